@@ -1,0 +1,19 @@
+# One list of the equation counts each family is built for, shared by the explicit-instantiation
+# files and the run-time dispatch table so the two cannot disagree.
+set(ZAN_N_BLACKOIL 2 3 4 5 6 7 8 9 10 11 12 13 14)
+set(ZAN_M_GEOCHEM 40 64)
+set(ZAN_M_INIT 1)
+set(ZAN_AD_SIZES ${ZAN_M_INIT} ${ZAN_N_BLACKOIL} ${ZAN_M_GEOCHEM})
+list(REMOVE_DUPLICATES ZAN_AD_SIZES)
+
+# zan_instantiate(<target> <template.cpp.in> <prefix> <sizes...>)
+# Writes one translation unit per size from the template, with @ZAN_N@ replaced by the size,
+# and adds them to <target>, so the instances compile in parallel.
+function(zan_instantiate target template prefix)
+  foreach(n ${ARGN})
+    set(ZAN_N ${n})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/instantiate/${prefix}_${n}.cpp)
+    configure_file(${template} ${out} @ONLY)
+    target_sources(${target} PRIVATE ${out})
+  endforeach()
+endfunction()

@@ -1,0 +1,72 @@
+#include "core/platform.hpp"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <locale.h>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace zan::platform {
+
+namespace {
+
+// One classic-locale handle for the whole process, made on first use.
+locale_t classicLocale() {
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+// Makes the classic locale current for this thread while alive.
+class ClassicScope {
+public:
+    ClassicScope() : previous_(uselocale(classicLocale())) {}
+    ~ClassicScope() { uselocale(previous_); }
+    ClassicScope(const ClassicScope&) = delete;
+    ClassicScope& operator=(const ClassicScope&) = delete;
+
+private:
+    locale_t previous_;
+};
+
+}  // namespace
+
+std::filesystem::path programFolder() {
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path();
+}
+
+void setEnvironment(const std::string& name, const std::string& value) {
+    if (::setenv(name.c_str(), value.c_str(), 1) != 0)
+        throw std::runtime_error("cannot set environment variable " + name);
+}
+
+std::optional<std::string> environment(const std::string& name) {
+    const char* v = std::getenv(name.c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+std::size_t parseDoubleClassic(std::string_view text, double& value) {
+    // strtod needs a terminated string; deck words are short, so copy.
+    std::string buf(text);
+    char* end = nullptr;
+    value = strtod_l(buf.c_str(), &end, classicLocale());
+    return static_cast<std::size_t>(end - buf.c_str());
+}
+
+std::string formatDouble(double value, const char* format) {
+    ClassicScope scope;
+    char small[64];
+    int n = std::snprintf(small, sizeof small, format, value);
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < sizeof small) return std::string(small, static_cast<std::size_t>(n));
+    std::vector<char> big(static_cast<std::size_t>(n) + 1);
+    std::snprintf(big.data(), big.size(), format, value);
+    return std::string(big.data(), static_cast<std::size_t>(n));
+}
+
+}  // namespace zan::platform

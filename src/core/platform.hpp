@@ -1,0 +1,28 @@
+#pragma once
+// The small operating-system layer: the program's own folder, the environment, and number
+// conversion that never depends on the user's locale.
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zan::platform {
+
+// Folder of the running program (from /proc/self/exe); empty when it cannot be determined.
+std::filesystem::path programFolder();
+
+// Sets (overwriting) an environment variable for this process and its children.
+void setEnvironment(const std::string& name, const std::string& value);
+
+// The value of an environment variable, or nothing when it is unset.
+std::optional<std::string> environment(const std::string& name);
+
+// strtod in the classic "C" locale: a point is the only decimal separator. Returns the number
+// of characters consumed (0 when none) and writes the value.
+std::size_t parseDoubleClassic(std::string_view text, double& value);
+
+// printf-style formatting of one double in the classic locale, e.g. formatDouble(x, "%.10g").
+std::string formatDouble(double value, const char* format);
+
+}  // namespace zan::platform

@@ -1,0 +1,3 @@
+#include "deck/token.hpp"
+
+namespace zan::deckread {}  // namespace zan::deckread
