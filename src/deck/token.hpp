@@ -1,5 +1,5 @@
 #pragma once
-// One word or quoted string of a native deck.
+// One word or quoted string of a native deck, and the test that tells keywords from data.
 #include <cstdint>
 #include <string>
 
@@ -7,13 +7,19 @@ namespace zan::deckread {
 
 struct Token {
     std::string text;  // upper-cased when unquoted; as written when quoted
-    std::string raw;   // as written
+    std::string raw;   // as written (for a quoted token, the characters between the quotes)
     std::int32_t line = 0;
     std::string file;  // label of the source holding the token
     bool quoted = false;
 
-    // True for a repeat token n*value; sets count and value.
+    // True for a repeat token n*value (n a whole number above 0, value numeric); then sets
+    // count and value. Leaves both untouched otherwise.
     bool parseRepeat(std::int32_t& count, double& value) const;
 };
+
+// The keyword name a token stands for, without the asterisk, or "" for a data token:
+// *NAME (a letter after the asterisk) always counts, a bare word only when it is a known keyword,
+// a quoted token never.
+std::string keywordOf(const Token& token);
 
 }  // namespace zan::deckread

@@ -1,0 +1,16 @@
+#pragma once
+// The native deck's vocabulary: every keyword the reader knows, and the keywords some section reader
+// accepts inside a data section. Both are built once on first use and read-only afterwards.
+#include <set>
+#include <string>
+
+namespace zan::deckread {
+
+// Every keyword name the native reader understands (upper case, no asterisk). Decides which bare
+// words are keywords.
+const std::set<std::string>& knownKeywords();
+
+// Every keyword name that some section reader accepts inside a data section.
+const std::set<std::string>& sectionDataKeywords();
+
+}  // namespace zan::deckread
