@@ -1,10 +1,98 @@
 #pragma once
-// Table records of the case: one curve y(x), a two-column table and a keyed family of curves.
+// Table records of the case: one curve y(x), a two-column table and a keyed family of curves,
+// with their look-ups on plain numbers (value and slope) and on values with derivatives.
+//
+// The look-ups differ in how the interval is found and what happens at the ends:
+//   Table::eval            binary search, end rule by the flag, at a break point the right segment
+//   Table::evalExtrap      binary search, both ends extended, at a break point the right segment
+//   Table::evalExtrapScan  linear scan, both ends extended, at a break point the left segment
+//   interpExtrapScanAD     linear scan, both ends extended, at a break point the right segment
+//   Table2D::evalRow       linear scan, ends held, at a break point the left segment
+// All look-ups are const, allocate nothing and throw nothing.
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/ad.hpp"
+
 namespace zan {
+
+namespace tablelookup {
+
+// Value and slope of the straight segment k of the columns at x.
+struct Point {
+    double value;
+    double slope;
+};
+
+inline Point onSegment(const double* xs, const double* ys, std::size_t k, double x) noexcept {
+    const double s = (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]);
+    return {std::fma(x - xs[k], s, ys[k]), s};
+}
+
+// Segment index for an interior x by bisection: x[lo] <= x < x[lo + 1] (the right segment at a
+// break point). A NaN x ends on the last segment, so no index leaves the table.
+inline std::size_t upperSegment(const double* xs, std::size_t n, double x) noexcept {
+    std::size_t lo = 0, hi = n - 1;
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (x < xs[mid]) {
+            hi = mid;
+        } else {
+            lo = mid;
+        }
+    }
+    return lo;
+}
+
+// Binary search; beyond the ends the end segment when `extend`, else the end value with slope 0.
+inline Point bisect(const double* xs, const double* ys, std::size_t n, double x, bool extend) noexcept {
+    if (n == 0) return {0.0, 0.0};
+    if (n == 1) return {ys[0], 0.0};
+    if (x <= xs[0]) return extend ? onSegment(xs, ys, 0, x) : Point{ys[0], 0.0};
+    if (x >= xs[n - 1]) return extend ? onSegment(xs, ys, n - 2, x) : Point{ys[n - 1], 0.0};
+    return onSegment(xs, ys, upperSegment(xs, n, x), x);
+}
+
+// Linear scan from the first point, both ends extended; at a break point the left segment.
+inline Point scanLeft(const double* xs, const double* ys, std::size_t n, double x) noexcept {
+    if (n == 0) return {0.0, 0.0};
+    if (n == 1) return {ys[0], 0.0};
+    if (x >= xs[n - 1]) return onSegment(xs, ys, n - 2, x);
+    if (x <= xs[0]) return onSegment(xs, ys, 0, x);
+    std::size_t k = 1;
+    while (k < n - 1 && !(x <= xs[k])) ++k;
+    return onSegment(xs, ys, k - 1, x);
+}
+
+// Linear scan from the first point, both ends extended; at a break point the right segment.
+inline Point scanRight(const double* xs, const double* ys, std::size_t n, double x) noexcept {
+    if (n == 0) return {0.0, 0.0};
+    if (n == 1) return {ys[0], 0.0};
+    if (x >= xs[n - 1]) return onSegment(xs, ys, n - 2, x);
+    if (x <= xs[0]) return onSegment(xs, ys, 0, x);
+    std::size_t i = 0;
+    while (i + 2 < n && x >= xs[i + 1]) ++i;
+    return onSegment(xs, ys, i, x);
+}
+
+template <class T>
+inline std::size_t points(const T& t) noexcept {
+    return t.x.size() < t.y.size() ? t.x.size() : t.y.size();
+}
+
+// The AD result of a look-up: the value, and the slope times the abscissa's derivatives.
+template <int M>
+inline AD<M> chain(const Point& p, const AD<M>& x) noexcept {
+    AD<M> r;
+    r.value = p.value;
+    for (int k = 0; k < M; ++k) r.d[k] = p.slope * x.d[k];
+    return r;
+}
+
+}  // namespace tablelookup
 
 // One curve y(x); beyond the ends the end segment is extended when `extrapolate` is non-zero.
 struct Table {
@@ -16,6 +104,39 @@ struct Table {
     // Validating constructor used by the deck readers; takes both columns over.
     Table(std::vector<double>&& xs, std::vector<double>&& ys, std::int32_t extrapolateFlag,
           const std::string& name);
+
+    // Value and slope dy/dx at x: binary search, end rule by the flag, one point is constant.
+    void eval(double xv, double& value, double& slope) const noexcept {
+        const auto p = tablelookup::bisect(x.data(), y.data(), tablelookup::points(*this), xv,
+                                           extrapolate != 0);
+        value = p.value;
+        slope = p.slope;
+    }
+
+    // The same on a value with derivatives.
+    template <int M>
+    AD<M> eval(const AD<M>& xv) const noexcept {
+        return tablelookup::chain(tablelookup::bisect(x.data(), y.data(), tablelookup::points(*this),
+                                                      xv.value, extrapolate != 0),
+                                  xv);
+    }
+
+    // Binary search with both ends always extended (the flag is ignored); for Table and XYTable.
+    // Tables of fewer than two points give their constant (or 0 when empty).
+    template <int M, class T>
+    static AD<M> evalExtrap(const T& table, const AD<M>& xv) noexcept {
+        return tablelookup::chain(tablelookup::bisect(table.x.data(), table.y.data(),
+                                                      tablelookup::points(table), xv.value, true),
+                                  xv);
+    }
+
+    // Linear scan with both ends always extended; at a break point the left segment wins.
+    template <int M, class T>
+    static AD<M> evalExtrapScan(const T& table, const AD<M>& xv) noexcept {
+        return tablelookup::chain(tablelookup::scanLeft(table.x.data(), table.y.data(),
+                                                        tablelookup::points(table), xv.value),
+                                  xv);
+    }
 };
 
 // Two columns without an end rule (PVT columns, depth tables and the like).
@@ -23,6 +144,20 @@ struct XYTable {
     std::vector<double> x;
     std::vector<double> y;
 };
+
+// Linear scan with both ends always extended; at a break point the right segment wins.
+template <int M, class T>
+inline AD<M> interpExtrapScanAD(const T& table, const AD<M>& xv) noexcept {
+    return tablelookup::chain(tablelookup::scanRight(table.x.data(), table.y.data(),
+                                                     tablelookup::points(table), xv.value),
+                              xv);
+}
+
+// Plain-number form of interpExtrapScanAD (value only), for set-up code.
+template <class T>
+inline double interpExtrapScan(const T& table, double xv) noexcept {
+    return tablelookup::scanRight(table.x.data(), table.y.data(), tablelookup::points(table), xv).value;
+}
 
 // A family of curves y(x) selected and blended by a key variable.
 struct Table2D {
@@ -32,6 +167,81 @@ struct Table2D {
     std::vector<std::vector<double>> x;
     std::vector<std::vector<double>> y;
     bool logInterpolation = false;
+
+    // One row's curve at s: ends held, left segment at a break point, log-linear within a segment
+    // when `logInterpolation` is set and both ordinates are positive. A missing row gives 0.
+    template <int M>
+    AD<M> evalRow(std::int32_t row, const AD<M>& s) const noexcept {
+        AD<M> r;
+        if (row < 0 || static_cast<std::size_t>(row) >= x.size() ||
+            static_cast<std::size_t>(row) >= y.size()) {
+            return r;
+        }
+        const std::vector<double>& X = x[static_cast<std::size_t>(row)];
+        const std::vector<double>& Y = y[static_cast<std::size_t>(row)];
+        const std::size_t m = X.size() < Y.size() ? X.size() : Y.size();
+        if (m == 0) return r;
+        if (m == 1) {
+            r.value = Y[0];
+            return r;
+        }
+        std::size_t i = 0;
+        while (i + 2 < m && s.value > X[i + 1]) ++i;
+        if (s.value <= X[0]) {
+            r.value = Y[0];
+            return r;
+        }
+        if (s.value >= X[m - 1]) {
+            r.value = Y[m - 1];
+            return r;
+        }
+        const double c = 1.0 / (X[i + 1] - X[i]);
+        const double t = (s.value - X[i]) * c;
+        double slope;
+        if (logInterpolation && Y[i] > 0.0 && Y[i + 1] > 0.0) {
+            const double l0 = std::log(Y[i]);
+            const double L = std::log(Y[i + 1]) - l0;
+            r.value = std::exp(l0 + t * L);
+            slope = r.value * L * c;
+        } else {
+            const double dy = Y[i + 1] - Y[i];
+            r.value = Y[i] + dy * t;
+            slope = dy * c;
+        }
+        for (int k = 0; k < M; ++k) r.d[k] = slope * s.d[k];
+        return r;
+    }
+
+    // The curves at s blended linearly across the two rows around the key; no extrapolation across
+    // keys. A negative `keyIndex` or a single row ignores the key and reads row 0.
+    template <int M>
+    AD<M> eval(const AD<M>& s, const AD<M>& key) const noexcept {
+        const std::size_t rows = x.size() < y.size() ? x.size() : y.size();
+        const std::size_t nk = keys.size() < rows ? keys.size() : rows;
+        if (rows <= 1 || keyIndex < 0 || nk == 0 || key.value <= keys[0]) return evalRow(0, s);
+        if (key.value >= keys[nk - 1]) return evalRow(static_cast<std::int32_t>(nk - 1), s);
+        std::size_t i = 0;
+        while (i + 2 < nk && key.value > keys[i + 1]) ++i;
+        const AD<M> r0 = evalRow(static_cast<std::int32_t>(i), s);
+        const AD<M> r1 = evalRow(static_cast<std::int32_t>(i + 1), s);
+        const double w = 1.0 / (keys[i + 1] - keys[i]);
+        const double a = key.value - keys[i];
+        const double dr = r1.value - r0.value;
+        AD<M> r;
+        r.value = r0.value + dr * a * w;
+        for (int k = 0; k < M; ++k) r.d[k] = r0.d[k] + ((r1.d[k] - r0.d[k]) * a + dr * key.d[k]) * w;
+        return r;
+    }
+
+    // Forms taking the table as an argument.
+    template <int M>
+    static AD<M> eval(const Table2D& table, const AD<M>& s, const AD<M>& key) noexcept {
+        return table.eval(s, key);
+    }
+    template <int M>
+    static AD<M> evalRow(const Table2D& table, std::int32_t row, const AD<M>& s) noexcept {
+        return table.evalRow(row, s);
+    }
 };
 
 }  // namespace zan

@@ -1,0 +1,94 @@
+#pragma once
+// The case record: everything a case file says, in SI units, gathered in one value type. The deck
+// reader fills one default-constructed record and hands out a copy; afterwards it is only read.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/fluid_spec.hpp"
+#include "core/geomech_spec.hpp"
+#include "core/grid_spec.hpp"
+#include "core/hysteresis_options.hpp"
+#include "core/init_spec.hpp"
+#include "core/report_step.hpp"
+#include "core/sat_table.hpp"
+#include "core/table.hpp"
+#include "core/units.hpp"
+#include "core/vfp_table.hpp"
+
+namespace zan {
+
+// Copies are deep (vectors and nested records element by element); the shared records inside
+// (geological connection data, STARS-type mechanisms, CO2 tables) are shared between copies.
+struct CaseSpec {
+    std::string title;     // *TITLE1
+    std::string deckPath;  // the deck file the reader was handed
+    UnitSystem units;      // *INUNIT; FIELD by default
+    GridSpec grid;
+    FluidSpec fluid;
+    std::vector<SatTable> satTables;  // one table set per rock type, in rock-type order
+
+    // Rock-fluid options.
+    std::int32_t threePhaseOilModel = 0;  // *KROIL: 0 STONE2, 1 ECLDEFAULT, 2 STONE1
+    HysteresisOptions hysteresis;
+    std::int32_t jFunctionPhases = 0;  // *JFUNC: 0 off, 1 *WATER, 2 *GAS, 3 *BOTH
+    double jFunctionTensionWater = 0.0;  // water-oil surface tension, deck value
+    double jFunctionTensionGas = 0.0;    // gas-oil surface tension, deck value
+    double jFunctionAlpha = 0.5;         // porosity exponent
+    double jFunctionBeta = 0.5;          // permeability exponent
+    std::int32_t jFunctionPermDirection = 0;  // *PERMDIR: 0 *XY, 1 *X, 2 *Y, 3 *Z
+
+    InitSpec init;
+
+    // Numerical controls.
+    double maxTimeStep = 31536000.0;   // *DTMAX, s (365 days)
+    double minTimeStep = 0.0864;       // *DTMIN, s (1e-6 days)
+    double firstTimeStep = 86400.0;    // s (1 day)
+    std::int32_t maxSteps = 1000000;   // *MAXSTEPS
+    std::int32_t maxNewtonIterations = 12;  // *NEWTONCYC
+    std::int32_t minNewtonIterations = 1;   // *MINCYC
+    double convergenceTolerance = 0.001;    // *CNVTOL
+    double materialBalanceTolerance = 1e-7; // *MBTOL
+    std::string linearSolver = "cpr";       // *SOLVER: "cpr" or "direct"
+    double linearTolerance = 1e-4;          // *LINTOL
+    std::int32_t threads = 0;               // *THREADS; 0 leaves it to the command line
+    double normPressure = 1378951.4586336722;  // *NORM *PRESS, Pa (200 psi)
+    double normSaturation = 0.2;            // *NORM *SATUR
+    double normTemperature = 0.0;           // *NORM *TEMP, K (a difference)
+    bool normTemperatureGiven = false;
+    bool relaxConvergence = false;          // *RELAXCNV
+    bool relaxRecovery = false;             // *RELAXRECOVER
+    bool relaxRecoveryGiven = false;
+    bool backtracking = false;              // *BACKTRACK
+    bool backtrackingGiven = false;
+    double failGrowthFactor = 2.0;          // *DTFAILGROW growth factor (>= 1)
+    std::int32_t failGrowthSteps = 0;       // *DTFAILGROW number of steps (>= 0)
+
+    geomech::GeomechSpec geomech;
+
+    // Thermal and heat-loss settings.
+    bool energyEquation = false;            // *THERMAL in *MODEL
+    std::vector<XYTable> rockEnthalpy;      // per *SPECROCK table: T (K) -> J/m3
+    double rockHeatReferenceTemperature = 288.71;  // K, reference of the HEATCRT coefficient
+    double overburdenHeatCapacity = 0.0;    // J/(m3 K)
+    double overburdenConductivity = 0.0;    // W/(m K)
+    double underburdenHeatCapacity = 0.0;
+    double underburdenConductivity = 0.0;
+    double heatLossTemperature = -1.0;      // *HLOSST, K; negative = not given
+    double heatLossTempDiff = 0.1;          // *HLOSSTDIFF, K (a difference)
+    bool phaseConductivityGiven = false;    // *THCONPHASE
+    std::int32_t conductivityMixRule = 0;   // *THCONMIXRULE: 0 *LINEAR, 1 *LOG, 2 *COMPLEX
+    std::array<double, 3> phaseConductivities = {0.0, 0.0, 0.0};  // W/(m K), deck order
+
+    std::vector<ReportStep> schedule;       // report entries in increasing time
+    std::vector<VfpTable> vfpTables;
+    std::vector<std::string> warnings;      // in the order they arose
+
+    // Date of the first *DATE; year 0 when the schedule uses no dates.
+    std::int32_t startYear = 0;
+    std::int32_t startMonth = 1;
+    std::int32_t startDay = 1;
+};
+
+}  // namespace zan

@@ -1,0 +1,49 @@
+#pragma once
+// Initial-conditions description of a case: equilibration data or user arrays, the reservoir
+// temperature, per-cell initial arrays and one further record per equilibration region.
+#include <cstdint>
+#include <vector>
+
+#include "core/table.hpp"
+
+namespace zan {
+
+// Contacts of a case that gives none: the water-oil contact below and the gas-oil contact above
+// every cell.
+inline constexpr double kNoWaterOilContact = 1e30;
+inline constexpr double kNoGasOilContact = -1e30;
+
+// Per-cell vectors hold one value per grid cell in natural order, layer 0 at the top. A region
+// record (an element of `regions`) carries only its own equilibration data: the reference pressure
+// and depth, the contacts, the datum phase and the depth tables.
+struct InitSpec {
+    std::int32_t method = 0;     // 0 *VERTICAL (equilibration), 1 *USER_INPUT
+    bool threePhase = true;      // *WATER_OIL_GAS (true) or *WATER_OIL
+    bool depthAveraged = false;  // *DEPTH_AVE
+    double refPressure = 0.0;    // *REFPRES, Pa
+    double refDepth = 0.0;       // *REFDEPTH, m
+    double wocDepth = kNoWaterOilContact;  // *DWOC, m
+    double gocDepth = kNoGasOilContact;    // *DGOC, m
+    std::vector<double> bubblePoint;       // *PB per cell, Pa
+    double temperature = 288.71;           // *TEMPER single value or *TRES, K
+    std::vector<double> tempvdDepths;      // *TEMPVD depths, m
+    std::vector<double> tempvdTemperatures;  // *TEMPVD temperatures, K
+    std::vector<double> cellTemperature;   // *TEMPER array, K
+    std::vector<double> pressure;          // PRES, Pa
+    std::vector<double> sw;                // SW
+    std::vector<double> so;                // SO
+    std::vector<double> oilComposition;    // *ZOIL, one per EOS component
+    std::vector<double> gasComposition;    // *ZGAS
+    std::vector<std::vector<double>> globalComposition;  // *ZGLOBALC, per component a cell array
+    std::vector<double> rsw;               // RSW, gas volume per liquid volume
+    std::vector<double> sg;                // SG
+    std::int32_t datumPhase = 0;           // 0 *OIL, 1 *WATER, 2 *GAS, 3 *CONTACT
+    bool rsAtContact = false;              // *RSINIT *CONTACT
+    bool rvAtContact = false;              // *RVINIT *CONTACT
+    XYTable rsvd;  // depth (m, increasing) -> solution gas-oil ratio
+    XYTable pbvd;  // depth (m) -> bubble-point pressure (Pa)
+    XYTable rvvd;  // depth (m) -> vaporised oil-gas ratio
+    std::vector<InitSpec> regions;  // *EQUILREG 1, 2, ... in region order
+};
+
+}  // namespace zan

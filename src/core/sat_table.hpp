@@ -1,0 +1,90 @@
+#pragma once
+// One saturation-function table set of a rock type: water-oil and gas-oil curves with their end points.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "core/table.hpp"
+
+namespace zan {
+
+template <int M>
+struct AD;
+
+// Number of end points of a table set (and of a cell's scaling record).
+inline constexpr std::uint32_t kSatEndPointCount = 13;
+
+// End-point index of a table set, shared by endPoint(), the *KRTEMP columns and the *KRTEMP names.
+enum SatEndPoint : std::uint32_t {
+    kEpSwcon = 0,   // SWCON / SWR
+    kEpSwcrit = 1,  // SWCRIT
+    kEpSorw = 2,    // SORW
+    kEpSoirw = 3,   // SOIRW
+    kEpKrwiro = 4,  // KRWIRO
+    kEpKrocw = 5,   // KROCW
+    kEpPcwend = 6,  // PCWEND
+    kEpSgcrit = 7,  // SGCRIT / SGR
+    kEpSgcon = 8,   // SGCON
+    kEpSorg = 9,    // SORG
+    kEpSoirg = 10,  // SOIRG
+    kEpKrgcw = 11,  // KRGCW
+    kEpPcgend = 12  // PCGEND
+};
+
+struct SatTable {
+    Table krw;   // water relative permeability against Sw
+    Table krow;  // oil relative permeability (water-oil) against Sw
+    Table pcow;  // water-oil capillary pressure (Pa) against Sw
+    Table krg;   // gas relative permeability against Sg
+    Table krog;  // oil relative permeability (gas-oil) against Sg
+    Table pcog;  // gas-oil capillary pressure (Pa) against Sg
+    bool hasGasTable = false;
+    double swConnate = 0.0;
+    double swCritical = 0.0;
+    double sorw = 0.0;          // residual oil to water
+    double krowConnate = 0.0;   // krow at connate water
+    std::int32_t oilModel = 0;  // three-phase oil model: 0 STONE2, 1 ECLDEFAULT, 2 STONE1
+    double swMax = 0.0;
+    double krwMax = 0.0;
+    double krowMax = 0.0;
+    double sgFirst = 0.0;
+    double sgMax = 0.0;
+    double sgCritical = 0.0;
+    double sgKrogZero = 0.0;  // gas saturation where krog vanishes
+    double krgMax = 0.0;
+    double krogMax = 0.0;
+    std::vector<double> krTempT;                                   // *KRTEMP temperatures (K), increasing
+    std::array<std::vector<double>, kSatEndPointCount> krTempEnd;  // per end point, one value per temperature
+
+    // Builders from *SWT, *SGT and *SLT columns; an empty capillary-pressure column stands for zeros.
+    // Failures are runtime errors naming the column ("table SWT krw: ...").
+    void setSwt(const std::vector<double>& sw, const std::vector<double>& krwValues,
+                const std::vector<double>& krowValues, const std::vector<double>& pcowValues);
+    void setSgt(const std::vector<double>& sg, const std::vector<double>& krgValues,
+                const std::vector<double>& krogValues, const std::vector<double>& pcogValues);
+    void setSlt(const std::vector<double>& sl, const std::vector<double>& krgValues,
+                const std::vector<double>& krogValues, const std::vector<double>& pcogValues);
+
+    // End point by SatEndPoint index; an index above 12 reads as 12; gas end points are 0 without gas.
+    double endPoint(std::uint32_t index) const;
+
+    // Validates the *KRTEMP rows; throws a runtime error with the user message.
+    void checkKrTemp() const;
+
+    // Unscaled evaluation of the five rock-fluid quantities at (Sw, Sg).
+    template <int M>
+    void relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& kroOut, AD<M>& krgOut,
+                 AD<M>& pcowOut, AD<M>& pcogOut) const;
+
+    // Evaluation with end points interpolated in the *KRTEMP rows at temperature t (K).
+    template <int M>
+    void relPermKrTemp(const AD<M>& t, const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& kroOut,
+                       AD<M>& krgOut, AD<M>& pcowOut, AD<M>& pcogOut) const;
+
+    // Water-oil curves blended between this (immiscible) set and a miscible set with weight w.
+    template <int M>
+    void interpolateMiscible(const SatTable& miscible, const AD<M>& w, const AD<M>& sw, AD<M>& krwOut,
+                             AD<M>& krowOut) const;
+};
+
+}  // namespace zan

@@ -1,0 +1,98 @@
+#include "core/units.hpp"
+
+#include <array>
+#include <cctype>
+#include <stdexcept>
+
+namespace zan {
+
+namespace {
+
+// Common to every non-FIELD system: cP, mD, Celsius.
+UnitSystem metricBase(std::int32_t kind) {
+    UnitSystem u;
+    u.kind = kind;
+    u.time = 86400.0;
+    u.length = 1.0;
+    u.liquidVolume = 1.0;
+    u.gasVolume = 1.0;
+    u.density = 1.0;
+    u.viscosity = 0.001;
+    u.permeability = 9.869233e-16;
+    u.energy = 1.0;
+    u.fahrenheit = false;
+    return u;
+}
+
+UnitSystem makeSi() {
+    UnitSystem u = metricBase(UnitSystem::SI);
+    u.pressure = 1000.0;  // kPa
+    u.compressibility = 0.001;
+    return u;
+}
+
+UnitSystem makeLab() {
+    UnitSystem u = metricBase(UnitSystem::Lab);
+    u.pressure = 1000.0;   // kPa
+    u.length = 0.01;       // cm
+    u.time = 60.0;         // min
+    u.liquidVolume = 1e-6; // cm3
+    u.gasVolume = 1e-6;
+    u.density = 1000.0;    // g/cm3
+    u.compressibility = 0.001;
+    return u;
+}
+
+UnitSystem makeMetric() {
+    UnitSystem u = metricBase(UnitSystem::Metric);
+    u.pressure = 100000.0;  // bar
+    u.compressibility = 1e-5;
+    return u;
+}
+
+constexpr std::array<std::string_view, 4> kNames = {"FIELD", "SI", "LAB", "METRIC"};
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+UnitSystem unitSystemOfKind(std::int32_t kind) {
+    switch (kind) {
+    case UnitSystem::Field: return UnitSystem{};
+    case UnitSystem::SI: return makeSi();
+    case UnitSystem::Lab: return makeLab();
+    case UnitSystem::Metric: return makeMetric();
+    default: throw std::invalid_argument("unit system kind " + std::to_string(kind) + " is not 0..3");
+    }
+}
+
+std::string_view unitSystemName(std::int32_t kind) {
+    if (kind < 0 || kind >= static_cast<std::int32_t>(kNames.size())) return {};
+    return kNames[static_cast<std::size_t>(kind)];
+}
+
+std::optional<UnitSystem> findUnitSystem(std::string_view word) {
+    if (!word.empty() && word.front() == '*') word.remove_prefix(1);
+    for (std::size_t k = 0; k < kNames.size(); ++k) {
+        if (equalsIgnoreCase(word, kNames[k])) return unitSystemOfKind(static_cast<std::int32_t>(k));
+    }
+    return std::nullopt;
+}
+
+std::string unsupportedUnitSystemMessage(std::string_view word) {
+    return "*INUNIT " + std::string(word) + " not supported (FIELD, SI, LAB, METRIC)";
+}
+
+UnitSystem unitSystemForWord(std::string_view word) {
+    if (auto u = findUnitSystem(word)) return *u;
+    throw std::runtime_error(unsupportedUnitSystemMessage(word));
+}
+
+}  // namespace zan

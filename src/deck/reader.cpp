@@ -1,0 +1,31 @@
+#include "deck/reader.hpp"
+
+#include <utility>
+
+namespace zan::deckread {
+
+Reader::Reader(std::vector<Token>&& deckTokens) : tokens(std::move(deckTokens)) {
+    // A moved-from vector is only guaranteed valid; the caller is promised an empty one.
+    deckTokens.clear();
+}
+
+Reader::~Reader() = default;
+
+void Reader::clearSectionState() {
+    starsInput = StarsChemistryInput{};
+}
+
+PvtRegion Reader::defaultPvtRegion() {
+    PvtRegion region;
+    region.oilDensity = 800.0;  // kg/m3
+    region.waterDensity = 1000.0;
+    region.gasDensity = 1.0;
+    region.water.refPressure = 101325.0;  // Pa
+    region.water.bwRef = 1.0;
+    region.water.compressibility = 0.0;
+    region.water.viscosityRef = 0.001;  // Pa s
+    region.blackOil = true;
+    return region;
+}
+
+}  // namespace zan::deckread

@@ -1,0 +1,247 @@
+#pragma once
+// The native deck reader: one object per deck, and the shared workspace of every section reader.
+// It holds the token list with its cursor, the case being built, the input units, the named cell
+// arrays, the well table, the date state and the scratch state that one keyword leaves for later
+// keywords or for the end of the deck.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "core/fluid_spec.hpp"
+#include "core/init_spec.hpp"
+#include "core/units.hpp"
+#include "core/well_spec.hpp"
+#include "deck/grid_section_state.hpp"
+#include "deck/initial_section_state.hpp"
+#include "deck/model_section_state.hpp"
+#include "deck/numerical_section_state.hpp"
+#include "deck/rockfluid_section_state.hpp"
+#include "deck/run_controls_state.hpp"
+#include "deck/run_section_state.hpp"
+#include "deck/token.hpp"
+
+namespace zan::deckread {
+
+// Input of the STARS-type chemistry keywords, collected while the deck is read and turned into the
+// case's reaction mechanisms when the deck ends.
+struct StarsChemistryInput {
+    std::map<std::string, std::vector<double>> tables;  // numeric input by keyword
+    std::vector<std::vector<double>> records;           // per-record rows in deck order
+};
+
+// Slot of an end-point scaling array name (SWL 0 ... PCG 12, the order of the thirteen cell end
+// points), or -1 for any other name. Exact, case-sensitive comparison.
+std::int32_t endPointArrayIndex(std::string_view name);
+
+class Reader {
+  public:
+    // Takes the token list over; the caller's vector is left empty.
+    explicit Reader(std::vector<Token>&& deckTokens);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    Reader(Reader&&) = delete;
+    Reader& operator=(Reader&&) = delete;
+
+    // Releases the STARS-type chemistry input.
+    void clearSectionState();
+
+    // ---- Whole deck -----------------------------------------------------------------------------
+
+    // Walks the tokens section by section, runs the end-of-deck checks and completions, and
+    // returns the finished case. Throws zan::DeckError.
+    CaseSpec read(const std::string& deckPath);
+    // Seconds after the start date of a *DATE (day may carry a fraction); the first date starts
+    // the schedule and gives 0.
+    double dateToTime(std::int32_t year, std::int32_t month, double day);
+    // Matrix values followed by fracture values of an initial array of a dual-continuum case.
+    void mergeContinuumArray(const std::string& name, std::vector<double>& destination);
+    // The end-of-deck checks and completions; returns the finished case.
+    CaseSpec finishDeck(const std::string& deckPath);
+
+    // ---- Section readers ------------------------------------------------------------------------
+    // Each reads one keyword (name upper case, no '*'), the cursor standing after it, and leaves
+    // the cursor on the next keyword; a keyword it does not read sets keywordNotRead and consumes
+    // nothing.
+
+    void readGridKeyword(const std::string& name);
+    void finishGrid();
+    void readModelKeyword(const std::string& name);
+    void readRockFluidKeyword(const std::string& name);
+    void readInitialKeyword(const std::string& name);
+    void readNumericalKeyword(const std::string& name);
+    void readRunKeyword(const std::string& name);
+    void readGeomechKeyword(const std::string& name);
+    // End-of-deck completions of the K-value thermal and STARS-type models.
+    void finishKvThermal(const std::string& deckPath);
+    void buildStarsMechanisms(const std::string& deckPath);
+
+    // ---- Cursor, scalar readers and deck errors -------------------------------------------------
+    // A message is located at the token under the cursor, or at the last token at the end of the
+    // deck: "file:line: message".
+
+    [[noreturn]] void fail(const std::string& message) const;
+    // Appends the located message to the case's warnings; reading goes on.
+    void warn(const std::string& message);
+
+    bool atEnd() const { return cursor >= tokens.size(); }
+    // A copy of the token under the cursor; advances. "unexpected end of deck" at the end.
+    Token next();
+    // True when the token under the cursor stands for the keyword `name` (upper case, no '*').
+    bool peekIs(std::string_view name) const;
+    bool atKeyword() const;
+    // An unquoted number or repeat n*value.
+    bool atNumber() const;
+    bool isNumberAt(std::uint64_t index) const;
+    // An unsigned index "4" or range "4:7".
+    bool atIndex() const;
+
+    // A quoted token's text as written; an unquoted one upper-cased without one leading '*'.
+    std::string readWord();
+    // An unquoted number (a repeat is not one); no unit conversion.
+    double readNumber();
+    std::int32_t readInt();
+    // An index i or range i1:i2 within 1..limit, both ends inclusive and 1-based.
+    void readIndexRange(std::int32_t& lower, std::int32_t& upper, std::int32_t limit);
+    // A 1-based table or region number, returned 0-based.
+    std::int32_t readTableNumber();
+    // The 0-based table number written on the keyword's line, else 0 without moving.
+    std::int32_t readOptionalTableNumber();
+    // After keyword `name`: "#M" for *MATRIX, "#F" for *FRACTURE, "" without a qualifier.
+    std::string readContinuum(const std::string& name);
+    // The initial-conditions record that the *INITIAL keywords fill: the case's own, or that of
+    // the open *EQUILREG region.
+    InitSpec& currentInit();
+
+    // ---- Value lists, rows and names ------------------------------------------------------------
+
+    // Exactly `count` values, repeats n*v expanded; values are returned as written.
+    std::vector<double> readValues(std::size_t count);
+    // Numeric rows, one per deck line, up to the first keyword, quoted or non-numeric token.
+    std::vector<std::vector<double>> readRows();
+    // Names after a keyword that stands on line `line`: up to a word starting with '*', or a bare
+    // keyword on a later line.
+    std::vector<Token> readNames(std::int32_t line);
+
+    // ---- Cell arrays and *MOD -------------------------------------------------------------------
+
+    // One cell array after keyword `name` (no '*'): the layout specifier, its values times
+    // `factor`, and an optional *MOD block. `suffix` ("", "#M", "#F") selects the PERMI array that
+    // *EQUALSI starts from. Returns ni*nj*nk values, i fastest, in deck layer order.
+    std::vector<double> readArray(const std::string& name, double factor, const std::string& suffix);
+    // The edits of a *MOD block, the cursor standing after *MOD.
+    void readMod(const std::string& name, std::vector<double>& array, double factor);
+    // A copy of a cell array with its layers reversed when the deck numbers layers upwards.
+    std::vector<double> kdirOrdered(const std::vector<double>& array) const;
+
+    // ---- Members, in declaration order ----------------------------------------------------------
+
+    std::vector<Token> tokens;  // the whole deck, includes expanded
+    std::uint64_t cursor = 0;   // index of the next token; tokens.size() at the end of the deck
+    CaseSpec caseSpec;          // the case being built
+    UnitSystem units;           // units in which deck numbers are read (*INUNIT)
+
+    // Named cell arrays, keyed by array name plus continuum suffix ("", "#M", "#F").
+    std::map<std::string, std::vector<double>> cellArrays;     // static sections, in SI
+    std::map<std::string, std::vector<double>> initialArrays;  // *INITIAL, merged when the deck ends
+
+    // K-value thermal and STARS-type component input.
+    std::map<std::string, std::vector<double>> kvTable;  // per-component rows by keyword
+    std::vector<std::string> kvNames;                    // *COMPNAME order
+
+    // Heater input of the *RUN section: per-block arrays by keyword, and one flag byte per block.
+    std::map<std::string, std::vector<double>> heaterArrays;
+    std::vector<std::uint8_t> autoHeater;
+    std::vector<std::uint8_t> autoCooler;
+
+    // *VAMOD records per key: v, ai, aj, ak, ai-, aj-, ak-, aij+; and aij- per key.
+    std::map<std::int32_t, std::array<double, 8>> vamodTypes;
+    std::map<std::int32_t, double> vamodDiagonalMinus;
+
+    // Component counts after *MODEL *KVTHERMAL or *MODEL *STARSCHEM: ncomp, numy, numx, numw.
+    std::int32_t kvComponentCount = 0;
+    std::int32_t kvFluidLimit = 0;
+    std::int32_t kvOleicLimit = 0;
+    std::int32_t kvAqueousLimit = 0;
+
+    StarsChemistryInput starsInput;
+
+    // *DRSDT and *DRVDT limits, 1/s; +infinity for no limit.
+    double maxDrsdt = std::numeric_limits<double>::infinity();
+    double maxDrvdt = std::numeric_limits<double>::infinity();
+
+    std::int32_t currentEquilRegion = 0;  // 0 the case's own record, n region n (*EQUILREG)
+    bool drsdtFreeGasOnly = false;        // *DRSDT ... *FREE
+    bool gridFinished = false;            // the reservoir description has been completed
+
+    // Further reservoir-description state: *KDIR, *CORNERS, pinch-out and connection edits.
+    bool kdirGiven = false;
+    bool cornersGiven = false;
+    bool connectionEdits = false;  // *PINCHOUTARRAY, *PINCHOUT-TOL, *PVCUTOFF or *TRANSF
+    double pinchTolerance = 0.0;   // m
+    bool pinchToleranceGiven = false;
+    double poreVolumeCutoff = 0.0;                       // m3
+    std::array<std::vector<double>, 6> faceMultipliers;  // *TRANSF I+, I-, J+, J-, K+, K-
+    std::int32_t depthLayer = 0;                         // raw k of *DEPTH
+    double reservoirWaterDensity = 0.0;                  // *DENW, kg/m3; 0 when not given
+
+    bool keywordNotRead = false;    // the section reader did not know the keyword it was handed
+    bool refPressureGiven = false;  // *REFPRES
+    bool krTempGiven = false;       // *KRTEMP
+    bool datesUsed = false;         // the schedule is dated (*DATE)
+
+    // The record every new PVT region starts from.
+    PvtRegion regionTemplate = defaultPvtRegion();
+
+    std::int32_t currentRockTypeIndex = -1;  // 0-based; -1 before the first *RPT
+
+    // Well table: current definitions by name, their definition order, and the well numbers.
+    std::map<std::string, WellSpec> wells;
+    std::vector<std::string> wellOrder;
+    std::map<std::int32_t, std::string> wellNumbers;
+
+    double pendingStepHint = -1.0;          // *DTWELL hint for the next report step, s; -1 when none
+    bool scheduleStarted = false;           // set by the first *DATE or *TIME
+    std::int64_t startTime = 0;             // calendar time of the first *DATE at 12:00
+    std::vector<std::string> currentWells;  // wells named by the last *WELL-type keyword
+
+    // 0-based PVT regions whose oil table came from *PVTO and gas table from *PVDG.
+    std::set<std::int32_t> pvtoRegions;
+    std::set<std::int32_t> pvdgRegions;
+
+    // *PLYSHLOG input, applied when the deck ends.
+    bool shearLogGiven = false;
+    double shearLogRefConcentration = 0.0;   // kg/m3
+    std::vector<double> shearLogVelocities;  // m/s
+    std::vector<double> shearLogMultipliers;
+
+    // *WELL ... *VERT i j (1-based, as written) per well.
+    std::map<std::string, std::int32_t> vertI;
+    std::map<std::string, std::int32_t> vertJ;
+    std::map<std::string, double> wellFractions;  // *WELL ... *FRAC f, applied when the deck ends
+    std::string pmaintPhase = "WATER";            // *PMAINT phase
+
+    // Scratch state of the section readers, one record per section family.
+    GridSectionState gridState;
+    ModelSectionState modelState;
+    RockFluidSectionState rockFluidState;
+    InitialSectionState initialState;
+    NumericalSectionState numericalState;
+    RunSectionState runState;
+    RunControlsState runControlsState;
+
+  private:
+    static PvtRegion defaultPvtRegion();
+    // The token that locates messages: under the cursor, or the last one at the end.
+    const Token* locationToken() const;
+    std::string located(const std::string& message) const;
+};
+
+}  // namespace zan::deckread

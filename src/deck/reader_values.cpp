@@ -1,0 +1,73 @@
+// Value lists, numeric rows and name lists of the deck reader.
+#include <string>
+
+#include "deck/number.hpp"
+#include "deck/reader.hpp"
+
+namespace zan::deckread {
+
+std::vector<double> Reader::readValues(std::size_t count) {
+    std::vector<double> values;
+    if (count == 0) return values;
+    values.reserve(count);
+    while (values.size() < count) {
+        if (atEnd() || !keywordOf(tokens[cursor]).empty())
+            fail("expected " + std::to_string(count) + " values, found " + std::to_string(values.size()));
+        const Token& t = tokens[cursor++];
+        if (t.text.empty()) {
+            --cursor;
+            fail("bad numeric value '" + t.raw + "'");
+        }
+        std::int32_t repeat = 0;
+        double value = 0.0;
+        if (t.parseRepeat(repeat, value)) {
+            // Checked before appending, so a huge count cannot grow the list past its size.
+            if (static_cast<std::size_t>(repeat) > count - values.size())
+                fail("repeat count overflows the expected " + std::to_string(count) + " values");
+            values.insert(values.end(), static_cast<std::size_t>(repeat), value);
+        } else if (parseDouble(t.text.data(), t.text.size(), value)) {
+            values.push_back(value);
+        } else {
+            --cursor;
+            fail("bad numeric value '" + t.raw + "'");
+        }
+    }
+    return values;
+}
+
+std::vector<std::vector<double>> Reader::readRows() {
+    std::vector<std::vector<double>> rows;
+    bool haveLine = false;
+    std::int32_t lastLine = 0;
+    while (!atEnd()) {
+        const Token& t = tokens[cursor];
+        if (t.quoted || !keywordOf(t).empty()) break;
+        std::int32_t repeat = 0;
+        double value = 0.0;
+        const bool isRepeat = t.parseRepeat(repeat, value);
+        if (!isRepeat && !parseDouble(t.text.data(), t.text.size(), value)) break;
+        if (!haveLine || t.line != lastLine) rows.emplace_back();
+        haveLine = true;
+        lastLine = t.line;
+        if (isRepeat)
+            rows.back().insert(rows.back().end(), static_cast<std::size_t>(repeat), value);
+        else
+            rows.back().push_back(value);
+        ++cursor;
+    }
+    return rows;
+}
+
+std::vector<Token> Reader::readNames(std::int32_t line) {
+    std::vector<Token> names;
+    while (!atEnd()) {
+        const Token& t = tokens[cursor];
+        if (!t.quoted && !t.text.empty() && t.text[0] == '*') break;
+        if (t.line != line && !keywordOf(t).empty()) break;
+        names.push_back(t);
+        ++cursor;
+    }
+    return names;
+}
+
+}  // namespace zan::deckread

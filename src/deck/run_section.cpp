@@ -1,0 +1,8 @@
+#include "deck/reader.hpp"
+
+namespace zan::deckread {
+
+// No keyword of this section is read yet.
+void Reader::readRunKeyword(const std::string& /*name*/) { keywordNotRead = true; }
+
+}  // namespace zan::deckread

@@ -1,0 +1,217 @@
+// Well, group, VFP and schedule-entry records: defaults of new records and deep copies.
+#include "core/report_step.hpp"
+#include "core/vfp_table.hpp"
+#include "core/well_spec.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zan {
+namespace {
+
+TEST(WellSpecDefaults, NewWell) {
+    // A well named by *WELL alone.
+    const WellSpec w;
+    EXPECT_EQ(w.group, "FIELD");
+    EXPECT_EQ(w.direction, 2);
+    EXPECT_EQ(w.radius, 0.0762);
+    EXPECT_EQ(w.geometricFactor, 0.249);
+    EXPECT_EQ(w.geometryFraction, 1.0);
+    EXPECT_EQ(w.skin, 0.0);
+    EXPECT_TRUE(w.open);
+    EXPECT_FALSE(w.typed || w.injector || w.unweighted || w.fluidMobility || w.cyclicProducer);
+    EXPECT_EQ(w.perforationMode, kPerfGeometric);
+    EXPECT_EQ(w.injectionTemperature, 288.71);
+    EXPECT_EQ(w.steamQuality, -1.0);
+    EXPECT_TRUE(std::isnan(w.bhpDepth));
+    EXPECT_EQ(w.pressureDropComponents, "HFA");
+    EXPECT_EQ(w.vfpTable, 0);
+    EXPECT_FALSE(w.groupControlled);
+    EXPECT_TRUE(w.availableForGroupControl);
+    EXPECT_EQ(w.guideRate, -1.0);
+    EXPECT_EQ(w.onTimeFraction, 1.0);
+    EXPECT_EQ(w.effectiveOnTimeFraction, 1.0);
+    EXPECT_TRUE(w.perforations.empty() && w.constraints.empty() && w.monitors.empty() && w.segments.empty());
+
+    const WellboreSpec& b = w.wellbore;
+    EXPECT_FALSE(b.enabled);
+    EXPECT_EQ(b.depth + b.length + b.tubingInnerRadius + b.holeRadius, 0.0);
+    EXPECT_EQ(b.tubingEmissivity, 0.8);
+    EXPECT_EQ(b.insulationEmissivity, 0.9);
+    EXPECT_EQ(b.casingEmissivity, 0.8);
+    EXPECT_EQ(b.formationEmissivity, 0.94);
+    EXPECT_EQ(b.tubingConductivity, 43.26);
+    EXPECT_EQ(b.insulationConductivity, 0.09);
+    EXPECT_EQ(b.casingConductivity, 43.26);
+    EXPECT_EQ(b.cementConductivity, 0.35);
+    EXPECT_EQ(b.formationConductivity, 1.7315);
+    EXPECT_EQ(b.formationHeatCapacity, 2347000.0);
+    EXPECT_EQ(b.surfaceTemperature, 288.15);
+    EXPECT_EQ(b.relativeRoughness, 0.0001);
+    EXPECT_EQ(b.casingLength, -1.0);
+    EXPECT_EQ(b.divisions, 0);
+    EXPECT_EQ(b.fraction, 1.0);
+}
+
+TEST(WellSpecDefaults, DeclaringResetsWellboreAndFraction) {
+    WellSpec w;
+    w.wellbore.enabled = true;
+    w.wellbore.depth = 1000.0;
+    w.wellbore.fraction = 0.5;
+    w.perforations.emplace_back();
+    w.wellbore = WellboreSpec();  // what *PRODUCER / *INJECTOR do
+    EXPECT_FALSE(w.wellbore.enabled);
+    EXPECT_EQ(w.wellbore.depth, 0.0);
+    EXPECT_EQ(w.wellbore.fraction, 1.0);
+    EXPECT_EQ(w.perforations.size(), 1u);  // perforations stay
+}
+
+TEST(WellSpecDefaults, ElementRecords) {
+    // A native *PERF line.
+    const PerforationSpec p;
+    EXPECT_EQ(p.ring, -1);
+    EXPECT_EQ(p.sector, -1);
+    EXPECT_EQ(p.value, 1.0);
+    EXPECT_TRUE(p.open);
+    EXPECT_FALSE(p.refLayer || p.computedFactor || p.fromTrajectory || p.hasPath);
+    EXPECT_EQ(p.direction, 2);
+    EXPECT_EQ(p.radius, 0.1524);
+    EXPECT_EQ(p.skin, 0.0);
+    EXPECT_EQ(p.optionalValues, (std::array<double, 3>{-1.0, -1.0, -1.0}));
+    EXPECT_EQ(p.trajectoryLengths, (std::array<double, 3>{}));
+    EXPECT_EQ(p.segment, 0);
+    EXPECT_TRUE(std::isnan(p.segmentValue));
+    EXPECT_EQ(p.lumpFactor, 1.0);
+    EXPECT_EQ(p.pathLength, 0.0);
+
+    EXPECT_EQ(WellConstraint().index, -1);
+    const SegmentSpec s;
+    EXPECT_EQ(s.diameter, 0.1);
+    EXPECT_EQ(s.roughness, 0.00001);
+    EXPECT_EQ(s.area, 0.0);
+}
+
+TEST(WellSpecGroup, NewGroupHasNoTargets) {
+    const GroupSpec g;
+    EXPECT_TRUE(g.name.empty() && g.parent.empty());
+    EXPECT_EQ(g.productionMode, "NONE");
+    EXPECT_EQ(g.limitAction, "NONE");
+    for (double rate : {g.oilRate, g.waterRate, g.gasRate, g.liquidRate, g.reservoirRate, g.guideRate})
+        EXPECT_EQ(rate, -1.0);
+    EXPECT_TRUE(g.availableForGroupControl);
+    EXPECT_EQ(g.onTimeFraction, 1.0);
+    for (const GroupInjectionSpec* inj : {&g.waterInjection, &g.gasInjection}) {
+        EXPECT_EQ(inj->mode, "NONE");
+        for (double v : {inj->surfaceRate, inj->reservoirRate, inj->reinjectionFraction, inj->voidageFraction,
+                         inj->guideRate, inj->pressureTarget})
+            EXPECT_EQ(v, -1.0);
+        EXPECT_TRUE(inj->availableForGroupControl);
+        EXPECT_TRUE(inj->reinjectionGroup.empty() && inj->voidageGroup.empty());
+    }
+}
+
+TEST(ReportStep, NewEntry) {
+    const ReportStep s;
+    EXPECT_EQ(s.stepHint, -1.0);
+    EXPECT_EQ(s.nupcol, 3);
+    EXPECT_EQ(s.maxDrsdt, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(s.maxDrvdt, std::numeric_limits<double>::infinity());
+    EXPECT_FALSE(s.drsdtFreeGasOnly);
+    EXPECT_TRUE(s.wells.empty() && s.groups.empty() && s.heaters.empty());
+}
+
+WellSpec injector() {
+    WellSpec w;
+    w.name = "I1";
+    w.typed = w.injector = true;
+    w.wellbore.enabled = true;
+    w.wellbore.tubingInnerRadius = 0.05;
+    PerforationSpec p;
+    p.i = 3;
+    p.k = 9;
+    p.fromTrajectory = true;
+    p.trajectoryInterval = {1000.0, 1012.5};
+    w.perforations = {p, p};
+    w.constraints = {{kConstraintStw, true, 1e-3, -1}, {kConstraintBhp, true, 3e7, -1}};
+    w.monitors.push_back({1, "WCUT", 0.95, 2});
+    w.injectedPhases = {1.0, 0.0, 0.0};
+    w.injectedFluid = "WATER";
+    w.meorConcentrations = {0.1, 0.2, 0.0, 0.0, 0.0};
+    w.injectedSolution = "SEA";
+    w.segments.push_back({2, 1, 1, 100.0, 950.0, 0.1, 1e-5, 0.0});
+    w.group = "G1";
+    return w;
+}
+
+TEST(ReportStep, CopyOutlivesSourceAndIsIndependent) {
+    auto source = std::make_unique<ReportStep>();
+    source->time = 86400.0;
+    source->stepHint = 3600.0;
+    source->wells = {injector(), WellSpec()};
+    GroupSpec g;
+    g.name = "G1";
+    g.parent = "FIELD";
+    g.waterInjection.mode = "PMAINT";
+    g.waterInjection.pressureTarget = 2e7;
+    source->groups = {GroupSpec(), g};
+    HeaterSpec h;
+    h.cell = 12;
+    h.faceCoefficients[5] = 4.0;
+    source->heaters = {h};
+
+    ReportStep copy(*source);
+    copy.wells[0].perforations[1].open = false;  // a later change to one snapshot only
+    EXPECT_TRUE(source->wells[0].perforations[1].open);
+    source.reset();
+
+    EXPECT_EQ(copy.time, 86400.0);
+    EXPECT_EQ(copy.stepHint, 3600.0);
+    ASSERT_EQ(copy.wells.size(), 2u);
+    const WellSpec& w = copy.wells[0];
+    EXPECT_EQ(w.name, "I1");
+    EXPECT_EQ(w.wellbore.tubingInnerRadius, 0.05);
+    ASSERT_EQ(w.perforations.size(), 2u);
+    EXPECT_EQ(w.perforations[0].k, 9);
+    EXPECT_EQ(w.perforations[0].trajectoryInterval[1], 1012.5);
+    ASSERT_EQ(w.constraints.size(), 2u);
+    EXPECT_EQ(w.constraints[1].value, 3e7);
+    EXPECT_EQ(w.monitors.at(0).quantity, "WCUT");
+    EXPECT_EQ(w.monitors[0].action, 2);
+    EXPECT_EQ(w.meorConcentrations.at(1), 0.2);
+    EXPECT_EQ(w.injectedSolution, "SEA");
+    EXPECT_EQ(w.segments.at(0).depth, 950.0);
+    EXPECT_EQ(w.group, "G1");
+    EXPECT_EQ(copy.wells[1].group, "FIELD");
+    ASSERT_EQ(copy.groups.size(), 2u);
+    EXPECT_EQ(copy.groups[1].waterInjection.mode, "PMAINT");
+    EXPECT_EQ(copy.groups[1].waterInjection.pressureTarget, 2e7);
+    EXPECT_EQ(copy.heaters.at(0).cell, 12);
+    EXPECT_EQ(copy.heaters[0].faceCoefficients[5], 4.0);
+}
+
+TEST(VfpTable, CopyOutlivesSource) {
+    auto source = std::make_unique<VfpTable>();
+    source->tableNumber = 2;
+    source->liftType = "GRAT";
+    source->flo = {0.001, 0.01};
+    source->thp = {1e6};
+    source->wfr = {0.0};
+    source->gfr = {100.0};
+    source->alq = {0.0};
+    source->bhp = {1.5e7, 1.8e7};
+    const VfpTable copy(*source);
+    source.reset();
+    EXPECT_EQ(copy.tableNumber, 2);
+    EXPECT_FALSE(copy.injector);
+    EXPECT_EQ(copy.liftType, "GRAT");
+    EXPECT_EQ(copy.flo, (std::vector<double>{0.001, 0.01}));
+    EXPECT_EQ(copy.bhp, (std::vector<double>{1.5e7, 1.8e7}));
+}
+
+}  // namespace
+}  // namespace zan
