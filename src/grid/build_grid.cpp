@@ -1,0 +1,264 @@
+#include "grid/build_grid.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <utility>
+
+#include "core/case_spec.hpp"
+#include "grid/corner_arrays.hpp"
+#include "grid/radial_grid.hpp"
+
+namespace zan {
+
+namespace {
+
+constexpr std::int32_t kCart = 0;
+constexpr std::int32_t kVari = 1;
+constexpr std::int32_t kCorner = 2;
+constexpr std::int32_t kRadial = 3;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMinCellVolume = 1e-12;  // m3; a cell must exceed it to be active
+
+const char* kindName(std::int32_t kind) { return kind == kVari ? "*VARI" : "*CART"; }
+
+// A per-cell array of the case must be absent or hold exactly `expected` values; anything else would
+// be read past its end by the build.
+template <typename T>
+void requireCellArray(const char* keyword, const std::vector<T>& v, std::size_t expected) {
+    if (!v.empty() && v.size() != expected) {
+        throw std::runtime_error(std::string("*GRID: ") + keyword + " holds " + std::to_string(v.size()) +
+                                 " values, expected " + std::to_string(expected));
+    }
+}
+
+// Depth of the first layer's top from the *DEPTH reference: the reference depth, less half the
+// reference cell's thickness unless it is a top depth, less the thicknesses of the layers above it in
+// the reference column.
+double topFromDepthReference(const GridSpec& gs) {
+    if (gs.depthI < 0 || gs.depthI >= gs.ni || gs.depthJ < 0 || gs.depthJ >= gs.nj || gs.depthK < 0 ||
+        gs.depthK >= gs.nk) {
+        throw std::runtime_error("*DEPTH: the reference cell lies outside the grid");
+    }
+    const std::size_t ni = gs.ni, nj = gs.nj;
+    auto dk = [&](std::int32_t k) { return gs.dk.at((static_cast<std::size_t>(k) * nj + gs.depthJ) * ni + gs.depthI); };
+    double t = gs.depth;
+    if (!gs.depthAtTop) t -= 0.5 * dk(gs.depthK);
+    for (std::int32_t k = 0; k < gs.depthK; ++k) t -= dk(k);
+    return t;
+}
+
+// Rotates every corner about the centre of the reference cell so that depth falls by sin(idip) per
+// unit length along +i and by sin(jdip) along +j.
+void applyDip(const GridSpec& gs, std::vector<CellCorners>& corners) {
+    const double s1 = std::sin(gs.dipI * kPi / 180.0);
+    const double s2 = std::sin(gs.dipJ * kPi / 180.0);
+    if (!(s1 * s1 + s2 * s2 < 1.0)) {
+        throw std::runtime_error("*DIP: sin(idip)^2 + sin(jdip)^2 must stay below 1");
+    }
+    const double c = std::sqrt(1.0 - s1 * s1 - s2 * s2);
+    const double nrm = std::sqrt(1.0 - s1 * s1);
+    const Vec3 u{(1.0 - s1 * s1) / nrm, -s1 * s2 / nrm, s1 * c / nrm};
+    const Vec3 v{0.0, c / nrm, s2 / nrm};
+    const Vec3 n{-s1, -s2, c};
+
+    const std::int32_t refK = gs.hasDepth ? gs.depthK : 0;
+    if (gs.depthI < 0 || gs.depthI >= gs.ni || gs.depthJ < 0 || gs.depthJ >= gs.nj || refK < 0 || refK >= gs.nk) {
+        throw std::runtime_error("*DEPTH: the reference cell lies outside the grid");
+    }
+    const std::size_t ref =
+        (static_cast<std::size_t>(refK) * gs.nj + gs.depthJ) * static_cast<std::size_t>(gs.ni) + gs.depthI;
+    Vec3 o{0.0, 0.0, 0.0};
+    for (const Vec3& p : corners.at(ref)) {
+        for (int d = 0; d < 3; ++d) o[d] += p[d] / 8.0;
+    }
+    for (CellCorners& cell : corners) {
+        for (Vec3& p : cell) {
+            const Vec3 d{p[0] - o[0], p[1] - o[1], p[2] - o[2]};
+            p = {o[0] + u[0] * d[0] + u[1] * d[1] + u[2] * d[2], o[1] + v[0] * d[0] + v[1] * d[1] + v[2] * d[2],
+                 o[2] + n[0] * d[0] + n[1] * d[1] + n[2] * d[2]};
+        }
+    }
+}
+
+// Matrix-fracture transfer factor per matrix cell: the shape factor *SIGMA times PERMI, or the sum over
+// directions of f_d K_d / L_d^2 from the fracture spacings.
+std::vector<double> matrixFractureFactors(const GridSpec& gs, std::size_t ncell) {
+    std::vector<double> sigmaK(ncell, 0.0);
+    auto perm = [](const std::vector<double>& v, std::size_t m) { return v.empty() ? 0.0 : v.at(m); };
+    if (!gs.sigma.empty()) {
+        if (gs.sigmaPermAll) {
+            throw std::runtime_error("*SIGMA cannot be combined with *SIGMAPERM *ALL (use *DIFRAC/*DJFRAC/*DKFRAC)");
+        }
+        for (std::size_t m = 0; m < ncell; ++m) sigmaK[m] = perm(gs.permI, m) * gs.sigma.at(m);
+        return sigmaK;
+    }
+    const std::vector<double>* spacing[3] = {&gs.fracSpacingI, &gs.fracSpacingJ, &gs.fracSpacingK};
+    const std::vector<double>* k[3] = {&gs.permI, gs.sigmaPermAll ? &gs.permJ : &gs.permI,
+                                       gs.sigmaPermAll ? &gs.permK : &gs.permI};
+    for (std::size_t m = 0; m < ncell; ++m) {
+        double sum = 0.0;
+        for (int d = 0; d < 3; ++d) {
+            if (spacing[d]->empty()) continue;
+            const double l = spacing[d]->at(m);
+            if (!(l > 0.0)) continue;
+            sum += gs.shapeFactors[d] * perm(*k[d], m) / (l * l);
+        }
+        sigmaK[m] = sum;
+    }
+    return sigmaK;
+}
+
+}  // namespace
+
+geo::EclGridInput geologicalGridInput(const GridSpec& spec, std::vector<CellCorners>&& corners,
+                                      std::vector<std::int32_t>&& activity, const Grid::BuildInput& input,
+                                      bool cornerAverageCentres, bool newTran) {
+    geo::EclGridInput in;
+    in.nx = spec.ni;
+    in.ny = spec.nj;
+    in.nz = spec.nk;
+    in.corners = std::move(corners);
+    in.actnum = std::move(activity);
+    in.poro = spec.porosity;
+    in.ntg = spec.netGross;
+    in.porv = spec.poreVolume;
+    in.buildInput = input;
+    in.buildInput.transScheme = cornerAverageCentres ? 1 : 0;
+    in.buildInput.layerMatched = (!newTran || spec.kind != kCorner) ? 1 : 0;
+    in.connectivity = spec.connectivity.get();
+    return in;
+}
+
+std::string noActiveCellsMessage(const geo::GridImportStats& stats) {
+    return "grid has no active cells (of " + std::to_string(stats.cells) + ": *NULL " +
+           std::to_string(stats.inactiveActnum) + ", thin / pinched " + std::to_string(stats.inactivePinched) +
+           ", zero pore volume " + std::to_string(stats.inactiveZeroPoreVolume) + ", below *PVCUTOFF " +
+           std::to_string(stats.inactiveMinPv) + ")";
+}
+
+void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
+    const GridSpec& gs = caseSpec.grid;
+    const std::size_t ni = gs.ni > 0 ? gs.ni : 0, nj = gs.nj > 0 ? gs.nj : 0, nk = gs.nk > 0 ? gs.nk : 0;
+    const std::size_t ncell = ni * nj * nk;
+    const bool dual = gs.dualMode == 1 || gs.dualMode == 2;
+    const std::size_t total = dual ? 2 * ncell : ncell;
+
+    // 1. Corner array by grid kind.
+    std::vector<CellCorners> corners;
+    RadialCorners radial;
+    switch (gs.kind) {
+    case kCorner:
+        corners = cornerPoint(gs.ni, gs.nj, gs.nk, gs.coord, gs.zcorn, gs.cornerXY);
+        break;
+    case kCart:
+    case kVari: {
+        std::vector<double> tops(ncell, 0.0);
+        if (!gs.dtop.empty()) {
+            requireCellArray("*DTOP", gs.dtop, ni * nj);
+            for (std::size_t c = 0; c < ni * nj; ++c) tops[c] = gs.dtop[c];
+        } else if (gs.hasDepth) {
+            requireCellArray("*DK", gs.dk, ncell);
+            const double t = topFromDepthReference(gs);
+            for (std::size_t c = 0; c < ni * nj; ++c) tops[c] = t;
+        } else {
+            throw std::runtime_error(std::string("*GRID ") + kindName(gs.kind) + " needs *DTOP or *DEPTH");
+        }
+        corners = blockCentred(gs.ni, gs.nj, gs.nk, gs.di, gs.dj, gs.dk, tops, 1);
+        break;
+    }
+    case kRadial: {
+        if (!gs.hasDepth) throw std::runtime_error("*GRID *RADIAL needs *DEPTH");
+        if (gs.dualMode != 0) throw std::runtime_error("*GRID *RADIAL with dual porosity is not supported");
+        requireCellArray("*DK", gs.dk, ncell);
+        radial = radialCorners(gs, caseSpec.units.length, topFromDepthReference(gs));
+        corners = std::move(radial.logical);
+        break;
+    }
+    default:
+        throw std::runtime_error("*GRID: unknown grid kind " + std::to_string(gs.kind));
+    }
+
+    // 2. *DIP tilts block-centred grids; corner-point and radial grids carry their own geometry.
+    if ((gs.kind == kCart || gs.kind == kVari) && (gs.dipI != 0.0 || gs.dipJ != 0.0)) {
+        if (gs.kind == kVari) {
+            throw std::runtime_error("*DIP is used only with *GRID *CART (corner-point grids carry their tilt)");
+        }
+        applyDip(gs, corners);
+    }
+
+    // 3. Dual porosity: the fracture continuum repeats the matrix layers below them.
+    Grid::BuildInput input;
+    std::int32_t layers = gs.nk;
+    if (dual) {
+        corners.resize(2 * ncell);
+        std::copy_n(corners.begin(), ncell, corners.begin() + static_cast<std::ptrdiff_t>(ncell));
+        layers = 2 * gs.nk;
+        input.dualHalf = gs.nk;
+        input.dualPerm = gs.dualMode == 2;
+        input.sigmaK = matrixFractureFactors(gs, ncell);
+    }
+
+    // 4. Rock and option input.
+    const char* names[] = {"*PERMI", "*PERMJ", "*PERMK", "*NETGROSS", "*TRANSI", "*TRANSJ", "*TRANSK", "*VATYPE"};
+    const std::vector<double>* arrays[] = {&gs.permI, &gs.permJ,  &gs.permK,  &gs.netGross,
+                                           &gs.transI, &gs.transJ, &gs.transK, &gs.volumeFactor};
+    for (int a = 0; a < 8; ++a) requireCellArray(names[a], *arrays[a], total);
+    requireCellArray("area factors (*VAMOD)", gs.areaFactors, total);
+    input.permI = gs.permI;
+    input.permJ = gs.permJ;
+    input.permK = gs.permK;
+    input.netToGross = gs.netGross;
+    input.transI = gs.transI;
+    input.transJ = gs.transJ;
+    input.transK = gs.transK;
+    input.layerMatched = gs.kind == kRadial ? 1 : 0;
+    input.transScheme = 0;
+    input.volumeMultiplier = gs.volumeFactor;
+    input.areaFactors.reserve(8 * gs.areaFactors.size());
+    for (const auto& f : gs.areaFactors) input.areaFactors.insert(input.areaFactors.end(), f.begin(), f.end());
+    input.ninePoint = gs.ninePoint;
+    input.nineConduction = gs.ninePointThermal;
+
+    // 5. Activity: *NULL, then no pore space, then (*DUALPOR) matrix cells without a fracture partner.
+    requireCellArray("*NULL", gs.active, total);
+    requireCellArray("*POR", gs.porosity, total);
+    std::vector<std::int32_t> activity = gs.active.empty() ? std::vector<std::int32_t>(total, 1) : gs.active;
+    for (std::size_t c = 0; c < total; ++c) {
+        const double por = gs.porosity.empty() ? 0.0 : gs.porosity[c];
+        if (por <= 0.0) activity[c] = 0;
+    }
+    if (gs.dualMode == 1) {
+        for (std::size_t m = 0; m < ncell; ++m) {
+            if (activity[ncell + m] == 0) activity[m] = 0;
+        }
+    }
+
+    // 6. Imported and edited corner-point grids are built by the geological grid build.
+    if (gs.connectivity) {
+        if (gs.dualMode != 0) throw std::runtime_error("*GRID *IMPORT cannot be combined with dual porosity");
+        throw std::runtime_error(kGeologicalImportMissing);
+    }
+
+    // 7. Native build.
+    grid.build(gs.ni, gs.nj, layers, std::move(corners), activity, input, kMinCellVolume);
+    if (grid.activeCells.empty()) throw std::runtime_error("grid has no active cells");
+
+    // 8. Hybrid refinement around wells.
+    if (!gs.refinements.empty()) {
+        if (gs.kind != kCart && gs.kind != kVari) {
+            throw std::runtime_error("*REFINE *HYBRID needs *GRID *CART or *VARI");
+        }
+        const std::vector<RefineSpec> refinements = gs.refinements;
+        grid.refineHybrid(refinements, input);
+    }
+
+    // 9. Radial geometry, then the display corners for results and viewers.
+    if (gs.kind == kRadial) {
+        grid.buildRadial(radial.radii, radial.angles, input, radial.fullCircle);
+        grid.corners = std::move(radial.display);
+    }
+}
+
+}  // namespace zan

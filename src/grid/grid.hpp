@@ -1,0 +1,142 @@
+#pragma once
+// The simulator grid: corner points of every cell, active cells with their volumes and centres,
+// the connection list with transmissibilities, boundary faces and the per-cell connection index.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zan {
+
+struct RefineSpec;  // one *REFINE *HYBRID request (core/grid_spec.hpp)
+
+// A point or vector (x, y, z); z is depth and grows downwards.
+using Vec3 = std::array<double, 3>;
+
+// Eight corner points of one cell. Corner n has bit 0 set on the +i side, bit 1 on the +j side and
+// bit 2 on the bottom: 0 (i-, j-, top), 1 (i+, j-, top), 2 (i-, j+, top), ... 7 (i+, j+, bottom).
+using CellCorners = std::array<Vec3, 8>;
+
+// One flow connection between two active cells.
+struct CellConnection {
+    static constexpr std::int32_t kAlongI = 0;
+    static constexpr std::int32_t kAlongJ = 1;
+    static constexpr std::int32_t kAlongK = 2;
+    static constexpr std::int32_t kNonNeighbour = 3;  // other layer across a fault, nine-point diagonal, NNC
+    static constexpr std::int32_t kMatrixFracture = 4;  // dual-continuum transfer
+
+    std::int32_t cell1 = 0;    // active index of the minus-side cell (matrix cell for kind 4)
+    std::int32_t cell2 = 0;    // active index of the plus-side cell (fracture cell for kind 4)
+    std::int32_t kind = 0;     // 0, 1, 2 along i, j, k; 3 non-neighbour; 4 matrix-fracture
+    double trans = 0.0;        // transmissibility (permeability times length); no flow when not positive
+    double area = 0.0;         // effective face area
+    Vec3 centre{};             // face centre (matrix cell centre for kind 4)
+    double geomFactor1 = 0.0;  // geometric half factor of cell1 (no permeability), times its area factor
+    double geomFactor2 = 0.0;  // the same for cell2
+};
+
+// One face of an active cell on the outside of the active grid.
+struct BoundaryFace {
+    std::int32_t cell = 0;    // active index
+    std::int32_t axis = 0;    // 0 i, 1 j, 2 k
+    std::int32_t side = 0;    // -1 minus face, +1 plus face
+    double area = 0.0;        // face area times the face's area factor
+    Vec3 centre{};            // face centroid
+    double geomFactor = 0.0;  // geometric half factor of the cell through the face, times the area factor
+};
+
+struct Grid {
+    // Rock and option input of the build. Per-cell lists are empty (not given) or hold one entry per
+    // global cell (areaFactors: eight per global cell).
+    struct BuildInput {
+        std::vector<double> permI;  // empty reads as 0
+        std::vector<double> permJ;
+        std::vector<double> permK;
+        std::vector<double> netToGross;  // multiplies permI and permJ; empty reads as 1
+        std::vector<double> transI;      // multiplier of the connection whose first cell this is; empty = 1
+        std::vector<double> transJ;
+        std::vector<double> transK;
+        std::int32_t layerMatched = 0;  // 1: lateral connections only within a layer over whole faces
+        std::int32_t dualHalf = 0;      // layers per continuum; 0 for a single continuum
+        bool dualPerm = false;          // matrix cells also connect to each other
+        std::vector<double> sigmaK;     // matrix-fracture factor per matrix cell (nx*ny*dualHalf)
+        std::int32_t transScheme = 0;   // 1: corner-mean scheme; otherwise centroid scheme
+        // (first global cell, second global cell, axis, non-neighbour flag) -> multiplier; empty = 1.
+        std::function<double(std::int32_t, std::int32_t, std::int32_t, bool)> connectionMultiplier;
+        std::vector<double> volumeMultiplier;  // multiplies each cell's bulk volume; empty = 1
+        // Slots 0..2: +i, +j, +k faces; 3..5: -i, -j, -k faces; 6, 7: nine-point diagonals. Empty = 1.
+        std::vector<double> areaFactors;
+        std::int32_t ninePoint = 0;   // 0 off, 1 *IJ, 2 *IK
+        bool nineConduction = false;  // nine-point scheme also applied to the geometric factors
+    };
+
+    // One block replaced by a hybrid refinement.
+    struct HybridParent {
+        std::int32_t cell = 0;          // global index of the refined block
+        std::int32_t firstSubCell = 0;  // active index of its centre cell
+        std::int32_t rings = 0;         // nr
+    };
+
+    std::int32_t nx = 0;
+    std::int32_t ny = 0;
+    std::int32_t nz = 0;
+    std::vector<CellCorners> corners;          // one per global cell, active or not
+    std::vector<std::int32_t> activeCells;     // global index of each active cell, in active order
+    std::vector<std::int32_t> globalToActive;  // active index per global cell, -1 when inactive
+    std::vector<double> bulkVolume;            // per active cell, after the volume multiplier
+    std::vector<Vec3> centres;                 // per active cell
+    std::vector<Vec3> extents;                 // per active cell: distances between opposite face centroids
+    std::vector<CellConnection> connections;
+    std::vector<BoundaryFace> boundaryFaces;
+    std::vector<std::int32_t> cellConnectionStart;  // active count + 1 offsets into cellConnections
+    std::vector<std::int32_t> cellConnections;      // connection indices grouped by cell (each listed twice)
+    std::int32_t nonNeighbourCount = 0;             // number of kind-3 connections
+    std::int32_t dualHalf = 0;                      // layers per continuum; 0 for a single continuum
+    // Radial grids (buildRadial); empty otherwise.
+    std::vector<double> ringCentreRadius;
+    std::vector<double> ringRadii;
+    std::vector<double> sectorAngles;
+    // Hybrid refinement (refineHybrid), one entry per active cell; empty otherwise.
+    std::vector<std::int32_t> hybridRing;
+    std::vector<std::int32_t> hybridSector;
+    std::vector<double> hybridWellRadius;
+    std::vector<double> hybridCentreRadius;
+    std::vector<double> hybridInnerRadius;
+    std::vector<double> hybridOuterRadius;
+    std::vector<HybridParent> hybridParents;
+
+    // Builds active cells, volumes, centres, connections and boundary faces from eight corners per
+    // cell. activity is empty (all may be active) or one flag per global cell (0 inactive); a cell is
+    // active only when its bulk volume exceeds minVolume. Throws std::runtime_error on bad sizes.
+    void build(std::int32_t nx, std::int32_t ny, std::int32_t nz, const std::vector<CellCorners>& corners,
+               const std::vector<std::int32_t>& activity, const BuildInput& input, double minVolume);
+    // Same, taking over the corner list without a copy.
+    void build(std::int32_t nx, std::int32_t ny, std::int32_t nz, std::vector<CellCorners>&& corners,
+               const std::vector<std::int32_t>& activity, const BuildInput& input, double minVolume);
+
+    // Appends connections made elsewhere; entries with a negative or repeated cell are skipped.
+    void appendConnections(const std::vector<CellConnection>& extra);
+
+    // Rebuilds cellConnectionStart and cellConnections from connections.
+    void indexConnections();
+
+    // *NINEPOINT: diagonal connections for every 2 x 2 block of the chosen plane. faceConnections
+    // holds, per global cell and axis, the regular connection whose first cell is that cell (or -1).
+    void addNinePoint(const BuildInput& input, const std::vector<std::int32_t>& faceConnections);
+
+    // Cylindrical volumes, centres and connections of a *GRID *RADIAL grid (after build).
+    void buildRadial(const std::vector<double>& radii, const std::vector<double>& angles,
+                     const BuildInput& input, bool fullCircle);
+
+    // Replaces refined blocks by the rings and sectors of a *REFINE *HYBRID refinement (after build).
+    void refineHybrid(const std::vector<RefineSpec>& refinements, const BuildInput& input);
+
+    // Active index of sub-cell (ring, sector) of a refined block (global index); -1 when none.
+    std::int32_t hybridSubCell(std::int32_t cell, std::int32_t ring, unsigned int sector) const;
+
+    std::int32_t activeCount() const { return static_cast<std::int32_t>(activeCells.size()); }
+    std::int32_t cellCount() const { return nx * ny * nz; }
+};
+
+}  // namespace zan

@@ -1,0 +1,218 @@
+#include <stdexcept>
+#include <string>
+
+#include "grid/cell_geometry.hpp"
+#include "grid/face_overlaps.hpp"
+#include "grid/grid.hpp"
+#include "grid/transmissibility.hpp"
+#include "grid/vec3.hpp"
+
+namespace zan {
+
+namespace {
+
+// Per-cell input lists hold nothing or one entry (perEntry entries) per global cell; anything else
+// would be read out of bounds.
+void checkLength(const std::vector<double>& v, std::size_t n, std::size_t perEntry, const char* name) {
+    if (!v.empty() && v.size() != n * perEntry) {
+        throw std::runtime_error(std::string("Grid::build: ") + name + " must have " +
+                                 (perEntry == 1 ? "" : std::to_string(perEntry) + " x ") +
+                                 "nx*ny*nz values or none");
+    }
+}
+
+void checkInputLengths(const Grid::BuildInput& in, std::size_t n, std::size_t activitySize) {
+    checkLength(in.permI, n, 1, "permI");
+    checkLength(in.permJ, n, 1, "permJ");
+    checkLength(in.permK, n, 1, "permK");
+    checkLength(in.netToGross, n, 1, "netToGross");
+    checkLength(in.transI, n, 1, "transI");
+    checkLength(in.transJ, n, 1, "transJ");
+    checkLength(in.transK, n, 1, "transK");
+    checkLength(in.volumeMultiplier, n, 1, "volumeMultiplier");
+    checkLength(in.areaFactors, n, 8, "areaFactors");
+    if (activitySize != 0 && activitySize != n)
+        throw std::runtime_error("Grid::build: activity must have nx*ny*nz values or none");
+}
+
+}  // namespace
+
+void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
+                 std::vector<CellCorners>&& cornersIn, const std::vector<std::int32_t>& activity,
+                 const BuildInput& input, double minVolume) {
+    if (&cornersIn != &corners) corners = std::move(cornersIn);
+    build(nxIn, nyIn, nzIn, corners, activity, input, minVolume);
+}
+
+void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
+                 const std::vector<CellCorners>& cornersIn, const std::vector<std::int32_t>& activity,
+                 const BuildInput& input, double minVolume) {
+    nx = nxIn;
+    ny = nyIn;
+    nz = nzIn;
+    const std::int64_t n64 = (nx < 0 || ny < 0 || nz < 0)
+                                 ? -1
+                                 : static_cast<std::int64_t>(nx) * static_cast<std::int64_t>(ny) * nz;
+    if (n64 < 0 || static_cast<std::int64_t>(cornersIn.size()) != n64)
+        throw std::runtime_error("Grid::build: corner array size mismatch");
+    if (&cornersIn != &corners) corners = cornersIn;
+    const std::size_t n = static_cast<std::size_t>(n64);
+
+    dualHalf = input.dualHalf;
+    if (dualHalf > 0 && nz != 2 * dualHalf)
+        throw std::runtime_error("Grid::build: dual continuum needs 2 x dualHalf layers");
+    checkInputLengths(input, n, activity.size());
+
+    globalToActive.assign(n, -1);
+    activeCells.clear();
+    bulkVolume.clear();
+    centres.clear();
+    extents.clear();
+
+    // Volumes and centres of every cell, active or not: the half transmissibilities use them all.
+    std::vector<double> volume(n);
+    std::vector<Vec3> centre(n);
+    for (std::size_t g = 0; g < n; ++g) {
+        const VolumeCentroid vc = cellVolumeCentroid(corners[g]);
+        volume[g] = input.volumeMultiplier.empty() ? vc.volume : vc.volume * input.volumeMultiplier[g];
+        centre[g] = input.transScheme == 1 ? cornerMean(corners[g]) : vc.centroid;
+    }
+
+    for (std::size_t g = 0; g < n; ++g) {
+        if (!activity.empty() && activity[g] == 0) continue;
+        if (!(volume[g] > minVolume)) continue;
+        globalToActive[g] = static_cast<std::int32_t>(activeCells.size());
+        activeCells.push_back(static_cast<std::int32_t>(g));
+        bulkVolume.push_back(volume[g]);
+        centres.push_back(centre[g]);
+        Vec3 ext{};
+        for (int axis = 0; axis < 3; ++axis) {
+            ext[axis] =
+                vec::distance(cellFace(corners[g], axis, 0).centroid, cellFace(corners[g], axis, 1).centroid);
+        }
+        extents.push_back(ext);
+    }
+
+    connections.clear();
+    boundaryFaces.clear();
+    connections.reserve(3 * activeCells.size() + activeCells.size() / 16);  // about three faces per cell
+    nonNeighbourCount = 0;
+    std::vector<std::int32_t> faceTable;
+    if (input.ninePoint != 0) faceTable.assign(3 * n, -1);
+    ConnectionBuilder builder(*this, input, centre, input.ninePoint != 0 ? &faceTable : nullptr);
+
+    const std::size_t layer = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
+    auto cell = [&](std::int32_t i, std::int32_t j, std::int32_t k) {
+        return static_cast<std::size_t>(k) * layer + static_cast<std::size_t>(j) * nx + i;
+    };
+    auto active = [&](std::size_t g) { return globalToActive[g] >= 0; };
+
+    // Vertical pass: per column, per layer the bottom face or the k connection, then the top face.
+    for (std::int32_t j = 0; j < ny; ++j) {
+        for (std::int32_t i = 0; i < nx; ++i) {
+            for (std::int32_t k = 0; k < nz; ++k) {
+                const std::size_t g = cell(i, j, k);
+                if (!active(g)) continue;
+                const auto gi = static_cast<std::int32_t>(g);
+                if ((dualHalf > 0 && k == dualHalf - 1) || k == nz - 1 || !active(g + layer)) {
+                    builder.addBoundaryFace(gi, 2, 1);
+                } else if (builder.takesPart(k)) {
+                    const std::size_t below = g + layer;
+                    builder.addConnection(gi, static_cast<std::int32_t>(below), 2, cellFace(corners[g], 2, 1),
+                                          cellFace(corners[below], 2, 0), false);
+                }
+                if (k == 0 || (dualHalf > 0 && k == dualHalf) || !active(g - layer)) {
+                    builder.addBoundaryFace(gi, 2, 0);
+                }
+            }
+        }
+    }
+
+    // Horizontal passes along i, then along j.
+    OverlapWorkspace work;
+    for (int dir = 0; dir < 2; ++dir) {
+        for (std::int32_t j = 0; j < ny; ++j) {
+            for (std::int32_t i = 0; i < nx; ++i) {
+                if ((dir == 0 ? i : j) == 0) {
+                    for (std::int32_t k = 0; k < nz; ++k) {
+                        if (active(cell(i, j, k)))
+                            builder.addBoundaryFace(static_cast<std::int32_t>(cell(i, j, k)), dir, 0);
+                    }
+                }
+                const bool outside = dir == 0 ? i + 1 >= nx : j + 1 >= ny;
+                if (outside) {
+                    for (std::int32_t k = 0; k < nz; ++k) {
+                        if (active(cell(i, j, k)))
+                            builder.addBoundaryFace(static_cast<std::int32_t>(cell(i, j, k)), dir, 1);
+                    }
+                    continue;
+                }
+                if (input.layerMatched == 1) {
+                    for (std::int32_t k = 0; k < nz; ++k) {
+                        const std::size_t a = cell(i, j, k);
+                        const std::size_t b = dir == 0 ? cell(i + 1, j, k) : cell(i, j + 1, k);
+                        if (!active(a) || !active(b) || !builder.takesPart(k)) continue;
+                        builder.addConnection(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b), dir,
+                                              cellFace(corners[a], dir, 1), cellFace(corners[b], dir, 0),
+                                              false);
+                    }
+                } else {
+                    addOverlapConnections(builder, i, j, dir, work);
+                }
+            }
+        }
+    }
+
+    if (input.ninePoint != 0) addNinePoint(input, faceTable);
+
+    if (dualHalf > 0) {
+        const std::size_t m = layer * static_cast<std::size_t>(dualHalf);
+        if (input.sigmaK.size() != m)
+            throw std::runtime_error("Grid::build: dual continuum needs sigma*K per matrix cell");
+        for (std::size_t g = 0; g < m; ++g) {
+            if (!active(g) || !active(g + m)) continue;
+            const double t = input.sigmaK[g] * volume[g];
+            if (!(t > 0.0)) continue;
+            CellConnection c;
+            c.cell1 = globalToActive[g];
+            c.cell2 = globalToActive[g + m];
+            c.kind = CellConnection::kMatrixFracture;
+            c.trans = t;
+            c.centre = centre[g];
+            connections.push_back(c);
+        }
+    }
+
+    indexConnections();
+}
+
+void Grid::appendConnections(const std::vector<CellConnection>& extra) {
+    const std::int32_t count = activeCount();
+    for (const CellConnection& c : extra) {
+        // Entries must join two different existing active cells; the per-cell index relies on it.
+        if (c.cell1 < 0 || c.cell2 < 0 || c.cell1 == c.cell2 || c.cell1 >= count || c.cell2 >= count)
+            continue;
+        connections.push_back(c);
+        if (c.kind == CellConnection::kNonNeighbour) ++nonNeighbourCount;
+    }
+    indexConnections();
+}
+
+void Grid::indexConnections() {
+    const std::size_t cells = activeCells.size();
+    cellConnectionStart.assign(cells + 1, 0);
+    for (const CellConnection& c : connections) {
+        ++cellConnectionStart[static_cast<std::size_t>(c.cell1) + 1];
+        ++cellConnectionStart[static_cast<std::size_t>(c.cell2) + 1];
+    }
+    for (std::size_t c = 0; c < cells; ++c) cellConnectionStart[c + 1] += cellConnectionStart[c];
+    cellConnections.assign(static_cast<std::size_t>(cellConnectionStart[cells]), 0);
+    std::vector<std::int32_t> cursor(cellConnectionStart.begin(), cellConnectionStart.end() - 1);
+    for (std::size_t idx = 0; idx < connections.size(); ++idx) {
+        const CellConnection& c = connections[idx];
+        cellConnections[static_cast<std::size_t>(cursor[c.cell1]++)] = static_cast<std::int32_t>(idx);
+        cellConnections[static_cast<std::size_t>(cursor[c.cell2]++)] = static_cast<std::int32_t>(idx);
+    }
+}
+
+}  // namespace zan

@@ -1,2 +1,0 @@
-// Keeps the grid library non-empty while its sources are written.
-namespace zan {}
