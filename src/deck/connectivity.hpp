@@ -14,7 +14,7 @@ namespace zan::geo {
 struct Nnc {
     std::int32_t cell1 = 0;  // 0-based global index i + ni*(j + nj*k)
     std::int32_t cell2 = 0;
-    double trans = 0.0;      // transmissibility, SI
+    double trans = 0.0;  // transmissibility, SI
 };
 
 // One MULTREGT record: a multiplier on the connections between two regions.
@@ -22,8 +22,8 @@ struct MultregtRecord {
     std::int32_t region1 = -1;  // region number; negative stands for any region
     std::int32_t region2 = -1;
     double multiplier = 1.0;
-    std::int32_t directions = 7;  // bit set: 1 X, 2 Y, 4 Z
-    std::int32_t nncMode = 0;     // 0 all connections, 1 NNC, 2 NONNC, 3 NOAQUNNC
+    std::int32_t directions = 7;        // bit set: 1 X, 2 Y, 4 Z
+    std::int32_t nncMode = 0;           // 0 all connections, 1 NNC, 2 NONNC, 3 NOAQUNNC
     std::string regionSet = "MULTNUM";  // MULTNUM, FLUXNUM or OPERNUM
 };
 
@@ -38,21 +38,21 @@ struct Connectivity {
     // Per-cell multipliers of the faces X+, X-, Y+, Y-, Z+, Z- (i fastest, layer 0 at the top); an
     // empty vector multiplies by 1.
     std::array<std::vector<double>, 6> faceMultipliers;
-    std::vector<MultregtRecord> multregt;                          // in deck order
+    std::vector<MultregtRecord> multregt;                           // in deck order
     std::map<std::string, std::vector<std::int32_t>> regionArrays;  // region set name -> per cell
     bool pinchOn = false;
-    double pinchThreshold = 0.001;  // m
-    bool pinchGap = true;           // false for PINCH NOGAP
-    double pinchMaxGap = 1e20;      // m; 1e20 means no limit
-    bool pinchAll = false;          // PINCH item 4 ALL
-    bool pinchMultzAll = false;     // PINCH item 5 ALL
-    double minPoreVolume = 0.0;     // m3
-    std::vector<double> minPoreVolumeCells;    // m3 per cell; empty when not given
-    std::vector<Nnc> keywordNncs;              // NNC keyword entries
+    double pinchThreshold = 0.001;              // m
+    bool pinchGap = true;                       // false for PINCH NOGAP
+    double pinchMaxGap = 1e20;                  // m; 1e20 means no limit
+    bool pinchAll = false;                      // PINCH item 4 ALL
+    bool pinchMultzAll = false;                 // PINCH item 5 ALL
+    double minPoreVolume = 0.0;                 // m3
+    std::vector<double> minPoreVolumeCells;     // m3 per cell; empty when not given
+    std::vector<Nnc> keywordNncs;               // NNC keyword entries
     std::vector<std::uint8_t> pinchedOutCells;  // one byte per cell, non-zero = pinched out
-    bool noPinchAcrossMinPv = false;  // cells removed by the minimum pore volume stop pinch-outs
-    bool sourceTransmissibilities = false;  // transmissibilities taken from the model file
-    std::vector<double> tranX;  // SI per cell, towards i+1; empty by default
+    bool noPinchAcrossMinPv = false;            // cells removed by the minimum pore volume stop pinch-outs
+    bool sourceTransmissibilities = false;      // transmissibilities taken from the model file
+    std::vector<double> tranX;                  // SI per cell, towards i+1; empty by default
     std::vector<double> tranY;
     std::vector<double> tranZ;
     std::vector<Nnc> sourceNncs;  // non-neighbour connections of the model file

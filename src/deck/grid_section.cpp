@@ -1,8 +1,467 @@
+// Keywords of the reservoir description (*GRID) section: grid kind and geometry, rock arrays, rock
+// compressibility, volume and area modifiers and the connection edits of corner-point grids. Each
+// keyword family has one handler, registered by name in the section's table.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "deck/grid_section_handlers.hpp"
+#include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
 
 namespace zan::deckread {
 
-// No keyword of this section is read yet.
-void Reader::readGridKeyword(const std::string& /*name*/) { keywordNotRead = true; }
+namespace {
+
+constexpr std::int32_t kCart = 0;
+constexpr std::int32_t kVari = 1;
+constexpr std::int32_t kCorner = 2;
+constexpr std::int32_t kRadial = 3;
+
+// Region numbers of *CPOR / *PRPOR beyond this are refused: the per-region lists are sized by them.
+constexpr std::int32_t kMaxRegions = 100000;
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::size_t cellCount(const Reader& r) {
+    return static_cast<std::size_t>(r.caseSpec.grid.cellCount());
+}
+
+// A connection edit that only a corner-point grid applies; the keyword token stands just before
+// the cursor when the handler starts.
+void noteCornerOnlyEdit(Reader& r, const std::string& name, std::uint64_t keywordToken) {
+    r.connectionEdits = true;
+    r.gridState.cornerOnlyEdits.emplace_back(name, keywordToken);
+}
+
+std::uint64_t keywordToken(const Reader& r) {
+    return r.cursor > 0 ? r.cursor - 1 : 0;
+}
+
+// *GRID kind ni nj nk [*RW r]
+void readGrid(Reader& r, const std::string& /*name*/) {
+    GridSpec& g = r.caseSpec.grid;
+    const std::string kind = r.readWord();
+    if (kind == "IMPORT") r.fail("*GRID *IMPORT: importing a geological model is not available yet");
+    if (kind == "CART") {
+        g.kind = kCart;
+    } else if (kind == "VARI") {
+        g.kind = kVari;
+    } else if (kind == "CORNER") {
+        g.kind = kCorner;
+        if (!r.kdirGiven) g.kdirUp = false;
+    } else if (kind == "RADIAL") {
+        g.kind = kRadial;
+    } else {
+        --r.cursor;
+        r.fail("*GRID " + kind + " not supported (CART, VARI, CORNER, RADIAL)");
+    }
+    g.ni = r.readInt();
+    g.nj = r.readInt();
+    g.nk = r.readInt();
+    if (g.ni < 1 || g.nj < 1 || g.nk < 1) r.fail("grid dimensions must be positive");
+    // Cell numbers are 32-bit throughout the case record.
+    if (g.cellCount() > std::numeric_limits<std::int32_t>::max())
+        r.fail("grid of " + std::to_string(g.cellCount()) + " cells is too large (at most 2147483647)");
+    if (g.kind == kRadial) {
+        if (!r.peekIs("RW")) r.fail("*GRID *RADIAL needs *RW (inner radius)");
+        ++r.cursor;
+        g.innerRadius = r.readNumber() * r.units.length;
+        if (!(g.innerRadius > 0.0)) r.fail("*RW must be > 0");
+    }
+}
+
+// *KDIR *UP or *DOWN
+void readKdir(Reader& r, const std::string& /*name*/) {
+    GridSpec& g = r.caseSpec.grid;
+    const std::string direction = r.readWord();
+    if (!g.importPath.empty() && direction == "UP")
+        r.fail("*KDIR *UP cannot be used with *GRID *IMPORT (imported models have k = 1 at the top)");
+    if (g.kind == kCorner && direction == "UP") {
+        // Located at the direction word rather than at whatever follows it.
+        --r.cursor;
+        r.warn("*KDIR *UP ignored: corner-point grids always have K increasing downwards");
+        ++r.cursor;
+        return;
+    }
+    r.kdirGiven = true;
+    if (direction == "UP") {
+        g.kdirUp = true;
+    } else if (direction == "DOWN") {
+        g.kdirUp = false;
+    } else {
+        r.fail("*KDIR must be *UP or *DOWN");
+    }
+}
+
+// *DI, *DJ, *DK array
+void readCellSize(Reader& r, const std::string& name) {
+    r.cellArrays[name] = r.readArray(name, r.units.length, "");
+}
+
+// *DEPTH [*TOP | *CENTRE | *CENTER] i j k d
+void readDepth(Reader& r, const std::string& /*name*/) {
+    GridSpec& g = r.caseSpec.grid;
+    bool atTop = false;
+    if (r.peekIs("TOP")) {
+        ++r.cursor;
+        atTop = true;
+    } else if (r.peekIs("CENTRE") || r.peekIs("CENTER")) {
+        ++r.cursor;
+    }
+    const std::int32_t i = r.readInt();
+    const std::int32_t j = r.readInt();
+    const std::int32_t k = r.readInt();
+    const double d = r.readNumber();
+    // The block is range-checked when the section ends; keep i - 1 representable meanwhile.
+    auto zeroBased = [](std::int32_t v) { return v == std::numeric_limits<std::int32_t>::min() ? v : v - 1; };
+    g.depthAtTop = atTop;
+    g.depthI = zeroBased(i);
+    g.depthJ = zeroBased(j);
+    r.depthLayer = k;
+    g.depthK = k;
+    g.depth = d * r.units.length;
+    g.hasDepth = true;
+}
+
+// Values of a geometry keyword whose count follows from the grid dimensions, in metres.
+std::vector<double> readLengths(Reader& r, const std::string& name, std::size_t count) {
+    if (r.caseSpec.grid.ni == 0) r.fail("*" + name + " before *GRID");
+    std::vector<double> values = r.readValues(count);
+    for (double& v : values) v *= r.units.length;
+    return values;
+}
+
+// *DTOP: the tops of the ni*nj columns.
+void readDtop(Reader& r, const std::string& name) {
+    const GridSpec& g = r.caseSpec.grid;
+    const std::size_t columns = static_cast<std::size_t>(g.ni) * static_cast<std::size_t>(g.nj);
+    r.caseSpec.grid.dtop = readLengths(r, name, columns);
+}
+
+// *COORD: two points per pillar, (ni+1)*(nj+1) pillars.
+void readCoord(Reader& r, const std::string& name) {
+    const GridSpec& g = r.caseSpec.grid;
+    const std::size_t pillars = (static_cast<std::size_t>(g.ni) + 1) * (static_cast<std::size_t>(g.nj) + 1);
+    r.caseSpec.grid.coord = readLengths(r, name, 6 * pillars);
+}
+
+// *ZCORN: eight corner depths per cell.
+void readZcorn(Reader& r, const std::string& name) {
+    r.caseSpec.grid.zcorn = readLengths(r, name, 8 * cellCount(r));
+}
+
+// *CORNERS: x of all cell corners, then their y, then their z, each in ZCORN corner order. The z
+// block becomes ZCORN, x and y the explicit corner positions, and the pillars are rebuilt from the
+// top corners of the first layer and the bottom corners of the last.
+void readCorners(Reader& r, const std::string& name) {
+    GridSpec& g = r.caseSpec.grid;
+    if (g.kind != kCorner) r.fail("*CORNERS needs *GRID *CORNER");
+    const std::size_t n = cellCount(r);
+    const std::vector<double> values = readLengths(r, name, 24 * n);
+    const std::size_t corners = 8 * n;
+    const double* x = values.data();
+    const double* y = x + corners;
+    const double* z = y + corners;
+
+    g.zcorn.assign(z, z + corners);
+    g.cornerXY.resize(2 * corners);
+    for (std::size_t c = 0; c < corners; ++c) {
+        g.cornerXY[2 * c] = x[c];
+        g.cornerXY[2 * c + 1] = y[c];
+    }
+
+    const std::size_t ni = static_cast<std::size_t>(g.ni);
+    const std::size_t nj = static_cast<std::size_t>(g.nj);
+    const std::size_t nk = static_cast<std::size_t>(g.nk);
+    // Corner index of cell (i, j, k): face b (0 top, 1 bottom), sides si and sj (0 low, 1 high).
+    auto cornerIndex = [&](std::size_t i, std::size_t j, std::size_t k, std::size_t b, std::size_t si,
+                           std::size_t sj) {
+        return ((2 * k + b) * 2 * nj + 2 * j + sj) * 2 * ni + 2 * i + si;
+    };
+    g.coord.clear();
+    g.coord.reserve(6 * (ni + 1) * (nj + 1));
+    for (std::size_t pj = 0; pj <= nj; ++pj) {
+        for (std::size_t pi = 0; pi <= ni; ++pi) {
+            const std::size_t i = pi < ni ? pi : ni - 1;
+            const std::size_t j = pj < nj ? pj : nj - 1;
+            const std::size_t si = pi == ni ? 1 : 0;
+            const std::size_t sj = pj == nj ? 1 : 0;
+            for (const std::size_t c :
+                 {cornerIndex(i, j, 0, 0, si, sj), cornerIndex(i, j, nk - 1, 1, si, sj)}) {
+                g.coord.push_back(x[c]);
+                g.coord.push_back(y[c]);
+                g.coord.push_back(z[c]);
+            }
+        }
+    }
+    r.cornersGiven = true;
+}
+
+// *POR, *VOLMOD, *NETGROSS, *NETPAY, *NULL, *TRANSI/J/K, *RTYPE, *PTYPE: [*MATRIX | *FRACTURE] array
+void readRockArray(Reader& r, const std::string& name) {
+    const std::string suffix = r.readContinuum(name);
+    std::vector<double> values = r.readArray(name, 1.0, suffix);
+    // Net pay is a net-to-gross ratio under another name.
+    r.cellArrays[(name == "NETPAY" ? std::string("NETGROSS") : name) + suffix] = std::move(values);
+}
+
+// *PERMI, *PERMJ, *PERMK: [*MATRIX | *FRACTURE] array
+void readPermeability(Reader& r, const std::string& name) {
+    const std::string suffix = r.readContinuum(name);
+    r.cellArrays[name + suffix] = r.readArray(name, r.units.permeability, suffix);
+}
+
+// A scalar for the whole grid or, after *REGION r, for one region.
+void readRegionScalar(Reader& r, const std::string& name, double factor, double& whole,
+                      std::vector<double>& byRegion) {
+    const double value = r.readNumber() * factor;
+    if (!r.peekIs("REGION")) {
+        whole = value;
+        return;
+    }
+    ++r.cursor;
+    const std::int32_t region = r.readTableNumber();
+    if (region >= kMaxRegions) {
+        --r.cursor;
+        r.fail("*" + name + " *REGION " + std::to_string(region + 1) + " exceeds the limit of " +
+               std::to_string(kMaxRegions) + " regions");
+    }
+    const std::size_t slot = static_cast<std::size_t>(region);
+    if (byRegion.size() <= slot) byRegion.resize(slot + 1, std::numeric_limits<double>::quiet_NaN());
+    byRegion[slot] = value;
+}
+
+// *CPOR c [*REGION r]
+void readCpor(Reader& r, const std::string& name) {
+    GridSpec& g = r.caseSpec.grid;
+    readRegionScalar(r, name, r.units.compressibility, g.rockCompressibility, g.rockCompressibilityByRegion);
+}
+
+// *PRPOR p [*REGION r]
+void readPrpor(Reader& r, const std::string& name) {
+    GridSpec& g = r.caseSpec.grid;
+    readRegionScalar(r, name, r.units.pressure, g.referencePressure, g.referencePressureByRegion);
+}
+
+// *PORMODEL LINEAR | QUADRATIC | EXPONENTIAL
+void readPorosityModel(Reader& r, const std::string& /*name*/) {
+    const std::string model = r.readWord();
+    std::int32_t& target = r.caseSpec.grid.porosityModel;
+    if (model == "LINEAR") {
+        target = 0;
+    } else if (model == "QUADRATIC") {
+        target = 1;
+    } else if (model == "EXPONENTIAL") {
+        target = 2;
+    } else {
+        r.fail("*PORMODEL must be LINEAR, QUADRATIC or EXPONENTIAL");
+    }
+}
+
+// *VAMOD key v ai aj ak [ai- aj- ak-] [*9P aij+ aij-]
+void readVamod(Reader& r, const std::string& /*name*/) {
+    const std::int32_t key = r.readInt();
+    std::vector<double> v;
+    while (v.size() < 7 && r.atNumber()) v.push_back(r.readNumber());
+    // Without minus-side factors the faces of both sides are scaled alike.
+    if (v.size() == 4) v.insert(v.end(), {v[1], v[2], v[3]});
+    if (v.size() != 7) r.fail("*VAMOD key v ai aj ak [ai- aj- ak-] [*9P aij+ aij-]");
+    double diagonalPlus = 1.0;
+    double diagonalMinus = 1.0;
+    if (!r.atEnd()) {
+        const Token& t = r.tokens[r.cursor];
+        if (!t.quoted && (t.text == "*9P" || t.text == "9P")) {
+            ++r.cursor;
+            diagonalPlus = r.readNumber();
+            diagonalMinus = r.readNumber();
+        }
+    }
+    for (const double f : v)
+        if (f < 0.0) r.fail("*VAMOD factors must be >= 0");
+    r.vamodTypes[key] = {v[0], v[1], v[2], v[3], v[4], v[5], v[6], diagonalPlus};
+    r.vamodDiagonalMinus[key] = diagonalMinus;
+}
+
+// *VATYPE, *PINCHOUTARRAY: arrays stored as written.
+void readPlainArray(Reader& r, const std::string& name) {
+    r.cellArrays[name] = r.readArray(name, 1.0, "");
+}
+
+// *NINEPOINT *OFF | *IJ | *IK
+void readNinePoint(Reader& r, const std::string& /*name*/) {
+    GridSpec& g = r.caseSpec.grid;
+    if (r.peekIs("OFF")) {
+        g.ninePoint = 0;
+    } else if (r.peekIs("IJ")) {
+        if (g.kind == kRadial) r.fail("*NINEPOINT *IJ is not available for *GRID *RADIAL");
+        g.ninePoint = 1;
+    } else if (r.peekIs("IK")) {
+        g.ninePoint = 2;
+    } else {
+        r.fail("*NINEPOINT expects *OFF, *IJ or *IK");
+    }
+    ++r.cursor;
+}
+
+void readNinePointThermal(Reader& r, const std::string& /*name*/) {
+    r.caseSpec.grid.ninePointThermal = true;
+}
+
+// *DIP idip [jdip]: the second angle only on the line of the first.
+void readDip(Reader& r, const std::string& /*name*/) {
+    GridSpec& g = r.caseSpec.grid;
+    g.dipI = r.readNumber();
+    g.dipJ = 0.0;
+    if (r.atNumber() && r.tokens[r.cursor].line == r.tokens[r.cursor - 1].line) g.dipJ = r.readNumber();
+    if (std::fabs(g.dipI) > 90.0 || std::fabs(g.dipJ) > 90.0)
+        r.fail("*DIP angles must lie in -90..90 degrees");
+    const double si = std::sin(g.dipI * kPi / 180.0);
+    const double sj = std::sin(g.dipJ * kPi / 180.0);
+    if (si * si + sj * sj >= 1.0)
+        r.fail("*DIP: the two tilt angles are not compatible (sin^2 idip + sin^2 jdip >= 1)");
+}
+
+// *PINCHOUTARRAY array: 0 marks a pinched-out cell.
+void readPinchOutArray(Reader& r, const std::string& name) {
+    const std::uint64_t at = keywordToken(r);
+    if (r.pinchToleranceGiven) r.fail("*PINCHOUTARRAY cannot be combined with *PINCHOUT-TOL");
+    readPlainArray(r, name);
+    noteCornerOnlyEdit(r, name, at);
+}
+
+// *PINCHOUT-TOL t: cells thinner than t are pinched out.
+void readPinchOutTolerance(Reader& r, const std::string& name) {
+    const std::uint64_t at = keywordToken(r);
+    if (r.cellArrays.count("PINCHOUTARRAY") != 0)
+        r.fail("*PINCHOUT-TOL cannot be combined with *PINCHOUTARRAY");
+    r.pinchTolerance = r.readNumber() * r.units.length;
+    r.pinchToleranceGiven = true;
+    noteCornerOnlyEdit(r, name, at);
+}
+
+// *PVFLOOR f | *OFF
+void readPoreVolumeFloor(Reader& r, const std::string& /*name*/) {
+    GridSpec& g = r.caseSpec.grid;
+    if (r.peekIs("OFF")) {
+        ++r.cursor;
+        g.pvFloor = 0.0;
+        return;
+    }
+    const double f = r.readNumber();
+    if (!(f >= 0.0 && f < 1.0)) r.fail("*PVFLOOR expects a value in [0, 1) or *OFF");
+    g.pvFloor = f;
+}
+
+// *PVCUTOFF v: cells of smaller pore volume become inactive.
+void readPoreVolumeCutoff(Reader& r, const std::string& name) {
+    const std::uint64_t at = keywordToken(r);
+    const double length = r.units.length;
+    r.poreVolumeCutoff = r.readNumber() * length * length * length;
+    noteCornerOnlyEdit(r, name, at);
+}
+
+// Face number of a *TRANSF face word (0 I+, 1 I-, 2 J+, 3 J-, 4 K+, 5 K-), -1 for other words.
+int transfFace(const std::string& word) {
+    static constexpr const char* kLong[] = {"IDIR+", "IDIR-", "JDIR+", "JDIR-", "KDIR+", "KDIR-"};
+    static constexpr const char* kShort[] = {"I+", "I-", "J+", "J-", "K+", "K-"};
+    for (int f = 0; f < 6; ++f)
+        if (word == kLong[f] || word == kShort[f]) return f;
+    return -1;
+}
+
+// *TRANSF name m  i j k face ...: multiplies the face multipliers of each box by m.
+void readTransf(Reader& r, const std::string& name) {
+    const std::uint64_t at = keywordToken(r);
+    const GridSpec& g = r.caseSpec.grid;
+    if (g.ni == 0) r.fail("*TRANSF before *GRID");
+    r.readWord();  // the edit's name is only a label
+    const double m = r.readNumber();
+    if (m < 0.0) r.fail("*TRANSF multiplier must be >= 0");
+    const std::size_t n = cellCount(r);
+    const std::size_t ni = static_cast<std::size_t>(g.ni);
+    const std::size_t layer = ni * static_cast<std::size_t>(g.nj);
+    bool anyFace = false;
+    while (!r.atEnd() && !r.atKeyword() && r.atIndex()) {
+        std::int32_t i1 = 0, i2 = 0, j1 = 0, j2 = 0, k1 = 0, k2 = 0;
+        r.readIndexRange(i1, i2, g.ni);
+        r.readIndexRange(j1, j2, g.nj);
+        r.readIndexRange(k1, k2, g.nk);
+        const std::string word = r.readWord();
+        const int face = transfFace(word);
+        if (face < 0) {
+            --r.cursor;
+            r.fail("*TRANSF: face must be IDIR+, IDIR-, JDIR+, JDIR-, KDIR+ or KDIR-, found '" + word + "'");
+        }
+        std::vector<double>& multipliers = r.faceMultipliers[static_cast<std::size_t>(face)];
+        if (multipliers.empty()) multipliers.assign(n, 1.0);
+        if (multipliers.size() != n)
+            r.fail("*TRANSF: earlier multipliers were given for other grid dimensions");
+        // Cells numbered with the layer as written; the end of the section reorders them.
+        for (std::int32_t k = k1; k <= k2; ++k)
+            for (std::int32_t j = j1; j <= j2; ++j)
+                for (std::int32_t i = i1; i <= i2; ++i)
+                    multipliers[static_cast<std::size_t>(k - 1) * layer +
+                                static_cast<std::size_t>(j - 1) * ni + static_cast<std::size_t>(i - 1)] *= m;
+        anyFace = true;
+    }
+    if (!anyFace) r.fail("*TRANSF: no faces listed (i j k IDIR+ ...)");
+    noteCornerOnlyEdit(r, name, at);
+}
+
+const KeywordTable& gridKeywords() {
+    static const KeywordTable table = [] {
+        KeywordTable t = {
+            {"GRID", readGrid},
+            {"KDIR", readKdir},
+            {"DI", readCellSize},
+            {"DJ", readCellSize},
+            {"DK", readCellSize},
+            {"DEPTH", readDepth},
+            {"DTOP", readDtop},
+            {"COORD", readCoord},
+            {"ZCORN", readZcorn},
+            {"POR", readRockArray},
+            {"VOLMOD", readRockArray},
+            {"NETGROSS", readRockArray},
+            {"NETPAY", readRockArray},
+            {"NULL", readRockArray},
+            {"TRANSI", readRockArray},
+            {"TRANSJ", readRockArray},
+            {"TRANSK", readRockArray},
+            {"RTYPE", readRockArray},
+            {"PTYPE", readRockArray},
+            {"PERMI", readPermeability},
+            {"PERMJ", readPermeability},
+            {"PERMK", readPermeability},
+            {"CPOR", readCpor},
+            {"PRPOR", readPrpor},
+            {"PORMODEL", readPorosityModel},
+            {"VAMOD", readVamod},
+            {"VATYPE", readPlainArray},
+            {"NINEPOINT", readNinePoint},
+            {"DIP", readDip},
+            {"NINEPTH", readNinePointThermal},
+            {"PINCHOUTARRAY", readPinchOutArray},
+            {"PINCHOUT-TOL", readPinchOutTolerance},
+            {"PVFLOOR", readPoreVolumeFloor},
+            {"PVCUTOFF", readPoreVolumeCutoff},
+            {"CORNERS", readCorners},
+            {"TRANSF", readTransf},
+        };
+        addGridExtraKeywords(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+void Reader::readGridKeyword(const std::string& name) {
+    if (!dispatchKeyword(gridKeywords(), *this, name)) keywordNotRead = true;
+}
 
 }  // namespace zan::deckread

@@ -1,8 +1,284 @@
+// The initial-conditions section (*INITIAL) reader: the initialisation method, the equilibration
+// data of each region (reference pressure and depth, contacts, datum phase, depth tables), the
+// per-cell initial arrays and the initial temperature.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
 
 namespace zan::deckread {
 
-// No keyword of this section is read yet.
-void Reader::readInitialKeyword(const std::string& /*name*/) { keywordNotRead = true; }
+namespace {
+
+// Region numbers above this are refused: each region is a full record, so a mistyped number would
+// otherwise allocate millions of them.
+constexpr std::int32_t kMaxEquilRegions = 10000;
+
+// Fails with `message` located at the token at `index` (the keyword, a row or an offending value).
+[[noreturn]] void failAtToken(Reader& r, std::uint64_t index, const std::string& message) {
+    r.cursor = std::min<std::uint64_t>(index, r.tokens.size());
+    r.fail(message);
+}
+
+std::uint64_t keywordIndex(const Reader& r) {
+    return r.cursor == 0 ? 0 : r.cursor - 1;
+}
+
+// Adds a case warning located at the token at `index`; the cursor stays where it is.
+void warnAt(Reader& r, std::uint64_t index, const std::string& message) {
+    const std::uint64_t cursor = r.cursor;
+    r.cursor = std::min<std::uint64_t>(index, r.tokens.size());
+    r.warn(message);
+    r.cursor = cursor;
+}
+
+// Index of the first token of row `row` of a readRows table that began at token `start`.
+std::uint64_t rowToken(const Reader& r, std::uint64_t start, std::size_t row) {
+    std::uint64_t index = start;
+    for (std::size_t k = 0; k < row; ++k) {
+        const std::int32_t line = r.tokens[index].line;
+        while (index < r.tokens.size() && r.tokens[index].line == line) ++index;
+    }
+    return index;
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// ---- Method and equilibration options -----------------------------------------------------------
+
+// *VERTICAL [options]: equilibration; each option sets only its own flag.
+void readVertical(Reader& r, const std::string& /*name*/) {
+    InitSpec& init = r.caseSpec.init;
+    init.method = 0;
+    while (r.atKeyword()) {
+        if (r.peekIs("BLOCK_CENTER") || r.peekIs("EQUIL") || r.peekIs("NOEQUIL")) {
+            // accepted without effect
+        } else if (r.peekIs("DEPTH_AVE")) {
+            init.depthAveraged = true;
+        } else if (r.peekIs("WATER_OIL_GAS")) {
+            init.threePhase = true;
+        } else if (r.peekIs("WATER_OIL")) {
+            init.threePhase = false;
+        } else {
+            break;
+        }
+        ++r.cursor;
+    }
+}
+
+void readUserInput(Reader& r, const std::string& /*name*/) {
+    r.caseSpec.init.method = 1;
+}
+
+// *REFPRES, *REFDEPTH, *DWOC, *DGOC: one value of the open equilibration region.
+void readRegionScalar(Reader& r, const std::string& name) {
+    const double value = r.readNumber();
+    InitSpec& init = r.currentInit();
+    if (name == "REFPRES") {
+        init.refPressure = value * r.units.pressure;
+        r.refPressureGiven = true;
+    } else if (name == "REFDEPTH") {
+        init.refDepth = value * r.units.length;
+    } else if (name == "DWOC") {
+        init.wocDepth = value * r.units.length;
+    } else {
+        init.gocDepth = value * r.units.length;
+    }
+}
+
+// *EQUILREG n: the per-region keywords that follow fill region n (its record is created with
+// the records before it); 0 returns to the case's own record.
+void readEquilRegion(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t at = r.cursor;
+    const double value = r.readNumber();
+    if (value != std::floor(value)) failAtToken(r, at, "expected an integer");
+    if (value < 0.0) failAtToken(r, at, "*EQUILREG: region number must be >= 0, found " + r.tokens[at].raw);
+    if (value > kMaxEquilRegions)
+        failAtToken(r, at,
+                    "*EQUILREG " + r.tokens[at].raw + ": region number above the limit of " +
+                        std::to_string(kMaxEquilRegions));
+    const std::int32_t region = static_cast<std::int32_t>(value);
+    std::vector<InitSpec>& regions = r.caseSpec.init.regions;
+    if (regions.size() < static_cast<std::size_t>(region)) regions.resize(static_cast<std::size_t>(region));
+    r.currentEquilRegion = region;
+}
+
+// *EQLTYPE: the equilibration region of each cell, taken into the grid description.
+void readEquilRegionArray(Reader& r, const std::string& name) {
+    r.cellArrays[name] = r.readArray(name, 1.0, "");
+    r.gridFinished = false;
+    r.finishGrid();
+}
+
+// *DATUMPHASE word
+void readDatumPhase(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t at = r.cursor;
+    const std::string word = r.readWord();
+    static constexpr const char* kPhases[] = {"OIL", "WATER", "GAS", "CONTACT"};
+    for (std::int32_t code = 0; code < 4; ++code) {
+        if (word == kPhases[code]) {
+            r.currentInit().datumPhase = code;
+            return;
+        }
+    }
+    failAtToken(r, at, "*DATUMPHASE: *OIL, *WATER, *GAS or *CONTACT expected, found '" + word + "'");
+}
+
+// *RSINIT, *RVINIT: *LOCAL or *CONTACT.
+void readContactFlag(Reader& r, const std::string& name) {
+    const std::uint64_t at = r.cursor;
+    const std::string word = r.readWord();
+    if (word != "LOCAL" && word != "CONTACT")
+        failAtToken(r, at, "*" + name + ": *LOCAL or *CONTACT expected, found '" + word + "'");
+    InitSpec& init = r.currentInit();
+    (name == "RSINIT" ? init.rsAtContact : init.rvAtContact) = word == "CONTACT";
+}
+
+// ---- Depth tables -------------------------------------------------------------------------------
+
+// *RSVD, *PBVD, *RVVD: rows of depth and value for the open equilibration region.
+void readDepthTable(Reader& r, const std::string& name) {
+    const UnitSystem& u = r.units;
+    double factor = u.gasVolume / u.liquidVolume;  // *RSVD
+    if (name == "PBVD") {
+        factor = u.pressure;
+    } else if (name == "RVVD") {
+        // FIELD vaporised oil is given per thousand gas volumes.
+        factor = u.kind == UnitSystem::Field ? u.liquidVolume / (u.gasVolume * 1000.0)
+                                             : u.liquidVolume / u.gasVolume;
+    }
+
+    const std::uint64_t keywordAt = keywordIndex(r);
+    const std::uint64_t start = r.cursor;
+    const std::vector<std::vector<double>> rows = r.readRows();
+    if (rows.empty()) failAtToken(r, keywordAt, "*" + name + " needs at least one row: depth value");
+    XYTable table;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].size() != 2) failAtToken(r, rowToken(r, start, i), "*" + name + " rows: depth value");
+        const double depth = rows[i][0] * u.length;
+        if (!table.x.empty() && !(depth > table.x.back()))
+            failAtToken(r, rowToken(r, start, i), "*" + name + ": depths must increase");
+        table.x.push_back(depth);
+        table.y.push_back(rows[i][1] * factor);
+    }
+    InitSpec& init = r.currentInit();
+    (name == "RSVD" ? init.rsvd : name == "PBVD" ? init.pbvd : init.rvvd) = std::move(table);
+}
+
+// ---- Per-cell arrays ----------------------------------------------------------------------------
+
+// *PRES, *SW, *SO, *RSW [*MATRIX | *FRACTURE]: a dual-porosity case keeps each continuum apart
+// until the deck ends; otherwise the array goes straight into the initial conditions.
+void readContinuumArray(Reader& r, const std::string& name) {
+    const std::string suffix = r.readContinuum(name);
+    double factor = 1.0;
+    if (name == "PRES") factor = r.units.pressure;
+    if (name == "RSW") factor = r.units.gasVolume / r.units.liquidVolume;
+    std::vector<double> values = r.kdirOrdered(r.readArray(name, factor, suffix));
+
+    if (r.caseSpec.grid.dualMode != 0) {
+        r.initialArrays[name + suffix] = std::move(values);
+        return;
+    }
+    InitSpec& init = r.caseSpec.init;
+    if (name == "PRES")
+        init.pressure = std::move(values);
+    else if (name == "SW")
+        init.sw = std::move(values);
+    else if (name == "SO")
+        init.so = std::move(values);
+    else
+        init.rsw = std::move(values);
+}
+
+// *PB, *SG: per-cell arrays of the case's own record.
+void readCellArray(Reader& r, const std::string& name) {
+    const double factor = name == "PB" ? r.units.pressure : 1.0;
+    std::vector<double> values = r.kdirOrdered(r.readArray(name, factor, ""));
+    (name == "PB" ? r.caseSpec.init.bubblePoint : r.caseSpec.init.sg) = std::move(values);
+}
+
+// *TEMPER t | cell array: the initial temperature, in kelvin.
+void readTemperature(Reader& r, const std::string& name) {
+    InitSpec& init = r.caseSpec.init;
+    if (r.atNumber()) {
+        init.temperature = r.units.temperatureToKelvin(r.readNumber());
+        return;
+    }
+    std::vector<double> values = r.kdirOrdered(r.readArray(name, 1.0, ""));
+    for (double& t : values) t = r.units.temperatureToKelvin(t);
+    init.cellTemperature = std::move(values);
+}
+
+// ---- Accepted and dropped -----------------------------------------------------------------------
+
+// *DATUMDEPTH d [words]: the datum is the reference depth; the value and its options are dropped.
+void readDatumDepth(Reader& r, const std::string& /*name*/) {
+    r.readNumber();
+    const std::int32_t line = r.tokens[r.cursor - 1].line;
+    while (!r.atEnd() && r.tokens[r.cursor].line == line && !r.atKeyword()) ++r.cursor;
+}
+
+// *SWOC s: dropped with a warning at the keyword.
+void readWaterOilContactSaturation(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t keywordAt = keywordIndex(r);
+    r.readNumber();
+    warnAt(r, keywordAt, "*SWOC ignored");
+}
+
+// *GASZONE word: dropped with a warning at the keyword.
+void readGasZone(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t keywordAt = keywordIndex(r);
+    const std::string word = upperCase(r.readWord());
+    warnAt(r, keywordAt, "*GASZONE *" + word + " ignored");
+}
+
+const KeywordTable& initialKeywords() {
+    static const KeywordTable table{
+        {"VERTICAL", readVertical},
+        {"USER_INPUT", readUserInput},
+        {"REFPRES", readRegionScalar},
+        {"REFDEPTH", readRegionScalar},
+        {"DWOC", readRegionScalar},
+        {"DGOC", readRegionScalar},
+        {"EQUILREG", readEquilRegion},
+        {"EQLTYPE", readEquilRegionArray},
+        {"DATUMPHASE", readDatumPhase},
+        {"RSINIT", readContactFlag},
+        {"RVINIT", readContactFlag},
+        {"RSVD", readDepthTable},
+        {"PBVD", readDepthTable},
+        {"RVVD", readDepthTable},
+        {"PRES", readContinuumArray},
+        {"SW", readContinuumArray},
+        {"SO", readContinuumArray},
+        {"RSW", readContinuumArray},
+        {"PB", readCellArray},
+        {"SG", readCellArray},
+        {"TEMPER", readTemperature},
+        {"DATUMDEPTH", readDatumDepth},
+        {"SWOC", readWaterOilContactSaturation},
+        {"GASZONE", readGasZone},
+    };
+    return table;
+}
+
+}  // namespace
+
+// Compositional, separator and geochemistry keywords have no reader in this build; like any other
+// keyword they are reported as not read.
+void Reader::readInitialKeyword(const std::string& name) {
+    if (!dispatchKeyword(initialKeywords(), *this, name)) keywordNotRead = true;
+}
 
 }  // namespace zan::deckread

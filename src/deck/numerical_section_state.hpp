@@ -1,8 +1,11 @@
 #pragma once
-// Scratch state that keywords of this section leave for later keywords or for the end of the deck.
+// Scratch state that keywords of the numerical section leave for later keywords.
 
 namespace zan::deckread {
 
-struct NumericalSectionState {};
+struct NumericalSectionState {
+    // The warning about ignored CMG solver and AIM controls has been given; it is given once a deck.
+    bool cmgControlsWarned = false;
+};
 
 }  // namespace zan::deckread

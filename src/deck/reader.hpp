@@ -209,7 +209,7 @@ class Reader {
 
     double pendingStepHint = -1.0;          // *DTWELL hint for the next report step, s; -1 when none
     bool scheduleStarted = false;           // set by the first *DATE or *TIME
-    std::int64_t startTime = 0;             // calendar time of the first *DATE at 12:00
+    std::int64_t startTime = 0;  // first *DATE with its fraction: microseconds since 1970-01-01 00:00, no time zone
     std::vector<std::string> currentWells;  // wells named by the last *WELL-type keyword
 
     // 0-based PVT regions whose oil table came from *PVTO and gas table from *PVDG.

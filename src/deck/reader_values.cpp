@@ -6,6 +6,14 @@
 
 namespace zan::deckread {
 
+namespace {
+
+// Largest repeat n*value accepted in a table row; tables hold far fewer values, and a mistyped
+// count must not turn into a multi-gigabyte allocation.
+constexpr std::int32_t kMaxRowRepeat = 1000000;
+
+}  // namespace
+
 std::vector<double> Reader::readValues(std::size_t count) {
     std::vector<double> values;
     if (count == 0) return values;
@@ -46,6 +54,9 @@ std::vector<std::vector<double>> Reader::readRows() {
         double value = 0.0;
         const bool isRepeat = t.parseRepeat(repeat, value);
         if (!isRepeat && !parseDouble(t.text.data(), t.text.size(), value)) break;
+        if (isRepeat && repeat > kMaxRowRepeat)
+            fail("repeat count " + std::to_string(repeat) + " is too large for a table row (at most " +
+                 std::to_string(kMaxRowRepeat) + ")");
         if (!haveLine || t.line != lastLine) rows.emplace_back();
         haveLine = true;
         lastLine = t.line;

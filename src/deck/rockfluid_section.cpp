@@ -1,8 +1,436 @@
+// The rock-fluid section (*ROCKFLUID) reader: saturation tables by rock type, their temperature
+// dependence, the three-phase oil model, hysteresis and J-function options, and the region and
+// end-point scaling arrays.
+#include "deck/rockfluid_section.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
 
 namespace zan::deckread {
 
-// No keyword of this section is read yet.
-void Reader::readRockFluidKeyword(const std::string& /*name*/) { keywordNotRead = true; }
+namespace {
+
+// ---- Locations ----------------------------------------------------------------------------------
+
+// Fails with `message` located at the token at `index` (the keyword, a row or an offending value).
+[[noreturn]] void failAtToken(Reader& r, std::uint64_t index, const std::string& message) {
+    r.cursor = std::min<std::uint64_t>(index, r.tokens.size());
+    r.fail(message);
+}
+
+// Index of the keyword token: the cursor stands right after it.
+std::uint64_t keywordIndex(const Reader& r) {
+    return r.cursor == 0 ? 0 : r.cursor - 1;
+}
+
+// True when the token under the cursor stands on the same line as the token before it.
+bool onPreviousLine(const Reader& r) {
+    return !r.atEnd() && r.cursor > 0 && r.tokens[r.cursor].line == r.tokens[r.cursor - 1].line;
+}
+
+// Index of the first token of row `row` of a readRows table that began at token `start`: rows
+// change with the line.
+std::uint64_t rowToken(const Reader& r, std::uint64_t start, std::size_t row) {
+    std::uint64_t index = start;
+    for (std::size_t k = 0; k < row; ++k) {
+        const std::int32_t line = r.tokens[index].line;
+        while (index < r.tokens.size() && r.tokens[index].line == line) ++index;
+    }
+    return index;
+}
+
+// A stored region or end-point array is taken into the grid description by completing it again.
+void refinishGrid(Reader& r) {
+    r.gridFinished = false;
+    r.finishGrid();
+}
+
+// ---- *RPT ---------------------------------------------------------------------------------------
+
+// *RPT [n]: selects rock type n (1 without a number) and drops the interpolation set; words after
+// the number, such as a wettability choice, are skipped.
+void readRockType(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t at = r.cursor;
+    const std::int32_t index = r.readOptionalTableNumber();
+    if (index >= kMaxRockTypes)
+        failAtToken(r, at,
+                    "*RPT " + std::to_string(index + 1) + ": rock type number above the limit of " +
+                        std::to_string(kMaxRockTypes));
+    r.currentRockTypeIndex = index;
+    r.rockFluidState.currentInterpolationSet = 0;
+    while (!r.atEnd() && !r.atKeyword() && !r.atNumber()) ++r.cursor;
+    currentRockType(r);
+}
+
+// ---- *SWT, *SLT, *SGT ---------------------------------------------------------------------------
+
+void readSaturationTable(Reader& r, const std::string& name) {
+    const std::uint64_t keywordAt = keywordIndex(r);
+    // *SMOOTHEND and its argument are accepted without effect.
+    while (r.peekIs("SMOOTHEND")) {
+        ++r.cursor;
+        if (r.atEnd()) r.fail("unexpected end of deck");
+        if (!r.atNumber()) ++r.cursor;
+    }
+
+    const std::uint64_t start = r.cursor;
+    const std::vector<std::vector<double>> rows = r.readRows();
+    if (rows.size() < 2) failAtToken(r, keywordAt, "*" + name + " needs at least two rows");
+    const std::size_t width = rows.front().size();
+    if (width != 3 && width != 4) failAtToken(r, start, "*" + name + " rows need 3 or 4 columns");
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        if (rows[i].size() != width)
+            failAtToken(r, rowToken(r, start, i),
+                        "*" + name + ": all rows must have the same number of columns");
+
+    SatColumns columns;
+    for (std::vector<double>& column : columns) column.reserve(rows.size());
+    for (const std::vector<double>& row : rows) {
+        for (std::size_t c = 0; c < 3; ++c) columns[c].push_back(row[c]);
+        columns[3].push_back(width == 4 ? row[3] * r.units.pressure : 0.0);
+    }
+
+    // The builders report bad curves as plain runtime errors; they become located deck errors here.
+    const auto build = [&](SatTable& target) {
+        try {
+            readSatTable(target, name, columns);
+        } catch (const std::runtime_error& e) {
+            failAtToken(r, keywordAt, e.what());
+        }
+    };
+
+    // While an interpolation set of the rock type is current the tables go to that set; the first
+    // set also stands for the rock type's own tables.
+    RockFluidSectionState& state = r.rockFluidState;
+    const std::int32_t rockType = std::max(r.currentRockTypeIndex, 0);
+    const std::int32_t set = state.currentInterpolationSet;
+    const auto entry = state.interpolationInputs.find(rockType);
+    if (entry != state.interpolationInputs.end() && set >= 1 &&
+        entry->second.sets.size() >= static_cast<std::size_t>(set)) {
+        StarsInterpolationSetInput& target = entry->second.sets[static_cast<std::size_t>(set) - 1];
+        build(target.tables);
+        target.tablesGiven = true;
+        if (set == 1) build(currentRockType(r));
+    } else {
+        build(currentRockType(r));
+    }
+}
+
+// ---- *KRTEMP ------------------------------------------------------------------------------------
+
+// End-point index of a *KRTEMP column name; -1 for any other name.
+std::int32_t krTempIndex(const std::string& word) {
+    static const std::pair<const char*, std::int32_t> kNames[] = {
+        {"SWR", kEpSwcon},   {"SWCON", kEpSwcon},   {"SWCRIT", kEpSwcrit}, {"SORW", kEpSorw},
+        {"SOIRW", kEpSoirw}, {"KRWIRO", kEpKrwiro}, {"KROCW", kEpKrocw},   {"PCWEND", kEpPcwend},
+        {"SGR", kEpSgcrit},  {"SGCRIT", kEpSgcrit}, {"SGCON", kEpSgcon},   {"SORG", kEpSorg},
+        {"SOIRG", kEpSoirg}, {"KRGCW", kEpKrgcw},   {"PCGEND", kEpPcgend}};
+    for (const auto& [text, index] : kNames)
+        if (word == text) return index;
+    return -1;
+}
+
+// *KRTEMP names... then rows T v1 v2 ...: the temperature table of the current rock type's end points.
+void readKrTemp(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t keywordAt = keywordIndex(r);
+    std::vector<std::uint32_t> listed;
+    while (onPreviousLine(r) && !r.atNumber()) {
+        const std::uint64_t at = r.cursor;
+        const std::string word = r.readWord();
+        const std::int32_t index = krTempIndex(word);
+        if (index < 0)
+            failAtToken(r, at,
+                        "*KRTEMP: unsupported end point '" + word +
+                            "' (SWR, SWCON, SWCRIT, SORW, SOIRW, KRWIRO, KROCW, PCWEND, SGR, SGCON, SORG, "
+                            "SOIRG, KRGCW, PCGEND)");
+        if (std::find(listed.begin(), listed.end(), static_cast<std::uint32_t>(index)) != listed.end())
+            failAtToken(r, at, "*KRTEMP: end point '" + word + "' given twice");
+        listed.push_back(static_cast<std::uint32_t>(index));
+    }
+    if (listed.empty())
+        failAtToken(r, keywordAt,
+                    "*KRTEMP: list the end points after the keyword, e.g. *KRTEMP SWR SORW KROCW KRWIRO");
+
+    const std::uint64_t start = r.cursor;
+    const std::vector<std::vector<double>> rows = r.readRows();
+    if (rows.empty()) failAtToken(r, keywordAt, "*KRTEMP needs at least one row");
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].size() != listed.size() + 1)
+            failAtToken(r, rowToken(r, start, i), "*KRTEMP rows: T and one value per listed end point");
+
+    SatTable& table = currentRockType(r);
+    table.krTempT.clear();
+    for (std::vector<double>& column : table.krTempEnd) column.clear();
+    for (const std::vector<double>& row : rows) {
+        table.krTempT.push_back(r.units.temperatureToKelvin(row[0]));
+        for (std::size_t k = 0; k < listed.size(); ++k) {
+            const bool capillary = listed[k] == kEpPcwend || listed[k] == kEpPcgend;
+            table.krTempEnd[listed[k]].push_back(capillary ? row[k + 1] * r.units.pressure : row[k + 1]);
+        }
+    }
+
+    // A listed saturation whose companion end point coincides with it in the table moves the
+    // companion too, so the pair stays together at every temperature.
+    static constexpr std::pair<std::uint32_t, std::uint32_t> kCompanions[] = {
+        {kEpSwcon, kEpSwcrit}, {kEpSoirw, kEpSorw}, {kEpSgcon, kEpSgcrit}, {kEpSoirg, kEpSorg}};
+    for (const auto& [a, b] : kCompanions) {
+        std::vector<double>& first = table.krTempEnd[a];
+        std::vector<double>& second = table.krTempEnd[b];
+        if (first.empty() == second.empty()) continue;
+        if (std::fabs(table.endPoint(a) - table.endPoint(b)) > 1e-9) continue;
+        if (first.empty())
+            first = second;
+        else
+            second = first;
+    }
+    r.krTempGiven = true;
+}
+
+// ---- Options ------------------------------------------------------------------------------------
+
+// *KROIL model: the three-phase oil model; the rest up to the next keyword is skipped.
+void readKrOil(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t at = r.cursor;
+    const std::string word = r.readWord();
+    if (word == "STONE2")
+        r.caseSpec.threePhaseOilModel = 0;
+    else if (word == "ECLDEFAULT")
+        r.caseSpec.threePhaseOilModel = 1;
+    else if (word == "STONE1")
+        r.caseSpec.threePhaseOilModel = 2;
+    else
+        failAtToken(r, at, "*KROIL " + word + " not supported (STONE1, STONE2, ECLDEFAULT)");
+    while (!r.atEnd() && !r.atKeyword()) ++r.cursor;
+}
+
+// *HYSTERESIS [options on the keyword's line]: replaces every hysteresis option.
+void readHysteresis(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t keywordAt = keywordIndex(r);
+    const std::int32_t line = r.tokens[keywordAt].line;
+    enum { kCarlson, kKillough, kNone };
+    std::int32_t kr = kCarlson;
+    std::int32_t wetting = 0;  // 0 drainage, 1 imbibition, 2 Killough
+    bool pcOff = false;
+    HysteresisOptions options;
+
+    while (!r.atEnd() && r.tokens[r.cursor].line == line) {
+        const std::uint64_t at = r.cursor;
+        const std::string option = r.readWord();
+        const std::uint64_t valueAt = r.cursor;
+        if (option == "KR") {
+            const std::string word = r.readWord();
+            if (word == "CARLSON")
+                kr = kCarlson;
+            else if (word == "KILLOUGH")
+                kr = kKillough;
+            else if (word == "NONE")
+                kr = kNone;
+            else
+                failAtToken(r, valueAt,
+                            "*HYSTERESIS *KR: *CARLSON, *KILLOUGH or *NONE expected, found '" + word + "'");
+        } else if (option == "WETTING") {
+            const std::string word = r.readWord();
+            if (word == "DRAINAGE")
+                wetting = 0;
+            else if (word == "IMBIBITION")
+                wetting = 1;
+            else if (word == "KILLOUGH")
+                wetting = 2;
+            else
+                failAtToken(r, valueAt,
+                            "*HYSTERESIS *WETTING: *DRAINAGE, *IMBIBITION or *KILLOUGH expected, found '" +
+                                word + "'");
+        } else if (option == "PC") {
+            const std::string word = r.readWord();
+            if (word == "KILLOUGH")
+                pcOff = false;
+            else if (word == "NONE")
+                pcOff = true;
+            else
+                failAtToken(r, valueAt, "*HYSTERESIS *PC: *KILLOUGH or *NONE expected, found '" + word + "'");
+        } else if (option == "PCCURV") {
+            options.pcCurvature = r.readNumber();
+            if (!(options.pcCurvature > 0.0)) failAtToken(r, valueAt, "*HYSTERESIS *PCCURV must be > 0");
+        } else if (option == "TRAPMOD") {
+            options.trapping = r.readNumber();
+            if (!(options.trapping >= 0.0)) failAtToken(r, valueAt, "*HYSTERESIS *TRAPMOD must be >= 0");
+        } else if (option == "PCSCALING") {
+            options.pcScaling = true;
+        } else if (option == "WETFIX") {
+            options.wettingFix = true;
+        } else {
+            failAtToken(r, at,
+                        "*HYSTERESIS: unknown option '" + option +
+                            "' (*KR, *WETTING, *PC, *PCCURV, *TRAPMOD, *PCSCALING, *WETFIX)");
+        }
+    }
+
+    if (kr == kNone && pcOff)
+        failAtToken(
+            r, keywordAt,
+            "*HYSTERESIS: *KR *NONE together with *PC *NONE switches everything off; remove the keyword "
+            "instead");
+    if (kr == kNone) {
+        options.mode = -1;
+    } else if (kr == kKillough) {
+        options.mode = 2 + wetting;
+    } else {
+        if (wetting == 2) failAtToken(r, keywordAt, "*HYSTERESIS: *WETTING *KILLOUGH needs *KR *KILLOUGH");
+        options.mode = wetting;
+    }
+    options.pcMode = pcOff ? -1 : 0;
+    r.caseSpec.hysteresis = options;
+}
+
+// *JFUNC *WATER sw | *GAS sg | *BOTH sw sg [*ALPHA a] [*BETA b] [*PERMDIR dir]
+void readJFunction(Reader& r, const std::string& /*name*/) {
+    const auto readTension = [&r]() {
+        const std::uint64_t at = r.cursor;
+        const double tension = r.readNumber();
+        if (!(tension > 0.0)) failAtToken(r, at, "*JFUNC: surface tensions must be > 0");
+        return tension;
+    };
+
+    const std::uint64_t at = r.cursor;
+    const std::string phases = r.readWord();
+    double water = 0.0;
+    double gas = 0.0;
+    std::int32_t code = 0;
+    if (phases == "WATER") {
+        water = readTension();
+        code = 1;
+    } else if (phases == "GAS") {
+        gas = readTension();
+        code = 2;
+    } else if (phases == "BOTH") {
+        water = readTension();
+        gas = readTension();
+        code = 3;
+    } else {
+        failAtToken(r, at, "*JFUNC: *WATER, *GAS or *BOTH expected, found '" + phases + "'");
+    }
+
+    double alpha = 0.5;
+    double beta = 0.5;
+    std::int32_t direction = 0;
+    while (onPreviousLine(r) && !r.atNumber()) {
+        const std::uint64_t optionAt = r.cursor;
+        const std::string option = r.readWord();
+        if (option == "ALPHA") {
+            alpha = r.readNumber();
+        } else if (option == "BETA") {
+            beta = r.readNumber();
+        } else if (option == "PERMDIR") {
+            const std::uint64_t valueAt = r.cursor;
+            const std::string word = r.readWord();
+            if (word == "XY")
+                direction = 0;
+            else if (word == "X")
+                direction = 1;
+            else if (word == "Y")
+                direction = 2;
+            else if (word == "Z")
+                direction = 3;
+            else
+                failAtToken(r, valueAt, "*JFUNC *PERMDIR: *XY, *X, *Y or *Z expected");
+        } else {
+            failAtToken(r, optionAt, "*JFUNC: unknown option '" + option + "' (*ALPHA, *BETA, *PERMDIR)");
+        }
+    }
+
+    CaseSpec& c = r.caseSpec;
+    c.jFunctionPhases = code;
+    c.jFunctionTensionWater = water;
+    c.jFunctionTensionGas = gas;
+    c.jFunctionAlpha = alpha;
+    c.jFunctionBeta = beta;
+    c.jFunctionPermDirection = direction;
+}
+
+// ---- Cell arrays --------------------------------------------------------------------------------
+
+// *IMBTYPE, *RTYPE, *SURFNUM: region numbers per cell.
+void readRegionArray(Reader& r, const std::string& name) {
+    r.cellArrays[name] = r.readArray(name, 1.0, "");
+    refinishGrid(r);
+}
+
+// *SWL ... *PCG: a drainage end-point array, then an optional *MATRIX or *FRACTURE.
+void readDrainageEndPoint(Reader& r, const std::string& name) {
+    const double factor = name == "PCW" || name == "PCG" ? r.units.pressure : 1.0;
+    std::vector<double> values = r.readArray(name, factor, "");
+    const std::string suffix = r.readContinuum(name);
+    r.cellArrays[name + suffix] = std::move(values);
+    refinishGrid(r);
+}
+
+// *ISWL ... *IPCG: an imbibition end-point array.
+void readImbibitionEndPoint(Reader& r, const std::string& name) {
+    const double factor = name == "IPCW" || name == "IPCG" ? r.units.pressure : 1.0;
+    r.cellArrays[name] = r.readArray(name, factor, "");
+    refinishGrid(r);
+}
+
+// ---- Keyword table ------------------------------------------------------------------------------
+
+// The end-point array names in slot order; the imbibition names add an "I" in front.
+constexpr const char* kEndPointNames[] = {"SWL",   "SWCR", "SWU", "SOWCR", "SGL", "SGCR", "SGU",
+                                          "SOGCR", "KRW",  "KRO", "KRG",   "PCW", "PCG"};
+constexpr const char* kImbibitionNames[] = {"ISWL",   "ISWCR", "ISWU", "ISOWCR", "ISGL", "ISGCR", "ISGU",
+                                            "ISOGCR", "IKRW",  "IKRO", "IKRG",   "IPCW", "IPCG"};
+
+const KeywordTable& rockFluidKeywords() {
+    static const KeywordTable table = [] {
+        KeywordTable t{
+            {"RPT", readRockType},          {"SWT", readSaturationTable}, {"SLT", readSaturationTable},
+            {"SGT", readSaturationTable},   {"KRTEMP", readKrTemp},       {"KROIL", readKrOil},
+            {"HYSTERESIS", readHysteresis}, {"JFUNC", readJFunction},     {"IMBTYPE", readRegionArray},
+            {"RTYPE", readRegionArray},     {"SURFNUM", readRegionArray},
+        };
+        for (const char* name : kEndPointNames) t.emplace(name, readDrainageEndPoint);
+        for (const char* name : kImbibitionNames) t.emplace(name, readImbibitionEndPoint);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+SatTable& currentRockType(Reader& reader) {
+    if (reader.currentRockTypeIndex < 0) reader.currentRockTypeIndex = 0;
+    std::vector<SatTable>& tables = reader.caseSpec.satTables;
+    const std::size_t index = static_cast<std::size_t>(reader.currentRockTypeIndex);
+    if (tables.size() <= index) tables.resize(index + 1);
+    return tables[index];
+}
+
+void readSatTable(SatTable& target, const std::string& keyword, const SatColumns& columns) {
+    if (keyword == "SWT")
+        target.setSwt(columns[0], columns[1], columns[2], columns[3]);
+    else if (keyword == "SLT")
+        target.setSlt(columns[0], columns[1], columns[2], columns[3]);
+    else
+        target.setSgt(columns[0], columns[1], columns[2], columns[3]);
+}
+
+std::int32_t prefixedEndPointIndex(std::string_view name) {
+    if (name.size() < 2 || !std::isalpha(static_cast<unsigned char>(name.front()))) return -1;
+    return endPointArrayIndex(name.substr(1));
+}
+
+// Keywords of chemical, interfacial-tension and low-salinity floods and of STARS-type decks have no
+// reader in this build; like any other keyword they are reported as not read.
+void Reader::readRockFluidKeyword(const std::string& name) {
+    if (!dispatchKeyword(rockFluidKeywords(), *this, name)) keywordNotRead = true;
+}
 
 }  // namespace zan::deckread

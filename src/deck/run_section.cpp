@@ -1,8 +1,149 @@
+// The *RUN section's keyword dispatch and the keywords that define wells and switch them: *WELL,
+// *PRODUCER, *INJECTOR, *CYCLPROD, *SHUTIN, *OPEN and *XFLOW-MODEL. The report-time keywords and the
+// well-control keywords (constraints, perforations, streams, groups, wellbores, heaters, VFP tables)
+// have tables of their own.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
+#include "deck/run_control_keywords.hpp"
+#include "deck/run_wells.hpp"
 
 namespace zan::deckread {
 
-// No keyword of this section is read yet.
-void Reader::readRunKeyword(const std::string& /*name*/) { keywordNotRead = true; }
+namespace {
+
+// *WELL [n] name [*VERT i j] [*FRAC f] [*ATTACHTO group]: defines the well (numbered in order of
+// definition unless n is given) and makes it the current well.
+void readWell(Reader& reader, const std::string& /*name*/) {
+    const std::int32_t number = reader.atNumber() ? reader.readInt() : 0;
+    if (reader.atEnd()) reader.fail("expected a well name");
+    const Token& nameToken = reader.tokens[reader.cursor];
+    // An option word in the name's place means the name was left out.
+    if (!nameToken.quoted && !nameToken.text.empty() && nameToken.text.front() == '*')
+        reader.fail("expected a well name");
+    const std::string name = wellNameOf(reader.next());
+
+    if (reader.wells.find(name) == reader.wells.end()) {
+        reader.wellOrder.push_back(name);
+        WellSpec& well = insertWell(reader, name);
+        well.name = name;
+        well.number = number != 0 ? number : static_cast<std::int32_t>(reader.wellOrder.size());
+    }
+    WellSpec& well = reader.wells.at(name);
+    if (number > 0) well.number = number;
+    reader.wellNumbers[well.number] = name;
+    reader.currentWells = {name};
+
+    while (!reader.atEnd()) {
+        if (reader.peekIs("ATTACHTO")) {
+            ++reader.cursor;
+            well.group = reader.readWord();
+        } else if (reader.peekIs("VERT")) {
+            ++reader.cursor;
+            const std::int32_t i = reader.readInt();
+            const std::int32_t j = reader.readInt();
+            reader.vertI[name] = i;
+            reader.vertJ[name] = j;
+        } else if (reader.peekIs("FRAC")) {
+            ++reader.cursor;
+            const double f = reader.readNumber();
+            if (!(f > 0.0 && f <= 1.0)) {
+                --reader.cursor;
+                reader.fail("*WELL '" + name + "' *FRAC must lie in (0, 1]");
+            }
+            reader.wellFractions[name] = f;
+        } else {
+            break;
+        }
+    }
+}
+
+// *PRODUCER / *INJECTOR [*UNWEIGHT | *MOBWEIGHT | *IMPLICIT | *EXPLICIT ...] wells: declares the
+// wells' type; their constraints and wellbore model must be given again.
+void readWellType(Reader& reader, const std::string& name) {
+    const bool injector = name == "INJECTOR";
+    bool unweighted = false;
+    while (!reader.atEnd()) {
+        if (reader.peekIs("UNWEIGHT")) {
+            unweighted = true;
+        } else if (reader.peekIs("EXPLICIT")) {
+            reader.warn("*EXPLICIT mobility treated as implicit");
+        } else if (!reader.peekIs("MOBWEIGHT") && !reader.peekIs("IMPLICIT")) {
+            break;
+        }
+        ++reader.cursor;
+    }
+    if (unweighted && !injector) reader.fail("*UNWEIGHT applies to injectors only");
+
+    const std::vector<std::string> list = readWellList(reader);
+    reader.currentWells = list;
+    for (const std::string& wellName : list) {
+        WellSpec& well = findWell(reader, wellName);
+        well.wellbore = WellboreSpec{};
+        if (!well.typed) well.open = true;
+        well.typed = true;
+        well.unweighted = unweighted;
+        well.injector = injector;
+        well.constraints.clear();
+    }
+}
+
+// *SHUTIN / *OPEN wells: the current wells stay as they are.
+void readWellState(Reader& reader, const std::string& name) {
+    const bool open = name == "OPEN";
+    for (const std::string& wellName : readWellList(reader)) findWell(reader, wellName).open = open;
+}
+
+// *CYCLPROD 'names': cyclic producers, open and without constraints.
+void readCyclicProducer(Reader& reader, const std::string& /*name*/) {
+    const std::vector<std::string> names = readWellNames(reader, false);
+    for (const std::string& wellName : names) {
+        WellSpec& well = findWell(reader, wellName);
+        well.typed = true;
+        well.open = true;
+        well.cyclicProducer = true;
+        well.constraints.clear();
+    }
+    reader.currentWells = names;
+}
+
+// *XFLOW-MODEL wells *FULLY-MIXED | *ZERO-FLOW.
+void readCrossflowModel(Reader& reader, const std::string& /*name*/) {
+    const std::vector<std::string> list = readWellList(reader);
+    const char* const message = "*XFLOW-MODEL expects *FULLY-MIXED or *ZERO-FLOW";
+    if (reader.atEnd()) reader.fail(message);
+    const std::string word = reader.readWord();
+    if (word != "FULLY-MIXED" && word != "ZERO-FLOW") {
+        --reader.cursor;
+        reader.fail(message);
+    }
+    for (const std::string& wellName : list)
+        findWell(reader, wellName).fullyMixedCrossflow = word == "FULLY-MIXED";
+}
+
+const KeywordTable& wellKeywords() {
+    static const KeywordTable table = {
+        {"WELL", &readWell},
+        {"PRODUCER", &readWellType},
+        {"INJECTOR", &readWellType},
+        {"SHUTIN", &readWellState},
+        {"OPEN", &readWellState},
+        {"CYCLPROD", &readCyclicProducer},
+        {"XFLOW-MODEL", &readCrossflowModel},
+    };
+    return table;
+}
+
+}  // namespace
+
+void Reader::readRunKeyword(const std::string& name) {
+    if (dispatchKeyword(runTimeKeywords(), *this, name)) return;
+    if (dispatchKeyword(wellKeywords(), *this, name)) return;
+    if (dispatchKeyword(runControlKeywords(), *this, name)) return;
+    keywordNotRead = true;
+}
 
 }  // namespace zan::deckread

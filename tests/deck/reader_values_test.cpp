@@ -102,6 +102,17 @@ TEST(ReaderValues, RowsSplitByDeckLines) {
     }
 }
 
+TEST(ReaderValues, RowsRefuseHugeRepeats) {
+    auto r = readerFor("0.1 2000000000*0.5");
+    std::string error;
+    try {
+        r->readRows();
+    } catch (const DeckError& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "case.dat:1: repeat count 2000000000 is too large for a table row (at most 1000000)");
+}
+
 TEST(ReaderValues, NamesUpToTheNextKeyword) {
     struct Case {
         const char* label;

@@ -1,0 +1,53 @@
+// Case loading by file kind. The extension is tested first, so a ".data" or ".zanl" file is never
+// examined by content; only other names go through the content detection.
+#include "deck/case_loader.hpp"
+
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "core/deck_error.hpp"
+#include "deck/reader.hpp"
+#include "deck/token.hpp"
+#include "deck/tokenizer.hpp"
+#include "translate/deck_format.hpp"
+
+namespace zan::deckread {
+
+namespace {
+
+// The path's extension as the standard path library defines it, ASCII letters lower-cased.
+std::string lowerExtension(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
+// A route whose translator this build lacks fails before the file is read.
+[[noreturn]] void missingTranslator(const std::string& casePath, const std::string& what) {
+    throw DeckError(casePath + ": " + what + ", which this build does not include yet");
+}
+
+}  // namespace
+
+CaseSpec readDeck(const std::string& casePath) {
+    const std::string extension = lowerExtension(casePath);
+    if (extension == ".zanl") missingTranslator(casePath, "ZANL studies need the study translator");
+    if (extension == ".data") {
+        missingTranslator(casePath, std::string(deckimport::formatName(deckimport::Eclipse)) +
+                                        " decks need the deck translator");
+    }
+    if (deckimport::detectDeckFormat(casePath) == deckimport::CmgStars) {
+        missingTranslator(casePath, std::string(deckimport::formatName(deckimport::CmgStars)) +
+                                        " decks need the deck translator");
+    }
+
+    std::vector<Token> tokens;
+    Tokenizer::tokenize(tokens, casePath, nullptr);
+    if (tokens.empty()) throw DeckError(casePath + ": empty deck");
+    Reader reader(std::move(tokens));
+    return reader.read(casePath);
+}
+
+}  // namespace zan::deckread

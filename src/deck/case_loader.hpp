@@ -1,0 +1,16 @@
+#pragma once
+// The single entry from a case file to the case record: picks the route by file kind, reads the
+// deck and returns the finished case.
+#include <string>
+
+#include "core/case_spec.hpp"
+
+namespace zan::deckread {
+
+// Reads the case file at `casePath` (used unchanged in messages and as the case's deck path).
+// ".zanl" studies, ".data" ECLIPSE / OPM Flow decks and decks detected as CMG STARS need their
+// translators; every other file, CMG IMEX and GEM decks included, is read as a native deck.
+// Throws zan::DeckError.
+CaseSpec readDeck(const std::string& casePath);
+
+}  // namespace zan::deckread

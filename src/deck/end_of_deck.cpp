@@ -1,0 +1,443 @@
+// The end-of-deck stage: checks that need the whole deck, and the completions that depend on the
+// fluid model, the group tree and the well fractions. The steps run in a fixed order: the first
+// failing check decides the message, and later steps rely on earlier completions (merged initial
+// arrays, shut wells, the default PVT region).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/deck_error.hpp"
+#include "core/platform.hpp"
+#include "core/table.hpp"
+#include "deck/reader.hpp"
+#include "deck/separator_flash.hpp"
+
+namespace zan::deckread {
+
+namespace {
+
+// Throws the unlocated deck error: the deck path followed by `text` (which starts with ": ").
+[[noreturn]] void failDeck(const std::string& deckPath, const std::string& text) {
+    throw DeckError(deckPath + text);
+}
+
+template <class F>
+void forEachWell(CaseSpec& c, F&& f) {
+    for (ReportStep& step : c.schedule)
+        for (WellSpec& well : step.wells) f(step, well);
+}
+
+template <class F>
+bool anyWell(const CaseSpec& c, F&& f) {
+    for (const ReportStep& step : c.schedule)
+        for (const WellSpec& well : step.wells)
+            if (f(well)) return true;
+    return false;
+}
+
+bool hasWaterTable(const SatTable& t) {
+    return !t.krw.x.empty();
+}
+
+bool isRateConstraint(const WellConstraint& c) {
+    return c.kind != kConstraintBhp && c.kind != kConstraintThp;
+}
+
+// Saturation temperature of water at p (Pa), K: the backward equation of IAPWS-IF97 region 4.
+double steamSaturationTemperature(double p) {
+    static constexpr double n[10] = {
+        0.11670521452767e4, -0.72421316598320e6, -0.17073846940092e2, 0.12020824702470e5, -0.32325550322333e7,
+        0.14915108613530e2, -0.48232657361591e4, 0.40511340542057e6,  -0.23855557567849,  0.65017534844798e3};
+    const double beta = std::pow(p / 1e6, 0.25);
+    const double e = beta * beta + n[2] * beta + n[5];
+    const double f = n[0] * beta * beta + n[3] * beta + n[6];
+    const double g = n[1] * beta * beta + n[4] * beta + n[7];
+    const double d = 2.0 * g / (-f - std::sqrt(f * f - 4.0 * e * g));
+    const double s = n[9] + d;
+    return 0.5 * (s - std::sqrt(s * s - 4.0 * (n[8] + n[9] * d)));
+}
+
+// An absolute temperature in K shown in deck units.
+double kelvinToDeck(double t, bool fahrenheit) {
+    const double celsius = t - 273.15;
+    return fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
+}
+
+// The highest temperature a thermal case reaches, and what reaches it.
+struct HighestTemperature {
+    double value = -1e30;  // K
+    std::string what;
+};
+
+// Warns when a temperature-viscosity table ends below the highest temperature of the case: the
+// viscosity is extrapolated linearly beyond it and can reach zero.
+void warnViscosityTableEnd(CaseSpec& c, const char* name, const XYTable& table, const HighestTemperature& top,
+                           bool fahrenheit) {
+    if (table.x.empty() || top.value <= table.x.back() + 1e-6) return;
+    std::string text =
+        std::string("*") + name + " ends at " +
+        platform::formatDouble(kelvinToDeck(table.x.back(), fahrenheit), "%.6g") + " but the " + top.what +
+        " reaches " + platform::formatDouble(kelvinToDeck(top.value, fahrenheit), "%.6g") +
+        " (deck temperature units); the viscosity is extrapolated linearly beyond the table and can "
+        "become zero or negative: extend the table";
+    if (text.size() > 255) text.resize(255);
+    c.warnings.push_back(text);
+}
+
+// Linear interpolation with both end segments extended; a single point is a constant.
+double linearExtended(const std::vector<double>& x, const std::vector<double>& y, double v) {
+    const std::size_t n = std::min(x.size(), y.size());
+    return tablelookup::bisect(x.data(), y.data(), n, v, true).value;
+}
+
+// One column (1/B or 1/(B mu)) of a live-oil table at (rs, p): along the Rs nodes, each node read
+// at the pressure shifted by the node's saturation pressure offset.
+double oilColumnAt(const OilPvtTable& oil, const std::vector<std::vector<double>>& column, double rs,
+                   double p) {
+    const std::size_t nodes = std::min({oil.rs.size(), oil.pressure.size(), column.size()});
+    if (nodes == 0) return 0.0;
+    if (nodes == 1) return linearExtended(oil.pressure[0], column[0], p);
+    std::size_t k = 0;
+    if (rs >= oil.rs[nodes - 1]) {
+        k = nodes - 2;
+    } else if (rs > oil.rs[0]) {
+        k = tablelookup::upperSegment(oil.rs.data(), nodes, rs);
+    }
+    const double a = (rs - oil.rs[k]) / (oil.rs[k + 1] - oil.rs[k]);
+    const double lowerSat = oil.pressure[k].empty() ? 0.0 : oil.pressure[k].front();
+    const double upperSat = oil.pressure[k + 1].empty() ? 0.0 : oil.pressure[k + 1].front();
+    const double delta = upperSat - lowerSat;
+    const double lower = linearExtended(oil.pressure[k], column[k], p - a * delta);
+    const double upper = linearExtended(oil.pressure[k + 1], column[k + 1], p + (1.0 - a) * delta);
+    return (1.0 - a) * lower + a * upper;
+}
+
+// Reference viscosities of a thermal region at its *VISCREF state (pressure, Rs).
+void setReferenceViscosities(const std::string& deckPath, PvtRegion& r) {
+    const bool water = !r.waterViscosityT.x.empty();
+    const bool oil = !r.oilViscosityT.x.empty();
+    const bool gas = !r.gasViscosityT.x.empty();
+    if (!water && !oil && !gas) return;
+    if (!r.viscRef) failDeck(deckPath, ": *WATVISCT/*OILVISCT/*GASVISCT need *VISCREF");
+    const double p = r.viscRefPressure;
+    if (water) {
+        const double y = -r.water.viscosibility * (p - r.water.refPressure);
+        r.waterReferenceViscosity = r.water.viscosityRef / (1.0 + y + 0.5 * y * y);
+    }
+    if (oil) {
+        const double rs = r.viscRefGasOilRatio;
+        r.oilReferenceViscosity =
+            oilColumnAt(r.oil, r.oil.invB, rs, p) / oilColumnAt(r.oil, r.oil.invBMu, rs, p);
+    }
+    if (gas) {
+        r.gasReferenceViscosity =
+            linearExtended(r.gas.invB.x, r.gas.invB.y, p) / linearExtended(r.gas.invBMu.x, r.gas.invBMu.y, p);
+    }
+}
+
+bool anyNonEmpty(const std::array<std::vector<double>, kEndPointArrayCount>& arrays) {
+    return std::any_of(arrays.begin(), arrays.end(), [](const std::vector<double>& a) { return !a.empty(); });
+}
+
+// Thermal completion of the black-oil, oil-water and steam models.
+void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, bool fahrenheit) {
+    const std::int32_t kind = c.fluid.modelKind;
+    if (kind == kModelSteam) {
+        for (const PvtRegion& r : c.fluid.pvtRegions) {
+            if (r.waterDensityT || r.gasDensityT || !r.waterViscosityT.x.empty() ||
+                !r.gasViscosityT.x.empty())
+                failDeck(deckPath,
+                         ": *MODEL *STEAM takes water and steam properties from IAPWS-IF97: remove "
+                         "*WATDENT/*WATVISCT/*GASDENT/*GASVISCT");
+        }
+    }
+    if (c.grid.rockConductivity.empty()) failDeck(deckPath, ": *THERMAL needs *THCONR");
+    if (c.rockEnthalpy.empty() && c.grid.heatCapacity.empty())
+        failDeck(deckPath, ": *THERMAL needs *SPECROCK or *HEATCR");
+
+    HighestTemperature top;
+    for (const ReportStep& step : c.schedule) {
+        for (const WellSpec& w : step.wells) {
+            if (!w.typed || !w.injector) continue;
+            if (w.injectionTemperature > top.value) {
+                top.value = w.injectionTemperature;
+                top.what = "injection temperature of well '" + w.name + "'";
+            }
+            if (kind != kModelSteam) continue;
+            for (const WellConstraint& con : w.constraints) {
+                if (con.kind != kConstraintBhp || !(con.value > 611.657 && con.value < 22060000.0)) continue;
+                const double t = steamSaturationTemperature(con.value);
+                if (t > top.value) {
+                    top.value = t;
+                    top.what = "steam saturation temperature at the BHP limit of well '" + w.name + "'";
+                }
+            }
+        }
+    }
+
+    for (PvtRegion& r : c.fluid.pvtRegions) {
+        warnViscosityTableEnd(c, "OILVISCT", r.oilViscosityT, top, fahrenheit);
+        warnViscosityTableEnd(c, "WATVISCT", r.waterViscosityT, top, fahrenheit);
+        warnViscosityTableEnd(c, "GASVISCT", r.gasViscosityT, top, fahrenheit);
+        if (r.oilEnthalpy.x.empty() && r.waterEnthalpy.x.empty() && r.gasEnthalpy.x.empty())
+            failDeck(deckPath, ": *THERMAL needs *SPECHEAT for every PVT region");
+        r.thermal = true;
+        setReferenceViscosities(deckPath, r);
+    }
+}
+
+}  // namespace
+
+CaseSpec Reader::finishDeck(const std::string& deckPath) {
+    CaseSpec& c = caseSpec;
+    FluidSpec& fluid = c.fluid;
+    const std::int32_t kind = fluid.modelKind;
+
+    // Something to simulate.
+    if (c.schedule.empty())
+        failDeck(deckPath, ": no *TIME or *DATE after *RUN \xE2\x80\x94 nothing to simulate");
+
+    // Equilibrium reference. In a dual-continuum case *PRES still waits in the initial-array map.
+    const bool pressureGiven = !c.init.pressure.empty() || initialArrays.count("PRES") != 0 ||
+                               initialArrays.count("PRES#M") != 0 || initialArrays.count("PRES#F") != 0;
+    if (c.init.method == 0 && !refPressureGiven && !pressureGiven && kind != kModelKvThermal)
+        failDeck(deckPath, ": *VERTICAL equilibrium needs *REFPRES (reference pressure at *REFDEPTH)");
+
+    // Rock types with the case's three-phase oil model.
+    if (c.satTables.empty()) failDeck(deckPath, ": no *ROCKFLUID tables");
+    for (SatTable& t : c.satTables) t.oilModel = c.threePhaseOilModel;
+
+    // Temperature-dependent end points.
+    if (krTempGiven) {
+        if (c.threePhaseOilModel == 1) failDeck(deckPath, ": *KRTEMP works with *KROIL *STONE1 or *STONE2");
+        if (anyNonEmpty(c.grid.endPoints))
+            failDeck(deckPath, ": *KRTEMP cannot be combined with end-point scaling arrays");
+        for (const SatTable& t : c.satTables) {
+            try {
+                t.checkKrTemp();
+            } catch (const std::exception& e) {
+                failDeck(deckPath, std::string(": ") + e.what());
+            }
+        }
+    }
+
+    // Three-phase end points: oil should be immobile in gas at connate water.
+    for (std::size_t n = 0; n < c.satTables.size(); ++n) {
+        const SatTable& t = c.satTables[n];
+        if (!hasWaterTable(t) || !t.hasGasTable) continue;
+        const double sg = 1.0 - t.swConnate;
+        double krog = 0.0;
+        double slope = 0.0;
+        t.krog.eval(sg, krog, slope);
+        if (krog > 1e-6) {
+            warn("*RPT " + std::to_string(n + 1) + ": krog(Sg = 1 - Swc = " +
+                 platform::formatDouble(sg, "%f") + ") = " + platform::formatDouble(krog, "%f") +
+                 " > 0 - oil keeps mobility at zero oil saturation (three-phase end-point inconsistency)");
+        }
+    }
+
+    // Model-specific completion.
+    if (kind == kModelCompositional) {
+        EosSpec& eos = fluid.eos;
+        if (eos.components.empty()) failDeck(deckPath, ": compositional model without *NC/*COMPNAME");
+        if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
+        if (reservoirWaterDensity > 0.0)
+            for (PvtRegion& r : fluid.pvtRegions) r.water.bwRef = r.waterDensity / reservoirWaterDensity;
+        const PvtRegion& first = fluid.pvtRegions.front();
+        eos.hasWater = eos.waterPresent;
+        eos.waterRefPressure = first.water.refPressure;
+        eos.waterFvf = first.water.bwRef;
+        eos.waterCompressibility = first.water.compressibility;
+        eos.waterViscosity = first.water.viscosityRef;
+        eos.waterViscosibility = first.water.viscosibility;
+        eos.waterDensity = first.waterDensity;
+        try {
+            eos.validate();
+        } catch (const std::exception& e) {
+            failDeck(deckPath, std::string(": ") + e.what());
+        }
+        // Water stays immobile in rock types that give no water table.
+        for (SatTable& t : c.satTables)
+            if (!hasWaterTable(t)) t.setSwt({0.0, 1.0}, {0.0, 0.0}, {1.0, 1.0}, {});
+    } else if (kind == kModelCo2Store) {
+        Co2BrineRegion region;
+        region.salinity = fluid.salinity;
+        region.activityModel = fluid.actCo2s;
+        region.dissolution = fluid.co2Sol;
+        region.vaporisation = fluid.h2oVap;
+        region.saltEnthalpy = fluid.thco2Salt != 0;
+        region.liquidMixing = fluid.thco2Liquid;
+        region.gasMixing = fluid.thco2Gas != 0;
+        fluid.co2Regions.assign(1, region);
+        if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
+        for (const SatTable& t : c.satTables) {
+            if (!hasWaterTable(t))
+                failDeck(deckPath, ": *CO2STORE needs *SWT (Sw, krw, -, pc) for the brine phase");
+            if (!t.hasGasTable)
+                failDeck(deckPath, ": *CO2STORE needs *SGT (Sg, krg, -, pc) for the CO2 phase");
+        }
+    }
+
+    // Dual continua: single arrays serve both continua, per-continuum arrays are merged.
+    if (c.grid.dualMode != 0) {
+        const auto n = static_cast<std::size_t>(std::max<std::int64_t>(c.grid.cellCount(), 0));
+        const auto doubleUp = [n](std::vector<double>& a) {
+            if (n > 0 && a.size() == n) a.insert(a.end(), a.begin(), a.end());
+        };
+        doubleUp(c.init.bubblePoint);
+        doubleUp(c.init.sg);
+        for (std::vector<double>& z : c.init.globalComposition) doubleUp(z);
+        mergeContinuumArray("PRES", c.init.pressure);
+        mergeContinuumArray("SW", c.init.sw);
+        mergeContinuumArray("SO", c.init.so);
+        mergeContinuumArray("RSW", c.init.rsw);
+    }
+
+    // A rate limit of zero or less shuts the well; NaN does not.
+    forEachWell(c, [](ReportStep&, WellSpec& w) {
+        if (!w.open) return;
+        for (const WellConstraint& con : w.constraints)
+            if (isRateConstraint(con) && con.value <= 0.0) w.open = false;
+    });
+
+    // Effective on-time along the group chain; a cycle in the tree ends after 64 groups.
+    for (ReportStep& step : c.schedule) {
+        std::map<std::string, const GroupSpec*> groups;
+        for (const GroupSpec& g : step.groups) groups.emplace(g.name, &g);
+        for (WellSpec& w : step.wells) {
+            double f = w.onTimeFraction;
+            std::string name = w.group;
+            for (int level = 0; level < 64 && !name.empty(); ++level) {
+                const auto it = groups.find(name);
+                if (it == groups.end()) break;
+                f *= it->second->onTimeFraction;
+                name = it->second->parent;
+            }
+            w.effectiveOnTimeFraction = f;
+        }
+    }
+
+    // Well fractions scale rate limits and well indices.
+    forEachWell(c, [this](ReportStep&, WellSpec& w) {
+        const auto it = wellFractions.find(w.name);
+        if (it == wellFractions.end() || it->second == 1.0) return;
+        const double f = it->second;
+        for (WellConstraint& con : w.constraints)
+            if (isRateConstraint(con)) con.value *= f;
+        for (PerforationSpec& perf : w.perforations) perf.value *= f;
+        w.wellbore.fraction = f;
+    });
+
+    // Model completions that fail with their own messages.
+    if (kind == kModelKvThermal) finishKvThermal(deckPath);
+    if (kind == kModelStarsChem) buildStarsMechanisms(deckPath);
+
+    // PVT data.
+    if (fluid.pvtRegions.empty()) failDeck(deckPath, ": no fluid (*PVT) data");
+    if (shearLogGiven)
+        fluid.polymer.setShearLog(shearLogRefConcentration, shearLogVelocities, shearLogMultipliers);
+    for (PvtRegion& r : fluid.pvtRegions) r.blackOil = kind == kModelBlackOil;
+
+    // Thermal cases.
+    if (c.energyEquation) {
+        if (kind == kModelCo2Store || kind == kModelKvThermal) {
+            const std::string model =
+                kind == kModelKvThermal ? "*MODEL *KVTHERMAL" : "*MODEL *CO2STORE with *THERMAL";
+            if (c.grid.rockConductivity.empty()) failDeck(deckPath, ": " + model + " needs *THCONR");
+            if (c.rockEnthalpy.empty() && c.grid.heatCapacity.empty())
+                failDeck(deckPath, ": " + model + " needs *SPECROCK or *HEATCR");
+        } else if (kind == kModelCompositional || kind == kModelStarsChem) {
+            failDeck(deckPath, ": *THERMAL is implemented for *BLACKOIL / *OILWATER / *STEAM fluids");
+        } else {
+            completeBlackOilThermal(deckPath, c, units.fahrenheit);
+        }
+    } else if (kind == kModelSteam) {
+        failDeck(deckPath, ": *MODEL *STEAM needs *THERMAL");
+    }
+
+    // Newton defaults of the thermal models; steam quality only where steam is modelled.
+    if (kind == kModelSteam || kind == kModelKvThermal) {
+        if (!c.relaxRecoveryGiven) c.relaxRecovery = true;
+        if (!c.backtrackingGiven) c.backtracking = true;
+        if (!c.normTemperatureGiven) c.normTemperature = 30.0;
+    } else if (anyWell(c, [](const WellSpec& w) { return w.steamQuality >= 0.0; })) {
+        failDeck(deckPath, ": *QUAL needs *MODEL *STEAM or *KVTHERMAL");
+    }
+
+    // User-input initialisation.
+    if (c.init.method == 1) {
+        const bool noPressure = c.init.pressure.empty();
+        if (kind == kModelCo2Store) {
+            if (noPressure) failDeck(deckPath, ": *CO2STORE *USER_INPUT needs *PRES (optional *SW, *RSW)");
+        } else if (kind == kModelStarsChem || (kind == kModelCompositional && !fluid.eos.waterPresent)) {
+            if (noPressure) failDeck(deckPath, ": *USER_INPUT needs *PRES");
+        } else if (noPressure || c.init.sw.empty()) {
+            failDeck(deckPath, ": *USER_INPUT needs *PRES and *SW");
+        }
+    }
+
+    // Imbibition input means nothing without hysteresis.
+    if (c.hysteresis.mode < 0 && c.hysteresis.pcMode < 0 &&
+        (!c.grid.imbibitionType.empty() || anyNonEmpty(c.grid.imbibitionEndPoints))) {
+        c.grid.imbibitionType.clear();
+        for (std::vector<double>& a : c.grid.imbibitionEndPoints) a.clear();
+        c.warnings.push_back(deckPath + ": *IMBTYPE / imbibition end points ignored (no *HYSTERESIS)");
+    }
+
+    // Largest injected chemical concentrations.
+    const auto largestInjected = [&c](double WellSpec::*member) {
+        double largest = 0.0;
+        for (const ReportStep& step : c.schedule)
+            for (const WellSpec& w : step.wells) largest = std::max(largest, w.*member);
+        return largest;
+    };
+    if (fluid.surfactant.enabled) {
+        if (c.grid.surfRegion.empty())
+            failDeck(deckPath,
+                     ": *SURFACTANT needs *SURFNUM (miscible relative-permeability table per cell)");
+        const double top = largestInjected(&WellSpec::surfactantConcentration);
+        if (top > 0.0) fluid.maxSurfactantConcentration = top;
+    }
+    if (fluid.alkaline.enabled) {
+        const double top = largestInjected(&WellSpec::alkaliConcentration);
+        if (top > 0.0) fluid.maxAlkalineConcentration = top;
+    }
+
+    // Cycling gas starts as the separator gas of the initial oil composition.
+    const auto isCycling = [](const WellSpec& w) { return w.injectedFluid == "CYCLING"; };
+    if (anyWell(c, isCycling)) {
+        if (c.init.oilComposition.size() != fluid.eos.components.size())
+            failDeck(deckPath, ": *INCOMP *CYCLING needs *ZOIL (initial gas composition)");
+        std::vector<double> feed = c.init.oilComposition;
+        const std::vector<double> gas = separatorFlash(fluid.eos, feed);
+        forEachWell(c, [&](ReportStep&, WellSpec& w) {
+            if (isCycling(w)) w.injectedComposition = gas;
+        });
+    }
+
+    // Every declared well needs a constraint, an injected stream (injectors) and a perforation.
+    for (const ReportStep& step : c.schedule) {
+        for (const WellSpec& w : step.wells) {
+            if (!w.typed) continue;
+            if (w.constraints.empty())
+                failDeck(deckPath, ": well '" + w.name + "' has no *OPERATE constraint");
+            if (w.injector && w.injectedFluid.empty() && w.injectedPhases.empty() &&
+                w.injectedComposition.empty())
+                failDeck(deckPath, ": injector '" + w.name + "' has no *INCOMP");
+            if (w.perforations.empty()) failDeck(deckPath, ": well '" + w.name + "' has no *PERF");
+        }
+    }
+
+    // The finished case in the units the deck was read in.
+    c.units = units;
+    return c;
+}
+
+}  // namespace zan::deckread

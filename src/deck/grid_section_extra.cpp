@@ -1,0 +1,398 @@
+// Keywords of the reservoir description that set up dual porosity (mode, matrix-fracture coupling,
+// gravity drainage), thermal rock properties, hybrid refinement around wells and analytic aquifers.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "deck/grid_section_handlers.hpp"
+#include "deck/reader.hpp"
+
+namespace zan::deckread {
+
+namespace {
+
+// Btu/(ft day F) and kJ/(m day K) to W/(m K).
+constexpr double kConductivityField = 0.0721139444321413;
+constexpr double kConductivityMetric = 0.011574074074074073;
+// Btu/(ft3 F) and kJ/(m3 K) to J/(m3 K).
+constexpr double kHeatCapacityField = 67066.10245409631;
+constexpr double kHeatCapacityMetric = 1000.0;
+// *REFINE *RW limit, with room for the rounding of a length given in feet.
+constexpr double kMaxRefineRadius = 1.000000000001;
+
+double conductivityFactor(const Reader& r) {
+    return r.units.fahrenheit ? kConductivityField : kConductivityMetric;
+}
+
+double heatCapacityFactor(const Reader& r) {
+    return r.units.fahrenheit ? kHeatCapacityField : kHeatCapacityMetric;
+}
+
+// *KDIR as an option of the keyword before it: only on that keyword's line, since a *KDIR on a
+// later line is the section's own layer-direction keyword.
+bool atKdirOption(const Reader& r) {
+    return r.peekIs("KDIR") && r.cursor > 0 && r.tokens[r.cursor].line == r.tokens[r.cursor - 1].line;
+}
+
+void requireDualPorosity(const Reader& r, const std::string& name) {
+    if (r.caseSpec.grid.dualMode == 0) r.fail("*" + name + " needs *DUALPOR or *DUALPERM");
+}
+
+// *DUALPOR, *DUALPERM: fixed before the first grid array, so every array knows its continua.
+void readDualMode(Reader& r, const std::string& name) {
+    if (r.caseSpec.grid.ni == 0) r.fail("*" + name + " before *GRID");
+    if (!r.cellArrays.empty()) r.fail("*" + name + " must come directly after *GRID (before any grid array)");
+    r.caseSpec.grid.dualMode = name == "DUALPOR" ? 1 : 2;
+}
+
+// *SIGMA array: the matrix-fracture shape factor, 1/length2.
+void readSigma(Reader& r, const std::string& name) {
+    requireDualPorosity(r, name);
+    const double length = r.units.length;
+    r.cellArrays[name] = r.readArray(name, 1.0 / (length * length), "");
+}
+
+// *DIFRAC, *DJFRAC, *DKFRAC, *DZMTRX array: matrix block sizes and height.
+void readMatrixLength(Reader& r, const std::string& name) {
+    requireDualPorosity(r, name);
+    r.cellArrays[name] = r.readArray(name, r.units.length, "");
+}
+
+// *SHAPE *KAZEMI | *GK | *COATS | *FACTORS fx fy fz
+void readShape(Reader& r, const std::string& /*name*/) {
+    std::array<double, 3>& factors = r.caseSpec.grid.shapeFactors;
+    if (r.peekIs("KAZEMI") || r.peekIs("GK")) {
+        ++r.cursor;
+        factors = {4.0, 4.0, 4.0};
+    } else if (r.peekIs("COATS")) {
+        ++r.cursor;
+        factors = {8.0, 8.0, 8.0};
+    } else if (r.peekIs("FACTORS")) {
+        ++r.cursor;
+        const double fx = r.readNumber();
+        const double fy = r.readNumber();
+        const double fz = r.readNumber();
+        factors = {fx, fy, fz};
+    } else {
+        r.fail("*SHAPE expects *KAZEMI (= *GK), *COATS or *FACTORS fx fy fz");
+    }
+}
+
+// *GRAVDR [*RESDENS | *SURFDENS]
+void readGravityDrainage(Reader& r, const std::string& name) {
+    requireDualPorosity(r, name);
+    std::int32_t mode = 1;
+    if (r.peekIs("RESDENS")) {
+        ++r.cursor;
+        mode = 2;
+    } else if (r.peekIs("SURFDENS")) {
+        ++r.cursor;
+    }
+    r.caseSpec.grid.gravityDrainage = mode;
+}
+
+// *SIGMAPERM *XONLY | *ALL
+void readSigmaPerm(Reader& r, const std::string& /*name*/) {
+    if (r.peekIs("XONLY")) {
+        r.caseSpec.grid.sigmaPermAll = false;
+    } else if (r.peekIs("ALL")) {
+        r.caseSpec.grid.sigmaPermAll = true;
+    } else {
+        r.fail("*SIGMAPERM expects *XONLY or *ALL");
+    }
+    ++r.cursor;
+}
+
+// *THCONR, *THCONSF, *HEATCR, *HEATCRT array [*MATRIX | *FRACTURE]: the qualifier follows the values.
+void readThermalArray(Reader& r, const std::string& name) {
+    double factor = 1.0;
+    if (name == "THCONR") {
+        factor = conductivityFactor(r);
+    } else if (name == "HEATCR") {
+        factor = heatCapacityFactor(r);
+    } else if (name == "HEATCRT") {
+        // A coefficient per degree: per degree Fahrenheit is 1.8 times per kelvin.
+        factor = r.units.fahrenheit ? kHeatCapacityField * 1.8 : kHeatCapacityMetric;
+    }
+    std::vector<double> values = r.readArray(name, factor, "");
+    const std::string suffix = r.readContinuum(name);
+    r.cellArrays[name + suffix] = std::move(values);
+}
+
+// *THCONPHASE k1 k2 k3: phase conductivities in the order given.
+void readPhaseConductivities(Reader& r, const std::string& /*name*/) {
+    CaseSpec& c = r.caseSpec;
+    c.phaseConductivityGiven = true;
+    for (double& k : c.phaseConductivities) k = r.readNumber() * conductivityFactor(r);
+    for (const double k : c.phaseConductivities)
+        if (k < 0.0) r.fail("*THCONPHASE values must be >= 0");
+}
+
+// *THCONMIXRULE *LINEAR | *LOG | *COMPLEX
+void readConductivityMixRule(Reader& r, const std::string& /*name*/) {
+    std::int32_t& rule = r.caseSpec.conductivityMixRule;
+    if (r.peekIs("LINEAR")) {
+        rule = 0;
+    } else if (r.peekIs("LOG")) {
+        rule = 1;
+    } else if (r.peekIs("COMPLEX")) {
+        rule = 2;
+    } else {
+        r.fail("*THCONMIXRULE expects *LINEAR, *LOG or *COMPLEX");
+    }
+    ++r.cursor;
+}
+
+// A count of *REFINE *INTO, truncated toward zero.
+std::int32_t readDivisionCount(Reader& r) {
+    const double v = std::trunc(r.readNumber());
+    if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<std::int32_t>::max()))) {
+        --r.cursor;
+        r.fail("*REFINE *INTO: value out of range");
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// *REFINE i j k [*INTO rings sectors nz *HYBRID options]; without *INTO the parameters of the last
+// *REFINE with *INTO apply.
+void readRefine(Reader& r, const std::string& /*name*/) {
+    GridSpec& g = r.caseSpec.grid;
+    std::int32_t i1 = 0, i2 = 0, j1 = 0, j2 = 0, k1 = 0, k2 = 0;
+    r.readIndexRange(i1, i2, g.ni);
+    r.readIndexRange(j1, j2, g.nj);
+    r.readIndexRange(k1, k2, g.nk);
+
+    RefineSpec& parameters = r.gridState.refineTemplate;
+    if (r.peekIs("INTO")) {
+        ++r.cursor;
+        const std::int32_t rings = readDivisionCount(r);
+        const std::int32_t sectors = readDivisionCount(r);
+        const std::int32_t layers = readDivisionCount(r);
+        if (layers != 1) r.fail("*REFINE *HYBRID: only nz = 1 (no axial subdivision) is supported");
+        if (!r.peekIs("HYBRID"))
+            r.fail("*REFINE: regular (Cartesian) local refinement is not supported; only *HYBRID");
+        ++r.cursor;
+        bool radiusGiven = false;
+        double radius = 0.0;
+        double alphaI = -1.0;
+        double alpha = -1.0;
+        while (!r.atEnd()) {
+            if (atKdirOption(r)) {
+                ++r.cursor;
+            } else if (r.peekIs("IDIR") || r.peekIs("JDIR")) {
+                ++r.cursor;
+                r.fail("*REFINE *HYBRID: only *KDIR (vertical well) is supported");
+            } else if (r.peekIs("RW")) {
+                ++r.cursor;
+                radius = r.readNumber() * r.units.length;
+                radiusGiven = true;
+            } else if (r.peekIs("ALPHAI")) {
+                ++r.cursor;
+                alphaI = r.readNumber();
+                if (!(alphaI > 1.0)) r.fail("*ALPHAI must exceed 1");
+            } else if (r.peekIs("ALPHA")) {
+                ++r.cursor;
+                alpha = r.readNumber();
+                if (!(alpha > 1.0)) r.fail("*ALPHA must exceed 1");
+            } else {
+                break;
+            }
+        }
+        if (!radiusGiven) r.fail("*REFINE *HYBRID requires *RW");
+        if (radius > kMaxRefineRadius) r.fail("*REFINE *HYBRID: *RW must not exceed 1 m (3.28 ft)");
+        parameters = RefineSpec{{}, rings, sectors, radius, alphaI, alpha};
+    } else if (parameters.rings == 0) {
+        r.fail("the first *REFINE must have *INTO");
+    }
+
+    RefineSpec refinement = parameters;
+    for (std::int32_t k = k1; k <= k2; ++k) {
+        const std::int32_t kk = internalLayer(g.kdirUp, g.nk, k);
+        for (std::int32_t j = j1; j <= j2; ++j)
+            for (std::int32_t i = i1; i <= i2; ++i)
+                refinement.cells.push_back((kk * g.nj + j - 1) * g.ni + i - 1);
+    }
+    g.refinements.push_back(std::move(refinement));
+}
+
+// *AQUIFER *BOTTOM | *RESBND | *BOUNDARY | *REGION i j k [face] ...
+void readAquifer(Reader& r, const std::string& /*name*/) {
+    GridSpec& g = r.caseSpec.grid;
+    AquiferSpec aquifer;
+    if (r.peekIs("BOTTOM")) {
+        ++r.cursor;
+        aquifer.connection = 0;
+    } else if (r.peekIs("RESBND")) {
+        ++r.cursor;
+        aquifer.connection = 1;
+    } else if (r.peekIs("BOUNDARY")) {
+        ++r.cursor;
+        aquifer.connection = 2;
+    } else if (r.peekIs("REGION")) {
+        aquifer.connection = 3;
+        while (r.peekIs("REGION")) {
+            ++r.cursor;
+            std::int32_t i1 = 0, i2 = 0, j1 = 0, j2 = 0, k1 = 0, k2 = 0;
+            r.readIndexRange(i1, i2, g.ni);
+            r.readIndexRange(j1, j2, g.nj);
+            r.readIndexRange(k1, k2, g.nk);
+            std::int32_t face = AquiferRegion::kNoFace;
+            if (r.peekIs("IDIR")) {
+                face = 0;
+            } else if (r.peekIs("JDIR")) {
+                face = 1;
+            } else if (atKdirOption(r)) {
+                face = 2;
+            }
+            if (face != AquiferRegion::kNoFace) ++r.cursor;
+            const std::int32_t ka = internalLayer(g.kdirUp, g.nk, k1);
+            const std::int32_t kb = internalLayer(g.kdirUp, g.nk, k2);
+            aquifer.regions.push_back(
+                {i1 - 1, i2 - 1, j1 - 1, j2 - 1, std::min(ka, kb), std::max(ka, kb), face});
+        }
+    } else {
+        r.fail("*AQUIFER expects *BOTTOM, *RESBND, *BOUNDARY or *REGION");
+    }
+    g.aquifers.push_back(std::move(aquifer));
+}
+
+// The aquifer that the aquifer property keywords address: the last one defined.
+AquiferSpec& lastAquifer(Reader& r, const std::string& name) {
+    std::vector<AquiferSpec>& aquifers = r.caseSpec.grid.aquifers;
+    if (aquifers.empty()) r.fail("*" + name + " must follow *AQUIFER");
+    return aquifers.back();
+}
+
+// *AQMETHOD *CARTER-TRACY | *FETKOVITCH
+void readAquiferMethod(Reader& r, const std::string& name) {
+    AquiferSpec& aquifer = lastAquifer(r, name);
+    if (r.peekIs("CARTER-TRACY")) {
+        aquifer.method = 0;
+    } else if (r.peekIs("FETKOVITCH")) {
+        aquifer.method = 1;
+    } else if (r.peekIs("SEMI-ANALYTICAL")) {
+        r.fail("*AQMETHOD *SEMI-ANALYTICAL is not implemented yet (use *CARTER-TRACY or *FETKOVITCH)");
+    } else {
+        r.fail("*AQMETHOD expects *CARTER-TRACY, *FETKOVITCH or *SEMI-ANALYTICAL");
+    }
+    ++r.cursor;
+}
+
+// *AQPROP thickness porosity permeability radius angle [R-ratio]
+void readAquiferProperties(Reader& r, const std::string& name) {
+    AquiferSpec& aquifer = lastAquifer(r, name);
+    std::vector<double> v;
+    while (v.size() < 6 && r.atNumber()) v.push_back(r.readNumber());
+    if (v.size() < 5) r.fail("*AQPROP expects thickness porosity permeability radius angle (R-ratio)");
+    if (v.size() == 5) v.push_back(0.0);
+    for (const double x : v)
+        if (x < 0.0) r.fail("*AQPROP values must not be negative (0 = default)");
+    aquifer.thickness = v[0] * r.units.length;
+    aquifer.porosity = v[1];
+    aquifer.permeability = v[2] * r.units.permeability;
+    aquifer.radius = v[3] * r.units.length;
+    aquifer.angle = v[4];
+    aquifer.radiusRatio = v[5];
+    if (aquifer.angle > 1.0) r.fail("*AQPROP angle is a fraction of a full circle (0..1)");
+    if (aquifer.radiusRatio != 0.0 && !(aquifer.radiusRatio > 1.0)) r.fail("*AQPROP R-ratio must exceed 1");
+}
+
+// *AQVISC v
+void readAquiferViscosity(Reader& r, const std::string& name) {
+    AquiferSpec& aquifer = lastAquifer(r, name);
+    const double v = r.readNumber();
+    if (!(v > 0.0)) r.fail("*AQVISC must be positive");
+    aquifer.viscosity = v * r.units.viscosity;
+}
+
+// *AQCOMP c
+void readAquiferCompressibility(Reader& r, const std::string& name) {
+    AquiferSpec& aquifer = lastAquifer(r, name);
+    const double c = r.readNumber();
+    if (!(c > 0.0)) r.fail("*AQCOMP must be positive");
+    aquifer.compressibility = c * r.units.compressibility;
+}
+
+// *AQLEAK *ON | *OFF
+void readAquiferLeak(Reader& r, const std::string& name) {
+    AquiferSpec& aquifer = lastAquifer(r, name);
+    if (r.peekIs("ON")) {
+        aquifer.leak = true;
+    } else if (r.peekIs("OFF")) {
+        aquifer.leak = false;
+    } else {
+        r.fail("*AQLEAK expects *ON or *OFF");
+    }
+    ++r.cursor;
+}
+
+// *AQGEOM *RECTANG | *RADIAL [*INFINITE | *FINITE]: accepted; the influence function decides.
+void readAquiferGeometry(Reader& r, const std::string& name) {
+    lastAquifer(r, name);
+    if (!r.peekIs("RECTANG") && !r.peekIs("RADIAL")) r.fail("*AQGEOM expects *RECTANG or *RADIAL");
+    ++r.cursor;
+    if (r.peekIs("INFINITE") || r.peekIs("FINITE")) ++r.cursor;
+}
+
+// *AQFUNC td P(td) ...: a second *AQFUNC continues the table.
+void readAquiferFunction(Reader& r, const std::string& name) {
+    AquiferSpec& aquifer = lastAquifer(r, name);
+    while (r.atNumber()) {
+        const double td = r.readNumber();
+        if (!r.atNumber()) r.fail("*AQFUNC expects pairs td P(td)");
+        const double p = r.readNumber();
+        if (!aquifer.influenceTimes.empty() && !(td > aquifer.influenceTimes.back()))
+            r.fail("*AQFUNC: dimensionless times must increase");
+        if (td < 0.0 || p < 0.0) r.fail("*AQFUNC: negative entry");
+        aquifer.influenceTimes.push_back(td);
+        aquifer.influencePressures.push_back(p);
+    }
+    if (aquifer.influenceTimes.size() < 2) r.fail("*AQFUNC needs at least two rows");
+}
+
+// *HFPROP: aquifer heat conduction is not modelled.
+void readAquiferHeatFlow(Reader& r, const std::string& name) {
+    lastAquifer(r, name);
+    r.fail(
+        "*HFPROP (heat conduction between aquifer and reservoir) is not implemented yet; omit it for "
+        "convective heat flow only");
+}
+
+}  // namespace
+
+void addGridExtraKeywords(KeywordTable& table) {
+    table.insert({
+        {"DUALPOR", readDualMode},
+        {"DUALPERM", readDualMode},
+        {"THCONR", readThermalArray},
+        {"THCONSF", readThermalArray},
+        {"THCONPHASE", readPhaseConductivities},
+        {"THCONMIXRULE", readConductivityMixRule},
+        {"HEATCR", readThermalArray},
+        {"HEATCRT", readThermalArray},
+        {"SIGMA", readSigma},
+        {"DIFRAC", readMatrixLength},
+        {"DJFRAC", readMatrixLength},
+        {"DKFRAC", readMatrixLength},
+        {"SHAPE", readShape},
+        {"GRAVDR", readGravityDrainage},
+        {"DZMTRX", readMatrixLength},
+        {"SIGMAPERM", readSigmaPerm},
+        {"REFINE", readRefine},
+        {"AQUIFER", readAquifer},
+        {"AQMETHOD", readAquiferMethod},
+        {"AQPROP", readAquiferProperties},
+        {"AQVISC", readAquiferViscosity},
+        {"AQCOMP", readAquiferCompressibility},
+        {"AQLEAK", readAquiferLeak},
+        {"AQGEOM", readAquiferGeometry},
+        {"AQFUNC", readAquiferFunction},
+        {"HFPROP", readAquiferHeatFlow},
+    });
+}
+
+}  // namespace zan::deckread

@@ -1,0 +1,48 @@
+#pragma once
+// Shared pieces of the component-section (*MODEL) keyword families: the handler table of each
+// family, the PVT-region look-up with its all-regions rule, and located messages for whole
+// keywords and table rows.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/fluid_spec.hpp"
+#include "deck/keyword_table.hpp"
+
+namespace zan::deckread {
+
+class Reader;
+
+// Black-oil PVT tables, surface densities and water properties.
+const KeywordTable& blackOilKeywords();
+
+// Region numbers above this are refused: each region is a full record, so a mistyped number would
+// otherwise allocate millions of them.
+inline constexpr std::int32_t kMaxPvtRegions = 10000;
+
+// PVT region `index` (0-based); the region list grows to index + 1 entries, each new one a copy of
+// the reader's region template.
+PvtRegion& pvtRegion(Reader& reader, std::int32_t index);
+
+// The regions a value goes into: region `index` alone, or for -1 every region and the template
+// (region 1 is created first when no region exists yet), so regions created later inherit it.
+std::vector<PvtRegion*> targetRegions(Reader& reader, std::int32_t index);
+
+// `index` (0-based) when it is below kMaxPvtRegions; otherwise fails located at token `at`.
+std::int32_t checkedRegion(Reader& reader, std::int32_t index, std::uint64_t at);
+
+// The region number written on the keyword's line (0-based; 0 without one), limit-checked.
+std::int32_t readRegionOnLine(Reader& reader);
+
+// "*REGION n" directly after a value: the 0-based region, or -1 (nothing consumed) when the next
+// token is not REGION. The bare word counts only on the line of the value.
+std::int32_t readRegionOption(Reader& reader);
+
+// Fails with `message` located at the token at `index` (for example the keyword itself).
+[[noreturn]] void failAt(Reader& reader, std::uint64_t index, const std::string& message);
+
+// Index of the first token of row `row` of a readRows table that began at token `start`.
+std::uint64_t rowStart(const Reader& reader, std::uint64_t start, std::size_t row);
+
+}  // namespace zan::deckread

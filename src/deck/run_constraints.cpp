@@ -1,0 +1,269 @@
+// Well operating constraints and monitors of the *RUN section (*OPERATE, *TARGET, *ALTER, *MONITOR,
+// *BHPDEPTH), the unit factors of constraint values, and the table of the well-control keywords.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/units.hpp"
+#include "core/well_spec.hpp"
+#include "deck/reader.hpp"
+#include "deck/run_control_keywords.hpp"
+#include "deck/run_wells.hpp"
+
+namespace zan::deckread {
+
+namespace {
+
+constexpr double kPoundInKilograms = 0.45359237;
+
+struct NamedKind {
+    std::string_view name;
+    std::int32_t kind;
+};
+
+// Constraint types of *OPERATE; *TARGET accepts the first six.
+constexpr NamedKind kOperateTypes[] = {
+    {"BHP", kConstraintBhp},   {"STO", kConstraintSto}, {"STW", kConstraintStw},
+    {"STG", kConstraintStg},   {"STL", kConstraintStl}, {"BHF", kConstraintBhf},
+    {"MASS", kConstraintMass}, {"THP", kConstraintThp}, {"WHP", kConstraintThp},
+};
+constexpr std::size_t kTargetTypeCount = 6;
+
+bool findKind(std::string_view word, std::size_t count, std::int32_t& kind) {
+    for (std::size_t n = 0; n < count; ++n) {
+        if (kOperateTypes[n].name == word) {
+            kind = kOperateTypes[n].kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isPressureKind(std::int32_t kind) {
+    return kind == kConstraintBhp || kind == kConstraintThp;
+}
+
+// Sets the limit of the same kind and direction, or appends one.
+void setConstraint(WellSpec& well, std::int32_t kind, bool isMax, double value) {
+    for (WellConstraint& c : well.constraints) {
+        if (c.kind == kind && c.isMax == isMax) {
+            c.value = value;
+            c.index = -1;
+            return;
+        }
+    }
+    well.constraints.push_back(WellConstraint{kind, isMax, value, -1});
+}
+
+// *OPERATE [*MAX | *MIN] type value [actions]
+void readOperate(Reader& r, const std::string& keyword) {
+    bool isMax = false;
+    bool directionGiven = true;
+    if (r.peekIs("MAX")) {
+        ++r.cursor;
+        isMax = true;
+    } else if (r.peekIs("MIN")) {
+        ++r.cursor;
+    } else {
+        directionGiven = false;
+    }
+    if (!directionGiven) {
+        if (r.currentWells.empty()) r.fail("*OPERATE expects *MAX or *MIN");
+        // Without a direction an injector is limited from above and a producer from below.
+        isMax = findWell(r, r.currentWells.front()).injector;
+    }
+    const std::string type = r.readWord();
+    std::int32_t kind = 0;
+    if (!findKind(type, std::size(kOperateTypes), kind)) {
+        --r.cursor;
+        r.fail("*OPERATE type " + type + " not supported (BHP STO STW STG STL BHF MASS THP/WHP)");
+    }
+    const double value = r.readNumber() * rateUnitFactor(r, kind);
+    const std::int32_t valueLine = previousTokenLine(r);
+    while (onLine(r, valueLine) &&
+           (r.peekIs("CONT") || r.peekIs("SHUTIN") || r.peekIs("STOP") || r.peekIs("REPEAT"))) {
+        const std::string action = keywordOf(r.tokens[r.cursor]);
+        if (action != "CONT") r.warn("*OPERATE action *" + action + " not implemented: treated as *CONT");
+        ++r.cursor;
+    }
+    for (WellSpec* well : requireCurrentWells(r, keyword)) {
+        setConstraint(*well, kind, isMax, value);
+        // A maximum rate of 0 shuts the well, any other maximum rate opens it.
+        if (isMax && !isPressureKind(kind)) well->open = value != 0.0;
+    }
+}
+
+// *TARGET type 'w1' 'w2' ... v1 v2 ...: the named wells' controlling constraint.
+void readTarget(Reader& r, const std::string&) {
+    const std::string type = r.readWord();
+    std::int32_t kind = 0;
+    if (!findKind(type, kTargetTypeCount, kind)) {
+        --r.cursor;
+        r.fail("*TARGET type " + type + " not supported (BHP STO STW STG STL BHF)");
+    }
+    const std::vector<std::string> names = readWellNames(r, true);
+    const std::vector<double> values = r.readValues(names.size());
+    const double factor = rateUnitFactor(r, kind);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        WellSpec& well = findWell(r, names[n]);
+        const bool isMax = kind != kConstraintBhp || well.injector;
+        auto& list = well.constraints;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->kind == kind && it->isMax == isMax) {
+                list.erase(it);
+                break;
+            }
+        }
+        list.insert(list.begin(), WellConstraint{kind, isMax, values[n] * factor, -1});
+        well.open = values[n] > 0.0 || kind == kConstraintBhp;
+    }
+}
+
+// *ALTER well-list v1 v2 ...: new values of the controlling constraints.
+void readAlter(Reader& r, const std::string&) {
+    const std::vector<std::string> names = readWellList(r);
+    const std::vector<double> values = r.readValues(names.size());
+    for (std::size_t n = 0; n < names.size(); ++n) {
+        WellSpec& well = findWell(r, names[n]);
+        if (well.constraints.empty()) r.fail("*ALTER on well '" + names[n] + "' without *OPERATE");
+        WellConstraint& primary = well.constraints.front();
+        primary.value = values[n] * rateUnitFactor(r, primary.kind);
+        well.open = values[n] != 0.0;
+    }
+}
+
+// *MONITOR [*MAX | *MIN] quantity value action [*REPEAT]
+void readMonitor(Reader& r, const std::string& keyword) {
+    WellMonitor monitor;
+    if (r.peekIs("MAX")) {
+        ++r.cursor;
+        monitor.isMax = 1;
+    } else if (r.peekIs("MIN")) {
+        ++r.cursor;
+        monitor.isMax = 0;
+    } else {
+        std::string word;
+        if (!r.atEnd() && !r.tokens[r.cursor].quoted) {
+            word = r.tokens[r.cursor].text;
+            if (!word.empty() && word[0] == '*') word.erase(0, 1);
+        }
+        // Ratio limits default to upper limits.
+        if (word != "GOR" && word != "WCUT" && word != "WOR")
+            r.fail("*MONITOR: expected *MIN or *MAX (or *GOR / *WCUT / *WOR)");
+        monitor.isMax = 1;
+    }
+    monitor.quantity = r.readWord();
+    const std::string& q = monitor.quantity;
+    const UnitSystem& u = r.units;
+    bool temperature = false;
+    double factor = 1.0;
+    if (q == "STO" || q == "STW" || q == "STL") {
+        factor = u.liquidVolume / u.time;
+    } else if (q == "STG") {
+        factor = u.gasVolume / u.time;
+    } else if (q == "GOR") {
+        factor = u.gasVolume / u.liquidVolume;
+    } else if (q == "BHP") {
+        factor = u.pressure;
+    } else if (q == "TEMP") {
+        temperature = true;
+    } else if (q != "WCUT" && q != "WOR") {
+        --r.cursor;
+        r.fail("*MONITOR " + q + " is not supported (STO STW STG STL WCUT WOR GOR BHP TEMP)");
+    }
+    const double value = r.readNumber();
+    monitor.limit = temperature ? u.temperatureToKelvin(value) : value * factor;
+    const std::string action = r.readWord();
+    if (action == "STOP") {
+        monitor.action = 0;
+    } else if (action == "SHUTIN") {
+        monitor.action = 1;
+        if (r.peekIs("REPEAT")) {
+            ++r.cursor;
+            monitor.action = 2;
+        }
+    } else {
+        --r.cursor;
+        r.fail("*MONITOR action *" + action + " is not supported (*STOP, *SHUTIN [*REPEAT])");
+    }
+    if (r.currentWells.empty()) r.fail("*" + keyword + " without a current well");
+    for (WellSpec* well : currentWellSpecs(r)) well->monitors.push_back(monitor);
+}
+
+// *BHPDEPTH well-list depth
+void readBhpDepth(Reader& r, const std::string&) {
+    const std::vector<std::string> names = readWellList(r);
+    const double depth = r.readNumber() * r.units.length;
+    for (const std::string& name : names) findWell(r, name).bhpDepth = depth;
+}
+
+}  // namespace
+
+double rateUnitFactor(const Reader& reader, std::int32_t kind) {
+    const UnitSystem& u = reader.units;
+    switch (kind) {
+        case kConstraintBhp:
+        case kConstraintThp:
+            return u.pressure;
+        case kConstraintStg:
+            return u.gasVolume / u.time;
+        case kConstraintMass:
+            return (u.kind == UnitSystem::Field ? kPoundInKilograms : 1.0) / u.time;
+        default:
+            return u.liquidVolume / u.time;
+    }
+}
+
+std::vector<WellSpec*> requireCurrentWells(Reader& reader, const std::string& keyword) {
+    if (reader.currentWells.empty()) reader.fail("*" + keyword + " without a current well");
+    return currentWellSpecs(reader);
+}
+
+bool onLine(const Reader& reader, std::int32_t line) {
+    return !reader.atEnd() && reader.tokens[reader.cursor].line == line;
+}
+
+std::int32_t previousTokenLine(const Reader& reader) {
+    if (reader.cursor == 0 || reader.tokens.empty()) return -1;
+    return reader.tokens[reader.cursor - 1].line;
+}
+
+void warnAtLastToken(Reader& reader, const std::string& message) {
+    if (reader.cursor == 0) {
+        reader.warn(message);
+        return;
+    }
+    --reader.cursor;
+    reader.warn(message);
+    ++reader.cursor;
+}
+
+std::vector<std::string> readQuotedNames(Reader& reader) {
+    std::vector<std::string> names;
+    while (!reader.atEnd() && reader.tokens[reader.cursor].quoted) names.push_back(reader.next().raw);
+    return names;
+}
+
+void addConstraintKeywords(KeywordTable& table) {
+    table.emplace("OPERATE", readOperate);
+    table.emplace("TARGET", readTarget);
+    table.emplace("ALTER", readAlter);
+    table.emplace("MONITOR", readMonitor);
+    table.emplace("BHPDEPTH", readBhpDepth);
+}
+
+const KeywordTable& runControlKeywords() {
+    static const KeywordTable table = [] {
+        KeywordTable t;
+        addConstraintKeywords(t);
+        addPerforationKeywords(t);
+        addStreamKeywords(t);
+        addGroupKeywords(t);
+        addWellboreKeywords(t);
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace zan::deckread

@@ -1,0 +1,158 @@
+// Injection streams and well chemistry of the *RUN section: *INCOMP, *TINJW, *QUAL, *INJMOB, the
+// flood concentrations *WPOLYMER, *WSURFACT, *WALKALIN, *WMEOR and the geochemical solution of
+// water injectors, *GCINJSOL.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/fluid_spec.hpp"
+#include "core/units.hpp"
+#include "core/well_spec.hpp"
+#include "deck/reader.hpp"
+#include "deck/run_control_keywords.hpp"
+#include "deck/run_wells.hpp"
+
+namespace zan::deckread {
+
+namespace {
+
+constexpr double kPoundsPerBarrelInKgPerM3 = 2.8530101742118243;
+
+double concentrationFactor(const Reader& r) {
+    return r.units.kind == UnitSystem::Field ? kPoundsPerBarrelInKgPerM3 : 1.0;
+}
+
+// *INCOMP word [fractions]: the stream of the current wells.
+void readIncomp(Reader& r, const std::string& keyword) {
+    const std::string word = r.readWord();
+    const std::int32_t kind = r.caseSpec.fluid.modelKind;
+    if (kind == kModelKvThermal || kind == kModelStarsChem) {
+        const auto n = static_cast<std::size_t>(r.kvComponentCount > 0 ? r.kvComponentCount : 0);
+        std::vector<double> fractions(n, 0.0);
+        if (word != "WATER" || r.atNumber()) {
+            fractions = r.readValues(n);
+        } else if (n > 0) {
+            fractions[0] = 1.0;  // *INCOMP *WATER alone: the first (water) component
+        }
+        double sum = 0.0;
+        for (const double f : fractions) sum += f;
+        if (!(sum > 0.0)) r.fail("*INCOMP: mole fractions must sum to > 0");
+        for (WellSpec* well : requireCurrentWells(r, keyword)) {
+            well->injectedComposition = fractions;
+            well->injectedFluid = word;
+            well->injectedPhases = {0.0};
+        }
+        return;
+    }
+    if (word == "WATER" || word == "OIL" || word == "GAS") {
+        if (word == "GAS" && (kind == kModelOilWater || kind == kModelSteam))
+            r.fail("*INCOMP *GAS in an *OILWATER / *STEAM model (steam: *INCOMP *WATER with *TINJW / *QUAL)");
+        const std::vector<double> phases = word == "WATER" ? std::vector<double>{1.0, 0.0, 0.0}
+                                           : word == "OIL" ? std::vector<double>{0.0, 1.0, 0.0}
+                                                           : std::vector<double>{0.0, 0.0, 1.0};
+        for (WellSpec* well : requireCurrentWells(r, keyword)) {
+            well->injectedPhases = phases;
+            well->injectedFluid = word;
+        }
+        return;
+    }
+    if (word == "CYCLING") {
+        if (kind != kModelCompositional) r.fail("*INCOMP *CYCLING needs an EOS (*MODEL *PR/*SRK)");
+        const std::int32_t line = previousTokenLine(r);
+        while (onLine(r, line) && !r.atKeyword()) ++r.cursor;
+        for (WellSpec* well : requireCurrentWells(r, keyword)) {
+            well->injectedFluid = "CYCLING";
+            well->injectedComposition.clear();
+            well->injectedPhases = {0.0};
+        }
+        return;
+    }
+    if (word == "SOLVENT") {
+        if (kind != kModelCompositional) r.fail("*INCOMP *SOLVENT needs an EOS (*MODEL *PR/*SRK)");
+        const std::vector<double> values = r.readValues(r.caseSpec.fluid.eos.components.size());
+        for (WellSpec* well : requireCurrentWells(r, keyword)) {
+            well->injectedComposition = values;
+            well->injectedFluid = "SOLVENT";
+            well->injectedPhases = {0.0};
+        }
+        return;
+    }
+    --r.cursor;
+    r.fail("*INCOMP " + word + " not supported for this model");
+}
+
+// *TINJW temperature
+void readTinjw(Reader& r, const std::string& keyword) {
+    const double t = r.units.temperatureToKelvin(r.readNumber());
+    for (WellSpec* well : requireCurrentWells(r, keyword)) well->injectionTemperature = t;
+}
+
+// *QUAL quality
+void readQual(Reader& r, const std::string& keyword) {
+    const double q = r.readNumber();
+    if (!(q >= 0.0 && q <= 1.0)) r.fail("*QUAL must be in [0, 1]");
+    for (WellSpec* well : requireCurrentWells(r, keyword)) well->steamQuality = q;
+}
+
+// *INJMOB *FLUID | *TOTAL
+void readInjmob(Reader& r, const std::string& keyword) {
+    bool fluid = false;
+    if (r.peekIs("FLUID")) {
+        fluid = true;
+    } else if (!r.peekIs("TOTAL")) {
+        r.fail("*INJMOB expects *FLUID (injected stream 1/mu) or *TOTAL (cell total mobility)");
+    }
+    ++r.cursor;
+    const std::vector<WellSpec*> wells = requireCurrentWells(r, keyword);
+    for (const WellSpec* well : wells)
+        if (!well->injector) r.fail("*INJMOB applies to injectors");
+    for (WellSpec* well : wells) well->fluidMobility = fluid;
+}
+
+// *WPOLYMER, *WSURFACT, *WALKALIN well-list concentration
+void readConcentration(Reader& r, const std::string& keyword) {
+    const std::vector<std::string> names = readWellList(r);
+    const double c = r.readNumber() * concentrationFactor(r);
+    for (const std::string& name : names) {
+        WellSpec& well = findWell(r, name);
+        if (keyword == "WPOLYMER") {
+            well.polymerConcentration = c;
+        } else if (keyword == "WSURFACT") {
+            well.surfactantConcentration = c;
+        } else {
+            well.alkaliConcentration = c;
+        }
+    }
+}
+
+// *WMEOR well-list c1 .. c5
+void readWmeor(Reader& r, const std::string&) {
+    const std::vector<std::string> names = readWellList(r);
+    const std::vector<double> values = r.readValues(5);
+    for (const std::string& name : names) findWell(r, name).meorConcentrations = values;
+}
+
+// *GCINJSOL 'w1' ['w2' ...] 'solution', all on the keyword's line.
+void readGcinjsol(Reader& r, const std::string&) {
+    const std::vector<Token> names = r.readNames(previousTokenLine(r));
+    if (names.size() < 2) r.fail("*GCINJSOL expects well name(s) and a solution name");
+    const std::string solution = wellNameOf(names.back());
+    for (std::size_t n = 0; n + 1 < names.size(); ++n)
+        findWell(r, wellNameOf(names[n])).injectedSolution = solution;
+}
+
+}  // namespace
+
+void addStreamKeywords(KeywordTable& table) {
+    table.emplace("INCOMP", readIncomp);
+    table.emplace("TINJW", readTinjw);
+    table.emplace("QUAL", readQual);
+    table.emplace("INJMOB", readInjmob);
+    table.emplace("WPOLYMER", readConcentration);
+    table.emplace("WSURFACT", readConcentration);
+    table.emplace("WALKALIN", readConcentration);
+    table.emplace("WMEOR", readWmeor);
+    table.emplace("GCINJSOL", readGcinjsol);
+}
+
+}  // namespace zan::deckread

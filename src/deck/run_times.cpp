@@ -1,0 +1,192 @@
+// Report times of the *RUN section: *DATE and *TIME open schedule steps, *DTWELL hints the first
+// time step of the next one, *DRSDT and *DRVDT limit the dissolution rates that every later step
+// carries. A step is a snapshot of the current wells, groups, limits and heated blocks.
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "deck/keyword_table.hpp"
+#include "deck/reader.hpp"
+#include "deck/run_wells.hpp"
+
+namespace zan::deckread {
+
+namespace {
+
+// Heater arrays are written in deck units per block; these convert them to SI.
+struct HeaterFactors {
+    double energy;     // Btu/day or J/day to W
+    double perDegree;  // per degree Fahrenheit to per kelvin
+    double perArea;    // per deck length squared to per m2
+};
+
+// Value n of a heater array, 0 when the keyword has none.
+double heaterValue(const std::vector<double>* array, std::size_t n) {
+    return array != nullptr && n < array->size() ? (*array)[n] : 0.0;
+}
+
+bool flagSet(const std::vector<std::uint8_t>& flags, std::size_t n) {
+    return n < flags.size() && flags[n] != 0;
+}
+
+// The heated blocks, in deck order (layer by layer, row by row, column by column). A block is
+// heated by a rate, a coefficient or a face coefficient; a coefficient needs *TMPSET.
+std::vector<HeaterSpec> scanHeaters(const Reader& reader) {
+    std::vector<HeaterSpec> heaters;
+    if (reader.heaterArrays.empty() && reader.autoHeater.empty() && reader.autoCooler.empty()) return heaters;
+
+    const auto find = [&reader](const char* keyword) -> const std::vector<double>* {
+        const auto it = reader.heaterArrays.find(keyword);
+        return it == reader.heaterArrays.end() ? nullptr : &it->second;
+    };
+    const std::vector<double>* rate = find("HEATR");
+    const std::vector<double>* coefficient = find("UHTR");
+    const std::vector<double>* setPoint = find("TMPSET");
+    static constexpr const char* kFaceKeywords[6] = {"UHTRAREAI-", "UHTRAREAI+", "UHTRAREAJ-",
+                                                     "UHTRAREAJ+", "UHTRAREAK-", "UHTRAREAK+"};
+    const std::vector<double>* faces[6];
+    for (int f = 0; f < 6; ++f) faces[f] = find(kFaceKeywords[f]);
+
+    const bool fahrenheit = reader.units.fahrenheit;
+    const double length = reader.units.length;
+    const HeaterFactors factor{fahrenheit ? 0.012211294590509259 : 1.0 / 86400.0, fahrenheit ? 1.8 : 1.0,
+                               1.0 / (length * length)};
+
+    const GridSpec& grid = reader.caseSpec.grid;
+    const std::int64_t ni = grid.ni, nj = grid.nj, nk = grid.nk;
+    for (std::int64_t k = 0; k < nk; ++k) {
+        for (std::int64_t j = 0; j < nj; ++j) {
+            for (std::int64_t i = 0; i < ni; ++i) {
+                const std::size_t n = static_cast<std::size_t>(i + ni * (j + nj * k));
+                HeaterSpec h;
+                h.rate = factor.energy * heaterValue(rate, n);
+                h.coefficient = factor.energy * factor.perDegree * heaterValue(coefficient, n);
+                bool anyFace = false;
+                for (int f = 0; f < 6; ++f) {
+                    // Layers counted upwards swap the K- and K+ faces of the top-down order.
+                    int slot = f;
+                    if (grid.kdirUp && f >= 4) slot = f == 4 ? 5 : 4;
+                    h.faceCoefficients[slot] =
+                        factor.energy * factor.perDegree * heaterValue(faces[f], n) * factor.perArea;
+                    anyFace = anyFace || h.faceCoefficients[slot] != 0.0;
+                }
+                if (h.rate == 0.0 && h.coefficient == 0.0 && !anyFace) continue;
+                if ((h.coefficient != 0.0 || anyFace) && setPoint == nullptr) {
+                    reader.fail("heater in block (" + std::to_string(i + 1) + "," + std::to_string(j + 1) +
+                                "," + std::to_string(k + 1) + ") without *TMPSET");
+                }
+                h.setPoint = reader.units.temperatureToKelvin(heaterValue(setPoint, n));
+                h.autoHeater = flagSet(reader.autoHeater, n);
+                h.autoCooler = !h.autoHeater && flagSet(reader.autoCooler, n);
+                const std::int64_t kInternal = grid.kdirUp ? nk - 1 - k : k;
+                h.cell = static_cast<std::int32_t>(i + ni * (j + nj * kInternal));
+                heaters.push_back(h);
+            }
+        }
+    }
+    return heaters;
+}
+
+// reportStep for the time just read, its errors located at that value rather than at whatever
+// follows it.
+void stepAtValue(Reader& reader, double t) {
+    --reader.cursor;
+    reportStep(reader, t);
+    ++reader.cursor;
+}
+
+// *DATE year month day: the first date is the start (time 0, no step); later dates open steps.
+void readDate(Reader& reader, const std::string& /*name*/) {
+    const std::int32_t year = reader.readInt();
+    const std::int32_t month = reader.readInt();
+    const double day = reader.readNumber();
+    const double t = reader.dateToTime(year, month, day);
+    // A date back at the start after later steps is checked like any other report time.
+    if (t > 0.0 || !reader.caseSpec.schedule.empty()) stepAtValue(reader, t);
+}
+
+// *TIME t in the deck's time unit.
+void readTime(Reader& reader, const std::string& /*name*/) {
+    const double t = reader.readNumber() * reader.units.time;
+    reader.scheduleStarted = true;
+    stepAtValue(reader, t);
+}
+
+// *DTWELL dt: the first time-step size of the next report step.
+void readStepHint(Reader& reader, const std::string& /*name*/) {
+    reader.pendingStepHint = reader.readNumber() * reader.units.time;
+}
+
+// *DRSDT *OFF | v [*FREE | *ALL] and *DRVDT *OFF | v: rates per day, ratios in the deck's volume
+// units (*DRVDT per thousand gas volumes in FIELD decks).
+void readDissolutionLimit(Reader& reader, const std::string& name) {
+    const bool drsdt = name == "DRSDT";
+    if (reader.peekIs("OFF")) {
+        ++reader.cursor;
+        (drsdt ? reader.maxDrsdt : reader.maxDrvdt) = std::numeric_limits<double>::infinity();
+        return;
+    }
+    const double v = reader.readNumber();
+    if (v < 0.0) {
+        --reader.cursor;
+        reader.fail("*" + name + " must be >= 0");
+    }
+    const UnitSystem& u = reader.units;
+    if (drsdt) {
+        reader.maxDrsdt = v * (u.gasVolume / u.liquidVolume) / 86400.0;
+        reader.drsdtFreeGasOnly = false;
+        if (reader.peekIs("FREE")) {
+            ++reader.cursor;
+            reader.drsdtFreeGasOnly = true;
+        } else if (reader.peekIs("ALL")) {
+            ++reader.cursor;
+        }
+    } else {
+        const double perThousand = u.kind == UnitSystem::Field ? 1000.0 : 1.0;
+        reader.maxDrvdt = v * u.liquidVolume / (u.gasVolume * perThousand) / 86400.0;
+    }
+}
+
+}  // namespace
+
+const KeywordTable& runTimeKeywords() {
+    static const KeywordTable table = {
+        {"DATE", &readDate},
+        {"TIME", &readTime},
+        {"DTWELL", &readStepHint},
+        {"DRSDT", &readDissolutionLimit},
+        {"DRVDT", &readDissolutionLimit},
+    };
+    return table;
+}
+
+void reportStep(Reader& reader, double time) {
+    RunSectionState& run = reader.runState;
+    std::vector<ReportStep>& schedule = reader.caseSpec.schedule;
+    if (time < run.lastReportTime - 1e-6) reader.fail("*TIME/*DATE goes backwards");
+    if (time <= run.lastReportTime + 1e-9 && !schedule.empty()) return;
+
+    // The heater scan may fail; the schedule is left as it was then.
+    std::vector<HeaterSpec> heaters = scanHeaters(reader);
+
+    ReportStep step;
+    step.time = time;
+    step.stepHint = reader.pendingStepHint;
+    step.wells.reserve(reader.wellOrder.size());
+    for (const std::string& name : reader.wellOrder) step.wells.push_back(reader.wells.at(name));
+    step.groups = run.groups;
+    step.nupcol = run.nupcol;
+    step.maxDrsdt = reader.maxDrsdt;
+    step.maxDrvdt = reader.maxDrvdt;
+    step.drsdtFreeGasOnly = reader.drsdtFreeGasOnly;
+    step.heaters = std::move(heaters);
+
+    schedule.push_back(std::move(step));
+    reader.pendingStepHint = -1.0;
+    run.lastReportTime = time;
+}
+
+}  // namespace zan::deckread

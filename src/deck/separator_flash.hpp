@@ -1,0 +1,16 @@
+#pragma once
+// Separator gas of a hydrocarbon feed: the composition of the gas that the case's separator
+// stages (or one stage at surface conditions) produce from it.
+#include <vector>
+
+#include "core/fluid_spec.hpp"
+
+namespace zan {
+
+// Mole fractions of the separator gas of `feed` (mole numbers or fractions, one per EOS
+// component). The feed is rewritten in place: negative entries become 0 and it is normalised.
+// Throws std::runtime_error "separator gas: empty feed" for an empty feed or one without a
+// positive entry, and "flash: at most 23 components supported" above 23 components.
+std::vector<double> separatorFlash(const EosSpec& eos, std::vector<double>& feed);
+
+}  // namespace zan

@@ -1,0 +1,152 @@
+#include "sim/entry_point.hpp"
+
+#include <omp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+
+#include "core/platform.hpp"
+#include "deck/case_loader.hpp"
+#include "grid/build_grid.hpp"
+#include "grid/grid.hpp"
+#include "init/cell_static.hpp"
+#include "sim/model_dispatcher.hpp"
+
+namespace zan {
+
+const char* const kSimulatorUsage =
+    "usage: zansim CASE.dat [--out PREFIX] [--verbose N] [--threads N] [--profile] [--tend DAYS] "
+    "[--cells csv|vtk|both] [--restart FILE] [--write-restart N] [--keep-restarts]\n";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A leading decimal integer as atoi reads it (blanks and a sign accepted; no number gives 0),
+// saturated to the int range instead of overflowing.
+int leadingInt(const std::string& text) {
+    const long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (v > 2147483647LL) return 2147483647;
+    if (v < -2147483647LL - 1) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+// A leading decimal number in the classic locale; text that is no number gives 0.
+double leadingDouble(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
+    double v = 0.0;
+    if (platform::parseDoubleClassic(std::string_view(text).substr(start), v) == 0) return 0.0;
+    return v;
+}
+
+}  // namespace
+
+ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args) {
+    ParsedOptions p;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        auto fail = [&] {
+            p.ok = false;
+            p.badArgument = a;
+        };
+        if (a == "--profile") {
+            p.run.profile = true;
+        } else if (a == "--keep-restarts") {
+            p.run.keepRestarts = true;
+        } else if (a == "--out" || a == "--verbose" || a == "--threads" || a == "--tend" || a == "--cells" ||
+                   a == "--restart" || a == "--write-restart") {
+            if (!hasValue) {
+                fail();
+                return p;
+            }
+            const std::string& v = args[++i];
+            if (a == "--out") p.run.outPrefix = v;
+            else if (a == "--verbose") p.run.verbose = leadingInt(v);
+            else if (a == "--threads") p.threads = leadingInt(v);
+            else if (a == "--tend") p.endDays = leadingDouble(v);
+            else if (a == "--cells") p.run.cellsFormat = v;
+            else if (a == "--restart") p.run.restartFile = v;
+            else p.run.restartInterval = leadingInt(v);
+        } else {
+            fail();
+            return p;
+        }
+    }
+    return p;
+}
+
+std::string defaultOutputPrefix(const std::string& casePath) {
+    const fs::path path(casePath);
+    return (path.parent_path() / path.stem()).string();
+}
+
+void cutSchedule(CaseSpec& caseSpec, double endDays) {
+    if (!(endDays > 0.0)) return;
+    const double t = endDays * 86400.0;
+    auto& schedule = caseSpec.schedule;
+    while (!schedule.empty() && schedule.back().time > t + 1e-6) {
+        if (schedule.size() == 1 || schedule[schedule.size() - 2].time < t - 1e-6) {
+            schedule.back().time = t;
+            return;
+        }
+        schedule.pop_back();
+    }
+}
+
+fs::path findDataFolder(const fs::path& programFolder) {
+    if (programFolder.empty()) return {};
+    for (const fs::path& candidate : {programFolder / ".." / "data", programFolder / "data"}) {
+        std::error_code ec;
+        if (fs::exists(candidate / "phreeqc.dat", ec)) {
+            const fs::path canonical = fs::weakly_canonical(candidate, ec);
+            return ec ? candidate : canonical;
+        }
+    }
+    return {};
+}
+
+int simulatorMain(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc < 2) {
+        std::fputs("Zan Suite simulator\n", stdout);
+        std::fputs(kSimulatorUsage, stdout);
+        return 1;
+    }
+    if (!platform::environment("ZAN_SUITE_DATA")) {
+        const fs::path data = findDataFolder(platform::programFolder());
+        if (!data.empty()) platform::setEnvironment("ZAN_SUITE_DATA", data.string());
+    }
+
+    const std::string casePath = argv[1];
+    ParsedOptions options = parseSimulatorOptions(std::vector<std::string>(argv + 2, argv + argc));
+    if (!options.ok) {
+        std::fprintf(stderr, "ERROR: unknown or incomplete option '%s'\n%s", options.badArgument.c_str(),
+                     kSimulatorUsage);
+        return 1;
+    }
+    if (options.run.outPrefix.empty()) options.run.outPrefix = defaultOutputPrefix(casePath);
+
+    try {
+        CaseSpec caseSpec = deckread::readDeck(casePath);
+        cutSchedule(caseSpec, options.endDays);
+        for (const std::string& w : caseSpec.warnings) std::printf("warning: %s\n", w.c_str());
+        const int threads = options.threads > 0 ? options.threads : caseSpec.threads;
+        if (threads > 0) omp_set_num_threads(threads);
+        Grid grid{};
+        buildGrid(caseSpec, grid);
+        const std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);
+        std::printf("Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
+                    caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz, static_cast<int>(grid.activeCells.size()),
+                    grid.connections.size(), grid.nonNeighbourCount);
+        return dispatchModel(caseSpec, grid, cells, options.run);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "ERROR: %s\n", e.what());
+        return 2;
+    }
+}
+
+}  // namespace zan

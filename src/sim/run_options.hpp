@@ -1,0 +1,19 @@
+#pragma once
+// The simulator's run options from the command line, handed from the entry point to the model
+// dispatcher, the run drivers and the time-stepping driver.
+#include <cstdint>
+#include <string>
+
+namespace zan {
+
+struct RunOptions {
+    std::string outPrefix;      // --out; default: the case folder joined with the case stem
+    std::string cellsFormat;    // --cells csv|vtk|both, as given
+    std::int32_t verbose = 1;   // --verbose
+    bool profile = false;       // --profile
+    std::string restartFile;    // --restart
+    std::int32_t restartInterval = 0;  // --write-restart
+    bool keepRestarts = false;  // --keep-restarts
+};
+
+}  // namespace zan

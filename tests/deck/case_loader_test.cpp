@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "deck/case_loader.hpp"
+#include "deck/reader_fixture.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zan::deckread::readDeck;
+using zan::testing::deckErrorOf;
+
+class CaseLoader : public zan::testing::ScratchFolderTest {};
+
+struct RouteCase {
+    const char* label;
+    std::string name;
+    std::optional<std::string> content;  // nullopt: the file does not exist
+    std::string expected;                // the message after the case path
+};
+
+TEST_F(CaseLoader, EachFileKindTakesItsRoute) {
+    const std::string nothing = ": no *TIME or *DATE after *RUN \xE2\x80\x94 nothing to simulate";
+    const std::vector<RouteCase> cases = {
+        // Studies and ECLIPSE decks are told by their extension alone.
+        {"upper-case study", "CASE.ZANL", std::nullopt,
+         ": ZANL studies need the study translator, which this build does not include yet"},
+        {"mixed-case study holding a native deck", "case.Zanl", "*INITIAL\n",
+         ": ZANL studies need the study translator, which this build does not include yet"},
+        {"ECLIPSE deck", "case.DATA", "RUNSPEC\nDIMENS\n 1 1 1 /\n",
+         ": ECLIPSE / OPM Flow decks need the deck translator, which this build does not include yet"},
+        {"ECLIPSE deck that does not exist", "gone.data", std::nullopt,
+         ": ECLIPSE / OPM Flow decks need the deck translator, which this build does not include yet"},
+        // Other files by content.
+        {"CMG STARS deck", "stars.dat", "RESULTS SIMULATOR STARS\n*INUNIT *SI\n",
+         ": CMG STARS decks need the deck translator, which this build does not include yet"},
+        {"STARS-only keyword", "visc.dat", "*INUNIT *SI\n*VISCTYPE 1\n",
+         ": CMG STARS decks need the deck translator, which this build does not include yet"},
+        {"CMG IMEX deck read natively under its own path", "imex.dat",
+         "RESULTS SIMULATOR IMEX\n*INUNIT *FIELD\n*POR *CON 0.2\n", ":3: keyword *POR before *GRID"},
+        {"CMG GEM deck read natively", "gem.dat", "*TITLE1 'gem'\n*ZGAS 1.0\n",
+         ":2: keyword *ZGAS before *GRID"},
+        {"a .bak after .data is a native deck", "case.data.bak", "*POR *CON 0.2\n",
+         ":1: keyword *POR before *GRID"},
+        {"native deck that reads to its end", "native.dat", "*TITLE1 'x'\n*INITIAL\n", nothing},
+        // Decks without tokens.
+        {"empty file", "empty.dat", "", ": empty deck"},
+        {"comments only", "comments.dat", "** a comment\n\n   ** another\n", ": empty deck"},
+    };
+    for (const RouteCase& c : cases) {
+        const std::string path = file(c.name, c.content);
+        EXPECT_EQ(deckErrorOf([&] { readDeck(path); }), path + c.expected) << c.label;
+    }
+}
+
+TEST_F(CaseLoader, ReadsACompleteNativeDeck) {
+    const std::string path = std::string(ZAN_TEST_FIXTURES) + "/deck/loader/two_cells.dat";
+    const zan::CaseSpec c = readDeck(path);
+    EXPECT_EQ(c.title, "Two cells");
+    EXPECT_EQ(c.deckPath, path);
+    EXPECT_EQ(c.grid.ni, 2);
+    EXPECT_EQ(c.startYear, 2020);
+    EXPECT_EQ(c.startDay, 1);
+    ASSERT_EQ(c.schedule.size(), 2u);
+    EXPECT_DOUBLE_EQ(c.schedule[0].time, 0.75 * 86400.0);  // from 1 January 12:00
+    EXPECT_DOUBLE_EQ(c.schedule[1].time, 10.0 * 86400.0);
+    ASSERT_EQ(c.schedule[1].wells.size(), 1u);
+    EXPECT_TRUE(c.schedule[1].wells[0].open);
+    EXPECT_TRUE(c.fluid.pvtRegions.at(0).blackOil);
+    EXPECT_TRUE(c.warnings.empty());
+}
+
+TEST_F(CaseLoader, AMissingNativeDeckIsReportedByTheTokenizer) {
+    const std::string path = file("missing.dat", std::nullopt);
+    EXPECT_EQ(deckErrorOf([&] { readDeck(path); }), "cannot open deck file: " + path);
+}
+
+}  // namespace

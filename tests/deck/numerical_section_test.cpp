@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "core/units.hpp"
+#include "deck/reader.hpp"
+#include "deck/reader_fixture.hpp"
+
+namespace {
+
+using zan::CaseSpec;
+using zan::UnitSystem;
+using zan::deckread::Reader;
+using zan::testing::deckErrorOf;
+using zan::testing::readerFor;
+using zan::testing::tokenAtCursor;
+
+const double kPsi = 6894.757293168361;
+
+// Hands every keyword of `text` to readNumericalKeyword as the section loop does; stops at the
+// first keyword left unread (the cursor stays on it) or at a data token no keyword consumed.
+std::unique_ptr<Reader> readNumerical(const std::string& text, std::int32_t unitKind = UnitSystem::Field) {
+    auto r = readerFor(text);
+    r->units = zan::unitSystemOfKind(unitKind);
+    while (!r->atEnd()) {
+        const std::string name = zan::deckread::keywordOf(r->tokens[r->cursor]);
+        if (name.empty()) break;
+        ++r->cursor;
+        r->keywordNotRead = false;
+        r->readNumericalKeyword(name);
+        if (r->keywordNotRead) {
+            --r->cursor;
+            break;
+        }
+    }
+    return r;
+}
+
+const char* const kAllControls = R"(*DTMAX 30
+*DTMIN 0.001
+*MAXSTEPS -5
+*NEWTONCYC 20
+*MINCYC 0
+*CNVTOL 1e-4
+*MBTOL 1e-8
+*LINTOL 1e-5
+*SOLVER *DIRECT
+*THREADS 8
+*NORM *PRESS 100 *SATUR 0.1 *TEMP 18
+*RELAXCNV *ON
+*RELAXRECOVER *OFF
+*BACKTRACK ON
+*DTFAILGROW 1 0
+)";
+
+TEST(NumericalSection, EveryControlInSiUnits) {
+    struct Case {
+        std::int32_t units;
+        double time;      // s per deck time unit
+        double pressure;  // Pa per deck pressure unit
+        double temperatureDifference;
+    };
+    const std::vector<Case> cases = {
+        {UnitSystem::Field, 86400.0, kPsi, 10.0},  // *TEMP 18 in a Fahrenheit deck
+        {UnitSystem::SI, 86400.0, 1000.0, 18.0},
+        {UnitSystem::Lab, 60.0, 1000.0, 18.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        auto r = readNumerical(kAllControls, c.units);
+        ASSERT_EQ(tokenAtCursor(*r), "<end>");
+        const CaseSpec& s = r->caseSpec;
+        EXPECT_DOUBLE_EQ(s.maxTimeStep, 30 * c.time);
+        EXPECT_DOUBLE_EQ(s.minTimeStep, 0.001 * c.time);
+        EXPECT_EQ(s.maxSteps, -5);
+        EXPECT_EQ(s.maxNewtonIterations, 20);
+        EXPECT_EQ(s.minNewtonIterations, 0);
+        EXPECT_DOUBLE_EQ(s.convergenceTolerance, 1e-4);
+        EXPECT_DOUBLE_EQ(s.materialBalanceTolerance, 1e-8);
+        EXPECT_DOUBLE_EQ(s.linearTolerance, 1e-5);
+        EXPECT_EQ(s.linearSolver, "direct");
+        EXPECT_EQ(s.threads, 8);
+        EXPECT_DOUBLE_EQ(s.normPressure, 100 * c.pressure);
+        EXPECT_DOUBLE_EQ(s.normSaturation, 0.1);
+        EXPECT_DOUBLE_EQ(s.normTemperature, c.temperatureDifference);
+        EXPECT_TRUE(s.normTemperatureGiven);
+        EXPECT_TRUE(s.relaxConvergence);
+        EXPECT_FALSE(s.relaxRecovery);  // given as off: the thermal default must not switch it on
+        EXPECT_TRUE(s.relaxRecoveryGiven);
+        EXPECT_TRUE(s.backtracking);
+        EXPECT_TRUE(s.backtrackingGiven);
+        EXPECT_DOUBLE_EQ(s.failGrowthFactor, 1.0);
+        EXPECT_EQ(s.failGrowthSteps, 0);
+        EXPECT_TRUE(s.warnings.empty());
+    }
+}
+
+TEST(NumericalSection, SolverWords) {
+    struct Case {
+        const char* word;
+        const char* solver;
+    };
+    const std::vector<Case> cases = {
+        {"*CPR", "cpr"}, {"CPR", "cpr"}, {"*AIMSOL", "cpr"}, {"*PARASOL", "cpr"}, {"*DIRECT", "direct"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        auto r = readerFor(std::string("*SOLVER ") + c.word);
+        r->caseSpec.linearSolver = "unset";
+        r->cursor = 1;
+        r->readNumericalKeyword("SOLVER");
+        EXPECT_EQ(r->caseSpec.linearSolver, c.solver);
+        EXPECT_TRUE(r->atEnd());
+    }
+}
+
+TEST(NumericalSection, NormTargetsEndAtTheFirstOtherToken) {
+    auto r = readNumerical("*NORM *PRESS 100 *SATUR 0.1 *DTMAX 30");
+    EXPECT_DOUBLE_EQ(r->caseSpec.normPressure, 100 * kPsi);
+    EXPECT_DOUBLE_EQ(r->caseSpec.normSaturation, 0.1);
+    EXPECT_DOUBLE_EQ(r->caseSpec.maxTimeStep, 30 * 86400.0);  // read as the next keyword
+
+    // Compositional targets are read and dropped; *NORM alone changes nothing.
+    r = readNumerical("*NORM *GMOLAR 0.5 *AQUEOUS 0.1 *SATURCOMP 0.2\n*NORM\n*NORM 3");
+    const CaseSpec defaults;
+    EXPECT_EQ(tokenAtCursor(*r), "3");
+    EXPECT_DOUBLE_EQ(r->caseSpec.normPressure, defaults.normPressure);
+    EXPECT_DOUBLE_EQ(r->caseSpec.normSaturation, defaults.normSaturation);
+    EXPECT_DOUBLE_EQ(r->caseSpec.normTemperature, 0.0);
+    EXPECT_FALSE(r->caseSpec.normTemperatureGiven);
+}
+
+TEST(NumericalSection, IgnoredCmgControlsAndConverge) {
+    struct Case {
+        const char* label;
+        const char* deck;
+        std::vector<std::string> warnings;
+        std::string cursorAfter;
+    };
+    const std::string cmg = " and other CMG solver / AIM controls are not used (fully implicit, CPR-AMG)";
+    const std::string converge = "*CONVERGE ignored (use *CNVTOL / *MBTOL)";
+    const std::vector<Case> cases = {
+        {"one warning for all CMG controls",
+         "*ITERMAX 40\n*PRECC 1e-4\n*NORTH 20 *AIM *THRESH\n*DTMAX 3",
+         {"case.dat:1: *ITERMAX" + cmg},
+         "<end>"},
+        {"a value on the next line is not consumed",
+         "*SORDER\n*PIVOT\n  *ON",
+         {"case.dat:1: *SORDER" + cmg},
+         "*ON"},
+        {"every CMG control",
+         "*AIM *OFF\n*ADTSC\n*PDEGAA 1\n*PDEGAB 2\n*NCUTS 4\n*MAXCHANGE *PRESS 100",
+         {"case.dat:1: *AIM" + cmg},
+         "<end>"},
+        {"bare *CONVERGE", "*CONVERGE\n*DTMAX 3", {"case.dat:1: " + converge}, "<end>"},
+        {"*CONVERGE *MAXRES", "*DTMIN 1\n*CONVERGE *MAXRES 1e-3", {"case.dat:2: " + converge}, "<end>"},
+        {"*CONVERGE *LOOSE numbers",
+         "*CONVERGE *LOOSE 1 2\n3 *DTMAX 3",
+         {"case.dat:1: " + converge},
+         "<end>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto r = readNumerical(c.deck);
+        EXPECT_EQ(tokenAtCursor(*r), c.cursorAfter);
+        EXPECT_EQ(r->caseSpec.warnings, c.warnings);
+        EXPECT_EQ(r->caseSpec.linearSolver, "cpr");
+    }
+}
+
+TEST(NumericalSection, KeywordOfAnotherSectionIsNotConsumed) {
+    auto r = readNumerical("*DTMAX 3\n*DTWELL 0.5");
+    EXPECT_TRUE(r->keywordNotRead);
+    EXPECT_EQ(tokenAtCursor(*r), "*DTWELL");
+
+    // Through the section loop the keyword is reported where it stands.
+    r = readerFor("*MODEL *BLACKOIL\n*NUMERICAL\n*DTMAX 3\n*DTWELL 0.5\n", 1, 1, 1);
+    r->gridFinished = true;  // the reservoir description is not part of this deck
+    EXPECT_EQ(
+        deckErrorOf([&] { r->read("case.dat"); }),
+        "case.dat:4: keyword *DTWELL is not read in the *NUMERICAL section: move it to its own section");
+    EXPECT_DOUBLE_EQ(r->caseSpec.maxTimeStep, 3 * 86400.0);
+}
+
+TEST(NumericalSection, BadInputGivesLocatedDeckErrors) {
+    struct Case {
+        const char* deck;
+        const char* error;
+    };
+    const std::vector<Case> cases = {
+        {"*DTMAX abc", "case.dat:1: expected a number, found 'abc'"},
+        {"*DTMIN\n*DTMAX 3", "case.dat:2: expected a number, found '*DTMAX'"},
+        {"*MAXSTEPS 2.5", "case.dat:1: expected an integer"},
+        {"*NEWTONCYC x", "case.dat:1: expected a number, found 'x'"},
+        {"*MINCYC -1", "case.dat:1: *MINCYC must be >= 0"},
+        {"*MINCYC\n-1\n*DTMAX 3", "case.dat:1: *MINCYC must be >= 0"},
+        {"*CNVTOL 'tight'", "case.dat:1: expected a number, found 'tight'"},
+        {"*SOLVER *GMRES", "case.dat:1: *SOLVER must be *CPR, *DIRECT (or CMG *AIMSOL / *PARASOL)"},
+        {"*THREADS 2.5", "case.dat:1: expected an integer"},
+        {"*RELAXCNV YES", "case.dat:1: *RELAXCNV expects *ON or *OFF"},
+        {"*RELAXRECOVER 1", "case.dat:1: *RELAXRECOVER expects *ON or *OFF"},
+        {"*BACKTRACK 'on'", "case.dat:1: *BACKTRACK expects *ON or *OFF"},
+        {"*BACKTRACK", "case.dat:1: unexpected end of deck"},
+        {"*DTFAILGROW 0.5 3", "case.dat:1: *DTFAILGROW: growth factor >= 1 and number of steps >= 0"},
+        {"*DTFAILGROW 2 -1", "case.dat:1: *DTFAILGROW: growth factor >= 1 and number of steps >= 0"},
+        {"*DTFAILGROW 2 1.5", "case.dat:1: expected an integer"},
+        {"*NORM *PRESS x", "case.dat:1: expected a number, found 'x'"},
+        {"*NORM *TEMP\n*DTMAX 3", "case.dat:2: expected a number, found '*DTMAX'"},
+        {"*CONVERGE 2*0.1", "case.dat:1: expected a number, found '2*0.1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deck);
+        EXPECT_EQ(deckErrorOf([&] { readNumerical(c.deck); }), c.error);
+    }
+}
+
+TEST(NumericalSection, ValuesAreStoredBeforeTheRangeChecks) {
+    auto r = readerFor("*DTFAILGROW 0.5 3\n*MINCYC -2");
+    r->cursor = 1;
+    EXPECT_NE(deckErrorOf([&] { r->readNumericalKeyword("DTFAILGROW"); }), "no error");
+    EXPECT_DOUBLE_EQ(r->caseSpec.failGrowthFactor, 0.5);
+    EXPECT_EQ(r->caseSpec.failGrowthSteps, 3);
+    r->cursor = 4;
+    EXPECT_NE(deckErrorOf([&] { r->readNumericalKeyword("MINCYC"); }), "no error");
+    EXPECT_EQ(r->caseSpec.minNewtonIterations, -2);
+}
+
+}  // namespace
