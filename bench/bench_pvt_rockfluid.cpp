@@ -11,55 +11,17 @@
 #include "core/table.hpp"
 #include "core/thermal_terms.hpp"
 #include "fluids/phase_props.hpp"
+#include "support/spe1_pvt.hpp"
 
 namespace {
 
 constexpr int kN = 3;
 using A = zan::AD<kN>;
 
-constexpr double kPsi = 6894.757293168361;
-constexpr double kMscfPerStb = 1000.0 * 0.3048 * 0.3048 * 0.3048 / 0.158987294928;
-constexpr double kRbPerMscf = 1.0 / kMscfPerStb;
+using zan::testing::kPsi;
+using zan::testing::kMscfPerStb;
 
-// The SPE1 (Odeh) PVT tables in SI.
-zan::PvtRegion spe1Region() {
-    zan::PvtRegion r;
-    const double oil[9][4] = {
-        {0.0010, 14.7, 1.0620, 1.0400},  {0.0905, 264.7, 1.1500, 0.9750},  {0.1800, 514.7, 1.2070, 0.9100},
-        {0.3710, 1014.7, 1.2950, 0.8300}, {0.6360, 2014.7, 1.4350, 0.6950}, {0.7750, 2514.7, 1.5000, 0.6410},
-        {0.9300, 3014.7, 1.5650, 0.5940}, {1.2700, 4014.7, 1.6950, 0.5100}, {1.6180, 5014.7, 1.8270, 0.4490},
-    };
-    std::vector<double> rs, p, bo, mu;
-    for (const auto& row : oil) {
-        rs.push_back(row[0] * kMscfPerStb);
-        p.push_back(row[1] * kPsi);
-        bo.push_back(row[2]);
-        mu.push_back(row[3] * 1e-3);
-    }
-    std::vector<std::vector<double>> under(9);
-    under[7] = {9014.7 * kPsi, 1.5790, 0.7400e-3};
-    under[8] = {9014.7 * kPsi, 1.7370, 0.6310e-3};
-    r.oil.setLive(rs, p, bo, mu, under);
-
-    const double gas[10][3] = {
-        {14.700, 166.666, 0.008000}, {264.70, 12.0930, 0.009600}, {514.70, 6.27400, 0.011200},
-        {1014.7, 3.19700, 0.014000}, {2014.7, 1.61400, 0.018900}, {2514.7, 1.29400, 0.020800},
-        {3014.7, 1.08000, 0.022800}, {4014.7, 0.81100, 0.026800}, {5014.7, 0.64900, 0.030900},
-        {9014.7, 0.38600, 0.047000},
-    };
-    std::vector<double> pg, bg, mug;
-    for (const auto& row : gas) {
-        pg.push_back(row[0] * kPsi);
-        bg.push_back(row[1] * kRbPerMscf);
-        mug.push_back(row[2] * 1e-3);
-    }
-    r.gas.set(pg, bg, mug);
-    r.water = zan::WaterPvt{4017.55 * kPsi, 1.038, 3.22e-6 / kPsi, 0.318e-3, 0.0};
-    r.oilDensity = 53.66 * 16.01846337;
-    r.waterDensity = 64.49 * 16.01846337;
-    r.gasDensity = 0.0533 * 16.01846337;
-    return r;
-}
+using zan::testing::spe1Region;
 
 std::vector<A> cellPressures(std::size_t n) {
     std::mt19937 rng(3);

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "deck/connectivity.hpp"
+#include "geo/connectivity.hpp"
 #include "deck/reader.hpp"
 
 namespace zan::deckread {

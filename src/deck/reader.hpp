@@ -19,6 +19,7 @@
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "deck/grid_section_state.hpp"
+#include "geo/geo_model.hpp"
 #include "deck/initial_section_state.hpp"
 #include "deck/model_section_state.hpp"
 #include "deck/numerical_section_state.hpp"
@@ -140,6 +141,13 @@ class Reader {
     void readMod(const std::string& name, std::vector<double>& array, double factor);
     // A copy of a cell array with its layers reversed when the deck numbers layers upwards.
     std::vector<double> kdirOrdered(const std::vector<double>& array) const;
+
+    // ---- Grid views for the well keywords ---------------------------------------------------------
+
+    // The deck's grid as a geological model: dimensions, "METRIC" and the map axes only.
+    geo::GeoModel geoModelFromGrid() const;
+    // The corner points of every block, 24 values per block, built on first use and kept.
+    const std::vector<double>& gridCorners();
 
     // ---- Members, in declaration order ----------------------------------------------------------
 

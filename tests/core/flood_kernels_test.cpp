@@ -14,6 +14,7 @@
 #include "core/fluid_spec.hpp"
 #include "core/thermal_terms.hpp"
 #include "fluids/phase_props.hpp"
+#include "support/error_of.hpp"
 
 namespace {
 
@@ -25,14 +26,7 @@ using zan::PvtRegion;
 using zan::Table;
 using zan::XYTable;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using zan::testing::errorOf;
 
 // A convex combination of all variables (drawn from [0, 1]) mapped onto [lo, hi].
 template <int M>

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/fd_check.hpp"
+#include "support/error_of.hpp"
 
 namespace {
 
@@ -30,14 +31,7 @@ constexpr double kBbl = 0.158987294928;                                    // m3
 constexpr double kMscfPerStb = 1000.0 * kFt3 / kBbl;                       // sm3/sm3
 constexpr double kRbPerMscf = kBbl / (1000.0 * kFt3);                      // rm3/sm3
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using zan::testing::errorOf;
 
 void expectRel(double actual, double expected, double rel = 1e-12) {
     EXPECT_NEAR(actual, expected, rel * std::fabs(expected)) << "expected " << expected;

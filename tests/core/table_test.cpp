@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/fd_check.hpp"
+#include "support/error_of.hpp"
 
 namespace {
 
@@ -20,14 +21,7 @@ using zan::Table;
 using zan::Table2D;
 using zan::XYTable;
 
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using zan::testing::errorOf;
 
 TEST(Table, ValidatingConstructorMessages) {
     struct Case {

@@ -12,7 +12,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/sat_table.hpp"
-#include "deck/connectivity.hpp"
+#include "geo/connectivity.hpp"
 #include "deck/grid_section_fixture.hpp"
 #include "deck/reader.hpp"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
-#include "deck/connectivity.hpp"
+#include "geo/connectivity.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
 

@@ -1,0 +1,42 @@
+// The deck's own grid seen by the well-trajectory and schedule-import code.
+#include <cstddef>
+
+#include "deck/reader.hpp"
+#include "grid/corner_arrays.hpp"
+
+namespace zan::deckread {
+
+geo::GeoModel Reader::geoModelFromGrid() const {
+    geo::GeoModel model;
+    const GridSpec& g = caseSpec.grid;
+    model.ni = g.ni;
+    model.nj = g.nj;
+    model.nk = g.nk;
+    model.unitSystem = "METRIC";
+    model.hasMapAxes = g.hasMapAxes;
+    model.mapAxes = g.mapAxes;
+    return model;
+}
+
+const std::vector<double>& Reader::gridCorners() {
+    std::vector<double>& cache = runState.gridCornerCache;
+    if (!cache.empty()) return cache;
+    const GridSpec& g = caseSpec.grid;
+    std::vector<CellCorners> corners;
+    if (g.kind == 2) {
+        corners = cornerPoint(g.ni, g.nj, g.nk, g.coord, g.zcorn, g.cornerXY);
+    } else if ((g.kind == 0 || g.kind == 1) && !g.dtop.empty() && g.dualMode == 0) {
+        std::vector<double> tops(static_cast<std::size_t>(g.cellCount()), 0.0);
+        for (std::size_t c = 0; c < g.dtop.size() && c < tops.size(); ++c) tops[c] = g.dtop[c];
+        corners = blockCentred(g.ni, g.nj, g.nk, g.di, g.dj, g.dk, tops, 1);
+    } else {
+        fail("well trajectories need a corner-point grid (*GRID *CORNER / *IMPORT) or a *CART / *VARI grid "
+             "with *DTOP");
+    }
+    cache.reserve(corners.size() * 24);
+    for (const CellCorners& cell : corners)
+        for (const Vec3& p : cell) cache.insert(cache.end(), p.begin(), p.end());
+    return cache;
+}
+
+}  // namespace zan::deckread

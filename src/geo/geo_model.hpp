@@ -1,0 +1,53 @@
+#pragma once
+// A static geological model as loaded from a model file or seen from a deck's own grid: dimensions,
+// unit-system name, geometry, named cell arrays, faults, map axes and connection settings, in SI.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "geo/connectivity.hpp"
+
+namespace zan::geo {
+
+// One named fault of a model file.
+struct Fault {
+    std::string name;
+};
+
+struct GeoModel {
+    std::string sourcePath;
+    std::int32_t ni = 0;
+    std::int32_t nj = 0;
+    std::int32_t nk = 0;
+    std::string unitSystem;
+    bool cornerPoint = false;
+    std::vector<double> coord;     // m, 6 values per pillar
+    std::vector<double> zcorn;     // m, 8 values per cell
+    std::vector<double> cornerXY;  // m, x and y per ZCORN value
+    std::vector<double> dx;        // m, one value per cell
+    std::vector<double> dy;
+    std::vector<double> dz;
+    std::vector<double> tops;
+    std::map<std::string, std::vector<double>> arrays;         // named real arrays, SI, per cell
+    std::map<std::string, std::vector<std::int32_t>> intArrays;  // named integer arrays, per cell
+    std::vector<std::string> notes;
+    std::vector<Fault> faults;
+    bool hasMapAxes = false;
+    std::array<double, 6> mapAxes = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    Connectivity connectivity;
+
+    // The named real array, or null when the model has none.
+    const std::vector<double>* findArray(const std::string& name) const {
+        const auto it = arrays.find(name);
+        return it == arrays.end() ? nullptr : &it->second;
+    }
+    // The named integer array, or null when the model has none.
+    const std::vector<std::int32_t>* findIntArray(const std::string& name) const {
+        const auto it = intArrays.find(name);
+        return it == intArrays.end() ? nullptr : &it->second;
+    }
+};
+
+}  // namespace zan::geo

@@ -1,0 +1,2 @@
+// Keeps the library non-empty while its sources are written.
+namespace zan {}
