@@ -1,0 +1,55 @@
+#pragma once
+// A file written under a unique temporary name in its target's folder and then renamed over the
+// target, so readers never see a half-written file and a failed write leaves the old file intact.
+#include <cstdio>
+#include <string>
+
+namespace zan {
+
+class ReplacementFile {
+  public:
+    // Creates the temporary file (the target's name followed by ".tmp." and six random characters)
+    // with the permissions of a newly created file; check isOpen().
+    explicit ReplacementFile(std::string target);
+    // Closes the temporary file and removes it, unless it was renamed or kept.
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    bool isOpen() const { return stream_ != nullptr; }
+    const std::string& target() const { return target_; }
+    // The temporary file's name; the creation template when the file could not be created.
+    const std::string& tempPath() const { return tempPath_; }
+    // Buffered output on the temporary file; null when it is not open.
+    std::FILE* stream() { return stream_; }
+
+    // Writes all bytes; false when the stream reports an error.
+    bool write(const void* data, std::size_t size);
+    bool write(const std::string& text) { return write(text.data(), text.size()); }
+
+    // Flushes, optionally syncs to the disk, and closes the temporary file. False when any of these
+    // failed or an earlier write did; the file is closed either way.
+    bool finish(bool syncToDisk);
+
+    // Renames the closed temporary file over the target. Returns 0 or the errno of the failure.
+    int replaceTarget();
+
+    // Leaves the temporary file on disk when this object goes away.
+    void keepTemp() { keep_ = true; }
+
+  private:
+    std::string target_;
+    std::string tempPath_;
+    std::FILE* stream_ = nullptr;
+    bool created_ = false;
+    bool failed_ = false;
+    bool renamed_ = false;
+    bool keep_ = false;
+};
+
+// Writes `text` as the whole content of `path` through a ReplacementFile. Throws std::runtime_error
+// "cannot write " + path when the file cannot be created, "error writing " + path when writing or
+// closing fails, and "cannot replace " + path + ": " + the system's text when the rename fails.
+void writeWholeFile(const std::string& path, const std::string& text);
+
+}  // namespace zan

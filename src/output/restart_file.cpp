@@ -1,0 +1,247 @@
+#include "output/restart_file.hpp"
+
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "output/replacement_file.hpp"
+
+namespace zan {
+
+// Payload arrays are bit copies of the in-memory values, which the file stores little-endian.
+static_assert(std::endian::native == std::endian::little, "restart payloads assume a little-endian host");
+
+namespace {
+
+constexpr std::uint8_t kMagic[8] = {'Z', 'A', 'N', 'R', 'S', 'T', 0, 0};
+constexpr std::uint8_t kTrailer[4] = {'E', 'N', 'D', '!'};
+constexpr std::size_t kHeaderSize = 12;  // magic and version
+constexpr std::size_t kTailSize = 12;    // trailer and hash
+constexpr std::size_t kSmallestFile = kHeaderSize + kTailSize;
+
+void putLe(RestartBuffer& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+std::uint64_t getLe(const std::uint8_t* p, int bytes) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
+    return v;
+}
+
+}  // namespace
+
+std::uint64_t restartHash(const std::uint8_t* data, std::size_t size) {
+    std::uint64_t h = 0x14650fb0739d0383ULL;
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= data[i];
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+void appendRestartRecord(RestartBuffer& buffer, std::string_view name, std::uint8_t type, const void* data,
+                         std::size_t length) {
+    putLe(buffer, static_cast<std::uint32_t>(name.size()), 4);
+    buffer.insert(buffer.end(), name.begin(), name.end());
+    buffer.push_back(type);
+    putLe(buffer, length, 8);
+    if (length > 0) {
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        buffer.insert(buffer.end(), bytes, bytes + length);
+    }
+}
+
+void appendRestartDoubles(RestartBuffer& buffer, std::string_view name, const std::vector<double>& values) {
+    appendRestartRecord(buffer, name, kRestartDoubles, values.data(), values.size() * sizeof(double));
+}
+
+void appendRestartInts(RestartBuffer& buffer, std::string_view name,
+                       const std::vector<std::int64_t>& values) {
+    appendRestartRecord(buffer, name, kRestartInts, values.data(), values.size() * sizeof(std::int64_t));
+}
+
+void appendRestartText(RestartBuffer& buffer, std::string_view name, std::string_view text) {
+    appendRestartRecord(buffer, name, kRestartText, text.data(), text.size());
+}
+
+void appendRestartMap(RestartBuffer& buffer, std::string_view name,
+                      const std::map<std::string, std::vector<double>>& map) {
+    std::string keys;
+    std::vector<double> values;
+    for (const auto& [key, list] : map) {
+        keys += key;
+        keys += '\n';
+        values.push_back(static_cast<double>(list.size()));
+        values.insert(values.end(), list.begin(), list.end());
+    }
+    appendRestartText(buffer, std::string(name) + ".keys", keys);
+    appendRestartDoubles(buffer, std::string(name) + ".values", values);
+}
+
+void writeRestartFile(const RestartBuffer& buffer, const std::string& path) {
+    RestartBuffer image;
+    image.reserve(buffer.size() + kSmallestFile);
+    image.insert(image.end(), std::begin(kMagic), std::end(kMagic));
+    putLe(image, static_cast<std::uint32_t>(kRestartFormatVersion), 4);
+    image.insert(image.end(), buffer.begin(), buffer.end());
+    image.insert(image.end(), std::begin(kTrailer), std::end(kTrailer));
+    putLe(image, restartHash(image.data(), image.size()), 8);
+
+    ReplacementFile file(path);
+    if (!file.isOpen()) throw std::runtime_error("cannot write restart file " + file.tempPath());
+    file.write(image.data(), image.size());
+    if (!file.finish(true)) throw std::runtime_error("error writing restart file " + file.tempPath());
+    // rename replaces an existing target atomically; on failure the old file stays and the new
+    // content is kept in the temporary file.
+    if (const int err = file.replaceTarget(); err != 0) {
+        file.keepTemp();
+        throw std::runtime_error("cannot replace restart file " + path + ": " + std::strerror(err));
+    }
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        if (nl == std::string_view::npos) {
+            lines.emplace_back(text.substr(start));
+            break;
+        }
+        lines.emplace_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+RestartFile::RestartFile(std::string path) : path_(std::move(path)) {
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open restart file " + path_);
+    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("cannot open restart file " + path_);
+    in.close();
+
+    const std::size_t size = data.size();
+    if (size < kSmallestFile || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
+        fail("not an Zan Suite restart file");
+    const auto version = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLe(data.data() + 8, 4)));
+    if (version != kRestartFormatVersion)
+        fail("restart format version " + std::to_string(version) + " (this build reads " +
+             std::to_string(kRestartFormatVersion) + ")");
+    const std::size_t end = size - kTailSize;
+    if (std::memcmp(data.data() + end, kTrailer, sizeof kTrailer) != 0) fail("truncated restart file");
+    if (restartHash(data.data(), size - 8) != getLe(data.data() + size - 8, 8))
+        fail("restart file checksum mismatch (corrupt file)");
+
+    // Every length read here is checked against the bytes left before the trailer before use.
+    std::size_t pos = kHeaderSize;
+    while (pos < end) {
+        if (end - pos < 4) fail("corrupt record header");
+        const std::uint64_t nameLength = getLe(data.data() + pos, 4);
+        if (end - pos - 4 < nameLength + 1 + 8) fail("corrupt record header");
+        const std::size_t namePos = pos + 4;
+        std::string name(reinterpret_cast<const char*>(data.data() + namePos), nameLength);
+        const std::size_t typePos = namePos + nameLength;
+        const std::uint8_t type = data[typePos];
+        const std::uint64_t payloadLength = getLe(data.data() + typePos + 1, 8);
+        const std::size_t payloadPos = typePos + 9;
+        if (payloadLength > end - payloadPos) fail("corrupt record '" + name + "'");
+        RestartRecord rec;
+        rec.type = type;
+        rec.payload.assign(data.begin() + static_cast<std::ptrdiff_t>(payloadPos),
+                           data.begin() + static_cast<std::ptrdiff_t>(payloadPos + payloadLength));
+        records_[std::move(name)] = std::move(rec);
+        pos = payloadPos + payloadLength;
+    }
+}
+
+void RestartFile::fail(const std::string& message) const {
+    throw std::runtime_error("restart file " + path_ + ": " + message);
+}
+
+const RestartRecord& RestartFile::record(const std::string& name, std::uint8_t type) const {
+    const auto it = records_.find(name);
+    if (it == records_.end()) fail("record '" + name + "' missing");
+    if (it->second.type != type) fail("record '" + name + "' has an unexpected type");
+    return it->second;
+}
+
+std::vector<std::uint64_t> RestartFile::getWords(const std::string& name, std::uint8_t type) const {
+    const RestartRecord& rec = record(name, type);
+    if (type != kRestartDoubles && type != kRestartInts) fail("record '" + name + "' has an unexpected type");
+    if (rec.payload.size() % 8 != 0) fail("corrupt record '" + name + "'");
+    std::vector<std::uint64_t> words(rec.payload.size() / 8);
+    for (std::size_t i = 0; i < words.size(); ++i) words[i] = getLe(rec.payload.data() + 8 * i, 8);
+    return words;
+}
+
+std::vector<double> RestartFile::getDoubles(const std::string& name) const {
+    const std::vector<std::uint64_t> words = getWords(name, kRestartDoubles);
+    std::vector<double> values(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) values[i] = std::bit_cast<double>(words[i]);
+    return values;
+}
+
+double RestartFile::getDouble(const std::string& name) const {
+    const std::vector<double> values = getDoubles(name);
+    if (values.size() != 1) fail("record '" + name + "' is not a scalar");
+    return values[0];
+}
+
+std::int64_t RestartFile::getInt(const std::string& name) const {
+    const std::vector<std::uint64_t> words = getWords(name, kRestartInts);
+    if (words.size() != 1) fail("record '" + name + "' is not an integer");
+    return static_cast<std::int64_t>(words[0]);
+}
+
+std::string RestartFile::getString(const std::string& name) const {
+    const RestartRecord& rec = record(name, kRestartText);
+    return std::string(rec.payload.begin(), rec.payload.end());
+}
+
+std::vector<HysteresisState> RestartFile::getHysteresisStates(const std::string& name) const {
+    const RestartRecord& rec = record(name, kRestartElements);
+    if (rec.payload.size() < 8) fail("corrupt record '" + name + "'");
+    constexpr std::size_t s = sizeof(HysteresisState);
+    const std::uint64_t stored = getLe(rec.payload.data(), 8);
+    if (stored != s)
+        fail("record '" + name + "': element size " + std::to_string(stored) + " differs from this build (" +
+             std::to_string(s) + ")");
+    const std::size_t count = (rec.payload.size() - 8) / s;
+    std::vector<HysteresisState> states(count);
+    if (count > 0) std::memcpy(static_cast<void*>(states.data()), rec.payload.data() + 8, count * s);
+    return states;
+}
+
+std::map<std::string, std::vector<double>> RestartFile::getDoubleMap(const std::string& name) const {
+    const std::vector<std::string> keys = splitLines(getString(name + ".keys"));
+    const std::vector<double> values = getDoubles(name + ".values");
+    std::map<std::string, std::vector<double>> map;
+    std::size_t pos = 0;
+    for (const std::string& key : keys) {
+        if (pos >= values.size()) fail("record '" + name + "' truncated");
+        // The count is checked as a double, before any conversion to an integer.
+        const double count = std::trunc(values[pos]);
+        const std::size_t remaining = values.size() - pos - 1;
+        if (!std::isfinite(count) || count < 0.0 || count > static_cast<double>(remaining))
+            fail("record '" + name + "' truncated");
+        const auto n = static_cast<std::size_t>(count);
+        map[key].assign(values.begin() + static_cast<std::ptrdiff_t>(pos + 1),
+                        values.begin() + static_cast<std::ptrdiff_t>(pos + 1 + n));
+        pos += 1 + n;
+    }
+    return map;
+}
+
+void RestartFile::readDoublesInto(const std::string& name, std::vector<double>& values) const {
+    std::vector<double> stored = getDoubles(name);
+    if (stored.size() != values.size()) fail(name + " size differs (chemical options changed?)");
+    values = std::move(stored);
+}
+
+}  // namespace zan

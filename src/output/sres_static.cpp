@@ -1,0 +1,230 @@
+// The content of the results file that is built from the case, the grid and the model state: the
+// geometry and static arrays, the well tracks, the step arrays, and the summary-row text helpers.
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "core/case_spec.hpp"
+#include "core/platform.hpp"
+#include "grid/grid.hpp"
+#include "grid/hybrid_refinement.hpp"
+#include "init/cell_static.hpp"
+#include "output/sres_writer.hpp"
+
+namespace zan {
+
+namespace {
+
+// The file's corner order: the deeper face, then the shallower one, each in the cycle
+// (i-, j-), (i+, j-), (i+, j+), (i-, j+).
+constexpr int kFileCornerOrder[8] = {4, 5, 7, 6, 0, 1, 3, 2};
+constexpr double kMilliDarcy = 9.869233e-16;  // m2
+constexpr int kDisplaySegmentsPerQuarter = 4;
+
+// Deck-unit point with the third axis pointing up.
+void appendPoint(std::vector<double>& out, const Vec3& p, double length) {
+    out.push_back(p[0] / length);
+    out.push_back(p[1] / length);
+    out.push_back(-p[2] / length);
+}
+
+void appendHexahedron(std::vector<double>& points, std::vector<std::int32_t>& cells,
+                      const CellCorners& corners, std::size_t index, double length) {
+    for (const int m : kFileCornerOrder) appendPoint(points, corners[m], length);
+    for (int p = 0; p < 8; ++p) cells.push_back(static_cast<std::int32_t>(8 * index + p));
+}
+
+bool isHybrid(const Grid& grid) {
+    return !grid.hybridParents.empty();
+}
+
+std::vector<float> toFloats(const std::vector<double>& values) {
+    std::vector<float> out(values.size());
+    std::transform(values.begin(), values.end(), out.begin(), [](double v) { return static_cast<float>(v); });
+    return out;
+}
+
+}  // namespace
+
+std::vector<double> activeToGridValues(const Grid& grid, const std::vector<double>& values) {
+    const std::size_t active = grid.activeCells.size();
+    if (values.size() != active)
+        throw std::runtime_error("results file: a cell array holds " + std::to_string(values.size()) +
+                                 " values for " + std::to_string(active) + " active cells");
+    const auto cells = static_cast<std::size_t>(grid.cellCount());
+    std::vector<double> out(cells, 0.0);
+    auto globalOf = [&](std::size_t a) {
+        const std::int32_t g = grid.activeCells[a];
+        if (g < 0 || static_cast<std::size_t>(g) >= cells)
+            throw std::runtime_error("results file: active cell outside the grid");
+        return static_cast<std::size_t>(g);
+    };
+    if (!isHybrid(grid)) {
+        for (std::size_t a = 0; a < active; ++a) out[globalOf(a)] = values[a];
+        return out;
+    }
+    if (grid.bulkVolume.size() != active) throw std::runtime_error("results file: bulk volumes missing");
+    std::vector<double> weight(cells, 0.0);
+    for (std::size_t a = 0; a < active; ++a) {
+        const std::size_t g = globalOf(a);
+        out[g] += grid.bulkVolume[a] * values[a];
+        weight[g] += grid.bulkVolume[a];
+    }
+    for (std::size_t g = 0; g < cells; ++g) out[g] = weight[g] > 0.0 ? out[g] / weight[g] : 0.0;
+    return out;
+}
+
+void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec& caseSpec, const Grid& grid,
+                     const std::vector<CellStatic>& cells) {
+    const UnitSystem& units = caseSpec.units;
+    const double length = units.length;
+    const auto c = static_cast<std::size_t>(
+        std::max<std::int64_t>(0, static_cast<std::int64_t>(grid.nx) * grid.ny * grid.nz));
+    if (grid.corners.size() != c || grid.globalToActive.size() != c)
+        throw std::runtime_error("results file: the grid does not hold nx*ny*nz cells");
+    if (cells.size() != grid.activeCells.size() || grid.centres.size() != grid.activeCells.size())
+        throw std::runtime_error("results file: cell records do not match the active cells");
+
+    std::vector<double> points;
+    std::vector<std::int32_t> cellPoints, ijk, actnum;
+    points.reserve(24 * c);
+    cellPoints.reserve(8 * c);
+    ijk.reserve(3 * c);
+    actnum.reserve(c);
+    const std::size_t nx = static_cast<std::size_t>(grid.nx), ny = static_cast<std::size_t>(grid.ny);
+    for (std::size_t g = 0; g < c; ++g) {
+        appendHexahedron(points, cellPoints, grid.corners[g], g, length);
+        ijk.push_back(static_cast<std::int32_t>(g % nx + 1));
+        ijk.push_back(static_cast<std::int32_t>((g / nx) % ny + 1));
+        ijk.push_back(static_cast<std::int32_t>(g / (nx * ny) + 1));
+        actnum.push_back(grid.globalToActive[g] >= 0 ? 1 : 0);
+    }
+    const std::string title = caseSpec.title.empty() ? "Zan Suite case" : caseSpec.title;
+    writer.create(path, title, "Zan Suite zansim", grid.nx, grid.ny, grid.nz, points, cellPoints, ijk,
+                  actnum);
+
+    writer.lgrCells_.clear();
+    if (isHybrid(grid)) {
+        const std::vector<RingCell> rings = hybridRingCells(grid, kDisplaySegmentsPerQuarter);
+        std::vector<double> lgrPoints;
+        std::vector<std::int32_t> lgrCellPoints, parent;
+        for (std::size_t i = 0; i < rings.size(); ++i) {
+            const std::int32_t a = rings[i].cell;
+            if (a < 0 || a >= grid.activeCount())
+                throw std::runtime_error("results file: display cell outside the grid");
+            appendHexahedron(lgrPoints, lgrCellPoints, rings[i].points, i, length);
+            parent.push_back(grid.activeCells[static_cast<std::size_t>(a)]);
+            writer.lgrCells_.push_back(a);
+        }
+        writer.writeLgrGrid(lgrPoints, lgrCellPoints, parent);
+    }
+
+    const bool field = units.kind == UnitSystem::Field;
+    const bool lab = units.kind == UnitSystem::Lab;
+    const std::string lengthUnit = field ? "ft" : lab ? "cm" : "m";
+    const std::string volumeUnit = field ? "rb" : lab ? "rcm3" : "rm3";
+    const std::size_t active = cells.size();
+    auto perCell = [&](auto value) {
+        std::vector<double> v(active);
+        for (std::size_t a = 0; a < active; ++a) v[a] = value(a);
+        return v;
+    };
+    auto writeMapped = [&](const std::string& name, const std::string& unit,
+                           const std::vector<double>& values) {
+        writer.writeStatic(name, unit, activeToGridValues(grid, values));
+        if (!writer.lgrCells_.empty()) {
+            std::vector<double> display;
+            display.reserve(writer.lgrCells_.size());
+            for (const std::int32_t a : writer.lgrCells_)
+                display.push_back(values[static_cast<std::size_t>(a)]);
+            writer.writeLgrStatic(name, unit, display);
+        }
+    };
+    writeMapped("DEPTH", lengthUnit, perCell([&](std::size_t a) { return grid.centres[a][2] / length; }));
+    writeMapped("PORV", volumeUnit,
+                perCell([&](std::size_t a) { return cells[a].poreVolume / units.liquidVolume; }));
+    writeMapped("PORO", "", perCell([&](std::size_t a) { return cells[a].porosity; }));
+    writeMapped("BULKVOL", volumeUnit, perCell([&](std::size_t a) {
+                    return cells[a].poreVolume * cells[a].bulkToPore / units.liquidVolume;
+                }));
+    writeMapped("SATNUM", "", perCell([&](std::size_t a) { return cells[a].rockType + 1.0; }));
+    writeMapped("PVTNUM", "", perCell([&](std::size_t a) { return cells[a].pvtRegion + 1.0; }));
+
+    const std::pair<const char*, const std::vector<double>*> perms[] = {
+        {"PERMX", &caseSpec.grid.permI}, {"PERMY", &caseSpec.grid.permJ}, {"PERMZ", &caseSpec.grid.permK}};
+    for (const auto& [name, perm] : perms) {
+        if (perm->size() != c) continue;
+        std::vector<double> md(c);
+        for (std::size_t g = 0; g < c; ++g) md[g] = (*perm)[g] / kMilliDarcy;
+        writer.writeStatic(name, "mD", md);
+    }
+}
+
+void SresWriter::writeWellTracks(const SresWell& well, const Grid& grid, const UnitSystem& units) {
+    if (path_.empty() || well.perforationCells.empty()) return;
+    std::vector<double> track;
+    std::vector<std::int32_t> cells;
+    track.resize(3);  // head point, filled below
+    for (const std::int32_t a : well.perforationCells) {
+        if (a < 0 || a >= grid.activeCount() || static_cast<std::size_t>(a) >= grid.centres.size())
+            throw std::runtime_error("results file: a perforation of well " + well.name +
+                                     " is outside the grid");
+        appendPoint(track, grid.centres[static_cast<std::size_t>(a)], units.length);
+        cells.push_back(grid.activeCells[static_cast<std::size_t>(a)]);
+    }
+    // The track starts above the first perforation, by 5 % of its depth and at least 0.05 units.
+    const double z0 = track[5];
+    track[0] = track[3];
+    track[1] = track[4];
+    track[2] = z0 + 0.05 * std::max(std::fabs(z0), 1.0);
+    writeWells(well.name, well.injector ? "INJECTOR" : "PRODUCER", track, cells);
+}
+
+void SresWriter::writeStep(double timeDays, const Grid& grid, const CellReportState& state,
+                           const UnitSystem& units, const std::vector<ReportArray>& extra) {
+    if (path_.empty()) return;
+    std::vector<ReportArray> arrays = reportArrays(state, units);
+    arrays.insert(arrays.end(), extra.begin(), extra.end());
+    std::vector<StepArray> gridArrays, displayArrays;
+    gridArrays.reserve(arrays.size());
+    for (const ReportArray& a : arrays) {
+        gridArrays.push_back({a.name, a.unit, toFloats(activeToGridValues(grid, a.values))});
+        if (lgrCells_.empty()) continue;
+        std::vector<float> display;
+        display.reserve(lgrCells_.size());
+        for (const std::int32_t cell : lgrCells_) {
+            if (cell < 0 || static_cast<std::size_t>(cell) >= a.values.size())
+                throw std::runtime_error("results file: display cell outside the grid");
+            display.push_back(static_cast<float>(a.values[static_cast<std::size_t>(cell)]));
+        }
+        displayArrays.push_back({a.name, a.unit, std::move(display)});
+    }
+    writeStepArrays(timeDays, gridArrays, displayArrays);
+}
+
+std::vector<std::string> splitCommaFields(const std::string& text) {
+    std::vector<std::string> fields(1);
+    for (const char ch : text) {
+        if (ch == ',') {
+            fields.emplace_back();
+        } else if (ch != '\n' && ch != '\r') {
+            fields.back() += ch;
+        }
+    }
+    return fields;
+}
+
+std::vector<double> summaryRowValues(const std::string& row) {
+    const std::vector<std::string> fields = splitCommaFields(row);
+    std::vector<double> values;
+    values.reserve(fields.size() - 1);
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        double v = 0.0;
+        if (fields[i].empty() || platform::parseDoubleClassic(fields[i], v) == 0) v = 0.0;
+        values.push_back(v);
+    }
+    return values;
+}
+
+}  // namespace zan

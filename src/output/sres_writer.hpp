@@ -1,0 +1,119 @@
+#pragma once
+// The HDF5 results file (".sres.h5"): grid geometry, static cell arrays, the display cells of hybrid
+// refinement, one track per well, the cell arrays of every report step and the summary table.
+// Every operation opens the file, writes, flushes and closes it again, so the file on disk is
+// complete after each call and other programs may read it while the run goes on.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "output/cell_report_state.hpp"
+#include "output/report_arrays.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+struct CellStatic;
+struct Grid;
+struct UnitSystem;
+
+// One cell array of a report step as stored: float values per grid cell or per display cell.
+struct StepArray {
+    std::string name;
+    std::string unit;
+    std::vector<float> values;
+};
+
+// A well as the results file shows it: its name, its kind and the active cell of each perforation
+// in the well's order.
+struct SresWell {
+    std::string name;
+    bool injector = false;
+    std::vector<std::int32_t> perforationCells;  // active indices
+};
+
+class SresWriter {
+  public:
+    // Sets the path and writes a new file (an existing one is replaced): the root attributes, the
+    // grid datasets and the empty groups static, wells, steps (with steps/time) and summary.
+    // points: three per point, eight points per grid cell; cells: eight point indices per cell;
+    // ijk: three 1-based indices per cell; actnum: one flag per cell.
+    void create(const std::string& path, const std::string& title, const std::string& simulator,
+                std::int32_t nx, std::int32_t ny, std::int32_t nz, const std::vector<double>& points,
+                const std::vector<std::int32_t>& cells, const std::vector<std::int32_t>& ijk,
+                const std::vector<std::int32_t>& actnum);
+
+    // static/NAME: one value per grid cell.
+    void writeStatic(const std::string& name, const std::string& unit, const std::vector<double>& values);
+    // Group lgr with the display cells' points (three per point, eight per cell), their point
+    // indices and the grid cell each one shows; nothing when `parent` is empty.
+    void writeLgrGrid(const std::vector<double>& points, const std::vector<std::int32_t>& cells,
+                      const std::vector<std::int32_t>& parent);
+    // lgr/static/NAME: one value per display cell; nothing when `values` is empty.
+    void writeLgrStatic(const std::string& name, const std::string& unit, const std::vector<double>& values);
+
+    // Group wells/WELL with its "type" attribute, its track (three per point) and perforated cells.
+    void writeWells(const std::string& well, const std::string& type, const std::vector<double>& path,
+                    const std::vector<std::int32_t>& cells);
+    // The track of one well: a head point above the first perforation, then the centre of every
+    // perforated cell. Nothing for a well without perforations.
+    void writeWellTracks(const SresWell& well, const Grid& grid, const UnitSystem& units);
+
+    // One report step from the model state: its report arrays followed by `extra`, mapped to grid
+    // cells and display cells.
+    void writeStep(double timeDays, const Grid& grid, const CellReportState& state, const UnitSystem& units,
+                   const std::vector<ReportArray>& extra);
+    // Group steps/NNNNNN with its "time" attribute, one dataset per array (and the lgr subgroup
+    // when there are display-cell arrays), and one more entry in steps/time.
+    void writeStepArrays(double timeDays, const std::vector<StepArray>& gridArrays,
+                         const std::vector<StepArray>& displayArrays);
+
+    // The summary columns (without the time column); ignored once the summary exists in the file.
+    void setSummaryColumns(const std::vector<std::string>& names, const std::vector<std::string>& units);
+    // Queues one summary row of one value per column; throws "summary row size mismatch" otherwise.
+    void appendSummaryRow(double timeDays, const std::vector<double>& values);
+    // Writes the queued rows, creating the summary datasets at the first call.
+    void flushSummary();
+
+    // Opens the existing file for reading and writing (HDF5 file locking off, up to 50 attempts).
+    std::int64_t openFile() const;
+
+    const std::string& path() const { return path_; }
+    std::int32_t cellCount() const { return cellCount_; }
+    std::uint32_t stepIndex() const { return stepIndex_; }
+    bool summaryStarted() const { return summaryStarted_; }
+    // For each display cell the active cell whose values it shows.
+    const std::vector<std::int32_t>& lgrCells() const { return lgrCells_; }
+
+  private:
+    friend void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec& caseSpec,
+                                const Grid& grid, const std::vector<CellStatic>& cells);
+
+    std::string path_;
+    std::int32_t cellCount_ = 0;
+    std::uint32_t stepIndex_ = 0;
+    std::vector<std::string> summaryNames_;
+    std::vector<std::string> summaryUnits_;
+    std::vector<double> pendingTimes_;
+    std::vector<double> pendingRows_;
+    bool summaryStarted_ = false;
+    std::vector<std::int32_t> lgrCells_;
+};
+
+// Creates the results file at `path` with the grid geometry, the display cells of hybrid refinement
+// and the static arrays (DEPTH, PORV, PORO, BULKVOL, SATNUM, PVTNUM, PERMX/Y/Z).
+void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec& caseSpec, const Grid& grid,
+                     const std::vector<CellStatic>& cells);
+
+// Per grid cell values of a per-active-cell array: the active cell's value, or the bulk-volume
+// weighted mean over the cells of a hybrid-refined block; 0 for grid cells without an active cell.
+std::vector<double> activeToGridValues(const Grid& grid, const std::vector<double>& values);
+
+// Splits a line at every comma; newline and carriage-return characters are dropped, and the text
+// after the last comma is always a field.
+std::vector<std::string> splitCommaFields(const std::string& text);
+
+// The values of a summary CSV row after its time column; an empty or unreadable field gives 0.
+std::vector<double> summaryRowValues(const std::string& row);
+
+}  // namespace zan

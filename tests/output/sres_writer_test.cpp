@@ -1,0 +1,441 @@
+// The HDF5 results file, read back through the HDF5 C API: root attributes, grid datasets and
+// their storage (chunking, filters, types), static arrays, display cells of hybrid refinement,
+// report steps, well tracks and the summary table; the no-file and failure paths; and a look at
+// the file with the standard HDF5 tools when they are installed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "grid/build_grid.hpp"
+#include "grid/build_grid_case.hpp"
+#include "grid/hybrid_refinement.hpp"
+#include "init/cell_static.hpp"
+#include "output/h5_inspect.hpp"
+#include "output/output_fixtures.hpp"
+#include "output/sres_writer.hpp"
+#include "support/error_of.hpp"
+
+namespace zan {
+namespace {
+
+using testing::blackOilState;
+using testing::H5File;
+using testing::ScratchDir;
+
+constexpr double kFt = 0.3048;
+constexpr double kBbl = 0.158987294928;
+
+using zan::testing::errorOf;
+
+struct Model {
+    CaseSpec caseSpec;
+    Grid grid;
+    std::vector<CellStatic> cells;
+};
+
+// Static records with distinct pore volumes and alternating rock types.
+std::vector<CellStatic> cellRecords(const Grid& grid) {
+    std::vector<CellStatic> cells(static_cast<std::size_t>(grid.activeCount()));
+    for (std::size_t a = 0; a < cells.size(); ++a) {
+        cells[a].poreVolume = 10.0 + static_cast<double>(a);
+        cells[a].bulkToPore = 4.0;
+        cells[a].porosity = 0.25;
+        cells[a].rockType = static_cast<std::int32_t>(a % 2);
+        cells[a].pvtRegion = 1;
+    }
+    return cells;
+}
+
+// 4 x 3 x 2 cells of 10 m x 20 m x 5 m from 1000 m depth (FIELD deck), global cell 5 inactive;
+// PERMY has the wrong length.
+Model boxModel() {
+    Model m;
+    m.caseSpec = testcase::cartesian(4, 3, 2, 10.0, 20.0, 5.0, 1000.0);
+    m.caseSpec.grid.active[5] = 0;
+    m.caseSpec.grid.permI.assign(24, 100.0 * 9.869233e-16);
+    m.caseSpec.grid.permI[3] = 250.0 * 9.869233e-16;
+    buildGrid(m.caseSpec, m.grid);
+    m.caseSpec.grid.permJ.resize(23);
+    m.cells = cellRecords(m.grid);
+    return m;
+}
+
+// 3 x 3 x 1 cells of 10 m x 10 m x 2 m (SI deck) whose middle block has hybrid rings.
+Model refinedModel() {
+    Model m;
+    m.caseSpec = testcase::cartesian(3, 3, 1, 10.0, 10.0, 2.0, 1000.0);
+    m.caseSpec.units = unitSystemOfKind(UnitSystem::SI);
+    m.caseSpec.title = "ring case";
+    m.caseSpec.grid.refinements.push_back({{4}, 3, 4, 0.1, -1.0, -1.0});
+    buildGrid(m.caseSpec, m.grid);
+    m.cells = cellRecords(m.grid);
+    return m;
+}
+
+TEST(SresFile, RootAttributesGridAndEmptyGroups) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    SresWriter w;
+    writeSresStatic(w, dir.file("box.sres.h5"), m.caseSpec, m.grid, m.cells);
+    EXPECT_EQ(w.cellCount(), 24);
+    EXPECT_TRUE(w.lgrCells().empty());
+
+    const H5File f(dir.file("box.sres.h5"));
+    std::size_t size = 0;
+    H5T_str_t pad = H5T_STR_ERROR;
+    EXPECT_EQ(f.stringAttribute("/", "format", &size, &pad), "SRES");
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(pad, H5T_STR_NULLTERM);
+    EXPECT_EQ(f.stringAttribute("/", "title"), "Zan Suite case");
+    EXPECT_EQ(f.stringAttribute("/", "simulator"), "Zan Suite zansim");
+    EXPECT_EQ(f.doubleAttribute("/", "version"), 1.0);
+    EXPECT_EQ(f.members("/"), (std::vector<std::string>{"grid", "static", "steps", "summary", "wells"}));
+    EXPECT_EQ(f.members("/grid"), (std::vector<std::string>{"actnum", "cells", "dims", "ijk", "points"}));
+    EXPECT_TRUE(f.members("/wells").empty());
+    EXPECT_TRUE(f.members("/summary").empty());
+    EXPECT_EQ(f.members("/steps"), std::vector<std::string>{"time"});
+
+    struct Storage {
+        const char* path;
+        std::vector<hsize_t> dims;
+        H5T_class_t typeClass;
+        std::size_t typeSize;
+        bool chunked;
+    };
+    const std::vector<Storage> storage = {
+        {"/grid/dims", {3}, H5T_INTEGER, 4, false},
+        {"/grid/points", {192, 3}, H5T_FLOAT, 8, true},   // 576 elements: compressed
+        {"/grid/cells", {24, 8}, H5T_INTEGER, 4, false},  // 192 elements: contiguous
+        {"/grid/ijk", {24, 3}, H5T_INTEGER, 4, false},
+        {"/grid/actnum", {24}, H5T_INTEGER, 4, false},
+        {"/static/PORV", {24}, H5T_FLOAT, 8, false},
+    };
+    for (const Storage& s : storage) {
+        const auto info = f.info(s.path);
+        EXPECT_EQ(info.dims, s.dims) << s.path;
+        EXPECT_EQ(info.maxDims, s.dims) << s.path;  // fixed size
+        EXPECT_EQ(info.typeClass, s.typeClass) << s.path;
+        EXPECT_EQ(info.typeSize, s.typeSize) << s.path;
+        EXPECT_EQ(info.order, H5T_ORDER_LE) << s.path;
+        EXPECT_EQ(info.chunked, s.chunked) << s.path;
+        EXPECT_EQ(info.filters.empty(), !s.chunked) << s.path;
+    }
+    const auto points = f.info("/grid/points");
+    EXPECT_EQ(points.chunk, (std::vector<hsize_t>{192, 3}));
+    EXPECT_EQ(points.filters, (std::vector<H5Z_filter_t>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE}));
+    EXPECT_EQ(points.deflateLevel, 4u);
+    const auto time = f.info("/steps/time");
+    EXPECT_EQ(time.dims, std::vector<hsize_t>{0});
+    EXPECT_EQ(time.maxDims, std::vector<hsize_t>{H5S_UNLIMITED});
+    EXPECT_EQ(time.chunk, std::vector<hsize_t>{256});
+    EXPECT_TRUE(time.filters.empty());
+
+    EXPECT_EQ(f.ints("/grid/dims"), (std::vector<std::int32_t>{4, 3, 2}));
+    const auto p = f.doubles("/grid/points");
+    // Cell 0: x 0..10 m, y 0..20 m, depth 1000..1005 m; the deeper face first, the third axis up.
+    const std::vector<std::vector<double>> cell0 = {{0, 0, -1005},   {10, 0, -1005}, {10, 20, -1005},
+                                                    {0, 20, -1005},  {0, 0, -1000},  {10, 0, -1000},
+                                                    {10, 20, -1000}, {0, 20, -1000}};
+    for (std::size_t q = 0; q < 8; ++q)
+        for (std::size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[3 * q + k], cell0[q][k] / kFt, 1e-9) << q << " " << k;
+    // The inactive cell keeps its geometry: global cell 5 is (i 2, j 2, k 1), x 10..20 m.
+    EXPECT_NEAR(p[3 * (8 * 5)], 10.0 / kFt, 1e-9);
+    const auto cells = f.ints("/grid/cells");
+    for (std::size_t i = 0; i < cells.size(); ++i) EXPECT_EQ(cells[i], static_cast<std::int32_t>(i));
+    const auto ijk = f.ints("/grid/ijk");
+    EXPECT_EQ((std::vector<std::int32_t>(ijk.begin() + 15, ijk.begin() + 18)),
+              (std::vector<std::int32_t>{2, 2, 1}));
+    EXPECT_EQ((std::vector<std::int32_t>(ijk.end() - 3, ijk.end())), (std::vector<std::int32_t>{4, 3, 2}));
+    const auto actnum = f.ints("/grid/actnum");
+    EXPECT_EQ(std::count(actnum.begin(), actnum.end(), 1), 23);
+    EXPECT_EQ(actnum[5], 0);
+}
+
+TEST(SresFile, StaticArraysInDeckUnits) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    SresWriter w;
+    writeSresStatic(w, dir.file("box.sres.h5"), m.caseSpec, m.grid, m.cells);
+    const H5File f(dir.file("box.sres.h5"));
+    EXPECT_EQ(f.members("/static"), (std::vector<std::string>{"BULKVOL", "DEPTH", "PERMX", "PERMZ", "PORO",
+                                                              "PORV", "PVTNUM", "SATNUM"}));
+    struct Unit {
+        const char* name;
+        const char* unit;
+    };
+    for (const Unit& u : std::vector<Unit>{{"DEPTH", "ft"},
+                                           {"PORV", "rb"},
+                                           {"BULKVOL", "rb"},
+                                           {"PORO", ""},
+                                           {"SATNUM", ""},
+                                           {"PVTNUM", ""},
+                                           {"PERMX", "mD"}})
+        EXPECT_EQ(f.stringAttribute(std::string("/static/") + u.name, "unit"), u.unit) << u.name;
+    const auto depth = f.doubles("/static/DEPTH");
+    const auto porv = f.doubles("/static/PORV");
+    const auto bulk = f.doubles("/static/BULKVOL");
+    const auto satnum = f.doubles("/static/SATNUM");
+    // Global cell 6 is active cell 5 (after the inactive cell 5).
+    EXPECT_NEAR(depth[6], 1002.5 / kFt, 1e-9);
+    EXPECT_NEAR(porv[6], 15.0 / kBbl, 1e-9);
+    EXPECT_NEAR(bulk[6], 60.0 / kBbl, 1e-9);
+    EXPECT_EQ(satnum[6], 2.0);
+    EXPECT_EQ(f.doubles("/static/PVTNUM")[0], 2.0);
+    EXPECT_EQ(depth[5], 0.0);
+    EXPECT_EQ(porv[5], 0.0);
+    EXPECT_NEAR(f.doubles("/static/PERMX")[3], 250.0, 1e-9);
+    EXPECT_NEAR(f.doubles("/static/PERMX")[5], 100.0, 1e-9);  // taken per grid cell, inactive included
+}
+
+TEST(SresFile, HybridRefinementGetsDisplayCells) {
+    ScratchDir dir;
+    const Model m = refinedModel();
+    SresWriter w;
+    const std::string path = dir.file("ring.sres.h5");
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    const std::vector<RingCell> rings = hybridRingCells(m.grid, 4);
+    const std::size_t l = rings.size();
+    ASSERT_GT(l, 0u);
+    ASSERT_EQ(w.lgrCells().size(), l);
+
+    CellReportState s = blackOilState(static_cast<std::size_t>(m.grid.activeCount()));
+    w.writeStep(0.0, m.grid, s, m.caseSpec.units, {});
+
+    const H5File f(path);
+    EXPECT_EQ(f.stringAttribute("/", "title"), "ring case");
+    EXPECT_EQ(f.members("/lgr"), (std::vector<std::string>{"cells", "parent", "points", "static"}));
+    EXPECT_EQ(f.info("/lgr/points").dims, (std::vector<hsize_t>{8 * l, 3}));
+    EXPECT_EQ(f.info("/lgr/cells").dims, (std::vector<hsize_t>{l, 8}));
+    const auto parent = f.ints("/lgr/parent");
+    EXPECT_TRUE(std::all_of(parent.begin(), parent.end(), [](std::int32_t g) { return g == 4; }));
+    EXPECT_EQ(f.stringAttribute("/lgr/static/PORV", "unit"), "rm3");
+    EXPECT_EQ(f.stringAttribute("/static/DEPTH", "unit"), "m");
+
+    // The refined grid cell shows the bulk-volume weighted mean of its ring cells; each display cell
+    // shows its own ring cell.
+    double sum = 0.0, weight = 0.0;
+    for (std::size_t a = 0; a < m.cells.size(); ++a) {
+        if (m.grid.activeCells[a] != 4) continue;
+        sum += m.grid.bulkVolume[a] * m.cells[a].poreVolume;
+        weight += m.grid.bulkVolume[a];
+    }
+    EXPECT_NEAR(f.doubles("/static/PORV")[4], sum / weight, 1e-9);
+    const auto lgrPorv = f.doubles("/lgr/static/PORV");
+    for (std::size_t i = 0; i < l; ++i)
+        EXPECT_EQ(lgrPorv[i], m.cells[static_cast<std::size_t>(w.lgrCells()[i])].poreVolume) << i;
+    EXPECT_EQ(f.info("/steps/000000/lgr/PRESSURE").dims, std::vector<hsize_t>{l});
+    const auto lgrP = f.floats("/steps/000000/lgr/PRESSURE");
+    EXPECT_FLOAT_EQ(
+        lgrP[l - 1],
+        static_cast<float>(s.cells[static_cast<std::size_t>(w.lgrCells()[l - 1])].pressure / 1000.0));
+}
+
+TEST(SresFile, ReportStepsAndWellTracks) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    SresWriter w;
+    const std::string path = dir.file("run.sres.h5");
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    const CellReportState s = blackOilState(23);
+    std::vector<ReportArray> extra = {{"GCPORO", "-", std::vector<double>(23, 0.3)}};
+    w.writeStep(0.0, m.grid, s, m.caseSpec.units, extra);
+    w.writeStep(31.5, m.grid, s, m.caseSpec.units, {});
+    w.writeStepArrays(40.0, {}, {});
+    EXPECT_EQ(w.stepIndex(), 3u);
+    w.writeWellTracks({"P1", false, {0, 22}}, m.grid, m.caseSpec.units);
+    w.writeWellTracks({"I1", true, {7}}, m.grid, m.caseSpec.units);
+    w.writeWellTracks({"NOPERF", false, {}}, m.grid, m.caseSpec.units);
+    EXPECT_EQ(errorOf([&] {
+                  w.writeWellTracks({"BAD", false, {23}}, m.grid, m.caseSpec.units);
+              }),
+              "results file: a perforation of well BAD is outside the grid");
+
+    const H5File f(path);
+    EXPECT_EQ(f.members("/steps"), (std::vector<std::string>{"000000", "000001", "000002", "time"}));
+    EXPECT_EQ(f.doubles("/steps/time"), (std::vector<double>{0.0, 31.5, 40.0}));
+    EXPECT_EQ(f.info("/steps/time").maxDims, std::vector<hsize_t>{H5S_UNLIMITED});
+    EXPECT_EQ(f.doubleAttribute("/steps/000001", "time"), 31.5);
+    EXPECT_EQ(f.members("/steps/000000"),
+              (std::vector<std::string>{"GCPORO", "PRESSURE", "SGAS", "SOIL", "SWAT"}));
+    EXPECT_TRUE(f.members("/steps/000002").empty());
+    EXPECT_EQ(f.attributeCount("/steps/000002"), 1);
+    const auto pressure = f.info("/steps/000001/PRESSURE");
+    EXPECT_EQ(pressure.dims, std::vector<hsize_t>{24});
+    EXPECT_EQ(pressure.typeClass, H5T_FLOAT);
+    EXPECT_EQ(pressure.typeSize, 4u);
+    EXPECT_EQ(f.stringAttribute("/steps/000001/PRESSURE", "unit"), "psia");
+    EXPECT_EQ(f.stringAttribute("/steps/000000/GCPORO", "unit"), "-");
+    const auto p = f.floats("/steps/000001/PRESSURE");
+    EXPECT_EQ(p[5], 0.0f);  // inactive
+    EXPECT_FLOAT_EQ(p[6], static_cast<float>(s.cells[5].pressure / 6894.757293168361));
+    EXPECT_FALSE(f.exists("/steps/000000/lgr"));
+
+    EXPECT_EQ(f.members("/wells"), (std::vector<std::string>{"I1", "P1"}));
+    EXPECT_EQ(f.stringAttribute("/wells/P1", "type"), "PRODUCER");
+    EXPECT_EQ(f.stringAttribute("/wells/I1", "type"), "INJECTOR");
+    EXPECT_EQ(f.info("/wells/P1/path").dims, (std::vector<hsize_t>{3, 3}));
+    EXPECT_FALSE(f.info("/wells/P1/path").chunked);
+    EXPECT_EQ(f.ints("/wells/P1/cells"), (std::vector<std::int32_t>{0, 23}));
+    const auto track = f.doubles("/wells/P1/path");
+    const double z0 = -1002.5 / kFt;
+    EXPECT_NEAR(track[0], 5.0 / kFt, 1e-9);
+    EXPECT_NEAR(track[1], 10.0 / kFt, 1e-9);
+    EXPECT_NEAR(track[2], z0 + 0.05 * std::fabs(z0), 1e-9);
+    EXPECT_NEAR(track[5], z0, 1e-9);
+    EXPECT_NEAR(track[8], -1007.5 / kFt, 1e-9);
+    EXPECT_EQ(f.info("/wells/I1/path").dims, (std::vector<hsize_t>{2, 3}));
+}
+
+TEST(SresFile, SummaryTableGrowsRowByRow) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    SresWriter w;
+    const std::string path = dir.file("sum.sres.h5");
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    w.setSummaryColumns({"FPR", "WOPR:P1"}, {"psia", "STB/DAY"});
+    EXPECT_EQ(errorOf([&] { w.appendSummaryRow(0.0, {1.0}); }), "summary row size mismatch");
+    w.flushSummary();  // the first flush creates the table, even without rows
+    EXPECT_TRUE(w.summaryStarted());
+    {
+        const H5File f(path);
+        EXPECT_EQ(f.info("/summary/data").dims, (std::vector<hsize_t>{0, 2}));
+    }
+    w.appendSummaryRow(0.0, {3000.0, 0.0});
+    w.flushSummary();
+    w.appendSummaryRow(10.0, {2990.0, 500.0});
+    w.appendSummaryRow(20.0, {2980.0, 450.0});
+    w.setSummaryColumns({"X"}, {""});  // ignored once the table exists
+    w.flushSummary();
+    w.flushSummary();  // nothing pending: no change
+
+    const H5File f(path);
+    EXPECT_EQ(f.members("/summary"), (std::vector<std::string>{"data", "time"}));
+    EXPECT_EQ(f.stringAttribute("/summary", "names"), "FPR\nWOPR:P1");
+    EXPECT_EQ(f.stringAttribute("/summary", "units"), "psia\nSTB/DAY");
+    EXPECT_EQ(f.doubles("/summary/time"), (std::vector<double>{0.0, 10.0, 20.0}));
+    EXPECT_EQ(f.doubles("/summary/data"), (std::vector<double>{3000.0, 0.0, 2990.0, 500.0, 2980.0, 450.0}));
+    const auto data = f.info("/summary/data");
+    EXPECT_EQ(data.dims, (std::vector<hsize_t>{3, 2}));
+    EXPECT_EQ(data.maxDims, (std::vector<hsize_t>{H5S_UNLIMITED, 2}));
+    EXPECT_EQ(data.chunk, (std::vector<hsize_t>{256, 2}));
+    EXPECT_TRUE(data.filters.empty());
+    EXPECT_EQ(f.info("/summary/time").chunk, std::vector<hsize_t>{256});
+}
+
+TEST(SresFile, WriterWithoutAFileDoesNothing) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    SresWriter w;
+    w.writeStatic("DEPTH", "ft", std::vector<double>(24, 1.0));
+    w.writeLgrGrid({}, {}, {1});
+    w.writeWells("P1", "PRODUCER", {0, 0, 0}, {});
+    w.writeWellTracks({"P1", false, {0}}, m.grid, m.caseSpec.units);
+    w.writeStep(1.0, m.grid, blackOilState(23), m.caseSpec.units, {});
+    w.setSummaryColumns({"FPR"}, {"psia"});
+    w.appendSummaryRow(1.0, {1.0, 2.0, 3.0});
+    w.flushSummary();
+    EXPECT_EQ(w.stepIndex(), 0u);
+    EXPECT_FALSE(w.summaryStarted());
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST(SresFile, ReplacedFilesAndFailures) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    const std::string path = dir.file("old.sres.h5");
+    testing::writeBytes(path, {'n', 'o', 't', ' ', 'h', 'd', 'f'});
+    SresWriter w;
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    EXPECT_EQ(H5File(path).stringAttribute("/", "format"), "SRES");
+
+    // Another run into the same file starts it afresh.
+    w.writeStepArrays(1.0, {}, {});
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    EXPECT_EQ(w.stepIndex(), 0u);
+    EXPECT_EQ(H5File(path).members("/steps"), std::vector<std::string>{"time"});
+
+    const std::string missing = dir.file("no/dir.sres.h5");
+    EXPECT_EQ(errorOf([&] { writeSresStatic(w, missing, m.caseSpec, m.grid, m.cells); }),
+              "cannot create results file " + missing);
+    EXPECT_TRUE(w.path().empty());
+
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    std::remove(path.c_str());
+    EXPECT_EQ(errorOf([&] { w.writeStepArrays(1.0, {}, {}); }), "cannot open results file " + path);
+
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    EXPECT_EQ(errorOf([&] { w.writeStatic("DEPTH", "ft", std::vector<double>(24, 1.0)); }),
+              "HDF5: cannot create dataset DEPTH");
+    EXPECT_EQ(errorOf([&] { w.writeStatic("SHORT", "", std::vector<double>(3, 1.0)); }),
+              "results file: static array SHORT holds 3 values, expected 24");
+    EXPECT_EQ(errorOf([&] { w.writeStep(1.0, m.grid, blackOilState(22), m.caseSpec.units, {}); }),
+              "results file: a cell array holds 22 values for 23 active cells");
+}
+
+TEST(SresText, SplitCommaFieldsAndSummaryValues) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> fields;
+    };
+    const std::vector<Case> cases = {
+        {"", {""}},           {"a,b,", {"a", "b", ""}}, {"TIME_DAYS,FPR\r\n", {"TIME_DAYS", "FPR"}},
+        {",,", {"", "", ""}}, {"a\nb,c", {"ab", "c"}},  {"\"x,y\"", {"\"x", "y\""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitCommaFields(c.text), c.fields) << c.text;
+    EXPECT_EQ(summaryRowValues("12.5,3000,,1e3,junk, 7\n"),
+              (std::vector<double>{3000.0, 0.0, 1000.0, 0.0, 7.0}));
+    EXPECT_TRUE(summaryRowValues("0").empty());
+}
+
+// Output of a shell command, or nothing when it cannot run.
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(SresFile, StandardHdf5ToolsReadTheFile) {
+    if (commandOutput("command -v h5ls 2>/dev/null; command -v h5dump 2>/dev/null").find("h5dump") ==
+        std::string::npos)
+        GTEST_SKIP() << "h5ls / h5dump not installed";
+    ScratchDir dir;
+    const Model m = boxModel();
+    SresWriter w;
+    const std::string path = dir.file("tools.sres.h5");
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    w.writeStep(0.0, m.grid, blackOilState(23), m.caseSpec.units, {});
+    w.writeWellTracks({"P1", false, {0}}, m.grid, m.caseSpec.units);
+    w.setSummaryColumns({"FPR"}, {"psia"});
+    w.appendSummaryRow(0.0, {3000.0});
+    w.flushSummary();
+
+    // h5ls pads its columns; compare with runs of blanks collapsed.
+    std::string ls;
+    for (const char ch : commandOutput("h5ls -r '" + path + "' 2>&1"))
+        if (ch != ' ' || ls.empty() || ls.back() != ' ') ls += ch;
+    for (const char* entry : {"/grid/points Dataset {192, 3}", "/steps/000000/PRESSURE Dataset {24}",
+                              "/steps/time Dataset {1/Inf}", "/summary/data Dataset {1/Inf, 1}",
+                              "/wells/P1/path Dataset {2, 3}", "/static/PERMZ Dataset {24}"})
+        EXPECT_NE(ls.find(entry), std::string::npos) << entry << "\n" << ls;
+    EXPECT_EQ(ls.find("/lgr"), std::string::npos);
+    const std::string dump = commandOutput("h5dump -H -p '" + path + "' 2>&1");
+    for (const char* text :
+         {"ATTRIBUTE \"format\"", "STRSIZE 5;", "STRPAD H5T_STR_NULLTERM;", "H5T_IEEE_F32LE", "H5T_STD_I32LE",
+          "PREPROCESSING SHUFFLE", "COMPRESSION DEFLATE { LEVEL 4 }"})
+        EXPECT_NE(dump.find(text), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace zan
