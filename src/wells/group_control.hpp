@@ -1,0 +1,112 @@
+#pragma once
+// Group control state of the schedule entry in force: the group tree, what the entry's well definitions
+// say about group membership, and the allocation state kept between Newton iterations and time steps.
+// The time-stepping driver owns one `GroupControls`; `assign` replaces it at every schedule entry and
+// `allocate` (group_allocation.cpp) writes the wells' shares of the group targets.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/well_spec.hpp"
+
+namespace zan {
+
+struct ReportStep;
+struct Well;
+class GroupAllocationModel;
+
+// Phase codes of group-control entries and of allocation.
+enum GroupPhase : std::int32_t {
+    kGroupOil = 0,
+    kGroupWater = 1,
+    kGroupGas = 2,
+    kGroupLiquid = 3,
+    kGroupReservoir = 4,
+    kGroupWaterInjection = 10,
+    kGroupGasInjection = 11
+};
+
+// Well control type that a group-control entry of `phase` uses: 1 STO, 2 STW, 3 STG, 4 STL, 5 BHF for
+// production codes (codes above 4 take 5), 2 and 3 for water and gas injection; -1 for other codes.
+std::int32_t groupControlType(std::int32_t phase);
+
+// Injected phase of a stream by its mass fractions: 0 when mostly water (first entry above 0.5),
+// 1 when mostly gas (third entry above 0.5), -1 otherwise or when the stream is empty.
+std::int32_t groupInjectionPhase(const std::vector<double>& injection);
+
+// "NONE" and "FLD": the group sets no constraint of its own.
+bool isPassiveGroupMode(const std::string& mode);
+
+class GroupControls {
+  public:
+    // Potential rates of a well at its limiting bottom-hole pressure, m3/s.
+    struct Potentials {
+        double oil = 0.0;        // surface
+        double water = 0.0;      // surface
+        double gas = 0.0;        // surface
+        double reservoir = 0.0;  // reservoir volume
+    };
+
+    std::vector<GroupSpec> groups;                   // entry order; a group's index is its position
+    std::int32_t nupcol = 0;                         // allocation re-runs while the iteration is below it
+    std::map<std::string, std::int32_t> groupIndex;  // name -> index; a repeated name keeps the later one
+    std::map<std::string, std::string> wellGroup;    // well -> group name
+    std::map<std::string, bool> wellAvailable;       // well may be put under group control
+    std::map<std::string, bool> wellStartsOnGroup;   // well starts on its first group-control entry
+    std::map<std::string, double> wellGuideRate;     // <= 0: none
+    std::map<std::string, Potentials> potentials;    // refilled by the driver every time step
+    std::map<std::string, double> wellOnTime;        // the well's own on-time fraction
+    std::map<std::int32_t, double> pmaintTarget;     // key 2 g + phase (0 water, 1 gas): reservoir m3/s
+    std::map<std::int32_t, double> pmaintPressure;   // same key: target pressure, Pa, kept for the run
+    double stepLength = 0.0;                         // s, the time step being solved
+    bool firstAllocation = false;                    // the next allocation is the first of its step
+    double pAvg = 0.0;                               // Pa, average reservoir pressure of the last allocation
+
+    // Replaces the groups and the well data with those of a schedule entry. Potentials and the
+    // pressure-maintenance memory are kept.
+    void assign(const ReportStep& entry);
+
+    // True when some group sets a production constraint, or has a water or gas injection mode other
+    // than "NONE".
+    bool active() const;
+
+    // True when the well lies in group g or below it; a well without a definition lies in "FIELD".
+    bool isInGroup(const std::string& well, std::int32_t g) const;
+
+    // True when the well's active control is a group-control entry of a group strictly below g.
+    bool wellUnderGroupControl(const Well& well, std::int32_t g) const;
+
+    // Product of on-time fractions that turns the well's rate into its contribution to group g: the
+    // well's own fraction and those of its groups up to, but not including, g.
+    double efficiencyFactor(const Well& well, std::int32_t g) const;
+
+    // The well's guide rate for a phase code: its own when positive, else its potential (>= 0).
+    double guideRate(const Well& well, std::int32_t phase) const;
+
+    // Stores a well's potential; the driver calls it for every open well before the first allocation
+    // of a time step and "ZAN_GROUP_DEBUG" traces it.
+    void storePotential(const std::string& well, const Potentials& rates);
+
+    // Sets the targets of every group-control entry of the model's wells for the current iterate.
+    void allocate(GroupAllocationModel& model);
+
+    // Shares the production target T (> 0) of group g for phase 0 ... 4 among g's open producers.
+    void groupRate(GroupAllocationModel& model, std::int32_t g, std::int32_t phase, double target);
+
+    // Shares the injection target T (>= 0) of group g for phase p (0 water, 1 gas) among g's open
+    // injectors of that phase; T is a reservoir volume rate when `reservoir` is set, else surface.
+    void shareInjection(GroupAllocationModel& model, std::int32_t g, std::int32_t p, double target,
+                        bool reservoir);
+
+    // Index of the parent of group g; -1 when g is out of range, is the root or names an unknown parent.
+    std::int32_t parentIndex(std::int32_t g) const;
+
+    // True when group g lies strictly above group h.
+    bool isAbove(std::int32_t g, std::int32_t h) const;
+
+  private:
+    double pressureMaintenanceTarget(GroupAllocationModel& model, std::int32_t g, std::int32_t p);
+};
+
+}  // namespace zan

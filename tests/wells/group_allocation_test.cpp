@@ -1,0 +1,417 @@
+// Group target allocation: production shares by guide rates with fixed rates taken off, lower groups
+// holding wells, on-time factors, injection by rate, reservoir rate, reinjection, voidage replacement
+// and pressure maintenance, and the allocation traces.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "group_fixture.hpp"
+
+namespace zan {
+namespace {
+
+using namespace grouptest;
+
+constexpr double kOpen = kNoControlTarget;
+
+// Index of a well's first entry of group g and phase code; -1 when none.
+int entryOf(const Well& w, std::int32_t g, std::int32_t phase) {
+    for (std::size_t i = 0; i < w.controls.size(); ++i)
+        if (w.controls[i].group == g && w.controls[i].groupPhase == phase) return static_cast<int>(i);
+    return -1;
+}
+
+double targetOf(const Well& w, std::int32_t g, std::int32_t phase) {
+    const int i = entryOf(w, g, phase);
+    return i < 0 ? std::numeric_limits<double>::quiet_NaN() : w.controls[i].target;
+}
+
+// Puts a well on its entry of group g and phase.
+void holdOnGroup(Well& w, std::int32_t g, std::int32_t phase) {
+    w.ctl = entryOf(w, g, phase);
+}
+
+TEST(GroupAllocation, ProductionSharesByGuideRatesAfterFixedRates) {
+    struct Case {
+        const char* title;
+        double q1, q2;          // current oil rates
+        double guide1, guide2;  // own guide rates; <= 0 none
+        double pot1, pot2;      // oil potentials; < 0 none
+        bool group1, group2;    // on the FIELD oil entry
+        double t1, t2;          // expected entry targets
+    };
+    const std::vector<Case> cases = {
+        {"own controls within the target", 30, 40, -1, -1, -1, -1, false, false, kOpen, kOpen},
+        {"own controls above the target: guide rates 1 and 3", 60, 50, 1, 3, -1, -1, false, false, 25, 75},
+        {"above the target without guide rates or potentials", 60, 50, -1, -1, -1, -1, false, false, 50, 50},
+        {"potentials stand in for guide rates", 60, 50, -1, -1, 2, 6, false, false, 25, 75},
+        {"one on the group, one on its own control", 0, 30, 1, 3, -1, -1, true, false, 70, 75},
+        {"both on the group", 0, 0, 1, 3, -1, -1, true, true, 25, 75},
+        {"both on the group without guide rates", 0, 0, -1, -1, -1, -1, true, true, 50, 50},
+    };
+    for (const Case& c : cases) {
+        ReportStep e;
+        e.groups = {group("FIELD")};
+        e.groups[0].productionMode = "ORAT";
+        e.groups[0].oilRate = 100.0;
+        e.wells = {wellSpec("P1", "FIELD", c.guide1), wellSpec("P2", "FIELD", c.guide2)};
+        FakeModel model;
+        model.wells = {producer("P1", c.q1), producer("P2", c.q2)};
+        GroupControls gc;
+        setUp(gc, e, model);
+        if (c.pot1 >= 0) gc.potentials["P1"] = {c.pot1, 0, 0, 0};
+        if (c.pot2 >= 0) gc.potentials["P2"] = {c.pot2, 0, 0, 0};
+        if (c.group1) holdOnGroup(model.wells[0], 0, 0);
+        if (c.group2) holdOnGroup(model.wells[1], 0, 0);
+        gc.allocate(model);
+        EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 0), c.t1) << c.title;
+        EXPECT_DOUBLE_EQ(targetOf(model.wells[1], 0, 0), c.t2) << c.title;
+        EXPECT_FALSE(model.wells[0].zeroGroupTarget) << c.title;
+    }
+}
+
+TEST(GroupAllocation, WellHeldByASubgroupCountsWithItsRateAgainstTheParent) {
+    struct Case {
+        double heldRate;  // P1's held target in A
+        double t2;        // P2's FIELD share
+    };
+    // P1 on A's oil entry (under FIELD); P2 on its own control producing 85 under FIELD's 100.
+    for (const Case& c : std::vector<Case>{{20.0, 100.0}, {10.0, kOpen}}) {
+        ReportStep e;
+        e.groups = {group("FIELD"), group("A")};
+        e.groups[0].productionMode = "ORAT";
+        e.groups[0].oilRate = 100.0;
+        e.groups[1].productionMode = "ORAT";
+        e.groups[1].oilRate = c.heldRate;
+        e.wells = {wellSpec("P1", "A"), wellSpec("P2", "FIELD", 1.0)};
+        FakeModel model;
+        model.wells = {producer("P1", 55.0), producer("P2", 85.0)};
+        GroupControls gc;
+        setUp(gc, e, model);
+        Well& p1 = model.wells[0];
+        ASSERT_EQ(entryOf(p1, 1, 0), 1);  // A's entry before FIELD's
+        ASSERT_EQ(entryOf(p1, 0, 0), 2);
+        holdOnGroup(p1, 1, 0);
+        p1.controls[1].target = c.heldRate;
+        gc.allocate(model);
+        EXPECT_EQ(targetOf(p1, 0, 0), kOpen) << c.heldRate;
+        EXPECT_DOUBLE_EQ(targetOf(model.wells[1], 0, 0), c.t2) << c.heldRate;
+        EXPECT_DOUBLE_EQ(targetOf(p1, 1, 0), c.heldRate) << c.heldRate;  // the only well of A takes all
+    }
+}
+
+TEST(GroupAllocation, OnTimeFractionDividesTheShare) {
+    ReportStep e;
+    e.groups = {group("FIELD"), group("A")};
+    e.groups[1].onTimeFraction = 0.5;
+    e.groups[0].productionMode = "LRAT";
+    e.groups[0].liquidRate = 100.0;
+    e.wells = {wellSpec("P1", "FIELD", 1.0, 0.5), wellSpec("P2", "A", 1.0)};
+    FakeModel model;
+    model.wells = {producer("P1", 100.0, 20.0), producer("P2", 100.0, 0.0)};
+    GroupControls gc;
+    setUp(gc, e, model);
+    gc.allocate(model);
+    // Contributions 60 and 50 exceed 100; equal guide rates give each a share of 50.
+    EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 3), 100.0);
+    EXPECT_DOUBLE_EQ(targetOf(model.wells[1], 0, 3), 100.0);
+}
+
+TEST(GroupAllocation, ZeroShareFlagsTheWellUntilTheNextAllocation) {
+    ReportStep e;
+    e.groups = {group("FIELD")};
+    e.groups[0].productionMode = "ORAT";
+    e.groups[0].oilRate = 100.0;
+    e.wells = {wellSpec("P1", "FIELD", 1.0), wellSpec("P2", "FIELD", 1.0), wellSpec("SHUT", "FIELD"),
+               wellSpec("I1", "FIELD")};
+    FakeModel model;
+    model.wells = {producer("P1", 0.0), producer("P2", 150.0), producer("SHUT", 1000.0),
+                   waterInjector("I1", 500)};
+    model.wells[2].open = false;
+    GroupControls gc;
+    setUp(gc, e, model);
+    holdOnGroup(model.wells[0], 0, 0);
+    gc.allocate(model);
+    // P2 alone exceeds the target: nothing is left for P1.
+    EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 0), 0.0);
+    EXPECT_TRUE(model.wells[0].zeroGroupTarget);
+    EXPECT_DOUBLE_EQ(targetOf(model.wells[1], 0, 0), 50.0);  // 1 x (150 - 50) / (1 + 1)
+    EXPECT_FALSE(model.wells[1].zeroGroupTarget);
+
+    model.wells[1].qo = 50.0;
+    gc.allocate(model);
+    EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 0), 50.0);
+    EXPECT_FALSE(model.wells[0].zeroGroupTarget);
+}
+
+TEST(GroupAllocation, InactiveGroupsChangeNothing) {
+    ReportStep e;
+    e.groups = {group("FIELD")};
+    e.groups[0].productionMode = "FLD";
+    e.groups[0].oilRate = 1.0;
+    FakeModel model;
+    model.wells = {producer("P1", 10.0)};
+    model.wells[0].zeroGroupTarget = true;
+    GroupControls gc;
+    setUp(gc, e, model);
+    gc.firstAllocation = true;
+    gc.pAvg = 123.0;
+    gc.allocate(model);
+    EXPECT_TRUE(gc.firstAllocation);
+    EXPECT_EQ(gc.pAvg, 123.0);
+    EXPECT_TRUE(model.wells[0].zeroGroupTarget);
+    EXPECT_EQ(model.wells[0].controls.size(), 1u);
+}
+
+TEST(GroupAllocation, InjectionSharesByRateAndReservoirRate) {
+    struct Case {
+        const char* title;
+        const char* mode;
+        double q1, q2;  // current water injection rates
+        double guide1, guide2;
+        double f1, f2;        // reservoir per surface volume
+        bool group1, group2;  // on the FIELD water-injection entry
+        double t1, t2;
+    };
+    const std::vector<Case> cases = {
+        {"RATE within the target", "RATE", 30, 40, -1, -1, 1, 1, false, false, kOpen, kOpen},
+        {"RATE above the target: guide rates 1 and 3", "RATE", 60, 50, 1, 3, 1, 1, false, false, 25, 75},
+        {"RATE, one on the group", "RATE", 0, 30, 1, 3, 1, 1, true, false, 70, 75},
+        {"RATE, both on the group without guide rates", "RATE", 0, 0, -1, -1, 1, 1, true, true, 50, 50},
+        {"RATE ignores the volume factors", "RATE", 60, 50, 1, 1, 2, 4, false, false, 50, 50},
+        {"RESV shares reservoir volumes", "RESV", 60, 50, 1, 1, 2, 4, false, false, 25, 12.5},
+        {"RESV within the target in reservoir volumes", "RESV", 30, 10, 1, 1, 2, 2, false, false, kOpen,
+         kOpen},
+    };
+    for (const Case& c : cases) {
+        ReportStep e;
+        e.groups = {group("FIELD")};
+        GroupInjectionSpec& water = e.groups[0].waterInjection;
+        water.mode = c.mode;
+        water.surfaceRate = std::string(c.mode) == "RATE" ? 100.0 : -1.0;
+        water.reservoirRate = std::string(c.mode) == "RESV" ? 100.0 : -1.0;
+        e.groups[0].gasInjection.mode = "RATE";
+        e.groups[0].gasInjection.surfaceRate = 7.0;
+        e.wells = {wellSpec("I1", "FIELD", c.guide1), wellSpec("I2", "FIELD", c.guide2),
+                   wellSpec("G1", "FIELD")};
+        FakeModel model;
+        model.wells = {waterInjector("I1", c.q1), waterInjector("I2", c.q2), gasInjector("G1", 20.0)};
+        model.volumeFactor = {{"I1", c.f1}, {"I2", c.f2}};
+        GroupControls gc;
+        setUp(gc, e, model);
+        ASSERT_EQ(entryOf(model.wells[2], 0, 10), -1) << c.title;  // gas injectors take only gas targets
+        if (c.group1) holdOnGroup(model.wells[0], 0, 10);
+        if (c.group2) holdOnGroup(model.wells[1], 0, 10);
+        gc.allocate(model);
+        EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 10), c.t1) << c.title;
+        EXPECT_DOUBLE_EQ(targetOf(model.wells[1], 0, 10), c.t2) << c.title;
+        // The gas target went to the only gas injector, which exceeds it.
+        EXPECT_DOUBLE_EQ(targetOf(model.wells[2], 0, 11), 7.0) << c.title;
+    }
+}
+
+// INJ (water injectors I1, I2) reinjects or replaces what PRODG (P1, P2) produces; P3 sits directly
+// under FIELD and a shut producer in PRODG counts for nothing.
+ReportStep sourceEntry(const std::string& mode, double fraction) {
+    ReportStep e;
+    e.groups = {group("FIELD"), group("PRODG"), group("INJ")};
+    GroupInjectionSpec& water = e.groups[2].waterInjection;
+    water.mode = mode;
+    (mode == "REIN" ? water.reinjectionFraction : water.voidageFraction) = fraction;
+    (mode == "REIN" ? water.reinjectionGroup : water.voidageGroup) = "PRODG";
+    e.wells = {wellSpec("P1", "PRODG", -1, 0.5), wellSpec("P2", "PRODG"), wellSpec("P3", "FIELD"),
+               wellSpec("PS", "PRODG"), wellSpec("I1", "INJ"), wellSpec("I2", "INJ")};
+    return e;
+}
+
+FakeModel sourceModel() {
+    FakeModel model;
+    model.wells = {producer("P1", 0, 30),  producer("P2", 0, 50),    producer("P3", 0, 100),
+                   producer("PS", 0, 900), waterInjector("I1", 100), waterInjector("I2", 100)};
+    model.wells[3].open = false;
+    model.reservoirRate = {{"P1", 2.0}, {"P2", 3.0}, {"P3", 50.0}, {"PS", 70.0}};
+    model.volumeFactor = {{"I1", 1.5}, {"I2", 1.5}};
+    return model;
+}
+
+TEST(GroupAllocation, ReinjectionAndVoidageReplacementFollowTheSourceGroup) {
+    struct Case {
+        const char* mode;
+        double fraction;
+        double target;  // expected per-injector entry target
+    };
+    const std::vector<Case> cases = {
+        {"REIN", 1.0, (0.5 * 30 + 50) / 2},  // surface water, efficiency-weighted
+        {"REIN", 0.5, 0.5 * (0.5 * 30 + 50) / 2},
+        {"VREP", 1.2, 1.2 * (0.5 * 2 + 3) / 2 / 1.5},  // reservoir volumes back to surface
+        {"REIN", -1.0, kOpen},                         // no fraction: nothing is shared
+        {"VREP", -1.0, kOpen},
+    };
+    for (const Case& c : cases) {
+        FakeModel model = sourceModel();
+        GroupControls gc;
+        setUp(gc, sourceEntry(c.mode, c.fraction), model);
+        gc.allocate(model);
+        for (int i : {4, 5})
+            EXPECT_DOUBLE_EQ(targetOf(model.wells[i], 2, 10), c.target) << c.mode << c.fraction;
+        for (double p : model.factorPressures) EXPECT_EQ(p, model.pressure);
+    }
+}
+
+// Water pressure maintenance in FIELD: P1 makes 2 reservoir m3/s, the gas injector G1 offsets
+// 4 x 0.25 of it, so the net voidage is 1; C = 0.0864 m3/Pa, and 1e6 Pa in one day needs 1 m3/s.
+// The water injectors inject 5 surface m3/s each at 2 reservoir m3 per surface m3.
+struct PmaintSetup {
+    ReportStep entry;
+    FakeModel model;
+    GroupControls gc;
+};
+
+void pmaintSetUp(PmaintSetup& s, double targetPressure) {
+    s.entry.groups = {group("FIELD")};
+    s.entry.groups[0].waterInjection.mode = "PMAINT";
+    s.entry.groups[0].waterInjection.pressureTarget = targetPressure;
+    s.entry.wells = {wellSpec("P1", "FIELD"), wellSpec("G1", "FIELD"), wellSpec("I1", "FIELD"),
+                     wellSpec("I2", "FIELD")};
+    s.model.wells = {producer("P1", 1.0), gasInjector("G1", 4.0), waterInjector("I1", 5.0),
+                     waterInjector("I2", 5.0)};
+    s.model.reservoirRate = {{"P1", 2.0}};
+    s.model.volumeFactor = {{"G1", 0.25}, {"I1", 2.0}, {"I2", 2.0}};
+    s.model.compressibility = 0.0864;
+    s.model.pressure = 2.0e7;
+    setUp(s.gc, s.entry, s.model);
+    s.gc.firstAllocation = true;
+    s.gc.stepLength = 86400.0;
+}
+
+TEST(GroupAllocation, PressureMaintenanceReplacesVoidageAndLiftsPressure) {
+    struct Case {
+        const char* title;
+        double pAvg;
+        double pTarget;
+        double step;
+        double target;  // reservoir m3/s
+    };
+    const std::vector<Case> cases = {
+        {"one day to the target pressure", 2.0e7, 2.1e7, 86400, 2.0},
+        {"a step length of 0 counts as one day", 2.0e7, 2.1e7, 0, 2.0},
+        {"half a day", 2.0e7, 2.1e7, 43200, 3.0},
+        {"mild overpressure", 2.15e7, 2.1e7, 86400, 0.5},
+        {"large overpressure", 2.5e7, 2.1e7, 86400, 0.0},
+        {"no target pressure holds the present one", 2.0e7, -1.0, 86400, 1.0},
+    };
+    for (const Case& c : cases) {
+        PmaintSetup s;
+        pmaintSetUp(s, c.pTarget);
+        s.model.pressure = c.pAvg;
+        s.gc.stepLength = c.step;
+        s.gc.allocate(s.model);
+        EXPECT_DOUBLE_EQ(s.gc.pAvg, c.pAvg) << c.title;
+        EXPECT_FALSE(s.gc.firstAllocation) << c.title;
+        EXPECT_NEAR(s.gc.pmaintTarget.at(0), c.target, 1e-12) << c.title;
+        EXPECT_DOUBLE_EQ(s.gc.pmaintPressure.at(0), c.pTarget > 0 ? c.pTarget : c.pAvg) << c.title;
+        // Both injectors exceed the target: each gets half, back in surface volumes.
+        for (int i : {2, 3}) {
+            EXPECT_NEAR(targetOf(s.model.wells[i], 0, 10), c.target / 2 / 2.0, 1e-12) << c.title;
+            EXPECT_EQ(s.model.wells[i].zeroGroupTarget, c.target == 0.0) << c.title;
+        }
+    }
+}
+
+TEST(GroupAllocation, PressureMaintenanceKeepsItsPressureAndItsStepTarget) {
+    PmaintSetup s;
+    pmaintSetUp(s, -1.0);
+    s.gc.allocate(s.model);
+    EXPECT_DOUBLE_EQ(s.gc.pmaintPressure.at(0), 2.0e7);
+    EXPECT_NEAR(s.gc.pmaintTarget.at(0), 1.0, 1e-12);
+
+    // A later iteration of the same step reuses the target although the pressure moved.
+    s.model.pressure = 1.9e7;
+    s.gc.allocate(s.model);
+    EXPECT_NEAR(s.gc.pmaintTarget.at(0), 1.0, 1e-12);
+    EXPECT_NEAR(targetOf(s.model.wells[2], 0, 10), 0.25, 1e-12);
+
+    // The next step recomputes it against the pressure fixed at the first need, even after a new
+    // entry gives a target pressure of its own.
+    s.entry.groups[0].waterInjection.pressureTarget = 5.0e7;
+    s.gc.assign(s.entry);
+    s.gc.firstAllocation = true;
+    s.gc.allocate(s.model);
+    EXPECT_DOUBLE_EQ(s.gc.pmaintPressure.at(0), 2.0e7);
+    EXPECT_NEAR(s.gc.pmaintTarget.at(0), 2.0, 1e-12);
+    EXPECT_NEAR(targetOf(s.model.wells[2], 0, 10), 0.5, 1e-12);
+}
+
+TEST(GroupAllocation, PressureMaintenanceTargetThatIsNotANumberSharesNothing) {
+    PmaintSetup s;
+    pmaintSetUp(s, 2.1e7);
+    s.gc.allocate(s.model);
+    ASSERT_NEAR(targetOf(s.model.wells[2], 0, 10), 0.5, 1e-12);
+
+    s.model.compressibility = std::numeric_limits<double>::quiet_NaN();
+    s.gc.firstAllocation = true;
+    s.gc.allocate(s.model);
+    EXPECT_TRUE(std::isnan(s.gc.pmaintTarget.at(0)));
+    EXPECT_NEAR(targetOf(s.model.wells[2], 0, 10), 0.5, 1e-12);
+    EXPECT_FALSE(s.model.wells[2].zeroGroupTarget);
+}
+
+TEST(GroupAllocation, ZeroInjectionShareFromAnyGroupOfTheChainKeepsTheFlag) {
+    // FIELD reinjects nothing (fraction 0) and is shared first; A then gives I1 a positive rate.
+    ReportStep e;
+    e.groups = {group("FIELD"), group("A")};
+    e.groups[0].waterInjection.mode = "REIN";
+    e.groups[0].waterInjection.reinjectionFraction = 0.0;
+    e.groups[1].waterInjection.mode = "RATE";
+    e.groups[1].waterInjection.surfaceRate = 40.0;
+    e.wells = {wellSpec("I1", "A")};
+    FakeModel model;
+    model.wells = {waterInjector("I1", 60.0)};
+    GroupControls gc;
+    setUp(gc, e, model);
+    gc.allocate(model);
+    EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 0, 10), 0.0);
+    EXPECT_DOUBLE_EQ(targetOf(model.wells[0], 1, 10), 40.0);
+    EXPECT_TRUE(model.wells[0].zeroGroupTarget);
+}
+
+TEST(GroupAllocation, DebugTracesOfSharingAndPressureMaintenance) {
+    PmaintSetup s;
+    pmaintSetUp(s, 2.1e7);
+    unsetenv("ZAN_GROUP_DEBUG");
+    testing::internal::CaptureStdout();
+    s.gc.allocate(s.model);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    setenv("ZAN_GROUP_DEBUG", "1", 1);
+    s.gc.firstAllocation = true;
+    testing::internal::CaptureStdout();
+    s.gc.allocate(s.model);
+    const std::string pmaint = testing::internal::GetCapturedStdout();
+
+    ReportStep e;
+    e.groups = {group("FIELD")};
+    e.groups[0].gasInjection.mode = "RATE";
+    e.groups[0].gasInjection.surfaceRate = 3.0;
+    e.wells = {wellSpec("G1", "FIELD")};
+    FakeModel model;
+    model.wells = {gasInjector("G1", 4.0)};
+    GroupControls gc;
+    setUp(gc, e, model);
+    testing::internal::CaptureStdout();
+    gc.allocate(model);
+    const std::string rate = testing::internal::GetCapturedStdout();
+    unsetenv("ZAN_GROUP_DEBUG");
+
+    EXPECT_EQ(pmaint,
+              "    PMAINT FIELD: voidage 1 m3/s, C 0.0864 m3/Pa, p_targ 2.1e+07, p_avg 2e+07, dt 86400 -> "
+              "target 2 m3/s\n"
+              "    shareInj I1: group target 2 [res m3/s] -> well 0.5 (resv/surf 2)\n"
+              "    shareInj I2: group target 2 [res m3/s] -> well 0.5 (resv/surf 2)\n");
+    EXPECT_EQ(rate, "    shareInj G1: group target 3 -> well 3 (resv/surf 1)\n");
+}
+
+}  // namespace
+}  // namespace zan

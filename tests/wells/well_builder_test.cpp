@@ -1,0 +1,199 @@
+// The well builder's driver loop: definitions copied into run-time wells, construction values,
+// controls, the *UNWEIGHT rule, crossflow, pressure-drop switches and the wells it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "wells/segment_setup.hpp"
+#include "wells/wells_fixture.hpp"
+
+namespace zan {
+namespace {
+
+using namespace wellstest;
+
+TEST(WellBuilder, ANewWellHoldsItsConstructionValues) {
+    const Well w;
+    EXPECT_EQ(w.efficiency, 1.0);
+    EXPECT_EQ(w.onTime, 1.0);
+    EXPECT_EQ(w.wellboreStart, -1.0);
+    EXPECT_TRUE(std::isnan(w.wellboreResult[0]));
+    EXPECT_EQ(w.wellboreResult[1], 0.0);
+    EXPECT_TRUE(std::isnan(w.refDepth));
+    EXPECT_EQ(w.ctl, 0);
+    EXPECT_EQ(w.injTemperature, 288.71);
+    EXPECT_EQ(w.steamQuality, -1.0);
+    EXPECT_EQ(w.vfpTable, -1);
+    EXPECT_TRUE(w.friction);
+    EXPECT_TRUE(w.acceleration);
+    EXPECT_FALSE(w.open);
+    EXPECT_EQ(w.bhp, 0.0);
+    EXPECT_EQ(w.wellbore.tubingEmissivity, 0.8);
+    EXPECT_EQ(w.wellbore.fraction, 1.0);
+}
+
+TEST(WellBuilder, CopiesTheDefinitionAndSkipsUndeclaredWells) {
+    const CaseSpec c = cartesianCase(2, 1, 1, 10, 10, 4);
+    const BuiltGrid b = buildFor(c);
+    WellSpec inj = waterInjector("INJ", {perf(0, 0, 0, 1e-12)});
+    inj.effectiveOnTimeFraction = 0.45;
+    inj.onTimeFraction = 0.9;
+    inj.open = false;
+    inj.injectionTemperature = 400.0;
+    inj.steamQuality = 0.7;
+    inj.vfpLift = 12.0;
+    inj.wellbore.enabled = true;
+    inj.wellbore.depth = 800.0;
+    WellConstraint bhp;
+    bhp.kind = kConstraintBhp;
+    bhp.isMax = true;
+    bhp.value = 3e7;
+    inj.constraints.push_back(bhp);
+    WellSpec undeclared = producer("GHOST", {perf(1, 0, 0)});
+    undeclared.typed = false;
+    WellSpec prod = producer("PROD", {perf(1, 0, 0, 2e-12)});
+    prod.cyclicProducer = true;
+
+    std::vector<Well> wells(3);  // cleared by the builder
+    std::vector<std::string> warnings;
+    buildWells(wells, c, {inj, undeclared, prod}, b.grid, b.cells, warnings);
+    ASSERT_EQ(wells.size(), 2u);
+    const Well& w = wells[0];
+    EXPECT_EQ(w.name, "INJ");
+    EXPECT_EQ(w.efficiency, 0.45);
+    EXPECT_EQ(w.onTime, 0.9);
+    EXPECT_TRUE(w.injector);
+    EXPECT_FALSE(w.open);
+    EXPECT_EQ(w.injTemperature, 400.0);
+    EXPECT_EQ(w.steamQuality, 0.7);
+    EXPECT_EQ(w.alq, 12.0);
+    EXPECT_TRUE(w.wellbore.enabled);
+    EXPECT_EQ(w.wellbore.depth, 800.0);
+    EXPECT_EQ(w.injection, (std::vector<double>{1, 0, 0}));
+    ASSERT_EQ(w.controls.size(), 2u);
+    EXPECT_EQ(w.controls[0].type, kConstraintStw);
+    EXPECT_TRUE(w.controls[0].isMax);
+    EXPECT_EQ(w.controls[0].target, 1e7);
+    EXPECT_EQ(w.controls[1].type, kConstraintBhp);
+    EXPECT_EQ(w.controls[1].target, 3e7);
+    EXPECT_EQ(w.controls[1].group, -1);
+    EXPECT_EQ(w.ctl, 0);
+    EXPECT_FALSE(w.crossflow);
+    EXPECT_TRUE(w.segments.empty());
+    EXPECT_EQ(wells[1].name, "PROD");
+    EXPECT_TRUE(wells[1].cycling);
+    EXPECT_FALSE(wells[1].injector);
+    EXPECT_EQ(wells[1].injection, (std::vector<double>{0, 0, 0}));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(WellBuilder, UnweightedInjectorsNeedGivenWellIndices) {
+    const CaseSpec c = cartesianCase(1, 1, 2, 100, 100, 10);
+    const BuiltGrid b = buildFor(c);
+    struct Case {
+        std::int32_t mode;
+        bool unweighted, fluidMobility;
+        bool expectUnweighted, expectFluidMobility;
+    };
+    const std::vector<Case> cases = {
+        {kPerfWellIndex, true, false, true, false}, {kPerfGeometric, true, false, false, true},
+        {kPerfTubeEnd, true, false, false, true},   {kPerfGeometric, false, false, false, false},
+        {kPerfGeometric, false, true, false, true},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::to_string(t.mode) + (t.unweighted ? " unweighted" : " weighted"));
+        WellSpec w = waterInjector("I1", {perf(0, 0, 0, 1e-12)});
+        w.perforationMode = t.mode;
+        w.unweighted = t.unweighted;
+        w.fluidMobility = t.fluidMobility;
+        std::vector<std::string> warnings;
+        const Well well = buildOne(c, b, w, warnings);
+        EXPECT_EQ(well.unweighted, t.expectUnweighted);
+        EXPECT_EQ(well.fluidMobility, t.expectFluidMobility);
+    }
+}
+
+TEST(WellBuilder, CrossflowOnlyForFullyMixedProducers) {
+    struct Case {
+        bool injector, fullyMixed, switchSet, expected;
+    };
+    const std::vector<Case> cases = {
+        {false, true, false, true}, {false, true, true, false},  {false, false, false, false},
+        {true, true, false, false}, {true, false, false, false},
+    };
+    for (const Case& t : cases) {
+        WellSpec w;
+        w.injector = t.injector;
+        w.fullyMixedCrossflow = t.fullyMixed;
+        EXPECT_EQ(wellCrossflow(w, t.switchSet), t.expected) << t.injector << t.fullyMixed << t.switchSet;
+    }
+    // Through the builder the switch comes from the environment.
+    const CaseSpec c = cartesianCase(1, 1, 1, 10, 10, 4);
+    const BuiltGrid b = buildFor(c);
+    WellSpec w = producer("P1", {perf(0, 0, 0, 1e-12)});
+    w.fullyMixedCrossflow = true;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(buildOne(c, b, w, warnings).crossflow, std::getenv("ZAN_NO_XFLOW") == nullptr);
+}
+
+TEST(WellBuilder, PressureDropWordSetsFrictionAndAcceleration) {
+    struct Case {
+        std::string word;
+        bool friction, acceleration;
+    };
+    const std::vector<Case> cases = {
+        {"HFA", true, true}, {"HF-", true, false}, {"H--", false, false}, {"HXY", false, false},
+        {"H", false, false}, {"", false, false},   {"-FA", true, true},
+    };
+    const CaseSpec c = cartesianCase(1, 1, 1, 10, 10, 4);
+    const BuiltGrid b = buildFor(c);
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.word);
+        WellSpec w = producer("P1", {perf(0, 0, 0, 1e-12)});
+        w.pressureDropComponents = t.word;
+        std::vector<std::string> warnings;
+        const Well well = buildOne(c, b, w, warnings);
+        EXPECT_EQ(well.friction, t.friction);
+        EXPECT_EQ(well.acceleration, t.acceleration);
+    }
+}
+
+TEST(WellBuilder, RefusesWellsItCannotBuildYet) {
+    const CaseSpec c = cartesianCase(1, 1, 1, 10, 10, 4);
+    const BuiltGrid b = buildFor(c);
+    WellSpec segmented = producer("MSW", {perf(0, 0, 0, 1e-12)});
+    segmented.segments.resize(2);
+    EXPECT_EQ(
+        buildError(c, b, segmented),
+        "well 'MSW': multi-segment wells (WELSEGS) are not supported yet; remove the segment data to run it "
+        "as a standard well");
+    WellSpec trajectory = producer("TRJ", {perf(0, 0, 0)}, kPerfGeometric);
+    trajectory.perforations[0].fromTrajectory = true;
+    EXPECT_EQ(
+        buildError(c, b, trajectory),
+        "well 'TRJ': connection (1,1,1) needs the trajectory connection factor, which this build does not "
+        "include yet");
+}
+
+TEST(WellBuilder, TheFirstFailingWellStopsTheBuild) {
+    const CaseSpec c = cartesianCase(1, 1, 1, 10, 10, 4);
+    const BuiltGrid b = buildFor(c);
+    WellSpec bad = waterInjector("BAD", {perf(0, 0, 0, 1e-12)});
+    bad.injectedFluid = "SOLVENT";
+    std::vector<Well> wells;
+    std::vector<std::string> warnings;
+    try {
+        buildWells(wells, c, {producer("OK", {perf(0, 0, 0, 1e-12)}), bad}, b.grid, b.cells, warnings);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "well 'BAD': injected fluid SOLVENT not available in this model");
+    }
+    ASSERT_EQ(wells.size(), 1u);
+    EXPECT_EQ(wells[0].name, "OK");
+}
+
+}  // namespace
+}  // namespace zan
