@@ -13,6 +13,7 @@
 #include "grid/grid.hpp"
 #include "init/cell_static.hpp"
 #include "sim/model_dispatcher.hpp"
+#include "sim/simulator_options.hpp"
 
 namespace zan {
 
@@ -23,24 +24,6 @@ const char* const kSimulatorUsage =
 namespace {
 
 namespace fs = std::filesystem;
-
-// A leading decimal integer as atoi reads it (blanks and a sign accepted; no number gives 0),
-// saturated to the int range instead of overflowing.
-int leadingInt(const std::string& text) {
-    const long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (v > 2147483647LL) return 2147483647;
-    if (v < -2147483647LL - 1) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
-
-// A leading decimal number in the classic locale; text that is no number gives 0.
-double leadingDouble(const std::string& text) {
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t')) ++start;
-    double v = 0.0;
-    if (platform::parseDoubleClassic(std::string_view(text).substr(start), v) == 0) return 0.0;
-    return v;
-}
 
 }  // namespace
 
@@ -65,12 +48,12 @@ ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args) {
             }
             const std::string& v = args[++i];
             if (a == "--out") p.run.outPrefix = v;
-            else if (a == "--verbose") p.run.verbose = leadingInt(v);
-            else if (a == "--threads") p.threads = leadingInt(v);
-            else if (a == "--tend") p.endDays = leadingDouble(v);
+            else if (a == "--verbose") p.run.verbose = leadingInt32(v);
+            else if (a == "--threads") p.threads = leadingInt32(v);
+            else if (a == "--tend") p.endDays = leadingReal(v);
             else if (a == "--cells") p.run.cellsFormat = v;
             else if (a == "--restart") p.run.restartFile = v;
-            else p.run.restartInterval = leadingInt(v);
+            else p.run.restartInterval = leadingInt32(v);
         } else {
             fail();
             return p;
