@@ -1,0 +1,157 @@
+// Black-oil equilibration driver: splits the active cells by *EQLTYPE, equilibrates each region with
+// its own reference data and gathers the cells into one profile; *USER_INPUT states pass through.
+#include "init/equilibration.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "core/case_spec.hpp"
+#include "grid/grid.hpp"
+#include "init/cell_static.hpp"
+#include "init/hydrostatic_tables.hpp"
+#include "init/initial_saturations.hpp"
+
+namespace zan {
+
+namespace {
+
+constexpr std::int32_t kUserInput = 1;
+
+// The case's own record with the equilibration data of *EQUILREG record `r` in place.
+InitSpec regionRecord(const InitSpec& own, const InitSpec& r) {
+    InitSpec copy = own;
+    copy.regions.clear();  // the region call reads only the record itself
+    copy.refPressure = r.refPressure;
+    copy.refDepth = r.refDepth;
+    copy.wocDepth = r.wocDepth;
+    copy.gocDepth = r.gocDepth;
+    copy.datumPhase = r.datumPhase;
+    copy.rsAtContact = r.rsAtContact;
+    copy.rvAtContact = r.rvAtContact;
+    copy.rsvd = r.rsvd;
+    copy.pbvd = r.pbvd;
+    copy.rvvd = r.rvvd;
+    return copy;
+}
+
+// A user array's value at global cell g; a missing value fails naming the keyword and the block.
+double userValue(const std::vector<double>& values, std::size_t g, const char* keyword) {
+    if (g >= values.size())
+        throw std::runtime_error(std::string("*USER_INPUT: ") + keyword + " has no value for block " +
+                                 std::to_string(g + 1));
+    return values[g];
+}
+
+}  // namespace
+
+void EquilProfile::resize(std::size_t cells) {
+    state.assign(3 * cells, 0.0);
+    sw.assign(cells, 0.0);
+    so.assign(cells, 0.0);
+    sg.assign(cells, 0.0);
+    pressure.assign(cells, 0.0);
+    rs.assign(cells, 0.0);
+    rv.assign(cells, 0.0);
+}
+
+void EquilProfile::copyCell(const EquilProfile& from, std::size_t a) {
+    for (std::size_t k = 0; k < 3; ++k) state[3 * a + k] = from.state[3 * a + k];
+    sw[a] = from.sw[a];
+    so[a] = from.so[a];
+    sg[a] = from.sg[a];
+    pressure[a] = from.pressure[a];
+    rs[a] = from.rs[a];
+    rv[a] = from.rv[a];
+}
+
+EquilProfile userInputProfile(const CaseSpec& caseSpec, const Grid& grid,
+                              const std::vector<CellStatic>& cells, bool gas) {
+    const InitSpec& init = caseSpec.init;
+    if (init.pressure.empty() || init.sw.empty()) throw std::runtime_error("*USER_INPUT needs *PRES and *SW");
+    const std::size_t n = grid.activeCells.size();
+    EquilProfile out;
+    out.resize(n);
+    for (std::size_t a = 0; a < n; ++a) {
+        const std::size_t g = static_cast<std::size_t>(grid.activeCells[a]);
+        const double p = userValue(init.pressure, g, "*PRES");
+        const double sw = userValue(init.sw, g, "*SW");
+        const double so = init.so.empty() ? 1.0 - sw : userValue(init.so, g, "*SO");
+        double sg = 0.0;
+        if (gas) sg = init.sg.empty() ? std::max(0.0, 1.0 - sw - so) : userValue(init.sg, g, "*SG");
+
+        const std::int32_t region = cells.at(a).pvtRegion;
+        const PvtRegion& pvt = caseSpec.fluid.pvtRegions.at(static_cast<std::size_t>(region));
+        checkEquilibrationPvt(pvt, gas, region);
+        const bool wetGas = gas && !pvt.wetGas.pressure.empty();
+        double rs = 0.0, rv = 0.0;
+        if (gas) {
+            const double pb = init.bubblePoint.empty() ? -1.0 : userValue(init.bubblePoint, g, "*PB");
+            rs = (sg > 0.0 || pb < 0.0) ? saturatedRs(pvt, p) : saturatedRs(pvt, std::min(pb, p));
+        }
+        if (wetGas && sg > 0.0) rv = saturatedRv(pvt, p);
+
+        const std::array<double, 3> state = overallState(pvt, gas, wetGas, p, sw, so, sg, rs, rv);
+        out.setCell(a, state, p, sw, so, sg, rs, rv);
+    }
+    return out;
+}
+
+EquilProfile equilibrate(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+                         bool gas, const std::vector<EndPoints>* endPoints) {
+    if (caseSpec.init.method == kUserInput) return userInputProfile(caseSpec, grid, cells, gas);
+
+    // The grid description holds *EQLTYPE minus 1; the region number here is the deck's value.
+    const std::vector<std::int32_t>& eqlType = caseSpec.grid.equilRegion;
+    if (eqlType.empty()) return equilibrateRegion(caseSpec, grid, cells, gas, endPoints, nullptr, nullptr, 0);
+
+    const std::size_t n = grid.activeCells.size();
+    const std::int64_t regionCount = static_cast<std::int64_t>(caseSpec.init.regions.size());
+    std::vector<std::int64_t> regionOf(n);
+    std::vector<std::int64_t> used;
+    for (std::size_t a = 0; a < n; ++a) {
+        regionOf[a] =
+            static_cast<std::int64_t>(eqlType.at(static_cast<std::size_t>(grid.activeCells[a]))) + 1;
+        if (regionOf[a] >= kOwnEquilibrationRegion && regionOf[a] <= regionCount) used.push_back(regionOf[a]);
+    }
+    // Regions without cells are skipped; the others run in increasing region number.
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+
+    EquilProfile out;
+    out.resize(n);
+    std::vector<std::uint8_t> covered(n, 0);
+    for (const std::int64_t j : used) {
+        std::vector<std::uint8_t> mask(n, 0);
+        std::size_t first = n;
+        for (std::size_t a = 0; a < n; ++a) {
+            if (regionOf[a] != j) continue;
+            mask[a] = 1;
+            first = std::min(first, a);
+        }
+        const std::int32_t pvtRegion = cells.at(first).pvtRegion;
+        EquilProfile part;
+        if (j == kOwnEquilibrationRegion) {
+            part = equilibrateRegion(caseSpec, grid, cells, gas, endPoints, &caseSpec.init, &mask, pvtRegion);
+        } else {
+            const InitSpec record =
+                regionRecord(caseSpec.init, caseSpec.init.regions[static_cast<std::size_t>(j - 1)]);
+            part = equilibrateRegion(caseSpec, grid, cells, gas, endPoints, &record, &mask, pvtRegion);
+        }
+        for (std::size_t a = 0; a < n; ++a) {
+            if (mask[a] == 0) continue;
+            out.copyCell(part, a);
+            covered[a] = 1;
+        }
+    }
+
+    for (std::size_t a = 0; a < n; ++a) {
+        if (covered[a] != 0) continue;
+        throw std::runtime_error("*EQLTYPE: cell " + std::to_string(grid.activeCells[a] + 1) +
+                                 " refers to an equilibration region without data (*EQUILREG)");
+    }
+    return out;
+}
+
+}  // namespace zan

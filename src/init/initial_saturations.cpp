@@ -1,0 +1,300 @@
+// Cell pass of an equilibration region: capillary inversions, saturations at a depth, the gas-water
+// solve where no oil lies between gas and water, Rs and Rv of each cell and its overall state.
+#include "init/initial_saturations.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "core/ad.hpp"
+#include "core/case_spec.hpp"
+#include "core/table.hpp"
+#include "grid/grid.hpp"
+#include "init/cell_static.hpp"
+#include "init/hydrostatic_tables.hpp"
+
+namespace zan {
+
+namespace {
+
+// Saturation intervals narrower than this count as one point.
+constexpr double kNarrow = 1e-12;
+// A saturation this close to its upper end point counts as full.
+constexpr double kFullSaturation = 1e-6;
+// Oil saturations above 2^-26 make the gas next to them saturated with vaporised oil.
+constexpr double kOilPresent = 1.4901161193847656e-8;
+// Gas-water solve: bisection width and step limit.
+constexpr double kBisectionWidth = 1e-12;
+constexpr int kBisectionSteps = 200;
+// Sub-cell samples of *DEPTH_AVE.
+constexpr int kDepthSamples = 20;
+
+double curveValue(const Table& curve, double s) {
+    double value = 0.0, slope = 0.0;
+    curve.eval(s, value, slope);
+    return value;
+}
+
+// s mapped linearly from [lo, hi] onto [tlo, thi]; a degenerate interval maps to tlo at or below lo
+// and to thi above it.
+double mapSaturation(double s, double lo, double hi, double tlo, double thi) {
+    if (std::fabs(hi - lo) < kNarrow) return s <= lo ? tlo : thi;
+    return tlo + (s - lo) * (thi - tlo) / (hi - lo);
+}
+
+// The table saturation of a cell at full saturation of its phase (its upper end point mapped).
+double fullSaturation(double lo, double hi, double tlo, double thi) {
+    if (std::fabs(hi - lo) >= kNarrow) return tlo + (hi - lo) * (thi - tlo) / (hi - lo);
+    return hi > lo ? thi : tlo;
+}
+
+// A *KRTEMP end-point column at temperature t, held at the first and last rows; `fallback` when the
+// column is not listed.
+double krTempValue(const SatTable& table, std::uint32_t index, double t, double fallback) {
+    const std::vector<double>& column = table.krTempEnd[index];
+    const std::size_t n = std::min(column.size(), table.krTempT.size());
+    if (n == 0) return fallback;
+    return tablelookup::bisect(table.krTempT.data(), column.data(), n, t, false).value;
+}
+
+}  // namespace
+
+double inversePcow(const Table& pcow, double v) {
+    const std::size_t n = std::min(pcow.x.size(), pcow.y.size());
+    if (n == 0) return 0.0;
+    if (v >= pcow.y[0]) return pcow.x[0];
+    if (v <= pcow.y[n - 1]) return pcow.x[n - 1];
+    for (std::size_t k = 1; k < n; ++k) {
+        const double hi = pcow.y[k - 1], lo = pcow.y[k];
+        if (hi >= v && v >= lo && lo != hi)
+            return pcow.x[k - 1] + (v - hi) * (pcow.x[k] - pcow.x[k - 1]) / (lo - hi);
+    }
+    return pcow.x[0];
+}
+
+double inversePcog(const Table& pcog, double v) {
+    const std::size_t n = std::min(pcog.x.size(), pcog.y.size());
+    if (n == 0) return 0.0;
+    if (v <= pcog.y[0]) return pcog.x[0];
+    if (v >= pcog.y[n - 1]) return pcog.x[n - 1];
+    for (std::size_t k = 1; k < n; ++k) {
+        const double lo = pcog.y[k - 1], hi = pcog.y[k];
+        if (lo <= v && v <= hi && lo != hi)
+            return pcog.x[k - 1] + (v - lo) * (pcog.x[k] - pcog.x[k - 1]) / (hi - lo);
+    }
+    return pcog.x[0];
+}
+
+bool isZeroCurve(const Table& curve) {
+    for (double v : curve.y) {
+        if (v != 0.0) return false;
+    }
+    return true;
+}
+
+CellSaturations::CellSaturations(const HydrostaticRegion& hydrostatic, const SatTable& rockTable,
+                                 const EndPoints* cellEndPoints, double cellTemperature)
+    : region(hydrostatic), table(rockTable), scaled(cellEndPoints != nullptr), temperature(cellTemperature) {
+    pcow0 = table.pcow.y.empty() ? 0.0 : table.pcow.y.front();
+    pcogLast = (!table.hasGasTable || table.pcog.y.empty()) ? 0.0 : table.pcog.y.back();
+    if (scaled) {
+        ep = *cellEndPoints;
+    } else {
+        // The table's own end points: every scaled curve is then the table's curve.
+        ep = EndPoints::ofTable(table);
+        ep[EndPoints::kSwl] = table.swConnate;
+        ep[EndPoints::kSwu] = table.swMax;
+        ep[EndPoints::kPcw] = pcow0;
+        ep[EndPoints::kSgl] = table.hasGasTable ? table.sgFirst : 0.0;
+        ep[EndPoints::kSgu] = table.hasGasTable ? table.sgMax : 0.0;
+        ep[EndPoints::kPcg] = pcogLast;
+    }
+    cw = pcow0 != 0.0 ? ep.pcw() / pcow0 : 1.0;
+    cg = pcogLast != 0.0 ? ep.pcg() / pcogLast : 1.0;
+    pcowZero = isZeroCurve(table.pcow);
+    pcogZero = isZeroCurve(table.pcog);
+}
+
+bool CellSaturations::gasOilPart() const {
+    return region.gas && table.hasGasTable;
+}
+
+double CellSaturations::waterSaturation(double z, double pcow) const {
+    const double swc = table.swConnate;
+    const double swMax = table.swMax;
+    const bool belowWoc = region.hasWoc && z > region.woc;
+    if (scaled) {
+        if (pcowZero) return belowWoc ? ep.swu() : ep.swl();
+        // The cell's capillary pressure read on the table's scale.
+        double v = pcow;
+        if (pcow0 != 0.0) v = ep.pcw() == 0.0 ? 0.0 : pcow * pcow0 / ep.pcw();
+        const double s = inversePcow(table.pcow, v);
+        if (std::fabs(swMax - swc) < kNarrow) return ep.swl();
+        return ep.swl() + (ep.swu() - ep.swl()) * (s - swc) / (swMax - swc);
+    }
+    if (table.krTempT.empty()) {
+        if (pcowZero) return belowWoc ? swMax : swc;
+        return inversePcow(table.pcow, pcow);
+    }
+    // End points at the cell's temperature from the *KRTEMP rows.
+    const double u = krTempValue(table, kEpSwcon, temperature, swc);
+    const double soirw = krTempValue(table, kEpSoirw, temperature, 1.0 - swMax);
+    const double pcEnd = krTempValue(table, kEpPcwend, temperature, pcow0);
+    if (pcow0 != 0.0 && pcEnd != 0.0) pcow *= pcow0 / pcEnd;
+    const double s = pcowZero ? (belowWoc ? swMax : swc) : inversePcow(table.pcow, pcow);
+    if (std::fabs(swMax - swc) < kNarrow) return u;
+    return u + (1.0 - u - soirw) * (s - swc) / (swMax - swc);
+}
+
+SaturationPoint CellSaturations::saturationsAt(double z) const {
+    const double po = region.oilPressure(z);
+    const double pw = region.waterPressure(z);
+    const double sw = waterSaturation(z, po - pw);
+    if (!gasOilPart()) return {sw, 0.0, po};
+
+    const double pg = region.gasPressure(z);
+    const bool aboveGoc = region.hasGoc && z < region.goc;
+    double g;
+    if (pcogZero) {
+        if (!region.contactDatum) return {sw, aboveGoc ? 1.0 - sw : 0.0, po};
+        g = aboveGoc ? ep.sgu() : ep.sgl();
+    } else {
+        const double pcgo = pg - po;
+        if (scaled) {
+            double v = pcgo;
+            if (pcogLast != 0.0) v = ep.pcg() == 0.0 ? 0.0 : pcgo * pcogLast / ep.pcg();
+            const double s = inversePcog(table.pcog, v);
+            const double sgMin = table.sgFirst, sgMax = table.sgMax;
+            g = std::fabs(sgMax - sgMin) < kNarrow
+                    ? ep.sgl()
+                    : ep.sgl() + (ep.sgu() - ep.sgl()) * (s - sgMin) / (sgMax - sgMin);
+        } else {
+            g = inversePcog(table.pcog, pcgo);
+        }
+    }
+    if (region.contactDatum && sw + g > 1.0) return gasWaterSolve(pg, pw);
+    return {sw, std::min(1.0 - sw, g), po};
+}
+
+SaturationPoint CellSaturations::gasWaterSolve(double pg, double pw) const {
+    // Gas directly on water: find Sw with pcog(1 - Sw) + pcow(Sw) = pg - pw on the cell's scales.
+    const double swl = ep.swl(), swu = ep.swu(), sgl = ep.sgl(), sgu = ep.sgu();
+    const double swc = table.swConnate, swMax = table.swMax;
+    const double sgMin = table.sgFirst, sgMax = table.sgMax;
+    const auto residual = [&](double s) {
+        const double pcog = curveValue(table.pcog, mapSaturation(1.0 - s, sgl, sgu, sgMin, sgMax));
+        const double pcow = curveValue(table.pcow, mapSaturation(s, swl, swu, swc, swMax));
+        return cg * pcog + cw * pcow - (pg - pw);
+    };
+    double sw;
+    if (residual(swl) <= 0.0) {
+        sw = swl;
+    } else if (residual(swu) >= 0.0) {
+        sw = swu;
+    } else {
+        double lo = swl, hi = swu;
+        if (std::fabs(swu - swl) >= kNarrow) {
+            for (int it = 0; it < kBisectionSteps && hi - lo > kBisectionWidth; ++it) {
+                const double mid = 0.5 * (lo + hi);
+                if (residual(mid) > 0.0) {
+                    lo = mid;
+                } else {
+                    hi = mid;
+                }
+            }
+        }
+        sw = 0.5 * (lo + hi);
+    }
+    const double sg = 1.0 - sw;
+    const double po = pg - SatView::pcog<1>(table, ep, AD<1>(sg)).value;
+    return {sw, sg, po};
+}
+
+std::array<double, 3> overallState(const PvtRegion& pvt, bool gas, bool wetGas, double p, double sw,
+                                   double so, double sg, double rs, double rv) {
+    const double bo = oilInverseFvf(pvt, rs, p);
+    const double mw = sw * waterDensityAt(pvt, p);
+    const double mo = pvt.oilDensity * so * bo;
+    double mdg = 0.0, mfg = 0.0, mvo = 0.0;
+    if (gas) {
+        const double bg = gasInverseFvf(pvt, wetGas, p, rv);
+        mdg = pvt.gasDensity * rs * so * bo;
+        mfg = pvt.gasDensity * sg * bg;
+        mvo = pvt.oilDensity * rv * sg * bg;
+    }
+    const double total = mw + mo + mdg + mfg + mvo;
+    return {p, (mo + mvo) / total, (mdg + mfg) / total};
+}
+
+void fillRegionCells(const HydrostaticRegion& region, const CaseSpec& caseSpec, const Grid& grid,
+                     const std::vector<CellStatic>& cells, const std::vector<EndPoints>* endPoints,
+                     const std::vector<std::uint8_t>* mask, EquilProfile& out) {
+    const InitSpec& init = region.init;
+    const bool scaling = endPoints != nullptr && !endPoints->empty();
+    const std::size_t n = grid.activeCells.size();
+    for (std::size_t a = 0; a < n; ++a) {
+        if (mask != nullptr && mask->at(a) == 0) continue;
+        const CellStatic& cell = cells.at(a);
+        const SatTable& table = caseSpec.satTables.at(static_cast<std::size_t>(cell.rockType));
+        const CellSaturations sat(region, table, scaling ? &endPoints->at(a) : nullptr, cell.temperature);
+        const double depth = cell.depth;
+
+        const SaturationPoint centre = sat.saturationsAt(depth);
+        double sw = centre.sw;
+        double sg = centre.sg;
+        double p = centre.pressure;
+        if (init.depthAveraged) {
+            // Mean saturations over the cell's thickness; the pressure stays the centre value.
+            const double dz = grid.extents.at(a)[2];
+            const double top = depth - dz / 2;
+            double sumW = 0.0, sumG = 0.0;
+            for (int j = 0; j < kDepthSamples; ++j) {
+                const SaturationPoint s = sat.saturationsAt(top + (j + 0.5) * dz / kDepthSamples);
+                sumW += s.sw;
+                sumG += s.sg;
+            }
+            sw = sumW / kDepthSamples;
+            sg = std::min(1.0 - sw, sumG / kDepthSamples);
+        }
+        sw = std::min(1.0, std::max(0.0, sw));
+
+        if (region.datumPhase != kDatumOil) {
+            // A cell at full water (or gas) saturation takes the pressure of that phase's column.
+            const EndPoints& e = sat.endPoints();
+            if (sw + kFullSaturation > e.swu()) {
+                const double s = fullSaturation(e.swl(), e.swu(), table.swConnate, table.swMax);
+                p = region.waterPressure(depth) + sat.waterScale() * curveValue(table.pcow, s);
+            }
+            if (sat.gasOilPart() && sg + kFullSaturation > e.sgu()) {
+                const double s = fullSaturation(e.sgl(), e.sgu(), table.sgFirst, table.sgMax);
+                p = region.gasPressure(depth) - sat.gasScale() * curveValue(table.pcog, s);
+            }
+        }
+        const double so = std::max(0.0, 1.0 - sw - sg);
+
+        double rs = 0.0;
+        if (region.gas) {
+            if (sg > 0.0) {
+                rs = saturatedRs(region.pvt, p);  // oil next to free gas is saturated
+            } else if (region.rsByDepth) {
+                rs = region.oilColumnRs(depth, p);
+            } else {
+                const std::size_t g = static_cast<std::size_t>(grid.activeCells[a]);
+                const double pb = init.bubblePoint.empty() ? -1.0 : init.bubblePoint.at(g);
+                rs = pb < 0.0 ? saturatedRs(region.pvt, p) : saturatedRs(region.pvt, std::min(pb, p));
+            }
+        }
+
+        double rv = 0.0;
+        if (region.wetGas && sg > 0.0) {
+            const double pg = region.gasPressure(depth);
+            rv = so > kOilPresent ? saturatedRv(region.pvt, pg) : region.gasColumnRv(depth, pg);
+        }
+
+        const std::array<double, 3> state =
+            overallState(region.pvt, region.gas, region.wetGas, p, sw, so, sg, rs, rv);
+        out.setCell(a, state, p, sw, so, sg, rs, rv);
+    }
+}
+
+}  // namespace zan
