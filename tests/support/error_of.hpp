@@ -15,4 +15,15 @@ inline std::string errorOf(const std::function<void()>& f) {
     return "(no error)";
 }
 
+// The message of any standard exception that an action raises, or "" when it raises none.
+template <class F>
+std::string messageOf(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
 }  // namespace zan::testing

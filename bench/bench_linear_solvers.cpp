@@ -1,0 +1,444 @@
+// CPR-FGMRES on Newton-like block systems (N = 3: pressure, water and gas saturation) from a
+// heterogeneous log-normal permeability field on Cartesian grids of about 1e4, 1e5 and 1e6 cells
+// (SPE10-like cell sizes and spread of permeability, two-point fluxes). Two systems per grid:
+//   pressure - fluxes couple the cells through the pressure column only (IMPES-like);
+//   full     - fully implicit: upwinded saturation derivatives and two rate-controlled wells
+//              perforated over all layers that couple their cells.
+// Prints one table: set-up time, solve time and FGMRES iterations for each weight kind.
+//
+//   bench_linear_solvers [--cells 1e4,1e5,1e6] [--tol 1e-6] [--maxit 200] [--restart 40]
+//                        [--weights trueimpes,qimpes,totalmass] [--systems pressure,full]
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <omp.h>
+
+#include "solvers/block_system.hpp"
+#include "solvers/cpr.hpp"
+#include "solvers/fgmres.hpp"
+
+namespace {
+
+constexpr int N = 3;
+using Pattern = zan::BlockPattern<N>;
+
+struct Grid {
+    int nx, ny, nz;
+    std::int32_t cells() const { return nx * ny * nz; }
+    std::int32_t id(int i, int j, int k) const { return (k * ny + j) * nx + i; }
+};
+
+// Grid shapes with SPE10's areal proportions.
+Grid gridFor(double cells) {
+    if (cells <= 2e4) return {20, 50, 10};
+    if (cells <= 2e5) return {40, 125, 20};
+    return {60, 220, 76};
+}
+
+// Log-normal horizontal permeability (m2) with short correlation lengths: white noise smoothed by
+// separable box filters, rescaled to a standard deviation of 1.3 decades around 10 mD, plus a layer
+// trend, within SPE10 model 2's bounds (6.65e-4 to 2e4 mD, seven orders of magnitude).
+std::vector<double> permeability(const Grid& g, unsigned seed) {
+    const std::int32_t n = g.cells();
+    std::mt19937_64 gen(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    std::vector<double> f(static_cast<std::size_t>(n));
+    for (double& v : f) v = gauss(gen);
+    std::vector<double> tmp(f.size());
+    const auto smooth = [&](int di, int dj, int dk, int radius) {
+        for (int k = 0; k < g.nz; ++k)
+            for (int j = 0; j < g.ny; ++j)
+                for (int i = 0; i < g.nx; ++i) {
+                    double s = 0.0;
+                    int cnt = 0;
+                    for (int r = -radius; r <= radius; ++r) {
+                        const int ii = i + r * di, jj = j + r * dj, kk = k + r * dk;
+                        if (ii < 0 || jj < 0 || kk < 0 || ii >= g.nx || jj >= g.ny || kk >= g.nz) continue;
+                        s += f[static_cast<std::size_t>(g.id(ii, jj, kk))];
+                        ++cnt;
+                    }
+                    tmp[static_cast<std::size_t>(g.id(i, j, k))] = s / cnt;
+                }
+        f.swap(tmp);
+    };
+    smooth(1, 0, 0, 2);
+    smooth(0, 1, 0, 3);
+    smooth(0, 0, 1, 1);
+    double mean = 0.0, var = 0.0;
+    for (double v : f) mean += v;
+    mean /= n;
+    for (double v : f) var += (v - mean) * (v - mean);
+    const double sd = std::sqrt(var / n);
+    std::vector<double> layer(static_cast<std::size_t>(g.nz));
+    for (double& v : layer) v = 0.3 * gauss(gen);
+    const double milliDarcy = 9.869233e-16;
+    const double lowest = std::log10(6.65e-4), highest = std::log10(2e4);  // SPE10 model 2 bounds
+    std::vector<double> k(f.size());
+    for (int kk = 0; kk < g.nz; ++kk)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const std::size_t c = static_cast<std::size_t>(g.id(i, j, kk));
+                const double log10k = 1.0 + 1.3 * (f[c] - mean) / sd + layer[static_cast<std::size_t>(kk)];
+                k[c] = std::pow(10.0, std::clamp(log10k, lowest, highest)) * milliDarcy;
+            }
+    return k;
+}
+
+struct System {
+    Pattern a;
+    std::vector<double> accumulation;  // N*N per cell, for the true-IMPES weights
+    std::vector<double> rhs;
+    double permMin = 0.0, permMax = 0.0;  // mD
+};
+
+struct Phase {
+    double lambda[3];  // mobilities of water, oil, gas (1/(Pa s))
+    double dSw[3];     // derivatives by Sw
+    double dSg[3];     // derivatives by Sg
+};
+
+Phase mobilities(double sw, double sg) {
+    const double swc = 0.2, sor = 0.15;
+    const double muw = 0.5e-3, muo = 2e-3, mug = 0.02e-3;
+    const double span = 1.0 - swc - sor;
+    const double swn = std::clamp((sw - swc) / span, 0.0, 1.0);
+    const double so = 1.0 - sw - sg;
+    const double son = std::clamp((so - sor) / span, 0.0, 1.0);
+    const double sgn = std::clamp(sg / span, 0.0, 1.0);
+    Phase p{};
+    p.lambda[0] = swn * swn / muw;
+    p.lambda[1] = son * son / muo;
+    p.lambda[2] = sgn * sgn / mug;
+    p.dSw[0] = 2.0 * swn / span / muw;
+    p.dSw[1] = -2.0 * son / span / muo;
+    p.dSg[1] = -2.0 * son / span / muo;
+    p.dSg[2] = 2.0 * sgn / span / mug;
+    return p;
+}
+
+System buildSystem(const Grid& g, bool full, unsigned seed) {
+    System sys;
+    const std::int32_t n = g.cells();
+    const std::vector<double> kh = permeability(g, seed);
+    const auto [mn, mx] = std::minmax_element(kh.begin(), kh.end());
+    sys.permMin = *mn / 9.869233e-16;
+    sys.permMax = *mx / 9.869233e-16;
+    const double dx = 6.096, dy = 3.048, dz = 0.6096;  // 20 ft x 10 ft x 2 ft
+    const double kvRatio = 0.1;
+    const double dt = 86400.0;
+
+    std::mt19937_64 gen(seed + 1);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> sw(static_cast<std::size_t>(n)), sg(static_cast<std::size_t>(n)),
+        p(static_cast<std::size_t>(n));
+    std::vector<double> poro(static_cast<std::size_t>(n));
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const std::size_t c = static_cast<std::size_t>(g.id(i, j, k));
+                const double front = static_cast<double>(i + j) / (g.nx + g.ny);  // flooded near the injector
+                sw[c] = std::clamp(0.75 - 0.5 * front + 0.05 * u(gen), 0.22, 0.8);
+                sg[c] = std::clamp(0.1 * front * u(gen), 0.0, 0.15);
+                p[c] = 25e6 - 5e6 * front + 1e4 * u(gen);
+                poro[c] = 0.05 + 0.25 * std::pow(kh[c] / (kh[c] + 1e-13), 0.5);
+            }
+
+    // Wells: injector in the first column, producer in the last, perforated over all layers.
+    std::vector<std::vector<std::int32_t>> wells;
+    if (full) {
+        wells.resize(2);
+        for (int k = 0; k < g.nz; ++k) {
+            wells[0].push_back(g.id(0, 0, k));
+            wells[1].push_back(g.id(g.nx - 1, g.ny - 1, k));
+        }
+    }
+
+    // Pattern: own cell, grid neighbours, cells sharing a well.
+    Pattern& a = sys.a;
+    a.rows = n;
+    a.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<std::int32_t> wellOf(static_cast<std::size_t>(n), -1);
+    for (std::size_t w = 0; w < wells.size(); ++w)
+        for (const std::int32_t c : wells[w])
+            wellOf[static_cast<std::size_t>(c)] = static_cast<std::int32_t>(w);
+    std::vector<std::int32_t> cols;
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const std::int32_t c = g.id(i, j, k);
+                cols.clear();
+                cols.push_back(c);
+                if (i > 0) cols.push_back(g.id(i - 1, j, k));
+                if (i + 1 < g.nx) cols.push_back(g.id(i + 1, j, k));
+                if (j > 0) cols.push_back(g.id(i, j - 1, k));
+                if (j + 1 < g.ny) cols.push_back(g.id(i, j + 1, k));
+                if (k > 0) cols.push_back(g.id(i, j, k - 1));
+                if (k + 1 < g.nz) cols.push_back(g.id(i, j, k + 1));
+                if (wellOf[static_cast<std::size_t>(c)] >= 0)
+                    for (const std::int32_t d :
+                         wells[static_cast<std::size_t>(wellOf[static_cast<std::size_t>(c)])])
+                        cols.push_back(d);
+                std::sort(cols.begin(), cols.end());
+                cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+                for (const std::int32_t d : cols) {
+                    if (d == c) a.diagPos.push_back(static_cast<std::int32_t>(a.colIdx.size()));
+                    a.colIdx.push_back(d);
+                }
+                a.rowPtr[static_cast<std::size_t>(c) + 1] = static_cast<std::int32_t>(a.colIdx.size());
+            }
+    a.values.assign(a.colIdx.size() * N * N, 0.0);
+
+    const auto findBlock = [&](std::int32_t row, std::int32_t col) {
+        const auto* begin = a.colIdx.data() + a.rowPtr[static_cast<std::size_t>(row)];
+        const auto* end = a.colIdx.data() + a.rowPtr[static_cast<std::size_t>(row) + 1];
+        return static_cast<std::int32_t>(std::lower_bound(begin, end, col) - a.colIdx.data());
+    };
+
+    // Accumulation: volume balances of water, oil and gas in p, Sw, Sg.
+    sys.accumulation.assign(static_cast<std::size_t>(n) * N * N, 0.0);
+    const double cRock = 5e-10, cw = 4e-10, co = 1.5e-9, cg = 4e-8;
+    for (std::int32_t c = 0; c < n; ++c) {
+        const std::size_t cc = static_cast<std::size_t>(c);
+        const double pvdt = poro[cc] * dx * dy * dz / dt;
+        const double so = 1.0 - sw[cc] - sg[cc];
+        double* acc = sys.accumulation.data() + cc * N * N;
+        acc[0] = pvdt * sw[cc] * (cw + cRock);
+        acc[1] = pvdt;
+        acc[3] = pvdt * so * (co + cRock);
+        acc[4] = -pvdt;
+        acc[5] = -pvdt;
+        acc[6] = pvdt * sg[cc] * (cg + cRock);
+        acc[8] = pvdt;
+        double* d = a.block(a.diagPos[cc]);
+        for (int e = 0; e < N * N; ++e) d[e] += acc[e];
+    }
+
+    // Two-point fluxes with harmonic transmissibilities and upstream mobilities.
+    const auto connect = [&](std::int32_t c, std::int32_t d, double t) {
+        const std::size_t uc = static_cast<std::size_t>(c), ud = static_cast<std::size_t>(d);
+        const double dp = p[uc] - p[ud];
+        const std::size_t up = dp >= 0.0 ? uc : ud;
+        const Phase ph = mobilities(sw[up], sg[up]);
+        for (const auto& [row, other, sign] : {std::tuple{c, d, 1.0}, std::tuple{d, c, -1.0}}) {
+            double* diag = a.block(a.diagPos[static_cast<std::size_t>(row)]);
+            double* off = a.block(findBlock(row, other));
+            double* upBlock = (static_cast<std::size_t>(row) == up) ? diag : off;
+            for (int e = 0; e < N; ++e) {
+                diag[e * N] += t * ph.lambda[e];
+                off[e * N] -= t * ph.lambda[e];
+                if (full) {
+                    upBlock[e * N + 1] += sign * t * ph.dSw[e] * dp;
+                    upBlock[e * N + 2] += sign * t * ph.dSg[e] * dp;
+                }
+            }
+        }
+    };
+    const auto harmonic = [](double k1, double k2, double area, double length) {
+        return area / (0.5 * length / k1 + 0.5 * length / k2);
+    };
+    for (int k = 0; k < g.nz; ++k)
+        for (int j = 0; j < g.ny; ++j)
+            for (int i = 0; i < g.nx; ++i) {
+                const std::int32_t c = g.id(i, j, k);
+                const double kc = kh[static_cast<std::size_t>(c)];
+                if (i + 1 < g.nx) {
+                    const std::int32_t d = g.id(i + 1, j, k);
+                    connect(c, d, harmonic(kc, kh[static_cast<std::size_t>(d)], dy * dz, dx));
+                }
+                if (j + 1 < g.ny) {
+                    const std::int32_t d = g.id(i, j + 1, k);
+                    connect(c, d, harmonic(kc, kh[static_cast<std::size_t>(d)], dx * dz, dy));
+                }
+                if (k + 1 < g.nz) {
+                    const std::int32_t d = g.id(i, j, k + 1);
+                    connect(c, d,
+                            harmonic(kvRatio * kc, kvRatio * kh[static_cast<std::size_t>(d)], dx * dy, dz));
+                }
+            }
+
+    // Rate-controlled wells: eliminating the bottom-hole pressure couples every pair of perforations,
+    // A_cd -= (WI_c lambda_c,e)(WI_d lambda_d,t) / sum(WI lambda_t).
+    for (std::size_t w = 0; w < wells.size(); ++w) {
+        std::vector<double> wi, lamT;
+        double total = 0.0;
+        for (const std::int32_t c : wells[w]) {
+            const std::size_t cc = static_cast<std::size_t>(c);
+            const double ro = 0.28 * std::sqrt(dx * dx + dy * dy) / 2.0;
+            const double wellIndex = 2.0 * std::numbers::pi * kh[cc] * dz / std::log(ro / 0.1);
+            const Phase ph = mobilities(sw[cc], sg[cc]);
+            const double lt = ph.lambda[0] + ph.lambda[1] + ph.lambda[2];
+            wi.push_back(wellIndex);
+            lamT.push_back(lt);
+            total += wellIndex * lt;
+        }
+        for (std::size_t x = 0; x < wells[w].size(); ++x) {
+            const std::int32_t c = wells[w][x];
+            const Phase ph = mobilities(sw[static_cast<std::size_t>(c)], sg[static_cast<std::size_t>(c)]);
+            double* diag = a.block(a.diagPos[static_cast<std::size_t>(c)]);
+            for (int e = 0; e < N; ++e) {
+                const double lam = w == 0 ? (e == 0 ? lamT[x] : 0.0) : ph.lambda[e];  // injector: water
+                diag[e * N] += wi[x] * lam;
+                for (std::size_t y = 0; y < wells[w].size(); ++y) {
+                    const std::int32_t d = wells[w][y];
+                    a.block(findBlock(c, d))[e * N] -= wi[x] * lam * wi[y] * lamT[y] / total;
+                }
+            }
+        }
+    }
+
+    sys.rhs.resize(static_cast<std::size_t>(n) * N);
+    std::uniform_real_distribution<double> r(-1.0, 1.0);
+    for (std::int32_t c = 0; c < n; ++c) {
+        const double pvdt = poro[static_cast<std::size_t>(c)] * dx * dy * dz / dt;
+        for (int e = 0; e < N; ++e) sys.rhs[static_cast<std::size_t>(c) * N + e] = 1e-2 * pvdt * r(gen);
+    }
+    return sys;
+}
+
+std::vector<double> trueImpesWeights(const System& sys) {
+    std::vector<double> w(sys.rhs.size());
+    double inv[N * N];
+    for (std::size_t c = 0; c < sys.rhs.size() / N; ++c) {
+        zan::invertBlock<N>(sys.accumulation.data() + c * N * N, inv);
+        bool finite = true;
+        for (double v : inv) finite = finite && std::isfinite(v);
+        for (int e = 0; e < N; ++e) w[c * N + e] = finite ? inv[e] : (e == 0 ? 1.0 : 0.0);
+    }
+    return w;
+}
+
+double seconds(std::chrono::steady_clock::time_point from) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+std::vector<std::string> splitList(const char* text) {
+    std::vector<std::string> items;
+    const std::string s(text);
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        const std::size_t comma = s.find(',', start);
+        const std::size_t len = comma == std::string::npos ? std::string::npos : comma - start;
+        if (len != 0) items.push_back(s.substr(start, len));
+        if (comma == std::string::npos) break;
+        start = comma + 1;
+    }
+    return items;
+}
+
+bool parseWeights(const char* text, std::vector<zan::CprWeights>& kinds) {
+    kinds.clear();
+    for (const std::string& item : splitList(text)) {
+        if (item == "trueimpes")
+            kinds.push_back(zan::CprWeights::TrueImpes);
+        else if (item == "qimpes")
+            kinds.push_back(zan::CprWeights::QuasiImpes);
+        else if (item == "totalmass")
+            kinds.push_back(zan::CprWeights::TotalMass);
+        else
+            return false;
+    }
+    return !kinds.empty();
+}
+
+bool parseSystems(const char* text, std::vector<bool>& systems) {
+    systems.clear();
+    for (const std::string& item : splitList(text)) {
+        if (item == "pressure")
+            systems.push_back(false);
+        else if (item == "full")
+            systems.push_back(true);
+        else
+            return false;
+    }
+    return !systems.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<double> sizes = {1e4, 1e5, 1e6};
+    std::vector<zan::CprWeights> kinds = {zan::CprWeights::TrueImpes, zan::CprWeights::QuasiImpes,
+                                          zan::CprWeights::TotalMass};
+    std::vector<bool> systems = {false, true};
+    double tol = 1e-6;
+    int maxit = 200;
+    int restart = 40;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        bool ok = hasValue;
+        if (ok && std::strcmp(argv[i], "--cells") == 0) {
+            sizes.clear();
+            for (const std::string& item : splitList(argv[++i])) sizes.push_back(std::atof(item.c_str()));
+            ok = !sizes.empty();
+        } else if (ok && std::strcmp(argv[i], "--tol") == 0) {
+            tol = std::atof(argv[++i]);
+        } else if (ok && std::strcmp(argv[i], "--maxit") == 0) {
+            maxit = std::atoi(argv[++i]);
+        } else if (ok && std::strcmp(argv[i], "--restart") == 0) {
+            restart = std::atoi(argv[++i]);
+        } else if (ok && std::strcmp(argv[i], "--weights") == 0) {
+            ok = parseWeights(argv[++i], kinds);
+        } else if (ok && std::strcmp(argv[i], "--systems") == 0) {
+            ok = parseSystems(argv[++i], systems);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr,
+                         "usage: %s [--cells 1e4,1e5,1e6] [--tol T] [--maxit N] [--restart M]\n"
+                         "          [--weights trueimpes,qimpes,totalmass] [--systems pressure,full]\n",
+                         argv[0]);
+            return 1;
+        }
+    }
+
+    std::printf("CPR-FGMRES, N = %d, %d threads, tolerance %g, max %d iterations, restart %d\n", N,
+                omp_get_max_threads(), tol, maxit, restart);
+    std::printf("%-8s %-11s %9s %11s %-12s %6s %9s %9s %5s %10s\n", "system", "grid", "cells", "perm mD",
+                "weights", "levels", "setup s", "solve s", "its", "residual");
+    zan::FgmresWorkspace ws;
+    for (const double target : sizes) {
+        const Grid g = gridFor(target);
+        for (const bool full : systems) {
+            const System sys = buildSystem(g, full, 20240 + static_cast<unsigned>(g.cells()));
+            char gridText[32];
+            std::snprintf(gridText, sizeof gridText, "%dx%dx%d", g.nx, g.ny, g.nz);
+            char permText[32];
+            std::snprintf(permText, sizeof permText, "%.0e-%.0e", sys.permMin, sys.permMax);
+            for (const zan::CprWeights kind : kinds) {
+                zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, kind, N);
+                if (kind == zan::CprWeights::TrueImpes) cpr.trueImpesWeights = trueImpesWeights(sys);
+                const auto t0 = std::chrono::steady_clock::now();
+                cpr.setup(sys.a, false);
+                const double setup = seconds(t0);
+
+                std::vector<double> x(sys.rhs.size(), 0.0);
+                const zan::LinearMap op = [&](const double* v, double* y) {
+                    zan::blockMultiply<N>(sys.a, v, y);
+                };
+                const zan::LinearMap pre = [&](const double* v, double* z) { cpr.apply(v, z); };
+                const auto t1 = std::chrono::steady_clock::now();
+                const zan::FgmresResult r =
+                    zan::cprFgmres(ws, static_cast<std::int32_t>(sys.rhs.size()), op, pre, sys.rhs.data(),
+                                   x.data(), tol, maxit, restart);
+                const double solve = seconds(t1);
+                std::printf("%-8s %-11s %9d %11s %-12s %6zu %9.3f %9.3f %5d %10.2e%s\n",
+                            full ? "full" : "pressure", gridText, g.cells(), permText,
+                            zan::cprWeightsName(kind), cpr.pressureAmg.levels.size(), setup, solve,
+                            r.iterations, r.residual, r.converged ? "" : "  not converged");
+                std::fflush(stdout);
+            }
+        }
+        ws = zan::FgmresWorkspace{};  // release the largest workspace before the next size
+    }
+    return 0;
+}

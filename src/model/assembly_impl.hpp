@@ -1,0 +1,195 @@
+#pragma once
+// Assembly of the Newton system of one time step: accumulation, connection fluxes, sources, heat
+// loss and heaters into the residual (N per cell) and the block-sparse Jacobian. The connection pass
+// stores each connection's flux and derivative blocks; the cell pass then sums them into its own row,
+// so neither pass needs locks and repeated connections between two cells add up in their one block.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+#include "grid/grid.hpp"
+#include "model/assembly_heat_terms.hpp"
+#include "model/connection_flux.hpp"
+#include "model/model.hpp"
+#include "solvers/block_system.hpp"
+
+namespace zan {
+
+namespace assemblydetail {
+
+// Below this many items a loop runs on the calling thread: opening a team costs more than the work.
+inline constexpr int kParallelMinItems = 512;
+
+// True when any of the n values is non-zero.
+inline bool anyNonZero(const double* v, int n) {
+    for (int i = 0; i < n; ++i)
+        if (v[i] != 0.0) return true;
+    return false;
+}
+
+}  // namespace assemblydetail
+
+template <int N>
+void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double>& residual) {
+    constexpr int NN = N * N;
+    const int nCells = grid.activeCount();
+    const int nConnections = static_cast<int>(grid.connections.size());
+
+    if (static_cast<int>(blockFirstSecond.size()) != nConnections ||
+        static_cast<int>(blockSecondFirst.size()) != nConnections || jacobian.rows != nCells ||
+        static_cast<int>(jacobian.diagPos.size()) != nCells ||
+        jacobian.values.size() != jacobian.colIdx.size() * static_cast<std::size_t>(NN)) {
+        throw std::logic_error("assemble: the block pattern does not match the grid (buildPattern first)");
+    }
+    if (accOld.size() != static_cast<std::size_t>(nCells) * N) {
+        throw std::logic_error("assemble: no saved time level (saveTimeLevel first)");
+    }
+
+    // 1. Properties of every cell at the current iterate (MEOR would refresh its velocities and
+    //    evaluate again here; the chemical-flood installation refuses MEOR until that model is built).
+    updateCellProperties();
+    // 2. The STARS-type interfacial-tension velocity measure enters here once those mechanisms exist.
+    // 3. Cells whose hydrocarbon phase set keeps flipping get the Jacobian of a fixed phase set.
+    freezePhaseStates();
+    // 4. Wellbore heads of the wells are refreshed here (well equations).
+
+    // 5. Per-connection storage; the velocity terms only when the surfactant's capillary-number terms
+    //    are coupled implicitly.
+    const std::size_t nc = static_cast<std::size_t>(nConnections);
+    faceResidual.assign(nc * N, 0.0);
+    faceJacobian1.assign(nc * NN, 0.0);
+    faceJacobian2.assign(nc * NN, 0.0);
+    const bool velocityTerms = chem.surfactant.enabled && implicitVelocity;
+    if (velocityTerms) {
+        faceVelocityTerm1.assign(nc * N, 0.0);
+        faceVelocityTerm2.assign(nc * N, 0.0);
+    }
+
+    // 6. Clear the Jacobian.
+    std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
+
+    // 7. Connection pass: one flux record per thread, reused for every connection.
+    std::string error;
+#pragma omp parallel if (nConnections >= assemblydetail::kParallelMinItems)
+    {
+        ConnectionFlux<N> flux;
+#pragma omp for schedule(static)
+        for (int k = 0; k < nConnections; ++k) {
+            try {
+                const std::size_t kk = static_cast<std::size_t>(k);
+                connectionFlux(k, flux, velocityTerms ? &faceVelocityTerm1[kk * N] : nullptr,
+                               velocityTerms ? &faceVelocityTerm2[kk * N] : nullptr);
+                double* value = &faceResidual[kk * N];
+                double* first = &faceJacobian1[kk * NN];
+                double* second = &faceJacobian2[kk * NN];
+                for (int r = 0; r < N; ++r) {
+                    value[r] = flux.value(r);
+                    std::copy_n(flux.firstCell(r), N, first + r * N);
+                    std::copy_n(flux.secondCell(r), N, second + r * N);
+                }
+            } catch (const std::exception& e) {
+#pragma omp critical(zan_model_assemble_error)
+                error = e.what();
+            }
+        }
+    }
+    if (!error.empty()) throw std::runtime_error(error);
+
+    // 8. Residual: N per cell, cleared.
+    residual.assign(static_cast<std::size_t>(nCells) * N, 0.0);
+    const bool sources = chem.meor.enabled;
+
+    // 9. Cell pass: accumulation, sources and the cell's connection terms, each row written only by
+    //    the thread that owns the cell.
+#pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
+    for (int i = 0; i < nCells; ++i) {
+        try {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            const Props& p = props[ii];
+            const double poreVolume = cells[ii].poreVolume;
+            const double scale = poreVolume / dt;
+            double* r = &residual[ii * N];
+            double* diagonal = jacobian.block(jacobian.diagPos[ii]);
+            for (int c = 0; c < N; ++c) {
+                const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
+                r[c] = (acc.value - accOld[ii * N + static_cast<std::size_t>(c)]) * scale;
+                for (int v = 0; v < N; ++v) diagonal[c * N + v] = scale * acc.d[static_cast<std::size_t>(v)];
+            }
+            if (sources) {
+                for (int c = 0; c < N; ++c) {
+                    const Value& s = p.source[static_cast<std::size_t>(c)];
+                    r[c] -= poreVolume * s.value;
+                    for (int v = 0; v < N; ++v)
+                        diagonal[c * N + v] -= poreVolume * s.d[static_cast<std::size_t>(v)];
+                }
+            }
+            const std::int32_t begin = grid.cellConnectionStart[ii];
+            const std::int32_t end = grid.cellConnectionStart[ii + 1];
+            for (std::int32_t e = begin; e < end; ++e) {
+                const std::size_t k =
+                    static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
+                const CellConnection& connection = grid.connections[k];
+                const bool first = connection.cell1 == i;
+                const double sign = first ? 1.0 : -1.0;
+                const double* value = &faceResidual[k * N];
+                const double* own = first ? &faceJacobian1[k * NN] : &faceJacobian2[k * NN];
+                const double* other = first ? &faceJacobian2[k * NN] : &faceJacobian1[k * NN];
+                double* offDiagonal = jacobian.block(first ? blockFirstSecond[k] : blockSecondFirst[k]);
+                for (int c = 0; c < N; ++c) r[c] += sign * value[c];
+                for (int q = 0; q < NN; ++q) {
+                    diagonal[q] += sign * own[q];
+                    offDiagonal[q] += sign * other[q];
+                }
+                if (velocityTerms) {
+                    double dR[N];
+                    for (int c = 0; c < N; ++c)
+                        dR[c] = sign * faceVelocityTerm1[k * N + static_cast<std::size_t>(c)];
+                    if (assemblydetail::anyNonZero(dR, N))
+                        addVelocityCoupling(jacobian, i, connection.cell1, dR);
+                    for (int c = 0; c < N; ++c)
+                        dR[c] = sign * faceVelocityTerm2[k * N + static_cast<std::size_t>(c)];
+                    if (assemblydetail::anyNonZero(dR, N))
+                        addVelocityCoupling(jacobian, i, connection.cell2, dR);
+                }
+            }
+        } catch (const std::exception& e) {
+#pragma omp critical(zan_model_assemble_error)
+            error = e.what();
+        }
+    }
+    if (!error.empty()) throw std::runtime_error(error);
+
+    // 10. Heat loss to the bounding rock and heaters, on the main thread (faces and heaters may share
+    //     a cell).
+    if (energyEquation >= 0) {
+        const int e = energyEquation;
+        for (const HeatLossFace& face : heatLoss) {
+            if (face.startTime < 0.0) continue;
+            if (face.cell < 0 || face.cell >= nCells)
+                throw std::runtime_error("heat loss: cell index out of range");
+            const std::size_t ii = static_cast<std::size_t>(face.cell);
+            const Value loss = heatLossRate<N>(face, props[ii].temperature, hlTime, dt);
+            residual[ii * N + static_cast<std::size_t>(e)] += loss.value;
+            double* diagonal = jacobian.block(jacobian.diagPos[ii]);
+            for (int v = 0; v < N; ++v) diagonal[e * N + v] += loss.d[static_cast<std::size_t>(v)];
+        }
+        heaterRate = 0.0;
+        for (const Heater& heater : heaters) {
+            if (heater.cell < 0 || heater.cell >= nCells)
+                throw std::runtime_error("heater: cell index out of range");
+            const std::size_t ii = static_cast<std::size_t>(heater.cell);
+            const Value rate = zan::heaterRate<N>(heater, props[ii].temperature);
+            residual[ii * N + static_cast<std::size_t>(e)] -= rate.value;
+            double* diagonal = jacobian.block(jacobian.diagPos[ii]);
+            for (int v = 0; v < N; ++v) diagonal[e * N + v] -= rate.d[static_cast<std::size_t>(v)];
+            heaterRate += rate.value;
+        }
+    }
+
+    // 11. Analytic aquifers, 12. STARS-type reactions and 13. the well equations (perforation terms
+    //     and the elimination of the bottom-hole pressures) are added here by their own assemblies.
+}
+
+}  // namespace zan

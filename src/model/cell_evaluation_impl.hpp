@@ -1,0 +1,282 @@
+#pragma once
+// Per-cell evaluation of the cell model: temperature, fluid, pore volume, component amounts, rock-fluid
+// curves with miscibility scaling, phase pressures and mobilities on values with N derivatives; the
+// phase-change chop of a Newton step and the freeze pass of flipping phase sets.
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "grid/grid.hpp"
+#include "model/cell_loop.hpp"
+#include "model/model.hpp"
+
+namespace zan {
+
+namespace detail {
+
+// The process whose cell terms the evaluation does not provide, or null when none is on.
+inline const char* missingCellTerms(const ChemFloodSetup& chem) noexcept {
+    if (chem.alkalineOn()) return "cell model: alkaline cell terms are not included in this build yet";
+    if (chem.geochem) return "cell model: geochemistry cell terms are not included in this build yet";
+    if (chem.meorOn()) return "cell model: MEOR cell terms are not included in this build yet";
+    if (chem.surfactantOn()) return "cell model: surfactant cell terms are not included in this build yet";
+    if (chem.stars) return "cell model: STARS-type cell terms are not included in this build yet";
+    if (chem.polymerOn()) return "cell model: polymer cell terms are not included in this build yet";
+    return nullptr;
+}
+
+template <int N>
+std::string noFluidMessage(int cell, const double* x, const CellProps<N>& r) {
+    char buf[64];
+    std::string m = "cell " + std::to_string(cell) + ": no fluid in place (x =";
+    for (int k = 0; k < N; ++k) {
+        std::snprintf(buf, sizeof buf, " %f", x[k]);
+        m += buf;
+    }
+    for (int j = 0; j < 3; ++j) {
+        std::snprintf(buf, sizeof buf, " S%d %f rho %f", j, r.saturation[j].value, r.phaseProps.rho[j].value);
+        m += buf;
+    }
+    return m + ")";
+}
+
+template <int N>
+void printCellDump(int cell, const double* x, const CellProps<N>& r) {
+    // One write per line, so that dumps from parallel evaluations do not interleave.
+    char line[64 + 32 * N + 128];
+    int len = std::snprintf(line, sizeof line, "        [dump %d] x", cell);
+    for (int k = 0; k < N; ++k) len += std::snprintf(line + len, sizeof line - len, " %.17g", x[k]);
+    std::snprintf(line + len, sizeof line - len, " | T %.12f S %.12g %.12g %.12g\n", r.temperature.value,
+                  r.saturation[0].value, r.saturation[1].value, r.saturation[2].value);
+    std::fputs(line, stdout);
+}
+
+template <int M>
+inline void copyDerivatives(AD<M>& to, const AD<M>& from) noexcept {
+    to.d = from.d;
+}
+
+}  // namespace detail
+
+template <int N>
+void Model<N>::updateCellProperties() {
+    const int n = grid.activeCount();
+    if (x.size() != static_cast<std::size_t>(n) * N)
+        throw std::runtime_error("Model: the primary variables must hold " + std::to_string(N) +
+                                 " values per active cell");
+
+    if (chem.surfactantOn()) {
+        // Flow measure of every cell from its connection potentials (pressures only), for the
+        // capillary-number terms.
+        if (faceVelocityWeights.size() != grid.cellConnections.size()) computeVelocityWeights();
+        cellVelocity2.assign(static_cast<std::size_t>(n), 0.0);
+        dVelocitySelf.assign(static_cast<std::size_t>(n), 0.0);
+        dVelocityNeighbour.assign(grid.cellConnections.size(), 0.0);
+        parallelForItems(n, [&](int i) {
+            const auto& start = grid.cellConnectionStart;
+            double self = 0.0;
+            double measure = 0.0;
+            for (std::int32_t e = start[static_cast<std::size_t>(i)];
+                 e < start[static_cast<std::size_t>(i) + 1]; ++e) {
+                const CellConnection& cc = grid.connections[static_cast<std::size_t>(
+                    grid.cellConnections[static_cast<std::size_t>(e)])];
+                const std::int32_t o = cc.cell1 == i ? cc.cell2 : cc.cell1;
+                const double w = faceVelocityWeights[static_cast<std::size_t>(e)];
+                const double dp = x[static_cast<std::size_t>(i) * N] - x[static_cast<std::size_t>(o) * N];
+                dVelocityNeighbour[static_cast<std::size_t>(e)] = -2.0 * w * cc.trans * cc.trans * dp;
+                self += 2.0 * w * cc.trans * cc.trans * dp;
+                measure += w * (cc.trans * dp) * (cc.trans * dp);
+            }
+            dVelocitySelf[static_cast<std::size_t>(i)] = self;
+            cellVelocity2[static_cast<std::size_t>(i)] = measure;
+        });
+    }
+
+    props.resize(static_cast<std::size_t>(n));
+    parallelForItems(n, [&](int i) {
+        evaluateCell(i, x.data() + static_cast<std::size_t>(i) * N, props[static_cast<std::size_t>(i)]);
+    });
+}
+
+template <int N>
+void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
+    const CellStatic& cs = cells.at(static_cast<std::size_t>(cell));
+    const std::uint8_t s = state.empty() ? 0 : state[static_cast<std::size_t>(cell)];
+    const int region = cs.pvtRegion;
+
+    if (energyEquation < 0) {
+        out.temperature = Value(cs.temperature);
+    } else if (fluid->temperatureDerived(s)) {
+        out.temperature = fluid->temperature(region, xc, s);
+    } else {
+        out.temperature = Value(xc[energyEquation], energyEquation);
+    }
+
+    fluid->evaluateCell(cell, region, xc, s, out.temperature, out.phaseProps, out.saturation.data());
+    const auto& pp = out.phaseProps;
+    out.fluidDensity = Value(0.0);
+    for (int j = 0; j < 3; ++j)
+        if (pp.present[j]) out.fluidDensity += out.saturation[j] * pp.rho[j];
+
+    if (cell == dumpCellIndex()) detail::printCellDump(cell, xc, out);
+    if (out.fluidDensity.value <= 0.0) throw std::runtime_error(detail::noFluidMessage(cell, xc, out));
+
+    const Value p(xc[0], 0);
+    Value f = gmA.empty() ? rockCompressibilityFactor(options.porosityModel, cs.rockCompressibility,
+                                                      cs.referencePressure, p)
+                          : gmA[static_cast<std::size_t>(cell)] + gmB[static_cast<std::size_t>(cell)] * p;
+    if (!poroFac.empty()) f *= poroFac[static_cast<std::size_t>(cell)];
+    out.poreVolumeFactor = f;
+
+    for (int c = 0; c < nComponents; ++c) {
+        Value amount(0.0);
+        for (int j = 0; j < 3; ++j)
+            if (pp.present[j]) amount += out.saturation[j] * pp.rho[j] * pp.x[j][static_cast<std::size_t>(c)];
+        out.accumulation[c] = f * amount;
+    }
+
+    if (const char* missing = detail::missingCellTerms(chem)) throw std::runtime_error(missing);
+
+    Value kr[3];
+    Value pcow;
+    Value pcog;
+    cellRelPerm(cell, out, kr, pcow, pcog);
+
+    // Near-miscible oil and gas: blend towards straight-line curves and scale the gas-oil pc.
+    if (pp.present[1] && pp.present[2]) {
+        Value fWeight;
+        Value gWeight;
+        if (fluid->interfacialTension(pp, fWeight, gWeight)) {
+            const Value& sw = out.saturation[0];
+            const Value liquidFree = 1.0 - sw;
+            const SatTable& table = satTables.at(static_cast<std::size_t>(cs.rockType));
+            Value krw0, kro0, krg0, pcw0, pcg0;
+            Value krw1, kro1, krg1, pcw1, pcg1;
+            const Value zero(0.0);
+            if (endPoints.empty()) {
+                table.relPerm<N>(sw, zero, krw0, kro0, krg0, pcw0, pcg0);
+                table.relPerm<N>(sw, liquidFree, krw1, kro1, krg1, pcw1, pcg1);
+            } else {
+                const EndPoints& ep = endPoints[static_cast<std::size_t>(cell)];
+                SatView::relPerm<N>(table, ep, sw, zero, krw0, kro0, krg0, pcw0, pcg0);
+                SatView::relPerm<N>(table, ep, sw, liquidFree, krw1, kro1, krg1, pcw1, pcg1);
+            }
+            if (liquidFree.value > 1e-12) {
+                const Value krm = 0.5 * (kro0 + krg1);
+                const Value oneMinusF = 1.0 - fWeight;
+                kr[1] = fWeight * kr[1] + oneMinusF * krm * out.saturation[1] / liquidFree;
+                kr[2] = fWeight * kr[2] + oneMinusF * krm * out.saturation[2] / liquidFree;
+            }
+            pcog = gWeight * pcog;
+        }
+    }
+
+    out.phasePressure[0] = p - pcow;
+    out.phasePressure[1] = p;
+    out.phasePressure[2] = p + pcog;
+
+    for (int j = 0; j < 3; ++j) out.mobility[j] = pp.present[j] ? kr[j] / pp.mu[j] : Value(0.0);
+}
+
+template <int N>
+int Model<N>::evaluateCellState(int cell, const double* xc) const {
+    Props scratch;
+    evaluateCell(cell, xc, scratch);
+    return scratch.phaseCode();
+}
+
+template <int N>
+void Model<N>::chopAtPhaseChange(int cell, double* xNew) const {
+    const int code = props.at(static_cast<std::size_t>(cell)).phaseCode();
+    try {
+        if (evaluateCellState(cell, xNew) == code) return;
+    } catch (const std::exception&) {
+        return;
+    }
+    // The step starts at the previous Newton iterate; without one there is no step to cut.
+    if (xIter.size() < (static_cast<std::size_t>(cell) + 1) * N) return;
+    const double* xPrev = xIter.data() + static_cast<std::size_t>(cell) * N;
+    double trial[N];
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int it = 0; it < 30; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        for (int k = 0; k < N; ++k) trial[k] = xPrev[k] + mid * (xNew[k] - xPrev[k]);
+        bool same = false;
+        try {
+            same = evaluateCellState(cell, trial) == code;
+        } catch (const std::exception&) {
+            same = false;
+        }
+        (same ? lo : hi) = mid;
+    }
+    const double h = std::min(1.0, hi + (1.0 - hi) * options.chopOvershoot);
+    for (int k = 0; k < N; ++k) xNew[k] = xPrev[k] + h * (xNew[k] - xPrev[k]);
+}
+
+template <int N>
+void Model<N>::freezePhaseStates() {
+    if (fluid->usesPhaseStates() || freezePassDisabled()) return;
+    const std::size_t n = cells.size();
+    if (lastPhaseCode.size() != n) resizeFrozenStates();
+    auto phases = [](int code) { return ((code & 2) ? 1 : 0) + ((code & 4) ? 1 : 0); };
+
+    Props scratch;
+    for (std::size_t i = 0; i < n && i < props.size(); ++i) {
+        const auto& present = props[i].phaseProps.present;
+        const int c = (present[1] ? 2 : 0) + (present[2] ? 4 : 0);
+        const int b = lastPhaseCode[i];
+        if (b >= 0 && c != b) {
+            phaseCodeChanges[i] += 1;
+            if (phaseCodeChanges[i] >= 2 && frozenState[i] == 0) {
+                const int d = phases(b) < phases(c) ? b : c;
+                if (d != 0 && d != 6) {
+                    frozenState[i] = static_cast<std::uint8_t>(d);
+                    frozenCells += 1;
+                }
+            }
+        }
+        lastPhaseCode[i] = c;
+        if (frozenState[i] == 0) continue;
+
+        // Keep the residual of the true state; take the derivatives of the frozen, fewer-phase state.
+        const int cell = static_cast<int>(i);
+        fluid->freezeCellState(cell, frozenState[i]);
+        scratch = Props{};
+        try {
+            evaluateCell(cell, x.data() + i * N, scratch);
+        } catch (...) {
+            fluid->freezeCellState(cell, -1);
+            throw;
+        }
+        fluid->freezeCellState(cell, -1);
+
+        Props& r = props[i];
+        auto& to = r.phaseProps;
+        const auto& from = scratch.phaseProps;
+        for (int j = 0; j < 3; ++j) {
+            detail::copyDerivatives(to.beta[j], from.beta[j]);
+            detail::copyDerivatives(to.rho[j], from.rho[j]);
+            detail::copyDerivatives(to.mu[j], from.mu[j]);
+            for (int k = 0; k < N; ++k) detail::copyDerivatives(to.x[j][k], from.x[j][k]);
+            detail::copyDerivatives(r.phasePressure[j], scratch.phasePressure[j]);
+            detail::copyDerivatives(r.saturation[j], scratch.saturation[j]);
+            detail::copyDerivatives(r.mobility[j], scratch.mobility[j]);
+        }
+        for (int k = 0; k < N; ++k) detail::copyDerivatives(r.accumulation[k], scratch.accumulation[k]);
+        detail::copyDerivatives(r.fluidDensity, scratch.fluidDensity);
+        detail::copyDerivatives(r.poreVolumeFactor, scratch.poreVolumeFactor);
+    }
+}
+
+template <int N>
+void Model<N>::resizeFrozenStates() {
+    lastPhaseCode.assign(cells.size(), -1);
+    phaseCodeChanges.assign(cells.size(), 0);
+    frozenState.assign(cells.size(), 0);
+    frozenCells = 0;
+    fluid->resetCache();
+}
+
+}  // namespace zan

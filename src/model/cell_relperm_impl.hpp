@@ -1,0 +1,30 @@
+#pragma once
+// Base relative permeabilities and capillary pressures of a cell, in exactly one of four forms: with
+// hysteresis states the scanning curves, otherwise with *KRTEMP rows the temperature-dependent end
+// points, otherwise without per-cell end points the unscaled table set, otherwise the scaled curves.
+#include "core/hysteresis.hpp"
+#include "core/rock_fluid.hpp"
+#include "model/model.hpp"
+
+namespace zan {
+
+template <int N>
+void Model<N>::cellRelPerm(int cell, const Props& record, Value kr[3], Value& pcow, Value& pcog) const {
+    const std::size_t i = static_cast<std::size_t>(cell);
+    const SatTable& table = satTables.at(static_cast<std::size_t>(cells[i].rockType));
+    const Value& sw = record.saturation[0];
+    const Value& sg = record.saturation[2];
+    if (!hyst.empty()) {
+        const HysteresisState& h = hyst[i];
+        const SatTable& imbibition = satTables.at(static_cast<std::size_t>(h.imbibitionTable));
+        relPermHysteresis<N>(hystOptions, table, imbibition, h, sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
+    } else if (!table.krTempT.empty()) {
+        table.relPermKrTemp<N>(record.temperature, sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
+    } else if (endPoints.empty()) {
+        table.relPerm<N>(sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
+    } else {
+        SatView::relPerm<N>(table, endPoints[i], sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
+    }
+}
+
+}  // namespace zan

@@ -1,0 +1,22 @@
+#pragma once
+// Installation of the chemical-flood record into the cell model: the checks against the model's
+// components, fluid, rock-type tables and cells, and the sizing of the per-cell histories.
+#include "model/chem_flood_setup.hpp"
+#include "model/model.hpp"
+
+namespace zan {
+
+template <int N>
+void Model<N>::setChemFlood(const ChemFloodSetup& setup) {
+    chem = setup;
+    checkChemFloodInstall(chem, nComponents, N, fluid->hasPhase(kGasPhase), satTables.size(), cells);
+    const std::size_t n = cells.size();
+    adsHist.assign(n, 0.0);
+    if (chem.surfactant.enabled) {
+        surfAdsHist.assign(n, 0.0);
+        computeVelocityWeights();
+    }
+    alkHist.assign(n, 0.0);
+}
+
+}  // namespace zan

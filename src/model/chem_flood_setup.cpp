@@ -1,0 +1,179 @@
+// Construction and checks of the chemical-flood record.
+#include "model/chem_flood_setup.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "core/case_spec.hpp"
+#include "init/cell_static.hpp"
+
+namespace zan {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& message) {
+    throw std::runtime_error(message);
+}
+
+// Largest |entry k| of the *WMEOR lists of every well definition of every schedule entry.
+double largestInjectedMeor(const CaseSpec& spec, std::size_t k) {
+    double largest = 0.0;
+    for (const ReportStep& step : spec.schedule)
+        for (const WellSpec& well : step.wells)
+            if (k < well.meorConcentrations.size())
+                largest = std::max(largest, std::fabs(well.meorConcentrations[k]));
+    return largest;
+}
+
+// The alkaline form of the shared count rule: only a list that is given but too short fails here;
+// the required lists are tested by name in validateAlkaline.
+void checkAlkalineCount(std::size_t count, std::size_t required, const char* keyword) {
+    if (count > 1 && count < required)
+        fail(std::string("alkaline: *") + keyword + " has fewer tables than regions");
+}
+
+}  // namespace
+
+ChemFloodSetup::ChemFloodSetup(const CaseSpec& spec, int firstComponent,
+                               std::shared_ptr<chem::GeochemRuntime> runtime) {
+    const FluidSpec& fluid = spec.fluid;
+    int next = firstComponent;
+    waterDensity = fluid.pvtRegions.at(0).waterDensity;
+
+    if (fluid.polymer.enabled) {
+        polymer = fluid.polymer;
+        polymerIndex = next++;
+    }
+    if (fluid.surfactant.enabled) {
+        surfactant = fluid.surfactant;
+        surfactant.referenceWaterViscosities.clear();
+        for (const PvtRegion& region : fluid.pvtRegions)
+            surfactant.referenceWaterViscosities.push_back(region.water.viscosityRef);
+        surfactantScale = fluid.maxSurfactantConcentration;
+        surfactantIndex = next++;
+    }
+    if (fluid.alkaline.enabled) {
+        alkaline = fluid.alkaline;
+        alkalineScale = fluid.maxAlkalineConcentration;
+        alkalineIndex = next++;
+    }
+    if (runtime) {
+        // The geochemistry block (its component and kinetic-mineral equations) is laid out by the
+        // chemical system, which this build does not contain yet.
+        throw std::logic_error("geochemistry runtime: not available in this build");
+    }
+    if (fluid.meor.enabled) {
+        meor = fluid.meor;
+        meor.validate();
+        meorIndex = next;
+        for (std::size_t k = 0; k < 6; ++k) meorScales[k] = std::max(std::fabs(meor.initial[k]), 0.001);
+        for (std::size_t k = 0; k < 5; ++k)
+            meorScales[k] = std::max(meorScales[k], largestInjectedMeor(spec, k));
+        if (std::isfinite(meor.rhoBiofilm)) meorScales[5] = std::max(0.001 * meor.rhoBiofilm, meorScales[5]);
+    }
+}
+
+void ChemFloodSetup::checkPolymer() const {
+    if (!polymer.enabled) return;
+    if (polymer.viscosityTable.x.empty()) fail("polymer: *PLYVISC missing");
+    if (polymer.adsorptionTable.x.empty()) fail("polymer: *PLYADS missing");
+    // Each test accepts only the valid range so that NaN parameters fail too.
+    if (!(polymer.maxConcentration > 0.0)) fail("polymer: *PLYMAX must be > 0");
+    if (!(polymer.mixingParameter >= 0.0 && polymer.mixingParameter <= 1.0))
+        fail("polymer: *PLMIXPAR must be in [0,1]");
+    if (!(polymer.maxAdsorption > 0.0)) fail("polymer: *PLYROCK max adsorption must be > 0");
+    if (!(polymer.deadPoreVolume >= 0.0 && polymer.deadPoreVolume < 1.0))
+        fail("polymer: *PLYROCK dead pore volume must be in [0,1)");
+}
+
+void checkSurfactantTables(std::size_t count, std::size_t required, std::string_view keyword) {
+    if (count == 0) fail("surfactant: *" + std::string(keyword) + " missing");
+    if (count > 1 && count < required)
+        fail("surfactant: *" + std::string(keyword) + " has fewer tables than regions");
+}
+
+void validateSurfactant(const SurfactantSpec& spec, std::size_t rockTables, std::size_t pvtRegions) {
+    if (!spec.enabled) return;
+    checkSurfactantTables(spec.iftTables.size(), pvtRegions, "SURFST");
+    checkSurfactantTables(spec.viscosityTables.size(), pvtRegions, "SURFVISC");
+    checkSurfactantTables(spec.capDesaturationTables.size(), rockTables, "SURFCAPD");
+    checkSurfactantTables(spec.adsorptionTables.size(), rockTables, "SURFADS");
+    checkSurfactantTables(spec.rockAdsorptionIndex.size(), rockTables, "SURFROCK");
+    if (spec.rockDensity.size() != spec.rockAdsorptionIndex.size()) fail("surfactant: *SURFROCK incomplete");
+    for (std::int32_t index : spec.rockAdsorptionIndex)
+        if (index != 1 && index != 2) fail("surfactant: *SURFROCK adsorption index must be 1 or 2");
+    for (const Table& table : spec.iftTables)
+        for (double tension : table.y)
+            if (!(tension > 0.0)) fail("surfactant: *SURFST interfacial tension must be > 0");
+    if (spec.referenceWaterViscosities.empty()) fail("surfactant: reference water viscosity not set");
+}
+
+void validateAlkaline(const AlkalineSpec& spec, std::size_t rockTables, bool surfactantOn, bool polymerOn) {
+    if (!spec.enabled) return;
+    if (!surfactantOn && !polymerOn)
+        fail("alkaline model: requires the surfactant and/or polymer model (rock density, effects)");
+    const bool tables = !spec.adsorptionTables.empty();
+    const bool langmuir = !spec.langmuir.empty();
+    if (tables && langmuir) fail("alkaline model: *ALKADS and *ADSORP *ALKALINE are mutually exclusive");
+    if (!tables && !langmuir) fail("alkaline model: *ALKADS or *ADSORP *ALKALINE missing");
+    checkAlkalineCount(spec.adsorptionTables.size(), rockTables, "ALKADS");
+    checkAlkalineCount(spec.langmuir.size(), rockTables, "ADSORP");
+    checkAlkalineCount(spec.surfactantAdsorptionFactor.size(), rockTables, "ALSURFAD");
+    checkAlkalineCount(spec.polymerAdsorptionFactor.size(), rockTables, "ALPOLADS");
+    if (surfactantOn && (spec.iftMultiplierTables.empty() || spec.surfactantAdsorptionFactor.empty()))
+        fail("alkaline model with surfactant: *ALSURFST and *ALSURFAD are required");
+    if (polymerOn && spec.polymerAdsorptionFactor.empty())
+        fail("alkaline model with polymer: *ALPOLADS is required");
+    for (std::int32_t index : spec.rockAdsorptionIndex)
+        if (index != 1 && index != 2) fail("alkaline: *ALKROCK index must be 1 or 2");
+    for (const AlkalineLangmuir& record : spec.langmuir)
+        if (record.permeabilityExponent != 0.0 && !(record.referencePermeability > 0.0))
+            fail("alkaline: *ADSORP reference permeability must be > 0");
+}
+
+void checkChemFloodInstall(const ChemFloodSetup& chem, int nc, int n, bool gasPhase, std::size_t rockTables,
+                           const std::vector<CellStatic>& cells) {
+    chem.checkPolymer();
+    const auto outside = [n](std::int32_t index) { return index < 0 || index >= n; };
+    if (chem.polymer.enabled && outside(chem.polymerIndex)) fail("polymer component index invalid");
+
+    if (chem.surfactant.enabled) {
+        if (outside(chem.surfactantIndex)) fail("surfactant component index invalid");
+        if (gasPhase) fail("surfactant model: three-phase (gas) not implemented yet; use *MODEL *OILWATER");
+        std::size_t regions = 1;
+        for (const CellStatic& cell : cells) {
+            if (cell.surfactantRegion < 0 || static_cast<std::size_t>(cell.surfactantRegion) >= rockTables)
+                fail("surfactant: *SURFNUM missing or refers to a missing *RPT table");
+            if (cell.pvtRegion >= 0)
+                regions = std::max(regions, static_cast<std::size_t>(cell.pvtRegion) + 1);
+            if (!(cell.porosity > 0.0)) fail("surfactant: cell porosity not set");
+        }
+        validateSurfactant(chem.surfactant, rockTables, regions);
+    }
+
+    if (chem.alkaline.enabled) {
+        if (outside(chem.alkalineIndex)) fail("alkaline component index invalid");
+        validateAlkaline(chem.alkaline, rockTables, chem.surfactant.enabled, chem.polymer.enabled);
+        for (const CellStatic& cell : cells)
+            if (!(cell.porosity > 0.0) || !(cell.meanPermeability > 0.0))
+                fail("alkaline: cell porosity/permeability not set");
+    }
+
+    if (chem.meor.enabled && !(chem.meorIndex >= 2 && chem.meorIndex + 5 < nc)) {
+        fail("*MEOR: component indices invalid (needs water, oil and " + std::to_string(6) +
+             " MEOR components; " + std::to_string(nc) + " components in this model)");
+    }
+
+    // Processes whose flux or assembly terms this build does not contain yet are refused rather than
+    // run without their physics: polymer shear thinning, the MEOR velocities, the adsorbing components
+    // of STARS-type mechanisms and the geochemistry block.
+    if (chem.polymer.enabled && chem.polymer.shearLog)
+        throw std::logic_error("polymer shear thinning (*PLYSHLOG): not available in this build");
+    if (chem.meor.enabled) throw std::logic_error("MEOR: not available in this build");
+    if (chem.stars) throw std::logic_error("STARS-type mechanisms: not available in this build");
+    if (chem.geochem) throw std::logic_error("geochemistry runtime: not available in this build");
+}
+
+}  // namespace zan

@@ -1,0 +1,210 @@
+#pragma once
+// Connection fluxes of the cell model: phase advection by upstream weighting with gravity and
+// capillarity in the phase potentials, the dual-porosity gravity-drainage term, permeability
+// multipliers, component and energy transport, molecular diffusion and heat conduction. Every term
+// carries the derivatives with respect to both cells (AD<2N>, first cell's N, then second cell's N).
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "grid/grid.hpp"
+#include "model/connection_flux.hpp"
+#include "model/model.hpp"
+
+namespace zan {
+
+namespace fluxdetail {
+
+// Normalised water saturation (Sw - Swc) / (1 - Swc - Sorw) of the rock type's own end points.
+template <int N>
+AD<N> normalisedWaterSaturation(const AD<N>& sw, const SatTable& table) {
+    const double span = 1.0 - table.swConnate - table.sorw;
+    return (sw - table.swConnate) / span;
+}
+
+// Harmonic mean 2 / (1/a + 1/b) of two positive factors.
+template <int M>
+AD<M> harmonicMean(const AD<M>& a, const AD<M>& b) {
+    return 2.0 / (1.0 / a + 1.0 / b);
+}
+
+// Geometric diffusion factor of a cell: net porosity (pore over bulk volume) across the lateral and
+// non-neighbour connections, the cell's porosity across vertical and matrix-fracture ones.
+inline double diffusionPorosity(const CellConnection& connection, const CellStatic& cell) {
+    const std::int32_t kind = connection.kind;
+    if (kind == 0 || kind == 1 || kind == 3) return cell.bulkToPore > 0.0 ? 1.0 / cell.bulkToPore : 0.0;
+    return cell.porosity;
+}
+
+}  // namespace fluxdetail
+
+template <int N>
+void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, double* term2) {
+    using Two = AD<2 * N>;
+    flux.clear();
+    if (term1 != nullptr) std::fill_n(term1, N, 0.0);
+    if (term2 != nullptr) std::fill_n(term2, N, 0.0);
+
+    const std::size_t kk = static_cast<std::size_t>(k);
+    const CellConnection& connection = grid.connections[kk];
+    const double trans = connection.trans;
+    if (!(trans > 0.0)) return;
+
+    const int a = connection.cell1;
+    const int b = connection.cell2;
+    const Props& pa = props[static_cast<std::size_t>(a)];
+    const Props& pb = props[static_cast<std::size_t>(b)];
+    const CellStatic& sa = cells[static_cast<std::size_t>(a)];
+    const CellStatic& sb = cells[static_cast<std::size_t>(b)];
+    const double g = options.gravity;
+    const int nc = nComponents;
+    const int polymer = chem.polymer.enabled ? chem.polymerIndex : -1;
+
+    // Gravity drainage of a matrix-fracture pair: drives water into and oil out of the matrix block.
+    Two drainage(0.0);
+    if (options.gravityDrainage != 0 && connection.kind == CellConnection::kMatrixFracture &&
+        kk < options.matrixHeights.size() && options.matrixHeights[kk] > 0.0) {
+        const SatTable& ta = satTables[static_cast<std::size_t>(sa.rockType)];
+        const SatTable& tb = satTables[static_cast<std::size_t>(sb.rockType)];
+        const Two sna = onFirstCell<N>(fluxdetail::normalisedWaterSaturation<N>(pa.saturation[0], ta));
+        const Two snb = onSecondCell<N>(fluxdetail::normalisedWaterSaturation<N>(pb.saturation[0], tb));
+        Two densityDifference(options.drainageDensities[0] - options.drainageDensities[1]);
+        if (options.gravityDrainage == 2) {
+            densityDifference =
+                0.5 * (onFirstCell<N>(pa.phaseProps.rho[0]) + onSecondCell<N>(pb.phaseProps.rho[0])) -
+                0.5 * (onFirstCell<N>(pa.phaseProps.rho[1]) + onSecondCell<N>(pb.phaseProps.rho[1]));
+        }
+        drainage = g * options.matrixHeights[kk] * densityDifference * (sna - snb);
+    }
+    const bool drainageOn = drainage.value != 0.0 || drainage.d[0] != 0.0;
+    const double dz = sa.depth - sb.depth;
+
+    for (int j = 0; j < 3; ++j) {
+        const std::size_t jj = static_cast<std::size_t>(j);
+        const bool inA = pa.phaseProps.present[jj];
+        const bool inB = pb.phaseProps.present[jj];
+        if (!inA && !inB) continue;
+
+        Two rhoMean;
+        if ((inA && inB) || absentPhaseProps) {
+            rhoMean = 0.5 * (onFirstCell<N>(pa.phaseProps.rho[jj]) + onSecondCell<N>(pb.phaseProps.rho[jj]));
+        } else {
+            rhoMean = inA ? onFirstCell<N>(pa.phaseProps.rho[jj]) : onSecondCell<N>(pb.phaseProps.rho[jj]);
+        }
+        Two potential =
+            onFirstCell<N>(pa.phasePressure[jj]) - onSecondCell<N>(pb.phasePressure[jj]) - (g * dz) * rhoMean;
+        if (drainageOn) {
+            if (j == 0) potential += drainage;
+            if (j == 1) potential -= drainage;
+        }
+
+        // A zero potential makes the first cell upstream, a NaN the second. Frozen directions stay
+        // as they were; directions not yet decided are decided at first use.
+        bool firstUp = potential.value >= 0.0;
+        if (!upwind.empty()) {
+            std::int8_t& direction = upwind[3 * kk + jj];
+            if (!freezeUpwind || direction == 0) direction = firstUp ? 1 : -1;
+            firstUp = direction > 0;
+        }
+        const Props& up = firstUp ? pa : pb;
+        if (!up.phaseProps.present[jj]) continue;
+
+        const Two rhoUp = onCell<N>(up.phaseProps.rho[jj], firstUp);
+        const Two massMobility = rhoUp * onCell<N>(up.mobility[jj], firstUp);
+        const double sensitivity = up.mobilityVelocitySensitivity[jj];
+        double* slot = firstUp ? term1 : term2;
+        const double fluxFactorValue = (j == 0 && polymer >= 0) ? up.polymerFluxFactor.value : 1.0;
+
+        // Velocity sensitivity of the component fluxes through the phase mobility only.
+        const auto addSensitivity = [&]() {
+            if (slot == nullptr || sensitivity == 0.0) return;
+            const double base = trans * rhoUp.value * potential.value * sensitivity;
+            for (int c = 0; c < nc; ++c) {
+                double term = base * up.phaseProps.x[jj][static_cast<std::size_t>(c)].value;
+                if (c == polymer && j == 0) term *= fluxFactorValue;
+                slot[c] += term;
+            }
+        };
+        if (massMobility.value <= 0.0) {
+            addSensitivity();
+            continue;
+        }
+
+        Two phaseFlux = trans * massMobility * potential;
+        if (!permFac.empty()) {
+            phaseFlux *= 2.0 / (1.0 / permFac[static_cast<std::size_t>(a)] +
+                                1.0 / permFac[static_cast<std::size_t>(b)]);
+        }
+        if (chem.meor.enabled && std::isfinite(chem.meor.rhoBiofilm)) {
+            phaseFlux *= fluxdetail::harmonicMean<2 * N>(onFirstCell<N>(pa.permeabilityFactor),
+                                                         onSecondCell<N>(pb.permeabilityFactor));
+        }
+        // Polymer shear thinning of the water phase would divide the water fluxes here; the
+        // chemical-flood installation refuses shear data until that model is part of the build.
+
+        for (int c = 0; c < nc; ++c) {
+            const std::size_t cc = static_cast<std::size_t>(c);
+            Two term = phaseFlux * onCell<N>(up.phaseProps.x[jj][cc], firstUp);
+            if (c == polymer && j == 0) term *= onCell<N>(up.polymerFluxFactor, firstUp);
+            flux.rows[cc] += term;
+        }
+        if (energyEquation >= 0) {
+            flux.rows[static_cast<std::size_t>(energyEquation)] +=
+                phaseFlux * onCell<N>(up.flowingEnthalpy[jj], firstUp);
+        }
+        addSensitivity();
+    }
+
+    phaseDiffusionFlux(connection, pa, pb, flux);
+    // Aqueous diffusion of geochemical components enters here in geochemistry runs.
+
+    // Heat conduction through the two half-cells in series.
+    if (energyEquation >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {
+        const Two ka = connection.geomFactor1 * onFirstCell<N>(pa.thermalConductivity);
+        if (ka.value > 0.0) {
+            const Two kb = connection.geomFactor2 * onSecondCell<N>(pb.thermalConductivity);
+            if (kb.value > 0.0) {
+                const Two conductance = ka * kb / (ka + kb);
+                flux.rows[static_cast<std::size_t>(energyEquation)] +=
+                    conductance * (onFirstCell<N>(pa.temperature) - onSecondCell<N>(pb.temperature));
+            }
+        }
+    }
+}
+
+template <int N>
+void Model<N>::phaseDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
+                                  ConnectionFlux<N>& flux) const {
+    using Two = AD<2 * N>;
+    const std::array<double, 3>& coefficients = options.diffusion;
+    if (!(coefficients[0] > 0.0) && !(coefficients[1] > 0.0) && !(coefficients[2] > 0.0)) return;
+
+    const CellStatic& sa = cells[static_cast<std::size_t>(connection.cell1)];
+    const CellStatic& sb = cells[static_cast<std::size_t>(connection.cell2)];
+    const double ga = connection.geomFactor1 * fluxdetail::diffusionPorosity(connection, sa);
+    const double gb = connection.geomFactor2 * fluxdetail::diffusionPorosity(connection, sb);
+    if (!(ga > 0.0) || !(gb > 0.0)) return;
+    const double transD = 1.0 / (1.0 / ga + 1.0 / gb);
+
+    // Process components (polymer, surfactant, alkali, MEOR) do not diffuse through this route.
+    const auto excluded = [this](int c) {
+        if (c == chem.polymerIndex || c == chem.surfactantIndex || c == chem.alkalineIndex) return true;
+        return chem.meor.enabled && chem.meorIndex >= 0 && c >= chem.meorIndex && c <= chem.meorIndex + 5;
+    };
+
+    for (std::size_t j = 0; j < 3; ++j) {
+        if (!(coefficients[j] > 0.0) || !a.phaseProps.present[j] || !b.phaseProps.present[j]) continue;
+        const Two mass = 0.5 * (onFirstCell<N>(a.saturation[j] * a.phaseProps.rho[j]) +
+                                onSecondCell<N>(b.saturation[j] * b.phaseProps.rho[j]));
+        if (mass.value <= 0.0) continue;
+        const Two factor = (coefficients[j] * transD) * mass;
+        for (int c = 0; c < nComponents; ++c) {
+            if (excluded(c)) continue;
+            const std::size_t cc = static_cast<std::size_t>(c);
+            flux.rows[cc] +=
+                factor * (onFirstCell<N>(a.phaseProps.x[j][cc]) - onSecondCell<N>(b.phaseProps.x[j][cc]));
+        }
+    }
+}
+
+}  // namespace zan

@@ -1,0 +1,334 @@
+#pragma once
+// Newton support of the cell model: convergence measures (local CNV, material balance, well
+// residuals), per-equation CNV, the weights of the weighted residual norm, and the limited update of
+// the primary variables and bottom-hole pressures (pressure limits, saturation and mass-fraction
+// chops, the phase-state switch and the phase-transition chop).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "model/model.hpp"
+
+namespace zan {
+
+namespace newtondetail {
+
+// Below this many cells the update runs on the calling thread: opening a team costs more than the work.
+inline constexpr int kParallelMinCells = 512;
+
+// How an equation's residual is scaled: by the fluid mass in place, by the energy scale, or by a
+// fixed process scale (polymer, surfactant, alkali, MEOR).
+struct EquationScale {
+    bool energy = false;
+    double process = 0.0;  // > 0 for a process equation
+};
+
+// Scale of every equation, in the order polymer, surfactant, alkali, MEOR.
+template <int N>
+std::array<EquationScale, N> equationScales(const ChemFloodSetup& chem, int energyEquation) {
+    std::array<EquationScale, N> scales{};
+    for (int c = 0; c < N; ++c) {
+        EquationScale& s = scales[static_cast<std::size_t>(c)];
+        if (c == energyEquation) {
+            s.energy = true;
+        } else if (chem.polymer.enabled && c == chem.polymerIndex) {
+            s.process = chem.polymer.maxConcentration;
+        } else if (chem.surfactant.enabled && c == chem.surfactantIndex) {
+            s.process = chem.surfactantScale;
+        } else if (chem.alkaline.enabled && c == chem.alkalineIndex) {
+            s.process = chem.alkalineScale;
+        } else if (chem.meor.enabled && chem.meorIndex >= 0 && c >= chem.meorIndex &&
+                   c <= chem.meorIndex + 5) {
+            s.process = chem.meorScales[static_cast<std::size_t>(c - chem.meorIndex)];
+        }
+    }
+    return scales;
+}
+
+// Symmetric limit: v clamped to [-limit, limit].
+inline double clampSymmetric(double v, double limit) {
+    return std::clamp(v, -limit, limit);
+}
+
+// Largest change allowed for a pressure p: dpRel max(1e5 Pa, |p|), capped at dpMax.
+inline double pressureLimit(const ModelOptions& options, double p) {
+    return std::min(options.dpRel * std::max(1e5, std::fabs(p)), options.dpMax);
+}
+
+}  // namespace newtondetail
+
+template <int N>
+NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual, double dt,
+                                             double tolerance) const {
+    NewtonMeasures m;
+    const std::size_t nCells = cells.size();
+    const auto scales = newtondetail::equationScales<N>(chem, energyEquation);
+
+    std::array<double, N> sum{};     // sum over cells of R
+    std::array<double, N> denom{};   // mass, energy or accumulated process amount
+    std::array<double, N> absAcc{};  // sum of PV |A| of the process equations
+    double totalPv = 0.0;
+    double nonConvergedPv = 0.0;
+
+    for (std::size_t i = 0; i < nCells; ++i) {
+        const double pv = cells[i].poreVolume;
+        const Props& p = props[i];
+        const double mass = pv * p.fluidDensity.value;
+        const double energy = pv * std::max(1e-300, p.energyScale);
+        totalPv += pv;
+        double cellMax = 0.0;
+        for (int c = 0; c < N; ++c) {
+            const std::size_t cc = static_cast<std::size_t>(c);
+            const newtondetail::EquationScale& s = scales[cc];
+            const double r = residual[i * N + cc];
+            const double scale = s.energy ? energy : (s.process > 0.0 ? pv * s.process : mass);
+            const double cnv = std::fabs(r) * dt / std::max(1e-300, scale);
+            if (cnv > m.maxCnv) {
+                m.maxCnv = cnv;
+                m.maxCnvCell = static_cast<std::int32_t>(i);
+            }
+            cellMax = std::max(cellMax, cnv);
+            sum[cc] += r;
+            if (s.energy) {
+                denom[cc] += energy;
+            } else if (s.process > 0.0) {
+                absAcc[cc] += pv * std::fabs(p.accumulation[cc].value);
+            } else {
+                denom[cc] += mass;
+            }
+        }
+        if (cellMax > tolerance) nonConvergedPv += pv;
+    }
+    m.nonConvergedFraction = totalPv > 0.0 ? nonConvergedPv / totalPv : 0.0;
+
+    for (int c = 0; c < N; ++c) {
+        const std::size_t cc = static_cast<std::size_t>(c);
+        const newtondetail::EquationScale& s = scales[cc];
+        if (s.process > 0.0) denom[cc] = std::max(totalPv * s.process, absAcc[cc]);
+        const double balance = std::fabs(sum[cc]) * dt / std::max(1e-300, denom[cc]);
+        m.materialBalanceUnweighted = std::max(m.materialBalanceUnweighted, balance);
+        m.materialBalance = std::max(m.materialBalance, s.process > 0.0 ? 1000.0 * balance : balance);
+    }
+
+    // Well equations: BHP controls are scaled by 1e5 Pa, rate controls by their target.
+    const std::size_t nWells = std::min(wells.size(), wellEquations.size());
+    for (std::size_t w = 0; w < nWells; ++w) {
+        const WellEquation& equation = wellEquations[w];
+        if (!equation.active) continue;
+        const Well& well = wells[w];
+        double scale = 1e5;
+        if (well.ctl >= 0 && static_cast<std::size_t>(well.ctl) < well.controls.size()) {
+            const WellControl& control = well.controls[static_cast<std::size_t>(well.ctl)];
+            if (control.type != kConstraintBhp) scale = std::max(1e-12, std::fabs(control.target));
+        }
+        m.wellResidual = std::max(m.wellResidual, std::fabs(equation.residual) / scale);
+    }
+    return m;
+}
+
+template <int N>
+std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual, double dt) const {
+    std::vector<double> cnv(N, 0.0);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const double pv = cells[i].poreVolume;
+        const Props& p = props[i];
+        for (int c = 0; c < N; ++c) {
+            const double s = c == energyEquation ? std::max(1e-300, p.energyScale) : p.fluidDensity.value;
+            const double value =
+                std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt / std::max(1e-300, pv * s);
+            cnv[static_cast<std::size_t>(c)] = std::max(cnv[static_cast<std::size_t>(c)], value);
+        }
+    }
+    return cnv;
+}
+
+template <int N>
+void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
+    const auto scales = newtondetail::equationScales<N>(chem, energyEquation);
+    weights.resize(cells.size() * N);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const double pv = cells[i].poreVolume;
+        const Props& p = props[i];
+        for (int c = 0; c < N; ++c) {
+            const newtondetail::EquationScale& s = scales[static_cast<std::size_t>(c)];
+            const double scale = s.energy ? std::max(1e-300, p.energyScale)
+                                          : (s.process > 0.0 ? s.process : p.fluidDensity.value);
+            weights[i * N + static_cast<std::size_t>(c)] = dt / std::max(1e-300, pv * scale);
+        }
+    }
+}
+
+template <int N>
+void Model<N>::recoverWellUpdates(const std::vector<double>& delta, std::vector<double>& wellDelta) const {
+    wellDelta.assign(wells.size(), 0.0);
+    const std::size_t nWells = std::min(wells.size(), wellEquations.size());
+    for (std::size_t w = 0; w < nWells; ++w) {
+        const WellEquation& equation = wellEquations[w];
+        if (!equation.active) continue;
+        const std::vector<Perforation>& perforations = wells[w].perforations;
+        const std::size_t nPerf = std::min(perforations.size(), equation.wellCell.size() / N);
+        double value = equation.residual;
+        for (std::size_t q = 0; q < nPerf; ++q) {
+            const std::size_t cell = static_cast<std::size_t>(perforations[q].cell);
+            for (int v = 0; v < N; ++v)
+                value -= equation.wellCell[q * N + static_cast<std::size_t>(v)] *
+                         delta[cell * N + static_cast<std::size_t>(v)];
+        }
+        for (const auto& [cell, coefficient] : equation.pressureTerms)
+            value -= coefficient * delta[static_cast<std::size_t>(cell) * N];
+        wellDelta[w] = value / equation.diagonal;
+    }
+}
+
+template <int N>
+void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPressureChange,
+                           double& largestOtherChange) {
+    const int nCells = static_cast<int>(cells.size());
+    if (delta.size() != static_cast<std::size_t>(nCells) * N || x.size() != delta.size()) {
+        throw std::logic_error("applyUpdate: the correction does not have N values per cell");
+    }
+    if (options.dsPredictedMax > 0.0 && props.size() != static_cast<std::size_t>(nCells)) {
+        throw std::logic_error("applyUpdate: the linearised saturation limit needs evaluated cells");
+    }
+    xIter = x;
+    if (state.size() != static_cast<std::size_t>(nCells)) state.assign(static_cast<std::size_t>(nCells), 0);
+    if (switched.size() != static_cast<std::size_t>(nCells))
+        switched.assign(static_cast<std::size_t>(nCells), 0);
+
+    const bool phaseStates = fluid->usesPhaseStates();
+    const int e = energyEquation;
+    double pressureChange = 0.0;
+    double otherChange = 0.0;
+    std::string error;
+
+#pragma omp parallel if (nCells >= newtondetail::kParallelMinCells)
+    {
+        double threadPressure = 0.0;
+        double threadOther = 0.0;
+#pragma omp for schedule(static)
+        for (int i = 0; i < nCells; ++i) {
+            try {
+                const std::size_t ii = static_cast<std::size_t>(i);
+                double* xi = &x[ii * N];
+                const double* di = &delta[ii * N];
+                std::uint8_t s = state[ii];
+                const bool derived = e >= 0 && fluid->temperatureDerived(s);
+
+                std::array<std::uint8_t, N> kind{};
+                double saturationSum = 0.0;
+                double saturationLargest = 0.0;
+                double fractionLargest = 0.0;
+                kind[0] = kVariablePressure;
+                for (int v = 1; v < N; ++v) {
+                    if (v == e && !derived) continue;  // the temperature, limited on its own below
+                    kind[static_cast<std::size_t>(v)] = fluid->variableKind(s, v);
+                    const double change = -di[v];
+                    if (kind[static_cast<std::size_t>(v)] == kVariableSaturation) {
+                        saturationSum += change;
+                        saturationLargest = std::max(saturationLargest, std::fabs(change));
+                    } else if (kind[static_cast<std::size_t>(v)] == kVariableMassFraction) {
+                        fractionLargest = std::max(fractionLargest, std::fabs(change));
+                    }
+                }
+                // The dependent saturation moves by minus the sum of the others: all saturation
+                // changes of the cell are scaled together so that none exceeds the limit.
+                const double alphaS =
+                    std::min(1.0, options.dsMax / std::max(std::fabs(saturationSum), saturationLargest));
+                const double alphaX = std::min(1.0, options.dzMax / fractionLargest);
+                double alphaL = 1.0;
+                if (options.dsPredictedMax > 0.0) {
+                    double predicted = 0.0;
+                    for (std::size_t j = 0; j < 3; ++j) {
+                        double dS = 0.0;
+                        for (int v = 0; v < N; ++v)
+                            dS -= props[ii].saturation[j].d[static_cast<std::size_t>(v)] * di[v];
+                        predicted = std::max(predicted, std::fabs(dS));
+                    }
+                    alphaL = std::min(1.0, options.dsPredictedMax / predicted);
+                }
+
+                for (int v = 0; v < N; ++v) {
+                    const std::size_t vv = static_cast<std::size_t>(v);
+                    if (v == e && !derived) {
+                        xi[v] -= newtondetail::clampSymmetric(di[v], options.dTMax);
+                        continue;
+                    }
+                    double u = -di[v] * alphaL;
+                    switch (kind[vv]) {
+                        case kVariablePressure:
+                            u = newtondetail::clampSymmetric(u, newtondetail::pressureLimit(options, xi[v]));
+                            threadPressure = std::max(threadPressure, std::fabs(u));
+                            xi[v] += u;
+                            break;
+                        case kVariableSaturation:
+                            xi[v] += alphaS * u;
+                            threadOther = std::max(threadOther, std::fabs(alphaS * u));
+                            break;
+                        case kVariableMassFraction:
+                            xi[v] += alphaX * u;
+                            threadOther = std::max(threadOther, std::fabs(alphaX * u));
+                            break;
+                        case kVariableEnergy:
+                            xi[v] += newtondetail::clampSymmetric(u, options.dhMax);
+                            break;
+                        case kVariableDissolutionRatio:
+                        case kVariableConcentration:
+                            // Geochemical components would keep a tenth of their old value instead.
+                            xi[v] = xi[v] + u < 0.0 ? 0.0 : xi[v] + u;
+                            break;
+                        default:
+                            xi[v] += u;
+                            break;
+                    }
+                }
+
+                // Geochemistry would re-equilibrate the cell from its new variables here.
+                if (phaseStates) {
+                    const double eps = switched[ii] != 0 ? 1e-5 : 0.0;
+                    const bool changed = fluid->updateCellPhaseState(i, cells[ii].pvtRegion, xi, s, eps);
+                    state[ii] = s;
+                    switched[ii] = changed ? 1 : 0;
+                    if (options.phaseChop) chopAtPhaseChange(i, xi);
+                } else {
+                    double total = 0.0;
+                    for (int c = 1; c < nComponents && c < N; ++c) {
+                        xi[c] = std::max(0.0, xi[c]);
+                        total += xi[c];
+                    }
+                    if (total > 1.0)
+                        for (int c = 1; c < nComponents && c < N; ++c) xi[c] /= total;
+                    if (options.chop) chopAtPhaseChange(i, xi);
+                }
+            } catch (const std::exception& ex) {
+#pragma omp critical(zan_model_update_error)
+                error = ex.what();
+            }
+        }
+#pragma omp critical(zan_model_update_reduce)
+        {
+            pressureChange = std::max(pressureChange, threadPressure);
+            otherChange = std::max(otherChange, threadOther);
+        }
+    }
+    if (!error.empty()) throw std::runtime_error(error);
+    largestPressureChange = pressureChange;
+    largestOtherChange = otherChange;
+
+    // The wells follow the update the cells actually took.
+    std::vector<double> applied(x.size());
+    for (std::size_t q = 0; q < x.size(); ++q) applied[q] = xIter[q] - x[q];
+    std::vector<double> wellDelta;
+    recoverWellUpdates(applied, wellDelta);
+    for (std::size_t w = 0; w < wells.size(); ++w) {
+        if (!wellEquations.empty() && (w >= wellEquations.size() || !wellEquations[w].active)) continue;
+        Well& well = wells[w];
+        well.bhp -=
+            newtondetail::clampSymmetric(wellDelta[w], newtondetail::pressureLimit(options, well.bhp));
+    }
+}
+
+}  // namespace zan

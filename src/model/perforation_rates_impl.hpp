@@ -1,0 +1,277 @@
+#pragma once
+// The inflow law of the wells: the mass rate of every component (and the energy rate in thermal
+// models) between the wellbore and a perforated cell at a given bottom-hole pressure, with the
+// derivatives with respect to the cell's N primary variables and the BHP; and the injected-stream
+// properties it rests on (phase split, mobility, density, enthalpy) and the cell's total mobility.
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "model/model.hpp"
+
+namespace zan {
+
+namespace welldetail {
+
+// A cell value inside a well term: the cell's N derivatives and a zero BHP derivative.
+template <int N>
+inline AD<N + 1> lift(const AD<N>& a) noexcept {
+    AD<N + 1> r(a.value);
+    for (int k = 0; k < N; ++k) r.d[static_cast<std::size_t>(k)] = a.d[static_cast<std::size_t>(k)];
+    return r;
+}
+
+// The BHP plus a constant as a well-term value: derivative 1 in the BHP slot.
+template <int N>
+inline AD<N + 1> bhpValue(double bhp, double offset) noexcept {
+    return AD<N + 1>(bhp + offset, N);
+}
+
+// Wells that exchange fluid with the reservoir: open and not stopped by a zero group share.
+inline bool wellFlows(const Well& well) noexcept { return well.open && !well.zeroGroupTarget; }
+
+// Pressure difference from the BHP to a connection: the stored head once the wellbore routines have
+// computed it, otherwise the wellbore density times g times the depth below the reference depth.
+inline double connectionHead(const Well& well, const Perforation& perforation, double gravity) noexcept {
+    if (well.headsValid) return perforation.dpHead;
+    return (perforation.depth - well.refDepth) * well.density * gravity;
+}
+
+// ZAN_INJ_CELL_GAS_DENSITY (any value): injected streams take the cell's free-gas density.
+inline bool injectCellGasDensity() {
+    static const bool set = std::getenv("ZAN_INJ_CELL_GAS_DENSITY") != nullptr;
+    return set;
+}
+
+// ZAN_OPM_INJ_ENERGY (any value): the injected energy uses the stream's density at its own
+// temperature.
+inline bool injectionEnergyAtStreamDensity() {
+    static const bool set = std::getenv("ZAN_OPM_INJ_ENERGY") != nullptr;
+    return set;
+}
+
+// Components that ride in the water as process chemicals (polymer, surfactant, alkali, the six MEOR
+// components): they take no part in the phase behaviour of a stream. Geochemical species will join
+// this list with the geochemistry runtime; the cell evaluation refuses geochemistry until then.
+inline bool processComponent(const ChemFloodSetup& chem, int c) noexcept {
+    if (chem.polymerIndex >= 0 && c == chem.polymerIndex) return true;
+    if (chem.surfactantIndex >= 0 && c == chem.surfactantIndex) return true;
+    if (chem.alkalineIndex >= 0 && c == chem.alkalineIndex) return true;
+    if (chem.meorOn() && chem.meorIndex >= 0 && c >= chem.meorIndex && c < chem.meorIndex + 6) return true;
+    return false;
+}
+
+// Components of the geochemistry species block, which mass controls leave out.
+inline bool geochemSpeciesComponent(const ChemFloodSetup& chem, int c) noexcept {
+    (void)chem;
+    (void)c;
+    return false;
+}
+
+// The injected stream's composition for its phase behaviour: the well's fractions with the process
+// chemicals removed; entries from nc on are 0.
+template <int N>
+void injectedComposition(const Well& well, const ChemFloodSetup& chem, int nc, AD<N>* z) {
+    for (int c = 0; c < N; ++c) {
+        const std::size_t cc = static_cast<std::size_t>(c);
+        const bool use = c < nc && cc < well.injection.size() && !processComponent(chem, c);
+        z[c] = AD<N>(use ? well.injection[cc] : 0.0);
+    }
+}
+
+// Checked index of a perforated cell.
+inline std::size_t perforatedCell(const Well& well, const Perforation& perforation, std::size_t cells) {
+    if (perforation.cell < 0 || static_cast<std::size_t>(perforation.cell) >= cells)
+        throw std::runtime_error("well '" + well.name + "': perforation cell " +
+                                 std::to_string(perforation.cell) + " is not an active cell of the model");
+    return static_cast<std::size_t>(perforation.cell);
+}
+
+}  // namespace welldetail
+
+template <int N>
+typename Model<N>::Value Model<N>::cellTotalMobility(bool polymerModel, const Props& record) const {
+    Value water = record.mobility[kWaterPhase];
+    if (polymerModel) water = water / (record.waterMobilityFactor * record.polymerViscosityFactor);
+    return water + record.mobility[kOilPhase] + record.mobility[kGasPhase];
+}
+
+template <int N>
+void Model<N>::injectedStreamProps(const Well& well, int cell, PhaseProps<N>& out) const {
+    const std::size_t c = static_cast<std::size_t>(cell);
+    const int region = cells.at(c).pvtRegion;
+    const Value& p = props.at(c).phasePressure[kOilPhase];
+    const bool steam = well.steamQuality >= 0.0 && fluid->hasSteam();
+    if (steam) {
+        const double bottomEnthalpy = well.wellboreResult[0];
+        const double enthalpy = std::isfinite(bottomEnthalpy)
+                                    ? bottomEnthalpy
+                                    : fluid->injectionEnthalpy(region, well.injTemperature, well.steamQuality);
+        fluid->injectionProperties(region, p, enthalpy, out);
+        return;
+    }
+    Value z[N];
+    welldetail::injectedComposition<N>(well, chem, nComponents, z);
+    Value t;
+    if (energyEquation < 0) {
+        t = Value(cells[c].temperature);
+    } else if (fluid->hasSteam()) {
+        t = Value(well.injTemperature);
+    } else {
+        t = props[c].temperature;
+    }
+    fluid->flash(region, p, z, t, out);
+}
+
+template <int N>
+typename Model<N>::Value Model<N>::injectedFluidMobility(const Well& well, int cell) const {
+    PhaseProps<N> stream;
+    injectedStreamProps(well, cell, stream);
+    Value volume(0.0);
+    Value fluidity(0.0);
+    for (std::size_t j = 0; j < 3; ++j) {
+        if (!stream.present[j] || !(stream.beta[j].value > 0.0)) continue;
+        const Value v = stream.beta[j] / stream.rho[j];
+        volume += v;
+        fluidity += v / stream.mu[j];
+    }
+    // A stream that forms no phase has no mobility: the injector then carries nothing.
+    if (!(volume.value > 0.0)) return Value(0.0);
+    return fluidity / volume;
+}
+
+template <int N>
+typename Model<N>::Value Model<N>::injectedStreamDensity(const Well& well, int cell) const {
+    const std::size_t c = static_cast<std::size_t>(cell);
+    if (welldetail::injectCellGasDensity() && props.at(c).phaseProps.present[kGasPhase])
+        return props[c].phaseProps.rho[kGasPhase];
+    PhaseProps<N> stream;
+    injectedStreamProps(well, cell, stream);
+    Value volume(0.0);
+    for (std::size_t j = 0; j < 3; ++j)
+        if (stream.present[j]) volume += stream.beta[j] / stream.rho[j];
+    // A stream that forms no phase has no density rather than an infinite one.
+    if (!(volume.value > 0.0)) return Value(0.0);
+    return 1.0 / volume;
+}
+
+template <int N>
+typename Model<N>::Value Model<N>::injectionFluidProperties(const Well& well, int cell, Value* densityOut) const {
+    const std::size_t c = static_cast<std::size_t>(cell);
+    const int region = cells.at(c).pvtRegion;
+    if (well.steamQuality >= 0.0 && fluid->hasSteam()) {
+        if (densityOut != nullptr) *densityOut = injectedStreamDensity(well, cell);
+        const double bottomEnthalpy = well.wellboreResult[0];
+        return Value(std::isfinite(bottomEnthalpy)
+                         ? bottomEnthalpy
+                         : fluid->injectionEnthalpy(region, well.injTemperature, well.steamQuality));
+    }
+    Value z[N];
+    welldetail::injectedComposition<N>(well, chem, nComponents, z);
+    const Value& p = props.at(c).phasePressure[kOilPhase];
+    PhaseProps<N> stream;
+    fluid->flash(region, p, z, Value(well.injTemperature), stream);
+    Value mass(0.0);
+    Value volume(0.0);
+    Value enthalpy(0.0);
+    for (std::size_t j = 0; j < 3; ++j) {
+        if (!stream.present[j]) continue;
+        mass += stream.beta[j];
+        volume += stream.beta[j] / stream.rho[j];
+        enthalpy += stream.beta[j] * (stream.h[j] + p / stream.rho[j]);
+    }
+    if (densityOut != nullptr) *densityOut = volume.value > 0.0 ? mass / volume : Value(0.0);
+    return mass.value > 0.0 ? enthalpy / mass : enthalpy;
+}
+
+template <int N>
+void Model<N>::perforationRates(const Well& well, Perforation& perforation, double bhp, WellValue* rates,
+                                bool blockBackflow) const {
+    perforationRates(well, static_cast<const Perforation&>(perforation), bhp, rates, blockBackflow,
+                     &perforation.flowSign);
+}
+
+template <int N>
+void Model<N>::perforationRates(const Well& well, const Perforation& perforation, double bhp, WellValue* rates,
+                                bool blockBackflow, std::int32_t* crossflowState) const {
+    for (int e = 0; e < N; ++e) rates[e] = WellValue(0.0);
+    if (!perforation.open || !welldetail::wellFlows(well)) return;
+
+    const std::size_t a = welldetail::perforatedCell(well, perforation, props.size());
+    const Props& cell = props[a];
+    const double head = welldetail::connectionHead(well, perforation, options.gravity);
+    const WellValue p = welldetail::lift<N>(cell.phasePressure[kOilPhase]);
+    const double kf = permFac.empty() ? 1.0 : permFac.at(a);
+    const WellValue connection = perforation.wi * kf * welldetail::lift<N>(cell.permeabilityFactor);
+    const int nc = nComponents;
+
+    if (well.injector) {
+        const WellValue dp = welldetail::bhpValue<N>(bhp, head) - p;
+        WellValue mobility(1.0);
+        if (!well.unweighted) {
+            mobility = welldetail::lift<N>(well.fluidMobility ? injectedFluidMobility(well, perforation.cell)
+                                                              : cellTotalMobility(chem.polymerOn(), cell));
+        }
+        if ((blockBackflow && dp.value < 0.0) || mobility.value <= 0.0) return;
+        // Polymer shear thinning at the sand face would modify the mobility here; the chemical-flood
+        // installation refuses shear data until that model is part of the build.
+        const WellValue volumeRate = mobility * connection * dp;
+        const WellValue massRate = volumeRate * welldetail::lift<N>(injectedStreamDensity(well, perforation.cell));
+        for (int c = 0; c < nc; ++c) {
+            const std::size_t cc = static_cast<std::size_t>(c);
+            if (cc < well.injection.size()) rates[c] = well.injection[cc] * massRate;
+        }
+        if (energyEquation >= 0) {
+            Value density(0.0);
+            const bool atStreamDensity = welldetail::injectionEnergyAtStreamDensity();
+            const WellValue h = welldetail::lift<N>(
+                injectionFluidProperties(well, perforation.cell, atStreamDensity ? &density : nullptr));
+            rates[energyEquation] = atStreamDensity ? volumeRate * welldetail::lift<N>(density) * h : massRate * h;
+        }
+        return;
+    }
+
+    const WellValue dp = p - welldetail::bhpValue<N>(bhp, head);
+    bool mixed = blockBackflow && well.crossflow;
+    if (mixed && !(perforation.backflowTotal > 0.0 &&
+                   perforation.backflow.size() >= static_cast<std::size_t>(nc))) {
+        mixed = false;
+    }
+    if (mixed) {
+        bool backflow = false;
+        if (freezeUpwind && perforation.flowSign != 0) {
+            backflow = perforation.flowSign < 0;
+        } else {
+            backflow = dp.value < 0.0;
+            if (crossflowState != nullptr) *crossflowState = backflow ? -1 : 1;
+        }
+        if (backflow) {
+            // The wellbore mixture flows into the cell with the cell's total mobility.
+            WellValue total(0.0);
+            for (std::size_t j = 0; j < 3; ++j)
+                if (cell.phaseProps.present[j]) total += welldetail::lift<N>(cell.mobility[j]);
+            const WellValue q = connection * total * dp;
+            for (int c = 0; c < nc; ++c)
+                rates[c] -= q * (perforation.backflowTotal * perforation.backflow[static_cast<std::size_t>(c)]);
+            return;
+        }
+    }
+
+    const bool polymerInWater = chem.polymerOn() && chem.polymerIndex >= 0 && chem.polymerIndex < nc;
+    for (std::size_t j = 0; j < 3; ++j) {
+        if (!cell.phaseProps.present[j] || !(cell.mobility[j].value > 0.0)) continue;
+        if (blockBackflow && dp.value < 0.0 && !(mixed && freezeUpwind)) continue;
+        const WellValue q = connection * welldetail::lift<N>(cell.phaseProps.rho[j] * cell.mobility[j]) * dp;
+        for (int c = 0; c < nc; ++c) {
+            WellValue term = q * welldetail::lift<N>(cell.phaseProps.x[j][static_cast<std::size_t>(c)]);
+            if (polymerInWater && j == kWaterPhase && c == chem.polymerIndex)
+                term *= welldetail::lift<N>(cell.polymerFluxFactor);
+            rates[c] -= term;
+        }
+        if (energyEquation >= 0) rates[energyEquation] -= q * welldetail::lift<N>(cell.flowingEnthalpy[j]);
+    }
+}
+
+}  // namespace zan

@@ -1,0 +1,107 @@
+#pragma once
+// Smoothed-aggregation algebraic multigrid for scalar sparse systems (the CPR pressure and
+// temperature systems). setup() builds the hierarchy (strength of connection, aggregation, smoothed
+// prolongator, Galerkin coarse operators, smoother data, dense LU of the coarsest level); apply() is
+// one V-cycle from a zero initial guess.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <Eigen/Core>
+#include <Eigen/LU>
+
+#include "solvers/sparse_kernels.hpp"
+
+namespace zan {
+
+struct AmgOptions {
+    double strength = 0.08;        // strength-of-connection threshold theta
+    std::int32_t coarseSize = 300; // a level with at most this many rows is not coarsened
+    std::int32_t maxLevels = 25;
+    std::int32_t preSweeps = 1;
+    std::int32_t postSweeps = 1;
+    bool smoothProlongator = true;
+    double omega = 4.0 / 3.0;      // prolongator damping factor
+    bool jacobi = false;           // l1-Jacobi smoother
+    bool ilu0 = false;             // ILU(0) smoother; takes precedence over jacobi
+};
+
+// The defaults with ZAN_AMG_STRENGTH (used when greater than 0), ZAN_AMG_JACOBI and ZAN_AMG_ILU0
+// (non-zero integers switch the smoother on), read from the environment once per process.
+AmgOptions amgOptionsFromEnvironment();
+// The same from the three texts (null when unset); an unreadable value counts as unset.
+AmgOptions amgOptionsFromText(const char* strength, const char* jacobi, const char* ilu0);
+
+struct AmgLevel {
+    CsrMatrix A;                          // level operator (square)
+    CsrMatrix P;                          // prolongator from the next coarser level; empty on the coarsest
+    CsrMatrix R;                          // restriction, the transpose of P
+    std::vector<double> invDiag;          // 1/a_ii, 1 without a usable diagonal
+    std::vector<double> l1Weights;        // l1-Jacobi weights
+    std::vector<double> x, b, r;          // cycle work vectors: correction, right-hand side, residual
+    std::vector<std::int32_t> iluRowPtr;  // ILU(0) factors: row starts (a copy of A's)
+    std::vector<std::int32_t> iluColIdx;  // columns, ascending within each row
+    std::vector<std::int32_t> iluDiag;    // position of each row's diagonal, -1 when none; empty: no factors
+    std::vector<double> iluValues;        // L (unit diagonal implied), diagonal and U in place
+    std::vector<double> iluWork;          // scratch of the triangular solves
+
+    std::int32_t rows() const { return A.rows; }
+};
+
+enum class SweepDirection { Forward, Backward };
+
+class AmgHierarchy {
+public:
+    AmgOptions options;
+    std::vector<AmgLevel> levels;             // finest first
+    Eigen::PartialPivLU<Eigen::MatrixXd> coarseLu;
+    bool coarseIterate = false;               // coarsest level smoothed instead of factorised
+    std::int32_t maxDenseSize = 2000;
+    std::int32_t coarseIterations = 10;
+    std::int32_t coarseRows = 0;
+
+    AmgHierarchy() = default;
+    explicit AmgHierarchy(const AmgOptions& opts) : options(opts) {}
+
+    // Builds the whole hierarchy from A (rows, rowPtr, colIdx, values; column indices in 0 .. rows-1,
+    // rows need not be sorted), replacing any earlier levels.
+    void setup(const CsrMatrix& a);
+    // New values for the finest level: when A has the finest level's pattern (same row starts and
+    // columns) only the finest values, smoother data and ILU factors are recomputed and the coarse
+    // levels are kept; any other A gets a full setup.
+    void refresh(const CsrMatrix& a);
+    // Stored entries of all level operators over those of the finest; 0 without levels.
+    double operatorComplexity() const;
+
+    // One V-cycle from x = 0 for the right-hand side b; b and x hold as many values as the finest
+    // level has rows. Allocates nothing; not reentrant (the work vectors belong to the hierarchy).
+    void apply(const double* b, double* x);
+    // The V-cycle on level l, right-hand side the level's b, result in the level's x.
+    void cycle(std::size_t l);
+    // Smoothing sweeps on A x = b of one level, improving x in place; the direction matters only
+    // for Gauss-Seidel.
+    void smooth(AmgLevel& level, const double* b, double* x, int sweeps, SweepDirection direction);
+    void smoothForward(AmgLevel& level, const double* b, double* x, int sweeps)
+    {
+        smooth(level, b, x, sweeps, SweepDirection::Forward);
+    }
+    void smoothBackward(AmgLevel& level, const double* b, double* x, int sweeps)
+    {
+        smooth(level, b, x, sweeps, SweepDirection::Backward);
+    }
+
+private:
+    void solveCoarsest(AmgLevel& level);
+};
+
+// Aggregates of a level operator for the strength threshold theta: the aggregate of every row
+// (-1 for an isolated row) and the number of aggregates.
+std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta);
+
+// Fills the level's ILU(0) fields from its operator.
+void factorIlu0(AmgLevel& level);
+
+// Fills invDiag and l1Weights of the level from A (the level's operator or new values of it).
+void computeSmootherData(const CsrMatrix& a, AmgLevel& level);
+
+}  // namespace zan

@@ -1,0 +1,149 @@
+// The multigrid V-cycle, its smoothers (ILU(0), l1-Jacobi, Gauss-Seidel) and the coarsest solve.
+// Everything here works in the vectors sized by the set-up and allocates nothing.
+#include <cstring>
+
+#include "solvers/amg.hpp"
+#include "solvers/parallel_rows.hpp"
+
+namespace zan {
+
+namespace {
+
+// One ILU(0) correction: x += (LU)^-1 (b - A x).
+void iluSweep(AmgLevel& level, const double* b, double* x)
+{
+    const std::int32_t n = level.A.rows;
+    double* r = level.r.data();
+    level.A.residual(b, x, r);
+    const std::int32_t* rp = level.iluRowPtr.data();
+    const std::int32_t* ci = level.iluColIdx.data();
+    const std::int32_t* diag = level.iluDiag.data();
+    const double* lu = level.iluValues.data();
+    double* z = level.iluWork.data();
+    for (std::int32_t i = 0; i < n; ++i) {
+        double s = r[i];
+        for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) s -= lu[p] * z[ci[p]];
+        z[i] = s;
+    }
+    for (std::int32_t i = n - 1; i >= 0; --i) {
+        double s = z[i];
+        const std::int32_t d = diag[i];
+        if (d >= 0) {
+            for (std::int32_t p = d + 1; p < rp[i + 1]; ++p) s -= lu[p] * z[ci[p]];
+        } else {
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p)
+                if (ci[p] > i) s -= lu[p] * z[ci[p]];
+        }
+        z[i] = d >= 0 ? s / lu[d] : s * level.invDiag[i];
+    }
+    for (std::int32_t i = 0; i < n; ++i) x[i] += z[i];
+}
+
+void jacobiSweep(AmgLevel& level, const double* b, double* x)
+{
+    double* r = level.r.data();
+    level.A.residual(b, x, r);
+    const double* w = level.l1Weights.data();
+    parallelRows(level.A.rows, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) x[i] += w[i] * r[i];
+    });
+}
+
+void gaussSeidelSweep(const AmgLevel& level, const double* b, double* x, SweepDirection direction)
+{
+    const CsrMatrix& a = level.A;
+    const std::int32_t* rp = a.rowPtr.data();
+    const std::int32_t* ci = a.colIdx.data();
+    const double* va = a.values.data();
+    const double* invDiag = level.invDiag.data();
+    auto row = [&](std::int32_t i) {
+        double t = b[i];
+        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
+        x[i] += t * invDiag[i];
+    };
+    if (direction == SweepDirection::Forward) {
+        for (std::int32_t i = 0; i < a.rows; ++i) row(i);
+    } else {
+        for (std::int32_t i = a.rows - 1; i >= 0; --i) row(i);
+    }
+}
+
+}  // namespace
+
+void AmgHierarchy::smooth(AmgLevel& level, const double* b, double* x, int sweeps, SweepDirection direction)
+{
+    const bool useIlu = options.ilu0 && !level.iluDiag.empty();
+    for (int s = 0; s < sweeps; ++s) {
+        if (useIlu) {
+            iluSweep(level, b, x);
+        } else if (options.jacobi) {
+            jacobiSweep(level, b, x);
+        } else {
+            gaussSeidelSweep(level, b, x, direction);
+        }
+    }
+}
+
+void AmgHierarchy::solveCoarsest(AmgLevel& level)
+{
+    const std::int32_t n = level.A.rows;
+    if (n == 0) return;
+    if (!coarseIterate) {
+        Eigen::Map<Eigen::VectorXd> x(level.x.data(), n);
+        const Eigen::Map<const Eigen::VectorXd> b(level.b.data(), n);
+        x.noalias() = coarseLu.solve(b);
+        return;
+    }
+    // Too large for the dense LU: symmetric smoothing iterations from zero, no residual test.
+    std::memset(level.x.data(), 0, sizeof(double) * static_cast<std::size_t>(n));
+    for (int it = 0; it < coarseIterations; ++it) {
+        smoothForward(level, level.b.data(), level.x.data(), 1);
+        smoothBackward(level, level.b.data(), level.x.data(), 1);
+    }
+}
+
+void AmgHierarchy::cycle(std::size_t l)
+{
+    AmgLevel& level = levels[l];
+    if (l + 1 == levels.size()) {
+        solveCoarsest(level);
+        return;
+    }
+    const std::int32_t n = level.A.rows;
+    double* x = level.x.data();
+    std::memset(x, 0, sizeof(double) * static_cast<std::size_t>(n));
+    smoothForward(level, level.b.data(), x, options.preSweeps);
+    level.A.residual(level.b.data(), x, level.r.data());
+
+    AmgLevel& coarse = levels[l + 1];
+    level.R.multiply(level.r.data(), coarse.b.data());
+    cycle(l + 1);
+
+    // x += P x_coarse, each row summed from 0 in stored order before it is added.
+    const CsrMatrix& p = level.P;
+    const std::int32_t* rp = p.rowPtr.data();
+    const std::int32_t* ci = p.colIdx.data();
+    const double* va = p.values.data();
+    const double* xc = coarse.x.data();
+    parallelRows(p.rows, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            double s = 0.0;
+            for (std::int32_t q = rp[i]; q < rp[i + 1]; ++q) s += va[q] * xc[ci[q]];
+            x[i] += s;
+        }
+    });
+    smoothBackward(level, level.b.data(), x, options.postSweeps);
+}
+
+void AmgHierarchy::apply(const double* b, double* x)
+{
+    if (levels.empty()) return;
+    AmgLevel& fine = levels[0];
+    const std::size_t n = static_cast<std::size_t>(fine.A.rows);
+    if (n == 0) return;
+    std::memcpy(fine.b.data(), b, sizeof(double) * n);
+    cycle(0);
+    std::memcpy(x, fine.x.data(), sizeof(double) * n);
+}
+
+}  // namespace zan

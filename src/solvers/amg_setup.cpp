@@ -1,0 +1,418 @@
+// Set-up of the smoothed-aggregation multigrid: strength of connection and aggregation, the smoothed
+// prolongator, Galerkin coarse operators, per-level smoother data and the coarsest-level LU.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include <omp.h>
+
+#include "solvers/amg.hpp"
+
+namespace zan {
+
+namespace {
+
+// A node without strong neighbours stays out of every aggregate when the sum of its off-diagonal
+// magnitudes is below this fraction of its diagonal: a Gauss-Seidel sweep then at least halves
+// its error.
+constexpr double kIsolatedDominance = 0.5;
+
+// Position of the diagonal entry of each row (the last stored entry with column i), -1 when none.
+std::vector<std::int32_t> diagonalPositions(const CsrMatrix& a)
+{
+    std::vector<std::int32_t> pos(static_cast<std::size_t>(a.rows), -1);
+    for (std::int32_t i = 0; i < a.rows; ++i)
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            if (a.colIdx[p] == i) pos[i] = p;
+    return pos;
+}
+
+bool parseDouble(const char* text, double& value)
+{
+    if (!text) return false;
+    const std::string_view s(text);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end != s.data();
+}
+
+bool flagOn(const char* text)
+{
+    if (!text) return false;
+    long value = 0;
+    const std::string_view s(text);
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    return ec == std::errc() && end != s.data() && value != 0;
+}
+
+// The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
+// off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F.
+CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts)
+{
+    const std::int32_t n = a.rows;
+    const double theta = opts.strength;
+    const std::vector<std::int32_t> diag = diagonalPositions(a);
+    CsrMatrix s = a;  // becomes A_F, then S
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double di = diag[i] >= 0 ? a.values[diag[i]] : 0.0;
+        double lumped = 0.0;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            const std::int32_t j = a.colIdx[p];
+            if (j == i) continue;
+            const double dj = diag[j] >= 0 ? a.values[diag[j]] : 0.0;
+            if (theta * std::sqrt(std::abs(di * dj)) > std::abs(a.values[p])) {
+                lumped += a.values[p];
+                s.values[p] = 0.0;
+            }
+        }
+        if (diag[i] >= 0) s.values[diag[i]] += lumped;
+    }
+    std::vector<double> dInv(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (diag[i] >= 0 && s.values[diag[i]] != 0.0) dInv[i] = 1.0 / s.values[diag[i]];
+
+    // Spectral radius of D_F^-1 A_F by ten power iterations from a fixed start vector.
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) x[i] = 1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0);
+    double rho = 0.0;
+    for (int it = 0; it < 10; ++it) {
+        s.multiply(x.data(), y.data());
+        double yy = 0.0;
+        double xx = 0.0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            y[i] *= dInv[i];
+            yy += y[i] * y[i];
+            xx += x[i] * x[i];
+        }
+        const double yNorm = std::sqrt(yy);
+        rho = yNorm / std::sqrt(xx);
+        if (yNorm == 0.0) break;
+        for (std::int32_t i = 0; i < n; ++i) x[i] = y[i] / yNorm;
+    }
+
+    const double f = opts.omega / std::max(rho, 1e-12);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double scale = -f * dInv[i];
+        for (std::int32_t p = s.rowPtr[i]; p < s.rowPtr[i + 1]; ++p) s.values[p] *= scale;
+        if (diag[i] >= 0) s.values[diag[i]] += 1.0;
+    }
+    CsrMatrix p;
+    sparseProduct(s, tentative, tentative.cols, p);
+    return p;
+}
+
+}  // namespace
+
+AmgOptions amgOptionsFromText(const char* strength, const char* jacobi, const char* ilu0)
+{
+    AmgOptions o;
+    double theta = 0.0;
+    if (parseDouble(strength, theta) && std::isfinite(theta) && theta > 0.0) o.strength = theta;
+    o.jacobi = flagOn(jacobi);
+    o.ilu0 = flagOn(ilu0);
+    return o;
+}
+
+AmgOptions amgOptionsFromEnvironment()
+{
+    static const AmgOptions opts = amgOptionsFromText(
+        std::getenv("ZAN_AMG_STRENGTH"), std::getenv("ZAN_AMG_JACOBI"), std::getenv("ZAN_AMG_ILU0"));
+    return opts;
+}
+
+void computeSmootherData(const CsrMatrix& a, AmgLevel& level)
+{
+    const std::int32_t n = a.rows;
+    level.invDiag.assign(static_cast<std::size_t>(n), 1.0);
+    level.l1Weights.assign(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t begin = a.rowPtr[i];
+        const std::int32_t end = a.rowPtr[i + 1];
+        if (begin == end) {
+            level.l1Weights[i] = 1.0 / 1e-300;
+            continue;
+        }
+        std::int32_t diag = -1;
+        for (std::int32_t p = begin; p < end; ++p)
+            if (a.colIdx[p] == i) diag = p;
+        double offSum = 0.0;
+        for (std::int32_t p = begin; p < end; ++p)
+            if (p != diag) offSum += std::abs(a.values[p]);
+        const double d = diag >= 0 ? a.values[diag] : 0.0;
+        if (d != 0.0) {
+            level.invDiag[i] = 1.0 / d;
+            const double w = 1.0 / (std::abs(d) + 0.5 * offSum + 1e-300);
+            level.l1Weights[i] = d < 0.0 ? -w : w;
+        } else {
+            level.l1Weights[i] = 1.0 / (0.5 * offSum + 1e-300);
+        }
+    }
+}
+
+void factorIlu0(AmgLevel& level)
+{
+    const CsrMatrix& a = level.A;
+    const std::int32_t n = a.rows;
+    level.iluRowPtr = a.rowPtr;
+    if (level.iluRowPtr.empty()) level.iluRowPtr.assign(1, 0);
+    level.iluColIdx = a.colIdx;
+    level.iluValues = a.values;
+    level.iluDiag.assign(static_cast<std::size_t>(n), -1);
+    std::int32_t* rp = level.iluRowPtr.data();
+    std::int32_t* ci = level.iluColIdx.data();
+    double* va = level.iluValues.data();
+
+    // Rows sorted by column, each value moving with its column (insertion sort: rows are short).
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t k = rp[i] + 1; k < rp[i + 1]; ++k) {
+            const std::int32_t c = ci[k];
+            const double v = va[k];
+            std::int32_t m = k - 1;
+            while (m >= rp[i] && ci[m] > c) {
+                ci[m + 1] = ci[m];
+                va[m + 1] = va[m];
+                --m;
+            }
+            ci[m + 1] = c;
+            va[m + 1] = v;
+        }
+        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p)
+            if (ci[p] == i) level.iluDiag[i] = p;
+    }
+
+    // Row-oriented (IKJ) elimination restricted to the pattern of A.
+    const std::int32_t* diag = level.iluDiag.data();
+    std::vector<std::int32_t> marker(static_cast<std::size_t>(n), -1);
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) marker[ci[p]] = p;
+        for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) {
+            const std::int32_t c = ci[p];
+            if (diag[c] < 0 || va[diag[c]] == 0.0) continue;
+            const double lic = va[p] / va[diag[c]];
+            va[p] = lic;
+            for (std::int32_t q = diag[c] + 1; q < rp[c + 1]; ++q) {
+                const std::int32_t target = marker[ci[q]];
+                if (target >= 0) va[target] -= lic * va[q];
+            }
+        }
+        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) marker[ci[p]] = -1;
+        if (diag[i] >= 0 && std::abs(va[diag[i]]) < 1e-300) {
+            double rowSum = 0.0;
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) rowSum += std::abs(va[p]);
+            va[diag[i]] = rowSum != 0.0 ? rowSum : 1.0;
+        }
+    }
+    level.iluWork.assign(static_cast<std::size_t>(n), 0.0);
+}
+
+std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta)
+{
+    const std::int32_t n = a.rows;
+    std::vector<double> d(static_cast<std::size_t>(n), 0.0);
+    {
+        const std::vector<std::int32_t> diag = diagonalPositions(a);
+        for (std::int32_t i = 0; i < n; ++i)
+            if (diag[i] >= 0) d[i] = std::abs(a.values[diag[i]]);
+    }
+    auto strong = [&](std::int32_t i, std::int32_t p) {
+        const std::int32_t j = a.colIdx[p];
+        if (j == i) return false;
+        if (d[i] == 0.0 || d[j] == 0.0) return true;
+        return std::abs(a.values[p]) >= theta * std::sqrt(d[i] * d[j]);
+    };
+
+    // Symmetric strength graph in compressed rows: every strong (i, j) links i to j and j to i.
+    std::vector<std::int32_t> nbPtr(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            if (strong(i, p)) {
+                ++nbPtr[i + 1];
+                ++nbPtr[a.colIdx[p] + 1];
+            }
+    for (std::int32_t i = 0; i < n; ++i) nbPtr[i + 1] += nbPtr[i];
+    std::vector<std::int32_t> nb(static_cast<std::size_t>(nbPtr[n]));
+    {
+        std::vector<std::int32_t> cursor(nbPtr.begin(), nbPtr.end() - 1);
+        for (std::int32_t i = 0; i < n; ++i)
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                if (strong(i, p)) {
+                    const std::int32_t j = a.colIdx[p];
+                    nb[cursor[i]++] = j;
+                    nb[cursor[j]++] = i;
+                }
+    }
+    // Sort every list and drop repeated neighbours, compacting in place.
+    std::int32_t out = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const auto first = nb.begin() + nbPtr[i];
+        const auto last = nb.begin() + nbPtr[i + 1];
+        std::sort(first, last);
+        const auto uniqueEnd = std::unique(first, last);
+        const std::int32_t start = out;
+        for (auto it = first; it != uniqueEnd; ++it) nb[out++] = *it;
+        nbPtr[i] = start;
+    }
+    nbPtr[n] = out;
+
+    std::vector<std::int32_t> agg(static_cast<std::size_t>(n), -1);
+    std::int32_t count = 0;
+    // Pass 1: a node whose neighbours are all free starts an aggregate with them.
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (agg[i] >= 0 || nbPtr[i] == nbPtr[i + 1]) continue;
+        bool allFree = true;
+        for (std::int32_t k = nbPtr[i]; k < nbPtr[i + 1] && allFree; ++k) allFree = agg[nb[k]] < 0;
+        if (!allFree) continue;
+        agg[i] = count;
+        for (std::int32_t k = nbPtr[i]; k < nbPtr[i + 1]; ++k) agg[nb[k]] = count;
+        ++count;
+    }
+    // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one.
+    const std::vector<std::int32_t> pass1 = agg;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (pass1[i] >= 0) continue;
+        for (std::int32_t k = nbPtr[i]; k < nbPtr[i + 1]; ++k)
+            if (pass1[nb[k]] >= 0) {
+                agg[i] = pass1[nb[k]];
+                break;
+            }
+    }
+    // Pass 3: what is still free (and not isolated) forms aggregates with its free neighbours.
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (agg[i] >= 0 || nbPtr[i] == nbPtr[i + 1]) continue;
+        agg[i] = count;
+        for (std::int32_t k = nbPtr[i]; k < nbPtr[i + 1]; ++k)
+            if (agg[nb[k]] < 0) agg[nb[k]] = count;
+        ++count;
+    }
+    // Pass 4: a node without strong neighbours is left out only when its diagonal dominates its
+    // couplings, so that the smoother alone resolves it. On coarse levels a row can spread a
+    // large coupling over many individually weak entries; leaving such a node out of the coarse
+    // space loses the near-null vector there and stalls the cycle, so it joins the aggregate of
+    // its strongest aggregated neighbour (the lowest column on ties).
+    const std::vector<std::int32_t> pass3 = agg;
+    for (std::int32_t i = 0; i < n; ++i) {
+        if (pass3[i] >= 0) continue;
+        double coupling = 0.0;
+        double best = 0.0;
+        std::int32_t target = -1;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            const std::int32_t j = a.colIdx[p];
+            if (j == i) continue;
+            const double v = std::abs(a.values[p]);
+            coupling += v;
+            if (pass3[j] >= 0 && v > 0.0 && (v > best || (v == best && j < target))) {
+                best = v;
+                target = j;
+            }
+        }
+        if (target >= 0 && coupling >= kIsolatedDominance * d[i]) agg[i] = pass3[target];
+    }
+    return {std::move(agg), count};
+}
+
+void AmgHierarchy::setup(const CsrMatrix& a)
+{
+    // Copied before the old levels go, so that A may be one of them.
+    CsrMatrix fine;
+    fine.rows = a.rows;
+    fine.rowPtr = a.rowPtr;
+    if (fine.rowPtr.empty()) fine.rowPtr.assign(1, 0);
+    fine.colIdx = a.colIdx;
+    fine.values = a.values;
+    levels.clear();
+    levels.reserve(static_cast<std::size_t>(std::max<std::int32_t>(options.maxLevels, 1)));
+    levels.emplace_back();
+    levels[0].A = std::move(fine);
+    for (std::size_t l = 0;; ++l) {
+        AmgLevel& level = levels[l];
+        const std::int32_t n = level.A.rows;
+        computeSmootherData(level.A, level);
+        level.x.assign(static_cast<std::size_t>(n), 0.0);
+        level.b.assign(static_cast<std::size_t>(n), 0.0);
+        level.r.assign(static_cast<std::size_t>(n), 0.0);
+        if (options.ilu0) factorIlu0(level);
+        if (n <= options.coarseSize) break;
+        if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;
+
+        auto [agg, nc] = aggregate(level.A, options.strength);
+        if (nc == 0 || static_cast<double>(nc) >= 0.9 * static_cast<double>(n)) break;
+
+        CsrMatrix tentative;
+        tentative.rows = n;
+        tentative.cols = nc;
+        tentative.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const bool member = agg[i] >= 0;
+            tentative.rowPtr[i + 1] = tentative.rowPtr[i] + (member ? 1 : 0);
+            if (member) {
+                tentative.colIdx.push_back(agg[i]);
+                tentative.values.push_back(1.0);
+            }
+        }
+        if (options.smoothProlongator) {
+            level.P = smoothedProlongator(level.A, tentative, options);
+        } else {
+            level.P = std::move(tentative);
+        }
+        level.P.rows = n;
+        level.P.cols = nc;
+        level.R = transpose(level.P);
+
+        CsrMatrix coarse = galerkinProduct(level.A, level.P);
+        levels.emplace_back();
+        levels.back().A = std::move(coarse);
+    }
+
+    AmgLevel& last = levels.back();
+    coarseRows = last.A.rows;
+    coarseIterate = coarseRows > maxDenseSize;
+    if (!coarseIterate && coarseRows > 0) {
+        Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(coarseRows, coarseRows);
+        for (std::int32_t i = 0; i < coarseRows; ++i)
+            for (std::int32_t p = last.A.rowPtr[i]; p < last.A.rowPtr[i + 1]; ++p)
+                dense(i, last.A.colIdx[p]) += last.A.values[p];
+        for (std::int32_t i = 0; i < coarseRows; ++i)
+            if (dense(i, i) == 0.0) dense(i, i) = 1.0;
+        // The blocked LU would run its products on Eigen's own OpenMP team; set-ups stay serial.
+        const int threads = omp_get_max_threads();
+        omp_set_num_threads(1);
+        coarseLu.compute(dense);
+        omp_set_num_threads(threads);
+    }
+}
+
+void AmgHierarchy::refresh(const CsrMatrix& a)
+{
+    if (levels.empty()) {
+        setup(a);
+        return;
+    }
+    AmgLevel& fine = levels[0];
+    const std::size_t nnz = a.rowPtr.empty() ? 0 : static_cast<std::size_t>(a.rowPtr.back());
+    // Only the pattern the hierarchy was built for may take new values in place: values from
+    // another pattern of the same size would land in the wrong columns.
+    const bool samePattern =
+        a.rows == fine.A.rows && nnz == fine.A.values.size() && a.values.size() == nnz &&
+        a.rowPtr.size() == fine.A.rowPtr.size() && a.colIdx.size() == nnz &&
+        std::equal(a.rowPtr.begin(), a.rowPtr.end(), fine.A.rowPtr.begin()) &&
+        std::equal(a.colIdx.begin(), a.colIdx.end(), fine.A.colIdx.begin());
+    if (!samePattern) {
+        setup(a);
+        return;
+    }
+    std::copy(a.values.begin(), a.values.end(), fine.A.values.begin());
+    computeSmootherData(fine.A, fine);
+    if (options.ilu0) factorIlu0(fine);
+}
+
+double AmgHierarchy::operatorComplexity() const
+{
+    if (levels.empty()) return 0.0;
+    double total = 0.0;
+    for (const AmgLevel& level : levels) total += static_cast<double>(level.A.nonZeros());
+    const double fine = static_cast<double>(levels[0].A.nonZeros());
+    return total / (fine > 0.0 ? fine : 1.0);
+}
+
+}  // namespace zan

@@ -1,0 +1,60 @@
+#pragma once
+// Block ILU(0): incomplete block LU with zero fill on the pattern of the Newton matrix. The factors
+// overwrite a copy of the matrix: multiplier blocks L_ij below the diagonal (unit block diagonal of L
+// implied), the inverted pivot blocks inverse(U_ii) on the diagonal and U_ij above it.
+//
+// Large systems (more than 20000 block rows) are factorised and swept level by level: rows whose
+// dependencies are all finished form one level and are processed in parallel. Every row performs
+// exactly the same arithmetic as in the serial row order, so the factors and the sweep results are
+// identical on any number of threads.
+#include <cstdint>
+#include <vector>
+
+#include "solvers/block_system.hpp"
+
+namespace zan {
+
+// Level schedules of the two triangular dependency graphs of a block pattern. Level l of the lower
+// graph holds the rows lowerRows[lowerStart[l] .. lowerStart[l+1]), each depending only on rows of
+// earlier levels through its blocks left of the diagonal; likewise for the upper graph (blocks right
+// of the diagonal, processed from the last row up). Empty when the system is solved serially.
+struct IluSchedule {
+    std::vector<std::int32_t> lowerStart;
+    std::vector<std::int32_t> lowerRows;
+    std::vector<std::int32_t> upperStart;
+    std::vector<std::int32_t> upperRows;
+
+    bool empty() const { return lowerStart.empty(); }
+    std::int32_t lowerLevels() const {
+        return lowerStart.empty() ? 0 : static_cast<std::int32_t>(lowerStart.size()) - 1;
+    }
+    std::int32_t upperLevels() const {
+        return upperStart.empty() ? 0 : static_cast<std::int32_t>(upperStart.size()) - 1;
+    }
+};
+
+// Block rows above which the factorisation and the sweeps run level-parallel on the OpenMP team.
+inline constexpr std::int32_t kIluSerialMaxRows = 20000;
+
+// Builds the level schedules of a pattern (row starts and columns, ascending within each row).
+void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                      IluSchedule& schedule);
+
+// Copies a into ilu (reusing its storage) and factorises it in place, serially.
+template <int N>
+void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a);
+
+// As above; above kIluSerialMaxRows rows the schedule is rebuilt from a and the factorisation runs
+// level-parallel, otherwise the schedule is cleared and the factorisation is serial.
+template <int N>
+void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a);
+
+// x = (LU)^-1 r by one forward and one backward block sweep (r and x hold rows*N doubles and may
+// not overlap). With a non-empty schedule the sweeps run level-parallel.
+template <int N>
+void applyBlockIlu0(const BlockPattern<N>& ilu, const double* r, double* x);
+
+template <int N>
+void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, const double* r, double* x);
+
+}  // namespace zan

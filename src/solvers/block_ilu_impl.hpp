@@ -1,0 +1,195 @@
+#pragma once
+// Definitions of the block ILU(0) templates; included by the per-N instantiation units.
+#include <cstddef>
+#include <cstdint>
+
+#include <omp.h>
+
+#include "solvers/block_ilu.hpp"
+#include "solvers/block_system.hpp"
+
+namespace zan {
+
+namespace iludetail {
+
+// c = a * b for row-major N x N blocks (c must not alias a or b).
+template <int N>
+inline void multiplyBlocks(const double* a, const double* b, double* c) {
+    for (int r = 0; r < N; ++r) {
+        double acc[N];
+        for (int k = 0; k < N; ++k) acc[k] = 0.0;
+        for (int m = 0; m < N; ++m) {
+            const double arm = a[r * N + m];
+            for (int k = 0; k < N; ++k) acc[k] += arm * b[m * N + k];
+        }
+        for (int k = 0; k < N; ++k) c[r * N + k] = acc[k];
+    }
+}
+
+// c -= a * b for row-major N x N blocks.
+template <int N>
+inline void subtractProduct(const double* a, const double* b, double* c) {
+    for (int r = 0; r < N; ++r) {
+        double acc[N];
+        for (int k = 0; k < N; ++k) acc[k] = 0.0;
+        for (int m = 0; m < N; ++m) {
+            const double arm = a[r * N + m];
+            for (int k = 0; k < N; ++k) acc[k] += arm * b[m * N + k];
+        }
+        for (int k = 0; k < N; ++k) c[r * N + k] -= acc[k];
+    }
+}
+
+// y -= a * x for one block and N-vectors.
+template <int N>
+inline void subtractBlockTimes(const double* a, const double* x, double* y) {
+    for (int r = 0; r < N; ++r) {
+        double s = 0.0;
+        for (int c = 0; c < N; ++c) s += a[r * N + c] * x[c];
+        y[r] -= s;
+    }
+}
+
+// Eliminates row i against the finished rows above it and inverts its pivot. The matching column of
+// row i for each block of row j is found by merging the two ascending column lists, so the update of
+// every block happens in the same order as with a marker array.
+template <int N>
+void factorRow(BlockPattern<N>& f, std::int32_t i) {
+    const std::int32_t* rowPtr = f.rowPtr.data();
+    const std::int32_t* colIdx = f.colIdx.data();
+    const std::int32_t begin = rowPtr[i];
+    const std::int32_t end = rowPtr[i + 1];
+    for (std::int32_t k = begin; k < end; ++k) {
+        const std::int32_t j = colIdx[k];
+        if (j >= i) break;
+        double* lik = f.block(k);
+        double l[N * N];
+        multiplyBlocks<N>(lik, f.block(f.diagPos[j]), l);
+        for (int e = 0; e < N * N; ++e) lik[e] = l[e];
+        // Blocks of row j right of its diagonal that also occur in row i (necessarily right of k).
+        std::int32_t p = k + 1;
+        for (std::int32_t q = rowPtr[j]; q < rowPtr[j + 1]; ++q) {
+            const std::int32_t c = colIdx[q];
+            if (c <= j) continue;
+            while (p < end && colIdx[p] < c) ++p;
+            if (p == end) break;
+            if (colIdx[p] == c) subtractProduct<N>(l, f.block(q), f.block(p));
+        }
+    }
+    double* pivot = f.block(f.diagPos[i]);
+    invertBlock<N>(pivot, pivot);
+}
+
+// Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j.
+template <int N>
+inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r, double* x) {
+    double y[N];
+    const double* ri = r + static_cast<std::size_t>(i) * N;
+    for (int e = 0; e < N; ++e) y[e] = ri[e];
+    for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
+        const std::int32_t j = f.colIdx[k];
+        if (j >= i) break;
+        subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, y);
+    }
+    double* xi = x + static_cast<std::size_t>(i) * N;
+    for (int e = 0; e < N; ++e) xi[e] = y[e];
+}
+
+// Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j).
+template <int N>
+inline void backwardRow(const BlockPattern<N>& f, std::int32_t i, double* x) {
+    double t[N];
+    double* xi = x + static_cast<std::size_t>(i) * N;
+    for (int e = 0; e < N; ++e) t[e] = xi[e];
+    for (std::int32_t k = f.rowPtr[i + 1] - 1; k >= f.rowPtr[i]; --k) {
+        const std::int32_t j = f.colIdx[k];
+        if (j <= i) break;
+        subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, t);
+    }
+    const double* inv = f.block(f.diagPos[i]);
+    for (int r = 0; r < N; ++r) {
+        double s = 0.0;
+        for (int c = 0; c < N; ++c) s += inv[r * N + c] * t[c];
+        xi[r] = s;
+    }
+}
+
+inline bool runLevelParallel(const IluSchedule& schedule) {
+    return !schedule.empty() && omp_get_max_threads() > 1 && !omp_in_parallel();
+}
+
+template <int N>
+void copyPattern(BlockPattern<N>& to, const BlockPattern<N>& from) {
+    to.rows = from.rows;
+    to.rowPtr.assign(from.rowPtr.begin(), from.rowPtr.end());
+    to.colIdx.assign(from.colIdx.begin(), from.colIdx.end());
+    to.diagPos.assign(from.diagPos.begin(), from.diagPos.end());
+    to.values.assign(from.values.begin(), from.values.end());
+}
+
+}  // namespace iludetail
+
+template <int N>
+void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
+    iludetail::copyPattern<N>(ilu, a);
+    for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::factorRow<N>(ilu, i);
+}
+
+template <int N>
+void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
+    iludetail::copyPattern<N>(ilu, a);
+    if (ilu.rows > kIluSerialMaxRows) {
+        buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
+    } else {
+        schedule = IluSchedule{};
+    }
+    if (!iludetail::runLevelParallel(schedule)) {
+        for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::factorRow<N>(ilu, i);
+        return;
+    }
+    const std::int32_t levels = schedule.lowerLevels();
+    const std::int32_t* start = schedule.lowerStart.data();
+    const std::int32_t* order = schedule.lowerRows.data();
+#pragma omp parallel
+    for (std::int32_t l = 0; l < levels; ++l) {
+#pragma omp for schedule(static)
+        for (std::int32_t p = start[l]; p < start[l + 1]; ++p) iludetail::factorRow<N>(ilu, order[p]);
+    }
+}
+
+template <int N>
+void applyBlockIlu0(const BlockPattern<N>& ilu, const double* r, double* x) {
+    for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::forwardRow<N>(ilu, i, r, x);
+    for (std::int32_t i = ilu.rows - 1; i >= 0; --i) iludetail::backwardRow<N>(ilu, i, x);
+}
+
+template <int N>
+void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, const double* r, double* x) {
+    if (!iludetail::runLevelParallel(schedule)) {
+        applyBlockIlu0<N>(ilu, r, x);
+        return;
+    }
+    const std::int32_t lowerLevels = schedule.lowerLevels();
+    const std::int32_t upperLevels = schedule.upperLevels();
+    const std::int32_t* lowerStart = schedule.lowerStart.data();
+    const std::int32_t* lowerRows = schedule.lowerRows.data();
+    const std::int32_t* upperStart = schedule.upperStart.data();
+    const std::int32_t* upperRows = schedule.upperRows.data();
+#pragma omp parallel
+    {
+        for (std::int32_t l = 0; l < lowerLevels; ++l) {
+#pragma omp for schedule(static)
+            for (std::int32_t p = lowerStart[l]; p < lowerStart[l + 1]; ++p) {
+                iludetail::forwardRow<N>(ilu, lowerRows[p], r, x);
+            }
+        }
+        for (std::int32_t l = 0; l < upperLevels; ++l) {
+#pragma omp for schedule(static)
+            for (std::int32_t p = upperStart[l]; p < upperStart[l + 1]; ++p) {
+                iludetail::backwardRow<N>(ilu, upperRows[p], x);
+            }
+        }
+    }
+}
+
+}  // namespace zan

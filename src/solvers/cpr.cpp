@@ -1,0 +1,155 @@
+// CPR preconditioner, non-template parts: weight names and settings, the inner pressure GMRES and
+// the pressure-matrix dump.
+#include "solvers/cpr.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "solvers/fgmres.hpp"
+
+namespace zan {
+
+const char* cprWeightsName(CprWeights kind) {
+    switch (kind) {
+        case CprWeights::TrueImpes:
+            return "true-IMPES";
+        case CprWeights::QuasiImpes:
+            return "quasi-IMPES";
+        case CprWeights::TotalMass:
+            break;
+    }
+    return "total mass";
+}
+
+CprWeights cprWeightsFromSetting(const char* value, bool hasTemperature) {
+    if (value == nullptr) return hasTemperature ? CprWeights::TrueImpes : CprWeights::TotalMass;
+    if (std::strcmp(value, "trueimpes") == 0) return CprWeights::TrueImpes;
+    if (std::strcmp(value, "qimpes") == 0) return CprWeights::QuasiImpes;
+    return CprWeights::TotalMass;
+}
+
+void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* b, double* x, double tolerance,
+                      std::vector<double>& basis, std::vector<double>& directions, std::vector<double>& work,
+                      std::vector<double>& hessenberg, std::vector<double>& cosines,
+                      std::vector<double>& sines, std::vector<double>& residuals) {
+    constexpr std::int32_t kBudget = 30;  // iterations in all
+    constexpr std::int32_t kCycle = 30;   // iterations per restart cycle
+    const std::int64_t n = a.rows;
+    const auto un = static_cast<std::size_t>(n);
+    if (basis.size() < un * (kCycle + 1)) basis.resize(un * (kCycle + 1));
+    if (directions.size() < un * kCycle) directions.resize(un * kCycle);
+    if (work.size() < un) work.resize(un);
+    hessenberg.assign(static_cast<std::size_t>(kCycle + 1) * kCycle, 0.0);
+    cosines.assign(kCycle, 0.0);
+    sines.assign(kCycle, 0.0);
+    residuals.assign(kCycle + 1, 0.0);
+    double* hess = hessenberg.data();
+    const auto H = [&](std::int32_t row, std::int32_t col) -> double& {
+        return hess[static_cast<std::size_t>(col) * (kCycle + 1) + row];
+    };
+    const auto vec = [&](std::vector<double>& v, std::int32_t k) {
+        return v.data() + static_cast<std::size_t>(k) * un;
+    };
+    double* w = work.data();
+    double* g = residuals.data();
+
+    std::fill(x, x + n, 0.0);
+    const double beta0 = krylovNorm(n, b);
+    if (beta0 == 0.0) return;
+
+    std::int32_t total = 0;
+    while (total < kBudget) {
+        double* v0 = vec(basis, 0);
+        a.residual(b, x, v0);
+        const double beta = krylovNorm(n, v0);
+        if (tolerance >= beta / beta0) return;
+        for (std::int64_t i = 0; i < n; ++i) v0[i] /= beta;
+        std::fill(g, g + kCycle + 1, 0.0);
+        g[0] = beta;
+
+        bool converged = false;
+        bool stalled = false;
+        std::int32_t k = 0;
+        for (std::int32_t j = 0; j < kCycle && total < kBudget; ++j) {
+            double* zj = vec(directions, j);
+            amg.apply(vec(basis, j), zj);
+            a.multiply(zj, w);
+            for (std::int32_t q = 0; q <= j + 1; ++q) H(q, j) = 0.0;
+            gramSchmidtTwice(n, j + 1, basis.data(), w, &H(0, j));
+            const double wnorm = krylovNorm(n, w);
+            H(j + 1, j) = wnorm;
+            if (wnorm > 0.0) {
+                double* next = vec(basis, j + 1);
+                for (std::int64_t i = 0; i < n; ++i) next[i] = w[i] / wnorm;
+            }
+            for (std::int32_t q = 0; q < j; ++q) {
+                const double h0 = H(q, j);
+                const double h1 = H(q + 1, j);
+                H(q, j) = cosines[q] * h0 + sines[q] * h1;
+                H(q + 1, j) = cosines[q] * h1 - sines[q] * h0;
+            }
+            ++total;
+            const double rho = std::hypot(H(j, j), H(j + 1, j));
+            if (!(rho > 0.0)) {
+                // A direction that adds nothing would make the projected system singular.
+                stalled = true;
+                break;
+            }
+            cosines[j] = H(j, j) / rho;
+            sines[j] = H(j + 1, j) / rho;
+            H(j, j) = rho;
+            H(j + 1, j) = 0.0;
+            g[j + 1] = -sines[j] * g[j];
+            g[j] = cosines[j] * g[j];
+            k = j + 1;
+            if (tolerance >= std::abs(g[j + 1]) / beta0) {
+                converged = true;
+                break;
+            }
+            if (wnorm == 0.0) break;
+        }
+        if (k > 0) {
+            double y[kCycle];
+            for (std::int32_t i = k - 1; i >= 0; --i) {
+                double s = g[i];
+                for (std::int32_t l = i + 1; l < k; ++l) s -= H(i, l) * y[l];
+                y[i] = s / H(i, i);
+            }
+            for (std::int32_t i = 0; i < k; ++i) {
+                const double* zi = vec(directions, i);
+                for (std::int64_t e = 0; e < n; ++e) x[e] += y[i] * zi[e];
+            }
+        }
+        if (converged || stalled) return;
+    }
+}
+
+bool writePressureMatrix(const char* path, const CsrMatrix& a) {
+    std::FILE* f = std::fopen(path, "wb");
+    if (f == nullptr) return false;
+    const std::int32_t rows = a.rows;
+    const std::int32_t nnz = a.nonZeros();
+    bool ok = std::fwrite(&rows, sizeof rows, 1, f) == 1 && std::fwrite(&nnz, sizeof nnz, 1, f) == 1;
+    ok = ok && std::fwrite(a.rowPtr.data(), sizeof(std::int32_t), a.rowPtr.size(), f) == a.rowPtr.size();
+    ok = ok && std::fwrite(a.colIdx.data(), sizeof(std::int32_t), a.colIdx.size(), f) == a.colIdx.size();
+    ok = ok && std::fwrite(a.values.data(), sizeof(double), a.values.size(), f) == a.values.size();
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
+bool dumpPressureMatrixOnce(const CsrMatrix& a) {
+    static const std::string path = [] {
+        const char* p = std::getenv("ZAN_DUMP_AP");
+        return std::string(p != nullptr ? p : "");
+    }();
+    static std::atomic<bool> done{false};
+    if (path.empty() || done.exchange(true)) return false;
+    return writePressureMatrix(path.c_str(), a);
+}
+
+}  // namespace zan

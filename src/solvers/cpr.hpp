@@ -1,0 +1,80 @@
+#pragma once
+// Two-stage constrained-pressure-residual preconditioner for the block Newton system. Stage one
+// reduces each cell's equations to one pressure equation by weights, solves that scalar system
+// approximately by smoothed-aggregation multigrid (one V-cycle, or an inner GMRES when a pressure
+// tolerance is set) and puts the correction into variable 0 of every cell; an optional thermal stage
+// does the same for the last variable. Stage two applies block ILU(0) to what stage one left:
+//   M^-1 v = z1 + (LU)^-1 (v - A z1).
+#include <cstdint>
+#include <vector>
+
+#include "solvers/amg.hpp"
+#include "solvers/block_ilu.hpp"
+#include "solvers/block_system.hpp"
+#include "solvers/sparse_kernels.hpp"
+
+namespace zan {
+
+// How the equations of a cell are combined into its pressure equation.
+enum class CprWeights : std::int32_t {
+    QuasiImpes = 0,  // row 0 of the inverse of the cell's diagonal block
+    TotalMass = 1,   // equal weights on the mass balances, normalised by their summed pressure derivative
+    TrueImpes = 2,   // supplied by the driver: row 0 of the inverse of the cell's accumulation block
+};
+
+// "true-IMPES", "quasi-IMPES" or "total mass".
+const char* cprWeightsName(CprWeights kind);
+
+// The weights chosen by a ZAN_CPR_WEIGHTS value: "trueimpes" and "qimpes" select those, any other
+// set value total mass; unset (null) means total mass without temperature and true-IMPES with it.
+CprWeights cprWeightsFromSetting(const char* value, bool hasTemperature);
+
+template <int N>
+class CprPreconditioner {
+  public:
+    const BlockPattern<N>* pattern = nullptr;  // block matrix of the last set-up (not owned)
+    AmgHierarchy pressureAmg;
+    AmgHierarchy temperatureAmg;
+    bool thermalStage = false;
+    double pressureTolerance = 0.0;  // > 0: inner GMRES to this relative tolerance instead of one V-cycle
+    CsrMatrix pressureMatrix;        // last pressure matrix, kept only when pressureTolerance > 0
+    std::vector<double> innerBasis, innerDirections, innerWork;
+    std::vector<double> innerHessenberg, innerCosines, innerSines, innerResiduals;
+    std::vector<double> temperatureResidual, temperatureCorrection;
+    std::int32_t weightsKind = static_cast<std::int32_t>(CprWeights::TotalMass);
+    std::int32_t massEquations = N;        // leading equations that are mass balances
+    BlockPattern<N> ilu;                   // factorised copy of the block matrix
+    std::vector<double> weights;           // n*N, cell-major, of the last set-up
+    std::vector<double> trueImpesWeights;  // n*N, replaced by the driver before each set-up
+    std::vector<double> pressureResidual, pressureCorrection;
+    std::vector<double> work;     // A z, then the stage-two residual
+    std::vector<double> iluWork;  // result of the ILU sweeps
+    IluSchedule iluSchedule;      // level schedule of the ILU on large systems
+
+    CprPreconditioner(const AmgOptions& options, CprWeights kind, std::int32_t massEquationCount);
+
+    // Builds weights, pressure matrix, multigrid (refreshed instead of rebuilt when reuse is set and a
+    // hierarchy exists) and the ILU factors from the current block matrix.
+    void setup(const BlockPattern<N>& a, bool reuse);
+    // z = M^-1 v (rows*N doubles each, not overlapping); only after a set-up on the same matrix.
+    void apply(const double* v, double* z);
+
+    CprWeights kind() const { return static_cast<CprWeights>(weightsKind); }
+};
+
+// The inner pressure solve: restarted GMRES on A x = b, right-preconditioned by one V-cycle of amg,
+// at most 30 iterations in all; x starts at 0. The work vectors are sized here.
+void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* b, double* x, double tolerance,
+                      std::vector<double>& basis, std::vector<double>& directions, std::vector<double>& work,
+                      std::vector<double>& hessenberg, std::vector<double>& cosines,
+                      std::vector<double>& sines, std::vector<double>& residuals);
+
+// Writes the pressure matrix once per process to the file named by ZAN_DUMP_AP, when that is set:
+// int32 rows, int32 stored entries, int32 row starts, int32 columns, float64 values. A file that
+// cannot be opened is skipped. Returns true when this call wrote the file.
+bool dumpPressureMatrixOnce(const CsrMatrix& a);
+
+// Writes the matrix in that layout to path; returns false when the file cannot be written.
+bool writePressureMatrix(const char* path, const CsrMatrix& a);
+
+}  // namespace zan

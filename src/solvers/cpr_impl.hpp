@@ -1,0 +1,178 @@
+#pragma once
+// Definitions of the CPR preconditioner template; included by the per-N instantiation units.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+#include "solvers/block_ilu.hpp"
+#include "solvers/cpr.hpp"
+#include "solvers/parallel_rows.hpp"
+
+namespace zan {
+
+template <int N>
+CprPreconditioner<N>::CprPreconditioner(const AmgOptions& options, CprWeights kind,
+                                        std::int32_t massEquationCount)
+    : pressureAmg(options),
+      temperatureAmg(options),
+      weightsKind(static_cast<std::int32_t>(kind)),
+      massEquations(massEquationCount) {
+    for (AmgHierarchy* h : {&pressureAmg, &temperatureAmg}) {
+        h->maxDenseSize = 2000;
+        h->coarseIterations = 10;
+    }
+}
+
+template <int N>
+void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
+    const std::int32_t n = a.rows;
+    const std::size_t nn = static_cast<std::size_t>(n) * N;
+    pattern = &a;
+    weights.assign(nn, 0.0);
+
+    // Weights of every cell.
+    const bool supplied = kind() == CprWeights::TrueImpes && trueImpesWeights.size() == nn;
+    if (supplied) {
+        std::copy(trueImpesWeights.begin(), trueImpesWeights.end(), weights.begin());
+    } else if (kind() == CprWeights::TotalMass) {
+        const int t = std::clamp<std::int32_t>(massEquations, 0, N);
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (t < 1) break;
+            const double* d = a.block(a.diagPos[i]);
+            double s = 0.0;
+            for (int r = 0; r < t; ++r) s += d[r * N];
+            const double c = std::abs(s) > 0.0 ? 1.0 / s : 1.0;
+            for (int e = 0; e < t; ++e) weights[static_cast<std::size_t>(i) * N + e] = c;
+        }
+    } else {
+        // Quasi-IMPES, and true-IMPES without a usable supplied vector.
+        double inv[N * N];
+        for (std::int32_t i = 0; i < n; ++i) {
+            invertBlock<N>(a.block(a.diagPos[i]), inv);
+            for (int e = 0; e < N; ++e) weights[static_cast<std::size_t>(i) * N + e] = inv[e];
+        }
+    }
+
+    // Pressure matrix: the weighted sum of the pressure columns of the blocks of each row.
+    CsrMatrix ap;
+    ap.rows = n;
+    ap.cols = 0;
+    ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
+    ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
+    ap.values.resize(a.colIdx.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+        const double* w = weights.data() + static_cast<std::size_t>(i) * N;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            const double* b = a.block(p);
+            double s = 0.0;
+            for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
+            ap.values[static_cast<std::size_t>(p)] = s;
+        }
+    }
+    dumpPressureMatrixOnce(ap);
+
+    if (reuse && !pressureAmg.levels.empty()) {
+        pressureAmg.refresh(ap);
+    } else {
+        pressureAmg.setup(ap);
+    }
+    if (pressureTolerance > 0.0) {
+        pressureMatrix = std::move(ap);
+    } else {
+        pressureMatrix = CsrMatrix{};
+    }
+
+    if (thermalStage) {
+        CsrMatrix at;
+        at.rows = n;
+        at.cols = 0;
+        at.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
+        at.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
+        at.values.resize(a.colIdx.size());
+        for (std::size_t p = 0; p < a.colIdx.size(); ++p) {
+            at.values[p] = a.block(static_cast<std::int32_t>(p))[(N - 1) * N + (N - 1)];
+        }
+        if (reuse && !temperatureAmg.levels.empty()) {
+            temperatureAmg.refresh(at);
+        } else {
+            temperatureAmg.setup(at);
+        }
+        temperatureResidual.assign(static_cast<std::size_t>(n), 0.0);
+        temperatureCorrection.assign(static_cast<std::size_t>(n), 0.0);
+    }
+
+    factorBlockIlu0<N>(ilu, iluSchedule, a);
+
+    pressureResidual.assign(static_cast<std::size_t>(n), 0.0);
+    pressureCorrection.assign(static_cast<std::size_t>(n), 0.0);
+    work.assign(nn, 0.0);
+    iluWork.assign(nn, 0.0);
+}
+
+template <int N>
+void CprPreconditioner<N>::apply(const double* v, double* z) {
+    if (pattern == nullptr) return;  // never set up: there is nothing to apply
+    const std::int32_t n = pattern->rows;
+    const double* w = weights.data();
+    double* rp = pressureResidual.data();
+    double* dp = pressureCorrection.data();
+
+    // Restriction to the pressure equations.
+    parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            const std::size_t o = static_cast<std::size_t>(i) * N;
+            double s = 0.0;
+            for (int e = 0; e < N; ++e) s += w[o + e] * v[o + e];
+            rp[i] = s;
+        }
+    });
+    if (pressureTolerance > 0.0 && pressureMatrix.rows == n) {
+        cprPressureGmres(pressureMatrix, pressureAmg, rp, dp, pressureTolerance, innerBasis, innerDirections,
+                         innerWork, innerHessenberg, innerCosines, innerSines, innerResiduals);
+    } else {
+        pressureAmg.apply(rp, dp);
+    }
+
+    // Prolongation into variable 0 of every cell.
+    parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            double* zi = z + static_cast<std::size_t>(i) * N;
+            zi[0] = dp[i];
+            for (int e = 1; e < N; ++e) zi[e] = 0.0;
+        }
+    });
+
+    if (thermalStage && temperatureResidual.size() == static_cast<std::size_t>(n)) {
+        blockMultiply<N>(*pattern, z, work.data());
+        for (std::int32_t i = 0; i < n; ++i) {
+            const std::size_t e = static_cast<std::size_t>(i) * N + (N - 1);
+            temperatureResidual[static_cast<std::size_t>(i)] = v[e] - work[e];
+        }
+        temperatureAmg.apply(temperatureResidual.data(), temperatureCorrection.data());
+        for (std::int32_t i = 0; i < n; ++i) {
+            z[static_cast<std::size_t>(i) * N + (N - 1)] +=
+                temperatureCorrection[static_cast<std::size_t>(i)];
+        }
+    }
+
+    // Stage two on the residual that stage one left: z += (LU)^-1 (v - A z).
+    double* wk = work.data();
+    blockMultiply<N>(*pattern, z, wk);
+    parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::size_t e = static_cast<std::size_t>(begin) * N; e < static_cast<std::size_t>(end) * N;
+             ++e) {
+            wk[e] = v[e] - wk[e];
+        }
+    });
+    applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
+    const double* iw = iluWork.data();
+    parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::size_t e = static_cast<std::size_t>(begin) * N; e < static_cast<std::size_t>(end) * N;
+             ++e) {
+            z[e] += iw[e];
+        }
+    });
+}
+
+}  // namespace zan

@@ -1,0 +1,76 @@
+#pragma once
+// Direct sparse solve of the block Newton system: the blocks are expanded into the scalar matrix
+// (row i*N + r, column j*N + c for entry (r, c) of block (i, j), explicit zeros kept) and factorised
+// by Eigen's sparse LU. The symbolic analysis is kept between solves and redone whenever the block
+// pattern changes (wells opened or closed change the couplings without changing the row count); the
+// numeric factorisation is redone at every solve.
+#include <cstdint>
+#include <vector>
+
+#include <Eigen/SparseCore>
+#include <Eigen/SparseLU>
+
+#include "solvers/block_system.hpp"
+
+namespace zan {
+
+struct DirectSolver {
+    using Matrix = Eigen::SparseMatrix<double>;
+
+    Matrix matrix;                  // scalar matrix of the last factorisation, compressed
+    Eigen::SparseLU<Matrix> lu;     // symbolic analysis and numeric factors of matrix
+    bool analysed = false;          // a symbolic analysis exists
+    std::int32_t analysedRows = 0;  // scalar rows of the analysed matrix
+    // Block structure the analysis belongs to; a different structure is analysed again.
+    std::int32_t analysedBlockSize = 0;
+    std::vector<std::int32_t> analysedRowPtr;
+    std::vector<std::int32_t> analysedColIdx;
+    bool factorised = false;    // the last numeric factorisation succeeded
+    std::int64_t analyses = 0;  // symbolic analyses done so far
+};
+
+// Builds the scalar matrix from a block system given by its raw arrays and factorises it; returns
+// true when the numeric factorisation succeeded.
+bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, const std::int32_t* rowPtr,
+                       const std::int32_t* colIdx, const double* values);
+
+template <int N>
+bool buildDirectMatrix(DirectSolver& solver, const BlockPattern<N>& a) {
+    return buildDirectMatrix(solver, a.rows, N, a.rowPtr.data(), a.colIdx.data(), a.values.data());
+}
+
+// Solves with the current factors. Writes x (rows*N doubles) and returns true only when the last
+// factorisation succeeded and every entry of the solution is finite; otherwise x is left unchanged.
+bool directSolve(DirectSolver& solver, const double* b, double* x);
+
+inline bool directSolve(DirectSolver& solver, const std::vector<double>& b, std::vector<double>& x) {
+    const auto size = static_cast<std::size_t>(solver.matrix.rows());
+    if (!solver.factorised || b.size() != size || x.size() != size) return false;
+    return directSolve(solver, b.data(), x.data());
+}
+
+// When the driver takes the direct path: sizes are scalar system sizes n*N.
+struct DirectSolvePolicy {
+    std::int64_t directBelow = 2000;  // ZAN_DIRECT_BELOW: systems smaller than this are solved directly
+    std::int64_t directMax = 20000;   // ZAN_DIRECT_MAX: largest system a failed iterative solve falls back on
+};
+
+// The policy from ZAN_DIRECT_BELOW and ZAN_DIRECT_MAX, read once per process; unset or malformed
+// values keep the defaults.
+const DirectSolvePolicy& directSolvePolicy();
+
+// Parses one non-negative integer switch; returns fallback when text is null, empty or malformed.
+std::int64_t parseDirectSize(const char* text, std::int64_t fallback);
+
+// The direct path replaces the iterative solve when the case asks for the direct solver or the
+// system is small.
+inline bool useDirectPath(const DirectSolvePolicy& policy, bool caseAsksDirect, std::int64_t systemSize) {
+    return caseAsksDirect || systemSize < policy.directBelow;
+}
+
+// A failed iterative solve falls back on the direct solve up to this size.
+inline bool allowDirectFallback(const DirectSolvePolicy& policy, std::int64_t systemSize) {
+    return systemSize <= policy.directMax;
+}
+
+}  // namespace zan

@@ -1,0 +1,236 @@
+// Restarted flexible GMRES with two-pass classical Gram-Schmidt and Givens rotations.
+#include "solvers/fgmres.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <omp.h>
+
+namespace zan {
+
+namespace {
+
+constexpr int kPartialStride = 128;  // per-thread inner-product buffer; m + 1 <= 121 fits
+
+bool runParallel(std::int64_t n) {
+    return n > kKrylovSerialMax && omp_get_max_threads() > 1 && !omp_in_parallel();
+}
+
+void threadRange(std::int64_t n, int t, int threads, std::int64_t& begin, std::int64_t& end) {
+    const std::int64_t base = n / threads;
+    const std::int64_t extra = n % threads;
+    begin = t * base + std::min<std::int64_t>(t, extra);
+    end = begin + base + (t < extra ? 1 : 0);
+}
+
+// One Gram-Schmidt pass over [begin, end): partial inner products with the k basis vectors.
+void partialDots(std::int64_t n, std::int32_t k, const double* basis, const double* w, std::int64_t begin,
+                 std::int64_t end, double* out) {
+    for (std::int32_t q = 0; q < k; ++q) {
+        const double* v = basis + static_cast<std::size_t>(q) * n;
+        double s = 0.0;
+        for (std::int64_t i = begin; i < end; ++i) s += v[i] * w[i];
+        out[q] = s;
+    }
+}
+
+void subtractCombination(std::int64_t n, std::int32_t k, const double* basis, const double* h, double* w,
+                         std::int64_t begin, std::int64_t end) {
+    for (std::int32_t q = 0; q < k; ++q) {
+        const double* v = basis + static_cast<std::size_t>(q) * n;
+        const double hq = h[q];
+        for (std::int64_t i = begin; i < end; ++i) w[i] -= hq * v[i];
+    }
+}
+
+void scale(std::int64_t n, double factor, const double* from, double* to) {
+#pragma omp parallel for schedule(static) if (runParallel(n))
+    for (std::int64_t i = 0; i < n; ++i) to[i] = from[i] * factor;
+}
+
+}  // namespace
+
+double krylovDot(std::int64_t n, const double* a, const double* b) {
+    if (!runParallel(n)) {
+        double s = 0.0;
+        for (std::int64_t i = 0; i < n; ++i) s += a[i] * b[i];
+        return s;
+    }
+    std::vector<double> partial(static_cast<std::size_t>(omp_get_max_threads()), 0.0);
+    int used = 1;
+#pragma omp parallel
+    {
+        const int t = omp_get_thread_num();
+        const int threads = omp_get_num_threads();
+#pragma omp single
+        used = threads;
+        std::int64_t begin = 0;
+        std::int64_t end = 0;
+        threadRange(n, t, threads, begin, end);
+        double s = 0.0;
+        for (std::int64_t i = begin; i < end; ++i) s += a[i] * b[i];
+        partial[static_cast<std::size_t>(t)] = s;
+    }
+    double s = 0.0;
+    for (int t = 0; t < used; ++t) s += partial[static_cast<std::size_t>(t)];
+    return s;
+}
+
+double krylovNorm(std::int64_t n, const double* a) {
+    return std::sqrt(krylovDot(n, a, a));
+}
+
+void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h) {
+    double coeff[kPartialStride];
+    if (!runParallel(n)) {
+        for (int pass = 0; pass < 2; ++pass) {
+            partialDots(n, k, basis, w, 0, n, coeff);
+            subtractCombination(n, k, basis, coeff, w, 0, n);
+            for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
+        }
+        return;
+    }
+    const int maxThreads = omp_get_max_threads();
+    std::vector<double> partial(static_cast<std::size_t>(maxThreads) * kPartialStride, 0.0);
+    for (int pass = 0; pass < 2; ++pass) {
+#pragma omp parallel
+        {
+            const int t = omp_get_thread_num();
+            const int threads = omp_get_num_threads();
+            std::int64_t begin = 0;
+            std::int64_t end = 0;
+            threadRange(n, t, threads, begin, end);
+            partialDots(n, k, basis, w, begin, end,
+                        partial.data() + static_cast<std::size_t>(t) * kPartialStride);
+#pragma omp barrier
+            // Every thread adds the partial sums in thread order, so all see the same coefficients.
+            double local[kPartialStride];
+            for (std::int32_t q = 0; q < k; ++q) {
+                double s = 0.0;
+                for (int u = 0; u < threads; ++u)
+                    s += partial[static_cast<std::size_t>(u) * kPartialStride + q];
+                local[q] = s;
+            }
+            subtractCombination(n, k, basis, local, w, begin, end);
+#pragma omp single
+            for (std::int32_t q = 0; q < k; ++q) coeff[q] = local[q];
+        }
+        for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
+    }
+}
+
+FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& op, const LinearMap& precond,
+                       const double* b, double* x, double tolerance, std::int32_t maxIterations,
+                       std::int32_t restart) {
+    const std::int64_t n = size;
+    const std::int32_t m = std::clamp<std::int32_t>(restart, 1, kFgmresMaxRestart);
+    const std::size_t un = static_cast<std::size_t>(n);
+    FgmresResult result;
+
+    if (ws.basis.size() < un * (m + 1)) ws.basis.resize(un * (m + 1));
+    if (ws.directions.size() < un * m) ws.directions.resize(un * m);
+    if (ws.work.size() < un) ws.work.resize(un);
+    ws.hessenberg.assign(static_cast<std::size_t>(m + 1) * m, 0.0);
+    ws.cosines.assign(static_cast<std::size_t>(m), 0.0);
+    ws.sines.assign(static_cast<std::size_t>(m), 0.0);
+    ws.residuals.assign(static_cast<std::size_t>(m + 1), 0.0);
+
+    double* basis = ws.basis.data();
+    double* dirs = ws.directions.data();
+    double* w = ws.work.data();
+    double* hess = ws.hessenberg.data();
+    double* cs = ws.cosines.data();
+    double* sn = ws.sines.data();
+    double* g = ws.residuals.data();
+    const auto H = [&](std::int32_t row, std::int32_t col) -> double& {
+        return hess[static_cast<std::size_t>(col) * (m + 1) + row];
+    };
+    const auto vec = [&](double* base, std::int32_t k) { return base + static_cast<std::size_t>(k) * un; };
+
+    const double bnorm = krylovNorm(n, b);
+    if (bnorm == 0.0) {
+        std::fill(x, x + n, 0.0);
+        result.converged = true;
+        return result;
+    }
+
+    bool stalled = false;
+    do {
+        // True residual at the start of every cycle.
+        double* v0 = vec(basis, 0);
+        op(x, v0);
+#pragma omp parallel for schedule(static) if (runParallel(n))
+        for (std::int64_t i = 0; i < n; ++i) v0[i] = b[i] - v0[i];
+        const double beta = krylovNorm(n, v0);
+        result.residual = beta / bnorm;
+        if (tolerance >= result.residual) {
+            result.converged = true;
+            break;
+        }
+        if (result.iterations >= maxIterations) break;
+        scale(n, 1.0 / beta, v0, v0);
+        std::fill(g, g + m + 1, 0.0);
+        g[0] = beta;
+
+        std::int32_t k = 0;  // columns of this cycle that enter the update
+        for (std::int32_t j = 0;; ++j) {
+            if (result.iterations >= maxIterations) break;
+            double* zj = vec(dirs, j);
+            precond(vec(basis, j), zj);
+            op(zj, w);
+            for (std::int32_t q = 0; q <= j + 1; ++q) H(q, j) = 0.0;
+            gramSchmidtTwice(n, j + 1, basis, w, &H(0, j));
+            const double wnorm = krylovNorm(n, w);
+            H(j + 1, j) = wnorm;
+            if (wnorm > 0.0) scale(n, 1.0 / wnorm, w, vec(basis, j + 1));
+            for (std::int32_t q = 0; q < j; ++q) {
+                const double a = H(q, j);
+                const double c = H(q + 1, j);
+                H(q, j) = cs[q] * a + sn[q] * c;
+                H(q + 1, j) = cs[q] * c - sn[q] * a;
+            }
+            const double rho = std::hypot(H(j, j), H(j + 1, j));
+            ++result.iterations;
+            if (!(rho > 0.0)) {
+                // The new direction adds nothing (for example a zero preconditioner output): the
+                // projected system is singular, so the column is dropped and the solve stops with
+                // the residual it has reached instead of reporting a false convergence.
+                stalled = true;
+                break;
+            }
+            cs[j] = H(j, j) / rho;
+            sn[j] = H(j + 1, j) / rho;
+            H(j, j) = rho;
+            H(j + 1, j) = 0.0;
+            g[j + 1] = -sn[j] * g[j];
+            g[j] = cs[j] * g[j];
+            k = j + 1;
+            result.residual = std::abs(g[j + 1]) / bnorm;
+            if (tolerance >= result.residual || wnorm == 0.0) break;
+            if (j + 1 >= m) break;
+        }
+
+        if (k > 0) {
+            double y[kFgmresMaxRestart];
+            for (std::int32_t i = k - 1; i >= 0; --i) {
+                double s = g[i];
+                for (std::int32_t l = i + 1; l < k; ++l) s -= H(i, l) * y[l];
+                y[i] = s / H(i, i);
+            }
+#pragma omp parallel for schedule(static) if (runParallel(n))
+            for (std::int64_t e = 0; e < n; ++e) {
+                double s = 0.0;
+                for (std::int32_t i = 0; i < k; ++i) s += y[i] * dirs[static_cast<std::size_t>(i) * un + e];
+                x[e] += s;
+            }
+        }
+        if (tolerance >= result.residual && !stalled) {
+            result.converged = true;
+            break;
+        }
+    } while (!stalled && result.iterations < maxIterations);
+    return result;
+}
+
+}  // namespace zan

@@ -1,0 +1,52 @@
+#pragma once
+// Restarted flexible GMRES, right-preconditioned (by the CPR preconditioner in the simulator). The
+// preconditioned directions are stored, so the preconditioner may change from one iteration to the
+// next. Norms and inner products of more than 50000 entries run on the OpenMP team, summed in thread
+// order so that a given thread count always gives the same result.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace zan {
+
+struct FgmresResult {
+    std::int32_t iterations = 0;  // Krylov iterations over all restart cycles
+    double residual = 0.0;        // last relative residual: true at a cycle start, Givens estimate inside
+    bool converged = false;       // residual <= tolerance was reached
+};
+
+// Work arrays reused by every call; they grow when needed and keep their capacity.
+struct FgmresWorkspace {
+    std::vector<double> basis;       // nN x (m+1): V_0 .. V_m, vector k at offset k*nN
+    std::vector<double> directions;  // nN x m: Z_k = M^-1 V_k
+    std::vector<double> work;        // nN: the new vector of each iteration
+    std::vector<double> hessenberg;  // (m+1) x m, column j at offset j*(m+1)
+    std::vector<double> cosines;     // m
+    std::vector<double> sines;       // m
+    std::vector<double> residuals;   // m+1: the rotated right-hand side g
+};
+
+// y = Op(x) for vectors of the system size.
+using LinearMap = std::function<void(const double* x, double* y)>;
+
+// Largest restart length; also bounds the per-thread inner-product buffers.
+inline constexpr std::int32_t kFgmresMaxRestart = 120;
+
+// Solves A x = b with x as initial guess (overwritten). op computes A x, precond computes M^-1 v.
+// The relative residual is ||b - A x|| / ||b||; b = 0 gives x = 0. maxIterations below 1 does no
+// iteration and returns the true residual of the initial guess.
+FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& op, const LinearMap& precond,
+                       const double* b, double* x, double tolerance, std::int32_t maxIterations,
+                       std::int32_t restart);
+
+// Vector kernels shared with the inner pressure solve of the CPR preconditioner: parallel above
+// kKrylovSerialMax entries, partial sums combined in thread order.
+inline constexpr std::int64_t kKrylovSerialMax = 50000;
+double krylovDot(std::int64_t n, const double* a, const double* b);
+double krylovNorm(std::int64_t n, const double* a);
+
+// Orthogonalises w against the k vectors basis[0..k) (each of length n, stored one after the other)
+// by classical Gram-Schmidt done twice; adds the coefficients of both passes to h[0..k).
+void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h);
+
+}  // namespace zan

@@ -1,0 +1,44 @@
+#pragma once
+// Row-parallel loops of the solvers: a static partition of the rows into one contiguous range per
+// OpenMP thread (the first n mod T threads take one row more), or a single range on the calling
+// thread when the loop is small. Each row is handled by exactly one thread, so results do not depend
+// on the thread count.
+#include <cstdint>
+
+#include <omp.h>
+
+namespace zan {
+
+// Loops over at most this many rows run on one thread.
+inline constexpr std::int32_t kRowsSerialMax = 20000;      // scalar sparse kernels and multigrid
+inline constexpr std::int32_t kBlockRowsSerialMax = 5000;  // block matrix-vector product
+
+// The rows [begin, end) of thread t of T for n rows.
+inline void staticRowRange(std::int32_t n, int t, int T, std::int32_t& begin, std::int32_t& end)
+{
+    const std::int32_t base = n / T;
+    const std::int32_t extra = n % T;
+    begin = t * base + (t < extra ? t : extra);
+    end = begin + base + (t < extra ? 1 : 0);
+}
+
+// Calls body(begin, end) once per thread with that thread's contiguous row range; serial (one call
+// covering all rows) when n <= serialMax or when already inside a parallel region.
+template <class Body>
+void parallelRows(std::int32_t n, std::int32_t serialMax, Body&& body)
+{
+    if (n <= 0) return;
+    if (n <= serialMax || omp_in_parallel() || omp_get_max_threads() == 1) {
+        body(std::int32_t{0}, n);
+        return;
+    }
+#pragma omp parallel
+    {
+        std::int32_t begin = 0;
+        std::int32_t end = 0;
+        staticRowRange(n, omp_get_thread_num(), omp_get_num_threads(), begin, end);
+        if (begin < end) body(begin, end);
+    }
+}
+
+}  // namespace zan

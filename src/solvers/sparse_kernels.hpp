@@ -1,0 +1,46 @@
+#pragma once
+// Scalar compressed-row matrices with 32-bit indices and their kernels: matrix-vector product,
+// residual, sparse product, transpose, row sort and the Galerkin triple product. Used for the CPR
+// pressure system and every operator, prolongator and restriction of the multigrid.
+//
+// Stored entries may be explicit zeros and rows may be empty or hold a column more than once; no
+// kernel merges or drops entries of its input. Row-parallel kernels run on one thread up to 20000
+// rows and sum every row on one thread in stored order, so results are identical on any number of
+// threads.
+#include <cstdint>
+#include <vector>
+
+namespace zan {
+
+struct CsrMatrix {
+    std::int32_t rows = 0;
+    std::int32_t cols = 0;             // columns of a rectangular matrix; 0 for square (rows x rows)
+    std::vector<std::int32_t> rowPtr;  // rows + 1 row starts
+    std::vector<std::int32_t> colIdx;
+    std::vector<double> values;
+
+    std::int32_t columns() const { return cols > 0 ? cols : rows; }
+    std::int32_t nonZeros() const { return rowPtr.empty() ? 0 : rowPtr.back(); }
+
+    // y = A x; x holds columns() values, y holds rows values and must not overlap x.
+    void multiply(const double* x, double* y) const;
+    // r = b - A x; r must not overlap b or x.
+    void residual(const double* b, const double* x, double* r) const;
+    // Orders the entries of every row by ascending column, each value moving with its column.
+    void sortRows();
+};
+
+// C = A B with productCols columns (the columns of B). C's rows come out in ascending column order,
+// duplicate contributions summed into one entry and cancelled entries kept as zeros; C.rows is set
+// to A.rows and C.cols to 0 (the caller sets it for a rectangular product). Throws
+// std::length_error when C would hold more entries than 32-bit row starts can address.
+void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productCols, CsrMatrix& c);
+
+// The transpose, rows in ascending column order. A rectangular A gives rows = A.cols and
+// cols = A.rows; a square A (cols 0) gives a square result with cols 0.
+CsrMatrix transpose(const CsrMatrix& a);
+
+// The coarse operator P^T (A P), square with P.cols rows.
+CsrMatrix galerkinProduct(const CsrMatrix& a, const CsrMatrix& p);
+
+}  // namespace zan

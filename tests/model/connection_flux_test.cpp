@@ -1,0 +1,320 @@
+// Connection fluxes: derivatives against central differences, upstream choice and its memory, phases
+// present on one side only, permeability multipliers, gravity drainage, diffusion, heat conduction and
+// the velocity-sensitivity slots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "grid/build_grid.hpp"
+#include "model/assembly_states.hpp"
+#include "model/connection_flux.hpp"
+#include "model/model_fixture.hpp"
+
+namespace zan {
+namespace {
+
+using modeltest::CaseOptions;
+using modeltest::ModelFixture;
+
+// The first connection of the fixture grid of the given kind (0, 1, 2 along i, j, k).
+int connectionOfKind(const Grid& g, int kind) {
+    for (std::size_t k = 0; k < g.connections.size(); ++k)
+        if (g.connections[k].kind == kind) return static_cast<int>(k);
+    return -1;
+}
+
+template <int N>
+ConnectionFlux<N> fluxOf(Model<N>& m, int k) {
+    ConnectionFlux<N> f;
+    m.connectionFlux(k, f, nullptr, nullptr);
+    return f;
+}
+
+template <int N>
+void expectDerivativesOnEveryConnection(ModelFixture<N>& f, const char* what) {
+    const modeltest::SingleThread single;
+    modeltest::setMixedStates(f);
+    for (std::size_t k = 0; k < f.grid.connections.size(); ++k)
+        EXPECT_LT(modeltest::fluxDerivativeError(*f.model, static_cast<int>(k)), 1e-6)
+            << what << ", connection " << k << " kind " << f.grid.connections[k].kind;
+}
+
+TEST(ConnectionFlux, DerivativesMatchCentralDifferencesOilWater) {
+    ModelFixture<2> f;
+    expectDerivativesOnEveryConnection(f, "oil-water");
+}
+
+TEST(ConnectionFlux, DerivativesMatchCentralDifferencesInEveryPhaseState) {
+    CaseOptions o;
+    o.wetGas = true;
+    o.chemicals = 1;
+    ModelFixture<4> f(o);
+    expectDerivativesOnEveryConnection(f, "black oil with vaporised oil and a tracer");
+}
+
+TEST(ConnectionFlux, DerivativesWithDiffusionAndPermeabilityMultipliers) {
+    ModelFixture<4> f;  // black oil with one tracer
+    // Coefficients far above molecular values, so that the diffusion terms weigh in the derivative
+    // columns as much as advection does (the difference quotients resolve them only then).
+    f.model->options.diffusion = {2e-5, 1e-5, 5e-5};
+    f.model->permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
+    for (std::size_t c = 0; c < f.model->permFac.size(); ++c) f.model->permFac[c] = 0.5 + 0.1 * c;
+    expectDerivativesOnEveryConnection(f, "diffusion and multipliers");
+}
+
+TEST(ConnectionFlux, ZeroTransmissibilityCarriesNothing) {
+    ModelFixture<4> f;
+    modeltest::setMixedStates(f);
+    f.model->options.diffusion = {1e-9, 1e-9, 1e-9};
+    f.model->updateCellProperties();
+    const int k = connectionOfKind(f.grid, 2);
+    std::vector<double> term1(4, 7.0), term2(4, 7.0);
+    for (double trans : {0.0, -1e-13}) {
+        f.grid.connections[static_cast<std::size_t>(k)].trans = trans;
+        ConnectionFlux<4> flux;
+        flux.rows[0].value = 1.0;  // cleared on entry
+        f.model->connectionFlux(k, flux, term1.data(), term2.data());
+        for (int r = 0; r < 4; ++r) {
+            EXPECT_EQ(flux.value(r), 0.0);
+            for (int q = 0; q < 4; ++q) {
+                EXPECT_EQ(flux.firstCell(r)[q], 0.0);
+                EXPECT_EQ(flux.secondCell(r)[q], 0.0);
+            }
+        }
+        EXPECT_EQ(term1, std::vector<double>(4, 0.0));
+        EXPECT_EQ(term2, std::vector<double>(4, 0.0));
+    }
+}
+
+TEST(ConnectionFlux, UpstreamChoiceAndItsMemory) {
+    ModelFixture<2> f;
+    f.setUniform(20e6, 0.4);
+    Model<2>& m = *f.model;
+    m.updateCellProperties();
+    const int k = connectionOfKind(f.grid, 0);  // horizontal: equal depths, equal states
+    const std::size_t kk = static_cast<std::size_t>(k);
+    const int a = f.grid.connections[kk].cell1;
+    const int b = f.grid.connections[kk].cell2;
+    m.upwind.assign(3 * f.grid.connections.size(), 0);
+
+    // A potential of exactly zero makes the first cell upstream and is remembered as +1.
+    ConnectionFlux<2> flux = fluxOf(m, k);
+    EXPECT_EQ(m.upwind[3 * kk + 0], 1);
+    EXPECT_EQ(m.upwind[3 * kk + 1], 1);
+    EXPECT_EQ(m.upwind[3 * kk + 2], 0);  // no gas on either side: undecided
+    EXPECT_EQ(flux.value(0), 0.0);
+    // Upstream derivatives sit in the first cell's half: the flux moves with the first cell's pressure
+    // through the potential and with its saturation through the mobility.
+    EXPECT_GT(flux.firstCell(0)[0], 0.0);
+    EXPECT_EQ(flux.firstCell(1)[1], 0.0);  // oil mobility derivative times a zero potential
+
+    // The second cell at a higher pressure: unfrozen, the direction follows the potential.
+    f.setCell(b, 20.1e6, 0.4);
+    m.updateCellProperties();
+    flux = fluxOf(m, k);
+    EXPECT_EQ(m.upwind[3 * kk + 1], -1);
+    EXPECT_LT(flux.value(1), 0.0);
+    // The oil mobility is the second cell's: its saturation derivative is in the second half.
+    EXPECT_NE(flux.secondCell(1)[1], 0.0);
+    EXPECT_EQ(flux.firstCell(1)[1], 0.0);
+
+    // Frozen, a stored -1 keeps the second cell upstream after the potential changed sign.
+    m.freezeUpwind = true;
+    f.setCell(b, 19.9e6, 0.4);
+    m.updateCellProperties();
+    flux = fluxOf(m, k);
+    EXPECT_EQ(m.upwind[3 * kk + 1], -1);
+    EXPECT_GT(flux.value(1), 0.0);
+    EXPECT_NE(flux.secondCell(1)[1], 0.0);
+    EXPECT_EQ(flux.firstCell(1)[1], 0.0);
+
+    // Without upwind memory the sign of the potential decides every time.
+    m.upwind.clear();
+    flux = fluxOf(m, k);
+    EXPECT_NE(flux.firstCell(1)[1], 0.0);
+    EXPECT_EQ(flux.secondCell(1)[1], 0.0);
+    EXPECT_NE(a, b);
+}
+
+TEST(ConnectionFlux, PhasePresentOnlyDownstreamCarriesNothing) {
+    ModelFixture<3> f;  // black oil
+    f.setUniform(25e6, 0.3, 120.0, kUndersaturatedOil);
+    const int k = connectionOfKind(f.grid, 0);
+    const std::size_t kk = static_cast<std::size_t>(k);
+    const int a = f.grid.connections[kk].cell1;
+    const int b = f.grid.connections[kk].cell2;
+    // Free gas only in the second cell, which is at the lower pressure: gas would flow from a to b,
+    // but a has no gas.
+    f.setCell(b, 24.9e6, 0.3, 0.2, kThreePhase);
+    Model<3>& m = *f.model;
+    m.updateCellProperties();
+    m.upwind.assign(3 * f.grid.connections.size(), 0);
+    const ConnectionFlux<3> flux = fluxOf(m, k);
+    EXPECT_EQ(m.upwind[3 * kk + 2], 1);  // decided, on the gas potential
+    // The gas component travels only dissolved in the oil, which flows from a to b.
+    const CellProps<3>& pa = m.props[static_cast<std::size_t>(a)];
+    const double oilFlux = flux.value(1);
+    EXPECT_GT(oilFlux, 0.0);
+    const double rsRatio = pa.phaseProps.x[1][2].value / pa.phaseProps.x[1][1].value;
+    EXPECT_NEAR(flux.value(2) / oilFlux, rsRatio, 1e-12 * rsRatio);
+    // No derivative with respect to the second cell's gas saturation enters through a gas mobility:
+    // the dissolved gas row follows the oil row there.
+    EXPECT_NEAR(flux.secondCell(2)[2], rsRatio * flux.secondCell(1)[2],
+                1e-10 * std::fabs(flux.secondCell(2)[2]) + 1e-30);
+}
+
+TEST(ConnectionFlux, PermeabilityMultipliersScaleByTheirHarmonicMean) {
+    ModelFixture<3> f;
+    modeltest::setMixedStates(f);
+    Model<3>& m = *f.model;
+    m.updateCellProperties();
+    const int k = connectionOfKind(f.grid, 2);
+    const ConnectionFlux<3> plain = fluxOf(m, k);
+    m.permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
+    const CellConnection& c = f.grid.connections[static_cast<std::size_t>(k)];
+    m.permFac[static_cast<std::size_t>(c.cell1)] = 0.5;
+    m.permFac[static_cast<std::size_t>(c.cell2)] = 2.0;
+    const ConnectionFlux<3> scaled = fluxOf(m, k);
+    const double mean = 2.0 / (1.0 / 0.5 + 1.0 / 2.0);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(scaled.value(r), mean * plain.value(r), 1e-14 * std::fabs(plain.value(r)));
+        EXPECT_NEAR(scaled.firstCell(r)[0], mean * plain.firstCell(r)[0],
+                    1e-14 * std::fabs(plain.firstCell(r)[0]));
+    }
+}
+
+TEST(ConnectionFlux, GravityDrainageShiftsWaterAndOilPotentials) {
+    CaseOptions o;
+    o.gas = false;
+    ModelFixture<2> f(o);
+    Model<2>& m = *f.model;
+    const int k = connectionOfKind(f.grid, 0);
+    const std::size_t kk = static_cast<std::size_t>(k);
+    CellConnection& c = f.grid.connections[kk];
+    f.setUniform(20e6, 0.4);
+    f.setCell(c.cell1, 20e6, 0.45);  // more water in the matrix block: positive drainage term
+    m.updateCellProperties();
+    const ConnectionFlux<2> regular = fluxOf(m, k);
+
+    c.kind = CellConnection::kMatrixFracture;
+    m.options.gravityDrainage = 1;
+    m.options.matrixHeights.assign(f.grid.connections.size(), 0.0);
+    m.options.matrixHeights[kk] = 2.0;
+    m.upwind.clear();
+    const ConnectionFlux<2> drained = fluxOf(m, k);
+    // Water potential rises by G and oil falls by G, so water flows more and oil less from a to b.
+    EXPECT_GT(drained.value(0), regular.value(0));
+    EXPECT_LT(drained.value(1), regular.value(1));
+    // With *GRAVDR 1 the density difference is constant: G depends on the saturations only, so the
+    // pressure derivatives keep their form.
+    const SatTable& t = m.satTables[0];
+    const double span = 1.0 - t.swConnate - t.sorw;
+    const double g = m.options.gravity * 200.0 * 2.0 * (0.45 - 0.4) / span;  // 1000 - 800 kg/m3, h = 2 m
+    const CellProps<2>& pa = m.props[static_cast<std::size_t>(c.cell1)];
+    const double waterMobility = pa.phaseProps.rho[0].value * pa.mobility[0].value * c.trans;
+    EXPECT_NEAR(drained.value(0) - regular.value(0), waterMobility * g, 1e-9 * waterMobility * g);
+    // Other connection kinds or a zero height leave the fluxes alone.
+    m.options.matrixHeights[kk] = 0.0;
+    EXPECT_EQ(fluxOf(m, k).value(0), regular.value(0));
+    // Reservoir densities (*GRAVDR 2) bring density derivatives; checked against differences.
+    const modeltest::SingleThread single;
+    m.options.matrixHeights[kk] = 2.0;
+    m.options.gravityDrainage = 2;
+    modeltest::setMixedStates(f);
+    EXPECT_LT(modeltest::fluxDerivativeError(m, k), 1e-6);
+    m.options.gravityDrainage = 1;
+    EXPECT_LT(modeltest::fluxDerivativeError(m, k), 1e-6);
+}
+
+TEST(ConnectionFlux, VelocitySensitivityUsesTheUpstreamSlot) {
+    ModelFixture<2> f;
+    f.setUniform(20e6, 0.4);
+    Model<2>& m = *f.model;
+    const int k = connectionOfKind(f.grid, 0);
+    const CellConnection& c = f.grid.connections[static_cast<std::size_t>(k)];
+    f.setCell(c.cell2, 19.9e6, 0.4);  // the first cell upstream for both phases
+    m.updateCellProperties();
+    CellProps<2>& pa = m.props[static_cast<std::size_t>(c.cell1)];
+    pa.mobilityVelocitySensitivity = {3.0, 5.0, 0.0};
+    pa.mobility[0] = AD<2>(0.0);  // zero water mobility still reports its sensitivity
+    std::vector<double> term1(2), term2(2, 9.0);
+    ConnectionFlux<2> flux;
+    m.connectionFlux(k, flux, term1.data(), term2.data());
+    EXPECT_EQ(term2, std::vector<double>(2, 0.0));
+    double expected[2] = {0.0, 0.0};
+    for (int j = 0; j < 2; ++j) {
+        const double phi =
+            m.props[static_cast<std::size_t>(c.cell1)].phasePressure[static_cast<std::size_t>(j)].value -
+            m.props[static_cast<std::size_t>(c.cell2)].phasePressure[static_cast<std::size_t>(j)].value;
+        const double base = c.trans * pa.phaseProps.rho[static_cast<std::size_t>(j)].value * phi *
+                            pa.mobilityVelocitySensitivity[static_cast<std::size_t>(j)];
+        for (int comp = 0; comp < 2; ++comp)
+            expected[comp] +=
+                base * pa.phaseProps.x[static_cast<std::size_t>(j)][static_cast<std::size_t>(comp)].value;
+    }
+    EXPECT_NEAR(term1[0], expected[0], 1e-12 * std::fabs(expected[0]));
+    EXPECT_NEAR(term1[1], expected[1], 1e-12 * std::fabs(expected[1]));
+    EXPECT_EQ(flux.value(0), 0.0);  // no water flows
+}
+
+TEST(ConnectionFlux, HeatConductionThroughTwoHalfCells) {
+    // A thermal oil-water model (N = 3, temperature last). The records are filled by hand: with no
+    // phase present nothing is advected, so the energy row holds the conduction term alone.
+    modeltest::BlockModel<3> t(3, 2, 2, 4.0, false, true);
+    Model<3>& m = *t.model;
+    m.props.assign(static_cast<std::size_t>(t.grid.activeCount()), CellProps<3>{});
+    for (int c = 0; c < t.grid.activeCount(); ++c)
+        m.props[static_cast<std::size_t>(c)].temperature = AD<3>(350.0 + 2.0 * c, 2);
+    const int k = connectionOfKind(t.grid, 0);
+    CellConnection& c = t.grid.connections[static_cast<std::size_t>(k)];
+    const std::size_t a = static_cast<std::size_t>(c.cell1);
+    const std::size_t b = static_cast<std::size_t>(c.cell2);
+    // Conductivities of 2 and 3 W/(m K), the first with a pressure derivative of 1e-7 per Pa so that
+    // the conductance carries derivatives too; no advected energy.
+    m.props[a].thermalConductivity = AD<3>(20e6, 0) * 1e-7;
+    m.props[b].thermalConductivity = AD<3>(3.0);
+    const double ga = c.geomFactor1;
+    const double gb = c.geomFactor2;
+    ASSERT_GT(ga, 0.0);
+    ASSERT_GT(gb, 0.0);
+    const double ka = ga * 2.0;
+    const double kb = gb * 3.0;
+    const double conductance = ka * kb / (ka + kb);
+    const double ta = m.props[a].temperature.value;
+    const double tb = m.props[b].temperature.value;
+
+    struct Case {
+        const char* name;
+        double factor1, factor2, conductivityA;
+        bool conducts;
+    };
+    const std::vector<Case> cases = {
+        {"both half-factors positive", ga, gb, 2.0, true},
+        {"second half-factor zero", ga, 0.0, 2.0, false},
+        {"first half-factor negative", -ga, gb, 2.0, false},
+        {"first conductance zero", ga, gb, 0.0, false},
+    };
+    for (const Case& q : cases) {
+        c.geomFactor1 = q.factor1;
+        c.geomFactor2 = q.factor2;
+        m.props[a].thermalConductivity.value = q.conductivityA;
+        m.upwind.clear();
+        const ConnectionFlux<3> flux = fluxOf(m, k);
+        if (q.conducts) {
+            EXPECT_NEAR(flux.value(2), conductance * (ta - tb), 1e-12 * std::fabs(conductance * (ta - tb)))
+                << q.name;
+            EXPECT_NEAR(flux.firstCell(2)[2], conductance, 1e-12 * conductance) << q.name;
+            EXPECT_NEAR(flux.secondCell(2)[2], -conductance, 1e-12 * conductance) << q.name;
+            // dK/dp_a = K^2 / ka^2 * ga * dkappa_a/dp
+            const double dK = conductance * conductance / (ka * ka) * ga * 1e-7;
+            EXPECT_NEAR(flux.firstCell(2)[0], dK * (ta - tb), 1e-9 * std::fabs(dK * (ta - tb))) << q.name;
+        } else {
+            EXPECT_EQ(flux.value(2), 0.0) << q.name;
+            EXPECT_EQ(flux.firstCell(2)[2], 0.0) << q.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zan

@@ -1,0 +1,487 @@
+// Smoothed-aggregation multigrid: aggregation, hierarchy structure, smoother data, ILU(0), the
+// V-cycle and its use as a preconditioner on Poisson problems.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include "solvers/amg.hpp"
+#include "solvers/csr_helpers.hpp"
+
+namespace zan {
+namespace {
+
+using Rows = std::vector<std::vector<std::pair<int, double>>>;
+
+using testing::csrFromRows;
+using testing::dense;
+
+// Tridiagonal (-1, 2, -1) chain of n cells.
+Rows chain(int n)
+{
+    Rows r(n);
+    for (int i = 0; i < n; ++i) {
+        if (i > 0) r[i].push_back({i - 1, -1.0});
+        r[i].push_back({i, 2.0});
+        if (i + 1 < n) r[i].push_back({i + 1, -1.0});
+    }
+    return r;
+}
+
+// Five-point (2D) or seven-point (3D) Laplacian with Dirichlet boundaries, natural ordering.
+CsrMatrix poisson(int nx, int ny, int nz = 1)
+{
+    const int n = nx * ny * nz;
+    Rows r(n);
+    const int dim = nz > 1 ? 3 : 2;
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                const int c = (k * ny + j) * nx + i;
+                auto& row = r[c];
+                if (k > 0) row.push_back({c - nx * ny, -1.0});
+                if (j > 0) row.push_back({c - nx, -1.0});
+                if (i > 0) row.push_back({c - 1, -1.0});
+                row.push_back({c, 2.0 * dim});
+                if (i + 1 < nx) row.push_back({c + 1, -1.0});
+                if (j + 1 < ny) row.push_back({c + nx, -1.0});
+                if (k + 1 < nz) row.push_back({c + nx * ny, -1.0});
+            }
+    return csrFromRows(r);
+}
+
+double norm2(const std::vector<double>& v)
+{
+    double s = 0.0;
+    for (double x : v) s += x * x;
+    return std::sqrt(s);
+}
+
+// Conjugate gradients preconditioned by one V-cycle; returns the iterations to reach the relative
+// residual tol (-1 when maxIt is reached).
+int amgPcg(AmgHierarchy& h, const CsrMatrix& a, const std::vector<double>& b, std::vector<double>& x,
+           double tol, int maxIt = 200)
+{
+    const std::size_t n = b.size();
+    std::vector<double> r = b, z(n), p(n), q(n);
+    x.assign(n, 0.0);
+    const double bNorm = norm2(b);
+    h.apply(r.data(), z.data());
+    p = z;
+    double rz = 0.0;
+    for (std::size_t i = 0; i < n; ++i) rz += r[i] * z[i];
+    for (int it = 1; it <= maxIt; ++it) {
+        a.multiply(p.data(), q.data());
+        double pq = 0.0;
+        for (std::size_t i = 0; i < n; ++i) pq += p[i] * q[i];
+        const double alpha = rz / pq;
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] += alpha * p[i];
+            r[i] -= alpha * q[i];
+        }
+        if (norm2(r) <= tol * bNorm) return it;
+        h.apply(r.data(), z.data());
+        double rzNew = 0.0;
+        for (std::size_t i = 0; i < n; ++i) rzNew += r[i] * z[i];
+        for (std::size_t i = 0; i < n; ++i) p[i] = z[i] + rzNew / rz * p[i];
+        rz = rzNew;
+    }
+    return -1;
+}
+
+std::vector<double> smoothRhs(int n)
+{
+    std::vector<double> b(n);
+    for (int i = 0; i < n; ++i) b[i] = 1.0 + std::sin(0.01 * i);
+    return b;
+}
+
+TEST(AmgAggregate, Passes)
+{
+    struct Case {
+        std::string name;
+        Rows rows;
+        std::vector<std::int32_t> agg;
+        std::int32_t count;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"chain: pass 1 aggregates", chain(7), {0, 0, 1, 1, 1, 2, 2}, 3});
+    {
+        Rows r = chain(3);
+        r.push_back({{3, 5.0}});  // a decoupled cell
+        cases.push_back({"pass 2 joins, decoupled cell isolated", r, {0, 0, 0, -1}, 1});
+    }
+    cases.push_back({"weak link splits",
+                     {{{0, 2.0}, {1, -1.0}},
+                      {{0, -1.0}, {1, 2.0}, {2, -0.01}},
+                      {{1, -0.01}, {2, 2.0}, {3, -1.0}},
+                      {{2, -1.0}, {3, 2.0}}},
+                     {0, 0, 1, 1},
+                     2});
+    cases.push_back({"zero diagonal couples to every neighbour",
+                     {{{0, 1.0}, {1, 1e-12}}, {{0, 1e-12}, {1, 0.0}, {2, 1e-12}}, {{1, 1e-12}, {2, 1.0}}},
+                     {0, 0, 0},
+                     1});
+    cases.push_back({"one-sided strong entry is made symmetric",
+                     {{{0, 1.0}, {2, -0.5}}, {{1, 1.0}}, {{2, 1.0}}},
+                     {0, -1, 0},
+                     1});
+    {
+        // Cell 4 couples weakly to cells 0..3; with a dominant diagonal it stays out, otherwise it
+        // joins the aggregate of its strongest neighbour (ties: the lowest one).
+        for (const double d4 : {1.0, 0.3}) {
+            Rows r = chain(4);
+            r.resize(5);
+            for (int i = 0; i < 4; ++i) {
+                r[i].push_back({4, -0.05});
+                r[4].push_back({i, -0.05});
+            }
+            r[4].push_back({4, d4});
+            cases.push_back({"weakly coupled cell, diagonal " + std::to_string(d4), r,
+                             {0, 0, 1, 1, d4 == 1.0 ? -1 : 0}, 2});
+        }
+    }
+    for (const Case& c : cases) {
+        const auto [agg, count] = aggregate(csrFromRows(c.rows), 0.08);
+        EXPECT_EQ(agg, c.agg) << c.name;
+        EXPECT_EQ(count, c.count) << c.name;
+    }
+}
+
+TEST(AmgSetup, SmootherData)
+{
+    // Rows: normal, negative diagonal, zero diagonal, no diagonal, empty, duplicate diagonal.
+    const CsrMatrix a = csrFromRows({{{0, 4.0}, {1, -2.0}},
+                                     {{1, -5.0}, {0, 1.0}, {2, 1.0}},
+                                     {{2, 0.0}, {1, 3.0}},
+                                     {{0, 2.0}, {1, -2.0}},
+                                     {},
+                                     {{5, 1.0}, {5, 3.0}, {4, -2.0}}});
+    AmgLevel level;
+    computeSmootherData(a, level);
+    const std::vector<double> invDiag = {0.25, -0.2, 1.0, 1.0, 1.0, 1.0 / 3.0};
+    const std::vector<double> l1 = {1.0 / 5.0, -1.0 / 6.0, 1.0 / 1.5, 1.0 / 2.0, 1.0 / 1e-300, 1.0 / 4.5};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_DOUBLE_EQ(level.invDiag[i], invDiag[i]) << i;
+        EXPECT_DOUBLE_EQ(level.l1Weights[i], l1[i]) << i;
+    }
+    EXPECT_EQ(level.l1Weights[4], 9.999999999999999e299);
+}
+
+TEST(AmgSetup, Ilu0IsExactOnTridiagonalAndFixesZeroPivots)
+{
+    AmgOptions opts;
+    opts.ilu0 = true;
+    AmgHierarchy h(opts);
+    Rows r = chain(50);
+    std::swap(r[10][0], r[10][2]);  // an unsorted row
+    const CsrMatrix a = csrFromRows(r);
+    h.setup(a);
+    ASSERT_EQ(h.levels.size(), 1u);
+    const std::vector<double> b = smoothRhs(50);
+    std::vector<double> x(50, 0.0), res(50);
+    h.smooth(h.levels[0], b.data(), x.data(), 1, SweepDirection::Forward);
+    a.residual(b.data(), x.data(), res.data());
+    EXPECT_LT(norm2(res), 1e-12 * norm2(b));  // ILU(0) of a tridiagonal matrix is its LU
+
+    AmgLevel swapRows;
+    swapRows.A = csrFromRows({{{1, 3.0}, {0, 0.0}}, {{0, 2.0}, {1, 1.0}}});
+    factorIlu0(swapRows);
+    EXPECT_EQ(swapRows.iluColIdx, (std::vector<std::int32_t>{0, 1, 0, 1}));
+    EXPECT_EQ(swapRows.iluDiag, (std::vector<std::int32_t>{0, 3}));
+    // The zero pivot of row 0 becomes the row's magnitude sum; row 1 is eliminated with it.
+    EXPECT_EQ(swapRows.iluValues, (std::vector<double>{3.0, 3.0, 2.0 / 3.0, 1.0 - 2.0}));
+}
+
+TEST(AmgSetup, PoissonHierarchyStructure)
+{
+    const CsrMatrix a = poisson(100, 100);
+    AmgHierarchy h;
+    h.setup(a);
+    std::vector<std::int32_t> sizes;
+    for (const AmgLevel& level : h.levels) sizes.push_back(level.A.rows);
+    EXPECT_EQ(sizes, (std::vector<std::int32_t>{10000, 1700, 221}));
+    EXPECT_EQ(h.coarseRows, 221);
+    EXPECT_FALSE(h.coarseIterate);
+    EXPECT_NEAR(h.operatorComplexity(), 1.36119, 1e-5);
+    for (std::size_t l = 0; l + 1 < h.levels.size(); ++l) {
+        const AmgLevel& level = h.levels[l];
+        const AmgLevel& coarse = h.levels[l + 1];
+        EXPECT_GT(level.A.rows, h.options.coarseSize);
+        EXPECT_EQ(level.P.rows, level.A.rows);
+        EXPECT_EQ(level.P.cols, coarse.A.rows);
+        EXPECT_LT(coarse.A.rows, 0.9 * level.A.rows);
+        const CsrMatrix pt = transpose(level.P);
+        EXPECT_EQ(level.R.rowPtr, pt.rowPtr);
+        EXPECT_EQ(level.R.colIdx, pt.colIdx);
+        EXPECT_EQ(level.R.values, pt.values);
+        EXPECT_EQ(coarse.A.cols, 0);
+        EXPECT_EQ(coarse.A.values, galerkinProduct(level.A, level.P).values);
+        // The filtering keeps row sums, so the smoothed prolongator reproduces constants on every
+        // row whose operator row sums to zero (away from the Dirichlet boundary).
+        int zeroSumRows = 0;
+        for (int i = 0; i < level.A.rows; ++i) {
+            double aSum = 0.0, pSum = 0.0;
+            for (int q = level.A.rowPtr[i]; q < level.A.rowPtr[i + 1]; ++q) aSum += level.A.values[q];
+            for (int q = level.P.rowPtr[i]; q < level.P.rowPtr[i + 1]; ++q) pSum += level.P.values[q];
+            if (l > 0 || aSum != 0.0) continue;
+            ++zeroSumRows;
+            EXPECT_NEAR(pSum, 1.0, 1e-12) << "row " << i;
+        }
+        if (l == 0) {
+            EXPECT_EQ(zeroSumRows, 98 * 98);
+        }
+        EXPECT_EQ(level.x.size(), static_cast<std::size_t>(level.A.rows));
+    }
+    EXPECT_TRUE(h.levels.back().P.rowPtr.empty());
+}
+
+TEST(AmgSetup, LevelLimitsAndDegenerateMatrices)
+{
+    {
+        AmgOptions opts;
+        opts.maxLevels = 2;
+        AmgHierarchy h(opts);
+        h.setup(poisson(60, 60));
+        EXPECT_EQ(h.levels.size(), 2u);
+    }
+    {
+        // 300 rows: one level, factorised densely.
+        AmgHierarchy h;
+        h.setup(poisson(20, 15));
+        EXPECT_EQ(h.levels.size(), 1u);
+        EXPECT_FALSE(h.coarseIterate);
+        EXPECT_EQ(h.coarseRows, 300);
+    }
+    {
+        // A diagonal matrix has no strong entries: one level, smoothed instead of factorised.
+        Rows r(2500);
+        for (int i = 0; i < 2500; ++i) r[i].push_back({i, 1.0 + i});
+        AmgHierarchy h;
+        h.setup(csrFromRows(r));
+        EXPECT_EQ(h.levels.size(), 1u);
+        EXPECT_TRUE(h.coarseIterate);
+        std::vector<double> b(2500, 3.0), x(2500);
+        h.apply(b.data(), x.data());
+        for (int i = 0; i < 2500; i += 499) EXPECT_DOUBLE_EQ(x[i], 3.0 / (1.0 + i));
+    }
+    {
+        AmgHierarchy h;
+        CsrMatrix empty;
+        h.setup(empty);
+        EXPECT_EQ(h.levels.size(), 1u);
+        EXPECT_EQ(h.coarseRows, 0);
+        h.apply(nullptr, nullptr);
+        EXPECT_DOUBLE_EQ(h.operatorComplexity(), 0.0);  // no entries at all
+        EXPECT_DOUBLE_EQ(AmgHierarchy().operatorComplexity(), 0.0);
+    }
+}
+
+TEST(AmgCycle, SingleLevelIsTheDenseSolve)
+{
+    // An all-zero row gets 1 on its diagonal before the dense factorisation.
+    const CsrMatrix a = csrFromRows({{{0, 4.0}, {1, 1.0}}, {{0, 1.0}, {1, 3.0}, {2, 1.0}}, {}, {{3, 2.0}}});
+    AmgHierarchy h;
+    h.setup(a);
+    const std::vector<double> b = {1.0, 2.0, 5.0, 4.0};
+    std::vector<double> x(4);
+    h.apply(b.data(), x.data());
+    Eigen::MatrixXd d = dense(a);
+    d(2, 2) = 1.0;
+    const Eigen::VectorXd ref = d.lu().solve(Eigen::Map<const Eigen::VectorXd>(b.data(), 4));
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(x[i], ref[i], 1e-14) << i;
+}
+
+TEST(AmgCycle, PreconditionedPoissonConvergesForEverySmoother)
+{
+    struct Case {
+        std::string name;
+        bool jacobi, ilu0;
+        int maxIterations;
+    };
+    const std::vector<Case> cases = {
+        {"Gauss-Seidel", false, false, 12},
+        {"l1-Jacobi", true, false, 25},
+        {"ILU(0) over l1-Jacobi", true, true, 12},
+    };
+    const CsrMatrix a = poisson(150, 150);  // 22500 rows: the fine level runs the parallel kernels
+    const std::vector<double> b = smoothRhs(a.rows);
+    for (const Case& c : cases) {
+        AmgOptions opts;
+        opts.jacobi = c.jacobi;
+        opts.ilu0 = c.ilu0;
+        AmgHierarchy h(opts);
+        h.setup(a);
+        EXPECT_EQ(h.levels[1].iluDiag.empty(), !c.ilu0) << c.name;
+        std::vector<double> x;
+        const int its = amgPcg(h, a, b, x, 1e-8);
+        EXPECT_GT(its, 0) << c.name;
+        EXPECT_LE(its, c.maxIterations) << c.name;
+        std::vector<double> r(a.rows);
+        a.residual(b.data(), x.data(), r.data());
+        EXPECT_LT(norm2(r), 1e-8 * norm2(b)) << c.name;
+    }
+}
+
+TEST(AmgCycle, IterationsGrowSlowlyWithProblemSize)
+{
+    struct Case {
+        std::string name;
+        CsrMatrix small, large;  // 10^4 and about 10^5 cells
+        int maxGrowth;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"2D", poisson(100, 100), poisson(320, 320), 4});
+    cases.push_back({"3D", poisson(22, 22, 22), poisson(46, 46, 46), 6});
+    for (Case& c : cases) {
+        int its[2];
+        const CsrMatrix* mats[2] = {&c.small, &c.large};
+        for (int k = 0; k < 2; ++k) {
+            AmgHierarchy h;
+            h.setup(*mats[k]);
+            std::vector<double> x;
+            its[k] = amgPcg(h, *mats[k], smoothRhs(mats[k]->rows), x, 1e-8);
+            ASSERT_GT(its[k], 0) << c.name;
+        }
+        EXPECT_LE(its[0], 15) << c.name;
+        EXPECT_LE(its[1] - its[0], c.maxGrowth) << c.name << ": " << its[0] << " -> " << its[1];
+    }
+}
+
+TEST(AmgCycle, StandAloneCyclesContract)
+{
+    struct Case {
+        std::string name;
+        CsrMatrix a;
+        double maxFactor;  // mean residual reduction per V-cycle
+    };
+    std::vector<Case> cases;
+    cases.push_back({"2D", poisson(150, 150), 0.55});
+    cases.push_back({"3D", poisson(30, 30, 30), 0.55});
+    for (Case& c : cases) {
+        const CsrMatrix& a = c.a;
+        AmgHierarchy h;
+        h.setup(a);
+        const std::vector<double> b = smoothRhs(a.rows);
+        std::vector<double> x(a.rows, 0.0), r(a.rows), z(a.rows);
+        const int cycles = 10;
+        for (int it = 0; it < cycles; ++it) {
+            a.residual(b.data(), x.data(), r.data());
+            h.apply(r.data(), z.data());
+            for (int i = 0; i < a.rows; ++i) x[i] += z[i];
+        }
+        a.residual(b.data(), x.data(), r.data());
+        const double factor = std::pow(norm2(r) / norm2(b), 1.0 / cycles);
+        EXPECT_LT(factor, c.maxFactor) << c.name;
+    }
+}
+
+TEST(AmgCycle, DeterministicOnAnyThreadCount)
+{
+    const CsrMatrix a = poisson(160, 160);  // 25600 rows
+    const std::vector<double> b = smoothRhs(a.rows);
+    AmgHierarchy many;
+    many.setup(a);
+    std::vector<double> x1(a.rows), x2(a.rows), x3(a.rows);
+    many.apply(b.data(), x1.data());
+    many.apply(b.data(), x2.data());
+    EXPECT_EQ(x1, x2);
+
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    AmgHierarchy one;
+    one.setup(a);
+    one.apply(b.data(), x3.data());
+    omp_set_num_threads(threads);
+    ASSERT_EQ(one.levels.size(), many.levels.size());
+    for (std::size_t l = 0; l < one.levels.size(); ++l) EXPECT_EQ(one.levels[l].A.values, many.levels[l].A.values);
+    EXPECT_EQ(x1, x3);
+}
+
+TEST(AmgCycle, IsolatedRowIsLeftToTheSmoother)
+{
+    // Cell 400 is coupled to nothing; its prolongator row holds no non-zero and the cycle solves it
+    // through the smoother alone.
+    Rows r = chain(400);
+    r.push_back({{400, 8.0}});
+    const CsrMatrix a = csrFromRows(r);
+    AmgHierarchy h;
+    h.setup(a);
+    ASSERT_GE(h.levels.size(), 2u);
+    const CsrMatrix& p = h.levels[0].P;
+    for (int q = p.rowPtr[400]; q < p.rowPtr[401]; ++q) EXPECT_EQ(p.values[q], 0.0);
+    std::vector<double> b(401, 0.0), x(401);
+    b[400] = 2.0;
+    h.apply(b.data(), x.data());
+    EXPECT_DOUBLE_EQ(x[400], 0.25);
+}
+
+TEST(AmgSetup, RefreshKeepsCoarseLevelsOnlyForTheSamePattern)
+{
+    const CsrMatrix a = poisson(40, 40);
+    CsrMatrix scaled = a;
+    for (double& v : scaled.values) v *= 2.0;
+
+    AmgHierarchy h;
+    h.setup(a);
+    const std::vector<double> coarseBefore = h.levels[1].A.values;
+    h.refresh(scaled);
+    EXPECT_EQ(h.levels[0].A.values, scaled.values);
+    EXPECT_DOUBLE_EQ(h.levels[0].invDiag[0], 0.125);
+    EXPECT_EQ(h.levels[1].A.values, coarseBefore);  // coarse levels kept
+
+    // Same row and entry counts but one row's columns moved: the values cannot be taken by
+    // position, so the hierarchy is rebuilt as by setup.
+    CsrMatrix moved = a;
+    const int row = 5;
+    ASSERT_EQ(moved.colIdx[moved.rowPtr[row]], 4);
+    moved.colIdx[moved.rowPtr[row]] = 30;
+    AmgHierarchy fresh;
+    fresh.setup(moved);
+    h.refresh(moved);
+    EXPECT_EQ(h.levels[0].A.colIdx, moved.colIdx);
+    ASSERT_EQ(h.levels.size(), fresh.levels.size());
+    EXPECT_EQ(h.levels[1].A.values, fresh.levels[1].A.values);
+
+    // The finest operator of the hierarchy itself may be passed back in.
+    h.setup(h.levels[0].A);
+    EXPECT_EQ(h.levels[0].A.colIdx, moved.colIdx);
+    EXPECT_EQ(h.levels[1].A.values, fresh.levels[1].A.values);
+
+    // A different size rebuilds too.
+    const CsrMatrix bigger = poisson(40, 41);
+    h.refresh(bigger);
+    EXPECT_EQ(h.levels[0].A.rows, bigger.rows);
+    EXPECT_EQ(h.levels[0].P.rows, bigger.rows);
+}
+
+TEST(AmgOptions, FromText)
+{
+    struct Case {
+        const char *strength, *jacobi, *ilu0;
+        double theta;
+        bool jac, ilu;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, nullptr, 0.08, false, false},
+        {"0.2", "1", "0", 0.2, true, false},
+        {"-1", "0", "2", 0.08, false, true},
+        {"abc", "yes", "-1", 0.08, false, true},
+        {"nan", "", nullptr, 0.08, false, false},
+    };
+    for (const Case& c : cases) {
+        const AmgOptions o = amgOptionsFromText(c.strength, c.jacobi, c.ilu0);
+        EXPECT_DOUBLE_EQ(o.strength, c.theta);
+        EXPECT_EQ(o.jacobi, c.jac);
+        EXPECT_EQ(o.ilu0, c.ilu);
+        EXPECT_EQ(o.coarseSize, 300);
+        EXPECT_EQ(o.maxLevels, 25);
+        EXPECT_DOUBLE_EQ(o.omega, 4.0 / 3.0);
+    }
+}
+
+}  // namespace
+}  // namespace zan

@@ -1,0 +1,181 @@
+// Block ILU(0): exact on chains and block-diagonal systems, the dropped fill on grids, singular pivots
+// and the level-parallel schedule.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include "solvers/block_ilu.hpp"
+#include "solvers/cpr_test_systems.hpp"
+
+namespace zan {
+namespace {
+
+template <int N>
+double relativeError(const std::vector<double>& x, const Eigen::VectorXd& ref) {
+    Eigen::Map<const Eigen::VectorXd> xv(x.data(), static_cast<Eigen::Index>(x.size()));
+    return (xv - ref).norm() / ref.norm();
+}
+
+template <int N>
+void expectChainExact(std::int32_t n, unsigned seed) {
+    BlockPattern<N> a = testsys::randomChain<N>(n, seed);
+    BlockPattern<N> f;
+    factorBlockIlu0<N>(f, a);
+    const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(n) * N, seed + 1);
+    std::vector<double> x(r.size());
+    applyBlockIlu0<N>(f, r.data(), x.data());
+    const Eigen::VectorXd ref =
+        testsys::toDense<N>(a).partialPivLu().solve(Eigen::Map<const Eigen::VectorXd>(r.data(), r.size()));
+    EXPECT_LT(relativeError<N>(x, ref), 1e-12) << "N = " << N << ", n = " << n;
+}
+
+TEST(BlockIlu, BlockTridiagonalChainIsSolvedExactly) {
+    expectChainExact<2>(1, 3);
+    expectChainExact<2>(40, 5);
+    expectChainExact<3>(60, 7);
+    expectChainExact<5>(25, 11);
+    expectChainExact<14>(8, 13);
+}
+
+TEST(BlockIlu, BlockDiagonalFactorsAreTheInvertedDiagonalBlocks) {
+    constexpr int N = 3;
+    BlockPattern<N> a = testsys::patternFromNeighbours<N>(std::vector<std::vector<std::int32_t>>(4));
+    testsys::fillRandom<N>(a, 17);
+    BlockPattern<N> f;
+    factorBlockIlu0<N>(f, a);
+    for (std::int32_t i = 0; i < a.rows; ++i) {
+        Eigen::Map<const Eigen::Matrix<double, N, N, Eigen::RowMajor>> d(a.block(i));
+        Eigen::Map<const Eigen::Matrix<double, N, N, Eigen::RowMajor>> inv(f.block(i));
+        EXPECT_LT((inv - d.inverse()).norm(), 1e-13 * d.inverse().norm());
+    }
+}
+
+// Scalar-level reference: incomplete LU on the block pattern computed from dense matrices, the
+// update restricted to the stored block positions.
+template <int N>
+Eigen::MatrixXd denseBlockIlu(const BlockPattern<N>& a) {
+    using Block = Eigen::Matrix<double, N, N>;
+    const std::int32_t n = a.rows;
+    std::vector<std::vector<bool>> present(static_cast<std::size_t>(n), std::vector<bool>(n, false));
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) present[i][a.colIdx[p]] = true;
+    Eigen::MatrixXd m = testsys::toDense<N>(a);
+    auto blk = [&](int i, int j) { return m.block(i * N, j * N, N, N); };
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (!present[i][j]) continue;
+            const Block l = blk(i, j) * Block(blk(j, j)).inverse();
+            blk(i, j) = l;
+            for (int c = j + 1; c < n; ++c)
+                if (present[i][c] && present[j][c]) blk(i, c) -= l * blk(j, c);
+        }
+    }
+    return m;  // L below (unit diagonal implied), U on and above the diagonal
+}
+
+TEST(BlockIlu, FivePointGridDropsOnlyTheFill) {
+    constexpr int N = 2;
+    BlockPattern<N> a = testsys::randomGrid<N>(5, 4, 1, 23, 1.0);
+    BlockPattern<N> f;
+    factorBlockIlu0<N>(f, a);
+
+    const Eigen::MatrixXd lu = denseBlockIlu<N>(a);
+    const Eigen::Index size = lu.rows();
+    Eigen::MatrixXd lower = Eigen::MatrixXd::Identity(size, size);
+    Eigen::MatrixXd upper = Eigen::MatrixXd::Zero(size, size);
+    for (std::int32_t i = 0; i < a.rows; ++i)
+        for (std::int32_t j = 0; j < a.rows; ++j) {
+            if (j < i)
+                lower.block(i * N, j * N, N, N) = lu.block(i * N, j * N, N, N);
+            else
+                upper.block(i * N, j * N, N, N) = lu.block(i * N, j * N, N, N);
+        }
+    const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(size), 29);
+    const Eigen::Map<const Eigen::VectorXd> rv(r.data(), size);
+    const Eigen::VectorXd ref = (lower * upper).partialPivLu().solve(rv);
+    std::vector<double> x(r.size());
+    applyBlockIlu0<N>(f, r.data(), x.data());
+    EXPECT_LT(relativeError<N>(x, ref), 1e-12);
+
+    // The dropped fill makes it inexact for the full matrix.
+    const Eigen::VectorXd exact = testsys::toDense<N>(a).partialPivLu().solve(rv);
+    EXPECT_GT(relativeError<N>(x, exact), 1e-6);
+}
+
+TEST(BlockIlu, SingularPivotBecomesIdentityAndSweepsComplete) {
+    constexpr int N = 2;
+    BlockPattern<N> a = testsys::randomChain<N>(3, 31);
+    double* d = a.block(a.diagPos[0]);
+    d[0] = 1.0;
+    d[1] = 2.0;
+    d[2] = 1.0;
+    d[3] = 2.0;  // equal rows: singular
+    BlockPattern<N> f;
+    factorBlockIlu0<N>(f, a);
+    const double* p = f.block(f.diagPos[0]);
+    EXPECT_EQ(p[0], 1.0);
+    EXPECT_EQ(p[1], 0.0);
+    EXPECT_EQ(p[2], 0.0);
+    EXPECT_EQ(p[3], 1.0);
+    const std::vector<double> r = testsys::randomVector(6, 37);
+    std::vector<double> x(6);
+    applyBlockIlu0<N>(f, r.data(), x.data());
+    for (double v : x) EXPECT_TRUE(std::isfinite(v));
+    // Row 0 uses the identity pivot: x_0 = r_0 - U_01 x_1.
+    const double* u01 = f.block(1);
+    EXPECT_NEAR(x[0], r[0] - (u01[0] * x[2] + u01[1] * x[3]), 1e-14);
+}
+
+TEST(BlockIlu, ScheduleLevelsFollowTheWavefronts) {
+    const auto nbrs = testsys::gridNeighbours(6, 4, 3);
+    BlockPattern<2> a = testsys::patternFromNeighbours<2>(nbrs);
+    IluSchedule s;
+    buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), s);
+    EXPECT_EQ(s.lowerLevels(), 6 + 4 + 3 - 2);
+    EXPECT_EQ(s.upperLevels(), 6 + 4 + 3 - 2);
+    EXPECT_EQ(s.lowerRows.size(), static_cast<std::size_t>(a.rows));
+    // Cell (i, j, k) sits on wavefront i + j + k in both directions (counted from the far corner).
+    std::vector<int> lowerLevel(static_cast<std::size_t>(a.rows), -1);
+    for (std::int32_t l = 0; l < s.lowerLevels(); ++l)
+        for (std::int32_t p = s.lowerStart[l]; p < s.lowerStart[l + 1]; ++p) lowerLevel[s.lowerRows[p]] = l;
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(lowerLevel[(k * 4 + j) * 6 + i], i + j + k);
+}
+
+TEST(BlockIlu, LevelParallelRunMatchesSerialBitForBit) {
+    constexpr int N = 3;
+    BlockPattern<N> a = testsys::randomGrid<N>(30, 28, 25, 41, 1.0);  // 21000 rows, above the serial limit
+    ASSERT_GT(a.rows, kIluSerialMaxRows);
+    BlockPattern<N> serial;
+    factorBlockIlu0<N>(serial, a);
+    BlockPattern<N> parallel;
+    IluSchedule schedule;
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(std::max(threads, 4));
+    factorBlockIlu0<N>(parallel, schedule, a);
+    ASSERT_FALSE(schedule.empty());
+    EXPECT_EQ(parallel.values, serial.values);
+
+    const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 43);
+    std::vector<double> xs(r.size()), xp(r.size());
+    applyBlockIlu0<N>(serial, r.data(), xs.data());
+    applyBlockIlu0<N>(parallel, schedule, r.data(), xp.data());
+    omp_set_num_threads(threads);
+    EXPECT_EQ(xp, xs);
+}
+
+TEST(BlockIlu, SmallSystemsClearTheSchedule) {
+    constexpr int N = 2;
+    BlockPattern<N> a = testsys::randomGrid<N>(4, 4, 1, 47);
+    IluSchedule schedule;
+    schedule.lowerStart = {0, 1};
+    BlockPattern<N> f;
+    factorBlockIlu0<N>(f, schedule, a);
+    EXPECT_TRUE(schedule.empty());
+}
+
+}  // namespace
+}  // namespace zan

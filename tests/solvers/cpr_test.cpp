@@ -1,0 +1,252 @@
+// CPR preconditioner: weights, pressure matrix, reuse, the two stages, and CPR-FGMRES against the
+// direct solution for every weight kind.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "solvers/cpr.hpp"
+#include "solvers/cpr_test_systems.hpp"
+#include "solvers/direct_solver.hpp"
+#include "solvers/fgmres.hpp"
+
+namespace zan {
+namespace {
+
+// Row 0 of the inverse of each accumulation block, as the driver supplies true-IMPES weights.
+template <int N>
+std::vector<double> trueImpesFrom(const std::vector<double>& accumulation) {
+    std::vector<double> w(accumulation.size() / N);
+    double inv[N * N];
+    for (std::size_t i = 0; i < w.size() / N; ++i) {
+        invertBlock<N>(accumulation.data() + i * N * N, inv);
+        for (int e = 0; e < N; ++e) w[i * N + e] = inv[e];
+    }
+    return w;
+}
+
+template <int N>
+std::vector<double> directSolution(const BlockPattern<N>& a, const std::vector<double>& b) {
+    DirectSolver solver;
+    std::vector<double> x(b.size(), 0.0);
+    EXPECT_TRUE(buildDirectMatrix<N>(solver, a));
+    EXPECT_TRUE(directSolve(solver, b, x));
+    return x;
+}
+
+double relativeDifference(const std::vector<double>& x, const std::vector<double>& ref) {
+    double num = 0.0, den = 0.0;
+    for (std::size_t e = 0; e < x.size(); ++e) {
+        num += (x[e] - ref[e]) * (x[e] - ref[e]);
+        den += ref[e] * ref[e];
+    }
+    return std::sqrt(num / den);
+}
+
+struct SolveCase {
+    const char* name;
+    CprWeights weights;
+    bool supplyTrueImpes;  // hand in the driver's vector (else none: falls back to quasi-IMPES)
+    double pressureTolerance;
+    bool temperature;  // last equation an energy balance, thermal stage on
+    bool ilu0Smoother;
+};
+
+template <int N>
+void runSolveCase(const SolveCase& c, int nx, int ny, int nz) {
+    SCOPED_TRACE(std::string(c.name) + ", N = " + std::to_string(N));
+    const auto sys = testsys::reservoirSystem<N>(nx, ny, nz, 101 + nx, c.temperature);
+    const std::vector<double> b = testsys::randomVector(static_cast<std::size_t>(sys.matrix.rows) * N, 7);
+    const std::vector<double> ref = directSolution<N>(sys.matrix, b);
+
+    AmgOptions options;
+    options.ilu0 = c.ilu0Smoother;
+    CprPreconditioner<N> cpr(options, c.weights, c.temperature ? N - 1 : N);
+    cpr.pressureTolerance = c.pressureTolerance;
+    cpr.thermalStage = c.temperature;
+    if (c.supplyTrueImpes) cpr.trueImpesWeights = trueImpesFrom<N>(sys.accumulation);
+    cpr.setup(sys.matrix, false);
+    ASSERT_GT(cpr.pressureAmg.levels.size(), 1u);
+
+    FgmresWorkspace ws;
+    std::vector<double> x(b.size(), 0.0);
+    const LinearMap op = [&](const double* v, double* y) { blockMultiply<N>(sys.matrix, v, y); };
+    const LinearMap pre = [&](const double* v, double* z) { cpr.apply(v, z); };
+    const FgmresResult r =
+        cprFgmres(ws, static_cast<std::int32_t>(b.size()), op, pre, b.data(), x.data(), 1e-12, 200, 40);
+    EXPECT_TRUE(r.converged);
+    EXPECT_LT(r.iterations, 60);
+    EXPECT_LT(relativeDifference(x, ref), 1e-8);
+}
+
+TEST(Cpr, FgmresSolutionEqualsDirectSolutionForEveryWeightKind) {
+    const std::vector<SolveCase> cases = {
+        {"quasi-IMPES", CprWeights::QuasiImpes, false, 0.0, false, false},
+        {"total mass", CprWeights::TotalMass, false, 0.0, false, false},
+        {"true-IMPES", CprWeights::TrueImpes, true, 0.0, false, false},
+        {"true-IMPES without vector", CprWeights::TrueImpes, false, 0.0, false, false},
+        {"total mass, inner pressure GMRES", CprWeights::TotalMass, false, 1e-3, false, false},
+        {"quasi-IMPES, ILU(0) smoother", CprWeights::QuasiImpes, false, 0.0, false, true},
+        {"true-IMPES, thermal stage", CprWeights::TrueImpes, true, 0.0, true, false},
+        {"total mass, thermal stage", CprWeights::TotalMass, false, 0.0, true, false},
+    };
+    for (const SolveCase& c : cases) {
+        runSolveCase<3>(c, 12, 10, 6);
+        runSolveCase<2>(c, 16, 14, 3);
+        runSolveCase<5>(c, 9, 8, 5);
+    }
+}
+
+TEST(Cpr, TotalMassWeightsNormaliseTheMassBalances) {
+    constexpr int N = 3;
+    BlockPattern<N> a = testsys::patternFromNeighbours<N>(std::vector<std::vector<std::int32_t>>(2));
+    const double cell0[9] = {2.0, 0.1, 0.2, 3.0, 1.0, 0.0, 7.0, 0.0, 1.0};   // s = 5 over two mass rows
+    const double cell1[9] = {1.5, 0.1, 0.0, -1.5, 1.0, 0.0, 4.0, 0.0, 1.0};  // s = 0: scale 1
+    std::copy(cell0, cell0 + 9, a.block(0));
+    std::copy(cell1, cell1 + 9, a.block(1));
+    CprPreconditioner<N> cpr(AmgOptions{}, CprWeights::TotalMass, 2);
+    cpr.setup(a, false);
+    const std::vector<double> expected = {0.2, 0.2, 0.0, 1.0, 1.0, 0.0};
+    EXPECT_EQ(cpr.weights, expected);
+}
+
+TEST(Cpr, PressureMatrixDiagonalIsOneForTotalMassAndQuasiImpes) {
+    constexpr int N = 3;
+    const auto sys = testsys::reservoirSystem<N>(8, 7, 3, 55);
+    for (CprWeights kind : {CprWeights::TotalMass, CprWeights::QuasiImpes}) {
+        CprPreconditioner<N> cpr(AmgOptions{}, kind, N);
+        cpr.pressureTolerance = 1e-2;  // keeps the pressure matrix
+        cpr.setup(sys.matrix, false);
+        ASSERT_EQ(cpr.pressureMatrix.rows, sys.matrix.rows);
+        EXPECT_EQ(cpr.pressureMatrix.colIdx, sys.matrix.colIdx);
+        for (std::int32_t i = 0; i < sys.matrix.rows; ++i)
+            EXPECT_NEAR(cpr.pressureMatrix.values[sys.matrix.diagPos[i]], 1.0, 1e-12) << cprWeightsName(kind);
+    }
+    CprPreconditioner<N> plain(AmgOptions{}, CprWeights::TotalMass, N);
+    plain.setup(sys.matrix, false);
+    EXPECT_EQ(plain.pressureMatrix.rows, 0);  // kept only for the inner GMRES
+}
+
+TEST(Cpr, TrueImpesWithWrongLengthBehavesLikeQuasiImpes) {
+    constexpr int N = 2;
+    const auto sys = testsys::reservoirSystem<N>(6, 6, 2, 61);
+    CprPreconditioner<N> quasi(AmgOptions{}, CprWeights::QuasiImpes, N);
+    quasi.setup(sys.matrix, false);
+    CprPreconditioner<N> wrong(AmgOptions{}, CprWeights::TrueImpes, N);
+    wrong.trueImpesWeights.assign(5, 1.0);
+    wrong.setup(sys.matrix, false);
+    EXPECT_EQ(wrong.weights, quasi.weights);
+    CprPreconditioner<N> right(AmgOptions{}, CprWeights::TrueImpes, N);
+    right.trueImpesWeights = trueImpesFrom<N>(sys.accumulation);
+    right.setup(sys.matrix, false);
+    EXPECT_EQ(right.weights, right.trueImpesWeights);
+}
+
+TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
+    constexpr int N = 3;
+    BlockPattern<N> a = testsys::patternFromNeighbours<N>(std::vector<std::vector<std::int32_t>>(40));
+    testsys::fillRandom<N>(a, 67);
+    CprPreconditioner<N> cpr(AmgOptions{}, CprWeights::QuasiImpes, N);
+    cpr.setup(a, false);
+    const std::vector<double> v = testsys::randomVector(120, 71);
+    std::vector<double> z(120);
+    cpr.apply(v.data(), z.data());
+    EXPECT_LT(relativeDifference(z, directSolution<N>(a, v)), 1e-13);
+}
+
+TEST(Cpr, ReuseRefreshesAnExistingHierarchyAndBuildsAMissingOne) {
+    constexpr int N = 2;
+    auto sys = testsys::reservoirSystem<N>(20, 20, 2, 73);
+    CprPreconditioner<N> cpr(AmgOptions{}, CprWeights::TotalMass, N);
+    EXPECT_EQ(cpr.pressureAmg.maxDenseSize, 2000);
+    EXPECT_EQ(cpr.pressureAmg.coarseIterations, 10);
+    cpr.setup(sys.matrix, true);  // nothing to reuse yet: built
+    ASSERT_GT(cpr.pressureAmg.levels.size(), 1u);
+    const std::vector<double> coarse = cpr.pressureAmg.levels[1].A.values;
+    const std::vector<double> finest = cpr.pressureAmg.levels[0].A.values;
+
+    // New coupling strengths (off-diagonal blocks only), same pattern.
+    for (std::int32_t i = 0; i < sys.matrix.rows; ++i)
+        for (std::int32_t p = sys.matrix.rowPtr[i]; p < sys.matrix.rowPtr[i + 1]; ++p)
+            if (p != sys.matrix.diagPos[i])
+                for (int e = 0; e < N * N; ++e) sys.matrix.block(p)[e] *= 1.0 + 0.5 * ((i + p) % 3);
+    cpr.setup(sys.matrix, true);  // refreshed: coarse levels kept, finest level takes the new values
+    EXPECT_EQ(cpr.pressureAmg.levels[1].A.values, coarse);
+    EXPECT_NE(cpr.pressureAmg.levels[0].A.values, finest);
+    cpr.setup(sys.matrix, false);  // rebuilt from the new values
+    EXPECT_NE(cpr.pressureAmg.levels[1].A.values, coarse);
+}
+
+TEST(Cpr, InnerPressureGmresOfZeroResidualGivesZeroCorrection) {
+    CsrMatrix a;
+    a.rows = 3;
+    a.rowPtr = {0, 1, 2, 3};
+    a.colIdx = {0, 1, 2};
+    a.values = {2.0, 3.0, 4.0};
+    AmgHierarchy amg;
+    amg.setup(a);
+    std::vector<double> b(3, 0.0), x(3, 9.0), v1, v2, v3, h, c, s, g;
+    cprPressureGmres(a, amg, b.data(), x.data(), 1e-6, v1, v2, v3, h, c, s, g);
+    EXPECT_EQ(x, std::vector<double>(3, 0.0));
+    b = {2.0, 6.0, -4.0};
+    cprPressureGmres(a, amg, b.data(), x.data(), 1e-10, v1, v2, v3, h, c, s, g);
+    EXPECT_NEAR(x[0], 1.0, 1e-12);
+    EXPECT_NEAR(x[1], 2.0, 1e-12);
+    EXPECT_NEAR(x[2], -1.0, 1e-12);
+    EXPECT_EQ(v1.size(), 31u * 3u);
+}
+
+TEST(Cpr, PressureMatrixFileHasTheFixedLayout) {
+    CsrMatrix a;
+    a.rows = 2;
+    a.rowPtr = {0, 2, 3};
+    a.colIdx = {0, 1, 1};
+    a.values = {1.5, -0.5, 2.0};
+    const std::string path = ::testing::TempDir() + "cpr_pressure_matrix.bin";
+    ASSERT_TRUE(writePressureMatrix(path.c_str(), a));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::int32_t head[2] = {0, 0};
+    std::int32_t rowPtr[3] = {}, colIdx[3] = {};
+    double values[3] = {};
+    ASSERT_EQ(std::fread(head, 4, 2, f), 2u);
+    ASSERT_EQ(std::fread(rowPtr, 4, 3, f), 3u);
+    ASSERT_EQ(std::fread(colIdx, 4, 3, f), 3u);
+    ASSERT_EQ(std::fread(values, 8, 3, f), 3u);
+    EXPECT_EQ(std::fgetc(f), EOF);  // 8 + 4 (n + 1) + 4 nnz + 8 nnz bytes
+    std::fclose(f);
+    std::remove(path.c_str());
+    EXPECT_EQ(head[0], 2);
+    EXPECT_EQ(head[1], 3);
+    EXPECT_EQ(rowPtr[2], 3);
+    EXPECT_EQ(colIdx[1], 1);
+    EXPECT_EQ(values[1], -0.5);
+    EXPECT_FALSE(writePressureMatrix("/nonexistent-folder/ap.bin", a));
+}
+
+TEST(Cpr, WeightSettingsAndNames) {
+    struct Case {
+        const char* value;
+        bool temperature;
+        CprWeights expected;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, false, CprWeights::TotalMass, "total mass"},
+        {nullptr, true, CprWeights::TrueImpes, "true-IMPES"},
+        {"trueimpes", false, CprWeights::TrueImpes, "true-IMPES"},
+        {"qimpes", true, CprWeights::QuasiImpes, "quasi-IMPES"},
+        {"QIMPES", true, CprWeights::TotalMass, "total mass"},
+        {"", true, CprWeights::TotalMass, "total mass"},
+    };
+    for (const Case& c : cases) {
+        const CprWeights kind = cprWeightsFromSetting(c.value, c.temperature);
+        EXPECT_EQ(kind, c.expected) << (c.value ? c.value : "unset");
+        EXPECT_STREQ(cprWeightsName(kind), c.name);
+    }
+}
+
+}  // namespace
+}  // namespace zan

@@ -1,0 +1,174 @@
+// Direct sparse solve: scalar numbering, exact solves, failure handling, when the symbolic analysis
+// is redone (also after a pattern change with the same row count) and the direct-path size policy.
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "solvers/cpr_test_systems.hpp"
+#include "solvers/direct_solver.hpp"
+
+namespace zan {
+namespace {
+
+template <int N>
+double solveError(DirectSolver& solver, const BlockPattern<N>& a, unsigned seed) {
+    const std::vector<double> b = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, seed);
+    std::vector<double> x(b.size(), 0.0);
+    EXPECT_TRUE(buildDirectMatrix<N>(solver, a));
+    EXPECT_TRUE(directSolve(solver, b, x));
+    std::vector<double> ax(b.size());
+    blockMultiply<N>(a, x, ax);
+    double num = 0.0, den = 0.0;
+    for (std::size_t e = 0; e < b.size(); ++e) {
+        num += (ax[e] - b[e]) * (ax[e] - b[e]);
+        den += b[e] * b[e];
+    }
+    return std::sqrt(num / den);
+}
+
+TEST(DirectSolve, ScalarNumberingExpandsEveryBlockEntry) {
+    constexpr int N = 2;
+    std::vector<std::vector<std::int32_t>> nbrs(6);
+    nbrs[3] = {5};
+    BlockPattern<N> a = testsys::patternFromNeighbours<N>(nbrs);
+    testsys::fillRandom<N>(a, 3);
+    const std::int32_t p = a.rowPtr[3] + 1;  // block (3, 5)
+    ASSERT_EQ(a.colIdx[p], 5);
+    a.block(p)[1 * N + 0] = 0.625;
+    a.block(p)[0 * N + 1] = 0.0;  // explicit zeros stay in the pattern
+    DirectSolver solver;
+    ASSERT_TRUE(buildDirectMatrix<N>(solver, a));
+    EXPECT_EQ(solver.matrix.coeff(7, 10), 0.625);
+    EXPECT_EQ(solver.matrix.nonZeros(), static_cast<Eigen::Index>(a.colIdx.size()) * N * N);
+}
+
+TEST(DirectSolve, SolvesBlockDiagonalAndCoupledSystems) {
+    DirectSolver two;
+    BlockPattern<2> diag = testsys::patternFromNeighbours<2>(std::vector<std::vector<std::int32_t>>(5));
+    testsys::fillRandom<2>(diag, 5);
+    EXPECT_LT(solveError<2>(two, diag, 7), 1e-14);
+
+    DirectSolver three;
+    EXPECT_LT(solveError<3>(three, testsys::reservoirSystem<3>(6, 5, 4, 9).matrix, 11), 1e-12);
+    DirectSolver five;
+    EXPECT_LT(solveError<5>(five, testsys::randomGrid<5>(4, 4, 3, 13, 0.3), 15), 1e-12);
+}
+
+TEST(DirectSolve, ZeroBlockRowFailsAndLeavesSolutionUnchanged) {
+    constexpr int N = 2;
+    BlockPattern<N> a = testsys::randomChain<N>(4, 17);
+    for (std::int32_t p = a.rowPtr[2]; p < a.rowPtr[3]; ++p)
+        for (int e = 0; e < N * N; ++e) a.block(p)[e] = 0.0;
+    DirectSolver solver;
+    EXPECT_FALSE(buildDirectMatrix<N>(solver, a));
+    const std::vector<double> b(8, 1.0);
+    std::vector<double> x(8, 42.0);
+    EXPECT_FALSE(directSolve(solver, b, x));
+    EXPECT_EQ(x, std::vector<double>(8, 42.0));
+}
+
+TEST(DirectSolve, NonFiniteSolutionIsRejected) {
+    constexpr int N = 2;
+    BlockPattern<N> a = testsys::randomChain<N>(3, 19);
+    DirectSolver solver;
+    ASSERT_TRUE(buildDirectMatrix<N>(solver, a));
+    std::vector<double> b(6, 1.0);
+    b[3] = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> x(6, -1.0);
+    EXPECT_FALSE(directSolve(solver, b, x));
+    EXPECT_EQ(x, std::vector<double>(6, -1.0));
+    EXPECT_FALSE(directSolve(solver, std::vector<double>(5, 1.0), x));  // wrong size
+}
+
+TEST(DirectSolve, AnalysisIsReusedOnlyForTheSamePattern) {
+    constexpr int N = 2;
+    DirectSolver solver;
+    BlockPattern<N> grid = testsys::randomGrid<N>(6, 6, 1, 21, 0.5);
+    EXPECT_LT(solveError<N>(solver, grid, 23), 1e-12);
+    EXPECT_EQ(solver.analyses, 1);
+
+    // New values, same pattern: the analysis is kept.
+    testsys::fillRandom<N>(grid, 25, 0.5);
+    EXPECT_LT(solveError<N>(solver, grid, 27), 1e-12);
+    EXPECT_EQ(solver.analyses, 1);
+
+    // More rows: analysed again.
+    BlockPattern<N> bigger = testsys::randomGrid<N>(7, 6, 1, 29, 0.5);
+    EXPECT_LT(solveError<N>(solver, bigger, 31), 1e-12);
+    EXPECT_EQ(solver.analyses, 2);
+}
+
+// A well opened across the grid couples distant cells: the pattern changes, the row count does not.
+TEST(DirectSolve, RebuiltPatternWithSameRowCountIsAnalysedAgain) {
+    constexpr int N = 3;
+    const int nx = 12, ny = 10;
+    auto nbrs = testsys::gridNeighbours(nx, ny, 1);
+    BlockPattern<N> before = testsys::patternFromNeighbours<N>(nbrs);
+    testsys::fillRandom<N>(before, 33, 0.5);
+    const std::vector<std::int32_t> wellCells = {0, 17, 45, 78, 119};
+    for (const std::int32_t c : wellCells)
+        for (const std::int32_t d : wellCells)
+            if (c != d) nbrs[static_cast<std::size_t>(c)].push_back(d);
+    BlockPattern<N> after = testsys::patternFromNeighbours<N>(nbrs);
+    testsys::fillRandom<N>(after, 35, 0.5);
+    ASSERT_EQ(before.rows, after.rows);
+    ASSERT_NE(before.colIdx.size(), after.colIdx.size());
+
+    DirectSolver solver;
+    EXPECT_LT(solveError<N>(solver, before, 37), 1e-12);
+    const Eigen::VectorXi oldOrdering = solver.lu.colsPermutation().indices();
+    EXPECT_LT(solveError<N>(solver, after, 39), 1e-12);
+    EXPECT_EQ(solver.analyses, 2);
+
+    // The ordering is the one a fresh analysis of the new pattern gives, not the stale one.
+    DirectSolver fresh;
+    ASSERT_TRUE(buildDirectMatrix<N>(fresh, after));
+    EXPECT_EQ(solver.lu.colsPermutation().indices(), fresh.lu.colsPermutation().indices());
+    EXPECT_NE(solver.lu.colsPermutation().indices(), oldOrdering);
+    EXPECT_EQ(solver.lu.nnzL() + solver.lu.nnzU(), fresh.lu.nnzL() + fresh.lu.nnzU());
+
+    // Closing the well again restores the first pattern: analysed once more.
+    EXPECT_LT(solveError<N>(solver, before, 41), 1e-12);
+    EXPECT_EQ(solver.analyses, 3);
+}
+
+TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
+    const DirectSolvePolicy policy;  // defaults: below 2000 direct, fallback up to 20000
+    struct Case {
+        bool caseAsksDirect;
+        std::int64_t size;
+        bool direct;
+        bool fallback;
+    };
+    const std::vector<Case> cases = {
+        {false, 1, true, true},       {false, 1999, true, true},    {false, 2000, false, true},
+        {false, 20000, false, true},  {false, 20001, false, false}, {true, 20001, true, false},
+        {true, 3000000, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(useDirectPath(policy, c.caseAsksDirect, c.size), c.direct) << c.size;
+        EXPECT_EQ(allowDirectFallback(policy, c.size), c.fallback) << c.size;
+    }
+    DirectSolvePolicy tuned;
+    tuned.directBelow = 0;
+    tuned.directMax = 0;
+    EXPECT_FALSE(useDirectPath(tuned, false, 1));
+    EXPECT_FALSE(allowDirectFallback(tuned, 1));
+}
+
+TEST(DirectSolve, SizeSwitchesParseNonNegativeIntegersOnly) {
+    struct Case {
+        const char* text;
+        std::int64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, 77}, {"", 77}, {"5000", 5000}, {"0", 0}, {"-3", 77}, {"12x", 77}, {"abc", 77}, {"1e4", 77},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseDirectSize(c.text, 77), c.expected) << (c.text ? c.text : "null");
+}
+
+}  // namespace
+}  // namespace zan

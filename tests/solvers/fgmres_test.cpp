@@ -1,0 +1,199 @@
+// Flexible GMRES: trivial and early exits, restart cap, partial cycles, exact preconditioning,
+// workspace reuse, degenerate preconditioners and large (parallel-kernel) systems.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "solvers/cpr_test_systems.hpp"
+#include "solvers/fgmres.hpp"
+
+namespace zan {
+namespace {
+
+// A small non-symmetric system with a Jacobi-like preconditioner.
+struct Problem {
+    BlockPattern<2> a;
+    std::vector<double> b;
+    LinearMap op;
+    LinearMap jacobi;
+    LinearMap identity;
+
+    explicit Problem(int nx, int ny, unsigned seed) : a(testsys::randomGrid<2>(nx, ny, 1, seed, 0.6)) {
+        b = testsys::randomVector(static_cast<std::size_t>(a.rows) * 2, seed + 1);
+        op = [this](const double* x, double* y) { blockMultiply<2>(a, x, y); };
+        jacobi = [this](const double* v, double* z) {
+            for (std::int32_t i = 0; i < a.rows; ++i) {
+                const double* d = a.block(a.diagPos[i]);
+                z[2 * i] = v[2 * i] / d[0];
+                z[2 * i + 1] = v[2 * i + 1] / d[3];
+            }
+        };
+        identity = [this](const double* v, double* z) { std::copy(v, v + 2 * a.rows, z); };
+    }
+    std::int32_t size() const { return 2 * a.rows; }
+    double trueResidual(const std::vector<double>& x) const {
+        std::vector<double> ax(x.size());
+        blockMultiply<2>(a, x, ax);
+        double num = 0.0, den = 0.0;
+        for (std::size_t e = 0; e < x.size(); ++e) {
+            num += (b[e] - ax[e]) * (b[e] - ax[e]);
+            den += b[e] * b[e];
+        }
+        return std::sqrt(num / den);
+    }
+};
+
+TEST(Fgmres, ZeroRightHandSideGivesZeroSolution) {
+    Problem p(4, 4, 3);
+    FgmresWorkspace ws;
+    std::vector<double> zero(p.b.size(), 0.0), x(p.b.size(), 5.0);
+    const FgmresResult r = cprFgmres(ws, p.size(), p.op, p.jacobi, zero.data(), x.data(), 1e-8, 50, 10);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.iterations, 0);
+    EXPECT_EQ(x, zero);
+}
+
+TEST(Fgmres, SatisfiedInitialGuessReturnsWithoutIterations) {
+    Problem p(5, 3, 5);
+    FgmresWorkspace ws;
+    std::vector<double> x(p.b.size(), 0.0);
+    ASSERT_TRUE(cprFgmres(ws, p.size(), p.op, p.jacobi, p.b.data(), x.data(), 1e-12, 200, 30).converged);
+    const std::vector<double> solved = x;
+    const FgmresResult r = cprFgmres(ws, p.size(), p.op, p.jacobi, p.b.data(), x.data(), 1e-6, 200, 30);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.iterations, 0);
+    EXPECT_LT(r.residual, 1e-11);
+    EXPECT_EQ(x, solved);
+}
+
+TEST(Fgmres, ConvergesToTheRequestedToleranceForSeveralRestarts) {
+    struct Case {
+        int restart;
+        bool precondition;
+    };
+    const std::vector<Case> cases = {{1, true}, {5, true}, {40, true}, {5, false}, {40, false}};
+    Problem p(8, 7, 7);
+    FgmresWorkspace ws;
+    for (const Case& c : cases) {
+        std::vector<double> x(p.b.size(), 0.0);
+        const FgmresResult r = cprFgmres(ws, p.size(), p.op, c.precondition ? p.jacobi : p.identity,
+                                         p.b.data(), x.data(), 1e-10, 2000, c.restart);
+        EXPECT_TRUE(r.converged) << c.restart;
+        EXPECT_LE(r.residual, 1e-10);
+        EXPECT_LT(p.trueResidual(x), 2e-10) << c.restart;
+    }
+}
+
+TEST(Fgmres, RestartIsCappedAt120) {
+    Problem p(16, 16, 9);
+    FgmresWorkspace ws;
+    std::vector<double> x120(p.b.size(), 0.0), x500(p.b.size(), 0.0);
+    const FgmresResult a =
+        cprFgmres(ws, p.size(), p.op, p.identity, p.b.data(), x120.data(), 1e-13, 400, 120);
+    const FgmresResult b =
+        cprFgmres(ws, p.size(), p.op, p.identity, p.b.data(), x500.data(), 1e-13, 400, 500);
+    EXPECT_EQ(a.iterations, b.iterations);
+    EXPECT_EQ(x120, x500);
+    EXPECT_EQ(ws.cosines.size(), 120u);
+}
+
+TEST(Fgmres, IterationLimitInsideACycleStillUpdatesTheSolution) {
+    Problem p(10, 10, 11);
+    FgmresWorkspace ws;
+    std::vector<double> x(p.b.size(), 0.0);
+    const FgmresResult r = cprFgmres(ws, p.size(), p.op, p.identity, p.b.data(), x.data(), 1e-14, 7, 30);
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.iterations, 7);
+    EXPECT_LT(r.residual, 1.0);
+    // The returned Givens estimate is the residual of the updated solution.
+    EXPECT_NEAR(r.residual, p.trueResidual(x), 1e-10);
+}
+
+TEST(Fgmres, NoIterationsAllowedReportsTheInitialResidual) {
+    Problem p(4, 4, 13);
+    FgmresWorkspace ws;
+    std::vector<double> x(p.b.size(), 0.0);
+    const FgmresResult r = cprFgmres(ws, p.size(), p.op, p.identity, p.b.data(), x.data(), 1e-8, 0, 10);
+    EXPECT_FALSE(r.converged);
+    EXPECT_EQ(r.iterations, 0);
+    EXPECT_DOUBLE_EQ(r.residual, 1.0);
+}
+
+TEST(Fgmres, ExactPreconditionerConvergesInOneIteration) {
+    Problem p(6, 6, 15);
+    const Eigen::PartialPivLU<Eigen::MatrixXd> lu(testsys::toDense<2>(p.a));
+    const LinearMap exact = [&](const double* v, double* z) {
+        Eigen::Map<Eigen::VectorXd>(z, p.size()) = lu.solve(Eigen::Map<const Eigen::VectorXd>(v, p.size()));
+    };
+    FgmresWorkspace ws;
+    std::vector<double> x(p.b.size(), 0.0);
+    const FgmresResult r = cprFgmres(ws, p.size(), p.op, exact, p.b.data(), x.data(), 1e-10, 50, 20);
+    EXPECT_TRUE(r.converged);
+    EXPECT_EQ(r.iterations, 1);
+    EXPECT_LT(r.residual, 1e-13);
+    EXPECT_LT(p.trueResidual(x), 1e-13);
+}
+
+// A preconditioner that returns zero makes every new direction empty; the solve must not report that
+// as convergence nor divide by the zero pivot.
+TEST(Fgmres, ZeroPreconditionerIsNotReportedAsConverged) {
+    Problem p(4, 4, 17);
+    const LinearMap zero = [&](const double*, double* z) { std::fill(z, z + p.size(), 0.0); };
+    FgmresWorkspace ws;
+    std::vector<double> x(p.b.size(), 0.0);
+    const FgmresResult r = cprFgmres(ws, p.size(), p.op, zero, p.b.data(), x.data(), 1e-8, 50, 10);
+    EXPECT_FALSE(r.converged);
+    EXPECT_DOUBLE_EQ(r.residual, 1.0);
+    for (double v : x) EXPECT_EQ(v, 0.0);
+}
+
+TEST(Fgmres, WorkspaceGrowsWithTheSystem) {
+    FgmresWorkspace ws;
+    for (int nx : {3, 6, 12}) {
+        Problem p(nx, nx, 19 + nx);
+        std::vector<double> x(p.b.size(), 0.0);
+        EXPECT_TRUE(cprFgmres(ws, p.size(), p.op, p.jacobi, p.b.data(), x.data(), 1e-9, 500, 25).converged);
+        EXPECT_LT(p.trueResidual(x), 2e-9);
+        EXPECT_GE(ws.basis.size(), static_cast<std::size_t>(p.size()) * 26);
+    }
+}
+
+TEST(Fgmres, LargeSystemUsesParallelKernelsAndConverges) {
+    Problem p(160, 160, 23);  // 51200 unknowns, above the serial limit of the vector kernels
+    ASSERT_GT(p.size(), kKrylovSerialMax);
+    FgmresWorkspace ws;
+    std::vector<double> x(p.b.size(), 0.0);
+    const FgmresResult r = cprFgmres(ws, p.size(), p.op, p.jacobi, p.b.data(), x.data(), 1e-8, 300, 40);
+    EXPECT_TRUE(r.converged);
+    EXPECT_LT(p.trueResidual(x), 2e-8);
+}
+
+TEST(Fgmres, KernelsAgreeWithSerialSums) {
+    const std::vector<double> a = testsys::randomVector(120001, 29);
+    const std::vector<double> b = testsys::randomVector(120001, 31);
+    double dot = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) dot += a[i] * b[i];
+    EXPECT_NEAR(krylovDot(120001, a.data(), b.data()), dot, 1e-10);
+
+    // After Gram-Schmidt the vector is orthogonal to the basis and the coefficients rebuild it.
+    std::vector<double> basis(2 * a.size());
+    const double na = krylovNorm(120001, a.data());
+    for (std::size_t i = 0; i < a.size(); ++i) basis[i] = a[i] / na;
+    const double bb = krylovDot(120001, basis.data(), b.data());
+    std::vector<double> second(b.size());
+    for (std::size_t i = 0; i < b.size(); ++i) second[i] = b[i] - bb * basis[i];
+    const double ns = krylovNorm(120001, second.data());
+    for (std::size_t i = 0; i < b.size(); ++i) basis[a.size() + i] = second[i] / ns;
+    std::vector<double> w = testsys::randomVector(120001, 37);
+    const std::vector<double> w0 = w;
+    double h[2] = {0.0, 0.0};
+    gramSchmidtTwice(120001, 2, basis.data(), w.data(), h);
+    EXPECT_NEAR(krylovDot(120001, basis.data(), w.data()), 0.0, 1e-10);
+    EXPECT_NEAR(krylovDot(120001, basis.data() + a.size(), w.data()), 0.0, 1e-10);
+    for (std::size_t i = 0; i < w.size(); i += 997)
+        EXPECT_NEAR(w[i] + h[0] * basis[i] + h[1] * basis[a.size() + i], w0[i], 1e-12);
+}
+
+}  // namespace
+}  // namespace zan

@@ -1,0 +1,209 @@
+// Scalar CSR kernels against dense Eigen results, and their edge cases.
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <Eigen/Dense>
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include "solvers/sparse_kernels.hpp"
+#include "solvers/csr_helpers.hpp"
+
+namespace zan {
+namespace {
+
+using testing::csrFromRows;
+using testing::dense;
+
+// Random sparse matrix with unsorted rows, some duplicate columns and some empty rows.
+CsrMatrix randomCsr(int rows, int cols, double density, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_int_distribution<int> col(0, cols - 1);
+    std::vector<std::vector<std::pair<int, double>>> r(rows);
+    for (int i = 0; i < rows; ++i) {
+        if (i % 7 == 3) continue;  // empty row
+        const int count = std::max(1, static_cast<int>(density * cols));
+        for (int k = 0; k < count; ++k) r[i].push_back({col(gen), u(gen)});
+    }
+    return csrFromRows(r, rows == cols ? 0 : cols);
+}
+
+bool rowsAscending(const CsrMatrix& m)
+{
+    for (int i = 0; i < m.rows; ++i)
+        for (int p = m.rowPtr[i] + 1; p < m.rowPtr[i + 1]; ++p)
+            if (m.colIdx[p - 1] >= m.colIdx[p]) return false;
+    return true;
+}
+
+TEST(SparseKernels, MultiplyAndResidualMatchDense)
+{
+    const CsrMatrix a = randomCsr(9, 6, 0.4, 3);
+    Eigen::VectorXd x = Eigen::VectorXd::LinSpaced(6, -2.0, 3.0);
+    Eigen::VectorXd b = Eigen::VectorXd::LinSpaced(9, 1.0, 5.0);
+    std::vector<double> y(9, -7.0), r(9, -7.0);
+    a.multiply(x.data(), y.data());
+    a.residual(b.data(), x.data(), r.data());
+    const Eigen::VectorXd ax = dense(a) * x;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_NEAR(y[i], ax[i], 1e-14) << i;
+        EXPECT_NEAR(r[i], b[i] - ax[i], 1e-14) << i;
+    }
+    EXPECT_EQ(y[3], 0.0);   // empty row
+    EXPECT_EQ(r[3], b[3]);
+}
+
+TEST(SparseKernels, ProductsMatchDense)
+{
+    struct Case {
+        std::string name;
+        CsrMatrix a, b;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"square", randomCsr(8, 8, 0.3, 1), randomCsr(8, 8, 0.3, 2)});
+    cases.push_back({"rectangular", randomCsr(7, 5, 0.5, 3), randomCsr(5, 4, 0.6, 4)});
+    cases.push_back({"dense-ish", randomCsr(6, 6, 1.5, 5), randomCsr(6, 3, 1.2, 6)});
+    for (Case& c : cases) {
+        CsrMatrix prod;
+        sparseProduct(c.a, c.b, c.b.columns(), prod);
+        EXPECT_EQ(prod.rows, c.a.rows) << c.name;
+        EXPECT_EQ(prod.cols, 0) << c.name;
+        EXPECT_TRUE(rowsAscending(prod)) << c.name;
+        prod.cols = c.b.columns();
+        EXPECT_LT((dense(prod) - dense(c.a) * dense(c.b)).cwiseAbs().maxCoeff(), 1e-14) << c.name;
+    }
+}
+
+TEST(SparseKernels, ProductSumsDuplicatesAndKeepsCancelledEntries)
+{
+    // Row 0 of A holds column 1 twice; row 1 of A combines rows of B that cancel in column 0.
+    const CsrMatrix a = csrFromRows({{{1, 2.0}, {1, 3.0}}, {{0, 1.0}, {1, 1.0}}, {}});
+    const CsrMatrix b = csrFromRows({{{0, 4.0}, {2, 1.0}}, {{0, -4.0}, {1, 0.5}}, {{2, 9.0}}});
+    CsrMatrix c;
+    sparseProduct(a, b, 3, c);
+    EXPECT_EQ(c.rowPtr, (std::vector<std::int32_t>{0, 2, 5, 5}));
+    EXPECT_EQ(c.colIdx, (std::vector<std::int32_t>{0, 1, 0, 1, 2}));
+    EXPECT_EQ(c.values, (std::vector<double>{-20.0, 2.5, 0.0, 0.5, 1.0}));
+}
+
+TEST(SparseKernels, TransposeSortsAndRoundTrips)
+{
+    const CsrMatrix p = randomCsr(9, 4, 0.75, 8);  // unsorted rows with duplicates
+    const CsrMatrix pt = transpose(p);
+    EXPECT_EQ(pt.rows, 4);
+    EXPECT_EQ(pt.cols, 9);
+    // Duplicate entries of p may repeat a column within a row of the transpose.
+    for (int i = 0; i < pt.rows; ++i)
+        for (int k = pt.rowPtr[i] + 1; k < pt.rowPtr[i + 1]; ++k) EXPECT_LE(pt.colIdx[k - 1], pt.colIdx[k]);
+    EXPECT_EQ(dense(pt), dense(p).transpose());
+
+    const CsrMatrix back = transpose(pt);
+    CsrMatrix sorted = p;
+    sorted.sortRows();
+    EXPECT_EQ(back.rows, p.rows);
+    EXPECT_EQ(back.cols, p.cols);
+    EXPECT_EQ(back.rowPtr, sorted.rowPtr);
+    EXPECT_EQ(back.colIdx, sorted.colIdx);
+    EXPECT_EQ(dense(back), dense(p));
+
+    const CsrMatrix sq = randomCsr(5, 5, 0.4, 9);
+    const CsrMatrix sqt = transpose(sq);
+    EXPECT_EQ(sqt.rows, 5);
+    EXPECT_EQ(sqt.cols, 0);
+    EXPECT_EQ(dense(sqt), dense(sq).transpose());
+}
+
+TEST(SparseKernels, SortRowsMovesValuesWithColumns)
+{
+    CsrMatrix m = csrFromRows({{{3, 30.0}, {0, 0.5}, {2, 20.0}}, {}, {{1, 1.0}}}, 4);
+    const Eigen::MatrixXd before = dense(m);
+    m.sortRows();
+    EXPECT_EQ(m.rowPtr, (std::vector<std::int32_t>{0, 3, 3, 4}));
+    EXPECT_EQ(m.colIdx, (std::vector<std::int32_t>{0, 2, 3, 1}));
+    EXPECT_EQ(m.values, (std::vector<double>{0.5, 20.0, 30.0, 1.0}));
+    EXPECT_EQ(dense(m), before);
+}
+
+TEST(SparseKernels, GalerkinProductMatchesDense)
+{
+    const CsrMatrix a = randomCsr(10, 10, 0.3, 21);
+    const CsrMatrix p = randomCsr(10, 4, 0.5, 22);
+    const CsrMatrix ac = galerkinProduct(a, p);
+    EXPECT_EQ(ac.rows, 4);
+    EXPECT_EQ(ac.cols, 0);
+    EXPECT_TRUE(rowsAscending(ac));
+    const Eigen::MatrixXd ref = dense(p).transpose() * dense(a) * dense(p);
+    EXPECT_LT((dense(ac) - ref).cwiseAbs().maxCoeff(), 1e-13);
+}
+
+TEST(SparseKernels, EmptyMatrices)
+{
+    CsrMatrix empty;
+    empty.rowPtr = {0};
+    empty.multiply(nullptr, nullptr);
+    empty.residual(nullptr, nullptr, nullptr);
+    CsrMatrix c;
+    sparseProduct(empty, empty, 0, c);
+    EXPECT_EQ(c.rows, 0);
+    EXPECT_EQ(c.rowPtr, (std::vector<std::int32_t>{0}));
+    EXPECT_TRUE(c.colIdx.empty());
+
+    CsrMatrix prolongator;  // no rows, three aggregates
+    prolongator.cols = 3;
+    prolongator.rowPtr = {0};
+    const CsrMatrix r = transpose(prolongator);
+    EXPECT_EQ(r.rows, 3);
+    EXPECT_EQ(r.rowPtr, (std::vector<std::int32_t>(4, 0)));
+}
+
+// A 2D five-point Laplacian on an nx x ny grid, rows in natural order.
+CsrMatrix laplacian(int nx, int ny)
+{
+    std::vector<std::vector<std::pair<int, double>>> r(static_cast<std::size_t>(nx) * ny);
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int k = j * nx + i;
+            auto& row = r[k];
+            if (j > 0) row.push_back({k - nx, -1.0});
+            if (i > 0) row.push_back({k - 1, -1.0});
+            row.push_back({k, 4.0});
+            if (i + 1 < nx) row.push_back({k + 1, -1.0});
+            if (j + 1 < ny) row.push_back({k + nx, -1.0});
+        }
+    return csrFromRows(r);
+}
+
+TEST(SparseKernels, ThreadCountDoesNotChangeResults)
+{
+    const int threads = omp_get_max_threads();
+    for (const int ny : {100, 101}) {  // 20000 rows (serial) and 20200 rows (parallel)
+        CsrMatrix a = laplacian(200, ny);
+        for (std::size_t p = 0; p < a.values.size(); ++p) a.values[p] *= 1.0 + 1e-3 * std::sin(double(p));
+        std::vector<double> x(a.rows);
+        for (int i = 0; i < a.rows; ++i) x[i] = std::cos(0.1 * i);
+        CsrMatrix weights = a;  // a rectangular-looking factor for the product
+        std::vector<double> yMany(a.rows), yOne(a.rows), rMany(a.rows), rOne(a.rows);
+        CsrMatrix cMany, cOne;
+        a.multiply(x.data(), yMany.data());
+        a.residual(x.data(), yMany.data(), rMany.data());
+        sparseProduct(a, weights, a.rows, cMany);
+        omp_set_num_threads(1);
+        a.multiply(x.data(), yOne.data());
+        a.residual(x.data(), yOne.data(), rOne.data());
+        sparseProduct(a, weights, a.rows, cOne);
+        omp_set_num_threads(threads);
+        EXPECT_EQ(yMany, yOne) << ny;
+        EXPECT_EQ(rMany, rOne) << ny;
+        EXPECT_EQ(cMany.rowPtr, cOne.rowPtr) << ny;
+        EXPECT_EQ(cMany.colIdx, cOne.colIdx) << ny;
+        EXPECT_EQ(cMany.values, cOne.values) << ny;
+        EXPECT_TRUE(rowsAscending(cMany));
+    }
+}
+
+}  // namespace
+}  // namespace zan
