@@ -190,6 +190,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
 
     // 11. Analytic aquifers, 12. STARS-type reactions and 13. the well equations (perforation terms
     //     and the elimination of the bottom-hole pressures) are added here by their own assemblies.
+    assembleWells(jacobian, residual);  // 13. the well equations (well_equations_impl.hpp)
 }
 
 }  // namespace zan

@@ -30,7 +30,9 @@ inline AD<N + 1> bhpValue(double bhp, double offset) noexcept {
 }
 
 // Wells that exchange fluid with the reservoir: open and not stopped by a zero group share.
-inline bool wellFlows(const Well& well) noexcept { return well.open && !well.zeroGroupTarget; }
+inline bool wellFlows(const Well& well) noexcept {
+    return well.open && !well.zeroGroupTarget;
+}
 
 // Pressure difference from the BHP to a connection: the stored head once the wellbore routines have
 // computed it, otherwise the wellbore density times g times the depth below the reference depth.
@@ -60,13 +62,6 @@ inline bool processComponent(const ChemFloodSetup& chem, int c) noexcept {
     if (chem.surfactantIndex >= 0 && c == chem.surfactantIndex) return true;
     if (chem.alkalineIndex >= 0 && c == chem.alkalineIndex) return true;
     if (chem.meorOn() && chem.meorIndex >= 0 && c >= chem.meorIndex && c < chem.meorIndex + 6) return true;
-    return false;
-}
-
-// Components of the geochemistry species block, which mass controls leave out.
-inline bool geochemSpeciesComponent(const ChemFloodSetup& chem, int c) noexcept {
-    (void)chem;
-    (void)c;
     return false;
 }
 
@@ -106,9 +101,10 @@ void Model<N>::injectedStreamProps(const Well& well, int cell, PhaseProps<N>& ou
     const bool steam = well.steamQuality >= 0.0 && fluid->hasSteam();
     if (steam) {
         const double bottomEnthalpy = well.wellboreResult[0];
-        const double enthalpy = std::isfinite(bottomEnthalpy)
-                                    ? bottomEnthalpy
-                                    : fluid->injectionEnthalpy(region, well.injTemperature, well.steamQuality);
+        const double enthalpy =
+            std::isfinite(bottomEnthalpy)
+                ? bottomEnthalpy
+                : fluid->injectionEnthalpy(region, well.injTemperature, well.steamQuality);
         fluid->injectionProperties(region, p, enthalpy, out);
         return;
     }
@@ -158,7 +154,8 @@ typename Model<N>::Value Model<N>::injectedStreamDensity(const Well& well, int c
 }
 
 template <int N>
-typename Model<N>::Value Model<N>::injectionFluidProperties(const Well& well, int cell, Value* densityOut) const {
+typename Model<N>::Value Model<N>::injectionFluidProperties(const Well& well, int cell,
+                                                            Value* densityOut) const {
     const std::size_t c = static_cast<std::size_t>(cell);
     const int region = cells.at(c).pvtRegion;
     if (well.steamQuality >= 0.0 && fluid->hasSteam()) {
@@ -194,8 +191,8 @@ void Model<N>::perforationRates(const Well& well, Perforation& perforation, doub
 }
 
 template <int N>
-void Model<N>::perforationRates(const Well& well, const Perforation& perforation, double bhp, WellValue* rates,
-                                bool blockBackflow, std::int32_t* crossflowState) const {
+void Model<N>::perforationRates(const Well& well, const Perforation& perforation, double bhp,
+                                WellValue* rates, bool blockBackflow, std::int32_t* crossflowState) const {
     for (int e = 0; e < N; ++e) rates[e] = WellValue(0.0);
     if (!perforation.open || !welldetail::wellFlows(well)) return;
 
@@ -218,7 +215,8 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         // Polymer shear thinning at the sand face would modify the mobility here; the chemical-flood
         // installation refuses shear data until that model is part of the build.
         const WellValue volumeRate = mobility * connection * dp;
-        const WellValue massRate = volumeRate * welldetail::lift<N>(injectedStreamDensity(well, perforation.cell));
+        const WellValue massRate =
+            volumeRate * welldetail::lift<N>(injectedStreamDensity(well, perforation.cell));
         for (int c = 0; c < nc; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
             if (cc < well.injection.size()) rates[c] = well.injection[cc] * massRate;
@@ -228,15 +226,16 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
             const bool atStreamDensity = welldetail::injectionEnergyAtStreamDensity();
             const WellValue h = welldetail::lift<N>(
                 injectionFluidProperties(well, perforation.cell, atStreamDensity ? &density : nullptr));
-            rates[energyEquation] = atStreamDensity ? volumeRate * welldetail::lift<N>(density) * h : massRate * h;
+            rates[energyEquation] =
+                atStreamDensity ? volumeRate * welldetail::lift<N>(density) * h : massRate * h;
         }
         return;
     }
 
     const WellValue dp = p - welldetail::bhpValue<N>(bhp, head);
     bool mixed = blockBackflow && well.crossflow;
-    if (mixed && !(perforation.backflowTotal > 0.0 &&
-                   perforation.backflow.size() >= static_cast<std::size_t>(nc))) {
+    if (mixed &&
+        !(perforation.backflowTotal > 0.0 && perforation.backflow.size() >= static_cast<std::size_t>(nc))) {
         mixed = false;
     }
     if (mixed) {
@@ -254,7 +253,8 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
                 if (cell.phaseProps.present[j]) total += welldetail::lift<N>(cell.mobility[j]);
             const WellValue q = connection * total * dp;
             for (int c = 0; c < nc; ++c)
-                rates[c] -= q * (perforation.backflowTotal * perforation.backflow[static_cast<std::size_t>(c)]);
+                rates[c] -=
+                    q * (perforation.backflowTotal * perforation.backflow[static_cast<std::size_t>(c)]);
             return;
         }
     }

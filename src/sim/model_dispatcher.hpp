@@ -1,5 +1,6 @@
 #pragma once
 // Chooses the run driver from the case's model kind and number of equations per cell.
+#include <cstdint>
 #include <vector>
 
 #include "core/case_spec.hpp"
@@ -12,5 +13,27 @@ namespace zan {
 // Runs the case; the result is the program's exit code. Throws std::runtime_error.
 int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
                   const RunOptions& options);
+
+// The run-driver families.
+enum class ModelFamily : std::int32_t { BlackOil, Compositional, Co2Storage, Steam, KvThermal, StarsChem };
+
+// A family and its number of equations per cell (fixed instances for CO2 storage and steam).
+struct ModelChoice {
+    ModelFamily family = ModelFamily::BlackOil;
+    int n = 0;
+};
+
+// Equations per cell of a black-oil-family case (model kinds 0, 1 and any kind without a family of
+// its own): water and oil, gas for kind 0, one each for polymer, surfactant and alkaline, six for
+// MEOR, one for the energy equation, plus the geochemistry unknowns (the runtime's transported
+// components plus kinetic minerals).
+int blackOilEquationCount(const CaseSpec& caseSpec, int geochemUnknowns);
+
+// The family and N of a case, with the supported-range checks of each family; throws
+// std::runtime_error with the user message when N is outside the family's range.
+ModelChoice chooseModel(const CaseSpec& caseSpec, int geochemUnknowns);
+
+// Whether this build has a black-oil run driver instance for n equations per cell.
+bool hasBlackOilDriver(int n);
 
 }  // namespace zan

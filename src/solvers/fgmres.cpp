@@ -7,6 +7,8 @@
 
 #include <omp.h>
 
+#include "core/thread_range.hpp"
+
 namespace zan {
 
 namespace {
@@ -17,12 +19,6 @@ bool runParallel(std::int64_t n) {
     return n > kKrylovSerialMax && omp_get_max_threads() > 1 && !omp_in_parallel();
 }
 
-void threadRange(std::int64_t n, int t, int threads, std::int64_t& begin, std::int64_t& end) {
-    const std::int64_t base = n / threads;
-    const std::int64_t extra = n % threads;
-    begin = t * base + std::min<std::int64_t>(t, extra);
-    end = begin + base + (t < extra ? 1 : 0);
-}
 
 // One Gram-Schmidt pass over [begin, end): partial inner products with the k basis vectors.
 void partialDots(std::int64_t n, std::int32_t k, const double* basis, const double* w, std::int64_t begin,

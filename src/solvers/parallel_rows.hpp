@@ -7,6 +7,8 @@
 
 #include <omp.h>
 
+#include "core/thread_range.hpp"
+
 namespace zan {
 
 // Loops over at most this many rows run on one thread.
@@ -14,12 +16,8 @@ inline constexpr std::int32_t kRowsSerialMax = 20000;      // scalar sparse kern
 inline constexpr std::int32_t kBlockRowsSerialMax = 5000;  // block matrix-vector product
 
 // The rows [begin, end) of thread t of T for n rows.
-inline void staticRowRange(std::int32_t n, int t, int T, std::int32_t& begin, std::int32_t& end)
-{
-    const std::int32_t base = n / T;
-    const std::int32_t extra = n % T;
-    begin = t * base + (t < extra ? t : extra);
-    end = begin + base + (t < extra ? 1 : 0);
+inline void staticRowRange(std::int32_t n, int t, int T, std::int32_t& begin, std::int32_t& end) {
+    threadRange(n, t, T, begin, end);
 }
 
 // Calls body(begin, end) once per thread with that thread's contiguous row range; serial (one call

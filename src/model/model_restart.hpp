@@ -1,0 +1,30 @@
+#pragma once
+// The cell model's part of a restart file: the model's records appended after the time-stepping
+// driver's own, and their restoration into a model built and initialised for the same deck.
+//
+// Records, in the order they are written: "model.N", "model.cells", "model.x", "model.state",
+// "fluid.cache", "model.hyst" (with hysteresis), "model.adsHist", "model.surfAdsHist", "model.alkHist",
+// "model.heatLoss", "model.hlTime", "model.hlRate", "model.aquifer" and "model.aqTime" (with aquifers),
+// "model.gmA", "model.gmB", "model.poroFac", "model.permFac", "model.poroNext", "model.permNext",
+// "model.meorVel", "model.meorPHist", "wells.names", then per well i the records "well.<i>.state",
+// "well.<i>.qComp", "well.<i>.sf" and "well.<i>.perfs".
+//
+// Bodies are in model_restart_impl.hpp, instantiated for N = 2 .. 14 one N per translation unit.
+#include "output/restart_file.hpp"
+
+namespace zan {
+
+template <int N>
+class Model;
+
+// Appends the model's records to `buffer`. Never fails on its own.
+template <int N>
+void writeRestart(const Model<N>& model, RestartBuffer& buffer);
+
+// Restores the model's records from `file`. Every mismatch with the model (equation or cell count,
+// array and element sizes, hysteresis, heat-loss faces, aquifers, wells) throws std::runtime_error
+// "restart file <path>: <message>"; a failure part-way leaves the model partly restored.
+template <int N>
+void readRestart(Model<N>& model, const RestartFile& file);
+
+}  // namespace zan

@@ -1,0 +1,282 @@
+#pragma once
+// Well-level decisions of the cell model: control switching after an iterate, the BHP that meets a
+// rate control, well potentials at the limiting BHP, and the quantities that group allocation reads
+// (average pressure, reservoir-volume rates, injection volume factors, field compressibility).
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "model/model.hpp"
+#include "model/perforation_rates_impl.hpp"
+
+namespace zan {
+
+namespace welldetail {
+
+// Relative size of a control's violation: positive when the well breaks the limit. Pressures are
+// measured in bar, rates relative to their target.
+inline double controlViolation(const WellControl& control, double value) noexcept {
+    const double excess = control.isMax ? value - control.target : control.target - value;
+    if (control.type == kConstraintBhp || control.type == kConstraintThp) return excess / 1e5;
+    return excess / std::max(1e-12, std::fabs(control.target));
+}
+
+}  // namespace welldetail
+
+template <int N>
+bool Model<N>::switchWellControls(bool onConverged) {
+    const int nc = nComponents;
+    bool anySwitch = false;
+    std::vector<double> m(static_cast<std::size_t>(std::max(nc, 1)));
+    WellValue rates[N];
+    for (Well& well : wells) {
+        if (!welldetail::wellFlows(well) || well.controls.size() < 2) continue;
+        if (well.switchCount.size() != well.controls.size()) well.switchCount.assign(well.controls.size(), 0);
+        if (well.ctl < 0 || static_cast<std::size_t>(well.ctl) >= well.controls.size()) continue;
+        const std::size_t active = static_cast<std::size_t>(well.ctl);
+
+        const bool allowed = wellSwitchMode == 1
+                                 ? (onConverged ? well.convergedSwitches <= 1 : well.switches < 2)
+                                 : (!onConverged && well.switchCount[active] <= 2);
+        if (!allowed) continue;
+
+        std::fill(m.begin(), m.end(), 0.0);
+        double reservoir = 0.0;
+        for (Perforation& perforation : well.perforations) {
+            perforationRates(well, perforation, well.bhp, rates, true);
+            for (int c = 0; c < nc; ++c) m[static_cast<std::size_t>(c)] += rates[c].value;
+            reservoir += perforationReservoirRates(well, perforation, well.bhp).value;
+        }
+
+        std::int32_t chosen = -1;
+        double worst = 1e-6;
+        for (std::size_t i = 0; i < well.controls.size(); ++i) {
+            if (i == active) continue;
+            const WellControl& control = well.controls[i];
+            // Targets from 1e29 on are no limit; THP limits are checked with tubing-head control.
+            if (control.target >= kNoLimitThreshold || control.type == kConstraintThp) continue;
+            const double value = control.type == kConstraintBhp
+                                     ? well.bhp
+                                     : controlEquationTerm(well, control.type, m.data(), reservoir);
+            const double violation = welldetail::controlViolation(control, value);
+            if (violation > worst) {
+                worst = violation;
+                chosen = static_cast<std::int32_t>(i);
+            }
+        }
+        if (chosen < 0) continue;
+
+        ++well.switchCount[active];
+        if (onConverged) {
+            ++well.convergedSwitches;
+        } else {
+            ++well.switches;
+        }
+        well.ctl = chosen;
+        const WellControl& control = well.controls[static_cast<std::size_t>(chosen)];
+        if (control.type == kConstraintBhp) {
+            well.bhp = control.target;
+        } else if (wellSwitchMode == 1 && control.type != kConstraintThp) {
+            const double b = bhpForRate(well, control);
+            if (std::isfinite(b)) {
+                well.bhp = b;
+                // The new BHP must respect every BHP limit of the well.
+                for (const WellControl& limit : well.controls) {
+                    if (limit.type != kConstraintBhp) continue;
+                    well.bhp =
+                        well.injector ? std::min(well.bhp, limit.target) : std::max(well.bhp, limit.target);
+                }
+            }
+        }
+        anySwitch = true;
+    }
+    return anySwitch;
+}
+
+template <int N>
+double Model<N>::bhpForRate(const Well& well, const WellControl& control) const {
+    const int type = control.type;
+    const double target = control.target;
+    auto residualAt = [&](double bhp) { return controlledQuantity(well, type, bhp) - target; };
+    auto negative = [](double v) { return v < 0.0; };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kLow = 1e4;
+    constexpr double kHigh = 1e9;
+
+    double lo = kLow;
+    double hi = kHigh;
+    double rLo = residualAt(lo);
+    double rHi = residualAt(hi);
+    if (!std::isfinite(rLo) || !std::isfinite(rHi) || rLo * rHi > 0.0) return nan;
+
+    // Start from one secant step of the controlled quantity at the current BHP.
+    const double f0 = controlledQuantity(well, type, well.bhp);
+    const double slope = (controlledQuantity(well, type, well.bhp + 1e5) - f0) / 1e5;
+    double x = slope != 0.0 && std::isfinite(slope) ? well.bhp + (target - f0) / slope : well.bhp;
+    x = std::clamp(x, kLow, kHigh);
+
+    const double tolerance = std::max(1e-12, std::fabs(target)) * 1e-8;
+    double mid = 0.5 * (lo + hi);
+    // Safeguarded false position on [x, hi]; every third step bisects.
+    for (int i = 0; i < 100; ++i) {
+        double r = residualAt(x);
+        if (std::fabs(r) <= tolerance) return x;
+        if (negative(r) != negative(rLo)) {
+            hi = x;
+            rHi = r;
+            x = lo;
+            r = rLo;
+        }
+        mid = 0.5 * (x + hi);
+        if (hi - x < 0.001) break;
+        double v = x - (hi - x) * r / (rHi - r);
+        if (!(v > x && v < hi) || i % 3 == 2) v = mid;
+        lo = x;
+        rLo = r;
+        x = v;
+    }
+    return mid;
+}
+
+template <int N>
+double Model<N>::controlledRate(const Well& well, int control, double bhp) const {
+    if (control < 0 || static_cast<std::size_t>(control) >= well.controls.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    return controlledQuantity(well, well.controls[static_cast<std::size_t>(control)].type, bhp);
+}
+
+template <int N>
+std::array<double, 4> Model<N>::wellPotential(const Well& well) const {
+    const std::array<double, 4> current{well.qo, well.qw, well.qg, well.qres};
+    if (well.controls.empty()) return current;
+    // Limiting BHP: the last own BHP minimum of a producer (else one atmosphere), the last own BHP
+    // maximum of an injector.
+    bool found = false;
+    double limit = 101325.0;
+    for (const WellControl& control : well.controls) {
+        if (control.group >= 0 || control.type != kConstraintBhp || control.isMax != well.injector) continue;
+        limit = control.target;
+        found = true;
+    }
+    if (well.injector && !found) return current;
+
+    const int nc = nComponents;
+    std::vector<double> m(static_cast<std::size_t>(std::max(nc, 1)), 0.0);
+    double reservoir = 0.0;
+    WellValue rates[N];
+    for (const Perforation& perforation : well.perforations) {
+        // Evaluated away from the iterate: the remembered crossflow directions stay as they are.
+        perforationRates(well, perforation, limit, rates, true, nullptr);
+        for (int c = 0; c < nc; ++c) m[static_cast<std::size_t>(c)] += rates[c].value;
+        reservoir += perforationReservoirRates(well, perforation, limit).value;
+    }
+    const auto phases = componentToPhaseRates(well, m.data());
+    const double s = well.injector ? 1.0 : -1.0;
+    return {std::max(0.0, phases[0]), std::max(0.0, phases[1]), std::max(0.0, phases[2]),
+            std::max(0.0, s * reservoir)};
+}
+
+template <int N>
+double Model<N>::streamSpecificVolume(const Well& well, const std::vector<double>& amounts,
+                                      double pressure) const {
+    if (well.perforations.empty()) return 0.0;
+    const int nc = nComponents;
+    Value z[N];
+    double total = 0.0;
+    for (int c = 0; c < N; ++c) {
+        const std::size_t cc = static_cast<std::size_t>(c);
+        const bool use = c < nc && cc < amounts.size() && !welldetail::processComponent(chem, c);
+        const double v = use ? std::max(0.0, amounts[cc]) : 0.0;
+        z[c] = Value(v);
+        total += v;
+    }
+    if (!(total > 0.0)) return 0.0;
+    for (int c = 0; c < N; ++c) z[c] = Value(z[c].value / total);
+
+    const std::size_t first = welldetail::perforatedCell(well, well.perforations.front(), cells.size());
+    double temperature = well.injTemperature;
+    if (!well.injector) {
+        temperature = energyEquation < 0 ? cells[first].temperature : props.at(first).temperature.value;
+    }
+    PhaseProps<N> stream;
+    fluid->flash(cells[first].pvtRegion, Value(std::max(1e5, pressure)), z, Value(temperature), stream);
+    double volume = 0.0;
+    for (std::size_t j = 0; j < 3; ++j)
+        if (stream.present[j]) volume += stream.beta[j].value / stream.rho[j].value;
+    return volume;
+}
+
+template <int N>
+double Model<N>::wellReservoirRate(const Well& well, double pressure) const {
+    const int nc = nComponents;
+    if (!well.open || nc <= 0 || well.qComp.size() < static_cast<std::size_t>(nc)) return 0.0;
+    std::vector<double> amounts(static_cast<std::size_t>(nc));
+    double total = 0.0;
+    for (std::size_t c = 0; c < amounts.size(); ++c) {
+        amounts[c] = std::max(0.0, well.injector ? well.qComp[c] : -well.qComp[c]);
+        total += amounts[c];
+    }
+    return total > 0.0 ? total * streamSpecificVolume(well, amounts, pressure) : 0.0;
+}
+
+template <int N>
+double Model<N>::injectionVolumeFactor(const Well& well, double pressure, int phase) const {
+    const int nc = nComponents;
+    if (well.injection.empty() || nc <= 0) return 1.0;
+    const auto& factors = well.sf.size() == static_cast<std::size_t>(nc) ? well.sf : surfaceFactors;
+    const std::size_t count = std::min({static_cast<std::size_t>(nc), well.injection.size(), factors.size()});
+    double surface = 0.0;
+    for (std::size_t c = 0; c < count; ++c) {
+        const SurfaceFactors& f = factors[c];
+        const double perKg = phase == kWaterPhase ? f.water : (phase == kOilPhase ? f.oil : f.gas);
+        surface += well.injection[c] * perKg;
+    }
+    const double reservoir = streamSpecificVolume(well, well.injection, pressure);
+    return surface > 0.0 && reservoir > 0.0 ? reservoir / surface : 1.0;
+}
+
+template <int N>
+double Model<N>::averagePressure() const {
+    if (cells.empty()) return 0.0;
+    if (props.size() != cells.size())
+        throw std::logic_error(
+            "averagePressure: the cell properties are not evaluated (updateCellProperties first)");
+    double pv = 0.0, pvPressure = 0.0, hcpv = 0.0, hcpvPressure = 0.0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Props& r = props[i];
+        const double v = cells[i].poreVolume * r.poreVolumeFactor.value;
+        const double hydrocarbon = (r.saturation[kOilPhase].value + r.saturation[kGasPhase].value) * v;
+        const double p = r.phasePressure[kOilPhase].value;
+        pv += v;
+        pvPressure += p * v;
+        hcpv += hydrocarbon;
+        hcpvPressure += p * hydrocarbon;
+    }
+    return hcpv > 0.0 ? hcpvPressure / hcpv : pvPressure / std::max(pv, 1e-300);
+}
+
+template <int N>
+double Model<N>::fieldCompressibility() const {
+    if (cells.empty()) return 0.0;
+    if (props.size() != cells.size())
+        throw std::logic_error(
+            "fieldCompressibility: the cell properties are not evaluated (updateCellProperties first)");
+    double total = 0.0;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const Props& r = props[i];
+        const double f = r.poreVolumeFactor.value;
+        double c = r.poreVolumeFactor.d[0];
+        for (std::size_t j = 0; j < 3; ++j) {
+            const double rho = r.phaseProps.rho[j].value;
+            if (r.phaseProps.present[j] && rho > 0.0)
+                c += f * r.saturation[j].value * r.phaseProps.rho[j].d[0] / rho;
+        }
+        total += cells[i].poreVolume * c;
+    }
+    return total < 0.0 ? 0.0 : total;
+}
+
+}  // namespace zan

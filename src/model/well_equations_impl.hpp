@@ -1,0 +1,395 @@
+#pragma once
+// Well equations of the cell model: the perforation source terms of every open well, the equation of
+// its active control (BHP or a surface, reservoir-volume or mass rate), the restart of a well that
+// does not flow, and the elimination of each bottom-hole pressure from the cell system by a Schur
+// complement (the BHP change is recovered after the solve from `wellEquations`). Also the reported
+// well rates and the controlled quantities shared with control switching.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "grid/grid.hpp"
+#include "model/block_layout_impl.hpp"
+#include "model/model.hpp"
+#include "model/perforation_rates_impl.hpp"
+#include "solvers/block_system.hpp"
+
+namespace zan {
+
+namespace welldetail {
+
+inline double wellSign(const Well& well) noexcept {
+    return well.injector ? 1.0 : -1.0;
+}
+
+// True when any of the n values is non-zero.
+inline bool anyNonZero(const double* v, int n) noexcept {
+    for (int i = 0; i < n; ++i)
+        if (v[i] != 0.0) return true;
+    return false;
+}
+
+// The well's own surface factors when it holds one record per component, else the model's.
+inline const std::vector<SurfaceFactors>& wellSurfaceFactors(const Well& well,
+                                                             const std::vector<SurfaceFactors>& model,
+                                                             int nc) noexcept {
+    return well.sf.size() == static_cast<std::size_t>(nc) ? well.sf : model;
+}
+
+// Surface volume per kg of component c counted by a surface-rate control type (1 STO, 2 STW, 3 STG,
+// 4 STL); 0 for other types and for components without factors.
+inline double surfaceFactor(const std::vector<SurfaceFactors>& factors, int c, int type) noexcept {
+    if (c < 0 || static_cast<std::size_t>(c) >= factors.size()) return 0.0;
+    const SurfaceFactors& f = factors[static_cast<std::size_t>(c)];
+    switch (type) {
+        case kConstraintSto:
+            return f.oil;
+        case kConstraintStw:
+            return f.water;
+        case kConstraintStg:
+            return f.gas;
+        case kConstraintStl:
+            return f.water + f.oil;
+        default:
+            return 0.0;
+    }
+}
+
+// The active control of a well, or null when the well has none.
+inline const WellControl* activeControl(const Well& well) noexcept {
+    if (well.ctl < 0 || static_cast<std::size_t>(well.ctl) >= well.controls.size()) return nullptr;
+    return &well.controls[static_cast<std::size_t>(well.ctl)];
+}
+
+}  // namespace welldetail
+
+template <int N>
+double Model<N>::controlEquationTerm(const Well& well, int type, const double* componentRates,
+                                     double reservoirRate) const {
+    const double s = welldetail::wellSign(well);
+    const int nc = nComponents;
+    if (type == kConstraintBhf) return s * reservoirRate;
+    double sum = 0.0;
+    if (type == kConstraintMass) {
+        // Mass controls will leave out the geochemical species once the geochemistry runtime is part
+        // of the build (the cell evaluation refuses geochemistry until then).
+        for (int c = 0; c < nc; ++c) sum += componentRates[c];
+        return s * sum;
+    }
+    if (type < kConstraintSto || type > kConstraintStl) return 0.0;
+    const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors, nc);
+    for (int c = 0; c < nc; ++c) sum += welldetail::surfaceFactor(factors, c, type) * componentRates[c];
+    return s * sum;
+}
+
+template <int N>
+typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, int type,
+                                                             const WellValue* rates,
+                                                             const WellValue& reservoirRate) const {
+    const double s = welldetail::wellSign(well);
+    const int nc = nComponents;
+    if (type == kConstraintBhf) return s * reservoirRate;
+    WellValue sum(0.0);
+    if (type == kConstraintMass) {
+        for (int c = 0; c < nc; ++c) sum += rates[c];
+        return s * sum;
+    }
+    if (type < kConstraintSto || type > kConstraintStl) return sum;
+    const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors, nc);
+    for (int c = 0; c < nc; ++c) sum += welldetail::surfaceFactor(factors, c, type) * rates[c];
+    return s * sum;
+}
+
+template <int N>
+std::array<double, 3> Model<N>::componentToPhaseRates(const Well& well, const double* componentRates) const {
+    return {controlEquationTerm(well, kConstraintSto, componentRates, 0.0),
+            controlEquationTerm(well, kConstraintStw, componentRates, 0.0),
+            controlEquationTerm(well, kConstraintStg, componentRates, 0.0)};
+}
+
+template <int N>
+typename Model<N>::WellValue Model<N>::perforationReservoirRates(const Well& well,
+                                                                 const Perforation& perforation,
+                                                                 double bhp) const {
+    WellValue rate(0.0);
+    if (!perforation.open || !welldetail::wellFlows(well)) return rate;
+    const std::size_t a = welldetail::perforatedCell(well, perforation, props.size());
+    const Props& cell = props[a];
+    const double head = welldetail::connectionHead(well, perforation, options.gravity);
+    const WellValue p = welldetail::lift<N>(cell.phasePressure[kOilPhase]);
+    const WellValue connection = perforation.wi * welldetail::lift<N>(cell.permeabilityFactor);
+    if (well.injector) {
+        WellValue mobility(1.0);
+        if (!well.unweighted) {
+            mobility = welldetail::lift<N>(well.fluidMobility ? injectedFluidMobility(well, perforation.cell)
+                                                              : cellTotalMobility(chem.polymerOn(), cell));
+        }
+        const WellValue dp = welldetail::bhpValue<N>(bhp, head) - p;
+        if (dp.value > 0.0) rate = connection * mobility * dp;
+        return rate;
+    }
+    const WellValue dp = p - welldetail::bhpValue<N>(bhp, head);
+    if (!(dp.value > 0.0)) return rate;  // reverse flow is never counted
+    for (std::size_t j = 0; j < 3; ++j)
+        if (cell.phaseProps.present[j] && cell.mobility[j].value > 0.0)
+            rate -= connection * welldetail::lift<N>(cell.mobility[j]) * dp;
+    return rate;
+}
+
+template <int N>
+void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& perforation, double bhp,
+                                          double* out) const {
+    for (int e = 0; e < N; ++e) out[e] = 0.0;
+    if (!perforation.open || !welldetail::wellFlows(well)) return;
+    const std::size_t a = welldetail::perforatedCell(well, perforation, props.size());
+    const Props& cell = props[a];
+    const double head = welldetail::connectionHead(well, perforation, options.gravity);
+    const double p = cell.phasePressure[kOilPhase].value;
+    const double wi = perforation.wi;
+    const int nc = nComponents;
+    const auto& d = cell.mobilityVelocitySensitivity;
+    if (!well.injector) {
+        const double dp = p - bhp - head;
+        if (!(dp > 0.0)) return;
+        for (std::size_t j = 0; j < 3; ++j) {
+            if (!cell.phaseProps.present[j] || d[j] == 0.0) continue;
+            const double rho = cell.phaseProps.rho[j].value;
+            for (int c = 0; c < nc; ++c) {
+                double term = d[j] * wi * rho * dp * cell.phaseProps.x[j][static_cast<std::size_t>(c)].value;
+                if (j == kWaterPhase && chem.polymerOn() && c == chem.polymerIndex)
+                    term *= cell.polymerFluxFactor.value;
+                out[c] -= term;
+            }
+        }
+        return;
+    }
+    if (well.unweighted) return;
+    const double dp = bhp + head - p;
+    if (!(dp > 0.0)) return;
+    double water = d[kWaterPhase];
+    if (chem.polymerOn()) water /= cell.waterMobilityFactor.value * cell.polymerViscosityFactor.value;
+    const double total = water + d[kOilPhase] + d[kGasPhase];
+    if (total == 0.0) return;
+    const double rho = injectedStreamDensity(well, perforation.cell).value;
+    for (int c = 0; c < nc; ++c) {
+        const std::size_t cc = static_cast<std::size_t>(c);
+        if (cc < well.injection.size()) out[c] = total * wi * dp * rho * well.injection[cc];
+    }
+}
+
+template <int N>
+void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& residual) {
+    const int nCells = grid.activeCount();
+    if (residual.size() != static_cast<std::size_t>(nCells) * N ||
+        props.size() != static_cast<std::size_t>(nCells))
+        throw std::logic_error("assembleWells: the residual and the cell properties must cover every cell");
+    if (refreshWellboresEachAssembly) updateWellboreDensities();
+
+    wellEquations.resize(wells.size());
+    for (WellEquation& equation : wellEquations) equation = WellEquation{};
+
+    const int nc = nComponents;
+    const bool velocityCoupling = chem.surfactantOn() && implicitVelocity;
+    auto blockAt = [&](std::int32_t row, std::int32_t column) {
+        const std::int32_t position = blockPosition(jacobian, row, column);
+        if (position < 0)
+            throw std::logic_error(
+                "assembleWells: the block pattern lacks a well coupling (buildPattern after "
+                "the wells change)");
+        return jacobian.block(position);
+    };
+    std::vector<std::array<WellValue, N>> perforationRate;
+    std::vector<std::array<double, N>> sensitivity;
+
+    for (std::size_t w = 0; w < wells.size(); ++w) {
+        Well& well = wells[w];
+        if (!welldetail::wellFlows(well) || well.perforations.empty()) continue;
+        WellEquation& equation = wellEquations[w];
+        const std::size_t nPerf = well.perforations.size();
+        for (const Perforation& perforation : well.perforations)
+            welldetail::perforatedCell(well, perforation, static_cast<std::size_t>(nCells));
+        equation.active = true;
+        equation.cellBhp.assign(nPerf * N, 0.0);
+        equation.wellCell.assign(nPerf * N, 0.0);
+
+        // A well without an active control keeps its BHP: identity equation, cells still see it.
+        const WellControl* control = welldetail::activeControl(well);
+        const int type = control ? control->type : kConstraintBhp;
+        const double target = control ? control->target : well.bhp;
+        if (type == kConstraintThp)
+            throw std::runtime_error("well '" + well.name +
+                                     "': tubing-head pressure control is not included in this build yet");
+
+        perforationRate.resize(nPerf);
+        // Restart of a well that does not flow under a rate control: one secant step of the
+        // controlled quantity with reverse flow allowed.
+        if (type != kConstraintBhp) {
+            double flowing = 0.0;
+            for (std::size_t i = 0; i < nPerf; ++i) {
+                perforationRates(well, well.perforations[i], well.bhp, perforationRate[i].data(), true);
+                for (int c = 0; c < nc; ++c)
+                    flowing += std::fabs(perforationRate[i][static_cast<std::size_t>(c)].value);
+            }
+            if (flowing == 0.0) {
+                const double q0 = controlledQuantity(well, type, well.bhp);
+                const double q1 = controlledQuantity(well, type, well.bhp + 1e5);
+                const double slope = (q1 - q0) / 1e5;
+                if (slope != 0.0 && std::isfinite(slope)) well.bhp += (target - q0) / slope;
+            }
+        }
+        const double bhp = well.bhp;
+
+        // Perforation source terms of the cells.
+        sensitivity.assign(velocityCoupling ? nPerf : 0, std::array<double, N>{});
+        for (std::size_t i = 0; i < nPerf; ++i) {
+            Perforation& perforation = well.perforations[i];
+            const std::size_t a = static_cast<std::size_t>(perforation.cell);
+            std::array<WellValue, N>& q = perforationRate[i];
+            perforationRates(well, perforation, bhp, q.data(), true);
+            double* diagonal = jacobian.block(jacobian.diagPos[a]);
+            for (int e = 0; e < N; ++e) {
+                const WellValue& qe = q[static_cast<std::size_t>(e)];
+                residual[a * N + static_cast<std::size_t>(e)] -= qe.value;
+                for (int m = 0; m < N; ++m) diagonal[e * N + m] -= qe.d[static_cast<std::size_t>(m)];
+                equation.cellBhp[i * N + static_cast<std::size_t>(e)] = -qe.d[N];
+            }
+            if (velocityCoupling) {
+                perforationRateSensitivity(well, perforation, bhp, sensitivity[i].data());
+                double u[N];
+                for (int e = 0; e < N; ++e) u[e] = -sensitivity[i][static_cast<std::size_t>(e)];
+                if (welldetail::anyNonZero(u, N))
+                    addVelocityCoupling(jacobian, perforation.cell, perforation.cell, u);
+            }
+        }
+
+        // The control equation.
+        if (type == kConstraintBhp) {
+            equation.diagonal = 1.0;
+            equation.residual = bhp - target;
+        } else {
+            double sumD = 0.0;
+            double sumQ = 0.0;
+            for (std::size_t i = 0; i < nPerf; ++i) {
+                const Perforation& perforation = well.perforations[i];
+                const WellValue reservoir = type == kConstraintBhf
+                                                ? perforationReservoirRates(well, perforation, bhp)
+                                                : WellValue(0.0);
+                const WellValue quantity =
+                    controlEquationTermAd(well, type, perforationRate[i].data(), reservoir);
+                for (int m = 0; m < N; ++m)
+                    equation.wellCell[i * N + static_cast<std::size_t>(m)] =
+                        quantity.d[static_cast<std::size_t>(m)];
+                sumD += quantity.d[N];
+                sumQ += quantity.value;
+                if (velocityCoupling) {
+                    const double e = controlEquationTerm(well, type, sensitivity[i].data(), 0.0);
+                    if (e != 0.0) appendPressureTerms(perforation.cell, e, equation.pressureTerms);
+                }
+            }
+            if (std::fabs(sumD) < 1e-300) {
+                // The well cannot respond to its BHP: hold the BHP for this iteration.
+                std::fill(equation.wellCell.begin(), equation.wellCell.end(), 0.0);
+                equation.pressureTerms.clear();
+                equation.diagonal = 1.0;
+                equation.residual = 0.0;
+            } else {
+                equation.diagonal = sumD;
+                equation.residual = sumQ - target;
+            }
+        }
+
+        if (!eliminateWells) continue;
+        // Schur complement: R -= B r / D and A -= B C / D over all perforation pairs.
+        const double inverse = 1.0 / equation.diagonal;
+        for (std::size_t i = 0; i < nPerf; ++i) {
+            const std::int32_t a = well.perforations[i].cell;
+            const double* b = &equation.cellBhp[i * N];
+            for (int e = 0; e < N; ++e)
+                residual[static_cast<std::size_t>(a) * N + static_cast<std::size_t>(e)] -=
+                    b[e] * equation.residual * inverse;
+            for (std::size_t k = 0; k < nPerf; ++k) {
+                double* block = blockAt(a, well.perforations[k].cell);
+                const double* cRow = &equation.wellCell[k * N];
+                for (int e = 0; e < N; ++e) {
+                    const double scale = b[e] * inverse;
+                    if (scale == 0.0) continue;
+                    for (int m = 0; m < N; ++m) block[e * N + m] -= scale * cRow[m];
+                }
+            }
+            for (const auto& [c, z] : equation.pressureTerms) {
+                double* block = blockAt(a, c);
+                for (int e = 0; e < N; ++e) block[e * N] -= b[e] * z * inverse;
+            }
+        }
+    }
+}
+
+template <int N>
+double Model<N>::controlledQuantity(const Well& well, int type, double bhp) const {
+    double total = 0.0;
+    WellValue rates[N];
+    for (const Perforation& perforation : well.perforations) {
+        perforationRates(well, perforation, bhp, rates, false, nullptr);
+        const WellValue reservoir =
+            type == kConstraintBhf ? perforationReservoirRates(well, perforation, bhp) : WellValue(0.0);
+        total += controlEquationTermAd(well, type, rates, reservoir).value;
+    }
+    return total;
+}
+
+template <int N>
+void Model<N>::appendPressureTerms(int cell, double coefficient,
+                                   std::vector<std::pair<std::int32_t, double>>& terms) const {
+    const std::size_t c = static_cast<std::size_t>(cell);
+    terms.emplace_back(cell, coefficient * dVelocitySelf.at(c));
+    for (std::int32_t e = grid.cellConnectionStart[c]; e < grid.cellConnectionStart[c + 1]; ++e) {
+        const CellConnection& cc =
+            grid.connections[static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)])];
+        const std::int32_t other = cc.cell1 == cell ? cc.cell2 : cc.cell1;
+        terms.emplace_back(other, coefficient * dVelocityNeighbour.at(static_cast<std::size_t>(e)));
+    }
+}
+
+template <int N>
+void Model<N>::computeWellRates() {
+    if (props.size() != cells.size())
+        throw std::logic_error(
+            "computeWellRates: the cell properties are not evaluated (updateCellProperties first)");
+    const int nc = nComponents;
+    const std::size_t entries = static_cast<std::size_t>(nc) + (energyEquation >= 0 ? 1 : 0);
+    WellValue rates[N];
+    for (Well& well : wells) {
+        well.qComp.assign(entries, 0.0);
+        well.qMass = well.qo = well.qw = well.qg = well.qres = 0.0;
+        if (!welldetail::wellFlows(well)) {
+            well.qPolymer = well.qSurfactant = well.qAlkaline = 0.0;
+            continue;
+        }
+        double reservoir = 0.0;
+        for (Perforation& perforation : well.perforations) {
+            perforationRates(well, perforation, well.bhp, rates, true);
+            for (int c = 0; c < nc; ++c) well.qComp[static_cast<std::size_t>(c)] += rates[c].value;
+            if (energyEquation >= 0) well.qComp[static_cast<std::size_t>(nc)] += rates[energyEquation].value;
+            reservoir += perforationReservoirRates(well, perforation, well.bhp).value;
+        }
+        const double s = welldetail::wellSign(well);
+        const auto phases = componentToPhaseRates(well, well.qComp.data());
+        well.qo = phases[0];
+        well.qw = phases[1];
+        well.qg = phases[2];
+        for (int c = 0; c < nc; ++c) well.qMass += s * well.qComp[static_cast<std::size_t>(c)];
+        well.qres = s * reservoir;
+        // The tubing-head pressure from the VFP table follows with tubing-head control.
+        auto processRate = [&](std::int32_t index) {
+            return index >= 0 && index < nc ? s * well.qComp[static_cast<std::size_t>(index)] : 0.0;
+        };
+        well.qPolymer = processRate(chem.polymerIndex);
+        well.qSurfactant = processRate(chem.surfactantIndex);
+        well.qAlkaline = processRate(chem.alkalineIndex);
+    }
+}
+
+}  // namespace zan

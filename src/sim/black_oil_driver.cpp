@@ -1,0 +1,196 @@
+// The parts of the black-oil run driver that do not depend on the number of equations per cell.
+#include "sim/black_oil_driver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "core/case_spec.hpp"
+#include "core/platform.hpp"
+#include "fluids/black_oil_natural.hpp"
+#include "grid/grid.hpp"
+#include "init/cell_static.hpp"
+#include "init/equilibration.hpp"
+#include "init/hydrostatic_tables.hpp"
+
+namespace zan {
+
+namespace {
+
+// Oil saturations at or below this count as no oil when the phase state is chosen.
+constexpr double kNoOil = 1e-6;
+
+// A *USER_INPUT array entry at global cell g; a short array is a range error naming the array.
+double userValue(const std::vector<double>& values, std::size_t g, const char* keyword) {
+    if (g >= values.size())
+        throw std::out_of_range(std::string("*USER_INPUT: ") + keyword + " has no value for block " +
+                                std::to_string(g + 1));
+    return values[g];
+}
+
+}  // namespace
+
+std::vector<std::string> blackOilComponents(const CaseSpec& caseSpec) {
+    std::vector<std::string> names;
+    if (caseSpec.fluid.polymer.enabled) names.emplace_back("POLYMER");
+    if (caseSpec.fluid.surfactant.enabled) names.emplace_back("SURFACTANT");
+    if (caseSpec.fluid.alkaline.enabled) names.emplace_back("ALKALINE");
+    return names;
+}
+
+std::vector<std::string> blackOilExtraComponents(const CaseSpec& caseSpec) {
+    std::vector<std::string> names = blackOilComponents(caseSpec);
+    if (caseSpec.fluid.meor.enabled)
+        names.insert(names.end(), kMeorComponents.begin(), kMeorComponents.end());
+    return names;
+}
+
+BlackOilModelSetup blackOilModelSetup(const CaseSpec& caseSpec, const Grid& grid) {
+    const GridSpec& gs = caseSpec.grid;
+    BlackOilModelSetup setup;
+    ModelOptions& o = setup.options;
+    o.gravity = 9.80665;
+    o.porosityModel = gs.porosityModel;
+    o.upwindFreezeIteration = 6;
+    o.dpRel = 0.3;
+    o.dpMax = 1e8;
+    o.dzMax = 0.2;
+    o.dsMax = 0.2;
+    o.wellTolerance = 1e-6;
+    o.chop = std::getenv("ZAN_NOCHOP") == nullptr;
+    o.chopOvershoot = 0.05;
+    o.diffusion = {0.0, 0.0, 0.0};
+    o.gravityDrainage = gs.gravityDrainage;
+    o.matrixHeights.clear();
+    o.drainageDensities = {1000.0, 800.0};
+    if (gs.gravityDrainage != 0) {
+        if (caseSpec.fluid.modelKind != kModelOilWater)
+            throw std::runtime_error("*GRAVDR: only oil-water (*MODEL *OILWATER) dual-porosity models");
+        o.matrixHeights.assign(grid.connections.size(), 0.0);
+        for (std::size_t k = 0; k < grid.connections.size(); ++k) {
+            const CellConnection& c = grid.connections[k];
+            if (c.kind != CellConnection::kMatrixFracture) continue;
+            const auto g = static_cast<std::size_t>(grid.activeCells.at(static_cast<std::size_t>(c.cell1)));
+            o.matrixHeights[k] = gs.matrixHeight.at(g);
+        }
+        const PvtRegion& first = caseSpec.fluid.pvtRegions.at(0);
+        o.drainageDensities = {first.waterDensity, first.oilDensity};
+    }
+    o.thermal = caseSpec.energyEquation;
+    o.rockEnergyTables = caseSpec.rockEnthalpy;
+    o.dTMax = 20.0;
+    o.dhMax = 3e5;
+    o.dsPredictedMax = 0.0;
+    o.phaseChop = false;
+    setup.lagCapillaryNumber = std::getenv("ZAN_NC_LAG") != nullptr;
+    return setup;
+}
+
+void userInitialState(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells, int n,
+                      bool gas, std::vector<double>& x, std::vector<std::uint8_t>& state) {
+    const InitSpec& init = caseSpec.init;
+    const std::size_t count = grid.activeCells.size();
+    const auto stride = static_cast<std::size_t>(n);
+    x.assign(count * stride, 0.0);
+    state.assign(count, 0);
+    if (init.pressure.empty() || init.sw.empty()) throw std::runtime_error("*USER_INPUT needs *PRES and *SW");
+
+    for (std::size_t a = 0; a < count; ++a) {
+        const auto g = static_cast<std::size_t>(grid.activeCells[a]);
+        const double p = userValue(init.pressure, g, "*PRES");
+        const double sw = userValue(init.sw, g, "*SW");
+        const double so = init.so.empty() ? 1.0 - sw : userValue(init.so, g, "*SO");
+        // Written as the valid ranges so that a NaN entry is refused too.
+        if (!(sw >= 0.0 && sw <= 1.0 && so >= 0.0 && sw + so <= 1.000000001))
+            throw std::runtime_error("*USER_INPUT: invalid saturations in block " + std::to_string(g + 1));
+
+        double* cell = x.data() + a * stride;
+        cell[0] = p;
+        cell[1] = sw;
+        if (!gas) {
+            if (std::fabs(sw + so - 1.0) > 1e-9)
+                throw std::runtime_error("*USER_INPUT: S_w + S_o must be 1 in an oil-water model");
+            continue;
+        }
+        if (n < 3) continue;
+        const double sg = std::max(1.0 - sw - so, 0.0);
+        if (sg > 0.0 || so <= kNoOil) {
+            state[a] = kThreePhase;
+            cell[2] = sg;
+        } else {
+            const auto region = static_cast<std::size_t>(cells.at(a).pvtRegion);
+            const PvtRegion& pvt = caseSpec.fluid.pvtRegions.at(region);
+            const double pb =
+                init.bubblePoint.empty() ? p : std::min(userValue(init.bubblePoint, g, "*PB"), p);
+            state[a] = kUndersaturatedOil;
+            cell[2] = saturatedRs(pvt, pb);
+        }
+    }
+}
+
+void equilibratedInitialState(const EquilProfile& profile, int n, bool gas, std::vector<double>& x,
+                              std::vector<std::uint8_t>& state) {
+    const std::size_t count = profile.pressure.size();
+    const auto stride = static_cast<std::size_t>(n);
+    x.assign(count * stride, 0.0);
+    state.assign(count, 0);
+    const bool withRv = profile.rv.size() == count;
+    for (std::size_t a = 0; a < count; ++a) {
+        double* cell = x.data() + a * stride;
+        cell[0] = profile.pressure[a];
+        cell[1] = profile.sw.at(a);
+        if (!gas || n < 3) continue;
+        const double sg = profile.sg.at(a);
+        const double so = profile.so.at(a);
+        const double rv = withRv ? profile.rv[a] : 0.0;
+        if (withRv && sg > 0.0 && so <= 0.0 && rv > 0.0) {
+            state[a] = kUndersaturatedGas;
+            cell[2] = rv;
+        } else if (sg > 0.0 || so <= kNoOil) {
+            state[a] = kThreePhase;
+            cell[2] = sg;
+        } else {
+            state[a] = kUndersaturatedOil;
+            cell[2] = profile.rs.at(a);
+        }
+    }
+}
+
+std::string fluidsInPlaceLine(const CaseSpec& caseSpec, double oilMass, double waterMass) {
+    double oil = 0.0;
+    double water = 0.0;
+    if (!caseSpec.fluid.pvtRegions.empty()) {
+        const PvtRegion& first = caseSpec.fluid.pvtRegions.front();
+        const double liquid = caseSpec.units.liquidVolume;
+        oil = oilMass / first.oilDensity / liquid;
+        water = waterMass / first.waterDensity / liquid;
+    }
+    const char* unit = caseSpec.units.kind == UnitSystem::Field ? "bbl" : "m3";
+    return "initial oil in place " + platform::formatDouble(oil, "%.9g") + " (surface " + unit + "), water " +
+           platform::formatDouble(water, "%.9g") + "\n";
+}
+
+void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime) {
+    if (runtime)
+        throw std::runtime_error(
+            "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which "
+            "this build does not include yet");
+}
+
+void requireNoHeatLoss(const CaseSpec& caseSpec) {
+    if (caseSpec.energyEquation &&
+        (caseSpec.overburdenHeatCapacity > 0.0 || caseSpec.underburdenHeatCapacity > 0.0))
+        throw std::runtime_error(
+            "heat loss to the over- and underburden (*HLOSSPROP) needs the heat-loss set-up, "
+            "which this build does not include yet");
+}
+
+void requireNoAquifers(const CaseSpec& caseSpec) {
+    if (!caseSpec.grid.aquifers.empty())
+        throw std::runtime_error(
+            "analytic aquifers (*AQUIFER) need the aquifer set-up, which this build does not include yet");
+}
+
+}  // namespace zan

@@ -1,0 +1,86 @@
+#pragma once
+// The run driver of the black-oil family (*MODEL *BLACKOIL and *OILWATER, with polymer, surfactant,
+// alkaline, MEOR, thermal and dual-porosity gravity drainage): it builds the fluid, the cell model,
+// end points, hysteresis, the chemical-flood record and the initial state, prints the fluids in
+// place, runs the time-stepping driver once and prints the end-of-run report.
+//
+// Unknowns of a cell, in order: pressure, Sw, the phase-state variable (gas only: Sg, Rs or Rv), the
+// polymer, surfactant and alkaline concentrations, the geochemistry components, the six MEOR
+// components, then the temperature with *THERMAL.
+//
+// runBlackOil<N> is instantiated for the black-oil equation counts (black_oil_driver_impl.hpp); the
+// helpers below are shared by every instance.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/model_options.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+struct Grid;
+struct CellStatic;
+struct RunOptions;
+struct EquilProfile;
+
+namespace chem {
+struct GeochemRuntime;
+}
+
+// Runs the case with N equations per cell and returns the exit code, 0 after a completed run.
+// `runtime` is the shared chemical system of a *GEOCHEM case, empty otherwise. Throws
+// std::runtime_error with the user message.
+template <int N>
+int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+                const RunOptions& options, std::shared_ptr<chem::GeochemRuntime> runtime);
+
+// Names of the MEOR components, in unknown order.
+inline constexpr std::array<const char*, 6> kMeorComponents = {"MEOR_X",  "MEOR_S",    "MEOR_P",
+                                                               "MEOR_BP", "MEOR_SALT", "MEOR_SIG"};
+
+// "POLYMER", "SURFACTANT" and "ALKALINE" for the options the case sets, in that order.
+std::vector<std::string> blackOilComponents(const CaseSpec& caseSpec);
+
+// The fluid's extra component names of a case without geochemistry: blackOilComponents, then the
+// six MEOR names with *MEOR.
+std::vector<std::string> blackOilExtraComponents(const CaseSpec& caseSpec);
+
+// Options of the cell model in a black-oil run, with the environment switches read once.
+struct BlackOilModelSetup {
+    ModelOptions options;
+    bool lagCapillaryNumber = false;  // ZAN_NC_LAG set: capillary numbers from the previous iterate
+};
+
+// The cell-model options of a black-oil run. `ZAN_NOCHOP` (any value) switches the phase-change
+// chop off; `ZAN_NC_LAG` is read for its presence. With *GRAVDR each matrix-fracture connection gets
+// the matrix block height of its matrix cell. Throws std::runtime_error for *GRAVDR outside oil-water
+// models.
+BlackOilModelSetup blackOilModelSetup(const CaseSpec& caseSpec, const Grid& grid);
+
+// Initial unknowns (n per active cell) and phase-state codes from the case's *USER_INPUT arrays
+// (*PRES, *SW, optional *SO and *PB, read at each cell's global index). Black-oil cells without free
+// gas and with oil take Rs saturated at the smaller of *PB and the pressure. Other unknowns are 0.
+// Throws std::runtime_error for invalid saturations and std::out_of_range for a short array or a
+// missing PVT region.
+void userInitialState(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells, int n,
+                      bool gas, std::vector<double>& x, std::vector<std::uint8_t>& state);
+
+// Initial unknowns and phase-state codes from an equilibrated profile: pressure and Sw, and with gas
+// Sg, Rs or Rv by the cell's phases. Other unknowns are 0.
+void equilibratedInitialState(const EquilProfile& profile, int n, bool gas, std::vector<double>& x,
+                              std::vector<std::uint8_t>& state);
+
+// The fluids-in-place line from the oil and water component masses (kg): surface volumes with the
+// stock-tank densities of the first PVT region, in barrels for FIELD decks and m3 otherwise.
+std::string fluidsInPlaceLine(const CaseSpec& caseSpec, double oilMass, double waterMass);
+
+// Refusals of inputs whose set-up this build does not contain yet; each throws std::runtime_error
+// with the user message when the case needs it and returns otherwise.
+void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime);
+void requireNoHeatLoss(const CaseSpec& caseSpec);
+void requireNoAquifers(const CaseSpec& caseSpec);
+
+}  // namespace zan

@@ -1,0 +1,158 @@
+#pragma once
+// The driver's side of the results file and the cell files: the model's state handed to the output
+// writers, the results file opened with the summary columns, one results step and summary row per
+// report time, and the cell files of a report.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "core/platform.hpp"
+#include "grid/grid.hpp"
+#include "model/model.hpp"
+#include "output/cell_files.hpp"
+#include "output/cell_report_state.hpp"
+#include "output/sres_writer.hpp"
+#include "sim/simulator.hpp"
+
+namespace zan {
+
+template <int N>
+CellReportState Simulator<N>::reportState() const {
+    const Model<N>& m = *model;
+    CellReportState s;
+    for (const FluidComponent& c : m.fluid->components()) s.components.push_back({c.name, c.molarMass});
+    s.usesPhaseStates = m.fluid->usesPhaseStates();
+    s.hasSteam = m.fluid->hasSteam();
+    s.variablesPerCell = N;
+    s.x = m.x;
+    s.phaseState = m.state;
+    s.energyEquation = m.energyEquation >= 0;
+    s.temperatureVariable = m.energyEquation;
+    s.polymerVariable = m.chem.polymerIndex;
+    s.surfactantVariable = m.chem.surfactantIndex;
+    s.alkalineVariable = m.chem.alkalineIndex;
+    s.meor = m.chem.meorOn();
+    s.firstMeorVariable = m.chem.meorIndex;
+
+    const std::size_t n = m.cells.size();
+    const std::size_t nc = s.components.size();
+    s.poreVolume.reserve(n);
+    s.cells.resize(n);
+    s.waterPhaseMassFractions.assign(n * nc, 0.0);
+    s.gasPhaseMassFractions.assign(n * nc, 0.0);
+    s.overallMassFractions.assign(n * nc, 0.0);
+    for (std::size_t c = 0; c < n; ++c) {
+        s.poreVolume.push_back(m.cells[c].poreVolume);
+        ReportCellValues& v = s.cells[c];
+        v.pressure = m.x[c * N];
+        if (c >= m.props.size()) continue;
+        const CellProps<N>& p = m.props[c];
+        const PhaseProps<N>& f = p.phaseProps;
+        v.waterSaturation = p.saturation[0].value;
+        v.oilSaturation = p.saturation[1].value;
+        v.gasSaturation = p.saturation[2].value;
+        v.dissolvedGasOilRatio = f.rs.value;
+        v.temperature = p.temperature.value;
+        v.waterPresent = f.present[0];
+        v.oilPresent = f.present[1];
+        v.gasPresent = f.present[2];
+        v.waterDensity = f.rho[0].value;
+        v.oilDensity = f.rho[1].value;
+        v.gasDensity = f.rho[2].value;
+        v.waterViscosity = f.mu[0].value;
+        v.oilViscosity = f.mu[1].value;
+        v.gasViscosity = f.mu[2].value;
+        v.poreVolumeFactor = p.poreVolumeFactor.value;
+        v.adsorbedPolymer = p.adsorbedPolymer;
+        v.adsorbedSurfactant = p.adsorbedSurfactant;
+        v.capillaryNumber = p.capillaryNumber;
+        v.interfacialTension = p.interfacialTension;
+        v.miscibility = p.krInterpolationWeight.value;
+        v.adsorbedAlkali = p.adsorbedAlkali;
+        v.alkaliIftFactor = p.alkaliIftFactor.value;
+        v.alkaliSurfactantAdsorptionFactor = p.alkaliSurfactantAdsorptionFactor.value;
+        v.alkaliPolymerAdsorptionFactor = p.alkaliPolymerAdsorptionFactor.value;
+        v.meorIft = p.meorIft;
+        v.meorCapillaryNumber = p.meorCapillaryNumber;
+        v.meorWeight = p.meorWeight.value;
+        v.meorPermeabilityFactor = p.permeabilityFactor.value;
+
+        // Overall mass fractions: the phase mass fractions weighted by the phases' mass in place.
+        double total = 0.0;
+        for (int j = 0; j < 3; ++j)
+            if (f.present[static_cast<std::size_t>(j)]) total += p.saturation[j].value * f.rho[j].value;
+        for (std::size_t k = 0; k < nc && k < static_cast<std::size_t>(N); ++k) {
+            s.waterPhaseMassFractions[c * nc + k] = f.x[0][k].value;
+            s.gasPhaseMassFractions[c * nc + k] = f.x[2][k].value;
+            double mass = 0.0;
+            for (int j = 0; j < 3; ++j)
+                if (f.present[static_cast<std::size_t>(j)])
+                    mass += p.saturation[j].value * f.rho[j].value * f.x[j][k].value;
+            s.overallMassFractions[c * nc + k] = total > 0.0 ? mass / total : 0.0;
+        }
+    }
+    return s;
+}
+
+template <int N>
+void Simulator<N>::openSres() {
+    if (outPrefix.empty() || platform::environment("ZAN_NO_SRES")) return;
+    try {
+        writeSresStatic(sres, outPrefix + ".sres.h5", *caseSpec, model->grid, model->cells);
+        std::vector<std::string> names = splitCommaFields(summaryHeader);
+        if (!names.empty()) names.erase(names.begin());
+        std::vector<std::string> units(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i) sresSummaryColumn(names[i], units[i]);
+        sres.setSummaryColumns(names, units);
+        sresOpen = true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "warning: SRES output disabled: %s\n", e.what());
+    }
+}
+
+template <int N>
+void Simulator<N>::writeSresSummaryRow(double t) {
+    if (!sresOpen) return;
+    sres.appendSummaryRow(t / 86400.0, summaryRowValues(summaryRow));
+    sres.flushSummary();
+}
+
+template <int N>
+void Simulator<N>::writeSresStep(double t) {
+    if (!sresOpen) return;
+    Model<N>& m = *model;
+    m.updateCellProperties();
+    std::vector<ReportArray> extra = cellFields();
+    if (!m.poroFac.empty() || !m.poroNext.empty()) {
+        const std::vector<double>& poro = m.poroNext.empty() ? m.poroFac : m.poroNext;
+        const std::vector<double>& perm = m.permNext.empty() ? m.permFac : m.permNext;
+        ReportArray porosity{"GCPORO", "-", std::vector<double>(m.cells.size(), 0.0)};
+        ReportArray permeability{"GCKFAC", "-", std::vector<double>(m.cells.size(), 1.0)};
+        for (std::size_t c = 0; c < m.cells.size(); ++c) {
+            porosity.values[c] = (c < poro.size() ? poro[c] : 1.0) * m.cells[c].porosity;
+            if (c < perm.size()) permeability.values[c] = perm[c];
+        }
+        extra.push_back(std::move(porosity));
+        extra.push_back(std::move(permeability));
+    }
+    sres.writeStep(t / 86400.0, m.grid, reportState(), caseSpec->units, extra);
+}
+
+// Geomechanics fields come from the coupled solver; without one there are none.
+template <int N>
+std::vector<ReportArray> Simulator<N>::cellFields() const {
+    return {};
+}
+
+template <int N>
+void Simulator<N>::writeCells(double t, std::size_t index) {
+    writeSresStep(t);
+    if (cellsFormat.empty()) return;
+    model->updateCellProperties();
+    writeCellFiles(outPrefix, cellsFormat, index, t / 86400.0, model->grid, reportState(), caseSpec->units,
+                   geomechActive, cellFields());
+}
+
+}  // namespace zan

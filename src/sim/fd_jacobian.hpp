@@ -1,0 +1,65 @@
+#pragma once
+// Finite-difference check of the assembled Jacobian: for a sample of cells, every variable is moved
+// up and down and the residual differences are compared with the derivatives of the assembly, row by
+// row scaled so that pressure derivatives count per 1e5 Pa. `ZAN_FDJAC` ("STEP,ITERATION,CELLS")
+// selects where the time-stepping driver runs it; the driver then ends the program with the verdict.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zan {
+
+template <int N>
+class Model;
+
+// One compared Jacobian entry.
+struct FdJacobianEntry {
+    double error = 0.0;  // smallest of the scaled central, forward and backward errors
+    std::int32_t columnCell = 0;
+    std::int32_t columnVariable = 0;
+    std::int32_t rowCell = 0;
+    std::int32_t rowEquation = 0;
+    double assembled = 0.0;  // derivative from the assembly
+    double central = 0.0;
+    double forward = 0.0;
+    double backward = 0.0;
+    double value = 0.0;      // the column variable's value
+};
+
+struct FdJacobianReport {
+    std::int32_t sampledCells = 0;
+    std::int32_t variables = 0;         // N
+    std::int64_t columns = 0;           // N per sampled cell
+    std::int64_t failedColumns = 0;     // columns whose largest error is above 1e-5
+    std::int64_t oneSidedEntries = 0;   // central difference off, a one-sided difference within 1e-5
+    bool upstreamFrozen = true;
+    std::vector<FdJacobianEntry> worst;  // at most 8, largest error first
+
+    double maxError() const { return worst.empty() ? 0.0 : worst.front().error; }
+    bool pass() const { return maxError() < 1e-5; }
+};
+
+// The trigger read from `ZAN_FDJAC`: "%d,%d,%d" with defaults step 0, iteration 1, cells 200.
+struct FdJacobianTrigger {
+    bool set = false;
+    std::int32_t step = 0;
+    std::int32_t iteration = 1;
+    std::int32_t cells = 200;
+};
+FdJacobianTrigger parseFdJacobianTrigger(const char* text);  // null: not set
+FdJacobianTrigger fdJacobianTrigger();                       // the current environment
+
+// `ZAN_FDJAC_H`: factor on the perturbation size, 1 by default; read on the first call.
+double fdJacobianStepFactor();
+
+// Compares the assembly at the model's current state with central, forward and backward differences
+// for about `cells` sampled cells. Switches the model's well elimination off and its upstream freeze
+// on (off when `unfrozen`) for the comparison and restores both; the state is restored after each
+// column. Throws what the assembly throws.
+template <int N>
+FdJacobianReport compareJacobian(Model<N>& model, double dt, std::int32_t cells, bool unfrozen);
+
+// The report lines: the summary line with the verdict, then one line per kept entry.
+std::string formatFdJacobianReport(const FdJacobianReport& report);
+
+}  // namespace zan

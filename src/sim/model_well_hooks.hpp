@@ -1,0 +1,62 @@
+#pragma once
+// The well operations of the cell model that the run loop calls. Each call goes through a named hook:
+// when the model provides the operation it is called; a model without it gets the stated fallback
+// (no rate update, a well that can always operate at its THP limit, no rate-matching pressure), so
+// the driver builds and runs while the well equations of the model are completed.
+#include <cmath>
+#include <limits>
+
+#include "model/model.hpp"
+#include "model/model_restart.hpp"
+#include "output/restart_file.hpp"
+
+namespace zan {
+
+// Recomputes every well's rates at the current state; without the operation the rates stay as held.
+template <int N>
+void hookComputeWellRates(Model<N>& model) {
+    if constexpr (requires { model.computeWellRates(); }) model.computeWellRates();
+}
+
+// Whether a well can flow against the THP limit; true when the model cannot tell.
+template <int N>
+bool hookCanOperateAtThp(Model<N>& model, const Well& well, double thp) {
+    if constexpr (requires { model.canOperateAtThp(well, thp); })
+        return model.canOperateAtThp(well, thp);
+    else
+        return true;
+}
+
+// The bottom-hole pressure at which a well meets a rate control; NaN when none is found.
+template <int N>
+double hookBhpForRate(Model<N>& model, const Well& well, int control) {
+    if constexpr (requires { model.bhpForRate(well, well.controls[0]); })
+        return model.bhpForRate(well, well.controls[static_cast<std::size_t>(control)]);
+    else if constexpr (requires { model.bhpForRate(well, control); })
+        return model.bhpForRate(well, control);
+    else
+        return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The quantity a well's control holds it to at a bottom-hole pressure; NaN when the model cannot
+// evaluate it.
+template <int N>
+double hookControlledRate(Model<N>& model, const Well& well, int control, double bhp) {
+    if constexpr (requires { model.controlledRate(well, control, bhp); })
+        return model.controlledRate(well, control, bhp);
+    else
+        return std::numeric_limits<double>::quiet_NaN();
+}
+
+// Whether the model writes its own restart records.
+template <int N>
+constexpr bool modelWritesRestart() {
+    return true;
+}
+
+template <int N>
+void hookModelWriteRestart(Model<N>& model, RestartBuffer& buffer) {
+    writeRestart(model, buffer);
+}
+
+}  // namespace zan

@@ -1,0 +1,256 @@
+#pragma once
+// Schedule entries at run time: the well definitions of an entry (with the gas-cycling composition
+// of compositional models), the new wells merged with the running ones so that a continuing well
+// keeps its dynamic state, the group controls, monitors and heaters of the entry, and the starting
+// bottom-hole pressure of new and reopened wells.
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "deck/separator_flash.hpp"
+#include "grid/grid.hpp"
+#include "model/model.hpp"
+#include "sim/model_well_hooks.hpp"
+#include "sim/simulator.hpp"
+#include "wells/well_builder.hpp"
+
+namespace zan {
+
+namespace schedule_detail {
+
+// Control switching of new wells and converged iterates: on with ZAN_WSWITCH = 1, automatic (on for
+// the steam, K-value thermal and STARS-type kinds) when negative.
+inline bool controlSwitchingOn(std::int32_t wswitch, std::int32_t modelKind) {
+    if (wswitch >= 0) return wswitch == 1;
+    return modelKind == kModelSteam || modelKind == kModelKvThermal || modelKind == kModelStarsChem;
+}
+
+// The top group of a well's group: the group below FIELD (or without parent) on its chain, "FIELD"
+// when the entry does not know the group; the climb stops after 64 levels.
+inline std::string topGroup(const ReportStep& entry, const std::string& group) {
+    auto find = [&](const std::string& name) -> const GroupSpec* {
+        for (const GroupSpec& g : entry.groups)
+            if (g.name == name) return &g;
+        return nullptr;
+    };
+    const GroupSpec* g = find(group);
+    if (!g) return "FIELD";
+    for (int climb = 0; climb < 64; ++climb) {
+        if (g->parent.empty() || g->parent == "FIELD") return g->name;
+        const GroupSpec* parent = find(g->parent);
+        if (!parent) return g->name;
+        g = parent;
+    }
+    return g->name;
+}
+
+}  // namespace schedule_detail
+
+template <int N>
+std::vector<WellSpec> Simulator<N>::collectEntryWells(const ReportStep& entry) {
+    std::vector<WellSpec> specs = entry.wells;
+    if (caseSpec->fluid.modelKind != kModelCompositional) return specs;
+
+    wellGroup.clear();
+    for (const WellSpec& s : specs) wellGroup[s.name] = schedule_detail::topGroup(entry, s.group);
+
+    const EosSpec& eos = caseSpec->fluid.eos;
+    const std::size_t first = eos.waterPresent ? 1 : 0;
+    const std::size_t hydrocarbons = eos.components.size();
+    for (auto& [group, masses] : cycleProduced) {
+        const double total = std::accumulate(masses.begin(), masses.end(), 0.0);
+        if (!(total > 0.0) || masses.size() != first + hydrocarbons) continue;
+        std::vector<double> feed(hydrocarbons);
+        for (std::size_t i = 0; i < hydrocarbons; ++i)
+            feed[i] = masses[first + i] / eos.components[i].molarMass;
+        cycleComposition[group] = separatorFlash(eos, feed);
+        std::fill(masses.begin(), masses.end(), 0.0);
+    }
+
+    for (WellSpec& s : specs) {
+        if (s.injectedFluid != "CYCLING") continue;
+        const std::string& group = wellGroup[s.name];
+        const auto feed = cycleComposition.find(group);
+        if (feed != cycleComposition.end()) s.injectedComposition = feed->second;
+    }
+    return specs;
+}
+
+template <int N>
+void Simulator<N>::initialWellBhp(Well& well) {
+    Model<N>& m = *model;
+    m.updateCellProperties();
+
+    double pressure = 0.0;
+    double density = 0.0;
+    std::size_t count = 0;
+    for (const Perforation& p : well.perforations) {
+        const auto c = static_cast<std::size_t>(p.cell);
+        if (c >= m.cells.size()) continue;
+        pressure += m.x[c * N];
+        if (c < m.props.size()) density += m.props[c].fluidDensity.value;
+        ++count;
+    }
+    if (count > 0) {
+        pressure /= static_cast<double>(count);
+        well.density = density / static_cast<double>(count);
+    } else {
+        // Without perforated cells the well starts from the mean reservoir pressure.
+        for (std::size_t c = 0; c < m.cells.size(); ++c) pressure += m.x[c * N];
+        if (!m.cells.empty()) pressure /= static_cast<double>(m.cells.size());
+    }
+    well.bhp = well.injector ? pressure + 1e5 : pressure - 1e5;
+
+    const bool switching = schedule_detail::controlSwitchingOn(options.wswitch, caseSpec->fluid.modelKind);
+    const auto nControls = static_cast<std::int32_t>(well.controls.size());
+    if (well.ctl >= 0 && well.ctl < nControls) {
+        const WellControl& c = well.controls[static_cast<std::size_t>(well.ctl)];
+        if (c.type == kConstraintBhp) {
+            well.bhp = c.target;
+        } else {
+            if (c.target < kNoLimitThreshold) {
+                const double q0 = hookControlledRate(m, well, well.ctl, well.bhp);
+                const double q1 = hookControlledRate(m, well, well.ctl, well.bhp + 1e5);
+                const double slope = (q1 - q0) / 1e5;
+                if (std::isfinite(slope) && slope != 0.0) well.bhp += (c.target - q0) / slope;
+            }
+            if (switching) {
+                const double b = hookBhpForRate(m, well, well.ctl);
+                if (std::isfinite(b)) well.bhp = b;
+            }
+        }
+    }
+
+    if (switching && nControls > 1) {
+        std::int32_t best = -1;
+        double bestBhp = 0.0;
+        for (std::int32_t i = 0; i < nControls; ++i) {
+            const WellControl& c = well.controls[static_cast<std::size_t>(i)];
+            if (c.type == kConstraintThp) continue;
+            const double b = c.type == kConstraintBhp ? c.target : hookBhpForRate(m, well, i);
+            if (!std::isfinite(b)) continue;
+            if (best < 0 || (well.injector ? b < bestBhp : b > bestBhp)) {
+                best = i;
+                bestBhp = b;
+            }
+        }
+        if (best >= 0) {
+            well.ctl = best;
+            well.bhp = bestBhp;
+            return;
+        }
+    }
+
+    for (std::int32_t i = 0; i < nControls; ++i) {
+        const WellControl& c = well.controls[static_cast<std::size_t>(i)];
+        if (c.type != kConstraintBhp) continue;
+        if (well.injector ? well.bhp > c.target : well.bhp < c.target) {
+            well.ctl = i;
+            well.bhp = c.target;
+        }
+    }
+}
+
+template <int N>
+void Simulator<N>::applyScheduleEntry(const ReportStep& entry) {
+    Model<N>& m = *model;
+    const std::vector<WellSpec> specs = collectEntryWells(entry);
+
+    std::vector<Well> wells;
+    std::vector<std::string> warnings;
+    buildWells(wells, *caseSpec, specs, m.grid, m.cells, warnings, nullptr);
+    for (const std::string& w : warnings) std::printf("  warning: %s\n", w.c_str());
+
+    groupControls.assign(entry);
+    for (Well& w : wells) w.addGroupControls(groupControls);
+
+    for (Well& w : wells) {
+        bool reopened = false;
+        for (const Well& old : m.wells) {
+            if (old.name != w.name) continue;
+            reopened = w.open && !old.open;
+            w.bhp = old.bhp;
+            w.cumOil = old.cumOil;
+            w.cumWater = old.cumWater;
+            w.cumGas = old.cumGas;
+            w.cumMass = old.cumMass;
+            w.cumSurfactant = old.cumSurfactant;
+            w.cumAlkaline = old.cumAlkaline;
+            w.cumPolymer = old.cumPolymer;
+            w.qComp = old.qComp;
+            w.sf = old.sf;
+            w.density = old.density;
+            w.thp = old.thp;
+            w.wfr = old.wfr;
+            w.gfr = old.gfr;
+            w.topDensity = old.topDensity;
+            if (w.wellbore.enabled && old.wellbore.enabled) w.wellboreStart = old.wellboreStart;
+            bool sameCells = old.headsValid && old.perforations.size() == w.perforations.size();
+            for (std::size_t p = 0; sameCells && p < w.perforations.size(); ++p)
+                sameCells = old.perforations[p].cell == w.perforations[p].cell;
+            if (sameCells) {
+                for (std::size_t p = 0; p < w.perforations.size(); ++p)
+                    w.perforations[p].dpHead = old.perforations[p].dpHead;
+                w.headsValid = true;
+            }
+            if (old.controls.size() == w.controls.size() && old.ctl >= 0 &&
+                static_cast<std::size_t>(old.ctl) < w.controls.size())
+                w.ctl = old.ctl;
+        }
+        if (w.bhp == 0.0 || reopened) {
+            initialWellBhp(w);
+        } else if (w.open) {
+            for (const WellControl& c : w.controls) {
+                if (c.type != kConstraintBhp) continue;
+                if (w.injector && c.isMax && c.target < w.bhp) w.bhp = c.target;
+                if (!w.injector && !c.isMax && c.target > w.bhp) w.bhp = c.target;
+            }
+        }
+    }
+
+    specKeys.clear();
+    monitors.clear();
+    for (const WellSpec& s : specs) {
+        specKeys[s.name] = specFingerprint(s);
+        if (!s.monitors.empty()) monitors[s.name] = s.monitors;
+    }
+
+    for (Well& w : wells) {
+        const auto shut = monitorShut.find(w.name);
+        if (shut == monitorShut.end()) continue;
+        const auto key = specKeys.find(w.name);
+        if (key != specKeys.end() && key->second == shut->second)
+            w.open = false;
+        else
+            monitorShut.erase(shut);
+    }
+
+    m.wells = std::move(wells);
+
+    m.heaters.clear();
+    const Grid& grid = m.grid;
+    for (const HeaterSpec& h : entry.heaters) {
+        if (h.cell < 0 || static_cast<std::size_t>(h.cell) >= grid.globalToActive.size()) continue;
+        const std::int32_t a = grid.globalToActive[static_cast<std::size_t>(h.cell)];
+        if (a < 0) continue;
+        const Vec3& d = grid.extents[static_cast<std::size_t>(a)];
+        const auto& f = h.faceCoefficients;
+        typename Model<N>::Heater heater;
+        heater.cell = a;
+        heater.rate = h.rate;
+        heater.transfer = h.coefficient + (f[0] + f[1]) * d[1] * d[2] + (f[2] + f[3]) * d[0] * d[2] +
+                          (f[4] + f[5]) * d[0] * d[1];
+        heater.setTemperature = h.setPoint;
+        heater.autoHeater = h.autoHeater;
+        heater.autoCooler = h.autoCooler;
+        m.heaters.push_back(heater);
+    }
+
+    m.buildPattern(pattern);
+    m.saveTimeLevel();
+}
+
+}  // namespace zan

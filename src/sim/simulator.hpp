@@ -1,0 +1,271 @@
+#pragma once
+// The time-stepping driver of one simulator run. A run driver builds the cell model and its initial
+// state, constructs one Simulator<N> over them, calls `run` once and prints the returned statistics.
+// `run` walks the schedule's report entries: each entry's wells and groups are applied, time steps
+// with adaptive size follow up to the report time (failed steps are retried with a smaller step),
+// and the summary, mass and well-completion tables, the results file and the cell files are written
+// at every report time.
+//
+// Member bodies live in the *_impl.hpp files of this folder and are instantiated for N = 2 .. 14, one
+// N per translation unit (src/sim/instantiate/*.cpp.in); include this header alone to use the driver.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/well_spec.hpp"
+#include "output/report_arrays.hpp"
+#include "output/sres_writer.hpp"
+#include "sim/run_options.hpp"
+#include "sim/run_stats.hpp"
+#include "sim/simulator_options.hpp"
+#include "solvers/block_system.hpp"
+#include "wells/group_control.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+struct ReportStep;
+struct Well;
+struct DirectSolver;
+struct FgmresWorkspace;
+class RestartFile;
+struct CellReportState;
+template <int N>
+class Model;
+template <int N>
+class CprPreconditioner;
+
+// One rule of a well's *MONITOR list, as the schedule holds it.
+using MonitorRule = WellMonitor;
+
+// A segment-pressure column of the summary table.
+struct SegmentColumn {
+    std::string well;
+    std::int32_t segment = 0;
+};
+
+template <int N>
+class Simulator {
+  public:
+    // Copies the output prefix, verbosity, cell format and restart settings from the run options, the
+    // *DTFAILGROW settings from the case, and reads the environment switches. The model and the case
+    // must outlive the driver.
+    Simulator(Model<N>& model, const CaseSpec& caseSpec, const RunOptions& runOptions);
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // ---- run loop --------------------------------------------------------------------------------
+
+    // Walks the whole schedule; returns a copy of the run statistics. Throws std::runtime_error
+    // "time step below DTMIN at t = ..." and "*MAXSTEPS reached"; errors of the outputs, the restart
+    // code and the schedule entries pass through unchanged.
+    RunStats run();
+    // "  t = ... d  steps ... |" with every well's BHP and surface rates in deck units.
+    void printProgress(double t);
+    // Puts the model back to its saved time level after a failed attempt: frozen phase states and
+    // fluid cache reset, unknowns, phase states and well bottom-hole pressures restored.
+    void restoreTimeLevel();
+    // The mineral porosity references of every cell (equilibrium phases, then kinetic minerals).
+    void recordMineralReferences();
+    // Porosity and permeability factors from the mineral volume change since the references.
+    void updateMineralPorosity();
+
+    // ---- schedule entries --------------------------------------------------------------------------
+
+    // The well definitions to build for an entry; gas cycling of compositional models fills in the
+    // injection composition of "CYCLING" injectors.
+    std::vector<WellSpec> collectEntryWells(const ReportStep& entry);
+    // Builds the entry's wells, carries the state of continuing wells over, applies the groups,
+    // monitors and heaters, and rebuilds the sparsity pattern.
+    void applyScheduleEntry(const ReportStep& entry);
+    // Starting bottom-hole pressure and active control of a new or reopened well.
+    void initialWellBhp(Well& well);
+
+    // ---- well rules, monitors and totals -------------------------------------------------------------
+
+    // Integrates the wells' rates over an accepted step into the well totals, the field mass
+    // bookkeeping and the gas-cycling production of the groups.
+    void accumulateTotals(double dt);
+    // The integration part of accumulateTotals at the rates the wells hold.
+    void addWellTotals(double dt);
+    // 0 nothing to do, 1 stop the run (a STOP rule fired), 2 a well was shut by a SHUTIN REPEAT rule.
+    std::int32_t checkMonitors(double t);
+    // Shuts open wells that cannot flow against their THP limit.
+    void thpRule();
+
+    // ---- geomechanics coupling ---------------------------------------------------------------------
+
+    void printGeomechBanner();
+    // One time step of length dt: the Newton loop, wrapped in the geomechanics coupling when active.
+    bool step(double dt);
+    // Pore-volume terms A and B of every cell from the strain and pressure of the last coupling.
+    void fixedStressTerms(const std::vector<double>& strain, const std::vector<double>& pressure);
+
+    // ---- Newton iteration, linear solve, Jacobian check ---------------------------------------------
+
+    bool newton(double dt);
+    bool backtrack(std::int32_t k, double measure);
+    void saveIterate();
+    bool linearSolve();
+    [[noreturn]] void dumpLinearSystem();
+    [[noreturn]] void checkJacobian(double dt, std::int32_t cells);
+
+    // ---- restart -------------------------------------------------------------------------------------
+
+    void writeRestart(double t, std::size_t stage, double dtNextValue);
+    void continueOutputs();
+    // Restores the state from the restart file; returns the schedule entry to continue with.
+    std::size_t readRestart(double& t, double& dtNextValue);
+
+    // ---- results file, tables and cell files ---------------------------------------------------------
+
+    void openSres();
+    void writeSresStep(double t);
+    void writeSresSummaryRow(double t);
+    void openSummary();
+    // Brings the well rates and cell properties up to date, then writes the rows of the three tables.
+    void writeSummaryRow(double t);
+    // The rows of the three tables at time t from the rates and properties the model holds.
+    void writeTableRows(double t);
+    // printf-style text appended to *appendTarget; output beyond 1023 characters is cut.
+    void appendf(const char* format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    // Unit (and, for some per-well columns, the results-file name) of one summary column.
+    void sresSummaryColumn(std::string& name, std::string& unit) const;
+    // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
+    static std::string specFingerprint(const WellSpec& spec);
+    void writeCells(double t, std::size_t index);
+    std::vector<ReportArray> cellFields() const;
+    // The model's state at a report time as the output writers read it (cell properties current).
+    CellReportState reportState() const;
+    // Closes the table files that are open.
+    void closeTables();
+
+    // ---- members, in declaration order -------------------------------------------------------------
+
+    Model<N>* model = nullptr;           // owned by the run driver
+    const CaseSpec* caseSpec = nullptr;  // owned by the entry point
+    std::string outPrefix;
+    std::int32_t verbose = 1;
+    BlockPattern<N> pattern;
+
+    // Linear system: residual (N per cell), cell update (N per cell), well update (one per well), the
+    // direct solver's matrix and factors.
+    std::vector<double> residual;
+    std::vector<double> update;
+    std::vector<double> wellUpdate;
+    std::unique_ptr<DirectSolver> direct;
+    std::unique_ptr<CprPreconditioner<N>> cpr;  // created at the first iterative solve
+
+    RunStats stats;
+
+    std::FILE* summaryFile = nullptr;
+    std::FILE* massesFile = nullptr;
+    std::FILE* wellCompFile = nullptr;
+
+    double maxDp = 0.0;
+    double maxDs = 0.0;
+    double maxDtemp = 0.0;
+    std::int32_t stagnantSteps = 0;
+    std::int32_t failGrowLeft = 0;
+    std::int32_t failGrowSteps = 0;
+    double failGrowFactor = 2.0;
+
+    // Step-start copies for maxDp, maxDs, maxDtemp: one pressure, three saturations, one temperature
+    // per cell.
+    std::vector<double> startPressure;
+    std::vector<double> startSaturation;
+    std::vector<double> startTemperature;
+
+    std::string cellsFormat;
+    double heatLossCum = 0.0;  // J
+    SimulatorOptions options;
+    std::int32_t newtonIteration = 0;
+    std::int32_t lastNewtonIts = 0;
+
+    // Linear-solve state: step length of the current Newton call, adaptive tolerance history, row
+    // scale factors, preconditioner bookkeeping and the FGMRES workspace.
+    double stepLength = 0.0;
+    double previousNorm = -1.0;
+    double previousTolerance = -1.0;
+    std::vector<double> equationScales;
+    bool trueImpes = false;
+    bool preconditionerValid = false;
+    std::int32_t lastFgmresIterations = 0;
+    std::unique_ptr<FgmresWorkspace> fgmres;
+
+    SresWriter sres;
+    bool sresOpen = false;
+
+    std::string summaryHeader;
+    std::string summaryRow;
+    std::string* appendTarget = &summaryHeader;
+    std::string summaryPath;
+    std::string massesPath;
+    std::string wellCompPath;
+
+    std::set<std::string> trackedWells;
+
+    // Backtracking snapshot (written by saveIterate) and counters of the current Newton call.
+    std::vector<double> backtrackX;
+    std::vector<std::uint8_t> backtrackState;
+    std::vector<double> backtrackBhp;
+    std::vector<std::int32_t> backtrackControl;
+    bool backtrackValid = false;
+    double lastCnv = -1.0;
+    std::int32_t backtracks = 0;
+
+    std::map<std::string, std::vector<double>> cycleProduced;     // group -> kg per component
+    std::map<std::string, std::vector<double>> cycleComposition;  // group -> mole fractions
+    std::map<std::string, std::string> wellGroup;                 // well -> top group (compositional models)
+    std::map<std::string, std::string> specKeys;                  // well -> fingerprint of its specification
+    std::map<std::string, std::string> monitorShut;               // well -> fingerprint when a rule shut it
+    std::map<std::string, std::vector<MonitorRule>> monitors;
+
+    // Geomechanics coupling state.
+    bool geomechActive = false;
+    std::vector<double> geomechRefPressure;
+    std::vector<double> geomechStrain;
+    std::uint32_t mechSolves = 0;
+    std::uint32_t fsLimitSteps = 0;
+    std::int32_t fsIterations = 0;
+
+    // Summary column lists, fixed by openSummary.
+    std::vector<std::string> summaryWells;
+    std::vector<std::string> thpWells;
+    std::vector<SegmentColumn> segmentColumns;
+    std::vector<std::string> summaryGroups;
+    bool polymerColumns = false;
+    bool surfactantColumns = false;
+    bool alkalineColumns = false;
+
+    GroupControls groupControls;
+
+    std::string restartFile;
+    std::int32_t restartInterval = 0;
+    bool keepRestarts = false;
+
+    // Restart reading: the open file of a resuming run, the base run's table rows to carry over, and
+    // the once-only refusal warning.
+    std::unique_ptr<RestartFile> restartReader;
+    std::string summaryCarry;
+    std::string massesCarry;
+    std::string wellCompCarry;
+    bool restartWarned = false;
+
+    // Mineral porosity update: per cell the reference amounts of the equilibrium phases followed by
+    // those of the kinetic minerals.
+    bool mineralPorosity = false;
+    std::vector<std::vector<double>> mineralReference;
+};
+
+}  // namespace zan

@@ -1,0 +1,68 @@
+#include "sim/time_step_control.hpp"
+
+#include <algorithm>
+
+#include "core/case_spec.hpp"
+#include "core/platform.hpp"
+#include "sim/simulator_options.hpp"
+
+namespace zan {
+
+StepControl stepControlOf(const CaseSpec& caseSpec, const SimulatorOptions& options, std::int32_t verbose) {
+    StepControl c;
+    c.dtMax = caseSpec.maxTimeStep;
+    c.dtMin = caseSpec.minTimeStep;
+    c.dtCut = options.dtCut;
+    c.normPressure = caseSpec.normPressure;
+    c.normSaturation = caseSpec.normSaturation;
+    c.normTemperature = caseSpec.normTemperature;
+    c.dtIts = options.dtIts;
+    c.dtGrowd = options.dtGrowd;
+    c.dtDecayd = options.dtDecayd;
+    c.failGrowSteps = caseSpec.failGrowthSteps;
+    c.failGrowFactor = caseSpec.failGrowthFactor;
+    c.maxSteps = caseSpec.maxSteps;
+    c.verbose = verbose;
+    return c;
+}
+
+double landingStepSize(double remaining, double dtNext, double dtMax) {
+    double dt = std::min(dtMax, dtNext);
+    if (dt > remaining)
+        dt = remaining;
+    else if (0.1 * dt > remaining - dt && remaining > dt)
+        dt = 0.5 * remaining;
+    return dt;
+}
+
+double nextStepSize(const StepControl& control, double dt, const StepChanges& changes,
+                    std::int32_t& failGrowLeft) {
+    double f = 2.0;
+    const double targets[3] = {control.normPressure, control.normSaturation, control.normTemperature};
+    const double change[3] = {changes.pressure, changes.saturation, changes.temperature};
+    for (int i = 0; i < 3; ++i)
+        if (targets[i] > 0.0) f = std::min(f, 1.5 * targets[i] / (0.5 * targets[i] + change[i]));
+    double d = std::min(control.dtMax, std::max(control.dtMin, f * dt));
+
+    if (control.dtIts > 0) {
+        const double n = changes.newtonIterations;
+        const double m = control.dtIts;
+        const double r =
+            n > m ? dt / (1.0 + (n - m) / m * control.dtDecayd) : dt * (1.0 + (m - n) / m * control.dtGrowd);
+        d = std::min(control.dtMax, std::max(control.dtMin, std::min(r, d)));
+    }
+
+    if (failGrowLeft > 0) {
+        --failGrowLeft;
+        return std::min(dt * control.failGrowFactor, d);
+    }
+    return d;
+}
+
+std::string dtminFailureMessage(double t, const std::string& lastError) {
+    std::string message = "time step below DTMIN at t = " + platform::formatDouble(t / 86400.0, "%f") + " d";
+    if (!lastError.empty()) message += " (last error in the step: " + lastError + ")";
+    return message;
+}
+
+}  // namespace zan

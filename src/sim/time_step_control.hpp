@@ -1,0 +1,112 @@
+#pragma once
+// Time-step control of the run loop: the size of each attempt towards the next report time, the cut
+// after a failed attempt, and the size proposed after an accepted step from the solution changes, the
+// Newton iterations and the growth limit after a failure. The loop that takes the steps up to one
+// report time is written once here over a host that performs the attempts and the bookkeeping, so
+// the driver and its tests run the same loop.
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "sim/run_stats.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+struct SimulatorOptions;
+
+// Settings of the step control, from the case's numerical controls and the driver's options.
+struct StepControl {
+    double dtMax = 31536000.0;  // s
+    double dtMin = 0.0864;      // s
+    double dtCut = 0.25;        // factor after a failed attempt
+    double normPressure = 0.0;  // Pa; 0 switches the target off
+    double normSaturation = 0.0;
+    double normTemperature = 0.0;  // K
+    std::int32_t dtIts = 0;        // target Newton iterations per step; <= 0 off
+    double dtGrowd = 3.2;
+    double dtDecayd = 1.0;
+    std::int32_t failGrowSteps = 0;  // accepted steps of limited growth after a failure
+    double failGrowFactor = 2.0;
+    std::int32_t maxSteps = 1000000;
+    std::int32_t verbose = 1;
+};
+
+StepControl stepControlOf(const CaseSpec& caseSpec, const SimulatorOptions& options, std::int32_t verbose);
+
+// Largest changes of the last converged step and its Newton iterations.
+struct StepChanges {
+    double pressure = 0.0;
+    double saturation = 0.0;
+    double temperature = 0.0;
+    std::int32_t newtonIterations = 0;
+};
+
+// Size of the next attempt with the report time `remaining` seconds ahead: the proposed step bounded
+// by DTMAX, the whole remainder when it fits, and half the remainder when a full step would leave a
+// sliver of less than a tenth of a step.
+double landingStepSize(double remaining, double dtNext, double dtMax);
+
+// The step proposed after an accepted step of length dt: growth by at most 2, limited by the *NORM
+// targets and, when on, by the Newton-iteration rule; within `failGrowLeft` steps after a failure
+// also by the *DTFAILGROW factor (one of those steps is used up).
+double nextStepSize(const StepControl& control, double dt, const StepChanges& changes,
+                    std::int32_t& failGrowLeft);
+
+// "time step below DTMIN at t = %f d", with " (last error in the step: ...)" when there was one.
+std::string dtminFailureMessage(double t, const std::string& lastError);
+
+enum class AdvanceResult { ReportTimeReached, StoppedByMonitor };
+
+// Takes time steps from t up to reportTime. The host provides:
+//   bool attemptStep(double dt)          one attempt; false or an exception is a failure
+//   void undoStep()                      back to the saved time level after a failure
+//   void stepAccepted(double t, double dt)   step line, totals, model acceptance (t already advanced)
+//   StepChanges stepChanges()            changes and iterations of the step just accepted
+//   void stepSaved()                     save the time level and the porosity update
+//   std::int32_t monitorResult(double t) 0 nothing, 1 stop the run, other values: wells were shut
+//   void rebuildPattern()                after a monitor shut a well
+template <class Host>
+AdvanceResult advanceToReportTime(Host& host, const StepControl& control, double reportTime, double& t,
+                                  double& dtNext, RunStats& stats, std::int32_t& failGrowLeft) {
+    while (t < reportTime - 1e-6) {
+        double dt = landingStepSize(reportTime - t, dtNext, control.dtMax);
+        std::string lastError;
+        for (;;) {
+            bool ok = false;
+            try {
+                ok = host.attemptStep(dt);
+            } catch (const std::exception& e) {
+                lastError = e.what();
+                if (control.verbose > 0)
+                    std::printf("    t = %.5f d: step raised: %s\n", t / 86400.0, lastError.c_str());
+            }
+            if (ok) break;
+            ++stats.failures;
+            failGrowLeft = control.failGrowSteps;
+            host.undoStep();
+            dt *= control.dtCut;
+            if (control.verbose > 0)
+                std::printf("    t = %.5f d: step failed, cutting dt to %.4g d\n", t / 86400.0, dt / 86400.0);
+            if (control.dtMin > dt) throw std::runtime_error(dtminFailureMessage(t, lastError));
+        }
+
+        t += dt;
+        ++stats.steps;
+        host.stepAccepted(t, dt);
+        dtNext = nextStepSize(control, dt, host.stepChanges(), failGrowLeft);
+        host.stepSaved();
+        const std::int32_t r = host.monitorResult(t);
+        if (r == 1) {
+            std::printf("  run stopped by a *MONITOR *STOP constraint at t = %.6g d\n", t / 86400.0);
+            return AdvanceResult::StoppedByMonitor;
+        }
+        if (r != 0) host.rebuildPattern();
+        if (stats.steps >= control.maxSteps) throw std::runtime_error("*MAXSTEPS reached");
+    }
+    return AdvanceResult::ReportTimeReached;
+}
+
+}  // namespace zan

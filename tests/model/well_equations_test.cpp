@@ -1,0 +1,640 @@
+// Well equations in the Newton system: elimination of the bottom-hole pressures against a dense solve
+// of cells and well unknowns together, the well rows and perforation terms against central
+// differences, the equations of BHP, rate and inactive wells, the restart of a well that does not
+// flow, reported well rates, and the wellbore densities and connection heads of standard wells.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "model/well_terms_fixture.hpp"
+#include "support/error_of.hpp"
+
+namespace zan {
+namespace {
+
+using modeltest::constraint;
+using modeltest::injectorSpec;
+using modeltest::producerSpec;
+using modeltest::WellCase;
+
+constexpr double kDay = 86400.0;
+constexpr double kG = 9.80665;
+
+// The assembled system of the model (cells, connections and wells).
+template <int N>
+void assembleSystem(Model<N>& m, BlockPattern<N>& pattern, std::vector<double>& residual) {
+    m.assemble(kDay, pattern, residual);
+}
+
+// Moves the cells off the saved time level so that the accumulation terms take part.
+template <int N>
+void moveOffTimeLevel(Model<N>& m) {
+    for (std::size_t c = 0; c < m.cells.size(); ++c) m.x[c * N] += 2.5e4;
+}
+
+template <int N>
+Eigen::MatrixXd denseCells(const BlockPattern<N>& p, int extra) {
+    const int n = p.rows * N;
+    Eigen::MatrixXd a = Eigen::MatrixXd::Zero(n + extra, n + extra);
+    for (int i = 0; i < p.rows; ++i)
+        for (int q = p.rowPtr[static_cast<std::size_t>(i)]; q < p.rowPtr[static_cast<std::size_t>(i) + 1];
+             ++q) {
+            const int j = p.colIdx[static_cast<std::size_t>(q)];
+            for (int r = 0; r < N; ++r)
+                for (int v = 0; v < N; ++v) a(i * N + r, j * N + v) = p.block(q)[r * N + v];
+        }
+    return a;
+}
+
+// Solves a system after scaling every row and column by its largest entry: the cells mix pressures
+// (1e7 Pa) with saturations, so the unscaled matrix is badly equilibrated.
+inline Eigen::VectorXd solveScaled(const Eigen::MatrixXd& a, const Eigen::VectorXd& b) {
+    const Eigen::VectorXd rows = a.cwiseAbs().rowwise().maxCoeff().cwiseInverse();
+    const Eigen::MatrixXd ar = rows.asDiagonal() * a;
+    const Eigen::VectorXd cols = ar.cwiseAbs().colwise().maxCoeff().transpose().cwiseInverse();
+    const Eigen::MatrixXd s = ar * cols.asDiagonal();
+    const Eigen::VectorXd y = s.fullPivLu().solve(rows.asDiagonal() * b);
+    return cols.asDiagonal() * y;
+}
+
+struct Updates {
+    std::vector<double> cells;
+    std::vector<double> wells;
+};
+
+// Newton update of cells and wells from one dense system that carries the well unknowns.
+template <int N>
+Updates fullSystemUpdate(Model<N>& m, BlockPattern<N>& pattern) {
+    m.eliminateWells = false;
+    std::vector<double> residual;
+    assembleSystem(m, pattern, residual);
+    m.eliminateWells = true;
+    const int n = pattern.rows * N;
+    const int nw = static_cast<int>(m.wells.size());
+    Eigen::MatrixXd a = denseCells(pattern, nw);
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(n + nw);
+    for (int r = 0; r < n; ++r) b(r) = residual[static_cast<std::size_t>(r)];
+    for (int w = 0; w < nw; ++w) {
+        const WellEquation& e = m.wellEquations.at(static_cast<std::size_t>(w));
+        const int row = n + w;
+        a(row, row) = e.diagonal;
+        b(row) = e.residual;
+        if (!e.active) continue;
+        const auto& perforations = m.wells[static_cast<std::size_t>(w)].perforations;
+        for (std::size_t k = 0; k < perforations.size(); ++k) {
+            const int cell = perforations[k].cell;
+            for (int v = 0; v < N; ++v) {
+                a(cell * N + v, row) += e.cellBhp[k * N + static_cast<std::size_t>(v)];
+                a(row, cell * N + v) += e.wellCell[k * N + static_cast<std::size_t>(v)];
+            }
+        }
+        for (const auto& [cell, z] : e.pressureTerms) a(row, cell * N) += z;
+    }
+    const Eigen::VectorXd x = solveScaled(a, b);
+    Updates u;
+    u.cells.assign(x.data(), x.data() + n);
+    u.wells.assign(x.data() + n, x.data() + n + nw);
+    return u;
+}
+
+// Newton update of the reduced system, with the BHP changes recovered after the solve.
+template <int N>
+Updates eliminatedUpdate(Model<N>& m, BlockPattern<N>& pattern) {
+    std::vector<double> residual;
+    assembleSystem(m, pattern, residual);
+    const int n = pattern.rows * N;
+    Eigen::VectorXd b(n);
+    for (int r = 0; r < n; ++r) b(r) = residual[static_cast<std::size_t>(r)];
+    const Eigen::VectorXd x = solveScaled(denseCells(pattern, 0), b);
+    Updates u;
+    u.cells.assign(x.data(), x.data() + n);
+    m.recoverWellUpdates(u.cells, u.wells);
+    return u;
+}
+
+// Largest difference relative to the largest entry of the same variable over the cells (pressures
+// and saturations have different sizes), and of the wells' BHP changes.
+template <int N>
+double largestRelativeDifference(const Updates& a, const Updates& b) {
+    double worst = 0.0;
+    for (int v = 0; v < N; ++v) {
+        double scale = 0.0, error = 0.0;
+        for (std::size_t i = static_cast<std::size_t>(v); i < a.cells.size(); i += N) {
+            scale = std::max(scale, std::fabs(b.cells[i]));
+            error = std::max(error, std::fabs(a.cells[i] - b.cells[i]));
+        }
+        if (scale > 0.0) worst = std::max(worst, error / scale);
+    }
+    double scale = 0.0, error = 0.0;
+    for (std::size_t w = 0; w < a.wells.size(); ++w) {
+        scale = std::max(scale, std::fabs(b.wells[w]));
+        error = std::max(error, std::fabs(a.wells[w] - b.wells[w]));
+    }
+    if (scale > 0.0) worst = std::max(worst, error / scale);
+    return worst;
+}
+
+TEST(WellEquation, EliminationGivesTheUpdateOfTheFullSystem) {
+    struct Case {
+        const char* what;
+        std::int32_t producerControl;
+        std::int32_t injectorControl;
+    };
+    const std::vector<Case> cases{
+        {"oil rate and water rate", kConstraintSto, kConstraintStw},
+        {"liquid rate and bottom-hole pressure", kConstraintStl, kConstraintBhp},
+        {"gas rate and reservoir-volume rate", kConstraintStg, kConstraintBhf},
+        {"bottom-hole pressure and mass rate", kConstraintBhp, kConstraintMass},
+        {"reservoir-volume rate and liquid rate", kConstraintBhf, kConstraintStl},
+    };
+    const modeltest::SingleThread single;
+    for (const Case& k : cases) {
+        // Targets 20 % away from the rates at the starting BHPs, so that the well rows have residuals.
+        WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
+                       injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+        Model<3>& m = c.model();
+        const std::int32_t types[2] = {k.producerControl, k.injectorControl};
+        for (std::size_t w = 0; w < 2; ++w) {
+            Well& well = c.well(w);
+            const double bhp = well.bhp;
+            const double target = types[w] == kConstraintBhp
+                                      ? bhp + (well.injector ? -3e5 : 3e5)
+                                      : 0.8 * m.controlledQuantity(well, types[w], bhp);
+            well.controls.front() = WellControl{types[w], well.injector, target, -1, 0};
+        }
+        moveOffTimeLevel(m);
+        const Updates full = fullSystemUpdate(m, c.pattern);
+        for (std::size_t w = 0; w < 2; ++w) ASSERT_TRUE(m.wellEquations[w].active) << k.what;
+        const Updates eliminated = eliminatedUpdate(m, c.pattern);
+        EXPECT_LT(largestRelativeDifference<3>(eliminated, full), 1e-10) << k.what;
+        for (double dw : full.wells) EXPECT_GT(std::fabs(dw), 0.0) << k.what;
+    }
+}
+
+TEST(WellEquation, EliminationOfOilWaterAndTracerModels) {
+    const modeltest::SingleThread single;
+    WellCase<2> ow({producerSpec({constraint(kConstraintStl, false, 1e-3)}),
+                    injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    moveOffTimeLevel(ow.model());
+    const Updates fullOw = fullSystemUpdate(ow.model(), ow.pattern);
+    EXPECT_LT(largestRelativeDifference<2>(eliminatedUpdate(ow.model(), ow.pattern), fullOw), 1e-10);
+
+    WellCase<4> tracer({producerSpec({constraint(kConstraintMass, false, 1.0)}),
+                        injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    moveOffTimeLevel(tracer.model());
+    const Updates fullTracer = fullSystemUpdate(tracer.model(), tracer.pattern);
+    EXPECT_LT(largestRelativeDifference<4>(eliminatedUpdate(tracer.model(), tracer.pattern), fullTracer),
+              1e-10);
+}
+
+// Largest column-wise relative error of a well's rows (cellBhp, wellCell, diagonal) against central
+// differences of the assembled residuals in the perforated cells' variables and the BHP.
+template <int N>
+double wellRowError(WellCase<N>& c, std::size_t w) {
+    Model<N>& m = c.model();
+    m.eliminateWells = false;
+    std::vector<double> residual;
+    assembleSystem(m, c.pattern, residual);
+    const WellEquation e = m.wellEquations.at(w);
+    Well& well = m.wells.at(w);
+    double worst = 0.0;
+    auto compare = [&](const std::vector<double>& ad, const std::vector<double>& fd) {
+        double scale = 0.0, error = 0.0;
+        for (std::size_t i = 0; i < ad.size(); ++i) {
+            scale = std::max({scale, std::fabs(ad[i]), std::fabs(fd[i])});
+            error = std::max(error, std::fabs(ad[i] - fd[i]));
+        }
+        if (scale > 0.0) worst = std::max(worst, error / scale);
+    };
+
+    // BHP column: the perforated cells' residuals and the well residual.
+    const double bhp = well.bhp;
+    const double h = 1e-6 * bhp;
+    std::vector<double> plus, minus;
+    well.bhp = bhp + h;
+    assembleSystem(m, c.pattern, plus);
+    const double wellPlus = m.wellEquations[w].residual;
+    well.bhp = bhp - h;
+    assembleSystem(m, c.pattern, minus);
+    const double wellMinus = m.wellEquations[w].residual;
+    well.bhp = bhp;
+    std::vector<double> ad, fd;
+    for (std::size_t k = 0; k < well.perforations.size(); ++k) {
+        const std::size_t cell = static_cast<std::size_t>(well.perforations[k].cell);
+        for (int r = 0; r < N; ++r) {
+            ad.push_back(e.cellBhp[k * N + static_cast<std::size_t>(r)]);
+            fd.push_back((plus[cell * N + r] - minus[cell * N + r]) / (2.0 * h));
+        }
+    }
+    compare(ad, fd);
+    compare({e.diagonal}, {(wellPlus - wellMinus) / (2.0 * h)});
+
+    // Cell columns of the well row, one variable at a time, compared as changes of the residual over
+    // each variable's step against the largest such change (the BHP's included, so that a row without
+    // cell terms is checked too).
+    std::vector<double> adEffect, fdEffect;
+    for (std::size_t k = 0; k < well.perforations.size(); ++k) {
+        const std::size_t cell = static_cast<std::size_t>(well.perforations[k].cell);
+        for (int v = 0; v < N; ++v) {
+            double& x = m.x[cell * N + static_cast<std::size_t>(v)];
+            const double x0 = x;
+            const double hx = modeltest::fdStep(x0);
+            x = x0 + hx;
+            assembleSystem(m, c.pattern, plus);
+            const double rp = m.wellEquations[w].residual;
+            x = x0 - hx;
+            assembleSystem(m, c.pattern, minus);
+            const double rm = m.wellEquations[w].residual;
+            x = x0;
+            adEffect.push_back(e.wellCell[k * N + static_cast<std::size_t>(v)] * hx);
+            fdEffect.push_back(0.5 * (rp - rm));
+        }
+    }
+    double scale = std::fabs(e.diagonal) * h;
+    double error = 0.0;
+    for (std::size_t i = 0; i < adEffect.size(); ++i) {
+        scale = std::max({scale, std::fabs(adEffect[i]), std::fabs(fdEffect[i])});
+        error = std::max(error, std::fabs(adEffect[i] - fdEffect[i]));
+    }
+    worst = std::max(worst, error / scale);
+    assembleSystem(m, c.pattern, residual);
+    m.eliminateWells = true;
+    return worst;
+}
+
+TEST(WellEquation, WellRowsMatchCentralDifferences) {
+    const modeltest::SingleThread single;
+    for (std::int32_t type :
+         {kConstraintBhp, kConstraintSto, kConstraintStg, kConstraintStl, kConstraintBhf, kConstraintMass}) {
+        WellCase<3> c(
+            {producerSpec({constraint(type, false, 1e-3)}),
+             injectorSpec({constraint(type == kConstraintBhp ? type : kConstraintStw, true, 1e-3)})});
+        for (Well& w : c.model().wells)
+            if (type == kConstraintBhp) w.controls.front().target = w.bhp;
+        EXPECT_LT(wellRowError(c, 0), 1e-6) << "producer, control type " << type;
+        EXPECT_LT(wellRowError(c, 1), 1e-6) << "injector, control type " << type;
+    }
+}
+
+TEST(WellEquation, CellBlocksWithPerforationTermsMatchCentralDifferences) {
+    // With the BHPs held (no elimination) the cell blocks carry the perforation terms of the cells.
+    WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 1e-3)}),
+                   injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    Model<3>& m = c.model();
+    moveOffTimeLevel(m);
+    m.eliminateWells = false;
+    const modeltest::SingleThread single;
+    double outside = 0.0;
+    EXPECT_LT(modeltest::assemblyJacobianError(m, kDay, &outside), 1e-6);
+    EXPECT_EQ(outside, 0.0);
+}
+
+TEST(WellEquation, BhpControlRowAndPerforationTerms) {
+    WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 23e6)})});
+    Model<3>& m = c.model();
+    m.eliminateWells = false;
+    std::vector<double> withWell, without;
+    assembleSystem(m, c.pattern, withWell);
+    const WellEquation e = m.wellEquations.at(0);
+    EXPECT_TRUE(e.active);
+    EXPECT_EQ(e.diagonal, 1.0);
+    EXPECT_DOUBLE_EQ(e.residual, c.well(0).bhp - 23e6);
+    EXPECT_TRUE(std::all_of(e.wellCell.begin(), e.wellCell.end(), [](double v) { return v == 0.0; }));
+    EXPECT_TRUE(e.pressureTerms.empty());
+
+    // The cells receive minus the perforation rates, the other cells nothing.
+    const Well well = c.well(0);
+    m.wells.clear();
+    assembleSystem(m, c.pattern, without);
+    EXPECT_TRUE(m.wellEquations.empty());
+    for (int cell = 0; cell < c.cells(); ++cell) {
+        std::array<double, 3> expected{};
+        for (std::size_t k = 0; k < well.perforations.size(); ++k) {
+            if (well.perforations[k].cell != cell) continue;
+            std::array<AD<4>, 3> q;
+            m.perforationRates(well, well.perforations[k], well.bhp, q.data(), true, nullptr);
+            for (int r = 0; r < 3; ++r) expected[r] = -q[r].value;
+        }
+        for (int r = 0; r < 3; ++r) {
+            const std::size_t i = static_cast<std::size_t>(cell) * 3 + r;
+            EXPECT_NEAR(withWell[i] - without[i], expected[r], 1e-9 * std::fabs(expected[r]) + 1e-12)
+                << "cell " << cell << " equation " << r;
+        }
+    }
+}
+
+TEST(WellEquation, InactiveWellsAddNothing) {
+    struct Case {
+        const char* what;
+        void (*change)(Well&);
+    };
+    const std::vector<Case> cases{
+        {"shut well", [](Well& w) { w.open = false; }},
+        {"zero group share", [](Well& w) { w.zeroGroupTarget = true; }},
+        {"no perforations", [](Well& w) { w.perforations.clear(); }},
+    };
+    for (const Case& k : cases) {
+        WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 1e-3)}),
+                       injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+        Model<3>& m = c.model();
+        k.change(c.well(0));
+        std::vector<double> residual, reference;
+        assembleSystem(m, c.pattern, residual);
+        const WellEquation e = m.wellEquations.at(0);
+        EXPECT_FALSE(e.active) << k.what;
+        EXPECT_EQ(e.diagonal, 1.0) << k.what;
+        EXPECT_EQ(e.residual, 0.0) << k.what;
+        EXPECT_TRUE(e.cellBhp.empty() && e.wellCell.empty() && e.pressureTerms.empty()) << k.what;
+        std::vector<double> delta(residual.size(), 1e3), wellDelta;
+        m.recoverWellUpdates(delta, wellDelta);
+        EXPECT_EQ(wellDelta.at(0), 0.0) << k.what;
+        EXPECT_NE(wellDelta.at(1), 0.0) << k.what;
+
+        m.wells.erase(m.wells.begin());
+        assembleSystem(m, c.pattern, reference);
+        for (std::size_t i = 0; i < residual.size(); ++i)
+            EXPECT_EQ(residual[i], reference[i]) << k.what << " " << i;
+    }
+}
+
+TEST(WellEquation, RateControlResidualIsTheReportedRateMinusTheTarget) {
+    WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 2e-3)}),
+                   injectorSpec({constraint(kConstraintStw, true, 5e-3)})});
+    Model<3>& m = c.model();
+    std::vector<double> residual;
+    assembleSystem(m, c.pattern, residual);
+    m.computeWellRates();
+    const Well& producer = c.well(0);
+    const Well& injector = c.well(1);
+    EXPECT_GT(producer.qo, 0.0);
+    EXPECT_GT(injector.qw, 0.0);
+    EXPECT_NEAR(m.wellEquations[0].residual, producer.qo - 2e-3, 1e-12);
+    EXPECT_NEAR(m.wellEquations[1].residual, injector.qw - 5e-3, 1e-12);
+    // The reported rates: the component sums with the well's sign and the surface factors.
+    double qo = 0.0, mass = 0.0;
+    for (std::size_t comp = 0; comp < 3; ++comp) {
+        qo -= producer.qComp[comp] * m.surfaceFactors[comp].oil;
+        mass -= producer.qComp[comp];
+    }
+    EXPECT_DOUBLE_EQ(producer.qo, qo);
+    EXPECT_DOUBLE_EQ(producer.qMass, mass);
+    EXPECT_GT(producer.qres, 0.0);
+    EXPECT_EQ(producer.qPolymer, 0.0);
+    ASSERT_EQ(producer.qComp.size(), 3u);
+
+    // A shut well reports nothing.
+    Well& shut = c.well(1);
+    shut.open = false;
+    shut.qPolymer = 1.0;
+    m.computeWellRates();
+    EXPECT_EQ(shut.qw, 0.0);
+    EXPECT_EQ(shut.qMass, 0.0);
+    EXPECT_EQ(shut.qPolymer, 0.0);
+    EXPECT_EQ(shut.qComp, std::vector<double>(3, 0.0));
+}
+
+TEST(WellEquation, RestartOfAWellThatDoesNotFlow) {
+    WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 2e-3)})});
+    Model<3>& m = c.model();
+    Well& w = c.well(0);
+    double highest = 0.0;
+    for (const Perforation& p : w.perforations)
+        highest = std::max(highest, m.props[static_cast<std::size_t>(p.cell)].phasePressure[1].value);
+    w.bhp = highest + 1e6;  // every connection would flow back: blocked, the well carries nothing
+    const double q0 = m.controlledQuantity(w, kConstraintSto, w.bhp);
+    const double q1 = m.controlledQuantity(w, kConstraintSto, w.bhp + 1e5);
+    const double expected = w.bhp + (2e-3 - q0) / ((q1 - q0) / 1e5);
+    std::vector<double> residual;
+    assembleSystem(m, c.pattern, residual);
+    EXPECT_NEAR(w.bhp, expected, 1e-6 * expected);
+    EXPECT_LT(w.bhp, highest);
+    EXPECT_NE(m.wellEquations[0].diagonal, 1.0);  // the well flows again and responds to its BHP
+
+    // A well with no open connection cannot respond: its BHP change is held at zero.
+    for (Perforation& p : w.perforations) p.open = false;
+    const double held = w.bhp;
+    assembleSystem(m, c.pattern, residual);
+    const WellEquation& e = m.wellEquations[0];
+    EXPECT_EQ(w.bhp, held);
+    EXPECT_TRUE(e.active);
+    EXPECT_EQ(e.diagonal, 1.0);
+    EXPECT_EQ(e.residual, 0.0);
+    EXPECT_TRUE(std::all_of(e.wellCell.begin(), e.wellCell.end(), [](double v) { return v == 0.0; }));
+}
+
+TEST(WellEquation, UnsupportedControlsAndMissingCouplingsAreReported) {
+    WellCase<3> thp({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
+    thp.well(0).controls.front().type = kConstraintThp;
+    std::vector<double> residual;
+    EXPECT_EQ(testing::errorOf([&] { assembleSystem(thp.model(), thp.pattern, residual); }),
+              "well 'P1': tubing-head pressure control is not included in this build yet");
+
+    // Wells added after the pattern was built need couplings the pattern does not hold.
+    WellCase<3> late({});
+    std::vector<std::string> warnings;
+    buildWells(late.model().wells, late.f.spec,
+               {modeltest::wellSpec("D1", false, 0, 0, {constraint(kConstraintBhp, false, 20e6)}),
+                modeltest::wellSpec("D2", false, 2, 1, {constraint(kConstraintBhp, false, 20e6)})},
+               late.f.grid, late.f.cells, warnings);
+    late.model().wells[0].perforations.push_back(late.model().wells[1].perforations[0]);
+    for (Well& w : late.model().wells) w.bhp = 20e6;
+    EXPECT_THROW(assembleSystem(late.model(), late.pattern, residual), std::logic_error);
+}
+
+// Value of block (row, column) of a pattern, or null when the pattern lacks it.
+template <int N>
+const double* findBlock(const BlockPattern<N>& p, int row, int column) {
+    for (int q = p.rowPtr[static_cast<std::size_t>(row)]; q < p.rowPtr[static_cast<std::size_t>(row) + 1];
+         ++q)
+        if (p.colIdx[static_cast<std::size_t>(q)] == column) return p.block(q);
+    return nullptr;
+}
+
+TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
+    WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 1e-3)}),
+                   injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    Model<3>& m = c.model();
+    const int n = c.cells();
+    // The cell system without wells, as the assembly leaves it before the well terms.
+    const std::vector<Well> wells = m.wells;
+    m.wells.clear();
+    moveOffTimeLevel(m);
+    BlockPattern<3> cellsOnly;
+    m.buildPattern(cellsOnly);
+    std::vector<double> cellResidual;
+    assembleSystem(m, cellsOnly, cellResidual);
+    m.wells = wells;
+
+    // Capillary-number coupling switched on for the well terms, with flow-measure sensitivities of
+    // every cell's mobilities and of the flow measures set by hand.
+    m.chem.surfactant.enabled = true;
+    m.implicitVelocity = true;
+    BlockPattern<3> coupled;
+    m.buildPattern(coupled);
+    m.dVelocitySelf.resize(static_cast<std::size_t>(n));
+    m.dVelocityNeighbour.resize(m.grid.cellConnections.size());
+    for (int i = 0; i < n; ++i) {
+        m.dVelocitySelf[static_cast<std::size_t>(i)] = 2e-7 * (1 + i % 3);
+        m.props[static_cast<std::size_t>(i)].mobilityVelocitySensitivity = {3e-3, 5e-3 * (1 + i % 2), 1e-3};
+    }
+    for (std::size_t e = 0; e < m.dVelocityNeighbour.size(); ++e)
+        m.dVelocityNeighbour[e] = -1e-7 * (1 + e % 4);
+    auto start = [&](BlockPattern<3>& p) {
+        std::fill(p.values.begin(), p.values.end(), 0.0);
+        for (int i = 0; i < n; ++i)
+            for (int q = p.rowPtr[static_cast<std::size_t>(i)]; q < p.rowPtr[static_cast<std::size_t>(i) + 1];
+                 ++q)
+                if (const double* b = findBlock(cellsOnly, i, p.colIdx[static_cast<std::size_t>(q)]))
+                    std::copy_n(b, 9, p.block(q));
+    };
+
+    // Hand value of the producer's sensitivity: out_c = -sum_j d_j WI rho_j dp x_cj.
+    const Well& producer = m.wells[0];
+    const Perforation& perf = producer.perforations[0];
+    const CellProps<3>& r = m.props[static_cast<std::size_t>(perf.cell)];
+    const double dp = r.phasePressure[1].value - producer.bhp;  // the reference connection: no head
+    std::array<double, 3> expected{}, sensitivity{};
+    for (int j = 0; j < 3; ++j)
+        if (r.phaseProps.present[j])
+            for (int comp = 0; comp < 3; ++comp)
+                expected[comp] -= r.mobilityVelocitySensitivity[j] * perf.wi * r.phaseProps.rho[j].value *
+                                  dp * r.phaseProps.x[j][comp].value;
+    m.perforationRateSensitivity(producer, perf, producer.bhp, sensitivity.data());
+    for (int comp = 0; comp < 3; ++comp)
+        EXPECT_NEAR(sensitivity[comp], expected[comp], 1e-12 * std::fabs(expected[comp]));
+
+    // Full system (cells and well unknowns) against the eliminated one.
+    BlockPattern<3> full = coupled;
+    start(full);
+    std::vector<double> residual = cellResidual;
+    m.eliminateWells = false;
+    m.assembleWells(full, residual);
+    const int nw = 2;
+    Eigen::MatrixXd a = denseCells(full, nw);
+    Eigen::VectorXd b = Eigen::VectorXd::Zero(n * 3 + nw);
+    for (int i = 0; i < n * 3; ++i) b(i) = residual[static_cast<std::size_t>(i)];
+    for (int w = 0; w < nw; ++w) {
+        const WellEquation& e = m.wellEquations[static_cast<std::size_t>(w)];
+        ASSERT_FALSE(e.pressureTerms.empty()) << w;
+        const int row = n * 3 + w;
+        a(row, row) = e.diagonal;
+        b(row) = e.residual;
+        for (std::size_t k = 0; k < m.wells[static_cast<std::size_t>(w)].perforations.size(); ++k) {
+            const int cell = m.wells[static_cast<std::size_t>(w)].perforations[k].cell;
+            for (int v = 0; v < 3; ++v) {
+                a(cell * 3 + v, row) += e.cellBhp[k * 3 + static_cast<std::size_t>(v)];
+                a(row, cell * 3 + v) += e.wellCell[k * 3 + static_cast<std::size_t>(v)];
+            }
+        }
+        for (const auto& [cell, z] : e.pressureTerms) a(row, cell * 3) += z;
+    }
+    const Eigen::VectorXd x = solveScaled(a, b);
+    Updates reference;
+    reference.cells.assign(x.data(), x.data() + n * 3);
+    reference.wells.assign(x.data() + n * 3, x.data() + n * 3 + nw);
+
+    BlockPattern<3> reduced = coupled;
+    start(reduced);
+    residual = cellResidual;
+    m.eliminateWells = true;
+    m.assembleWells(reduced, residual);
+    Eigen::VectorXd br(n * 3);
+    for (int i = 0; i < n * 3; ++i) br(i) = residual[static_cast<std::size_t>(i)];
+    const Eigen::VectorXd xr = solveScaled(denseCells(reduced, 0), br);
+    Updates eliminated;
+    eliminated.cells.assign(xr.data(), xr.data() + n * 3);
+    m.recoverWellUpdates(eliminated.cells, eliminated.wells);
+    EXPECT_LT(largestRelativeDifference<3>(eliminated, reference), 1e-10);
+}
+
+TEST(WellEquationHeads, WellboreDensities) {
+    WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
+                   injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+    Model<3>& m = c.model();
+    Well& producer = c.well(0);
+    const Well& injector = c.well(1);
+    m.updateWellboreDensities();
+    EXPECT_DOUBLE_EQ(injector.density,
+                     m.injectedStreamDensity(injector, injector.perforations[0].cell).value);
+
+    // A flowing producer: the phase densities weighted by their inflow (heads from before the update).
+    Well fresh = producer;
+    fresh.density = 650.0;
+    fresh.headsValid = false;
+    double weighted = 0.0, total = 0.0;
+    for (const Perforation& p : fresh.perforations) {
+        const CellProps<3>& r = m.props[static_cast<std::size_t>(p.cell)];
+        const double d = r.phasePressure[1].value - fresh.bhp - (p.depth - fresh.refDepth) * 650.0 * kG;
+        for (int j = 0; j < 3; ++j) {
+            if (!r.phaseProps.present[j]) continue;
+            const double weight = p.wi * r.mobility[j].value * d;
+            weighted += weight * r.phaseProps.rho[j].value;
+            total += weight;
+        }
+    }
+    m.wells = {fresh};
+    m.updateWellboreDensities();
+    EXPECT_NEAR(m.wells[0].density, weighted / total, 1e-12 * weighted / total);
+
+    // No drawdown anywhere: the mean fluid density of the perforated cells.
+    m.wells[0].bhp = 40e6;
+    m.updateWellboreDensities();
+    double mean = 0.0;
+    for (const Perforation& p : fresh.perforations)
+        mean += m.props[static_cast<std::size_t>(p.cell)].fluidDensity.value;
+    EXPECT_NEAR(m.wells[0].density, mean / 2.0, 1e-12 * mean);
+}
+
+TEST(WellEquationHeads, HeadsIntegrateTheMixtureDownTheWellbore) {
+    WellCase<3> c({injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+    Model<3>& m = c.model();
+    Well& w = c.well(0);
+    w.refDepth = w.perforations[0].depth - 10.0;
+    const double bhp = w.bhp;
+    const double p0 = bhp + (w.perforations[0].depth - w.refDepth) * w.density * kG;
+    const double p1 = bhp + (w.perforations[1].depth - w.refDepth) * w.density * kG;
+    auto waterDensity = [&](double p, int cell) {
+        PhaseProps<3> s;
+        AD<3> z[3] = {AD<3>(1.0), AD<3>(0.0), AD<3>(0.0)};
+        m.fluid->flash(0, AD<3>(p), z, AD<3>(m.cells[static_cast<std::size_t>(cell)].temperature), s);
+        return s.rho[0].value;
+    };
+    // Water flows down past both connections: each segment holds water at its mean pressure.
+    const double rho0 = waterDensity(0.5 * (bhp + p0), w.perforations[0].cell);
+    const double rho1 = waterDensity(0.5 * (p0 + p1), w.perforations[1].cell);
+    m.wellConnectionHeads(w);
+    EXPECT_TRUE(w.headsValid);
+    EXPECT_DOUBLE_EQ(w.topDensity, rho0);
+    EXPECT_NEAR(w.perforations[0].dpHead, kG * rho0 * 10.0, 1e-9);
+    EXPECT_NEAR(w.perforations[1].dpHead, kG * rho0 * 10.0 + kG * rho1 * 4.0, 1e-9);
+
+    // A connection with nothing flowing at or below it holds the mixture above it.
+    w.headsValid = false;
+    w.perforations[1].open = false;
+    m.wellConnectionHeads(w);
+    const double rhoShut = waterDensity(0.5 * (p0 + p1), w.perforations[1].cell);
+    EXPECT_NEAR(w.perforations[1].dpHead - w.perforations[0].dpHead, kG * rhoShut * 4.0, 1e-9);
+}
+
+TEST(WellEquationHeads, ConnectionsAtOneDepthKeepTheirOrder) {
+    WellSpec spec = modeltest::wellSpec("L1", false, 0, 0, {constraint(kConstraintBhp, false, 20e6)});
+    spec.perforations[1].k = 0;
+    spec.perforations[1].i = 1;  // both connections in the top layer
+    WellCase<3> c({spec});
+    Well& w = c.well(0);
+    ASSERT_EQ(w.perforations[0].depth, w.perforations[1].depth);
+    w.refDepth = w.perforations[0].depth - 5.0;
+    c.model().wellConnectionHeads(w);
+    EXPECT_GT(w.perforations[0].dpHead, 0.0);
+    EXPECT_EQ(w.perforations[1].dpHead, w.perforations[0].dpHead);  // a zero-length segment adds no head
+    EXPECT_NEAR(w.perforations[0].dpHead, kG * w.topDensity * 5.0, 1e-9);
+}
+
+}  // namespace
+}  // namespace zan

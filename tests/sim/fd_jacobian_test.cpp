@@ -1,0 +1,221 @@
+// The finite-difference Jacobian check: agreement with the assembly on small grids, a planted wrong
+// derivative, a kink that only one-sided differences resolve, the sampling, the report and the exit
+// codes of the check inside the Newton iteration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fluids/black_oil_natural.hpp"
+#include "model/model.hpp"
+#include "model/model_fixture.hpp"
+#include "sim/fd_jacobian.hpp"
+#include "sim/simulator.hpp"
+#include "solvers/block_system.hpp"
+
+namespace zan {
+namespace {
+
+using modeltest::ModelFixture;
+using modeltest::ProbeFluid;
+
+constexpr double kDt = 5.0 * 86400.0;
+
+// The probe fluid with the derivative of the water saturation in one cell scaled by 1.1.
+class SkewedFluid : public ProbeFluid<2> {
+  public:
+    int cell = 4;
+    void evaluateCell(int c, int region, const double* x, std::uint8_t state, const Value& t, Props& out,
+                      Value sat[3]) const override
+    {
+        ProbeFluid<2>::evaluateCell(c, region, x, state, t, out, sat);
+        if (c == cell) sat[0].d[1] *= 1.1;
+    }
+};
+
+// The probe fluid with a kink |p - pk| in the water density of one cell, evaluated exactly at pk:
+// the assembly takes the slope of the upper side.
+class KinkedFluid : public ProbeFluid<2> {
+  public:
+    int cell = 4;
+    double kink = 0.0;
+    void evaluateCell(int c, int region, const double* x, std::uint8_t state, const Value& t, Props& out,
+                      Value sat[3]) const override
+    {
+        ProbeFluid<2>::evaluateCell(c, region, x, state, t, out, sat);
+        if (c != cell) return;
+        const Value p(x[0], 0);
+        out.rho[0] += 1e-3 * (x[0] >= kink ? p - kink : kink - p);
+    }
+};
+
+// A model whose cells differ in pressure and saturation, with its saved time level one step back.
+// The saturations stay clear of the nodes of the relative-permeability tables, where the curves
+// have kinks.
+template <int N>
+void prepare(ModelFixture<N>& f)
+{
+    f.setUniform(200e5, 0.3);
+    for (int c = 0; c < f.cellCount(); ++c) {
+        const double p = 200e5 + 3e5 * c;
+        if constexpr (N >= 3) {
+            f.setCell(c, p, 0.3 + 0.02 * (c % 4), 0.1 + 0.03 * (c % 3), kThreePhase);
+        } else {
+            f.setCell(c, p, 0.31 + 0.05 * (c % 5));
+        }
+    }
+    f.model->saveTimeLevel();
+    for (int c = 0; c < f.cellCount(); ++c) f.model->x[static_cast<std::size_t>(c) * N] += 1e5 * (c % 2);
+    BlockPattern<N> pattern;
+    f.model->buildPattern(pattern);
+}
+
+std::shared_ptr<ProbeFluid<2>> probeFluid() { return std::make_shared<ProbeFluid<2>>(); }
+
+TEST(FdJacobian, AgreesWithTheAssemblyOnSmallGrids)
+{
+    {
+        ModelFixture<3> f;  // SPE1 black oil in natural variables
+        prepare(f);
+        const std::vector<double> x = f.model->x;
+        const FdJacobianReport r = compareJacobian<3>(*f.model, kDt, 200, false);
+        EXPECT_TRUE(r.pass()) << formatFdJacobianReport(r);
+        EXPECT_EQ(r.sampledCells, 12);
+        EXPECT_EQ(r.columns, 36);
+        EXPECT_EQ(r.failedColumns, 0);
+        EXPECT_EQ(r.oneSidedEntries, 0);
+        EXPECT_EQ(f.model->x, x);  // every column restored
+    }
+    {
+        ModelFixture<2> f(ModelFixture<2>::defaultOptions(), probeFluid());
+        prepare(f);
+        const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, 200, false);
+        EXPECT_TRUE(r.pass()) << formatFdJacobianReport(r);
+        EXPECT_EQ(r.columns, 24);
+        EXPECT_EQ(r.oneSidedEntries, 0);
+        EXPECT_LE(r.worst.size(), 8u);
+        for (std::size_t k = 1; k < r.worst.size(); ++k) EXPECT_GE(r.worst[k - 1].error, r.worst[k].error);
+    }
+}
+
+TEST(FdJacobian, WrongDerivativeFailsAndIsListedFirst)
+{
+    auto fluid = std::make_shared<SkewedFluid>();
+    ModelFixture<2> f(ModelFixture<2>::defaultOptions(), fluid);
+    prepare(f);
+    const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, 200, false);
+    EXPECT_FALSE(r.pass());
+    ASSERT_FALSE(r.worst.empty());
+    const FdJacobianEntry& e = r.worst.front();
+    EXPECT_EQ(e.columnCell, 4);
+    EXPECT_EQ(e.columnVariable, 1);
+    EXPECT_EQ(e.rowCell, 4);
+    EXPECT_GT(e.error, 1e-5);
+    EXPECT_NEAR(e.central, e.forward, 1e-3 * std::fabs(e.central));  // the residual itself is smooth
+    EXPECT_GT(std::fabs(e.assembled - e.central), 1e-3 * std::fabs(e.central));
+    EXPECT_GE(r.failedColumns, 1);
+    EXPECT_EQ(r.maxError(), e.error);
+    EXPECT_NE(formatFdJacobianReport(r).find(" -> FAIL\n"), std::string::npos);
+}
+
+TEST(FdJacobian, KinkCountsAsOneSidedAndPasses)
+{
+    auto fluid = std::make_shared<KinkedFluid>();
+    ModelFixture<2> f(ModelFixture<2>::defaultOptions(), fluid);
+    prepare(f);
+    fluid->kink = f.model->x[4 * 2];
+    const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, 200, false);
+    EXPECT_GT(r.oneSidedEntries, 0);
+    EXPECT_TRUE(r.pass()) << formatFdJacobianReport(r);
+}
+
+TEST(FdJacobian, SamplingAndSwitches)
+{
+    struct Case {
+        std::int32_t cells;
+        std::int32_t sampled;  // 12 cells: stride 12 / cells, ceil(12 / stride) sampled
+    };
+    for (const Case c : {Case{200, 12}, Case{12, 12}, Case{5, 6}, Case{4, 4}, Case{1, 1}, Case{0, 1}}) {
+        ModelFixture<2> f(ModelFixture<2>::defaultOptions(), probeFluid());
+        prepare(f);
+        f.model->freezeUpwind = false;
+        f.model->eliminateWells = true;
+        const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, c.cells, c.cells == 4);
+        EXPECT_EQ(r.sampledCells, c.sampled) << c.cells;
+        EXPECT_EQ(r.columns, 2 * c.sampled) << c.cells;
+        EXPECT_EQ(r.upstreamFrozen, c.cells != 4);
+        EXPECT_FALSE(f.model->freezeUpwind);  // restored
+        EXPECT_TRUE(f.model->eliminateWells);
+    }
+}
+
+TEST(FdJacobian, ReportText)
+{
+    FdJacobianReport r;
+    r.sampledCells = 12;
+    r.variables = 3;
+    r.columns = 36;
+    r.failedColumns = 1;
+    r.oneSidedEntries = 2;
+    r.worst.push_back({2.5e-3, 4, 0, 5, 1, 1.25, 1.5, 1.5000001, 1.4999999, 2.2e7});
+    EXPECT_EQ(formatFdJacobianReport(r),
+              "FDJAC 12 cells x 3 variables (36 columns): max scaled error 2.500e-03, 1 columns > 1e-5, 2 one-sided "
+              "(kink) entries, upstream frozen -> FAIL\n"
+              "  err 2.500e-03  column cell 4 var 0 (x 2.2e+07)  row cell 5 eq 1  AD 1.25000000e+00  FD 1.50000000e+00 "
+              "(fwd 1.50000010e+00 bwd 1.49999990e+00)\n");
+    FdJacobianReport empty;
+    empty.variables = 2;
+    empty.upstreamFrozen = false;
+    EXPECT_EQ(formatFdJacobianReport(empty),
+              "FDJAC 0 cells x 2 variables (0 columns): max scaled error 0.000e+00, 0 columns > 1e-5, 0 one-sided "
+              "(kink) entries -> PASS\n");
+}
+
+TEST(FdJacobian, TriggerFields)
+{
+    struct Case {
+        const char* text;
+        bool set;
+        std::int32_t step, iteration, cells;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, false, 0, 1, 200}, {"0", true, 0, 1, 200},   {"", true, 0, 1, 200},
+        {"2,3", true, 2, 3, 200},    {"1,0,50", true, 1, 0, 50}, {"x", true, 0, 1, 200},
+    };
+    for (const Case& c : cases) {
+        const FdJacobianTrigger t = parseFdJacobianTrigger(c.text);
+        EXPECT_EQ(t.set, c.set) << (c.text ? c.text : "(unset)");
+        EXPECT_EQ(t.step, c.step);
+        EXPECT_EQ(t.iteration, c.iteration);
+        EXPECT_EQ(t.cells, c.cells);
+    }
+}
+
+// The check at the second Newton iteration of the first step ends the program with its verdict.
+template <class Fluid>
+void newtonWithCheck(const std::string& trigger)
+{
+    ModelFixture<2> f(ModelFixture<2>::defaultOptions(), std::make_shared<Fluid>());
+    prepare(f);
+    RunOptions run;
+    run.verbose = 0;
+    Simulator<2> sim(*f.model, f.spec, run);
+    f.model->buildPattern(sim.pattern);
+    ::setenv("ZAN_FDJAC", trigger.c_str(), 1);
+    sim.newton(kDt);
+    ::unsetenv("ZAN_FDJAC");
+}
+
+TEST(FdJacobian, ExitCodeCarriesTheVerdict)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(newtonWithCheck<ProbeFluid<2>>("0"), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(newtonWithCheck<SkewedFluid>("0,0,6"), ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
+}  // namespace zan

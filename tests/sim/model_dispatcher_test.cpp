@@ -1,0 +1,199 @@
+// The model dispatcher: equations per cell of every family, the supported ranges and the refusals of
+// families and options whose run drivers this build does not include.
+#include "sim/model_dispatcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/error_of.hpp"
+
+namespace {
+
+using zan::CaseSpec;
+using zan::ModelFamily;
+using zan::testing::errorOf;
+
+// A case of one model kind with the black-oil process options.
+struct Options {
+    std::int32_t kind = zan::kModelBlackOil;
+    bool polymer = false;
+    bool surfactant = false;
+    bool alkaline = false;
+    bool meor = false;
+    bool thermal = false;
+};
+
+CaseSpec caseWith(const Options& o) {
+    CaseSpec c;
+    c.fluid.modelKind = o.kind;
+    c.fluid.polymer.enabled = o.polymer;
+    c.fluid.surfactant.enabled = o.surfactant;
+    c.fluid.alkaline.enabled = o.alkaline;
+    c.fluid.meor.enabled = o.meor;
+    c.energyEquation = o.thermal;
+    return c;
+}
+
+CaseSpec compositional(std::size_t components, bool water) {
+    CaseSpec c;
+    c.fluid.modelKind = zan::kModelCompositional;
+    c.fluid.eos.components.resize(components);
+    c.fluid.eos.waterPresent = water;
+    return c;
+}
+
+CaseSpec kvThermal(std::size_t components) {
+    CaseSpec c;
+    c.fluid.modelKind = zan::kModelKvThermal;
+    c.fluid.kvThermal.components.resize(components);
+    return c;
+}
+
+CaseSpec starsChem(std::size_t components) {
+    CaseSpec c;
+    c.fluid.modelKind = zan::kModelStarsChem;
+    c.fluid.starsChem.components.resize(components);
+    return c;
+}
+
+CaseSpec co2Store(bool thermal) {
+    CaseSpec c;
+    c.fluid.modelKind = zan::kModelCo2Store;
+    c.energyEquation = thermal;
+    return c;
+}
+
+TEST(ModelDispatcher, BlackOilFamilyEquationCount) {
+    struct Case {
+        const char* what;
+        Options options;
+        int geochem;
+        int n;
+    };
+    const std::vector<Case> cases = {
+        {"black oil", {}, 0, 3},
+        {"oil-water", {zan::kModelOilWater}, 0, 2},
+        {"black oil + polymer", {zan::kModelBlackOil, true}, 0, 4},
+        {"oil-water + polymer", {zan::kModelOilWater, true}, 0, 3},
+        {"oil-water + surfactant", {zan::kModelOilWater, false, true}, 0, 3},
+        {"oil-water + surfactant + alkaline", {zan::kModelOilWater, false, true, true}, 0, 4},
+        {"black oil + polymer + surfactant + alkaline", {zan::kModelBlackOil, true, true, true}, 0, 6},
+        {"... + MEOR", {zan::kModelBlackOil, true, true, true, true}, 0, 12},
+        {"... + MEOR + thermal", {zan::kModelBlackOil, true, true, true, true, true}, 0, 13},
+        {"oil-water + MEOR", {zan::kModelOilWater, false, false, false, true}, 0, 8},
+        {"oil-water + thermal", {zan::kModelOilWater, false, false, false, false, true}, 0, 3},
+        {"oil-water + geochemistry 4 + 2", {zan::kModelOilWater}, 6, 8},
+        {"black oil + alkaline + geochemistry 3 + 1", {zan::kModelBlackOil, false, false, true}, 4, 8},
+        {"model kind outside 0..6 counts as oil-water", {9}, 0, 2},
+        {"negative model kind", {-1, true}, 0, 3},
+    };
+    for (const Case& c : cases) {
+        const CaseSpec spec = caseWith(c.options);
+        EXPECT_EQ(zan::blackOilEquationCount(spec, c.geochem), c.n) << c.what;
+        const zan::ModelChoice choice = zan::chooseModel(spec, c.geochem);
+        EXPECT_EQ(choice.family, ModelFamily::BlackOil) << c.what;
+        EXPECT_EQ(choice.n, c.n) << c.what;
+    }
+}
+
+TEST(ModelDispatcher, BlackOilDriversCoverTwoToFourteen) {
+    for (int n = -1; n <= 16; ++n) EXPECT_EQ(zan::hasBlackOilDriver(n), n >= 2 && n <= 14) << n;
+
+    // Every process on, with geochemistry: 13 + the runtime's counts.
+    const CaseSpec all = caseWith({zan::kModelBlackOil, true, true, true, true, true});
+    EXPECT_EQ(zan::chooseModel(all, 1).n, 14);
+    EXPECT_EQ(errorOf([&] { zan::chooseModel(all, 2); }), "unsupported number of equations per cell (15)");
+    EXPECT_EQ(errorOf([&] { zan::chooseModel(all, 7); }), "unsupported number of equations per cell (20)");
+}
+
+TEST(ModelDispatcher, OtherFamiliesEquationCountsAndRanges) {
+    struct Case {
+        const char* what;
+        CaseSpec spec;
+        ModelFamily family;
+        int n;              // expected N when accepted
+        std::string error;  // expected message when refused
+    };
+    const std::string compositionalRange = "compositional: 2..10 equations per cell supported in this build";
+    const std::vector<Case> cases = {
+        {"9 EOS components + water", compositional(9, true), ModelFamily::Compositional, 10, ""},
+        {"10 EOS components + water", compositional(10, true), ModelFamily::Compositional, 0,
+         compositionalRange},
+        {"10 EOS components, *NOWATER", compositional(10, false), ModelFamily::Compositional, 10, ""},
+        {"1 EOS component + water", compositional(1, true), ModelFamily::Compositional, 2, ""},
+        {"1 EOS component, *NOWATER", compositional(1, false), ModelFamily::Compositional, 0,
+         compositionalRange},
+        {"K-value 2 components", kvThermal(2), ModelFamily::KvThermal, 3, ""},
+        {"K-value 6 components", kvThermal(6), ModelFamily::KvThermal, 7, ""},
+        {"K-value 7 components", kvThermal(7), ModelFamily::KvThermal, 0, "*KVTHERMAL: 2..6 components"},
+        {"K-value 1 component", kvThermal(1), ModelFamily::KvThermal, 0, "*KVTHERMAL: 2..6 components"},
+        {"STARS-type 2 components", starsChem(2), ModelFamily::StarsChem, 2, ""},
+        {"STARS-type 7 components", starsChem(7), ModelFamily::StarsChem, 7, ""},
+        {"STARS-type 8 components", starsChem(8), ModelFamily::StarsChem, 0,
+         "*MODEL *STARSCHEM: 2..7 components"},
+        {"STARS-type 1 component", starsChem(1), ModelFamily::StarsChem, 0,
+         "*MODEL *STARSCHEM: 2..7 components"},
+        {"CO2 storage", co2Store(false), ModelFamily::Co2Storage, 2, ""},
+        {"CO2 storage, thermal", co2Store(true), ModelFamily::Co2Storage, 3, ""},
+        {"steam", caseWith({zan::kModelSteam}), ModelFamily::Steam, 3, ""},
+    };
+    for (const Case& c : cases) {
+        if (!c.error.empty()) {
+            EXPECT_EQ(errorOf([&] { zan::chooseModel(c.spec, 0); }), c.error) << c.what;
+            continue;
+        }
+        const zan::ModelChoice choice = zan::chooseModel(c.spec, 0);
+        EXPECT_EQ(choice.family, c.family) << c.what;
+        EXPECT_EQ(choice.n, c.n) << c.what;
+    }
+}
+
+TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
+    // The refusals come before anything of the grid or the cells is touched.
+    const zan::Grid grid;
+    const std::vector<zan::CellStatic> cells;
+    const zan::RunOptions options;
+    CaseSpec geochem = caseWith({zan::kModelOilWater});
+    geochem.fluid.geochem.enabled = true;
+    struct Case {
+        CaseSpec spec;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {compositional(4, true),
+         "compositional cases (*MODEL *PR / *SRK) need the compositional run driver, which this build does "
+         "not "
+         "include yet"},
+        {compositional(12, true), "compositional: 2..10 equations per cell supported in this build"},
+        {co2Store(true),
+         "CO2-storage cases (*MODEL *CO2STORE) need the CO2-storage run driver, which this build does not "
+         "include "
+         "yet"},
+        {caseWith({zan::kModelSteam}),
+         "steam cases (*MODEL *STEAM) need the steam run driver, which this build does not include yet"},
+        {kvThermal(3),
+         "K-value thermal cases (*MODEL *KVTHERMAL) need the K-value thermal run driver, which this build "
+         "does not "
+         "include yet"},
+        {kvThermal(8), "*KVTHERMAL: 2..6 components"},
+        {starsChem(3),
+         "STARS-type cases (*MODEL *STARSCHEM) need the STARS-type run driver, which this build does not "
+         "include "
+         "yet"},
+        {geochem,
+         "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which this build does not "
+         "include yet"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(errorOf([&] { zan::dispatchModel(c.spec, grid, cells, options); }), c.error);
+
+    // *GEOCHEM belongs to the black-oil family only; in another family the family's refusal stands.
+    CaseSpec steamWithGeochem = caseWith({zan::kModelSteam});
+    steamWithGeochem.fluid.geochem.enabled = true;
+    EXPECT_EQ(errorOf([&] { zan::dispatchModel(steamWithGeochem, grid, cells, options); }),
+              "steam cases (*MODEL *STEAM) need the steam run driver, which this build does not include yet");
+}
+
+}  // namespace

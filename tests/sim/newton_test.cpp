@@ -1,0 +1,467 @@
+// The Newton iteration: its decision rules, a closed black-oil box converged to the case's
+// tolerances, the iteration limits, and the parallel loop bodies of the driver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "fluids/black_oil_natural.hpp"
+#include "model/model.hpp"
+#include "model/model_fixture.hpp"
+#include "sim/loop_bodies_impl.hpp"
+#include "sim/newton_rules.hpp"
+#include "sim/simulator.hpp"
+#include "solvers/block_system.hpp"
+
+namespace zan {
+namespace {
+
+using newtonrules::AcceptanceInput;
+using newtonrules::Decision;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// ---- decision rules ----------------------------------------------------------------------------------
+
+TEST(NewtonRules, EffectiveTolerancesRelaxOnlyWhereAllowed)
+{
+    struct Case {
+        bool relax;
+        std::int32_t k;
+        double pvFraction;
+        double cnv;
+        double mb;
+    };
+    // NEWTONCYC 12, CNVTOL 0.001, MBTOL 1e-7.
+    const std::vector<Case> cases = {
+        {false, 12, 0.02, 0.001, 1e-7},  // relaxation off: the case's tolerances
+        {true, 12, 0.5, 1.0, 1e-6},      // last iteration: CNV 1, MB raised to 1e-6
+        {true, 3, 0.02, 1.0, 1e-7},      // a small non-converged pore volume
+        {true, 3, 0.0, 0.001, 1e-7},     // nothing left unconverged: strict CNV
+        {true, 3, 0.03, 0.001, 1e-7},    // 3 % is not below 3 %
+    };
+    for (const Case& c : cases) {
+        const auto t = newtonrules::effectiveTolerances(c.relax, c.k, 12, c.pvFraction, 0.001, 1e-7);
+        EXPECT_DOUBLE_EQ(t.cnv, c.cnv) << "k " << c.k << " pv " << c.pvFraction;
+        EXPECT_DOUBLE_EQ(t.mb, c.mb) << "k " << c.k << " pv " << c.pvFraction;
+    }
+    EXPECT_DOUBLE_EQ(newtonrules::effectiveTolerances(true, 12, 12, 0.5, 0.001, 1e-5).mb, 1e-5);
+}
+
+AcceptanceInput iterate(std::int32_t k, double cnv, double mbw, double mbu, double well)
+{
+    AcceptanceInput in;
+    in.k = k;
+    in.maxIterations = 12;
+    in.minIterations = 1;
+    in.m = {cnv, mbw, mbu, well};
+    in.tol = {0.001, 1e-7};
+    in.wellTolerance = 1e-6;
+    return in;
+}
+
+TEST(NewtonRules, AcceptanceRulesInOrder)
+{
+    struct Case {
+        const char* what;
+        AcceptanceInput in;
+        Decision expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"all measures within tolerance", iterate(2, 1e-4, 1e-8, 1e-8, 1e-7), Decision::Accept});
+    cases.push_back({"iteration 0 of a small model is never accepted", iterate(0, 0.0, 0.0, 0.0, 0.0),
+                     Decision::Continue});
+    {
+        AcceptanceInput in = iterate(0, 0.5e-6, 0.5e-10, 0.5e-10, 0.5e-9);
+        in.largeModel = true;
+        cases.push_back({"large model at iteration 0, 1000 times inside", in, Decision::Accept});
+        in.m.mbw = 2e-10;
+        cases.push_back({"large model, weighted balance not 1000 times inside", in, Decision::Continue});
+    }
+    cases.push_back({"weighted balance off: first fallback", iterate(2, 1e-4, 1e-6, 1e-8, 1e-7),
+                     Decision::TakeFallback});
+    {
+        AcceptanceInput in = iterate(3, 1e-4, 1e-6, 1e-8, 1e-7);
+        in.fallbackExists = true;
+        in.fallbackIteration = 2;
+        cases.push_back({"strict at s + 1: iterate on", in, Decision::Continue});
+        in.k = 4;
+        cases.push_back({"strict beyond s + 1: accepted as it is", in, Decision::Accept});
+        in.m = {0.5, 1e-3, 1e-3, 1e-7};
+        cases.push_back({"not strict beyond s + 1: fallback restored", in, Decision::RestoreFallback});
+        in.k = 3;
+        cases.push_back({"not strict at s + 1: iterate on", in, Decision::Continue});
+        in.k = 12;
+        in.fallbackIteration = 11;
+        cases.push_back({"not strict at the last iteration: fallback restored", in, Decision::RestoreFallback});
+    }
+    {
+        AcceptanceInput in = iterate(12, 1e-4, 1e-3, 1e-8, 1e-7);
+        in.headsSettled = false;
+        cases.push_back({"strict at the last iteration, heads and balance off", in, Decision::Accept});
+        in.k = 5;
+        in.m.mbw = 1e-8;
+        cases.push_back({"heads not settled: fallback", in, Decision::TakeFallback});
+    }
+    {
+        AcceptanceInput in = iterate(4, 1e-4, 1e-6, 1e-8, 1e-7);
+        in.stalled = true;
+        cases.push_back({"strict but weighted balance off and stalled", in, Decision::AcceptStagnated});
+        in.m = {1e-4, 1e-6, 5e-7, 1e-7};
+        cases.push_back({"stalled within 10 MBTOL", in, Decision::AcceptStagnated});
+        in.m.mbu = 2e-6;
+        cases.push_back({"stalled beyond 10 MBTOL", in, Decision::Continue});
+    }
+    {
+        // *RELAXCNV at NEWTONCYC with MBTOL 1e-7: cnv 0.5 and mbu 5e-7 pass (MB becomes 1e-6).
+        AcceptanceInput in = iterate(12, 0.5, 5e-7, 5e-7, 1e-7);
+        in.tol = newtonrules::effectiveTolerances(true, 12, 12, 0.5, 0.001, 1e-7);
+        cases.push_back({"relaxed last iteration", in, Decision::Accept});
+    }
+    for (const Case& c : cases) EXPECT_EQ(newtonrules::decide(c.in), c.expected) << c.what;
+}
+
+TEST(NewtonRules, OscillationDampsAndRecoveryRelaxes)
+{
+    using History = std::vector<std::vector<double>>;
+    const History oscillating = {{1.0, 0.5}, {2.0, 0.4}, {1.05, 0.3}};  // eq 0 back near a, far from b
+    const History settling = {{1.0, 0.5}, {0.5, 0.4}, {0.25, 0.3}};
+    const History zeroNewest = {{1.0, 0.5}, {2.0, 0.4}, {0.0, 0.3}};    // an exact 0 is ignored
+    EXPECT_TRUE(newtonrules::oscillating(oscillating));
+    EXPECT_FALSE(newtonrules::oscillating(settling));
+    EXPECT_FALSE(newtonrules::oscillating(zeroNewest));
+    EXPECT_FALSE(newtonrules::oscillating({{1.0}, {2.0}}));
+
+    struct Case {
+        double omega;
+        const History* history;
+        bool recover;
+        double expected;
+    };
+    const History two = {{1.0}, {2.0}};
+    const std::vector<Case> cases = {
+        {1.0, &oscillating, false, 0.9}, {0.55, &oscillating, false, 0.5}, {0.5, &oscillating, true, 0.5},
+        {0.7, &settling, false, 0.7},    {0.7, &settling, true, 0.8},      {0.95, &settling, true, 1.0},
+        {0.7, &two, true, 0.7},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(newtonrules::nextOmega(c.omega, *c.history, c.recover), c.expected, 1e-12) << c.omega;
+}
+
+TEST(NewtonRules, EarlyCutAfterStalledProgress)
+{
+    // ZAN_EARLYCUT 3, tc 0.001, CNV 5, 2, 3, 3, 3 over iterations 0 .. 4: the cut fires at 4.
+    const std::vector<double> cnv = {5.0, 2.0, 3.0, 3.0, 3.0};
+    double best = 1e300;
+    std::int32_t bestIt = 0;
+    std::int32_t cutAt = -1;
+    for (std::int32_t k = 0; k < static_cast<std::int32_t>(cnv.size()) && cutAt < 0; ++k) {
+        if (cnv[static_cast<std::size_t>(k)] < best) {
+            best = cnv[static_cast<std::size_t>(k)];
+            bestIt = k;
+        } else if (newtonrules::earlyCut(3, k, bestIt, best, 0.001)) {
+            cutAt = k;
+        }
+    }
+    EXPECT_EQ(cutAt, 4);
+    EXPECT_FALSE(newtonrules::earlyCut(0, 10, 0, 5.0, 0.001));   // off
+    EXPECT_FALSE(newtonrules::earlyCut(3, 10, 0, 0.05, 0.001));  // best within 100 tc
+}
+
+TEST(NewtonRules, BacktrackTrigger)
+{
+    struct Case {
+        const char* what;
+        bool enabled;
+        bool valid;
+        std::int32_t k;
+        std::int32_t backtracks;
+        double lastCnv;
+        double measure;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"growth above 10x and above 1", true, true, 2, 0, 0.5, 6.0, true},
+        {"growth above 10x but below 1", true, true, 2, 0, 0.05, 0.9, false},
+        {"above 1 but below 10x", true, true, 2, 0, 0.5, 4.0, false},
+        {"non-finite residual", true, true, 2, 0, 0.5, kInf, true},
+        {"NaN residual", true, true, 2, 0, 0.5, std::nan(""), true},
+        {"switched off", false, true, 2, 0, 0.5, kInf, false},
+        {"no snapshot", true, false, 2, 0, 0.5, kInf, false},
+        {"first iteration", true, true, 0, 0, 0.5, kInf, false},
+        {"limit reached", true, true, 5, 4, 0.5, kInf, false},
+        {"no previous CNV", true, true, 2, 0, -1.0, kInf, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(newtonrules::backtrackApplies(c.enabled, c.valid, c.k, c.backtracks, 4, c.lastCnv, c.measure, 10.0),
+                  c.expected)
+            << c.what;
+}
+
+// ---- the iteration on a closed box -----------------------------------------------------------------
+
+// Sum of the component masses, per component.
+template <int N>
+std::vector<double> masses(Model<N>& m)
+{
+    m.updateCellProperties();
+    return m.componentMasses();
+}
+
+// A closed 3 x 2 x 2 box out of gravity-capillary equilibrium: water and gas segregate.
+template <int N>
+struct ClosedBox {
+    modeltest::ModelFixture<N> f;
+    RunOptions run;
+    std::unique_ptr<Simulator<N>> sim;
+
+    ClosedBox()
+    {
+        if constexpr (N >= 3) {
+            f.setUniform(250e5, 0.35, 0.15, kThreePhase);
+        } else {
+            f.setUniform(250e5, 0.45);
+        }
+        // A wetter bottom layer sets up counter-current flow.
+        for (int c = 6; c < f.cellCount(); ++c) f.model->x[static_cast<std::size_t>(c) * N + 1] = 0.6;
+        f.model->saveTimeLevel();
+        run.verbose = 0;
+        sim = std::make_unique<Simulator<N>>(*f.model, f.spec, run);
+        f.model->buildPattern(sim->pattern);
+    }
+};
+
+template <int N>
+void expectConverged()
+{
+    ClosedBox<N> box;
+    Model<N>& m = *box.f.model;
+    Simulator<N>& sim = *box.sim;
+    const std::vector<double> before = masses(m);
+    const double dt = 20.0 * 86400.0;
+
+    ASSERT_TRUE(sim.newton(dt)) << "N = " << N;
+
+    // The accepted iterate meets the case's tolerances when assembled again.
+    std::vector<double> r;
+    m.freezeUpwind = false;
+    m.assemble(dt, sim.pattern, r);
+    const NewtonMeasures measures = m.convergenceMeasures(r, dt, box.f.spec.convergenceTolerance);
+    EXPECT_LT(measures.maxCnv, box.f.spec.convergenceTolerance);
+    EXPECT_LT(measures.materialBalanceUnweighted, box.f.spec.materialBalanceTolerance);
+
+    // Iteration bookkeeping: the accepted index, one assembly per index.
+    EXPECT_GE(sim.lastNewtonIts, 1);
+    EXPECT_EQ(sim.stats.newtonIterations, sim.lastNewtonIts);
+    EXPECT_EQ(sim.stats.newtonIterationsTotal, sim.lastNewtonIts + 1);
+    EXPECT_GT(sim.stats.linearIterations + sim.stats.directSolves, 0);
+
+    // The box is closed: every component's mass is kept.
+    const std::vector<double> after = masses(m);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t c = 0; c < after.size(); ++c)
+        EXPECT_NEAR(after[c], before[c], 1e-6 * std::max(1.0, before[c])) << "component " << c;
+
+    // Changes over the step, against the step start.
+    EXPECT_GT(sim.maxDp, 0.0);
+    EXPECT_GT(sim.maxDs, 0.0);
+    EXPECT_LT(sim.maxDs, 0.5);
+    EXPECT_EQ(sim.maxDtemp, 0.0);
+    double largest = 0.0;
+    for (std::size_t c = 0; c < m.props.size(); ++c)
+        largest = std::max(largest, std::fabs(m.x[c * N] - sim.startPressure[c]));
+    EXPECT_DOUBLE_EQ(sim.maxDp, largest);
+}
+
+TEST(NewtonIteration, ConvergesAClosedBox)
+{
+    expectConverged<2>();
+    expectConverged<3>();
+}
+
+TEST(NewtonIteration, IterationLimits)
+{
+    struct Case {
+        std::int32_t newtonCycles;
+        std::int32_t minCycles;
+        std::int32_t assemblies;  // newtonIterationsTotal
+        bool converged;
+    };
+    const std::vector<Case> cases = {
+        {-1, 1, 0, false},  // no iteration at all
+        {0, 1, 1, false},   // iterate 0 of a small model is never accepted with MINCYC 1
+        {1, 1, 2, false},   // one update is not enough from this state
+    };
+    for (const Case& c : cases) {
+        ClosedBox<3> box;
+        box.f.spec.maxNewtonIterations = c.newtonCycles;
+        box.f.spec.minNewtonIterations = c.minCycles;
+        EXPECT_EQ(box.sim->newton(20.0 * 86400.0), c.converged) << "NEWTONCYC " << c.newtonCycles;
+        EXPECT_EQ(box.sim->stats.newtonIterationsTotal, c.assemblies) << "NEWTONCYC " << c.newtonCycles;
+        EXPECT_EQ(box.sim->stats.newtonIterations, 0);
+    }
+}
+
+// The probe fluid with a water density that is not a number in one cell.
+class NanFluid : public modeltest::ProbeFluid<2> {
+  public:
+    void evaluateCell(int c, int region, const double* x, std::uint8_t state, const Value& t, Props& out,
+                      Value sat[3]) const override
+    {
+        ProbeFluid<2>::evaluateCell(c, region, x, state, t, out, sat);
+        if (c == 4) out.rho[0] = Value(std::nan(""));
+    }
+};
+
+TEST(NewtonIteration, NonFiniteResidualFailsTheStep)
+{
+    modeltest::ModelFixture<2> f(modeltest::ModelFixture<2>::defaultOptions(), std::make_shared<NanFluid>());
+    f.setUniform(250e5, 0.4);
+    f.model->saveTimeLevel();
+    RunOptions run;
+    run.verbose = 2;
+    Simulator<2> sim(*f.model, f.spec, run);
+    f.model->buildPattern(sim.pattern);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(sim.newton(86400.0));
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("    non-finite residual: cell ", 0), 0u) << out;
+    EXPECT_NE(out.find(" | S "), std::string::npos) << out;
+    EXPECT_EQ(sim.stats.newtonIterationsTotal, 1);
+    EXPECT_EQ(sim.stats.linearIterations + sim.stats.directSolves, 0);
+}
+
+TEST(NewtonIteration, BacktrackingKeepsTheConvergedResult)
+{
+    // With *BACKTRACK on a smooth problem the snapshot is taken every iteration but never used.
+    ClosedBox<3> box;
+    box.f.spec.backtracking = true;
+    ASSERT_TRUE(box.sim->newton(20.0 * 86400.0));
+    EXPECT_TRUE(box.sim->backtrackValid);
+    EXPECT_EQ(box.sim->backtracks, 0);
+    EXPECT_EQ(box.sim->backtrackX.size(), box.f.model->x.size());
+}
+
+TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot)
+{
+    ClosedBox<3> box;
+    Simulator<3>& sim = *box.sim;
+    Model<3>& m = *box.f.model;
+    box.f.spec.backtracking = true;
+    sim.saveIterate();
+    const std::vector<double> start = m.x;
+    sim.update.assign(m.x.size(), 0.0);
+    for (std::size_t c = 0; c < m.props.size(); ++c) sim.update[c * 3] = -4e5;  // raise every pressure
+    m.updateCellProperties();
+    sim.lastCnv = 0.5;
+
+    struct Step {
+        double measure;
+        bool taken;
+        double pressureRise;  // over the snapshot
+    };
+    const std::vector<Step> steps = {{2.0, false, 0.0}, {6.0, true, 2e5}, {kInf, true, 1e5}};
+    for (const Step& s : steps) {
+        m.x = start;
+        EXPECT_EQ(sim.backtrack(3, s.measure), s.taken) << s.measure;
+        if (s.taken) {
+            EXPECT_NEAR(m.x[0] - start[0], s.pressureRise, 1e-6) << s.measure;
+        }
+    }
+    EXPECT_EQ(sim.backtracks, 2);
+}
+
+// ---- parallel loop bodies --------------------------------------------------------------------------
+
+TEST(NewtonLoopBodies, ContiguousRangesCoverEveryItemOnce)
+{
+    struct Case {
+        std::int64_t n;
+        int threads;
+    };
+    for (const Case& c : std::vector<Case>{{10, 3}, {3, 8}, {0, 4}, {100, 1}, {7, 7}}) {
+        std::vector<int> seen(static_cast<std::size_t>(c.n), 0);
+        std::int64_t expectedBegin = 0;
+        for (int t = 0; t < c.threads; ++t) {
+            std::int64_t b = 0;
+            std::int64_t e = 0;
+            simloop::threadRange(c.n, t, c.threads, b, e);
+            EXPECT_EQ(b, expectedBegin);
+            const std::int64_t q = c.n / c.threads;
+            EXPECT_EQ(e - b, q + (t < c.n % c.threads ? 1 : 0));
+            for (std::int64_t i = b; i < e; ++i) ++seen[static_cast<std::size_t>(i)];
+            expectedBegin = e;
+        }
+        for (int s : seen) EXPECT_EQ(s, 1);
+    }
+}
+
+TEST(NewtonLoopBodies, ExceptionsStayInsideTheRegion)
+{
+    // More threads than items: the surplus threads get empty ranges.
+    std::vector<int> done(3, 0);
+    const auto run = [&] {
+        simloop::forEachItem(3, [&](std::int64_t i) {
+            done[static_cast<std::size_t>(i)] = 1;
+            if (i != 1) throw std::runtime_error("cell " + std::to_string(i) + ": no fluid in place (x =");
+        });
+    };
+    std::string message;
+    try {
+        run();
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    EXPECT_TRUE(message == "cell 0: no fluid in place (x =" || message == "cell 2: no fluid in place (x =") << message;
+    EXPECT_EQ(done, (std::vector<int>{1, 1, 1}));
+    EXPECT_NO_THROW(simloop::forEachItem(0, [](std::int64_t) { throw std::runtime_error("never"); }));
+}
+
+TEST(NewtonLoopBodies, ReductionsMatchASerialPass)
+{
+    std::vector<double> v(100003);
+    std::vector<double> w(v.size());
+    double serial = 0.0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        v[i] = std::sin(0.001 * static_cast<double>(i));
+        w[i] = 1.0 + 1e-5 * static_cast<double>(i);
+        serial += (v[i] * w[i]) * (v[i] * w[i]);
+    }
+    EXPECT_NEAR(simloop::weightedNorm(v, w), std::sqrt(serial), 1e-10 * std::sqrt(serial));
+    EXPECT_EQ(simloop::firstNonFinite(v), -1);
+    v[70001] = std::nan("");
+    v[90000] = kInf;
+    EXPECT_EQ(simloop::firstNonFinite(v), 70001);
+    EXPECT_FALSE(simloop::allFinite(v));
+}
+
+// The limits of the model's Newton update, the one implementation the iteration calls.
+TEST(NewtonLoopBodies, UpdateLimitsOfTheModel)
+{
+    modeltest::ModelFixture<3> f;
+    f.setUniform(20e6, 0.3, 0.3, kThreePhase);
+    f.setCell(1, 1e4, 0.3, 0.3, kThreePhase);
+    f.model->updateCellProperties();
+    std::vector<double> delta(f.model->x.size(), 0.0);
+    delta[0] = -50e6;  // cell 0: +50 MPa asked, 0.3 x 20 MPa allowed
+    delta[3] = -1e6;   // cell 1 at 1e4 Pa: 0.3 x 1e5 Pa allowed
+    delta[7] = -0.3;   // cell 2: Sw + 0.3, Sg - 0.1: sum 0.2, largest 0.3
+    delta[8] = 0.1;
+    double dp = 0.0;
+    double dz = 0.0;
+    f.model->applyUpdate(delta, dp, dz);
+    EXPECT_NEAR(f.model->x[0], 26e6, 1e-6);
+    EXPECT_NEAR(f.model->x[3], 1e4 + 3e4, 1e-9);
+    EXPECT_NEAR(f.model->x[7], 0.3 + 0.3 * 0.2 / 0.3, 1e-12);
+    EXPECT_NEAR(f.model->x[8], 0.3 - 0.1 * 0.2 / 0.3, 1e-12);
+    EXPECT_NEAR(dp, 6e6, 1e-6);
+    EXPECT_NEAR(dz, 0.2, 1e-12);
+}
+
+}  // namespace
+}  // namespace zan

@@ -1,0 +1,295 @@
+// The summary, mass and well-completion tables: exact headers from a two-entry schedule, rows before
+// any well exists and with wells, groups, THP and segment columns, the chemical columns, the results
+// file's column names and units, and the specification fingerprint.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/platform.hpp"
+#include "model/model_fixture.hpp"
+#include "sim/simulator.hpp"
+#include "support/error_of.hpp"
+#include "support/scratch_folder.hpp"
+#include "wells/wells_fixture.hpp"
+
+namespace zan {
+namespace {
+
+constexpr double kDay = 86400.0;
+
+WellSpec spec(const std::string& name, bool typed, bool injector, const std::string& group) {
+    WellSpec w = wellstest::producer(name, {wellstest::perf(0, 0, 0)});
+    w.typed = typed;
+    w.injector = injector;
+    w.group = group;
+    return w;
+}
+
+GroupSpec group(const std::string& name, const std::string& parent) {
+    GroupSpec g;
+    g.name = name;
+    g.parent = parent;
+    return g;
+}
+
+Well well(const std::string& name, bool injector, bool open, double bhp) {
+    Well w;
+    w.name = name;
+    w.injector = injector;
+    w.open = open;
+    w.bhp = bhp;
+    return w;
+}
+
+std::string wellColumns(const std::string& w) {
+    std::string s;
+    for (const char* code : {"BHP", "OR", "WR", "GR", "OT", "WT", "GT"})
+        s += std::string(",W") + code + ":" + w;
+    return s;
+}
+
+std::string groupColumns(const std::string& g) {
+    std::string s;
+    for (const char* code : {"OPR", "WPR", "GPR", "WIR", "GIR"}) s += std::string(",G") + code + ":" + g;
+    return s;
+}
+
+class SummaryTables : public testing::ScratchFolderTest {
+  protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        platform::setEnvironment("ZAN_NO_SRES", "1");
+        fixture.spec.units = unitSystemOfKind(UnitSystem::SI);
+        fixture.setUniform(250e5, 0.3);  // So = 0.7 everywhere
+        options.outPrefix = (folder_ / "case").string();
+        options.verbose = 0;
+    }
+
+    // Entry 1 (10 d): P1 in G2, injector I1 with a VFP table in G1, X1 not yet typed.
+    // Entry 2 (20 d): X1 typed, P2 with three segments in G3, shut S1 in G2.
+    void twoEntrySchedule() {
+        ReportStep e1;
+        e1.time = 10 * kDay;
+        WellSpec i1 = spec("I1", true, true, "G1");
+        i1.vfpTable = 2;
+        e1.wells = {spec("P1", true, false, "G2"), i1, spec("X1", false, false, "FIELD")};
+        e1.groups = {group("FIELD", ""), group("G1", "FIELD"), group("G2", "G1")};
+        ReportStep e2 = e1;
+        e2.time = 20 * kDay;
+        e2.wells[1].vfpTable = 0;
+        e2.wells[2].typed = true;
+        WellSpec p2 = spec("P2", true, false, "G3");
+        for (int s : {1, 2, 3}) {
+            SegmentSpec seg;
+            seg.number = s;
+            p2.segments.push_back(seg);
+        }
+        WellSpec s1 = spec("S1", true, false, "G2");
+        s1.open = false;
+        e2.wells.push_back(p2);
+        e2.wells.push_back(s1);
+        e2.groups.push_back(group("G3", "FIELD"));
+        fixture.spec.schedule = {e1, e2};
+    }
+
+    std::vector<std::string> lines(const std::string& suffix) const {
+        std::ifstream in(options.outPrefix + suffix);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+
+    modeltest::ModelFixture<2> fixture;
+    RunOptions options;
+};
+
+TEST_F(SummaryTables, HeadersAndRowsOfTheThreeTables) {
+    twoEntrySchedule();
+    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    sim.openSummary();
+    fixture.model->updateCellProperties();
+    sim.writeTableRows(0.0);
+
+    Model<2>& m = *fixture.model;
+    sim.groupControls.assign(fixture.spec.schedule[1]);
+    Well p1 = well("P1", false, true, 200e5);
+    p1.onTime = 0.5;
+    p1.qo = 1e-3;
+    p1.qw = 2e-3;
+    p1.qg = 0.1;
+    p1.cumOil = 100.0;
+    p1.cumWater = 200.0;
+    p1.cumGas = 1e4;
+    p1.qComp = {-2.0, -1.0};
+    Well i1 = well("I1", true, true, 300e5);
+    i1.qw = 5e-3;
+    i1.cumWater = 500.0;
+    i1.vfpTable = 0;
+    i1.thp = 50e5;
+    i1.qComp = {5.0, 0.0};
+    Well p2 = well("P2", false, true, 150e5);
+    p2.qo = 2e-3;
+    WellSegment seg1, seg3;
+    seg1.number = 1;
+    seg1.p = 1e7;
+    seg3.number = 3;
+    seg3.p = 2e7;
+    p2.segments = {seg1, seg3};
+    Well s1 = well("S1", false, false, 100e5);
+    s1.qo = 1e-3;
+    s1.cumOil = 50.0;
+    m.wells = {p1, i1, p2, s1};
+    sim.writeTableRows(20 * kDay);
+    sim.closeTables();
+
+    const std::string header = "TIME_DAYS,FPR,FOPR,FWPR,FGPR,FWIR,FGIR,FOPT,FWPT,FGPT,FWIT,FGIT" +
+                               wellColumns("P1") + wellColumns("I1") + wellColumns("X1") + wellColumns("P2") +
+                               wellColumns("S1") + ",WTHP:I1,SPR:P2:1,SPR:P2:2,SPR:P2:3" +
+                               groupColumns("G1") + groupColumns("G2") + groupColumns("G3");
+    const std::vector<std::string> summary = lines("_summary.csv");
+    ASSERT_EQ(summary.size(), 3u);
+    EXPECT_EQ(summary[0], header);
+    // Time zero: no well exists yet, so every per-well, THP, segment and group field is empty.
+    EXPECT_EQ(summary[1],
+              "0,25000,0,0,0,0,0,0,0,0,0,0" + std::string(5 * 7, ',') + ",,,," + std::string(15, ','));
+    // Field sums include the shut S1; group sums leave it out; X1 has no well yet; P2 has no
+    // segment 2.
+    EXPECT_EQ(summary[2],
+              "20,25000,302.4,86.4,4320,432,0,150,200,10000,500,0"
+              ",20000,43.2,86.4,4320,100,200,10000"
+              ",30000,0,432,0,0,500,0"
+              ",,,,,,,"
+              ",15000,172.8,0,0,0,0,0"
+              ",10000,86.4,0,0,50,0,0"
+              ",5000"
+              ",10000,,20000"
+              ",43.2,86.4,4320,432,0"
+              ",43.2,86.4,4320,0,0"
+              ",172.8,0,0,0,0");
+
+    const std::vector<std::string> wellComp = lines("_wellcomp.csv");
+    ASSERT_EQ(wellComp.size(), 3u);
+    EXPECT_EQ(wellComp[0],
+              "TIME_DAYS,WATER:P1,OIL:P1,WATER:I1,OIL:I1,WATER:X1,OIL:X1,WATER:P2,OIL:P2,WATER:S1,OIL:S1");
+    EXPECT_EQ(wellComp[1], "0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ(wellComp[2], "20,-2,-1,5,0,0,0,0,0,0,0");
+
+    const std::vector<std::string> masses = lines("_masses.csv");
+    ASSERT_EQ(masses.size(), 3u);
+    EXPECT_EQ(masses[0], "TIME_DAYS,M_WATER,M_OIL");
+    const std::vector<double> inPlace = m.componentMasses();
+    EXPECT_EQ(masses[2], "20," + platform::formatDouble(inPlace[0], "%.12g") + "," +
+                             platform::formatDouble(inPlace[1], "%.12g"));
+}
+
+TEST_F(SummaryTables, ChemicalColumnsInPoundsWithoutOnTime) {
+    fixture.spec.units = unitSystemOfKind(UnitSystem::Field);
+    ReportStep e;
+    e.time = kDay;
+    e.wells = {spec("P1", true, false, "FIELD"), spec("I1", true, true, "FIELD")};
+    fixture.spec.schedule = {e};
+    // The flag alone selects the columns; the cell properties are those of the plain model.
+    fixture.model->updateCellProperties();
+    fixture.model->chem.polymer.enabled = true;
+    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    sim.openSummary();
+    const double lb = 0.45359237;
+    Well p1 = well("P1", false, true, 0.0);
+    p1.onTime = 0.5;
+    p1.qPolymer = 1e-3 * lb;
+    p1.cumPolymer = 10.0 * lb;
+    Well i1 = well("I1", true, false, 0.0);  // shut wells count in the chemical sums
+    i1.qPolymer = 2e-3 * lb;
+    i1.cumPolymer = 30.0 * lb;
+    fixture.model->wells = {p1, i1};
+    sim.writeTableRows(kDay);
+    sim.closeTables();
+
+    const std::vector<std::string> summary = lines("_summary.csv");
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[0], "TIME_DAYS,FPR,FOPR,FWPR,FGPR,FWIR,FGIR,FOPT,FWPT,FGPT,FWIT,FGIT" +
+                              wellColumns("P1") + wellColumns("I1") +
+                              ",FCIR,FCPR,FCIT,FCPT,WCR:P1,WCT:P1,WCR:I1,WCT:I1");
+    const std::string row = summary[1];
+    EXPECT_EQ(row.substr(row.size() - std::string(",172.8,86.4,30,10,86.4,10,172.8,30").size()),
+              ",172.8,86.4,30,10,86.4,10,172.8,30");
+}
+
+TEST_F(SummaryTables, SummaryFileThatCannotBeCreated) {
+    options.outPrefix = (folder_ / "missing" / "case").string();
+    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    EXPECT_EQ(testing::errorOf([&] { sim.openSummary(); }),
+              "cannot write " + options.outPrefix + "_summary.csv");
+}
+
+TEST_F(SummaryTables, ResultsFileNamesAndUnitsOfSummaryColumns) {
+    twoEntrySchedule();
+    struct Case {
+        std::int32_t units;
+        std::string name;
+        std::string resultName;
+        std::string unit;
+    };
+    const std::vector<Case> cases = {
+        {UnitSystem::Field, "WOR:P1", "WOPR:P1", "STB/DAY"},
+        {UnitSystem::Field, "WOR:I1", "WOIR:I1", "STB/DAY"},
+        {UnitSystem::Field, "WWT:I1", "WWIT:I1", "STB"},
+        {UnitSystem::Field, "WGT:P1", "WGPT:P1", "SCF"},
+        {UnitSystem::Field, "WGR:NOWHERE", "WGPR:NOWHERE", "SCF/DAY"},
+        {UnitSystem::Field, "WBHP:I1", "WBHP:I1", "psia"},
+        {UnitSystem::Field, "WTHP:I1", "WTHP:I1", "psia"},
+        {UnitSystem::Field, "WCR:P1", "WCR:P1", "LB/DAY"},
+        {UnitSystem::Field, "WTTALK:P1", "WTTALK:P1", "LB"},
+        {UnitSystem::Field, "GOPR:G1", "GOPR:G1", ""},
+        {UnitSystem::Field, "SPR:P2:1", "SPR:P2:1", ""},
+        {UnitSystem::Field, "FPR", "FPR", "psia"},
+        {UnitSystem::Field, "FOPR", "FOPR", "STB/DAY"},
+        {UnitSystem::Field, "FGPT", "FGPT", "SCF"},
+        {UnitSystem::Field, "FCIR", "FCIR", "LB/DAY"},
+        {UnitSystem::Field, "FTPTALK", "FTPTALK", "LB"},
+        {UnitSystem::Field, "FHLR", "FHLR", "W"},
+        {UnitSystem::Field, "FHLT", "FHLT", "J"},
+        {UnitSystem::Field, "GMITS", "GMITS", ""},
+        {UnitSystem::Lab, "FOPR", "FOPR", "CM3/MIN"},
+        {UnitSystem::Lab, "FSIR", "FSIR", "KG/MIN"},
+        {UnitSystem::Lab, "WBHP:P1", "WBHP:P1", "kPa"},
+        {UnitSystem::Metric, "FPR", "FPR", "bar"},
+        {UnitSystem::SI, "FGIT", "FGIT", "SM3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + " " + std::to_string(c.units));
+        fixture.spec.units = unitSystemOfKind(c.units);
+        Simulator<2> sim(*fixture.model, fixture.spec, options);
+        std::string name = c.name;
+        std::string unit;
+        sim.sresSummaryColumn(name, unit);
+        EXPECT_EQ(name, c.resultName);
+        EXPECT_EQ(unit, c.unit);
+    }
+}
+
+TEST_F(SummaryTables, SpecificationFingerprintAndAppendLimit) {
+    WellSpec open = wellstest::producer(
+        "P1", {wellstest::perf(0, 0, 0), wellstest::perf(1, 0, 0), wellstest::perf(2, 0, 0)});
+    WellConstraint sto;
+    sto.kind = kConstraintSto;
+    sto.value = 0.002;
+    open.constraints.push_back(sto);
+    WellSpec shut = wellstest::waterInjector("I1", {});
+    shut.open = false;
+    shut.vfpTable = 2;
+    shut.constraints.clear();
+    EXPECT_EQ(Simulator<2>::specFingerprint(open), "1|0|0|3|0:10000000.000000|1:0.002000");
+    EXPECT_EQ(Simulator<2>::specFingerprint(shut), "0|1|2|0");
+
+    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    sim.summaryRow = "x";
+    sim.appendTarget = &sim.summaryRow;
+    sim.appendf("%s", std::string(2000, 'a').c_str());
+    EXPECT_EQ(sim.summaryRow.size(), 1024u);
+}
+
+}  // namespace
+}  // namespace zan

@@ -1,0 +1,307 @@
+// Well rules of the time-stepping driver: *MONITOR checks and their actions (STOP taking precedence
+// over SHUTIN REPEAT), the well and field totals of an accepted step, and the wells of schedule
+// entries: starting pressures, carried state, BHP limits and monitor shuts that outlive an entry.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/model_fixture.hpp"
+#include "sim/simulator.hpp"
+#include "wells/wells_fixture.hpp"
+
+namespace zan {
+namespace {
+
+constexpr double kDay = 86400.0;
+
+Well producingWell(const std::string& name, double qo, double qw, double qg) {
+    Well w;
+    w.name = name;
+    w.open = true;
+    w.qo = qo;
+    w.qw = qw;
+    w.qg = qg;
+    return w;
+}
+
+WellMonitor rule(const char* quantity, bool isMax, double limit, std::int32_t action) {
+    WellMonitor m;
+    m.quantity = quantity;
+    m.isMax = isMax ? 1 : 0;
+    m.limit = limit;
+    m.action = action;
+    return m;
+}
+
+class WellRules : public ::testing::Test {
+  protected:
+    WellRules() : sim(*fixture.model, fixture.spec, quiet()) { fixture.setUniform(250e5, 0.3); }
+    static RunOptions quiet() {
+        RunOptions o;
+        o.verbose = 0;
+        return o;
+    }
+    modeltest::ModelFixture<2> fixture;
+    Simulator<2> sim;
+};
+
+TEST_F(WellRules, MonitorsReportTheFirstViolatedRuleAndApplyItsAction) {
+    struct Case {
+        const char* name;
+        std::vector<Well> wells;
+        std::map<std::string, std::vector<WellMonitor>> monitors;
+        std::int32_t result;
+        std::string printed;
+        std::vector<bool> open;
+    };
+    Well cut = producingWell("P1", 5.0, 95.0, 0.0);
+    Well gassy = producingWell("P1", 5.0, 95.0, 1000.0);
+    Well dry = producingWell("P1", 0.0, 0.0, 10.0);
+    Well lowBhp = producingWell("P1", 5.0, 0.0, 0.0);
+    lowBhp.bhp = 5e6;
+    Well shut = cut;
+    shut.open = false;
+    const std::string wcutLine = "  monitor: well 'P1' MAX WCUT 0.9 violated at t = 2 d -> ";
+
+    std::vector<Case> cases = {
+        {"SHUTIN shuts the well and returns 0",
+         {cut},
+         {{"P1", {rule("WCUT", true, 0.9, 1)}}},
+         0,
+         wcutLine + "SHUTIN\n",
+         {false}},
+        {"SHUTIN REPEAT returns 2",
+         {cut},
+         {{"P1", {rule("WCUT", true, 0.9, 2)}}},
+         2,
+         wcutLine + "SHUTIN REPEAT\n",
+         {false}},
+        {"STOP returns 1 and leaves the well open",
+         {cut},
+         {{"P1", {rule("WCUT", true, 0.9, 0)}}},
+         1,
+         wcutLine + "STOP\n",
+         {true}},
+        {"STOP and SHUTIN REPEAT in one check stop the run",
+         {cut, producingWell("P2", 5.0, 95.0, 0.0)},
+         {{"P1", {rule("WCUT", true, 0.9, 2)}}, {"P2", {rule("WCUT", true, 0.9, 0)}}},
+         1,
+         wcutLine + "SHUTIN REPEAT\n  monitor: well 'P2' MAX WCUT 0.9 violated at t = 2 d -> STOP\n",
+         {false, true}},
+        {"only the first violated rule of a well acts",
+         {gassy},
+         {{"P1", {rule("GOR", true, 100.0, 1), rule("WCUT", true, 0.9, 0)}}},
+         0,
+         "  monitor: well 'P1' MAX GOR 100 violated at t = 2 d -> SHUTIN\n",
+         {false}},
+        {"no oil and no water read as water cut 0",
+         {dry},
+         {{"P1", {rule("WCUT", false, 0.1, 1)}}},
+         0,
+         "  monitor: well 'P1' MIN WCUT 0.1 violated at t = 2 d -> SHUTIN\n",
+         {false}},
+        {"a bottom-hole pressure below its minimum",
+         {lowBhp},
+         {{"P1", {rule("BHP", false, 1e7, 2)}}},
+         2,
+         "  monitor: well 'P1' MIN BHP 1e+07 violated at t = 2 d -> SHUTIN REPEAT\n",
+         {false}},
+        {"a shut well is passed over", {shut}, {{"P1", {rule("WCUT", true, 0.9, 0)}}}, 0, "", {false}},
+        {"a well without perforations has no temperature to exceed",
+         {cut},
+         {{"P1", {rule("TEMP", true, 300.0, 0)}}},
+         0,
+         "",
+         {true}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture.model->wells = c.wells;
+        sim.monitors = c.monitors;
+        sim.monitorShut.clear();
+        sim.specKeys = {{"P1", "1|0|0|1"}};
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(sim.checkMonitors(2 * kDay), c.result);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
+        for (std::size_t w = 0; w < c.open.size(); ++w)
+            EXPECT_EQ(fixture.model->wells[w].open, c.open[w]) << w;
+        // A shut well is remembered with the fingerprint of its specification at that time.
+        if (!c.open[0] && c.wells[0].open) {
+            EXPECT_EQ(sim.monitorShut.at("P1"), "1|0|0|1");
+        }
+    }
+}
+
+TEST_F(WellRules, ShutWellWithoutFingerprintIsEnteredEmpty) {
+    fixture.model->wells = {producingWell("P9", 5.0, 95.0, 0.0)};
+    sim.monitors = {{"P9", {rule("WCUT", true, 0.9, 1)}}};
+    ::testing::internal::CaptureStdout();
+    sim.checkMonitors(0.0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sim.specKeys.at("P9"), "");
+    EXPECT_EQ(sim.monitorShut.at("P9"), "");
+}
+
+TEST_F(WellRules, TotalsIntegrateRatesWithTheEfficiencyFactor) {
+    Well producer = producingWell("P1", 2.0, 1.0, 30.0);
+    producer.efficiency = 0.5;
+    producer.qComp = {-4.0, 0.0};
+    producer.qMass = 4.0;
+    producer.qAlkaline = 0.2;
+    producer.qPolymer = 0.1;
+    producer.cycling = true;
+    Well injector = producingWell("I1", 0.0, 3.0, 0.0);
+    injector.injector = true;
+    injector.qComp = {6.0, 0.0};
+    fixture.model->wells = {producer, injector};
+    sim.stats.massNetIn.assign(2, 0.0);
+    sim.stats.massIn.assign(2, 0.0);
+    sim.stats.massOut.assign(2, 0.0);
+
+    sim.addWellTotals(10.0);
+
+    EXPECT_DOUBLE_EQ(sim.stats.massNetIn[0], -20.0 + 60.0);
+    EXPECT_DOUBLE_EQ(sim.stats.massIn[0], 60.0);
+    EXPECT_DOUBLE_EQ(sim.stats.massOut[0], 20.0);
+    EXPECT_DOUBLE_EQ(sim.stats.massOut[1], 0.0);
+    EXPECT_DOUBLE_EQ(sim.stats.massIn[1], 0.0);
+    const Well& p = fixture.model->wells[0];
+    EXPECT_DOUBLE_EQ(p.cumOil, 10.0);
+    EXPECT_DOUBLE_EQ(p.cumWater, 5.0);
+    EXPECT_DOUBLE_EQ(p.cumGas, 150.0);
+    EXPECT_DOUBLE_EQ(p.cumMass, 20.0);
+    EXPECT_DOUBLE_EQ(p.cumPolymer, 0.5);
+    EXPECT_DOUBLE_EQ(p.cumAlkaline, 2.0);  // not weighted by the efficiency
+    EXPECT_DOUBLE_EQ(fixture.model->wells[1].cumWater, 30.0);
+    // A cycling producer without a top group counts under FIELD, produced masses only.
+    ASSERT_EQ(sim.cycleProduced.count("FIELD"), 1u);
+    EXPECT_EQ(sim.cycleProduced.at("FIELD"), (std::vector<double>{20.0, 0.0}));
+
+    sim.wellGroup = {{"P1", "G1"}};
+    sim.addWellTotals(10.0);
+    EXPECT_EQ(sim.cycleProduced.at("G1"), (std::vector<double>{20.0, 0.0}));
+    EXPECT_DOUBLE_EQ(fixture.model->wells[0].cumOil, 20.0);
+}
+
+// ---- wells of schedule entries ---------------------------------------------------------------------
+
+class WellRulesAtEntries : public WellRules {
+  protected:
+    // Perforated cells (0,0,0) and (1,0,0) at 240 and 260 bar: the mean is 250 bar. The model is
+    // prepared as the run's set-up leaves it.
+    WellRulesAtEntries() {
+        fixture.setCell(0, 240e5, 0.3);
+        fixture.setCell(1, 260e5, 0.3);
+        fixture.model->buildPattern(sim.pattern);
+        fixture.model->saveTimeLevel();
+    }
+    static WellSpec producer(double rate) {
+        WellSpec w =
+            wellstest::producer("P1", {wellstest::perf(0, 0, 0, 1e-12), wellstest::perf(1, 0, 0, 1e-12)});
+        w.constraints.front().kind = kConstraintSto;
+        w.constraints.front().value = rate;
+        WellConstraint minBhp;
+        minBhp.kind = kConstraintBhp;
+        minBhp.value = 150e5;
+        w.constraints.push_back(minBhp);
+        return w;
+    }
+    static ReportStep entry(std::vector<WellSpec> wells) {
+        ReportStep e;
+        e.wells = std::move(wells);
+        return e;
+    }
+    const Well& well() const { return fixture.model->wells.at(0); }
+};
+
+// Rate controls without a limit leave the start 1e5 Pa beside the mean perforated pressure.
+TEST_F(WellRulesAtEntries, NewWellsStartBesideTheirPerforatedCells) {
+    WellSpec injector =
+        wellstest::waterInjector("I1", {wellstest::perf(0, 0, 0, 1e-12), wellstest::perf(1, 0, 0, 1e-12)});
+    injector.constraints.front().value = kNoControlTarget;
+    WellSpec bhpInjector = injector;
+    bhpInjector.name = "I2";
+    bhpInjector.constraints.front().kind = kConstraintBhp;
+    bhpInjector.constraints.front().value = 300e5;
+    sim.applyScheduleEntry(entry({producer(kNoControlTarget), injector, bhpInjector}));
+    ASSERT_EQ(fixture.model->wells.size(), 3u);
+    EXPECT_DOUBLE_EQ(fixture.model->wells[0].bhp, 250e5 - 1e5);
+    EXPECT_DOUBLE_EQ(fixture.model->wells[1].bhp, 250e5 + 1e5);
+    EXPECT_DOUBLE_EQ(fixture.model->wells[2].bhp, 300e5);  // on its BHP control
+    EXPECT_GT(fixture.model->wells[0].density, 0.0);
+}
+
+// One secant step on a rate control: the inflow is linear in the bottom-hole pressure, so the step
+// meets the target.
+TEST_F(WellRulesAtEntries, NewRateControlledWellStartsOnItsTarget) {
+    sim.applyScheduleEntry(entry({producer(1e-4)}));
+    const double bhp = well().bhp;
+    EXPECT_LT(bhp, 249e5);
+    EXPECT_GT(bhp, 150e5);
+    EXPECT_NEAR(fixture.model->controlledRate(well(), 0, bhp), 1e-4, 1e-7);
+}
+
+TEST_F(WellRulesAtEntries, ContinuingWellKeepsItsStateAndBhpLimits) {
+    sim.applyScheduleEntry(entry({producer(0.001)}));
+    Well& running = fixture.model->wells[0];
+    running.bhp = 180e5;
+    running.cumOil = 7.0;
+    running.cumGas = 70.0;
+    running.qComp = {-1.0, -2.0};
+    running.ctl = 1;
+    sim.applyScheduleEntry(entry({producer(0.002)}));
+    EXPECT_DOUBLE_EQ(well().bhp, 180e5);
+    EXPECT_DOUBLE_EQ(well().cumOil, 7.0);
+    EXPECT_DOUBLE_EQ(well().cumGas, 70.0);
+    EXPECT_EQ(well().qComp, (std::vector<double>{-1.0, -2.0}));
+    EXPECT_EQ(well().ctl, 1);
+
+    // Carried below its *MIN BHP limit, an open producer is raised to the limit.
+    fixture.model->wells[0].bhp = 100e5;
+    sim.applyScheduleEntry(entry({producer(0.002)}));
+    EXPECT_DOUBLE_EQ(well().bhp, 150e5);
+}
+
+TEST_F(WellRulesAtEntries, ReopenedWellGetsAFreshStart) {
+    WellSpec shut = producer(kNoControlTarget);
+    shut.open = false;
+    sim.applyScheduleEntry(entry({shut}));
+    fixture.model->wells[0].bhp = 180e5;
+    sim.applyScheduleEntry(entry({producer(kNoControlTarget)}));
+    EXPECT_TRUE(well().open);
+    EXPECT_DOUBLE_EQ(well().bhp, 250e5 - 1e5);
+}
+
+TEST_F(WellRulesAtEntries, MonitorShutOutlivesTheEntryUntilTheSpecificationChanges) {
+    sim.applyScheduleEntry(entry({producer(0.001)}));
+    fixture.model->wells[0].qw = 95.0;
+    fixture.model->wells[0].qo = 5.0;
+    sim.monitors = {{"P1", {rule("WCUT", true, 0.9, 1)}}};
+    ::testing::internal::CaptureStdout();
+    sim.checkMonitors(kDay);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(well().open);
+
+    sim.applyScheduleEntry(entry({producer(0.001)}));
+    EXPECT_FALSE(well().open);
+    EXPECT_EQ(sim.monitorShut.count("P1"), 1u);
+
+    sim.applyScheduleEntry(entry({producer(0.003)}));
+    EXPECT_TRUE(well().open);
+    EXPECT_EQ(sim.monitorShut.count("P1"), 0u);
+}
+
+TEST_F(WellRulesAtEntries, EntryMonitorsAndFingerprintsAreRebuilt) {
+    WellSpec p = producer(0.001);
+    p.monitors = {rule("GOR", true, 500.0, 0)};
+    sim.applyScheduleEntry(entry({p}));
+    ASSERT_EQ(sim.monitors.count("P1"), 1u);
+    EXPECT_EQ(sim.monitors.at("P1").front().quantity, "GOR");
+    EXPECT_EQ(sim.specKeys.at("P1"), "1|0|0|2|1:0.001000|0:15000000.000000");
+    sim.applyScheduleEntry(entry({producer(0.001)}));
+    EXPECT_TRUE(sim.monitors.empty());
+}
+
+}  // namespace
+}  // namespace zan
