@@ -1,6 +1,6 @@
 // The summary, mass and well-completion tables: exact headers from a two-entry schedule, rows before
 // any well exists and with wells, groups, THP and segment columns, the chemical columns, the results
-// file's column names and units, and the specification fingerprint.
+// file's column names and units, and the well-definition fingerprint.
 #include <gtest/gtest.h>
 
 #include <fstream>
