@@ -4,4 +4,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 jobs=${ZAN_JOBS:-$(nproc)}
-ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600
+# ctest runs many test programs at once: two OpenMP threads each keeps the parallel code paths
+# exercised without oversubscribing the machine.
+OMP_NUM_THREADS=${OMP_NUM_THREADS:-2} ctest --test-dir build --output-on-failure --parallel "$jobs" --timeout 600

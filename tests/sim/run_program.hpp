@@ -32,8 +32,11 @@ inline std::string slurp(const std::string& path) {
     return text;
 }
 
-// Standard output and error go to temporary files made with mkstemp, read back after the exit.
-inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+// Standard output and error go to temporary files made with mkstemp, read back after the exit. The
+// program sees this process's environment with `extraEnv` entries ("NAME=value") added; an entry
+// replaces an inherited variable of the same name.
+inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& extraEnv) {
     char outName[] = "/tmp/zan_run_out_XXXXXX";
     char errName[] = "/tmp/zan_run_err_XXXXXX";
     const int outFd = mkstemp(outName);
@@ -52,8 +55,20 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
     for (std::string& a : argvText) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> envText = extraEnv;
+    for (char** e = environ; e && *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& extra : extraEnv) replaced = replaced || extra.substr(0, extra.find('=')) == name;
+        if (!replaced) envText.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : envText) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(outFd);
     close(errFd);
@@ -68,6 +83,10 @@ inline ProgramResult runProgram(const std::string& program, const std::vector<st
     unlink(outName);
     unlink(errName);
     return result;
+}
+
+inline ProgramResult runProgram(const std::string& program, const std::vector<std::string>& args) {
+    return runProgram(program, args, {});
 }
 
 }  // namespace zan::testing
