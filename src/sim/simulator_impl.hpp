@@ -1,7 +1,7 @@
 #pragma once
 // The time-stepping driver as a whole: construction, the run loop over the report entries with its
 // adaptive time steps, the progress line, the undo of a failed step, the step wrapper of the
-// geomechanics coupling and the restart hooks.
+// geomechanics coupling and the restart file writer (resuming a run: run_restart_impl.hpp).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +15,7 @@
 #include "model/model.hpp"
 #include "output/restart_file.hpp"
 #include "sim/model_well_hooks.hpp"
+#include "sim/run_restart_impl.hpp"
 #include "sim/simulator.hpp"
 #include "sim/time_step_control.hpp"
 #include "solvers/cpr.hpp"
@@ -101,17 +102,6 @@ void Simulator<N>::printProgress(double t) {
     std::printf("\n");
 }
 
-// Resuming a run needs the cell model's restart records, which come with the restart reader.
-template <int N>
-void Simulator<N>::continueOutputs() {
-    throw std::runtime_error("--restart: resuming a run from a restart file is not available in this build");
-}
-
-template <int N>
-std::size_t Simulator<N>::readRestart(double&, double&) {
-    throw std::runtime_error("--restart: resuming a run from a restart file is not available in this build");
-}
-
 template <int N>
 void Simulator<N>::writeRestart(double t, std::size_t stage, double dtNextValue) {
     std::string subject;
@@ -166,6 +156,10 @@ void Simulator<N>::writeRestart(double t, std::size_t stage, double dtNextValue)
     std::string autoShut;
     for (const auto& [name, key] : monitorShut) autoShut += name + "\n" + key + "\n";
     appendRestartText(buffer, "sim.autoShut", autoShut);
+    // Under a *DRSDT / *DRVDT limit the dissolved-gas and vaporised-oil ratios depend on their values at
+    // the saved time level, which the cell's unknowns do not give back.
+    if (!model->rsRef.empty()) appendRestartDoubles(buffer, "sim.rsRef", model->rsRef);
+    if (!model->rvRef.empty()) appendRestartDoubles(buffer, "sim.rvRef", model->rvRef);
     hookModelWriteRestart(*model, buffer);
 
     char number[32];

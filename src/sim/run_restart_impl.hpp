@@ -1,0 +1,227 @@
+#pragma once
+// Resuming a run from a restart file. `continueOutputs` opens the file, checks it against this deck and
+// restores the driver and the cell model before this run creates any output file, so that a refused
+// restart leaves the files of a base run with the same output prefix as they were; it then reads the
+// base run's table rows up to the restart time. `readRestart`, called once the summary table has been
+// opened, writes those rows into this run's tables and names the entry the schedule loop continues with.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "core/platform.hpp"
+#include "model/model.hpp"
+#include "model/model_restart.hpp"
+#include "output/restart_file.hpp"
+#include "sim/model_well_hooks.hpp"
+#include "sim/run_restart_tables.hpp"
+#include "sim/simulator.hpp"
+
+namespace zan {
+
+namespace run_restart_detail {
+
+// Report times of two runs closer than this (1e-6 day) are the same time.
+inline constexpr double kTimeTolerance = 0.0864;  // s
+
+// What a restart file cannot hold, as the subject of the refusal messages; empty when all is covered.
+template <int N>
+std::string uncoveredState(const Simulator<N>& sim) {
+    const Model<N>& m = *sim.model;
+    if (m.chem.stars) return "the *MODEL *STARSCHEM chemistry";
+    bool wellbore = false;
+    for (const Well& w : m.wells) wellbore = wellbore || w.wellbore.enabled;
+    if (wellbore) return "the *PHWELLBORE *SAMODEL wellbore state (D-137)";
+    if (!modelWritesRestart<N>()) return "the cell model";
+    return {};
+}
+
+// The fluid's component names, each followed by a newline, as the record "case.components" holds them.
+template <int N>
+std::string componentText(const Simulator<N>& sim) {
+    std::string text;
+    for (const FluidComponent& c : sim.model->fluid->components()) text += c.name + "\n";
+    return text;
+}
+
+// Checks the restart file against this deck and restores the schedule entry it was written in, the
+// cell model and the driver's counters, totals and well bookkeeping. Every refusal goes through the
+// file's `fail`.
+template <int N>
+void restoreRun(Simulator<N>& sim) {
+    const RestartFile& file = *sim.restartReader;
+    Model<N>& m = *sim.model;
+    const std::vector<ReportStep>& schedule = sim.caseSpec->schedule;
+
+    const std::string subject = uncoveredState(sim);
+    if (!subject.empty()) file.fail("restart is not supported with " + subject + " (D-95)");
+
+    if (file.getString("case.components") != componentText(sim))
+        file.fail("the components of this deck differ from the restart file");
+
+    const std::int64_t stage = file.getInt("sim.stage");
+    const std::vector<double> stageEnds = file.getDoubles("sim.stageEnds");
+    const double t = file.getDouble("sim.t");
+    if (stage < 0 || static_cast<std::uint64_t>(stage) >= schedule.size() ||
+        stageEnds.size() != static_cast<std::uint64_t>(stage) + 1)
+        file.fail("the restart report " + std::to_string(stage + 1) + " is beyond this deck's schedule");
+    const auto entry = static_cast<std::size_t>(stage);
+
+    for (std::size_t i = 0; i < entry; ++i) {
+        if (std::fabs(schedule[i].time - stageEnds[i]) <= kTimeTolerance) continue;
+        file.fail("schedule time " + std::to_string(i + 1) + " differs: " +
+                  platform::formatDouble(stageEnds[i] / 86400.0, "%f") + " d in the restart file, " +
+                  platform::formatDouble(schedule[i].time / 86400.0, "%f") + " d in this deck");
+    }
+    if (!(t - kTimeTolerance <= schedule[entry].time))
+        file.fail("this deck's schedule ends before the restart time");
+
+    // With no produced masses, applying the entry keeps the stored cycling compositions.
+    sim.cycleComposition = file.getDoubleMap("sim.cycY");
+    sim.cycleProduced.clear();
+    const ReportStep& e = schedule[entry];
+    m.drsdt = e.maxDrsdt;
+    m.drvdt = e.maxDrvdt;
+    m.drsdtFreeGasOnly = e.drsdtFreeGasOnly;
+    sim.applyScheduleEntry(e);
+    // The wells of the restart entry are those the writing run would have refused.
+    const std::string wellSubject = uncoveredState(sim);
+    if (!wellSubject.empty()) file.fail("restart is not supported with " + wellSubject + " (D-95)");
+
+    if (file.has("sim.pmKeys")) {
+        const std::vector<std::uint64_t> keys = file.getWords("sim.pmKeys", kRestartInts);
+        const std::vector<double> pressures = file.getDoubles("sim.pmP");
+        if (keys.size() != pressures.size()) file.fail("records 'sim.pmKeys' / 'sim.pmP' differ in length");
+        sim.groupControls.pmaintPressure.clear();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            sim.groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
+    }
+
+    zan::readRestart(m, file);
+
+    if (sim.caseSpec->geomech.enabled) {
+        if (!file.has("gm.solver"))
+            file.fail("the case uses *GEOMECH but the restart file has no geomechanics state");
+        throw std::runtime_error("*GEOMECH: the geomechanics coupling is not available in this build");
+    }
+    if (file.has("gm.solver"))
+        file.fail("the restart file has geomechanics state but this deck has no *GEOMECH");
+
+    sim.cycleProduced = file.getDoubleMap("sim.cycFeed");
+    sim.cycleComposition = file.getDoubleMap("sim.cycY");
+
+    sim.monitorShut.clear();
+    const std::vector<std::string> lines = splitLines(file.getString("sim.autoShut"));
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) sim.monitorShut[lines[i]] = lines[i + 1];
+    for (Well& w : m.wells)
+        if (sim.monitorShut.count(w.name)) w.open = false;
+
+    const std::vector<std::uint64_t> counters = file.getWords("sim.counters", kRestartInts);
+    if (counters.size() != 8) file.fail("record 'sim.counters' has an unexpected layout");
+    auto counter = [&](std::size_t i) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(counters[i]));
+    };
+    RunStats& s = sim.stats;
+    s.steps = counter(0);
+    s.failures = counter(1);
+    s.newtonIterations = counter(2);
+    s.linearIterations = counter(3);
+    s.directSolves = counter(4);
+    sim.failGrowLeft = counter(5);
+    sim.stagnantSteps = counter(6);
+    sim.lastFgmresIterations = counter(7);
+
+    sim.heatLossCum = file.getDouble("sim.heatLossCum");
+    s.massStart = file.getDoubles("sim.massStart");
+    s.massNetIn = file.getDoubles("sim.massNetIn");
+    s.massIn = file.getDoubles("sim.massIn");
+    s.massOut = file.getDoubles("sim.massOut");
+    (void)file.getDouble("sim.dt");  // checked here; readRestart returns it
+
+    // The ratio references of a *DRSDT / *DRVDT limit, taken as the limits while the restored time
+    // level is saved, so that it holds the limited ratios of the base run.
+    for (const auto& [name, reference] :
+         {std::pair{"sim.rsRef", &m.rsRef}, std::pair{"sim.rvRef", &m.rvRef}}) {
+        if (!file.has(name)) {
+            reference->clear();
+            continue;
+        }
+        std::vector<double> values = file.getDoubles(name);
+        if (values.size() != m.cells.size()) file.fail("record '" + std::string(name) + "' size differs");
+        *reference = std::move(values);
+    }
+    m.beginStep(0.0);
+    // The restored state is the time level that a failed first step goes back to.
+    m.saveTimeLevel();
+}
+
+// A carry of a base table: its header line, a newline and its rows, or nothing without a header.
+inline std::string baseTableCarry(const std::string& path, double day) {
+    std::string header;
+    const std::string rows = readCsvRowsUntil(path, day, header);
+    return header.empty() ? rows : header + "\n" + rows;
+}
+
+// Writes a carried table whole into a new file of this run; a file that cannot be created is left to
+// the table writer, which tries again at its first row.
+inline void writeCarriedTable(std::FILE*& file, const std::string& path, const std::string& carry) {
+    if (carry.empty()) return;
+    file = std::fopen(path.c_str(), "w");
+    if (!file) return;
+    std::fputs(carry.c_str(), file);
+    std::fflush(file);
+}
+
+}  // namespace run_restart_detail
+
+template <int N>
+void Simulator<N>::continueOutputs() {
+    restartReader = std::make_unique<RestartFile>(restartFile);
+    const RestartFile& file = *restartReader;
+    const std::string baseOut = file.getString("sim.out");
+    const double day = file.getDouble("sim.t") / 86400.0;
+
+    // All checks and the restore come before this run creates its tables and results file: a refused
+    // restart must not replace the files of a base run that used the same output prefix.
+    run_restart_detail::restoreRun(*this);
+
+    summaryCarry = run_restart_detail::baseTableCarry(baseOut + "_summary.csv", day);
+    massesCarry = run_restart_detail::baseTableCarry(baseOut + "_masses.csv", day);
+    wellCompCarry = run_restart_detail::baseTableCarry(baseOut + "_wellcomp.csv", day);
+}
+
+template <int N>
+std::size_t Simulator<N>::readRestart(double& t, double& dtNextValue) {
+    if (!restartReader) continueOutputs();
+    const RestartFile& file = *restartReader;
+    const auto stage = static_cast<std::size_t>(file.getInt("sim.stage"));
+    t = file.getDouble("sim.t");
+    dtNextValue = file.getDouble("sim.dt");
+
+    if (!summaryCarry.empty() && summaryFile) {
+        const std::size_t end = summaryCarry.find('\n');
+        const std::size_t headerLength = end == std::string::npos ? summaryCarry.size() : end + 1;
+        if (summaryCarry.compare(0, headerLength, summaryHeader) == 0)
+            std::fputs(summaryCarry.c_str() + headerLength, summaryFile);
+        else
+            std::printf(
+                "  warning: restart: the summary columns differ from the base run; its rows are not "
+                "copied\n");
+        std::fflush(summaryFile);
+    }
+    run_restart_detail::writeCarriedTable(massesFile, massesPath, massesCarry);
+    run_restart_detail::writeCarriedTable(wellCompFile, wellCompPath, wellCompCarry);
+
+    if (verbose > 0)
+        std::printf("restart: resumed from %s at t = %.10g d (report %zu; %ld steps, %ld failures so far)\n",
+                    restartFile.c_str(), t / 86400.0, stage + 1, static_cast<long>(stats.steps),
+                    static_cast<long>(stats.failures));
+    return t >= caseSpec->schedule[stage].time - 1e-6 ? stage + 1 : stage;
+}
+
+}  // namespace zan

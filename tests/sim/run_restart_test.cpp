@@ -1,0 +1,180 @@
+// Resuming a run from a restart file: the base table rows carried up to the restart time, a resumed
+// SPE1 run that reproduces the continuous run digit for digit (also under the base run's own output
+// prefix), and refused restarts that leave every file of the base run as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/run_program.hpp"
+#include "sim/run_restart_tables.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace zan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::runProgram;
+using testing::slurp;
+
+// ---- base table rows up to a time ------------------------------------------------------------------
+
+class RunRestartCsvRows : public testing::ScratchFolderTest {};
+
+TEST_F(RunRestartCsvRows, CopiesTheRowsUpToTheRestartDay) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // nothing: no file
+        double day;
+        std::string header;
+        std::string rows;
+    };
+    const std::vector<Case> cases = {
+        {"missing file", std::nullopt, 10.0, "", ""},
+        {"header only", "TIME_DAYS,FPR\n", 10.0, "TIME_DAYS,FPR", ""},
+        {"header without newline", "TIME_DAYS,FPR", 10.0, "TIME_DAYS,FPR", ""},
+        {"rows up to and at the day", "T,A\n0,1\n5,2\n10,3\n15,4\n", 10.0, "T,A", "0,1\n5,2\n10,3\n"},
+        {"empty lines skipped", "T,A\n\n0,1\n\n10,3\n\n", 10.0, "T,A", "0,1\n10,3\n"},
+        {"last row without newline", "T,A\n0,1\n10,3", 10.0, "T,A", "0,1\n10,3\n"},
+        // 100 d: the limit is 100 * (1 + 1e-12) + 1e-9 = 100.0000000011 d.
+        {"excess within tolerance", "T,A\n100.000000001,1\n", 100.0, "T,A", "100.000000001,1\n"},
+        {"excess beyond tolerance", "T,A\n100.0000000013,1\n", 100.0, "T,A", ""},
+        {"stops at the first later row", "T,A\n0,1\n20,2\n5,3\n", 10.0, "T,A", "0,1\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = file(std::string("table_") + std::to_string(&c - cases.data()), c.content);
+        std::string header = "stale";
+        EXPECT_EQ(readCsvRowsUntil(path, c.day, header), c.rows) << c.name;
+        EXPECT_EQ(header, c.header) << c.name;
+    }
+}
+
+// ---- SPE1 runs ----------------------------------------------------------------------------------------
+
+const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
+
+// The SPE1 deck cut to 150 days: reports at 31, 59, 90, 120 and 150 days.
+class RunRestartSpe1 : public testing::ScratchFolderTest {
+  protected:
+    std::string prefix(const std::string& name) const { return (folder_ / name).string(); }
+
+    testing::ProgramResult zansim(const std::string& deck, const std::string& out, double tend,
+                                  std::vector<std::string> extra) const {
+        std::vector<std::string> args = {deck,        "--out", out, "--tend", std::to_string(tend),
+                                         "--threads", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runProgram(ZANSIM_PROGRAM, args);
+    }
+
+    // The continuous run, leaving restart files after reports 2, 4 and 5.
+    void runBase() {
+        const auto r = zansim(kSpe1Deck, prefix("base"), 150, {"--write-restart", "2", "--keep-restarts"});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        for (const char* report : {"_0002.rst", "_0004.rst", "_0005.rst"})
+            ASSERT_TRUE(fs::exists(prefix("base") + report)) << report;
+        ASSERT_FALSE(fs::exists(prefix("base") + ".rst"));
+    }
+
+    static std::vector<std::string> tables(const std::string& out) {
+        std::vector<std::string> texts;
+        for (const char* suffix : {"_summary.csv", "_masses.csv", "_wellcomp.csv"})
+            texts.push_back(slurp(out + suffix));
+        return texts;
+    }
+
+    static std::size_t lineCount(const std::string& text) {
+        return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+};
+
+TEST_F(RunRestartSpe1, ResumedRunReproducesTheContinuousRun) {
+    runBase();
+    const std::vector<std::string> base = tables(prefix("base"));
+    ASSERT_EQ(lineCount(base[0]), 7u);  // header, time zero and five reports
+
+    const std::string rst = prefix("base") + "_0002.rst";
+    const auto r = zansim(kSpe1Deck, prefix("resumed"), 150, {"--restart", rst});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("restart: resumed from " + rst + " at t = 59 d (report 2; "), std::string::npos)
+        << r.out;
+    // Reports 3 to 5 only: no time-zero row or step of its own.
+    EXPECT_EQ(r.out.find("t =     59.000 d"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("t =     90.000 d"), std::string::npos) << r.out;
+
+    const std::vector<std::string> resumed = tables(prefix("resumed"));
+    EXPECT_EQ(resumed[0], base[0]) << "summary";
+    EXPECT_EQ(resumed[1], base[1]) << "masses";
+    EXPECT_EQ(resumed[2], base[2]) << "well completions";
+    EXPECT_TRUE(fs::exists(prefix("resumed") + ".sres.h5"));
+    // The mass balance holds across the restart as it does in the continuous run.
+    EXPECT_NE(r.out.find("mass balance"), std::string::npos);
+}
+
+TEST_F(RunRestartSpe1, ResumingUnderTheBaseRunsPrefixKeepsItsRows) {
+    runBase();
+    const std::vector<std::string> base = tables(prefix("base"));
+    const auto r = zansim(kSpe1Deck, prefix("base"), 150, {"--restart", prefix("base") + "_0004.rst"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::vector<std::string> after = tables(prefix("base"));
+    EXPECT_EQ(after[0], base[0]) << "summary";
+    EXPECT_EQ(after[1], base[1]) << "masses";
+    EXPECT_EQ(after[2], base[2]) << "well completions";
+}
+
+TEST_F(RunRestartSpe1, RefusedRestartLeavesTheBaseRunUntouched) {
+    runBase();
+    const std::string rst = prefix("base") + "_0002.rst";
+    const std::string image = slurp(rst);
+    ASSERT_GT(image.size(), 200u);
+
+    std::string damaged = image;
+    damaged[100] = static_cast<char>(damaged[100] ^ 0x5a);
+    const std::string damagedPath = file("damaged.rst", damaged);
+    const std::string cutPath = file("cut.rst", image.substr(0, image.size() - 1));
+
+    // The same deck with its first report a day later: another schedule.
+    std::string deck = slurp(kSpe1Deck);
+    const std::size_t at = deck.find("*TIME 31 ");
+    ASSERT_NE(at, std::string::npos);
+    deck.replace(at, 9, "*TIME 32 ");
+    const std::string otherDeck = file("other.dat", deck);
+
+    struct Case {
+        const char* name;
+        std::string deck;
+        double tend;
+        std::string restart;
+        std::string message;  // after "restart file <path>: "
+    };
+    const std::vector<Case> cases = {
+        {"damaged file", kSpe1Deck, 150, damagedPath, "restart file checksum mismatch (corrupt file)"},
+        {"cut file", kSpe1Deck, 150, cutPath, "truncated restart file"},
+        {"other schedule", otherDeck, 150, rst,
+         "schedule time 1 differs: 31.000000 d in the restart file, 32.000000 d in this deck"},
+        {"schedule ends first", kSpe1Deck, 40, rst, "this deck's schedule ends before the restart time"},
+        {"report beyond schedule", kSpe1Deck, 20, rst, "the restart report 2 is beyond this deck's schedule"},
+    };
+
+    std::vector<std::string> kept;
+    const std::vector<std::string> names = {"_summary.csv", "_masses.csv", "_wellcomp.csv", ".sres.h5",
+                                            "_0002.rst"};
+    for (const std::string& n : names) kept.push_back(slurp(prefix("base") + n));
+    ASSERT_FALSE(kept[3].empty());
+
+    for (const Case& c : cases) {
+        const auto r =
+            zansim(c.deck, prefix("base"), c.tend, {"--restart", c.restart, "--write-restart", "1"});
+        EXPECT_EQ(r.exitCode, 2) << c.name;
+        EXPECT_EQ(r.err, "ERROR: restart file " + c.restart + ": " + c.message + "\n") << c.name;
+        for (std::size_t i = 0; i < names.size(); ++i)
+            EXPECT_TRUE(slurp(prefix("base") + names[i]) == kept[i])
+                << c.name << ": " << names[i] << " changed";
+    }
+}
+
+}  // namespace
+}  // namespace zan
