@@ -1,0 +1,57 @@
+// Killing the simulator while it writes restart files never leaves a damaged restart file behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "output/restart_file.hpp"
+#include "support/scratch_folder.hpp"
+
+extern char** environ;
+
+namespace {
+
+const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
+
+class RestartKill : public zan::testing::ScratchFolderTest {};
+
+TEST_F(RestartKill, AKilledRunLeavesTheLastRestartFileReadable) {
+    const std::string prefix = (folder_ / "spe1").string();
+    const std::string rst = prefix + ".rst";
+    // A restart after every report, all under one name, so each write replaces the previous file.
+    std::vector<std::string> args = {ZANSIM_PROGRAM, kSpe1Deck, "--out", prefix, "--write-restart", "1",
+                                     "--threads", "1", "--verbose", "0"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int killedWithFile = 0;
+    for (int delayMs : {40, 90, 150, 230, 330, 450, 1000}) {
+        std::filesystem::remove(rst);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!std::filesystem::exists(rst)) continue;  // killed before the first restart
+        ++killedWithFile;
+        // Whatever moment the kill hit, the file under the final name is a complete restart file.
+        EXPECT_NO_THROW({
+            zan::RestartFile file(rst);
+            EXPECT_GT(file.getDouble("sim.t"), 0.0);
+        }) << "killed after " << delayMs << " ms";
+    }
+    // At least one kill must have hit a run that had written restart files (the run takes seconds).
+    EXPECT_GE(killedWithFile, 1);
+}
+
+}  // namespace
