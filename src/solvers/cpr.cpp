@@ -37,6 +37,15 @@ void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* b, do
                       std::vector<double>& basis, std::vector<double>& directions, std::vector<double>& work,
                       std::vector<double>& hessenberg, std::vector<double>& cosines,
                       std::vector<double>& sines, std::vector<double>& residuals) {
+    cprPressureGmres(a, amg, nullptr, b, x, tolerance, basis, directions, work, hessenberg, cosines, sines,
+                     residuals);
+}
+
+void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* rowScale, const double* b,
+                      double* x, double tolerance, std::vector<double>& basis,
+                      std::vector<double>& directions, std::vector<double>& work,
+                      std::vector<double>& hessenberg, std::vector<double>& cosines,
+                      std::vector<double>& sines, std::vector<double>& residuals) {
     constexpr std::int32_t kBudget = 30;  // iterations in all
     constexpr std::int32_t kCycle = 30;   // iterations per restart cycle
     const std::int64_t n = a.rows;
@@ -77,7 +86,14 @@ void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* b, do
         std::int32_t k = 0;
         for (std::int32_t j = 0; j < kCycle && total < kBudget; ++j) {
             double* zj = vec(directions, j);
-            amg.apply(vec(basis, j), zj);
+            if (rowScale != nullptr) {
+                // w is free until A z is formed: it carries the scaled direction into the V-cycle.
+                const double* vj = vec(basis, j);
+                for (std::int64_t i = 0; i < n; ++i) w[i] = rowScale[i] * vj[i];
+                amg.apply(w, zj);
+            } else {
+                amg.apply(vec(basis, j), zj);
+            }
             a.multiply(zj, w);
             for (std::int32_t q = 0; q <= j + 1; ++q) H(q, j) = 0.0;
             gramSchmidtTwice(n, j + 1, basis.data(), w, &H(0, j));

@@ -45,6 +45,9 @@ class CprPreconditioner {
     std::int32_t massEquations = N;        // leading equations that are mass balances
     BlockPattern<N> ilu;                   // factorised copy of the block matrix
     std::vector<double> weights;           // n*N, cell-major, of the last set-up
+    // Positive factor per cell that takes the weighted (row-normalised) pressure row back to the
+    // scale of its mass balances; the multigrid is built on, and applied to, rows times these.
+    std::vector<double> pressureRowScale;
     std::vector<double> trueImpesWeights;  // n*N, replaced by the driver before each set-up
     std::vector<double> pressureResidual, pressureCorrection;
     std::vector<double> work;     // A z, then the stage-two residual
@@ -66,6 +69,13 @@ class CprPreconditioner {
 // at most 30 iterations in all; x starts at 0. The work vectors are sized here.
 void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* b, double* x, double tolerance,
                       std::vector<double>& basis, std::vector<double>& directions, std::vector<double>& work,
+                      std::vector<double>& hessenberg, std::vector<double>& cosines,
+                      std::vector<double>& sines, std::vector<double>& residuals);
+// The same with amg built on diag(rowScale) A: each V-cycle is applied to diag(rowScale) v, which
+// preconditions A itself (rowScale null: no scaling).
+void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* rowScale, const double* b,
+                      double* x, double tolerance, std::vector<double>& basis,
+                      std::vector<double>& directions, std::vector<double>& work,
                       std::vector<double>& hessenberg, std::vector<double>& cosines,
                       std::vector<double>& sines, std::vector<double>& residuals);
 

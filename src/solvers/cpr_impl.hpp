@@ -72,12 +72,40 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     }
     dumpPressureMatrixOnce(ap);
 
-    if (reuse && !pressureAmg.levels.empty()) {
-        pressureAmg.refresh(ap);
-    } else {
-        pressureAmg.setup(ap);
+    // Total-mass and quasi-IMPES weights give every pressure row diagonal 1. On strongly
+    // heterogeneous fields that row scaling makes the matrix far from symmetric and the Galerkin
+    // hierarchy of it diverges; the rows taken back to the scale of their summed mass balances
+    // (positive diagonal, same solution) keep the near-symmetric flux structure multigrid needs.
+    pressureRowScale.clear();
+    if (!supplied) {
+        const int t = std::clamp<std::int32_t>(massEquations, 1, N);
+        pressureRowScale.assign(static_cast<std::size_t>(n), 1.0);
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double* d = a.block(a.diagPos[i]);
+            double s = 0.0;
+            for (int r = 0; r < t; ++r) s += d[r * N];
+            const double m = std::abs(s);
+            if (m > 0.0 && std::isfinite(m)) pressureRowScale[static_cast<std::size_t>(i)] = m;
+        }
     }
-    if (pressureTolerance > 0.0) {
+    CsrMatrix scaled;
+    const bool keep = pressureTolerance > 0.0;
+    if (!pressureRowScale.empty() && keep) scaled = ap;
+    CsrMatrix& multigridMatrix = keep && !pressureRowScale.empty() ? scaled : ap;
+    if (!pressureRowScale.empty()) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            const double f = pressureRowScale[static_cast<std::size_t>(i)];
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                multigridMatrix.values[static_cast<std::size_t>(p)] *= f;
+        }
+    }
+
+    if (reuse && !pressureAmg.levels.empty()) {
+        pressureAmg.refresh(multigridMatrix);
+    } else {
+        pressureAmg.setup(multigridMatrix);
+    }
+    if (keep) {
         pressureMatrix = std::move(ap);
     } else {
         pressureMatrix = CsrMatrix{};
@@ -127,10 +155,19 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
             rp[i] = s;
         }
     });
+    const bool scaled = pressureRowScale.size() == static_cast<std::size_t>(n);
     if (pressureTolerance > 0.0 && pressureMatrix.rows == n) {
-        cprPressureGmres(pressureMatrix, pressureAmg, rp, dp, pressureTolerance, innerBasis, innerDirections,
-                         innerWork, innerHessenberg, innerCosines, innerSines, innerResiduals);
+        cprPressureGmres(pressureMatrix, pressureAmg, scaled ? pressureRowScale.data() : nullptr, rp, dp,
+                         pressureTolerance, innerBasis, innerDirections, innerWork, innerHessenberg,
+                         innerCosines, innerSines, innerResiduals);
     } else {
+        if (scaled) {
+            // The multigrid holds the rescaled rows: its right-hand side is rescaled alike.
+            const double* f = pressureRowScale.data();
+            parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+                for (std::int32_t i = begin; i < end; ++i) rp[i] *= f[i];
+            });
+        }
         pressureAmg.apply(rp, dp);
     }
 

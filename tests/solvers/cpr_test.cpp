@@ -248,5 +248,131 @@ TEST(Cpr, WeightSettingsAndNames) {
     }
 }
 
+
+// V-cycles as a stationary iteration; returns the final residual norm over the initial one.
+double vcycleReduction(const CsrMatrix& a, int cycles) {
+    AmgHierarchy amg;
+    amg.maxDenseSize = 2000;
+    amg.coarseIterations = 10;
+    amg.setup(a);
+    const auto n = static_cast<std::size_t>(a.rows);
+    const std::vector<double> b = testsys::randomVector(n, 3);
+    std::vector<double> x(n, 0.0), r(n), d(n);
+    double r0 = 0.0, r1 = 0.0;
+    for (double v : b) r0 += v * v;
+    for (int c = 0; c < cycles; ++c) {
+        a.residual(b.data(), x.data(), r.data());
+        amg.apply(r.data(), d.data());
+        for (std::size_t e = 0; e < n; ++e) x[e] += d[e];
+    }
+    a.residual(b.data(), x.data(), r.data());
+    for (double v : r) r1 += v * v;
+    return std::sqrt(r1 / r0);
+}
+
+// Total-mass pressure matrix of a block system: the summed mass rows' pressure column, divided by
+// its diagonal when normalised.
+template <int N>
+CsrMatrix totalMassPressure(const BlockPattern<N>& a, bool normalised) {
+    CsrMatrix m;
+    m.rows = a.rows;
+    m.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
+    m.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
+    m.values.assign(a.colIdx.size(), 0.0);
+    for (std::int32_t i = 0; i < a.rows; ++i) {
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            for (int r = 0; r < N; ++r) m.values[static_cast<std::size_t>(p)] += a.block(p)[r * N];
+        const double s = m.values[static_cast<std::size_t>(a.diagPos[i])];
+        if (normalised)
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                m.values[static_cast<std::size_t>(p)] /= s;
+    }
+    return m;
+}
+
+// Strongly heterogeneous fields, 24 x 24 x 8 cells: ln k spread 3-4, harmonic face averages and ten
+// times stronger vertical coupling.
+testsys::FieldOptions heterogeneousField(double logSpread) {
+    testsys::FieldOptions f;
+    f.logSpread = logSpread;
+    f.verticalFactor = 10.0;
+    f.harmonic = true;
+    f.pressureSlope = 1e-4;
+    return f;
+}
+
+TEST(Cpr, VcyclesDivergeOnRowNormalisedPressureMatrixAndConvergeOnUnscaledOne) {
+    constexpr int N = 3;
+    const auto sys = testsys::reservoirSystem<N>(24, 24, 8, 5, false, heterogeneousField(3.0));
+    // Same solution, but the Galerkin hierarchy of the normalised rows amplifies the residual.
+    EXPECT_GT(vcycleReduction(totalMassPressure<N>(sys.matrix, true), 20), 1e3);
+    EXPECT_LT(vcycleReduction(totalMassPressure<N>(sys.matrix, false), 20), 0.1);
+}
+
+TEST(Cpr, MultigridHoldsThePressureRowsAtTheScaleOfTheirMassBalances) {
+    constexpr int N = 3;
+    const auto sys = testsys::reservoirSystem<N>(8, 7, 3, 55);
+    CprPreconditioner<N> cpr(AmgOptions{}, CprWeights::TotalMass, N);
+    cpr.pressureTolerance = 1e-2;
+    cpr.setup(sys.matrix, false);
+    const CsrMatrix unscaled = totalMassPressure<N>(sys.matrix, false);
+    ASSERT_EQ(cpr.pressureAmg.levels[0].A.values.size(), unscaled.values.size());
+    for (std::size_t p = 0; p < unscaled.values.size(); ++p)
+        EXPECT_NEAR(cpr.pressureAmg.levels[0].A.values[p], unscaled.values[p],
+                    1e-12 * std::abs(unscaled.values[p]));
+    ASSERT_EQ(cpr.pressureRowScale.size(), static_cast<std::size_t>(sys.matrix.rows));
+    EXPECT_EQ(cpr.pressureRowScale[0], unscaled.values[static_cast<std::size_t>(sys.matrix.diagPos[0])]);
+
+    // Supplied true-IMPES weights are not row-normalised: the multigrid takes their matrix as it is.
+    CprPreconditioner<N> impes(AmgOptions{}, CprWeights::TrueImpes, N);
+    impes.pressureTolerance = 1e-2;
+    impes.trueImpesWeights = trueImpesFrom<N>(sys.accumulation);
+    impes.setup(sys.matrix, false);
+    EXPECT_TRUE(impes.pressureRowScale.empty());
+    EXPECT_EQ(impes.pressureAmg.levels[0].A.values, impes.pressureMatrix.values);
+}
+
+TEST(Cpr, FgmresConvergesOnStronglyHeterogeneousFieldsForEveryWeightKind) {
+    constexpr int N = 3;
+    struct Case {
+        const char* name;
+        CprWeights weights;
+        double logSpread;
+        double pressureTolerance;
+        std::int32_t maxIterations;  // 200 did not suffice for the normalised-row hierarchies
+    };
+    const std::vector<Case> cases = {
+        {"total mass", CprWeights::TotalMass, 4.0, 0.0, 50},
+        {"total mass, inner pressure GMRES", CprWeights::TotalMass, 4.0, 1e-3, 50},
+        {"quasi-IMPES", CprWeights::QuasiImpes, 3.0, 0.0, 60},
+        {"true-IMPES", CprWeights::TrueImpes, 4.0, 0.0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto sys = testsys::reservoirSystem<N>(24, 24, 8, 5, false, heterogeneousField(c.logSpread));
+        const std::vector<double> b = testsys::randomVector(static_cast<std::size_t>(sys.matrix.rows) * N, 7);
+        CprPreconditioner<N> cpr(AmgOptions{}, c.weights, N);
+        cpr.pressureTolerance = c.pressureTolerance;
+        if (c.weights == CprWeights::TrueImpes) cpr.trueImpesWeights = trueImpesFrom<N>(sys.accumulation);
+        cpr.setup(sys.matrix, false);
+        ASSERT_GT(cpr.pressureAmg.levels.size(), 2u);
+
+        FgmresWorkspace ws;
+        std::vector<double> x(b.size(), 0.0), ax(b.size());
+        const LinearMap op = [&](const double* v, double* y) { blockMultiply<N>(sys.matrix, v, y); };
+        const LinearMap pre = [&](const double* v, double* z) { cpr.apply(v, z); };
+        const FgmresResult r = cprFgmres(ws, static_cast<std::int32_t>(b.size()), op, pre, b.data(), x.data(),
+                                         1e-8, c.maxIterations, 40);
+        EXPECT_TRUE(r.converged) << r.iterations;
+        blockMultiply<N>(sys.matrix, x.data(), ax.data());
+        double num = 0.0, den = 0.0;
+        for (std::size_t e = 0; e < b.size(); ++e) {
+            num += (b[e] - ax[e]) * (b[e] - ax[e]);
+            den += b[e] * b[e];
+        }
+        EXPECT_LT(std::sqrt(num / den), 1e-7);
+    }
+}
+
 }  // namespace
 }  // namespace zan

@@ -115,8 +115,28 @@ struct ReservoirSystem {
     std::vector<double> accumulation;  // N*N per cell
 };
 
+// The permeability field of a reservoir system: standard deviation of ln k, a factor on the vertical
+// transmissibilities (thin layers), harmonic instead of geometric face averages, and the pressure
+// increase per cell index that drives the upwinded saturation derivatives.
+struct FieldOptions {
+    double logSpread = 2.0;
+    double verticalFactor = 1.0;
+    bool harmonic = false;
+    double pressureSlope = 0.01;
+};
+
+template <int N>
+ReservoirSystem<N> reservoirSystem(int nx, int ny, int nz, unsigned seed, bool temperature,
+                                   const FieldOptions& field);
+
 template <int N>
 ReservoirSystem<N> reservoirSystem(int nx, int ny, int nz, unsigned seed, bool temperature = false) {
+    return reservoirSystem<N>(nx, ny, nz, seed, temperature, FieldOptions{});
+}
+
+template <int N>
+ReservoirSystem<N> reservoirSystem(int nx, int ny, int nz, unsigned seed, bool temperature,
+                                   const FieldOptions& field) {
     ReservoirSystem<N> sys;
     BlockPattern<N>& a = sys.matrix;
     a = patternFromNeighbours<N>(gridNeighbours(nx, ny, nz));
@@ -127,7 +147,7 @@ ReservoirSystem<N> reservoirSystem(int nx, int ny, int nz, unsigned seed, bool t
     const int massEq = temperature ? N - 1 : N;
 
     std::vector<double> logk(static_cast<std::size_t>(n));
-    for (double& v : logk) v = 2.0 * gauss(gen);
+    for (double& v : logk) v = field.logSpread * gauss(gen);
     std::vector<double> mob(static_cast<std::size_t>(n) * N);
     std::vector<double> dmob(static_cast<std::size_t>(n) * N);
     for (std::size_t e = 0; e < mob.size(); ++e) {
@@ -135,7 +155,8 @@ ReservoirSystem<N> reservoirSystem(int nx, int ny, int nz, unsigned seed, bool t
         dmob[e] = 0.5 * (u(gen) - 0.3);
     }
     std::vector<double> pressure(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) pressure[static_cast<std::size_t>(i)] = 0.01 * i + 0.1 * u(gen);
+    for (std::int32_t i = 0; i < n; ++i)
+        pressure[static_cast<std::size_t>(i)] = field.pressureSlope * i + 0.1 * u(gen);
 
     sys.accumulation.assign(static_cast<std::size_t>(n) * N * N, 0.0);
     for (std::int32_t i = 0; i < n; ++i) {
@@ -158,8 +179,11 @@ ReservoirSystem<N> reservoirSystem(int nx, int ny, int nz, unsigned seed, bool t
         for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
             const std::int32_t j = a.colIdx[p];
             if (j == i) continue;
-            const double t =
-                std::exp(0.5 * (logk[static_cast<std::size_t>(i)] + logk[static_cast<std::size_t>(j)]));
+            const double li = logk[static_cast<std::size_t>(i)], lj = logk[static_cast<std::size_t>(j)];
+            const double mean =
+                field.harmonic ? 2.0 / (std::exp(-li) + std::exp(-lj)) : std::exp(0.5 * (li + lj));
+            const bool vertical = std::abs(i - j) >= nx * ny;
+            const double t = vertical ? mean * field.verticalFactor : mean;
             const double dp = pressure[static_cast<std::size_t>(i)] - pressure[static_cast<std::size_t>(j)];
             const std::int32_t up = dp >= 0.0 ? i : j;
             double* off = a.block(p);
