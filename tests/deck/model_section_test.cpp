@@ -35,17 +35,7 @@ const double kScfPerStb = 0.028316846592000004 / 0.158987294928;  // gas / liqui
 std::unique_ptr<Reader> readModel(const std::string& text, std::int32_t unitKind = UnitSystem::Field) {
     auto r = readerFor(text, 1, 1, 1);
     r->units = zan::unitSystemOfKind(unitKind);
-    while (!r->atEnd()) {
-        const std::string name = zan::deckread::keywordOf(r->tokens[r->cursor]);
-        if (name.empty()) break;
-        ++r->cursor;
-        r->keywordNotRead = false;
-        r->readModelKeyword(name);
-        if (r->keywordNotRead) {
-            --r->cursor;
-            break;
-        }
-    }
+    zan::testing::feedKeywords(*r, &Reader::readModelKeyword);
     return r;
 }
 

@@ -25,17 +25,7 @@ const double kPsi = 6894.757293168361;
 std::unique_ptr<Reader> readNumerical(const std::string& text, std::int32_t unitKind = UnitSystem::Field) {
     auto r = readerFor(text);
     r->units = zan::unitSystemOfKind(unitKind);
-    while (!r->atEnd()) {
-        const std::string name = zan::deckread::keywordOf(r->tokens[r->cursor]);
-        if (name.empty()) break;
-        ++r->cursor;
-        r->keywordNotRead = false;
-        r->readNumericalKeyword(name);
-        if (r->keywordNotRead) {
-            --r->cursor;
-            break;
-        }
-    }
+    zan::testing::feedKeywords(*r, &Reader::readNumericalKeyword);
     return r;
 }
 

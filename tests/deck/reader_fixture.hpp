@@ -43,4 +43,20 @@ inline std::string tokenAtCursor(const deckread::Reader& reader) {
     return reader.atEnd() ? std::string("<end>") : reader.tokens[reader.cursor].text;
 }
 
+// Hands every keyword under the cursor to `readKeyword` as the section loop does; stops at the first
+// keyword the reader leaves unread (the cursor stays on it) or at a data token no keyword consumed.
+inline void feedKeywords(deckread::Reader& r, void (deckread::Reader::*readKeyword)(const std::string&)) {
+    while (!r.atEnd()) {
+        const std::string name = deckread::keywordOf(r.tokens[r.cursor]);
+        if (name.empty()) break;
+        ++r.cursor;
+        r.keywordNotRead = false;
+        (r.*readKeyword)(name);
+        if (r.keywordNotRead) {
+            --r.cursor;
+            break;
+        }
+    }
+}
+
 }  // namespace zan::testing
