@@ -11,6 +11,7 @@
 
 #include "grid/grid.hpp"
 #include "model/assembly_heat_terms.hpp"
+#include "model/cell_loop.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
 #include "solvers/block_system.hpp"
@@ -19,8 +20,7 @@ namespace zan {
 
 namespace assemblydetail {
 
-// Below this many items a loop runs on the calling thread: opening a team costs more than the work.
-inline constexpr int kParallelMinItems = 512;
+inline constexpr int kParallelMinItems = kModelParallelMinItems;
 
 // True when any of the n values is non-zero.
 inline bool anyNonZero(const double* v, int n) {

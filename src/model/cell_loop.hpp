@@ -7,14 +7,19 @@
 
 namespace zan {
 
-// Runs body(i) for i in [0, n) on the OpenMP team with a static even split. An exception of the
+// Below this many items a model loop runs on the calling thread: opening a team costs more than the
+// work (and oversubscribed machines make it far worse).
+inline constexpr int kModelParallelMinItems = 512;
+
+// Runs body(i) for i in [0, n) on the OpenMP team with a static even split (on the calling thread
+// below kModelParallelMinItems items). An exception of the
 // standard family thrown for one item is caught inside the loop (the other items still run); the
 // message kept last is rethrown as std::runtime_error once the loop has finished.
 template <class Body>
 void parallelForItems(int n, Body&& body) {
     std::string error;
     bool failed = false;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (n >= kModelParallelMinItems)
     for (int i = 0; i < n; ++i) {
         try {
             body(i);

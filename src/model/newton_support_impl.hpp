@@ -12,13 +12,13 @@
 #include <string>
 
 #include "model/model.hpp"
+#include "model/cell_loop.hpp"
 
 namespace zan {
 
 namespace newtondetail {
 
-// Below this many cells the update runs on the calling thread: opening a team costs more than the work.
-inline constexpr int kParallelMinCells = 512;
+inline constexpr int kParallelMinCells = kModelParallelMinItems;
 
 // How an equation's residual is scaled: by the fluid mass in place, by the energy scale, or by a
 // fixed process scale (polymer, surfactant, alkali, MEOR).
