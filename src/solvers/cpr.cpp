@@ -11,6 +11,7 @@
 #include <string>
 
 #include "solvers/fgmres.hpp"
+#include "solvers/givens.hpp"
 
 namespace zan {
 
@@ -103,27 +104,16 @@ void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* rowSc
                 double* next = vec(basis, j + 1);
                 for (std::int64_t i = 0; i < n; ++i) next[i] = w[i] / wnorm;
             }
-            for (std::int32_t q = 0; q < j; ++q) {
-                const double h0 = H(q, j);
-                const double h1 = H(q + 1, j);
-                H(q, j) = cosines[q] * h0 + sines[q] * h1;
-                H(q + 1, j) = cosines[q] * h1 - sines[q] * h0;
-            }
             ++total;
-            const double rho = std::hypot(H(j, j), H(j + 1, j));
-            if (!(rho > 0.0)) {
+            const GivensOutcome step =
+                givensStep(&H(0, j), j, cosines.data(), sines.data(), g, beta0, tolerance);
+            if (step.stalled) {
                 // A direction that adds nothing would make the projected system singular.
                 stalled = true;
                 break;
             }
-            cosines[j] = H(j, j) / rho;
-            sines[j] = H(j + 1, j) / rho;
-            H(j, j) = rho;
-            H(j + 1, j) = 0.0;
-            g[j + 1] = -sines[j] * g[j];
-            g[j] = cosines[j] * g[j];
             k = j + 1;
-            if (tolerance >= std::abs(g[j + 1]) / beta0) {
+            if (step.converged) {
                 converged = true;
                 break;
             }

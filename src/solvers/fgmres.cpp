@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include "core/thread_range.hpp"
+#include "solvers/givens.hpp"
 
 namespace zan {
 
@@ -180,30 +181,18 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
             const double wnorm = krylovNorm(n, w);
             H(j + 1, j) = wnorm;
             if (wnorm > 0.0) scale(n, 1.0 / wnorm, w, vec(basis, j + 1));
-            for (std::int32_t q = 0; q < j; ++q) {
-                const double a = H(q, j);
-                const double c = H(q + 1, j);
-                H(q, j) = cs[q] * a + sn[q] * c;
-                H(q + 1, j) = cs[q] * c - sn[q] * a;
-            }
-            const double rho = std::hypot(H(j, j), H(j + 1, j));
             ++result.iterations;
-            if (!(rho > 0.0)) {
+            const GivensOutcome step = givensStep(&H(0, j), j, cs, sn, g, bnorm, tolerance);
+            if (step.stalled) {
                 // The new direction adds nothing (for example a zero preconditioner output): the
                 // projected system is singular, so the column is dropped and the solve stops with
                 // the residual it has reached instead of reporting a false convergence.
                 stalled = true;
                 break;
             }
-            cs[j] = H(j, j) / rho;
-            sn[j] = H(j + 1, j) / rho;
-            H(j, j) = rho;
-            H(j + 1, j) = 0.0;
-            g[j + 1] = -sn[j] * g[j];
-            g[j] = cs[j] * g[j];
             k = j + 1;
-            result.residual = std::abs(g[j + 1]) / bnorm;
-            if (tolerance >= result.residual || wnorm == 0.0) break;
+            result.residual = step.residual;
+            if (step.converged || wnorm == 0.0) break;
             if (j + 1 >= m) break;
         }
 
