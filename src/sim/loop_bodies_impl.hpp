@@ -21,6 +21,7 @@
 
 #include <omp.h>
 
+#include "model/cell_loop.hpp"
 #include "model/model.hpp"
 #include "core/thread_range.hpp"
 #include "solvers/block_system.hpp"
@@ -29,12 +30,17 @@ namespace zan::simloop {
 
 using zan::threadRange;
 
+// Below this many items a driver loop runs on the calling thread, as the loops of the cell model do:
+// waking the team costs more than the work.
+inline constexpr std::int64_t kSimParallelMinItems = kModelParallelMinItems;
+
 // Calls body(begin, end, thread) once per thread of the team with its contiguous range; threads with
 // an empty range call it with begin == end, so that they still take part in the merges of the body.
+// Below kSimParallelMinItems items one call on the calling thread covers all of them.
 template <class Body>
 void forEachRange(std::int64_t n, Body&& body)
 {
-    if (n <= 0 || omp_in_parallel() || omp_get_max_threads() == 1) {
+    if (n < kSimParallelMinItems || omp_in_parallel() || omp_get_max_threads() == 1) {
         body(std::int64_t{0}, n > 0 ? n : 0, 0);
         return;
     }
