@@ -44,30 +44,7 @@ inline CaseSpec cartesianCase(std::int32_t ni, std::int32_t nj, std::int32_t nk,
 // A *RADIAL grid: inner radius rw, ring widths, sector angles (degrees) and layer thicknesses (m).
 inline CaseSpec radialCase(double rw, const std::vector<double>& widths, const std::vector<double>& degrees,
                            const std::vector<double>& layers, double perm = 100.0 * kMilliDarcy) {
-    CaseSpec c;
-    c.units = unitSystemOfKind(UnitSystem::SI);
-    GridSpec& g = c.grid;
-    g.kind = 3;
-    g.innerRadius = rw;
-    g.ni = static_cast<std::int32_t>(widths.size());
-    g.nj = static_cast<std::int32_t>(degrees.size());
-    g.nk = static_cast<std::int32_t>(layers.size());
-    for (double layer : layers)
-        for (double angle : degrees)
-            for (double width : widths) {
-                g.di.push_back(width);
-                g.dj.push_back(angle * c.units.length);
-                g.dk.push_back(layer);
-            }
-    const std::size_t n = g.di.size();
-    g.hasDepth = true;
-    g.depthAtTop = true;
-    g.depth = 2000.0;
-    g.porosity.assign(n, 0.2);
-    g.active.assign(n, 1);
-    g.permI.assign(n, perm);
-    g.permJ.assign(n, perm);
-    g.permK.assign(n, perm);
+    CaseSpec c = testcase::radial(rw, widths, degrees, layers, perm);
     c.fluid.pvtRegions.resize(1);
     return c;
 }
