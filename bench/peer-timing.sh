@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Wall time of zansim and of OPM Flow on SPE1 (and on SPE9 when the native deck
-# examples/spe9/spe9.dat exists), each run 3 times, alternating, with the same thread count:
-# OMP_NUM_THREADS for zansim and --threads-per-process for flow. Prints every time, the best of each
+# Wall time of zansim and of OPM Flow on SPE1 and SPE9, each run 3 times, alternating, with the same
+# thread count (OMP_NUM_THREADS for zansim, --threads-per-process for flow) and the same largest time
+# step (the native deck's *DTMAX). Prints every time, the best of each
 # and the ratio zansim / flow.
 #
 #   bench/peer-timing.sh [path/to/zansim]      (default: $ZANSIM, else build/bin/zansim)
@@ -13,14 +13,8 @@ zansim=${1:-${ZANSIM:-build/bin/zansim}}
 threads=${ZAN_THREADS:-1}
 repeats=3
 
-if ! command -v flow >/dev/null 2>&1; then
-  echo "peer-timing: OPM Flow ('flow') is not installed" >&2
-  exit 2
-fi
-if [ ! -x "$zansim" ]; then
-  echo "peer-timing: no zansim program at $zansim (build it, or pass its path)" >&2
-  exit 2
-fi
+source scripts/peer-cases.sh
+require_peer_tools peer-timing "$zansim"
 
 work=$(mktemp -d /tmp/zan_peer_timing_XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -34,27 +28,21 @@ wall() {
   python3 -c "print(f'{$end - $start:.3f}')"
 }
 
-# case name, native deck, peer deck
-cases=("SPE1 examples/spe1/spe1.dat ../shared/data/decks/spe1/SPE1CASE1.DATA")
-if [ -f examples/spe9/spe9.dat ]; then
-  spe9_peer=../shared/data/decks/spe9/SPE9.DATA
-  if [ -f "$spe9_peer" ]; then
-    cases+=("SPE9 examples/spe9/spe9.dat $spe9_peer")
-  else
-    echo "peer-timing: examples/spe9/spe9.dat exists but there is no peer deck $spe9_peer" >&2
-  fi
-fi
-
 echo "threads: $threads, $repeats runs each, alternating (wall seconds)"
-for entry in "${cases[@]}"; do
-  read -r name native peer <<<"$entry"
+for name in "${peer_case_names[@]}"; do
+  peer_case "$name"
+  if [ ! -f "$peer_deck" ]; then
+    echo "peer-timing: no peer deck $peer_deck; $name skipped" >&2
+    continue
+  fi
+  dt=$(max_step_days "$native_deck")
   zan_times=() opm_times=()
   for ((i = 1; i <= repeats; ++i)); do
     rm -rf "$work/zan" "$work/opm"
     mkdir -p "$work/zan" "$work/opm"
-    zan_times+=("$(OMP_NUM_THREADS=$threads wall "$zansim" "$native" --out "$work/zan/case")")
-    opm_times+=("$(OMP_NUM_THREADS=$threads wall flow "$peer" --output-dir="$work/opm" \
-      --threads-per-process="$threads")")
+    zan_times+=("$(OMP_NUM_THREADS=$threads wall "$zansim" "$native_deck" --out "$work/zan/case")")
+    opm_times+=("$(OMP_NUM_THREADS=$threads wall flow "$peer_deck" --output-dir="$work/opm" \
+      --threads-per-process="$threads" --solver-max-time-step-in-days="$dt")")
   done
   python3 - "$name" "${zan_times[*]}" "${opm_times[*]}" <<'EOF'
 import sys

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Compares a zansim summary table with an ECLIPSE-format summary (formatted FSMSPEC / FUNSMRY, as
-written by convertECL) at the report times after a given day: oil and gas rates, gas-oil ratio and
-producer bottom-hole pressure side by side with their relative differences, then the cumulative oil
-and gas at the end.
+written by convertECL) at the report times after a given day: field oil, water and gas rates, the
+gas-oil ratio and, with --producer, that well's bottom-hole pressure side by side with their relative
+differences, then the cumulative oil and gas at the end when the peer's summary holds totals.
 
-Exit code 0 when the cumulative oil and gas agree within --cum-tol at the end and the oil rate, gas
-rate and gas-oil ratio within --rate-tol at every compared report time; 1 otherwise; 2 on bad input.
+Field vectors the peer does not write (FGPR, FWPR, FOPT, FGPT) are summed over its wells (WGPR, WWPR,
+WOPT, WGPT). Exit code 0 when the rates and the gas-oil ratio agree within --rate-tol at every
+compared report time and the cumulatives within --cum-tol at the end; 1 otherwise; 2 on bad input.
+A rate below --rate-floor (stb/d, scf/d) counts as --rate-floor when dividing, so that a near-zero
+water rate does not blow up the relative difference.
 
 zansim writes gas volumes in scf and the peer in Mscf; the peer's values are converted to scf.
 """
@@ -81,10 +84,20 @@ def read_zansim(path):
     return out
 
 
-def relative(a, b):
-    if abs(b) < 1e-12:
+def relative(a, b, floor=0.0):
+    scale = max(abs(b), floor)
+    if scale < 1e-12:
         return 0.0 if abs(a) < 1e-12 else float("inf")
-    return (a - b) / abs(b)
+    return (a - b) / scale
+
+
+def field_value(row, field, well_vector):
+    """The peer's field vector, or the sum of its well vectors when the field one is not written;
+    None when neither is there."""
+    if field in row:
+        return row[field]
+    parts = [v for k, v in row.items() if k.startswith(well_vector + ":")]
+    return sum(parts) if parts else None
 
 
 def main(argv):
@@ -92,10 +105,11 @@ def main(argv):
     parser.add_argument("zansim_summary", help="the _summary.csv file of zansim")
     parser.add_argument("peer_fsmspec", help="the peer's formatted SMSPEC (.FSMSPEC)")
     parser.add_argument("peer_funsmry", help="the peer's formatted UNSMRY (.FUNSMRY)")
-    parser.add_argument("--producer", default="PROD")
+    parser.add_argument("--producer", default="", help="a well whose bottom-hole pressure is shown")
     parser.add_argument("--after-days", type=float, default=365.0)
     parser.add_argument("--rate-tol", type=float, default=0.05)
     parser.add_argument("--cum-tol", type=float, default=0.02)
+    parser.add_argument("--rate-floor", type=float, default=1.0)
     args = parser.parse_args(argv)
 
     try:
@@ -109,25 +123,43 @@ def main(argv):
         return 2
 
     w = args.producer
-    need = ["TIME", "FOPR", "FGOR", f"WBHP:{w}", f"WGPR:{w}", f"WOPT:{w}", f"WGPT:{w}"]
-    missing = [k for k in need if k not in peer[-1]]
+    last = peer[-1]
+    missing = [k for k in ["TIME", "FOPR"] if k not in last]
+    if field_value(last, "FGPR", "WGPR") is None:
+        missing.append("FGPR (or WGPR)")
+    if w and f"WBHP:{w}" not in last:
+        missing.append(f"WBHP:{w}")
     if missing:
         print(f"summary_compare: the peer summary lacks {', '.join(missing)}", file=sys.stderr)
         return 2
+    with_water = field_value(last, "FWPR", "WWPR") is not None
 
     def zan_values(row):
-        oil, gas = row["FOPR"], row["FGPR"]
-        return oil, gas, gas / oil if oil > 0 else 0.0, row.get(f"WBHP:{w}", 0.0)
+        oil, water, gas = row["FOPR"], row["FWPR"], row["FGPR"]
+        return [oil, water, gas, gas / oil if oil > 0 else 0.0, row.get(f"WBHP:{w}", 0.0)]
 
     def peer_values(row):
-        oil, gas = row["FOPR"], row[f"WGPR:{w}"] * 1000.0
-        return oil, gas, row["FGOR"] * 1000.0, row[f"WBHP:{w}"]
+        oil = row["FOPR"]
+        water = field_value(row, "FWPR", "WWPR") or 0.0
+        gas = field_value(row, "FGPR", "WGPR") * 1000.0
+        gor = row["FGOR"] * 1000.0 if "FGOR" in row else (gas / oil if oil > 0 else 0.0)
+        return [oil, water, gas, gor, row.get(f"WBHP:{w}", 0.0)]
+
+    names = ["FOPR", "FWPR", "FGPR", "FGOR", "WBHP"]
+    checked = [0, 1, 2, 3] if with_water else [0, 2, 3]
+    shown = checked + ([4] if w else [])
+    widths = {0: (10, ".1f"), 1: (8, ".1f"), 2: (11, ".4g"), 3: (8, ".1f"), 4: (8, ".1f")}
 
     peer_by_time = {round(r["TIME"], 3): r for r in peer}
     ok = True
     compared = 0
-    print(f"{'day':>7} | {'FOPR zan':>10} {'peer':>10} {'rel':>7} | {'FGPR zan':>12} {'peer':>12} {'rel':>7} | "
-          f"{'FGOR zan':>8} {'peer':>8} {'rel':>7} | {'WBHP zan':>8} {'peer':>8} {'rel':>7}")
+    worst = {i: (0.0, 0.0) for i in checked}
+    header = f"{'day':>7}"
+    for i in shown:
+        wd = widths[i][0]
+        label = names[i] if i != 4 else f"WBHP {w}"
+        header += f" | {label + ' zan':>{wd}} {'peer':>{wd}} {'rel':>7}"
+    print(header)
     for row in zan:
         t = row["TIME_DAYS"]
         if t <= args.after_days:
@@ -139,27 +171,39 @@ def main(argv):
             continue
         compared += 1
         z, p = zan_values(row), peer_values(match)
-        rel = [relative(a, b) for a, b in zip(z, p)]
-        flag = "" if all(abs(r) <= args.rate_tol for r in rel[:3]) else "  <-- rate off"
+        rel = [relative(a, b, args.rate_floor if i < 3 else 0.0) for i, (a, b) in enumerate(zip(z, p))]
+        for i in checked:
+            if abs(rel[i]) > worst[i][0]:
+                worst[i] = (abs(rel[i]), t)
+        flag = "" if all(abs(rel[i]) <= args.rate_tol for i in checked) else "  <-- rate off"
         ok = ok and not flag
-        print(f"{t:7.1f} | {z[0]:10.1f} {p[0]:10.1f} {rel[0]:+7.2%} | {z[1]:12.4g} {p[1]:12.4g} {rel[1]:+7.2%} | "
-              f"{z[2]:8.1f} {p[2]:8.1f} {rel[2]:+7.2%} | {z[3]:8.1f} {p[3]:8.1f} {rel[3]:+7.2%}{flag}")
+        line = f"{t:7.1f}"
+        for i in shown:
+            wd, fmt = widths[i]
+            line += f" | {z[i]:{wd}{fmt}} {p[i]:{wd}{fmt}} {rel[i]:+7.2%}"
+        print(line + flag)
     if compared == 0:
         print("no report times to compare after day", args.after_days)
         ok = False
+    else:
+        print("largest relative differences: " +
+              ", ".join(f"{names[i]} {worst[i][0]:.2%} (day {worst[i][1]:g})" for i in checked))
 
     end_zan, end_peer = zan[-1], peer[-1]
-    cum = [("oil (stb)", end_zan["FOPT"], end_peer[f"WOPT:{w}"]),
-           ("gas (scf)", end_zan["FGPT"], end_peer[f"WGPT:{w}"] * 1000.0)]
-    print(f"cumulative at day {end_zan['TIME_DAYS']:.1f} (peer day {end_peer['TIME']:.1f}):")
     if abs(end_zan["TIME_DAYS"] - end_peer["TIME"]) > 1e-3:
         ok = False
-        print("  the runs end at different times")
-    for name, a, b in cum:
-        r = relative(a, b)
-        good = abs(r) <= args.cum_tol
-        ok = ok and good
-        print(f"  {name:10} zan {a:14.6g}  peer {b:14.6g}  rel {r:+7.2%}{'' if good else '  <-- off'}")
+        print(f"the runs end at different times: zansim day {end_zan['TIME_DAYS']:g}, peer day {end_peer['TIME']:g}")
+    peer_oil = field_value(end_peer, "FOPT", "WOPT")
+    peer_gas = field_value(end_peer, "FGPT", "WGPT")
+    if peer_oil is None or peer_gas is None:
+        print("cumulatives: the peer summary holds no totals; not compared")
+    else:
+        print(f"cumulative at day {end_zan['TIME_DAYS']:.1f}:")
+        for name, a, b in [("oil (stb)", end_zan["FOPT"], peer_oil), ("gas (scf)", end_zan["FGPT"], peer_gas * 1000.0)]:
+            r = relative(a, b)
+            good = abs(r) <= args.cum_tol
+            ok = ok and good
+            print(f"  {name:10} zan {a:14.6g}  peer {b:14.6g}  rel {r:+7.2%}{'' if good else '  <-- off'}")
     print(f"rates within {args.rate_tol:.0%} after day {args.after_days:g} and cumulatives within "
           f"{args.cum_tol:.0%}: {'yes' if ok else 'no'}")
     return 0 if ok else 1

@@ -70,9 +70,10 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // 6. Clear the Jacobian.
     std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
 
-    // 7. Connection pass: one flux record per thread, reused for every connection.
+    // 7. Connection pass: one flux record per thread, reused for every connection. Whether it runs in
+    // parallel follows the cell count, like the cell pass, so that a small grid stays on one thread.
     std::string error;
-#pragma omp parallel if (nConnections >= assemblydetail::kParallelMinItems)
+#pragma omp parallel if (nCells >= assemblydetail::kParallelMinItems)
     {
         ConnectionFlux<N> flux;
 #pragma omp for schedule(static)

@@ -33,14 +33,17 @@ using zan::threadRange;
 // Below this many items a driver loop runs on the calling thread, as the loops of the cell model do:
 // waking the team costs more than the work.
 inline constexpr std::int64_t kSimParallelMinItems = kModelParallelMinItems;
+// Scans of flat value vectors (a few operations per entry) go parallel only from this many entries,
+// like the Krylov vector kernels.
+inline constexpr std::int64_t kSimParallelMinValues = 50000;
 
 // Calls body(begin, end, thread) once per thread of the team with its contiguous range; threads with
 // an empty range call it with begin == end, so that they still take part in the merges of the body.
-// Below kSimParallelMinItems items one call on the calling thread covers all of them.
+// Below minItems items one call on the calling thread covers all of them.
 template <class Body>
-void forEachRange(std::int64_t n, Body&& body)
+void forEachRange(std::int64_t n, Body&& body, std::int64_t minItems = kSimParallelMinItems)
 {
-    if (n < kSimParallelMinItems || omp_in_parallel() || omp_get_max_threads() == 1) {
+    if (n < minItems || omp_in_parallel() || omp_get_max_threads() == 1) {
         body(std::int64_t{0}, n > 0 ? n : 0, 0);
         return;
     }
@@ -107,7 +110,7 @@ inline std::int64_t firstNonFinite(const std::vector<double>& v)
         }
 #pragma omp critical
         if (local < first) first = local;
-    });
+    }, kSimParallelMinValues);
     return first < n ? first : -1;
 }
 
@@ -125,7 +128,7 @@ inline double weightedNorm(const std::vector<double>& v, const std::vector<doubl
             local += s * s;
         }
         casAdd(sum, local);
-    });
+    }, kSimParallelMinValues);
     return std::sqrt(sum);
 }
 

@@ -215,7 +215,7 @@ TEST(CaseDecks, Spe1RockFluidAndInitialState) {
         {"rsvd depth[1]", init.rsvd.x[1], 8450.0 * kFt},
         {"rsvd rs[0]", init.rsvd.y[0], 1.27 * kMscfPerStb},
         {"rsvd rs[1]", init.rsvd.y[1], 1.27 * kMscfPerStb},
-        {"maxTimeStep", c.maxTimeStep, 31.0 * kDay},
+        {"maxTimeStep", c.maxTimeStep, 10.0 * kDay},
     });
 }
 

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs zansim on a bundled native deck and OPM Flow on the public ECLIPSE deck of the same case, with
+# the same largest time step (the native deck's *DTMAX) and thread count, then compares their field
+# rates, gas-oil ratio and cumulatives (scripts/summary_compare.py): exit 0 when they agree, 1 when
+# not, 2 when the peer or its tools are missing or a run fails.
+#
+#   scripts/compare-opm.sh [spe1|spe9] [path/to/zansim]   (default spe1; zansim: $ZANSIM, else build/bin/zansim)
+#
+# Both runs use $ZAN_THREADS threads (default 1): OMP_NUM_THREADS for zansim, --threads-per-process
+# for flow.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/peer-cases.sh
+
+name=${1:-spe1}
+zansim=${2:-${ZANSIM:-build/bin/zansim}}
+threads=${ZAN_THREADS:-1}
+peer_case "$name" || exit 2
+
+require_peer_tools compare-opm "$zansim" convert
+if [ ! -f "$peer_deck" ]; then
+  echo "compare-opm: no peer deck at $peer_deck" >&2
+  exit 2
+fi
+
+work=$(mktemp -d /tmp/zan_opm_compare_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/zan" "$work/opm"
+dt=$(max_step_days "$native_deck")
+stem=$(basename "$peer_deck" .DATA)
+echo "$name: zansim on $native_deck, flow on $peer_deck, steps of at most $dt days, $threads thread(s)"
+
+if ! OMP_NUM_THREADS=$threads "$zansim" "$native_deck" --out "$work/zan/case" >"$work/zan.log" 2>&1; then
+  echo "compare-opm: zansim failed; the end of its output:" >&2
+  tail -20 "$work/zan.log" >&2
+  exit 2
+fi
+if ! OMP_NUM_THREADS=$threads flow "$peer_deck" --output-dir="$work/opm" --threads-per-process="$threads" \
+    --solver-max-time-step-in-days="$dt" >"$work/opm.log" 2>&1; then
+  echo "compare-opm: flow failed; the end of its output:" >&2
+  tail -20 "$work/opm.log" >&2
+  exit 2
+fi
+
+# Binary UNSMRY / SMSPEC -> formatted FUNSMRY / FSMSPEC beside them.
+( cd "$work/opm" && convertECL "$stem.SMSPEC" >/dev/null && convertECL "$stem.UNSMRY" >/dev/null ) || {
+  echo "compare-opm: convertECL could not convert the peer's summary" >&2
+  exit 2
+}
+
+grep "mass balance\|^done:" "$work/zan.log" || true
+status=0
+python3 scripts/summary_compare.py "$work/zan/case_summary.csv" "$work/opm/$stem.FSMSPEC" "$work/opm/$stem.FUNSMRY" \
+  --after-days "$after_days" ${producer:+--producer "$producer"} || status=$?
+exit "$status"

@@ -1,0 +1,42 @@
+# Sourced by scripts/compare-opm.sh and bench/peer-timing.sh: the benchmark cases run on zansim and on
+# OPM Flow, and the time-step limit both runs share.
+
+peer_case_names=(spe1 spe9)
+
+# Sets native_deck, peer_deck, producer (a well whose BHP is shown, may be empty) and after_days (report
+# times compared from) for case $1; fails for an unknown case.
+peer_case() {
+  case "$1" in
+    spe1) native_deck=examples/spe1/spe1.dat peer_deck=../shared/data/decks/spe1/SPE1CASE1.DATA
+          producer=PROD after_days=365 ;;
+    spe9) native_deck=examples/spe9/spe9.dat peer_deck=../shared/data/decks/spe9/SPE9.DATA
+          producer= after_days=0 ;;
+    *) echo "unknown case '$1' (known: ${peer_case_names[*]})" >&2; return 1 ;;
+  esac
+}
+
+# The largest time step of a native deck in days (its *DTMAX; the deck's unit is days), so that the
+# peer runs with the same limit: at breakthroughs and rate changes the step size, not the physics,
+# decides most of the difference between two runs.
+max_step_days() {
+  local value
+  value=$(grep -i -m1 -o '^\*DTMAX[[:space:]]\+[0-9.eE+-]\+' "$1" | awk '{print $2}')
+  echo "${value:-365}"
+}
+
+# Fails (exit 2) with a message naming script $1 unless flow, the zansim program $2 and, when $3 is
+# "convert", OPM's convertECL are there.
+require_peer_tools() {
+  if ! command -v flow >/dev/null 2>&1; then
+    echo "$1: OPM Flow ('flow') is not installed; nothing to compare" >&2
+    exit 2
+  fi
+  if [ "${3:-}" = convert ] && ! command -v convertECL >/dev/null 2>&1; then
+    echo "$1: convertECL (OPM) is not installed; cannot read the peer's summary" >&2
+    exit 2
+  fi
+  if [ ! -x "$2" ]; then
+    echo "$1: no zansim program at $2 (build it, or pass its path)" >&2
+    exit 2
+  fi
+}
