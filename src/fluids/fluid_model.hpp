@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/ad.hpp"
@@ -99,8 +100,11 @@ class FluidModel {
     // The relative-permeability weight f and capillary-pressure factor g from the oil-gas
     // interfacial tension; false (outputs untouched) when the fluid does not compute them.
     virtual bool interfacialTension(const Props& props, Value& f, Value& g) const { return false; }
-    // Per-cell maxima of Rs and Rv for the current step; empty vectors mean no limit.
-    virtual void setDissolutionLimits(std::vector<double>&& rsMax, std::vector<double>&& rvMax) {}
+    // Per-cell maxima of Rs and Rv for the current step; empty vectors mean no limit. A fluid
+    // without dissolution limits takes the vectors over and drops them.
+    virtual void setDissolutionLimits(std::vector<double>&& rsMax, std::vector<double>&& rvMax) {
+        const std::vector<double> droppedRs(std::move(rsMax)), droppedRv(std::move(rvMax));
+    }
     // True when the energy variable does not hold the temperature in this phase state.
     virtual bool temperatureDerived(std::uint8_t state) const { return false; }
     virtual Value temperature(int region, const double x[N], std::uint8_t state) const { return Value(0.0); }

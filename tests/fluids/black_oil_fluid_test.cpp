@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -178,6 +180,81 @@ TEST(BlackOilFluid, ComponentsPhasesAndSurfaceData) {
     EXPECT_DOUBLE_EQ(oil, 53.66 * kLbPerFt3);
     EXPECT_DOUBLE_EQ(water, 64.49 * kLbPerFt3);
     EXPECT_DOUBLE_EQ(gas, 0.0533 * kLbPerFt3);
+}
+
+// Slash-ended records of keyword `name` in an ECLIPSE deck: `records` of them, or (records = 0) up
+// to the empty record that closes the table. Comments are dropped; an empty result means the
+// keyword was not found.
+std::vector<std::vector<double>> deckRecords(const std::string& path, const std::string& name,
+                                             std::size_t records) {
+    std::ifstream in(path);
+    std::vector<std::vector<double>> out;
+    std::vector<double> current;
+    bool inside = false;
+    std::string line;
+    while (std::getline(in, line)) {
+        // Without the comment, and with every slash a token of its own.
+        std::string spaced;
+        for (const char ch : line.substr(0, line.find("--"))) {
+            if (ch == '/') {
+                spaced += " / ";
+            } else {
+                spaced += ch;
+            }
+        }
+        std::istringstream tokens(spaced);
+        std::string token;
+        bool first = true;
+        while (tokens >> token) {
+            if (!inside) {
+                inside = first && token == name;
+                first = false;
+                continue;
+            }
+            if (token == "/") {
+                if (records == 0 && current.empty()) return out;
+                out.push_back(current);
+                current.clear();
+                if (records != 0 && out.size() == records) return out;
+            } else {
+                current.push_back(std::stod(token));
+            }
+        }
+    }
+    return out;
+}
+
+// The typed SPE1 tables are the deck's own.
+TEST(BlackOilFluid, Spe1TablesAreTheDeckTables) {
+    const std::string deck = std::string(ZAN_SHARED_DECKS) + "/spe1/SPE1CASE1.DATA";
+    if (!std::ifstream(deck)) GTEST_SKIP() << "no " << deck;
+
+    const auto pvto = deckRecords(deck, "PVTO", 0);
+    ASSERT_EQ(pvto.size(), kSpe1Pvto.size());
+    for (std::size_t k = 0; k < pvto.size(); ++k) {
+        SCOPED_TRACE("PVTO record " + std::to_string(k + 1));
+        const bool under = k >= 7;
+        ASSERT_EQ(pvto[k].size(), under ? 7u : 4u);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(pvto[k][i], kSpe1Pvto[k][i]);
+        if (under) {
+            for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(pvto[k][4 + i], kSpe1PvtoUnder[k - 7][i]);
+        }
+    }
+    const auto pvdg = deckRecords(deck, "PVDG", 1);
+    ASSERT_EQ(pvdg.size(), 1u);
+    ASSERT_EQ(pvdg[0].size(), 3 * kSpe1Pvdg.size());
+    for (std::size_t k = 0; k < kSpe1Pvdg.size(); ++k) {
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(pvdg[0][3 * k + i], kSpe1Pvdg[k][i]) << "PVDG row " << k;
+    }
+    const auto pvtw = deckRecords(deck, "PVTW", 1);
+    ASSERT_EQ(pvtw.size(), 1u);
+    ASSERT_EQ(pvtw[0].size(), kSpe1Pvtw.size());
+    for (std::size_t i = 0; i < kSpe1Pvtw.size(); ++i) EXPECT_EQ(pvtw[0][i], kSpe1Pvtw[i]) << "PVTW " << i;
+    const auto density = deckRecords(deck, "DENSITY", 1);
+    ASSERT_EQ(density.size(), 1u);
+    ASSERT_EQ(density[0].size(), kSpe1Density.size());
+    for (std::size_t i = 0; i < kSpe1Density.size(); ++i) EXPECT_EQ(density[0][i], kSpe1Density[i]);
 }
 
 // Oil formation volume factor, density and viscosity from the SPE1 PVTO table, at and between its
@@ -475,6 +552,33 @@ TEST(BlackOilFluid, VaporisedOilPhaseSplit) {
             EXPECT_NEAR(props.x[2][1].value, rvM / (1.0 + rvM), 1e-15);
         }
     }
+}
+
+// Gas that holds exactly the saturated Rv without any oil beside it is read from the wet-gas table
+// at its own Rv: its density follows the oil it carries through the table's Rv slope, which the
+// saturated-gas curves (a function of pressure alone) would not give.
+TEST(BlackOilFluid, GasWithoutOilAtTheSaturatedRvUsesTheWetGasTable) {
+    const BlackOilFluid<3> f(blackOilComponents(true), {wetGasRegion()}, true, 3);
+    const PvtRegion r = wetGasRegion();
+    const double rhoO = r.oilDensity, rhoG = r.gasDensity;
+    const auto& w = kWetGasRows;
+    const double p = w[1][0];  // a pressure node: its own Rv row alone
+    const double rvSat = zan::Table::evalExtrap(r.wetGas.rvSatTable, AD<3>(p)).value;
+    const double zg = 0.5, zo = rvSat * (rhoO / rhoG) * zg;
+    const std::array<AD<3>, 3> z{AD<3>(1.0 - zo - zg), AD<3>(zo, 1), AD<3>(zg, 2)};
+    PhaseProps<3> props;
+    f.flash(0, AD<3>(p, 0), z.data(), AD<3>(350.0), props);
+    ASSERT_FALSE(props.present[1]);
+    ASSERT_TRUE(props.present[2]);
+    expectRel(props.rv.value, rvSat, 1e-12, "Rv");
+
+    const double rv = props.rv.value;
+    const double slope = (1.0 / w[1][2] - 1.0 / w[1][5]) / w[1][1];  // d(1/Bg)/dRv along the row
+    const double invBg = 1.0 / w[1][5] + slope * rv;
+    const double dRv = (rhoG / rhoO) / zg;  // dRv/dz_OIL
+    expectRel(props.rho[2].value, (rhoG + rv * rhoO) * invBg, 1e-11, "gas density");
+    expectRel(props.rv.d[1], dRv, 1e-12, "dRv/dz_OIL");
+    expectRel(props.rho[2].d[1], (rhoO * invBg + (rhoG + rv * rhoO) * slope) * dRv, 1e-9, "d rho_g/dz_OIL");
 }
 
 TEST(BlackOilFluid, ThermalTermsFollowTheRegionCurves) {

@@ -130,6 +130,8 @@ TEST(BlackOilNatural, PhaseSwitching) {
          0.0, false},
         {"three-phase, Sg within -eps keeps the gas", &f.dry, 0, 0.3, -5e-6, 1e-5, kInf, kInf, true, 0, -5e-6,
          false},
+        {"three-phase, Sg exactly -eps keeps the gas", &f.dry, 0, 0.3, -1e-5, 1e-5, kInf, kInf, true, 0,
+         -1e-5, false},
         {"three-phase, Sg below -eps loses the gas", &f.dry, 0, 0.3, -2e-5, 1e-5, kInf, kInf, true, 1, rsDry,
          true},
         {"three-phase, any negative Sg with eps 0 loses the gas", &f.dry, 0, 0.3, -1e-9, 0.0, kInf, kInf,
@@ -153,6 +155,10 @@ TEST(BlackOilNatural, PhaseSwitching) {
          kInf, true, 1, rsDry * (1 + 5e-6), false},
         {"Rs just above Rs_sat with eps 0 forms gas", &f.dry, 1, 0.3, rsDry * (1 + 5e-6), 0.0, kInf, kInf,
          true, 0, 0.0, true},
+        {"Rs exactly Rs_sat stays undersaturated", &f.dry, 1, 0.3, rsDry, 0.0, kInf, kInf, true, 1, rsDry,
+         false},
+        {"an Rs cap above Rs_sat leaves the saturated bound", &f.dry, 1, 0.3, rsDry * 1.001, 0.0, 1e6, kInf,
+         true, 0, 0.0, true},
         {"Rs above the cell's Rs cap forms gas", &f.dry, 1, 0.3, 60.0, 0.0, 50.0, kInf, true, 0, 0.0, true},
         {"Rs at the cell's Rs cap stays undersaturated", &f.dry, 1, 0.3, 50.0, 0.0, 50.0, kInf, true, 1, 50.0,
          false},
@@ -165,6 +171,8 @@ TEST(BlackOilNatural, PhaseSwitching) {
          true, 2, rvWet, true},
         {"wet gas: positive oil saturation with eps 0 stays", &f.wet, 0, 0.3, 0.69, 0.0, kInf, kInf, true, 0,
          0.69, false},
+        {"wet gas: neither oil nor gas keeps three phases", &f.wet, 0, 1.0, 0.0, 1e-5, kInf, kInf, true, 0,
+         0.0, false},
         {"wet gas: vanishing oil under an Rv cap takes the cap", &f.wet, 0, 0.3, 0.701, 0.0, kInf, 1e-5, true,
          2, 1e-5, true},
         {"wet gas: undersaturated gas with negative Rv is clipped", &f.wet, 2, 0.3, -1e-6, 0.0, kInf, kInf,
@@ -173,6 +181,14 @@ TEST(BlackOilNatural, PhaseSwitching) {
          3e-5, false},
         {"wet gas: Rv above Rv_sat forms oil", &f.wet, 2, 0.3, rvWet * 1.01, 0.0, kInf, kInf, true, 0, 0.7,
          true},
+        {"wet gas: Rv within (1 + eps) Rv_sat stays undersaturated", &f.wet, 2, 0.3, rvWet * (1 + 5e-6), 1e-5,
+         kInf, kInf, true, 2, rvWet * (1 + 5e-6), false},
+        {"wet gas: Rv just above Rv_sat with eps 0 forms oil", &f.wet, 2, 0.3, rvWet * (1 + 5e-6), 0.0, kInf,
+         kInf, true, 0, 0.7, true},
+        {"wet gas: Rv at the cell's Rv cap stays undersaturated", &f.wet, 2, 0.3, 2e-5, 0.0, kInf, 2e-5, true,
+         2, 2e-5, false},
+        {"wet gas: negative Rv next to Sw near 1 is clipped, no oil forms", &f.wet, 2, 1.0 - 5e-7, -1e-6, 0.0,
+         kInf, kInf, true, 2, 0.0, false},
         {"wet gas: Rv above the cell's Rv cap forms oil", &f.wet, 2, 0.3, 3e-5, 0.0, kInf, 2e-5, true, 0, 0.7,
          true},
         {"oil-water: a negative concentration switches nothing", &f.oilWater, 0, 0.3, -1.0, 0.0, kInf, kInf,
@@ -442,7 +458,15 @@ TEST(BlackOilNatural, DerivativesMatchCentralDifferencesInEveryPhaseState) {
          false,
          kInf,
          2e-5},
+        {"wet gas, three phases under an Rv cap", &f.wet, 0, {kWetP, 0.25, 0.3, 5.0}, false, kInf, 2e-5},
+        {"wet gas, three phases with a negative oil saturation", &f.wet, 0, {kWetP, 0.3, 0.75, 5.0}, false},
         {"wet gas, undersaturated gas", &f.wet, 2, {kWetP, 0.3, 3e-5, 5.0}, false},
+        {"wet gas, undersaturated gas at the saturated Rv",
+         &f.wet,
+         2,
+         {kWetP, 0.3, rvSatAt(f.wet, kWetP), 5.0},
+         false},
+        {"wet gas, undersaturated gas under an Rs cap", &f.wet, 2, {kWetP, 0.3, 3e-5, 5.0}, false, 40.0},
         {"thermal, three phases", &f.thermal, 0, {kDryP, 0.3, 0.2, 335.0}, true},
         {"thermal, undersaturated oil", &f.thermal, 1, {kDryP, 0.3, 100.0, 335.0}, true},
         {"oil-water with chemicals", &f.oilWater, 0, {kDryP, 0.3, 5.0, 2.0}, false},
@@ -461,6 +485,31 @@ TEST(BlackOilNatural, DerivativesMatchCentralDifferencesInEveryPhaseState) {
             return outputs<N>(props, sat, c.fluid->numComponents());
         };
         EXPECT_TRUE(zan::fdcheck::checkDerivatives<N>(fn, c.x, opts));
+
+        // The same through the interface: evaluateCell of a cell holding the case's caps, and the
+        // cell-free evaluate where the case has none.
+        Fluid limited = *c.fluid;
+        limited.setDissolutionLimits({kInf, c.rsLimit}, {kInf, c.rvLimit});
+        const zan::FluidModel<N>& model = limited;
+        for (const bool cellForm : {true, false}) {
+            if (!cellForm && (c.rsLimit < kInf || c.rvLimit < kInf)) continue;
+            SCOPED_TRACE(cellForm ? "evaluateCell" : "evaluate");
+            auto viaInterface = [&](const std::array<A, N>& v) {
+                std::array<double, N> x{};
+                for (int k = 0; k < N; ++k)
+                    x[static_cast<std::size_t>(k)] = v[static_cast<std::size_t>(k)].value;
+                const A t = c.temperatureVariable ? v[N - 1] : A(340.0);
+                PhaseProps<N> props;
+                A sat[3];
+                if (cellForm) {
+                    model.evaluateCell(1, 0, x.data(), c.state, t, props, sat);
+                } else {
+                    model.evaluate(0, x.data(), c.state, t, props, sat);
+                }
+                return outputs<N>(props, sat, model.numComponents());
+            };
+            EXPECT_TRUE(zan::fdcheck::checkDerivatives<N>(viaInterface, c.x, opts));
+        }
 
         // The interface operations give the same record as the evaluation behind them.
         if (c.rsLimit == kInf && c.rvLimit == kInf) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fluids/black_oil_fluid.hpp"
@@ -137,6 +138,11 @@ TEST(FluidModel, BaseDefaults) {
     f.resetCache();
     f.setDissolutionLimits({1.0}, {2.0});
     EXPECT_TRUE(f.saveCache().empty());
+    // A fluid without dissolution limits drops the vectors it is given.
+    std::vector<double> rsMax(5, 1.0), rvMax(5, 2.0);
+    f.setDissolutionLimits(std::move(rsMax), std::move(rvMax));
+    EXPECT_TRUE(rsMax.empty());
+    EXPECT_TRUE(rvMax.empty());
 
     EXPECT_FALSE(f.usesPhaseStates());
     EXPECT_FALSE(f.absentPhaseProperties(0));
