@@ -72,7 +72,9 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
 
     // 7. Connection pass: one flux record per thread, reused for every connection. Whether it runs in
     // parallel follows the cell count, like the cell pass, so that a small grid stays on one thread.
+    // A failed item is kept under the lock (its message may be empty) and rethrown after the pass.
     std::string error;
+    bool failed = false;
 #pragma omp parallel if (nCells >= assemblydetail::kParallelMinItems)
     {
         ConnectionFlux<N> flux;
@@ -90,13 +92,12 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                     std::copy_n(flux.firstCell(r), N, first + r * N);
                     std::copy_n(flux.secondCell(r), N, second + r * N);
                 }
-            } catch (const std::exception& e) {
-#pragma omp critical(zan_model_assemble_error)
-                error = e.what();
+            } catch (...) {
+                keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
             }
         }
     }
-    if (!error.empty()) throw std::runtime_error(error);
+    if (failed) throw std::runtime_error(error);
 
     // 8. Residual: N per cell, cleared.
     residual.assign(static_cast<std::size_t>(nCells) * N, 0.0);
@@ -155,12 +156,11 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                         addVelocityCoupling(jacobian, i, connection.cell2, dR);
                 }
             }
-        } catch (const std::exception& e) {
-#pragma omp critical(zan_model_assemble_error)
-            error = e.what();
+        } catch (...) {
+            keepLoopFailure(error, failed, "cell model: unknown error in the cell pass");
         }
     }
-    if (!error.empty()) throw std::runtime_error(error);
+    if (failed) throw std::runtime_error(error);
 
     // 10. Heat loss to the bounding rock and heaters, on the main thread (faces and heaters may share
     //     a cell).

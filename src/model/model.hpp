@@ -292,6 +292,7 @@ class Model {
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
     std::vector<std::uint8_t> stateOld;
     std::vector<std::uint8_t> switched;  // phase state switched at the latest Newton update
+    std::int32_t switchedCount = 0;      // cells whose phase state switched at the latest Newton update
     std::vector<double> bhpOld;          // per well, BHP at the saved time level
     const Grid& grid;
     std::shared_ptr<FluidModel<N>> fluid;

@@ -203,12 +203,15 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     const int e = energyEquation;
     double pressureChange = 0.0;
     double otherChange = 0.0;
+    std::int32_t flips = 0;
     std::string error;
+    bool failed = false;
 
 #pragma omp parallel if (nCells >= newtondetail::kParallelMinCells)
     {
         double threadPressure = 0.0;
         double threadOther = 0.0;
+        std::int32_t threadFlips = 0;
 #pragma omp for schedule(static)
         for (int i = 0; i < nCells; ++i) {
             try {
@@ -254,7 +257,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                 for (int v = 0; v < N; ++v) {
                     const std::size_t vv = static_cast<std::size_t>(v);
                     if (v == e && !derived) {
-                        xi[v] -= newtondetail::clampSymmetric(di[v], options.dTMax);
+                        xi[v] -= newtondetail::clampSymmetric(alphaL * di[v], options.dTMax);
                         continue;
                     }
                     double u = -di[v] * alphaL;
@@ -292,6 +295,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                     const bool changed = fluid->updateCellPhaseState(i, cells[ii].pvtRegion, xi, s, eps);
                     state[ii] = s;
                     switched[ii] = changed ? 1 : 0;
+                    if (changed) ++threadFlips;
                     if (options.phaseChop) chopAtPhaseChange(i, xi);
                 } else {
                     double total = 0.0;
@@ -303,18 +307,19 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                         for (int c = 1; c < nComponents && c < N; ++c) xi[c] /= total;
                     if (options.chop) chopAtPhaseChange(i, xi);
                 }
-            } catch (const std::exception& ex) {
-#pragma omp critical(zan_model_update_error)
-                error = ex.what();
+            } catch (...) {
+                keepLoopFailure(error, failed, "cell model: unknown error in the Newton update");
             }
         }
 #pragma omp critical(zan_model_update_reduce)
         {
             pressureChange = std::max(pressureChange, threadPressure);
             otherChange = std::max(otherChange, threadOther);
+            flips += threadFlips;
         }
     }
-    if (!error.empty()) throw std::runtime_error(error);
+    switchedCount = flips;
+    if (failed) throw std::runtime_error(error);
     largestPressureChange = pressureChange;
     largestOtherChange = otherChange;
 

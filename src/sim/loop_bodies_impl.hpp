@@ -68,18 +68,8 @@ void forEachItem(std::int64_t n, Item&& item)
         for (std::int64_t i = begin; i < end; ++i) {
             try {
                 item(i);
-            } catch (const std::exception& e) {
-#pragma omp critical(zan_sim_loop_message)
-                {
-                    message = e.what();
-                    failed = true;
-                }
             } catch (...) {
-#pragma omp critical(zan_sim_loop_message)
-                {
-                    message = "unknown error in a parallel loop";
-                    failed = true;
-                }
+                keepLoopFailure(message, failed, "unknown error in a parallel loop");
             }
         }
     });

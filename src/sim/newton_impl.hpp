@@ -261,6 +261,16 @@ void Simulator<N>::saveIterate()
 }
 
 template <int N>
+void Simulator<N>::keepBacktrackStep()
+{
+    backtrackBhpStep.clear();
+    if (!backtrackValid) return;
+    const Model<N>& m = *model;
+    const std::size_t nWells = std::min(m.wells.size(), backtrackBhp.size());
+    for (std::size_t w = 0; w < nWells; ++w) backtrackBhpStep.push_back(m.wells[w].bhp - backtrackBhp[w]);
+}
+
+template <int N>
 bool Simulator<N>::backtrack(std::int32_t k, double measure)
 {
     if (!newtonrules::backtrackApplies(caseSpec->backtracking, backtrackValid, k, backtracks, options.btMax, lastCnv,
@@ -276,10 +286,13 @@ bool Simulator<N>::backtrack(std::int32_t k, double measure)
         m.wells[w].bhp = backtrackBhp[w];
     }
     for (double& u : update) u *= 0.5;
-    for (double& u : wellUpdate) u *= 0.5;
     double dp = 0.0;
     double dz = 0.0;
     m.applyUpdate(update, dp, dz);
+    for (std::size_t w = 0; w < nWells && w < backtrackBhpStep.size(); ++w) {
+        backtrackBhpStep[w] *= 0.5;
+        m.wells[w].bhp = backtrackBhp[w] + backtrackBhpStep[w];
+    }
     if (verbose >= 2)
         std::printf("        backtrack %d: residual %.3e after %.3e, half the update\n", backtracks, measure, lastCnv);
     return true;
@@ -524,6 +537,7 @@ bool Simulator<N>::newton(double dt)
         double dp = 0.0;
         double dz = 0.0;
         m.applyUpdate(update, dp, dz);
+        keepBacktrackStep();
 
         if (groupsActive && (k < groupControls.nupcol || switched)) allocate();
         switched = m.switchWellControls(false);

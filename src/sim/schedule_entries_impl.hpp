@@ -29,7 +29,8 @@ inline bool controlSwitchingOn(std::int32_t wswitch, std::int32_t modelKind) {
 }
 
 // The top group of a well's group: the group below FIELD (or without parent) on its chain, "FIELD"
-// when the entry does not know the group; the climb stops after 64 levels.
+// when the entry does not know the group or a parent met on the climb; the climb stops after 64
+// levels.
 inline std::string topGroup(const ReportStep& entry, const std::string& group) {
     auto find = [&](const std::string& name) -> const GroupSpec* {
         for (const GroupSpec& g : entry.groups)
@@ -41,7 +42,7 @@ inline std::string topGroup(const ReportStep& entry, const std::string& group) {
     for (int climb = 0; climb < 64; ++climb) {
         if (g->parent.empty() || g->parent == "FIELD") return g->name;
         const GroupSpec* parent = find(g->parent);
-        if (!parent) return g->name;
+        if (!parent) return "FIELD";
         g = parent;
     }
     return g->name;

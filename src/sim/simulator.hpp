@@ -112,6 +112,8 @@ class Simulator {
     bool newton(double dt);
     bool backtrack(std::int32_t k, double measure);
     void saveIterate();
+    // Keeps the bottom-hole pressure changes the update after saveIterate applied, for backtracking.
+    void keepBacktrackStep();
     bool linearSolve();
     [[noreturn]] void dumpLinearSystem();
     [[noreturn]] void checkJacobian(double dt, std::int32_t cells);
@@ -220,6 +222,10 @@ class Simulator {
     std::vector<std::uint8_t> backtrackState;
     std::vector<double> backtrackBhp;
     std::vector<std::int32_t> backtrackControl;
+    // Bottom-hole pressure change of each well applied by the update after the snapshot; halved with
+    // the cell update at every backtrack (the well equations of the rejected iterate do not hold at
+    // the snapshot, so the wells' share is not derived from them again).
+    std::vector<double> backtrackBhpStep;
     bool backtrackValid = false;
     double lastCnv = -1.0;
     std::int32_t backtracks = 0;
@@ -261,6 +267,7 @@ class Simulator {
     std::string massesCarry;
     std::string wellCompCarry;
     bool restartWarned = false;
+    bool tablesWarned = false;  // a mass or well-completion table could not be created (said once)
 
     // Mineral porosity update: per cell the reference amounts of the equilibrium phases followed by
     // those of the kinetic minerals.

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <stdexcept>
@@ -284,8 +286,14 @@ void Simulator<N>::writeTableRows(double t) {
     writeSresSummaryRow(t);
 
     const std::vector<FluidComponent>& components = m.fluid->components();
+    const std::string* failedPath = nullptr;
+    int failedErrno = 0;
     if (!massesFile) {
         massesFile = std::fopen(massesPath.c_str(), "w");
+        if (!massesFile) {
+            failedPath = &massesPath;
+            failedErrno = errno;
+        }
         if (massesFile) {
             std::fputs("TIME_DAYS", massesFile);
             for (const FluidComponent& c : components) std::fprintf(massesFile, ",M_%s", c.name.c_str());
@@ -295,6 +303,10 @@ void Simulator<N>::writeTableRows(double t) {
     }
     if (!wellCompFile) {
         wellCompFile = std::fopen(wellCompPath.c_str(), "w");
+        if (!wellCompFile && !failedPath) {
+            failedPath = &wellCompPath;
+            failedErrno = errno;
+        }
         if (wellCompFile) {
             std::fputs("TIME_DAYS", wellCompFile);
             for (const std::string& w : summaryWells)
@@ -302,6 +314,12 @@ void Simulator<N>::writeTableRows(double t) {
                     std::fprintf(wellCompFile, ",%s:%s", c.name.c_str(), w.c_str());
             std::fputs("\n", wellCompFile);
         }
+    }
+    if (failedPath && !tablesWarned) {
+        // The run goes on without the table, but not silently.
+        tablesWarned = true;
+        std::fprintf(stderr, "warning: cannot write %s: %s; the run goes on without it\n", failedPath->c_str(),
+                     std::strerror(failedErrno));
     }
     if (wellCompFile) {
         std::fprintf(wellCompFile, "%.10g", t / 86400.0);

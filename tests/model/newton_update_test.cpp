@@ -192,17 +192,21 @@ TEST(NewtonUpdate, PhaseStatesSwitchAndRemember) {
     m.updateCellProperties();
     std::vector<double> delta(m.x.size(), 0.0);
     delta[2] = 0.1;  // Sg 0.05 -> -0.05: the gas disappears in cell 0
+    delta[5] = 0.1;  // and in cell 1
     double dp = 0.0, dz = 0.0;
     m.applyUpdate(delta, dp, dz);
     EXPECT_EQ(m.state[0], kUndersaturatedOil);
     EXPECT_EQ(m.switched[0], 1);
-    EXPECT_EQ(m.switched[1], 0);
-    EXPECT_EQ(m.state[1], kThreePhase);
-    // A later update without a switch clears the flag.
+    EXPECT_EQ(m.switched[1], 1);
+    EXPECT_EQ(m.switched[2], 0);
+    EXPECT_EQ(m.state[2], kThreePhase);
+    EXPECT_EQ(m.switchedCount, 2);
+    // A later update without a switch clears the flags and the count.
     m.updateCellProperties();
     std::fill(delta.begin(), delta.end(), 0.0);
     m.applyUpdate(delta, dp, dz);
     EXPECT_EQ(m.switched[0], 0);
+    EXPECT_EQ(m.switchedCount, 0);
     // Sizes follow the cells when they did not.
     m.switched.clear();
     m.applyUpdate(delta, dp, dz);

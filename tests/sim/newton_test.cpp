@@ -13,6 +13,7 @@
 #include "fluids/black_oil_natural.hpp"
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
+#include "model/well_terms_fixture.hpp"
 #include "sim/loop_bodies_impl.hpp"
 #include "sim/newton_rules.hpp"
 #include "sim/simulator.hpp"
@@ -374,6 +375,43 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot)
         }
     }
     EXPECT_EQ(sim.backtracks, 2);
+}
+
+TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot)
+{
+    // The well equations assembled at the rejected iterate do not hold at the snapshot: the wells take
+    // half of the pressure change they were given, not a change derived again from those equations.
+    modeltest::WellCase<3> c({modeltest::producerSpec({modeltest::constraint(kConstraintSto, true, 0.002)}),
+                              modeltest::injectorSpec({modeltest::constraint(kConstraintBhp, true, 400e5)})});
+    Model<3>& m = c.model();
+    c.f.spec.backtracking = true;
+    RunOptions run;
+    run.verbose = 0;
+    Simulator<3> sim(m, c.f.spec, run);
+    m.buildPattern(sim.pattern);
+    std::vector<double> residual;
+    m.assemble(86400.0, sim.pattern, residual);
+
+    sim.saveIterate();
+    const std::vector<double> bhp0 = {m.wells[0].bhp, m.wells[1].bhp};
+    sim.update.assign(m.x.size(), 0.0);
+    for (std::size_t q = 0; q < m.x.size(); q += 3) sim.update[q] = -3e5;  // raise every pressure
+    double dp = 0.0;
+    double dz = 0.0;
+    m.applyUpdate(sim.update, dp, dz);
+    sim.keepBacktrackStep();
+    const std::vector<double> step = {m.wells[0].bhp - bhp0[0], m.wells[1].bhp - bhp0[1]};
+    ASSERT_GT(std::fabs(step[0]), 1e3);
+
+    // The rejected iterate is assembled (new well equations), then backtracked twice.
+    m.updateCellProperties();
+    m.assemble(86400.0, sim.pattern, residual);
+    sim.lastCnv = 0.5;
+    for (const double fraction : {0.5, 0.25}) {
+        ASSERT_TRUE(sim.backtrack(3, std::numeric_limits<double>::infinity()));
+        for (std::size_t w = 0; w < 2; ++w)
+            EXPECT_NEAR(m.wells[w].bhp, bhp0[w] + fraction * step[w], 1e-6 * std::fabs(bhp0[w])) << w;
+    }
 }
 
 // ---- parallel loop bodies --------------------------------------------------------------------------

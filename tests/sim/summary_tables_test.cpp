@@ -3,6 +3,7 @@
 // file's column names and units, and the well-definition fingerprint.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -222,6 +223,23 @@ TEST_F(SummaryTables, SummaryFileThatCannotBeCreated) {
     Simulator<2> sim(*fixture.model, fixture.spec, options);
     EXPECT_EQ(testing::errorOf([&] { sim.openSummary(); }),
               "cannot write " + options.outPrefix + "_summary.csv");
+}
+
+TEST_F(SummaryTables, MassTableThatCannotBeCreatedIsReportedOnce) {
+    // A folder standing where the mass table goes: the run keeps its other tables and says so once.
+    std::filesystem::create_directory(options.outPrefix + "_masses.csv");
+    twoEntrySchedule();
+    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    sim.openSummary();
+    fixture.model->updateCellProperties();
+    ::testing::internal::CaptureStderr();
+    sim.writeTableRows(0.0);
+    sim.writeTableRows(10 * kDay);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("warning: cannot write " + options.outPrefix + "_masses.csv: "), 0u) << err;
+    EXPECT_EQ(err.find("warning:", 1), std::string::npos) << err;
+    EXPECT_EQ(lines("_wellcomp.csv").size(), 3u);
+    EXPECT_EQ(lines("_summary.csv").size(), 3u);
 }
 
 TEST_F(SummaryTables, ResultsFileNamesAndUnitsOfSummaryColumns) {
