@@ -179,14 +179,6 @@ void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime)
             "this build does not include yet");
 }
 
-void requireNoHeatLoss(const CaseSpec& caseSpec) {
-    if (caseSpec.energyEquation &&
-        (caseSpec.overburdenHeatCapacity > 0.0 || caseSpec.underburdenHeatCapacity > 0.0))
-        throw std::runtime_error(
-            "heat loss to the over- and underburden (*HLOSSPROP) needs the heat-loss set-up, "
-            "which this build does not include yet");
-}
-
 void requireNoAquifers(const CaseSpec& caseSpec) {
     if (!caseSpec.grid.aquifers.empty())
         throw std::runtime_error(

@@ -1,8 +1,8 @@
 #pragma once
 // The run driver of the black-oil family (*MODEL *BLACKOIL and *OILWATER, with polymer, surfactant,
 // alkaline, MEOR, thermal and dual-porosity gravity drainage): it builds the fluid, the cell model,
-// end points, hysteresis, the chemical-flood record and the initial state, prints the fluids in
-// place, runs the time-stepping driver once and prints the end-of-run report.
+// end points, hysteresis, the chemical-flood record, the initial state and the heat-loss faces,
+// prints the fluids in place, runs the time-stepping driver once and prints the end-of-run report.
 //
 // Unknowns of a cell, in order: pressure, Sw, the phase-state variable (gas only: Sg, Rs or Rv), the
 // polymer, surfactant and alkaline concentrations, the geochemistry components, the six MEOR
@@ -80,7 +80,6 @@ std::string fluidsInPlaceLine(const CaseSpec& caseSpec, double oilMass, double w
 // Refusals of inputs whose set-up this build does not contain yet; each throws std::runtime_error
 // with the user message when the case needs it and returns otherwise.
 void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime);
-void requireNoHeatLoss(const CaseSpec& caseSpec);
 void requireNoAquifers(const CaseSpec& caseSpec);
 
 }  // namespace zan

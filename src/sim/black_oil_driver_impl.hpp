@@ -18,6 +18,7 @@
 #include "model/chem_flood_setup.hpp"
 #include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
+#include "sim/heat_loss_setup.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator.hpp"
@@ -95,8 +96,8 @@ int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<Ce
                     fluidSpec.meor.initial[k];
     }
 
-    // Heat-loss faces to the over- and underburden (refused until their set-up is part of the build).
-    requireNoHeatLoss(caseSpec);
+    // Heat-loss faces to the over- and underburden.
+    setupHeatLoss(caseSpec, grid, cells, model);
 
     // First evaluation of every cell.
     model.updateCellProperties();

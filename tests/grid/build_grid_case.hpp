@@ -38,6 +38,18 @@ inline CaseSpec cartesian(std::int32_t ni, std::int32_t nj, std::int32_t nk, dou
     return c;
 }
 
+// Turns a single-porosity grid description into a dual-porosity one (mode 1 *DUALPOR, 2 *DUALPERM):
+// the rock arrays and the active flags are repeated for the fracture continuum, which follows the
+// matrix layers.
+inline void makeDualPorosity(GridSpec& gs, std::int32_t mode = 1) {
+    gs.dualMode = mode;
+    for (auto* v : {&gs.porosity, &gs.permI, &gs.permJ, &gs.permK}) {
+        const std::vector<double> copy = *v;
+        v->insert(v->end(), copy.begin(), copy.end());
+    }
+    gs.active.resize(2 * gs.active.size(), 1);
+}
+
 // A *RADIAL grid: inner radius rw, ring widths `widths`, sector angles `degrees` and layer
 // thicknesses `layers` (m), placed by *DEPTH at the top of cell (0, 0, 0); SI units (length factor 1).
 inline CaseSpec radial(double rw, const std::vector<double>& widths, const std::vector<double>& degrees,

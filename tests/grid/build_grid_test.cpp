@@ -22,15 +22,6 @@ namespace {
 using testcase::kFoot;
 using testcase::kMilliDarcy;
 
-// Per-cell arrays of both continua: the matrix values repeated for the fracture cells.
-void doubleUp(GridSpec& gs) {
-    for (auto* v : {&gs.porosity, &gs.permI, &gs.permJ, &gs.permK}) {
-        const std::vector<double> copy = *v;
-        v->insert(v->end(), copy.begin(), copy.end());
-    }
-    gs.active.resize(2 * gs.active.size(), 1);
-}
-
 int countKind(const Grid& g, int kind) {
     int n = 0;
     for (const auto& c : g.connections) n += c.kind == kind;
@@ -190,8 +181,7 @@ TEST(BuildGrid, DualPorosityPairsMatrixAndFracture) {
     for (const Case& tc : cases) {
         CaseSpec c = testcase::cartesian(3, 2, 2, 10.0, 10.0, 2.0, 1000.0, 1e-15);
         GridSpec& gs = c.grid;
-        gs.dualMode = tc.mode;
-        doubleUp(gs);
+        testcase::makeDualPorosity(gs, tc.mode);
         gs.sigma.assign(12, 0.1);
         if (tc.fractureHole) gs.porosity[12] = 0.0;
         Grid g;
@@ -213,8 +203,7 @@ TEST(BuildGrid, MatrixFractureFactorFromSpacings) {
     // *DIFRAC 2, *DJFRAC 0 and *SHAPE 4: sigma K = 4 K / 2^2 = K; the j direction adds nothing.
     CaseSpec c = testcase::cartesian(1, 1, 1, 10.0, 10.0, 2.0, 1000.0, 3e-15);
     GridSpec& gs = c.grid;
-    gs.dualMode = 1;
-    doubleUp(gs);
+    testcase::makeDualPorosity(gs);
     gs.fracSpacingI.assign(2, 2.0);
     gs.fracSpacingJ.assign(2, 0.0);
     Grid g;
@@ -269,8 +258,7 @@ TEST(BuildGrid, Refusals) {
         {"*SIGMA with *SIGMAPERM *ALL",
          [](CaseSpec& c) {
              GridSpec& gs = c.grid;
-             gs.dualMode = 2;
-             doubleUp(gs);
+             testcase::makeDualPorosity(gs, 2);
              gs.sigma.assign(4, 0.1);
              gs.sigmaPermAll = true;
          },
@@ -293,8 +281,7 @@ TEST(BuildGrid, Refusals) {
         {"imported grid with dual porosity",
          [](CaseSpec& c) {
              GridSpec& gs = c.grid;
-             gs.dualMode = 1;
-             doubleUp(gs);
+             testcase::makeDualPorosity(gs);
              gs.connectivity = std::make_shared<geo::Connectivity>();
          },
          "*GRID *IMPORT cannot be combined with dual porosity"},

@@ -317,14 +317,8 @@ TEST(Hybrid, Refusals) {
          pre + " cannot be combined with *NINEPOINT (STARS rule)"},
         {"dual porosity",
          [](CaseSpec& c) {
-             GridSpec& gs = c.grid;
-             gs.dualMode = 1;
-             for (auto* v : {&gs.porosity, &gs.permI, &gs.permJ, &gs.permK}) {
-                 const std::vector<double> copy = *v;
-                 v->insert(v->end(), copy.begin(), copy.end());
-             }
-             gs.active.assign(18, 1);
-             gs.sigma.assign(9, 0.1);
+             testcase::makeDualPorosity(c.grid);
+             c.grid.sigma.assign(9, 0.1);
          },
          pre + ": not available with dual porosity or *GRID *RADIAL"},
     };

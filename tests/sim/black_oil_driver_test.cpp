@@ -359,19 +359,8 @@ TEST(BlackOilDriver, FluidsInPlaceLine) {
 
 TEST(BlackOilDriver, RefusesSetUpsThisBuildLacks) {
     CaseSpec plain;
-    EXPECT_NO_THROW(zan::requireNoHeatLoss(plain));
     EXPECT_NO_THROW(zan::requireNoAquifers(plain));
     EXPECT_NO_THROW(zan::requireNoGeochemistry(nullptr));
-
-    // *HLOSSPROP matters only in thermal runs.
-    CaseSpec heatLoss;
-    heatLoss.underburdenHeatCapacity = 2.3e6;
-    EXPECT_NO_THROW(zan::requireNoHeatLoss(heatLoss));
-    heatLoss.energyEquation = true;
-    EXPECT_EQ(
-        errorOf([&] { zan::requireNoHeatLoss(heatLoss); }),
-        "heat loss to the over- and underburden (*HLOSSPROP) needs the heat-loss set-up, which this build "
-        "does not include yet");
 
     CaseSpec aquifer;
     aquifer.grid.aquifers.resize(1);
