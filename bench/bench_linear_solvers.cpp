@@ -4,7 +4,8 @@
 //   pressure - fluxes couple the cells through the pressure column only (IMPES-like);
 //   full     - fully implicit: upwinded saturation derivatives and two rate-controlled wells
 //              perforated over all layers that couple their cells.
-// Prints one table: set-up time, solve time and FGMRES iterations for each weight kind.
+// Prints one table: set-up time, refresh time (set-up keeping the multigrid hierarchy), solve time
+// and FGMRES iterations for each weight kind.
 //
 //   bench_linear_solvers [--cells 1e4,1e5,1e6] [--tol 1e-6] [--maxit 200] [--restart 40]
 //                        [--weights trueimpes,qimpes,totalmass] [--systems pressure,full]
@@ -403,8 +404,8 @@ int main(int argc, char** argv) {
 
     std::printf("CPR-FGMRES, N = %d, %d threads, tolerance %g, max %d iterations, restart %d\n", N,
                 omp_get_max_threads(), tol, maxit, restart);
-    std::printf("%-8s %-11s %9s %11s %-12s %6s %9s %9s %5s %10s\n", "system", "grid", "cells", "perm mD",
-                "weights", "levels", "setup s", "solve s", "its", "residual");
+    std::printf("%-8s %-11s %9s %11s %-12s %6s %9s %9s %9s %5s %10s\n", "system", "grid", "cells", "perm mD",
+                "weights", "levels", "setup s", "refresh s", "solve s", "its", "residual");
     zan::FgmresWorkspace ws;
     for (const double target : sizes) {
         const Grid g = gridFor(target);
@@ -420,6 +421,11 @@ int main(int argc, char** argv) {
                 const auto t0 = std::chrono::steady_clock::now();
                 cpr.setup(sys.a, false);
                 const double setup = seconds(t0);
+                // The set-up that keeps the hierarchy and takes new finest-level values, as the
+                // simulator does while its solves converge quickly.
+                const auto tr = std::chrono::steady_clock::now();
+                cpr.setup(sys.a, true);
+                const double refresh = seconds(tr);
 
                 std::vector<double> x(sys.rhs.size(), 0.0);
                 const zan::LinearMap op = [&](const double* v, double* y) {
@@ -431,9 +437,9 @@ int main(int argc, char** argv) {
                     zan::cprFgmres(ws, static_cast<std::int32_t>(sys.rhs.size()), op, pre, sys.rhs.data(),
                                    x.data(), tol, maxit, restart);
                 const double solve = seconds(t1);
-                std::printf("%-8s %-11s %9d %11s %-12s %6zu %9.3f %9.3f %5d %10.2e%s\n",
+                std::printf("%-8s %-11s %9d %11s %-12s %6zu %9.3f %9.3f %9.3f %5d %10.2e%s\n",
                             full ? "full" : "pressure", gridText, g.cells(), permText,
-                            zan::cprWeightsName(kind), cpr.pressureAmg.levels.size(), setup, solve,
+                            zan::cprWeightsName(kind), cpr.pressureAmg.levels.size(), setup, refresh, solve,
                             r.iterations, r.residual, r.converged ? "" : "  not converged");
                 std::fflush(stdout);
             }

@@ -359,7 +359,7 @@ void AmgHierarchy::setup(const CsrMatrix& a)
         level.P.cols = nc;
         level.R = transpose(level.P);
 
-        CsrMatrix coarse = galerkinProduct(level.A, level.P);
+        CsrMatrix coarse = galerkinProduct(level.A, level.P, level.R);
         levels.emplace_back();
         levels.back().A = std::move(coarse);
     }

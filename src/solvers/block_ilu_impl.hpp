@@ -1,5 +1,6 @@
 #pragma once
 // Definitions of the block ILU(0) templates; included by the per-N instantiation units.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,11 +18,15 @@ template <int N>
 inline void multiplyBlocks(const double* a, const double* b, double* c) {
     for (int r = 0; r < N; ++r) {
         double acc[N];
+#pragma GCC unroll 16
         for (int k = 0; k < N; ++k) acc[k] = 0.0;
+#pragma GCC unroll 16
         for (int m = 0; m < N; ++m) {
             const double arm = a[r * N + m];
+#pragma GCC unroll 16
             for (int k = 0; k < N; ++k) acc[k] += arm * b[m * N + k];
         }
+#pragma GCC unroll 16
         for (int k = 0; k < N; ++k) c[r * N + k] = acc[k];
     }
 }
@@ -31,11 +36,15 @@ template <int N>
 inline void subtractProduct(const double* a, const double* b, double* c) {
     for (int r = 0; r < N; ++r) {
         double acc[N];
+#pragma GCC unroll 16
         for (int k = 0; k < N; ++k) acc[k] = 0.0;
+#pragma GCC unroll 16
         for (int m = 0; m < N; ++m) {
             const double arm = a[r * N + m];
+#pragma GCC unroll 16
             for (int k = 0; k < N; ++k) acc[k] += arm * b[m * N + k];
         }
+#pragma GCC unroll 16
         for (int k = 0; k < N; ++k) c[r * N + k] -= acc[k];
     }
 }
@@ -43,8 +52,10 @@ inline void subtractProduct(const double* a, const double* b, double* c) {
 // y -= a * x for one block and N-vectors.
 template <int N>
 inline void subtractBlockTimes(const double* a, const double* x, double* y) {
+#pragma GCC unroll 16
     for (int r = 0; r < N; ++r) {
         double s = 0.0;
+#pragma GCC unroll 16
         for (int c = 0; c < N; ++c) s += a[r * N + c] * x[c];
         y[r] -= s;
     }
@@ -65,6 +76,7 @@ void factorRow(BlockPattern<N>& f, std::int32_t i) {
         double* lik = f.block(k);
         double l[N * N];
         multiplyBlocks<N>(lik, f.block(f.diagPos[j]), l);
+#pragma GCC unroll 16
         for (int e = 0; e < N * N; ++e) lik[e] = l[e];
         // Blocks of row j right of its diagonal that also occur in row i (necessarily right of k).
         std::int32_t p = k + 1;
@@ -85,6 +97,7 @@ template <int N>
 inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r, double* x) {
     double y[N];
     const double* ri = r + static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
     for (int e = 0; e < N; ++e) y[e] = ri[e];
     for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
         const std::int32_t j = f.colIdx[k];
@@ -92,6 +105,7 @@ inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r
         subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, y);
     }
     double* xi = x + static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
     for (int e = 0; e < N; ++e) xi[e] = y[e];
 }
 
@@ -100,6 +114,7 @@ template <int N>
 inline void backwardRow(const BlockPattern<N>& f, std::int32_t i, double* x) {
     double t[N];
     double* xi = x + static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
     for (int e = 0; e < N; ++e) t[e] = xi[e];
     for (std::int32_t k = f.rowPtr[i + 1] - 1; k >= f.rowPtr[i]; --k) {
         const std::int32_t j = f.colIdx[k];
@@ -107,8 +122,10 @@ inline void backwardRow(const BlockPattern<N>& f, std::int32_t i, double* x) {
         subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, t);
     }
     const double* inv = f.block(f.diagPos[i]);
+#pragma GCC unroll 16
     for (int r = 0; r < N; ++r) {
         double s = 0.0;
+#pragma GCC unroll 16
         for (int c = 0; c < N; ++c) s += inv[r * N + c] * t[c];
         xi[r] = s;
     }
@@ -137,12 +154,26 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
 
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
-    iludetail::copyPattern<N>(ilu, a);
-    if (ilu.rows > kIluSerialMaxRows) {
-        buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
-    } else {
+    if (a.rows <= kIluSerialMaxRows) {
+        // Serial: each row's values are copied just before the row is eliminated (a row reads
+        // only finished rows above it), so the matrix is streamed once.
         schedule = IluSchedule{};
+        ilu.rows = a.rows;
+        ilu.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
+        ilu.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
+        ilu.diagPos.assign(a.diagPos.begin(), a.diagPos.end());
+        ilu.values.resize(a.values.size());
+        const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
+        for (std::int32_t i = 0; i < ilu.rows; ++i) {
+            const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
+            const std::size_t to = static_cast<std::size_t>(a.rowPtr[i + 1]) * blockEntries;
+            std::copy(a.values.begin() + from, a.values.begin() + to, ilu.values.begin() + from);
+            iludetail::factorRow<N>(ilu, i);
+        }
+        return;
     }
+    iludetail::copyPattern<N>(ilu, a);
+    buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
     if (!iludetail::runLevelParallel(schedule)) {
         for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::factorRow<N>(ilu, i);
         return;

@@ -50,6 +50,7 @@ class CprPreconditioner {
     std::vector<double> pressureRowScale;
     std::vector<double> trueImpesWeights;  // n*N, replaced by the driver before each set-up
     std::vector<double> pressureResidual, pressureCorrection;
+    CsrMatrix pressureBuild;      // the pressure matrix being built; storage kept between set-ups
     std::vector<double> work;     // A z, then the stage-two residual
     std::vector<double> iluWork;  // result of the ILU sweeps
     IluSchedule iluSchedule;      // level schedule of the ILU on large systems

@@ -55,7 +55,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     }
 
     // Pressure matrix: the weighted sum of the pressure columns of the blocks of each row.
-    CsrMatrix ap;
+    CsrMatrix& ap = pressureBuild;
     ap.rows = n;
     ap.cols = 0;
     ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
@@ -106,7 +106,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         pressureAmg.setup(multigridMatrix);
     }
     if (keep) {
-        pressureMatrix = std::move(ap);
+        std::swap(pressureMatrix, ap);
     } else {
         pressureMatrix = CsrMatrix{};
     }

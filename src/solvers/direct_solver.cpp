@@ -23,6 +23,56 @@ bool samePattern(const DirectSolver& s, std::int32_t rows, int blockSize, const 
 
 }  // namespace
 
+namespace {
+
+// The compressed-column structure of the scalar matrix of a block pattern (rows ascending within each
+// column, as a fill from triplets gives) and the source block value of every stored entry.
+void buildScalarStructure(DirectSolver& solver, std::int32_t rows, int bn, const std::int32_t* rowPtr,
+                          const std::int32_t* colIdx) {
+    using StorageIndex = DirectSolver::Matrix::StorageIndex;
+    const auto size = static_cast<Eigen::Index>(rows) * bn;
+    const std::int32_t blocks = rows > 0 ? rowPtr[rows] : 0;
+    // Blocks of every block column, by ascending block row.
+    std::vector<std::int32_t> colStart(static_cast<std::size_t>(rows) + 1, 0);
+    for (std::int32_t p = 0; p < blocks; ++p) ++colStart[static_cast<std::size_t>(colIdx[p]) + 1];
+    for (std::int32_t j = 0; j < rows; ++j) colStart[j + 1] += colStart[j];
+    std::vector<std::int32_t> byColumn(static_cast<std::size_t>(blocks));
+    std::vector<std::int32_t> blockRow(static_cast<std::size_t>(blocks));
+    {
+        std::vector<std::int32_t> cursor(colStart.begin(), colStart.end() - 1);
+        for (std::int32_t i = 0; i < rows; ++i)
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const std::int32_t at = cursor[colIdx[p]]++;
+                byColumn[at] = p;
+                blockRow[at] = i;
+            }
+    }
+    const std::size_t nnz = static_cast<std::size_t>(blocks) * bn * bn;
+    solver.matrix.resize(size, size);
+    solver.matrix.resizeNonZeros(static_cast<Eigen::Index>(nnz));
+    StorageIndex* outer = solver.matrix.outerIndexPtr();
+    StorageIndex* inner = solver.matrix.innerIndexPtr();
+    solver.valueSource.resize(nnz);
+    std::size_t q = 0;
+    for (std::int32_t j = 0; j < rows; ++j) {
+        for (int c = 0; c < bn; ++c) {
+            outer[static_cast<std::size_t>(j) * bn + c] = static_cast<StorageIndex>(q);
+            for (std::int32_t at = colStart[j]; at < colStart[j + 1]; ++at) {
+                const std::int64_t base = static_cast<std::int64_t>(byColumn[at]) * bn * bn + c;
+                const StorageIndex row0 = static_cast<StorageIndex>(blockRow[at]) * bn;
+                for (int r = 0; r < bn; ++r) {
+                    inner[q] = row0 + r;
+                    solver.valueSource[q] = base + static_cast<std::int64_t>(r) * bn;
+                    ++q;
+                }
+            }
+        }
+    }
+    outer[size] = static_cast<StorageIndex>(q);
+}
+
+}  // namespace
+
 bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, const std::int32_t* rowPtr,
                        const std::int32_t* colIdx, const double* values) {
     const int bn = blockSize;
@@ -30,26 +80,20 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
     const std::int32_t blocks = rows > 0 ? rowPtr[rows] : 0;
     solver.factorised = false;
 
-    std::vector<Eigen::Triplet<double>> triplets;
-    triplets.reserve(static_cast<std::size_t>(blocks) * bn * bn);
-    for (std::int32_t i = 0; i < rows; ++i) {
-        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-            const double* blk = values + static_cast<std::size_t>(p) * bn * bn;
-            const Eigen::Index row0 = static_cast<Eigen::Index>(i) * bn;
-            const Eigen::Index col0 = static_cast<Eigen::Index>(colIdx[p]) * bn;
-            for (int r = 0; r < bn; ++r) {
-                for (int c = 0; c < bn; ++c) triplets.emplace_back(row0 + r, col0 + c, blk[r * bn + c]);
-            }
-        }
-    }
-    solver.matrix.resize(size, size);
-    solver.matrix.setFromTriplets(triplets.begin(), triplets.end());
-    solver.matrix.makeCompressed();
+    // The analysis (ordering and elimination structure) and the scalar structure belong to one block
+    // pattern: a rebuilt pattern with the same row count must not reuse those of the old couplings.
+    const bool samePatternAsAnalysed = solver.analysed && solver.analysedRows == size &&
+                                       samePattern(solver, rows, bn, rowPtr, colIdx) &&
+                                       solver.matrix.rows() == size &&
+                                       solver.valueSource.size() == static_cast<std::size_t>(solver.matrix.nonZeros());
+    if (!samePatternAsAnalysed) buildScalarStructure(solver, rows, bn, rowPtr, colIdx);
+    double* dst = solver.matrix.valuePtr();
+    const std::int64_t* src = solver.valueSource.data();
+    const std::size_t nnz = solver.valueSource.size();
+    for (std::size_t q = 0; q < nnz; ++q) dst[q] = values[src[q]];
     if (size == 0) return false;
 
-    // The analysis (ordering and elimination structure) belongs to one block pattern: a rebuilt
-    // pattern with the same row count must not reuse the ordering of the old couplings.
-    if (!solver.analysed || solver.analysedRows != size || !samePattern(solver, rows, bn, rowPtr, colIdx)) {
+    if (!samePatternAsAnalysed) {
         solver.lu.analyzePattern(solver.matrix);
         solver.analysed = true;
         solver.analysedRows = static_cast<std::int32_t>(size);

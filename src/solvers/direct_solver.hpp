@@ -25,6 +25,9 @@ struct DirectSolver {
     std::int32_t analysedBlockSize = 0;
     std::vector<std::int32_t> analysedRowPtr;
     std::vector<std::int32_t> analysedColIdx;
+    // Scalar structure of matrix for the analysed block structure: the block-value index of every
+    // stored scalar entry, so that a new matrix with the same blocks only refills the values.
+    std::vector<std::int64_t> valueSource;
     bool factorised = false;    // the last numeric factorisation succeeded
     std::int64_t analyses = 0;  // symbolic analyses done so far
 };

@@ -41,6 +41,53 @@ void subtractCombination(std::int64_t n, std::int32_t k, const double* basis, co
     }
 }
 
+// All k inner products over the whole vectors, four basis vectors per sweep over w; each sum runs
+// over i in ascending order from 0, as in partialDots.
+void partialDotsBlocked(std::int64_t n, std::int32_t k, const double* basis, const double* w, double* out) {
+    std::int32_t q = 0;
+    for (; q + 4 <= k; q += 4) {
+        const double* v0 = basis + static_cast<std::size_t>(q) * n;
+        const double* v1 = v0 + n;
+        const double* v2 = v1 + n;
+        const double* v3 = v2 + n;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const double wi = w[i];
+            s0 += v0[i] * wi;
+            s1 += v1[i] * wi;
+            s2 += v2[i] * wi;
+            s3 += v3[i] * wi;
+        }
+        out[q] = s0;
+        out[q + 1] = s1;
+        out[q + 2] = s2;
+        out[q + 3] = s3;
+    }
+    if (q < k) partialDots(n, k - q, basis + static_cast<std::size_t>(q) * n, w, 0, n, out + q);
+}
+
+// w -= sum of h_q V_q, four basis vectors per sweep; each w_i takes the terms in basis order, as in
+// subtractCombination.
+void subtractBlocked(std::int64_t n, std::int32_t k, const double* basis, const double* h, double* w) {
+    std::int32_t q = 0;
+    for (; q + 4 <= k; q += 4) {
+        const double* v0 = basis + static_cast<std::size_t>(q) * n;
+        const double* v1 = v0 + n;
+        const double* v2 = v1 + n;
+        const double* v3 = v2 + n;
+        const double h0 = h[q], h1 = h[q + 1], h2 = h[q + 2], h3 = h[q + 3];
+        for (std::int64_t i = 0; i < n; ++i) {
+            double wi = w[i];
+            wi -= h0 * v0[i];
+            wi -= h1 * v1[i];
+            wi -= h2 * v2[i];
+            wi -= h3 * v3[i];
+            w[i] = wi;
+        }
+    }
+    if (q < k) subtractCombination(n, k - q, basis + static_cast<std::size_t>(q) * n, h + q, w, 0, n);
+}
+
 void scale(std::int64_t n, double factor, const double* from, double* to) {
 #pragma omp parallel for schedule(static) if (runParallel(n))
     for (std::int64_t i = 0; i < n; ++i) to[i] = from[i] * factor;
@@ -81,11 +128,22 @@ double krylovNorm(std::int64_t n, const double* a) {
 void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h) {
     double coeff[kPartialStride];
     if (!runParallel(n)) {
-        for (int pass = 0; pass < 2; ++pass) {
-            partialDots(n, k, basis, w, 0, n, coeff);
-            subtractCombination(n, k, basis, coeff, w, 0, n);
-            for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
+        // Three sweeps over the basis instead of four: the subtraction of the first pass and the
+        // inner products of the second go together, since the second pass reads each w_i only
+        // once it is final. Every inner product is still summed over i in ascending order and
+        // every w_i updated in basis order, so the results are those of the plain two passes.
+        double second[kPartialStride];
+        partialDotsBlocked(n, k, basis, w, coeff);
+        for (std::int32_t q = 0; q < k; ++q) second[q] = 0.0;
+        for (std::int64_t i = 0; i < n; ++i) {
+            double wi = w[i];
+            for (std::int32_t q = 0; q < k; ++q) wi -= coeff[q] * basis[static_cast<std::size_t>(q) * n + i];
+            w[i] = wi;
+            for (std::int32_t q = 0; q < k; ++q) second[q] += basis[static_cast<std::size_t>(q) * n + i] * wi;
         }
+        subtractBlocked(n, k, basis, second, w);
+        for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
+        for (std::int32_t q = 0; q < k; ++q) h[q] += second[q];
         return;
     }
     const int maxThreads = omp_get_max_threads();

@@ -42,5 +42,7 @@ CsrMatrix transpose(const CsrMatrix& a);
 
 // The coarse operator P^T (A P), square with P.cols rows.
 CsrMatrix galerkinProduct(const CsrMatrix& a, const CsrMatrix& p);
+// The same with r = transpose(p) already at hand.
+CsrMatrix galerkinProduct(const CsrMatrix& a, const CsrMatrix& p, const CsrMatrix& r);
 
 }  // namespace zan

@@ -100,6 +100,36 @@ TEST(DirectSolve, AnalysisIsReusedOnlyForTheSamePattern) {
     EXPECT_EQ(solver.analyses, 2);
 }
 
+// A solver that keeps its scalar structure and only refills values factorises exactly what a fresh
+// solver builds from the same blocks, also after a pattern change and back.
+TEST(DirectSolve, RefilledMatrixEqualsAFreshBuild) {
+    constexpr int N = 3;
+    auto nbrs = testsys::gridNeighbours(5, 4, 2);
+    BlockPattern<N> first = testsys::patternFromNeighbours<N>(nbrs);
+    nbrs[0].push_back(39);
+    nbrs[39].push_back(0);
+    BlockPattern<N> coupled = testsys::patternFromNeighbours<N>(nbrs);
+    DirectSolver kept;
+    unsigned seed = 61;
+    for (BlockPattern<N>* a : {&first, &first, &coupled, &coupled, &first}) {
+        testsys::fillRandom<N>(*a, seed++, 0.5);
+        DirectSolver fresh;
+        ASSERT_TRUE(buildDirectMatrix<N>(kept, *a));
+        ASSERT_TRUE(buildDirectMatrix<N>(fresh, *a));
+        ASSERT_EQ(kept.matrix.nonZeros(), fresh.matrix.nonZeros());
+        for (Eigen::Index q = 0; q < kept.matrix.nonZeros(); ++q) {
+            EXPECT_EQ(kept.matrix.innerIndexPtr()[q], fresh.matrix.innerIndexPtr()[q]);
+            EXPECT_EQ(kept.matrix.valuePtr()[q], fresh.matrix.valuePtr()[q]);
+        }
+        const std::vector<double> b = testsys::randomVector(static_cast<std::size_t>(a->rows) * N, seed++);
+        std::vector<double> xKept(b.size(), 0.0), xFresh(b.size(), 0.0);
+        ASSERT_TRUE(directSolve(kept, b, xKept));
+        ASSERT_TRUE(directSolve(fresh, b, xFresh));
+        EXPECT_EQ(xKept, xFresh);
+    }
+    EXPECT_EQ(kept.analyses, 3);
+}
+
 // A well opened across the grid couples distant cells: the pattern changes, the row count does not.
 TEST(DirectSolve, RebuiltPatternWithSameRowCountIsAnalysedAgain) {
     constexpr int N = 3;

@@ -195,5 +195,33 @@ TEST(Fgmres, KernelsAgreeWithSerialSums) {
         EXPECT_NEAR(w[i] + h[0] * basis[i] + h[1] * basis[a.size() + i], w0[i], 1e-12);
 }
 
+// The serial Gram-Schmidt gives bit for bit what two plain passes give (all inner products, then all
+// subtractions, twice), for basis sizes around the four-vector blocking.
+TEST(Fgmres, SerialGramSchmidtMatchesTwoPlainPasses) {
+    const std::int64_t n = 1003;
+    for (const std::int32_t k : {1, 3, 4, 5, 8, 9, 41}) {
+        const std::vector<double> basis = testsys::randomVector(static_cast<std::size_t>(n) * k, 43 + k);
+        const std::vector<double> start = testsys::randomVector(static_cast<std::size_t>(n), 47 + k);
+        std::vector<double> expected = start;
+        std::vector<double> expectedH(static_cast<std::size_t>(k), 0.25);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<double> c(static_cast<std::size_t>(k));
+            for (std::int32_t q = 0; q < k; ++q) {
+                double s = 0.0;
+                for (std::int64_t i = 0; i < n; ++i) s += basis[static_cast<std::size_t>(q * n + i)] * expected[i];
+                c[q] = s;
+            }
+            for (std::int32_t q = 0; q < k; ++q)
+                for (std::int64_t i = 0; i < n; ++i) expected[i] -= c[q] * basis[static_cast<std::size_t>(q * n + i)];
+            for (std::int32_t q = 0; q < k; ++q) expectedH[q] += c[q];
+        }
+        std::vector<double> w = start;
+        std::vector<double> h(static_cast<std::size_t>(k), 0.25);
+        gramSchmidtTwice(n, k, basis.data(), w.data(), h.data());
+        EXPECT_EQ(w, expected) << k;
+        EXPECT_EQ(h, expectedH) << k;
+    }
+}
+
 }  // namespace
 }  // namespace zan

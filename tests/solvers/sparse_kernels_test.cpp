@@ -57,6 +57,60 @@ TEST(SparseKernels, MultiplyAndResidualMatchDense)
     EXPECT_EQ(r[3], b[3]);
 }
 
+// Rows that reach every column of the product (more contributions than columns, duplicates
+// included) and rows long enough for the sorted and the scanned column lists: the entries are those
+// of the dense product, summed in the order the factors' entries are visited.
+TEST(SparseKernels, LongAndFullProductRowsMatchDense)
+{
+    struct Case {
+        std::string name;
+        CsrMatrix a, b;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"every column, repeated", randomCsr(5, 4, 3.0, 51), randomCsr(4, 6, 2.0, 52)});
+    cases.push_back({"long sorted rows", randomCsr(12, 40, 0.2, 53), randomCsr(40, 4000, 0.01, 54)});
+    cases.push_back({"nearly dense rows", randomCsr(12, 30, 0.5, 55), randomCsr(30, 60, 0.5, 56)});
+    // A product has no repeated columns: as B it is taken in dense rows.
+    CsrMatrix denseB;
+    sparseProduct(randomCsr(30, 20, 0.3, 57), randomCsr(20, 70, 0.2, 58), 70, denseB);
+    denseB.cols = 70;
+    cases.push_back({"dense rows of B", randomCsr(9, 30, 0.4, 59), denseB});
+    CsrMatrix explicitZeros = denseB;
+    for (std::size_t p = 0; p < explicitZeros.values.size(); p += 3) explicitZeros.values[p] = 0.0;
+    cases.push_back({"dense rows with stored zeros", randomCsr(9, 30, 0.4, 60), explicitZeros});
+    for (Case& c : cases) {
+        CsrMatrix prod;
+        sparseProduct(c.a, c.b, c.b.columns(), prod);
+        EXPECT_TRUE(rowsAscending(prod)) << c.name;
+        prod.cols = c.b.columns();
+        EXPECT_LT((dense(prod) - dense(c.a) * dense(c.b)).cwiseAbs().maxCoeff(), 1e-13) << c.name;
+        // Bit for bit the sums of the contributions in visiting order.
+        for (int i = 0; i < c.a.rows; ++i) {
+            std::vector<double> sum(static_cast<std::size_t>(c.b.columns()), 0.0);
+            std::vector<bool> seen(sum.size(), false);
+            for (int pa = c.a.rowPtr[i]; pa < c.a.rowPtr[i + 1]; ++pa) {
+                const int j = c.a.colIdx[pa];
+                for (int pb = c.b.rowPtr[j]; pb < c.b.rowPtr[j + 1]; ++pb) {
+                    const int k = c.b.colIdx[pb];
+                    const double av = c.a.values[pa];
+                    const double bv = c.b.values[pb];
+#ifdef FP_FAST_FMA
+                    sum[k] = seen[k] ? std::fma(av, bv, sum[k]) : av * bv;
+#else
+                    sum[k] = seen[k] ? av * bv + sum[k] : av * bv;
+#endif
+                    seen[k] = true;
+                }
+            }
+            int count = 0;
+            for (std::size_t k = 0; k < seen.size(); ++k) count += seen[k] ? 1 : 0;
+            ASSERT_EQ(prod.rowPtr[i + 1] - prod.rowPtr[i], count) << c.name << " row " << i;
+            for (int p = prod.rowPtr[i]; p < prod.rowPtr[i + 1]; ++p)
+                EXPECT_EQ(prod.values[p], sum[prod.colIdx[p]]) << c.name << " row " << i;
+        }
+    }
+}
+
 TEST(SparseKernels, ProductsMatchDense)
 {
     struct Case {
