@@ -2,6 +2,7 @@
 // Everything here works in the vectors sized by the set-up and allocates nothing.
 #include <cstring>
 
+#include "core/profile.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/parallel_rows.hpp"
 
@@ -141,6 +142,7 @@ void AmgHierarchy::apply(const double* b, double* x)
     AmgLevel& fine = levels[0];
     const std::size_t n = static_cast<std::size_t>(fine.A.rows);
     if (n == 0) return;
+    ProfileTimer timer("amg.apply");
     std::memcpy(fine.b.data(), b, sizeof(double) * n);
     cycle(0);
     std::memcpy(x, fine.x.data(), sizeof(double) * n);

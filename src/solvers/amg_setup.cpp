@@ -8,6 +8,7 @@
 
 #include <omp.h>
 
+#include "core/profile.hpp"
 #include "solvers/amg.hpp"
 
 namespace zan {
@@ -335,7 +336,12 @@ void AmgHierarchy::setup(const CsrMatrix& a)
         if (n <= options.coarseSize) break;
         if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;
 
-        auto [agg, nc] = aggregate(level.A, options.strength);
+        std::pair<std::vector<std::int32_t>, std::int32_t> aggregates;
+        {
+            ProfileTimer timer("amg.aggregate");
+            aggregates = aggregate(level.A, options.strength);
+        }
+        auto& [agg, nc] = aggregates;
         if (nc == 0 || static_cast<double>(nc) >= 0.9 * static_cast<double>(n)) break;
 
         CsrMatrix tentative;
@@ -351,6 +357,7 @@ void AmgHierarchy::setup(const CsrMatrix& a)
             }
         }
         if (options.smoothProlongator) {
+            ProfileTimer timer("amg.smoothP");
             level.P = smoothedProlongator(level.A, tentative, options);
         } else {
             level.P = std::move(tentative);
@@ -359,7 +366,11 @@ void AmgHierarchy::setup(const CsrMatrix& a)
         level.P.cols = nc;
         level.R = transpose(level.P);
 
-        CsrMatrix coarse = galerkinProduct(level.A, level.P, level.R);
+        CsrMatrix coarse;
+        {
+            ProfileTimer timer("amg.galerkin");
+            coarse = galerkinProduct(level.A, level.P, level.R);
+        }
         levels.emplace_back();
         levels.back().A = std::move(coarse);
     }

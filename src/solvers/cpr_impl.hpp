@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "core/profile.hpp"
 #include "solvers/block_ilu.hpp"
 #include "solvers/cpr.hpp"
 #include "solvers/parallel_rows.hpp"
@@ -100,10 +101,13 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         }
     }
 
-    if (reuse && !pressureAmg.levels.empty()) {
-        pressureAmg.refresh(multigridMatrix);
-    } else {
-        pressureAmg.setup(multigridMatrix);
+    {
+        ProfileTimer timer("cpr.amg_setup");
+        if (reuse && !pressureAmg.levels.empty()) {
+            pressureAmg.refresh(multigridMatrix);
+        } else {
+            pressureAmg.setup(multigridMatrix);
+        }
     }
     if (keep) {
         std::swap(pressureMatrix, ap);
@@ -121,6 +125,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         for (std::size_t p = 0; p < a.colIdx.size(); ++p) {
             at.values[p] = a.block(static_cast<std::int32_t>(p))[(N - 1) * N + (N - 1)];
         }
+        ProfileTimer timer("cpr.amgT_setup");
         if (reuse && !temperatureAmg.levels.empty()) {
             temperatureAmg.refresh(at);
         } else {
@@ -130,7 +135,10 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         temperatureCorrection.assign(static_cast<std::size_t>(n), 0.0);
     }
 
-    factorBlockIlu0<N>(ilu, iluSchedule, a);
+    {
+        ProfileTimer timer("cpr.ilu_setup");
+        factorBlockIlu0<N>(ilu, iluSchedule, a);
+    }
 
     pressureResidual.assign(static_cast<std::size_t>(n), 0.0);
     pressureCorrection.assign(static_cast<std::size_t>(n), 0.0);
@@ -202,7 +210,10 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
             wk[e] = v[e] - wk[e];
         }
     });
-    applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
+    {
+        ProfileTimer timer("cpr.ilu_apply");
+        applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
+    }
     const double* iw = iluWork.data();
     parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::size_t e = static_cast<std::size_t>(begin) * N; e < static_cast<std::size_t>(end) * N;

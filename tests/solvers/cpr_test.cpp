@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/profile.hpp"
 #include "solvers/cpr.hpp"
 #include "solvers/cpr_test_systems.hpp"
 #include "solvers/direct_solver.hpp"
@@ -97,6 +98,22 @@ TEST(Cpr, FgmresSolutionEqualsDirectSolutionForEveryWeightKind) {
         runSolveCase<2>(c, 16, 14, 3);
         runSolveCase<5>(c, 9, 8, 5);
     }
+}
+
+TEST(Cpr, SetUpAndApplicationsAreTimedInTheRunProfile) {
+    // The thermal-stage solve builds both multigrids (three levels and more on these grids) and
+    // applies every stage: each section name of the preconditioner gains calls.
+    auto calls = [](const std::string& name) {
+        for (const ProfileEntry& e : profileEntries())
+            if (e.name == name) return e.calls;
+        return 0;
+    };
+    const std::vector<std::string> names = {"cpr.amg_setup", "cpr.amgT_setup", "cpr.ilu_setup", "cpr.ilu_apply",
+                                            "amg.apply",     "amg.aggregate",  "amg.smoothP",   "amg.galerkin"};
+    std::vector<std::int32_t> before;
+    for (const std::string& n : names) before.push_back(calls(n));
+    runSolveCase<3>({"true-IMPES, thermal stage", CprWeights::TrueImpes, true, 0.0, true, false}, 12, 10, 6);
+    for (std::size_t k = 0; k < names.size(); ++k) EXPECT_GT(calls(names[k]), before[k]) << names[k];
 }
 
 TEST(Cpr, TotalMassWeightsNormaliseTheMassBalances) {
