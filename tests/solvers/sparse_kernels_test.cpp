@@ -57,16 +57,18 @@ TEST(SparseKernels, MultiplyAndResidualMatchDense)
     EXPECT_EQ(r[3], b[3]);
 }
 
+// Two factors of a product test.
+struct ProductCase {
+    std::string name;
+    CsrMatrix a, b;
+};
+
 // Rows that reach every column of the product (more contributions than columns, duplicates
 // included) and rows long enough for the sorted and the scanned column lists: the entries are those
 // of the dense product, summed in the order the factors' entries are visited.
 TEST(SparseKernels, LongAndFullProductRowsMatchDense)
 {
-    struct Case {
-        std::string name;
-        CsrMatrix a, b;
-    };
-    std::vector<Case> cases;
+    std::vector<ProductCase> cases;
     cases.push_back({"every column, repeated", randomCsr(5, 4, 3.0, 51), randomCsr(4, 6, 2.0, 52)});
     cases.push_back({"long sorted rows", randomCsr(12, 40, 0.2, 53), randomCsr(40, 4000, 0.01, 54)});
     cases.push_back({"nearly dense rows", randomCsr(12, 30, 0.5, 55), randomCsr(30, 60, 0.5, 56)});
@@ -78,7 +80,7 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense)
     CsrMatrix explicitZeros = denseB;
     for (std::size_t p = 0; p < explicitZeros.values.size(); p += 3) explicitZeros.values[p] = 0.0;
     cases.push_back({"dense rows with stored zeros", randomCsr(9, 30, 0.4, 60), explicitZeros});
-    for (Case& c : cases) {
+    for (ProductCase& c : cases) {
         CsrMatrix prod;
         sparseProduct(c.a, c.b, c.b.columns(), prod);
         EXPECT_TRUE(rowsAscending(prod)) << c.name;
@@ -113,15 +115,11 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense)
 
 TEST(SparseKernels, ProductsMatchDense)
 {
-    struct Case {
-        std::string name;
-        CsrMatrix a, b;
-    };
-    std::vector<Case> cases;
+    std::vector<ProductCase> cases;
     cases.push_back({"square", randomCsr(8, 8, 0.3, 1), randomCsr(8, 8, 0.3, 2)});
     cases.push_back({"rectangular", randomCsr(7, 5, 0.5, 3), randomCsr(5, 4, 0.6, 4)});
     cases.push_back({"dense-ish", randomCsr(6, 6, 1.5, 5), randomCsr(6, 3, 1.2, 6)});
-    for (Case& c : cases) {
+    for (ProductCase& c : cases) {
         CsrMatrix prod;
         sparseProduct(c.a, c.b, c.b.columns(), prod);
         EXPECT_EQ(prod.rows, c.a.rows) << c.name;
