@@ -166,7 +166,8 @@ TEST(InitialSection, MethodAndVerticalOptions) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
-        const InitSpec& init = readInitial(c.deck)->caseSpec.init;
+        const auto reader = readInitial(c.deck);  // the record lives in the reader
+        const InitSpec& init = reader->caseSpec.init;
         EXPECT_EQ(init.method, c.method);
         EXPECT_EQ(init.threePhase, c.threePhase);
         EXPECT_EQ(init.depthAveraged, c.depthAveraged);
@@ -225,7 +226,8 @@ TEST(InitialSection, EquilibrationRegions) {
     EXPECT_TRUE(r->refPressureGiven);
 
     // Without contacts the defaults stand.
-    const InitSpec& none = readInitial("*REFPRES 3000")->caseSpec.init;
+    const auto reader = readInitial("*REFPRES 3000");  // the record lives in the reader
+    const InitSpec& none = reader->caseSpec.init;
     EXPECT_EQ(none.wocDepth, 1e30);
     EXPECT_EQ(none.gocDepth, -1e30);
 }

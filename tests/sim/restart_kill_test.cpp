@@ -34,14 +34,27 @@ TEST_F(RestartKill, AKilledRunLeavesTheLastRestartFileReadable) {
     argv.push_back(nullptr);
 
     int killedWithFile = 0;
-    for (int delayMs : {40, 90, 150, 230, 330, 450, 1000}) {
+    // Fixed moments, then (delay -1) the moment right after the first restart file appears, waited
+    // for so that a slow machine still kills a run that has written one.
+    for (int delayMs : {40, 90, 150, 230, 330, 450, 1000, -1}) {
         std::filesystem::remove(rst);
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), nullptr, nullptr, argv.data(), environ), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        kill(pid, SIGKILL);
         int status = 0;
-        waitpid(pid, &status, 0);
+        bool ended = false;  // the run finished by itself (and was reaped) before the kill
+        if (delayMs >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        } else {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+            while (!std::filesystem::exists(rst) && std::chrono::steady_clock::now() < until && !ended) {
+                ended = waitpid(pid, &status, WNOHANG) == pid;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
         if (!std::filesystem::exists(rst)) continue;  // killed before the first restart
         ++killedWithFile;
         // Whatever moment the kill hit, the file under the final name is a complete restart file.
@@ -50,7 +63,7 @@ TEST_F(RestartKill, AKilledRunLeavesTheLastRestartFileReadable) {
             EXPECT_GT(file.getDouble("sim.t"), 0.0);
         }) << "killed after " << delayMs << " ms";
     }
-    // At least one kill must have hit a run that had written restart files (the run takes seconds).
+    // At least one kill must have hit a run that had written restart files.
     EXPECT_GE(killedWithFile, 1);
 }
 
