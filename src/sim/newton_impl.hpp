@@ -532,7 +532,6 @@ bool Simulator<N>::newton(double dt)
 
         if (omega < 1.0)
             for (double& u : update) u *= omega;
-        m.recoverWellUpdates(update, wellUpdate);
         saveIterate();
         double dp = 0.0;
         double dz = 0.0;

@@ -160,11 +160,10 @@ class Simulator {
     std::int32_t verbose = 1;
     BlockPattern<N> pattern;
 
-    // Linear system: residual (N per cell), cell update (N per cell), well update (one per well), the
-    // direct solver's matrix and factors.
+    // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
+    // from it in the model's update), the direct solver's matrix and factors.
     std::vector<double> residual;
     std::vector<double> update;
-    std::vector<double> wellUpdate;
     std::unique_ptr<DirectSolver> direct;
     std::unique_ptr<CprPreconditioner<N>> cpr;  // created at the first iterative solve
 
