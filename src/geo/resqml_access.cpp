@@ -70,7 +70,7 @@ void checkCount(const EpcPackage& package, long long count, std::size_t expected
     if (expected != 0 && (count < 0 || static_cast<unsigned long long>(count) != expected))
         throw std::runtime_error(prefix + std::to_string(expected) + " expected");
     if (count < 0) throw std::runtime_error(prefix + "a count cannot be negative");
-    if (expected == 0 && limit != 0 && static_cast<unsigned long long>(count) > limit)
+    if (expected == 0 && static_cast<unsigned long long>(count) > limit)
         throw std::runtime_error(prefix + "at most " + std::to_string(limit) + " expected");
 }
 
@@ -134,6 +134,8 @@ std::vector<double> readHdf5(EpcPackage& package, pugi::xml_node element, std::s
     checkCount(package, static_cast<long long>(points), expected, limit, label);
     std::vector<double> out(static_cast<std::size_t>(points), 0.0);
     if (out.empty()) return out;
+    // A dataset without stored data would only give fill values.
+    if (H5Dget_storage_size(d.get()) == 0) throw std::runtime_error(cannotRead + " (no data stored)");
 
     const Hdf5Id type(H5Dget_type(d.get()), H5Tclose);
     if (!type.valid()) throw std::runtime_error(cannotRead);

@@ -23,10 +23,10 @@ double childDouble(pugi::xml_node element, const char* name);
 std::string lower(std::string text);
 
 // The values of a RESQML array element (HDF5, constant or lattice array). `expected` 0 accepts any
-// count up to `limit` (0: no limit); otherwise the count must equal `expected`. Counts are checked
-// before anything is allocated.
+// count up to `limit`; otherwise the count must equal `expected`. Counts are checked before
+// anything is allocated.
 std::vector<double> readArray(EpcPackage& package, pugi::xml_node element, std::size_t expected,
-                              const std::string& label, std::size_t limit = 0);
+                              const std::string& label, std::size_t limit = static_cast<std::size_t>(-1));
 
 // The deck array a RESQML property is stored as, the factor of its values to SI, and whether it
 // holds integers.

@@ -148,8 +148,8 @@ std::vector<double> multipliersOf(ResqmlImport& w, GeoModel& model, const std::s
         if (kind.empty()) kind = lower(localKindTitle(w, p));
         if (kind.find("transmissibility multiplier") == std::string::npos && upper(titleOf(p)) != "TMULT")
             continue;
-        multipliers =
-            readArray(w.package, childPath(p, {"PatchOfValues", "Values"}), n, "transmissibility multiplier");
+        multipliers = readArray(w.package, childPath(p, {"PatchOfValues", "Values"}), n,
+                                "transmissibility multiplier", n);
         found = true;
     }
     if (!found)

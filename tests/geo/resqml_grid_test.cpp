@@ -255,6 +255,14 @@ TEST_F(ResqmlGrid, GridsTheImportCannotCarryAreRefused) {
          ": grid Points: 9 values, 36 expected"},
         {"yards", [](ResqmlCase& c) { c.crsBody = "<resqml2:ProjectedUom>yd</resqml2:ProjectedUom>"; }, "",
          ""},
+        {"huge constant array",
+         [](ResqmlCase& c) {
+             c.gridExtra = "<resqml2:KGaps><resqml2:Count>0</resqml2:Count>" +
+                           zan::testing::constantArray("GapAfterLayer", "BooleanConstantArray", "false",
+                                                       "1000000000000") +
+                           "</resqml2:KGaps>";
+         },
+         "", ": KGaps: 1000000000000 values, at most 0 expected"},
         {"zero layers", [](ResqmlCase& c) { c.nk = 0; }, "",
          ": IJK grid of 2 x 1 x 0 cells is not supported"},
     };
