@@ -12,14 +12,12 @@
 
 #include "geo/resqml_model.hpp"
 #include "geo/resqml_writer.hpp"
-#include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace zan::geo {
 namespace {
 
 using zan::testing::Dataset;
-using zan::testing::errorOf;
 using zan::testing::hdf5Array;
 using zan::testing::ref;
 using zan::testing::ResqmlCase;
@@ -39,10 +37,6 @@ class ResqmlCells : public zan::testing::ScratchFolderTest {
         return m;
     }
 };
-
-std::vector<std::string> resqmlNotes(const GeoModel& m) {
-    return m.notes;
-}
 
 TEST_F(ResqmlCells, PropertiesBecomeDeckArraysInSi) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -220,10 +214,8 @@ TEST_F(ResqmlCells, KUpConnectionsAndIncompleteSets) {
 
     ResqmlCase huge = grid212();
     addConnectionSet(huge, true, true, "1000000000000");
-    const std::string path = huge.write(folder_.string(), "huge");
-    GeoModel bad;
-    EXPECT_EQ(errorOf([&] { readResqmlModel(path, bad, ""); }),
-              path + ": connection set 'Set A': Count 1000000000000 is outside 0 to 32");
+    EXPECT_EQ(zan::testing::importErrorOf(huge, folder_.string(), "huge"),
+              "PKG: connection set 'Set A': Count 1000000000000 is outside 0 to 32");
 }
 
 }  // namespace

@@ -11,13 +11,12 @@
 #include "geo/ecl_binary.hpp"
 #include "geo/resqml_model.hpp"
 #include "geo/resqml_writer.hpp"
-#include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace zan::geo {
 namespace {
 
-using zan::testing::errorOf;
+using zan::testing::importErrorOf;
 using zan::testing::ResqmlCase;
 
 class ResqmlGrid : public zan::testing::ScratchFolderTest {
@@ -63,10 +62,8 @@ TEST_F(ResqmlGrid, KGapsGiveNodeLayersPerCellLayer) {
 
     // More gaps than the count would address node layers beyond the points.
     c.datasets["/gaps"] = {zan::testing::Dataset::Enum8, {1, 1}};
-    const std::string path = c.write(folder_.string(), "over");
-    GeoModel over;
-    EXPECT_EQ(errorOf([&] { readResqmlModel(path, over, ""); }),
-              path + ": KGaps: 2 gaps after layers, more than its Count 1");
+    EXPECT_EQ(importErrorOf(c, folder_.string(), "over"),
+              "PKG: KGaps: 2 gaps after layers, more than its Count 1");
 }
 
 TEST_F(ResqmlGrid, KDirectionUpPutsTheLastFileLayerOnTop) {
@@ -115,10 +112,8 @@ TEST_F(ResqmlGrid, SplitLineServesOnlyItsColumns) {
     EXPECT_TRUE(hasNote(m, "2 split coordinate lines"));
 
     c.datasets["/pillars"] = {zan::testing::Dataset::Int32, {1, 6}};
-    const std::string path = c.write(folder_.string(), "bad");
-    GeoModel bad;
-    EXPECT_EQ(errorOf([&] { readResqmlModel(path, bad, ""); }),
-              path + ": PillarIndices: pillar 6 of split line 1 is outside the grid");
+    EXPECT_EQ(importErrorOf(c, folder_.string(), "bad"),
+              "PKG: PillarIndices: pillar 6 of split line 1 is outside the grid");
 }
 
 TEST_F(ResqmlGrid, CrsOffsetsRotationAndUnits) {
@@ -269,10 +264,8 @@ TEST_F(ResqmlGrid, GridsTheImportCannotCarryAreRefused) {
     for (const auto& t : cases) {
         ResqmlCase c;
         t.change(c);
-        const std::string path = c.write(folder_.string());
-        GeoModel m;
-        const std::string error = errorOf([&] { readResqmlModel(path, m, t.title); });
-        EXPECT_EQ(error, t.error.empty() ? "RESQML: length unit 'yd' not supported" : path + t.error)
+        EXPECT_EQ(importErrorOf(c, folder_.string(), "model", t.title),
+                  t.error.empty() ? "RESQML: length unit 'yd' not supported" : "PKG" + t.error)
             << t.name;
     }
 }

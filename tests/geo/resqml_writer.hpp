@@ -4,6 +4,8 @@
 #include <hdf5.h>
 #include <zip.h>
 
+#include "geo/resqml_model.hpp"
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -208,5 +210,21 @@ struct ResqmlCase {
         return path;
     }
 };
+
+// The error of importing the case written as <stem>.epc into the folder, with the package path
+// written as "PKG"; "(no error)" when the import succeeds.
+inline std::string importErrorOf(const ResqmlCase& c, const std::string& folder, const std::string& stem,
+                                 const std::string& gridTitle = "") {
+    const std::string path = c.write(folder, stem);
+    try {
+        zan::geo::GeoModel model;
+        zan::geo::readResqmlModel(path, model, gridTitle);
+    } catch (const std::runtime_error& e) {
+        std::string message = e.what();
+        if (message.rfind(path, 0) == 0) message.replace(0, path.size(), "PKG");
+        return message;
+    }
+    return "(no error)";
+}
 
 }  // namespace zan::testing
