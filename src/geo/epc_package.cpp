@@ -143,6 +143,8 @@ std::string ZipArchive::read(const std::string& name) const {
         if (code == ZIP_ER_MEMORY) throw std::bad_alloc();
         if (code == ZIP_ER_EOF || code == ZIP_ER_READ || code == ZIP_ER_SEEK)
             throw std::runtime_error(pastEnd);
+        if (code == ZIP_ER_NOPASSWD || code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_WRONGPASSWD)
+            throw std::runtime_error(path + ": part " + name + " is encrypted (not supported)");
         throw std::runtime_error(path + ": corrupt local header of " + name);
     }
     // One byte more than declared, so that a longer stream shows; reading on to the end makes

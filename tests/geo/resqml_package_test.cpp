@@ -156,6 +156,24 @@ TEST_F(ResqmlPackage, DamagedPackagesFailNamingThePart) {
     }
 }
 
+TEST_F(ResqmlPackage, EncryptedEntryIsRefused) {
+    const std::string path = (folder_ / "secret.epc").string(), body = "<secret/>";
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t i =
+        zip_file_add(z, "obj_A_B.xml", zip_source_buffer(z, body.data(), body.size(), 0), 0);
+    ASSERT_GE(i, 0);
+    if (zip_file_set_encryption(z, zip_uint64_t(i), ZIP_EM_AES_256, "password") != 0) {
+        zip_discard(z);
+        GTEST_SKIP() << "libzip without encryption";
+    }
+    ASSERT_EQ(zip_close(z), 0);
+    EpcPackage p(path);
+    EXPECT_EQ(errorOf([&] { p.zip.read("obj_A_B.xml"); }),
+              path + ": part obj_A_B.xml is encrypted (not supported)");
+}
+
 class ResqmlArrays : public zan::testing::ScratchFolderTest {
   protected:
     // The values of an array element of the package `model.epc`, whose proxy h1 has the given
