@@ -126,8 +126,7 @@ TEST_F(ResqmlPackage, DamagedPackagesFailNamingThePart) {
     badCentral[central + 1] = 'X';
     badLocal[local + 1] = 'X';
     for (std::size_t i = dataStart; i < dataStart + 8; ++i) badDeflate[i] = char(0xff);
-    const std::string crc =
-        zan::testing::field32(good, 14) == 0 ? good : both(good, central, 14, 0x12345678u);
+    const std::string crc = both(good, central, 14, 0x12345678u);
     const struct {
         std::string name;
         std::string bytes;
