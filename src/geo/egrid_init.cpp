@@ -8,6 +8,7 @@
 
 #include "geo/data_deck_reader.hpp"
 #include "geo/ecl_binary.hpp"
+#include "geo/resqml_model.hpp"
 
 namespace zan::geo {
 
@@ -202,7 +203,7 @@ GeoModel loadGeoModel(const std::string& path) {
     if (ext == ".EGRID" || ext == ".INIT")
         loadEgridInit(path, model);
     else if (ext == ".EPC")
-        throw std::runtime_error("RESQML packages (.epc) are not included yet: " + path);
+        readResqmlModel(path, model, "");
     else
         readDataDeck(path, model);
     return model;

@@ -166,7 +166,7 @@ TEST_F(EclBinary, MissingPiecesBecomeNotes) {
     const std::string missing = folder_.string() + "/none.EGRID";
     EXPECT_EQ(errorOf([&] { loadGeoModel(missing); }), "geological model file not found: " + missing);
     const std::string epc = file("m.epc", std::string("PK"));
-    EXPECT_EQ(errorOf([&] { loadGeoModel(epc); }), "RESQML packages (.epc) are not included yet: " + epc);
+    EXPECT_EQ(errorOf([&] { loadGeoModel(epc); }), epc + " is not a zip (EPC) file");
 }
 
 }  // namespace
