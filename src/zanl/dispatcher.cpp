@@ -31,13 +31,6 @@ const Strings& endPointKeywords() {
     return table;
 }
 
-bool allDigits(const std::string& text) {
-    if (text.empty()) return false;
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 bool at(const Strings& words, std::size_t index, const std::string& word) {
     return index < words.size() && words[index] == word;
 }

@@ -18,9 +18,7 @@ void Translator::geomech(const SourceLine& line, const Strings& tokens, const St
         return propertyValues(line, tokens, words, "GMBIOT", "", 2, &out);
     if (words[0] == "overburden" || words[0] == "underburden" || words[0] == "sideburden") {
         const std::string& b = words[0];
-        bool digits = !w1.empty();
-        for (const char c : w1) digits = digits && c >= '0' && c <= '9';
-        if (words.size() <= 2 || !digits || w2 != "layers")
+        if (words.size() <= 2 || !allDigits(w1) || w2 != "layers")
             line.fail(b + " N layers, thickness T, young modulus E, poisson ratio NU[, growth G]");
         static const std::vector<SettingRow> rows = {{"length", "size", "thickness"},
                                                      {"pressure", "E", "young modulus"},
@@ -70,27 +68,25 @@ void Translator::geomech(const SourceLine& line, const Strings& tokens, const St
         }
         line.fail(usage);
     }
-    if (words[0] == "vertical" && w1 == "stress" && w2 == "gradient") {
-        const auto [g, next] = readValue(line, tokens, 3, "pgrad");
-        std::string text = "*GMSTRESS " + valueText(g);
+    // A leading value and one optional named value after it: "*GMSTRESS G [K]", "*GMFAILURE A [C]".
+    const auto valueWithOption = [&](const std::string& keyword, const std::string& quantity,
+                                     const std::string& option, const std::string& optionQuantity,
+                                     const std::string& usage, bool degrees) {
+        auto [first, next] = readValue(line, tokens, 3, quantity);
+        if (degrees && next < words.size() && (words[next] == "deg" || words[next] == "degrees")) ++next;
+        std::string text = keyword + " " + valueText(first);
         if (next < words.size()) {
-            if (words[next] != "k0") line.fail("vertical stress gradient G unit[, k0 K]");
-            text += " " + valueText(readValue(line, tokens, next + 1, "").first);
+            if (words[next] != option) line.fail(usage);
+            text += " " + valueText(readValue(line, tokens, next + 1, optionQuantity).first);
         }
         out.push_back(text);
-        return;
-    }
-    if (words[0] == "failure" && w1 == "friction" && w2 == "angle") {
-        auto [a, next] = readValue(line, tokens, 3, "");
-        if (next < words.size() && (words[next] == "deg" || words[next] == "degrees")) ++next;
-        std::string text = "*GMFAILURE " + valueText(a);
-        if (next < words.size()) {
-            if (words[next] != "cohesion") line.fail("failure friction angle A deg[, cohesion C unit]");
-            text += " " + valueText(readValue(line, tokens, next + 1, "pressure").first);
-        }
-        out.push_back(text);
-        return;
-    }
+    };
+    if (words[0] == "vertical" && w1 == "stress" && w2 == "gradient")
+        return valueWithOption("*GMSTRESS", "pgrad", "k0", "", "vertical stress gradient G unit[, k0 K]",
+                               false);
+    if (words[0] == "failure" && w1 == "friction" && w2 == "angle")
+        return valueWithOption("*GMFAILURE", "", "cohesion", "pressure",
+                               "failure friction angle A deg[, cohesion C unit]", true);
     line.fail("unknown geomechanics statement '" + tokens[0] +
               "' (young modulus, poisson ratio, biot coefficient, overburden, underburden, sideburden, top "
               "load, coupling, vertical stress gradient, failure friction angle)");

@@ -46,13 +46,6 @@ const std::map<std::string, std::string>& countTable() {
     return table;
 }
 
-bool digitsOnly(const std::string& text) {
-    if (text.empty()) return false;
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 bool startsWith(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
@@ -135,7 +128,7 @@ void Translator::matchSection(const SourceLine& line, const Strings& tokens, con
             if (step == stepTable().end()) line.fail("unknown step '" + tokens[p] + "'");
             if (step->second.empty()) continue;
             std::string record = "*STAGE *" + step->second;
-            if (p + 1 < words.size() && digitsOnly(words[p + 1])) {
+            if (p + 1 < words.size() && allDigits(words[p + 1])) {
                 const auto count = countTable().find(step->second);
                 if (count == countTable().end()) line.fail("the step '" + tokens[p] + "' takes no count");
                 record += " *" + count->second + " " + words[p + 1];

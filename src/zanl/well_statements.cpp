@@ -12,13 +12,6 @@ namespace {
 // would fill the memory.
 constexpr std::int64_t kMaxLayerRange = 100000;
 
-bool digitsOnly(const std::string& text) {
-    if (text.empty()) return false;
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // The parts of a cell group "I,J" or "I,J,K"; empty when the word is none.
 std::vector<std::int32_t> cellGroup(const std::string& word) {
     std::vector<std::string> parts;
@@ -30,7 +23,7 @@ std::vector<std::int32_t> cellGroup(const std::string& word) {
     }
     if (parts.size() < 2 || parts.size() > 3) return {};
     for (const std::string& p : parts)
-        if (!digitsOnly(p)) return {};
+        if (!allDigits(p)) return {};
     std::vector<std::int32_t> numbers;
     for (const std::string& p : parts) numbers.push_back(static_cast<std::int32_t>(std::stoi(p)));
     return numbers;
@@ -47,19 +40,26 @@ void refuseQuote(const SourceLine& line, const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// Fluid word and native stream keyword.
+const std::vector<std::pair<std::string, std::string>>& streams() {
+    static const std::vector<std::pair<std::string, std::string>> table = {
+        {"water", "STW"}, {"gas", "STG"}, {"oil", "STO"}, {"liquid", "STL"}};
+    return table;
+}
+
+}  // namespace
+
 std::string streamKeyword(const std::string& word) {
-    if (word == "water") return "STW";
-    if (word == "gas") return "STG";
-    if (word == "oil") return "STO";
-    if (word == "liquid") return "STL";
+    for (const auto& [fluid, stream] : streams())
+        if (fluid == word) return stream;
     return {};
 }
 
 std::string streamWord(const std::string& keyword) {
-    if (keyword == "*STW") return "water";
-    if (keyword == "*STO") return "oil";
-    if (keyword == "*STG") return "gas";
-    if (keyword == "*STL") return "liquid";
+    for (const auto& [fluid, stream] : streams())
+        if ("*" + stream == keyword) return fluid;
     return {};
 }
 

@@ -385,7 +385,6 @@ TEST_F(StudyFiles, TableFilesAreReadBesideTheStudyAndTheirErrorsNameFileAndLine)
                   "line 2: bad.txt:2: could not convert string to float: '0.1,0.2'\n    table dry gas from "
                   "bad.txt");
     }
-    Translator tr(study, false, nullptr);
     const std::string text = "table pvt from pvt.txt\n";
     Translator fromText(study, false, &text);
     fromText.run();
@@ -491,6 +490,117 @@ seed 42
             filled.replace(at, placeholder.size(), number);
     EXPECT_EQ(zan::zanl::recordItems(zan::zanl::splitKeywordRecords(filled)),
               zan::zanl::recordItems(zan::zanl::splitKeywordRecords(result.deck)));
+}
+
+TEST(StudyTranslation, StatementsWriteTheirNativeLines) {
+    struct Case {
+        const char* label;
+        std::string study;  // after 'defaults simulator' and 'units field'
+        const char* keyword;
+        Strings lines;
+    };
+    const std::vector<Case> cases = {
+        {"porosity by layer", "porosity by layer 0.2 0.25 0.3", "*POR", {"*POR *KVAR 0.2 0.25 0.3"}},
+        {"porosity from a quoted file",
+         "porosity from \"poro file.inc\"",
+         "*",
+         {"*POR *ALL", "*INCLUDE 'poro file.inc'"}},
+        {"net to gross", "net to gross 0.8", "*NETGROSS", {"*NETGROSS *CON 0.8"}},
+        {"permeability k same as i times",
+         "permeability k same as i times 0.1",
+         "*PERMK",
+         {"*PERMK *EQUALSI * 0.1"}},
+        {"permeability with vertical", "permeability 100 md vertical 10 md", "*PERMK", {"*PERMK *CON 10"}},
+        {"layers numbered from top", "layers numbered from top\ngrid 1 x 1 x 1", "*KDIR", {"*KDIR *DOWN"}},
+        {"layers alone", "layers\ngrid 1 x 1 x 1", "*KDIR", {"*KDIR *UP"}},
+        {"cells with top in another unit",
+         "grid 1 x 1 x 1\ncells 10 x 10 x 10 m top 1000 m",
+         "*D",
+         {"*DI *CON 32.808398950131235", "*DJ *CON 32.808398950131235", "*DK *CON 32.808398950131235",
+          "*DEPTH *TOP 1 1 1 3280.839895013123"}},
+        {"cell size k with repeats", "grid 1 x 1 x 5\ncell size k 4*5 10", "  5", {"  5 5 5 5 10"}},
+        {"pore volume model", "pore volume model linear", "*POR", {"*PORMODEL *LINEAR"}},
+        {"three-phase oil stone2", "three-phase oil stone2", "*KROIL", {"*KROIL *STONE2"}},
+        {"end-point scaling of pcw", "end-point scaling pcw 5 bar", "*PCW", {"*PCW *CON 72.51886886510461"}},
+        {"hysteresis",
+         "hysteresis killough wetting imbibition pc killough curvature 0.1 pc-scaling",
+         "*HYST",
+         {"*HYSTERESIS *KR *KILLOUGH *WETTING *IMBIBITION *PC *KILLOUGH *PCCURV 0.1 *PCSCALING"}},
+        {"j-function",
+         "j-function both 0.5 0.8 alpha 0.5 permeability xy",
+         "*JFUNC",
+         {"*JFUNC *BOTH 0.5 0.8 *ALPHA 0.5 *PERMDIR *XY"}},
+        {"mineral molar volume",
+         "mineral molar volume \"Calcite\" 36.9 cm3/mol",
+         "*GC",
+         {"*GCMOLVOL 'Calcite' 36.9"}},
+        {"mineral porosity feedback", "mineral porosity feedback kozeny-carman", "*GC", {"*GCPOROPERM *KC"}},
+        {"numerical settings in order",
+         "threads 4\nmax time step 5 days\nnewton iterations 8\nlinear solver direct",
+         "*",
+         {"*NUMERICAL", "*THREADS 4", "*DTMAX 5", "*NEWTONCYC 8", "*SOLVER *DIRECT"}},
+        {"equilibrium with bubble point",
+         "initial equilibrium pressure 250 bar at depth 2000 m, water-oil contact 2100 m, bubble point 150 "
+         "bar",
+         "*PB",
+         {"*PB *CON 2175.5660659531386"}},
+        {"injector of gas in mmscf/day",
+         "well I2 injects gas 1 mmscf/day at 1,1,1 radius 0.5",
+         "*OPERATE",
+         {"*OPERATE *MAX *STG 1000000"}},
+        {"well with several cells and limits",
+         "well P1 produces liquid 1000 at 5,5 layers 1 .. 2 6,6,1 min bhp 1000 max water rate 50, skin 2",
+         "*",
+         {"*OPERATE *MAX *STL 1000", "*OPERATE *MIN *BHP 1000", "*OPERATE *MAX *STW 50",
+          "*GEOMETRY *K 0.25 0.249 1 2", "*PERF *GEO 'P1'"}},
+        {"well radius in metres",
+         "well P1 produces oil at 1,1,1 radius 0.1 m",
+         "*GEOMETRY",
+         {"*GEOMETRY *K 0.32808398950131235 0.249 1 0"}},
+        {"polymer event",
+         "well I1 injects water at 1,1,1 radius 0.3\non day 50: I1 polymer 1000",
+         "*WPOLYMER",
+         {"*WPOLYMER 'I1' 1000.0"}},
+        {"set event keeps its text", "on day 10: set *DTMAX  5", "*DTMAX", {"*DTMAX  5"}},
+        {"description", "description \"A: quarter; five-spot\"", "**", {"** A: quarter; five-spot"}},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = translate("defaults simulator\nunits field\n" + c.study + "\n").deck;
+        Strings lines = linesOf(deck, c.keyword);
+        if (std::string(c.keyword) == "*") {
+            // Only the lines the case names, in deck order.
+            Strings kept;
+            for (const std::string& l : lines)
+                for (const std::string& e : c.lines)
+                    if (l == e) kept.push_back(l);
+            lines = kept;
+        }
+        EXPECT_EQ(lines, c.lines) << c.label << "\n" << deck;
+    }
+}
+
+TEST(StudyTranslation, ModelSectionFollowsDesignerOrderOrStudyOrder) {
+    const std::string statements = "water viscosity 0.5\nfluid oil-water\noil viscosity 2\n";
+    // Designer mode writes the model groups in one order whatever the order of the statements.
+    std::string reordered = kMinimal;
+    const std::string fluid = "fluid oil-water\n";
+    reordered.erase(reordered.find(fluid), fluid.size());
+    reordered.insert(reordered.find("relative permeability"), fluid);
+    const std::string water = "water viscosity 0.5\n";
+    reordered.erase(reordered.find(water), water.size());
+    reordered.insert(reordered.find("oil viscosity"), water);
+    EXPECT_EQ(translate(reordered).deck, translate(kMinimal).deck);
+    // Simulator mode keeps the study's order.
+    const std::string sim = translate("defaults simulator\nunits metric\n" + statements).deck;
+    EXPECT_EQ(sim,
+              "*INUNIT *METRIC\n*VWI 0.5\n*MODEL *OILWATER\n*PVT\n  1 0 1 1 2 0.01\n  500 0 1 1 2 0.01\n");
+
+    // Live oil rows of 4, 3, 3 and 4 values make two records.
+    const std::string live =
+        translate(
+            "defaults simulator\nfluid black-oil\ntable live oil\n1 2 3 4\n5 6 7\n8 9 10\n11 12 13 14\nend\n")
+            .deck;
+    EXPECT_EQ(live, "*MODEL *BLACKOIL\n*PVTO\n  1 2 3 4 5 6 7 8 9 10 /\n  11 12 13 14 /\n  /\n");
 }
 
 }  // namespace
