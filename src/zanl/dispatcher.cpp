@@ -294,7 +294,10 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return;
     }
     if (w0 == "report" && at(words, 1, "at")) {
-        reportTimes = readNumbers(line, t, 2, "time").values;
+        const zan::zanl::NumberList times = readNumbers(line, t, 2, "time");
+        if (times.next < words.size() && words[times.next] == "uncertain")
+            line.fail("report times cannot be uncertain (the deck needs them as numbers)");
+        reportTimes = times.values;
         return;
     }
     if (w0 == "report" && at(words, 1, "every")) {

@@ -261,6 +261,9 @@ TEST(StudyTranslation, LineErrorsNameTheLineAndShowTheStatement) {
         {"an uncertain run length", "run 100 uncertain T 50 .. 150\n",
          "line 1: the run length cannot be uncertain (the deck needs it as a number)\n"
          "    run 100 uncertain T 50 .. 150"},
+        {"uncertain report times", "report at 10 20 uncertain T 1 .. 2\n",
+         "line 1: report times cannot be uncertain (the deck needs them as numbers)\n"
+         "    report at 10 20 uncertain T 1 .. 2"},
         {"an uncertain event day",
          "well P1 produces oil at 1,1,1\non day 10 uncertain D 5 .. 20: shut well P1\n",
          "line 2: an event day cannot be uncertain (the deck needs it as a number)\n"
@@ -298,6 +301,91 @@ TEST(StudyTranslation, LineErrorsNameTheLineAndShowTheStatement) {
          "    coupling iterative, tolerance 0.001, iterations 20 uncertain IT 5 .. 30"},
     };
     for (const ErrorCase& c : cases) EXPECT_EQ(errorOf(c.study), c.expected) << c.label;
+}
+
+TEST(StudyTranslation, HandlersRefuseWhatTheyCannotRead) {
+    // Each study is one statement (after a heading where the statement needs one); the error is
+    // that of its last line.
+    struct Case {
+        std::string study;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"defaults designer simulator", "defaults designer | defaults simulator"},
+        {"let h = 30 feet", "unknown unit 'feet'"},
+        {"let h=30", "let NAME = value [unit]"},
+        {"initial", "list index out of range"},
+        {"zanl 2.0", "this translator reads ZANL 1.0"},
+        {"units imperial", "units must be field, metric, si or lab"},
+        {"grid 10 by 10 by 3", "grid NI x NJ x NK (cartesian); other grids: 'native grid' in this version"},
+        {"fluid compositional",
+         "fluid oil-water | black-oil (other fluid models: 'set' / 'native model' in this version)"},
+        {"three-phase oil stone3", "three-phase oil stone1 | stone2 | eclipse-default"},
+        {"gas viscosity 0.02 cp",
+         "gas: only 'gas density' here; gas properties are given by 'table dry gas'"},
+        {"water salinity 3",
+         "unexpected 'salinity'; expected one of: formation volume factor, viscosity, density, "
+         "compressibility, "
+         "viscosibility"},
+        {"polymer concentration 2000",
+         "polymer rock ... | polymer max concentration C | polymer mixing parameter W"},
+        {"polymer rock dead pore volume 0.1", "say 'adsorption reversible' or 'adsorption irreversible'"},
+        {"polymer rock adsorption reversible dead pore volume 0.1",
+         "polymer rock needs dead pore volume, resistance factor, rock density and max adsorption"},
+        {"relative permeability table",
+         "relative permeability corey ... (tables: 'table water-oil' / 'table gas-oil')"},
+        {"hysteresis hard",
+         "hysteresis carlson|killough|none [wetting drainage|imbibition|killough] [pc killough|none] "
+         "[curvature E] "
+         "[trapping A] [pc-scaling] [wetting-fix]"},
+        {"j-function both 0.5",
+         "j-function water S | gas S | both S S [alpha A] [beta B] [permeability xy|x|y|z]"},
+        {"j-function gas 0.2 permeability xz",
+         "j-function water S | gas S | both S S [alpha A] [beta B] [permeability xy|x|y|z]"},
+        {"initial equilibrium pressure 250 at 2000",
+         "initial equilibrium needs 'pressure P at Z' and 'water-oil contact Z'"},
+        {"well P1 at 5,5 layers 3 .. 1", "a location 'I,J,K' or 'I,J layers K1..K2' is expected after 'at'"},
+        {"well P1 at 5,5 3", "give the layer: 'I,J,K' or 'I,J layers K1..K2'"},
+        {"well P1 produces oil at 1,1,1 choke 5",
+         "unexpected 'choke' in a well statement (injects/produces ... | at I,J,K | max|min bhp P | max|min "
+         "oil|water|gas|liquid rate Q | radius R | geometry factor G | well fraction F | skin S | polymer "
+         "C)"},
+        {"well P1 produces oil at 1,1,1\non day 100: shut well P2", "unknown well 'P2'"},
+        {"well P1 produces oil at 1,1,1\non day 100: P1 choke 5",
+         "events: on day T: shut well W | open well W | W polymer C | W rate Q | set *KEYWORD ..."},
+        {"porosity 0.2 uncertain", "'uncertain' needs a parameter name"},
+        {"porosity 0.2 uncertain phi 0.1 0.3",
+         "'uncertain NAME' needs a range 'LO .. HI' (with 'x' for a multiplier of the written value)"},
+        {"porosity 0.2 uncertain phi 0.1 .. 0.3 prior beta 1",
+         "prior must be normal, lognormal, triangular or uniform"},
+        {"porosity", "list index out of range"},
+        {"porosity high", "'high' is not a number (expected a number)"},
+        {"geomechanics\nyoung 1000000",
+         "unknown geomechanics statement 'young' (young modulus, poisson ratio, biot coefficient, "
+         "overburden, "
+         "underburden, sideburden, top load, coupling, vertical stress gradient, failure friction angle)"},
+        {"geomechanics\noverburden five layers",
+         "overburden N layers, thickness T, young modulus E, poisson ratio NU[, growth G]"},
+        {"geomechanics\ncoupling iterative iterations 20",
+         "coupling iterative: 'iterations' needs 'tolerance' first (*GMCOUPLING *ITERATIVE tol maxit)"},
+        {"geomechanics\ncoupling loose now",
+         "coupling iterative[, tolerance X[, iterations N]] | coupling loose | coupling one-way"},
+        {"geomechanics\nfailure friction angle 30 deg 500",
+         "failure friction angle A deg[, cohesion C unit]"},
+        {"history\nsteps lhs 4x", "unknown step '4x'"},
+        {"history\nsteps base 5", "the step 'base' takes no count"},
+        {"history\nmatch field pressure of P1 error 1", "unexpected 'of' (error X [%] | weight W)"},
+        {"history\nmatch bhp P1 error 1", "'of WELL' expected"},
+        {"history\nmatch oil",
+         "match oil rate | water rate | gas rate | bhp | water cut of WELL | field pressure | field oil "
+         "rate"},
+    };
+    for (const Case& c : cases) {
+        const Strings lines = zan::zanl::splitLines(c.study);
+        const std::string expected =
+            "line " + std::to_string(lines.size()) + ": " + c.message + "\n    " + lines.back();
+        EXPECT_EQ(errorOf(c.study), expected) << c.study;
+    }
 }
 
 TEST(StudyTranslation, WriterErrorsNameTheStudyPart) {
