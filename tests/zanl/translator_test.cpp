@@ -484,6 +484,17 @@ TEST_F(StudyFiles, TableFilesAreReadBesideTheStudyAndTheirErrorsNameFileAndLine)
     EXPECT_EQ(lines.top->number, 10.0);
     EXPECT_EQ(lines.layerDirection, "UP");
     EXPECT_THROW(zan::zanl::translateStudy(file("gone.zanl", std::nullopt), nullptr, ""), std::runtime_error);
+    // The file routines report the path they could not use.
+    const std::string written = file("out.txt", std::nullopt);
+    zan::zanl::writeTextFile(written, "a\r\nb\n");
+    EXPECT_EQ(zan::zanl::readTextFile(written), "a\nb\n");
+    const std::string nowhere = file("no/such/folder.txt", std::nullopt);
+    try {
+        zan::zanl::writeTextFile(nowhere, "x");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "cannot write " + nowhere);
+    }
 }
 
 TEST(StudyTranslation, CoreyParametersExpandIntoTables) {
@@ -569,6 +580,15 @@ seed 42
 *STAGE *PROXY
 *STAGE *CMAES *RUNS 200
 )");
+    // An uncertain Corey exponent makes the table values expressions of the parameter; a study
+    // without a title names none in the control file.
+    const StudyTranslation corey = translate(
+        "defaults simulator\nrelative permeability corey points 3 nw 2 uncertain NW 1.5 .. 3 init 2.50\n");
+    EXPECT_EQ(linesOf(corey.deck, "  0.5"), Strings{"  0.5 0.125 0.25 0"});
+    EXPECT_EQ(linesOf(corey.templateDeck, "  0.5"), Strings{"  0.5 <<0.5*0.5^(NW)|%.10g>> 0.25 0"});
+    EXPECT_EQ(linesOf(corey.hmc, "*"),
+              (Strings{"** Zan Match study written by zanl from study.zanl", "*TITLE 'None'",
+                       "*TEMPLATE 'study_template.dat'", "*PARAM NW *RANGE 1.5 3 *INIT 2.50"}));
     // Filling each placeholder with the parameter's *INIT gives back the normal deck.
     std::string filled = result.templateDeck;
     for (const auto& [placeholder, number] : std::vector<std::pair<std::string, std::string>>{
