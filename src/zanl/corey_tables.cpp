@@ -15,29 +15,31 @@ Value coreyTerm(const Value& kmax, double s, const Value& n) {
     return Value{0.0, k + "*" + numberText(s) + "^" + e};
 }
 
-ValueTable coreyWaterOilTable(const CoreySpec& spec) {
-    const std::int32_t m = std::max(spec.npts, 3);
+ValueTable coreyWaterOilTable(const CoreySpec& params) {
+    const std::int32_t m = std::max(params.npts, 3);
     ValueTable rows;
-    const double span = 1.0 - spec.swc.number - spec.sorw.number;
+    const double span = 1.0 - params.swc.number - params.sorw.number;
     for (std::int32_t i = 0; i < m; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(m - 1);
-        const Value sw{round12(std::fma(t, span, spec.swc.number)), {}};
+        const Value sw{round12(std::fma(t, span, params.swc.number)), {}};
         const double dry = std::pow(1.0 - t, 2);
-        const Value pc = spec.pcmax.text.empty() ? Value{round12(spec.pcmax.number * dry), {}}
-                                                 : Value{0.0, "(" + spec.pcmax.text + ")*" + numberText(dry)};
+        const Value pc = params.pcmax.text.empty()
+                             ? Value{round12(params.pcmax.number * dry), {}}
+                             : Value{0.0, "(" + params.pcmax.text + ")*" + numberText(dry)};
         rows.push_back(
-            {sw, coreyTerm(spec.krwmax, t, spec.nw), coreyTerm(spec.krowmax, 1.0 - t, spec.now), pc});
+            {sw, coreyTerm(params.krwmax, t, params.nw), coreyTerm(params.krowmax, 1.0 - t, params.now), pc});
     }
-    if (spec.sorw.number > 0) rows.push_back({Value{1.0, {}}, spec.krwmax, Value{0.0, {}}, Value{0.0, {}}});
+    if (params.sorw.number > 0)
+        rows.push_back({Value{1.0, {}}, params.krwmax, Value{0.0, {}}, Value{0.0, {}}});
     return rows;
 }
 
-ValueTable coreyGasOilTable(const CoreySpec& spec, double cw) {
-    const std::int32_t m = std::max(spec.npts, 3);
-    const double x = 1.0 - cw - spec.sorg.number;
-    const double sgc = spec.sgc.number;
+ValueTable coreyGasOilTable(const CoreySpec& params, double cw) {
+    const std::int32_t m = std::max(params.npts, 3);
+    const double x = 1.0 - cw - params.sorg.number;
+    const double sgc = params.sgc.number;
     ValueTable rows;
-    if (sgc > 0) rows.push_back({Value{0.0, {}}, Value{0.0, {}}, spec.krowmax, Value{0.0, {}}});
+    if (sgc > 0) rows.push_back({Value{0.0, {}}, Value{0.0, {}}, params.krowmax, Value{0.0, {}}});
     for (std::int32_t i = 0; i < m; ++i) {
         const double t = static_cast<double>(i) / static_cast<double>(m - 1);
         double sg = x;
@@ -46,8 +48,8 @@ ValueTable coreyGasOilTable(const CoreySpec& spec, double cw) {
             sg = std::fma(x - sgc, t, sgc);
             u = (x - sg) / std::max(x, 1e-12);
         }
-        rows.push_back({Value{round12(sg), {}}, coreyTerm(spec.krgmax, t, spec.ng),
-                        coreyTerm(spec.krowmax, u, spec.nog), Value{0.0, {}}});
+        rows.push_back({Value{round12(sg), {}}, coreyTerm(params.krgmax, t, params.ng),
+                        coreyTerm(params.krowmax, u, params.nog), Value{0.0, {}}});
     }
     return rows;
 }

@@ -88,7 +88,7 @@ void Translator::corey(const SourceLine& line, const Strings& tokens, const Stri
         {"swc", "swc"},      {"sorw", "sorw"}, {"nw", "nw"},       {"now", "now"}, {"krw", "krwmax"},
         {"krow", "krowmax"}, {"pc", "pcmax"},  {"points", "npts"}, {"sgc", "sgc"}, {"sorg", "sorg"},
         {"ng", "ng"},        {"nog", "nog"},   {"krg", "krgmax"}};
-    CoreySpec spec;
+    CoreySpec params;
     std::int32_t region = 1;
     std::size_t p = 3;
     while (p < words.size()) {
@@ -107,23 +107,23 @@ void Translator::corey(const SourceLine& line, const Strings& tokens, const Stri
         if (w == "points") {
             if (!value.text.empty()) line.fail("the number of points cannot be uncertain");
             if (!(std::fabs(value.number) < 1e6)) line.fail("the number of points must be below 1000000");
-            spec.npts = static_cast<std::int32_t>(std::trunc(value.number));
+            params.npts = static_cast<std::int32_t>(std::trunc(value.number));
         } else {
             if ((w == "swc" || w == "sorw" || w == "sgc" || w == "sorg") && !value.text.empty())
                 line.fail(
                     "end-point saturations cannot be uncertain in this version (the table rows would move)");
-            spec.param(name->second) = value;
+            params.param(name->second) = value;
         }
-        spec.given.insert(w);
+        params.given.insert(w);
     }
     const std::string suffix = " (region " + std::to_string(region) + ")";
     for (const char* w : {"swc", "sorw", "nw", "now", "krw", "krow", "points"}) {
-        if (spec.given.count(w)) continue;
-        const std::string text = std::string(w) == "points" ? std::to_string(spec.npts)
-                                                            : reprFloat(spec.param(names.at(w)).number);
+        if (params.given.count(w)) continue;
+        const std::string text = std::string(w) == "points" ? std::to_string(params.npts)
+                                                            : reprFloat(params.param(names.at(w)).number);
         noteDefault(std::string("Corey ") + w + suffix, text);
     }
-    regions[region].corey = spec;
+    regions[region].corey = params;
     currentRegion = region;
 }
 

@@ -220,8 +220,8 @@ std::string renderHmc(const Translator& translator, const std::string& templateP
 Strings modelSectionLines(Translator& translator, const std::string& item);
 
 Value coreyTerm(const Value& kmax, double s, const Value& n);
-ValueTable coreyWaterOilTable(const CoreySpec& spec);
-ValueTable coreyGasOilTable(const CoreySpec& spec, double cw);
+ValueTable coreyWaterOilTable(const CoreySpec& params);
+ValueTable coreyGasOilTable(const CoreySpec& params, double cw);
 std::string hysteresisKeywords(const SourceLine& line, const Strings& words);
 std::string jFunctionKeywords(const SourceLine& line, const Strings& words);
 

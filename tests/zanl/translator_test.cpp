@@ -498,26 +498,26 @@ TEST_F(StudyFiles, TableFilesAreReadBesideTheStudyAndTheirErrorsNameFileAndLine)
 }
 
 TEST(StudyTranslation, CoreyParametersExpandIntoTables) {
-    zan::zanl::CoreySpec spec;
-    const zan::zanl::ValueTable wo = zan::zanl::coreyWaterOilTable(spec);
+    zan::zanl::CoreySpec params;
+    const zan::zanl::ValueTable wo = zan::zanl::coreyWaterOilTable(params);
     ASSERT_EQ(wo.size(), 12u);
     const auto row = [](const std::vector<zan::zanl::Value>& r) { return zan::zanl::valuesText(r); };
     EXPECT_EQ(row(wo[1]), "  0.26 0.005 0.81 0");
     EXPECT_EQ(row(wo[5]), "  0.5 0.125 0.25 0");
     EXPECT_EQ(row(wo[11]), "  1 0.5 0 0");
-    const zan::zanl::ValueTable go = zan::zanl::coreyGasOilTable(spec, 0.2);
+    const zan::zanl::ValueTable go = zan::zanl::coreyGasOilTable(params, 0.2);
     ASSERT_EQ(go.size(), 12u);
     EXPECT_EQ(row(go[1]), "  0.05 0 0.862244897959 0");
     EXPECT_EQ(row(go[2]), "  0.115 0.008 0.698418367347 0");
     EXPECT_EQ(row(go[11]), "  0.7 0.8 0 0");
 
-    spec.npts = 5;
-    spec.pcmax = {5.0, {}};
+    params.npts = 5;
+    params.pcmax = {5.0, {}};
     std::vector<double> pc;
-    for (const auto& r : zan::zanl::coreyWaterOilTable(spec)) pc.push_back(r[3].number);
+    for (const auto& r : zan::zanl::coreyWaterOilTable(params)) pc.push_back(r[3].number);
     EXPECT_EQ(pc, (std::vector<double>{5, 2.8125, 1.25, 0.3125, 0, 0}));
-    spec.nw = {0.0, "NW"};
-    const zan::zanl::ValueTable refs = zan::zanl::coreyWaterOilTable(spec);
+    params.nw = {0.0, "NW"};
+    const zan::zanl::ValueTable refs = zan::zanl::coreyWaterOilTable(params);
     EXPECT_EQ(refs[1][1].text, "0.5*0.25^(NW)");
     EXPECT_EQ(zan::zanl::valueText(refs[5][1]), "0.5");
 
