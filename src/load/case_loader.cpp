@@ -13,6 +13,8 @@
 #include "deck/token.hpp"
 #include "deck/tokenizer.hpp"
 #include "translate/deck_format.hpp"
+#include "zanl/text.hpp"
+#include "zanl/translator.hpp"
 
 namespace zan::deckread {
 
@@ -49,11 +51,43 @@ void requireGridDepth(Reader& reader, const CaseSpec& caseSpec) {
         reader.failAtKeyword(grid->second, "*GRID *RADIAL needs *DEPTH");
 }
 
+// Reads a tokenized deck into the case; an empty token list is an empty deck.
+CaseSpec readTokens(std::vector<Token> tokens, const std::string& casePath) {
+    if (tokens.empty()) throw DeckError(casePath + ": empty deck");
+    Reader reader(std::move(tokens));
+    CaseSpec caseSpec = reader.read(casePath);
+    requireGridDepth(reader, caseSpec);
+    return caseSpec;
+}
+
+// A study error "line N: text" becomes "path:N: text"; any other study error "path: text".
+DeckError studyError(const std::string& casePath, const std::string& message) {
+    std::size_t digits = 5;
+    while (digits < message.size() && message[digits] >= '0' && message[digits] <= '9') ++digits;
+    if (message.rfind("line ", 0) == 0 && digits > 5 && digits < message.size() && message[digits] == ':')
+        return DeckError(casePath + ":" + message.substr(5));
+    return DeckError(casePath + ": " + message);
+}
+
+// The study's native deck, translated in memory.
+std::string translatedStudy(const std::string& casePath) {
+    try {
+        return zanl::translateStudy(casePath, nullptr, "").deck;
+    } catch (const zanl::Error& e) {
+        throw studyError(casePath, e.what());
+    }
+}
+
 }  // namespace
 
 CaseSpec readDeck(const std::string& casePath) {
     const std::string extension = lowerExtension(casePath);
-    if (extension == ".zanl") missingTranslator(casePath, "ZANL studies need the study translator");
+    std::vector<Token> tokens;
+    if (extension == ".zanl") {
+        const std::string deck = translatedStudy(casePath);
+        Tokenizer::tokenize(tokens, casePath + " (translated deck)", &deck);
+        return readTokens(std::move(tokens), casePath);
+    }
     if (extension == ".data") {
         missingTranslator(casePath, std::string(deckimport::formatName(deckimport::Eclipse)) +
                                         " decks need the deck translator");
@@ -63,13 +97,8 @@ CaseSpec readDeck(const std::string& casePath) {
                                         " decks need the deck translator");
     }
 
-    std::vector<Token> tokens;
     Tokenizer::tokenize(tokens, casePath, nullptr);
-    if (tokens.empty()) throw DeckError(casePath + ": empty deck");
-    Reader reader(std::move(tokens));
-    CaseSpec caseSpec = reader.read(casePath);
-    requireGridDepth(reader, caseSpec);
-    return caseSpec;
+    return readTokens(std::move(tokens), casePath);
 }
 
 }  // namespace zan::deckread

@@ -128,6 +128,13 @@ std::string secondItem(const Strings& list) {
     return item(list, 1);
 }
 
+bool allDigits(const std::string& text) {
+    if (text.empty()) return false;
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
 bool wordsEqual(const Strings& tokens, const Strings& words) {
     return tokens == words;
 }

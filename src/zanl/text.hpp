@@ -60,6 +60,9 @@ Strings sliceFrom1(const Strings& list, std::size_t stop);
 std::string item(const Strings& list, std::size_t index);
 std::string secondItem(const Strings& list);
 
+// True for a non-empty run of decimal digits.
+bool allDigits(const std::string& text);
+
 bool wordsEqual(const Strings& tokens, const Strings& words);
 bool isWordPair(const Strings& tokens, const std::string& word1, const std::string& word2);
 

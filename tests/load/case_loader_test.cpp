@@ -30,11 +30,18 @@ struct RouteCase {
 TEST_F(CaseLoader, EachFileKindTakesItsRoute) {
     const std::string nothing = ": no *TIME or *DATE after *RUN \xE2\x80\x94 nothing to simulate";
     const std::vector<RouteCase> cases = {
-        // Studies and ECLIPSE decks are told by their extension alone.
-        {"upper-case study", "CASE.ZANL", std::nullopt,
-         ": ZANL studies need the study translator, which this build does not include yet"},
+        // Studies and ECLIPSE decks are told by their extension alone. A study's line errors point
+        // at the study's line, its other errors name the study; its deck is read in place of it.
+        {"upper-case study", "CASE.ZANL", "defaults simulator\n\nporosty 0.2  # typo\n",
+         ":3: unknown statement 'porosty' (see KEYWORD_MAP.md; any native keyword can be written 'set "
+         "*KEYWORD ...')\n    porosty 0.2"},
         {"mixed-case study holding a native deck", "case.Zanl", "*INITIAL\n",
-         ": ZANL studies need the study translator, which this build does not include yet"},
+         ":1: unknown statement '*INITIAL' (see KEYWORD_MAP.md; any native keyword can be written 'set "
+         "*KEYWORD ...')\n    *INITIAL"},
+        {"designer study without units", "study.zanl", "grid 1 x 1 x 1\n",
+         ": 'units field | metric | si | lab' is required"},
+        {"study whose deck reads to its end", "end.zanl", "defaults simulator\nset *INITIAL\n", nothing},
+        {"study that writes no deck", "nothing.zanl", "defaults simulator\n", ": empty deck"},
         {"ECLIPSE deck", "case.DATA", "RUNSPEC\nDIMENS\n 1 1 1 /\n",
          ": ECLIPSE / OPM Flow decks need the deck translator, which this build does not include yet"},
         {"ECLIPSE deck that does not exist", "gone.data", std::nullopt,
@@ -129,6 +136,25 @@ TEST_F(CaseLoader, AGridWithoutDepthFailsAtItsGridKeyword) {
 TEST_F(CaseLoader, AMissingNativeDeckIsReportedByTheTokenizer) {
     const std::string path = file("missing.dat", std::nullopt);
     EXPECT_EQ(deckErrorOf([&] { readDeck(path); }), "cannot open deck file: " + path);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CaseLoader, AStudyIsReadAsTheDeckItTranslatesTo) {
+    const std::string folder = std::string(ZAN_SOURCE_DIR) + "/tests/zanl/";
+    const zan::CaseSpec study = readDeck(folder + "ow.zanl");
+    const zan::CaseSpec deck = readDeck(folder + "ow.dat");
+    EXPECT_EQ(study.deckPath, folder + "ow.zanl");
+    EXPECT_EQ(study.title, deck.title);
+    EXPECT_EQ(study.grid.ni, deck.grid.ni);
+    EXPECT_EQ(study.grid.nk, deck.grid.nk);
+    EXPECT_EQ(study.startYear, deck.startYear);
+
+    // A deck error inside the translated deck points at the translated line.
+    const std::string path = file("bad_set.zanl", "defaults simulator\nset *POR *CON 0.2\n");
+    EXPECT_EQ(deckErrorOf([&] { readDeck(path); }), path + " (translated deck):1: keyword *POR before *GRID");
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// Grid statements: cell sizes, the property arrays and permeability.
+#include "zanl/numbers.hpp"
+#include "zanl/translator.hpp"
+
+namespace zan::zanl {
+
+namespace {
+
+std::vector<Value> plainValues(const std::vector<double>& numbers) {
+    std::vector<Value> values;
+    for (const double x : numbers) values.push_back(Value{x, {}});
+    return values;
+}
+
+}  // namespace
+
+void Translator::cellSize(const SourceLine& line, const Strings& tokens, const Strings& words) {
+    if (words[0] == "cells") {
+        double sizes[3] = {toFloat(item(tokens, 1)), toFloat(item(tokens, 3)), toFloat(item(tokens, 5))};
+        std::size_t topAt = 6;
+        if (words.size() > 6 && isUnit(tokens[6])) {
+            const UnitDef& unit = unitTable().at(words[6]);
+            if (unit.quantity != "length")
+                line.fail("'" + tokens[6] + "' is a " + unit.quantity + " unit, a length is expected here");
+            for (double& s : sizes) s = toStudyUnits(s, unit.quantity, unit);
+            topAt = 7;
+        }
+        di = std::vector<Value>{Value{sizes[0], {}}};
+        dj = std::vector<Value>{Value{sizes[1], {}}};
+        dk = std::vector<Value>{Value{sizes[2], {}}};
+        if (topAt < words.size() && words[topAt] == "top")
+            top = readValue(line, tokens, topAt + 1, "length").first;
+        return;
+    }
+    if (words.size() <= 3 || words[1] != "size" || (words[2] != "i" && words[2] != "j" && words[2] != "k"))
+        line.fail("cell size i|j|k values [unit]");
+    std::vector<Value> values = plainValues(readNumbers(line, tokens, 3, "length").values);
+    (words[2] == "i" ? di : words[2] == "j" ? dj : dk) = std::move(values);
+}
+
+void Translator::propertyValues(const SourceLine& line, const Strings& tokens, const Strings& words,
+                                const std::string& keyword, const std::string& quantity, std::size_t position,
+                                Strings* target) {
+    Strings& out = target != nullptr ? *target : gridLines;
+    const std::string first = lower(item(tokens, position));
+    if (first == "by" && lower(item(tokens, position + 1)) == "layer") {
+        const std::vector<Value> values =
+            plainValues(readNumbers(line, tokens, position + 2, quantity).values);
+        Strings texts;
+        for (const Value& v : values) texts.push_back(valueText(v));
+        out.push_back("*" + keyword + " *KVAR " + join(texts, " "));
+        return;
+    }
+    if (first == "from") {
+        std::string file = item(tokens, position + 1);
+        for (char& c : file)
+            if (c == '"') c = '\'';
+        out.push_back("*" + keyword + " *ALL");
+        out.push_back("*INCLUDE " + file);
+        return;
+    }
+    (void)words;
+    out.push_back("*" + keyword + " *CON " + valueText(readValue(line, tokens, position, quantity).first));
+}
+
+void Translator::permeability(const SourceLine& line, const Strings& tokens, const Strings& words) {
+    const std::string d = item(words, 1);
+    if (d == "i" || d == "j" || d == "k") {
+        const std::string u = upper(d);
+        if (words.size() > 4 && words[2] == "same" && words[3] == "as" && words[4] == "i") {
+            if (words.size() > 6 && (words[5] == "times" || words[5] == "x")) {
+                gridLines.push_back("*PERM" + u + " *EQUALSI * " + tokens[6]);
+            } else {
+                gridLines.push_back("*PERM" + u + " *EQUALSI");
+            }
+            return;
+        }
+        return propertyValues(line, tokens, words, "PERM" + u, "perm", 2);
+    }
+    const auto [h, next] = readValue(line, tokens, 1, "perm");
+    gridLines.push_back("*PERMI *CON " + valueText(h));
+    gridLines.push_back("*PERMJ *EQUALSI");
+    if (next < words.size() && words[next] == "vertical") {
+        gridLines.push_back("*PERMK *CON " + valueText(readValue(line, tokens, next + 1, "perm").first));
+    } else {
+        gridLines.push_back("*PERMK *CON " + valueText(h));
+        noteDefault("vertical permeability", "horizontal permeability");
+    }
+}
+
+}  // namespace zan::zanl

@@ -1,0 +1,334 @@
+// Reading a study: lines, comments, tokens, native blocks and table blocks; every other line goes to
+// the statement dispatcher. Also the translation road and the file routines.
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "zanl/deck_records.hpp"
+#include "zanl/numbers.hpp"
+#include "zanl/translator.hpp"
+
+namespace zan::zanl {
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isSeparator(char c) {
+    return isSpace(c) || c == ',' || c == ':' || c == ';';
+}
+
+// The line up to its first '#' outside double quotes.
+std::string withoutComment(const std::string& raw) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '"') quoted = !quoted;
+        if (raw[i] == '#' && !quoted) return raw.substr(0, i);
+    }
+    return raw;
+}
+
+std::size_t digitsFrom(const std::string& text, std::size_t pos) {
+    std::size_t end = pos;
+    while (end < text.size() && isDigit(text[end])) ++end;
+    return end;
+}
+
+bool isNativeSection(const std::string& word) {
+    if (word == "wells" || word == "plan") return true;
+    for (const std::string& key : sectionKeys())
+        if (key == word) return true;
+    return false;
+}
+
+// Rows of a table file: one row per line that is not empty and starts with neither '#' nor '*'.
+ValueTable tableFileRows(const SourceLine& opening, const std::string& name,
+                         const std::filesystem::path& path) {
+    ValueTable rows;
+    const Strings lines = splitLines(readTextFile(path));
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const std::string text = strip(lines[n]);
+        if (text.empty() || text[0] == '#' || text[0] == '*') continue;
+        std::vector<Value> row;
+        for (const std::string& word : split(text)) {
+            try {
+                row.push_back(Value{toFloat(word), {}});
+            } catch (const std::invalid_argument& e) {
+                opening.fail(name + ":" + std::to_string(n + 1) + ": " + e.what());
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+Strings studyTokens(const std::string& text) {
+    Strings tokens;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const char c = text[pos];
+        if (c == '"') {
+            const std::size_t close = text.find('"', pos + 1);
+            if (close != std::string::npos) {
+                tokens.push_back(text.substr(pos, close + 1 - pos));
+                pos = close + 1;
+                continue;
+            }
+        }
+        if (c == '.' && pos + 1 < text.size() && text[pos + 1] == '.') {
+            tokens.push_back("..");
+            pos += 2;
+            continue;
+        }
+        if (isDigit(c)) {
+            std::size_t end = digitsFrom(text, pos);
+            int runs = 1;
+            while (runs < 3 && end + 1 < text.size() && text[end] == ',' && isDigit(text[end + 1])) {
+                end = digitsFrom(text, end + 1);
+                ++runs;
+            }
+            if (runs >= 2) {
+                tokens.push_back(text.substr(pos, end - pos));
+                pos = end;
+                continue;
+            }
+        }
+        const std::ptrdiff_t number = matchNumber(text, pos);
+        if (number > static_cast<std::ptrdiff_t>(pos)) {
+            tokens.push_back(text.substr(pos, static_cast<std::size_t>(number) - pos));
+            pos = static_cast<std::size_t>(number);
+            continue;
+        }
+        if (isSeparator(c)) {
+            ++pos;
+            continue;
+        }
+        std::size_t end = pos;
+        while (end < text.size() && !isSeparator(text[end])) ++end;
+        tokens.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return tokens;
+}
+
+std::string readTextFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + pathUtf8(path));
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot read " + pathUtf8(path));
+    const std::string raw = buffer.str();
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r') {
+            text += '\n';
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        } else {
+            text += raw[i];
+        }
+    }
+    return text;
+}
+
+void writeTextFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + pathUtf8(path));
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + pathUtf8(path));
+}
+
+Translator::Translator(std::filesystem::path path, bool templatePass, const std::string* text)
+    : studyPath(std::move(path)), templateMode(templatePass) {
+    if (text != nullptr) studyText = *text;
+    for (const std::string& key : sectionKeys()) nativeLines[key].clear();
+}
+
+std::string Translator::requireUnits() const {
+    if (unitSystem.empty())
+        throw Error("a value with a unit needs the unit system first ('units field | metric | si | lab')");
+    return unitSystem;
+}
+
+void Translator::noteDefault(const std::string& name, const std::string& value) {
+    defaultsApplied.push_back(name + " = " + value);
+}
+
+void Translator::noteModelItem(const std::string& name) {
+    for (const SectionItem& item : modelItems)
+        if (!item.native && item.text == name) return;
+    modelItems.push_back(SectionItem{false, name});
+}
+
+void Translator::run() {
+    const std::string source = studyText ? *studyText : readTextFile(studyPath);
+    const Strings rawLines = splitLines(source);
+    std::vector<SourceLine> lines(rawLines.size());
+    for (std::size_t n = 0; n < rawLines.size(); ++n) {
+        lines[n].number = static_cast<std::int32_t>(n + 1);
+        lines[n].raw = rawLines[n];
+        lines[n].text = withoutComment(rawLines[n]);
+        lines[n].tokens = studyTokens(lines[n].text);
+    }
+
+    std::size_t index = 0;
+    while (index < lines.size()) {
+        const SourceLine& line = lines[index];
+        if (line.tokens.empty()) {
+            ++index;
+            continue;
+        }
+        const Strings words = lowerAll(line.tokens);
+        // Errors of the standard library raised while a line is read take the line's form too.
+        try {
+            const bool eventBlock = words[0] == "on" && words.back() == "native";
+            if (words[0] == "native" || eventBlock) {
+                std::string sectionWord;
+                if (!eventBlock) {
+                    if (words.size() < 2 || !isNativeSection(words[1]))
+                        line.fail(
+                            "native io | grid | model | rockfluid | initial | numerical | wells | plan | "
+                            "run");
+                    sectionWord = words[1];
+                }
+                std::size_t end = index + 1;
+                while (end < lines.size()) {
+                    const Strings w = lowerAll(lines[end].tokens);
+                    if (w.size() >= 2 && w[0] == "end" && w[1] == "native") break;
+                    ++end;
+                }
+                if (end >= lines.size()) line.fail("native block without 'end native'");
+                Strings block;
+                for (std::size_t k = index + 1; k < end; ++k)
+                    if (!strip(lines[k].raw).empty()) block.push_back(rstrip(lines[k].raw));
+                if (eventBlock) {
+                    const auto [day, next] = readPlainValue(line, line.tokens, 2, "time", "an event day");
+                    (void)next;
+                    events.push_back(Event{day.number, block});
+                } else {
+                    addNativeLines(sectionWord, block);
+                }
+                index = end + 1;
+                continue;
+            }
+            if (words[0] == "table") {
+                tableBlock(lines, index, words);
+                continue;
+            }
+            statement(line, words);
+        } catch (const Error& e) {
+            // The unit-system error is raised below any line; on a line it takes the line's form.
+            if (std::string(e.what()).rfind("line ", 0) == 0) throw;
+            line.fail(e.what());
+        } catch (const std::exception& e) {
+            line.fail(e.what());
+        }
+        ++index;
+    }
+}
+
+void Translator::tableBlock(const std::vector<SourceLine>& lines, std::size_t& index, const Strings& words) {
+    const SourceLine& line = lines[index];
+    Strings nameWords;
+    std::size_t fromAt = 0;
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        if (words[k] == "from") {
+            fromAt = k;
+            break;
+        }
+        nameWords.push_back(words[k]);
+    }
+    std::string name = join(nameWords, " ");
+    std::int32_t region = 1;
+    for (std::size_t at = name.find("region "); at != std::string::npos; at = name.find("region ", at + 1)) {
+        const std::size_t digits = at + 7;
+        const std::size_t end = digitsFrom(name, digits);
+        if (end == digits) continue;
+        const std::string occurrence = name.substr(at, end - at);
+        region = static_cast<std::int32_t>(std::stoi(name.substr(digits, end - digits)));
+        std::string cut;
+        for (std::size_t p = name.find(occurrence), from = 0;; p = name.find(occurrence, from)) {
+            if (p == std::string::npos) {
+                cut += name.substr(from);
+                break;
+            }
+            cut += name.substr(from, p - from);
+            from = p + occurrence.size();
+        }
+        name = strip(cut);
+        break;
+    }
+
+    ValueTable rows;
+    if (fromAt > 0) {
+        const std::string written = stripQuotes(item(line.tokens, fromAt + 1));
+        std::filesystem::path path = pathFromUtf8(written);
+        if (!path.is_absolute()) path = studyPath.parent_path() / path;
+        rows = tableFileRows(line, written, path);
+        ++index;
+    } else {
+        std::size_t k = index + 1;
+        for (; k < lines.size(); ++k) {
+            const Strings& tokens = lines[k].tokens;
+            if (!tokens.empty() && lower(tokens[0]) == "end") break;
+            if (tokens.empty()) continue;
+            const char c = tokens[0][0];
+            if (!(c == '+' || c == '-' || c == '.' || isDigit(c))) continue;
+            std::vector<Value> row;
+            for (const std::string& token : tokens) {
+                double number = 0.0;
+                if (!tryParseFloat(token, number)) lines[k].fail("a table row holds numbers only");
+                row.push_back(Value{number, {}});
+            }
+            rows.push_back(std::move(row));
+        }
+        if (k >= lines.size()) line.fail("table without 'end'");
+        index = k + 1;
+    }
+
+    if (name == "water-oil" || name == "gas-oil") {
+        SaturationRegion& r = regions[region];
+        (name == "water-oil" ? r.waterOil : r.gasOil) = std::move(rows);
+        currentRegion = region;
+    } else if (name == "pvt") {
+        pvtTable = std::move(rows);
+        noteModelItem("pvt");
+    } else if (name == "live oil") {
+        liveOilTable = std::move(rows);
+        noteModelItem("pvto");
+    } else if (name == "dry gas") {
+        dryGasTable = std::move(rows);
+        noteModelItem("pvdg");
+    } else if (name == "polymer viscosity" || name == "polymer adsorption") {
+        (name == "polymer viscosity" ? polymerViscosityTable : polymerAdsorptionTable) = std::move(rows);
+        polymerUsed = true;
+        noteModelItem("polymer");
+    } else {
+        line.fail("unknown table '" + name +
+                  "' (water-oil, gas-oil, pvt, live oil, dry gas, polymer viscosity, polymer adsorption)");
+    }
+}
+
+StudyTranslation translateStudy(const std::string& path, const std::string* study,
+                                const std::string& templateName) {
+    StudyTranslation result;
+    Translator first(pathFromUtf8(path), false, study);
+    first.run();
+    result.deck = renderDeck(first);
+    result.defaultsApplied = first.defaultsApplied;
+    if (first.paramLines.empty()) return result;
+    Translator second(pathFromUtf8(path), true, study);
+    second.run();
+    result.templateDeck = renderDeck(second);
+    result.uncertainCount = static_cast<std::int32_t>(second.paramLines.size());
+    result.hmc = renderHmc(second, templateName);
+    return result;
+}
+
+}  // namespace zan::zanl
