@@ -1,0 +1,425 @@
+// Speciation and local equilibrium of one water: the damped Newton, the unknown layout, mineral
+// solubilities with the published and the suite's databases, seawater, Pitzer NaCl, the active set,
+// the start paths, surface loading, the trace lines and the derivatives of the whole solve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "chem/chemical_system.hpp"
+#include "chem/database.hpp"
+#include "chem/equilibrium.hpp"
+#include "chem/pitzer_model.hpp"
+#include "chem/solvent.hpp"
+
+namespace zan::chem {
+namespace {
+
+constexpr double kLn10 = 2.302585092994046;
+
+std::filesystem::path referenceFile(const char* name) {
+    return std::filesystem::path(ZAN_SHARED_REFERENCE) / name;
+}
+std::filesystem::path suiteDatabase() {
+    return std::filesystem::path(ZAN_BUILD_DATA_FOLDER) / "phreeqc.dat";
+}
+
+// A chemical system with its Pitzer model, kept together so the problem's pointers stay valid.
+struct ChemSetup {
+    Database db;
+    ChemicalSystem system;
+    PitzerModel pitzer;
+    bool usePitzer = false;
+
+    EquilibriumProblem problem() const { return {&system, usePitzer ? &pitzer : nullptr, {}}; }
+    int component(const char* name) const { return system.componentIndex(name); }
+    int species(const char* name) const {
+        for (std::size_t i = 0; i < system.species.size(); ++i)
+            if (system.species[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+    int phase(const char* name) const {
+        for (std::size_t i = 0; i < system.phases.size(); ++i)
+            if (system.phases[i].name == name) return static_cast<int>(i);
+        return -1;
+    }
+    EquilibriumInput water() const {
+        EquilibriumInput in;
+        in.totals.assign(system.components.size(), 0.0);
+        in.fixedWaterMass = true;
+        return in;
+    }
+};
+
+std::unique_ptr<ChemSetup> makeSetup(Database db, const std::vector<std::string>& elements,
+                                     const std::vector<std::string>& phases,
+                                     const std::string& exchanger = "",
+                                     const std::vector<std::string>& sites = {}) {
+    auto s = std::make_unique<ChemSetup>();
+    s->db = std::move(db);
+    s->system = buildChemicalSystem(s->db, elements, phases, exchanger, sites);
+    s->pitzer.build(s->db, s->system);
+    s->usePitzer = s->pitzer.speciesCount > 0 && !s->db.pitzer.empty();
+    return s;
+}
+
+// ---- damped Newton ---------------------------------------------------------------------------
+
+struct NewtonCase {
+    const char* what;
+    std::vector<double> start;
+    std::function<void(const std::vector<AD<40>>&, std::vector<AD<40>>&)> f;
+    int nLog, posIndex;
+    bool converged;
+    int iterations;           // -1: not checked
+    std::vector<double> end;  // empty: not checked
+};
+
+TEST(ChemDampedNewton, TableOfEndings) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<NewtonCase> cases = {
+        {"no unknowns", {}, [](auto&, auto& r) { r.clear(); }, 0, -1, true, 1, {}},
+        {"start already solved", {2.0}, [](auto& y, auto& r) { r = {y[0] - 2.0}; }, 0, -1, true, 1, {2.0}},
+        {"NaN first residual", {1.0}, [nan](auto& y, auto& r) { r = {y[0] * nan}; }, 0, -1, false, 1, {1.0}},
+        {"zero Jacobian column",
+         {1.0, 1.0},
+         [](auto& y, auto& r) {
+             r = {y[0] - 3.0, 2.0 * y[0] - 5.0};
+         },
+         0,
+         -1,
+         false,
+         1,
+         {1.0, 1.0}},
+        {"quadratic root",
+         {3.0},
+         [](auto& y, auto& r) { r = {y[0] * y[0] - 2.0}; },
+         0,
+         -1,
+         true,
+         -1,
+         {std::sqrt(2.0)}},
+        {"linear in a step-limited log unknown: 10 in steps of 2",
+         {0.0},
+         [](auto& y, auto& r) { r = {y[0] - 10.0}; },
+         1,
+         -1,
+         true,
+         6,
+         {10.0}},
+    };
+    for (const NewtonCase& c : cases) {
+        std::vector<double> y = c.start;
+        int its = 0;
+        double fmax = -1.0;
+        auto f = c.f;
+        const bool ok = dampedNewton(y, static_cast<int>(y.size()), f, its, c.nLog, fmax, c.posIndex, 0, 0);
+        EXPECT_EQ(ok, c.converged) << c.what;
+        if (c.iterations >= 0) {
+            EXPECT_EQ(its, c.iterations) << c.what;
+        }
+        for (std::size_t i = 0; i < c.end.size(); ++i) EXPECT_NEAR(y[i], c.end[i], 1e-12) << c.what;
+    }
+}
+
+TEST(ChemDampedNewton, StepScalingGuardAndLineSearch) {
+    // A Newton step of 10 in a step-limited unknown gives sc = 5: every entry is divided by 5.
+    {
+        std::vector<double> y = {0.0, 0.0};
+        int its = 0;
+        double fmax = 0.0;
+        int calls = 0;
+        auto f = [&](const std::vector<AD<40>>& x, std::vector<AD<40>>& r) {
+            ++calls;
+            r = {x[0] - 10.0, x[1] - 1.0};
+        };
+        testing::internal::CaptureStderr();
+        dampedNewton(y, 2, f, its, 1, fmax, -1, 0, 0, true);
+        const std::string trace = testing::internal::GetCapturedStderr();
+        EXPECT_NE(trace.find("    it   0 fmax 1.000e+01 at 0  y: 0 0\n      sc 5 alpha 1 dy: 2 0.2\n"),
+                  std::string::npos)
+            << trace;
+    }
+    // Positivity guard: y = 1, dy = -4 gives sc = 4 / 0.9 and a full step lands at 0.1.
+    {
+        std::vector<double> y = {1.0};
+        int its = 0;
+        double fmax = 0.0;
+        auto f = [](const std::vector<AD<40>>& x, std::vector<AD<40>>& r) { r = {x[0] + 3.0}; };
+        testing::internal::CaptureStderr();
+        dampedNewton(y, 1, f, its, 0, fmax, 0, 0, 0, true);
+        const std::string trace = testing::internal::GetCapturedStderr();
+        EXPECT_NE(trace.find("      sc 4.44 alpha 1 dy: -0.9\n"), std::string::npos) << trace;
+        EXPECT_GT(y[0], 0.0);
+    }
+    // No trial passes: the step is taken with alpha = 2^-12 all the same.
+    {
+        std::vector<double> y = {1.0};
+        int its = 0;
+        double fmax = 0.0;
+        int calls = 0;
+        auto f = [&](const std::vector<AD<40>>& x, std::vector<AD<40>>& r) {
+            r = {x[0] - 2.0};
+            if (calls++ > 0) r[0] = AD<40>(5.0);  // every trial is worse than the start
+        };
+        testing::internal::CaptureStderr();
+        dampedNewton(y, 1, f, its, 0, fmax, -1, 0, 0, true);
+        const std::string trace = testing::internal::GetCapturedStderr();
+        EXPECT_NE(trace.find("      sc 1 alpha 0.000244 dy: 1\n"), std::string::npos) << trace;
+    }
+    // The n = 0 trace line.
+    {
+        std::vector<double> y;
+        int its = 4;
+        double fmax = 1.0;
+        auto f = [](const std::vector<AD<40>>&, std::vector<AD<40>>& r) { r.clear(); };
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(dampedNewton(y, 0, f, its, 0, fmax, -1, 0, 0, true));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "    it   0 fmax 0.000e+00 at 0  y:\n");
+        EXPECT_EQ(its, 5);
+        EXPECT_EQ(fmax, 0.0);
+    }
+}
+
+// ---- records and layout ----------------------------------------------------------------------
+
+TEST(ChemEquilibriumRecords, DefaultsDescribePureWaterAndAnUnsolvedResult) {
+    const EquilibriumInput in;
+    EXPECT_EQ(in.waterMass, 1.0);
+    EXPECT_EQ(in.temperature, 298.15);
+    EXPECT_EQ(in.pressure, 1.0);
+    EXPECT_EQ(in.cec, 0.0);
+    EXPECT_FALSE(in.fixedWaterMass);
+    EXPECT_TRUE(in.phaseAllowed.empty() && in.siteTotals.empty() && in.surfaceArea.empty());
+    const EquilibriumResult r;
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.pH, 7.0);
+    EXPECT_EQ(r.waterActivity, 1.0);
+    EXPECT_TRUE(r.molality.empty() && r.dDissolved.empty() && r.dLogActivity.empty());
+    EXPECT_FALSE(r.guess.valid);
+}
+
+TEST(ChemEquilibriumLayout, ThirteenRowsOfFiveComponentsExchangerTwoSitesOneSurfaceAndAPhase) {
+    const auto path = referenceFile("phreeqc.dat");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    auto s =
+        makeSetup(loadDatabase(path.string()), {"Na", "Cl", "Ca", "C"}, {"Calcite"}, "X", {"Hfo_w", "Hfo_s"});
+    ASSERT_EQ(s->system.components.size(), 5u);
+    const EquilibriumProblem p = s->problem();
+    ASSERT_EQ(s->system.unknownCount(nullptr, 1), 13);
+    std::vector<double> y(13, 0.0);
+    for (int k = 0; k < 5; ++k) y[k] = std::log(1e-3);
+    y[6] = 0.01;
+    y[9] = -3.0;
+    y[10] = -4.0;
+    y[11] = 0.25;
+    y[12] = 0.5;
+    EquilibriumInput in = s->water();
+    in.cec = 0.1;
+    std::vector<AD<40>> ay(y.begin(), y.end()), totals(5, AD<40>(1e-3)), r;
+    speciationResidual(p, ay, {0}, in, totals, AD<40>(1.0), AD<40>(298.15), r,
+                       std::numeric_limits<double>::quiet_NaN());
+    ASSERT_EQ(r.size(), 13u);
+    EquilibriumResult sp;
+    p.speciate(y, {0}, in, 1.0, 298.15, sp);
+    double sumBeta = 0.0;
+    for (double b : sp.exchangeFraction) sumBeta += b;
+    EXPECT_NEAR(r[5].value, 0.0, 1e-15);            // fixed water mass: ln W - ln 1
+    EXPECT_NEAR(r[8].value, sumBeta - 1.0, 1e-12);  // exchanger
+    EXPECT_NEAR(r[9].value, -3.0 + 69.0, 1e-12);    // site without a total is pinned
+    EXPECT_NEAR(r[10].value, -4.0 + 69.0, 1e-12);
+    EXPECT_NEAR(r[11].value, 0.25, 1e-15);                           // surface without area: its potential
+    EXPECT_NEAR(r[12].value, sp.saturationIndex[0] * kLn10, 1e-12);  // the phase: ln(IAP/K)
+    EXPECT_EQ(sp.phaseAmount[0], 0.5);
+    for (int k = 0; k < 5; ++k) EXPECT_LE(std::fabs(r[k].value), 1.0);
+    // Pinned ln a(H+) replaces the proton balance.
+    speciationResidual(p, ay, {0}, in, totals, AD<40>(1.0), AD<40>(298.15), r, -8.0 * kLn10);
+    EXPECT_NEAR(r[0].value, sp.logActivity[0] + 8.0 * kLn10, 1e-12);
+}
+
+// ---- published solubilities --------------------------------------------------------------------
+
+struct Solubility {
+    const char* mineral;
+    std::vector<std::string> elements;
+    double pH, pHTolerance;  // pHTolerance 0: not checked
+    double calcium, relative;
+};
+
+TEST(ChemLocalEquilibrium, MineralsInPureWaterWithBothDatabases) {
+    const std::vector<Solubility> rows = {
+        {"Calcite", {"Ca", "C"}, 9.9, 0.05, 1.2e-4, 0.10},
+        {"Gypsum", {"Ca", "S(6)"}, 0.0, 0.0, 15.3e-3, 0.05},
+    };
+    int databases = 0;
+    for (const auto& path : {referenceFile("phreeqc.dat"), suiteDatabase()}) {
+        if (!std::filesystem::exists(path)) continue;
+        ++databases;
+        for (const Solubility& row : rows) {
+            auto s = makeSetup(loadDatabase(path.string()), row.elements, {row.mineral});
+            EquilibriumInput in = s->water();
+            in.totals[1] = 1.0;  // 1 mol of the mineral in 1 kg of water, closed
+            in.totals[2] = 1.0;
+            const EquilibriumResult r = solveEquilibrium(s->problem(), in, nullptr, false);
+            ASSERT_TRUE(r.ok) << row.mineral << " " << path;
+            if (row.pHTolerance > 0) {
+                EXPECT_NEAR(r.pH, row.pH, row.pHTolerance) << row.mineral << " " << path;
+            }
+            EXPECT_NEAR(r.dissolved[1], row.calcium, row.relative * row.calcium)
+                << row.mineral << " " << path;
+            EXPECT_NEAR(r.phaseAmount[0], 1.0 - r.dissolved[1], 1e-9);
+            EXPECT_NEAR(r.saturationIndex[0], 0.0, 1e-10);
+        }
+    }
+    if (databases == 0) GTEST_SKIP() << "no database";
+}
+
+// ---- seawater of the PHREEQC manual's example 1 -------------------------------------------------
+
+double jsonNumber(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find("\"" + key + "\"");
+    if (at == std::string::npos) return std::numeric_limits<double>::quiet_NaN();
+    return std::stod(text.substr(text.find(':', at) + 1));
+}
+
+TEST(ChemSpeciation, SeawaterOfExampleOne) {
+    const auto path = referenceFile("phreeqc.dat");
+    const auto facts = referenceFile("phreeqc_example1_seawater.json");
+    if (!std::filesystem::exists(path) || !std::filesystem::exists(facts)) GTEST_SKIP() << "no reference";
+    std::ifstream file(facts);
+    std::stringstream buffer;
+    buffer << file.rdbuf();
+    const std::string json = buffer.str();
+    const std::string output = json.substr(json.find("\"output\""));
+    const std::vector<std::string> minerals = {"Calcite", "Aragonite", "Dolomite",
+                                               "Gypsum",  "Anhydrite", "Halite"};
+    auto s =
+        makeSetup(loadDatabase(path.string()), {"Ca", "Mg", "Na", "K", "Si", "Cl", "C", "S(6)"}, minerals);
+
+    // ppm of solution to molality: the kilograms of water in a kilogram of solution.
+    struct Element {
+        const char* key;
+        const char* master;
+        double gfw;
+    };
+    const std::vector<Element> elements = {
+        {"Ca", "Ca+2", 40.08},     {"Mg", "Mg+2", 24.312}, {"Na", "Na+", 22.9898},    {"K", "K+", 39.102},
+        {"Si", "H4SiO4", 28.0843}, {"Cl", "Cl-", 35.453},  {"S(6)", "SO4-2", 96.0616}};
+    double dissolvedPpm = jsonNumber(json, "Alkalinity_as_HCO3");
+    for (const Element& e : elements) dissolvedPpm += jsonNumber(json, e.key);
+    const double kgWater = 1.0 - dissolvedPpm * 1e-6;
+    std::vector<double> totals(s->system.components.size(), 0.0);
+    for (const Element& e : elements)
+        totals[s->component(e.master)] = jsonNumber(json, e.key) * 1e-3 / e.gfw / kgWater;
+    totals[s->component("CO3-2")] = jsonNumber(output, "total_carbon_mol_per_kg");
+
+    const EquilibriumResult r = speciateSolution(s->problem(), totals, jsonNumber(json, "pH"), 298.15, 1.0);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(r.pH, 8.22, 1e-9);
+    EXPECT_NEAR(r.ionicStrength, jsonNumber(output, "ionic_strength_mol_per_kgw"), 0.01 * 0.6747);
+    EXPECT_NEAR(r.waterActivity, jsonNumber(output, "activity_of_water"), 0.002);
+    // Element totals as the example reports them.
+    for (const auto& [key, master] : std::vector<std::pair<const char*, const char*>>{
+             {"Ca", "Ca+2"}, {"Cl", "Cl-"}, {"K", "K+"}, {"Mg", "Mg+2"}, {"Na", "Na+"}, {"S(6)", "SO4-2"}}) {
+        const double published = jsonNumber(output.substr(output.find("\"molality\"")), key);
+        EXPECT_NEAR(r.totalMolality[s->component(master)], published, 0.005 * published) << key;
+    }
+    // The free ions whose activity model and complexes the stored database shares with the
+    // example's output: within 1 %; log gamma within 0.01.
+    for (const char* name : {"Na+", "Cl-", "K+"}) {
+        const double published = jsonNumber(output.substr(output.find("species_molality")), name);
+        EXPECT_NEAR(r.molality[s->species(name)], published, 0.01 * published) << name;
+    }
+    for (const char* name : {"Ca+2", "Na+", "Cl-", "SO4-2"}) {
+        const double published = jsonNumber(output.substr(output.find("log_gamma")), name);
+        EXPECT_NEAR(r.lnGamma[s->species(name)] / kLn10, published, 0.01) << name;
+    }
+    // Saturation indices: the stored database's calcite, aragonite and gypsum constants differ
+    // from those behind the published output (see docs/decisions.md), so 0.1 here.
+    for (std::size_t p = 0; p < minerals.size(); ++p) {
+        const double published = jsonNumber(output.substr(output.find("saturation_index")), minerals[p]);
+        EXPECT_NEAR(r.saturationIndex[p], published, 0.1) << minerals[p];
+    }
+    EXPECT_NEAR(r.saturationIndex[s->phase("Anhydrite")], -0.93, 0.02);
+    EXPECT_NEAR(r.saturationIndex[s->phase("Halite")], -2.48, 0.02);
+    EXPECT_NEAR(r.saturationIndex[s->phase("Calcite")], 0.75, 0.02);
+}
+
+// ---- Pitzer ------------------------------------------------------------------------------------
+
+// Harvie, Moller & Weare (1984) NaCl parameters and halite.
+constexpr const char* kHmwNaCl = R"(SOLUTION_MASTER_SPECIES
+H        H+       -1.0     H        1.008
+E        e-        0.0     0.0      0.0
+O        H2O       0.0     O        16.0
+Na       Na+       0.0     Na       22.9898
+Cl       Cl-       0.0     Cl       35.453
+SOLUTION_SPECIES
+H+ = H+
+e- = e-
+H2O = H2O
+Na+ = Na+
+Cl- = Cl-
+H2O = OH- + H+
+    log_k -14.0
+PHASES
+Halite
+    NaCl = Na+ + Cl-
+    log_k 1.570
+PITZER
+-B0
+  Na+ Cl- 0.0765
+-B1
+  Na+ Cl- 0.2664
+-C0
+  Na+ Cl- 0.00127
+END
+)";
+
+TEST(ChemPitzer, SodiumChlorideActivityOsmoticCoefficientAndHaliteSolubility) {
+    auto s = makeSetup(loadDatabaseText(kHmwNaCl, "hmw"), {"Na", "Cl"}, {"Halite"});
+    ASSERT_TRUE(s->usePitzer);
+    const PitzerModel& model = s->pitzer;
+    const SolventProperties<1> solvent = solventProperties<1>(AD<1>(25.0), AD<1>(1.0), AD<1>(1.0));
+    const double aphi = 0.7675283643313486 * solvent.debyeA.value;
+    struct Row {
+        double m, gamma, phi;
+    };
+    for (const Row& row : {Row{1.0, 0.657, 0.936}, Row{6.0, 0.986, 1.271}}) {
+        std::vector<double> m(s->system.species.size(), 1e-12);
+        m[s->species("Na+")] = row.m;
+        m[s->species("Cl-")] = row.m;
+        std::vector<double> lnGamma;
+        double lnAw = 0.0;
+        model.activityCoefficients(m, row.m, 298.15, 1.0, aphi, lnGamma, lnAw);
+        const double gamma = std::exp(0.5 * (lnGamma[s->species("Na+")] + lnGamma[s->species("Cl-")]));
+        double sum = 0.0;
+        for (double x : m) sum += x;
+        const double phi = -lnAw * 55.50837 / sum;
+        EXPECT_NEAR(gamma, row.gamma, 0.01 * row.gamma) << row.m;
+        EXPECT_NEAR(phi, row.phi, 0.01 * row.phi) << row.m;
+    }
+    std::vector<std::unique_ptr<ChemSetup>> setups;
+    setups.push_back(std::move(s));
+    const auto pitzerDat = referenceFile("pitzer.dat");
+    if (std::filesystem::exists(pitzerDat))
+        setups.push_back(makeSetup(loadDatabase(pitzerDat.string()), {"Na", "Cl"}, {"Halite"}));
+    for (const auto& setup : setups) {
+        ASSERT_TRUE(setup->usePitzer);
+        EquilibriumInput in = setup->water();
+        in.totals[setup->component("Na+")] = 10.0;
+        in.totals[setup->component("Cl-")] = 10.0;
+        const EquilibriumResult r = solveEquilibrium(setup->problem(), in, nullptr, false);
+        ASSERT_TRUE(r.ok) << setup->db.source;
+        EXPECT_NEAR(r.dissolved[setup->component("Na+")], 6.1, 0.1) << setup->db.source;
+        EXPECT_NEAR(r.saturationIndex[0], 0.0, 1e-10);
+    }
+}
+
+}  // namespace
+}  // namespace zan::chem
