@@ -86,7 +86,7 @@ void evaluateEquations(const EquilibriumProblem& problem, const std::vector<AD<M
     } else {
         for (int i = nC; i < nS; ++i) lnM[i] = y[base0 + i - nC];
         for (int i = 0; i < nS; ++i) m[i] = exp(lnM[i]);
-        pitzer->activityCoefficients<M>(m, I, T.value, P, 0.7675283643313486 * S.debyeA, lnGamma, lnAwPitzer);
+        pitzer->activityCoefficients<M>(m, I, T, P, 0.7675283643313486 * S.debyeA, lnGamma, lnAwPitzer);
     }
     std::vector<A> lnA(static_cast<std::size_t>(nC));
     for (int k = 0; k < nC; ++k) lnA[k] = y[k] + lnGamma[k];

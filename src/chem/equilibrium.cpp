@@ -164,7 +164,7 @@ void PitzerModel::activityCoefficients(const std::vector<double>& m, double I, d
     std::vector<AD<1>> mm(m.begin(), m.end());
     std::vector<AD<1>> lg;
     AD<1> la;
-    activityCoefficients<1>(mm, AD<1>(I), T, AD<1>(P), AD<1>(aphiFallback), lg, la);
+    activityCoefficients<1>(mm, AD<1>(I), AD<1>(T), AD<1>(P), AD<1>(aphiFallback), lg, la);
     lnGamma.resize(lg.size());
     for (std::size_t i = 0; i < lg.size(); ++i) lnGamma[i] = lg[i].value;
     lnAw = la.value;

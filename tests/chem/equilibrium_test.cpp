@@ -421,5 +421,143 @@ TEST(ChemPitzer, SodiumChlorideActivityOsmoticCoefficientAndHaliteSolubility) {
     }
 }
 
+// ---- derivatives of the whole solve ------------------------------------------------------------
+
+// The activity-vector entries of a result: ln a of the masters, ln aw, exchange fractions, I.
+std::vector<double> activityVector(const EquilibriumResult& r) {
+    std::vector<double> v = r.logActivity;
+    v.insert(v.end(), r.exchangeFraction.begin(), r.exchangeFraction.end());
+    v.push_back(r.ionicStrength);
+    return v;
+}
+
+struct DerivativeCase {
+    const char* what;
+    std::function<std::unique_ptr<ChemSetup>()> setup;
+    std::function<void(const ChemSetup&, EquilibriumInput&)> input;
+    int activePhases;
+};
+
+TEST(ChemLocalEquilibrium, DerivativesEqualCentralDifferencesOfTheWholeSolve) {
+    const auto path = referenceFile("phreeqc.dat");
+    auto usgs = [&](std::vector<std::string> phases, std::string exchanger, std::vector<std::string> sites) {
+        return [=] {
+            return makeSetup(loadDatabase(path.string()), {"Na", "Cl", "Ca", "C"}, phases, exchanger, sites);
+        };
+    };
+    auto brine = [](const ChemSetup& s, EquilibriumInput& in) {
+        in.totals[s.component("Na+")] = 0.1;
+        in.totals[s.component("Cl-")] = 0.1;
+        in.totals[s.component("Ca+2")] = 2e-3;
+        in.totals[s.component("CO3-2")] = 3e-3;
+        in.totals[0] = 1e-3;
+        in.waterMass = 1.05;
+        in.fixedWaterMass = false;
+        in.temperature = 320.0;
+        in.pressure = 80.0;
+    };
+    const std::vector<DerivativeCase> cases = {
+        {"Davies / Debye-Hueckel only", usgs({}, "", {}), brine, 0},
+        {"with exchanger", usgs({}, "X", {}),
+         [&](const ChemSetup& s, EquilibriumInput& in) {
+             brine(s, in);
+             in.cec = 0.05;
+         },
+         0},
+        {"surface with area", usgs({}, "", {"Hfo_w", "Hfo_s"}),
+         [&](const ChemSetup& s, EquilibriumInput& in) {
+             brine(s, in);
+             in.siteTotals = {2e-4, 5e-6};
+             in.surfaceArea = {600.0};
+         },
+         0},
+        {"surface without area", usgs({}, "", {"Hfo_w", "Hfo_s"}),
+         [&](const ChemSetup& s, EquilibriumInput& in) {
+             brine(s, in);
+             in.siteTotals = {2e-4, 5e-6};
+         },
+         0},
+        {"active calcite", usgs({"Calcite"}, "", {}),
+         [&](const ChemSetup& s, EquilibriumInput& in) {
+             brine(s, in);
+             in.totals[s.component("Ca+2")] = 0.02;
+             in.totals[s.component("CO3-2")] = 0.02;
+         },
+         1},
+        {"Pitzer",
+         [] {
+             return makeSetup(loadDatabaseText(kHmwNaCl, "hmw"), {"Na", "Cl"}, {"Halite"});
+         },
+         [](const ChemSetup& s, EquilibriumInput& in) {
+             in.totals[s.component("Na+")] = 3.0;
+             in.totals[s.component("Cl-")] = 3.0;
+             in.totals[0] = 1e-4;
+             in.fixedWaterMass = false;
+             in.waterMass = 1.2;
+             in.temperature = 310.0;
+             in.pressure = 50.0;
+         },
+         0},
+        {"Pitzer with halite",
+         [] {
+             return makeSetup(loadDatabaseText(kHmwNaCl, "hmw"), {"Na", "Cl"}, {"Halite"});
+         },
+         [](const ChemSetup& s, EquilibriumInput& in) {
+             in.totals[s.component("Na+")] = 8.0;
+             in.totals[s.component("Cl-")] = 8.0;
+             in.totals[0] = 1e-4;
+             in.temperature = 310.0;
+             in.pressure = 50.0;
+         },
+         1},
+    };
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    for (const DerivativeCase& c : cases) {
+        const auto s = c.setup();
+        const EquilibriumProblem p = s->problem();
+        EquilibriumInput in = s->water();
+        c.input(*s, in);
+        const EquilibriumResult r = solveEquilibrium(p, in, nullptr, true);
+        ASSERT_TRUE(r.ok) << c.what;
+        ASSERT_EQ(static_cast<int>(r.guess.active.size()), c.activePhases) << c.what;
+        const int nC = static_cast<int>(s->system.components.size());
+        ASSERT_EQ(r.dDissolved.size(), static_cast<std::size_t>(nC));
+        ASSERT_EQ(r.dLogActivity.size(), static_cast<std::size_t>(nC + 2) + s->system.exchangeSpecies.size());
+        for (int j = 0; j < nC + 3; ++j) {
+            auto perturbed = [&](double sign) {
+                EquilibriumInput q = in;
+                double* x = j < nC ? &q.totals[j]
+                                   : (j == nC ? &q.waterMass : (j == nC + 1 ? &q.temperature : &q.pressure));
+                const double h = 1e-4 * std::max(std::fabs(*x), j < nC ? 1e-2 : 1.0);
+                *x += sign * h;
+                EquilibriumResult e = solveEquilibrium(p, q, &r.guess, false);
+                EXPECT_TRUE(e.ok) << c.what;
+                return std::make_pair(e, h);
+            };
+            // Fourth-order central differences: (8 (f(h) - f(-h)) - (f(2h) - f(-2h))) / 12 h.
+            const auto [p1, h] = perturbed(1.0);
+            const auto [m1, h1] = perturbed(-1.0);
+            const auto [p2, h2] = perturbed(2.0);
+            const auto [m2, h3] = perturbed(-2.0);
+            auto check = [&, h = h](auto values, const std::vector<std::vector<double>>& table,
+                                    const char* name) {
+                const std::vector<double> a = values(p1), b = values(m1), c2 = values(p2), d = values(m2);
+                for (std::size_t i = 0; i < table.size(); ++i) {
+                    const double fd = (8.0 * (a[i] - b[i]) - (c2[i] - d[i])) / (12.0 * h);
+                    // Relative to the larger of the entry and a thousandth of its row; the last
+                    // term is the rounding of the solved values divided by the step.
+                    double scale = std::fabs(fd);
+                    for (double v : table[i]) scale = std::max(scale, 1e-3 * std::fabs(v));
+                    EXPECT_NEAR(table[i][j], fd,
+                                1e-6 * scale + 2e-15 * (std::fabs(a[i]) + std::fabs(c2[i])) / h)
+                        << c.what << " " << name << " row " << i << " column " << j;
+                }
+            };
+            check([](const EquilibriumResult& e) { return e.dissolved; }, r.dDissolved, "dDissolved");
+            check(activityVector, r.dLogActivity, "dLogActivity");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zan::chem
