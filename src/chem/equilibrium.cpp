@@ -375,9 +375,9 @@ void fillDerivatives(EquilibriumResult& result, const EquilibriumProblem& proble
 
 }  // namespace
 
-void solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumProblem& problem,
-                           const EquilibriumInput& inputIn, const EquilibriumGuess* guess,
-                           int wantDerivatives) {
+void detail::solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumProblem& problem,
+                                   const EquilibriumInput& inputIn, const EquilibriumGuess* guess,
+                                   int wantDerivatives, int passBudget) {
     result = EquilibriumResult{};
     const ChemicalSystem& sys = *problem.system;
     const int nC = componentCount(problem);
@@ -457,7 +457,7 @@ void solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumProblem& 
     const double tol = 1e-14 * std::max(std::fabs(input.totals[0]), 1.0);
     const int base = unknownCount(problem, 0);
     bool settled = false;
-    for (int pass = 0; pass < 40 && !settled; ++pass) {
+    for (int pass = 0; pass < passBudget && !settled; ++pass) {
         const int n = unknownCount(problem, static_cast<int>(active.size()));
         SpeciationCall call(problem, input, active, kNoPin);
         double fmax = 0.0;
@@ -525,6 +525,12 @@ void solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumProblem& 
     problem.speciate(y, active, input, input.waterMass, input.temperature, result);
     result.guess = {y, active, true};
     if ((wantDerivatives & 0xff) != 0) fillDerivatives(result, problem, input, y, active);
+}
+
+void solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumProblem& problem,
+                           const EquilibriumInput& input, const EquilibriumGuess* guess,
+                           int wantDerivatives) {
+    detail::solveLocalEquilibrium(result, problem, input, guess, wantDerivatives, 40);
 }
 
 EquilibriumResult solveEquilibrium(const EquilibriumProblem& problem, const EquilibriumInput& input,

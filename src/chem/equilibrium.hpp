@@ -138,6 +138,13 @@ void secondaryLogActivities(const EquilibriumProblem& problem, std::vector<doubl
 void solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumProblem& problem,
                            const EquilibriumInput& input, const EquilibriumGuess* guess, int wantDerivatives);
 
+namespace detail {
+// The local equilibrium with a chosen budget of active-set passes (40 in the solver).
+void solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumProblem& problem,
+                           const EquilibriumInput& input, const EquilibriumGuess* guess, int wantDerivatives,
+                           int passBudget);
+}  // namespace detail
+
 // The per-cell entry: warm start first, cold start as fallback, two stages with a Pitzer model.
 EquilibriumResult solveEquilibrium(const EquilibriumProblem& problem, const EquilibriumInput& input,
                                    const EquilibriumGuess* warmStart, bool withDerivatives);

@@ -3,7 +3,10 @@
 // the start paths, surface loading, the trace lines and the derivatives of the whole solve.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -557,6 +560,276 @@ TEST(ChemLocalEquilibrium, DerivativesEqualCentralDifferencesOfTheWholeSolve) {
             check(activityVector, r.dLogActivity, "dLogActivity");
         }
     }
+}
+
+// ---- the active set ----------------------------------------------------------------------------
+
+// Calcite and a copy of it in a closed water with the given Ca and C totals.
+std::unique_ptr<ChemSetup> carbonate(const std::filesystem::path& path, std::vector<std::string> phases) {
+    return makeSetup(loadDatabase(path.string()), {"Ca", "C"}, phases);
+}
+
+TEST(ChemLocalEquilibrium, ActiveSetCases) {
+    const auto path = referenceFile("phreeqc.dat");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    auto s = makeSetup(loadDatabase(path.string()), {"Ca", "C", "S(6)"}, {"Calcite", "Gypsum"});
+    const EquilibriumProblem p = s->problem();
+    EquilibriumInput in = s->water();
+    in.totals[1] = 0.01;
+    in.totals[2] = 0.01;
+    in.totals[3] = 1e-3;
+
+    // Empty phaseAllowed: every phase may enter; the cold start makes both active, and gypsum
+    // (undersaturated) leaves.
+    EquilibriumResult all;
+    solveLocalEquilibrium(all, p, in, nullptr, 0);
+    ASSERT_TRUE(all.ok);
+    EXPECT_EQ(all.guess.active, std::vector<int>{0});
+    EXPECT_EQ(all.phaseAmount[1], 0.0);
+    EXPECT_LT(all.saturationIndex[1], 0.0);
+    EXPECT_NEAR(all.phaseAmount[0], 0.01 - all.dissolved[1], 1e-12);
+
+    // A zero byte keeps a phase out however supersaturated: nothing precipitates.
+    EquilibriumInput none = in;
+    none.phaseAllowed = {0, 1};
+    EquilibriumResult dissolvedOnly;
+    solveLocalEquilibrium(dissolvedOnly, p, none, nullptr, 0);
+    ASSERT_TRUE(dissolvedOnly.ok);
+    EXPECT_TRUE(dissolvedOnly.guess.active.empty());
+    EXPECT_GT(dissolvedOnly.saturationIndex[0], 1.0);
+    EXPECT_NEAR(dissolvedOnly.dissolved[1], 0.01, 1e-12);
+
+    // Zero amount: undersaturated water with both allowed keeps neither.
+    EquilibriumInput dilute = in;
+    dilute.totals[1] = 1e-5;
+    dilute.totals[2] = 1e-5;
+    EquilibriumResult under;
+    solveLocalEquilibrium(under, p, dilute, nullptr, 0);
+    ASSERT_TRUE(under.ok);
+    EXPECT_TRUE(under.guess.active.empty());
+    EXPECT_EQ(under.phaseAmount, (std::vector<double>{0.0, 0.0}));
+    EXPECT_NEAR(under.dissolved[1], 1e-5, 1e-15);
+
+    // Stale warm start: a valid guess whose length does not fit its active list is ignored.
+    EquilibriumGuess stale = all.guess;
+    stale.logUnknowns.push_back(0.0);
+    EquilibriumResult fromStale;
+    solveLocalEquilibrium(fromStale, p, in, &stale, 0);
+    ASSERT_TRUE(fromStale.ok);
+    EXPECT_EQ(fromStale.iterations, all.iterations);
+    EXPECT_EQ(fromStale.dissolved, all.dissolved);
+
+    // Tie: two equal calcites, equally supersaturated from a warm start without phases; the one
+    // with the lower index enters and the other stays out at saturation.
+    auto twins = carbonate(path, {"Calcite", "Calcite"});
+    EquilibriumInput twin = twins->water();
+    twin.totals[1] = 0.01;
+    twin.totals[2] = 0.01;
+    EquilibriumInput closed = twin;
+    closed.phaseAllowed = {0, 0};
+    EquilibriumResult aqueous, tie;
+    solveLocalEquilibrium(aqueous, twins->problem(), closed, nullptr, 0);
+    solveLocalEquilibrium(tie, twins->problem(), twin, &aqueous.guess, 0);
+    ASSERT_TRUE(tie.ok);
+    EXPECT_EQ(tie.guess.active, std::vector<int>{0});
+    EXPECT_EQ(tie.phaseAmount[1], 0.0);
+    EquilibriumInput first = twin;
+    first.phaseAllowed = {1, 0};
+    EquilibriumResult single;
+    solveLocalEquilibrium(single, twins->problem(), first, nullptr, 0);
+    EXPECT_NEAR(tie.dissolved[1], single.dissolved[1], 1e-10 * single.dissolved[1]);
+}
+
+TEST(ChemLocalEquilibrium, SpentPassBudgetIsOkOnlyAtASolvedState) {
+    const auto path = referenceFile("phreeqc.dat");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    auto s = carbonate(path, {"Calcite"});
+    const EquilibriumProblem p = s->problem();
+    struct Row {
+        const char* what;
+        double total;
+        bool warmWithoutPhases;
+    };
+    // One pass that adds calcite (supersaturated, warm start without phases) and one that removes
+    // it (undersaturated, cold start with calcite provisionally precipitated): the budget of one
+    // pass is spent on the change and the final state must still satisfy the equations.
+    for (const Row& row :
+         {Row{"added in the last pass", 0.01, true}, Row{"removed in the last pass", 1e-5, false}}) {
+        EquilibriumInput in = s->water();
+        in.totals[1] = row.total;
+        in.totals[2] = row.total;
+        EquilibriumResult full;
+        solveLocalEquilibrium(full, p, in, nullptr, 0);
+        ASSERT_TRUE(full.ok) << row.what;
+        EquilibriumGuess start;
+        if (row.warmWithoutPhases) {
+            EquilibriumInput none = in;
+            none.phaseAllowed = {0};
+            EquilibriumResult aqueous;
+            solveLocalEquilibrium(aqueous, p, none, nullptr, 0);
+            start = aqueous.guess;
+        }
+        EquilibriumResult spent;
+        detail::solveLocalEquilibrium(spent, p, in, row.warmWithoutPhases ? &start : nullptr, 1, 1);
+        ASSERT_TRUE(spent.ok) << row.what;
+        EXPECT_NEAR(spent.dissolved[1] + spent.phaseAmount[0], row.total, 1e-12 * row.total) << row.what;
+        EXPECT_NEAR(spent.dissolved[1], full.dissolved[1], 1e-10 * full.dissolved[1]) << row.what;
+        EXPECT_EQ(spent.dDissolved.size(), 3u);
+    }
+}
+
+// ---- start paths of the per-cell entry ---------------------------------------------------------
+
+TEST(ChemPerCellEquilibrium, WarmThenColdAndTheIterationCount) {
+    const auto path = referenceFile("phreeqc.dat");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    auto s = carbonate(path, {"Calcite"});
+    const EquilibriumProblem p = s->problem();
+    EquilibriumInput in = s->water();
+    in.totals[1] = 0.01;
+    in.totals[2] = 0.01;
+    const EquilibriumResult cold = solveEquilibrium(p, in, nullptr, false);
+    ASSERT_TRUE(cold.ok);
+    // A valid warm start from the solution converges at once.
+    const EquilibriumResult warm = solveEquilibrium(p, in, &cold.guess, true);
+    ASSERT_TRUE(warm.ok);
+    EXPECT_LT(warm.iterations, cold.iterations);
+    EXPECT_EQ(warm.dDissolved.size(), 3u);
+    // A warm start that fails (NaN unknowns: one evaluation) falls back to the cold solve and
+    // reports both counts.
+    EquilibriumGuess broken = cold.guess;
+    broken.logUnknowns[0] = std::numeric_limits<double>::quiet_NaN();
+    const EquilibriumResult retried = solveEquilibrium(p, in, &broken, false);
+    ASSERT_TRUE(retried.ok);
+    EXPECT_EQ(retried.iterations, cold.iterations + 1);
+    // An invalid warm start is no warm start.
+    broken.valid = false;
+    EXPECT_EQ(solveEquilibrium(p, in, &broken, false).iterations, cold.iterations);
+}
+
+// A Pitzer database of nCation monovalent cations with chloride and one phase per cation.
+std::string manyCations(int nCation, int nPhase) {
+    std::string masters =
+        "SOLUTION_MASTER_SPECIES\nH H+ -1 H 1.008\nE e- 0 0 0\nO H2O 0 O 16\nCl Cl- 0 Cl 35.453\n";
+    std::string species =
+        "SOLUTION_SPECIES\nH+ = H+\ne- = e-\nH2O = H2O\nCl- = Cl-\nH2O = OH- + H+\n log_k -14\n";
+    std::string phases = "PHASES\n";
+    for (int i = 0; i < nCation; ++i) {
+        const std::string name = std::string("A") + static_cast<char>('a' + i);
+        masters += name + " " + name + "+ 0 " + name + " 10\n";
+        species += name + "+ = " + name + "+\n";
+        if (i < nPhase) phases += name + "Cl\n " + name + "Cl = " + name + "+ + Cl-\n log_k 3\n";
+    }
+    return masters + species + phases + "PITZER\n-B0\n Aa+ Cl- 0.1\nEND\n";
+}
+
+TEST(ChemPerCellEquilibrium, PitzerStartsAndTheSizeLimits) {
+    struct Row {
+        int cations, phases;
+        bool refused;
+    };
+    // Components are H+, Cl- and the cations; c = components + 3 + phases.
+    for (const Row& row : {Row{19, 16, false}, Row{20, 15, true}, Row{19, 17, true}}) {
+        std::vector<std::string> elements = {"Cl"}, phases;
+        for (int i = 0; i < row.cations; ++i)
+            elements.push_back(std::string("A") + static_cast<char>('a' + i));
+        for (int i = 0; i < row.phases; ++i)
+            phases.push_back(std::string("A") + static_cast<char>('a' + i) + "Cl");
+        auto s = makeSetup(loadDatabaseText(manyCations(row.cations, row.phases), "many"), elements, phases);
+        ASSERT_TRUE(s->usePitzer);
+        EquilibriumInput in = s->water();
+        for (int k = 1; k < static_cast<int>(in.totals.size()); ++k) in.totals[k] = 1e-3;
+        in.totals[s->component("Cl-")] = 1e-3 * row.cations;
+        in.phaseAllowed.assign(s->system.phases.size(), 0);
+        const EquilibriumProblem p = s->problem();
+        if (row.refused) {
+            try {
+                solveEquilibrium(p, in, nullptr, false);
+                ADD_FAILURE() << row.cations << " cations, " << row.phases << " phases";
+            } catch (const std::runtime_error& e) {
+                EXPECT_STREQ(e.what(), "geochem: chemical system too large (raise MAXY/MAXD)");
+            }
+            continue;
+        }
+        // Two stages: without the Pitzer model first, its molalities start the Pitzer solve.
+        const EquilibriumResult r = solveEquilibrium(p, in, nullptr, true);
+        ASSERT_TRUE(r.ok);
+        EquilibriumResult direct;
+        solveLocalEquilibrium(direct, p, in, nullptr, 0);
+        ASSERT_TRUE(direct.ok);
+        for (std::size_t k = 0; k < r.dissolved.size(); ++k)
+            EXPECT_NEAR(r.dissolved[k], direct.dissolved[k], 1e-12);
+        EXPECT_EQ(r.guess.logUnknowns.size(),
+                  static_cast<std::size_t>(s->system.unknownCount(&s->pitzer, 0)));
+    }
+}
+
+// ---- surfaces and trace lines ------------------------------------------------------------------
+
+TEST(ChemSurface, LoadingInEquilibriumWithASolution) {
+    const auto path = referenceFile("phreeqc.dat");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    auto s = makeSetup(loadDatabase(path.string()), {"Na", "Cl", "Ca", "C"}, {}, "X", {"Hfo_w", "Hfo_s"});
+    const EquilibriumProblem p = s->problem();
+    std::vector<double> totals(s->system.components.size(), 0.0);
+    totals[s->component("Na+")] = 0.01;
+    totals[s->component("Cl-")] = 0.01;
+    totals[s->component("Ca+2")] = 1e-3;
+    totals[s->component("CO3-2")] = 2e-3;
+    const EquilibriumResult solution = speciateSolution(p, totals, 7.0, 298.15, 1.0);
+    ASSERT_TRUE(solution.ok);
+    EquilibriumInput surfaceInput = s->water();
+    surfaceInput.totals = totals;
+    const std::vector<double> sites = {2e-4, 5e-6};
+    const std::vector<double> plain = equilibrateSurface(p, solution, surfaceInput, sites, {0.0});
+    const std::vector<double> charged = equilibrateSurface(p, solution, surfaceInput, sites, {600.0});
+    ASSERT_EQ(plain.size(), s->system.surfaceSpecies.size());
+    for (const auto* amounts : {&plain, &charged}) {
+        std::vector<double> perSite(2, 0.0);
+        for (std::size_t i = 0; i < amounts->size(); ++i)
+            perSite[s->system.surfaceSpecies[i].site] += (*amounts)[i];
+        EXPECT_NEAR(perSite[0], 2e-4, 1e-14);
+        EXPECT_NEAR(perSite[1], 5e-6, 1e-16);
+    }
+    // The double layer changes the loading; a missing site total pins that site near zero.
+    EXPECT_GT(std::fabs(plain[0] - charged[0]), 1e-3 * plain[0]);
+    const std::vector<double> oneSite = equilibrateSurface(p, solution, surfaceInput, {2e-4}, {});
+    double second = 0.0;
+    for (std::size_t i = 0; i < oneSite.size(); ++i)
+        if (s->system.surfaceSpecies[i].site == 1) second += oneSite[i];
+    EXPECT_LT(second, 1e-25);
+    // Without surfaces there is nothing to load.
+    auto bare = makeSetup(loadDatabase(path.string()), {"Na", "Cl"}, {});
+    const EquilibriumResult water = speciateSolution(bare->problem(), {0.0, 0.01, 0.01}, 7.0, 298.15, 1.0);
+    EXPECT_TRUE(equilibrateSurface(bare->problem(), water, bare->water(), {1e-3}, {1.0}).empty());
+}
+
+TEST(ChemDiagnostics, TraceAndDebugLines) {
+    const auto path = referenceFile("phreeqc.dat");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    auto s = carbonate(path, {"Calcite"});
+    EquilibriumProblem p = s->problem();
+    p.diagnostics.debug = true;
+    EquilibriumInput in = s->water();
+    in.totals[1] = 1.0;
+    in.totals[2] = 1.0;
+    testing::internal::CaptureStderr();
+    EquilibriumResult r;
+    solveLocalEquilibrium(r, p, in, nullptr, 0);
+    const std::string debug = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(r.ok);
+    char tail[96];
+    std::snprintf(tail, sizeof tail, " its %d I %.4g\n", r.iterations, r.ionicStrength);
+    EXPECT_EQ(debug.rfind("  newton active=[ Calcite ] ok 1 fmax ", 0), 0u) << debug;
+    EXPECT_EQ(debug.substr(debug.size() - std::strlen(tail)), tail) << debug;
+    EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1);
+
+    p.diagnostics = {true, false};
+    testing::internal::CaptureStderr();
+    solveLocalEquilibrium(r, p, in, &r.guess, 0);
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(trace.rfind("    it   0 fmax ", 0), 0u) << trace;
+    EXPECT_NE(trace.find(" at "), std::string::npos);
 }
 
 }  // namespace
