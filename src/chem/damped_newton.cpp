@@ -9,13 +9,25 @@
 
 namespace zan::chem {
 
+void NewtonResidual::values(const std::vector<double>& y, std::vector<double>& r) const {
+    if (values_ != nullptr) {
+        values_(object_, y, r);
+        return;
+    }
+    const std::vector<AD<40>> constants(y.begin(), y.end());
+    std::vector<AD<40>> rows;
+    call_(object_, constants, rows);
+    r.resize(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) r[i] = rows[i].value;
+}
+
 bool dampedNewton(std::vector<double>& y, int n, const NewtonResidual& residual, int& its, int nLog,
                   double& fmax, int posIndex, int logBegin, int logEnd, bool trace) {
     constexpr double kHuge = std::numeric_limits<double>::max();
     // Beyond 40 unknowns the derivative slots cannot hold the Jacobian.
     if (n > 40) return false;
     std::vector<AD<40>> seeded(static_cast<std::size_t>(n));
-    std::vector<AD<40>> trial(static_cast<std::size_t>(n));
+    std::vector<double> trial(static_cast<std::size_t>(n)), trialF;
     std::vector<AD<40>> F;
     Eigen::MatrixXd J(n, n);
     Eigen::VectorXd f(n), dy(n);
@@ -60,11 +72,11 @@ bool dampedNewton(std::vector<double>& y, int n, const NewtonResidual& residual,
         double alpha = 1.0;
         bool accepted = false;
         for (int t = 0; t < 12 && !accepted; ++t) {
-            for (int i = 0; i < n; ++i) trial[i] = AD<40>(std::fma(alpha, dy(i), y[i]));
-            residual(trial, F);
+            for (int i = 0; i < n; ++i) trial[i] = std::fma(alpha, dy(i), y[i]);
+            residual.values(trial, trialF);
             double h = 0.0;
             for (int i = 0; i < n; ++i) {
-                const double a = std::fabs(F[i].value);
+                const double a = std::fabs(trialF[i]);
                 if (!(a <= kHuge)) {
                     h = std::numeric_limits<double>::infinity();
                     break;

@@ -126,6 +126,16 @@ struct SpeciationCall {
     void operator()(const std::vector<AD<40>>& y, std::vector<AD<40>>& r) const {
         speciationResidual(*problem, y, *active, *input, totals, mass, temperature, r, pinnedLnH);
     }
+    // The same equations on one slot: the values of a line-search trial.
+    void values(const std::vector<double>& y, std::vector<double>& r) const {
+        const std::vector<AD<1>> yy(y.begin(), y.end());
+        std::vector<AD<1>> rows;
+        evaluateEquations<1>(*problem, yy, *active, *input, constants<1>(input->totals, totals.size()),
+                             AD<1>(input->waterMass), AD<1>(input->temperature), AD<1>(input->pressure),
+                             pinnedLnH, rows, {});
+        r.resize(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) r[i] = rows[i].value;
+    }
 };
 
 bool phaseAllowed(const EquilibriumInput& in, int j) {

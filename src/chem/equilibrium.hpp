@@ -94,18 +94,30 @@ class EquilibriumProblem {
 };
 
 // The residual of the damped Newton: fills `residual` (n values) from `y` (n values).
+// The residual of the damped Newton: fills `residual` (n values) from `y` (n values). A callable
+// with a member values(y, r) on plain numbers serves the line-search trials with it, which need
+// no derivatives; otherwise the trials call it with derivative slots all zero.
 class NewtonResidual {
   public:
     template <class F>
     NewtonResidual(F& f) noexcept  // NOLINT(google-explicit-constructor)
         : object_(&f), call_([](void* o, const std::vector<AD<40>>& y, std::vector<AD<40>>& r) {
               (*static_cast<F*>(o))(y, r);
-          }) {}
+          }) {
+        if constexpr (requires(const std::vector<double>& y, std::vector<double>& r) { f.values(y, r); }) {
+            values_ = [](void* o, const std::vector<double>& y, std::vector<double>& r) {
+                static_cast<F*>(o)->values(y, r);
+            };
+        }
+    }
     void operator()(const std::vector<AD<40>>& y, std::vector<AD<40>>& r) const { call_(object_, y, r); }
+    // Residual values only.
+    void values(const std::vector<double>& y, std::vector<double>& r) const;
 
   private:
     void* object_;
     void (*call_)(void*, const std::vector<AD<40>>&, std::vector<AD<40>>&);
+    void (*values_)(void*, const std::vector<double>&, std::vector<double>&) = nullptr;
 };
 
 // Damped Newton on n <= 40 unknowns: full-pivot LU, step limit 2 on the first nLog and on
