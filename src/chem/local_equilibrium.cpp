@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "chem/chemical_system.hpp"
 #include "chem/equilibrium.hpp"
@@ -52,6 +53,23 @@ void fillDerivatives(EquilibriumResult& result, const EquilibriumProblem& proble
     for (const AD<64>& q : activity) result.dLogActivity.push_back(row(q));
 }
 
+// The active phase whose dissolution is a multiple of that of phase j, with the ratio of j's
+// coefficients to its own; -1 when none.
+std::pair<int, double> proportionalPhase(const ChemicalSystem& sys, const std::vector<int>& active, int j) {
+    const std::vector<double>& a = sys.phases[j].stoichiometry;
+    for (int q = 0; q < static_cast<int>(active.size()); ++q) {
+        const std::vector<double>& b = sys.phases[active[q]].stoichiometry;
+        double ab = 0.0, aa = 0.0, bb = 0.0;
+        for (std::size_t k = 0; k < a.size(); ++k) {
+            ab += a[k] * b[k];
+            aa += a[k] * a[k];
+            bb += b[k] * b[k];
+        }
+        if (bb > 0.0 && ab > 0.0 && std::fabs(ab * ab - aa * bb) <= 1e-12 * aa * bb) return {q, ab / bb};
+    }
+    return {-1, 1.0};
+}
+
 }  // namespace
 
 void detail::solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumProblem& problem,
@@ -88,8 +106,28 @@ void detail::solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumP
         std::stable_sort(candidates.begin(), candidates.end(),
                          [&](int a, int b) { return positives(a) > positives(b); });
         std::vector<double> amounts;
+        // Phases whose dissolution is a combination of those already taken (calcite and aragonite,
+        // gypsum and anhydrite) would make the Newton singular; they may still enter later.
+        std::vector<std::vector<double>> basis;
+        auto independent = [&](const std::vector<double>& nu) {
+            std::vector<double> v = nu;
+            double norm = 0.0;
+            for (double x : v) norm += x * x;
+            for (const std::vector<double>& b : basis) {
+                double dot = 0.0;
+                for (int k = 0; k < nC; ++k) dot += v[k] * b[k];
+                for (int k = 0; k < nC; ++k) v[k] -= dot * b[k];
+            }
+            double rest = 0.0;
+            for (double x : v) rest += x * x;
+            if (!(rest > 1e-20 * norm)) return false;
+            for (double& x : v) x /= std::sqrt(rest);
+            basis.push_back(std::move(v));
+            return true;
+        };
         for (int j : candidates) {
             const std::vector<double>& nu = sys.phases[j].stoichiometry;
+            if (!independent(nu)) continue;
             double limit = std::numeric_limits<double>::infinity();
             bool any = false;
             for (int k = 1; k < nC; ++k)
@@ -178,6 +216,11 @@ void detail::solveLocalEquilibrium(EquilibriumResult& result, const EquilibriumP
             }
             if (best < 0) {
                 settled = true;
+            } else if (const auto [q, ratio] = proportionalPhase(sys, active, best); q >= 0) {
+                // The same composition as an active phase (a polymorph or hydrate): the entering
+                // phase takes its place and its amount, since both cannot be active at once.
+                active[q] = best;
+                y[base + q] /= ratio;
             } else {
                 active.push_back(best);
                 y.push_back(0.0);

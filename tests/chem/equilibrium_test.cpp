@@ -640,6 +640,29 @@ TEST(ChemLocalEquilibrium, ActiveSetCases) {
     EXPECT_NEAR(tie.dissolved[1], single.dissolved[1], 1e-10 * single.dissolved[1]);
 }
 
+TEST(ChemLocalEquilibrium, ColdStartWithPolymorphsAndHydrates) {
+    const auto path = referenceFile("phreeqc.dat");
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
+    struct Row {
+        std::vector<std::string> elements, phases;
+        const char* stable;
+    };
+    // Two phases of one composition cannot both be active; the cold start takes the first and
+    // the active set settles on the stable one.
+    for (const Row& row : {Row{{"Ca", "C"}, {"Aragonite", "Calcite"}, "Calcite"},
+                           Row{{"Ca", "S(6)"}, {"Anhydrite", "Gypsum"}, "Gypsum"}}) {
+        auto s = makeSetup(loadDatabase(path.string()), row.elements, row.phases);
+        EquilibriumInput in = s->water();
+        in.totals[1] = 1.0;
+        in.totals[2] = 1.0;
+        const EquilibriumResult r = solveEquilibrium(s->problem(), in, nullptr, false);
+        ASSERT_TRUE(r.ok) << row.stable;
+        EXPECT_EQ(r.guess.active, std::vector<int>{s->phase(row.stable)}) << row.stable;
+        EXPECT_NEAR(r.saturationIndex[s->phase(row.stable)], 0.0, 1e-10);
+        EXPECT_LT(r.saturationIndex[1 - s->phase(row.stable)], 0.0);
+    }
+}
+
 TEST(ChemLocalEquilibrium, SpentPassBudgetIsOkOnlyAtASolvedState) {
     const auto path = referenceFile("phreeqc.dat");
     if (!std::filesystem::exists(path)) GTEST_SKIP() << "no " << path;
