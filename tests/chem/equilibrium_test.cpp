@@ -17,6 +17,7 @@
 #include "chem/chemical_system.hpp"
 #include "chem/database.hpp"
 #include "chem/equilibrium.hpp"
+#include "chem/equilibrium_internal.hpp"
 #include "chem/pitzer_model.hpp"
 #include "chem/solvent.hpp"
 
@@ -175,6 +176,22 @@ TEST(ChemDampedNewton, StepScalingGuardAndLineSearch) {
         const std::string trace = testing::internal::GetCapturedStderr();
         EXPECT_NE(trace.find("      sc 1 alpha 0.000244 dy: 1\n"), std::string::npos) << trace;
     }
+    // Below 1e-10 the full step is taken without comparing residuals (every trial here is worse).
+    {
+        std::vector<double> y = {1.0};
+        int its = 0;
+        double fmax = 0.0;
+        auto f = [](const std::vector<AD<40>>& x, std::vector<AD<40>>& r) {
+            const bool seeded = x[0].d[0] == 1.0;
+            r = {seeded ? 5e-11 * (x[0] - 1.0) + 5e-11 : AD<40>(1.0)};
+        };
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(dampedNewton(y, 1, f, its, 0, fmax, -1, 0, 0, true));
+        const std::string trace = testing::internal::GetCapturedStderr();
+        EXPECT_NE(trace.find("      sc 1 alpha 1 dy: -1\n"), std::string::npos) << trace;
+        EXPECT_EQ(its, 2);
+        EXPECT_EQ(y[0], 0.0);
+    }
     // The n = 0 trace line.
     {
         std::vector<double> y;
@@ -187,6 +204,35 @@ TEST(ChemDampedNewton, StepScalingGuardAndLineSearch) {
         EXPECT_EQ(its, 5);
         EXPECT_EQ(fmax, 0.0);
     }
+}
+
+TEST(ChemStartValues, ExchangerAndSurfaceStarts) {
+    ChemicalSystem sys;
+    sys.components = {"H+"};
+    ExchangeSpecies x;
+    x.stoichiometry = {0.0};
+    x.sites = 2.0;
+    ReactionData four;
+    four.logK = std::log10(4.0);
+    appendLogKTerm(x.logK, 1.0, four);
+    sys.exchangeSpecies.push_back(x);
+    sys.surfaces = {"Sf"};
+    sys.surfaceSites.push_back({"Sf", "SfOH", 0});
+    SurfaceSpecies site;
+    site.site = 0;
+    site.stoichiometry = {0.0};
+    sys.surfaceSpecies.push_back(site);
+    const EquilibriumProblem p{&sys, nullptr, {}};
+    std::vector<double> y(7, 0.0);
+    // sum exp(2u + ln 4) = 1: u goes 0, -0.375, ... to -ln 2.
+    EXPECT_NEAR(equilibrium_internal::exchangerStart(p, y, 298.15), -std::log(2.0), 1e-14);
+    // One species of log K 0 on a site of 1e-3 mol: the free-site start is ln(1e-3); a site
+    // without a total starts at -69.
+    equilibrium_internal::surfaceStart(p, y, {1e-3}, 298.15);
+    EXPECT_NEAR(y[5], std::log(1e-3), 1e-14);  // after 1 component, 3 solution and 1 exchanger unknowns
+    EXPECT_EQ(y[6], 0.0);
+    equilibrium_internal::surfaceStart(p, y, {}, 298.15);
+    EXPECT_EQ(y[5], -69.0);
 }
 
 // ---- records and layout ----------------------------------------------------------------------
