@@ -10,6 +10,7 @@
 #include "chem/chemical_system.hpp"
 #include "chem/equations.hpp"
 #include "chem/equilibrium_internal.hpp"
+#include "chem/geochem_runtime.hpp"
 #include "chem/pitzer_model.hpp"
 #include "chem/thermo.hpp"
 #include "core/developer_options.hpp"
@@ -296,7 +297,7 @@ EquilibriumResult speciateSolution(const EquilibriumProblem& problem, const std:
     return result;
 }
 
-std::vector<double> equilibrateSurface(const EquilibriumProblem& problem, const EquilibriumResult& solution,
+std::vector<double> equilibrateSurface(const EquilibriumProblem& problem, const SpeciatedSolution& solution,
                                        const EquilibriumInput& surfaceInput,
                                        const std::vector<double>& siteTotals,
                                        const std::vector<double>& surfaceAreas) {
@@ -307,7 +308,7 @@ std::vector<double> equilibrateSurface(const EquilibriumProblem& problem, const 
     input.siteTotals = siteTotals;
     input.surfaceArea = surfaceAreas;
     const int nC = componentCount(problem);
-    std::vector<double> y = solution.guess.logUnknowns;
+    std::vector<double> y = solution.result.guess.logUnknowns;
     const std::size_t count = static_cast<std::size_t>(unknownCount(problem, 0));
     if (y.size() < count) y.resize(count, 0.0);
     surfaceStart(problem, y, siteTotals, input.temperature);

@@ -20,6 +20,7 @@ namespace zan::chem {
 
 struct ChemicalSystem;
 class PitzerModel;
+struct SpeciatedSolution;
 
 struct EquilibriumInput {
     std::vector<double> totals;   // mol per component
@@ -165,9 +166,9 @@ EquilibriumResult solveEquilibrium(const EquilibriumProblem& problem, const Equi
 EquilibriumResult speciateSolution(const EquilibriumProblem& problem, const std::vector<double>& totals,
                                    double pH, double temperature, double pressure);
 
-// Amount of every surface species in equilibrium with a speciated solution (the solution fixed).
-// `solution` is the speciation result of the solution; its guess holds the unknowns.
-std::vector<double> equilibrateSurface(const EquilibriumProblem& problem, const EquilibriumResult& solution,
+// Amount of every surface species in equilibrium with a speciated solution (the solution fixed);
+// the unknowns of its result's guess are the start.
+std::vector<double> equilibrateSurface(const EquilibriumProblem& problem, const SpeciatedSolution& solution,
                                        const EquilibriumInput& surfaceInput,
                                        const std::vector<double>& siteTotals,
                                        const std::vector<double>& surfaceAreas);

@@ -18,6 +18,7 @@
 #include "chem/database.hpp"
 #include "chem/equilibrium.hpp"
 #include "chem/equilibrium_internal.hpp"
+#include "chem/geochem_runtime.hpp"
 #include "chem/pitzer_model.hpp"
 #include "chem/solvent.hpp"
 
@@ -233,6 +234,37 @@ TEST(ChemStartValues, ExchangerAndSurfaceStarts) {
     EXPECT_EQ(y[6], 0.0);
     equilibrium_internal::surfaceStart(p, y, {}, 298.15);
     EXPECT_EQ(y[5], -69.0);
+}
+
+TEST(ChemGeochemRuntime, FreshRecordSolutionLookupAndProblem) {
+    auto runtime = std::make_shared<GeochemRuntime>();
+    EXPECT_EQ(runtime->componentOffset, -1);
+    EXPECT_EQ(runtime->lowSalinityRegion, -1);
+    EXPECT_EQ(runtime->mieSpeciesIndex, -1);
+    EXPECT_EQ(runtime->fixedPressure, -1.0);
+    EXPECT_EQ(runtime->numComponents, 0);
+    EXPECT_TRUE(runtime->warmStarts.empty() && runtime->cellResults.empty() && runtime->kineticRates.empty());
+    EXPECT_TRUE(runtime->siteTotals.empty() && runtime->cellSiteScale.empty());
+    EXPECT_EQ(runtime->problem, nullptr);
+
+    runtime->solutions["SEA"].temperature = 290.0;
+    EXPECT_EQ(runtime->solution("sea").temperature, 290.0);
+    EXPECT_EQ(runtime->solution("SeA").temperature, 290.0);
+    try {
+        runtime->solution("Brine");
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "geochemistry: solution 'Brine' not defined (*GCSOLUTION)");
+    }
+    // Without Pitzer species the problem carries no Pitzer model.
+    runtime->makeProblem({true, false});
+    ASSERT_NE(runtime->problem, nullptr);
+    EXPECT_EQ(runtime->problem->system, &runtime->system);
+    EXPECT_EQ(runtime->problem->pitzer, nullptr);
+    EXPECT_TRUE(runtime->problem->diagnostics.trace);
+    runtime->pitzer.speciesCount = 3;
+    runtime->makeProblem({});
+    EXPECT_EQ(runtime->problem->pitzer, &runtime->pitzer);
 }
 
 // ---- records and layout ----------------------------------------------------------------------
@@ -845,8 +877,9 @@ TEST(ChemSurface, LoadingInEquilibriumWithASolution) {
     totals[s->component("Cl-")] = 0.01;
     totals[s->component("Ca+2")] = 1e-3;
     totals[s->component("CO3-2")] = 2e-3;
-    const EquilibriumResult solution = speciateSolution(p, totals, 7.0, 298.15, 1.0);
-    ASSERT_TRUE(solution.ok);
+    SpeciatedSolution solution;
+    solution.result = speciateSolution(p, totals, 7.0, 298.15, 1.0);
+    ASSERT_TRUE(solution.result.ok);
     EquilibriumInput surfaceInput = s->water();
     surfaceInput.totals = totals;
     const std::vector<double> sites = {2e-4, 5e-6};
@@ -860,6 +893,10 @@ TEST(ChemSurface, LoadingInEquilibriumWithASolution) {
         EXPECT_NEAR(perSite[0], 2e-4, 1e-14);
         EXPECT_NEAR(perSite[1], 5e-6, 1e-16);
     }
+    // The exchanger keeps the solution's composition: the surfaces are loaded from a fixed water.
+    EXPECT_EQ(
+        solution.result.guess.logUnknowns[s->system.components.size() + 3],
+        speciateSolution(p, totals, 7.0, 298.15, 1.0).guess.logUnknowns[s->system.components.size() + 3]);
     // The double layer changes the loading; a missing site total pins that site near zero.
     EXPECT_GT(std::fabs(plain[0] - charged[0]), 1e-3 * plain[0]);
     const std::vector<double> oneSite = equilibrateSurface(p, solution, surfaceInput, {2e-4}, {});
@@ -869,7 +906,8 @@ TEST(ChemSurface, LoadingInEquilibriumWithASolution) {
     EXPECT_LT(second, 1e-25);
     // Without surfaces there is nothing to load.
     auto bare = makeSetup(loadDatabase(path.string()), {"Na", "Cl"}, {});
-    const EquilibriumResult water = speciateSolution(bare->problem(), {0.0, 0.01, 0.01}, 7.0, 298.15, 1.0);
+    SpeciatedSolution water;
+    water.result = speciateSolution(bare->problem(), {0.0, 0.01, 0.01}, 7.0, 298.15, 1.0);
     EXPECT_TRUE(equilibrateSurface(bare->problem(), water, bare->water(), {1e-3}, {1.0}).empty());
 }
 
