@@ -8,6 +8,7 @@
 
 #include "chem/chemical_system.hpp"
 #include "chem/database.hpp"
+#include "core/ad.hpp"
 
 namespace zan::chem {
 
@@ -51,6 +52,16 @@ class PitzerModel {
 
     // Fills a model holding its defaults from the PITZER entries and the system's aqueous species.
     void build(const Database& db, const ChemicalSystem& system);
+
+    // ln gamma of the first speciesCount species and ln aw at molalities m (species order), ionic
+    // strength I (used as given), T in K, P in atm; aphiFallback serves when the database gives no
+    // APHI. Callers pass Aphi = A ln 10 / 3 of the solvent. The parameters' temperature functions
+    // carry the derivatives of T, so that the local-equilibrium derivatives hold in temperature.
+    template <int M>
+    void activityCoefficients(const std::vector<AD<M>>& m, const AD<M>& I, const AD<M>& T, const AD<M>& P,
+                              const AD<M>& aphiFallback, std::vector<AD<M>>& lnGamma, AD<M>& lnAw) const;
+    void activityCoefficients(const std::vector<double>& m, double I, double T, double P, double aphiFallback,
+                              std::vector<double>& lnGamma, double& lnAw) const;
 };
 
 }  // namespace zan::chem

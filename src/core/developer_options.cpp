@@ -194,6 +194,8 @@ DeveloperOptions readDeveloperOptions(const EnvironmentLookup& lookup) {
     o.model.injectionEnergyAtStream = r.present("ZAN_OPM_INJ_ENERGY");
     o.wells.groupDebug = r.present("ZAN_GROUP_DEBUG");
     o.wells.noCrossflow = r.present("ZAN_NO_XFLOW");
+    o.chemistry.trace = r.present("ZAN_CHEM_TRACE");
+    o.chemistry.debug = r.present("ZAN_CHEM_DEBUG");
     return o;
 }
 

@@ -73,6 +73,12 @@ struct WellSwitches {
     bool noCrossflow = false;  // ZAN_NO_XFLOW: no well lets fluid flow back into the cells
 };
 
+// Diagnostic switches of the geochemistry solvers (presence switches: any value counts).
+struct ChemistrySwitches {
+    bool trace = false;  // ZAN_CHEM_TRACE: one line per damped-Newton iteration on standard error
+    bool debug = false;  // ZAN_CHEM_DEBUG: one line per active-set pass of the local equilibrium
+};
+
 // Switches of the black-oil run driver.
 struct DriverSwitches {
     bool noChop = false;              // ZAN_NOCHOP: update chopping off
@@ -107,6 +113,7 @@ struct DeveloperOptions {
     LinearSolveSettings linear;
     ModelSwitches model;
     WellSwitches wells;
+    ChemistrySwitches chemistry;
     DriverSwitches driver;
     DiagnosticSwitches diagnostics;
     std::filesystem::path dataFolder;  // ZAN_SUITE_DATA, or the folder the entry point found

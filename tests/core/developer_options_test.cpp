@@ -83,7 +83,8 @@ const Member kStrength{"linear.strengthInUse()",
 const Member kDumpCell = MEMBER(model.dumpCell), kNoFreeze = MEMBER(model.noFreeze),
              kHeadAvg = MEMBER(model.wellHeadAverage), kCellGas = MEMBER(model.injectCellGasDensity),
              kInjEnergy = MEMBER(model.injectionEnergyAtStream), kGroupDebug = MEMBER(wells.groupDebug),
-             kNoXflow = MEMBER(wells.noCrossflow), kNoChop = MEMBER(driver.noChop),
+             kNoXflow = MEMBER(wells.noCrossflow), kChemTrace = MEMBER(chemistry.trace),
+             kChemDebug = MEMBER(chemistry.debug), kNoChop = MEMBER(driver.noChop),
              kNcLag = MEMBER(driver.lagCapillaryNumber), kRelax = MEMBER(diagnostics.relax),
              kProbeDz = MEMBER(diagnostics.probeStep), kProbeCell = MEMBER(diagnostics.probeCell),
              kDebugCells = MEMBER(diagnostics.debugCells), kFdjacSet = MEMBER(diagnostics.fdJacobian.set),
@@ -260,6 +261,10 @@ TEST(DeveloperOptions, ModelWellDriverAndDiagnosticSwitches) {
         {{}, kGroupDebug, "false"},
         {{{"ZAN_NO_XFLOW", "0"}}, kNoXflow, "true"},
         {{}, kNoXflow, "false"},
+        {{{"ZAN_CHEM_TRACE", "0"}}, kChemTrace, "true"},
+        {{}, kChemTrace, "false"},
+        {{{"ZAN_CHEM_DEBUG", ""}}, kChemDebug, "true"},
+        {{}, kChemDebug, "false"},
         {{{"ZAN_NOCHOP", ""}}, kNoChop, "true"},
         {{{"ZAN_NC_LAG", "0"}}, kNcLag, "true"},
         {{}, kNcLag, "false"},
@@ -355,7 +360,9 @@ TEST(DeveloperOptions, ReadsEveryVariableExactlyOnce) {
                                     "ZAN_INJ_CELL_GAS_DENSITY",
                                     "ZAN_OPM_INJ_ENERGY",
                                     "ZAN_GROUP_DEBUG",
-                                    "ZAN_NO_XFLOW"};
+                                    "ZAN_NO_XFLOW",
+                                    "ZAN_CHEM_TRACE",
+                                    "ZAN_CHEM_DEBUG"};
     std::map<std::string, int> once;
     for (const char* name : expected) once[name] = 1;
     EXPECT_EQ(env.lookups, once);
