@@ -23,13 +23,16 @@ endfunction()
 # library parses them once.
 option(ZAN_PCH "Precompiled standard headers for the libraries with per-N units" ON)
 # ccache reuses the units compiled against a precompiled header only with this sloppiness.
-if(ZAN_PCH AND ZAN_CCACHE)
+if(ZAN_PCH AND ZAN_CCACHE AND NOT ZAN_LAUNCHER_GIVEN)
   set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${ZAN_CCACHE})
 endif()
 set(ZAN_PCH_STANDARD <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring> <exception>
                      <functional> <limits> <map> <memory> <set> <stdexcept> <string> <string_view> <utility>
                      <vector>)
 
+# zan_precompile_headers(<target> [<project headers>...])
+# The standard headers, the Eigen modules the folder's own files include and the given project
+# headers (as written in an #include "...", e.g. deck/reader.hpp), precompiled once for the target.
 function(zan_precompile_headers name)
   set(headers ${ZAN_PCH_STANDARD})
   file(GLOB_RECURSE own ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -40,8 +43,30 @@ function(zan_precompile_headers name)
       list(APPEND headers ${header})
     endforeach()
   endforeach()
+  foreach(header ${ARGN})
+    list(APPEND headers "\"${header}\"")
+  endforeach()
   list(REMOVE_DUPLICATES headers)
   target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# zan_precompile_project_headers(<target> <project headers>...)
+# Adds the library's most included project headers to its precompiled header (one is made when the
+# library has none): units that each parse the same large headers parse them once per library.
+function(zan_precompile_project_headers name)
+  if(NOT ZAN_PCH)
+    return()
+  endif()
+  get_target_property(existing ${name} PRECOMPILE_HEADERS)
+  if(existing)
+    set(headers)
+    foreach(header ${ARGN})
+      list(APPEND headers "\"${header}\"")
+    endforeach()
+    target_precompile_headers(${name} PRIVATE ${headers})
+  else()
+    zan_precompile_headers(${name} ${ARGN})
+  endif()
 endfunction()
 
 # zan_add_test_folder(<name> DEPS <targets...>)

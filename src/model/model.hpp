@@ -94,6 +94,7 @@ class Model final : public ModelBase {
     // when the fluid has a gas phase, gas).
     Model(const Grid& grid, std::shared_ptr<FluidModel<N>> fluid, std::vector<SatTable> satTables,
           std::vector<CellStatic> cells, const ModelOptions& options);
+    ~Model() override;  // compiled once per N with the other members
 
     // Installs the process record and checks it against the model; sizes the histories.
     void setChemFlood(const ChemFloodSetup& setup) override;

@@ -55,4 +55,7 @@ Model<N>::Model(const Grid& gridIn, std::shared_ptr<FluidModel<N>> fluidIn, std:
     fluid->setCellTemperatures(temperatures);
 }
 
+template <int N>
+Model<N>::~Model() = default;
+
 }  // namespace zan

@@ -275,4 +275,12 @@ void requireNoAquifers(const CaseSpec& caseSpec) {
             "analytic aquifers (*AQUIFER) need the aquifer set-up, which this build does not include yet");
 }
 
+std::vector<PvtRegion> copyPvtRegions(const CaseSpec& caseSpec) {
+    return caseSpec.fluid.pvtRegions;
+}
+
+std::vector<SatTable> copySatTables(const CaseSpec& caseSpec) {
+    return caseSpec.satTables;
+}
+
 }  // namespace zan

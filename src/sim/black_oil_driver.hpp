@@ -28,6 +28,8 @@ struct RunOptions;
 struct UnknownLayout;
 struct RunStats;
 struct EquilProfile;
+struct PvtRegion;
+struct SatTable;
 class ModelBase;
 
 namespace chem {
@@ -104,5 +106,10 @@ void printBlackOilReport(const ModelBase& model, const RunStats& stats, const Ru
 // with the user message when the case needs it and returns otherwise.
 void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime);
 void requireNoAquifers(const CaseSpec& caseSpec);
+
+// Copies of the case's PVT regions and rock-fluid table sets for the fluid and the cell model of a
+// run, made once here so that the driver of every N only hands them on.
+std::vector<PvtRegion> copyPvtRegions(const CaseSpec& caseSpec);
+std::vector<SatTable> copySatTables(const CaseSpec& caseSpec);
 
 }  // namespace zan

@@ -22,12 +22,10 @@ template <int N>
 int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
                 const RunOptions& options, const UnknownLayout& layout,
                 std::shared_ptr<chem::GeochemRuntime> runtime) {
-    const FluidSpec& fluidSpec = caseSpec.fluid;
-
     // Fluid, shared with the cell model.
     requireNoGeochemistry(runtime);
-    auto fluid = std::make_shared<BlackOilNatural<N>>(blackOilFluidComponents(layout), fluidSpec.pvtRegions,
-                                                      layout.gas, layout.phaseComponents);
+    auto fluid = std::make_shared<BlackOilNatural<N>>(
+        blackOilFluidComponents(layout), copyPvtRegions(caseSpec), layout.gas, layout.phaseComponents);
     const bool vaporisedOil = fluid->vaporisedOil;
 
     // Cell-model options with the run's developer switches.
@@ -35,7 +33,7 @@ int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<Ce
 
     // Cell model with its own copy of the cell records, then its tables, process record and initial
     // unknowns.
-    Model<N> model(grid, std::move(fluid), caseSpec.satTables, cells, setup.options, layout);
+    Model<N> model(grid, std::move(fluid), copySatTables(caseSpec), cells, setup.options, layout);
     installBlackOilModel(model, caseSpec, grid, cells, setup, vaporisedOil, runtime);
 
     // Temperature unknown of thermal runs; the fluid may adjust the cell's initial state.

@@ -5,6 +5,7 @@
 // (`FdJacobianTrigger`) selects where the time-stepping driver runs it; the driver then ends the
 // program with the verdict.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace zan {
 
 template <int N>
 class Model;
+class ModelBase;
 
 // One compared Jacobian entry.
 struct FdJacobianEntry {
@@ -49,6 +51,21 @@ struct FdJacobianReport {
 template <int N>
 FdJacobianReport compareJacobian(Model<N>& model, double dt, std::int32_t cells, bool unfrozen,
                                  double stepFactor = 1.0);
+
+// The typed side of the check for one block size: assemblies at the model's current unknowns into
+// the reference Jacobian (whose arrays stay valid from then on) or into scratch blocks.
+struct FdJacobianAssembly {
+    int variables = 0;  // N, the unknowns per cell
+    std::function<void(std::vector<double>& residual)> assembleReference;
+    std::function<void(std::vector<double>& residual)> assemblePerturbed;
+    const std::vector<std::int32_t>* rowPtr = nullptr;  // the reference pattern's arrays
+    const std::vector<std::int32_t>* colIdx = nullptr;
+    const std::vector<double>* values = nullptr;
+};
+
+// The comparison of compareJacobian, compiled once for every N.
+FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& assembly, std::int32_t cells,
+                                 bool unfrozen, double stepFactor);
 
 // The report lines: the summary line with the verdict, then one line per kept entry.
 std::string formatFdJacobianReport(const FdJacobianReport& report);

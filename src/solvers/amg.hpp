@@ -4,15 +4,17 @@
 // prolongator, Galerkin coarse operators, smoother data, dense LU of the coarsest level); apply() is
 // one V-cycle from a zero initial guess.
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
-
-#include <Eigen/Core>
-#include <Eigen/LU>
 
 #include "solvers/sparse_kernels.hpp"
 
 namespace zan {
+
+// The dense LU of the coarsest level (solvers/amg_coarse_lu.hpp), kept out of this header so that
+// its users need not parse Eigen.
+struct AmgCoarseLu;
 
 struct AmgOptions {
     double strength = 0.08;         // strength-of-connection threshold theta
@@ -47,15 +49,18 @@ enum class SweepDirection { Forward, Backward };
 class AmgHierarchy {
   public:
     AmgOptions options;
-    std::vector<AmgLevel> levels;  // finest first
-    Eigen::PartialPivLU<Eigen::MatrixXd> coarseLu;
-    bool coarseIterate = false;  // coarsest level smoothed instead of factorised
+    std::vector<AmgLevel> levels;           // finest first
+    std::unique_ptr<AmgCoarseLu> coarseLu;  // always present; factorised by the set-up
+    bool coarseIterate = false;             // coarsest level smoothed instead of factorised
     std::int32_t maxDenseSize = 2000;
     std::int32_t coarseIterations = 10;
     std::int32_t coarseRows = 0;
 
-    AmgHierarchy() = default;
-    explicit AmgHierarchy(const AmgOptions& opts) : options(opts) {}
+    AmgHierarchy();
+    explicit AmgHierarchy(const AmgOptions& opts);
+    ~AmgHierarchy();
+    AmgHierarchy(AmgHierarchy&&) noexcept;
+    AmgHierarchy& operator=(AmgHierarchy&&) noexcept;
 
     // Builds the whole hierarchy from A (rows, rowPtr, colIdx, values; column indices in 0 .. rows-1,
     // rows need not be sorted), replacing any earlier levels.

@@ -4,6 +4,7 @@
 
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
+#include "solvers/amg_coarse_lu.hpp"
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
@@ -87,7 +88,7 @@ void AmgHierarchy::solveCoarsest(AmgLevel& level) {
     if (!coarseIterate) {
         Eigen::Map<Eigen::VectorXd> x(level.x.data(), n);
         const Eigen::Map<const Eigen::VectorXd> b(level.b.data(), n);
-        x.noalias() = coarseLu.solve(b);
+        x.noalias() = coarseLu->lu.solve(b);
         return;
     }
     // Too large for the dense LU: symmetric smoothing iterations from zero, no residual test.

@@ -2,11 +2,13 @@
 // prolongator, Galerkin coarse operators, per-level smoother data and the coarsest-level LU.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <omp.h>
 
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
+#include "solvers/amg_coarse_lu.hpp"
 
 namespace zan {
 
@@ -270,6 +272,13 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a,
     return {std::move(agg), count};
 }
 
+AmgHierarchy::AmgHierarchy() : coarseLu(std::make_unique<AmgCoarseLu>()) {}
+AmgHierarchy::AmgHierarchy(const AmgOptions& opts)
+    : options(opts), coarseLu(std::make_unique<AmgCoarseLu>()) {}
+AmgHierarchy::~AmgHierarchy() = default;
+AmgHierarchy::AmgHierarchy(AmgHierarchy&&) noexcept = default;
+AmgHierarchy& AmgHierarchy::operator=(AmgHierarchy&&) noexcept = default;
+
 void AmgHierarchy::setup(const CsrMatrix& a) {
     // Copied before the old levels go, so that A may be one of them.
     CsrMatrix fine;
@@ -345,7 +354,7 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
         // The blocked LU would run its products on Eigen's own OpenMP team; set-ups stay serial.
         const int threads = omp_get_max_threads();
         omp_set_num_threads(1);
-        coarseLu.compute(dense);
+        coarseLu->lu.compute(dense);
         omp_set_num_threads(threads);
     }
 }

@@ -40,10 +40,19 @@ void blockMultiply(const BlockPattern<N>& a, const std::vector<double>& x, std::
     blockMultiply<N>(a, x.data(), y.data());
 }
 
-// Inverse of one dense row-major N x N block, equilibrated by rows and columns before an LU with
-// partial pivoting. Never fails: a block with a non-finite entry, a zero row or column, or a
-// non-finite inverse gives the identity. in and out may be the same array.
+// Largest block size the solvers take.
+inline constexpr int kMaxBlockSize = 16;
+
+// Inverse of one dense row-major n x n block (1 <= n <= kMaxBlockSize, else std::invalid_argument),
+// equilibrated by rows and columns before an LU with partial pivoting. Never fails otherwise: a block
+// with a non-finite entry, a zero row or column, or a non-finite inverse gives the identity. in and
+// out may be the same array. Compiled once for all sizes: the LU is the same arithmetic at every size.
+void invertBlock(int n, const double* in, double* out);
+
 template <int N>
-void invertBlock(const double* in, double* out);
+void invertBlock(const double* in, double* out) {
+    static_assert(N >= 1 && N <= kMaxBlockSize, "block size out of range");
+    invertBlock(N, in, out);
+}
 
 }  // namespace zan

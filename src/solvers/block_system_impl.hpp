@@ -4,63 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include <Eigen/Core>
-#include <Eigen/LU>
-
 #include "solvers/block_system.hpp"
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
-
-namespace detail {
-
-template <int N>
-inline void identityBlock(double* out) {
-    for (int i = 0; i < N * N; ++i) out[i] = 0.0;
-    for (int i = 0; i < N; ++i) out[i * N + i] = 1.0;
-}
-
-}  // namespace detail
-
-template <int N>
-void invertBlock(const double* in, double* out) {
-    using Mat = Eigen::Matrix<double, N, N, Eigen::RowMajor>;
-    Mat a = Eigen::Map<const Mat>(in);
-    if (!a.allFinite()) {
-        detail::identityBlock<N>(out);
-        return;
-    }
-    double rowScale[N];
-    double colScale[N];
-    for (int r = 0; r < N; ++r) {
-        const double s = a.row(r).cwiseAbs().maxCoeff();
-        if (!(s > 0.0)) {
-            detail::identityBlock<N>(out);
-            return;
-        }
-        rowScale[r] = 1.0 / s;
-        a.row(r) *= rowScale[r];
-    }
-    for (int c = 0; c < N; ++c) {
-        const double t = a.col(c).cwiseAbs().maxCoeff();
-        if (!(t > 0.0)) {
-            detail::identityBlock<N>(out);
-            return;
-        }
-        colScale[c] = 1.0 / t;
-        a.col(c) *= colScale[c];
-    }
-    // inverse(A) = diag(C) * inverse(equilibrated) * diag(R)
-    Mat inv = Eigen::PartialPivLU<Mat>(a).solve(Mat::Identity());
-    for (int r = 0; r < N; ++r) inv.row(r) *= colScale[r];
-    for (int c = 0; c < N; ++c) inv.col(c) *= rowScale[c];
-    if (!inv.allFinite()) {
-        detail::identityBlock<N>(out);
-        return;
-    }
-    Eigen::Map<Mat> result(out);
-    result = inv;
-}
 
 template <int N>
 void blockMultiply(const BlockPattern<N>& a, const double* x, double* y) {

@@ -58,6 +58,7 @@ class CprPreconditioner {
     PressureMatrixDump* pressureDump = nullptr;  // the caller's dump request; null: none
 
     CprPreconditioner(const AmgOptions& options, CprWeights kind, std::int32_t massEquationCount);
+    ~CprPreconditioner();  // compiled with the other members of each N
 
     // Builds weights, pressure matrix, multigrid (refreshed instead of rebuilt when reuse is set and a
     // hierarchy exists) and the ILU factors from the current block matrix.

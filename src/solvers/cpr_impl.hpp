@@ -26,6 +26,9 @@ CprPreconditioner<N>::CprPreconditioner(const AmgOptions& options, CprWeights ki
 }
 
 template <int N>
+CprPreconditioner<N>::~CprPreconditioner() = default;
+
+template <int N>
 void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     const std::int32_t n = a.rows;
     const std::size_t nn = static_cast<std::size_t>(n) * N;

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,64 @@ void checkRandomInverses(unsigned seed) {
 }
 
 TEST(BlockInverse, RandomBlocksOfEverySize) {
+    checkRandomInverses<1>(6);
+    checkRandomInverses<16>(7);
     checkRandomInverses<2>(1);
     checkRandomInverses<3>(2);
     checkRandomInverses<5>(3);
     checkRandomInverses<9>(4);
     checkRandomInverses<14>(5);
+}
+
+TEST(BlockInverse, RefusesSizesOutsideTheSolversRange) {
+    double a[1] = {1.0};
+    for (const int n : {0, -1, kMaxBlockSize + 1})
+        EXPECT_THROW(invertBlock(n, a, a), std::invalid_argument) << n;
+}
+
+// The equilibrated fixed-size LU the inverse must reproduce bit for bit: the ILU pivots, and with
+// them every run's results, depend on each rounding.
+template <int N>
+void fixedSizeInverse(const double* in, double* out) {
+    RowMat<N> a = Eigen::Map<const RowMat<N>>(in);
+    double rowScale[N];
+    double colScale[N];
+    for (int r = 0; r < N; ++r) {
+        rowScale[r] = 1.0 / a.row(r).cwiseAbs().maxCoeff();
+        a.row(r) *= rowScale[r];
+    }
+    for (int c = 0; c < N; ++c) {
+        colScale[c] = 1.0 / a.col(c).cwiseAbs().maxCoeff();
+        a.col(c) *= colScale[c];
+    }
+    RowMat<N> inv = Eigen::PartialPivLU<RowMat<N>>(a).solve(RowMat<N>::Identity());
+    for (int r = 0; r < N; ++r) inv.row(r) *= colScale[r];
+    for (int c = 0; c < N; ++c) inv.col(c) *= rowScale[c];
+    Eigen::Map<RowMat<N>> result(out);
+    result = inv;
+}
+
+template <int N>
+void checkSameRoundingAsFixedSize(unsigned seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_real_distribution<double> exponent(-10.0, 10.0);
+    for (int trial = 0; trial < 500; ++trial) {
+        double a[N * N];
+        for (double& v : a) v = u(gen) * std::pow(10.0, exponent(gen));  // badly scaled, still invertible
+        double expected[N * N];
+        double inv[N * N];
+        fixedSizeInverse<N>(a, expected);
+        invertBlock<N>(a, inv);
+        for (int e = 0; e < N * N; ++e) ASSERT_EQ(inv[e], expected[e]) << "N = " << N << ", entry " << e;
+    }
+}
+
+TEST(BlockInverse, SameRoundingAsTheFixedSizeLu) {
+    checkSameRoundingAsFixedSize<2>(11);
+    checkSameRoundingAsFixedSize<3>(12);
+    checkSameRoundingAsFixedSize<8>(13);
+    checkSameRoundingAsFixedSize<14>(14);
 }
 
 // A 1D chain of cells with the neighbours coupled: rows i-1, i, i+1, random block values.
