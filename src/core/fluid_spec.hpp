@@ -193,8 +193,11 @@ struct SeparatorStage {
     double temperature = 0.0;  // K
 };
 
+// Cubic equation of state of a compositional case.
+enum class EosKind : std::int32_t { None = 0, PengRobinson = 1, SoaveRedlichKwong = 2 };
+
 struct EosSpec {
-    std::int32_t kind = 0;  // 0 none, 1 Peng-Robinson (*PR and *PR78), 2 Soave-Redlich-Kwong (*SRK)
+    EosKind kind = EosKind::None;  // *PR and *PR78 give Peng-Robinson, *SRK Soave-Redlich-Kwong
     std::vector<EosComponent> components;
     std::vector<double> bic;  // n x n, row-major, symmetric, zero diagonal
     std::array<double, 5> lbcCoefficients{0.1023, 0.023364, 0.058533, -0.040758, 0.0093324};  // *VISCOEFF

@@ -13,11 +13,14 @@ namespace zan {
 inline constexpr double kNoWaterOilContact = 1e30;
 inline constexpr double kNoGasOilContact = -1e30;
 
+// How the initial state is found: equilibration (*VERTICAL) or user arrays (*USER_INPUT).
+enum class InitMethod : std::int32_t { Vertical = 0, UserInput = 1 };
+
 // Per-cell vectors hold one value per grid cell in natural order, layer 0 at the top. A region
 // record (an element of `regions`) carries only its own equilibration data: the reference pressure
 // and depth, the contacts, the datum phase and the depth tables.
 struct InitSpec {
-    std::int32_t method = 0;                             // 0 *VERTICAL (equilibration), 1 *USER_INPUT
+    InitMethod method = InitMethod::Vertical;
     bool threePhase = true;                              // *WATER_OIL_GAS (true) or *WATER_OIL
     bool depthAveraged = false;                          // *DEPTH_AVE
     double refPressure = 0.0;                            // *REFPRES, Pa

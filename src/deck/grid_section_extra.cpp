@@ -212,15 +212,15 @@ void readAquifer(Reader& r, const std::string& /*name*/) {
     AquiferSpec aquifer;
     if (r.peekIs("BOTTOM")) {
         ++r.cursor;
-        aquifer.connection = 0;
+        aquifer.connection = AquiferAttachment::Bottom;
     } else if (r.peekIs("RESBND")) {
         ++r.cursor;
-        aquifer.connection = 1;
+        aquifer.connection = AquiferAttachment::ResBnd;
     } else if (r.peekIs("BOUNDARY")) {
         ++r.cursor;
-        aquifer.connection = 2;
+        aquifer.connection = AquiferAttachment::Boundary;
     } else if (r.peekIs("REGION")) {
-        aquifer.connection = 3;
+        aquifer.connection = AquiferAttachment::Region;
         while (r.peekIs("REGION")) {
             ++r.cursor;
             std::int32_t i1 = 0, i2 = 0, j1 = 0, j2 = 0, k1 = 0, k2 = 0;
@@ -258,9 +258,9 @@ AquiferSpec& lastAquifer(Reader& r, const std::string& name) {
 void readAquiferMethod(Reader& r, const std::string& name) {
     AquiferSpec& aquifer = lastAquifer(r, name);
     if (r.peekIs("CARTER-TRACY")) {
-        aquifer.method = 0;
+        aquifer.method = AquiferMethod::CarterTracy;
     } else if (r.peekIs("FETKOVITCH")) {
-        aquifer.method = 1;
+        aquifer.method = AquiferMethod::Fetkovich;
     } else if (r.peekIs("SEMI-ANALYTICAL")) {
         r.fail("*AQMETHOD *SEMI-ANALYTICAL is not implemented yet (use *CARTER-TRACY or *FETKOVITCH)");
     } else {

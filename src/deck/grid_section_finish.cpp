@@ -23,8 +23,6 @@ namespace zan::deckread {
 
 namespace {
 
-constexpr std::int32_t kCorner = 2;
-constexpr std::int32_t kRadial = 3;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The thirteen end-point arrays in slot order.
@@ -164,7 +162,7 @@ void applyVolumeModifiers(Reader& r, const ArrayTransfer& arrays) {
 void warnCornerOnlyEdits(Reader& r) {
     GridScratch& state = r.gridScratch;
     if (state.cornerOnlyEdits.empty()) return;
-    const std::string grid = r.caseSpec.grid.kind == kRadial ? "radial" : "block-centred";
+    const std::string grid = r.caseSpec.grid.kind == GridKind::Radial ? "radial" : "block-centred";
     std::set<std::string> warned;
     for (const auto& [keyword, token] : state.cornerOnlyEdits) {
         if (!warned.insert(keyword).second) continue;
@@ -232,7 +230,7 @@ void Reader::finishGrid() {
     const std::size_t m = arrays.continuumCells();
     const bool dual = g.dualMode != 0;
 
-    if (g.kind != kCorner) {
+    if (g.kind != GridKind::Corner) {
         arrays.one("DI", g.di, kNaN, true);
         arrays.one("DJ", g.dj, kNaN, true);
         arrays.one("DK", g.dk, kNaN, true);
@@ -337,7 +335,7 @@ void Reader::finishGrid() {
         g.depthK = g.kdirUp ? g.nk - gridScratch.depthLayer : gridScratch.depthLayer - 1;
     }
 
-    if (g.kind != kCorner) {
+    if (g.kind != GridKind::Corner) {
         warnCornerOnlyEdits(*this);
         gridScratch.finished = true;
         return;

@@ -33,7 +33,7 @@ std::string upperCase(std::string text) {
 // *VERTICAL [options]: equilibration; each option sets only its own flag.
 void readVertical(Reader& r, const std::string& /*name*/) {
     InitSpec& init = r.caseSpec.init;
-    init.method = 0;
+    init.method = InitMethod::Vertical;
     while (r.atKeyword()) {
         if (r.peekIs("BLOCK_CENTER") || r.peekIs("EQUIL") || r.peekIs("NOEQUIL")) {
             // accepted without effect
@@ -51,7 +51,7 @@ void readVertical(Reader& r, const std::string& /*name*/) {
 }
 
 void readUserInput(Reader& r, const std::string& /*name*/) {
-    r.caseSpec.init.method = 1;
+    r.caseSpec.init.method = InitMethod::UserInput;
 }
 
 // *REFPRES, *REFDEPTH, *DWOC, *DGOC: one value of the open equilibration region.

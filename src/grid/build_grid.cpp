@@ -14,15 +14,11 @@ namespace zan {
 
 namespace {
 
-constexpr std::int32_t kCart = 0;
-constexpr std::int32_t kVari = 1;
-constexpr std::int32_t kCorner = 2;
-constexpr std::int32_t kRadial = 3;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinCellVolume = 1e-12;  // m3; a cell must exceed it to be active
 
-const char* kindName(std::int32_t kind) {
-    return kind == kVari ? "*VARI" : "*CART";
+const char* kindName(GridKind kind) {
+    return kind == GridKind::Variable ? "*VARI" : "*CART";
 }
 
 // A per-cell array of the case must be absent or hold exactly `expected` values; anything else would
@@ -133,7 +129,7 @@ geo::EclGridInput geologicalGridInput(const GridSpec& spec, std::vector<CellCorn
     in.porv = spec.poreVolume;
     in.buildInput = input;
     in.buildInput.transScheme = cornerAverageCentres ? 1 : 0;
-    in.buildInput.layerMatched = (!newTran || spec.kind != kCorner) ? 1 : 0;
+    in.buildInput.layerMatched = (!newTran || spec.kind != GridKind::Corner) ? 1 : 0;
     in.connectivity = spec.connectivity.get();
     return in;
 }
@@ -157,11 +153,11 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     std::vector<CellCorners> corners;
     RadialCorners radial;
     switch (gs.kind) {
-        case kCorner:
+        case GridKind::Corner:
             corners = cornerPoint(gs.ni, gs.nj, gs.nk, gs.coord, gs.zcorn, gs.cornerXY);
             break;
-        case kCart:
-        case kVari: {
+        case GridKind::Cartesian:
+        case GridKind::Variable: {
             std::vector<double> tops(ncell, 0.0);
             if (!gs.dtop.empty()) {
                 requireCellArray("*DTOP", gs.dtop, ni * nj);
@@ -177,7 +173,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
             corners = blockCentred(gs.ni, gs.nj, gs.nk, gs.di, gs.dj, gs.dk, tops, 1);
             break;
         }
-        case kRadial: {
+        case GridKind::Radial: {
             if (!gs.hasDepth) throw std::runtime_error("*GRID *RADIAL needs *DEPTH");
             if (gs.dualMode != 0)
                 throw std::runtime_error("*GRID *RADIAL with dual porosity is not supported");
@@ -187,12 +183,14 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
             break;
         }
         default:
-            throw std::runtime_error("*GRID: unknown grid kind " + std::to_string(gs.kind));
+            throw std::runtime_error("*GRID: unknown grid kind " +
+                                     std::to_string(static_cast<std::int32_t>(gs.kind)));
     }
 
     // 2. *DIP tilts block-centred grids; corner-point and radial grids carry their own geometry.
-    if ((gs.kind == kCart || gs.kind == kVari) && (gs.dipI != 0.0 || gs.dipJ != 0.0)) {
-        if (gs.kind == kVari) {
+    if ((gs.kind == GridKind::Cartesian || gs.kind == GridKind::Variable) &&
+        (gs.dipI != 0.0 || gs.dipJ != 0.0)) {
+        if (gs.kind == GridKind::Variable) {
             throw std::runtime_error(
                 "*DIP is used only with *GRID *CART (corner-point grids carry their tilt)");
         }
@@ -225,7 +223,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     input.transI = gs.transI;
     input.transJ = gs.transJ;
     input.transK = gs.transK;
-    input.layerMatched = gs.kind == kRadial ? 1 : 0;
+    input.layerMatched = gs.kind == GridKind::Radial ? 1 : 0;
     input.transScheme = 0;
     input.volumeMultiplier = gs.volumeFactor;
     input.areaFactors.reserve(8 * gs.areaFactors.size());
@@ -267,7 +265,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
 
     // 8. Hybrid refinement around wells.
     if (!gs.refinements.empty()) {
-        if (gs.kind != kCart && gs.kind != kVari) {
+        if (gs.kind != GridKind::Cartesian && gs.kind != GridKind::Variable) {
             throw std::runtime_error("*REFINE *HYBRID needs *GRID *CART or *VARI");
         }
         const std::vector<RefineSpec> refinements = gs.refinements;
@@ -275,7 +273,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     }
 
     // 9. Radial geometry, then the display corners for results and viewers.
-    if (gs.kind == kRadial) {
+    if (gs.kind == GridKind::Radial) {
         grid.buildRadial(radial.radii, radial.angles, input, radial.fullCircle);
         grid.corners = std::move(radial.display);
     }

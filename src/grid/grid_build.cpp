@@ -176,7 +176,7 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
             CellConnection c;
             c.cell1 = globalToActive[g];
             c.cell2 = globalToActive[g + m];
-            c.kind = CellConnection::kMatrixFracture;
+            c.kind = ConnectionKind::MatrixFracture;
             c.trans = t;
             c.centre = centre[g];
             connections.push_back(c);
@@ -193,7 +193,7 @@ void Grid::appendConnections(const std::vector<CellConnection>& extra) {
         if (c.cell1 < 0 || c.cell2 < 0 || c.cell1 == c.cell2 || c.cell1 >= count || c.cell2 >= count)
             continue;
         connections.push_back(c);
-        if (c.kind == CellConnection::kNonNeighbour) ++nonNeighbourCount;
+        if (c.kind == ConnectionKind::NonNeighbour) ++nonNeighbourCount;
     }
     indexConnections();
 }

@@ -160,7 +160,7 @@ void Grid::addNinePoint(const BuildInput& input, const std::vector<std::int32_t>
                     CellConnection d;
                     d.cell1 = c1;
                     d.cell2 = c2;
-                    d.kind = CellConnection::kNonNeighbour;
+                    d.kind = ConnectionKind::NonNeighbour;
                     d.trans = trans;
                     d.area = ext[static_cast<std::size_t>(thirdAxis)] * std::sqrt(hi * hi + hm * hm);
                     d.centre = vec::scale(vec::add(centres[static_cast<std::size_t>(c1)],

@@ -74,7 +74,7 @@ TEST(FluidSpecDefaults, CaseLevelSettings) {
 
 TEST(FluidSpecDefaults, EquationOfState) {
     const EosSpec e;
-    EXPECT_EQ(e.kind, 0);
+    EXPECT_EQ(e.kind, EosKind::None);
     const std::array<double, 5> lbc{0.1023, 0.023364, 0.058533, -0.040758, 0.0093324};
     EXPECT_EQ(e.lbcCoefficients, lbc);
     EXPECT_FALSE(e.hzytViscosity);

@@ -116,7 +116,7 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
         {"*KRTEMP with *ECLDEFAULT, before the end-point arrays",
          [](Reader& r) {
              r.rockFluidScratch.krTempGiven = true;
-             r.caseSpec.threePhaseOilModel = 1;
+             r.caseSpec.threePhaseOilModel = zan::OilModel::EclDefault;
              r.caseSpec.grid.endPoints[0] = {0.2, 0.2};
          },
          ": *KRTEMP works with *KROIL *STONE1 or *STONE2"},
@@ -223,14 +223,14 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
          ": *QUAL needs *MODEL *STEAM or *KVTHERMAL"},
         {"*USER_INPUT with *PRES only",
          [](Reader& r) {
-             r.caseSpec.init.method = 1;
+             r.caseSpec.init.method = zan::InitMethod::UserInput;
              r.caseSpec.init.pressure = {1e7, 1e7};
          },
          ": *USER_INPUT needs *PRES and *SW"},
         {"*CO2STORE *USER_INPUT without *PRES",
          [](Reader& r) {
              r.caseSpec.fluid.modelKind = zan::kModelCo2Store;
-             r.caseSpec.init.method = 1;
+             r.caseSpec.init.method = zan::InitMethod::UserInput;
          },
          ": *CO2STORE *USER_INPUT needs *PRES (optional *SW, *RSW)"},
         {"*USER_INPUT of a dry compositional case without *PRES",
@@ -238,7 +238,7 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
              r.caseSpec.fluid.modelKind = zan::kModelCompositional;
              r.caseSpec.fluid.eos.components = {component("C1", 190.6)};
              r.caseSpec.fluid.eos.waterPresent = false;
-             r.caseSpec.init.method = 1;
+             r.caseSpec.init.method = zan::InitMethod::UserInput;
          },
          ": *USER_INPUT needs *PRES"},
         {"*SURFACTANT without *SURFNUM", [](Reader& r) { r.caseSpec.fluid.surfactant.enabled = true; },
@@ -293,7 +293,7 @@ TEST(EndOfDeck, CasesThatPassTheChecks) {
          ""},
         {"*USER_INPUT with *PRES and *SW",
          [](Reader& r) {
-             r.caseSpec.init.method = 1;
+             r.caseSpec.init.method = zan::InitMethod::UserInput;
              r.caseSpec.init.pressure = {1e7, 1e7};
              r.caseSpec.init.sw = {0.2, 0.2};
          },
@@ -335,7 +335,7 @@ TEST(EndOfDeck, ThreePhaseEndPointWarning) {
 TEST(EndOfDeck, RockTypesTakeTheOilModelAndCompositionalCasesGetImmobileWater) {
     auto r = completeCase();
     CaseSpec& in = r->caseSpec;
-    in.threePhaseOilModel = 2;
+    in.threePhaseOilModel = zan::OilModel::Stone1;
     in.fluid.modelKind = zan::kModelCompositional;
     in.fluid.eos.components = {component("C1", 190.6)};
     in.fluid.pvtRegions.clear();
@@ -345,7 +345,7 @@ TEST(EndOfDeck, RockTypesTakeTheOilModelAndCompositionalCasesGetImmobileWater) {
     r->modelScratch.reservoirWaterDensity = 1025.0;
     const CaseSpec c = r->finishDeck("case.dat");
 
-    for (const zan::SatTable& t : c.satTables) EXPECT_EQ(t.oilModel, 2);
+    for (const zan::SatTable& t : c.satTables) EXPECT_EQ(t.oilModel, zan::OilModel::Stone1);
     const zan::SatTable& water = c.satTables[1];
     EXPECT_EQ(water.krw.x, (std::vector<double>{0.0, 1.0}));
     EXPECT_EQ(water.krw.y, (std::vector<double>{0.0, 0.0}));

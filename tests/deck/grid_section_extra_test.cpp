@@ -156,10 +156,10 @@ TEST(GridSectionAquifers, ConnectionsAndRegionBoxes) {
 )");
     const std::vector<zan::AquiferSpec>& aquifers = r->caseSpec.grid.aquifers;
     ASSERT_EQ(aquifers.size(), 4u);
-    EXPECT_EQ(aquifers[0].connection, 0);
-    EXPECT_EQ(aquifers[1].connection, 1);
-    EXPECT_EQ(aquifers[2].connection, 2);
-    EXPECT_EQ(aquifers[3].connection, 3);
+    EXPECT_EQ(aquifers[0].connection, zan::AquiferAttachment::Bottom);
+    EXPECT_EQ(aquifers[1].connection, zan::AquiferAttachment::ResBnd);
+    EXPECT_EQ(aquifers[2].connection, zan::AquiferAttachment::Boundary);
+    EXPECT_EQ(aquifers[3].connection, zan::AquiferAttachment::Region);
     EXPECT_TRUE(aquifers[0].regions.empty());
     const std::vector<zan::AquiferRegion>& boxes = aquifers[3].regions;
     ASSERT_EQ(boxes.size(), 3u);
@@ -174,7 +174,7 @@ TEST(GridSectionAquifers, ConnectionsAndRegionBoxes) {
     }
     // A new aquifer starts from the documented defaults.
     const zan::AquiferSpec& a = aquifers[0];
-    EXPECT_EQ(a.method, 0);
+    EXPECT_EQ(a.method, zan::AquiferMethod::CarterTracy);
     EXPECT_DOUBLE_EQ(a.viscosity, -1.0);
     EXPECT_DOUBLE_EQ(a.compressibility, -1.0);
     EXPECT_FALSE(a.leak);
@@ -201,11 +201,11 @@ TEST(GridSectionAquifers, PropertiesActOnTheLastAquifer) {
     const std::vector<zan::AquiferSpec>& aquifers = r->caseSpec.grid.aquifers;
     ASSERT_EQ(aquifers.size(), 2u);
     // Later settings replace earlier ones; *AQGEOM stores nothing.
-    EXPECT_EQ(aquifers[0].method, 0);
+    EXPECT_EQ(aquifers[0].method, zan::AquiferMethod::CarterTracy);
     EXPECT_FALSE(aquifers[0].leak);
     EXPECT_DOUBLE_EQ(aquifers[0].thickness, 0.0);
     const zan::AquiferSpec& a = aquifers[1];
-    EXPECT_EQ(a.method, 1);
+    EXPECT_EQ(a.method, zan::AquiferMethod::Fetkovich);
     expectNear(a.thickness, 50 * 0.3048, "thickness");
     EXPECT_DOUBLE_EQ(a.porosity, 0.25);
     expectNear(a.permeability, 200 * 9.869233e-16, "permeability");

@@ -22,7 +22,7 @@ void expectConnections(const Grid& grid, const std::vector<Expect>& expected) {
         SCOPED_TRACE("connection " + std::to_string(n));
         EXPECT_EQ(grid.connections[n].cell1, expected[n].cell1);
         EXPECT_EQ(grid.connections[n].cell2, expected[n].cell2);
-        EXPECT_EQ(grid.connections[n].kind, expected[n].kind);
+        EXPECT_EQ(static_cast<std::int32_t>(grid.connections[n].kind), expected[n].kind);
         EXPECT_NEAR(grid.connections[n].trans, expected[n].trans, 1e-13);
     }
 }

@@ -579,13 +579,13 @@ TEST(Equilibration, Messages) {
          "PVT region 1: no usable oil PVT table for the equilibration"},
         {"USER_INPUT without PRES",
          [](CaseSpec& c, testcase::BuiltCells&) {
-             c.init.method = 1;
+             c.init.method = zan::InitMethod::UserInput;
              c.init.sw.assign(20, 0.2);
          },
          true, "*USER_INPUT needs *PRES and *SW"},
         {"USER_INPUT with a short SO",
          [](CaseSpec& c, testcase::BuiltCells&) {
-             c.init.method = 1;
+             c.init.method = zan::InitMethod::UserInput;
              c.init.pressure.assign(20, 200e5);
              c.init.sw.assign(20, 0.2);
              c.init.so.assign(10, 0.8);
@@ -616,7 +616,7 @@ TEST(Equilibration, Messages) {
 
 TEST(Equilibration, UserInputPassesThroughUnchanged) {
     CaseSpec c = columnCase(20, testcase::threePhaseTable(4e4, 3e4));
-    c.init.method = 1;
+    c.init.method = zan::InitMethod::UserInput;
     c.init.gocDepth = 1030.0;  // equilibration data that must not be used
     c.init.wocDepth = 1070.0;
     for (std::size_t g = 0; g < 20; ++g) {
