@@ -21,6 +21,15 @@ enum class GridKind : std::int32_t { Cartesian = 0, Variable = 1, Corner = 2, Ra
 // Pore-volume response to pressure (*PORMODEL).
 enum class PorosityModel : std::int32_t { Linear = 0, Quadratic = 1, Exponential = 2 };
 
+// Nine-point connections (*NINEPOINT): off, or the diagonals of the IJ or IK plane.
+enum class NinePoint : std::int32_t { Off = 0, IJ = 1, IK = 2 };
+
+// Single porosity or one of the dual-continuum models (*DUALPOR, *DUALPERM).
+enum class DualMode : std::int32_t { Single = 0, DualPor = 1, DualPerm = 2 };
+
+// Matrix-fracture gravity drainage (*GRAVDR): off, or with surface or reservoir densities.
+enum class GravityDrainage : std::int32_t { Off = 0, SurfaceDensities = 1, ReservoirDensities = 2 };
+
 // Where an analytic aquifer attaches to the reservoir.
 enum class AquiferAttachment : std::int32_t { Bottom = 0, ResBnd = 1, Boundary = 2, Region = 3 };
 
@@ -105,7 +114,7 @@ struct GridSpec {
     std::vector<double> volumeFactor;  // *VAMOD v of the cell's *VATYPE key
     // *VAMOD area factors per cell: +i, +j, +k, -i, -j, -k faces, then the nine-point aij+ and aij-.
     std::vector<std::array<double, 8>> areaFactors;
-    std::int32_t ninePoint = 0;     // 0 *OFF, 1 *IJ, 2 *IK
+    NinePoint ninePoint = NinePoint::Off;
     bool ninePointThermal = false;  // *NINEPTH
     double dipI = 0.0;              // degrees
     double dipJ = 0.0;
@@ -120,26 +129,26 @@ struct GridSpec {
     std::vector<double> rockCompressibilityByRegion;  // NaN where a region was not given
     std::vector<double> referencePressureByRegion;    // NaN where a region was not given
     PorosityModel porosityModel = PorosityModel::Linear;
-    std::int32_t dualMode = 0;             // 0 single porosity, 1 *DUALPOR, 2 *DUALPERM
-    std::vector<double> rockConductivity;  // THCONR, W/(m K)
-    std::vector<double> thconsf;           // THCONSF
-    std::vector<double> heatCapacity;      // HEATCR, J/(m3 K)
-    std::vector<double> heatCapacityT;     // HEATCRT, J/(m3 K2)
+    DualMode dualMode = DualMode::Single;
+    std::vector<double> rockConductivity;                                      // THCONR, W/(m K)
+    std::vector<double> thconsf;                                               // THCONSF
+    std::vector<double> heatCapacity;                                          // HEATCR, J/(m3 K)
+    std::vector<double> heatCapacityT;                                         // HEATCRT, J/(m3 K2)
     std::array<std::vector<double>, kEndPointArrayCount> endPoints;            // NaN where not given
     std::array<std::vector<double>, kEndPointArrayCount> imbibitionEndPoints;  // ISWL ... IPCG
-    std::vector<double> sigma;                             // matrix-fracture shape factor, 1/m2
-    std::vector<double> fracSpacingI;                      // DIFRAC, m
-    std::vector<double> fracSpacingJ;                      // DJFRAC
-    std::vector<double> fracSpacingK;                      // DKFRAC
-    std::array<double, 3> shapeFactors = {4.0, 4.0, 4.0};  // *SHAPE coefficients
-    bool sigmaPermAll = false;                             // *SIGMAPERM *ALL
-    std::int32_t gravityDrainage = 0;                 // 0 off, 1 surface densities, 2 reservoir densities
-    std::vector<double> matrixHeight;                 // DZMTRX, m
-    std::string importPath;                           // *GRID *IMPORT file
-    std::shared_ptr<geo::Connectivity> connectivity;  // shared by every copy of the record
-    std::vector<double> poreVolume;                   // PORV of an imported model, m3
-    std::vector<double> volumeModifier;               // VOLMOD
-    double pvFloor = 0.001;                           // *PVFLOOR fraction; 0 when switched off
+    std::vector<double> sigma;                               // matrix-fracture shape factor, 1/m2
+    std::vector<double> fracSpacingI;                        // DIFRAC, m
+    std::vector<double> fracSpacingJ;                        // DJFRAC
+    std::vector<double> fracSpacingK;                        // DKFRAC
+    std::array<double, 3> shapeFactors = {4.0, 4.0, 4.0};    // *SHAPE coefficients
+    bool sigmaPermAll = false;                               // *SIGMAPERM *ALL
+    GravityDrainage gravityDrainage = GravityDrainage::Off;  // *GRAVDR
+    std::vector<double> matrixHeight;                        // DZMTRX, m
+    std::string importPath;                                  // *GRID *IMPORT file
+    std::shared_ptr<geo::Connectivity> connectivity;         // shared by every copy of the record
+    std::vector<double> poreVolume;                          // PORV of an imported model, m3
+    std::vector<double> volumeModifier;                      // VOLMOD
+    double pvFloor = 0.001;                                  // *PVFLOOR fraction; 0 when switched off
     std::vector<RefineSpec> refinements;
     std::vector<AquiferSpec> aquifers;
     // Map axes of an imported model: X1 Y1 (a point on the Y axis), X0 Y0 (origin), X2 Y2 (X axis).

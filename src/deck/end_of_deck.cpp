@@ -285,7 +285,7 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
     }
 
     // Dual continua: single arrays serve both continua, per-continuum arrays are merged.
-    if (c.grid.dualMode != 0) {
+    if (c.grid.dualMode != DualMode::Single) {
         const auto n = static_cast<std::size_t>(std::max<std::int64_t>(c.grid.cellCount(), 0));
         const auto doubleUp = [n](std::vector<double>& a) {
             if (n > 0 && a.size() == n) a.insert(a.end(), a.begin(), a.end());

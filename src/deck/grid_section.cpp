@@ -297,12 +297,12 @@ void readPlainArray(Reader& r, const std::string& name) {
 void readNinePoint(Reader& r, const std::string& /*name*/) {
     GridSpec& g = r.caseSpec.grid;
     if (r.peekIs("OFF")) {
-        g.ninePoint = 0;
+        g.ninePoint = NinePoint::Off;
     } else if (r.peekIs("IJ")) {
         if (g.kind == GridKind::Radial) r.fail("*NINEPOINT *IJ is not available for *GRID *RADIAL");
-        g.ninePoint = 1;
+        g.ninePoint = NinePoint::IJ;
     } else if (r.peekIs("IK")) {
-        g.ninePoint = 2;
+        g.ninePoint = NinePoint::IK;
     } else {
         r.fail("*NINEPOINT expects *OFF, *IJ or *IK");
     }

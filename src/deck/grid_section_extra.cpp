@@ -26,14 +26,14 @@ bool atKdirOption(const Reader& r) {
 }
 
 void requireDualPorosity(const Reader& r, const std::string& name) {
-    if (r.caseSpec.grid.dualMode == 0) r.fail("*" + name + " needs *DUALPOR or *DUALPERM");
+    if (r.caseSpec.grid.dualMode == DualMode::Single) r.fail("*" + name + " needs *DUALPOR or *DUALPERM");
 }
 
 // *DUALPOR, *DUALPERM: fixed before the first grid array, so every array knows its continua.
 void readDualMode(Reader& r, const std::string& name) {
     if (r.caseSpec.grid.ni == 0) r.fail("*" + name + " before *GRID");
     if (!r.cellArrays.empty()) r.fail("*" + name + " must come directly after *GRID (before any grid array)");
-    r.caseSpec.grid.dualMode = name == "DUALPOR" ? 1 : 2;
+    r.caseSpec.grid.dualMode = name == "DUALPOR" ? DualMode::DualPor : DualMode::DualPerm;
 }
 
 // *SIGMA array: the matrix-fracture shape factor, 1/length2.
@@ -72,10 +72,10 @@ void readShape(Reader& r, const std::string& /*name*/) {
 // *GRAVDR [*RESDENS | *SURFDENS]
 void readGravityDrainage(Reader& r, const std::string& name) {
     requireDualPorosity(r, name);
-    std::int32_t mode = 1;
+    GravityDrainage mode = GravityDrainage::SurfaceDensities;
     if (r.peekIs("RESDENS")) {
         ++r.cursor;
-        mode = 2;
+        mode = GravityDrainage::ReservoirDensities;
     } else if (r.peekIs("SURFDENS")) {
         ++r.cursor;
     }

@@ -41,7 +41,7 @@ class ArrayTransfer {
     explicit ArrayTransfer(Reader& reader)
         : r_(reader),
           n_(static_cast<std::size_t>(reader.caseSpec.grid.cellCount())),
-          dual_(reader.caseSpec.grid.dualMode != 0) {}
+          dual_(reader.caseSpec.grid.dualMode != DualMode::Single) {}
 
     std::size_t cells() const { return n_; }
     std::size_t continuumCells() const { return dual_ ? 2 * n_ : n_; }
@@ -174,7 +174,7 @@ void warnCornerOnlyEdits(Reader& r) {
 // The geological connection record of an edited corner-point grid.
 void buildConnectionRecord(Reader& r, const ArrayTransfer& arrays) {
     GridSpec& g = r.caseSpec.grid;
-    if (g.dualMode != 0)
+    if (g.dualMode != DualMode::Single)
         r.fail("*CORNERS / *PINCHOUTARRAY / *TRANSF / *PVCUTOFF with dual porosity are not supported");
     const std::vector<double>* pinchArray = arrays.find("PINCHOUTARRAY");
 
@@ -228,7 +228,7 @@ void Reader::finishGrid() {
     const ArrayTransfer arrays(*this);
     const std::size_t n = arrays.cells();
     const std::size_t m = arrays.continuumCells();
-    const bool dual = g.dualMode != 0;
+    const bool dual = g.dualMode != DualMode::Single;
 
     if (g.kind != GridKind::Corner) {
         arrays.one("DI", g.di, kNaN, true);
@@ -259,7 +259,7 @@ void Reader::finishGrid() {
 
     applyVolumeModifiers(*this, arrays);
 
-    if (g.ninePointThermal && g.ninePoint == 0) fail("*NINEPTH needs *NINEPOINT *IJ or *IK");
+    if (g.ninePointThermal && g.ninePoint == NinePoint::Off) fail("*NINEPTH needs *NINEPOINT *IJ or *IK");
 
     arrays.perContinuum("TRANSI", g.transI, 1.0, false);
     arrays.perContinuum("TRANSJ", g.transJ, 1.0, false);
@@ -305,10 +305,10 @@ void Reader::finishGrid() {
         }
         if (const std::vector<double>* height = arrays.find("DZMTRX")) {
             g.matrixHeight = arrays.ordered("DZMTRX", *height);
-        } else if (g.gravityDrainage != 0 && !g.fracSpacingK.empty()) {
+        } else if (g.gravityDrainage != GravityDrainage::Off && !g.fracSpacingK.empty()) {
             g.matrixHeight = g.fracSpacingK;
         }
-        if (g.gravityDrainage != 0 && g.matrixHeight.empty())
+        if (g.gravityDrainage != GravityDrainage::Off && g.matrixHeight.empty())
             fail("*GRAVDR needs the matrix block height (*DZMTRX or *DKFRAC)");
         if (g.sigma.empty() && g.fracSpacingI.empty() && g.fracSpacingJ.empty() && g.fracSpacingK.empty())
             fail(

@@ -146,7 +146,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     const GridSpec& gs = caseSpec.grid;
     const std::size_t ni = gs.ni > 0 ? gs.ni : 0, nj = gs.nj > 0 ? gs.nj : 0, nk = gs.nk > 0 ? gs.nk : 0;
     const std::size_t ncell = ni * nj * nk;
-    const bool dual = gs.dualMode == 1 || gs.dualMode == 2;
+    const bool dual = gs.dualMode == DualMode::DualPor || gs.dualMode == DualMode::DualPerm;
     const std::size_t total = dual ? 2 * ncell : ncell;
 
     // 1. Corner array by grid kind.
@@ -175,7 +175,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
         }
         case GridKind::Radial: {
             if (!gs.hasDepth) throw std::runtime_error("*GRID *RADIAL needs *DEPTH");
-            if (gs.dualMode != 0)
+            if (gs.dualMode != DualMode::Single)
                 throw std::runtime_error("*GRID *RADIAL with dual porosity is not supported");
             requireCellArray("*DK", gs.dk, ncell);
             radial = radialCorners(gs, caseSpec.units.length, topFromDepthReference(gs));
@@ -205,7 +205,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
         std::copy_n(corners.begin(), ncell, corners.begin() + static_cast<std::ptrdiff_t>(ncell));
         layers = 2 * gs.nk;
         input.dualHalf = gs.nk;
-        input.dualPerm = gs.dualMode == 2;
+        input.dualPerm = gs.dualMode == DualMode::DualPerm;
         input.sigmaK = matrixFractureFactors(gs, ncell);
     }
 
@@ -240,7 +240,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
         const double por = gs.porosity.empty() ? 0.0 : gs.porosity[c];
         if (por <= 0.0) activity[c] = 0;
     }
-    if (gs.dualMode == 1) {
+    if (gs.dualMode == DualMode::DualPor) {
         for (std::size_t m = 0; m < ncell; ++m) {
             if (activity[ncell + m] == 0) activity[m] = 0;
         }
@@ -249,7 +249,8 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     // 6. Imported and edited corner-point grids are built by the geological grid build.
     // They take *NULL as ACTNUM and apply their own pore-volume, pinch-out and *PVCUTOFF rules.
     if (gs.connectivity) {
-        if (gs.dualMode != 0) throw std::runtime_error("*GRID *IMPORT cannot be combined with dual porosity");
+        if (gs.dualMode != DualMode::Single)
+            throw std::runtime_error("*GRID *IMPORT cannot be combined with dual porosity");
         const geo::Connectivity& conn = *gs.connectivity;
         std::vector<std::int32_t> actnum = gs.active;
         const geo::EclGridInput in = geologicalGridInput(gs, std::move(corners), std::move(actnum), input,

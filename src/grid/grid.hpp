@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-namespace zan {
+#include "core/grid_spec.hpp"
 
-struct RefineSpec;  // one *REFINE *HYBRID request (core/grid_spec.hpp)
+namespace zan {
 
 // A point or vector (x, y, z); z is depth and grows downwards.
 using Vec3 = std::array<double, 3>;
@@ -81,7 +81,7 @@ struct Grid {
         std::vector<double> volumeMultiplier;  // multiplies each cell's bulk volume; empty = 1
         // Slots 0..2: +i, +j, +k faces; 3..5: -i, -j, -k faces; 6, 7: nine-point diagonals. Empty = 1.
         std::vector<double> areaFactors;
-        std::int32_t ninePoint = 0;   // 0 off, 1 *IJ, 2 *IK
+        NinePoint ninePoint = NinePoint::Off;
         bool nineConduction = false;  // nine-point scheme also applied to the geometric factors
     };
 

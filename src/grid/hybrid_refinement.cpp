@@ -90,7 +90,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
     if (dualHalf >= 1 || !ringCentreRadius.empty()) {
         throw std::runtime_error("*REFINE *HYBRID: not available with dual porosity or *GRID *RADIAL");
     }
-    if (input.ninePoint != 0) {
+    if (input.ninePoint != NinePoint::Off) {
         throw std::runtime_error("*REFINE *HYBRID cannot be combined with *NINEPOINT (STARS rule)");
     }
     if (!hybridRing.empty()) throw std::runtime_error("*REFINE *HYBRID applied twice");

@@ -24,8 +24,8 @@ struct ModelOptions {
     bool chop = true;                        // cut updates back at phase changes (fluids without states)
     double chopOvershoot = 0.05;             // fraction by which the phase-change chop steps past it
     std::array<double, 3> diffusion{};       // molecular diffusion of water, oil, gas, m2/s (0 = none)
-    std::int32_t gravityDrainage = 0;        // *GRAVDR: 0 off, 1 surface densities, 2 reservoir densities
-    std::vector<double> matrixHeights;       // per connection: matrix block height of kind-4 connections
+    GravityDrainage gravityDrainage = GravityDrainage::Off;  // *GRAVDR
+    std::vector<double> matrixHeights;  // per connection: matrix block height of kind-4 connections
     std::array<double, 2> drainageDensities{1000.0, 800.0};  // water and oil reference densities, kg/m3
     bool thermal = false;                                    // the model has an energy equation
     std::vector<XYTable> rockEnergyTables;  // rock energy per unit rock volume against temperature

@@ -73,7 +73,7 @@ BlackOilModelSetup blackOilModelSetup(const CaseSpec& caseSpec, const Grid& grid
     o.gravityDrainage = gs.gravityDrainage;
     o.matrixHeights.clear();
     o.drainageDensities = {1000.0, 800.0};
-    if (gs.gravityDrainage != 0) {
+    if (gs.gravityDrainage != GravityDrainage::Off) {
         if (caseSpec.fluid.modelKind != kModelOilWater)
             throw std::runtime_error("*GRAVDR: only oil-water (*MODEL *OILWATER) dual-porosity models");
         o.matrixHeights.assign(grid.connections.size(), 0.0);

@@ -159,7 +159,7 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
          ": *CO2STORE needs *SWT (Sw, krw, -, pc) for the brine phase"},
         {"dual porosity with *PRES for the matrix only",
          [](Reader& r) {
-             r.caseSpec.grid.dualMode = 1;
+             r.caseSpec.grid.dualMode = zan::DualMode::DualPor;
              r.initialArrays["PRES#M"] = {1e7, 1e7};
          },
          ": *PRES given for one continuum only (add *MATRIX and *FRACTURE values)"},
@@ -286,7 +286,7 @@ TEST(EndOfDeck, CasesThatPassTheChecks) {
         {"dual-porosity *VERTICAL with *PRES per continuum",
          [](Reader& r) {
              r.initialScratch.refPressureGiven = false;
-             r.caseSpec.grid.dualMode = 1;
+             r.caseSpec.grid.dualMode = zan::DualMode::DualPor;
              r.initialArrays["PRES#M"] = {1e7, 1e7};
              r.initialArrays["PRES#F"] = {1e7, 1e7};
          },
@@ -387,7 +387,7 @@ TEST(EndOfDeck, Co2StorageGetsOneParameterRecord) {
 TEST(EndOfDeck, DualContinuaDoubleSingleArraysAndMergePerContinuumArrays) {
     auto r = completeCase();  // 2 x 1 x 1 cells
     zan::InitSpec& init = r->caseSpec.init;
-    r->caseSpec.grid.dualMode = 2;
+    r->caseSpec.grid.dualMode = zan::DualMode::DualPerm;
     init.bubblePoint = {1.0, 2.0};
     init.sg = {0.1, 0.2, 0.3, 0.4};  // already per continuum: kept
     init.globalComposition = {{0.5, 0.6}, {0.5, 0.4}};

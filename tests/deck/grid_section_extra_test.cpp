@@ -35,7 +35,7 @@ TEST(GridSectionDualPorosity, ModesArraysAndCouplingSettings) {
 *HEATCR *CON 30
 )");
     const zan::GridSpec& g = r->caseSpec.grid;
-    EXPECT_EQ(g.dualMode, 2);
+    EXPECT_EQ(g.dualMode, zan::DualMode::DualPerm);
     const double ft = 0.3048;
     EXPECT_EQ(r->cellArrays.at("POR#M"), (Values{0.1, 0.1}));
     EXPECT_EQ(r->cellArrays.at("POR#F"), (Values{0.01, 0.01}));
@@ -50,26 +50,27 @@ TEST(GridSectionDualPorosity, ModesArraysAndCouplingSettings) {
     EXPECT_EQ(r->cellArrays.count("HEATCR"), 1u);
 
     auto single = gridReader("*GRID *CART 2 1 1\n*DUALPOR");
-    EXPECT_EQ(single->caseSpec.grid.dualMode, 1);
+    EXPECT_EQ(single->caseSpec.grid.dualMode, zan::DualMode::DualPor);
 }
 
 TEST(GridSectionDualPorosity, ShapeGravityDrainageAndSigmaPerm) {
     struct Case {
         const char* deck;
         std::array<double, 3> shape;
-        std::int32_t gravityDrainage;
+        zan::GravityDrainage gravityDrainage;
         bool sigmaPermAll;
     };
+    using G = zan::GravityDrainage;
     const Case cases[] = {
-        {"*SHAPE *KAZEMI", {4, 4, 4}, 0, false},
-        {"*SHAPE *GK", {4, 4, 4}, 0, false},
-        {"*SHAPE *COATS", {8, 8, 8}, 0, false},
-        {"*SHAPE *FACTORS 1 2 3", {1, 2, 3}, 0, false},
-        {"*GRAVDR", {4, 4, 4}, 1, false},
-        {"*GRAVDR *SURFDENS", {4, 4, 4}, 1, false},
-        {"*GRAVDR *RESDENS", {4, 4, 4}, 2, false},
-        {"*SIGMAPERM *ALL", {4, 4, 4}, 0, true},
-        {"*SIGMAPERM *ALL\n*SIGMAPERM *XONLY", {4, 4, 4}, 0, false},
+        {"*SHAPE *KAZEMI", {4, 4, 4}, G::Off, false},
+        {"*SHAPE *GK", {4, 4, 4}, G::Off, false},
+        {"*SHAPE *COATS", {8, 8, 8}, G::Off, false},
+        {"*SHAPE *FACTORS 1 2 3", {1, 2, 3}, G::Off, false},
+        {"*GRAVDR", {4, 4, 4}, G::SurfaceDensities, false},
+        {"*GRAVDR *SURFDENS", {4, 4, 4}, G::SurfaceDensities, false},
+        {"*GRAVDR *RESDENS", {4, 4, 4}, G::ReservoirDensities, false},
+        {"*SIGMAPERM *ALL", {4, 4, 4}, G::Off, true},
+        {"*SIGMAPERM *ALL\n*SIGMAPERM *XONLY", {4, 4, 4}, G::Off, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);

@@ -272,24 +272,25 @@ TEST(GridSectionKeywords, ScalarSettings) {
     struct Case {
         const char* deck;
         zan::PorosityModel porosityModel;
-        std::int32_t ninePoint;
+        zan::NinePoint ninePoint;
         bool ninePointThermal;
         double pvFloor;
         double dipI;
         double dipJ;
     };
     using P = zan::PorosityModel;
+    using N = zan::NinePoint;
     const Case cases[] = {
-        {"*PORMODEL *LINEAR", P::Linear, 0, false, 0.001, 0, 0},
-        {"*PORMODEL QUADRATIC", P::Quadratic, 0, false, 0.001, 0, 0},
-        {"*PORMODEL *EXPONENTIAL", P::Exponential, 0, false, 0.001, 0, 0},
-        {"*NINEPOINT *IJ\n*NINEPTH", P::Linear, 1, true, 0.001, 0, 0},
-        {"*NINEPOINT *IK", P::Linear, 2, false, 0.001, 0, 0},
-        {"*NINEPOINT *IJ\n*NINEPOINT *OFF", P::Linear, 0, false, 0.001, 0, 0},
-        {"*PVFLOOR 0.05", P::Linear, 0, false, 0.05, 0, 0},
-        {"*PVFLOOR *OFF", P::Linear, 0, false, 0.0, 0, 0},
-        {"*DIP 10 20", P::Linear, 0, false, 0.001, 10, 20},
-        {"*DIP -30", P::Linear, 0, false, 0.001, -30, 0},
+        {"*PORMODEL *LINEAR", P::Linear, N::Off, false, 0.001, 0, 0},
+        {"*PORMODEL QUADRATIC", P::Quadratic, N::Off, false, 0.001, 0, 0},
+        {"*PORMODEL *EXPONENTIAL", P::Exponential, N::Off, false, 0.001, 0, 0},
+        {"*NINEPOINT *IJ\n*NINEPTH", P::Linear, N::IJ, true, 0.001, 0, 0},
+        {"*NINEPOINT *IK", P::Linear, N::IK, false, 0.001, 0, 0},
+        {"*NINEPOINT *IJ\n*NINEPOINT *OFF", P::Linear, N::Off, false, 0.001, 0, 0},
+        {"*PVFLOOR 0.05", P::Linear, N::Off, false, 0.05, 0, 0},
+        {"*PVFLOOR *OFF", P::Linear, N::Off, false, 0.0, 0, 0},
+        {"*DIP 10 20", P::Linear, N::Off, false, 0.001, 10, 20},
+        {"*DIP -30", P::Linear, N::Off, false, 0.001, -30, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);

@@ -203,7 +203,7 @@ TEST(InitialSection, EquilibrationRegions) {
     ASSERT_EQ(own.regions.size(), 3u);
     const InitSpec& third = own.regions[2];
     EXPECT_DOUBLE_EQ(third.refPressure, 3000 * kPsi);
-    EXPECT_EQ(third.datumPhase, 1);
+    EXPECT_EQ(third.datumPhase, zan::DatumPhase::Water);
     EXPECT_TRUE(third.rsAtContact);
     EXPECT_TRUE(third.rvAtContact);
     expectValues(third.pbvd.y, {2500 * kPsi});
@@ -217,7 +217,7 @@ TEST(InitialSection, EquilibrationRegions) {
     EXPECT_EQ(own.gocDepth, zan::kNoGasOilContact);
     EXPECT_DOUBLE_EQ(own.refDepth, 100 * kFt);
     EXPECT_EQ(own.refPressure, 0.0);
-    EXPECT_EQ(own.datumPhase, 2);
+    EXPECT_EQ(own.datumPhase, zan::DatumPhase::Gas);
     EXPECT_FALSE(own.rsAtContact);
     EXPECT_TRUE(own.pbvd.x.empty());
     EXPECT_EQ(own.method, zan::InitMethod::UserInput);

@@ -38,10 +38,10 @@ inline CaseSpec cartesian(std::int32_t ni, std::int32_t nj, std::int32_t nk, dou
     return c;
 }
 
-// Turns a single-porosity grid description into a dual-porosity one (mode 1 *DUALPOR, 2 *DUALPERM):
+// Turns a single-porosity grid description into a dual-porosity one (*DUALPOR or *DUALPERM):
 // the rock arrays and the active flags are repeated for the fracture continuum, which follows the
 // matrix layers.
-inline void makeDualPorosity(GridSpec& gs, std::int32_t mode = 1) {
+inline void makeDualPorosity(GridSpec& gs, DualMode mode = DualMode::DualPor) {
     gs.dualMode = mode;
     for (auto* v : {&gs.porosity, &gs.permI, &gs.permJ, &gs.permK}) {
         const std::vector<double> copy = *v;

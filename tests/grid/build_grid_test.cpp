@@ -167,18 +167,18 @@ TEST(BuildGrid, DipRotatesAboutTheReferenceCell) {
 TEST(BuildGrid, DualPorosityPairsMatrixAndFracture) {
     struct Case {
         const char* name;
-        int mode;
+        zan::DualMode mode;
         bool fractureHole;  // fracture cell of matrix cell 0 has no porosity
         int active;
-        int kind4;
-        int regular;  // connections of kinds 0 to 2
+        int matrixFracture;
+        int regular;  // connections along i, j and k
     };
     // 3 x 2 x 2 cells: each continuum has 8 i, 6 j and 6 k neighbour connections.
     const std::vector<Case> cases = {
-        {"*DUALPOR", 1, false, 24, 12, 20},
-        {"*DUALPERM", 2, false, 24, 12, 40},
-        {"*DUALPOR, missing fracture", 1, true, 22, 11, 17},
-        {"*DUALPERM, missing fracture", 2, true, 23, 11, 37},
+        {"*DUALPOR", zan::DualMode::DualPor, false, 24, 12, 20},
+        {"*DUALPERM", zan::DualMode::DualPerm, false, 24, 12, 40},
+        {"*DUALPOR, missing fracture", zan::DualMode::DualPor, true, 22, 11, 17},
+        {"*DUALPERM, missing fracture", zan::DualMode::DualPerm, true, 23, 11, 37},
     };
     for (const Case& tc : cases) {
         CaseSpec c = testcase::cartesian(3, 2, 2, 10.0, 10.0, 2.0, 1000.0, 1e-15);
@@ -191,7 +191,7 @@ TEST(BuildGrid, DualPorosityPairsMatrixAndFracture) {
         EXPECT_EQ(g.nz, 4) << tc.name;
         EXPECT_EQ(g.dualHalf, 2) << tc.name;
         EXPECT_EQ(g.activeCount(), tc.active) << tc.name;
-        EXPECT_EQ(countKind(g, ConnectionKind::MatrixFracture), tc.kind4) << tc.name;
+        EXPECT_EQ(countKind(g, ConnectionKind::MatrixFracture), tc.matrixFracture) << tc.name;
         EXPECT_EQ(countKind(g, ConnectionKind::AlongI) + countKind(g, ConnectionKind::AlongJ) +
                       countKind(g, ConnectionKind::AlongK),
                   tc.regular)
@@ -258,13 +258,13 @@ TEST(BuildGrid, Refusals) {
          [](CaseSpec& c) {
              c.grid.kind = zan::GridKind::Radial;
              c.grid.hasDepth = true;
-             c.grid.dualMode = 1;
+             c.grid.dualMode = zan::DualMode::DualPor;
          },
          "*GRID *RADIAL with dual porosity is not supported"},
         {"*SIGMA with *SIGMAPERM *ALL",
          [](CaseSpec& c) {
              GridSpec& gs = c.grid;
-             testcase::makeDualPorosity(gs, 2);
+             testcase::makeDualPorosity(gs, zan::DualMode::DualPerm);
              gs.sigma.assign(4, 0.1);
              gs.sigmaPermAll = true;
          },

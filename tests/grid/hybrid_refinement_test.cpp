@@ -318,7 +318,7 @@ TEST(Hybrid, Refusals) {
          },
          pre +
              ": block 5: ring radius 6.000000 m reaches the block boundary (reduce *ALPHAI / *ALPHA or nr)"},
-        {"nine-point", [](CaseSpec& c) { c.grid.ninePoint = 1; },
+        {"nine-point", [](CaseSpec& c) { c.grid.ninePoint = NinePoint::IJ; },
          pre + " cannot be combined with *NINEPOINT (STARS rule)"},
         {"dual porosity",
          [](CaseSpec& c) {

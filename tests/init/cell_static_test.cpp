@@ -268,7 +268,7 @@ TEST(CellStatic, FloorNeedsARegularNeighbour) {
 
     // A matrix cell joined only to its fracture cell is not raised either.
     CaseSpec dual = withTables(testcase::cartesian(1, 1, 1, 10.0, 10.0, 10.0));
-    dual.grid.dualMode = 1;
+    dual.grid.dualMode = zan::DualMode::DualPor;
     dual.grid.porosity = {1e-7, 0.5};
     dual.grid.permI.assign(2, 1e-13);
     dual.grid.permJ.assign(2, 1e-13);

@@ -51,7 +51,7 @@ TEST(GridViews, UnsupportedGridsFail) {
     const std::vector<Case> cases = {
         {"no *DTOP", [](zan::GridSpec& g) { g.dtop.clear(); }},
         {"radial", [](zan::GridSpec& g) { g.kind = zan::GridKind::Radial; }},
-        {"dual porosity", [](zan::GridSpec& g) { g.dualMode = 1; }},
+        {"dual porosity", [](zan::GridSpec& g) { g.dualMode = zan::DualMode::DualPor; }},
     };
     for (const auto& c : cases) {
         auto r = cartesianReader();

@@ -198,7 +198,7 @@ TEST(ConnectionFlux, GravityDrainageShiftsWaterAndOilPotentials) {
     const ConnectionFlux<2> regular = fluxOf(m, k);
 
     c.kind = ConnectionKind::MatrixFracture;
-    m.options.gravityDrainage = 1;
+    m.options.gravityDrainage = GravityDrainage::SurfaceDensities;
     m.options.matrixHeights.assign(f.grid.connections.size(), 0.0);
     m.options.matrixHeights[kk] = 2.0;
     m.upwind.clear();
@@ -220,10 +220,10 @@ TEST(ConnectionFlux, GravityDrainageShiftsWaterAndOilPotentials) {
     // Reservoir densities (*GRAVDR 2) bring density derivatives; checked against differences.
     const modeltest::SingleThread single;
     m.options.matrixHeights[kk] = 2.0;
-    m.options.gravityDrainage = 2;
+    m.options.gravityDrainage = GravityDrainage::ReservoirDensities;
     modeltest::setMixedStates(f);
     EXPECT_LT(modeltest::fluxDerivativeError(m, k), 1e-6);
-    m.options.gravityDrainage = 1;
+    m.options.gravityDrainage = GravityDrainage::SurfaceDensities;
     EXPECT_LT(modeltest::fluxDerivativeError(m, k), 1e-6);
 }
 

@@ -99,7 +99,7 @@ TEST(BlackOilDriver, ModelOptionsOfABlackOilRun) {
     EXPECT_TRUE(o.chop);
     EXPECT_EQ(o.chopOvershoot, 0.05);
     EXPECT_EQ(o.diffusion, (std::array<double, 3>{0.0, 0.0, 0.0}));
-    EXPECT_EQ(o.gravityDrainage, 0);
+    EXPECT_EQ(o.gravityDrainage, zan::GravityDrainage::Off);
     EXPECT_TRUE(o.matrixHeights.empty());
     EXPECT_EQ(o.drainageDensities, (std::array<double, 2>{1000.0, 800.0}));
     EXPECT_TRUE(o.thermal);
@@ -136,7 +136,7 @@ TEST(BlackOilDriver, DeveloperSwitchesReachTheModelOptions) {
 TEST(BlackOilDriver, GravityDrainageHeightsOnMatrixFractureConnections) {
     CaseSpec spec;
     spec.fluid.modelKind = zan::kModelOilWater;
-    spec.grid.gravityDrainage = 2;
+    spec.grid.gravityDrainage = zan::GravityDrainage::ReservoirDensities;
     spec.grid.matrixHeight = {3.0, 5.0, 7.0, 9.0};
     zan::PvtRegion region;
     region.waterDensity = 1020.0;
@@ -145,7 +145,7 @@ TEST(BlackOilDriver, GravityDrainageHeightsOnMatrixFractureConnections) {
     const zan::Grid grid = dualPorosityGrid();
 
     const zan::ModelOptions o = zan::blackOilModelSetup(spec, grid, {}).options;
-    EXPECT_EQ(o.gravityDrainage, 2);
+    EXPECT_EQ(o.gravityDrainage, zan::GravityDrainage::ReservoirDensities);
     EXPECT_EQ(o.matrixHeights, (std::vector<double>{0.0, 3.0, 5.0}));
     EXPECT_EQ(o.drainageDensities, (std::array<double, 2>{1020.0, 850.0}));
 
