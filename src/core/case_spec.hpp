@@ -81,11 +81,11 @@ struct CaseSpec {
     double overburdenConductivity = 0.0;           // W/(m K)
     double underburdenHeatCapacity = 0.0;
     double underburdenConductivity = 0.0;
-    double heatLossTemperature = -1.0;     // *HLOSST, K; negative = not given
-    double heatLossTempDiff = 0.1;         // *HLOSSTDIFF, K (a difference)
-    bool phaseConductivityGiven = false;   // *THCONPHASE
-    std::int32_t conductivityMixRule = 0;  // *THCONMIXRULE: 0 *LINEAR, 1 *LOG, 2 *COMPLEX
-    std::array<double, 3> phaseConductivities = {0.0, 0.0, 0.0};  // W/(m K), deck order
+    double heatLossTemperature = -1.0;    // *HLOSST, K; negative = not given
+    double heatLossTempDiff = 0.1;        // *HLOSSTDIFF, K (a difference)
+    bool phaseConductivityGiven = false;  // *THCONPHASE
+    ConductivityMixRule conductivityMixRule = ConductivityMixRule::Linear;  // *THCONMIXRULE
+    std::array<double, 3> phaseConductivities = {0.0, 0.0, 0.0};            // W/(m K), deck order
 
     std::vector<ReportStep> schedule;  // report entries in increasing time
     std::vector<VfpTable> vfpTables;

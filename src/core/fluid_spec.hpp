@@ -157,20 +157,23 @@ struct StarsChemSpec {
 
 // ---- CO2 storage (*MODEL *CO2STORE) -----------------------------------------------------------
 
+// Mixing rule of the liquid enthalpy of CO2 in brine (*THCO2MIX liquid).
+enum class Co2LiquidMixing : std::int32_t { None = 0, Ideal = 1, DuanSun = 2 };
+
 // Parameters of the CO2-brine fluid for one region. The deck fills the first five settings; the
 // run driver adds the table and the stock-tank values.
 struct Co2BrineRegion {
-    std::shared_ptr<thermo::Co2Table> table;  // empty until the run driver builds the table
-    double salinity = 0.0;                    // NaCl mass fraction of the brine
-    std::int32_t activityModel = 0;           // salting-out model 1, 2 or 3 (*ACTCO2S)
-    bool dissolution = false;                 // *CO2SOL
-    bool vaporisation = false;                // *H2OVAP
-    bool saltEnthalpy = false;                // *THCO2MIX salt MICHAELIDES
-    std::int32_t liquidMixing = 0;            // *THCO2MIX liquid: 0 NONE, 1 IDEAL, 2 DUANSUN
-    bool gasMixing = false;                   // *THCO2MIX gas IDEAL
-    double co2EnthalpySc = 0.0;               // J/kg at 288.71 K and 101325 Pa
-    double brineDensitySc = 0.0;              // kg/m3
-    double co2DensitySc = 0.0;                // kg/m3
+    std::shared_ptr<thermo::Co2Table> table;               // empty until the run driver builds the table
+    double salinity = 0.0;                                 // NaCl mass fraction of the brine
+    std::int32_t activityModel = 0;                        // salting-out model 1, 2 or 3 (*ACTCO2S)
+    bool dissolution = false;                              // *CO2SOL
+    bool vaporisation = false;                             // *H2OVAP
+    bool saltEnthalpy = false;                             // *THCO2MIX salt MICHAELIDES
+    Co2LiquidMixing liquidMixing = Co2LiquidMixing::None;  // *THCO2MIX liquid
+    bool gasMixing = false;                                // *THCO2MIX gas IDEAL
+    double co2EnthalpySc = 0.0;                            // J/kg at 288.71 K and 101325 Pa
+    double brineDensitySc = 0.0;                           // kg/m3
+    double co2DensitySc = 0.0;                             // kg/m3
     bool saltFreeVapour = false;
 };
 
@@ -399,9 +402,9 @@ struct FluidSpec {
     bool h2oVap = false;                     // *H2OVAP
     std::int32_t actCo2s = 3;                // *ACTCO2S
     std::int32_t thco2Salt = 1;              // *THCO2MIX salt: 0 NONE, 1 MICHAELIDES
-    std::int32_t thco2Liquid = 2;            // liquid: 0 NONE, 1 IDEAL, 2 DUANSUN
-    std::int32_t thco2Gas = 0;               // gas: 0 NONE, 1 IDEAL
-    double diffusionWater = 0.0;             // *DIFFUSION, m2/s
+    Co2LiquidMixing thco2Liquid = Co2LiquidMixing::DuanSun;  // liquid
+    std::int32_t thco2Gas = 0;                               // gas: 0 NONE, 1 IDEAL
+    double diffusionWater = 0.0;                             // *DIFFUSION, m2/s
     double diffusionOil = 0.0;
     double diffusionGas = 0.0;
     EosSpec eos;

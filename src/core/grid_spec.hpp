@@ -30,6 +30,9 @@ enum class DualMode : std::int32_t { Single = 0, DualPor = 1, DualPerm = 2 };
 // Matrix-fracture gravity drainage (*GRAVDR): off, or with surface or reservoir densities.
 enum class GravityDrainage : std::int32_t { Off = 0, SurfaceDensities = 1, ReservoirDensities = 2 };
 
+// How a cell's thermal conductivity mixes rock and fluid values (*THCONMIXRULE).
+enum class ConductivityMixRule : std::int32_t { Linear = 0, Log = 1, Complex = 2 };
+
 // Where an analytic aquifer attaches to the reservoir.
 enum class AquiferAttachment : std::int32_t { Bottom = 0, ResBnd = 1, Boundary = 2, Region = 3 };
 

@@ -121,13 +121,13 @@ void readPhaseConductivities(Reader& r, const std::string& /*name*/) {
 
 // *THCONMIXRULE *LINEAR | *LOG | *COMPLEX
 void readConductivityMixRule(Reader& r, const std::string& /*name*/) {
-    std::int32_t& rule = r.caseSpec.conductivityMixRule;
+    ConductivityMixRule& rule = r.caseSpec.conductivityMixRule;
     if (r.peekIs("LINEAR")) {
-        rule = 0;
+        rule = ConductivityMixRule::Linear;
     } else if (r.peekIs("LOG")) {
-        rule = 1;
+        rule = ConductivityMixRule::Log;
     } else if (r.peekIs("COMPLEX")) {
-        rule = 2;
+        rule = ConductivityMixRule::Complex;
     } else {
         r.fail("*THCONMIXRULE expects *LINEAR, *LOG or *COMPLEX");
     }

@@ -87,10 +87,12 @@ TEST(GridSectionDualPorosity, ShapeGravityDrainageAndSigmaPerm) {
 TEST(GridSectionThermal, MixRuleAndPhaseConductivities) {
     struct Case {
         const char* deck;
-        std::int32_t rule;
+        zan::ConductivityMixRule rule;
     };
-    const Case cases[] = {
-        {"*THCONMIXRULE *LINEAR", 0}, {"*THCONMIXRULE *LOG", 1}, {"*THCONMIXRULE *COMPLEX", 2}};
+    using M = zan::ConductivityMixRule;
+    const Case cases[] = {{"*THCONMIXRULE *LINEAR", M::Linear},
+                          {"*THCONMIXRULE *LOG", M::Log},
+                          {"*THCONMIXRULE *COMPLEX", M::Complex}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
         EXPECT_EQ(gridReader(c.deck)->caseSpec.conductivityMixRule, c.rule);

@@ -60,6 +60,7 @@ TEST(ModelSection, ModelKindsAndComponentCounts) {
     };
     using E = zan::EosKind;
     const std::vector<Case> cases = {
+        {"", 0, E::None, {0, 0, 0, 0}, false},  // a deck without *MODEL is black oil
         {"*MODEL *BLACKOIL", 0, E::None, {0, 0, 0, 0}, false},
         {"*MODEL OILWATER", 1, E::None, {0, 0, 0, 0}, false},
         {"*MODEL *PR", 2, E::PengRobinson, {0, 0, 0, 0}, false},
@@ -269,6 +270,25 @@ TEST(ModelSection, MetricPvtTableAndRegionKeywords) {
     }
     EXPECT_DOUBLE_EQ(r->modelScratch.reservoirWaterDensity, 1050.0);
     EXPECT_FALSE(r->caseSpec.fluid.eos.waterPresent);
+}
+
+// A region that the deck creates with one value takes fresh water at one atmosphere (Bw 1, 1 cP, no
+// compressibility or viscosibility), oil of 800 and gas of 1 kg/m3 at surface, and black-oil tables.
+TEST(ModelSection, ValuesLeftOpenInARegion) {
+    const auto r = readModel("*BWI 1.02");
+    ASSERT_EQ(r->caseSpec.fluid.pvtRegions.size(), 1u);
+    const PvtRegion& region = r->caseSpec.fluid.pvtRegions[0];
+    EXPECT_DOUBLE_EQ(region.water.bwRef, 1.02);
+    EXPECT_EQ(region.oilDensity, 800.0);
+    EXPECT_EQ(region.waterDensity, 1000.0);
+    EXPECT_EQ(region.gasDensity, 1.0);
+    EXPECT_EQ(region.water.refPressure, 101325.0);
+    EXPECT_EQ(region.water.compressibility, 0.0);
+    EXPECT_EQ(region.water.viscosityRef, 0.001);
+    EXPECT_EQ(region.water.viscosibility, 0.0);
+    EXPECT_TRUE(region.blackOil);
+    EXPECT_FALSE(region.thermal);
+    EXPECT_TRUE(region.oil.rs.empty() && region.gas.invB.x.empty() && region.wetGas.pressure.empty());
 }
 
 TEST(ModelSection, RegionTemplateRules) {
