@@ -272,25 +272,6 @@ TEST(ModelSection, MetricPvtTableAndRegionKeywords) {
     EXPECT_FALSE(r->caseSpec.fluid.eos.waterPresent);
 }
 
-// A region that the deck creates with one value takes fresh water at one atmosphere (Bw 1, 1 cP, no
-// compressibility or viscosibility), oil of 800 and gas of 1 kg/m3 at surface, and black-oil tables.
-TEST(ModelSection, ValuesLeftOpenInARegion) {
-    const auto r = readModel("*BWI 1.02");
-    ASSERT_EQ(r->caseSpec.fluid.pvtRegions.size(), 1u);
-    const PvtRegion& region = r->caseSpec.fluid.pvtRegions[0];
-    EXPECT_DOUBLE_EQ(region.water.bwRef, 1.02);
-    EXPECT_EQ(region.oilDensity, 800.0);
-    EXPECT_EQ(region.waterDensity, 1000.0);
-    EXPECT_EQ(region.gasDensity, 1.0);
-    EXPECT_EQ(region.water.refPressure, 101325.0);
-    EXPECT_EQ(region.water.compressibility, 0.0);
-    EXPECT_EQ(region.water.viscosityRef, 0.001);
-    EXPECT_EQ(region.water.viscosibility, 0.0);
-    EXPECT_TRUE(region.blackOil);
-    EXPECT_FALSE(region.thermal);
-    EXPECT_TRUE(region.oil.rs.empty() && region.gas.invB.x.empty() && region.wetGas.pressure.empty());
-}
-
 TEST(ModelSection, RegionTemplateRules) {
     // A value for all regions creates region 1 and reaches regions created afterwards.
     auto r = readModel("*DENSITY *GAS 0.9\n*PVTO 3\n1 100 1.1 1 /\n50 200 1.2 0.9 300 1.15 1 /\n/");

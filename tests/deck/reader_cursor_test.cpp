@@ -310,7 +310,10 @@ TEST(ReaderRecord, NewPvtRegionsStartFromTheBlackOilDefaults) {
         EXPECT_EQ(p.water.refPressure, 101325.0);
         EXPECT_EQ(p.water.compressibility, 0.0);
         EXPECT_EQ(p.water.viscosityRef, 0.001);
+        EXPECT_EQ(p.water.viscosibility, 0.0);
         EXPECT_TRUE(p.blackOil);
+        EXPECT_FALSE(p.thermal);
+        EXPECT_TRUE(p.oil.rs.empty() && p.gas.invB.x.empty() && p.wetGas.pressure.empty());
     }
     EXPECT_EQ(r->caseSpec.fluid.pvtRegions[0].water.bwRef, 1.0);
     EXPECT_EQ(r->caseSpec.fluid.pvtRegions[1].water.bwRef, 1.02);
