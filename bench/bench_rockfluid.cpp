@@ -12,7 +12,7 @@ using zan::AD;
 constexpr int kN = 3;
 constexpr int kCells = 1024;
 
-zan::SatTable benchTable(std::int32_t oilModel) {
+zan::SatTable benchTable(zan::OilModel oilModel) {
     zan::SatTable t;
     std::vector<double> sw, krw, krow, pcow, sg, krg, krog, pcog;
     for (int i = 0; i <= 20; ++i) {
@@ -60,7 +60,7 @@ void runCells(benchmark::State& state, F&& eval) {
 }
 
 void BM_Unscaled(benchmark::State& state) {
-    const zan::SatTable t = benchTable(static_cast<std::int32_t>(state.range(0)));
+    const zan::SatTable t = benchTable(static_cast<zan::OilModel>(state.range(0)));
     runCells(state, [&](const AD<kN>& sw, const AD<kN>& sg, AD<kN>* o) {
         t.relPerm(sw, sg, o[0], o[1], o[2], o[3], o[4]);
     });
@@ -68,7 +68,7 @@ void BM_Unscaled(benchmark::State& state) {
 BENCHMARK(BM_Unscaled)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_KrTemp(benchmark::State& state) {
-    zan::SatTable t = benchTable(0);
+    zan::SatTable t = benchTable(zan::OilModel::Stone2);
     t.krTempT = {300, 350, 400};
     t.krTempEnd[zan::kEpSwcrit] = {0.2, 0.22, 0.25};
     t.krTempEnd[zan::kEpKrocw] = {0.8, 0.75, 0.7};
@@ -80,7 +80,7 @@ void BM_KrTemp(benchmark::State& state) {
 BENCHMARK(BM_KrTemp);
 
 void BM_Scaled(benchmark::State& state) {
-    const zan::SatTable t = benchTable(static_cast<std::int32_t>(state.range(0)));
+    const zan::SatTable t = benchTable(static_cast<zan::OilModel>(state.range(0)));
     zan::EndPoints e = zan::EndPoints::ofTable(t);
     e[zan::EndPoints::kSwcr] = 0.25;
     e[zan::EndPoints::kKrw] = 0.6;
@@ -91,7 +91,7 @@ void BM_Scaled(benchmark::State& state) {
 BENCHMARK(BM_Scaled)->Arg(0)->Arg(1)->Arg(2);
 
 void BM_Hysteresis(benchmark::State& state) {
-    const zan::SatTable t = benchTable(0);
+    const zan::SatTable t = benchTable(zan::OilModel::Stone2);
     zan::HysteresisOptions opts;
     opts.mode = static_cast<std::int32_t>(state.range(0));
     opts.pcMode = 0;

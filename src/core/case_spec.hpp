@@ -19,6 +19,12 @@
 
 namespace zan {
 
+// Phases whose capillary pressure is scaled by the Leverett J-function (*JFUNC).
+enum class JFunctionPhases : std::int32_t { Off = 0, Water = 1, Gas = 2, Both = 3 };
+
+// Permeability of the J-function (*PERMDIR): the mean of I and J, or one direction.
+enum class JFunctionPermDirection : std::int32_t { XY = 0, X = 1, Y = 2, Z = 3 };
+
 // Copies are deep (vectors and nested records element by element); the shared records inside
 // (geological connection data, STARS-type mechanisms, CO2 tables) are shared between copies.
 struct CaseSpec {
@@ -30,14 +36,14 @@ struct CaseSpec {
     std::vector<SatTable> satTables;  // one table set per rock type, in rock-type order
 
     // Rock-fluid options.
-    std::int32_t threePhaseOilModel = 0;  // *KROIL: 0 STONE2, 1 ECLDEFAULT, 2 STONE1
+    OilModel threePhaseOilModel = OilModel::Stone2;  // *KROIL
     HysteresisOptions hysteresis;
-    std::int32_t jFunctionPhases = 0;         // *JFUNC: 0 off, 1 *WATER, 2 *GAS, 3 *BOTH
-    double jFunctionTensionWater = 0.0;       // water-oil surface tension, deck value
-    double jFunctionTensionGas = 0.0;         // gas-oil surface tension, deck value
-    double jFunctionAlpha = 0.5;              // porosity exponent
-    double jFunctionBeta = 0.5;               // permeability exponent
-    std::int32_t jFunctionPermDirection = 0;  // *PERMDIR: 0 *XY, 1 *X, 2 *Y, 3 *Z
+    JFunctionPhases jFunctionPhases = JFunctionPhases::Off;  // *JFUNC
+    double jFunctionTensionWater = 0.0;                      // water-oil surface tension, deck value
+    double jFunctionTensionGas = 0.0;                        // gas-oil surface tension, deck value
+    double jFunctionAlpha = 0.5;                             // porosity exponent
+    double jFunctionBeta = 0.5;                              // permeability exponent
+    JFunctionPermDirection jFunctionPermDirection = JFunctionPermDirection::XY;  // *PERMDIR
 
     InitSpec init;
 
@@ -75,11 +81,11 @@ struct CaseSpec {
     double overburdenConductivity = 0.0;           // W/(m K)
     double underburdenHeatCapacity = 0.0;
     double underburdenConductivity = 0.0;
-    double heatLossTemperature = -1.0;     // *HLOSST, K; negative = not given
-    double heatLossTempDiff = 0.1;         // *HLOSSTDIFF, K (a difference)
-    bool phaseConductivityGiven = false;   // *THCONPHASE
-    std::int32_t conductivityMixRule = 0;  // *THCONMIXRULE: 0 *LINEAR, 1 *LOG, 2 *COMPLEX
-    std::array<double, 3> phaseConductivities = {0.0, 0.0, 0.0};  // W/(m K), deck order
+    double heatLossTemperature = -1.0;    // *HLOSST, K; negative = not given
+    double heatLossTempDiff = 0.1;        // *HLOSSTDIFF, K (a difference)
+    bool phaseConductivityGiven = false;  // *THCONPHASE
+    ConductivityMixRule conductivityMixRule = ConductivityMixRule::Linear;  // *THCONMIXRULE
+    std::array<double, 3> phaseConductivities = {0.0, 0.0, 0.0};            // W/(m K), deck order
 
     std::vector<ReportStep> schedule;  // report entries in increasing time
     std::vector<VfpTable> vfpTables;

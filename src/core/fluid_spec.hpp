@@ -157,20 +157,23 @@ struct StarsChemSpec {
 
 // ---- CO2 storage (*MODEL *CO2STORE) -----------------------------------------------------------
 
+// Mixing rule of the liquid enthalpy of CO2 in brine (*THCO2MIX liquid).
+enum class Co2LiquidMixing : std::int32_t { None = 0, Ideal = 1, DuanSun = 2 };
+
 // Parameters of the CO2-brine fluid for one region. The deck fills the first five settings; the
 // run driver adds the table and the stock-tank values.
 struct Co2BrineRegion {
-    std::shared_ptr<thermo::Co2Table> table;  // empty until the run driver builds the table
-    double salinity = 0.0;                    // NaCl mass fraction of the brine
-    std::int32_t activityModel = 0;           // salting-out model 1, 2 or 3 (*ACTCO2S)
-    bool dissolution = false;                 // *CO2SOL
-    bool vaporisation = false;                // *H2OVAP
-    bool saltEnthalpy = false;                // *THCO2MIX salt MICHAELIDES
-    std::int32_t liquidMixing = 0;            // *THCO2MIX liquid: 0 NONE, 1 IDEAL, 2 DUANSUN
-    bool gasMixing = false;                   // *THCO2MIX gas IDEAL
-    double co2EnthalpySc = 0.0;               // J/kg at 288.71 K and 101325 Pa
-    double brineDensitySc = 0.0;              // kg/m3
-    double co2DensitySc = 0.0;                // kg/m3
+    std::shared_ptr<thermo::Co2Table> table;               // empty until the run driver builds the table
+    double salinity = 0.0;                                 // NaCl mass fraction of the brine
+    std::int32_t activityModel = 0;                        // salting-out model 1, 2 or 3 (*ACTCO2S)
+    bool dissolution = false;                              // *CO2SOL
+    bool vaporisation = false;                             // *H2OVAP
+    bool saltEnthalpy = false;                             // *THCO2MIX salt MICHAELIDES
+    Co2LiquidMixing liquidMixing = Co2LiquidMixing::None;  // *THCO2MIX liquid
+    bool gasMixing = false;                                // *THCO2MIX gas IDEAL
+    double co2EnthalpySc = 0.0;                            // J/kg at 288.71 K and 101325 Pa
+    double brineDensitySc = 0.0;                           // kg/m3
+    double co2DensitySc = 0.0;                             // kg/m3
     bool saltFreeVapour = false;
 };
 
@@ -193,8 +196,11 @@ struct SeparatorStage {
     double temperature = 0.0;  // K
 };
 
+// Cubic equation of state of a compositional case.
+enum class EosKind : std::int32_t { None = 0, PengRobinson = 1, SoaveRedlichKwong = 2 };
+
 struct EosSpec {
-    std::int32_t kind = 0;  // 0 none, 1 Peng-Robinson (*PR and *PR78), 2 Soave-Redlich-Kwong (*SRK)
+    EosKind kind = EosKind::None;  // *PR and *PR78 give Peng-Robinson, *SRK Soave-Redlich-Kwong
     std::vector<EosComponent> components;
     std::vector<double> bic;  // n x n, row-major, symmetric, zero diagonal
     std::array<double, 5> lbcCoefficients{0.1023, 0.023364, 0.058533, -0.040758, 0.0093324};  // *VISCOEFF
@@ -396,9 +402,9 @@ struct FluidSpec {
     bool h2oVap = false;                     // *H2OVAP
     std::int32_t actCo2s = 3;                // *ACTCO2S
     std::int32_t thco2Salt = 1;              // *THCO2MIX salt: 0 NONE, 1 MICHAELIDES
-    std::int32_t thco2Liquid = 2;            // liquid: 0 NONE, 1 IDEAL, 2 DUANSUN
-    std::int32_t thco2Gas = 0;               // gas: 0 NONE, 1 IDEAL
-    double diffusionWater = 0.0;             // *DIFFUSION, m2/s
+    Co2LiquidMixing thco2Liquid = Co2LiquidMixing::DuanSun;  // liquid
+    std::int32_t thco2Gas = 0;                               // gas: 0 NONE, 1 IDEAL
+    double diffusionWater = 0.0;                             // *DIFFUSION, m2/s
     double diffusionOil = 0.0;
     double diffusionGas = 0.0;
     EosSpec eos;

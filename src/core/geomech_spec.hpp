@@ -19,6 +19,9 @@ struct BurdenLayers {
 // Sides of the model, in the order of `GeomechSpec::freeBoundary`.
 enum BoundarySide : std::int32_t { SideXMin = 0, SideXMax = 1, SideYMin = 2, SideYMax = 3 };
 
+// Coupling of the geomechanics to the flow: iterated, loosely coupled or one-way.
+enum class GeomechCoupling : std::int32_t { Iterative = 0, Loose = 1, OneWay = 2 };
+
 struct GeomechSpec {
     bool enabled = false;                     // the deck has a *GEOMECH section
     std::vector<double> elasticModulusCells;  // *GMELASTMOD per cell, Pa
@@ -33,7 +36,7 @@ struct GeomechSpec {
     double topLoad = 0.0;                                             // *GMTOPLOAD, Pa
     bool rigidTop = false;                                            // *GMTOPLOAD ... *RIGID
     std::array<bool, 4> freeBoundary = {false, false, false, false};  // true *FREE, false *ROLLER
-    std::int32_t couplingMode = 0;                                    // 0 *ITERATIVE, 1 *LOOSE, 2 *ONEWAY
+    GeomechCoupling couplingMode = GeomechCoupling::Iterative;
     double couplingTolerance = 1e-6;
     std::int32_t couplingMaxIterations = 20;
     double stressGradient = 0.0;  // vertical stress gradient, Pa/m; 0 = no initial stress

@@ -15,6 +15,30 @@ namespace geo {
 struct Connectivity;  // geological connection data, defined with the geological import
 }
 
+// Grid kind of *GRID.
+enum class GridKind : std::int32_t { Cartesian = 0, Variable = 1, Corner = 2, Radial = 3 };
+
+// Pore-volume response to pressure (*PORMODEL).
+enum class PorosityModel : std::int32_t { Linear = 0, Quadratic = 1, Exponential = 2 };
+
+// Nine-point connections (*NINEPOINT): off, or the diagonals of the IJ or IK plane.
+enum class NinePoint : std::int32_t { Off = 0, IJ = 1, IK = 2 };
+
+// Single porosity or one of the dual-continuum models (*DUALPOR, *DUALPERM).
+enum class DualMode : std::int32_t { Single = 0, DualPor = 1, DualPerm = 2 };
+
+// Matrix-fracture gravity drainage (*GRAVDR): off, or with surface or reservoir densities.
+enum class GravityDrainage : std::int32_t { Off = 0, SurfaceDensities = 1, ReservoirDensities = 2 };
+
+// How a cell's thermal conductivity mixes rock and fluid values (*THCONMIXRULE).
+enum class ConductivityMixRule : std::int32_t { Linear = 0, Log = 1, Complex = 2 };
+
+// Where an analytic aquifer attaches to the reservoir.
+enum class AquiferAttachment : std::int32_t { Bottom = 0, ResBnd = 1, Boundary = 2, Region = 3 };
+
+// Influx model of an analytic aquifer.
+enum class AquiferMethod : std::int32_t { CarterTracy = 0, Fetkovich = 1 };
+
 // One *REFINE *HYBRID request: the cells it covers and the ring/sector division around a well.
 struct RefineSpec {
     std::vector<std::int32_t> cells;  // global 0-based cell indices, layer 0 at the top
@@ -40,10 +64,10 @@ struct AquiferRegion {
 
 // An analytic aquifer (Carter-Tracy or Fetkovich) attached to the reservoir.
 struct AquiferSpec {
-    std::int32_t connection = 2;         // 0 *BOTTOM, 1 *RESBND, 2 *BOUNDARY, 3 *REGION
+    AquiferAttachment connection = AquiferAttachment::Boundary;
     std::vector<AquiferRegion> regions;  // *REGION boxes; empty for the other connections
-    std::int32_t method = 0;             // 0 *CARTER-TRACY, 1 *FETKOVITCH
-    double thickness = 0.0;              // m; 0 = default
+    AquiferMethod method = AquiferMethod::CarterTracy;
+    double thickness = 0.0;  // m; 0 = default
     double porosity = 0.0;
     double permeability = 0.0;               // m2
     double radius = 0.0;                     // m
@@ -63,7 +87,7 @@ inline constexpr std::size_t kEndPointArrayCount = 13;
 // Grid and rock description. Per-cell vectors hold ni*nj*nk values (i fastest, layer 0 at the top),
 // or twice that with dual porosity (matrix values first); an empty vector means "not given".
 struct GridSpec {
-    std::int32_t kind = 0;     // 0 *CART, 1 *VARI, 2 *CORNER, 3 *RADIAL
+    GridKind kind = GridKind::Cartesian;
     double innerRadius = 0.0;  // *RW of a radial grid, m
     std::int32_t ni = 0;
     std::int32_t nj = 0;
@@ -93,7 +117,7 @@ struct GridSpec {
     std::vector<double> volumeFactor;  // *VAMOD v of the cell's *VATYPE key
     // *VAMOD area factors per cell: +i, +j, +k, -i, -j, -k faces, then the nine-point aij+ and aij-.
     std::vector<std::array<double, 8>> areaFactors;
-    std::int32_t ninePoint = 0;     // 0 *OFF, 1 *IJ, 2 *IK
+    NinePoint ninePoint = NinePoint::Off;
     bool ninePointThermal = false;  // *NINEPTH
     double dipI = 0.0;              // degrees
     double dipJ = 0.0;
@@ -107,27 +131,27 @@ struct GridSpec {
     double referencePressure = 101325.0;              // *PRPOR, Pa
     std::vector<double> rockCompressibilityByRegion;  // NaN where a region was not given
     std::vector<double> referencePressureByRegion;    // NaN where a region was not given
-    std::int32_t porosityModel = 0;                   // 0 linear, 1 quadratic, 2 exponential
-    std::int32_t dualMode = 0;                        // 0 single porosity, 1 *DUALPOR, 2 *DUALPERM
-    std::vector<double> rockConductivity;             // THCONR, W/(m K)
-    std::vector<double> thconsf;                      // THCONSF
-    std::vector<double> heatCapacity;                 // HEATCR, J/(m3 K)
-    std::vector<double> heatCapacityT;                // HEATCRT, J/(m3 K2)
+    PorosityModel porosityModel = PorosityModel::Linear;
+    DualMode dualMode = DualMode::Single;
+    std::vector<double> rockConductivity;                                      // THCONR, W/(m K)
+    std::vector<double> thconsf;                                               // THCONSF
+    std::vector<double> heatCapacity;                                          // HEATCR, J/(m3 K)
+    std::vector<double> heatCapacityT;                                         // HEATCRT, J/(m3 K2)
     std::array<std::vector<double>, kEndPointArrayCount> endPoints;            // NaN where not given
     std::array<std::vector<double>, kEndPointArrayCount> imbibitionEndPoints;  // ISWL ... IPCG
-    std::vector<double> sigma;                             // matrix-fracture shape factor, 1/m2
-    std::vector<double> fracSpacingI;                      // DIFRAC, m
-    std::vector<double> fracSpacingJ;                      // DJFRAC
-    std::vector<double> fracSpacingK;                      // DKFRAC
-    std::array<double, 3> shapeFactors = {4.0, 4.0, 4.0};  // *SHAPE coefficients
-    bool sigmaPermAll = false;                             // *SIGMAPERM *ALL
-    std::int32_t gravityDrainage = 0;                 // 0 off, 1 surface densities, 2 reservoir densities
-    std::vector<double> matrixHeight;                 // DZMTRX, m
-    std::string importPath;                           // *GRID *IMPORT file
-    std::shared_ptr<geo::Connectivity> connectivity;  // shared by every copy of the record
-    std::vector<double> poreVolume;                   // PORV of an imported model, m3
-    std::vector<double> volumeModifier;               // VOLMOD
-    double pvFloor = 0.001;                           // *PVFLOOR fraction; 0 when switched off
+    std::vector<double> sigma;                               // matrix-fracture shape factor, 1/m2
+    std::vector<double> fracSpacingI;                        // DIFRAC, m
+    std::vector<double> fracSpacingJ;                        // DJFRAC
+    std::vector<double> fracSpacingK;                        // DKFRAC
+    std::array<double, 3> shapeFactors = {4.0, 4.0, 4.0};    // *SHAPE coefficients
+    bool sigmaPermAll = false;                               // *SIGMAPERM *ALL
+    GravityDrainage gravityDrainage = GravityDrainage::Off;  // *GRAVDR
+    std::vector<double> matrixHeight;                        // DZMTRX, m
+    std::string importPath;                                  // *GRID *IMPORT file
+    std::shared_ptr<geo::Connectivity> connectivity;         // shared by every copy of the record
+    std::vector<double> poreVolume;                          // PORV of an imported model, m3
+    std::vector<double> volumeModifier;                      // VOLMOD
+    double pvFloor = 0.001;                                  // *PVFLOOR fraction; 0 when switched off
     std::vector<RefineSpec> refinements;
     std::vector<AquiferSpec> aquifers;
     // Map axes of an imported model: X1 Y1 (a point on the Y axis), X0 Y0 (origin), X2 Y2 (X axis).

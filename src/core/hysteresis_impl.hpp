@@ -99,11 +99,11 @@ void relPermHysteresis(const HysteresisOptions& opts, const SatTable& drainageTa
         krgV = krNonWettingHysteresis(go, k, goD, goI, sGo);
         pcogV = pcHysteresis(go, opts, goD, goI, sGo);
         const double k0 = std::max(state.drainage.kro(), 1e-12);
-        const std::int32_t model = drainageTable.oilModel;
-        if (model == 0 || model == 2) {
+        const OilModel model = drainageTable.oilModel;
+        if (model == OilModel::Stone2 || model == OilModel::Stone1) {
             const AD<M> krogV = krWettingHysteresis(go, opts, goD, goI, sGo);
-            kroV = model == 0 ? satfn::stone2(krowV, krogV, krwV, krgV, AD<M>(k0))
-                              : satfn::stone1(sw, sg, krowV, krogV, AD<M>(swl), AD<M>(k0));
+            kroV = model == OilModel::Stone2 ? satfn::stone2(krowV, krogV, krwV, krgV, AD<M>(k0))
+                                             : satfn::stone1(sw, sg, krowV, krogV, AD<M>(swl), AD<M>(k0));
         } else {
             const AD<M> krowX = krNonWettingHysteresis(wo, k, woD, woI, sw + sg);
             const AD<M> krogX = krWettingHysteresis(go, opts, goD, goI, 1.0 - sw - sg);

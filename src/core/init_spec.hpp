@@ -13,11 +13,18 @@ namespace zan {
 inline constexpr double kNoWaterOilContact = 1e30;
 inline constexpr double kNoGasOilContact = -1e30;
 
+// The phase whose pressure *REFPRES gives at *REFDEPTH (*DATUMPHASE); at the contact, the phase of
+// the zone the datum lies in.
+enum class DatumPhase : std::int32_t { Oil = 0, Water = 1, Gas = 2, Contact = 3 };
+
+// How the initial state is found: equilibration (*VERTICAL) or user arrays (*USER_INPUT).
+enum class InitMethod : std::int32_t { Vertical = 0, UserInput = 1 };
+
 // Per-cell vectors hold one value per grid cell in natural order, layer 0 at the top. A region
 // record (an element of `regions`) carries only its own equilibration data: the reference pressure
 // and depth, the contacts, the datum phase and the depth tables.
 struct InitSpec {
-    std::int32_t method = 0;                             // 0 *VERTICAL (equilibration), 1 *USER_INPUT
+    InitMethod method = InitMethod::Vertical;
     bool threePhase = true;                              // *WATER_OIL_GAS (true) or *WATER_OIL
     bool depthAveraged = false;                          // *DEPTH_AVE
     double refPressure = 0.0;                            // *REFPRES, Pa
@@ -37,13 +44,13 @@ struct InitSpec {
     std::vector<std::vector<double>> globalComposition;  // *ZGLOBALC, per component a cell array
     std::vector<double> rsw;                             // RSW, gas volume per liquid volume
     std::vector<double> sg;                              // SG
-    std::int32_t datumPhase = 0;                         // 0 *OIL, 1 *WATER, 2 *GAS, 3 *CONTACT
-    bool rsAtContact = false;                            // *RSINIT *CONTACT
-    bool rvAtContact = false;                            // *RVINIT *CONTACT
-    XYTable rsvd;                                        // depth (m, increasing) -> solution gas-oil ratio
-    XYTable pbvd;                                        // depth (m) -> bubble-point pressure (Pa)
-    XYTable rvvd;                                        // depth (m) -> vaporised oil-gas ratio
-    std::vector<InitSpec> regions;                       // *EQUILREG 1, 2, ... in region order
+    DatumPhase datumPhase = DatumPhase::Oil;
+    bool rsAtContact = false;       // *RSINIT *CONTACT
+    bool rvAtContact = false;       // *RVINIT *CONTACT
+    XYTable rsvd;                   // depth (m, increasing) -> solution gas-oil ratio
+    XYTable pbvd;                   // depth (m) -> bubble-point pressure (Pa)
+    XYTable rvvd;                   // depth (m) -> vaporised oil-gas ratio
+    std::vector<InitSpec> regions;  // *EQUILREG 1, 2, ... in region order
 };
 
 }  // namespace zan

@@ -17,11 +17,12 @@ void SatView::relPerm(const SatTable& t, const EndPoints& e, const AD<M>& sw, co
         krgV = krg(t, e, sg);
         pcogV = pcog(t, e, sg);
         const double kro = e.kro() < 1e-12 ? 1e-12 : e.kro();
-        if (t.oilModel == 0 || t.oilModel == 2) {
+        if (t.oilModel == OilModel::Stone2 || t.oilModel == OilModel::Stone1) {
             // Oil of the gas-oil system with the water at the cell's connate value.
             const AD<M> krog2 = krog(t, e, (1.0 - e.swl()) - sg);
-            kroV = t.oilModel == 0 ? satfn::stone2(krow2, krog2, krwV, krgV, AD<M>(kro))
-                                   : satfn::stone1(sw, sg, krow2, krog2, AD<M>(e.swl()), AD<M>(kro));
+            kroV = t.oilModel == OilModel::Stone2
+                       ? satfn::stone2(krow2, krog2, krwV, krgV, AD<M>(kro))
+                       : satfn::stone1(sw, sg, krow2, krog2, AD<M>(e.swl()), AD<M>(kro));
         } else {
             const AD<M> krow3 = krow(t, e, sw + sg);
             const AD<M> krog3 = krog(t, e, 1.0 - sw - sg);

@@ -92,9 +92,9 @@ void SatTable::relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& k
     if (hasGasTable) {
         krgV = satfn::curve(krg, sg);
         pcogV = satfn::curve(pcog, sg);
-        if (oilModel == 2) {
+        if (oilModel == OilModel::Stone1) {
             kroV = satfn::stone1(sw, sg, krowV, satfn::curve(krog, sg), AD<M>(swConnate), AD<M>(krowConnate));
-        } else if (oilModel == 1) {
+        } else if (oilModel == OilModel::EclDefault) {
             const AD<M> krow3 = satfn::curve(krow, sw + sg);
             const AD<M> krog3 = satfn::curve(krog, sg + sw - swConnate);
             kroV = satfn::weightedKro(sw, sg, swConnate, krow3, krog3);
@@ -151,7 +151,7 @@ void SatTable::relPermKrTemp(const AD<M>& t, const AD<M>& sw, const AD<M>& sg, A
                           (sl - e[kEpSwcon] - e[kEpSorg]) * ((1.0 - swconT - sorgT - sgconT) /
                                                              (1.0 - e[kEpSwcon] - e[kEpSorg] - e[kEpSgcon]));
         const AD<M> krogV = e[kEpKrocw] / krocwT * satfn::curve(krog, 1.0 - sl3);
-        if (oilModel == 2)
+        if (oilModel == OilModel::Stone1)
             kroV = satfn::stone1(sw, sg, krowV, krogV, e[kEpSwcon], e[kEpKrocw]);
         else
             kroV = satfn::stone2(krowV, krogV, krwV, krgV, e[kEpKrocw]);

@@ -31,6 +31,9 @@ enum SatEndPoint : std::uint32_t {
     kEpPcgend = 12  // PCGEND
 };
 
+// Three-phase oil relative permeability model (*KROIL).
+enum class OilModel : std::int32_t { Stone2 = 0, EclDefault = 1, Stone1 = 2 };
+
 struct SatTable {
     Table krw;   // water relative permeability against Sw
     Table krow;  // oil relative permeability (water-oil) against Sw
@@ -41,9 +44,9 @@ struct SatTable {
     bool hasGasTable = false;
     double swConnate = 0.0;
     double swCritical = 0.0;
-    double sorw = 0.0;          // residual oil to water
-    double krowConnate = 0.0;   // krow at connate water
-    std::int32_t oilModel = 0;  // three-phase oil model: 0 STONE2, 1 ECLDEFAULT, 2 STONE1
+    double sorw = 0.0;                     // residual oil to water
+    double krowConnate = 0.0;              // krow at connate water
+    OilModel oilModel = OilModel::Stone2;  // three-phase oil model
     double swMax = 0.0;
     double krwMax = 0.0;
     double krowMax = 0.0;

@@ -203,7 +203,8 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
     // Equilibrium reference. In a dual-continuum case *PRES still waits in the initial-array map.
     const bool pressureGiven = !c.init.pressure.empty() || initialArrays.count("PRES") != 0 ||
                                initialArrays.count("PRES#M") != 0 || initialArrays.count("PRES#F") != 0;
-    if (c.init.method == 0 && !initialScratch.refPressureGiven && !pressureGiven && kind != kModelKvThermal)
+    if (c.init.method == InitMethod::Vertical && !initialScratch.refPressureGiven && !pressureGiven &&
+        kind != kModelKvThermal)
         failDeck(deckPath, ": *VERTICAL equilibrium needs *REFPRES (reference pressure at *REFDEPTH)");
 
     // Rock types with the case's three-phase oil model.
@@ -212,7 +213,8 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
 
     // Temperature-dependent end points.
     if (rockFluidScratch.krTempGiven) {
-        if (c.threePhaseOilModel == 1) failDeck(deckPath, ": *KRTEMP works with *KROIL *STONE1 or *STONE2");
+        if (c.threePhaseOilModel == OilModel::EclDefault)
+            failDeck(deckPath, ": *KRTEMP works with *KROIL *STONE1 or *STONE2");
         if (anyNonEmpty(c.grid.endPoints))
             failDeck(deckPath, ": *KRTEMP cannot be combined with end-point scaling arrays");
         for (const SatTable& t : c.satTables) {
@@ -283,7 +285,7 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
     }
 
     // Dual continua: single arrays serve both continua, per-continuum arrays are merged.
-    if (c.grid.dualMode != 0) {
+    if (c.grid.dualMode != DualMode::Single) {
         const auto n = static_cast<std::size_t>(std::max<std::int64_t>(c.grid.cellCount(), 0));
         const auto doubleUp = [n](std::vector<double>& a) {
             if (n > 0 && a.size() == n) a.insert(a.end(), a.begin(), a.end());
@@ -370,7 +372,7 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
     }
 
     // User-input initialisation.
-    if (c.init.method == 1) {
+    if (c.init.method == InitMethod::UserInput) {
         const bool noPressure = c.init.pressure.empty();
         if (kind == kModelCo2Store) {
             if (noPressure) failDeck(deckPath, ": *CO2STORE *USER_INPUT needs *PRES (optional *SW, *RSW)");

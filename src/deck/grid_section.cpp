@@ -19,11 +19,6 @@ namespace zan::deckread {
 
 namespace {
 
-constexpr std::int32_t kCart = 0;
-constexpr std::int32_t kVari = 1;
-constexpr std::int32_t kCorner = 2;
-constexpr std::int32_t kRadial = 3;
-
 // Region numbers of *CPOR / *PRPOR beyond this are refused: the per-region lists are sized by them.
 constexpr std::int32_t kMaxRegions = 100000;
 
@@ -47,14 +42,14 @@ void readGrid(Reader& r, const std::string& /*name*/) {
         return;
     }
     if (kind == "CART") {
-        g.kind = kCart;
+        g.kind = GridKind::Cartesian;
     } else if (kind == "VARI") {
-        g.kind = kVari;
+        g.kind = GridKind::Variable;
     } else if (kind == "CORNER") {
-        g.kind = kCorner;
+        g.kind = GridKind::Corner;
         if (!r.gridScratch.kdirGiven) g.kdirUp = false;
     } else if (kind == "RADIAL") {
-        g.kind = kRadial;
+        g.kind = GridKind::Radial;
     } else {
         --r.cursor;
         r.fail("*GRID " + kind + " not supported (CART, VARI, CORNER, RADIAL)");
@@ -73,7 +68,7 @@ void readGrid(Reader& r, const std::string& /*name*/) {
         // Located at nk, on the *GRID line.
         failAt(r, r.cursor - 1, "grid of " + count + " cells is too large (at most 2147483647)");
     }
-    if (g.kind == kRadial) {
+    if (g.kind == GridKind::Radial) {
         if (!r.peekIs("RW")) r.fail("*GRID *RADIAL needs *RW (inner radius)");
         ++r.cursor;
         g.innerRadius = r.readNumber() * r.units.length;
@@ -87,7 +82,7 @@ void readKdir(Reader& r, const std::string& /*name*/) {
     const std::string direction = r.readWord();
     if (!g.importPath.empty() && direction == "UP")
         r.fail("*KDIR *UP cannot be used with *GRID *IMPORT (imported models have k = 1 at the top)");
-    if (g.kind == kCorner && direction == "UP") {
+    if (g.kind == GridKind::Corner && direction == "UP") {
         // Located at the direction word rather than at whatever follows it.
         --r.cursor;
         r.warn("*KDIR *UP ignored: corner-point grids always have K increasing downwards");
@@ -166,7 +161,7 @@ void readZcorn(Reader& r, const std::string& name) {
 // top corners of the first layer and the bottom corners of the last.
 void readCorners(Reader& r, const std::string& name) {
     GridSpec& g = r.caseSpec.grid;
-    if (g.kind != kCorner) r.fail("*CORNERS needs *GRID *CORNER");
+    if (g.kind != GridKind::Corner) r.fail("*CORNERS needs *GRID *CORNER");
     const std::size_t n = cellCount(r);
     const std::vector<double> values = readLengths(r, name, 24 * n);
     const std::size_t corners = 8 * n;
@@ -257,13 +252,13 @@ void readPrpor(Reader& r, const std::string& name) {
 // *PORMODEL LINEAR | QUADRATIC | EXPONENTIAL
 void readPorosityModel(Reader& r, const std::string& /*name*/) {
     const std::string model = r.readWord();
-    std::int32_t& target = r.caseSpec.grid.porosityModel;
+    PorosityModel& target = r.caseSpec.grid.porosityModel;
     if (model == "LINEAR") {
-        target = 0;
+        target = PorosityModel::Linear;
     } else if (model == "QUADRATIC") {
-        target = 1;
+        target = PorosityModel::Quadratic;
     } else if (model == "EXPONENTIAL") {
-        target = 2;
+        target = PorosityModel::Exponential;
     } else {
         r.fail("*PORMODEL must be LINEAR, QUADRATIC or EXPONENTIAL");
     }
@@ -302,12 +297,12 @@ void readPlainArray(Reader& r, const std::string& name) {
 void readNinePoint(Reader& r, const std::string& /*name*/) {
     GridSpec& g = r.caseSpec.grid;
     if (r.peekIs("OFF")) {
-        g.ninePoint = 0;
+        g.ninePoint = NinePoint::Off;
     } else if (r.peekIs("IJ")) {
-        if (g.kind == kRadial) r.fail("*NINEPOINT *IJ is not available for *GRID *RADIAL");
-        g.ninePoint = 1;
+        if (g.kind == GridKind::Radial) r.fail("*NINEPOINT *IJ is not available for *GRID *RADIAL");
+        g.ninePoint = NinePoint::IJ;
     } else if (r.peekIs("IK")) {
-        g.ninePoint = 2;
+        g.ninePoint = NinePoint::IK;
     } else {
         r.fail("*NINEPOINT expects *OFF, *IJ or *IK");
     }

@@ -26,14 +26,14 @@ bool atKdirOption(const Reader& r) {
 }
 
 void requireDualPorosity(const Reader& r, const std::string& name) {
-    if (r.caseSpec.grid.dualMode == 0) r.fail("*" + name + " needs *DUALPOR or *DUALPERM");
+    if (r.caseSpec.grid.dualMode == DualMode::Single) r.fail("*" + name + " needs *DUALPOR or *DUALPERM");
 }
 
 // *DUALPOR, *DUALPERM: fixed before the first grid array, so every array knows its continua.
 void readDualMode(Reader& r, const std::string& name) {
     if (r.caseSpec.grid.ni == 0) r.fail("*" + name + " before *GRID");
     if (!r.cellArrays.empty()) r.fail("*" + name + " must come directly after *GRID (before any grid array)");
-    r.caseSpec.grid.dualMode = name == "DUALPOR" ? 1 : 2;
+    r.caseSpec.grid.dualMode = name == "DUALPOR" ? DualMode::DualPor : DualMode::DualPerm;
 }
 
 // *SIGMA array: the matrix-fracture shape factor, 1/length2.
@@ -72,10 +72,10 @@ void readShape(Reader& r, const std::string& /*name*/) {
 // *GRAVDR [*RESDENS | *SURFDENS]
 void readGravityDrainage(Reader& r, const std::string& name) {
     requireDualPorosity(r, name);
-    std::int32_t mode = 1;
+    GravityDrainage mode = GravityDrainage::SurfaceDensities;
     if (r.peekIs("RESDENS")) {
         ++r.cursor;
-        mode = 2;
+        mode = GravityDrainage::ReservoirDensities;
     } else if (r.peekIs("SURFDENS")) {
         ++r.cursor;
     }
@@ -121,13 +121,13 @@ void readPhaseConductivities(Reader& r, const std::string& /*name*/) {
 
 // *THCONMIXRULE *LINEAR | *LOG | *COMPLEX
 void readConductivityMixRule(Reader& r, const std::string& /*name*/) {
-    std::int32_t& rule = r.caseSpec.conductivityMixRule;
+    ConductivityMixRule& rule = r.caseSpec.conductivityMixRule;
     if (r.peekIs("LINEAR")) {
-        rule = 0;
+        rule = ConductivityMixRule::Linear;
     } else if (r.peekIs("LOG")) {
-        rule = 1;
+        rule = ConductivityMixRule::Log;
     } else if (r.peekIs("COMPLEX")) {
-        rule = 2;
+        rule = ConductivityMixRule::Complex;
     } else {
         r.fail("*THCONMIXRULE expects *LINEAR, *LOG or *COMPLEX");
     }
@@ -212,15 +212,15 @@ void readAquifer(Reader& r, const std::string& /*name*/) {
     AquiferSpec aquifer;
     if (r.peekIs("BOTTOM")) {
         ++r.cursor;
-        aquifer.connection = 0;
+        aquifer.connection = AquiferAttachment::Bottom;
     } else if (r.peekIs("RESBND")) {
         ++r.cursor;
-        aquifer.connection = 1;
+        aquifer.connection = AquiferAttachment::ResBnd;
     } else if (r.peekIs("BOUNDARY")) {
         ++r.cursor;
-        aquifer.connection = 2;
+        aquifer.connection = AquiferAttachment::Boundary;
     } else if (r.peekIs("REGION")) {
-        aquifer.connection = 3;
+        aquifer.connection = AquiferAttachment::Region;
         while (r.peekIs("REGION")) {
             ++r.cursor;
             std::int32_t i1 = 0, i2 = 0, j1 = 0, j2 = 0, k1 = 0, k2 = 0;
@@ -258,9 +258,9 @@ AquiferSpec& lastAquifer(Reader& r, const std::string& name) {
 void readAquiferMethod(Reader& r, const std::string& name) {
     AquiferSpec& aquifer = lastAquifer(r, name);
     if (r.peekIs("CARTER-TRACY")) {
-        aquifer.method = 0;
+        aquifer.method = AquiferMethod::CarterTracy;
     } else if (r.peekIs("FETKOVITCH")) {
-        aquifer.method = 1;
+        aquifer.method = AquiferMethod::Fetkovich;
     } else if (r.peekIs("SEMI-ANALYTICAL")) {
         r.fail("*AQMETHOD *SEMI-ANALYTICAL is not implemented yet (use *CARTER-TRACY or *FETKOVITCH)");
     } else {

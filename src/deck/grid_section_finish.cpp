@@ -23,8 +23,6 @@ namespace zan::deckread {
 
 namespace {
 
-constexpr std::int32_t kCorner = 2;
-constexpr std::int32_t kRadial = 3;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The thirteen end-point arrays in slot order.
@@ -43,7 +41,7 @@ class ArrayTransfer {
     explicit ArrayTransfer(Reader& reader)
         : r_(reader),
           n_(static_cast<std::size_t>(reader.caseSpec.grid.cellCount())),
-          dual_(reader.caseSpec.grid.dualMode != 0) {}
+          dual_(reader.caseSpec.grid.dualMode != DualMode::Single) {}
 
     std::size_t cells() const { return n_; }
     std::size_t continuumCells() const { return dual_ ? 2 * n_ : n_; }
@@ -164,7 +162,7 @@ void applyVolumeModifiers(Reader& r, const ArrayTransfer& arrays) {
 void warnCornerOnlyEdits(Reader& r) {
     GridScratch& state = r.gridScratch;
     if (state.cornerOnlyEdits.empty()) return;
-    const std::string grid = r.caseSpec.grid.kind == kRadial ? "radial" : "block-centred";
+    const std::string grid = r.caseSpec.grid.kind == GridKind::Radial ? "radial" : "block-centred";
     std::set<std::string> warned;
     for (const auto& [keyword, token] : state.cornerOnlyEdits) {
         if (!warned.insert(keyword).second) continue;
@@ -176,7 +174,7 @@ void warnCornerOnlyEdits(Reader& r) {
 // The geological connection record of an edited corner-point grid.
 void buildConnectionRecord(Reader& r, const ArrayTransfer& arrays) {
     GridSpec& g = r.caseSpec.grid;
-    if (g.dualMode != 0)
+    if (g.dualMode != DualMode::Single)
         r.fail("*CORNERS / *PINCHOUTARRAY / *TRANSF / *PVCUTOFF with dual porosity are not supported");
     const std::vector<double>* pinchArray = arrays.find("PINCHOUTARRAY");
 
@@ -230,9 +228,9 @@ void Reader::finishGrid() {
     const ArrayTransfer arrays(*this);
     const std::size_t n = arrays.cells();
     const std::size_t m = arrays.continuumCells();
-    const bool dual = g.dualMode != 0;
+    const bool dual = g.dualMode != DualMode::Single;
 
-    if (g.kind != kCorner) {
+    if (g.kind != GridKind::Corner) {
         arrays.one("DI", g.di, kNaN, true);
         arrays.one("DJ", g.dj, kNaN, true);
         arrays.one("DK", g.dk, kNaN, true);
@@ -261,7 +259,7 @@ void Reader::finishGrid() {
 
     applyVolumeModifiers(*this, arrays);
 
-    if (g.ninePointThermal && g.ninePoint == 0) fail("*NINEPTH needs *NINEPOINT *IJ or *IK");
+    if (g.ninePointThermal && g.ninePoint == NinePoint::Off) fail("*NINEPTH needs *NINEPOINT *IJ or *IK");
 
     arrays.perContinuum("TRANSI", g.transI, 1.0, false);
     arrays.perContinuum("TRANSJ", g.transJ, 1.0, false);
@@ -307,10 +305,10 @@ void Reader::finishGrid() {
         }
         if (const std::vector<double>* height = arrays.find("DZMTRX")) {
             g.matrixHeight = arrays.ordered("DZMTRX", *height);
-        } else if (g.gravityDrainage != 0 && !g.fracSpacingK.empty()) {
+        } else if (g.gravityDrainage != GravityDrainage::Off && !g.fracSpacingK.empty()) {
             g.matrixHeight = g.fracSpacingK;
         }
-        if (g.gravityDrainage != 0 && g.matrixHeight.empty())
+        if (g.gravityDrainage != GravityDrainage::Off && g.matrixHeight.empty())
             fail("*GRAVDR needs the matrix block height (*DZMTRX or *DKFRAC)");
         if (g.sigma.empty() && g.fracSpacingI.empty() && g.fracSpacingJ.empty() && g.fracSpacingK.empty())
             fail(
@@ -337,7 +335,7 @@ void Reader::finishGrid() {
         g.depthK = g.kdirUp ? g.nk - gridScratch.depthLayer : gridScratch.depthLayer - 1;
     }
 
-    if (g.kind != kCorner) {
+    if (g.kind != GridKind::Corner) {
         warnCornerOnlyEdits(*this);
         gridScratch.finished = true;
         return;

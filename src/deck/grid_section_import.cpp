@@ -16,9 +16,6 @@ namespace zan::deckread {
 
 namespace {
 
-constexpr std::int32_t kVari = 1;
-constexpr std::int32_t kCorner = 2;
-
 constexpr const char* kEndPointArrays[] = {"SWL",   "SWCR", "SWU", "SOWCR", "SGL", "SGCR", "SGU",
                                            "SOGCR", "KRW",  "KRO", "KRG",   "PCW", "PCG"};
 constexpr const char* kThreePointArrays[] = {"KRWR",  "KRORW",  "KRORG",  "KRGR",
@@ -88,14 +85,14 @@ void importGrid(Reader& r) {
     g.nk = model.nk;
     g.kdirUp = false;
     if (model.isCornerPoint) {
-        g.kind = kCorner;
+        g.kind = GridKind::Corner;
         g.coord = std::move(model.coord);
         g.zcorn = std::move(model.zcorn);
         g.cornerXY = std::move(model.cornerXY);
     } else {
         if (model.dx.size() != n || model.dy.size() != n || model.dz.size() != n || model.tops.size() != n)
             r.fail("*GRID *IMPORT: the model's DX, DY, DZ and TOPS do not have one value per cell");
-        g.kind = kVari;
+        g.kind = GridKind::Variable;
         r.cellArrays["DI"] = model.dx;
         r.cellArrays["DJ"] = model.dy;
         r.cellArrays["DK"] = model.dz;

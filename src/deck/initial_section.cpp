@@ -33,7 +33,7 @@ std::string upperCase(std::string text) {
 // *VERTICAL [options]: equilibration; each option sets only its own flag.
 void readVertical(Reader& r, const std::string& /*name*/) {
     InitSpec& init = r.caseSpec.init;
-    init.method = 0;
+    init.method = InitMethod::Vertical;
     while (r.atKeyword()) {
         if (r.peekIs("BLOCK_CENTER") || r.peekIs("EQUIL") || r.peekIs("NOEQUIL")) {
             // accepted without effect
@@ -51,7 +51,7 @@ void readVertical(Reader& r, const std::string& /*name*/) {
 }
 
 void readUserInput(Reader& r, const std::string& /*name*/) {
-    r.caseSpec.init.method = 1;
+    r.caseSpec.init.method = InitMethod::UserInput;
 }
 
 // *REFPRES, *REFDEPTH, *DWOC, *DGOC: one value of the open equilibration region.
@@ -100,10 +100,13 @@ void readEquilRegionArray(Reader& r, const std::string& name) {
 void readDatumPhase(Reader& r, const std::string& /*name*/) {
     const std::uint64_t at = r.cursor;
     const std::string word = r.readWord();
-    static constexpr const char* kPhases[] = {"OIL", "WATER", "GAS", "CONTACT"};
-    for (std::int32_t code = 0; code < 4; ++code) {
-        if (word == kPhases[code]) {
-            r.currentInit().datumPhase = code;
+    static constexpr std::pair<const char*, DatumPhase> kPhases[] = {{"OIL", DatumPhase::Oil},
+                                                                     {"WATER", DatumPhase::Water},
+                                                                     {"GAS", DatumPhase::Gas},
+                                                                     {"CONTACT", DatumPhase::Contact}};
+    for (const auto& [phaseWord, phase] : kPhases) {
+        if (word == phaseWord) {
+            r.currentInit().datumPhase = phase;
             return;
         }
     }
@@ -161,7 +164,7 @@ void readContinuumArray(Reader& r, const std::string& name) {
     if (name == "RSW") factor = r.units.gasVolume / r.units.liquidVolume;
     std::vector<double> values = r.kdirOrdered(r.readArray(name, factor, suffix));
 
-    if (r.caseSpec.grid.dualMode != 0) {
+    if (r.caseSpec.grid.dualMode != DualMode::Single) {
         r.initialArrays[name + suffix] = std::move(values);
         return;
     }

@@ -62,10 +62,10 @@ void readModelKind(Reader& r, const std::string& /*name*/) {
         fluid.modelKind = kModelOilWater;
     } else if (word == "PR" || word == "PR78") {
         fluid.modelKind = kModelCompositional;
-        fluid.eos.kind = 1;
+        fluid.eos.kind = EosKind::PengRobinson;
     } else if (word == "SRK") {
         fluid.modelKind = kModelCompositional;
-        fluid.eos.kind = 2;
+        fluid.eos.kind = EosKind::SoaveRedlichKwong;
     } else if (word == "CO2STORE") {
         fluid.modelKind = kModelCo2Store;
     } else if (word == "STEAM") {

@@ -201,7 +201,8 @@ std::string Reader::readContinuum(const std::string& name) {
         return {};
     }
     ++cursor;
-    if (caseSpec.grid.dualMode == 0) fail("*" + name + " *" + qualifier + " needs *DUALPOR or *DUALPERM");
+    if (caseSpec.grid.dualMode == DualMode::Single)
+        fail("*" + name + " *" + qualifier + " needs *DUALPOR or *DUALPERM");
     return suffix;
 }
 

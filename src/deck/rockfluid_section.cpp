@@ -176,11 +176,11 @@ void readKrOil(Reader& r, const std::string& /*name*/) {
     const std::uint64_t at = r.cursor;
     const std::string word = r.readWord();
     if (word == "STONE2")
-        r.caseSpec.threePhaseOilModel = 0;
+        r.caseSpec.threePhaseOilModel = OilModel::Stone2;
     else if (word == "ECLDEFAULT")
-        r.caseSpec.threePhaseOilModel = 1;
+        r.caseSpec.threePhaseOilModel = OilModel::EclDefault;
     else if (word == "STONE1")
-        r.caseSpec.threePhaseOilModel = 2;
+        r.caseSpec.threePhaseOilModel = OilModel::Stone1;
     else
         failAt(r, at, "*KROIL " + word + " not supported (STONE1, STONE2, ECLDEFAULT)");
     while (!r.atEnd() && !r.atKeyword()) ++r.cursor;
@@ -277,24 +277,24 @@ void readJFunction(Reader& r, const std::string& /*name*/) {
     const std::string phases = r.readWord();
     double water = 0.0;
     double gas = 0.0;
-    std::int32_t code = 0;
+    JFunctionPhases code = JFunctionPhases::Off;
     if (phases == "WATER") {
         water = readTension();
-        code = 1;
+        code = JFunctionPhases::Water;
     } else if (phases == "GAS") {
         gas = readTension();
-        code = 2;
+        code = JFunctionPhases::Gas;
     } else if (phases == "BOTH") {
         water = readTension();
         gas = readTension();
-        code = 3;
+        code = JFunctionPhases::Both;
     } else {
         failAt(r, at, "*JFUNC: *WATER, *GAS or *BOTH expected, found '" + phases + "'");
     }
 
     double alpha = 0.5;
     double beta = 0.5;
-    std::int32_t direction = 0;
+    JFunctionPermDirection direction = JFunctionPermDirection::XY;
     while (onPreviousLine(r) && !r.atNumber()) {
         const std::uint64_t optionAt = r.cursor;
         const std::string option = r.readWord();
@@ -306,13 +306,13 @@ void readJFunction(Reader& r, const std::string& /*name*/) {
             const std::uint64_t valueAt = r.cursor;
             const std::string word = r.readWord();
             if (word == "XY")
-                direction = 0;
+                direction = JFunctionPermDirection::XY;
             else if (word == "X")
-                direction = 1;
+                direction = JFunctionPermDirection::X;
             else if (word == "Y")
-                direction = 2;
+                direction = JFunctionPermDirection::Y;
             else if (word == "Z")
-                direction = 3;
+                direction = JFunctionPermDirection::Z;
             else
                 failAt(r, valueAt, "*JFUNC *PERMDIR: *XY, *X, *Y or *Z expected");
         } else {

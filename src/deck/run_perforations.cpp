@@ -197,7 +197,7 @@ void readPerf(Reader& r, const std::string& keyword) {
             allAxisColumn = allAxisColumn && p.i == 0;
             allInnerRing = allInnerRing && p.ring == 0;
         }
-        const bool axisWell = well.direction == 2 && ((grid.kind == 3 && allAxisColumn) ||
+        const bool axisWell = well.direction == 2 && ((grid.kind == GridKind::Radial && allAxisColumn) ||
                                                       (!grid.refinements.empty() && allInnerRing));
         if (axisWell) {
             r.warn("well '" + name +

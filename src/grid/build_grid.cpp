@@ -14,15 +14,11 @@ namespace zan {
 
 namespace {
 
-constexpr std::int32_t kCart = 0;
-constexpr std::int32_t kVari = 1;
-constexpr std::int32_t kCorner = 2;
-constexpr std::int32_t kRadial = 3;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMinCellVolume = 1e-12;  // m3; a cell must exceed it to be active
 
-const char* kindName(std::int32_t kind) {
-    return kind == kVari ? "*VARI" : "*CART";
+const char* kindName(GridKind kind) {
+    return kind == GridKind::Variable ? "*VARI" : "*CART";
 }
 
 // A per-cell array of the case must be absent or hold exactly `expected` values; anything else would
@@ -133,7 +129,7 @@ geo::EclGridInput geologicalGridInput(const GridSpec& spec, std::vector<CellCorn
     in.porv = spec.poreVolume;
     in.buildInput = input;
     in.buildInput.transScheme = cornerAverageCentres ? 1 : 0;
-    in.buildInput.layerMatched = (!newTran || spec.kind != kCorner) ? 1 : 0;
+    in.buildInput.layerMatched = (!newTran || spec.kind != GridKind::Corner) ? 1 : 0;
     in.connectivity = spec.connectivity.get();
     return in;
 }
@@ -150,18 +146,18 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     const GridSpec& gs = caseSpec.grid;
     const std::size_t ni = gs.ni > 0 ? gs.ni : 0, nj = gs.nj > 0 ? gs.nj : 0, nk = gs.nk > 0 ? gs.nk : 0;
     const std::size_t ncell = ni * nj * nk;
-    const bool dual = gs.dualMode == 1 || gs.dualMode == 2;
+    const bool dual = gs.dualMode == DualMode::DualPor || gs.dualMode == DualMode::DualPerm;
     const std::size_t total = dual ? 2 * ncell : ncell;
 
     // 1. Corner array by grid kind.
     std::vector<CellCorners> corners;
     RadialCorners radial;
     switch (gs.kind) {
-        case kCorner:
+        case GridKind::Corner:
             corners = cornerPoint(gs.ni, gs.nj, gs.nk, gs.coord, gs.zcorn, gs.cornerXY);
             break;
-        case kCart:
-        case kVari: {
+        case GridKind::Cartesian:
+        case GridKind::Variable: {
             std::vector<double> tops(ncell, 0.0);
             if (!gs.dtop.empty()) {
                 requireCellArray("*DTOP", gs.dtop, ni * nj);
@@ -177,9 +173,9 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
             corners = blockCentred(gs.ni, gs.nj, gs.nk, gs.di, gs.dj, gs.dk, tops, 1);
             break;
         }
-        case kRadial: {
+        case GridKind::Radial: {
             if (!gs.hasDepth) throw std::runtime_error("*GRID *RADIAL needs *DEPTH");
-            if (gs.dualMode != 0)
+            if (gs.dualMode != DualMode::Single)
                 throw std::runtime_error("*GRID *RADIAL with dual porosity is not supported");
             requireCellArray("*DK", gs.dk, ncell);
             radial = radialCorners(gs, caseSpec.units.length, topFromDepthReference(gs));
@@ -187,12 +183,14 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
             break;
         }
         default:
-            throw std::runtime_error("*GRID: unknown grid kind " + std::to_string(gs.kind));
+            throw std::runtime_error("*GRID: unknown grid kind " +
+                                     std::to_string(static_cast<std::int32_t>(gs.kind)));
     }
 
     // 2. *DIP tilts block-centred grids; corner-point and radial grids carry their own geometry.
-    if ((gs.kind == kCart || gs.kind == kVari) && (gs.dipI != 0.0 || gs.dipJ != 0.0)) {
-        if (gs.kind == kVari) {
+    if ((gs.kind == GridKind::Cartesian || gs.kind == GridKind::Variable) &&
+        (gs.dipI != 0.0 || gs.dipJ != 0.0)) {
+        if (gs.kind == GridKind::Variable) {
             throw std::runtime_error(
                 "*DIP is used only with *GRID *CART (corner-point grids carry their tilt)");
         }
@@ -207,7 +205,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
         std::copy_n(corners.begin(), ncell, corners.begin() + static_cast<std::ptrdiff_t>(ncell));
         layers = 2 * gs.nk;
         input.dualHalf = gs.nk;
-        input.dualPerm = gs.dualMode == 2;
+        input.dualPerm = gs.dualMode == DualMode::DualPerm;
         input.sigmaK = matrixFractureFactors(gs, ncell);
     }
 
@@ -225,7 +223,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     input.transI = gs.transI;
     input.transJ = gs.transJ;
     input.transK = gs.transK;
-    input.layerMatched = gs.kind == kRadial ? 1 : 0;
+    input.layerMatched = gs.kind == GridKind::Radial ? 1 : 0;
     input.transScheme = 0;
     input.volumeMultiplier = gs.volumeFactor;
     input.areaFactors.reserve(8 * gs.areaFactors.size());
@@ -242,7 +240,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
         const double por = gs.porosity.empty() ? 0.0 : gs.porosity[c];
         if (por <= 0.0) activity[c] = 0;
     }
-    if (gs.dualMode == 1) {
+    if (gs.dualMode == DualMode::DualPor) {
         for (std::size_t m = 0; m < ncell; ++m) {
             if (activity[ncell + m] == 0) activity[m] = 0;
         }
@@ -251,7 +249,8 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     // 6. Imported and edited corner-point grids are built by the geological grid build.
     // They take *NULL as ACTNUM and apply their own pore-volume, pinch-out and *PVCUTOFF rules.
     if (gs.connectivity) {
-        if (gs.dualMode != 0) throw std::runtime_error("*GRID *IMPORT cannot be combined with dual porosity");
+        if (gs.dualMode != DualMode::Single)
+            throw std::runtime_error("*GRID *IMPORT cannot be combined with dual porosity");
         const geo::Connectivity& conn = *gs.connectivity;
         std::vector<std::int32_t> actnum = gs.active;
         const geo::EclGridInput in = geologicalGridInput(gs, std::move(corners), std::move(actnum), input,
@@ -267,7 +266,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
 
     // 8. Hybrid refinement around wells.
     if (!gs.refinements.empty()) {
-        if (gs.kind != kCart && gs.kind != kVari) {
+        if (gs.kind != GridKind::Cartesian && gs.kind != GridKind::Variable) {
             throw std::runtime_error("*REFINE *HYBRID needs *GRID *CART or *VARI");
         }
         const std::vector<RefineSpec> refinements = gs.refinements;
@@ -275,7 +274,7 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     }
 
     // 9. Radial geometry, then the display corners for results and viewers.
-    if (gs.kind == kRadial) {
+    if (gs.kind == GridKind::Radial) {
         grid.buildRadial(radial.radii, radial.angles, input, radial.fullCircle);
         grid.corners = std::move(radial.display);
     }

@@ -53,7 +53,7 @@ std::unordered_map<std::uint64_t, std::size_t> pairIndex(const Grid& grid, std::
 }
 
 CellConnection newConnection(const Grid& grid, const EclCellState& state, std::int32_t a, std::int32_t b,
-                             std::int32_t kind, double trans) {
+                             ConnectionKind kind, double trans) {
     CellConnection c;
     c.cell1 = grid.globalToActive[a];
     c.cell2 = grid.globalToActive[b];
@@ -229,7 +229,7 @@ std::int32_t addPinchOutConnections(const EclGridInput& input, const Grid::Build
                     CellConnection conn;
                     conn.cell1 = grid.globalToActive[u];
                     conn.cell2 = grid.globalToActive[l];
-                    conn.kind = CellConnection::kNonNeighbour;
+                    conn.kind = ConnectionKind::NonNeighbour;
                     conn.trans = r > 0.0 ? mult / r : 0.0;
                     const FaceGeometry bottom = cellFace(input.corners[u], 2, 1);
                     const FaceGeometry top = cellFace(input.corners[l], 2, 0);
@@ -262,7 +262,7 @@ std::int32_t mergeKeywordNncs(const EclGridInput& input, const Connectivity& c, 
             grid.connections[it->second].trans += e.trans;
         else
             made.push_back(
-                newConnection(grid, state, e.cell1, e.cell2, CellConnection::kNonNeighbour, e.trans));
+                newConnection(grid, state, e.cell1, e.cell2, ConnectionKind::NonNeighbour, e.trans));
         ++applied;
     }
     grid.appendConnections(made);
@@ -279,7 +279,7 @@ SourceCounts applySourceTransmissibilities(const EclGridInput& input, const Conn
     const auto index = pairIndex(grid, 2 * existing);
     std::vector<char> used(existing, 0);
     std::vector<CellConnection> made;
-    const auto apply = [&](std::int64_t a, std::int64_t b, double value, std::int32_t kind) {
+    const auto apply = [&](std::int64_t a, std::int64_t b, double value, ConnectionKind kind) {
         if (grid.globalToActive[a] < 0 || grid.globalToActive[b] < 0) return;
         const auto it = index.find(pairKey(std::int32_t(a), std::int32_t(b)));
         if (it != index.end()) {
@@ -295,22 +295,22 @@ SourceCounts applySourceTransmissibilities(const EclGridInput& input, const Conn
     for (std::int64_t g = 0; g < n; ++g) {
         if (grid.globalToActive[g] < 0) continue;
         const std::int64_t i = g % nx, j = (g / nx) % ny, k = g / layer;
-        if (i + 1 < nx && !c.tranX.empty()) apply(g, g + 1, c.tranX[g], CellConnection::kAlongI);
-        if (j + 1 < ny && !c.tranY.empty()) apply(g, g + nx, c.tranY[g], CellConnection::kAlongJ);
+        if (i + 1 < nx && !c.tranX.empty()) apply(g, g + 1, c.tranX[g], ConnectionKind::AlongI);
+        if (j + 1 < ny && !c.tranY.empty()) apply(g, g + nx, c.tranY[g], ConnectionKind::AlongJ);
         if (k + 1 < nz && !c.tranZ.empty()) {
             std::int64_t below = g + layer;
             while (below < n && grid.globalToActive[below] < 0) below += layer;
             if (below < n)
                 apply(g, below, c.tranZ[g],
-                      below == g + layer ? CellConnection::kAlongK : CellConnection::kNonNeighbour);
+                      below == g + layer ? ConnectionKind::AlongK : ConnectionKind::NonNeighbour);
         }
     }
     for (const Nnc& e : c.sourceNncs) {
         if (e.cell1 >= 0 && e.cell2 >= 0 && e.cell1 < n && e.cell2 < n)
-            apply(e.cell1, e.cell2, e.trans, CellConnection::kNonNeighbour);
+            apply(e.cell1, e.cell2, e.trans, ConnectionKind::NonNeighbour);
     }
     for (std::size_t i = 0; i < existing; ++i) {
-        if (used[i] || grid.connections[i].kind == CellConnection::kMatrixFracture) continue;
+        if (used[i] || grid.connections[i].kind == ConnectionKind::MatrixFracture) continue;
         grid.connections[i].trans = 0.0;
         ++counts.missing;
     }

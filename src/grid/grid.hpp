@@ -7,9 +7,9 @@
 #include <functional>
 #include <vector>
 
-namespace zan {
+#include "core/grid_spec.hpp"
 
-struct RefineSpec;  // one *REFINE *HYBRID request (core/grid_spec.hpp)
+namespace zan {
 
 // A point or vector (x, y, z); z is depth and grows downwards.
 using Vec3 = std::array<double, 3>;
@@ -18,20 +18,34 @@ using Vec3 = std::array<double, 3>;
 // bit 2 on the bottom: 0 (i-, j-, top), 1 (i+, j-, top), 2 (i-, j+, top), ... 7 (i+, j+, bottom).
 using CellCorners = std::array<Vec3, 8>;
 
+// Kind of a flow connection; the first three are the grid axes in order.
+enum class ConnectionKind : std::int32_t {
+    AlongI = 0,
+    AlongJ = 1,
+    AlongK = 2,
+    NonNeighbour = 3,    // other layer across a fault, nine-point diagonal, NNC
+    MatrixFracture = 4,  // dual-continuum transfer
+};
+
+// The connection kind along grid axis 0 (i), 1 (j) or 2 (k), and back.
+constexpr ConnectionKind alongAxis(std::int32_t axis) {
+    return static_cast<ConnectionKind>(axis);
+}
+constexpr std::int32_t axisOf(ConnectionKind kind) {
+    return static_cast<std::int32_t>(kind);
+}
+constexpr bool isAlongAxis(ConnectionKind kind) {
+    return kind == ConnectionKind::AlongI || kind == ConnectionKind::AlongJ || kind == ConnectionKind::AlongK;
+}
+
 // One flow connection between two active cells.
 struct CellConnection {
-    static constexpr std::int32_t kAlongI = 0;
-    static constexpr std::int32_t kAlongJ = 1;
-    static constexpr std::int32_t kAlongK = 2;
-    static constexpr std::int32_t kNonNeighbour = 3;  // other layer across a fault, nine-point diagonal, NNC
-    static constexpr std::int32_t kMatrixFracture = 4;  // dual-continuum transfer
-
-    std::int32_t cell1 = 0;    // active index of the minus-side cell (matrix cell for kind 4)
-    std::int32_t cell2 = 0;    // active index of the plus-side cell (fracture cell for kind 4)
-    std::int32_t kind = 0;     // 0, 1, 2 along i, j, k; 3 non-neighbour; 4 matrix-fracture
+    std::int32_t cell1 = 0;  // active index of the minus-side cell (matrix cell of a matrix-fracture pair)
+    std::int32_t cell2 = 0;  // active index of the plus-side cell (fracture cell of a matrix-fracture pair)
+    ConnectionKind kind = ConnectionKind::AlongI;
     double trans = 0.0;        // transmissibility (permeability times length); no flow when not positive
     double area = 0.0;         // effective face area
-    Vec3 centre{};             // face centre (matrix cell centre for kind 4)
+    Vec3 centre{};             // face centre (matrix cell centre of a matrix-fracture pair)
     double geomFactor1 = 0.0;  // geometric half factor of cell1 (no permeability), times its area factor
     double geomFactor2 = 0.0;  // the same for cell2
 };
@@ -67,7 +81,7 @@ struct Grid {
         std::vector<double> volumeMultiplier;  // multiplies each cell's bulk volume; empty = 1
         // Slots 0..2: +i, +j, +k faces; 3..5: -i, -j, -k faces; 6, 7: nine-point diagonals. Empty = 1.
         std::vector<double> areaFactors;
-        std::int32_t ninePoint = 0;   // 0 off, 1 *IJ, 2 *IK
+        NinePoint ninePoint = NinePoint::Off;
         bool nineConduction = false;  // nine-point scheme also applied to the geometric factors
     };
 
@@ -91,7 +105,7 @@ struct Grid {
     std::vector<BoundaryFace> boundaryFaces;
     std::vector<std::int32_t> cellConnectionStart;  // active count + 1 offsets into cellConnections
     std::vector<std::int32_t> cellConnections;      // connection indices grouped by cell (each listed twice)
-    std::int32_t nonNeighbourCount = 0;             // number of kind-3 connections
+    std::int32_t nonNeighbourCount = 0;             // number of non-neighbour connections
     std::int32_t dualHalf = 0;                      // layers per continuum; 0 for a single continuum
     // Radial grids (buildRadial); empty otherwise.
     std::vector<double> ringCentreRadius;

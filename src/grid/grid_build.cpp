@@ -98,8 +98,8 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     connections.reserve(3 * activeCells.size() + activeCells.size() / 16);  // about three faces per cell
     nonNeighbourCount = 0;
     std::vector<std::int32_t> faceTable;
-    if (input.ninePoint != 0) faceTable.assign(3 * n, -1);
-    ConnectionBuilder builder(*this, input, centre, input.ninePoint != 0 ? &faceTable : nullptr);
+    if (input.ninePoint != NinePoint::Off) faceTable.assign(3 * n, -1);
+    ConnectionBuilder builder(*this, input, centre, input.ninePoint != NinePoint::Off ? &faceTable : nullptr);
 
     const std::size_t layer = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
     auto cell = [&](std::int32_t i, std::int32_t j, std::int32_t k) {
@@ -163,7 +163,7 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
         }
     }
 
-    if (input.ninePoint != 0) addNinePoint(input, faceTable);
+    if (input.ninePoint != NinePoint::Off) addNinePoint(input, faceTable);
 
     if (dualHalf > 0) {
         const std::size_t m = layer * static_cast<std::size_t>(dualHalf);
@@ -176,7 +176,7 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
             CellConnection c;
             c.cell1 = globalToActive[g];
             c.cell2 = globalToActive[g + m];
-            c.kind = CellConnection::kMatrixFracture;
+            c.kind = ConnectionKind::MatrixFracture;
             c.trans = t;
             c.centre = centre[g];
             connections.push_back(c);
@@ -193,7 +193,7 @@ void Grid::appendConnections(const std::vector<CellConnection>& extra) {
         if (c.cell1 < 0 || c.cell2 < 0 || c.cell1 == c.cell2 || c.cell1 >= count || c.cell2 >= count)
             continue;
         connections.push_back(c);
-        if (c.kind == CellConnection::kNonNeighbour) ++nonNeighbourCount;
+        if (c.kind == ConnectionKind::NonNeighbour) ++nonNeighbourCount;
     }
     indexConnections();
 }

@@ -90,7 +90,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
     if (dualHalf >= 1 || !ringCentreRadius.empty()) {
         throw std::runtime_error("*REFINE *HYBRID: not available with dual porosity or *GRID *RADIAL");
     }
-    if (input.ninePoint != 0) {
+    if (input.ninePoint != NinePoint::Off) {
         throw std::runtime_error("*REFINE *HYBRID cannot be combined with *NINEPOINT (STARS rule)");
     }
     if (!hybridRing.empty()) throw std::runtime_error("*REFINE *HYBRID applied twice");
@@ -239,11 +239,11 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
             conns.push_back(c);
             continue;
         }
-        if (conn.kind > 2 || conn.kind < 0) {
+        if (!isAlongAxis(conn.kind)) {
             throw std::runtime_error(
                 "*REFINE *HYBRID: a refined block has a non-neighbour / fault connection (not supported)");
         }
-        if (conn.kind == 2) {
+        if (conn.kind == ConnectionKind::AlongK) {
             // Vertical: one connection per sub-cell, scaled by the sub-cell's share of the block's plane.
             const Block& scaleBlock = blocks[b1 >= 0 ? b1 : b2];
             if (b1 >= 0 && b2 >= 0) {
@@ -276,7 +276,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
         // part of the transmissibility beyond the geometry (multipliers) carries over.
         const auto g1 = static_cast<std::size_t>(activeCells[conn.cell1]);
         const auto g2 = static_cast<std::size_t>(activeCells[conn.cell2]);
-        const std::vector<double>& perm = conn.kind == 0 ? input.permI : input.permJ;
+        const std::vector<double>& perm = conn.kind == ConnectionKind::AlongI ? input.permI : input.permJ;
         const double k1 = perm.empty() ? 0.0 : perm[g1] * valueOr(input.netToGross, g1, 1.0);
         const double k2 = perm.empty() ? 0.0 : perm[g2] * valueOr(input.netToGross, g2, 1.0);
         const double h1 = k1 * conn.geomFactor1;
@@ -286,15 +286,15 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
         CellConnection c = conn;
         if (b1 >= 0) {
             const Block& b = blocks[b1];
-            c.cell1 = b.first + b.lateralSub(conn.kind, +1);
-            c.geomFactor1 = b.lateralFactor(conn.kind);
+            c.cell1 = b.first + b.lateralSub(axisOf(conn.kind), +1);
+            c.geomFactor1 = b.lateralFactor(axisOf(conn.kind));
         } else {
             c.cell1 = newIndex[conn.cell1];
         }
         if (b2 >= 0) {
             const Block& b = blocks[b2];
-            c.cell2 = b.first + b.lateralSub(conn.kind, -1);
-            c.geomFactor2 = b.lateralFactor(conn.kind);
+            c.cell2 = b.first + b.lateralSub(axisOf(conn.kind), -1);
+            c.geomFactor2 = b.lateralFactor(axisOf(conn.kind));
         } else {
             c.cell2 = newIndex[conn.cell2];
         }
@@ -315,7 +315,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
                 CellConnection c;
                 c.cell1 = b.first + Block::subIndex(i, s);
                 c.cell2 = b.first + Block::subIndex(i + 1, s);
-                c.kind = CellConnection::kAlongI;
+                c.kind = ConnectionKind::AlongI;
                 c.trans = b.perm > 0.0 ? b.perm / (1.0 / gin + 1.0 / gout) : 0.0;
                 c.area = b.theta[s] * rOut * b.dz;
                 c.centre = {b.centre[0] + rOut * std::cos(phi), b.centre[1] + rOut * std::sin(phi),
@@ -345,7 +345,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
                 CellConnection c;
                 c.cell1 = b.first + Block::subIndex(j, s);
                 c.cell2 = b.first + Block::subIndex(j, t);
-                c.kind = CellConnection::kAlongJ;
+                c.kind = ConnectionKind::AlongJ;
                 c.trans = b.perm > 0.0 ? b.perm / (1.0 / ga + 1.0 / gb) : 0.0;
                 c.area = (ro - b.r[j]) * b.dz;
                 c.centre = {b.centre[0] + rMid * std::cos(phi), b.centre[1] + rMid * std::sin(phi),

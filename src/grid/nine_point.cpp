@@ -50,11 +50,11 @@ double harmonicFactor(const CellConnection& c) {
 }  // namespace
 
 void Grid::addNinePoint(const BuildInput& input, const std::vector<std::int32_t>& faceConnections) {
-    if (input.ninePoint != 1 && input.ninePoint != 2) return;
+    if (input.ninePoint != NinePoint::IJ && input.ninePoint != NinePoint::IK) return;
     // The table must cover every global cell; a mismatched one cannot be read safely.
     const std::size_t cells = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * nz;
     if (faceConnections.size() != 3 * cells || globalToActive.size() != cells) return;
-    const bool planeIJ = input.ninePoint == 1;
+    const bool planeIJ = input.ninePoint == NinePoint::IJ;
     const int mAxis = planeIJ ? 1 : 2;
     const int thirdAxis = planeIJ ? 2 : 1;
     const std::int32_t nm = planeIJ ? ny : nz;
@@ -160,7 +160,7 @@ void Grid::addNinePoint(const BuildInput& input, const std::vector<std::int32_t>
                     CellConnection d;
                     d.cell1 = c1;
                     d.cell2 = c2;
-                    d.kind = CellConnection::kNonNeighbour;
+                    d.kind = ConnectionKind::NonNeighbour;
                     d.trans = trans;
                     d.area = ext[static_cast<std::size_t>(thirdAxis)] * std::sqrt(hi * hi + hm * hm);
                     d.centre = vec::scale(vec::add(centres[static_cast<std::size_t>(c1)],

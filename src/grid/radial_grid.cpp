@@ -138,20 +138,20 @@ void Grid::buildRadial(const std::vector<double>& radii, const std::vector<doubl
     }
 
     for (CellConnection& conn : connections) {
-        if (conn.kind < 0 || conn.kind > 2) continue;
+        if (!isAlongAxis(conn.kind)) continue;
         const RadialCell c1 = cellOf(conn.cell1);
         const RadialCell c2 = cellOf(conn.cell2);
         const auto g1 = static_cast<std::size_t>(activeCells[conn.cell1]);
         const auto g2 = static_cast<std::size_t>(activeCells[conn.cell2]);
         double f1 = 0.0, f2 = 0.0, k1 = 0.0, k2 = 0.0, area = 0.0, mult = 1.0;
-        if (conn.kind == 0) {
+        if (conn.kind == ConnectionKind::AlongI) {
             f1 = c1.dTheta * c1.h / std::fabs(std::log(radii[c1.ring + 1] / ringCentreRadius[c1.ring]));
             f2 = c2.dTheta * c2.h / std::fabs(std::log(radii[c2.ring] / ringCentreRadius[c2.ring]));
             k1 = valueOr(input.permI, g1, 0.0) * valueOr(input.netToGross, g1, 1.0);
             k2 = valueOr(input.permI, g2, 0.0) * valueOr(input.netToGross, g2, 1.0);
             area = c1.dTheta * radii[c1.ring + 1] * c1.h;
             mult = valueOr(input.transI, g1, 1.0);
-        } else if (conn.kind == 1) {
+        } else if (conn.kind == ConnectionKind::AlongJ) {
             f1 = angularFactor(c1);
             f2 = angularFactor(c2);
             k1 = valueOr(input.permJ, g1, 0.0) * valueOr(input.netToGross, g1, 1.0);
@@ -223,7 +223,7 @@ void Grid::buildRadial(const std::vector<double>& radii, const std::vector<doubl
                 const bool aFirst = aA < aB;
                 conn.cell1 = aFirst ? aA : aB;
                 conn.cell2 = aFirst ? aB : aA;
-                conn.kind = CellConnection::kAlongJ;
+                conn.kind = ConnectionKind::AlongJ;
                 conn.trans = t;
                 conn.area = (radii[i + 1] - radii[i]) * cA.h;
                 conn.centre = {0.5 * (radii[i] + radii[i + 1]), 0.0, centres[aA][2]};

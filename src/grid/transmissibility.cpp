@@ -83,7 +83,7 @@ void ConnectionBuilder::addConnection(std::int32_t a, std::int32_t b, int axis, 
     CellConnection c;
     c.cell1 = grid_.globalToActive[static_cast<std::size_t>(a)];
     c.cell2 = grid_.globalToActive[static_cast<std::size_t>(b)];
-    c.kind = nonNeighbour ? CellConnection::kNonNeighbour : axis;
+    c.kind = nonNeighbour ? ConnectionKind::NonNeighbour : alongAxis(axis);
     c.trans = trans;
     c.area = area;
     c.centre = centre;

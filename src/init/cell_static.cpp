@@ -39,7 +39,8 @@ void applyPoreVolumeFloor(std::vector<CellStatic>& cells, const Grid& grid, doub
     const std::size_t n = cells.size();
     std::vector<double> largest(n, 0.0);
     for (const auto& c : grid.connections) {
-        if (c.kind == 4) continue;  // matrix-fracture pairs are not neighbours for the floor
+        if (c.kind == ConnectionKind::MatrixFracture)
+            continue;  // matrix-fracture pairs are not neighbours for the floor
         if (c.cell1 < 0 || c.cell2 < 0) continue;
         const auto a = static_cast<std::size_t>(c.cell1);
         const auto b = static_cast<std::size_t>(c.cell2);

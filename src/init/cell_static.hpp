@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/grid_spec.hpp"
+
 namespace zan {
 
 struct CaseSpec;
@@ -24,10 +26,10 @@ struct CellStatic {
     std::int32_t surfactantRegion = -1;  // 0-based *SURFNUM table; -1 without *SURFNUM
     double meanPermeability = 0.0;       // m2, geometric mean of PERMI, PERMJ, PERMK
     // Thermal rock data, filled only for *THERMAL cases.
-    double rockConductivity = 0.0;                              // W/(m K) (*THCONR)
-    double conductivityFactor = 0.0;                            // *THCONSF
-    bool phaseConductivityGiven = false;                        // *THCONPHASE present
-    std::int32_t conductivityMixRule = 0;                       // 0 *LINEAR, 1 *LOG, 2 *COMPLEX
+    double rockConductivity = 0.0;        // W/(m K) (*THCONR)
+    double conductivityFactor = 0.0;      // *THCONSF
+    bool phaseConductivityGiven = false;  // *THCONPHASE present
+    ConductivityMixRule conductivityMixRule = ConductivityMixRule::Linear;
     std::array<double, 3> phaseConductivity = {0.0, 0.0, 0.0};  // W/(m K), keyword order
     std::int32_t specRockTable = -1;       // *SPECROCK table of the cell; -1 when none applies
     double rockHeatCapacity = 0.0;         // J/(m3 K) (*HEATCR)

@@ -39,13 +39,13 @@ double cellValue(const std::vector<double>& values, std::size_t g, double fallba
 double jFunctionPermeability(const CaseSpec& c, std::size_t g) {
     const GridSpec& gs = c.grid;
     switch (c.jFunctionPermDirection) {
-        case 1:
+        case JFunctionPermDirection::X:
             return cellValue(gs.permI, g, 0.0);
-        case 2:
+        case JFunctionPermDirection::Y:
             return cellValue(gs.permJ, g, 0.0);
-        case 3:
+        case JFunctionPermDirection::Z:
             return cellValue(gs.permK, g, 0.0);
-        default:
+        default:  // JFunctionPermDirection::XY
             return 0.5 * (cellValue(gs.permI, g, 0.0) + cellValue(gs.permJ, g, 0.0));
     }
 }
@@ -57,20 +57,20 @@ std::string cellNumber(std::size_t g) {
 }  // namespace
 
 void applyJFunction(const CaseSpec& c, std::size_t g, double porosity, const SatTable& table, EndPoints& ep) {
-    const std::int32_t phases = c.jFunctionPhases;
-    if (phases == 0) return;
+    const JFunctionPhases phases = c.jFunctionPhases;
+    if (phases == JFunctionPhases::Off) return;
     const double k = jFunctionPermeability(c, g) * kMilliDarcyPerM2;
     if (!(k > 0.0)) throw std::runtime_error("*JFUNC: zero permeability in cell " + cellNumber(g));
     const double f = std::pow(porosity, c.jFunctionAlpha) / std::pow(k, c.jFunctionBeta) * kJFunctionFactor;
     // The tables hold pc in Pa; dividing by the deck's pressure factor gives the J value as written.
     const double unit = c.units.pressure;
-    if (phases & 1) {
+    if (phases == JFunctionPhases::Water || phases == JFunctionPhases::Both) {
         const double j0 = table.pcow.y.empty() ? 0.0 : table.pcow.y.front() / unit;
         if (j0 == 0.0)
             throw std::runtime_error("*JFUNC *WATER: the water-oil table needs J != 0 at its first row");
         ep[EndPoints::kPcw] = f * c.jFunctionTensionWater * j0;
     }
-    if ((phases & 2) && table.hasGasTable) {
+    if ((phases == JFunctionPhases::Gas || phases == JFunctionPhases::Both) && table.hasGasTable) {
         const double j1 = table.pcog.y.empty() ? 0.0 : table.pcog.y.back() / unit;
         if (j1 == 0.0)
             throw std::runtime_error("*JFUNC *GAS: the gas-oil table needs J != 0 at its last row");
@@ -90,7 +90,7 @@ std::vector<EndPoints> buildEndPoints(const CaseSpec& c, const Grid& grid,
         throw std::runtime_error(
             "*HYSTERESIS (*IMBTYPE, *ISWL ...) is supported with *MODEL *BLACKOIL and *OILWATER only");
     }
-    const bool jFunction = c.jFunctionPhases != 0;
+    const bool jFunction = c.jFunctionPhases != JFunctionPhases::Off;
     if (!anyPresent(gs.endPoints) && !jFunction) return {};
     if (!blackOilFamily && kind != kModelSteam && kind != kModelStarsChem) {
         throw std::runtime_error(

@@ -17,8 +17,6 @@ namespace zan {
 
 namespace {
 
-constexpr std::int32_t kUserInput = 1;
-
 // The case's own record with the equilibration data of *EQUILREG record `r` in place.
 InitSpec regionRecord(const InitSpec& own, const InitSpec& r) {
     InitSpec copy = own;
@@ -100,7 +98,7 @@ EquilProfile userInputProfile(const CaseSpec& caseSpec, const Grid& grid,
 
 EquilProfile equilibrate(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
                          bool gas, const std::vector<EndPoints>* endPoints) {
-    if (caseSpec.init.method == kUserInput) return userInputProfile(caseSpec, grid, cells, gas);
+    if (caseSpec.init.method == InitMethod::UserInput) return userInputProfile(caseSpec, grid, cells, gas);
 
     // The grid description holds *EQLTYPE minus 1; the region number here is the deck's value.
     const std::vector<std::int32_t>& eqlType = caseSpec.grid.equilRegion;

@@ -112,7 +112,7 @@ HydrostaticRegion::HydrostaticRegion(const InitSpec& initSpec, const PvtRegion& 
     woc = init.wocDepth;
     goc = init.gocDepth;
     datumPhase = init.datumPhase;
-    contactDatum = datumPhase == kDatumContact;
+    contactDatum = datumPhase == DatumPhase::Contact;
 
     if (gas) {
         wetGas = !pvt.wetGas.pressure.empty();
@@ -133,7 +133,7 @@ HydrostaticRegion::HydrostaticRegion(const InitSpec& initSpec, const PvtRegion& 
     }
     rsByDepth = !init.rsvd.x.empty() || !init.pbvd.x.empty() || contactRs >= 0.0;
 
-    if (datumPhase == kDatumGas && !gas) throw std::runtime_error("*DATUMPHASE *GAS needs a gas phase");
+    if (datumPhase == DatumPhase::Gas && !gas) throw std::runtime_error("*DATUMPHASE *GAS needs a gas phase");
 }
 
 double HydrostaticRegion::oilColumnRs(double z, double p) const {
@@ -221,24 +221,24 @@ void HydrostaticRegion::buildTables() {
     // tables are linked at the deepest (water-oil) or shallowest (gas-oil) node.
     const double zwo = hasWoc ? woc : zMax;
     const double zgo = hasGoc ? goc : zMin;
-    std::int32_t order = datumPhase;
+    DatumPhase order = datumPhase;
     if (contactDatum) {
         if (hasWoc && init.refDepth > woc) {
-            order = kDatumWater;
+            order = DatumPhase::Water;
         } else if (gas && hasGoc && goc > init.refDepth) {
-            order = kDatumGas;
+            order = DatumPhase::Gas;
         } else {
-            order = kDatumOil;
+            order = DatumPhase::Oil;
         }
     }
     gasTable.clear();
     switch (order) {
-        case kDatumWater:
+        case DatumPhase::Water:
             waterTable = waterPressureTable(init.refDepth, init.refPressure);
             oilTable = oilPressureTable(zwo, waterPressure(zwo));
             if (gas) gasTable = gasPressureTable(zgo, oilPressure(zgo));
             break;
-        case kDatumGas:
+        case DatumPhase::Gas:
             gasTable = gasPressureTable(init.refDepth, init.refPressure);
             oilTable = oilPressureTable(zgo, gasPressure(zgo));
             waterTable = waterPressureTable(zwo, oilPressure(zwo));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/end_point_scaling.hpp"
+#include "core/init_spec.hpp"
 #include "init/equilibration.hpp"
 
 namespace zan {
@@ -13,16 +14,11 @@ namespace zan {
 struct CaseSpec;
 struct Grid;
 struct CellStatic;
-struct InitSpec;
 struct PvtRegion;
-struct XYTable;
 
 inline constexpr double kEquilGravity = 9.80665;  // m/s2
 inline constexpr int kDepthNodes = 2001;
 inline constexpr int kDepthIntervals = kDepthNodes - 1;
-
-// *DATUMPHASE codes.
-enum DatumPhase : std::int32_t { kDatumOil = 0, kDatumWater = 1, kDatumGas = 2, kDatumContact = 3 };
 
 // Value of a 2001-node table at depth z by linear interpolation on the uniform nodes from zMin to
 // zMax; outside the range the end interval is extended.
@@ -94,7 +90,7 @@ class HydrostaticRegion {
     bool gas = false;           // the fluid has a gas phase
     bool wetGas = false;        // gas phase and a wet-gas table with rows
     bool contactDatum = false;  // *DATUMPHASE *CONTACT
-    std::int32_t datumPhase = kDatumOil;
+    DatumPhase datumPhase = DatumPhase::Oil;
     bool hasWoc = false;
     bool hasGoc = false;
     double woc = 0.0;               // m, valid when hasWoc

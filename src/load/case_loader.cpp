@@ -21,9 +21,6 @@ namespace zan::deckread {
 namespace {
 
 // Grid kinds of GridSpec::kind.
-constexpr std::int32_t kGridCart = 0;
-constexpr std::int32_t kGridVari = 1;
-constexpr std::int32_t kGridRadial = 3;
 
 // The path's extension as the standard path library defines it, ASCII letters lower-cased.
 std::string lowerExtension(const std::string& path) {
@@ -44,10 +41,11 @@ void requireGridDepth(Reader& reader, const CaseSpec& caseSpec) {
     const GridSpec& g = caseSpec.grid;
     const auto grid = reader.keywordTokens.find("GRID");
     if (grid == reader.keywordTokens.end() || !g.importPath.empty()) return;
-    if ((g.kind == kGridCart || g.kind == kGridVari) && g.dtop.empty() && !g.hasDepth)
-        reader.failAtKeyword(grid->second, std::string("*GRID ") + (g.kind == kGridVari ? "*VARI" : "*CART") +
+    if ((g.kind == GridKind::Cartesian || g.kind == GridKind::Variable) && g.dtop.empty() && !g.hasDepth)
+        reader.failAtKeyword(grid->second, std::string("*GRID ") +
+                                               (g.kind == GridKind::Variable ? "*VARI" : "*CART") +
                                                " needs *DTOP or *DEPTH");
-    if (g.kind == kGridRadial && !g.hasDepth)
+    if (g.kind == GridKind::Radial && !g.hasDepth)
         reader.failAtKeyword(grid->second, "*GRID *RADIAL needs *DEPTH");
 }
 

@@ -24,9 +24,10 @@ const std::vector<double>& gridCorners(Reader& reader) {
     if (!cache.empty()) return cache;
     const GridSpec& g = reader.caseSpec.grid;
     std::vector<CellCorners> corners;
-    if (g.kind == 2) {
+    if (g.kind == GridKind::Corner) {
         corners = cornerPoint(g.ni, g.nj, g.nk, g.coord, g.zcorn, g.cornerXY);
-    } else if ((g.kind == 0 || g.kind == 1) && !g.dtop.empty() && g.dualMode == 0) {
+    } else if ((g.kind == GridKind::Cartesian || g.kind == GridKind::Variable) && !g.dtop.empty() &&
+               g.dualMode == DualMode::Single) {
         std::vector<double> tops(static_cast<std::size_t>(g.cellCount()), 0.0);
         for (std::size_t c = 0; c < g.dtop.size() && c < tops.size(); ++c) tops[c] = g.dtop[c];
         corners = blockCentred(g.ni, g.nj, g.nk, g.di, g.dj, g.dk, tops, 1);

@@ -31,8 +31,10 @@ AD<M> harmonicMean(const AD<M>& a, const AD<M>& b) {
 // Geometric diffusion factor of a cell: net porosity (pore over bulk volume) across the lateral and
 // non-neighbour connections, the cell's porosity across vertical and matrix-fracture ones.
 inline double diffusionPorosity(const CellConnection& connection, const CellStatic& cell) {
-    const std::int32_t kind = connection.kind;
-    if (kind == 0 || kind == 1 || kind == 3) return cell.bulkToPore > 0.0 ? 1.0 / cell.bulkToPore : 0.0;
+    const ConnectionKind kind = connection.kind;
+    if (kind == ConnectionKind::AlongI || kind == ConnectionKind::AlongJ ||
+        kind == ConnectionKind::NonNeighbour)
+        return cell.bulkToPore > 0.0 ? 1.0 / cell.bulkToPore : 0.0;
     return cell.porosity;
 }
 
@@ -62,14 +64,15 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
 
     // Gravity drainage of a matrix-fracture pair: drives water into and oil out of the matrix block.
     Two drainage(0.0);
-    if (options.gravityDrainage != 0 && connection.kind == CellConnection::kMatrixFracture &&
-        kk < options.matrixHeights.size() && options.matrixHeights[kk] > 0.0) {
+    if (options.gravityDrainage != GravityDrainage::Off &&
+        connection.kind == ConnectionKind::MatrixFracture && kk < options.matrixHeights.size() &&
+        options.matrixHeights[kk] > 0.0) {
         const SatTable& ta = satTables[static_cast<std::size_t>(sa.rockType)];
         const SatTable& tb = satTables[static_cast<std::size_t>(sb.rockType)];
         const Two sna = onFirstCell<N>(fluxdetail::normalisedWaterSaturation<N>(pa.saturation[0], ta));
         const Two snb = onSecondCell<N>(fluxdetail::normalisedWaterSaturation<N>(pb.saturation[0], tb));
         Two densityDifference(options.drainageDensities[0] - options.drainageDensities[1]);
-        if (options.gravityDrainage == 2) {
+        if (options.gravityDrainage == GravityDrainage::ReservoirDensities) {
             densityDifference =
                 0.5 * (onFirstCell<N>(pa.phaseProps.rho[0]) + onSecondCell<N>(pb.phaseProps.rho[0])) -
                 0.5 * (onFirstCell<N>(pa.phaseProps.rho[1]) + onSecondCell<N>(pb.phaseProps.rho[1]));

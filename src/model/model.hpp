@@ -58,13 +58,12 @@ struct NewtonMeasures {
 };
 
 // Pore-volume factor of a rock with compressibility c about the reference pressure pref:
-// model 1 (*PORMODEL QUADRATIC) 1 + x + x^2/2, model 2 (EXPONENTIAL) exp(x), otherwise 1 + x, with
-// x = c (p - pref).
+// quadratic 1 + x + x^2/2, exponential exp(x), otherwise 1 + x, with x = c (p - pref).
 template <int M>
-inline AD<M> rockCompressibilityFactor(int model, double c, double pref, const AD<M>& p) noexcept {
+inline AD<M> rockCompressibilityFactor(PorosityModel model, double c, double pref, const AD<M>& p) noexcept {
     const AD<M> x = c * (p - pref);
-    if (model == 1) return 1.0 + x + 0.5 * x * x;
-    if (model == 2) return exp(x);
+    if (model == PorosityModel::Quadratic) return 1.0 + x + 0.5 * x * x;
+    if (model == PorosityModel::Exponential) return exp(x);
     return 1.0 + x;
 }
 

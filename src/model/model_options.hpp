@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "core/developer_options.hpp"
+#include "core/grid_spec.hpp"
 #include "core/table.hpp"
 
 namespace zan {
 
 struct ModelOptions {
-    double gravity = 9.80665;                // m/s2
-    std::int32_t porosityModel = 0;          // 0 linear, 1 quadratic, 2 exponential (*PORMODEL)
+    double gravity = 9.80665;                             // m/s2
+    PorosityModel porosityModel = PorosityModel::Linear;  // *PORMODEL
     std::int32_t upwindFreezeIteration = 6;  // Newton iteration from which upwind directions stay fixed
     double dpRel = 0.3;                      // pressure change limit as a fraction of max(1e5 Pa, |p|)
     double dpMax = 1e8;                      // absolute pressure change cap, Pa
@@ -23,8 +24,8 @@ struct ModelOptions {
     bool chop = true;                        // cut updates back at phase changes (fluids without states)
     double chopOvershoot = 0.05;             // fraction by which the phase-change chop steps past it
     std::array<double, 3> diffusion{};       // molecular diffusion of water, oil, gas, m2/s (0 = none)
-    std::int32_t gravityDrainage = 0;        // *GRAVDR: 0 off, 1 surface densities, 2 reservoir densities
-    std::vector<double> matrixHeights;       // per connection: matrix block height of kind-4 connections
+    GravityDrainage gravityDrainage = GravityDrainage::Off;  // *GRAVDR
+    std::vector<double> matrixHeights;  // per connection: matrix block height of kind-4 connections
     std::array<double, 2> drainageDensities{1000.0, 800.0};  // water and oil reference densities, kg/m3
     bool thermal = false;                                    // the model has an energy equation
     std::vector<XYTable> rockEnergyTables;  // rock energy per unit rock volume against temperature

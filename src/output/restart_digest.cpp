@@ -119,7 +119,7 @@ CaseDigest caseDigest(const CaseSpec& caseSpec, const Grid& grid, const std::vec
     pairs.reserve(3 * grid.connections.size());
     trans.reserve(grid.connections.size());
     for (const CellConnection& c : grid.connections) {
-        pairs.insert(pairs.end(), {c.cell1, c.cell2, c.kind});
+        pairs.insert(pairs.end(), {c.cell1, c.cell2, static_cast<std::int32_t>(c.kind)});
         trans.push_back(c.trans);
     }
     d.add("transmissibilities", pairs);
@@ -163,7 +163,7 @@ CaseDigest caseDigest(const CaseSpec& caseSpec, const Grid& grid, const std::vec
     d.add("densities", std::vector<double>{eos.waterDensity});
     for (const Co2BrineRegion& r : f.co2Regions)
         d.add("densities", std::vector<double>{r.brineDensitySc, r.co2DensitySc});
-    d.add("PVT tables", std::vector<std::int32_t>{eos.kind});
+    d.add("PVT tables", std::vector<std::int32_t>{static_cast<std::int32_t>(eos.kind)});
     for (const EosComponent& c : eos.components)
         d.add("PVT tables", std::vector<double>{c.tc, c.pc, c.acentric, c.molarMass, c.vc, c.volumeShift,
                                                 c.omegaA, c.omegaB});

@@ -73,13 +73,13 @@ BlackOilModelSetup blackOilModelSetup(const CaseSpec& caseSpec, const Grid& grid
     o.gravityDrainage = gs.gravityDrainage;
     o.matrixHeights.clear();
     o.drainageDensities = {1000.0, 800.0};
-    if (gs.gravityDrainage != 0) {
+    if (gs.gravityDrainage != GravityDrainage::Off) {
         if (caseSpec.fluid.modelKind != kModelOilWater)
             throw std::runtime_error("*GRAVDR: only oil-water (*MODEL *OILWATER) dual-porosity models");
         o.matrixHeights.assign(grid.connections.size(), 0.0);
         for (std::size_t k = 0; k < grid.connections.size(); ++k) {
             const CellConnection& c = grid.connections[k];
-            if (c.kind != CellConnection::kMatrixFracture) continue;
+            if (c.kind != ConnectionKind::MatrixFracture) continue;
             const auto g = static_cast<std::size_t>(grid.activeCells.at(static_cast<std::size_t>(c.cell1)));
             o.matrixHeights[k] = gs.matrixHeight.at(g);
         }
@@ -219,7 +219,7 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
 
     // Initial state from the user's arrays or by vertical equilibrium.
     const int n = model.unknownsPerCell;
-    if (caseSpec.init.method == 1) {
+    if (caseSpec.init.method == InitMethod::UserInput) {
         userInitialState(caseSpec, grid, cells, n, gas, model.x, model.state);
     } else {
         const EquilProfile profile = equilibrate(caseSpec, grid, cells, gas, &model.endPoints);

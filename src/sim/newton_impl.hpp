@@ -157,12 +157,13 @@ void Simulator<N>::probe(std::int32_t k, double dt) {
                 const bool first = con.cell1 == c;
                 const std::int32_t nb = first ? con.cell2 : con.cell1;
                 const CellProps<N>& pn = m.props[static_cast<std::size_t>(nb)];
-                std::printf("\n           face %d nb %d dir %d nbOil %d nbSo %.3e F", kk, nb, con.kind,
-                            pn.phaseProps.present[1] ? 1 : 0, pn.saturation[1].value);
+                std::printf("\n           face %d nb %d dir %d nbOil %d nbSo %.3e F", kk, nb,
+                            static_cast<int>(con.kind), pn.phaseProps.present[1] ? 1 : 0,
+                            pn.saturation[1].value);
                 flux.clear();
                 m.connectionFlux(kk, flux, nullptr, nullptr);
                 for (int e = 0; e < N; ++e) std::printf(" %.4e", first ? flux.value(e) : -flux.value(e));
-                if (con.kind != CellConnection::kAlongK) continue;
+                if (con.kind != ConnectionKind::AlongK) continue;
                 const std::int32_t a = con.cell1;
                 const std::int32_t b = con.cell2;
                 const CellProps<N>& pa = m.props[static_cast<std::size_t>(a)];

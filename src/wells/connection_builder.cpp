@@ -257,7 +257,7 @@ std::size_t buildConnections(Well& well, const WellSpec& spec, const CaseSpec& c
                              const std::vector<CellStatic>& cells, std::vector<std::string>& warnings) {
     if (cells.size() != grid.activeCells.size())
         throw std::runtime_error("well builder: cell records do not match the grid's active cells");
-    const bool dual = c.grid.dualMode != 0;
+    const bool dual = c.grid.dualMode != DualMode::Single;
     const std::int32_t layers = dual ? (grid.dualHalf > 0 ? grid.dualHalf : c.grid.nk) : grid.nz;
     const std::array<std::int32_t, 3> dims{grid.nx, grid.ny, layers};
     const bool tubeEnd = spec.perforationMode == kPerfTubeEnd;

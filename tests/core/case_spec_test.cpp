@@ -83,7 +83,7 @@ TEST(GridSpec, RefinementAndAquiferMarkers) {
 TEST(GridSpec, CopySharesConnectivityAndCopiesEverythingElse) {
     std::weak_ptr<int> watch;
     std::optional<zan::GridSpec> source(std::in_place);
-    source->kind = 2;
+    source->kind = zan::GridKind::Corner;
     source->ni = 2;
     source->nj = 1;
     source->nk = 1;
@@ -100,7 +100,7 @@ TEST(GridSpec, CopySharesConnectivityAndCopiesEverythingElse) {
     refine.wellRadius = 0.1;
     source->refinements.push_back(refine);
     zan::AquiferSpec aquifer;
-    aquifer.connection = 3;
+    aquifer.connection = zan::AquiferAttachment::Region;
     aquifer.regions.push_back({0, 1, 0, 0, 0, 0, 0});
     aquifer.influenceTimes = {0, 1};
     aquifer.influencePressures = {0, 1.5};
@@ -120,7 +120,7 @@ TEST(GridSpec, CopySharesConnectivityAndCopiesEverythingElse) {
 
     source.reset();
     EXPECT_FALSE(watch.expired()) << "the copy keeps the connection data alive";
-    EXPECT_EQ(copy.kind, 2);
+    EXPECT_EQ(copy.kind, zan::GridKind::Corner);
     EXPECT_EQ(copy.porosity, (std::vector<double>{0.3, 0.25}));
     EXPECT_EQ(copy.areaFactors[1][0], 0.5);
     EXPECT_EQ(copy.endPoints[1], (std::vector<double>{0.1, 0.15}));
@@ -224,7 +224,7 @@ TEST(CaseSpec, EmptyDeckIsAFieldCaseWithNothingSwitchedOn) {
     EXPECT_FALSE(c.normTemperatureGiven || c.relaxRecoveryGiven || c.backtrackingGiven);
     EXPECT_FALSE(c.phaseConductivityGiven);
     EXPECT_LT(c.heatLossTemperature, 0.0) << "negative: no *HLOSST given";
-    EXPECT_EQ(c.jFunctionPhases, 0) << "no J-function scaling";
+    EXPECT_EQ(c.jFunctionPhases, zan::JFunctionPhases::Off) << "no J-function scaling";
     EXPECT_EQ(c.threads, 0) << "the machine's thread count";
     EXPECT_EQ(c.linearSolver, "cpr");
     EXPECT_TRUE(c.title.empty() && c.deckPath.empty());

@@ -15,7 +15,7 @@ namespace {
 
 // Swcon 0.2, Swcrit 0.2, Sorw 0.2, Soirw 0.2; Sgcon 0, Sgcrit 0, Sorg 0.2, Soirg 0.2;
 // krw_max 0.5, krow_max = krog_max = 0.8, krg_max 0.6, pcow_first 2e4, pcog_last 3e3.
-SatTable tableSet(bool gas, std::int32_t oilModel = 0) {
+SatTable tableSet(bool gas, OilModel oilModel = OilModel::Stone2) {
     SatTable t;
     t.setSwt({0.2, 0.5, 0.8}, {0, 0.2, 0.5}, {0.8, 0.3, 0}, {2e4, 1e4, 0});
     if (gas) t.setSgt({0.0, 0.3, 0.6}, {0, 0.2, 0.6}, {0.8, 0.2, 0}, {0, 1e3, 3e3});
@@ -86,7 +86,7 @@ TEST(EndPoint, PairOperations) {
 }
 
 TEST(EndPoint, IdentityEndPointsReproduceTheTableCurves) {
-    for (std::int32_t model : {0, 1, 2}) {
+    for (OilModel model : {OilModel::Stone2, OilModel::EclDefault, OilModel::Stone1}) {
         for (bool gas : {true, false}) {
             const SatTable t = tableSet(gas, model);
             const EndPoints e = EndPoints::ofTable(t);
@@ -99,7 +99,8 @@ TEST(EndPoint, IdentityEndPointsReproduceTheTableCurves) {
                     for (int q = 0; q < 5; ++q) {
                         const double scale = q >= 3 ? 1e4 : 1.0;
                         EXPECT_NEAR(a[q].value, b[q].value, 1e-12 * scale)
-                            << "model " << model << " quantity " << q << " at " << sw << ", " << sg;
+                            << "model " << static_cast<int>(model) << " quantity " << q << " at " << sw
+                            << ", " << sg;
                         EXPECT_NEAR(a[q].d[0], b[q].d[0], 1e-9 * scale) << q;
                         EXPECT_NEAR(a[q].d[1], b[q].d[1], 1e-9 * scale) << q;
                     }
@@ -170,26 +171,26 @@ Out scaled(const SatTable& t, const EndPoints& e, double sw, double sg) {
 TEST(RockFluid, ScaledThreePhaseOilModels) {
     const EndPoints e = cellEndPoints();
     // Stone II at Sw 0.55, Sg 0.2: krw 0.32, krow2 2.025/7, krg 7/90, krog2 (So 0.7) 0.63.
-    EXPECT_NEAR(scaled(tableSet(true, 0), e, 0.55, 0.2).kro.value, 0.091, 1e-12);
+    EXPECT_NEAR(scaled(tableSet(true, OilModel::Stone2), e, 0.55, 0.2).kro.value, 0.091, 1e-12);
 
     // Stone I normalises with the cell's SWL and divides by KRO.
     {
-        const SatTable t = tableSet(true, 2);
+        const SatTable t = tableSet(true, OilModel::Stone1);
         const double swStar = (0.55 - 0.1) / 0.9, sgStar = 0.2 / 0.9;
         const double f = (1 - swStar - sgStar) / ((1 - swStar) * (1 - sgStar));
         EXPECT_NEAR(scaled(t, e, 0.55, 0.2).kro.value, f * (2.025 / 7) * 0.63 / 0.9, 1e-12);
     }
 
     // Saturation-weighted model at d = 0: the mean of krow at x = SWL and krog at So = 1 - SWL.
-    for (std::int32_t model : {1, 7}) {
+    for (OilModel model : {OilModel::EclDefault, static_cast<OilModel>(7)}) {
         const SatTable t = tableSet(true, model);
         const Out o = scaled(t, e, e.swl(), 0.0);
         const double mean =
             0.5 * (SatView::krow(t, e, A1(e.swl())).value + SatView::krog(t, e, A1(1 - e.swl())).value);
-        EXPECT_NEAR(o.kro.value, mean, 1e-14) << model;
+        EXPECT_NEAR(o.kro.value, mean, 1e-14) << static_cast<int>(model);
     }
     {
-        const SatTable t = tableSet(true, 1);
+        const SatTable t = tableSet(true, OilModel::EclDefault);
         const Out o = scaled(t, e, 0.35, 0.25);
         const double krow3 = SatView::krow(t, e, A1(0.6)).value, krog3 = SatView::krog(t, e, A1(0.4)).value;
         EXPECT_NEAR(o.kro.value, ((0.35 - 0.1) * krow3 + 0.25 * krog3) / 0.5, 1e-14);
@@ -198,12 +199,12 @@ TEST(RockFluid, ScaledThreePhaseOilModels) {
     // KRO = 0 gives a zero oil relative permeability under Stone II.
     EndPoints zeroKro = e;
     zeroKro[EndPoints::kKro] = 0.0;
-    const Out z = scaled(tableSet(true, 0), zeroKro, 0.4, 0.2);
+    const Out z = scaled(tableSet(true, OilModel::Stone2), zeroKro, 0.4, 0.2);
     EXPECT_EQ(z.kro.value, 0.0);
     EXPECT_EQ(z.kro.d, (std::array<double, 2>{0.0, 0.0}));
 
     // Without gas curves every model gives the scaled krow, and zero gas quantities.
-    for (std::int32_t model : {0, 1, 2}) {
+    for (OilModel model : {OilModel::Stone2, OilModel::EclDefault, OilModel::Stone1}) {
         const SatTable t = tableSet(false, model);
         const Out o = scaled(t, e, 0.45, 0.2);
         EXPECT_NEAR(o.kro.value, SatView::krow(t, e, A1(0.45)).value, 1e-15);
@@ -215,7 +216,7 @@ TEST(RockFluid, ScaledThreePhaseOilModels) {
 
 TEST(RockFluid, SaturationWeightedBlendNearConnateWater) {
     const EndPoints e = cellEndPoints();
-    const SatTable t = tableSet(true, 1);
+    const SatTable t = tableSet(true, OilModel::EclDefault);
     const auto kro = [&](double d) { return scaled(t, e, e.swl() + 0.4 * d, 0.6 * d).kro.value; };
     const auto parts = [&](double d, double& kI, double& mean) {
         const double sw = e.swl() + 0.4 * d, sg = 0.6 * d;
@@ -263,7 +264,7 @@ void checkScaledKernels(std::mt19937& rng) {
     };
     for (const Kernel& k : kernels) {
         if (M < k.minM) continue;
-        for (std::int32_t model : {0, 1, 2}) {
+        for (OilModel model : {OilModel::Stone2, OilModel::EclDefault, OilModel::Stone1}) {
             const SatTable t = tableSet(true, model);
             for (int rep = 0; rep < 20; ++rep) {
                 std::array<double, M> lo{}, hi{};
@@ -279,7 +280,7 @@ void checkScaledKernels(std::mt19937& rng) {
                         return k.eval(t, e, sw, sg);
                     },
                     x))
-                    << k.name << " model " << model << " M " << M;
+                    << k.name << " model " << static_cast<int>(model) << " M " << M;
             }
         }
     }

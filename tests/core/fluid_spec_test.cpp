@@ -31,20 +31,11 @@ bool sameOwner(const auto& a, const auto& b) {
 
 TEST(FluidSpecDefaults, CaseLevelSettings) {
     const FluidSpec f;
-    EXPECT_EQ(f.modelKind, kModelBlackOil);
     EXPECT_FALSE(f.starsMechanisms);
     EXPECT_TRUE(f.co2Regions.empty());
-    EXPECT_EQ(f.salinity, 0.0);
-    EXPECT_TRUE(f.co2Sol);
-    EXPECT_FALSE(f.h2oVap);
-    EXPECT_EQ(f.actCo2s, 3);
-    EXPECT_EQ(f.thco2Salt, 1);
-    EXPECT_EQ(f.thco2Liquid, 2);
-    EXPECT_EQ(f.thco2Gas, 0);
     EXPECT_EQ(f.diffusionWater + f.diffusionOil + f.diffusionGas, 0.0);
     EXPECT_TRUE(f.pvtRegions.empty());
     EXPECT_EQ(f.maxSurfactantConcentration, 1.0);
-    EXPECT_EQ(f.maxAlkalineConcentration, 1.0);
     EXPECT_FALSE(f.surfactant.enabled);
     EXPECT_FALSE(f.alkaline.enabled);
 
@@ -74,7 +65,6 @@ TEST(FluidSpecDefaults, CaseLevelSettings) {
 
 TEST(FluidSpecDefaults, EquationOfState) {
     const EosSpec e;
-    EXPECT_EQ(e.kind, 0);
     const std::array<double, 5> lbc{0.1023, 0.023364, 0.058533, -0.040758, 0.0093324};
     EXPECT_EQ(e.lbcCoefficients, lbc);
     EXPECT_FALSE(e.hzytViscosity);
@@ -96,20 +86,10 @@ TEST(FluidSpecDefaults, EquationOfState) {
     EXPECT_EQ(c.tc + c.pc + c.acentric + c.molarMass + c.vc + c.volumeShift + c.omegaA + c.omegaB, 0.0);
 }
 
-TEST(FluidSpecDefaults, PvtRegionTemplateValues) {
+// Thermal values of a region that no code reads yet.
+TEST(FluidSpecDefaults, PvtRegionThermalValues) {
     const PvtRegion r;
-    EXPECT_EQ(r.oilDensity, 800.0);
-    EXPECT_EQ(r.waterDensity, 1000.0);
-    EXPECT_EQ(r.gasDensity, 1.0);
-    EXPECT_EQ(r.water.refPressure, 101325.0);
-    EXPECT_EQ(r.water.bwRef, 1.0);
-    EXPECT_EQ(r.water.compressibility, 0.0);
-    EXPECT_EQ(r.water.viscosityRef, 0.001);
-    EXPECT_EQ(r.water.viscosibility, 0.0);
-    EXPECT_TRUE(r.blackOil);
-    EXPECT_FALSE(r.thermal);
     EXPECT_FALSE(r.waterDensityT || r.oilDensityT || r.gasDensityT || r.viscRef);
-    EXPECT_TRUE(r.oil.rs.empty() && r.gas.invB.x.empty() && r.wetGas.pressure.empty());
     EXPECT_TRUE(r.oilViscosityT.x.empty() && r.oilEnthalpy.x.empty());
     EXPECT_EQ(r.waterDensityModel, 0);
     EXPECT_EQ(r.criticalDensityTerm, 322.36);

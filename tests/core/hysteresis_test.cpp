@@ -20,7 +20,7 @@ static_assert(offsetof(HysteresisState, waterOil) + offsetof(HysteresisPair, tur
 static_assert(offsetof(HysteresisState, gasOil) + offsetof(HysteresisPair, krwDrainAtTrapped) == 640);
 
 // Drainage: Swcon 0.2, Swcrit 0.2, Sorw 0.2; Sgcon 0, Sgcrit 0, Sorg 0.2.
-SatTable drainageSet(bool gas = true, std::int32_t oilModel = 0) {
+SatTable drainageSet(bool gas = true, OilModel oilModel = OilModel::Stone2) {
     SatTable t;
     t.setSwt({0.2, 0.5, 0.8}, {0, 0.2, 0.5}, {0.8, 0.3, 0}, {2e4, 1e4, 0});
     if (gas) t.setSgt({0.0, 0.3, 0.6}, {0, 0.2, 0.6}, {0.8, 0.2, 0}, {0, 1e3, 3e3});
@@ -49,7 +49,7 @@ struct Cell {
     HysteresisOptions opts;
     HysteresisState state;
 
-    Cell(const HysteresisOptions& o, bool gas = true, std::int32_t oilModel = 0)
+    Cell(const HysteresisOptions& o, bool gas = true, OilModel oilModel = OilModel::Stone2)
         : drain(drainageSet(gas, oilModel)), imb(imbibitionSet(gas)), opts(o) {
         state.drainage = EndPoints::ofTable(drain);
         state.imbibition = EndPoints::ofTable(imb);
@@ -220,7 +220,7 @@ Five evalScaled(const SatTable& t, const EndPoints& e, double sw, double sg) {
 
 TEST(Hysteresis, FreshStateFollowsTheDrainageCurves) {
     for (std::int32_t mode : {0, 2, 4}) {
-        for (std::int32_t model : {0, 1, 2}) {
+        for (OilModel model : {OilModel::Stone2, OilModel::EclDefault, OilModel::Stone1}) {
             const Cell cell(options(mode), true, model);
             for (double sw : {0.23, 0.41, 0.66}) {
                 for (double sg : {0.04, 0.17, 0.33}) {
@@ -228,7 +228,7 @@ TEST(Hysteresis, FreshStateFollowsTheDrainageCurves) {
                     const Five d = evalScaled(cell.drain, cell.state.drainage, sw, sg);
                     EXPECT_NEAR(h.krw.value, d.krw.value, 1e-13);
                     EXPECT_NEAR(h.kro.value, d.kro.value, 1e-13)
-                        << mode << " " << model << " " << sw << " " << sg;
+                        << mode << " " << static_cast<int>(model) << " " << sw << " " << sg;
                     EXPECT_NEAR(h.krg.value, d.krg.value, 1e-13);
                     EXPECT_NEAR(h.pcow.value, d.pcow.value, 1e-9);
                     EXPECT_NEAR(h.pcog.value, d.pcog.value, 1e-9);
@@ -338,7 +338,7 @@ TEST(Hysteresis, ThreePhaseOilAndMissingGasCurves) {
               krNonWettingHysteresis(noGas.state.waterOil, 2, noGas.woD(), noGas.woI(), AD<2>(0.5, 0)).value);
 
     // Saturation-weighted model at D = 0: the mean of krowX and krogX.
-    Cell ecl(options(2), true, 1);
+    Cell ecl(options(2), true, OilModel::EclDefault);
     const double swl = ecl.state.drainage.swl();
     const double mean =
         0.5 * (krNonWettingHysteresis(ecl.state.waterOil, 2, ecl.woD(), ecl.woI(), A1(swl)).value +
@@ -366,7 +366,7 @@ void checkHysteresisKernels(std::mt19937& rng) {
                                            {2, 0, true, false},   {3, 0, false, false}, {4, 0, false, false},
                                            {4, 0, true, true}};
     for (const Setting& st : settings) {
-        for (std::int32_t model : {0, 1, 2}) {
+        for (OilModel model : {OilModel::Stone2, OilModel::EclDefault, OilModel::Stone1}) {
             HysteresisOptions o = options(st.mode, st.pcMode);
             o.pcScaling = st.pcScaling;
             o.wettingFix = st.wettingFix;
@@ -393,7 +393,8 @@ void checkHysteresisKernels(std::mt19937& rng) {
                         return out;
                     },
                     x))
-                    << "mode " << st.mode << " pc " << st.pcMode << " model " << model << " M " << M;
+                    << "mode " << st.mode << " pc " << st.pcMode << " model " << static_cast<int>(model)
+                    << " M " << M;
             }
         }
     }

@@ -13,7 +13,7 @@ namespace zan {
 namespace {
 
 // Swcon 0.2, Swcrit 0.2, Sorw 0.2, krocw 0.8; Sgcon 0, Sgcrit 0, krog vanishes at Sg 0.6.
-SatTable smallSet(bool gas, std::int32_t oilModel) {
+SatTable smallSet(bool gas, OilModel oilModel) {
     SatTable t;
     t.setSwt({0.2, 0.5, 0.8}, {0, 0.2, 0.5}, {0.8, 0.3, 0}, {2e4, 1e4, 0});
     if (gas) t.setSgt({0.0, 0.3, 0.6}, {0, 0.2, 0.6}, {0.8, 0.2, 0}, {0, 1e3, 3e3});
@@ -32,7 +32,7 @@ Rf unscaled(const SatTable& t, double sw, double sg) {
 }
 
 TEST(SatFunc, TwoPhaseCurvesAtHandComputedPoint) {
-    const Rf r = unscaled(smallSet(true, 0), 0.35, 0.15);
+    const Rf r = unscaled(smallSet(true, OilModel::Stone2), 0.35, 0.15);
     EXPECT_NEAR(r.krw.value, 0.1, 1e-14);
     EXPECT_NEAR(r.krw.d[0], 0.2 / 0.3, 1e-12);
     EXPECT_EQ(r.krw.d[1], 0.0);
@@ -47,21 +47,22 @@ TEST(SatFunc, TwoPhaseCurvesAtHandComputedPoint) {
 TEST(Stone, OilModelsAtHandComputedPoint) {
     struct Case {
         const char* name;
-        std::int32_t model;
+        OilModel model;
         double sw, sg, kro;
     };
     // At Sw 0.35, Sg 0.15: krw 0.1, krow 0.55, krg 0.1, krog 0.5; krow(0.5) 0.3, krog(0.3) 0.2.
     const std::vector<Case> cases = {
-        {"STONE2", 0, 0.35, 0.15, 0.8 * ((0.55 / 0.8 + 0.1) * (0.5 / 0.8 + 0.1) - 0.2)},  // 0.29675
-        {"STONE1", 2, 0.35, 0.15, 0.625 / (0.8125 * 0.8125) * 0.55 * 0.5 / 0.8},          // 0.325444
-        {"ECLDEFAULT", 1, 0.35, 0.15, (0.15 * 0.3 + 0.15 * 0.2) / 0.3},                   // 0.25
-        {"unknown model behaves as STONE2", 7, 0.35, 0.15, 0.29675},
-        {"STONE2 below zero is cut", 0, 0.75, 0.2, 0.0},
-        {"STONE1 at connate water uses F = 1", 2, 0.2, 0.3, 0.8 * 0.2 / 0.8},
-        {"ECLDEFAULT at d = 0 is the mean", 1, 0.2, 0.0, 0.8},
-        {"ECLDEFAULT at d = 5e-6 is the mean", 1, 0.2 + 2e-6, 3e-6,
+        {"STONE2", OilModel::Stone2, 0.35, 0.15,
+         0.8 * ((0.55 / 0.8 + 0.1) * (0.5 / 0.8 + 0.1) - 0.2)},                                  // 0.29675
+        {"STONE1", OilModel::Stone1, 0.35, 0.15, 0.625 / (0.8125 * 0.8125) * 0.55 * 0.5 / 0.8},  // 0.325444
+        {"ECLDEFAULT", OilModel::EclDefault, 0.35, 0.15, (0.15 * 0.3 + 0.15 * 0.2) / 0.3},       // 0.25
+        {"unknown model behaves as STONE2", static_cast<OilModel>(7), 0.35, 0.15, 0.29675},
+        {"STONE2 below zero is cut", OilModel::Stone2, 0.75, 0.2, 0.0},
+        {"STONE1 at connate water uses F = 1", OilModel::Stone1, 0.2, 0.3, 0.8 * 0.2 / 0.8},
+        {"ECLDEFAULT at d = 0 is the mean", OilModel::EclDefault, 0.2, 0.0, 0.8},
+        {"ECLDEFAULT at d = 5e-6 is the mean", OilModel::EclDefault, 0.2 + 2e-6, 3e-6,
          0.5 * ((0.8 - 5e-6 / 0.6) + (0.8 - 5e-6 * 2.0))},
-        {"ECLDEFAULT at d = 7.5e-6 blends half-way", 1, 0.2 + 2.5e-6, 5e-6,
+        {"ECLDEFAULT at d = 7.5e-6 blends half-way", OilModel::EclDefault, 0.2 + 2.5e-6, 5e-6,
          0.5 * ((2.5e-6 * (0.8 - 7.5e-6 / 0.6) + 5e-6 * (0.8 - 7.5e-6 * 2.0)) / 7.5e-6) +
              0.5 * 0.5 * ((0.8 - 7.5e-6 / 0.6) + (0.8 - 7.5e-6 * 2.0))},
     };
@@ -75,10 +76,10 @@ TEST(Stone, OilModelsAtHandComputedPoint) {
 }
 
 TEST(SatFunc, WithoutGasCurvesKroIsKrowForEveryModel) {
-    for (std::int32_t model : {0, 1, 2}) {
+    for (OilModel model : {OilModel::Stone2, OilModel::EclDefault, OilModel::Stone1}) {
         const Rf r = unscaled(smallSet(false, model), 0.35, 0.15);
-        EXPECT_NEAR(r.kro.value, 0.55, 1e-14) << model;
-        EXPECT_NEAR(r.kro.d[0], -0.5 / 0.3, 1e-12) << model;
+        EXPECT_NEAR(r.kro.value, 0.55, 1e-14) << static_cast<int>(model);
+        EXPECT_NEAR(r.kro.d[0], -0.5 / 0.3, 1e-12) << static_cast<int>(model);
         EXPECT_EQ(r.krg.value, 0.0);
         EXPECT_EQ(r.pcog.value, 0.0);
         EXPECT_EQ(r.krg.d, (std::array<double, 2>{0.0, 0.0}));
@@ -103,7 +104,7 @@ TEST(Stone, Stone1StaysWithinZeroAndOne) {
 }
 
 TEST(SatFunc, KrTempAtTableEndPointsReproducesUnscaled) {
-    for (std::int32_t model : {0, 2}) {
+    for (OilModel model : {OilModel::Stone2, OilModel::Stone1}) {
         SatTable t = smallSet(true, model);
         t.krTempT = {300, 400};
         for (std::uint32_t i = 0; i < kSatEndPointCount; ++i) t.krTempEnd[i] = {t.endPoint(i), t.endPoint(i)};
@@ -114,7 +115,8 @@ TEST(SatFunc, KrTempAtTableEndPointsReproducesUnscaled) {
                 t.relPermKrTemp(AD<2>(350.0), AD<2>(sw, 0), AD<2>(sg, 1), b.krw, b.kro, b.krg, b.pcow,
                                 b.pcog);
                 EXPECT_NEAR(a.krw.value, b.krw.value, 1e-13);
-                EXPECT_NEAR(a.kro.value, b.kro.value, 1e-13) << model << " " << sw << " " << sg;
+                EXPECT_NEAR(a.kro.value, b.kro.value, 1e-13)
+                    << static_cast<int>(model) << " " << sw << " " << sg;
                 EXPECT_NEAR(a.krg.value, b.krg.value, 1e-13);
                 EXPECT_NEAR(a.pcow.value, b.pcow.value, 1e-8);
                 EXPECT_NEAR(a.pcog.value, b.pcog.value, 1e-9);
@@ -125,7 +127,7 @@ TEST(SatFunc, KrTempAtTableEndPointsReproducesUnscaled) {
 }
 
 TEST(SatFunc, KrTempInterpolatesEndPointsAndHoldsBeyondTheRows) {
-    SatTable t = smallSet(false, 0);
+    SatTable t = smallSet(false, OilModel::Stone2);
     t.krTempT = {300, 400};
     t.krTempEnd[kEpSwcrit] = {0.2, 0.3};
     struct Case {
@@ -145,7 +147,7 @@ TEST(SatFunc, KrTempInterpolatesEndPointsAndHoldsBeyondTheRows) {
 }
 
 TEST(SatFunc, MiscibleBlend) {
-    const SatTable im = smallSet(false, 0);
+    const SatTable im = smallSet(false, OilModel::Stone2);
     SatTable mis;
     mis.setSwt({0.0, 1.0}, {0.0, 1.0}, {1.0, 0.0}, {});
     struct Case {
@@ -182,7 +184,7 @@ Inputs<M> inputsOf(const std::array<AD<M>, M>& v) {
 
 template <int M>
 void checkKernelFamily(std::mt19937& rng) {
-    SatTable krTemp = smallSet(true, 0);
+    SatTable krTemp = smallSet(true, OilModel::Stone2);
     krTemp.krTempT = {300, 350, 400};
     krTemp.krTempEnd[kEpSwcrit] = {0.2, 0.24, 0.3};
     krTemp.krTempEnd[kEpSwcon] = {0.2, 0.18, 0.15};
@@ -229,14 +231,14 @@ void checkKernelFamily(std::mt19937& rng) {
         hi[1] = 0.3;
     }
     for (const Kernel& k : kernels) {
-        for (std::int32_t model : {0, 1, 2}) {
+        for (OilModel model : {OilModel::Stone2, OilModel::EclDefault, OilModel::Stone1}) {
             krTemp.oilModel = model;
             for (int rep = 0; rep < 20; ++rep) {
                 const std::array<double, M> x = fdcheck::randomPoint<M>(rng, lo, hi);
                 EXPECT_TRUE(fdcheck::checkDerivatives<M>(
                     [&](const std::array<AD<M>, M>& v) { return k.eval(inputsOf<M>(v), krTemp, miscible); },
                     x))
-                    << k.name << " model " << model << " M " << M;
+                    << k.name << " model " << static_cast<int>(model) << " M " << M;
             }
         }
     }

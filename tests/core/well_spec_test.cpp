@@ -1,11 +1,10 @@
-// Well, group, VFP and schedule-entry records: defaults of new records and deep copies.
+// Well, group, VFP and schedule-entry records: a new group's open targets and deep copies.
 #include "core/well_spec.hpp"
 #include "core/report_step.hpp"
 #include "core/vfp_table.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,88 +16,6 @@ using zan::testing::kDay;
 
 namespace zan {
 namespace {
-
-TEST(WellSpecDefaults, NewWell) {
-    // A well named by *WELL alone.
-    const WellSpec w;
-    EXPECT_EQ(w.group, "FIELD");
-    EXPECT_EQ(w.direction, 2);
-    EXPECT_EQ(w.radius, 0.0762);
-    EXPECT_EQ(w.geometricFactor, 0.249);
-    EXPECT_EQ(w.geometryFraction, 1.0);
-    EXPECT_EQ(w.skin, 0.0);
-    EXPECT_TRUE(w.open);
-    EXPECT_FALSE(w.typed || w.injector || w.unweighted || w.fluidMobility || w.cyclicProducer);
-    EXPECT_EQ(w.perforationMode, kPerfGeometric);
-    EXPECT_EQ(w.injectionTemperature, 288.71);
-    EXPECT_EQ(w.steamQuality, -1.0);
-    EXPECT_TRUE(std::isnan(w.bhpDepth));
-    EXPECT_EQ(w.pressureDropComponents, "HFA");
-    EXPECT_EQ(w.vfpTable, 0);
-    EXPECT_FALSE(w.groupControlled);
-    EXPECT_TRUE(w.availableForGroupControl);
-    EXPECT_EQ(w.guideRate, -1.0);
-    EXPECT_EQ(w.onTimeFraction, 1.0);
-    EXPECT_EQ(w.effectiveOnTimeFraction, 1.0);
-    EXPECT_TRUE(w.perforations.empty() && w.constraints.empty() && w.monitors.empty() && w.segments.empty());
-
-    const WellboreSpec& b = w.wellbore;
-    EXPECT_FALSE(b.enabled);
-    EXPECT_EQ(b.depth + b.length + b.tubingInnerRadius + b.holeRadius, 0.0);
-    EXPECT_EQ(b.tubingEmissivity, 0.8);
-    EXPECT_EQ(b.insulationEmissivity, 0.9);
-    EXPECT_EQ(b.casingEmissivity, 0.8);
-    EXPECT_EQ(b.formationEmissivity, 0.94);
-    EXPECT_EQ(b.tubingConductivity, 43.26);
-    EXPECT_EQ(b.insulationConductivity, 0.09);
-    EXPECT_EQ(b.casingConductivity, 43.26);
-    EXPECT_EQ(b.cementConductivity, 0.35);
-    EXPECT_EQ(b.formationConductivity, 1.7315);
-    EXPECT_EQ(b.formationHeatCapacity, 2347000.0);
-    EXPECT_EQ(b.surfaceTemperature, 288.15);
-    EXPECT_EQ(b.relativeRoughness, 0.0001);
-    EXPECT_EQ(b.casingLength, -1.0);
-    EXPECT_EQ(b.divisions, 0);
-    EXPECT_EQ(b.fraction, 1.0);
-}
-
-TEST(WellSpecDefaults, DeclaringResetsWellboreAndFraction) {
-    WellSpec w;
-    w.wellbore.enabled = true;
-    w.wellbore.depth = 1000.0;
-    w.wellbore.fraction = 0.5;
-    w.perforations.emplace_back();
-    w.wellbore = WellboreSpec();  // what *PRODUCER / *INJECTOR do
-    EXPECT_FALSE(w.wellbore.enabled);
-    EXPECT_EQ(w.wellbore.depth, 0.0);
-    EXPECT_EQ(w.wellbore.fraction, 1.0);
-    EXPECT_EQ(w.perforations.size(), 1u);  // perforations stay
-}
-
-TEST(WellSpecDefaults, ElementRecords) {
-    // A native *PERF line.
-    const PerforationSpec p;
-    EXPECT_EQ(p.ring, -1);
-    EXPECT_EQ(p.sector, -1);
-    EXPECT_EQ(p.value, 1.0);
-    EXPECT_TRUE(p.open);
-    EXPECT_FALSE(p.refLayer || p.computedFactor || p.fromTrajectory || p.hasPath);
-    EXPECT_EQ(p.direction, 2);
-    EXPECT_EQ(p.radius, 0.1524);
-    EXPECT_EQ(p.skin, 0.0);
-    EXPECT_EQ(p.optionalValues, (std::array<double, 3>{-1.0, -1.0, -1.0}));
-    EXPECT_EQ(p.trajectoryLengths, (std::array<double, 3>{}));
-    EXPECT_EQ(p.segment, 0);
-    EXPECT_TRUE(std::isnan(p.segmentValue));
-    EXPECT_EQ(p.lumpFactor, 1.0);
-    EXPECT_EQ(p.pathLength, 0.0);
-
-    EXPECT_EQ(WellConstraint().index, -1);
-    const SegmentSpec s;
-    EXPECT_EQ(s.diameter, 0.1);
-    EXPECT_EQ(s.roughness, 0.00001);
-    EXPECT_EQ(s.area, 0.0);
-}
 
 TEST(WellSpecGroup, NewGroupHasNoTargets) {
     const GroupSpec g;

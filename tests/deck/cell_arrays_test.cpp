@@ -388,7 +388,7 @@ TEST(CellArrays, UnitFactorAppliesToDeckQuantitiesOnly) {
 
 TEST(CellArrays, ContinuumSuffixSelectsTheFracturePermeability) {
     auto r = readerFor("*FRACTURE *EQUALSI * 0.5\n*PERMK *MATRIX *EQUALSI", 3, 2, 2);
-    r->caseSpec.grid.dualMode = 1;
+    r->caseSpec.grid.dualMode = zan::DualMode::DualPor;
     r->cellArrays["PERMI#M"] = filled(10);
     r->cellArrays["PERMI#F"] = filled(1000);
     const std::string fracture = r->readContinuum("PERMJ");

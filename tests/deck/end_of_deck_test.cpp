@@ -116,7 +116,7 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
         {"*KRTEMP with *ECLDEFAULT, before the end-point arrays",
          [](Reader& r) {
              r.rockFluidScratch.krTempGiven = true;
-             r.caseSpec.threePhaseOilModel = 1;
+             r.caseSpec.threePhaseOilModel = zan::OilModel::EclDefault;
              r.caseSpec.grid.endPoints[0] = {0.2, 0.2};
          },
          ": *KRTEMP works with *KROIL *STONE1 or *STONE2"},
@@ -159,7 +159,7 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
          ": *CO2STORE needs *SWT (Sw, krw, -, pc) for the brine phase"},
         {"dual porosity with *PRES for the matrix only",
          [](Reader& r) {
-             r.caseSpec.grid.dualMode = 1;
+             r.caseSpec.grid.dualMode = zan::DualMode::DualPor;
              r.initialArrays["PRES#M"] = {1e7, 1e7};
          },
          ": *PRES given for one continuum only (add *MATRIX and *FRACTURE values)"},
@@ -223,14 +223,14 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
          ": *QUAL needs *MODEL *STEAM or *KVTHERMAL"},
         {"*USER_INPUT with *PRES only",
          [](Reader& r) {
-             r.caseSpec.init.method = 1;
+             r.caseSpec.init.method = zan::InitMethod::UserInput;
              r.caseSpec.init.pressure = {1e7, 1e7};
          },
          ": *USER_INPUT needs *PRES and *SW"},
         {"*CO2STORE *USER_INPUT without *PRES",
          [](Reader& r) {
              r.caseSpec.fluid.modelKind = zan::kModelCo2Store;
-             r.caseSpec.init.method = 1;
+             r.caseSpec.init.method = zan::InitMethod::UserInput;
          },
          ": *CO2STORE *USER_INPUT needs *PRES (optional *SW, *RSW)"},
         {"*USER_INPUT of a dry compositional case without *PRES",
@@ -238,7 +238,7 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
              r.caseSpec.fluid.modelKind = zan::kModelCompositional;
              r.caseSpec.fluid.eos.components = {component("C1", 190.6)};
              r.caseSpec.fluid.eos.waterPresent = false;
-             r.caseSpec.init.method = 1;
+             r.caseSpec.init.method = zan::InitMethod::UserInput;
          },
          ": *USER_INPUT needs *PRES"},
         {"*SURFACTANT without *SURFNUM", [](Reader& r) { r.caseSpec.fluid.surfactant.enabled = true; },
@@ -286,14 +286,14 @@ TEST(EndOfDeck, CasesThatPassTheChecks) {
         {"dual-porosity *VERTICAL with *PRES per continuum",
          [](Reader& r) {
              r.initialScratch.refPressureGiven = false;
-             r.caseSpec.grid.dualMode = 1;
+             r.caseSpec.grid.dualMode = zan::DualMode::DualPor;
              r.initialArrays["PRES#M"] = {1e7, 1e7};
              r.initialArrays["PRES#F"] = {1e7, 1e7};
          },
          ""},
         {"*USER_INPUT with *PRES and *SW",
          [](Reader& r) {
-             r.caseSpec.init.method = 1;
+             r.caseSpec.init.method = zan::InitMethod::UserInput;
              r.caseSpec.init.pressure = {1e7, 1e7};
              r.caseSpec.init.sw = {0.2, 0.2};
          },
@@ -335,7 +335,7 @@ TEST(EndOfDeck, ThreePhaseEndPointWarning) {
 TEST(EndOfDeck, RockTypesTakeTheOilModelAndCompositionalCasesGetImmobileWater) {
     auto r = completeCase();
     CaseSpec& in = r->caseSpec;
-    in.threePhaseOilModel = 2;
+    in.threePhaseOilModel = zan::OilModel::Stone1;
     in.fluid.modelKind = zan::kModelCompositional;
     in.fluid.eos.components = {component("C1", 190.6)};
     in.fluid.pvtRegions.clear();
@@ -345,7 +345,7 @@ TEST(EndOfDeck, RockTypesTakeTheOilModelAndCompositionalCasesGetImmobileWater) {
     r->modelScratch.reservoirWaterDensity = 1025.0;
     const CaseSpec c = r->finishDeck("case.dat");
 
-    for (const zan::SatTable& t : c.satTables) EXPECT_EQ(t.oilModel, 2);
+    for (const zan::SatTable& t : c.satTables) EXPECT_EQ(t.oilModel, zan::OilModel::Stone1);
     const zan::SatTable& water = c.satTables[1];
     EXPECT_EQ(water.krw.x, (std::vector<double>{0.0, 1.0}));
     EXPECT_EQ(water.krw.y, (std::vector<double>{0.0, 0.0}));
@@ -358,6 +358,24 @@ TEST(EndOfDeck, RockTypesTakeTheOilModelAndCompositionalCasesGetImmobileWater) {
     EXPECT_FALSE(c.fluid.pvtRegions[0].blackOil);
 }
 
+// A CO2 storage case that leaves the solubility options open: CO2 dissolves in the brine, water does
+// not vaporise, the Duan-Sun activity, salt enthalpy and liquid mixing apply and the gas mixes ideally
+// only when asked.
+TEST(EndOfDeck, Co2StorageWithTheOptionsLeftOpen) {
+    auto r = completeCase();
+    r->caseSpec.fluid.modelKind = zan::kModelCo2Store;
+    const CaseSpec c = r->finishDeck("case.dat");
+    ASSERT_EQ(c.fluid.co2Regions.size(), 1u);
+    const zan::Co2BrineRegion& g = c.fluid.co2Regions[0];
+    EXPECT_DOUBLE_EQ(g.salinity, 0.0);
+    EXPECT_TRUE(g.dissolution);
+    EXPECT_FALSE(g.vaporisation);
+    EXPECT_EQ(g.activityModel, 3);
+    EXPECT_TRUE(g.saltEnthalpy);
+    EXPECT_EQ(g.liquidMixing, zan::Co2LiquidMixing::DuanSun);
+    EXPECT_FALSE(g.gasMixing);
+}
+
 TEST(EndOfDeck, Co2StorageGetsOneParameterRecord) {
     auto r = completeCase();
     zan::FluidSpec& f = r->caseSpec.fluid;
@@ -367,7 +385,7 @@ TEST(EndOfDeck, Co2StorageGetsOneParameterRecord) {
     f.co2Sol = false;
     f.h2oVap = true;
     f.thco2Salt = 0;
-    f.thco2Liquid = 1;
+    f.thco2Liquid = zan::Co2LiquidMixing::Ideal;
     f.thco2Gas = 1;
     f.co2Regions.resize(3);
     const CaseSpec c = r->finishDeck("case.dat");
@@ -379,7 +397,7 @@ TEST(EndOfDeck, Co2StorageGetsOneParameterRecord) {
     EXPECT_FALSE(g.dissolution);
     EXPECT_TRUE(g.vaporisation);
     EXPECT_FALSE(g.saltEnthalpy);
-    EXPECT_EQ(g.liquidMixing, 1);
+    EXPECT_EQ(g.liquidMixing, zan::Co2LiquidMixing::Ideal);
     EXPECT_TRUE(g.gasMixing);
     EXPECT_EQ(g.co2DensitySc, 0.0);
 }
@@ -387,7 +405,7 @@ TEST(EndOfDeck, Co2StorageGetsOneParameterRecord) {
 TEST(EndOfDeck, DualContinuaDoubleSingleArraysAndMergePerContinuumArrays) {
     auto r = completeCase();  // 2 x 1 x 1 cells
     zan::InitSpec& init = r->caseSpec.init;
-    r->caseSpec.grid.dualMode = 2;
+    r->caseSpec.grid.dualMode = zan::DualMode::DualPerm;
     init.bubblePoint = {1.0, 2.0};
     init.sg = {0.1, 0.2, 0.3, 0.4};  // already per continuum: kept
     init.globalComposition = {{0.5, 0.6}, {0.5, 0.4}};

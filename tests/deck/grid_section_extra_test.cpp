@@ -35,7 +35,7 @@ TEST(GridSectionDualPorosity, ModesArraysAndCouplingSettings) {
 *HEATCR *CON 30
 )");
     const zan::GridSpec& g = r->caseSpec.grid;
-    EXPECT_EQ(g.dualMode, 2);
+    EXPECT_EQ(g.dualMode, zan::DualMode::DualPerm);
     const double ft = 0.3048;
     EXPECT_EQ(r->cellArrays.at("POR#M"), (Values{0.1, 0.1}));
     EXPECT_EQ(r->cellArrays.at("POR#F"), (Values{0.01, 0.01}));
@@ -50,26 +50,27 @@ TEST(GridSectionDualPorosity, ModesArraysAndCouplingSettings) {
     EXPECT_EQ(r->cellArrays.count("HEATCR"), 1u);
 
     auto single = gridReader("*GRID *CART 2 1 1\n*DUALPOR");
-    EXPECT_EQ(single->caseSpec.grid.dualMode, 1);
+    EXPECT_EQ(single->caseSpec.grid.dualMode, zan::DualMode::DualPor);
 }
 
 TEST(GridSectionDualPorosity, ShapeGravityDrainageAndSigmaPerm) {
     struct Case {
         const char* deck;
         std::array<double, 3> shape;
-        std::int32_t gravityDrainage;
+        zan::GravityDrainage gravityDrainage;
         bool sigmaPermAll;
     };
+    using G = zan::GravityDrainage;
     const Case cases[] = {
-        {"*SHAPE *KAZEMI", {4, 4, 4}, 0, false},
-        {"*SHAPE *GK", {4, 4, 4}, 0, false},
-        {"*SHAPE *COATS", {8, 8, 8}, 0, false},
-        {"*SHAPE *FACTORS 1 2 3", {1, 2, 3}, 0, false},
-        {"*GRAVDR", {4, 4, 4}, 1, false},
-        {"*GRAVDR *SURFDENS", {4, 4, 4}, 1, false},
-        {"*GRAVDR *RESDENS", {4, 4, 4}, 2, false},
-        {"*SIGMAPERM *ALL", {4, 4, 4}, 0, true},
-        {"*SIGMAPERM *ALL\n*SIGMAPERM *XONLY", {4, 4, 4}, 0, false},
+        {"*SHAPE *KAZEMI", {4, 4, 4}, G::Off, false},
+        {"*SHAPE *GK", {4, 4, 4}, G::Off, false},
+        {"*SHAPE *COATS", {8, 8, 8}, G::Off, false},
+        {"*SHAPE *FACTORS 1 2 3", {1, 2, 3}, G::Off, false},
+        {"*GRAVDR", {4, 4, 4}, G::SurfaceDensities, false},
+        {"*GRAVDR *SURFDENS", {4, 4, 4}, G::SurfaceDensities, false},
+        {"*GRAVDR *RESDENS", {4, 4, 4}, G::ReservoirDensities, false},
+        {"*SIGMAPERM *ALL", {4, 4, 4}, G::Off, true},
+        {"*SIGMAPERM *ALL\n*SIGMAPERM *XONLY", {4, 4, 4}, G::Off, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
@@ -86,10 +87,12 @@ TEST(GridSectionDualPorosity, ShapeGravityDrainageAndSigmaPerm) {
 TEST(GridSectionThermal, MixRuleAndPhaseConductivities) {
     struct Case {
         const char* deck;
-        std::int32_t rule;
+        zan::ConductivityMixRule rule;
     };
-    const Case cases[] = {
-        {"*THCONMIXRULE *LINEAR", 0}, {"*THCONMIXRULE *LOG", 1}, {"*THCONMIXRULE *COMPLEX", 2}};
+    using M = zan::ConductivityMixRule;
+    const Case cases[] = {{"*THCONMIXRULE *LINEAR", M::Linear},
+                          {"*THCONMIXRULE *LOG", M::Log},
+                          {"*THCONMIXRULE *COMPLEX", M::Complex}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
         EXPECT_EQ(gridReader(c.deck)->caseSpec.conductivityMixRule, c.rule);
@@ -156,10 +159,10 @@ TEST(GridSectionAquifers, ConnectionsAndRegionBoxes) {
 )");
     const std::vector<zan::AquiferSpec>& aquifers = r->caseSpec.grid.aquifers;
     ASSERT_EQ(aquifers.size(), 4u);
-    EXPECT_EQ(aquifers[0].connection, 0);
-    EXPECT_EQ(aquifers[1].connection, 1);
-    EXPECT_EQ(aquifers[2].connection, 2);
-    EXPECT_EQ(aquifers[3].connection, 3);
+    EXPECT_EQ(aquifers[0].connection, zan::AquiferAttachment::Bottom);
+    EXPECT_EQ(aquifers[1].connection, zan::AquiferAttachment::ResBnd);
+    EXPECT_EQ(aquifers[2].connection, zan::AquiferAttachment::Boundary);
+    EXPECT_EQ(aquifers[3].connection, zan::AquiferAttachment::Region);
     EXPECT_TRUE(aquifers[0].regions.empty());
     const std::vector<zan::AquiferRegion>& boxes = aquifers[3].regions;
     ASSERT_EQ(boxes.size(), 3u);
@@ -174,7 +177,7 @@ TEST(GridSectionAquifers, ConnectionsAndRegionBoxes) {
     }
     // A new aquifer starts from the documented defaults.
     const zan::AquiferSpec& a = aquifers[0];
-    EXPECT_EQ(a.method, 0);
+    EXPECT_EQ(a.method, zan::AquiferMethod::CarterTracy);
     EXPECT_DOUBLE_EQ(a.viscosity, -1.0);
     EXPECT_DOUBLE_EQ(a.compressibility, -1.0);
     EXPECT_FALSE(a.leak);
@@ -201,11 +204,11 @@ TEST(GridSectionAquifers, PropertiesActOnTheLastAquifer) {
     const std::vector<zan::AquiferSpec>& aquifers = r->caseSpec.grid.aquifers;
     ASSERT_EQ(aquifers.size(), 2u);
     // Later settings replace earlier ones; *AQGEOM stores nothing.
-    EXPECT_EQ(aquifers[0].method, 0);
+    EXPECT_EQ(aquifers[0].method, zan::AquiferMethod::CarterTracy);
     EXPECT_FALSE(aquifers[0].leak);
     EXPECT_DOUBLE_EQ(aquifers[0].thickness, 0.0);
     const zan::AquiferSpec& a = aquifers[1];
-    EXPECT_EQ(a.method, 1);
+    EXPECT_EQ(a.method, zan::AquiferMethod::Fetkovich);
     expectNear(a.thickness, 50 * 0.3048, "thickness");
     EXPECT_DOUBLE_EQ(a.porosity, 0.25);
     expectNear(a.permeability, 200 * 9.869233e-16, "permeability");

@@ -55,7 +55,7 @@ TEST_F(GridSectionImport, ModelsReachTheCase) {
          [](const Reader& r) {
              EXPECT_TRUE(
                  hasWarning(r, "*GRID *IMPORT: 5 x 5 x 3 cells, 0 faults, computed transmissibilities"));
-             EXPECT_EQ(r.caseSpec.grid.kind, 1);
+             EXPECT_EQ(r.caseSpec.grid.kind, zan::GridKind::Variable);
              EXPECT_EQ(r.cellArrays.at("TRANSI"), std::vector<double>(75, 1.0));
              EXPECT_EQ(r.cellArrays.at("NETGROSS"), std::vector<double>(75, 1.0));
              EXPECT_EQ(r.cellArrays.at("PERMK"), std::vector<double>(75, 0.0));
@@ -69,7 +69,7 @@ TEST_F(GridSectionImport, ModelsReachTheCase) {
              EXPECT_EQ(
                  r.cellArrays.count("TRANSI") + r.cellArrays.count("TRANSJ") + r.cellArrays.count("TRANSK"),
                  0u);
-             EXPECT_EQ(r.caseSpec.grid.kind, 2);
+             EXPECT_EQ(r.caseSpec.grid.kind, zan::GridKind::Corner);
              EXPECT_TRUE(r.caseSpec.grid.connectivity->sourceTransmissibilities);
          }},
         {"*TRANS *COMPUTE", "'" + folder_.string() + "/CASE.INIT' *TRANS *COMPUTE",

@@ -76,7 +76,7 @@ TEST(GridSectionUnits, ValuesAreStoredInSi) {
         SCOPED_TRACE(c.label);
         const auto r = finishedGrid(kUnitDeck, c.unitKind);
         const zan::GridSpec& g = r->caseSpec.grid;
-        EXPECT_EQ(g.kind, 1);
+        EXPECT_EQ(g.kind, zan::GridKind::Variable);
         expectValues(g.di, Values(12, 100 * c.length), "di");
         expectValues(
             g.dj,
@@ -126,17 +126,18 @@ TEST(GridSectionUnits, ValuesAreStoredInSi) {
 TEST(GridSectionKeywords, GridKindsAndDimensions) {
     struct Case {
         const char* deck;
-        std::int32_t kind;
+        zan::GridKind kind;
         bool kdirUp;
         double innerRadius;
     };
+    using G = zan::GridKind;
     const Case cases[] = {
-        {"*GRID *CART 4 3 2", 0, true, 0.0},
-        {"*GRID VARI 4 3 2", 1, true, 0.0},
-        {"*GRID *CORNER 4 3 2", 2, false, 0.0},
-        {"*GRID *RADIAL 4 3 2 *RW 0.25", 3, true, 0.25 * 0.3048},
+        {"*GRID *CART 4 3 2", G::Cartesian, true, 0.0},
+        {"*GRID VARI 4 3 2", G::Variable, true, 0.0},
+        {"*GRID *CORNER 4 3 2", G::Corner, false, 0.0},
+        {"*GRID *RADIAL 4 3 2 *RW 0.25", G::Radial, true, 0.25 * 0.3048},
         // An earlier *KDIR keeps its direction for a corner-point grid.
-        {"*GRID *CART 1 1 1\n*KDIR *UP\n*GRID *CORNER 4 3 2", 2, true, 0.0},
+        {"*GRID *CART 1 1 1\n*KDIR *UP\n*GRID *CORNER 4 3 2", G::Corner, true, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
@@ -173,7 +174,7 @@ TEST(GridSectionKeywords, LayerDirectionRules) {
     for (const char* word : {"*DOWN", "*UP"}) {
         auto imported = zan::testing::readerFor(std::string("*KDIR ") + word, 2, 2, 2);
         imported->caseSpec.grid.importPath = "model.grdecl";
-        imported->caseSpec.grid.kind = 2;
+        imported->caseSpec.grid.kind = zan::GridKind::Corner;
         const std::string error = zan::testing::deckErrorOf(
             [&] { zan::testing::feedSection(*imported, zan::deckread::kGridSection); });
         if (std::string(word) == "*DOWN") {
@@ -270,24 +271,26 @@ TEST(GridSectionKeywords, RockArraysAndTheirKeys) {
 TEST(GridSectionKeywords, ScalarSettings) {
     struct Case {
         const char* deck;
-        std::int32_t porosityModel;
-        std::int32_t ninePoint;
+        zan::PorosityModel porosityModel;
+        zan::NinePoint ninePoint;
         bool ninePointThermal;
         double pvFloor;
         double dipI;
         double dipJ;
     };
+    using P = zan::PorosityModel;
+    using N = zan::NinePoint;
     const Case cases[] = {
-        {"*PORMODEL *LINEAR", 0, 0, false, 0.001, 0, 0},
-        {"*PORMODEL QUADRATIC", 1, 0, false, 0.001, 0, 0},
-        {"*PORMODEL *EXPONENTIAL", 2, 0, false, 0.001, 0, 0},
-        {"*NINEPOINT *IJ\n*NINEPTH", 0, 1, true, 0.001, 0, 0},
-        {"*NINEPOINT *IK", 0, 2, false, 0.001, 0, 0},
-        {"*NINEPOINT *IJ\n*NINEPOINT *OFF", 0, 0, false, 0.001, 0, 0},
-        {"*PVFLOOR 0.05", 0, 0, false, 0.05, 0, 0},
-        {"*PVFLOOR *OFF", 0, 0, false, 0.0, 0, 0},
-        {"*DIP 10 20", 0, 0, false, 0.001, 10, 20},
-        {"*DIP -30", 0, 0, false, 0.001, -30, 0},
+        {"*PORMODEL *LINEAR", P::Linear, N::Off, false, 0.001, 0, 0},
+        {"*PORMODEL QUADRATIC", P::Quadratic, N::Off, false, 0.001, 0, 0},
+        {"*PORMODEL *EXPONENTIAL", P::Exponential, N::Off, false, 0.001, 0, 0},
+        {"*NINEPOINT *IJ\n*NINEPTH", P::Linear, N::IJ, true, 0.001, 0, 0},
+        {"*NINEPOINT *IK", P::Linear, N::IK, false, 0.001, 0, 0},
+        {"*NINEPOINT *IJ\n*NINEPOINT *OFF", P::Linear, N::Off, false, 0.001, 0, 0},
+        {"*PVFLOOR 0.05", P::Linear, N::Off, false, 0.05, 0, 0},
+        {"*PVFLOOR *OFF", P::Linear, N::Off, false, 0.0, 0, 0},
+        {"*DIP 10 20", P::Linear, N::Off, false, 0.001, 10, 20},
+        {"*DIP -30", P::Linear, N::Off, false, 0.001, -30, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);

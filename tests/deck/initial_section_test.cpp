@@ -55,7 +55,7 @@ const char* const kSpe1Initial = R"(*INITIAL
 )";
 
 void expectSpe1Equilibration(const InitSpec& init) {
-    EXPECT_EQ(init.method, 0);
+    EXPECT_EQ(init.method, zan::InitMethod::Vertical);
     EXPECT_TRUE(init.threePhase);
     EXPECT_FALSE(init.depthAveraged);
     EXPECT_DOUBLE_EQ(init.refPressure, 4800 * kPsi);
@@ -95,7 +95,7 @@ TEST(InitialSection, Spe1WholeDeck) {
     EXPECT_DOUBLE_EQ(c.satTables[0].sorw, 1.0 - 0.84);
     EXPECT_DOUBLE_EQ(c.satTables[0].sgMax, 0.88);
     EXPECT_DOUBLE_EQ(c.satTables[0].krgMax, 0.984);
-    EXPECT_EQ(c.satTables[0].oilModel, 0);
+    EXPECT_EQ(c.satTables[0].oilModel, zan::OilModel::Stone2);
 }
 
 // Every converted quantity of the section in SI, for FIELD and the metric systems.
@@ -155,15 +155,15 @@ TEST(InitialSection, ValuesInSiForEachUnitSystem) {
 TEST(InitialSection, MethodAndVerticalOptions) {
     struct Case {
         const char* deck;
-        std::int32_t method;
+        zan::InitMethod method;
         bool threePhase, depthAveraged;
     };
     const std::vector<Case> cases = {
-        {"*USER_INPUT", 1, true, false},
-        {"*VERTICAL *WATER_OIL *DEPTH_AVE\n*REFPRES 3000", 0, false, true},
-        {"*VERTICAL *BLOCK_CENTER *EQUIL *NOEQUIL", 0, true, false},
-        {"*VERTICAL DEPTH_AVE WATER_OIL\n*USER_INPUT\n*VERTICAL", 0, false, true},
-        {"*VERTICAL *WATER_OIL *WATER_OIL_GAS", 0, true, false},
+        {"*USER_INPUT", zan::InitMethod::UserInput, true, false},
+        {"*VERTICAL *WATER_OIL *DEPTH_AVE\n*REFPRES 3000", zan::InitMethod::Vertical, false, true},
+        {"*VERTICAL *BLOCK_CENTER *EQUIL *NOEQUIL", zan::InitMethod::Vertical, true, false},
+        {"*VERTICAL DEPTH_AVE WATER_OIL\n*USER_INPUT\n*VERTICAL", zan::InitMethod::Vertical, false, true},
+        {"*VERTICAL *WATER_OIL *WATER_OIL_GAS", zan::InitMethod::Vertical, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
@@ -203,7 +203,7 @@ TEST(InitialSection, EquilibrationRegions) {
     ASSERT_EQ(own.regions.size(), 3u);
     const InitSpec& third = own.regions[2];
     EXPECT_DOUBLE_EQ(third.refPressure, 3000 * kPsi);
-    EXPECT_EQ(third.datumPhase, 1);
+    EXPECT_EQ(third.datumPhase, zan::DatumPhase::Water);
     EXPECT_TRUE(third.rsAtContact);
     EXPECT_TRUE(third.rvAtContact);
     expectValues(third.pbvd.y, {2500 * kPsi});
@@ -217,10 +217,10 @@ TEST(InitialSection, EquilibrationRegions) {
     EXPECT_EQ(own.gocDepth, zan::kNoGasOilContact);
     EXPECT_DOUBLE_EQ(own.refDepth, 100 * kFt);
     EXPECT_EQ(own.refPressure, 0.0);
-    EXPECT_EQ(own.datumPhase, 2);
+    EXPECT_EQ(own.datumPhase, zan::DatumPhase::Gas);
     EXPECT_FALSE(own.rsAtContact);
     EXPECT_TRUE(own.pbvd.x.empty());
-    EXPECT_EQ(own.method, 1);
+    EXPECT_EQ(own.method, zan::InitMethod::UserInput);
     EXPECT_NEAR(own.temperature, (150.0 - 32) * 5 / 9 + 273.15, 1e-12);
     expectValues(own.pressure, {2800 * kPsi, 2800 * kPsi});
     EXPECT_EQ(r->initialScratch.currentEquilRegion, 0);
@@ -293,7 +293,7 @@ TEST(InitialSection, WholeDeckDualPorosity) {
 *PRES *FRACTURE *IVAR 2900 2950
 *SW *CON 0.2
 )");
-    EXPECT_EQ(c.init.method, 1);
+    EXPECT_EQ(c.init.method, zan::InitMethod::UserInput);
     expectValues(c.init.pressure, {3000 * kPsi, 3000 * kPsi, 2900 * kPsi, 2950 * kPsi});
     expectValues(c.init.sw, Values(4, 0.2));
 }

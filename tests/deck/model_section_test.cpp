@@ -54,22 +54,24 @@ TEST(ModelSection, ModelKindsAndComponentCounts) {
     struct Case {
         const char* deck;
         std::int32_t modelKind;
-        std::int32_t eosKind;
+        zan::EosKind eosKind;
         std::vector<std::int32_t> counts;  // ncomp numy numx numw
         bool kvThermal;
     };
+    using E = zan::EosKind;
     const std::vector<Case> cases = {
-        {"*MODEL *BLACKOIL", 0, 0, {0, 0, 0, 0}, false},
-        {"*MODEL OILWATER", 1, 0, {0, 0, 0, 0}, false},
-        {"*MODEL *PR", 2, 1, {0, 0, 0, 0}, false},
-        {"*MODEL *PR78", 2, 1, {0, 0, 0, 0}, false},
-        {"*MODEL *SRK", 2, 2, {0, 0, 0, 0}, false},
-        {"*MODEL *CO2STORE", 3, 0, {0, 0, 0, 0}, false},
-        {"*MODEL *STEAM", 4, 0, {0, 0, 0, 0}, false},
-        {"*MODEL *KVTHERMAL 3 3 2 1", 5, 0, {3, 3, 2, 1}, true},
-        {"*MODEL *STARSCHEM 7 7 3 1", 6, 0, {7, 7, 3, 1}, false},
+        {"", 0, E::None, {0, 0, 0, 0}, false},  // a deck without *MODEL is black oil
+        {"*MODEL *BLACKOIL", 0, E::None, {0, 0, 0, 0}, false},
+        {"*MODEL OILWATER", 1, E::None, {0, 0, 0, 0}, false},
+        {"*MODEL *PR", 2, E::PengRobinson, {0, 0, 0, 0}, false},
+        {"*MODEL *PR78", 2, E::PengRobinson, {0, 0, 0, 0}, false},
+        {"*MODEL *SRK", 2, E::SoaveRedlichKwong, {0, 0, 0, 0}, false},
+        {"*MODEL *CO2STORE", 3, E::None, {0, 0, 0, 0}, false},
+        {"*MODEL *STEAM", 4, E::None, {0, 0, 0, 0}, false},
+        {"*MODEL *KVTHERMAL 3 3 2 1", 5, E::None, {3, 3, 2, 1}, true},
+        {"*MODEL *STARSCHEM 7 7 3 1", 6, E::None, {7, 7, 3, 1}, false},
         // A later *MODEL overwrites the kind and the counts.
-        {"*MODEL *STARSCHEM 4 4 3 1\n*MODEL *KVTHERMAL 2 2 1 1", 5, 0, {2, 2, 1, 1}, true},
+        {"*MODEL *STARSCHEM 4 4 3 1\n*MODEL *KVTHERMAL 2 2 1 1", 5, E::None, {2, 2, 1, 1}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);

@@ -226,19 +226,21 @@ TEST(ReaderCursor, TranslatedDeckLabelsLocateErrors) {
 TEST(ReaderCursor, ContinuumQualifiers) {
     struct Case {
         std::string deck;
-        std::int32_t dualMode;
+        zan::DualMode dualMode;
         std::string expected;  // suffix or error
         std::string cursorAfter;
     };
     const std::vector<Case> cases = {
-        {"*MATRIX *CON 1", 1, "#M", "*CON"},
-        {"*FRACTURE *CON 1", 2, "#F", "*CON"},
-        {"matrix *CON 1", 1, "#M", "*CON"},
-        {"*CON 1", 1, "", "*CON"},
-        {"*CON 1", 0, "", "*CON"},
-        {"*MATRIX\n*CON 1", 0, "case.dat:2: *POR *MATRIX needs *DUALPOR or *DUALPERM", "*CON"},
-        {"*FRACTURE", 0, "case.dat:1: *POR *FRACTURE needs *DUALPOR or *DUALPERM", "<end>"},
-        {"'MATRIX'", 1, "", "MATRIX"},
+        {"*MATRIX *CON 1", zan::DualMode::DualPor, "#M", "*CON"},
+        {"*FRACTURE *CON 1", zan::DualMode::DualPerm, "#F", "*CON"},
+        {"matrix *CON 1", zan::DualMode::DualPor, "#M", "*CON"},
+        {"*CON 1", zan::DualMode::DualPor, "", "*CON"},
+        {"*CON 1", zan::DualMode::Single, "", "*CON"},
+        {"*MATRIX\n*CON 1", zan::DualMode::Single, "case.dat:2: *POR *MATRIX needs *DUALPOR or *DUALPERM",
+         "*CON"},
+        {"*FRACTURE", zan::DualMode::Single, "case.dat:1: *POR *FRACTURE needs *DUALPOR or *DUALPERM",
+         "<end>"},
+        {"'MATRIX'", zan::DualMode::DualPor, "", "MATRIX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
@@ -308,7 +310,10 @@ TEST(ReaderRecord, NewPvtRegionsStartFromTheBlackOilDefaults) {
         EXPECT_EQ(p.water.refPressure, 101325.0);
         EXPECT_EQ(p.water.compressibility, 0.0);
         EXPECT_EQ(p.water.viscosityRef, 0.001);
+        EXPECT_EQ(p.water.viscosibility, 0.0);
         EXPECT_TRUE(p.blackOil);
+        EXPECT_FALSE(p.thermal);
+        EXPECT_TRUE(p.oil.rs.empty() && p.gas.invB.x.empty() && p.wetGas.pressure.empty());
     }
     EXPECT_EQ(r->caseSpec.fluid.pvtRegions[0].water.bwRef, 1.0);
     EXPECT_EQ(r->caseSpec.fluid.pvtRegions[1].water.bwRef, 1.02);

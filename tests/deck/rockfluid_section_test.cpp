@@ -209,10 +209,11 @@ TEST(RockFluidSection, KrTempColumns) {
 TEST(RockFluidSection, ThreePhaseOilModel) {
     struct Case {
         const char* deck;
-        std::int32_t model;
+        zan::OilModel model;
     };
-    for (const Case& c : std::vector<Case>{
-             {"*KROIL STONE2", 0}, {"*KROIL *ECLDEFAULT", 1}, {"*KROIL STONE1 0.5 'x' extra\n*RPT 2", 2}}) {
+    for (const Case& c : std::vector<Case>{{"*KROIL STONE2", zan::OilModel::Stone2},
+                                           {"*KROIL *ECLDEFAULT", zan::OilModel::EclDefault},
+                                           {"*KROIL STONE1 0.5 'x' extra\n*RPT 2", zan::OilModel::Stone1}}) {
         SCOPED_TRACE(c.deck);
         const auto r = readRockFluid(c.deck);
         EXPECT_EQ(r->caseSpec.threePhaseOilModel, c.model);
@@ -252,16 +253,18 @@ TEST(RockFluidSection, HysteresisOptions) {
 TEST(RockFluidSection, JFunctionOptions) {
     struct Case {
         const char* deck;
-        std::int32_t phases;
+        zan::JFunctionPhases phases;
         double water, gas, alpha, beta;
-        std::int32_t direction;
+        zan::JFunctionPermDirection direction;
     };
+    using P = zan::JFunctionPhases;
+    using D = zan::JFunctionPermDirection;
     const std::vector<Case> cases = {
-        {"*JFUNC *WATER 30", 1, 30, 0, 0.5, 0.5, 0},
-        {"*JFUNC *GAS 20 *ALPHA 0.4 *PERMDIR *Z", 2, 0, 20, 0.4, 0.5, 3},
-        {"*JFUNC BOTH 30 20 *BETA 0.6 *PERMDIR X", 3, 30, 20, 0.5, 0.6, 1},
-        {"*JFUNC *BOTH 30 20 *PERMDIR *Y *PERMDIR *XY", 3, 30, 20, 0.5, 0.5, 0},
-        {"*JFUNC *WATER 30 *ALPHA 0.2\n*JFUNC *GAS 10\n*KROIL STONE1", 2, 0, 10, 0.5, 0.5, 0},
+        {"*JFUNC *WATER 30", P::Water, 30, 0, 0.5, 0.5, D::XY},
+        {"*JFUNC *GAS 20 *ALPHA 0.4 *PERMDIR *Z", P::Gas, 0, 20, 0.4, 0.5, D::Z},
+        {"*JFUNC BOTH 30 20 *BETA 0.6 *PERMDIR X", P::Both, 30, 20, 0.5, 0.6, D::X},
+        {"*JFUNC *BOTH 30 20 *PERMDIR *Y *PERMDIR *XY", P::Both, 30, 20, 0.5, 0.5, D::XY},
+        {"*JFUNC *WATER 30 *ALPHA 0.2\n*JFUNC *GAS 10\n*KROIL STONE1", P::Gas, 0, 10, 0.5, 0.5, D::XY},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
@@ -435,8 +438,8 @@ TEST(RockFluidSection, WholeDeck) {
 *REFPRES 3000
 )");
     ASSERT_EQ(c.satTables.size(), 2u);
-    EXPECT_EQ(c.satTables[0].oilModel, 2);
-    EXPECT_EQ(c.satTables[1].oilModel, 2);
+    EXPECT_EQ(c.satTables[0].oilModel, zan::OilModel::Stone1);
+    EXPECT_EQ(c.satTables[1].oilModel, zan::OilModel::Stone1);
     EXPECT_DOUBLE_EQ(c.satTables[0].pcow.y[0], 5 * kPsi);
     EXPECT_DOUBLE_EQ(c.satTables[1].swConnate, 0.1);
     EXPECT_EQ(c.grid.rockType, (std::vector<std::int32_t>{1, 0}));

@@ -146,7 +146,7 @@ TEST(RunPerforations, GeometryGivesRadiusDirectionAndSkin) {
     struct Case {
         const char* name;
         RunGrid grid;
-        std::int32_t gridKind;  // 0 *CART, 3 *RADIAL
+        zan::GridKind gridKind;
         const char* deck;
         std::int32_t mode;
         std::int32_t direction;
@@ -159,32 +159,33 @@ TEST(RunPerforations, GeometryGivesRadiusDirectionAndSkin) {
     const RunGrid field{UnitSystem::Field};
     RunGrid radial{UnitSystem::SI, 3, 1, 2, false};
     const std::vector<Case> cases = {
-        {"*GEO turns geofac into skin", field, 0,
+        {"*GEO turns geofac into skin", field, zan::GridKind::Cartesian,
          "*WELL 'W'\n*GEOMETRY *K 0.1 0.5 1 2\n*PERF *GEO 'W'\n1 1 1\n", zan::kPerfGeometric, 2, 0.1 * kFt,
          0.5, 1.0, 2 + std::log(0.5 / 0.249), ""},
-        {"*GEOA keeps the skin", field, 0, "*WELL 'W'\n*GEOMETRY *J 0.1 0.5 0.5 2\n*PERF *GEOA 'W'\n1 1 1\n",
-         zan::kPerfGeometric, 1, 0.1 * kFt, 0.5, 0.5, 2.0, ""},
-        {"the default geofac adds nothing", field, 0,
+        {"*GEOA keeps the skin", field, zan::GridKind::Cartesian,
+         "*WELL 'W'\n*GEOMETRY *J 0.1 0.5 0.5 2\n*PERF *GEOA 'W'\n1 1 1\n", zan::kPerfGeometric, 1, 0.1 * kFt,
+         0.5, 0.5, 2.0, ""},
+        {"the default geofac adds nothing", field, zan::GridKind::Cartesian,
          "*WELL 'W'\n*GEOMETRY *I 0.3 0.249 1 1.5\n*PERF *GEO 'W'\n1 1 1\n", zan::kPerfGeometric, 0,
          0.3 * kFt, 0.249, 1.0, 1.5, ""},
-        {"*TUBE-END takes radius and direction only", field, 0,
+        {"*TUBE-END takes radius and direction only", field, zan::GridKind::Cartesian,
          "*WELL 'W'\n*GEOMETRY *I 0.2 0.5 0.5 3\n*PERF *TUBE-END 'W'\n1 1 1\n", zan::kPerfTubeEnd, 0,
          0.2 * kFt, 0.249, 1.0, 0.0, ""},
-        {"*WI takes the radius only", field, 0,
+        {"*WI takes the radius only", field, zan::GridKind::Cartesian,
          "*WELL 'W'\n*GEOMETRY *I 0.2 0.5 0.5 3\n*PERF *WI 'W'\n1 1 1 1\n", zan::kPerfWellIndex, 2, 0.2 * kFt,
          0.249, 1.0, 0.0, ""},
-        {"no *GEOMETRY keeps the defaults", field, 0, "*WELL 'W'\n*PERF 'W'\n1 1 1 1\n", zan::kPerfWellIndex,
-         2, 0.0762, 0.249, 1.0, 0.0, ""},
-        {"axis well of a radial grid", radial, 3,
+        {"no *GEOMETRY keeps the defaults", field, zan::GridKind::Cartesian,
+         "*WELL 'W'\n*PERF 'W'\n1 1 1 1\n", zan::kPerfWellIndex, 2, 0.0762, 0.249, 1.0, 0.0, ""},
+        {"axis well of a radial grid", radial, zan::GridKind::Radial,
          "*WELL 'W'\n*GEOMETRY *K 0.1 0.5 1 2\n*PERF *GEO 'W'\n1 1 1:2\n", zan::kPerfGeometric, 2, 0.1, 0.5,
          1.0, 2.0,
          "case.dat:4: *PERF: well 'W': *GEOMETRY geofac item ignored; exact radial inflow index of the axis "
          "well "
          "used"},
-        {"off-axis well of a radial grid", radial, 3,
+        {"off-axis well of a radial grid", radial, zan::GridKind::Radial,
          "*WELL 'W'\n*GEOMETRY *K 0.1 0.5 1 2\n*PERF *GEO 'W'\n2 1 1\n", zan::kPerfGeometric, 2, 0.1, 0.5,
          1.0, 2 + std::log(0.5 / 0.249), ""},
-        {"unweighted injector with a geometric index", field, 0,
+        {"unweighted injector with a geometric index", field, zan::GridKind::Cartesian,
          "*WELL 'W'\n*INJECTOR *UNWEIGHT 'W'\n*GEOMETRY *K 0.1 0.249 1 0\n*PERF *GEOA 'W'\n1 1 1\n",
          zan::kPerfGeometric, 2, 0.1 * kFt, 0.249, 1.0, 0.0,
          "case.dat:5: *PERF 'W': *UNWEIGHT injector with a geometric well index: the injected stream's own "

@@ -107,8 +107,19 @@ TEST(RunConstraintsWellbore, DefaultsOfTheRadiiAndLengthAndProducers) {
     EXPECT_DOUBLE_EQ(w.length, 1000.0);
     EXPECT_DOUBLE_EQ(w.casingLength, -1.0);
     EXPECT_DOUBLE_EQ(w.surfaceTemperature, 290.0);
+    // Steel tubing and casing, insulation, cement and formation of a typical completion.
     EXPECT_DOUBLE_EQ(w.tubingConductivity, 43.26);
+    EXPECT_DOUBLE_EQ(w.casingConductivity, 43.26);
+    EXPECT_DOUBLE_EQ(w.insulationConductivity, 0.09);
+    EXPECT_DOUBLE_EQ(w.cementConductivity, 0.35);
+    EXPECT_DOUBLE_EQ(w.formationConductivity, 1.7315);
     EXPECT_DOUBLE_EQ(w.formationHeatCapacity, 2347000.0);
+    EXPECT_DOUBLE_EQ(w.tubingEmissivity, 0.8);
+    EXPECT_DOUBLE_EQ(w.insulationEmissivity, 0.9);
+    EXPECT_DOUBLE_EQ(w.casingEmissivity, 0.8);
+    EXPECT_DOUBLE_EQ(w.formationEmissivity, 0.94);
+    EXPECT_DOUBLE_EQ(w.relativeRoughness, 0.0001);
+    EXPECT_EQ(w.divisions, 0);
     EXPECT_FALSE(r->runScratch.wells.at("P").wellbore.enabled);
     const std::vector<std::string> warnings = {
         "case.dat:4: *PHWELLBORE *REGIME: homogeneous two-phase friction used instead of the Xiao et al. "

@@ -2,10 +2,12 @@
 // by name or number, and the group list.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/well_spec.hpp"
 #include "deck/reader.hpp"
 #include "deck/reader_fixture.hpp"
 #include "deck/run_wells.hpp"
@@ -144,6 +146,50 @@ TEST(RunWells, CurrentWellSpecsFollowsTheLastDefiningKeyword) {
     std::vector<std::string> names;
     for (const WellSpec* w : currentWellSpecs(*reader)) names.push_back(w->name);
     EXPECT_EQ(names, (Names{"C", "A"}));
+}
+
+// A producer given only its name and one perforation: it belongs to the field, is open, has no group
+// control, VFP table or wellbore model, and takes its reference depth and injection state later.
+TEST(RunWells, AWellGivenOnlyANameAndAPerforationTakesTheUsualDefaults) {
+    auto reader = testing::readerFor("*WELL 'P'\n*PRODUCER 'P'\n*PERF 'P'\n1 1 1", 1, 1, 1);
+    zan::testing::feedSection(*reader, zan::deckread::kRunSection);
+    const WellSpec& w = reader->runScratch.wells.at("P");
+    EXPECT_EQ(w.group, "FIELD");
+    EXPECT_TRUE(w.open && w.typed);
+    EXPECT_FALSE(w.injector || w.unweighted || w.fluidMobility || w.cyclicProducer);
+    EXPECT_TRUE(std::isnan(w.bhpDepth)) << "the reference depth is the top perforation's, set later";
+    EXPECT_EQ(w.pressureDropComponents, "HFA");
+    EXPECT_EQ(w.vfpTable, 0);
+    EXPECT_FALSE(w.groupControlled);
+    EXPECT_TRUE(w.availableForGroupControl);
+    EXPECT_LT(w.guideRate, 0.0) << "no guide rate given";
+    EXPECT_EQ(w.onTimeFraction, 1.0);
+    EXPECT_EQ(w.effectiveOnTimeFraction, 1.0);
+    EXPECT_DOUBLE_EQ(w.injectionTemperature, 288.71) << "60 F";
+    EXPECT_LT(w.steamQuality, 0.0) << "no steam quality given";
+    EXPECT_TRUE(w.constraints.empty() && w.monitors.empty() && w.segments.empty());
+    EXPECT_FALSE(w.wellbore.enabled);
+    EXPECT_EQ(w.wellbore.fraction, 1.0);
+    ASSERT_EQ(w.perforations.size(), 1u);
+    EXPECT_EQ(w.perforations[0].segment, 0) << "no multi-segment well";
+}
+
+// Declaring a well again as producer or injector drops its wellbore model and its operating
+// constraints, and keeps its perforations.
+TEST(RunWells, RedeclaringAWellResetsItsWellboreAndKeepsItsPerforations) {
+    auto reader = testing::readerFor(R"(*WELL 'W'
+*INJECTOR 'W'
+*PHWELLBORE *SAMODEL *RTUBIN 0.05 *DEPTH 1000
+*PERF 'W'
+1 1 1
+*PRODUCER 'W')",
+                                     1, 1, 1);
+    zan::testing::feedSection(*reader, zan::deckread::kRunSection);
+    const WellSpec& w = reader->runScratch.wells.at("W");
+    EXPECT_FALSE(w.injector);
+    EXPECT_FALSE(w.wellbore.enabled);
+    EXPECT_EQ(w.wellbore.depth, 0.0);
+    EXPECT_EQ(w.perforations.size(), 1u);
 }
 
 std::vector<std::string> groupNames(const Reader& reader) {

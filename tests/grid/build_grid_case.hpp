@@ -21,7 +21,7 @@ inline CaseSpec cartesian(std::int32_t ni, std::int32_t nj, std::int32_t nk, dou
                           double top = 1000.0, double perm = 100.0 * kMilliDarcy) {
     CaseSpec c;
     GridSpec& g = c.grid;
-    g.kind = 0;
+    g.kind = zan::GridKind::Cartesian;
     g.ni = ni;
     g.nj = nj;
     g.nk = nk;
@@ -38,10 +38,10 @@ inline CaseSpec cartesian(std::int32_t ni, std::int32_t nj, std::int32_t nk, dou
     return c;
 }
 
-// Turns a single-porosity grid description into a dual-porosity one (mode 1 *DUALPOR, 2 *DUALPERM):
+// Turns a single-porosity grid description into a dual-porosity one (*DUALPOR or *DUALPERM):
 // the rock arrays and the active flags are repeated for the fracture continuum, which follows the
 // matrix layers.
-inline void makeDualPorosity(GridSpec& gs, std::int32_t mode = 1) {
+inline void makeDualPorosity(GridSpec& gs, DualMode mode = DualMode::DualPor) {
     gs.dualMode = mode;
     for (auto* v : {&gs.porosity, &gs.permI, &gs.permJ, &gs.permK}) {
         const std::vector<double> copy = *v;
@@ -57,7 +57,7 @@ inline CaseSpec radial(double rw, const std::vector<double>& widths, const std::
     CaseSpec c;
     c.units = unitSystemOfKind(UnitSystem::SI);
     GridSpec& g = c.grid;
-    g.kind = 3;
+    g.kind = zan::GridKind::Radial;
     g.innerRadius = rw;
     g.ni = static_cast<std::int32_t>(widths.size());
     g.nj = static_cast<std::int32_t>(degrees.size());

@@ -21,14 +21,15 @@ namespace {
 
 using testcase::kFoot;
 using testcase::kMilliDarcy;
+using zan::ConnectionKind;
 
-int countKind(const Grid& g, int kind) {
+int countKind(const Grid& g, ConnectionKind kind) {
     int n = 0;
     for (const auto& c : g.connections) n += c.kind == kind;
     return n;
 }
 
-const CellConnection* findConnection(const Grid& g, int kind, int cell1, int cell2) {
+const CellConnection* findConnection(const Grid& g, ConnectionKind kind, int cell1, int cell2) {
     for (const auto& c : g.connections) {
         if (c.kind == kind && c.cell1 == cell1 && c.cell2 == cell2) return &c;
     }
@@ -60,9 +61,9 @@ TEST(BuildGrid, Spe1NativeGrid) {
     const double dx = 1000 * kFoot;
     EXPECT_EQ(g.activeCount(), 300);
     EXPECT_EQ(g.connections.size(), 740u);
-    EXPECT_EQ(countKind(g, 0), 270);
-    EXPECT_EQ(countKind(g, 1), 270);
-    EXPECT_EQ(countKind(g, 2), 200);
+    EXPECT_EQ(countKind(g, ConnectionKind::AlongI), 270);
+    EXPECT_EQ(countKind(g, ConnectionKind::AlongJ), 270);
+    EXPECT_EQ(countKind(g, ConnectionKind::AlongK), 200);
     EXPECT_EQ(g.nonNeighbourCount, 0);
     EXPECT_EQ(g.boundaryFaces.size(), 200u + 60u + 60u);
     EXPECT_NEAR(g.bulkVolume[0], dx * dx * 20 * kFoot, 1e-6);
@@ -71,10 +72,10 @@ TEST(BuildGrid, Spe1NativeGrid) {
     EXPECT_NEAR(g.centres[150][2], (8325 + 20 + 15) * kFoot, 1e-9);
     EXPECT_NEAR(g.centres[299][2], (8325 + 50 + 25) * kFoot, 1e-9);
     // Lateral: k A / L over equal halves; vertical: harmonic sum of the two half transmissibilities.
-    const CellConnection* i01 = findConnection(g, 0, 0, 1);
+    const CellConnection* i01 = findConnection(g, ConnectionKind::AlongI, 0, 1);
     ASSERT_NE(i01, nullptr);
     EXPECT_NEAR(i01->trans / (500 * kMilliDarcy * 20 * kFoot), 1.0, 1e-9);
-    const CellConnection* k01 = findConnection(g, 2, 0, 100);
+    const CellConnection* k01 = findConnection(g, ConnectionKind::AlongK, 0, 100);
     ASSERT_NE(k01, nullptr);
     const double h0 = 500 * kMilliDarcy * dx * dx / (10 * kFoot);
     const double h1 = 50 * kMilliDarcy * dx * dx / (15 * kFoot);
@@ -166,18 +167,18 @@ TEST(BuildGrid, DipRotatesAboutTheReferenceCell) {
 TEST(BuildGrid, DualPorosityPairsMatrixAndFracture) {
     struct Case {
         const char* name;
-        int mode;
+        zan::DualMode mode;
         bool fractureHole;  // fracture cell of matrix cell 0 has no porosity
         int active;
-        int kind4;
-        int regular;  // connections of kinds 0 to 2
+        int matrixFracture;
+        int regular;  // connections along i, j and k
     };
     // 3 x 2 x 2 cells: each continuum has 8 i, 6 j and 6 k neighbour connections.
     const std::vector<Case> cases = {
-        {"*DUALPOR", 1, false, 24, 12, 20},
-        {"*DUALPERM", 2, false, 24, 12, 40},
-        {"*DUALPOR, missing fracture", 1, true, 22, 11, 17},
-        {"*DUALPERM, missing fracture", 2, true, 23, 11, 37},
+        {"*DUALPOR", zan::DualMode::DualPor, false, 24, 12, 20},
+        {"*DUALPERM", zan::DualMode::DualPerm, false, 24, 12, 40},
+        {"*DUALPOR, missing fracture", zan::DualMode::DualPor, true, 22, 11, 17},
+        {"*DUALPERM, missing fracture", zan::DualMode::DualPerm, true, 23, 11, 37},
     };
     for (const Case& tc : cases) {
         CaseSpec c = testcase::cartesian(3, 2, 2, 10.0, 10.0, 2.0, 1000.0, 1e-15);
@@ -190,10 +191,13 @@ TEST(BuildGrid, DualPorosityPairsMatrixAndFracture) {
         EXPECT_EQ(g.nz, 4) << tc.name;
         EXPECT_EQ(g.dualHalf, 2) << tc.name;
         EXPECT_EQ(g.activeCount(), tc.active) << tc.name;
-        EXPECT_EQ(countKind(g, 4), tc.kind4) << tc.name;
-        EXPECT_EQ(countKind(g, 0) + countKind(g, 1) + countKind(g, 2), tc.regular) << tc.name;
+        EXPECT_EQ(countKind(g, ConnectionKind::MatrixFracture), tc.matrixFracture) << tc.name;
+        EXPECT_EQ(countKind(g, ConnectionKind::AlongI) + countKind(g, ConnectionKind::AlongJ) +
+                      countKind(g, ConnectionKind::AlongK),
+                  tc.regular)
+            << tc.name;
         for (const auto& conn : g.connections) {
-            if (conn.kind != 4) continue;
+            if (conn.kind != zan::ConnectionKind::MatrixFracture) continue;
             EXPECT_NEAR(conn.trans / (1e-16 * 200.0), 1.0, 1e-12) << tc.name;
             EXPECT_EQ(g.activeCells[conn.cell2] - g.activeCells[conn.cell1], 12) << tc.name;
         }
@@ -209,7 +213,7 @@ TEST(BuildGrid, MatrixFractureFactorFromSpacings) {
     gs.fracSpacingJ.assign(2, 0.0);
     Grid g;
     buildGrid(c, g);
-    ASSERT_EQ(countKind(g, 4), 1);
+    ASSERT_EQ(countKind(g, ConnectionKind::MatrixFracture), 1);
     EXPECT_NEAR(g.connections.back().trans / (3e-15 * 200.0), 1.0, 1e-12);
 }
 
@@ -237,29 +241,30 @@ TEST(BuildGrid, Refusals) {
         {"no top", [](CaseSpec& c) { c.grid.dtop.clear(); }, "*GRID *CART needs *DTOP or *DEPTH"},
         {"no top *VARI",
          [](CaseSpec& c) {
-             c.grid.kind = 1;
+             c.grid.kind = zan::GridKind::Variable;
              c.grid.dtop.clear();
          },
          "*GRID *VARI needs *DTOP or *DEPTH"},
         {"*DIP on *VARI",
          [](CaseSpec& c) {
-             c.grid.kind = 1;
+             c.grid.kind = zan::GridKind::Variable;
              c.grid.dipI = 5.0;
          },
          "*DIP is used only with *GRID *CART (corner-point grids carry their tilt)"},
         {"no active cell", [](CaseSpec& c) { c.grid.porosity.assign(4, 0.0); }, "grid has no active cells"},
-        {"*RADIAL without *DEPTH", [](CaseSpec& c) { c.grid.kind = 3; }, "*GRID *RADIAL needs *DEPTH"},
+        {"*RADIAL without *DEPTH", [](CaseSpec& c) { c.grid.kind = zan::GridKind::Radial; },
+         "*GRID *RADIAL needs *DEPTH"},
         {"*RADIAL dual porosity",
          [](CaseSpec& c) {
-             c.grid.kind = 3;
+             c.grid.kind = zan::GridKind::Radial;
              c.grid.hasDepth = true;
-             c.grid.dualMode = 1;
+             c.grid.dualMode = zan::DualMode::DualPor;
          },
          "*GRID *RADIAL with dual porosity is not supported"},
         {"*SIGMA with *SIGMAPERM *ALL",
          [](CaseSpec& c) {
              GridSpec& gs = c.grid;
-             testcase::makeDualPorosity(gs, 2);
+             testcase::makeDualPorosity(gs, zan::DualMode::DualPerm);
              gs.sigma.assign(4, 0.1);
              gs.sigmaPermAll = true;
          },
@@ -267,7 +272,7 @@ TEST(BuildGrid, Refusals) {
         {"*REFINE on *CORNER",
          [](CaseSpec& c) {
              // A 2 x 2 x 1 corner-point grid of 10 m cells with vertical pillars.
-             c.grid.kind = 2;
+             c.grid.kind = zan::GridKind::Corner;
              for (int j = 0; j <= 2; ++j) {
                  for (int i = 0; i <= 2; ++i) {
                      const double x = 10.0 * i, y = 10.0 * j;
@@ -313,7 +318,7 @@ TEST(BuildGrid, Refusals) {
 
 TEST(BuildGrid, GeologicalHandOver) {
     CaseSpec c = testcase::cartesian(2, 1, 1, 10.0, 10.0, 2.0);
-    c.grid.kind = 2;
+    c.grid.kind = zan::GridKind::Corner;
     c.grid.poreVolume = {50.0, std::numeric_limits<double>::quiet_NaN()};
     c.grid.netGross = {0.9, 0.8};
     c.grid.connectivity = std::make_shared<geo::Connectivity>();
@@ -322,12 +327,15 @@ TEST(BuildGrid, GeologicalHandOver) {
     input.layerMatched = 0;
 
     struct Case {
-        int kind;
+        zan::GridKind kind;
         bool cornerAverage, newTran;
         int scheme, layerMatched;
     };
-    const std::vector<Case> cases = {
-        {2, true, true, 1, 0}, {2, false, true, 0, 0}, {2, true, false, 1, 1}, {0, true, true, 1, 1}};
+    using zan::GridKind;
+    const std::vector<Case> cases = {{GridKind::Corner, true, true, 1, 0},
+                                     {GridKind::Corner, false, true, 0, 0},
+                                     {GridKind::Corner, true, false, 1, 1},
+                                     {GridKind::Cartesian, true, true, 1, 1}};
     for (const Case& tc : cases) {
         c.grid.kind = tc.kind;
         std::vector<CellCorners> corners(2);
@@ -343,8 +351,10 @@ TEST(BuildGrid, GeologicalHandOver) {
         EXPECT_EQ(in.ntg, c.grid.netGross);
         EXPECT_EQ(in.porv.size(), 2u);
         EXPECT_EQ(in.buildInput.permI, input.permI);
-        EXPECT_EQ(in.buildInput.transScheme, tc.scheme) << tc.kind << tc.cornerAverage << tc.newTran;
-        EXPECT_EQ(in.buildInput.layerMatched, tc.layerMatched) << tc.kind << tc.cornerAverage << tc.newTran;
+        EXPECT_EQ(in.buildInput.transScheme, tc.scheme)
+            << static_cast<int>(tc.kind) << tc.cornerAverage << tc.newTran;
+        EXPECT_EQ(in.buildInput.layerMatched, tc.layerMatched)
+            << static_cast<int>(tc.kind) << tc.cornerAverage << tc.newTran;
         EXPECT_EQ(in.connectivity, c.grid.connectivity.get());
     }
 

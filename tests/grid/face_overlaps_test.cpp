@@ -25,7 +25,7 @@ void expectConnections(const Grid& grid, const std::vector<Expect>& expected) {
         const CellConnection& c = grid.connections[n];
         EXPECT_EQ(c.cell1, expected[n].cell1);
         EXPECT_EQ(c.cell2, expected[n].cell2);
-        EXPECT_EQ(c.kind, expected[n].kind);
+        EXPECT_EQ(static_cast<std::int32_t>(c.kind), expected[n].kind);
         EXPECT_NEAR(c.area, expected[n].area, 1e-12);
         EXPECT_NEAR(c.centre[2], expected[n].centreZ, 1e-12);
     }
@@ -93,7 +93,7 @@ TEST(FaceOverlap, MultiplierHookFlagsNonNeighbours) {
     ASSERT_EQ(grid.connections.size(), 3u);
     EXPECT_NEAR(grid.connections[0].trans, 0.4, 1e-12);
     // A sealed non-neighbour keeps its place and geometry, with no flow.
-    EXPECT_EQ(grid.connections[1].kind, CellConnection::kNonNeighbour);
+    EXPECT_EQ(grid.connections[1].kind, ConnectionKind::NonNeighbour);
     EXPECT_EQ(grid.connections[1].trans, 0.0);
     EXPECT_NEAR(grid.connections[1].geomFactor1, 0.8, 1e-12);
 }
@@ -128,7 +128,7 @@ TEST(FaceOverlap, LayerMatchedIgnoresThrow) {
     in.layerMatched = 1;
     const Grid grid = lateralOnly(buildShifted(2, 0.5, in), 2);
     ASSERT_EQ(grid.connections.size(), 2u);
-    EXPECT_EQ(grid.connections[0].kind, CellConnection::kAlongI);
+    EXPECT_EQ(grid.connections[0].kind, ConnectionKind::AlongI);
     EXPECT_NEAR(grid.connections[0].area, 1.0, 1e-12);
     EXPECT_EQ(grid.nonNeighbourCount, 0);
 }
@@ -158,7 +158,7 @@ TEST(FaceOverlap, NaNDepthsLeaveTheirCellInactiveAndTheRestBuilt) {
     EXPECT_EQ(grid.globalToActive[2], -1);
     EXPECT_EQ(grid.activeCount(), 5);
     int lateral = 0;
-    for (const CellConnection& c : grid.connections) lateral += c.kind != CellConnection::kAlongK;
+    for (const CellConnection& c : grid.connections) lateral += c.kind != ConnectionKind::AlongK;
     EXPECT_GE(lateral, 3);
 }
 

@@ -54,11 +54,12 @@ void compareCase(const std::string& dir, const std::string& name, bool strictTra
     const std::int32_t step[3] = {1, ref.nx, ref.nx * ref.ny};
     const std::vector<double>* refTran[3] = {&ref.tranX, &ref.tranY, &ref.tranZ};
     for (const CellConnection& k : grid.connections) {
-        if (k.kind > 2) continue;
+        if (!zan::isAlongAxis(k.kind)) continue;
         const std::int32_t a = std::min(grid.activeCells[k.cell1], grid.activeCells[k.cell2]);
         const std::int32_t b = std::max(grid.activeCells[k.cell1], grid.activeCells[k.cell2]);
-        if (b - a != step[k.kind]) continue;
-        note(tran[k.kind], k.trans, (*refTran[k.kind])[a], a);
+        const std::int32_t axis = zan::axisOf(k.kind);
+        if (b - a != step[axis]) continue;
+        note(tran[axis], k.trans, (*refTran[axis])[a], a);
     }
     std::printf("%s: largest relative difference PORV %.3g (cell %lld)", name.c_str(), porv.largest,
                 static_cast<long long>(porv.cell));

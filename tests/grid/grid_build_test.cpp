@@ -31,7 +31,8 @@ struct ConnKey {
 
 std::vector<ConnKey> connKeys(const Grid& grid) {
     std::vector<ConnKey> out;
-    for (const CellConnection& c : grid.connections) out.push_back({c.cell1, c.cell2, c.kind});
+    for (const CellConnection& c : grid.connections)
+        out.push_back({c.cell1, c.cell2, static_cast<std::int32_t>(c.kind)});
     return out;
 }
 
@@ -302,7 +303,7 @@ TEST(GridBuild, AppendConnections) {
         CellConnection c;
         c.cell1 = a;
         c.cell2 = b;
-        c.kind = kind;
+        c.kind = static_cast<ConnectionKind>(kind);
         c.trans = 0.5;
         return c;
     };

@@ -129,7 +129,7 @@ TEST(Hybrid, LateralAndInternalConnections) {
     const CellConnection* radial = find(g, 4, 5);
     ASSERT_NE(radial, nullptr);
     const double gin = kPi / 2 * 2.0 / std::log(r1 / rho0), gout = kPi / 2 * 2.0 / std::log(rho1 / r1);
-    EXPECT_EQ(radial->kind, 0);
+    EXPECT_EQ(radial->kind, ConnectionKind::AlongI);
     EXPECT_NEAR(radial->geomFactor1, gin, 1e-5 * gin);
     EXPECT_NEAR(radial->trans, kPerm / (1.0 / gin + 1.0 / gout), 1e-5 * kPerm * gin);
     EXPECT_NEAR(radial->area, kPi / 2 * r1 * 2.0, 1e-5);
@@ -137,7 +137,7 @@ TEST(Hybrid, LateralAndInternalConnections) {
 
     const CellConnection* seam = find(g, 9, 12);
     ASSERT_NE(seam, nullptr);
-    EXPECT_EQ(seam->kind, 1);
+    EXPECT_EQ(seam->kind, ConnectionKind::AlongJ);
     const double outer = std::sqrt(100.0 / kPi);
     EXPECT_NEAR(seam->area, (outer - rL) * 2.0, 1e-5);
     EXPECT_NEAR(seam->centre[0], 15.0 + 0.5 * (rL + outer) * std::cos(-kPi / 4), 1e-5);
@@ -172,7 +172,7 @@ TEST(Hybrid, VerticalConnectionsSplitByArea) {
     int count = 0;
     const int first = g.hybridParents.at(0).firstSubCell;
     for (const auto& conn : g.connections) {
-        if (conn.kind == 2 && conn.cell1 == 4 && conn.cell2 >= first) {
+        if (conn.kind == zan::ConnectionKind::AlongK && conn.cell1 == 4 && conn.cell2 >= first) {
             trans += conn.trans;
             area += conn.area;
             ++count;
@@ -202,7 +202,7 @@ TEST(Hybrid, VerticalConnectionsSplitByArea) {
     const Grid gb = built(both);
     int joined = 0;
     for (const auto& conn : gb.connections) {
-        if (conn.kind != 2) continue;
+        if (conn.kind != zan::ConnectionKind::AlongK) continue;
         if (gb.hybridRing[conn.cell1] >= 0) {
             EXPECT_EQ(conn.cell2 - conn.cell1, 9 + 8);
             EXPECT_EQ(gb.hybridSector[conn.cell1], gb.hybridSector[conn.cell2]);
@@ -318,7 +318,7 @@ TEST(Hybrid, Refusals) {
          },
          pre +
              ": block 5: ring radius 6.000000 m reaches the block boundary (reduce *ALPHAI / *ALPHA or nr)"},
-        {"nine-point", [](CaseSpec& c) { c.grid.ninePoint = 1; },
+        {"nine-point", [](CaseSpec& c) { c.grid.ninePoint = NinePoint::IJ; },
          pre + " cannot be combined with *NINEPOINT (STARS rule)"},
         {"dual porosity",
          [](CaseSpec& c) {
@@ -343,7 +343,7 @@ TEST(Hybrid, Refusals) {
 
     // A block whose layers are offset against its neighbours' has non-neighbour connections.
     CaseSpec offset = refinedCase(2, 1, 3);
-    offset.grid.kind = 1;
+    offset.grid.kind = zan::GridKind::Variable;
     offset.grid.dk[4] = 1.0;
     offset.grid.dk[13] = 3.0;
     EXPECT_EQ(buildError(offset),

@@ -22,7 +22,7 @@ void expectConnections(const Grid& grid, const std::vector<Expect>& expected) {
         SCOPED_TRACE("connection " + std::to_string(n));
         EXPECT_EQ(grid.connections[n].cell1, expected[n].cell1);
         EXPECT_EQ(grid.connections[n].cell2, expected[n].cell2);
-        EXPECT_EQ(grid.connections[n].kind, expected[n].kind);
+        EXPECT_EQ(static_cast<std::int32_t>(grid.connections[n].kind), expected[n].kind);
         EXPECT_NEAR(grid.connections[n].trans, expected[n].trans, 1e-13);
     }
 }
@@ -32,7 +32,7 @@ void expectConnections(const Grid& grid, const std::vector<Expect>& expected) {
 // orthogonal half becomes K/2 - K/3 + K/6 = K/3: K/2 + K/3 on the edge of the plane.
 TEST(GridNinePoint, FourCubesInTheIJPlane) {
     Grid::BuildInput in = testing::isotropic(4, 1.0);
-    in.ninePoint = 1;
+    in.ninePoint = NinePoint::IJ;
     Grid grid;
     grid.build(2, 2, 1, testing::boxes(2, 2, 1), {}, in, 1e-12);
     const double edge = 5.0 / 6.0, diag = 1.0 / 6.0;
@@ -55,7 +55,7 @@ TEST(GridNinePoint, FourCubesInTheIJPlane) {
 TEST(GridNinePoint, InteriorConnectionSumsTwoBlocks) {
     // 3 x 2 cells: the j connection between (1,0) and (1,1) belongs to both blocks: 2K/3.
     Grid::BuildInput in = testing::isotropic(6, 1.0);
-    in.ninePoint = 1;
+    in.ninePoint = NinePoint::IJ;
     Grid grid;
     grid.build(3, 2, 1, testing::boxes(3, 2, 1), {}, in, 1e-12);
     const double edge = 5.0 / 6.0, diag = 1.0 / 6.0;
@@ -99,7 +99,7 @@ TEST(GridNinePoint, WeightCapAndSealedConnection) {
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.name);
         Grid::BuildInput in = testing::isotropic(4, 1.0);
-        in.ninePoint = 1;
+        in.ninePoint = NinePoint::IJ;
         in.transI = tc.transI;
         in.transJ = tc.transJ;
         Grid grid;
@@ -111,7 +111,7 @@ TEST(GridNinePoint, WeightCapAndSealedConnection) {
 TEST(GridNinePoint, ConductionFactorsAndAreaFactorsAndIKPlane) {
     // *NINEPTH: geometric factors follow the same split (unit cubes: G = 1/2 per half, e = 1/2 per cell).
     Grid::BuildInput in = testing::isotropic(4, 1.0);
-    in.ninePoint = 1;
+    in.ninePoint = NinePoint::IJ;
     in.nineConduction = true;
     in.areaFactors = filled(32, 1.0);
     in.areaFactors[8 * 2 + 7] = 0.5;  // diagonal leaving cell c = (0,1) towards (+i, -j)
@@ -125,7 +125,7 @@ TEST(GridNinePoint, ConductionFactorsAndAreaFactorsAndIKPlane) {
 
     // *IK on a 2 x 1 x 2 grid: the k connections come first, then i, then the diagonals.
     Grid::BuildInput ik = testing::isotropic(4, 1.0);
-    ik.ninePoint = 2;
+    ik.ninePoint = NinePoint::IK;
     Grid vertical;
     vertical.build(2, 1, 2, testing::boxes(2, 1, 2), {}, ik, 1e-12);
     const double edge = 5.0 / 6.0, diag = 1.0 / 6.0;
@@ -138,13 +138,14 @@ TEST(GridNinePoint, ConductionFactorsAndAreaFactorsAndIKPlane) {
 }
 
 TEST(GridNinePoint, InactiveCellOrOffLeavesConnections) {
-    for (int ninePoint : {0, 1}) {
+    for (NinePoint ninePoint : {NinePoint::Off, NinePoint::IJ}) {
         Grid::BuildInput in = testing::isotropic(4, 1.0);
         in.ninePoint = ninePoint;
         Grid grid;
-        grid.build(2, 2, 1, testing::boxes(2, 2, 1),
-                   ninePoint ? std::vector<std::int32_t>{1, 1, 1, 0} : std::vector<std::int32_t>{}, in,
-                   1e-12);
+        grid.build(
+            2, 2, 1, testing::boxes(2, 2, 1),
+            ninePoint != NinePoint::Off ? std::vector<std::int32_t>{1, 1, 1, 0} : std::vector<std::int32_t>{},
+            in, 1e-12);
         for (const CellConnection& c : grid.connections) EXPECT_NEAR(c.trans, 1.0, 1e-14);
         EXPECT_EQ(grid.nonNeighbourCount, 0);
     }

@@ -23,7 +23,7 @@ int countFaces(const Grid& g, int axis) {
 
 int countKind(const Grid& g, int kind) {
     int n = 0;
-    for (const auto& c : g.connections) n += c.kind == kind;
+    for (const auto& c : g.connections) n += static_cast<int>(c.kind) == kind;
     return n;
 }
 
@@ -104,8 +104,8 @@ TEST(Radial, CylindricalGeometryAndTransmissibility) {
     for (const auto& conn : g.connections) {
         const int g1 = g.activeCells[conn.cell1];
         const int g2 = g.activeCells[conn.cell2];
-        if (g1 != 0 && g1 != 6) continue;  // cell (0, 0, 0) and cell (0, 3, 0)
-        if (conn.kind == 0) {              // ring 0 to ring 1 in sector 0, layer 0
+        if (g1 != 0 && g1 != 6) continue;                // cell (0, 0, 0) and cell (0, 3, 0)
+        if (conn.kind == zan::ConnectionKind::AlongI) {  // ring 0 to ring 1 in sector 0, layer 0
             const double f1 = dth * 5.0 / std::log(1.0 / rc0);
             const double f2 = dth * 5.0 / std::fabs(std::log(1.0 / rc1));
             EXPECT_NEAR(conn.geomFactor1, f1, 1e-12);
@@ -113,19 +113,21 @@ TEST(Radial, CylindricalGeometryAndTransmissibility) {
             EXPECT_NEAR(conn.trans, 1.0 / (1.0 / (k * f1) + 1.0 / (k * f2)), 1e-24);
             EXPECT_NEAR(conn.area, dth * 1.0 * 5.0, 1e-12);
             seenRadial = true;
-        } else if (conn.kind == 1 && g2 == 2) {  // sector 0 to sector 1 in ring 0
+        } else if (conn.kind == zan::ConnectionKind::AlongJ && g2 == 2) {  // sector 0 to sector 1 in ring 0
             const double f = std::log(1.0 / 0.1) * 5.0 / (dth / 2);
             EXPECT_NEAR(conn.trans, k * f / 2, 1e-24);
             EXPECT_NEAR(conn.area, 0.9 * 5.0, 1e-12);
             seenAngular = true;
-        } else if (conn.kind == 1 && g1 == 0 && g2 == 6) {  // the seam: sector 3 back to sector 0
+        } else if (conn.kind == zan::ConnectionKind::AlongJ && g1 == 0 &&
+                   g2 == 6) {  // the seam: sector 3 back to sector 0
             const double f = std::log(1.0 / 0.1) * 5.0 / (dth / 2);
             EXPECT_NEAR(conn.trans, k * f / 2, 1e-24);
             EXPECT_NEAR(conn.centre[0], 0.55, 1e-12);
             EXPECT_EQ(conn.centre[1], 0.0);
             EXPECT_NEAR(conn.centre[2], 2002.5, 1e-12);
             seenClosing = true;
-        } else if (conn.kind == 2 && g2 == 8) {  // layer 0 to layer 1, ring 0 sector 0
+        } else if (conn.kind == zan::ConnectionKind::AlongK &&
+                   g2 == 8) {  // layer 0 to layer 1, ring 0 sector 0
             const double area = 0.5 * dth * (1.0 - 0.01);
             EXPECT_NEAR(conn.area, area, 1e-12);
             EXPECT_NEAR(conn.trans, 1.0 / (1.0 / (k * area / 2.5) + 1.0 / (k * area / 1.5)), 1e-24);

@@ -72,7 +72,7 @@ TEST(Transmissibility, TwoUnitCubesAlongI) {
             const CellConnection& c = grid.connections[0];
             EXPECT_EQ(c.cell1, 0);
             EXPECT_EQ(c.cell2, 1);
-            EXPECT_EQ(c.kind, CellConnection::kAlongI);
+            EXPECT_EQ(c.kind, ConnectionKind::AlongI);
             EXPECT_NEAR(c.trans, tc.trans, 1e-14);
             EXPECT_NEAR(c.area, tc.area, 1e-14);
             EXPECT_NEAR(c.geomFactor1, tc.geom1, 1e-14);
@@ -104,7 +104,8 @@ TEST(Transmissibility, NetToGrossLeavesVerticalUnchanged) {
     Grid grid;
     grid.build(2, 1, 2, testing::boxes(2, 1, 2), {}, in, 1e-12);
     for (const CellConnection& c : grid.connections) {
-        EXPECT_NEAR(c.trans, c.kind == CellConnection::kAlongK ? 1.0 : 0.5, 1e-14) << "kind " << c.kind;
+        EXPECT_NEAR(c.trans, c.kind == ConnectionKind::AlongK ? 1.0 : 0.5, 1e-14)
+            << "kind " << static_cast<int>(c.kind);
     }
     EXPECT_EQ(grid.connections.size(), 4u);
 }

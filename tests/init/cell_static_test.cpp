@@ -193,7 +193,7 @@ TEST(CellStatic, ThermalRockData) {
     c.grid.heatCapacity = {2.3e6, 2.4e6};
     c.phaseConductivityGiven = true;
     c.phaseConductivities = {0.6, 0.13, 0.03};
-    c.conductivityMixRule = 1;
+    c.conductivityMixRule = ConductivityMixRule::Log;
     c.rockEnthalpy.resize(2);
     const Built cold = build(c);
     EXPECT_EQ(cold.cells[0].rockConductivity, 0.0) << "thermal data only for *THERMAL cases";
@@ -208,7 +208,7 @@ TEST(CellStatic, ThermalRockData) {
     EXPECT_EQ(hot.cells[0].specRockTable, 1);
     EXPECT_EQ(hot.cells[1].specRockTable, 0);
     EXPECT_TRUE(hot.cells[0].phaseConductivityGiven);
-    EXPECT_EQ(hot.cells[0].conductivityMixRule, 1);
+    EXPECT_EQ(hot.cells[0].conductivityMixRule, ConductivityMixRule::Log);
     EXPECT_EQ(hot.cells[0].phaseConductivity[1], 0.13);
     EXPECT_EQ(hot.cells[0].referenceTemperature, 288.71);
 }
@@ -268,7 +268,7 @@ TEST(CellStatic, FloorNeedsARegularNeighbour) {
 
     // A matrix cell joined only to its fracture cell is not raised either.
     CaseSpec dual = withTables(testcase::cartesian(1, 1, 1, 10.0, 10.0, 10.0));
-    dual.grid.dualMode = 1;
+    dual.grid.dualMode = zan::DualMode::DualPor;
     dual.grid.porosity = {1e-7, 0.5};
     dual.grid.permI.assign(2, 1e-13);
     dual.grid.permJ.assign(2, 1e-13);

@@ -160,7 +160,7 @@ TEST(EndPointScaling, ModelKindAndInputRules) {
     };
     const auto swl = [](CaseSpec& c) { c.grid.endPoints[EndPoints::kSwl] = filled(c, 0.15); };
     const auto jfun = [](CaseSpec& c) {
-        c.jFunctionPhases = 1;
+        c.jFunctionPhases = zan::JFunctionPhases::Water;
         c.jFunctionTensionWater = 30.0;
     };
     const std::vector<Case> cases = {
@@ -208,8 +208,8 @@ TEST(EndPointScaling, ModelKindAndInputRules) {
 TEST(JFunction, CapillaryLevelsByHand) {
     struct Case {
         const char* name;
-        std::int32_t phases;
-        std::int32_t permDirection;
+        zan::JFunctionPhases phases;
+        zan::JFunctionPermDirection permDirection;
         double alpha, beta;
         double pcw, pcg;  // Pa
     };
@@ -217,14 +217,16 @@ TEST(JFunction, CapillaryLevelsByHand) {
     // are PERMI 100 mD, PERMJ 300 mD, PERMK 50 mD; *XY takes their mean, 200 mD.
     const double tablePcw = 0.5 * kPsi;
     const double tablePcg = 0.8 * kPsi;
+    using P = zan::JFunctionPhases;
+    using D = zan::JFunctionPermDirection;
     const std::vector<Case> cases = {
-        {"*WATER *X: sqrt(0.25/100) * 31831.6 * 30 * 0.5", 1, 1, 0.5, 0.5, 23873.7, tablePcg},
-        {"*WATER *XY", 1, 0, 0.5, 0.5, 16881.25516201328, tablePcg},
-        {"*WATER *Y", 1, 2, 0.5, 0.5, 13783.487121552365, tablePcg},
-        {"*WATER *Z", 1, 3, 0.5, 0.5, 33762.51032402656, tablePcg},
-        {"*ALPHA 1 *BETA 0.25", 1, 0, 1.0, 0.25, 31741.850188723893, tablePcg},
-        {"*GAS", 2, 0, 0.5, 0.5, tablePcw, 18006.672172814167},
-        {"*BOTH", 3, 0, 0.5, 0.5, 16881.25516201328, 18006.672172814167},
+        {"*WATER *X: sqrt(0.25/100) * 31831.6 * 30 * 0.5", P::Water, D::X, 0.5, 0.5, 23873.7, tablePcg},
+        {"*WATER *XY", P::Water, D::XY, 0.5, 0.5, 16881.25516201328, tablePcg},
+        {"*WATER *Y", P::Water, D::Y, 0.5, 0.5, 13783.487121552365, tablePcg},
+        {"*WATER *Z", P::Water, D::Z, 0.5, 0.5, 33762.51032402656, tablePcg},
+        {"*ALPHA 1 *BETA 0.25", P::Water, D::XY, 1.0, 0.25, 31741.850188723893, tablePcg},
+        {"*GAS", P::Gas, D::XY, 0.5, 0.5, tablePcw, 18006.672172814167},
+        {"*BOTH", P::Both, D::XY, 0.5, 0.5, 16881.25516201328, 18006.672172814167},
     };
     for (const Case& tc : cases) {
         CaseSpec c = testcase::rockFluidCase(1, {testcase::threePhaseTable(tablePcw, tablePcg)});
@@ -251,7 +253,7 @@ TEST(JFunction, JValueIsReadInDeckPressureUnits) {
     for (const UnitSystem& units : {unitSystemOfKind(UnitSystem::Field), unitSystemOfKind(UnitSystem::SI)}) {
         CaseSpec c = testcase::rockFluidCase(1, {testcase::waterOilTable(0.5 * units.pressure)});
         c.units = units;
-        c.jFunctionPhases = 3;
+        c.jFunctionPhases = zan::JFunctionPhases::Both;
         c.jFunctionTensionWater = 30.0;
         c.jFunctionTensionGas = 20.0;
         const std::vector<EndPoints> eps = endPointsOf(c);
@@ -275,7 +277,7 @@ TEST(JFunction, Failures) {
          "*JFUNC: zero permeability in cell 2"},
         {"*Z reads PERMK",
          [](CaseSpec& c) {
-             c.jFunctionPermDirection = 3;
+             c.jFunctionPermDirection = zan::JFunctionPermDirection::Z;
              c.grid.permK.clear();
          },
          "*JFUNC: zero permeability in cell 1"},
@@ -284,7 +286,7 @@ TEST(JFunction, Failures) {
          "*JFUNC *WATER: the water-oil table needs J != 0 at its first row"},
         {"*GAS needs no water J",
          [](CaseSpec& c) {
-             c.jFunctionPhases = 2;
+             c.jFunctionPhases = zan::JFunctionPhases::Gas;
              c.satTables[0] = testcase::threePhaseTable(0.0);
          },
          ""},
@@ -293,14 +295,14 @@ TEST(JFunction, Failures) {
          "*JFUNC *GAS: the gas-oil table needs J != 0 at its last row"},
         {"*WATER needs no gas J",
          [](CaseSpec& c) {
-             c.jFunctionPhases = 1;
+             c.jFunctionPhases = zan::JFunctionPhases::Water;
              c.satTables[0] = testcase::threePhaseTable(4e4, 0.0);
          },
          ""},
     };
     for (const Case& tc : cases) {
         CaseSpec c = testcase::rockFluidCase(2, {testcase::threePhaseTable()});
-        c.jFunctionPhases = 3;
+        c.jFunctionPhases = zan::JFunctionPhases::Both;
         c.jFunctionTensionWater = 30.0;
         c.jFunctionTensionGas = 20.0;
         tc.edit(c);

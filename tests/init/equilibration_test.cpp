@@ -174,15 +174,15 @@ TEST(Equilibration, CellPressuresFollowThePhasePresentWhateverTheDatum) {
     const double pcw = 4e4, pcg = 3e4;
     struct Case {
         const char* name;
-        int datum;
+        DatumPhase datum;
         double refDepth;
         int order;
     };
     const std::vector<Case> cases = {
-        {"contact", kDatumContact, 1050.0, 0},
-        {"water", kDatumWater, 1085.0, 1},
-        {"gas", kDatumGas, 1012.0, 2},
-        {"oil", kDatumOil, 1050.0, 0},
+        {"contact", DatumPhase::Contact, 1050.0, 0},
+        {"water", DatumPhase::Water, 1085.0, 1},
+        {"gas", DatumPhase::Gas, 1012.0, 2},
+        {"oil", DatumPhase::Oil, 1050.0, 0},
     };
     for (const Case& k : cases) {
         CaseSpec c = columnCase(20, testcase::threePhaseTable(pcw, pcg));
@@ -211,10 +211,10 @@ TEST(Equilibration, GasDirectlyOnWaterBalancesBothCapillaryPressures) {
     // The gas-oil contact below the water-oil contact: gas lies on water whatever the datum phase.
     struct Case {
         const char* name;
-        int datum;
+        DatumPhase datum;
         int order;
     };
-    for (const Case& k : {Case{"contact", kDatumContact, 1}, Case{"oil", kDatumOil, 0}}) {
+    for (const Case& k : {Case{"contact", DatumPhase::Contact, 1}, Case{"oil", DatumPhase::Oil, 0}}) {
         SCOPED_TRACE(k.name);
         CaseSpec c = testcase::cartesian(1, 1, 4, 10.0, 10.0, 5.0, 1040.0);
         c.satTables = {testcase::threePhaseTable(pcw, pcg)};
@@ -462,7 +462,7 @@ CaseSpec boxCase() {
     c.init.gocDepth = 1008.0;
     c.init.wocDepth = 1020.0;
     InitSpec region;  // gives its pressure in the water zone
-    region.datumPhase = 1;
+    region.datumPhase = DatumPhase::Water;
     region.refDepth = 1022.0;
     region.refPressure = 230e5;
     region.gocDepth = 1012.0;
@@ -568,8 +568,9 @@ TEST(Equilibration, Messages) {
              c.grid.equilRegion[4] = -2;  // *EQLTYPE -1
          },
          true, "*EQLTYPE: cell 5 refers to an equilibration region without data (*EQUILREG)"},
-        {"gas datum in an oil-water case", [](CaseSpec& c, testcase::BuiltCells&) { c.init.datumPhase = 2; },
-         false, "*DATUMPHASE *GAS needs a gas phase"},
+        {"gas datum in an oil-water case",
+         [](CaseSpec& c, testcase::BuiltCells&) { c.init.datumPhase = DatumPhase::Gas; }, false,
+         "*DATUMPHASE *GAS needs a gas phase"},
         {"RSINIT off the gas-oil contact",
          [](CaseSpec& c, testcase::BuiltCells&) { c.init.rsAtContact = true; }, true,
          "*RSINIT/*RVINIT *CONTACT: *REFDEPTH must be at the gas-oil contact *DGOC (the contact pressure is "
@@ -579,13 +580,13 @@ TEST(Equilibration, Messages) {
          "PVT region 1: no usable oil PVT table for the equilibration"},
         {"USER_INPUT without PRES",
          [](CaseSpec& c, testcase::BuiltCells&) {
-             c.init.method = 1;
+             c.init.method = zan::InitMethod::UserInput;
              c.init.sw.assign(20, 0.2);
          },
          true, "*USER_INPUT needs *PRES and *SW"},
         {"USER_INPUT with a short SO",
          [](CaseSpec& c, testcase::BuiltCells&) {
-             c.init.method = 1;
+             c.init.method = zan::InitMethod::UserInput;
              c.init.pressure.assign(20, 200e5);
              c.init.sw.assign(20, 0.2);
              c.init.so.assign(10, 0.8);
@@ -616,7 +617,7 @@ TEST(Equilibration, Messages) {
 
 TEST(Equilibration, UserInputPassesThroughUnchanged) {
     CaseSpec c = columnCase(20, testcase::threePhaseTable(4e4, 3e4));
-    c.init.method = 1;
+    c.init.method = zan::InitMethod::UserInput;
     c.init.gocDepth = 1030.0;  // equilibration data that must not be used
     c.init.wocDepth = 1070.0;
     for (std::size_t g = 0; g < 20; ++g) {

@@ -18,7 +18,7 @@ namespace {
 
 using namespace equiltest;
 
-InitSpec contactsInit(int datum, double refDepth, double woc = 1070.0, double goc = 1030.0) {
+InitSpec contactsInit(DatumPhase datum, double refDepth, double woc = 1070.0, double goc = 1030.0) {
     InitSpec init;
     init.datumPhase = datum;
     init.refDepth = refDepth;
@@ -85,19 +85,19 @@ TEST(HydrostaticTables, DepthRangeCoversDatumCellsAndContactsWithOneMetreMargins
 TEST(HydrostaticTables, ColumnsFollowTheDensitiesFromTheDatumAcrossTheContacts) {
     struct Case {
         const char* name;
-        int datum;
+        DatumPhase datum;
         double refDepth;
         int order;  // the datum phase whose column starts at *REFDEPTH
     };
     const std::vector<Case> cases = {
-        {"oil", kDatumOil, 1050.0, 0},
-        {"water", kDatumWater, 1085.0, 1},
-        {"gas", kDatumGas, 1012.0, 2},
-        {"contact in the water zone", kDatumContact, 1085.0, 1},
-        {"contact in the gas cap", kDatumContact, 1012.0, 2},
-        {"contact in the oil zone", kDatumContact, 1050.0, 0},
-        {"contact exactly at DWOC", kDatumContact, 1070.0, 0},
-        {"contact exactly at DGOC", kDatumContact, 1030.0, 0},
+        {"oil", DatumPhase::Oil, 1050.0, 0},
+        {"water", DatumPhase::Water, 1085.0, 1},
+        {"gas", DatumPhase::Gas, 1012.0, 2},
+        {"contact in the water zone", DatumPhase::Contact, 1085.0, 1},
+        {"contact in the gas cap", DatumPhase::Contact, 1012.0, 2},
+        {"contact in the oil zone", DatumPhase::Contact, 1050.0, 0},
+        {"contact exactly at DWOC", DatumPhase::Contact, 1070.0, 0},
+        {"contact exactly at DGOC", DatumPhase::Contact, 1030.0, 0},
     };
     const PvtRegion pvt = analyticRegion();
     for (const Case& c : cases) {
@@ -124,7 +124,7 @@ TEST(HydrostaticTables, ColumnsFollowTheDensitiesFromTheDatumAcrossTheContacts) 
 }
 
 TEST(HydrostaticTables, AbsentContactsLinkTheTablesAtTheEndNodes) {
-    const InitSpec init = contactsInit(kDatumOil, 1050.0, 1e30, -1e30);
+    const InitSpec init = contactsInit(DatumPhase::Oil, 1050.0, 1e30, -1e30);
     const PvtRegion pvt = analyticRegion();
     HydrostaticRegion region(init, pvt, true, 1000.0, 1100.0);
     region.buildTables();
@@ -142,7 +142,7 @@ TEST(HydrostaticTables, AbsentContactsLinkTheTablesAtTheEndNodes) {
 }
 
 TEST(HydrostaticTables, GasStepIsOneClassicalRungeKuttaStep) {
-    const InitSpec init = contactsInit(kDatumGas, 1050.0);
+    const InitSpec init = contactsInit(DatumPhase::Gas, 1050.0);
     const PvtRegion pvt = analyticRegion();
     HydrostaticRegion region(init, pvt, true, 1000.0, 1100.0);
     // 1/Bg proportional to p makes the gas column exponential: p(z + h) = p exp(g rho_sc k h).
@@ -221,7 +221,7 @@ TEST(HydrostaticTables, OilColumnRsFollowsDepthTablesContactsAndBubblePoints) {
          true, 1040.0, p, rsSat(p)},
     };
     for (const Case& c : cases) {
-        InitSpec init = contactsInit(kDatumOil, 1050.0);
+        InitSpec init = contactsInit(DatumPhase::Oil, 1050.0);
         c.setUp(init);
         const HydrostaticRegion region(init, pvt, c.gas, 1000.0, 1100.0);
         EXPECT_NEAR(region.oilColumnRs(c.z, c.p), c.expected, 1e-9) << c.name;
@@ -271,7 +271,7 @@ TEST(HydrostaticTables, RegionMessages) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"gas datum without gas", [](InitSpec& i) { i.datumPhase = kDatumGas; }, false, false,
+        {"gas datum without gas", [](InitSpec& i) { i.datumPhase = DatumPhase::Gas; }, false, false,
          "*DATUMPHASE *GAS needs a gas phase"},
         {"RSINIT 1e-8 m off DGOC",
          [](InitSpec& i) {
@@ -298,7 +298,7 @@ TEST(HydrostaticTables, RegionMessages) {
          "(no error)"},
     };
     for (const Case& c : cases) {
-        InitSpec init = contactsInit(kDatumOil, 1050.0);
+        InitSpec init = contactsInit(DatumPhase::Oil, 1050.0);
         c.setUp(init);
         const PvtRegion pvt = c.wetGas ? wet : analyticRegion();
         EXPECT_EQ(testing::errorOf([&] { HydrostaticRegion region(init, pvt, c.gas, 1000.0, 1100.0); }),
@@ -307,7 +307,7 @@ TEST(HydrostaticTables, RegionMessages) {
     }
 
     // Contact values: Rs_sat and Rv_sat at *REFPRES.
-    InitSpec init = contactsInit(kDatumOil, 1030.0);
+    InitSpec init = contactsInit(DatumPhase::Oil, 1030.0);
     init.rsAtContact = init.rvAtContact = true;
     const HydrostaticRegion region(init, wet, true, 1000.0, 1100.0);
     EXPECT_NEAR(region.contactRs, rsSat(200e5), 1e-9);

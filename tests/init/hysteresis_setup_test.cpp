@@ -173,7 +173,7 @@ TEST(HysteresisSetup, RejectsInconsistentInput) {
          [](CaseSpec& c) {
              c.satTables[1] = testcase::threePhaseTable(0.0);
              c.grid.imbibitionType = {0, 0, 1};
-             c.jFunctionPhases = 1;
+             c.jFunctionPhases = zan::JFunctionPhases::Water;
              c.jFunctionTensionWater = 30.0;
          },
          "*JFUNC *WATER: the water-oil table needs J != 0 at its first row"},
@@ -181,7 +181,7 @@ TEST(HysteresisSetup, RejectsInconsistentInput) {
          [](CaseSpec& c) {
              c.satTables[1] = testcase::threePhaseTable(4e4, 0.0);
              c.grid.imbibitionType = {0, 0, 1};
-             c.jFunctionPhases = 2;
+             c.jFunctionPhases = zan::JFunctionPhases::Gas;
              c.jFunctionTensionGas = 20.0;
          },
          "*JFUNC *GAS: the gas-oil table needs J != 0 at its last row"},
@@ -257,7 +257,7 @@ TEST(HysteresisSetup, JFunctionSetsImbibitionLevels) {
                                              testcase::threePhaseTable(0.25 * psi, 0.4 * psi)});
     c.hysteresis.mode = 2;
     c.grid.imbibitionType = {1};
-    c.jFunctionPhases = 3;
+    c.jFunctionPhases = zan::JFunctionPhases::Both;
     c.jFunctionTensionWater = 30.0;
     c.jFunctionTensionGas = 20.0;
     const Prepared s = prepare(c);
@@ -268,7 +268,7 @@ TEST(HysteresisSetup, JFunctionSetsImbibitionLevels) {
     EXPECT_NEAR(st.imbibition.pcw(), 1591.58 * 30.0 * 0.25, 1e-3);
     EXPECT_NEAR(st.imbibition.pcg(), 1591.58 * 20.0 * 0.4, 1e-3);
 
-    c.jFunctionPhases = 1;  // *WATER: the imbibition PCG stays the table's
+    c.jFunctionPhases = zan::JFunctionPhases::Water;  // *WATER: the imbibition PCG stays the table's
     EXPECT_EQ(prepare(c).states.at(0).imbibition.pcg(), 0.4 * psi);
 }
 

@@ -14,6 +14,7 @@
 #include "core/well_spec.hpp"
 #include "load/case_loader.hpp"
 #include "load/case_values.hpp"
+#include "support/paths.hpp"
 
 namespace {
 
@@ -29,15 +30,15 @@ using zan::testing::kFt;
 using zan::testing::kFt3;
 using zan::testing::kKpa;
 using zan::testing::kLbPerFt3;
-using zan::testing::kMilliDarcy;
+using zan::testing::kMd;
 using zan::testing::kPsi;
 
 // Field-unit gas-oil ratio and gas formation volume factor of the SPE1 source data.
 constexpr double kMscfPerStb = 1000.0 * kFt3 / kBbl;   // m3/m3
 constexpr double kRbPerMscf = kBbl / (1000.0 * kFt3);  // m3/m3
 
-const std::string kSpe1Path = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
-const std::string kOilWaterPath = std::string(ZAN_TEST_FIXTURES) + "/deck/cases/oilwater.dat";
+const std::string kSpe1Path = zan::testing::spe1ExampleDeck();
+const std::string kOilWaterPath = zan::testing::fixturePath("deck/cases/oilwater.dat");
 
 // Each deck is read once and shared by the tests of this file.
 const CaseSpec& spe1() {
@@ -95,8 +96,8 @@ TEST(CaseDecks, Spe1GridAndRockInSi) {
                 {"dj", at(g.dj, n), 1000.0 * kFt},
                 {"dk", at(g.dk, n), thickness[k - 1] * kFt},
                 {"porosity", at(g.porosity, n), 0.3},
-                {"permI", at(g.permI, n), perm[k - 1] * kMilliDarcy},
-                {"permK", at(g.permK, n), perm[k - 1] * kMilliDarcy},
+                {"permI", at(g.permI, n), perm[k - 1] * kMd},
+                {"permK", at(g.permK, n), perm[k - 1] * kMd},
             });
         }
     }
@@ -164,7 +165,7 @@ TEST(CaseDecks, Spe1RockFluidAndInitialState) {
     ASSERT_EQ(t.krw.x.size(), 15u);
     ASSERT_EQ(t.krg.x.size(), 15u);
     const zan::InitSpec& init = c.init;
-    EXPECT_EQ(init.method, 0);
+    EXPECT_EQ(init.method, zan::InitMethod::Vertical);
     EXPECT_TRUE(init.threePhase);
     ASSERT_EQ(init.rsvd.x.size(), 2u);
     ASSERT_EQ(init.rsvd.y.size(), 2u);
@@ -302,8 +303,8 @@ TEST(CaseDecks, OilWaterStaticDataInSi) {
         {"dk", at(g.dk, 99), 10.0},
         {"dtop", at(g.dtop, 0), 2000.0},
         {"porosity", at(g.porosity, 55), 0.25},
-        {"permJ", at(g.permJ, 99), 100.0 * kMilliDarcy},
-        {"permK", at(g.permK, 0), 10.0 * kMilliDarcy},
+        {"permJ", at(g.permJ, 99), 100.0 * kMd},
+        {"permK", at(g.permK, 0), 10.0 * kMd},
         {"rockCompressibility", g.rockCompressibility, 5.0e-7 / kKpa},
         {"referencePressure", g.referencePressure, 20000.0 * kKpa},
         {"dead oil p[1]", at(r.oil.pressure[0], 1), 20000.0 * kKpa},

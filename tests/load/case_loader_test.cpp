@@ -10,6 +10,7 @@
 
 #include "deck/reader_fixture.hpp"
 #include "load/case_loader.hpp"
+#include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -70,7 +71,7 @@ TEST_F(CaseLoader, EachFileKindTakesItsRoute) {
 
 // The two-cell fixture deck with the column tops that place its grid.
 std::string twoCellDeckWithTops() {
-    std::ifstream in(std::string(ZAN_TEST_FIXTURES) + "/deck/loader/two_cells.dat");
+    std::ifstream in(zan::testing::fixturePath("deck/loader/two_cells.dat"));
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string dk = "*DK *CON 10\n";
     const std::size_t at = text.find(dk);

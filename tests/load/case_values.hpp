@@ -1,5 +1,5 @@
 #pragma once
-// Test helpers for whole decks read through the case loader: FIELD unit factors, cell numbers of
+// Test helpers for whole decks read through the case loader: the SI pressure factor, cell numbers of
 // deck indices and tables of expected values.
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 
 namespace zan::testing {
 
-inline constexpr double kMilliDarcy = kMd;  // m2
-inline constexpr double kKpa = 1000.0;      // Pa
+// Pa per kPa, the pressure unit of SI decks, from the SI unit system itself.
+inline const double kKpa = unitSystemOfKind(UnitSystem::SI).pressure;
 
 // Cell number of 1-based deck indices on a grid whose layers are numbered from the top.
 inline std::size_t cell(const CaseSpec& c, int i, int j, int k) {

@@ -17,7 +17,7 @@ using zan::testing::readerFor;
 std::unique_ptr<zan::deckread::Reader> cartesianReader() {
     auto r = readerFor("*PERF", 2, 1, 2);
     auto& g = r->caseSpec.grid;
-    g.kind = 0;
+    g.kind = zan::GridKind::Cartesian;
     g.di.assign(4, 10.0);
     g.dj.assign(4, 20.0);
     g.dk = {3.0, 3.0, 5.0, 5.0};
@@ -50,8 +50,8 @@ TEST(GridViews, UnsupportedGridsFail) {
     };
     const std::vector<Case> cases = {
         {"no *DTOP", [](zan::GridSpec& g) { g.dtop.clear(); }},
-        {"radial", [](zan::GridSpec& g) { g.kind = 3; }},
-        {"dual porosity", [](zan::GridSpec& g) { g.dualMode = 1; }},
+        {"radial", [](zan::GridSpec& g) { g.kind = zan::GridKind::Radial; }},
+        {"dual porosity", [](zan::GridSpec& g) { g.dualMode = zan::DualMode::DualPor; }},
     };
     for (const auto& c : cases) {
         auto r = cartesianReader();

@@ -11,6 +11,7 @@
 #include "core/well_spec.hpp"
 #include "load/case_loader.hpp"
 #include "load/case_values.hpp"
+#include "support/paths.hpp"
 
 namespace {
 
@@ -22,10 +23,10 @@ using zan::testing::expectValues;
 using zan::testing::kBbl;
 using zan::testing::kDay;
 using zan::testing::kFt;
-using zan::testing::kMilliDarcy;
+using zan::testing::kMd;
 using zan::testing::kPsi;
 
-const std::string kSpe9Path = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe9/spe9.dat";
+const std::string kSpe9Path = zan::testing::spe9ExampleDeck();
 
 const CaseSpec& spe9() {
     static const CaseSpec caseSpec = zan::deckread::readDeck(kSpe9Path);
@@ -45,7 +46,8 @@ TEST(Spe9Deck, ReadsWithoutWarnings) {
     EXPECT_TRUE(c.warnings.empty()) << text;
     EXPECT_EQ(c.title, "SPE 9");
     EXPECT_EQ(c.units.kind, zan::UnitSystem::Field);
-    EXPECT_EQ(c.threePhaseOilModel, 1);  // ECLIPSE default model, as in the source deck
+    EXPECT_EQ(c.threePhaseOilModel,
+              zan::OilModel::EclDefault);  // ECLIPSE default model, as in the source deck
 }
 
 TEST(Spe9Deck, GridAndRockInSi) {
@@ -63,11 +65,11 @@ TEST(Spe9Deck, GridAndRockInSi) {
 
     // The first and last values of the permeability file pin its I-J-K order; K is a hundredth of I.
     expectValues({
-        {"permI (1,1,1)", at(g.permI, cell(c, 1, 1, 1)), 49.29276 * kMilliDarcy},
-        {"permI (2,1,1)", at(g.permI, cell(c, 2, 1, 1)), 162.25308 * kMilliDarcy},
-        {"permI (1,2,1)", at(g.permI, cell(c, 1, 2, 1)), 59.36459 * kMilliDarcy},
-        {"permI (24,25,15)", at(g.permI, cell(c, 24, 25, 15)), 47.05342 * kMilliDarcy},
-        {"permK (1,1,1)", at(g.permK, cell(c, 1, 1, 1)), 0.4929276 * kMilliDarcy},
+        {"permI (1,1,1)", at(g.permI, cell(c, 1, 1, 1)), 49.29276 * kMd},
+        {"permI (2,1,1)", at(g.permI, cell(c, 2, 1, 1)), 162.25308 * kMd},
+        {"permI (1,2,1)", at(g.permI, cell(c, 1, 2, 1)), 59.36459 * kMd},
+        {"permI (24,25,15)", at(g.permI, cell(c, 24, 25, 15)), 47.05342 * kMd},
+        {"permK (1,1,1)", at(g.permK, cell(c, 1, 1, 1)), 0.4929276 * kMd},
         {"dk layer 1", at(g.dk, cell(c, 3, 4, 1)), 20.0 * kFt},
         {"dk layer 15", at(g.dk, cell(c, 3, 4, 15)), 100.0 * kFt},
         {"porosity layer 8", at(g.porosity, cell(c, 9, 9, 8)), 0.08},

@@ -57,7 +57,7 @@ TEST(Assembly, RepeatedConnectionsBetweenTwoCellsAddUpInTheirBlock) {
     // A non-neighbour connection doubling a regular one: both write the same off-diagonal blocks.
     ModelFixture<3> f;
     CellConnection extra = f.grid.connections[0];
-    extra.kind = CellConnection::kNonNeighbour;
+    extra.kind = ConnectionKind::NonNeighbour;
     extra.trans *= 0.7;
     f.grid.connections.push_back(extra);
     f.grid.indexConnections();

@@ -272,7 +272,7 @@ TEST(CellEvaluation, PoreVolumeFactorByRockModel) {
     const double pref = 200e5;
     struct Case {
         const char* name;
-        int model;
+        PorosityModel model;
         double p;
         bool geomechanics;
         bool multiplier;
@@ -281,16 +281,18 @@ TEST(CellEvaluation, PoreVolumeFactorByRockModel) {
     };
     const double xq = c * 1e7;
     const std::vector<Case> cases = {
-        {"linear at pref", 0, pref, false, false, 1.0, c},
-        {"quadratic at pref", 1, pref, false, false, 1.0, c},
-        {"exponential at pref", 2, pref, false, false, 1.0, c},
-        {"linear", 0, pref + 1e7, false, false, 1.0 + xq, c},
-        {"quadratic", 1, pref + 1e7, false, false, 1.0 + xq + 0.5 * xq * xq, c * (1.0 + xq)},
-        {"exponential", 2, pref + 1e7, false, false, std::exp(xq), c * std::exp(xq)},
-        {"linear with porosity multiplier", 0, pref + 1e7, false, true, 1.1 * (1.0 + xq), 1.1 * c},
-        {"geomechanics coefficients replace the rock model", 2, pref + 1e7, true, false,
-         0.9 + 2e-9 * (pref + 1e7), 2e-9},
-        {"geomechanics with porosity multiplier", 1, pref + 1e7, true, true,
+        {"linear at pref", PorosityModel::Linear, pref, false, false, 1.0, c},
+        {"quadratic at pref", PorosityModel::Quadratic, pref, false, false, 1.0, c},
+        {"exponential at pref", PorosityModel::Exponential, pref, false, false, 1.0, c},
+        {"linear", PorosityModel::Linear, pref + 1e7, false, false, 1.0 + xq, c},
+        {"quadratic", PorosityModel::Quadratic, pref + 1e7, false, false, 1.0 + xq + 0.5 * xq * xq,
+         c * (1.0 + xq)},
+        {"exponential", PorosityModel::Exponential, pref + 1e7, false, false, std::exp(xq), c * std::exp(xq)},
+        {"linear with porosity multiplier", PorosityModel::Linear, pref + 1e7, false, true, 1.1 * (1.0 + xq),
+         1.1 * c},
+        {"geomechanics coefficients replace the rock model", PorosityModel::Exponential, pref + 1e7, true,
+         false, 0.9 + 2e-9 * (pref + 1e7), 2e-9},
+        {"geomechanics with porosity multiplier", PorosityModel::Quadratic, pref + 1e7, true, true,
          1.1 * (0.9 + 2e-9 * (pref + 1e7)), 1.1 * 2e-9},
     };
     for (const Case& k : cases) {

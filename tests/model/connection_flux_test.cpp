@@ -20,7 +20,7 @@ using modeltest::ModelFixture;
 // The first connection of the fixture grid of the given kind (0, 1, 2 along i, j, k).
 int connectionOfKind(const Grid& g, int kind) {
     for (std::size_t k = 0; k < g.connections.size(); ++k)
-        if (g.connections[k].kind == kind) return static_cast<int>(k);
+        if (static_cast<int>(g.connections[k].kind) == kind) return static_cast<int>(k);
     return -1;
 }
 
@@ -37,7 +37,7 @@ void expectDerivativesOnEveryConnection(ModelFixture<N>& f, const char* what) {
     modeltest::setMixedStates(f);
     for (std::size_t k = 0; k < f.grid.connections.size(); ++k)
         EXPECT_LT(modeltest::fluxDerivativeError(*f.model, static_cast<int>(k)), 1e-6)
-            << what << ", connection " << k << " kind " << f.grid.connections[k].kind;
+            << what << ", connection " << k << " kind " << static_cast<int>(f.grid.connections[k].kind);
 }
 
 TEST(ConnectionFlux, DerivativesMatchCentralDifferencesOilWater) {
@@ -197,8 +197,8 @@ TEST(ConnectionFlux, GravityDrainageShiftsWaterAndOilPotentials) {
     m.updateCellProperties();
     const ConnectionFlux<2> regular = fluxOf(m, k);
 
-    c.kind = CellConnection::kMatrixFracture;
-    m.options.gravityDrainage = 1;
+    c.kind = ConnectionKind::MatrixFracture;
+    m.options.gravityDrainage = GravityDrainage::SurfaceDensities;
     m.options.matrixHeights.assign(f.grid.connections.size(), 0.0);
     m.options.matrixHeights[kk] = 2.0;
     m.upwind.clear();
@@ -220,10 +220,10 @@ TEST(ConnectionFlux, GravityDrainageShiftsWaterAndOilPotentials) {
     // Reservoir densities (*GRAVDR 2) bring density derivatives; checked against differences.
     const modeltest::SingleThread single;
     m.options.matrixHeights[kk] = 2.0;
-    m.options.gravityDrainage = 2;
+    m.options.gravityDrainage = GravityDrainage::ReservoirDensities;
     modeltest::setMixedStates(f);
     EXPECT_LT(modeltest::fluxDerivativeError(m, k), 1e-6);
-    m.options.gravityDrainage = 1;
+    m.options.gravityDrainage = GravityDrainage::SurfaceDensities;
     EXPECT_LT(modeltest::fluxDerivativeError(m, k), 1e-6);
 }
 

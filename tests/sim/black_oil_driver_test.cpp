@@ -66,11 +66,11 @@ zan::Grid dualPorosityGrid() {
     zan::CellConnection along;
     along.cell1 = 2;
     along.cell2 = 3;
-    along.kind = zan::CellConnection::kAlongI;
+    along.kind = zan::ConnectionKind::AlongI;
     zan::CellConnection transfer0;
     transfer0.cell1 = 0;
     transfer0.cell2 = 2;
-    transfer0.kind = zan::CellConnection::kMatrixFracture;
+    transfer0.kind = zan::ConnectionKind::MatrixFracture;
     zan::CellConnection transfer1 = transfer0;
     transfer1.cell1 = 1;
     transfer1.cell2 = 3;
@@ -80,7 +80,7 @@ zan::Grid dualPorosityGrid() {
 
 TEST(BlackOilDriver, ModelOptionsOfABlackOilRun) {
     CaseSpec spec;
-    spec.grid.porosityModel = 2;
+    spec.grid.porosityModel = zan::PorosityModel::Exponential;
     spec.energyEquation = true;
     spec.rockEnthalpy = {zan::XYTable{{300.0, 400.0}, {0.0, 2e8}}};
     spec.fluid.diffusionWater = 1e-9;  // molecular diffusion is not part of the black-oil family
@@ -89,7 +89,7 @@ TEST(BlackOilDriver, ModelOptionsOfABlackOilRun) {
     const zan::BlackOilModelSetup setup = zan::blackOilModelSetup(spec, grid, {});
     const zan::ModelOptions& o = setup.options;
     EXPECT_EQ(o.gravity, 9.80665);
-    EXPECT_EQ(o.porosityModel, 2);
+    EXPECT_EQ(o.porosityModel, zan::PorosityModel::Exponential);
     EXPECT_EQ(o.upwindFreezeIteration, 6);
     EXPECT_EQ(o.dpRel, 0.3);
     EXPECT_EQ(o.dpMax, 1e8);
@@ -99,7 +99,7 @@ TEST(BlackOilDriver, ModelOptionsOfABlackOilRun) {
     EXPECT_TRUE(o.chop);
     EXPECT_EQ(o.chopOvershoot, 0.05);
     EXPECT_EQ(o.diffusion, (std::array<double, 3>{0.0, 0.0, 0.0}));
-    EXPECT_EQ(o.gravityDrainage, 0);
+    EXPECT_EQ(o.gravityDrainage, zan::GravityDrainage::Off);
     EXPECT_TRUE(o.matrixHeights.empty());
     EXPECT_EQ(o.drainageDensities, (std::array<double, 2>{1000.0, 800.0}));
     EXPECT_TRUE(o.thermal);
@@ -136,7 +136,7 @@ TEST(BlackOilDriver, DeveloperSwitchesReachTheModelOptions) {
 TEST(BlackOilDriver, GravityDrainageHeightsOnMatrixFractureConnections) {
     CaseSpec spec;
     spec.fluid.modelKind = zan::kModelOilWater;
-    spec.grid.gravityDrainage = 2;
+    spec.grid.gravityDrainage = zan::GravityDrainage::ReservoirDensities;
     spec.grid.matrixHeight = {3.0, 5.0, 7.0, 9.0};
     zan::PvtRegion region;
     region.waterDensity = 1020.0;
@@ -145,7 +145,7 @@ TEST(BlackOilDriver, GravityDrainageHeightsOnMatrixFractureConnections) {
     const zan::Grid grid = dualPorosityGrid();
 
     const zan::ModelOptions o = zan::blackOilModelSetup(spec, grid, {}).options;
-    EXPECT_EQ(o.gravityDrainage, 2);
+    EXPECT_EQ(o.gravityDrainage, zan::GravityDrainage::ReservoirDensities);
     EXPECT_EQ(o.matrixHeights, (std::vector<double>{0.0, 3.0, 5.0}));
     EXPECT_EQ(o.drainageDensities, (std::array<double, 2>{1020.0, 850.0}));
 
@@ -161,7 +161,7 @@ struct UserCase {
     std::vector<zan::CellStatic> cells{2};
 
     UserCase(std::vector<double> sw, std::vector<double> so, std::vector<double> pb = {}) {
-        spec.init.method = 1;
+        spec.init.method = zan::InitMethod::UserInput;
         spec.init.pressure = {200e5, 1e30, 150e5};
         spec.init.sw = std::move(sw);
         spec.init.so = std::move(so);

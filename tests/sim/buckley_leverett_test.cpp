@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "sim/run_program.hpp"
+#include "support/paths.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 using zan::testing::runProgram;
 using zan::testing::slurp;
 
-const std::string kDeck = std::string(ZAN_TEST_FIXTURES) + "/../cases/blackoil/buckley_leverett/bl.dat";
+const std::string kDeck = zan::testing::sourcePath("tests/cases/blackoil/buckley_leverett/bl.dat");
 
 // 100 cells of 10 m x 10 m x 10 m at porosity 0.2; water at Bw = 1.
 constexpr double kPoreVolume = 20000.0;

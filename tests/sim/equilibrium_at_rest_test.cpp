@@ -9,6 +9,7 @@
 
 #include "sim/run_program.hpp"
 #include "support/cell_file.hpp"
+#include "support/paths.hpp"
 #include "support/rest_deck.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -18,7 +19,7 @@ using zan::testing::cellColumn;
 using zan::testing::restDeck;
 using zan::testing::runProgram;
 
-const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
+const std::string kSpe1Deck = zan::testing::spe1ExampleDeck();
 constexpr double kPsi = 6894.757293168361;  // Pa
 
 class EquilibriumAtRest : public zan::testing::ScratchFolderTest {};

@@ -11,6 +11,7 @@
 
 #include "sim/run_program.hpp"
 #include "support/cell_file.hpp"
+#include "support/paths.hpp"
 #include "support/rest_deck.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -20,7 +21,7 @@ using zan::testing::cellColumn;
 using zan::testing::restDeck;
 using zan::testing::runProgram;
 
-const std::string kSpe9Folder = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe9/";
+const std::string kSpe9Folder = zan::testing::spe9ExampleFolder();
 
 // Every text `from` in `text` replaced by `to`.
 std::string replaced(std::string text, const std::string& from, const std::string& to) {

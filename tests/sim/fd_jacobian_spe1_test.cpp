@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "sim/run_program.hpp"
+#include "support/paths.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zan::testing::runProgram;
 
-const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
+const std::string kSpe1Deck = zan::testing::spe1ExampleDeck();
 
 struct FdJacobianCase {
     const char* what;

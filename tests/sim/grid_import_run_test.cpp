@@ -18,6 +18,7 @@
 #include "init/cell_static.hpp"
 #include "load/case_loader.hpp"
 #include "sim/run_program.hpp"
+#include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -25,8 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using zan::testing::runProgram;
 
-const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
-const std::string kSpe1Shared = std::string(ZAN_SHARED_DECKS) + "/spe1/SPE1CASE1.DATA";
+const std::string kSpe1Deck = zan::testing::spe1ExampleDeck();
+const std::string kSpe1Shared = zan::testing::sharedDeckPath("spe1/SPE1CASE1.DATA");
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -38,7 +38,8 @@ CaseSpec withFluid(const CaseSpec& gridCase) {
     CaseSpec c = modeltest::smallCase(o);
     c.grid = gridCase.grid;
     const GridSpec& gs = c.grid;
-    const std::size_t total = static_cast<std::size_t>(gs.ni) * gs.nj * gs.nk * (gs.dualMode != 0 ? 2 : 1);
+    const std::size_t total =
+        static_cast<std::size_t>(gs.ni) * gs.nj * gs.nk * (gs.dualMode != zan::DualMode::Single ? 2 : 1);
     c.init.cellTemperature.resize(total);
     for (std::size_t g = 0; g < total; ++g) c.init.cellTemperature[g] = 300.0 + static_cast<double>(g);
     return c;

@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "output/restart_file.hpp"
+#include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
 extern char** environ;
 
 namespace {
 
-const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
+const std::string kSpe1Deck = zan::testing::spe1ExampleDeck();
 
 class RestartKill : public zan::testing::ScratchFolderTest {};
 

@@ -15,6 +15,7 @@
 #include "output/h5_inspect.hpp"
 #include "output/output_lock.hpp"
 #include "sim/run_program.hpp"
+#include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace zan {
@@ -26,7 +27,7 @@ using testing::ProgramResult;
 using testing::runProgram;
 using testing::slurp;
 
-const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
+const std::string kSpe1Deck = zan::testing::spe1ExampleDeck();
 
 class RunOutputs : public testing::ScratchFolderTest {
   protected:

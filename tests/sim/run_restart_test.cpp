@@ -12,6 +12,7 @@
 
 #include "sim/run_program.hpp"
 #include "sim/run_restart_tables.hpp"
+#include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace zan {
@@ -55,7 +56,7 @@ TEST_F(RunRestartCsvRows, CopiesTheRowsUpToTheRestartDay) {
 
 // ---- SPE1 runs ----------------------------------------------------------------------------------------
 
-const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
+const std::string kSpe1Deck = zan::testing::spe1ExampleDeck();
 
 // The SPE1 deck cut to 150 days: reports at 31, 59, 90, 120 and 150 days.
 class RunRestartSpe1 : public testing::ScratchFolderTest {

@@ -7,13 +7,14 @@
 #include <string>
 
 #include "sim/run_program.hpp"
+#include "support/paths.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using zan::testing::runProgram;
 
-const std::string kSpe1Deck = std::string(ZAN_TEST_FIXTURES) + "/../../examples/spe1/spe1.dat";
+const std::string kSpe1Deck = zan::testing::spe1ExampleDeck();
 
 TEST(ZansimSpe1, PrintsTheBannerOfTheSpe1Grid) {
     // Results go to a scratch folder rather than beside the example, and the schedule is cut to its

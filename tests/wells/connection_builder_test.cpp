@@ -186,7 +186,7 @@ TEST(ConnectionBuilder, ABlockOutsideTheGridIsRefused) {
 
 TEST(ConnectionBuilder, DualPorosityConnectsToTheFractureContinuum) {
     CaseSpec c = cartesianCase(1, 1, 2, 10, 10, 4);
-    c.grid.dualMode = 1;
+    c.grid.dualMode = zan::DualMode::DualPor;
     for (auto* v : {&c.grid.porosity, &c.grid.permI, &c.grid.permJ, &c.grid.permK}) v->resize(4, v->front());
     c.grid.active.assign(4, 1);
     c.grid.sigma.assign(2, 0.1);
