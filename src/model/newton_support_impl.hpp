@@ -123,7 +123,7 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
         double scale = 1e5;
         if (well.ctl >= 0 && static_cast<std::size_t>(well.ctl) < well.controls.size()) {
             const WellControl& control = well.controls[static_cast<std::size_t>(well.ctl)];
-            if (control.type != kConstraintBhp) scale = std::max(1e-12, std::fabs(control.target));
+            if (control.type != WellControlType::Bhp) scale = std::max(1e-12, std::fabs(control.target));
         }
         m.wellResidual = std::max(m.wellResidual, std::fabs(equation.residual) / scale);
     }

@@ -77,7 +77,7 @@ void SimulatorBase::initialWellBhp(Well& well) {
     const auto nControls = static_cast<std::int32_t>(well.controls.size());
     if (well.ctl >= 0 && well.ctl < nControls) {
         const WellControl& c = well.controls[static_cast<std::size_t>(well.ctl)];
-        if (c.type == kConstraintBhp) {
+        if (c.type == WellControlType::Bhp) {
             well.bhp = c.target;
         } else {
             if (c.target < kNoLimitThreshold) {
@@ -98,8 +98,8 @@ void SimulatorBase::initialWellBhp(Well& well) {
         double bestBhp = 0.0;
         for (std::int32_t i = 0; i < nControls; ++i) {
             const WellControl& c = well.controls[static_cast<std::size_t>(i)];
-            if (c.type == kConstraintThp) continue;
-            const double b = c.type == kConstraintBhp ? c.target : hookBhpForRate(m, well, i);
+            if (c.type == WellControlType::Thp) continue;
+            const double b = c.type == WellControlType::Bhp ? c.target : hookBhpForRate(m, well, i);
             if (!std::isfinite(b)) continue;
             if (best < 0 || (well.injector ? b < bestBhp : b > bestBhp)) {
                 best = i;
@@ -115,7 +115,7 @@ void SimulatorBase::initialWellBhp(Well& well) {
 
     for (std::int32_t i = 0; i < nControls; ++i) {
         const WellControl& c = well.controls[static_cast<std::size_t>(i)];
-        if (c.type != kConstraintBhp) continue;
+        if (c.type != WellControlType::Bhp) continue;
         if (well.injector ? well.bhp > c.target : well.bhp < c.target) {
             well.ctl = i;
             well.bhp = c.target;
@@ -172,7 +172,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
             initialWellBhp(w);
         } else if (w.open) {
             for (const WellControl& c : w.controls) {
-                if (c.type != kConstraintBhp) continue;
+                if (c.type != WellControlType::Bhp) continue;
                 if (w.injector && c.isMax && c.target < w.bhp) w.bhp = c.target;
                 if (!w.injector && !c.isMax && c.target > w.bhp) w.bhp = c.target;
             }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "core/case_spec.hpp"
 #include "core/well_spec.hpp"
@@ -27,7 +28,9 @@ void copyWellDefinition(Well& well, const WellSpec& spec) {
     well.controls.reserve(spec.constraints.size());
     for (const WellConstraint& c : spec.constraints) {
         WellControl control;
-        control.type = c.kind;
+        if (!toControlType(c.kind, control.type))
+            throw std::runtime_error("well '" + spec.name + "': unknown operating constraint code " +
+                                     std::to_string(c.kind));
         control.isMax = c.isMax;
         control.target = c.value;
         control.group = -1;

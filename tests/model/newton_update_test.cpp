@@ -399,9 +399,9 @@ TEST(NewtonUpdate, ConvergenceMeasuresOfProcessEquationsAndWells) {
 
     // Wells: BHP controls scale by 1e5 Pa, rate controls by their target; inactive equations do not count.
     m.wells.assign(3, Well{});
-    m.wells[0].controls = {WellControl{kConstraintBhp, false, 1e7}};
-    m.wells[1].controls = {WellControl{1, true, 0.002}};
-    m.wells[2].controls = {WellControl{1, true, 0.0}};
+    m.wells[0].controls = {WellControl{WellControlType::Bhp, false, 1e7}};
+    m.wells[1].controls = {WellControl{WellControlType::Sto, true, 0.002}};
+    m.wells[2].controls = {WellControl{WellControlType::Sto, true, 0.0}};
     m.wellEquations.assign(3, WellEquation{});
     m.wellEquations[0].active = true;
     m.wellEquations[0].residual = -2e3;

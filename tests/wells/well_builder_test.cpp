@@ -74,10 +74,10 @@ TEST(WellBuilder, CopiesTheDefinitionAndSkipsUndeclaredWells) {
     EXPECT_EQ(w.wellbore.depth, 800.0);
     EXPECT_EQ(w.injection, (std::vector<double>{1, 0, 0}));
     ASSERT_EQ(w.controls.size(), 2u);
-    EXPECT_EQ(w.controls[0].type, kConstraintStw);
+    EXPECT_EQ(w.controls[0].type, WellControlType::Stw);
     EXPECT_TRUE(w.controls[0].isMax);
     EXPECT_EQ(w.controls[0].target, 1e7);
-    EXPECT_EQ(w.controls[1].type, kConstraintBhp);
+    EXPECT_EQ(w.controls[1].type, WellControlType::Bhp);
     EXPECT_EQ(w.controls[1].target, 3e7);
     EXPECT_EQ(w.controls[1].group, -1);
     EXPECT_EQ(w.ctl, 0);
@@ -181,6 +181,13 @@ TEST(WellBuilder, RefusesWellsItCannotBuildYet) {
         buildError(c, b, trajectory),
         "well 'TRJ': connection (1,1,1) needs the trajectory connection factor, which this build does not "
         "include yet");
+    // A constraint code outside the control types is refused instead of becoming a control.
+    for (const std::int32_t code : {-1, kConstraintThp + 1}) {
+        WellSpec unknown = producer("ODD", {perf(0, 0, 0, 1e-12)});
+        unknown.constraints.front().kind = code;
+        EXPECT_EQ(buildError(c, b, unknown),
+                  "well 'ODD': unknown operating constraint code " + std::to_string(code));
+    }
 }
 
 TEST(WellBuilder, TheFirstFailingWellStopsTheBuild) {
