@@ -11,7 +11,6 @@
 
 #include "grid/grid.hpp"
 #include "model/add_on_view_impl.hpp"
-#include "model/assembly_heat_terms.hpp"
 #include "model/cell_loop.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
@@ -163,27 +162,13 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     }
     if (failed) throw std::runtime_error(error);
 
-    // 10. Cell terms of the add-ons (heat loss to the bounding rock), then the heaters, on the main
-    //     thread (faces and heaters may share a cell).
+    // 10. Cell terms of the add-ons (heat loss to the bounding rock, then the heaters), in their order
+    //     on the main thread (faces and heaters may share a cell).
     {
         const detail::AddOnView<N> view(*this);
         detail::AssemblySink<N> sink(*this, jacobian, residual);
         for (const auto& addOn : addOns())
             if (addOn->hasCellTerms()) addOn->addCellTerms(view, dt, sink);
-    }
-    if (energyEquation >= 0) {
-        const int e = energyEquation;
-        heaterRate = 0.0;
-        for (const Heater& heater : heaters) {
-            if (heater.cell < 0 || heater.cell >= nCells)
-                throw std::runtime_error("heater: cell index out of range");
-            const std::size_t ii = static_cast<std::size_t>(heater.cell);
-            const Value rate = zan::heaterRate<N>(heater, props[ii].temperature);
-            residual[ii * N + static_cast<std::size_t>(e)] -= rate.value;
-            double* diagonal = jacobian.block(jacobian.diagPos[ii]);
-            for (int v = 0; v < N; ++v) diagonal[e * N + v] -= rate.d[static_cast<std::size_t>(v)];
-            heaterRate += rate.value;
-        }
     }
 
     // 11. Analytic aquifers, 12. STARS-type reactions and 13. the well equations (perforation terms

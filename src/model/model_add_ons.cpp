@@ -211,6 +211,54 @@ void HeatLossAddOn::report(std::vector<AddOnReport>& values) const {
     values.push_back({"heat loss rate", rate});
 }
 
+// ---- block heaters -------------------------------------------------------------------------------------
+
+namespace {
+
+const Heater& checkedHeater(const Heater& heater, std::size_t cells) {
+    if (heater.cell < 0 || static_cast<std::size_t>(heater.cell) >= cells)
+        throw std::runtime_error("heater: cell index out of range");
+    return heater;
+}
+
+}  // namespace
+
+void HeaterAddOn::addCellTerms(const AddOnContext& model, double /*dt*/, CellTermSink& sink) const {
+    const int e = model.energyEquation();
+    if (e < 0) return;
+    const int n = model.unknowns();
+    const std::size_t cells = model.cellCount();
+    std::vector<double> dT(static_cast<std::size_t>(n));
+    std::vector<double> dHeat(static_cast<std::size_t>(n));
+    for (const Heater& heater : heaters_) {
+        const auto cell = static_cast<std::size_t>(checkedHeater(heater, cells).cell);
+        const double t = sink.temperature(cell, dT.data());
+        // As for heat loss: one evaluation per unknown with that unknown's derivative. The rate goes
+        // into the cell, so the residual and its derivatives take it with a minus sign.
+        const double value = heaterRate<1>(heater, AD<1>(t)).value;
+        for (int v = 0; v < n; ++v) {
+            AD<1> temperature(t);
+            temperature.d[0] = dT[static_cast<std::size_t>(v)];
+            dHeat[static_cast<std::size_t>(v)] = -heaterRate<1>(heater, temperature).d[0];
+        }
+        sink.add(cell, e, -value, dHeat.data());
+    }
+}
+
+void HeaterAddOn::acceptStep(const AddOnContext& model, double /*dt*/) {
+    rate_ = 0.0;
+    if (model.energyEquation() < 0) return;
+    const std::size_t cells = model.cellCount();
+    for (const Heater& heater : heaters_) {
+        const auto cell = static_cast<std::size_t>(checkedHeater(heater, cells).cell);
+        rate_ += heaterRate<1>(heater, AD<1>(model.cellValue(CellQuantity::Temperature, 0, cell))).value;
+    }
+}
+
+void HeaterAddOn::report(std::vector<AddOnReport>& values) const {
+    if (!heaters_.empty()) values.push_back({"heater rate", rate_});
+}
+
 // ---- analytic aquifers ----------------------------------------------------------------------------
 
 void AquiferAddOn::acceptStep(const AddOnContext& /*model*/, double /*dt*/) {

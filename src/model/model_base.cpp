@@ -31,6 +31,7 @@ ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<Sat
     auto microbial = std::make_unique<MicrobialHistories>(chem);
     microbial_ = microbial.get();
     placeAddOn(nullptr, std::move(microbial));
+    installHeaters(nullptr);
 }
 
 ModelAddOn* ModelBase::placeAddOn(ModelAddOn* slot, std::unique_ptr<ModelAddOn> addOn) {
@@ -48,7 +49,6 @@ void ModelBase::installHeatLoss(std::unique_ptr<HeatLossAddOn> addOn) {
     HeatLossAddOn* placed = addOn.get();
     placeAddOn(heatLoss_, std::move(addOn));
     heatLoss_ = placed;
-    hlRate = placed->rate;
 }
 
 void ModelBase::installAquifers(std::unique_ptr<AquiferAddOn> addOn) {
@@ -56,6 +56,13 @@ void ModelBase::installAquifers(std::unique_ptr<AquiferAddOn> addOn) {
     AquiferAddOn* placed = addOn.get();
     placeAddOn(aquifers_, std::move(addOn));
     aquifers_ = placed;
+}
+
+void ModelBase::installHeaters(std::unique_ptr<HeaterAddOn> addOn) {
+    if (!addOn) addOn = std::make_unique<HeaterAddOn>();
+    HeaterAddOn* placed = addOn.get();
+    placeAddOn(heaters_, std::move(addOn));
+    heaters_ = placed;
 }
 
 void ModelBase::installAddOn(std::unique_ptr<ModelAddOn> addOn) {

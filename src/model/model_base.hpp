@@ -43,15 +43,6 @@ class ModelBase {
     using HeatLossFace = zan::HeatLossFace;
     using AquiferConnection = zan::AquiferConnection;
 
-    struct Heater {
-        std::int32_t cell = 0;
-        double rate = 0.0;            // constant rate, W (negative cools)
-        double transfer = 0.0;        // transfer coefficient, W/K (signed)
-        double setTemperature = 0.0;  // K
-        bool autoHeater = false;
-        bool autoCooler = false;
-    };
-
     // Keeps the grid by reference (it must outlive the model) and takes over the table sets, the
     // cell records and the layout of the unknowns (layout.n equations and unknowns per cell).
     ModelBase(const Grid& grid, UnknownLayout layout, std::vector<SatTable> satTables,
@@ -74,6 +65,8 @@ class ModelBase {
 
     void installHeatLoss(std::unique_ptr<HeatLossAddOn> addOn);
     void installAquifers(std::unique_ptr<AquiferAddOn> addOn);
+    // The heaters of a schedule entry (null: none).
+    void installHeaters(std::unique_ptr<HeaterAddOn> addOn);
     // Appends an add-on of another process; its records follow those of the add-ons above.
     void installAddOn(std::unique_ptr<ModelAddOn> addOn);
     const std::vector<std::unique_ptr<ModelAddOn>>& addOns() const noexcept { return addOns_; }
@@ -83,6 +76,7 @@ class ModelBase {
     const HeatLossAddOn& heatLoss() const noexcept { return *heatLoss_; }
     AquiferAddOn& aquifers() noexcept { return *aquifers_; }
     const AquiferAddOn& aquifers() const noexcept { return *aquifers_; }
+    const HeaterAddOn& heaters() const noexcept { return *heaters_; }
     MicrobialHistories& microbial() noexcept { return *microbial_; }
     const MicrobialHistories& microbial() const noexcept { return *microbial_; }
     // The report values of every add-on.
@@ -158,14 +152,11 @@ class ModelBase {
     std::vector<double> permNext;
     std::vector<CellStatic> cells;
     ModelOptions options;
-    int nComponents = 0;      // components with a transport equation, from the layout
-    int energyEquation = -1;  // the layout's energy equation: nc in thermal models, otherwise -1
-    std::vector<Heater> heaters;
-    double heaterRate = 0.0;                     // W
-    double hlRate = 0.0;                         // W: the heat-loss add-on's rate, for the summary tables
-    std::vector<double> faceResidual;            // N per connection
-    std::vector<double> faceJacobian1;           // N x N per connection, derivatives by the first cell
-    std::vector<double> faceJacobian2;           // N x N per connection, derivatives by the second cell
+    int nComponents = 0;                // components with a transport equation, from the layout
+    int energyEquation = -1;            // the layout's energy equation: nc in thermal models, otherwise -1
+    std::vector<double> faceResidual;   // N per connection
+    std::vector<double> faceJacobian1;  // N x N per connection, derivatives by the first cell
+    std::vector<double> faceJacobian2;  // N x N per connection, derivatives by the second cell
     std::vector<std::int32_t> blockFirstSecond;  // per connection, block (first row, second column)
     std::vector<std::int32_t> blockSecondFirst;  // per connection, block (second row, first column)
     std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
@@ -200,6 +191,7 @@ class ModelBase {
     HeatLossAddOn* heatLoss_ = nullptr;
     AquiferAddOn* aquifers_ = nullptr;
     MicrobialHistories* microbial_ = nullptr;
+    HeaterAddOn* heaters_ = nullptr;
 };
 
 }  // namespace zan

@@ -123,7 +123,6 @@ template <int N>
 void Model<N>::acceptStep(double dt) {
     const detail::AddOnView<N> view(*this);
     for (const auto& addOn : addOns()) addOn->acceptStep(view, dt);
-    hlRate = heatLoss().rate;
 }
 
 template <int N>

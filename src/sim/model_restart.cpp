@@ -167,7 +167,6 @@ void readRestart(ModelBase& model, const RestartFile& file) {
 
     const rr::FileRecords records(file);
     for (const auto& addOn : model.addOns()) addOn->readRestart(records);
-    model.hlRate = model.heatLoss().rate;
 
     const std::vector<std::string> names = splitLines(file.getString("wells.names"));
     for (std::size_t i = 0; i < names.size(); ++i) {

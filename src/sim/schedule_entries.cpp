@@ -4,6 +4,7 @@
 // bottom-hole pressure of new and reopened wells.
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -129,7 +130,8 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
 
     std::vector<Well> wells;
     std::vector<std::string> warnings;
-    buildWells(wells, *caseSpec, specs, m.grid, m.cells, warnings, nullptr, developer.wells.noCrossflow);
+    buildWells(wells, *caseSpec, m.layout(), specs, m.grid, m.cells, warnings, nullptr,
+               developer.wells.noCrossflow);
     for (const std::string& w : warnings) std::printf("  warning: %s\n", w.c_str());
 
     groupControls.assign(entry);
@@ -198,7 +200,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
 
     m.wells = std::move(wells);
 
-    m.heaters.clear();
+    std::vector<Heater> heaters;
     const Grid& grid = m.grid;
     for (const HeaterSpec& h : entry.heaters) {
         if (h.cell < 0 || static_cast<std::size_t>(h.cell) >= grid.globalToActive.size()) continue;
@@ -206,7 +208,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
         if (a < 0) continue;
         const Vec3& d = grid.extents[static_cast<std::size_t>(a)];
         const auto& f = h.faceCoefficients;
-        ModelBase::Heater heater;
+        Heater heater;
         heater.cell = a;
         heater.rate = h.rate;
         heater.transfer = h.coefficient + (f[0] + f[1]) * d[1] * d[2] + (f[2] + f[3]) * d[0] * d[2] +
@@ -214,8 +216,9 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
         heater.setTemperature = h.setPoint;
         heater.autoHeater = h.autoHeater;
         heater.autoCooler = h.autoCooler;
-        m.heaters.push_back(heater);
+        heaters.push_back(heater);
     }
+    m.installHeaters(std::make_unique<HeaterAddOn>(std::move(heaters)));
 
     rebuildPattern();
     m.saveTimeLevel();

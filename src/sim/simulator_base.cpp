@@ -209,7 +209,7 @@ struct SimulatorStepHost {
             (q > 0.0 ? s.massIn[j] : s.massOut[j]) += std::fabs(q);
         }
         if (m.energyEquation >= 0 && !s.massNetIn.empty()) {
-            const double lost = m.hlRate * dt;
+            const double lost = m.heatLoss().rate * dt;
             s.massNetIn.back() -= lost;
             s.massOut.back() += std::fabs(lost);
             sim.heatLossCum += lost;

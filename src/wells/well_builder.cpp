@@ -51,15 +51,16 @@ bool wellCrossflow(const WellSpec& spec, bool noCrossflow) {
 }
 
 std::vector<Well>& buildWells(std::vector<Well>& result, const CaseSpec& caseSpec,
-                              const std::vector<WellSpec>& definitions, const Grid& grid,
-                              const std::vector<CellStatic>& cells, std::vector<std::string>& warnings,
-                              const GeochemStreamSource* geochem, bool noCrossflow) {
+                              const UnknownLayout& layout, const std::vector<WellSpec>& definitions,
+                              const Grid& grid, const std::vector<CellStatic>& cells,
+                              std::vector<std::string>& warnings, const GeochemStreamSource* geochem,
+                              bool noCrossflow) {
     result.clear();
     for (const WellSpec& spec : definitions) {
         if (!spec.typed) continue;
         Well well;
         copyWellDefinition(well, spec);
-        buildInjectionStream(well, spec, caseSpec, geochem);
+        buildInjectionStream(well, spec, caseSpec, layout, geochem);
         well.injTemperature = spec.injectionTemperature;
         well.steamQuality = spec.steamQuality;
         well.crossflow = wellCrossflow(spec, noCrossflow);

@@ -549,13 +549,13 @@ TEST(ModelConstructionTimeLevels, AcceptStepAdvancesHeatLoss) {
     m.heatLoss().faces = {face};
 
     m.acceptStep(100.0);  // below the threshold: nothing starts
-    EXPECT_DOUBLE_EQ(m.hlRate, 0.0);
+    EXPECT_DOUBLE_EQ(m.heatLoss().rate, 0.0);
     EXPECT_DOUBLE_EQ(m.heatLoss().faces[0].startTime, -1.0);
     EXPECT_DOUBLE_EQ(m.heatLoss().clock, 100.0);
 
     m.props[2].temperature = AD<3>(360.0);
     m.acceptStep(100.0);  // exceeds it: the clock starts at the end of this step, no heat lost yet
-    EXPECT_DOUBLE_EQ(m.hlRate, 0.0);
+    EXPECT_DOUBLE_EQ(m.heatLoss().rate, 0.0);
     EXPECT_DOUBLE_EQ(m.heatLoss().faces[0].startTime, 200.0);
     EXPECT_DOUBLE_EQ(m.heatLoss().clock, 200.0);
 
@@ -566,7 +566,7 @@ TEST(ModelConstructionTimeLevels, AcceptStepAdvancesHeatLoss) {
     const double gg = 1e-6 * dt;
     const double pp = (theta * gg / d - d * d * d * theta / gg) / (3.0 * d * d + gg);
     const double q = (2.0 * pp * d - theta + d * d * theta / gg) / (2.0 * d * d);
-    EXPECT_NEAR(m.hlRate, 2.0 * 300.0 * (theta / d - pp), 1e-9 * std::fabs(m.hlRate));
+    EXPECT_NEAR(m.heatLoss().rate, 2.0 * 300.0 * (theta / d - pp), 1e-9 * std::fabs(m.heatLoss().rate));
     EXPECT_DOUBLE_EQ(m.heatLoss().faces[0].previousRise, theta);
     EXPECT_NEAR(m.heatLoss().faces[0].previousIntegral, theta * d + pp * d * d + 2.0 * q * d * d * d, 1e-12);
     EXPECT_DOUBLE_EQ(m.heatLoss().clock, 700.0);
@@ -578,7 +578,7 @@ TEST(ModelConstructionTimeLevels, AcceptStepAdvancesHeatLoss) {
     iso.model->heatLoss().faces = {isoFace};
     iso.model->acceptStep(50.0);
     EXPECT_DOUBLE_EQ(iso.model->heatLoss().clock, 50.0);
-    EXPECT_DOUBLE_EQ(iso.model->hlRate, 0.0);
+    EXPECT_DOUBLE_EQ(iso.model->heatLoss().rate, 0.0);
 
     // Aquifer connections cannot be advanced by this model and are refused.
     iso.model->aquifers().connections.resize(1);

@@ -439,7 +439,7 @@ TEST(WellEquation, UnsupportedControlsAndMissingCouplingsAreReported) {
     // Wells added after the pattern was built need couplings the pattern does not hold.
     WellCase<3> late({});
     std::vector<std::string> warnings;
-    buildWells(late.model().wells, late.f.spec,
+    buildWells(late.model().wells, late.f.spec, late.model().layout(),
                {modeltest::wellSpec("D1", false, 0, 0, {constraint(kConstraintBhp, false, 20e6)}),
                 modeltest::wellSpec("D2", false, 2, 1, {constraint(kConstraintBhp, false, 20e6)})},
                late.f.grid, late.f.cells, warnings);

@@ -59,7 +59,7 @@ TEST(WellBuilder, CopiesTheDefinitionAndSkipsUndeclaredWells) {
 
     std::vector<Well> wells(3);  // cleared by the builder
     std::vector<std::string> warnings;
-    buildWells(wells, c, {inj, undeclared, prod}, b.grid, b.cells, warnings);
+    buildWells(wells, c, layoutOf(c), {inj, undeclared, prod}, b.grid, b.cells, warnings);
     ASSERT_EQ(wells.size(), 2u);
     const Well& w = wells[0];
     EXPECT_EQ(w.name, "INJ");
@@ -138,7 +138,7 @@ TEST(WellBuilder, CrossflowOnlyForFullyMixedProducers) {
     std::vector<std::string> warnings;
     for (const bool noCrossflow : {false, true}) {
         std::vector<Well> wells;
-        buildWells(wells, c, {w}, b.grid, b.cells, warnings, nullptr, noCrossflow);
+        buildWells(wells, c, layoutOf(c), {w}, b.grid, b.cells, warnings, nullptr, noCrossflow);
         ASSERT_EQ(wells.size(), 1u);
         EXPECT_EQ(wells[0].crossflow, !noCrossflow);
     }
@@ -198,7 +198,8 @@ TEST(WellBuilder, TheFirstFailingWellStopsTheBuild) {
     std::vector<Well> wells;
     std::vector<std::string> warnings;
     try {
-        buildWells(wells, c, {producer("OK", {perf(0, 0, 0, 1e-12)}), bad}, b.grid, b.cells, warnings);
+        buildWells(wells, c, layoutOf(c), {producer("OK", {perf(0, 0, 0, 1e-12)}), bad}, b.grid, b.cells,
+                   warnings);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "well 'BAD': injected fluid SOLVENT not available in this model");
