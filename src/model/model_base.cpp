@@ -78,6 +78,11 @@ std::vector<AddOnReport> ModelBase::addOnReport() const {
 
 ModelBase::~ModelBase() = default;
 
+void ModelBase::restoreDissolutionReferences(std::vector<double> rs, std::vector<double> rv) {
+    level_.rsRef = std::move(rs);
+    level_.rvRef = std::move(rv);
+}
+
 void ModelBase::setEndPoints(std::vector<EndPoints> points) {
     if (!points.empty() && points.size() != cells.size()) throw std::runtime_error("setEndPoints: size");
     endPoints = std::move(points);

@@ -119,21 +119,53 @@ class ModelBase {
     virtual double cellTemperature(std::size_t cell) const = 0;
     virtual double cellDissolvedGas(std::size_t cell) const = 0;
 
-    // ---- members ----------------------------------------------------------------------------------
+    // ---- the model's own working records (filled by Model<N>, read-only to everyone else) ------------
+
+    // Per-connection arrays of the latest assembly.
+    struct FaceWork {
+        std::vector<double> residual;                // N per connection
+        std::vector<double> jacobian1;               // N x N per connection, derivatives by the first cell
+        std::vector<double> jacobian2;               // N x N per connection, derivatives by the second cell
+        std::vector<std::int32_t> blockFirstSecond;  // per connection, block (first row, second column)
+        std::vector<std::int32_t> blockSecondFirst;  // per connection, block (second row, first column)
+        std::vector<double> velocityTerm1;           // N per connection: flow-measure coupling terms
+        std::vector<double> velocityTerm2;
+    };
+    // What the Newton updates leave per cell.
+    struct NewtonTrack {
+        std::vector<double> xIter;                   // x before the latest Newton update
+        std::vector<std::uint8_t> switched;          // phase state switched at the latest Newton update
+        std::int32_t switchedCount = 0;              // cells whose phase state switched at that update
+        std::vector<std::int32_t> lastPhaseCode;     // hydrocarbon phase code last seen; -1 none yet
+        std::vector<std::int32_t> phaseCodeChanges;  // changes of that code since the last reset
+        std::vector<std::uint8_t> frozenState;       // 0 not frozen, 2 oil only, 4 gas only
+        int frozenCells = 0;
+    };
+    // The saved time level beyond x and the phase states.
+    struct TimeLevelRecord {
+        std::vector<double> accOld;  // accumulation per unit pore volume at the saved time level
+        std::vector<double> rsRef;   // Rs per cell at the saved time level, while a limit is finite
+        std::vector<double> rvRef;
+        bool dissolutionLimitsSet = false;
+    };
+
+    const FaceWork& faceWork() const noexcept { return faces_; }
+    const NewtonTrack& newtonTrack() const noexcept { return newton_; }
+    const TimeLevelRecord& timeLevel() const noexcept { return level_; }
+    // Restores the dissolution references of a restart (Rs and Rv per cell; empty: none).
+    void restoreDissolutionReferences(std::vector<double> rs, std::vector<double> rv);
+
+    // ---- shared members ---------------------------------------------------------------------------
 
     const int unknownsPerCell;  // N of the Model<N> this is
     std::vector<Well> wells;
     std::vector<VfpTable> vfpTables;
     std::vector<double> x;            // primary variables, N per cell
     std::vector<double> xOld;         // x at the saved time level
-    std::vector<double> accOld;       // accumulation per unit pore volume at the saved time level
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
     std::vector<std::uint8_t> stateOld;
-    std::vector<std::uint8_t> switched;  // phase state switched at the latest Newton update
-    std::int32_t switchedCount = 0;      // cells whose phase state switched at the latest Newton update
-    std::vector<double> bhpOld;          // per well, BHP at the saved time level
+    std::vector<double> bhpOld;  // per well, BHP at the saved time level
     const Grid& grid;
-    bool absentPhaseProps = false;
     std::vector<SatTable> satTables;   // by rock type
     std::vector<EndPoints> endPoints;  // per cell; empty: no end-point scaling
     HysteresisOptions hystOptions;
@@ -141,9 +173,6 @@ class ModelBase {
     double drsdt = std::numeric_limits<double>::infinity();  // largest Rs increase rate, 1/s
     double drvdt = std::numeric_limits<double>::infinity();  // largest Rv increase rate, 1/s
     bool drsdtFreeGasOnly = false;
-    bool dissolutionLimitsSet = false;
-    std::vector<double> rsRef;  // Rs per cell at the saved time level, while a limit is finite
-    std::vector<double> rvRef;
     std::vector<double> gmA;  // geomechanics pore-volume coupling: factor = gmA + gmB p
     std::vector<double> gmB;
     std::vector<double> poroFac;  // geomechanics porosity multipliers of the step; empty = 1
@@ -152,34 +181,28 @@ class ModelBase {
     std::vector<double> permNext;
     std::vector<CellStatic> cells;
     ModelOptions options;
-    int nComponents = 0;                // components with a transport equation, from the layout
-    int energyEquation = -1;            // the layout's energy equation: nc in thermal models, otherwise -1
-    std::vector<double> faceResidual;   // N per connection
-    std::vector<double> faceJacobian1;  // N x N per connection, derivatives by the first cell
-    std::vector<double> faceJacobian2;  // N x N per connection, derivatives by the second cell
-    std::vector<std::int32_t> blockFirstSecond;  // per connection, block (first row, second column)
-    std::vector<std::int32_t> blockSecondFirst;  // per connection, block (second row, first column)
+    int nComponents = 0;              // components with a transport equation, from the layout
+    int energyEquation = -1;          // the layout's energy equation: nc in thermal models, otherwise -1
     std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
     bool freezeUpwind = false;
     std::vector<WellEquation> wellEquations;     // per well
     std::vector<SurfaceFactors> surfaceFactors;  // per component, PVT region 0
-    std::vector<double> xIter;                   // x before the latest Newton update
     ChemFloodSetup chem;
     std::vector<double> faceVelocityWeights;  // per entry of the grid's cell-to-connection list
     int velocityUpdates = 0;
     std::vector<double> cellVelocity2;       // flow measure per cell
     std::vector<double> dVelocitySelf;       // d(flow measure)/d(own pressure) per cell
     std::vector<double> dVelocityNeighbour;  // d(flow measure)/d(neighbour pressure) per list entry
-    std::vector<double> faceVelocityTerm1;   // N per connection
-    std::vector<double> faceVelocityTerm2;   // N per connection
     bool implicitVelocity = true;
-    std::vector<std::int32_t> lastPhaseCode;     // hydrocarbon phase code last seen; -1 none yet
-    std::vector<std::int32_t> phaseCodeChanges;  // changes of that code since the last reset
-    std::vector<std::uint8_t> frozenState;       // 0 not frozen, 2 oil only, 4 gas only
-    int frozenCells = 0;
     int wellSwitchMode = 0;
     bool eliminateWells = true;
-    bool refreshWellboresEachAssembly = false;
+
+  protected:
+    FaceWork faces_;
+    NewtonTrack newton_;
+    TimeLevelRecord level_;
+    bool absentPhaseProps = false;              // the fluid gives properties of absent phases
+    bool refreshWellboresEachAssembly = false;  // wellbore densities again before every assembly
 
   private:
     // Puts `addOn` in the place of `slot` (or appends it when slot is null) and returns it.

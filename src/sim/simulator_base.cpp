@@ -157,8 +157,9 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     appendRestartText(buffer, "sim.autoShut", autoShut);
     // Under a *DRSDT / *DRVDT limit the dissolved-gas and vaporised-oil ratios depend on their values at
     // the saved time level, which the cell's unknowns do not give back.
-    if (!model->rsRef.empty()) appendRestartDoubles(buffer, "sim.rsRef", model->rsRef);
-    if (!model->rvRef.empty()) appendRestartDoubles(buffer, "sim.rvRef", model->rvRef);
+    const ModelBase::TimeLevelRecord& level = model->timeLevel();
+    if (!level.rsRef.empty()) appendRestartDoubles(buffer, "sim.rsRef", level.rsRef);
+    if (!level.rvRef.empty()) appendRestartDoubles(buffer, "sim.rvRef", level.rvRef);
     hookModelWriteRestart(*model, buffer);
 
     char number[32];

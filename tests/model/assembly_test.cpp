@@ -156,7 +156,7 @@ TEST(Assembly, AccumulationTermAndItsDerivatives) {
     modeltest::setMixedStates(f);
     Model<3>& m = *f.model;
     m.saveTimeLevel();
-    const std::vector<double> saved = m.accOld;
+    const std::vector<double> saved = m.timeLevel().accOld;
     // Isolated cells: no connections contribute.
     for (CellConnection& c : f.grid.connections) c.trans = 0.0;
     for (std::size_t c = 0; c < static_cast<std::size_t>(f.cellCount()); ++c) m.x[c * 3 + 1] += 0.01;

@@ -116,7 +116,7 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
     EXPECT_TRUE(std::isinf(m.drvdt) && m.drvdt > 0);
     EXPECT_TRUE(m.implicitVelocity);
     EXPECT_TRUE(m.eliminateWells);
-    EXPECT_FALSE(m.refreshWellboresEachAssembly || m.freezeUpwind || m.drsdtFreeGasOnly);
+    EXPECT_FALSE(m.freezeUpwind || m.drsdtFreeGasOnly);
     EXPECT_EQ(m.hystOptions.mode, -1);
     EXPECT_EQ(m.hystOptions.pcMode, -1);
     EXPECT_DOUBLE_EQ(m.hystOptions.pcCurvature, 0.1);
@@ -237,12 +237,12 @@ TEST(ModelConstruction, PatternOfHandMadeGrids) {
             for (int r = 0; r < p.rows; ++r) EXPECT_EQ(p.diagPos[r], p.rowPtr[r]);
         }
         EXPECT_EQ(p.values, std::vector<double>(static_cast<std::size_t>(p.blocks()) * 4, 0.0));
-        ASSERT_EQ(m.blockFirstSecond.size(), c.connections.size());
+        ASSERT_EQ(m.faceWork().blockFirstSecond.size(), c.connections.size());
         for (std::size_t k = 0; k < c.connections.size(); ++k) {
-            EXPECT_EQ(p.colIdx[m.blockFirstSecond[k]], c.connections[k].second);
-            EXPECT_EQ(p.colIdx[m.blockSecondFirst[k]], c.connections[k].first);
-            EXPECT_GE(m.blockFirstSecond[k], p.rowPtr[c.connections[k].first]);
-            EXPECT_LT(m.blockFirstSecond[k], p.rowPtr[c.connections[k].first + 1]);
+            EXPECT_EQ(p.colIdx[m.faceWork().blockFirstSecond[k]], c.connections[k].second);
+            EXPECT_EQ(p.colIdx[m.faceWork().blockSecondFirst[k]], c.connections[k].first);
+            EXPECT_GE(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first]);
+            EXPECT_LT(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first + 1]);
         }
         EXPECT_EQ(m.upwind, std::vector<std::int8_t>(3 * c.connections.size(), 0));
     }
@@ -365,24 +365,32 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
     w.bhp = 180e5;
     m.wells = {w, w};
     m.wells[1].bhp = 300e5;
-    m.switched.assign(12, 1);
     m.drsdt = 1e-5;
+    // An update that makes the gas of cell 0 disappear leaves that cell marked as switched.
+    f.setCell(0, 240e5, 0.3, 0.05, kThreePhase);
+    m.updateCellProperties();
+    std::vector<double> delta(m.x.size(), 0.0);
+    delta[2] = 0.1;
+    double dp = 0.0, dz = 0.0;
+    m.applyUpdate(delta, dp, dz);
+    ASSERT_EQ(m.newtonTrack().switched.at(0), 1);
 
     m.saveTimeLevel();
     ASSERT_EQ(m.props.size(), 12u);
     EXPECT_EQ(m.xOld, m.x);
     EXPECT_EQ(m.stateOld, m.state);
-    EXPECT_EQ(m.switched, std::vector<std::uint8_t>(12, 0));
+    EXPECT_EQ(m.newtonTrack().switched, std::vector<std::uint8_t>(12, 0));
     EXPECT_EQ(m.bhpOld, (std::vector<double>{180e5, 300e5}));
-    ASSERT_EQ(m.accOld.size(), 36u);
-    ASSERT_EQ(m.rsRef.size(), 12u);
-    ASSERT_EQ(m.rvRef.size(), 12u);
+    ASSERT_EQ(m.timeLevel().accOld.size(), 36u);
+    ASSERT_EQ(m.timeLevel().rsRef.size(), 12u);
+    ASSERT_EQ(m.timeLevel().rvRef.size(), 12u);
     for (int c = 0; c < 12; ++c) {
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(m.accOld[3 * c + j], m.props[c].accumulation[j].value);
-        EXPECT_EQ(m.rsRef[c], m.props[c].phaseProps.rs.value);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(m.timeLevel().accOld[3 * c + j], m.props[c].accumulation[j].value);
+        EXPECT_EQ(m.timeLevel().rsRef[c], m.props[c].phaseProps.rs.value);
     }
-    EXPECT_DOUBLE_EQ(m.rsRef[5], 90.0);
-    EXPECT_EQ(m.lastPhaseCode, std::vector<std::int32_t>(12, -1));
+    EXPECT_DOUBLE_EQ(m.timeLevel().rsRef[5], 90.0);
+    EXPECT_EQ(m.newtonTrack().lastPhaseCode, std::vector<std::int32_t>(12, -1));
 
     // The saved level does not follow later changes of the iterate.
     m.x[0] += 1e5;
@@ -419,8 +427,7 @@ TEST(ModelConstructionTimeLevels, BeginStepHandsDissolutionLimitsToTheFluid) {
     Model<2>& m = *f.model;
     f.setUniform(200e5, 0.4);
     m.updateCellProperties();
-    m.rsRef.assign(12, 50.0);
-    m.rvRef.assign(12, 1e-4);
+    m.restoreDissolutionReferences(std::vector<double>(12, 50.0), std::vector<double>(12, 1e-4));
     m.props[1].saturation[2].value = 1e-7;
     m.props[2].saturation[2].value = 1.1e-7;
 
@@ -448,7 +455,7 @@ TEST(ModelConstructionTimeLevels, BeginStepHandsDissolutionLimitsToTheFluid) {
         EXPECT_EQ(probe->limitCalls, c.calls);
         EXPECT_EQ(probe->rsMax.size(), c.rsSize);
         EXPECT_EQ(probe->rvMax.size(), c.rvSize);
-        EXPECT_EQ(m.dissolutionLimitsSet, std::isfinite(c.drsdt) || std::isfinite(c.drvdt));
+        EXPECT_EQ(m.timeLevel().dissolutionLimitsSet, std::isfinite(c.drsdt) || std::isfinite(c.drvdt));
         if (c.rsSize == 12) {
             EXPECT_DOUBLE_EQ(probe->rsMax[0], c.freeGasOnly ? kInf : 50.0 + c.drsdt * dt);
             EXPECT_DOUBLE_EQ(probe->rsMax[1], c.freeGasOnly ? kInf : 50.1);
