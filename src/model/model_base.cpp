@@ -13,13 +13,13 @@ namespace zan {
 
 ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<SatTable> tables,
                      std::vector<CellStatic> cellRecords, const ModelOptions& optionsIn)
-    : unknownsPerCell(layoutIn.n),
-      grid(gridIn),
+    : grid(gridIn),
       satTables(std::move(tables)),
       cells(std::move(cellRecords)),
       options(optionsIn),
-      nComponents(layoutIn.componentCount()),
       energyEquation(layoutIn.energy),
+      unknownsPerCell(layoutIn.n),
+      nComponents(layoutIn.componentCount()),
       layout_(std::move(layoutIn)) {
     auto chemHistories = std::make_unique<ChemHistories>(chem);
     chemHistories_ = chemHistories.get();
@@ -77,6 +77,18 @@ std::vector<AddOnReport> ModelBase::addOnReport() const {
 }
 
 ModelBase::~ModelBase() = default;
+
+void ModelBase::restoreTimeLevel() {
+    x = level_.xOld;
+    state = level_.stateOld;
+    const std::size_t n = std::min(wells.size(), level_.bhpOld.size());
+    for (std::size_t w = 0; w < n; ++w) wells[w].bhp = level_.bhpOld[w];
+}
+
+void ModelBase::startNewtonSolve() {
+    std::fill(upwind.begin(), upwind.end(), std::int8_t{0});
+    velocityUpdates = 0;
+}
 
 void ModelBase::restoreDissolutionReferences(std::vector<double> rs, std::vector<double> rv) {
     level_.rsRef = std::move(rs);

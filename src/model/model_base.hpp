@@ -143,8 +143,11 @@ class ModelBase {
     };
     // The saved time level beyond x and the phase states.
     struct TimeLevelRecord {
-        std::vector<double> accOld;  // accumulation per unit pore volume at the saved time level
-        std::vector<double> rsRef;   // Rs per cell at the saved time level, while a limit is finite
+        std::vector<double> xOld;            // x at the saved time level
+        std::vector<std::uint8_t> stateOld;  // phase states at the saved time level
+        std::vector<double> bhpOld;          // per well, BHP at the saved time level
+        std::vector<double> accOld;          // accumulation per unit pore volume at the saved time level
+        std::vector<double> rsRef;           // Rs per cell at the saved time level, while a limit is finite
         std::vector<double> rvRef;
         bool dissolutionLimitsSet = false;
     };
@@ -152,19 +155,20 @@ class ModelBase {
     const FaceWork& faceWork() const noexcept { return faces_; }
     const NewtonTrack& newtonTrack() const noexcept { return newton_; }
     const TimeLevelRecord& timeLevel() const noexcept { return level_; }
+    // Puts the primary variables, phase states and well BHPs back to the saved time level (a failed
+    // step).
+    void restoreTimeLevel();
+    // A Newton solve starts: no upwind direction is fixed yet and the flow measure is not updated.
+    void startNewtonSolve();
     // Restores the dissolution references of a restart (Rs and Rv per cell; empty: none).
     void restoreDissolutionReferences(std::vector<double> rs, std::vector<double> rv);
 
     // ---- shared members ---------------------------------------------------------------------------
 
-    const int unknownsPerCell;  // N of the Model<N> this is
     std::vector<Well> wells;
     std::vector<VfpTable> vfpTables;
     std::vector<double> x;            // primary variables, N per cell
-    std::vector<double> xOld;         // x at the saved time level
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
-    std::vector<std::uint8_t> stateOld;
-    std::vector<double> bhpOld;  // per well, BHP at the saved time level
     const Grid& grid;
     std::vector<SatTable> satTables;   // by rock type
     std::vector<EndPoints> endPoints;  // per cell; empty: no end-point scaling
@@ -181,7 +185,6 @@ class ModelBase {
     std::vector<double> permNext;
     std::vector<CellStatic> cells;
     ModelOptions options;
-    int nComponents = 0;              // components with a transport equation, from the layout
     int energyEquation = -1;          // the layout's energy equation: nc in thermal models, otherwise -1
     std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
     bool freezeUpwind = false;
@@ -189,15 +192,17 @@ class ModelBase {
     std::vector<SurfaceFactors> surfaceFactors;  // per component, PVT region 0
     ChemFloodSetup chem;
     std::vector<double> faceVelocityWeights;  // per entry of the grid's cell-to-connection list
-    int velocityUpdates = 0;
-    std::vector<double> cellVelocity2;       // flow measure per cell
-    std::vector<double> dVelocitySelf;       // d(flow measure)/d(own pressure) per cell
-    std::vector<double> dVelocityNeighbour;  // d(flow measure)/d(neighbour pressure) per list entry
+    std::vector<double> cellVelocity2;        // flow measure per cell
+    std::vector<double> dVelocitySelf;        // d(flow measure)/d(own pressure) per cell
+    std::vector<double> dVelocityNeighbour;   // d(flow measure)/d(neighbour pressure) per list entry
     bool implicitVelocity = true;
     int wellSwitchMode = 0;
     bool eliminateWells = true;
 
   protected:
+    const int unknownsPerCell;  // N of the Model<N> this is
+    int nComponents = 0;        // components with a transport equation, from the layout
+    int velocityUpdates = 0;    // flow-measure updates in the current Newton solve
     FaceWork faces_;
     NewtonTrack newton_;
     TimeLevelRecord level_;

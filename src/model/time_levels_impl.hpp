@@ -77,11 +77,11 @@ void Model<N>::saveTimeLevel() {
         }
     }
 
-    xOld = x;
-    stateOld = state;
+    level_.xOld = x;
+    level_.stateOld = state;
     newton_.switched.assign(n, 0);
-    bhpOld.resize(wells.size());
-    for (std::size_t w = 0; w < wells.size(); ++w) bhpOld[w] = wells[w].bhp;
+    level_.bhpOld.resize(wells.size());
+    for (std::size_t w = 0; w < wells.size(); ++w) level_.bhpOld[w] = wells[w].bhp;
 }
 
 template <int N>

@@ -52,7 +52,7 @@ std::vector<WellSpec> SimulatorBase::collectEntryWells(const ReportStep& entry) 
 void SimulatorBase::initialWellBhp(Well& well) {
     ModelBase& m = *model;
     m.updateCellProperties();
-    const auto nv = static_cast<std::size_t>(m.unknownsPerCell);
+    const auto nv = static_cast<std::size_t>(m.layout().n);
 
     double pressure = 0.0;
     double density = 0.0;

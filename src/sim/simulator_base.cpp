@@ -61,10 +61,7 @@ void SimulatorBase::claimOutputs() {
 
 void SimulatorBase::restoreTimeLevel() {
     model->resizeFrozenStates();
-    model->x = model->xOld;
-    model->state = model->stateOld;
-    const std::size_t n = std::min(model->wells.size(), model->bhpOld.size());
-    for (std::size_t w = 0; w < n; ++w) model->wells[w].bhp = model->bhpOld[w];
+    model->restoreTimeLevel();
 }
 
 // The cell model's mineral amounts live in the geochemistry runtime, which this build does not carry:

@@ -190,7 +190,7 @@ void SimulatorBase::writeTableRows(double t) {
     const double D = u.kind == UnitSystem::Field ? 0.45359237 : 1.0;
 
     double hcpv = 0.0, hcpvP = 0.0, pv = 0.0, pvP = 0.0;
-    const auto nv = static_cast<std::size_t>(m.unknownsPerCell);
+    const auto nv = static_cast<std::size_t>(m.layout().n);
     for (std::size_t c = 0; c < m.cells.size() && c < m.evaluatedCells(); ++c) {
         const double pvm = m.cells[c].poreVolume * m.cellPoreVolumeFactor(c);
         const double hc = pvm * (m.cellSaturation(c, 1) + m.cellSaturation(c, 2));

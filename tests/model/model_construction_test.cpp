@@ -84,7 +84,7 @@ TEST(ModelConstruction, ChecksEquationCountThenCellRecords) {
              auto fluid = modeltest::blackOilFluid<10>(base.spec, true, 6);
              Model<10> m(base.grid, fluid, base.spec.satTables, base.cells, thermal);
              EXPECT_EQ(m.energyEquation, 9);
-             EXPECT_EQ(m.nComponents, 9);
+             EXPECT_EQ(m.layout().componentCount(), 9);
          },
          ""},
         {"two components with *THERMAL in Model<2>",
@@ -107,7 +107,7 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
     const Model<2>& m = *f.model;
     const std::size_t n = 12;
 
-    EXPECT_EQ(m.nComponents, 2);
+    EXPECT_EQ(m.layout().componentCount(), 2);
     EXPECT_EQ(m.energyEquation, -1);
     EXPECT_EQ(m.state, std::vector<std::uint8_t>(n, 0));
     EXPECT_EQ(&m.grid, &f.grid);
@@ -275,6 +275,10 @@ TEST(ModelConstruction, PatternOfTheSmallGridAndTwoRings) {
     m.buildPattern(p);
     EXPECT_EQ(rowsOf(p), asRows(ring1));
     EXPECT_EQ(m.upwind, std::vector<std::int8_t>(60, 0));
+    // The start of a Newton solve clears directions fixed by an earlier solve, keeping their number.
+    m.upwind.assign(60, -1);
+    m.startNewtonSolve();
+    EXPECT_EQ(m.upwind, std::vector<std::int8_t>(60, 0));
 
     // Surface factors of region 0 for an even mixture of the components.
     const double even[2] = {0.5, 0.5};
@@ -377,10 +381,10 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
 
     m.saveTimeLevel();
     ASSERT_EQ(m.props.size(), 12u);
-    EXPECT_EQ(m.xOld, m.x);
-    EXPECT_EQ(m.stateOld, m.state);
+    EXPECT_EQ(m.timeLevel().xOld, m.x);
+    EXPECT_EQ(m.timeLevel().stateOld, m.state);
     EXPECT_EQ(m.newtonTrack().switched, std::vector<std::uint8_t>(12, 0));
-    EXPECT_EQ(m.bhpOld, (std::vector<double>{180e5, 300e5}));
+    EXPECT_EQ(m.timeLevel().bhpOld, (std::vector<double>{180e5, 300e5}));
     ASSERT_EQ(m.timeLevel().accOld.size(), 36u);
     ASSERT_EQ(m.timeLevel().rsRef.size(), 12u);
     ASSERT_EQ(m.timeLevel().rvRef.size(), 12u);
@@ -394,7 +398,16 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
 
     // The saved level does not follow later changes of the iterate.
     m.x[0] += 1e5;
-    EXPECT_NE(m.xOld[0], m.x[0]);
+    EXPECT_NE(m.timeLevel().xOld[0], m.x[0]);
+    // A failed step goes back to it: unknowns, phase states and the wells' BHPs.
+    const std::vector<std::uint8_t> savedState = m.state;
+    m.state[1] = kUndersaturatedOil;
+    m.wells[1].bhp = 1e5;
+    m.restoreTimeLevel();
+    EXPECT_EQ(m.x, m.timeLevel().xOld);
+    EXPECT_EQ(m.state, savedState);
+    EXPECT_EQ(m.wells[0].bhp, 180e5);
+    EXPECT_EQ(m.wells[1].bhp, 300e5);
 }
 
 TEST(ModelConstructionTimeLevels, HistoriesOnlyGrowAndHysteresisFollowsReversals) {
