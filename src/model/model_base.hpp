@@ -152,6 +152,13 @@ class ModelBase {
         bool dissolutionLimitsSet = false;
     };
 
+    // The largest increase rates of the dissolved-gas and vaporised-oil ratios of a schedule entry.
+    struct DissolutionRates {
+        double drsdt = std::numeric_limits<double>::infinity();  // largest Rs increase rate, 1/s
+        double drvdt = std::numeric_limits<double>::infinity();  // largest Rv increase rate, 1/s
+        bool freeGasOnly = false;                                // the Rs limit only in cells with free gas
+    };
+
     const FaceWork& faceWork() const noexcept { return faces_; }
     const NewtonTrack& newtonTrack() const noexcept { return newton_; }
     const TimeLevelRecord& timeLevel() const noexcept { return level_; }
@@ -160,6 +167,9 @@ class ModelBase {
     void restoreTimeLevel();
     // A Newton solve starts: no upwind direction is fixed yet and the flow measure is not updated.
     void startNewtonSolve();
+    const DissolutionRates& dissolutionRates() const noexcept { return rates_; }
+    // The rate limits of a schedule entry; they act from the next step start.
+    void setDissolutionRates(const DissolutionRates& rates) { rates_ = rates; }
     // Restores the dissolution references of a restart (Rs and Rv per cell; empty: none).
     void restoreDissolutionReferences(std::vector<double> rs, std::vector<double> rv);
 
@@ -173,11 +183,8 @@ class ModelBase {
     std::vector<SatTable> satTables;   // by rock type
     std::vector<EndPoints> endPoints;  // per cell; empty: no end-point scaling
     HysteresisOptions hystOptions;
-    std::vector<HysteresisState> hyst;                       // per cell; empty: no hysteresis
-    double drsdt = std::numeric_limits<double>::infinity();  // largest Rs increase rate, 1/s
-    double drvdt = std::numeric_limits<double>::infinity();  // largest Rv increase rate, 1/s
-    bool drsdtFreeGasOnly = false;
-    std::vector<double> gmA;  // geomechanics pore-volume coupling: factor = gmA + gmB p
+    std::vector<HysteresisState> hyst;  // per cell; empty: no hysteresis
+    std::vector<double> gmA;            // geomechanics pore-volume coupling: factor = gmA + gmB p
     std::vector<double> gmB;
     std::vector<double> poroFac;  // geomechanics porosity multipliers of the step; empty = 1
     std::vector<double> permFac;  // geomechanics permeability multipliers of the step; empty = 1
@@ -206,6 +213,7 @@ class ModelBase {
     FaceWork faces_;
     NewtonTrack newton_;
     TimeLevelRecord level_;
+    DissolutionRates rates_;
     bool absentPhaseProps = false;              // the fluid gives properties of absent phases
     bool refreshWellboresEachAssembly = false;  // wellbore densities again before every assembly
 

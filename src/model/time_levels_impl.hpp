@@ -30,7 +30,7 @@ void Model<N>::saveTimeLevel() {
         });
     }
 
-    if (std::isfinite(drsdt) || std::isfinite(drvdt)) {
+    if (std::isfinite(rates_.drsdt) || std::isfinite(rates_.drvdt)) {
         level_.rsRef.resize(n);
         level_.rvRef.resize(n);
         for (std::size_t c = 0; c < n; ++c) {
@@ -90,8 +90,8 @@ void Model<N>::beginStep(double dt) {
         const detail::AddOnView<N> view(*this);
         for (const auto& addOn : addOns()) addOn->beginStep(view, dt);
     }
-    const bool rsLimited = std::isfinite(drsdt);
-    const bool rvLimited = std::isfinite(drvdt);
+    const bool rsLimited = std::isfinite(rates_.drsdt);
+    const bool rvLimited = std::isfinite(rates_.drvdt);
     if (!rsLimited && !rvLimited) {
         if (level_.dissolutionLimitsSet) {
             fluid->setDissolutionLimits({}, {});
@@ -108,13 +108,13 @@ void Model<N>::beginStep(double dt) {
         rsMax.assign(n, kUnlimited);
         for (std::size_t c = 0; c < std::min(n, level_.rsRef.size()); ++c) {
             const bool noFreeGas = c < props.size() && props[c].saturation[2].value <= 1e-7;
-            rsMax[c] = drsdtFreeGasOnly && noFreeGas ? kUnlimited : level_.rsRef[c] + drsdt * dt;
+            rsMax[c] = rates_.freeGasOnly && noFreeGas ? kUnlimited : level_.rsRef[c] + rates_.drsdt * dt;
         }
     }
     if (rvLimited) {
         rvMax.assign(n, kUnlimited);
         for (std::size_t c = 0; c < std::min(n, level_.rvRef.size()); ++c)
-            rvMax[c] = level_.rvRef[c] + drvdt * dt;
+            rvMax[c] = level_.rvRef[c] + rates_.drvdt * dt;
     }
     fluid->setDissolutionLimits(std::move(rsMax), std::move(rvMax));
     level_.dissolutionLimitsSet = true;

@@ -87,9 +87,7 @@ void restoreRun(SimulatorBase& sim) {
     sim.cycleComposition = file.getDoubleMap("sim.cycY");
     sim.cycleProduced.clear();
     const ReportStep& e = schedule[entry];
-    m.drsdt = e.maxDrsdt;
-    m.drvdt = e.maxDrvdt;
-    m.drsdtFreeGasOnly = e.drsdtFreeGasOnly;
+    m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
     sim.applyScheduleEntry(e);
     // The wells of the restart entry are those the writing run would have refused.
     const std::string wellSubject = uncoveredState(sim);

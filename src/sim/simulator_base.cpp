@@ -265,9 +265,7 @@ RunStats SimulatorBase::run() {
     SimulatorStepHost host{*this};
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
-        model->drsdt = e.maxDrsdt;
-        model->drvdt = e.maxDrvdt;
-        model->drsdtFreeGasOnly = e.drsdtFreeGasOnly;
+        model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
         applyScheduleEntry(e);
         if (sresOpen) {
             for (const Well& w : model->wells) {

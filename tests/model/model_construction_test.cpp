@@ -112,11 +112,11 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
     EXPECT_EQ(m.state, std::vector<std::uint8_t>(n, 0));
     EXPECT_EQ(&m.grid, &f.grid);
     EXPECT_EQ(m.cells.size(), n);
-    EXPECT_TRUE(std::isinf(m.drsdt) && m.drsdt > 0);
-    EXPECT_TRUE(std::isinf(m.drvdt) && m.drvdt > 0);
+    EXPECT_TRUE(std::isinf(m.dissolutionRates().drsdt) && m.dissolutionRates().drsdt > 0);
+    EXPECT_TRUE(std::isinf(m.dissolutionRates().drvdt) && m.dissolutionRates().drvdt > 0);
     EXPECT_TRUE(m.implicitVelocity);
     EXPECT_TRUE(m.eliminateWells);
-    EXPECT_FALSE(m.freezeUpwind || m.drsdtFreeGasOnly);
+    EXPECT_FALSE(m.freezeUpwind || m.dissolutionRates().freeGasOnly);
     EXPECT_EQ(m.hystOptions.mode, -1);
     EXPECT_EQ(m.hystOptions.pcMode, -1);
     EXPECT_DOUBLE_EQ(m.hystOptions.pcCurvature, 0.1);
@@ -369,7 +369,7 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
     w.bhp = 180e5;
     m.wells = {w, w};
     m.wells[1].bhp = 300e5;
-    m.drsdt = 1e-5;
+    m.setDissolutionRates({1e-5, std::numeric_limits<double>::infinity(), false});
     // An update that makes the gas of cell 0 disappear leaves that cell marked as switched.
     f.setCell(0, 240e5, 0.3, 0.05, kThreePhase);
     m.updateCellProperties();
@@ -461,9 +461,7 @@ TEST(ModelConstructionTimeLevels, BeginStepHandsDissolutionLimitsToTheFluid) {
     const double dt = 1000.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m.drsdt = c.drsdt;
-        m.drvdt = c.drvdt;
-        m.drsdtFreeGasOnly = c.freeGasOnly;
+        m.setDissolutionRates({c.drsdt, c.drvdt, c.freeGasOnly});
         m.beginStep(dt);
         EXPECT_EQ(probe->limitCalls, c.calls);
         EXPECT_EQ(probe->rsMax.size(), c.rsSize);
