@@ -14,7 +14,6 @@
 #include "core/hysteresis.hpp"
 #include "core/sat_table.hpp"
 #include "core/unknown_layout.hpp"
-#include "core/vfp_table.hpp"
 #include "fluids/fluid_model.hpp"
 #include "init/cell_static.hpp"
 #include "model/chem_flood_setup.hpp"
@@ -176,7 +175,6 @@ class ModelBase {
     // ---- shared members ---------------------------------------------------------------------------
 
     std::vector<Well> wells;
-    std::vector<VfpTable> vfpTables;
     std::vector<double> x;            // primary variables, N per cell
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
     const Grid& grid;

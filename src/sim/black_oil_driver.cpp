@@ -204,9 +204,6 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
     if (vaporisedOil && caseSpec.energyEquation)
         throw std::runtime_error("*PVTG (vaporised oil) with *THERMAL is not supported");
 
-    // Well lift tables.
-    model.vfpTables = caseSpec.vfpTables;
-
     // Chemical flood: indices follow the phase-forming components.
     if (layout.chemical() || fluidSpec.geochem.enabled) {
         ChemFloodSetup chem(caseSpec, layout.phaseComponents, runtime);
