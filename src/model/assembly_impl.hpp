@@ -11,7 +11,6 @@
 
 #include "grid/grid.hpp"
 #include "model/add_on_view_impl.hpp"
-#include "model/assembly_heat_terms.hpp"
 #include "model/cell_loop.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
@@ -38,13 +37,13 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     const int nCells = grid.activeCount();
     const int nConnections = static_cast<int>(grid.connections.size());
 
-    if (static_cast<int>(blockFirstSecond.size()) != nConnections ||
-        static_cast<int>(blockSecondFirst.size()) != nConnections || jacobian.rows != nCells ||
+    if (static_cast<int>(faces_.blockFirstSecond.size()) != nConnections ||
+        static_cast<int>(faces_.blockSecondFirst.size()) != nConnections || jacobian.rows != nCells ||
         static_cast<int>(jacobian.diagPos.size()) != nCells ||
         jacobian.values.size() != jacobian.colIdx.size() * static_cast<std::size_t>(NN)) {
         throw std::logic_error("assemble: the block pattern does not match the grid (buildPattern first)");
     }
-    if (accOld.size() != static_cast<std::size_t>(nCells) * N) {
+    if (level_.accOld.size() != static_cast<std::size_t>(nCells) * N) {
         throw std::logic_error("assemble: no saved time level (saveTimeLevel first)");
     }
 
@@ -59,13 +58,13 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // 5. Per-connection storage; the velocity terms only when the surfactant's capillary-number terms
     //    are coupled implicitly.
     const std::size_t nc = static_cast<std::size_t>(nConnections);
-    faceResidual.assign(nc * N, 0.0);
-    faceJacobian1.assign(nc * NN, 0.0);
-    faceJacobian2.assign(nc * NN, 0.0);
+    faces_.residual.assign(nc * N, 0.0);
+    faces_.jacobian1.assign(nc * NN, 0.0);
+    faces_.jacobian2.assign(nc * NN, 0.0);
     const bool velocityTerms = chem.surfactant.enabled && implicitVelocity;
     if (velocityTerms) {
-        faceVelocityTerm1.assign(nc * N, 0.0);
-        faceVelocityTerm2.assign(nc * N, 0.0);
+        faces_.velocityTerm1.assign(nc * N, 0.0);
+        faces_.velocityTerm2.assign(nc * N, 0.0);
     }
 
     // 6. Clear the Jacobian.
@@ -83,11 +82,11 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         for (int k = 0; k < nConnections; ++k) {
             try {
                 const std::size_t kk = static_cast<std::size_t>(k);
-                connectionFlux(k, flux, velocityTerms ? &faceVelocityTerm1[kk * N] : nullptr,
-                               velocityTerms ? &faceVelocityTerm2[kk * N] : nullptr);
-                double* value = &faceResidual[kk * N];
-                double* first = &faceJacobian1[kk * NN];
-                double* second = &faceJacobian2[kk * NN];
+                connectionFlux(k, flux, velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                               velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
+                double* value = &faces_.residual[kk * N];
+                double* first = &faces_.jacobian1[kk * NN];
+                double* second = &faces_.jacobian2[kk * NN];
                 for (int r = 0; r < N; ++r) {
                     value[r] = flux.value(r);
                     std::copy_n(flux.firstCell(r), N, first + r * N);
@@ -117,7 +116,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             double* diagonal = jacobian.block(jacobian.diagPos[ii]);
             for (int c = 0; c < N; ++c) {
                 const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
-                r[c] = (acc.value - accOld[ii * N + static_cast<std::size_t>(c)]) * scale;
+                r[c] = (acc.value - level_.accOld[ii * N + static_cast<std::size_t>(c)]) * scale;
                 for (int v = 0; v < N; ++v) diagonal[c * N + v] = scale * acc.d[static_cast<std::size_t>(v)];
             }
             if (sources) {
@@ -136,10 +135,11 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 const CellConnection& connection = grid.connections[k];
                 const bool first = connection.cell1 == i;
                 const double sign = first ? 1.0 : -1.0;
-                const double* value = &faceResidual[k * N];
-                const double* own = first ? &faceJacobian1[k * NN] : &faceJacobian2[k * NN];
-                const double* other = first ? &faceJacobian2[k * NN] : &faceJacobian1[k * NN];
-                double* offDiagonal = jacobian.block(first ? blockFirstSecond[k] : blockSecondFirst[k]);
+                const double* value = &faces_.residual[k * N];
+                const double* own = first ? &faces_.jacobian1[k * NN] : &faces_.jacobian2[k * NN];
+                const double* other = first ? &faces_.jacobian2[k * NN] : &faces_.jacobian1[k * NN];
+                double* offDiagonal =
+                    jacobian.block(first ? faces_.blockFirstSecond[k] : faces_.blockSecondFirst[k]);
                 for (int c = 0; c < N; ++c) r[c] += sign * value[c];
                 for (int q = 0; q < NN; ++q) {
                     diagonal[q] += sign * own[q];
@@ -148,11 +148,11 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 if (velocityTerms) {
                     double dR[N];
                     for (int c = 0; c < N; ++c)
-                        dR[c] = sign * faceVelocityTerm1[k * N + static_cast<std::size_t>(c)];
+                        dR[c] = sign * faces_.velocityTerm1[k * N + static_cast<std::size_t>(c)];
                     if (assemblydetail::anyNonZero(dR, N))
                         addVelocityCoupling(jacobian, i, connection.cell1, dR);
                     for (int c = 0; c < N; ++c)
-                        dR[c] = sign * faceVelocityTerm2[k * N + static_cast<std::size_t>(c)];
+                        dR[c] = sign * faces_.velocityTerm2[k * N + static_cast<std::size_t>(c)];
                     if (assemblydetail::anyNonZero(dR, N))
                         addVelocityCoupling(jacobian, i, connection.cell2, dR);
                 }
@@ -163,27 +163,13 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     }
     if (failed) throw std::runtime_error(error);
 
-    // 10. Cell terms of the add-ons (heat loss to the bounding rock), then the heaters, on the main
-    //     thread (faces and heaters may share a cell).
+    // 10. Cell terms of the add-ons (heat loss to the bounding rock, then the heaters), in their order
+    //     on the main thread (faces and heaters may share a cell).
     {
         const detail::AddOnView<N> view(*this);
         detail::AssemblySink<N> sink(*this, jacobian, residual);
         for (const auto& addOn : addOns())
             if (addOn->hasCellTerms()) addOn->addCellTerms(view, dt, sink);
-    }
-    if (energyEquation >= 0) {
-        const int e = energyEquation;
-        heaterRate = 0.0;
-        for (const Heater& heater : heaters) {
-            if (heater.cell < 0 || heater.cell >= nCells)
-                throw std::runtime_error("heater: cell index out of range");
-            const std::size_t ii = static_cast<std::size_t>(heater.cell);
-            const Value rate = zan::heaterRate<N>(heater, props[ii].temperature);
-            residual[ii * N + static_cast<std::size_t>(e)] -= rate.value;
-            double* diagonal = jacobian.block(jacobian.diagPos[ii]);
-            for (int v = 0; v < N; ++v) diagonal[e * N + v] -= rate.d[static_cast<std::size_t>(v)];
-            heaterRate += rate.value;
-        }
     }
 
     // 11. Analytic aquifers, 12. STARS-type reactions and 13. the well equations (perforation terms

@@ -69,11 +69,11 @@ void Model<N>::buildPattern(BlockPattern<N>& pattern) {
     pattern.values.assign(pattern.colIdx.size() * static_cast<std::size_t>(N * N), 0.0);
 
     const std::size_t nConn = conns.size();
-    blockFirstSecond.resize(nConn);
-    blockSecondFirst.resize(nConn);
+    faces_.blockFirstSecond.resize(nConn);
+    faces_.blockSecondFirst.resize(nConn);
     for (std::size_t k = 0; k < nConn; ++k) {
-        blockFirstSecond[k] = blockPosition(pattern, conns[k].cell1, conns[k].cell2);
-        blockSecondFirst[k] = blockPosition(pattern, conns[k].cell2, conns[k].cell1);
+        faces_.blockFirstSecond[k] = blockPosition(pattern, conns[k].cell1, conns[k].cell2);
+        faces_.blockSecondFirst[k] = blockPosition(pattern, conns[k].cell2, conns[k].cell1);
     }
     upwind.assign(3 * nConn, 0);
 

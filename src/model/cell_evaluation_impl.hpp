@@ -195,8 +195,8 @@ void Model<N>::chopAtPhaseChange(int cell, double* xNew) const {
         return;
     }
     // The step starts at the previous Newton iterate; without one there is no step to cut.
-    if (xIter.size() < (static_cast<std::size_t>(cell) + 1) * N) return;
-    const double* xPrev = xIter.data() + static_cast<std::size_t>(cell) * N;
+    if (newton_.xIter.size() < (static_cast<std::size_t>(cell) + 1) * N) return;
+    const double* xPrev = newton_.xIter.data() + static_cast<std::size_t>(cell) * N;
     double trial[N];
     double lo = 0.0;
     double hi = 1.0;
@@ -219,30 +219,30 @@ template <int N>
 void Model<N>::freezePhaseStates() {
     if (fluid->usesPhaseStates() || options.developer.noFreeze) return;
     const std::size_t n = cells.size();
-    if (lastPhaseCode.size() != n) resizeFrozenStates();
+    if (newton_.lastPhaseCode.size() != n) resizeFrozenStates();
     auto phases = [](int code) { return ((code & 2) ? 1 : 0) + ((code & 4) ? 1 : 0); };
 
     Props scratch;
     for (std::size_t i = 0; i < n && i < props.size(); ++i) {
         const auto& present = props[i].phaseProps.present;
         const int c = (present[1] ? 2 : 0) + (present[2] ? 4 : 0);
-        const int b = lastPhaseCode[i];
+        const int b = newton_.lastPhaseCode[i];
         if (b >= 0 && c != b) {
-            phaseCodeChanges[i] += 1;
-            if (phaseCodeChanges[i] >= 2 && frozenState[i] == 0) {
+            newton_.phaseCodeChanges[i] += 1;
+            if (newton_.phaseCodeChanges[i] >= 2 && newton_.frozenState[i] == 0) {
                 const int d = phases(b) < phases(c) ? b : c;
                 if (d != 0 && d != 6) {
-                    frozenState[i] = static_cast<std::uint8_t>(d);
-                    frozenCells += 1;
+                    newton_.frozenState[i] = static_cast<std::uint8_t>(d);
+                    newton_.frozenCells += 1;
                 }
             }
         }
-        lastPhaseCode[i] = c;
-        if (frozenState[i] == 0) continue;
+        newton_.lastPhaseCode[i] = c;
+        if (newton_.frozenState[i] == 0) continue;
 
         // Keep the residual of the true state; take the derivatives of the frozen, fewer-phase state.
         const int cell = static_cast<int>(i);
-        fluid->freezeCellState(cell, frozenState[i]);
+        fluid->freezeCellState(cell, newton_.frozenState[i]);
         scratch = Props{};
         try {
             evaluateCell(cell, x.data() + i * N, scratch);
@@ -272,10 +272,10 @@ void Model<N>::freezePhaseStates() {
 
 template <int N>
 void Model<N>::resizeFrozenStates() {
-    lastPhaseCode.assign(cells.size(), -1);
-    phaseCodeChanges.assign(cells.size(), 0);
-    frozenState.assign(cells.size(), 0);
-    frozenCells = 0;
+    newton_.lastPhaseCode.assign(cells.size(), -1);
+    newton_.phaseCodeChanges.assign(cells.size(), 0);
+    newton_.frozenState.assign(cells.size(), 0);
+    newton_.frozenCells = 0;
     fluid->resetCache();
 }
 

@@ -175,10 +175,10 @@ class Model final : public ModelBase {
     void computeWellRates() override;
     // Controlled quantity (with the well's sign) of a control type from nc plain component rates and,
     // for BHF, the reservoir-volume rate; 0 for BHP, THP and unknown types.
-    double controlEquationTerm(const Well& well, int type, const double* componentRates,
+    double controlEquationTerm(const Well& well, WellControlType type, const double* componentRates,
                                double reservoirRate) const;
     // The same quantity from N perforation rates with N + 1 derivatives.
-    WellValue controlEquationTermAd(const Well& well, int type, const WellValue* rates,
+    WellValue controlEquationTermAd(const Well& well, WellControlType type, const WellValue* rates,
                                     const WellValue& reservoirRate) const;
     // Surface [oil, water, gas] rates (with the well's sign) of nc plain component rates.
     std::array<double, 3> componentToPhaseRates(const Well& well, const double* componentRates) const;
@@ -221,7 +221,7 @@ class Model final : public ModelBase {
     double controlledRate(const Well& well, int control, double bhp) const override;
     // Controlled quantity of a control type summed over the well's perforations at BHP `bhp`,
     // reverse flow allowed.
-    double controlledQuantity(const Well& well, int type, double bhp) const;
+    double controlledQuantity(const Well& well, WellControlType type, double bhp) const;
     // {oil, water, gas, reservoir-volume} rates (m3/s, each >= 0) at the well's limiting BHP.
     std::array<double, 4> wellPotential(const Well& well) const override;
     // Reservoir-volume rate (m3/s, >= 0) of the well's current component rates at `pressure`.

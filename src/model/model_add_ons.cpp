@@ -109,33 +109,48 @@ void ChemHistories::readRestart(const RestartRecordReader& in) {
     in.doublesInto("model.alkHist", alkHist);
 }
 
+namespace {
+
+// Adds sign * f(T) of a cell, a function of the cell temperature, to the energy equation. f is
+// evaluated once per unknown with that unknown's derivative of T: each derivative is computed element
+// by element, exactly as on the cell's full derivative vector.
+class EnergyTerm {
+  public:
+    explicit EnergyTerm(int unknowns)
+        : dT_(static_cast<std::size_t>(unknowns)), d_(static_cast<std::size_t>(unknowns)) {}
+
+    template <class Rate>
+    void add(CellTermSink& sink, std::size_t cell, int equation, double sign, const Rate& f) {
+        const double t = sink.temperature(cell, dT_.data());
+        const double value = f(AD<1>(t)).value;
+        for (std::size_t v = 0; v < dT_.size(); ++v) {
+            AD<1> temperature(t);
+            temperature.d[0] = dT_[v];
+            d_[v] = sign * f(temperature).d[0];
+        }
+        sink.add(cell, equation, sign * value, d_.data());
+    }
+
+  private:
+    std::vector<double> dT_;
+    std::vector<double> d_;
+};
+
+}  // namespace
+
 // ---- heat loss ----------------------------------------------------------------------------------------
 
 void HeatLossAddOn::addCellTerms(const AddOnContext& model, double dt, CellTermSink& sink) const {
     const int e = model.energyEquation();
     if (e < 0) return;
-    const int n = model.unknowns();
     const std::size_t cells = model.cellCount();
-    std::vector<double> dT(static_cast<std::size_t>(n));
-    std::vector<double> dLoss(static_cast<std::size_t>(n));
+    EnergyTerm term(model.unknowns());
     for (const HeatLossFace& face : faces) {
         if (face.startTime < 0.0) continue;
         if (face.cell < 0 || static_cast<std::size_t>(face.cell) >= cells)
             throw std::runtime_error("heat loss: cell index out of range");
-        const auto cell = static_cast<std::size_t>(face.cell);
-        const double t = sink.temperature(cell, dT.data());
-        // The loss is evaluated once per unknown with that unknown's derivative: each derivative is
-        // computed element by element, exactly as on the cell's full derivative vector.
-        double value = 0.0;
-        for (int v = 0; v < n; ++v) {
-            AD<1> temperature(t);
-            temperature.d[0] = dT[static_cast<std::size_t>(v)];
-            const AD<1> loss = heatLossRate<1>(face, temperature, clock, dt);
-            value = loss.value;
-            dLoss[static_cast<std::size_t>(v)] = loss.d[0];
-        }
-        if (n == 0) value = heatLossRate<1>(face, AD<1>(t), clock, dt).value;
-        sink.add(cell, e, value, dLoss.data());
+        term.add(sink, static_cast<std::size_t>(face.cell), e, 1.0,
+                 [&](const AD<1>& t) { return heatLossRate<1>(face, t, clock, dt); });
     }
 }
 
@@ -209,6 +224,43 @@ void HeatLossAddOn::readRestart(const RestartRecordReader& in) {
 
 void HeatLossAddOn::report(std::vector<AddOnReport>& values) const {
     values.push_back({"heat loss rate", rate});
+}
+
+// ---- block heaters -------------------------------------------------------------------------------------
+
+namespace {
+
+const Heater& checkedHeater(const Heater& heater, std::size_t cells) {
+    if (heater.cell < 0 || static_cast<std::size_t>(heater.cell) >= cells)
+        throw std::runtime_error("heater: cell index out of range");
+    return heater;
+}
+
+}  // namespace
+
+void HeaterAddOn::addCellTerms(const AddOnContext& model, double /*dt*/, CellTermSink& sink) const {
+    const int e = model.energyEquation();
+    if (e < 0) return;
+    const std::size_t cells = model.cellCount();
+    EnergyTerm term(model.unknowns());
+    // The rate goes into the cell, so the residual takes it with a minus sign.
+    for (const Heater& heater : heaters_)
+        term.add(sink, static_cast<std::size_t>(checkedHeater(heater, cells).cell), e, -1.0,
+                 [&](const AD<1>& t) { return heaterRate<1>(heater, t); });
+}
+
+void HeaterAddOn::acceptStep(const AddOnContext& model, double /*dt*/) {
+    rate_ = 0.0;
+    if (model.energyEquation() < 0) return;
+    const std::size_t cells = model.cellCount();
+    for (const Heater& heater : heaters_) {
+        const auto cell = static_cast<std::size_t>(checkedHeater(heater, cells).cell);
+        rate_ += heaterRate<1>(heater, AD<1>(model.cellValue(CellQuantity::Temperature, 0, cell))).value;
+    }
+}
+
+void HeaterAddOn::report(std::vector<AddOnReport>& values) const {
+    if (!heaters_.empty()) values.push_back({"heater rate", rate_});
 }
 
 // ---- analytic aquifers ----------------------------------------------------------------------------

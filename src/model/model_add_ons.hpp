@@ -1,11 +1,12 @@
 #pragma once
 // The cell model's add-ons of this build: the chemical-flood histories, heat loss to the bounding
 // rock, analytic aquifers (a slot: refused at the first accepted step until their equations are in
-// the build), the geomechanics factors and the microbial histories. The model keeps one of each, in
-// this order, which is the order of their restart records; a run driver replaces an empty one by a
-// set-up one.
+// the build), the geomechanics factors, the microbial histories and the block heaters. The model
+// keeps one of each, in this order, which is the order of their restart records (the heaters write
+// none); a run driver replaces an empty one by a set-up one.
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "model/model_add_on.hpp"
@@ -25,6 +26,16 @@ struct HeatLossFace {
     double previousIntegral = 0.0;    // heat integral of the previous step
     double startThreshold = 0.0;      // K; the face starts once |T - T0| exceeds it
     double startTime = -1.0;          // s on the heat-loss clock; negative while inactive
+};
+
+// One heated block of a thermal run (*HEATR, *UHTR, *TMPSET, *AUTOHEATER, *AUTOCOOLER).
+struct Heater {
+    std::int32_t cell = 0;        // active-cell index
+    double rate = 0.0;            // constant rate, W (negative cools)
+    double transfer = 0.0;        // transfer coefficient, W/K (signed)
+    double setTemperature = 0.0;  // K
+    bool autoHeater = false;
+    bool autoCooler = false;
 };
 
 struct AquiferConnection {
@@ -134,6 +145,27 @@ class MicrobialHistories final : public ModelAddOn {
 
   private:
     const ChemFloodSetup* chem_;
+};
+
+// Block heaters of the current schedule entry: each adds its heat rate to the energy equation of its
+// cell in thermal runs. Every schedule entry installs its own set, so the heaters write no restart
+// records; the rate of the last accepted step is a report value.
+class HeaterAddOn final : public ModelAddOn {
+  public:
+    HeaterAddOn() = default;
+    explicit HeaterAddOn(std::vector<Heater> heaters) : heaters_(std::move(heaters)) {}
+
+    bool hasCellTerms() const override { return !heaters_.empty(); }
+    void addCellTerms(const AddOnContext& model, double dt, CellTermSink& sink) const override;
+    void acceptStep(const AddOnContext& model, double dt) override;
+    void report(std::vector<AddOnReport>& values) const override;
+
+    const std::vector<Heater>& heaters() const noexcept { return heaters_; }
+    double rate() const noexcept { return rate_; }  // W into the cells, of the last accepted step
+
+  private:
+    std::vector<Heater> heaters_;
+    double rate_ = 0.0;
 };
 
 }  // namespace zan

@@ -13,13 +13,13 @@ namespace zan {
 
 ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<SatTable> tables,
                      std::vector<CellStatic> cellRecords, const ModelOptions& optionsIn)
-    : unknownsPerCell(layoutIn.n),
-      grid(gridIn),
+    : grid(gridIn),
       satTables(std::move(tables)),
       cells(std::move(cellRecords)),
       options(optionsIn),
-      nComponents(layoutIn.componentCount()),
       energyEquation(layoutIn.energy),
+      unknownsPerCell(layoutIn.n),
+      nComponents(layoutIn.componentCount()),
       layout_(std::move(layoutIn)) {
     auto chemHistories = std::make_unique<ChemHistories>(chem);
     chemHistories_ = chemHistories.get();
@@ -31,6 +31,7 @@ ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<Sat
     auto microbial = std::make_unique<MicrobialHistories>(chem);
     microbial_ = microbial.get();
     placeAddOn(nullptr, std::move(microbial));
+    installHeaters(nullptr);
 }
 
 ModelAddOn* ModelBase::placeAddOn(ModelAddOn* slot, std::unique_ptr<ModelAddOn> addOn) {
@@ -48,7 +49,6 @@ void ModelBase::installHeatLoss(std::unique_ptr<HeatLossAddOn> addOn) {
     HeatLossAddOn* placed = addOn.get();
     placeAddOn(heatLoss_, std::move(addOn));
     heatLoss_ = placed;
-    hlRate = placed->rate;
 }
 
 void ModelBase::installAquifers(std::unique_ptr<AquiferAddOn> addOn) {
@@ -56,6 +56,13 @@ void ModelBase::installAquifers(std::unique_ptr<AquiferAddOn> addOn) {
     AquiferAddOn* placed = addOn.get();
     placeAddOn(aquifers_, std::move(addOn));
     aquifers_ = placed;
+}
+
+void ModelBase::installHeaters(std::unique_ptr<HeaterAddOn> addOn) {
+    if (!addOn) addOn = std::make_unique<HeaterAddOn>();
+    HeaterAddOn* placed = addOn.get();
+    placeAddOn(heaters_, std::move(addOn));
+    heaters_ = placed;
 }
 
 void ModelBase::installAddOn(std::unique_ptr<ModelAddOn> addOn) {
@@ -70,6 +77,23 @@ std::vector<AddOnReport> ModelBase::addOnReport() const {
 }
 
 ModelBase::~ModelBase() = default;
+
+void ModelBase::restoreTimeLevel() {
+    x = level_.xOld;
+    state = level_.stateOld;
+    const std::size_t n = std::min(wells.size(), level_.bhpOld.size());
+    for (std::size_t w = 0; w < n; ++w) wells[w].bhp = level_.bhpOld[w];
+}
+
+void ModelBase::startNewtonSolve() {
+    std::fill(upwind.begin(), upwind.end(), std::int8_t{0});
+    velocityUpdates = 0;
+}
+
+void ModelBase::restoreDissolutionReferences(std::vector<double> rs, std::vector<double> rv) {
+    level_.rsRef = std::move(rs);
+    level_.rvRef = std::move(rv);
+}
 
 void ModelBase::setEndPoints(std::vector<EndPoints> points) {
     if (!points.empty() && points.size() != cells.size()) throw std::runtime_error("setEndPoints: size");

@@ -14,7 +14,6 @@
 #include "core/hysteresis.hpp"
 #include "core/sat_table.hpp"
 #include "core/unknown_layout.hpp"
-#include "core/vfp_table.hpp"
 #include "fluids/fluid_model.hpp"
 #include "init/cell_static.hpp"
 #include "model/chem_flood_setup.hpp"
@@ -43,15 +42,6 @@ class ModelBase {
     using HeatLossFace = zan::HeatLossFace;
     using AquiferConnection = zan::AquiferConnection;
 
-    struct Heater {
-        std::int32_t cell = 0;
-        double rate = 0.0;            // constant rate, W (negative cools)
-        double transfer = 0.0;        // transfer coefficient, W/K (signed)
-        double setTemperature = 0.0;  // K
-        bool autoHeater = false;
-        bool autoCooler = false;
-    };
-
     // Keeps the grid by reference (it must outlive the model) and takes over the table sets, the
     // cell records and the layout of the unknowns (layout.n equations and unknowns per cell).
     ModelBase(const Grid& grid, UnknownLayout layout, std::vector<SatTable> satTables,
@@ -74,6 +64,8 @@ class ModelBase {
 
     void installHeatLoss(std::unique_ptr<HeatLossAddOn> addOn);
     void installAquifers(std::unique_ptr<AquiferAddOn> addOn);
+    // The heaters of a schedule entry (null: none).
+    void installHeaters(std::unique_ptr<HeaterAddOn> addOn);
     // Appends an add-on of another process; its records follow those of the add-ons above.
     void installAddOn(std::unique_ptr<ModelAddOn> addOn);
     const std::vector<std::unique_ptr<ModelAddOn>>& addOns() const noexcept { return addOns_; }
@@ -83,6 +75,7 @@ class ModelBase {
     const HeatLossAddOn& heatLoss() const noexcept { return *heatLoss_; }
     AquiferAddOn& aquifers() noexcept { return *aquifers_; }
     const AquiferAddOn& aquifers() const noexcept { return *aquifers_; }
+    const HeaterAddOn& heaters() const noexcept { return *heaters_; }
     MicrobialHistories& microbial() noexcept { return *microbial_; }
     const MicrobialHistories& microbial() const noexcept { return *microbial_; }
     // The report values of every add-on.
@@ -125,32 +118,71 @@ class ModelBase {
     virtual double cellTemperature(std::size_t cell) const = 0;
     virtual double cellDissolvedGas(std::size_t cell) const = 0;
 
-    // ---- members ----------------------------------------------------------------------------------
+    // ---- the model's own working records (filled by Model<N>, read-only to everyone else) ------------
 
-    const int unknownsPerCell;  // N of the Model<N> this is
+    // Per-connection arrays of the latest assembly.
+    struct FaceWork {
+        std::vector<double> residual;                // N per connection
+        std::vector<double> jacobian1;               // N x N per connection, derivatives by the first cell
+        std::vector<double> jacobian2;               // N x N per connection, derivatives by the second cell
+        std::vector<std::int32_t> blockFirstSecond;  // per connection, block (first row, second column)
+        std::vector<std::int32_t> blockSecondFirst;  // per connection, block (second row, first column)
+        std::vector<double> velocityTerm1;           // N per connection: flow-measure coupling terms
+        std::vector<double> velocityTerm2;
+    };
+    // What the Newton updates leave per cell.
+    struct NewtonTrack {
+        std::vector<double> xIter;                   // x before the latest Newton update
+        std::vector<std::uint8_t> switched;          // phase state switched at the latest Newton update
+        std::int32_t switchedCount = 0;              // cells whose phase state switched at that update
+        std::vector<std::int32_t> lastPhaseCode;     // hydrocarbon phase code last seen; -1 none yet
+        std::vector<std::int32_t> phaseCodeChanges;  // changes of that code since the last reset
+        std::vector<std::uint8_t> frozenState;       // 0 not frozen, 2 oil only, 4 gas only
+        int frozenCells = 0;
+    };
+    // The saved time level beyond x and the phase states.
+    struct TimeLevelRecord {
+        std::vector<double> xOld;            // x at the saved time level
+        std::vector<std::uint8_t> stateOld;  // phase states at the saved time level
+        std::vector<double> bhpOld;          // per well, BHP at the saved time level
+        std::vector<double> accOld;          // accumulation per unit pore volume at the saved time level
+        std::vector<double> rsRef;           // Rs per cell at the saved time level, while a limit is finite
+        std::vector<double> rvRef;
+        bool dissolutionLimitsSet = false;
+    };
+
+    // The largest increase rates of the dissolved-gas and vaporised-oil ratios of a schedule entry.
+    struct DissolutionRates {
+        double drsdt = std::numeric_limits<double>::infinity();  // largest Rs increase rate, 1/s
+        double drvdt = std::numeric_limits<double>::infinity();  // largest Rv increase rate, 1/s
+        bool freeGasOnly = false;                                // the Rs limit only in cells with free gas
+    };
+
+    const FaceWork& faceWork() const noexcept { return faces_; }
+    const NewtonTrack& newtonTrack() const noexcept { return newton_; }
+    const TimeLevelRecord& timeLevel() const noexcept { return level_; }
+    // Puts the primary variables, phase states and well BHPs back to the saved time level (a failed
+    // step).
+    void restoreTimeLevel();
+    // A Newton solve starts: no upwind direction is fixed yet and the flow measure is not updated.
+    void startNewtonSolve();
+    const DissolutionRates& dissolutionRates() const noexcept { return rates_; }
+    // The rate limits of a schedule entry; they act from the next step start.
+    void setDissolutionRates(const DissolutionRates& rates) { rates_ = rates; }
+    // Restores the dissolution references of a restart (Rs and Rv per cell; empty: none).
+    void restoreDissolutionReferences(std::vector<double> rs, std::vector<double> rv);
+
+    // ---- shared members ---------------------------------------------------------------------------
+
     std::vector<Well> wells;
-    std::vector<VfpTable> vfpTables;
     std::vector<double> x;            // primary variables, N per cell
-    std::vector<double> xOld;         // x at the saved time level
-    std::vector<double> accOld;       // accumulation per unit pore volume at the saved time level
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
-    std::vector<std::uint8_t> stateOld;
-    std::vector<std::uint8_t> switched;  // phase state switched at the latest Newton update
-    std::int32_t switchedCount = 0;      // cells whose phase state switched at the latest Newton update
-    std::vector<double> bhpOld;          // per well, BHP at the saved time level
     const Grid& grid;
-    bool absentPhaseProps = false;
     std::vector<SatTable> satTables;   // by rock type
     std::vector<EndPoints> endPoints;  // per cell; empty: no end-point scaling
     HysteresisOptions hystOptions;
-    std::vector<HysteresisState> hyst;                       // per cell; empty: no hysteresis
-    double drsdt = std::numeric_limits<double>::infinity();  // largest Rs increase rate, 1/s
-    double drvdt = std::numeric_limits<double>::infinity();  // largest Rv increase rate, 1/s
-    bool drsdtFreeGasOnly = false;
-    bool dissolutionLimitsSet = false;
-    std::vector<double> rsRef;  // Rs per cell at the saved time level, while a limit is finite
-    std::vector<double> rvRef;
-    std::vector<double> gmA;  // geomechanics pore-volume coupling: factor = gmA + gmB p
+    std::vector<HysteresisState> hyst;  // per cell; empty: no hysteresis
+    std::vector<double> gmA;            // geomechanics pore-volume coupling: factor = gmA + gmB p
     std::vector<double> gmB;
     std::vector<double> poroFac;  // geomechanics porosity multipliers of the step; empty = 1
     std::vector<double> permFac;  // geomechanics permeability multipliers of the step; empty = 1
@@ -158,37 +190,30 @@ class ModelBase {
     std::vector<double> permNext;
     std::vector<CellStatic> cells;
     ModelOptions options;
-    int nComponents = 0;      // components with a transport equation, from the layout
-    int energyEquation = -1;  // the layout's energy equation: nc in thermal models, otherwise -1
-    std::vector<Heater> heaters;
-    double heaterRate = 0.0;                     // W
-    double hlRate = 0.0;                         // W: the heat-loss add-on's rate, for the summary tables
-    std::vector<double> faceResidual;            // N per connection
-    std::vector<double> faceJacobian1;           // N x N per connection, derivatives by the first cell
-    std::vector<double> faceJacobian2;           // N x N per connection, derivatives by the second cell
-    std::vector<std::int32_t> blockFirstSecond;  // per connection, block (first row, second column)
-    std::vector<std::int32_t> blockSecondFirst;  // per connection, block (second row, first column)
+    int energyEquation = -1;          // the layout's energy equation: nc in thermal models, otherwise -1
     std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
     bool freezeUpwind = false;
     std::vector<WellEquation> wellEquations;     // per well
     std::vector<SurfaceFactors> surfaceFactors;  // per component, PVT region 0
-    std::vector<double> xIter;                   // x before the latest Newton update
     ChemFloodSetup chem;
     std::vector<double> faceVelocityWeights;  // per entry of the grid's cell-to-connection list
-    int velocityUpdates = 0;
-    std::vector<double> cellVelocity2;       // flow measure per cell
-    std::vector<double> dVelocitySelf;       // d(flow measure)/d(own pressure) per cell
-    std::vector<double> dVelocityNeighbour;  // d(flow measure)/d(neighbour pressure) per list entry
-    std::vector<double> faceVelocityTerm1;   // N per connection
-    std::vector<double> faceVelocityTerm2;   // N per connection
+    std::vector<double> cellVelocity2;        // flow measure per cell
+    std::vector<double> dVelocitySelf;        // d(flow measure)/d(own pressure) per cell
+    std::vector<double> dVelocityNeighbour;   // d(flow measure)/d(neighbour pressure) per list entry
     bool implicitVelocity = true;
-    std::vector<std::int32_t> lastPhaseCode;     // hydrocarbon phase code last seen; -1 none yet
-    std::vector<std::int32_t> phaseCodeChanges;  // changes of that code since the last reset
-    std::vector<std::uint8_t> frozenState;       // 0 not frozen, 2 oil only, 4 gas only
-    int frozenCells = 0;
     int wellSwitchMode = 0;
     bool eliminateWells = true;
-    bool refreshWellboresEachAssembly = false;
+
+  protected:
+    const int unknownsPerCell;  // N of the Model<N> this is
+    int nComponents = 0;        // components with a transport equation, from the layout
+    int velocityUpdates = 0;    // flow-measure updates in the current Newton solve
+    FaceWork faces_;
+    NewtonTrack newton_;
+    TimeLevelRecord level_;
+    DissolutionRates rates_;
+    bool absentPhaseProps = false;              // the fluid gives properties of absent phases
+    bool refreshWellboresEachAssembly = false;  // wellbore densities again before every assembly
 
   private:
     // Puts `addOn` in the place of `slot` (or appends it when slot is null) and returns it.
@@ -200,6 +225,7 @@ class ModelBase {
     HeatLossAddOn* heatLoss_ = nullptr;
     AquiferAddOn* aquifers_ = nullptr;
     MicrobialHistories* microbial_ = nullptr;
+    HeaterAddOn* heaters_ = nullptr;
 };
 
 }  // namespace zan

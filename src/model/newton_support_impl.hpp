@@ -123,7 +123,7 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
         double scale = 1e5;
         if (well.ctl >= 0 && static_cast<std::size_t>(well.ctl) < well.controls.size()) {
             const WellControl& control = well.controls[static_cast<std::size_t>(well.ctl)];
-            if (control.type != kConstraintBhp) scale = std::max(1e-12, std::fabs(control.target));
+            if (control.type != WellControlType::Bhp) scale = std::max(1e-12, std::fabs(control.target));
         }
         m.wellResidual = std::max(m.wellResidual, std::fabs(equation.residual) / scale);
     }
@@ -194,10 +194,10 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     if (options.dsPredictedMax > 0.0 && props.size() != static_cast<std::size_t>(nCells)) {
         throw std::logic_error("applyUpdate: the linearised saturation limit needs evaluated cells");
     }
-    xIter = x;
+    newton_.xIter = x;
     if (state.size() != static_cast<std::size_t>(nCells)) state.assign(static_cast<std::size_t>(nCells), 0);
-    if (switched.size() != static_cast<std::size_t>(nCells))
-        switched.assign(static_cast<std::size_t>(nCells), 0);
+    if (newton_.switched.size() != static_cast<std::size_t>(nCells))
+        newton_.switched.assign(static_cast<std::size_t>(nCells), 0);
 
     const bool phaseStates = fluid->usesPhaseStates();
     const int e = energyEquation;
@@ -291,10 +291,10 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
 
                 // Geochemistry would re-equilibrate the cell from its new variables here.
                 if (phaseStates) {
-                    const double eps = switched[ii] != 0 ? 1e-5 : 0.0;
+                    const double eps = newton_.switched[ii] != 0 ? 1e-5 : 0.0;
                     const bool changed = fluid->updateCellPhaseState(i, cells[ii].pvtRegion, xi, s, eps);
                     state[ii] = s;
-                    switched[ii] = changed ? 1 : 0;
+                    newton_.switched[ii] = changed ? 1 : 0;
                     if (changed) ++threadFlips;
                     if (options.phaseChop) chopAtPhaseChange(i, xi);
                 } else {
@@ -318,14 +318,14 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
             flips += threadFlips;
         }
     }
-    switchedCount = flips;
+    newton_.switchedCount = flips;
     if (failed) throw std::runtime_error(error);
     largestPressureChange = pressureChange;
     largestOtherChange = otherChange;
 
     // The wells follow the update the cells actually took.
     std::vector<double> applied(x.size());
-    for (std::size_t q = 0; q < x.size(); ++q) applied[q] = xIter[q] - x[q];
+    for (std::size_t q = 0; q < x.size(); ++q) applied[q] = newton_.xIter[q] - x[q];
     std::vector<double> wellDelta;
     recoverWellUpdates(applied, wellDelta);
     for (std::size_t w = 0; w < wells.size(); ++w) {

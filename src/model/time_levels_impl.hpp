@@ -30,12 +30,12 @@ void Model<N>::saveTimeLevel() {
         });
     }
 
-    if (std::isfinite(drsdt) || std::isfinite(drvdt)) {
-        rsRef.resize(n);
-        rvRef.resize(n);
+    if (std::isfinite(rates_.drsdt) || std::isfinite(rates_.drvdt)) {
+        level_.rsRef.resize(n);
+        level_.rvRef.resize(n);
         for (std::size_t c = 0; c < n; ++c) {
-            rsRef[c] = props[c].phaseProps.rs.value;
-            rvRef[c] = props[c].phaseProps.rv.value;
+            level_.rsRef[c] = props[c].phaseProps.rs.value;
+            level_.rvRef[c] = props[c].phaseProps.rv.value;
         }
     }
 
@@ -47,10 +47,10 @@ void Model<N>::saveTimeLevel() {
 
     resizeFrozenStates();
 
-    accOld.resize(n * N);
+    level_.accOld.resize(n * N);
     for (std::size_t c = 0; c < n; ++c)
         for (int j = 0; j < N; ++j)
-            accOld[c * N + static_cast<std::size_t>(j)] = props[c].accumulation[j].value;
+            level_.accOld[c * N + static_cast<std::size_t>(j)] = props[c].accumulation[j].value;
 
     // Fluids without phase states report well rates with surface factors of the well's own mixture.
     if (!fluid->usesPhaseStates()) {
@@ -77,11 +77,11 @@ void Model<N>::saveTimeLevel() {
         }
     }
 
-    xOld = x;
-    stateOld = state;
-    switched.assign(n, 0);
-    bhpOld.resize(wells.size());
-    for (std::size_t w = 0; w < wells.size(); ++w) bhpOld[w] = wells[w].bhp;
+    level_.xOld = x;
+    level_.stateOld = state;
+    newton_.switched.assign(n, 0);
+    level_.bhpOld.resize(wells.size());
+    for (std::size_t w = 0; w < wells.size(); ++w) level_.bhpOld[w] = wells[w].bhp;
 }
 
 template <int N>
@@ -90,12 +90,12 @@ void Model<N>::beginStep(double dt) {
         const detail::AddOnView<N> view(*this);
         for (const auto& addOn : addOns()) addOn->beginStep(view, dt);
     }
-    const bool rsLimited = std::isfinite(drsdt);
-    const bool rvLimited = std::isfinite(drvdt);
+    const bool rsLimited = std::isfinite(rates_.drsdt);
+    const bool rvLimited = std::isfinite(rates_.drvdt);
     if (!rsLimited && !rvLimited) {
-        if (dissolutionLimitsSet) {
+        if (level_.dissolutionLimitsSet) {
             fluid->setDissolutionLimits({}, {});
-            dissolutionLimitsSet = false;
+            level_.dissolutionLimitsSet = false;
         }
         return;
     }
@@ -106,24 +106,24 @@ void Model<N>::beginStep(double dt) {
     if (rsLimited) {
         // A cell without a saved reference (no time level saved since the limit was set) stays unlimited.
         rsMax.assign(n, kUnlimited);
-        for (std::size_t c = 0; c < std::min(n, rsRef.size()); ++c) {
+        for (std::size_t c = 0; c < std::min(n, level_.rsRef.size()); ++c) {
             const bool noFreeGas = c < props.size() && props[c].saturation[2].value <= 1e-7;
-            rsMax[c] = drsdtFreeGasOnly && noFreeGas ? kUnlimited : rsRef[c] + drsdt * dt;
+            rsMax[c] = rates_.freeGasOnly && noFreeGas ? kUnlimited : level_.rsRef[c] + rates_.drsdt * dt;
         }
     }
     if (rvLimited) {
         rvMax.assign(n, kUnlimited);
-        for (std::size_t c = 0; c < std::min(n, rvRef.size()); ++c) rvMax[c] = rvRef[c] + drvdt * dt;
+        for (std::size_t c = 0; c < std::min(n, level_.rvRef.size()); ++c)
+            rvMax[c] = level_.rvRef[c] + rates_.drvdt * dt;
     }
     fluid->setDissolutionLimits(std::move(rsMax), std::move(rvMax));
-    dissolutionLimitsSet = true;
+    level_.dissolutionLimitsSet = true;
 }
 
 template <int N>
 void Model<N>::acceptStep(double dt) {
     const detail::AddOnView<N> view(*this);
     for (const auto& addOn : addOns()) addOn->acceptStep(view, dt);
-    hlRate = heatLoss().rate;
 }
 
 template <int N>

@@ -20,7 +20,7 @@ namespace welldetail {
 // measured in bar, rates relative to their target.
 inline double controlViolation(const WellControl& control, double value) noexcept {
     const double excess = control.isMax ? value - control.target : control.target - value;
-    if (control.type == kConstraintBhp || control.type == kConstraintThp) return excess / 1e5;
+    if (control.type == WellControlType::Bhp || control.type == WellControlType::Thp) return excess / 1e5;
     return excess / std::max(1e-12, std::fabs(control.target));
 }
 
@@ -57,8 +57,8 @@ bool Model<N>::switchWellControls(bool onConverged) {
             if (i == active) continue;
             const WellControl& control = well.controls[i];
             // Targets from 1e29 on are no limit; THP limits are checked with tubing-head control.
-            if (control.target >= kNoLimitThreshold || control.type == kConstraintThp) continue;
-            const double value = control.type == kConstraintBhp
+            if (control.target >= kNoLimitThreshold || control.type == WellControlType::Thp) continue;
+            const double value = control.type == WellControlType::Bhp
                                      ? well.bhp
                                      : controlEquationTerm(well, control.type, m.data(), reservoir);
             const double violation = welldetail::controlViolation(control, value);
@@ -77,15 +77,15 @@ bool Model<N>::switchWellControls(bool onConverged) {
         }
         well.ctl = chosen;
         const WellControl& control = well.controls[static_cast<std::size_t>(chosen)];
-        if (control.type == kConstraintBhp) {
+        if (control.type == WellControlType::Bhp) {
             well.bhp = control.target;
-        } else if (wellSwitchMode == 1 && control.type != kConstraintThp) {
+        } else if (wellSwitchMode == 1 && control.type != WellControlType::Thp) {
             const double b = bhpForRate(well, control);
             if (std::isfinite(b)) {
                 well.bhp = b;
                 // The new BHP must respect every BHP limit of the well.
                 for (const WellControl& limit : well.controls) {
-                    if (limit.type != kConstraintBhp) continue;
+                    if (limit.type != WellControlType::Bhp) continue;
                     well.bhp =
                         well.injector ? std::min(well.bhp, limit.target) : std::max(well.bhp, limit.target);
                 }
@@ -98,7 +98,7 @@ bool Model<N>::switchWellControls(bool onConverged) {
 
 template <int N>
 double Model<N>::bhpForRate(const Well& well, const WellControl& control) const {
-    const int type = control.type;
+    const WellControlType type = control.type;
     const double target = control.target;
     auto residualAt = [&](double bhp) { return controlledQuantity(well, type, bhp) - target; };
     auto negative = [](double v) { return v < 0.0; };
@@ -157,7 +157,8 @@ std::array<double, 4> Model<N>::wellPotential(const Well& well) const {
     bool found = false;
     double limit = 101325.0;
     for (const WellControl& control : well.controls) {
-        if (control.group >= 0 || control.type != kConstraintBhp || control.isMax != well.injector) continue;
+        if (control.group >= 0 || control.type != WellControlType::Bhp || control.isMax != well.injector)
+            continue;
         limit = control.target;
         found = true;
     }

@@ -41,17 +41,18 @@ inline const std::vector<SurfaceFactors>& wellSurfaceFactors(const Well& well,
 
 // Surface volume per kg of component c counted by a surface-rate control type (1 STO, 2 STW, 3 STG,
 // 4 STL); 0 for other types and for components without factors.
-inline double surfaceFactor(const std::vector<SurfaceFactors>& factors, int c, int type) noexcept {
+inline double surfaceFactor(const std::vector<SurfaceFactors>& factors, int c,
+                            WellControlType type) noexcept {
     if (c < 0 || static_cast<std::size_t>(c) >= factors.size()) return 0.0;
     const SurfaceFactors& f = factors[static_cast<std::size_t>(c)];
     switch (type) {
-        case kConstraintSto:
+        case WellControlType::Sto:
             return f.oil;
-        case kConstraintStw:
+        case WellControlType::Stw:
             return f.water;
-        case kConstraintStg:
+        case WellControlType::Stg:
             return f.gas;
-        case kConstraintStl:
+        case WellControlType::Stl:
             return f.water + f.oil;
         default:
             return 0.0;
@@ -67,37 +68,37 @@ inline const WellControl* activeControl(const Well& well) noexcept {
 }  // namespace welldetail
 
 template <int N>
-double Model<N>::controlEquationTerm(const Well& well, int type, const double* componentRates,
+double Model<N>::controlEquationTerm(const Well& well, WellControlType type, const double* componentRates,
                                      double reservoirRate) const {
     const double s = welldetail::wellSign(well);
     const int nc = nComponents;
-    if (type == kConstraintBhf) return s * reservoirRate;
+    if (type == WellControlType::Bhf) return s * reservoirRate;
     double sum = 0.0;
-    if (type == kConstraintMass) {
+    if (type == WellControlType::Mass) {
         // Mass controls will leave out the geochemical species once the geochemistry runtime is part
         // of the build (the cell evaluation refuses geochemistry until then).
         for (int c = 0; c < nc; ++c) sum += componentRates[c];
         return s * sum;
     }
-    if (type < kConstraintSto || type > kConstraintStl) return 0.0;
+    if (type < WellControlType::Sto || type > WellControlType::Stl) return 0.0;
     const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors, nc);
     for (int c = 0; c < nc; ++c) sum += welldetail::surfaceFactor(factors, c, type) * componentRates[c];
     return s * sum;
 }
 
 template <int N>
-typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, int type,
+typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, WellControlType type,
                                                              const WellValue* rates,
                                                              const WellValue& reservoirRate) const {
     const double s = welldetail::wellSign(well);
     const int nc = nComponents;
-    if (type == kConstraintBhf) return s * reservoirRate;
+    if (type == WellControlType::Bhf) return s * reservoirRate;
     WellValue sum(0.0);
-    if (type == kConstraintMass) {
+    if (type == WellControlType::Mass) {
         for (int c = 0; c < nc; ++c) sum += rates[c];
         return s * sum;
     }
-    if (type < kConstraintSto || type > kConstraintStl) return sum;
+    if (type < WellControlType::Sto || type > WellControlType::Stl) return sum;
     const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors, nc);
     for (int c = 0; c < nc; ++c) sum += welldetail::surfaceFactor(factors, c, type) * rates[c];
     return s * sum;
@@ -105,9 +106,9 @@ typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, i
 
 template <int N>
 std::array<double, 3> Model<N>::componentToPhaseRates(const Well& well, const double* componentRates) const {
-    return {controlEquationTerm(well, kConstraintSto, componentRates, 0.0),
-            controlEquationTerm(well, kConstraintStw, componentRates, 0.0),
-            controlEquationTerm(well, kConstraintStg, componentRates, 0.0)};
+    return {controlEquationTerm(well, WellControlType::Sto, componentRates, 0.0),
+            controlEquationTerm(well, WellControlType::Stw, componentRates, 0.0),
+            controlEquationTerm(well, WellControlType::Stg, componentRates, 0.0)};
 }
 
 template <int N>
@@ -217,16 +218,16 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
 
         // A well without an active control keeps its BHP: identity equation, cells still see it.
         const WellControl* control = welldetail::activeControl(well);
-        const int type = control ? control->type : kConstraintBhp;
+        const WellControlType type = control ? control->type : WellControlType::Bhp;
         const double target = control ? control->target : well.bhp;
-        if (type == kConstraintThp)
+        if (type == WellControlType::Thp)
             throw std::runtime_error("well '" + well.name +
                                      "': tubing-head pressure control is not included in this build yet");
 
         perforationRate.resize(nPerf);
         // Restart of a well that does not flow under a rate control: one secant step of the
         // controlled quantity with reverse flow allowed.
-        if (type != kConstraintBhp) {
+        if (type != WellControlType::Bhp) {
             double flowing = 0.0;
             for (std::size_t i = 0; i < nPerf; ++i) {
                 perforationRates(well, well.perforations[i], well.bhp, perforationRate[i].data(), true);
@@ -266,7 +267,7 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
         }
 
         // The control equation.
-        if (type == kConstraintBhp) {
+        if (type == WellControlType::Bhp) {
             equation.diagonal = 1.0;
             equation.residual = bhp - target;
         } else {
@@ -274,7 +275,7 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
             double sumQ = 0.0;
             for (std::size_t i = 0; i < nPerf; ++i) {
                 const Perforation& perforation = well.perforations[i];
-                const WellValue reservoir = type == kConstraintBhf
+                const WellValue reservoir = type == WellControlType::Bhf
                                                 ? perforationReservoirRates(well, perforation, bhp)
                                                 : WellValue(0.0);
                 const WellValue quantity =
@@ -328,13 +329,13 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
 }
 
 template <int N>
-double Model<N>::controlledQuantity(const Well& well, int type, double bhp) const {
+double Model<N>::controlledQuantity(const Well& well, WellControlType type, double bhp) const {
     double total = 0.0;
     WellValue rates[N];
     for (const Perforation& perforation : well.perforations) {
         perforationRates(well, perforation, bhp, rates, false, nullptr);
         const WellValue reservoir =
-            type == kConstraintBhf ? perforationReservoirRates(well, perforation, bhp) : WellValue(0.0);
+            type == WellControlType::Bhf ? perforationReservoirRates(well, perforation, bhp) : WellValue(0.0);
         total += controlEquationTermAd(well, type, rates, reservoir).value;
     }
     return total;

@@ -204,9 +204,6 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
     if (vaporisedOil && caseSpec.energyEquation)
         throw std::runtime_error("*PVTG (vaporised oil) with *THERMAL is not supported");
 
-    // Well lift tables.
-    model.vfpTables = caseSpec.vfpTables;
-
     // Chemical flood: indices follow the phase-forming components.
     if (layout.chemical() || fluidSpec.geochem.enabled) {
         ChemFloodSetup chem(caseSpec, layout.phaseComponents, runtime);
@@ -218,7 +215,7 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
     }
 
     // Initial state from the user's arrays or by vertical equilibrium.
-    const int n = model.unknownsPerCell;
+    const int n = model.layout().n;
     if (caseSpec.init.method == InitMethod::UserInput) {
         userInitialState(caseSpec, grid, cells, n, gas, model.x, model.state);
     } else {
@@ -233,7 +230,7 @@ void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Gri
     // runtime is refused before the model is built.
 
     // MEOR initial values in every cell.
-    const auto n = static_cast<std::size_t>(model.unknownsPerCell);
+    const auto n = static_cast<std::size_t>(model.layout().n);
     if (model.chem.meorOn() && model.chem.meorIndex >= 0) {
         for (std::size_t c = 0; c < model.cells.size(); ++c)
             for (std::size_t k = 0; k < 6; ++k)

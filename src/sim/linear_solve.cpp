@@ -60,7 +60,7 @@ bool SimulatorBase::linearSolve() {
     const CaseSpec& cs = *caseSpec;
     const SystemBlocks blocks = systemBlocks();
     const std::int32_t cells = blocks.rows;
-    const std::size_t nu = static_cast<std::size_t>(cells) * static_cast<std::size_t>(m.unknownsPerCell);
+    const std::size_t nu = static_cast<std::size_t>(cells) * static_cast<std::size_t>(m.layout().n);
 
     update.assign(nu, 0.0);
     if (residual.size() != nu)
@@ -90,7 +90,7 @@ bool SimulatorBase::linearSolve() {
     // ---- iterative solve ----------------------------------------------------------------------------
     const LinearSolveSettings& s = developer.linear;
     const bool thermal = m.energyEquation >= 0;
-    const std::int32_t massEquations = thermal ? m.unknownsPerCell - 1 : m.unknownsPerCell;
+    const std::int32_t massEquations = thermal ? m.layout().n - 1 : m.layout().n;
 
     const auto makeCpr = [&](CprWeights kind) {
         createPreconditioner(cprAmgOptions(s), kind, massEquations);

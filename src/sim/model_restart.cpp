@@ -79,7 +79,7 @@ inline std::string wellRecordName(std::size_t position, const char* suffix) {
 }  // namespace restartrecords
 
 void writeRestart(const ModelBase& model, RestartBuffer& buffer) {
-    const int unknowns = model.unknownsPerCell;
+    const int unknowns = model.layout().n;
     namespace rr = restartrecords;
     const std::size_t cells = static_cast<std::size_t>(model.grid.activeCount());
     appendRestartInts(buffer, "model.N", {static_cast<std::int64_t>(unknowns)});
@@ -137,7 +137,7 @@ void writeRestart(const ModelBase& model, RestartBuffer& buffer) {
 }
 
 void readRestart(ModelBase& model, const RestartFile& file) {
-    const int unknowns = model.unknownsPerCell;
+    const int unknowns = model.layout().n;
     namespace rr = restartrecords;
 
     // Equation and cell counts first: nothing else is read from a file of another case.
@@ -167,7 +167,6 @@ void readRestart(ModelBase& model, const RestartFile& file) {
 
     const rr::FileRecords records(file);
     for (const auto& addOn : model.addOns()) addOn->readRestart(records);
-    model.hlRate = model.heatLoss().rate;
 
     const std::vector<std::string> names = splitLines(file.getString("wells.names"));
     for (std::size_t i = 0; i < names.size(); ++i) {

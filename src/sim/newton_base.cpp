@@ -77,7 +77,7 @@ bool SimulatorBase::newton(double dt) {
     const CaseSpec& cs = *caseSpec;
     const std::int32_t nCells = m.grid.activeCount();
     const std::size_t cells = static_cast<std::size_t>(nCells);
-    const std::size_t nu = static_cast<std::size_t>(m.unknownsPerCell);
+    const std::size_t nu = static_cast<std::size_t>(m.layout().n);
 
     // ---- before the iterations ------------------------------------------------------------------------
     if (!m.poroNext.empty()) {
@@ -107,8 +107,7 @@ bool SimulatorBase::newton(double dt) {
             startSaturation[c * 3 + j] = m.cellSaturation(c, static_cast<int>(j));
     }
 
-    std::fill(m.upwind.begin(), m.upwind.end(), std::int8_t{0});
-    m.velocityUpdates = 0;
+    m.startNewtonSolve();
     preconditionerValid = false;
     prepareWellbores();
     for (Well& w : m.wells) {
@@ -127,7 +126,7 @@ bool SimulatorBase::newton(double dt) {
     if (maxIt < 0) return false;
 
     const bool relax = cs.relaxConvergence || developer.diagnostics.relax;
-    const bool largeModel = static_cast<std::int64_t>(m.unknownsPerCell) * nCells > 200000;
+    const bool largeModel = static_cast<std::int64_t>(m.layout().n) * nCells > 200000;
     double omega = 1.0;
     double bestCnv = 1e300;
     std::int32_t bestIteration = 0;

@@ -79,8 +79,9 @@ void Simulator<N>::printDebugCell(std::size_t cc) const {
     std::printf("        dbg cell %d: x", static_cast<int>(cc));
     for (int v = 0; v < N; ++v) std::printf(" %.8g", m.x[cc * N + static_cast<std::size_t>(v)]);
     const CellProps<N>* p = cc < m.props.size() ? &m.props[cc] : nullptr;
-    const int frozen = cc < m.frozenState.size() ? m.frozenState[cc] : 0;
-    const int flips = cc < m.phaseCodeChanges.size() ? m.phaseCodeChanges[cc] : 0;
+    const ModelBase::NewtonTrack& track = m.newtonTrack();
+    const int frozen = cc < track.frozenState.size() ? track.frozenState[cc] : 0;
+    const int flips = cc < track.phaseCodeChanges.size() ? track.phaseCodeChanges[cc] : 0;
     std::printf(" | present %d%d%d S %.5f %.5f %.5f | frozen %d flips %d | R",
                 p && p->phaseProps.present[0] ? 1 : 0, p && p->phaseProps.present[1] ? 1 : 0,
                 p && p->phaseProps.present[2] ? 1 : 0, p ? p->saturation[0].value : 0.0,

@@ -87,9 +87,7 @@ void restoreRun(SimulatorBase& sim) {
     sim.cycleComposition = file.getDoubleMap("sim.cycY");
     sim.cycleProduced.clear();
     const ReportStep& e = schedule[entry];
-    m.drsdt = e.maxDrsdt;
-    m.drvdt = e.maxDrvdt;
-    m.drsdtFreeGasOnly = e.drsdtFreeGasOnly;
+    m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
     sim.applyScheduleEntry(e);
     // The wells of the restart entry are those the writing run would have refused.
     const std::string wellSubject = uncoveredState(sim);
@@ -147,16 +145,15 @@ void restoreRun(SimulatorBase& sim) {
 
     // The ratio references of a *DRSDT / *DRVDT limit, taken as the limits while the restored time
     // level is saved, so that it holds the limited ratios of the base run.
-    for (const auto& [name, reference] :
-         {std::pair{"sim.rsRef", &m.rsRef}, std::pair{"sim.rvRef", &m.rvRef}}) {
-        if (!file.has(name)) {
-            reference->clear();
-            continue;
-        }
+    std::vector<double> rs;
+    std::vector<double> rv;
+    for (const auto& [name, reference] : {std::pair{"sim.rsRef", &rs}, std::pair{"sim.rvRef", &rv}}) {
+        if (!file.has(name)) continue;
         std::vector<double> values = file.getDoubles(name);
         if (values.size() != m.cells.size()) file.fail("record '" + std::string(name) + "' size differs");
         *reference = std::move(values);
     }
+    m.restoreDissolutionReferences(std::move(rs), std::move(rv));
     m.beginStep(0.0);
     // The restored state is the time level that a failed first step goes back to.
     m.saveTimeLevel();

@@ -4,6 +4,7 @@
 // bottom-hole pressure of new and reopened wells.
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ std::vector<WellSpec> SimulatorBase::collectEntryWells(const ReportStep& entry) 
 void SimulatorBase::initialWellBhp(Well& well) {
     ModelBase& m = *model;
     m.updateCellProperties();
-    const auto nv = static_cast<std::size_t>(m.unknownsPerCell);
+    const auto nv = static_cast<std::size_t>(m.layout().n);
 
     double pressure = 0.0;
     double density = 0.0;
@@ -77,7 +78,7 @@ void SimulatorBase::initialWellBhp(Well& well) {
     const auto nControls = static_cast<std::int32_t>(well.controls.size());
     if (well.ctl >= 0 && well.ctl < nControls) {
         const WellControl& c = well.controls[static_cast<std::size_t>(well.ctl)];
-        if (c.type == kConstraintBhp) {
+        if (c.type == WellControlType::Bhp) {
             well.bhp = c.target;
         } else {
             if (c.target < kNoLimitThreshold) {
@@ -98,8 +99,8 @@ void SimulatorBase::initialWellBhp(Well& well) {
         double bestBhp = 0.0;
         for (std::int32_t i = 0; i < nControls; ++i) {
             const WellControl& c = well.controls[static_cast<std::size_t>(i)];
-            if (c.type == kConstraintThp) continue;
-            const double b = c.type == kConstraintBhp ? c.target : hookBhpForRate(m, well, i);
+            if (c.type == WellControlType::Thp) continue;
+            const double b = c.type == WellControlType::Bhp ? c.target : hookBhpForRate(m, well, i);
             if (!std::isfinite(b)) continue;
             if (best < 0 || (well.injector ? b < bestBhp : b > bestBhp)) {
                 best = i;
@@ -115,7 +116,7 @@ void SimulatorBase::initialWellBhp(Well& well) {
 
     for (std::int32_t i = 0; i < nControls; ++i) {
         const WellControl& c = well.controls[static_cast<std::size_t>(i)];
-        if (c.type != kConstraintBhp) continue;
+        if (c.type != WellControlType::Bhp) continue;
         if (well.injector ? well.bhp > c.target : well.bhp < c.target) {
             well.ctl = i;
             well.bhp = c.target;
@@ -129,7 +130,8 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
 
     std::vector<Well> wells;
     std::vector<std::string> warnings;
-    buildWells(wells, *caseSpec, specs, m.grid, m.cells, warnings, nullptr, developer.wells.noCrossflow);
+    buildWells(wells, *caseSpec, m.layout(), specs, m.grid, m.cells, warnings, nullptr,
+               developer.wells.noCrossflow);
     for (const std::string& w : warnings) std::printf("  warning: %s\n", w.c_str());
 
     groupControls.assign(entry);
@@ -172,7 +174,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
             initialWellBhp(w);
         } else if (w.open) {
             for (const WellControl& c : w.controls) {
-                if (c.type != kConstraintBhp) continue;
+                if (c.type != WellControlType::Bhp) continue;
                 if (w.injector && c.isMax && c.target < w.bhp) w.bhp = c.target;
                 if (!w.injector && !c.isMax && c.target > w.bhp) w.bhp = c.target;
             }
@@ -198,7 +200,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
 
     m.wells = std::move(wells);
 
-    m.heaters.clear();
+    std::vector<Heater> heaters;
     const Grid& grid = m.grid;
     for (const HeaterSpec& h : entry.heaters) {
         if (h.cell < 0 || static_cast<std::size_t>(h.cell) >= grid.globalToActive.size()) continue;
@@ -206,7 +208,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
         if (a < 0) continue;
         const Vec3& d = grid.extents[static_cast<std::size_t>(a)];
         const auto& f = h.faceCoefficients;
-        ModelBase::Heater heater;
+        Heater heater;
         heater.cell = a;
         heater.rate = h.rate;
         heater.transfer = h.coefficient + (f[0] + f[1]) * d[1] * d[2] + (f[2] + f[3]) * d[0] * d[2] +
@@ -214,8 +216,9 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
         heater.setTemperature = h.setPoint;
         heater.autoHeater = h.autoHeater;
         heater.autoCooler = h.autoCooler;
-        m.heaters.push_back(heater);
+        heaters.push_back(heater);
     }
+    m.installHeaters(std::make_unique<HeaterAddOn>(std::move(heaters)));
 
     rebuildPattern();
     m.saveTimeLevel();

@@ -61,10 +61,7 @@ void SimulatorBase::claimOutputs() {
 
 void SimulatorBase::restoreTimeLevel() {
     model->resizeFrozenStates();
-    model->x = model->xOld;
-    model->state = model->stateOld;
-    const std::size_t n = std::min(model->wells.size(), model->bhpOld.size());
-    for (std::size_t w = 0; w < n; ++w) model->wells[w].bhp = model->bhpOld[w];
+    model->restoreTimeLevel();
 }
 
 // The cell model's mineral amounts live in the geochemistry runtime, which this build does not carry:
@@ -157,8 +154,9 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     appendRestartText(buffer, "sim.autoShut", autoShut);
     // Under a *DRSDT / *DRVDT limit the dissolved-gas and vaporised-oil ratios depend on their values at
     // the saved time level, which the cell's unknowns do not give back.
-    if (!model->rsRef.empty()) appendRestartDoubles(buffer, "sim.rsRef", model->rsRef);
-    if (!model->rvRef.empty()) appendRestartDoubles(buffer, "sim.rvRef", model->rvRef);
+    const ModelBase::TimeLevelRecord& level = model->timeLevel();
+    if (!level.rsRef.empty()) appendRestartDoubles(buffer, "sim.rsRef", level.rsRef);
+    if (!level.rvRef.empty()) appendRestartDoubles(buffer, "sim.rvRef", level.rvRef);
     hookModelWriteRestart(*model, buffer);
 
     char number[32];
@@ -209,7 +207,7 @@ struct SimulatorStepHost {
             (q > 0.0 ? s.massIn[j] : s.massOut[j]) += std::fabs(q);
         }
         if (m.energyEquation >= 0 && !s.massNetIn.empty()) {
-            const double lost = m.hlRate * dt;
+            const double lost = m.heatLoss().rate * dt;
             s.massNetIn.back() -= lost;
             s.massOut.back() += std::fabs(lost);
             sim.heatLossCum += lost;
@@ -267,9 +265,7 @@ RunStats SimulatorBase::run() {
     SimulatorStepHost host{*this};
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
-        model->drsdt = e.maxDrsdt;
-        model->drvdt = e.maxDrvdt;
-        model->drsdtFreeGasOnly = e.drsdtFreeGasOnly;
+        model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
         applyScheduleEntry(e);
         if (sresOpen) {
             for (const Well& w : model->wells) {

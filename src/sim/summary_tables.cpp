@@ -99,9 +99,10 @@ void SimulatorBase::openSummary() {
     for (const std::string& g : summaryGroups)
         for (const char* code : {"OPR", "WPR", "GPR", "WIR", "GIR"}) appendf(",G%s:%s", code, g.c_str());
 
-    polymerColumns = model->chem.polymerOn();
-    surfactantColumns = model->chem.surfactantOn();
-    alkalineColumns = model->chem.alkalineOn();
+    const UnknownLayout& layout = model->layout();
+    polymerColumns = layout.polymer >= 0;
+    surfactantColumns = layout.surfactant >= 0;
+    alkalineColumns = layout.alkaline >= 0;
     auto chemical = [&](bool on, const char* field, const char* rate, const char* total) {
         if (!on) return;
         appendf("%s", field);
@@ -111,7 +112,7 @@ void SimulatorBase::openSummary() {
     chemical(polymerColumns, ",FCIR,FCPR,FCIT,FCPT", "CR", "CT");
     chemical(surfactantColumns, ",FSIR,FSPR,FSIT,FSPT", "SR", "ST");
     chemical(alkalineColumns, ",FTIRALK,FTPRALK,FTITALK,FTPTALK", "TRALK", "TTALK");
-    if (model->energyEquation >= 0) appendf(",FHLR,FHLT");
+    if (layout.thermal) appendf(",FHLR,FHLT");
     if (caseSpec->geomech.enabled) appendf(",GMSUBS,GMRSUBS,GMITS");
     appendf("\n");
     summaryFile->write(summaryHeader);
@@ -189,7 +190,7 @@ void SimulatorBase::writeTableRows(double t) {
     const double D = u.kind == UnitSystem::Field ? 0.45359237 : 1.0;
 
     double hcpv = 0.0, hcpvP = 0.0, pv = 0.0, pvP = 0.0;
-    const auto nv = static_cast<std::size_t>(m.unknownsPerCell);
+    const auto nv = static_cast<std::size_t>(m.layout().n);
     for (std::size_t c = 0; c < m.cells.size() && c < m.evaluatedCells(); ++c) {
         const double pvm = m.cells[c].poreVolume * m.cellPoreVolumeFactor(c);
         const double hc = pvm * (m.cellSaturation(c, 1) + m.cellSaturation(c, 2));
@@ -276,7 +277,7 @@ void SimulatorBase::writeTableRows(double t) {
     chemical(surfactantColumns, &Well::qSurfactant, &Well::cumSurfactant);
     chemical(alkalineColumns, &Well::qAlkaline, &Well::cumAlkaline);
 
-    if (m.energyEquation >= 0) appendf(",%.10g,%.10g", m.hlRate, heatLossCum);
+    if (m.layout().thermal) appendf(",%.10g,%.10g", m.heatLoss().rate, heatLossCum);
     // Subsidence comes from the geomechanics solver; without a coupled solver both read 0.
     if (caseSpec->geomech.enabled)
         appendf(",%.10g,%.10g,%d", 0.0 / u.length, 0.0 / u.length, static_cast<int>(fsIterations));
@@ -288,7 +289,7 @@ void SimulatorBase::writeTableRows(double t) {
     const std::vector<FluidComponent>& components = m.fluidComponents();
     std::string header = "TIME_DAYS";
     for (const FluidComponent& c : components) header += ",M_" + c.name;
-    if (m.energyEquation >= 0) header += ",M_ENERGY";
+    if (m.layout().thermal) header += ",M_ENERGY";
     openTable(massesFile, massesPath, header);
     header = "TIME_DAYS";
     for (const std::string& w : summaryWells)

@@ -108,7 +108,7 @@ void SimulatorBase::thpRule() {
     for (Well& w : model->wells) {
         if (!w.open || w.vfpTable < 0) continue;
         for (const WellControl& c : w.controls) {
-            if (c.type != kConstraintThp) continue;
+            if (c.type != WellControlType::Thp) continue;
             if (hookCanOperateAtThp(*model, w, c.target)) continue;
             w.open = false;
             monitorShut[w.name] = specKeys[w.name];

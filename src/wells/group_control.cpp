@@ -13,10 +13,11 @@ namespace zan {
 
 namespace {
 
-constexpr std::int32_t kProductionTypes[5] = {kConstraintSto, kConstraintStw, kConstraintStg, kConstraintStl,
-                                              kConstraintBhf};
+constexpr WellControlType kProductionTypes[5] = {WellControlType::Sto, WellControlType::Stw,
+                                                 WellControlType::Stg, WellControlType::Stl,
+                                                 WellControlType::Bhf};
 
-WellControl groupEntry(std::int32_t type, std::int32_t group, std::int32_t phase) {
+WellControl groupEntry(WellControlType type, std::int32_t group, std::int32_t phase) {
     WellControl c;
     c.type = type;
     c.isMax = true;
@@ -28,11 +29,11 @@ WellControl groupEntry(std::int32_t type, std::int32_t group, std::int32_t phase
 
 }  // namespace
 
-std::int32_t groupControlType(std::int32_t phase) {
+std::optional<WellControlType> groupControlType(std::int32_t phase) {
     if (phase >= 0 && phase < 10) return kProductionTypes[std::min(phase, 4)];
-    if (phase == kGroupWaterInjection) return kConstraintStw;
-    if (phase == kGroupGasInjection) return kConstraintStg;
-    return -1;
+    if (phase == kGroupWaterInjection) return WellControlType::Stw;
+    if (phase == kGroupGasInjection) return WellControlType::Stg;
+    return std::nullopt;
 }
 
 std::int32_t groupInjectionPhase(const std::vector<double>& injection) {
@@ -184,7 +185,7 @@ void Well::addGroupControls(const GroupControls& gc) {
             if (p < 0) break;
             const GroupInjectionSpec& part = p == 0 ? group.waterInjection : group.gasInjection;
             const std::int32_t phase = p == 0 ? kGroupWaterInjection : kGroupGasInjection;
-            if (!isPassiveGroupMode(part.mode)) append(groupEntry(groupControlType(phase), b, phase));
+            if (!isPassiveGroupMode(part.mode)) append(groupEntry(*groupControlType(phase), b, phase));
             if (!part.availableForGroupControl) break;
         } else {
             if (!isPassiveGroupMode(group.productionMode)) {

@@ -5,6 +5,7 @@
 // `allocate` (group_allocation.cpp) writes the wells' shares of the group targets.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,8 @@ enum GroupPhase : std::int32_t {
 };
 
 // Well control type that a group-control entry of `phase` uses: 1 STO, 2 STW, 3 STG, 4 STL, 5 BHF for
-// production codes (codes above 4 take 5), 2 and 3 for water and gas injection; -1 for other codes.
-std::int32_t groupControlType(std::int32_t phase);
+// production codes (codes above 4 take 5), STW and STG for water and gas injection; none for other codes.
+std::optional<WellControlType> groupControlType(std::int32_t phase);
 
 // Injected phase of a stream by its mass fractions: 0 when mostly water (first entry above 0.5),
 // 1 when mostly gas (third entry above 0.5), -1 otherwise or when the stream is empty.

@@ -17,13 +17,13 @@ namespace zan {
 class GroupControls;  // group hierarchy and allocation state (wells/group_control.hpp)
 
 // One operating control of a run-time well: the well's own constraints in deck order, followed by the
-// group-control entries appended from the group hierarchy. Types are those of `WellConstraintKind`.
+// group-control entries appended from the group hierarchy.
 struct WellControl {
-    std::int32_t type = kConstraintBhp;  // 0 BHP, 1 STO, 2 STW, 3 STG, 4 STL, 5 BHF, 6 MASS, 7 THP
-    bool isMax = false;                  // upper limit (*MAX); false for a lower limit (*MIN)
-    double target = 0.0;                 // SI; a target >= 1e29 counts as no limit
-    std::int32_t group = -1;             // group index of a group-control entry; -1 for the well's own
-    std::int32_t groupPhase = 0;         // phase code of a group-control entry (0 oil ... 11 gas injection)
+    WellControlType type = WellControlType::Bhp;
+    bool isMax = false;           // upper limit (*MAX); false for a lower limit (*MIN)
+    double target = 0.0;          // SI; a target >= 1e29 counts as no limit
+    std::int32_t group = -1;      // group index of a group-control entry; -1 for the well's own
+    std::int32_t groupPhase = 0;  // phase code of a group-control entry (0 oil ... 11 gas injection)
 };
 
 // Group-control entries carry this target until group allocation sets their share.

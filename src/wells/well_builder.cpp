@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "core/case_spec.hpp"
 #include "core/well_spec.hpp"
@@ -27,7 +28,9 @@ void copyWellDefinition(Well& well, const WellSpec& spec) {
     well.controls.reserve(spec.constraints.size());
     for (const WellConstraint& c : spec.constraints) {
         WellControl control;
-        control.type = c.kind;
+        if (!toControlType(c.kind, control.type))
+            throw std::runtime_error("well '" + spec.name + "': unknown operating constraint code " +
+                                     std::to_string(c.kind));
         control.isMax = c.isMax;
         control.target = c.value;
         control.group = -1;
@@ -48,15 +51,16 @@ bool wellCrossflow(const WellSpec& spec, bool noCrossflow) {
 }
 
 std::vector<Well>& buildWells(std::vector<Well>& result, const CaseSpec& caseSpec,
-                              const std::vector<WellSpec>& definitions, const Grid& grid,
-                              const std::vector<CellStatic>& cells, std::vector<std::string>& warnings,
-                              const GeochemStreamSource* geochem, bool noCrossflow) {
+                              const UnknownLayout& layout, const std::vector<WellSpec>& definitions,
+                              const Grid& grid, const std::vector<CellStatic>& cells,
+                              std::vector<std::string>& warnings, const GeochemStreamSource* geochem,
+                              bool noCrossflow) {
     result.clear();
     for (const WellSpec& spec : definitions) {
         if (!spec.typed) continue;
         Well well;
         copyWellDefinition(well, spec);
-        buildInjectionStream(well, spec, caseSpec, geochem);
+        buildInjectionStream(well, spec, caseSpec, layout, geochem);
         well.injTemperature = spec.injectionTemperature;
         well.steamQuality = spec.steamQuality;
         well.crossflow = wellCrossflow(spec, noCrossflow);

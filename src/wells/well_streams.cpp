@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/case_spec.hpp"
+#include "core/unknown_layout.hpp"
 #include "core/well_spec.hpp"
 #include "wells/well.hpp"
 
@@ -15,38 +16,6 @@ namespace {
 
 [[noreturn]] void fail(const Well& well, const std::string& text) {
     throw std::runtime_error("well '" + well.name + "'" + text);
-}
-
-// Where the entries of a black-oil-family stream sit (kinds 0, 1, 4 and the chemical floods).
-struct FloodLayout {
-    std::size_t base = 0;     // 3 with gas, 2 without
-    std::size_t polymer = 0;  // position of each optional entry; meaningful only when present
-    std::size_t surfactant = 0;
-    std::size_t alkaline = 0;
-    std::size_t geochem = 0;
-    std::size_t meor = 0;
-    std::size_t length = 0;
-};
-
-FloodLayout floodLayout(const CaseSpec& c, const GeochemStreamSource* geochem) {
-    const FluidSpec& f = c.fluid;
-    FloodLayout l;
-    l.base = f.modelKind == kModelBlackOil ? 3 : 2;
-    std::size_t n = l.base;
-    l.polymer = n;
-    if (f.polymer.enabled) ++n;
-    l.surfactant = n;
-    if (f.surfactant.enabled) ++n;
-    l.alkaline = n;
-    if (f.alkaline.enabled) ++n;
-    l.geochem = n;
-    if (geochem)
-        n += static_cast<std::size_t>(std::max(0, geochem->transportedCount)) +
-             static_cast<std::size_t>(std::max(0, geochem->kineticMinerals));
-    l.meor = n;
-    if (f.meor.enabled) n += 6;
-    l.length = n;
-    return l;
 }
 
 // Stock-tank water density of the first PVT region, which converts injected concentrations (kg/m3)
@@ -95,33 +64,34 @@ void compositionalStream(Well& well, const WellSpec& spec, const EosSpec& eos) {
         well.injection[offset + i] = z[i] * eos.components[i].molarMass / total;
 }
 
-void floodStream(Well& well, const WellSpec& spec, const CaseSpec& c, const GeochemStreamSource* geochem) {
-    const FluidSpec& f = c.fluid;
-    const FloodLayout l = floodLayout(c, geochem);
+void floodStream(Well& well, const WellSpec& spec, const CaseSpec& c, const UnknownLayout& layout,
+                 const GeochemStreamSource* geochem) {
     const std::string& word = spec.injectedFluid;
     const bool water = word == "WATER";
     if (water) {
         well.injection[0] = 1.0;
     } else if (word == "OIL") {
         well.injection[1] = 1.0;
-    } else if (word == "GAS" && f.modelKind == kModelBlackOil) {
+    } else if (word == "GAS" && layout.family == ModelFamily::BlackOil && layout.gas) {
         well.injection[2] = 1.0;
     } else {
         fail(well, ": injected fluid " + word + " not available in this model");
     }
 
-    if (f.polymer.enabled)
-        well.injection[l.polymer] = spec.polymerConcentration / injectionWaterDensity(well, c);
-    if (f.surfactant.enabled)
-        well.injection[l.surfactant] = spec.surfactantConcentration / injectionWaterDensity(well, c);
-    if (f.alkaline.enabled)
-        well.injection[l.alkaline] = spec.alkaliConcentration / injectionWaterDensity(well, c);
+    const auto put = [&](int index, double concentration) {
+        if (index >= 0)
+            well.injection[static_cast<std::size_t>(index)] = concentration / injectionWaterDensity(well, c);
+    };
+    put(layout.polymer, spec.polymerConcentration);
+    put(layout.surfactant, spec.surfactantConcentration);
+    put(layout.alkaline, spec.alkaliConcentration);
     if (!water) return;
 
-    if (f.meor.enabled) {
+    if (layout.firstMeor >= 0) {
         const double rho = injectionWaterDensity(well, c);
         const std::size_t given = std::min<std::size_t>(spec.meorConcentrations.size(), 5);
-        for (std::size_t i = 0; i < given; ++i) well.injection[l.meor + i] = spec.meorConcentrations[i] / rho;
+        const auto meor = static_cast<std::size_t>(layout.firstMeor);
+        for (std::size_t i = 0; i < given; ++i) well.injection[meor + i] = spec.meorConcentrations[i] / rho;
     }
     if (geochem) {
         if (spec.injectedSolution.empty()) fail(well, ": water injector without *GCINJSOL (geochemistry)");
@@ -139,41 +109,25 @@ void floodStream(Well& well, const WellSpec& spec, const CaseSpec& c, const Geoc
 
 }  // namespace
 
-std::size_t injectionStreamLength(const CaseSpec& c, const GeochemStreamSource* geochem) {
-    const FluidSpec& f = c.fluid;
-    switch (f.modelKind) {
-        case kModelKvThermal:
-            return f.kvThermal.components.size();
-        case kModelStarsChem:
-            return f.starsChem.components.size();
-        case kModelCo2Store:
-            return 2;
-        case kModelCompositional:
-            return f.eos.components.size() + (f.eos.waterPresent ? 1 : 0);
-        default:
-            return floodLayout(c, geochem).length;
-    }
-}
-
-void buildInjectionStream(Well& well, const WellSpec& spec, const CaseSpec& c,
+void buildInjectionStream(Well& well, const WellSpec& spec, const CaseSpec& c, const UnknownLayout& layout,
                           const GeochemStreamSource* geochem) {
-    well.injection.assign(injectionStreamLength(c, geochem), 0.0);
+    well.injection.assign(static_cast<std::size_t>(layout.componentCount()), 0.0);
     if (!well.injector) return;
-    switch (c.fluid.modelKind) {
-        case kModelKvThermal:
+    switch (layout.family) {
+        case ModelFamily::KvThermal:
             componentStream(well, spec, well.injection.size(), "*KVTHERMAL");
             break;
-        case kModelStarsChem:
+        case ModelFamily::StarsChem:
             componentStream(well, spec, well.injection.size(), "*STARSCHEM");
             break;
-        case kModelCo2Store:
+        case ModelFamily::Co2Storage:
             co2Stream(well, spec);
             break;
-        case kModelCompositional:
+        case ModelFamily::Compositional:
             compositionalStream(well, spec, c.fluid.eos);
             break;
         default:
-            floodStream(well, spec, c, geochem);
+            floodStream(well, spec, c, layout, geochem);
             break;
     }
 }

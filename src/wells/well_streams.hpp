@@ -13,6 +13,7 @@ namespace zan {
 struct CaseSpec;
 struct Well;
 struct WellSpec;
+struct UnknownLayout;
 
 // What the well builder reads of the geochemistry runtime: where the transported components sit in
 // the cell model's component list, how many there are, and the total concentrations of an injected
@@ -25,14 +26,11 @@ struct GeochemStreamSource {
     std::function<std::vector<double>(const std::string&)> solutionTotals;
 };
 
-// Number of conserved components of the cell model, which is the length of every well's stream.
-std::size_t injectionStreamLength(const CaseSpec& caseSpec, const GeochemStreamSource* geochem);
-
-// Fills `well.injection`: zeros for a producer, the injected mass fractions for an injector. Throws a
-// runtime error naming the well when the injected fluid does not exist in the model or its
-// composition does not fit.
+// Fills `well.injection`, one entry per component of the layout (its transport equations): zeros for
+// a producer, the injected mass fractions for an injector. Throws a runtime error naming the well when
+// the injected fluid does not exist in the model or its composition does not fit.
 void buildInjectionStream(Well& well, const WellSpec& spec, const CaseSpec& caseSpec,
-                          const GeochemStreamSource* geochem);
+                          const UnknownLayout& layout, const GeochemStreamSource* geochem);
 
 // Sets `well.vfpTable` from the definition's *WELLVFP number (the last table of that number and of the
 // well's kind), or rejects a THP constraint of a well without a table.

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 #include "grid/build_grid.hpp"
 #include "model/assembly_heat_terms.hpp"
 #include "model/assembly_states.hpp"
+#include "model/model_add_ons.hpp"
 #include "model/model_fixture.hpp"
 #include "solvers/block_system.hpp"
 #include "support/units.hpp"
@@ -154,7 +156,7 @@ TEST(Assembly, AccumulationTermAndItsDerivatives) {
     modeltest::setMixedStates(f);
     Model<3>& m = *f.model;
     m.saveTimeLevel();
-    const std::vector<double> saved = m.accOld;
+    const std::vector<double> saved = m.timeLevel().accOld;
     // Isolated cells: no connections contribute.
     for (CellConnection& c : f.grid.connections) c.trans = 0.0;
     for (std::size_t c = 0; c < static_cast<std::size_t>(f.cellCount()); ++c) m.x[c * 3 + 1] += 0.01;
@@ -276,7 +278,6 @@ TEST(Assembly, ColumnAtCapillaryGravityEquilibriumHasZeroResidual) {
 }
 
 TEST(Assembly, HeatersByTheirControlFlags) {
-    using Heater = Model<3>::Heater;
     const AD<3> t(360.0, 2);  // cell temperature, the third variable
     struct Case {
         const char* name;
@@ -307,6 +308,82 @@ TEST(Assembly, HeatersByTheirControlFlags) {
         EXPECT_DOUBLE_EQ(r.d[2], c.dHeat) << c.name;
         EXPECT_EQ(r.d[0], 0.0) << c.name;
     }
+}
+
+// Three cells of a thermal model with three unknowns, the temperature the third; cell 1 carries a
+// temperature that also depends on the pressure.
+class ThermalCells final : public AddOnContext, public CellTermSink {
+  public:
+    explicit ThermalCells(int energy) : energy_(energy) {}
+    std::size_t cellCount() const override { return t.size(); }
+    int unknowns() const override { return 3; }
+    int energyEquation() const override { return energy_; }
+    double cellValue(CellQuantity, int, std::size_t cell) const override { return t.at(cell).value; }
+    void gather(CellQuantity, int, std::vector<double>& out) const override {
+        out.clear();
+        for (const AD<3>& v : t) out.push_back(v.value);
+    }
+    double temperature(std::size_t cell, double* derivatives) const override {
+        for (int v = 0; v < 3; ++v) derivatives[v] = t[cell].d[static_cast<std::size_t>(v)];
+        return t[cell].value;
+    }
+    void add(std::size_t cell, int equation, double value, const double* derivatives) override {
+        residual[cell * 3 + static_cast<std::size_t>(equation)] += value;
+        for (int v = 0; v < 3; ++v)
+            diagonal[cell * 9 + static_cast<std::size_t>(equation * 3 + v)] += derivatives[v];
+    }
+
+    std::vector<AD<3>> t{AD<3>(350.0, 2), AD<3>(370.0, 2), AD<3>(340.0, 2)};
+    std::vector<double> residual = std::vector<double>(9, 0.5);
+    std::vector<double> diagonal = std::vector<double>(27, 0.25);
+
+  private:
+    int energy_;
+};
+
+TEST(Assembly, HeaterAddOnTakesTheRateOutOfTheEnergyResidual) {
+    const std::vector<Heater> heaters = {{1, 100.0, 20.0, 380.0, false, false},
+                                         {2, 300.0, 20.0, 380.0, true, false},
+                                         {1, -50.0, -10.0, 350.0, false, true}};
+    ThermalCells cells(2);
+    cells.t[1].d[0] = 1e-6;
+    const HeaterAddOn addOn(heaters);
+    ASSERT_TRUE(addOn.hasCellTerms());
+    addOn.addCellTerms(cells, kDay, cells);
+    // The same terms as subtracting each heater's rate, with all its derivatives, in heater order.
+    std::vector<double> residual(9, 0.5);
+    std::vector<double> diagonal(27, 0.25);
+    double total = 0.0;
+    for (const Heater& h : heaters) {
+        const auto cell = static_cast<std::size_t>(h.cell);
+        const AD<3> rate = heaterRate<3>(h, cells.t[cell]);
+        residual[cell * 3 + 2] -= rate.value;
+        for (std::size_t v = 0; v < 3; ++v) diagonal[cell * 9 + 6 + v] -= rate.d[v];
+        total += rate.value;
+    }
+    EXPECT_EQ(cells.residual, residual);
+    EXPECT_EQ(cells.diagonal, diagonal);
+
+    // The accepted step's rate is the report value; without heaters nothing is reported.
+    HeaterAddOn accepted(heaters);
+    accepted.acceptStep(cells, kDay);
+    EXPECT_EQ(accepted.rate(), total);
+    std::vector<AddOnReport> report;
+    accepted.report(report);
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].name, "heater rate");
+    EXPECT_EQ(report[0].value, total);
+    report.clear();
+    HeaterAddOn().report(report);
+    EXPECT_TRUE(report.empty());
+    EXPECT_FALSE(HeaterAddOn().hasCellTerms());
+
+    // An isothermal model has no energy equation to heat; a heater outside the cells is refused.
+    ThermalCells isothermal(-1);
+    addOn.addCellTerms(isothermal, kDay, isothermal);
+    EXPECT_EQ(isothermal.residual, std::vector<double>(9, 0.5));
+    const HeaterAddOn outside({{3, 1.0, 0.0, 300.0, false, false}});
+    EXPECT_THROW(outside.addCellTerms(cells, kDay, cells), std::runtime_error);
 }
 
 TEST(Assembly, HeatLossFollowsTheSemiAnalyticProfile) {

@@ -414,7 +414,11 @@ TEST(CellEvaluation, ChopAtPhaseChange) {
         probe->oilBelow = c.oilBelow;
         f.setUniform(2e7, 0.3);
         m.updateCellProperties();
-        m.xIter = m.x;
+        // A zero update makes the iterate the start of the next step (x before the update).
+        std::vector<double> zero(m.x.size(), 0.0);
+        double dp = 0.0, dz = 0.0;
+        m.applyUpdate(zero, dp, dz);
+        ASSERT_EQ(m.newtonTrack().xIter, m.x);
         double xNew[2] = {2.1e7, c.newX1};
         probe->throwAbove = c.throwAbove;
         m.chopAtPhaseChange(4, xNew);
@@ -453,9 +457,9 @@ TEST(CellEvaluation, FreezePassFixesFlippingPhaseSets) {
             m.updateCellProperties();
             m.freezePhaseStates();
         }
-        EXPECT_EQ(m.frozenState[0], c.frozen);
-        EXPECT_EQ(m.frozenCells, c.frozen ? 12 : 0);
-        EXPECT_EQ(m.phaseCodeChanges[0],
+        EXPECT_EQ(m.newtonTrack().frozenState[0], c.frozen);
+        EXPECT_EQ(m.newtonTrack().frozenCells, c.frozen ? 12 : 0);
+        EXPECT_EQ(m.newtonTrack().phaseCodeChanges[0],
                   c.sequence[1] != c.sequence[0] ? (c.sequence[2] != c.sequence[1] ? 2 : 1) : 0);
         if (!c.frozen) {
             EXPECT_TRUE(probe->freezeCalls.empty());
@@ -477,8 +481,8 @@ TEST(CellEvaluation, FreezePassFixesFlippingPhaseSets) {
         // A saved time level resets the pass and makes the fluid forget its cell memory.
         const int resets = probe->resetCalls;
         m.saveTimeLevel();
-        EXPECT_EQ(m.frozenState[0], 0);
-        EXPECT_EQ(m.frozenCells, 0);
+        EXPECT_EQ(m.newtonTrack().frozenState[0], 0);
+        EXPECT_EQ(m.newtonTrack().frozenCells, 0);
         EXPECT_EQ(probe->resetCalls, resets + 1);
     }
 
@@ -493,7 +497,7 @@ TEST(CellEvaluation, FreezePassFixesFlippingPhaseSets) {
         f.model->updateCellProperties();
         f.model->freezePhaseStates();
     }
-    EXPECT_TRUE(f.model->lastPhaseCode.empty());
+    EXPECT_TRUE(f.model->newtonTrack().lastPhaseCode.empty());
     EXPECT_TRUE(states->freezeCalls.empty());
 }
 

@@ -84,7 +84,7 @@ TEST(ModelConstruction, ChecksEquationCountThenCellRecords) {
              auto fluid = modeltest::blackOilFluid<10>(base.spec, true, 6);
              Model<10> m(base.grid, fluid, base.spec.satTables, base.cells, thermal);
              EXPECT_EQ(m.energyEquation, 9);
-             EXPECT_EQ(m.nComponents, 9);
+             EXPECT_EQ(m.layout().componentCount(), 9);
          },
          ""},
         {"two components with *THERMAL in Model<2>",
@@ -107,16 +107,16 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
     const Model<2>& m = *f.model;
     const std::size_t n = 12;
 
-    EXPECT_EQ(m.nComponents, 2);
+    EXPECT_EQ(m.layout().componentCount(), 2);
     EXPECT_EQ(m.energyEquation, -1);
     EXPECT_EQ(m.state, std::vector<std::uint8_t>(n, 0));
     EXPECT_EQ(&m.grid, &f.grid);
     EXPECT_EQ(m.cells.size(), n);
-    EXPECT_TRUE(std::isinf(m.drsdt) && m.drsdt > 0);
-    EXPECT_TRUE(std::isinf(m.drvdt) && m.drvdt > 0);
+    EXPECT_TRUE(std::isinf(m.dissolutionRates().drsdt) && m.dissolutionRates().drsdt > 0);
+    EXPECT_TRUE(std::isinf(m.dissolutionRates().drvdt) && m.dissolutionRates().drvdt > 0);
     EXPECT_TRUE(m.implicitVelocity);
     EXPECT_TRUE(m.eliminateWells);
-    EXPECT_FALSE(m.refreshWellboresEachAssembly || m.freezeUpwind || m.drsdtFreeGasOnly);
+    EXPECT_FALSE(m.freezeUpwind || m.dissolutionRates().freeGasOnly);
     EXPECT_EQ(m.hystOptions.mode, -1);
     EXPECT_EQ(m.hystOptions.pcMode, -1);
     EXPECT_DOUBLE_EQ(m.hystOptions.pcCurvature, 0.1);
@@ -237,12 +237,12 @@ TEST(ModelConstruction, PatternOfHandMadeGrids) {
             for (int r = 0; r < p.rows; ++r) EXPECT_EQ(p.diagPos[r], p.rowPtr[r]);
         }
         EXPECT_EQ(p.values, std::vector<double>(static_cast<std::size_t>(p.blocks()) * 4, 0.0));
-        ASSERT_EQ(m.blockFirstSecond.size(), c.connections.size());
+        ASSERT_EQ(m.faceWork().blockFirstSecond.size(), c.connections.size());
         for (std::size_t k = 0; k < c.connections.size(); ++k) {
-            EXPECT_EQ(p.colIdx[m.blockFirstSecond[k]], c.connections[k].second);
-            EXPECT_EQ(p.colIdx[m.blockSecondFirst[k]], c.connections[k].first);
-            EXPECT_GE(m.blockFirstSecond[k], p.rowPtr[c.connections[k].first]);
-            EXPECT_LT(m.blockFirstSecond[k], p.rowPtr[c.connections[k].first + 1]);
+            EXPECT_EQ(p.colIdx[m.faceWork().blockFirstSecond[k]], c.connections[k].second);
+            EXPECT_EQ(p.colIdx[m.faceWork().blockSecondFirst[k]], c.connections[k].first);
+            EXPECT_GE(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first]);
+            EXPECT_LT(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first + 1]);
         }
         EXPECT_EQ(m.upwind, std::vector<std::int8_t>(3 * c.connections.size(), 0));
     }
@@ -274,6 +274,10 @@ TEST(ModelConstruction, PatternOfTheSmallGridAndTwoRings) {
     BlockPattern<2> p;
     m.buildPattern(p);
     EXPECT_EQ(rowsOf(p), asRows(ring1));
+    EXPECT_EQ(m.upwind, std::vector<std::int8_t>(60, 0));
+    // The start of a Newton solve clears directions fixed by an earlier solve, keeping their number.
+    m.upwind.assign(60, -1);
+    m.startNewtonSolve();
     EXPECT_EQ(m.upwind, std::vector<std::int8_t>(60, 0));
 
     // Surface factors of region 0 for an even mixture of the components.
@@ -365,28 +369,45 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
     w.bhp = 180e5;
     m.wells = {w, w};
     m.wells[1].bhp = 300e5;
-    m.switched.assign(12, 1);
-    m.drsdt = 1e-5;
+    m.setDissolutionRates({1e-5, std::numeric_limits<double>::infinity(), false});
+    // An update that makes the gas of cell 0 disappear leaves that cell marked as switched.
+    f.setCell(0, 240e5, 0.3, 0.05, kThreePhase);
+    m.updateCellProperties();
+    std::vector<double> delta(m.x.size(), 0.0);
+    delta[2] = 0.1;
+    double dp = 0.0, dz = 0.0;
+    m.applyUpdate(delta, dp, dz);
+    ASSERT_EQ(m.newtonTrack().switched.at(0), 1);
 
     m.saveTimeLevel();
     ASSERT_EQ(m.props.size(), 12u);
-    EXPECT_EQ(m.xOld, m.x);
-    EXPECT_EQ(m.stateOld, m.state);
-    EXPECT_EQ(m.switched, std::vector<std::uint8_t>(12, 0));
-    EXPECT_EQ(m.bhpOld, (std::vector<double>{180e5, 300e5}));
-    ASSERT_EQ(m.accOld.size(), 36u);
-    ASSERT_EQ(m.rsRef.size(), 12u);
-    ASSERT_EQ(m.rvRef.size(), 12u);
+    EXPECT_EQ(m.timeLevel().xOld, m.x);
+    EXPECT_EQ(m.timeLevel().stateOld, m.state);
+    EXPECT_EQ(m.newtonTrack().switched, std::vector<std::uint8_t>(12, 0));
+    EXPECT_EQ(m.timeLevel().bhpOld, (std::vector<double>{180e5, 300e5}));
+    ASSERT_EQ(m.timeLevel().accOld.size(), 36u);
+    ASSERT_EQ(m.timeLevel().rsRef.size(), 12u);
+    ASSERT_EQ(m.timeLevel().rvRef.size(), 12u);
     for (int c = 0; c < 12; ++c) {
-        for (int j = 0; j < 3; ++j) EXPECT_EQ(m.accOld[3 * c + j], m.props[c].accumulation[j].value);
-        EXPECT_EQ(m.rsRef[c], m.props[c].phaseProps.rs.value);
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(m.timeLevel().accOld[3 * c + j], m.props[c].accumulation[j].value);
+        EXPECT_EQ(m.timeLevel().rsRef[c], m.props[c].phaseProps.rs.value);
     }
-    EXPECT_DOUBLE_EQ(m.rsRef[5], 90.0);
-    EXPECT_EQ(m.lastPhaseCode, std::vector<std::int32_t>(12, -1));
+    EXPECT_DOUBLE_EQ(m.timeLevel().rsRef[5], 90.0);
+    EXPECT_EQ(m.newtonTrack().lastPhaseCode, std::vector<std::int32_t>(12, -1));
 
     // The saved level does not follow later changes of the iterate.
     m.x[0] += 1e5;
-    EXPECT_NE(m.xOld[0], m.x[0]);
+    EXPECT_NE(m.timeLevel().xOld[0], m.x[0]);
+    // A failed step goes back to it: unknowns, phase states and the wells' BHPs.
+    const std::vector<std::uint8_t> savedState = m.state;
+    m.state[1] = kUndersaturatedOil;
+    m.wells[1].bhp = 1e5;
+    m.restoreTimeLevel();
+    EXPECT_EQ(m.x, m.timeLevel().xOld);
+    EXPECT_EQ(m.state, savedState);
+    EXPECT_EQ(m.wells[0].bhp, 180e5);
+    EXPECT_EQ(m.wells[1].bhp, 300e5);
 }
 
 TEST(ModelConstructionTimeLevels, HistoriesOnlyGrowAndHysteresisFollowsReversals) {
@@ -419,8 +440,7 @@ TEST(ModelConstructionTimeLevels, BeginStepHandsDissolutionLimitsToTheFluid) {
     Model<2>& m = *f.model;
     f.setUniform(200e5, 0.4);
     m.updateCellProperties();
-    m.rsRef.assign(12, 50.0);
-    m.rvRef.assign(12, 1e-4);
+    m.restoreDissolutionReferences(std::vector<double>(12, 50.0), std::vector<double>(12, 1e-4));
     m.props[1].saturation[2].value = 1e-7;
     m.props[2].saturation[2].value = 1.1e-7;
 
@@ -441,14 +461,12 @@ TEST(ModelConstructionTimeLevels, BeginStepHandsDissolutionLimitsToTheFluid) {
     const double dt = 1000.0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m.drsdt = c.drsdt;
-        m.drvdt = c.drvdt;
-        m.drsdtFreeGasOnly = c.freeGasOnly;
+        m.setDissolutionRates({c.drsdt, c.drvdt, c.freeGasOnly});
         m.beginStep(dt);
         EXPECT_EQ(probe->limitCalls, c.calls);
         EXPECT_EQ(probe->rsMax.size(), c.rsSize);
         EXPECT_EQ(probe->rvMax.size(), c.rvSize);
-        EXPECT_EQ(m.dissolutionLimitsSet, std::isfinite(c.drsdt) || std::isfinite(c.drvdt));
+        EXPECT_EQ(m.timeLevel().dissolutionLimitsSet, std::isfinite(c.drsdt) || std::isfinite(c.drvdt));
         if (c.rsSize == 12) {
             EXPECT_DOUBLE_EQ(probe->rsMax[0], c.freeGasOnly ? kInf : 50.0 + c.drsdt * dt);
             EXPECT_DOUBLE_EQ(probe->rsMax[1], c.freeGasOnly ? kInf : 50.1);
@@ -549,13 +567,13 @@ TEST(ModelConstructionTimeLevels, AcceptStepAdvancesHeatLoss) {
     m.heatLoss().faces = {face};
 
     m.acceptStep(100.0);  // below the threshold: nothing starts
-    EXPECT_DOUBLE_EQ(m.hlRate, 0.0);
+    EXPECT_DOUBLE_EQ(m.heatLoss().rate, 0.0);
     EXPECT_DOUBLE_EQ(m.heatLoss().faces[0].startTime, -1.0);
     EXPECT_DOUBLE_EQ(m.heatLoss().clock, 100.0);
 
     m.props[2].temperature = AD<3>(360.0);
     m.acceptStep(100.0);  // exceeds it: the clock starts at the end of this step, no heat lost yet
-    EXPECT_DOUBLE_EQ(m.hlRate, 0.0);
+    EXPECT_DOUBLE_EQ(m.heatLoss().rate, 0.0);
     EXPECT_DOUBLE_EQ(m.heatLoss().faces[0].startTime, 200.0);
     EXPECT_DOUBLE_EQ(m.heatLoss().clock, 200.0);
 
@@ -566,7 +584,7 @@ TEST(ModelConstructionTimeLevels, AcceptStepAdvancesHeatLoss) {
     const double gg = 1e-6 * dt;
     const double pp = (theta * gg / d - d * d * d * theta / gg) / (3.0 * d * d + gg);
     const double q = (2.0 * pp * d - theta + d * d * theta / gg) / (2.0 * d * d);
-    EXPECT_NEAR(m.hlRate, 2.0 * 300.0 * (theta / d - pp), 1e-9 * std::fabs(m.hlRate));
+    EXPECT_NEAR(m.heatLoss().rate, 2.0 * 300.0 * (theta / d - pp), 1e-9 * std::fabs(m.heatLoss().rate));
     EXPECT_DOUBLE_EQ(m.heatLoss().faces[0].previousRise, theta);
     EXPECT_NEAR(m.heatLoss().faces[0].previousIntegral, theta * d + pp * d * d + 2.0 * q * d * d * d, 1e-12);
     EXPECT_DOUBLE_EQ(m.heatLoss().clock, 700.0);
@@ -578,7 +596,7 @@ TEST(ModelConstructionTimeLevels, AcceptStepAdvancesHeatLoss) {
     iso.model->heatLoss().faces = {isoFace};
     iso.model->acceptStep(50.0);
     EXPECT_DOUBLE_EQ(iso.model->heatLoss().clock, 50.0);
-    EXPECT_DOUBLE_EQ(iso.model->hlRate, 0.0);
+    EXPECT_DOUBLE_EQ(iso.model->heatLoss().rate, 0.0);
 
     // Aquifer connections cannot be advanced by this model and are refused.
     iso.model->aquifers().connections.resize(1);

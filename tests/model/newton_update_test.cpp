@@ -170,7 +170,7 @@ TEST(NewtonUpdate, LimitsOfTheUpdate) {
         // The other cells did not move and the pre-update iterate is kept.
         EXPECT_EQ(m.x[4], 20e6) << c.name;
         for (int v = 0; v < 4; ++v)
-            EXPECT_EQ(m.xIter[static_cast<std::size_t>(v)], c.x[static_cast<std::size_t>(v)]);
+            EXPECT_EQ(m.newtonTrack().xIter[static_cast<std::size_t>(v)], c.x[static_cast<std::size_t>(v)]);
     }
 }
 
@@ -199,21 +199,24 @@ TEST(NewtonUpdate, PhaseStatesSwitchAndRemember) {
     double dp = 0.0, dz = 0.0;
     m.applyUpdate(delta, dp, dz);
     EXPECT_EQ(m.state[0], kUndersaturatedOil);
-    EXPECT_EQ(m.switched[0], 1);
-    EXPECT_EQ(m.switched[1], 1);
-    EXPECT_EQ(m.switched[2], 0);
+    EXPECT_EQ(m.newtonTrack().switched[0], 1);
+    EXPECT_EQ(m.newtonTrack().switched[1], 1);
+    EXPECT_EQ(m.newtonTrack().switched[2], 0);
     EXPECT_EQ(m.state[2], kThreePhase);
-    EXPECT_EQ(m.switchedCount, 2);
+    EXPECT_EQ(m.newtonTrack().switchedCount, 2);
     // A later update without a switch clears the flags and the count.
     m.updateCellProperties();
     std::fill(delta.begin(), delta.end(), 0.0);
     m.applyUpdate(delta, dp, dz);
-    EXPECT_EQ(m.switched[0], 0);
-    EXPECT_EQ(m.switchedCount, 0);
-    // Sizes follow the cells when they did not.
-    m.switched.clear();
-    m.applyUpdate(delta, dp, dz);
-    EXPECT_EQ(m.switched.size(), static_cast<std::size_t>(f.cellCount()));
+    EXPECT_EQ(m.newtonTrack().switched[0], 0);
+    EXPECT_EQ(m.newtonTrack().switchedCount, 0);
+    // A model that has not been updated yet sizes the flags at its first update.
+    ModelFixture<3> fresh;
+    fresh.setUniform(25e6, 0.3, 0.05, kThreePhase);
+    fresh.model->updateCellProperties();
+    EXPECT_TRUE(fresh.model->newtonTrack().switched.empty());
+    fresh.model->applyUpdate(delta, dp, dz);
+    EXPECT_EQ(fresh.model->newtonTrack().switched.size(), static_cast<std::size_t>(fresh.cellCount()));
 }
 
 // A black-oil model in mass-fraction variables (no phase states): x = p, z_oil, z_gas.
@@ -399,9 +402,9 @@ TEST(NewtonUpdate, ConvergenceMeasuresOfProcessEquationsAndWells) {
 
     // Wells: BHP controls scale by 1e5 Pa, rate controls by their target; inactive equations do not count.
     m.wells.assign(3, Well{});
-    m.wells[0].controls = {WellControl{kConstraintBhp, false, 1e7}};
-    m.wells[1].controls = {WellControl{1, true, 0.002}};
-    m.wells[2].controls = {WellControl{1, true, 0.0}};
+    m.wells[0].controls = {WellControl{WellControlType::Bhp, false, 1e7}};
+    m.wells[1].controls = {WellControl{WellControlType::Sto, true, 0.002}};
+    m.wells[2].controls = {WellControl{WellControlType::Sto, true, 0.0}};
     m.wellEquations.assign(3, WellEquation{});
     m.wellEquations[0].active = true;
     m.wellEquations[0].residual = -2e3;

@@ -38,7 +38,7 @@ struct SwitchCase {
     int bhpRule;           // 0 unchanged, 1 the new control's target, 2 the BHP that meets the new rate
 };
 
-WellControl control(std::int32_t type, bool isMax, double target) {
+WellControl control(WellControlType type, bool isMax, double target) {
     return WellControl{type, isMax, target, -1, 0};
 }
 
@@ -47,68 +47,70 @@ void nothing(Well&) {}
 TEST(WellControl, SwitchingBetweenRateAndBhp) {
     const std::vector<SwitchCase> cases{
         {"a single control is never switched",
-         [](const Rates& r) { return std::vector<WellControl>{control(kConstraintSto, true, 0.5 * r.q)}; }, 0,
-         false, nothing, false, 0, 0},
+         [](const Rates& r) {
+             return std::vector<WellControl>{control(WellControlType::Sto, true, 0.5 * r.q)};
+         },
+         0, false, nothing, false, 0, 0},
         {"rate control, BHP below its minimum: switches to BHP at the target",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintSto, true, r.q),
-                                             control(kConstraintBhp, false, r.b + 2e5)};
+             return std::vector<WellControl>{control(WellControlType::Sto, true, r.q),
+                                             control(WellControlType::Bhp, false, r.b + 2e5)};
          },
          0, false, nothing, true, 1, 1},
         {"rate control, BHP above its minimum: stays",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintSto, true, r.q),
-                                             control(kConstraintBhp, false, r.b - 2e5)};
+             return std::vector<WellControl>{control(WellControlType::Sto, true, r.q),
+                                             control(WellControlType::Bhp, false, r.b - 2e5)};
          },
          0, false, nothing, false, 0, 0},
         {"BHP control producing 10 % above the rate limit: mode 0 keeps the BHP",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1)};
          },
          0, false, nothing, true, 1, 0},
         {"the same in mode 1: the BHP that meets the rate",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1)};
          },
          1, false, nothing, true, 1, 2},
         {"mode 1 on a converged iterate",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1)};
          },
          1, true, nothing, true, 1, 2},
         {"mode 0 never switches on a converged iterate",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1)};
          },
          0, true, nothing, false, 0, 0},
         {"a relative violation below 1e-6 does not switch",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / (1.0 + 0.9e-6))};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / (1.0 + 0.9e-6))};
          },
          0, false, nothing, false, 0, 0},
         {"a relative violation above 1e-6 switches",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / (1.0 + 1.1e-6))};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / (1.0 + 1.1e-6))};
          },
          0, false, nothing, true, 1, 0},
         {"the largest violation wins",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1),
-                                             control(kConstraintSto, true, r.q / 1.2)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1),
+                                             control(WellControlType::Sto, true, r.q / 1.2)};
          },
          0, false, nothing, true, 2, 0},
         {"equal violations: the earlier control wins",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1),
-                                             control(kConstraintStw, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1),
+                                             control(WellControlType::Stw, true, r.q / 1.1)};
          },
          0, false,
          [](Well& w) {
@@ -118,8 +120,8 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
          true, 1, 0},
         {"mode 0: a control left three times is kept",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1)};
          },
          0, false,
          [](Well& w) {
@@ -128,27 +130,27 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
          false, 0, 0},
         {"mode 1: two switches in the iterations are the most",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1)};
          },
          1, false, [](Well& w) { w.switches = 2; }, false, 0, 0},
         {"mode 1: two switches on converged iterates are the most",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1)};
          },
          1, true, [](Well& w) { w.convergedSwitches = 2; }, false, 0, 0},
         {"a well with a zero group share is not switched",
          [](const Rates& r) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b),
-                                             control(kConstraintSto, true, r.q / 1.1)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
+                                             control(WellControlType::Sto, true, r.q / 1.1)};
          },
          0, false, [](Well& w) { w.zeroGroupTarget = true; }, false, 0, 0},
         {"a group entry without its share (1e30) is no limit",
          [](const Rates& r) {
-             WellControl group = control(kConstraintSto, false, kNoControlTarget);
+             WellControl group = control(WellControlType::Sto, false, kNoControlTarget);
              group.group = 0;
-             return std::vector<WellControl>{control(kConstraintBhp, false, r.b), group};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b), group};
          },
          0, false, nothing, false, 0, 0},
     };
@@ -160,7 +162,7 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
         Rates r;
         r.b = w.bhp;
         r.p = m.props[static_cast<std::size_t>(w.perforations[0].cell)].phasePressure[1].value;
-        r.q = m.controlledQuantity(w, kConstraintSto, w.bhp);
+        r.q = m.controlledQuantity(w, WellControlType::Sto, w.bhp);
         ASSERT_GT(r.q, 0.0);
         k.prepare(w);
         w.controls = k.controls(r);
@@ -195,27 +197,27 @@ TEST(WellControl, BhpForRateMeetsTheTargetOrReportsNone) {
     Model<3>& m = c.model();
     struct Case {
         std::size_t well;
-        std::int32_t type;
+        WellControlType type;
         double factor;  // target over the rate at the starting BHP
     };
-    for (const Case& k : std::vector<Case>{{0, kConstraintSto, 0.5},
-                                           {0, kConstraintStl, 1.7},
-                                           {0, kConstraintBhf, 0.3},
-                                           {1, kConstraintStw, 0.4},
-                                           {1, kConstraintMass, 2.5}}) {
+    for (const Case& k : std::vector<Case>{{0, WellControlType::Sto, 0.5},
+                                           {0, WellControlType::Stl, 1.7},
+                                           {0, WellControlType::Bhf, 0.3},
+                                           {1, WellControlType::Stw, 0.4},
+                                           {1, WellControlType::Mass, 2.5}}) {
         Well& w = c.well(k.well);
         const double target = k.factor * m.controlledQuantity(w, k.type, w.bhp);
         w.controls.push_back(control(k.type, true, target));
         const double b = m.bhpForRate(w, w.controls.back());
-        ASSERT_TRUE(std::isfinite(b)) << k.type;
+        ASSERT_TRUE(std::isfinite(b)) << static_cast<int>(k.type);
         EXPECT_NEAR(m.controlledRate(w, static_cast<int>(w.controls.size()) - 1, b), target,
                     1e-8 * std::fabs(target))
-            << k.type;
+            << static_cast<int>(k.type);
         w.controls.pop_back();
     }
     // A target beyond what the well delivers anywhere in [1e4, 1e9] Pa.
     const Well& producer = c.well(0);
-    EXPECT_TRUE(std::isnan(m.bhpForRate(producer, control(kConstraintSto, true, 1e3))));
+    EXPECT_TRUE(std::isnan(m.bhpForRate(producer, control(WellControlType::Sto, true, 1e3))));
     EXPECT_TRUE(std::isnan(m.controlledRate(producer, 5, producer.bhp)));
 }
 
@@ -227,17 +229,17 @@ TEST(WellControl, PotentialsAtTheLimitingBhp) {
     Well& injector = c.well(1);
     // A producer without a BHP minimum: at one atmosphere.
     const auto atAtmosphere = m.wellPotential(producer);
-    EXPECT_NEAR(atAtmosphere[0], m.controlledQuantity(producer, kConstraintSto, 101325.0), 1e-12);
-    EXPECT_NEAR(atAtmosphere[1], m.controlledQuantity(producer, kConstraintStw, 101325.0), 1e-12);
-    EXPECT_NEAR(atAtmosphere[3], m.controlledQuantity(producer, kConstraintBhf, 101325.0), 1e-12);
+    EXPECT_NEAR(atAtmosphere[0], m.controlledQuantity(producer, WellControlType::Sto, 101325.0), 1e-12);
+    EXPECT_NEAR(atAtmosphere[1], m.controlledQuantity(producer, WellControlType::Stw, 101325.0), 1e-12);
+    EXPECT_NEAR(atAtmosphere[3], m.controlledQuantity(producer, WellControlType::Bhf, 101325.0), 1e-12);
     // With minima the last own one counts; a group entry does not.
-    producer.controls.push_back(control(kConstraintBhp, false, 15e6));
-    producer.controls.push_back(control(kConstraintBhp, false, 18e6));
-    WellControl group = control(kConstraintBhp, false, 5e6);
+    producer.controls.push_back(control(WellControlType::Bhp, false, 15e6));
+    producer.controls.push_back(control(WellControlType::Bhp, false, 18e6));
+    WellControl group = control(WellControlType::Bhp, false, 5e6);
     group.group = 0;
     producer.controls.push_back(group);
     const auto limited = m.wellPotential(producer);
-    EXPECT_NEAR(limited[0], m.controlledQuantity(producer, kConstraintSto, 18e6), 1e-12);
+    EXPECT_NEAR(limited[0], m.controlledQuantity(producer, WellControlType::Sto, 18e6), 1e-12);
     EXPECT_LT(limited[0], atAtmosphere[0]);
     EXPECT_GE(limited[2], 0.0);
 
@@ -247,9 +249,9 @@ TEST(WellControl, PotentialsAtTheLimitingBhp) {
     injector.qg = 3.0;
     injector.qres = 4.0;
     EXPECT_EQ(m.wellPotential(injector), (std::array<double, 4>{1.0, 2.0, 3.0, 4.0}));
-    injector.controls.push_back(control(kConstraintBhp, true, 35e6));
+    injector.controls.push_back(control(WellControlType::Bhp, true, 35e6));
     const auto injection = m.wellPotential(injector);
-    EXPECT_NEAR(injection[1], m.controlledQuantity(injector, kConstraintStw, 35e6), 1e-12);
+    EXPECT_NEAR(injection[1], m.controlledQuantity(injector, WellControlType::Stw, 35e6), 1e-12);
     EXPECT_EQ(injection[0], 0.0);
 }
 

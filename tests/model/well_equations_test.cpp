@@ -144,15 +144,15 @@ double largestRelativeDifference(const Updates& a, const Updates& b) {
 TEST(WellEquation, EliminationGivesTheUpdateOfTheFullSystem) {
     struct Case {
         const char* what;
-        std::int32_t producerControl;
-        std::int32_t injectorControl;
+        WellControlType producerControl;
+        WellControlType injectorControl;
     };
     const std::vector<Case> cases{
-        {"oil rate and water rate", kConstraintSto, kConstraintStw},
-        {"liquid rate and bottom-hole pressure", kConstraintStl, kConstraintBhp},
-        {"gas rate and reservoir-volume rate", kConstraintStg, kConstraintBhf},
-        {"bottom-hole pressure and mass rate", kConstraintBhp, kConstraintMass},
-        {"reservoir-volume rate and liquid rate", kConstraintBhf, kConstraintStl},
+        {"oil rate and water rate", WellControlType::Sto, WellControlType::Stw},
+        {"liquid rate and bottom-hole pressure", WellControlType::Stl, WellControlType::Bhp},
+        {"gas rate and reservoir-volume rate", WellControlType::Stg, WellControlType::Bhf},
+        {"bottom-hole pressure and mass rate", WellControlType::Bhp, WellControlType::Mass},
+        {"reservoir-volume rate and liquid rate", WellControlType::Bhf, WellControlType::Stl},
     };
     const modeltest::SingleThread single;
     for (const Case& k : cases) {
@@ -160,11 +160,11 @@ TEST(WellEquation, EliminationGivesTheUpdateOfTheFullSystem) {
         WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
                        injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
         Model<3>& m = c.model();
-        const std::int32_t types[2] = {k.producerControl, k.injectorControl};
+        const WellControlType types[2] = {k.producerControl, k.injectorControl};
         for (std::size_t w = 0; w < 2; ++w) {
             Well& well = c.well(w);
             const double bhp = well.bhp;
-            const double target = types[w] == kConstraintBhp
+            const double target = types[w] == WellControlType::Bhp
                                       ? bhp + (well.injector ? -3e5 : 3e5)
                                       : 0.8 * m.controlledQuantity(well, types[w], bhp);
             well.controls.front() = WellControl{types[w], well.injector, target, -1, 0};
@@ -271,15 +271,15 @@ double wellRowError(WellCase<N>& c, std::size_t w) {
 
 TEST(WellEquation, WellRowsMatchCentralDifferences) {
     const modeltest::SingleThread single;
-    for (std::int32_t type :
-         {kConstraintBhp, kConstraintSto, kConstraintStg, kConstraintStl, kConstraintBhf, kConstraintMass}) {
-        WellCase<3> c(
-            {producerSpec({constraint(type, false, 1e-3)}),
-             injectorSpec({constraint(type == kConstraintBhp ? type : kConstraintStw, true, 1e-3)})});
+    for (WellControlType type : {WellControlType::Bhp, WellControlType::Sto, WellControlType::Stg,
+                                 WellControlType::Stl, WellControlType::Bhf, WellControlType::Mass}) {
+        WellCase<3> c({producerSpec({constraint(static_cast<std::int32_t>(type), false, 1e-3)}),
+                       injectorSpec({constraint(
+                           type == WellControlType::Bhp ? kConstraintBhp : kConstraintStw, true, 1e-3)})});
         for (Well& w : c.model().wells)
-            if (type == kConstraintBhp) w.controls.front().target = w.bhp;
-        EXPECT_LT(wellRowError(c, 0), 1e-6) << "producer, control type " << type;
-        EXPECT_LT(wellRowError(c, 1), 1e-6) << "injector, control type " << type;
+            if (type == WellControlType::Bhp) w.controls.front().target = w.bhp;
+        EXPECT_LT(wellRowError(c, 0), 1e-6) << "producer, control type " << static_cast<int>(type);
+        EXPECT_LT(wellRowError(c, 1), 1e-6) << "injector, control type " << static_cast<int>(type);
     }
 }
 
@@ -408,8 +408,8 @@ TEST(WellEquation, RestartOfAWellThatDoesNotFlow) {
     for (const Perforation& p : w.perforations)
         highest = std::max(highest, m.props[static_cast<std::size_t>(p.cell)].phasePressure[1].value);
     w.bhp = highest + 1e6;  // every connection would flow back: blocked, the well carries nothing
-    const double q0 = m.controlledQuantity(w, kConstraintSto, w.bhp);
-    const double q1 = m.controlledQuantity(w, kConstraintSto, w.bhp + 1e5);
+    const double q0 = m.controlledQuantity(w, WellControlType::Sto, w.bhp);
+    const double q1 = m.controlledQuantity(w, WellControlType::Sto, w.bhp + 1e5);
     const double expected = w.bhp + (2e-3 - q0) / ((q1 - q0) / 1e5);
     std::vector<double> residual;
     assembleSystem(m, c.pattern, residual);
@@ -431,7 +431,7 @@ TEST(WellEquation, RestartOfAWellThatDoesNotFlow) {
 
 TEST(WellEquation, UnsupportedControlsAndMissingCouplingsAreReported) {
     WellCase<3> thp({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
-    thp.well(0).controls.front().type = kConstraintThp;
+    thp.well(0).controls.front().type = WellControlType::Thp;
     std::vector<double> residual;
     EXPECT_EQ(testing::errorOf([&] { assembleSystem(thp.model(), thp.pattern, residual); }),
               "well 'P1': tubing-head pressure control is not included in this build yet");
@@ -439,7 +439,7 @@ TEST(WellEquation, UnsupportedControlsAndMissingCouplingsAreReported) {
     // Wells added after the pattern was built need couplings the pattern does not hold.
     WellCase<3> late({});
     std::vector<std::string> warnings;
-    buildWells(late.model().wells, late.f.spec,
+    buildWells(late.model().wells, late.f.spec, late.model().layout(),
                {modeltest::wellSpec("D1", false, 0, 0, {constraint(kConstraintBhp, false, 20e6)}),
                 modeltest::wellSpec("D2", false, 2, 1, {constraint(kConstraintBhp, false, 20e6)})},
                late.f.grid, late.f.cells, warnings);

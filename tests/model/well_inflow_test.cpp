@@ -24,7 +24,7 @@ constexpr double kOilRelPerm = 0.9;
 constexpr double kHeadHeight = 12.0;        // m from the reference depth down to the connection
 constexpr double kWellboreDensity = 700.0;  // kg/m3
 
-WellControl control(std::int32_t type, bool isMax, double target) {
+WellControl control(WellControlType type, bool isMax, double target) {
     return WellControl{type, isMax, target, -1, 0};
 }
 
@@ -156,12 +156,12 @@ TEST(WellInflow, OneCellRatesFollowTheLinearInflowLaw) {
 
 TEST(WellInflow, BhpForRateIsTheAnalyticInverse) {
     struct Target {
-        std::int32_t type;
+        WellControlType type;
         bool injector;  // the case applies to this kind of well
     };
-    const std::vector<Target> targets{{kConstraintMass, false}, {kConstraintSto, false},
-                                      {kConstraintBhf, false},  {kConstraintMass, true},
-                                      {kConstraintStw, true},   {kConstraintBhf, true}};
+    const std::vector<Target> targets{{WellControlType::Mass, false}, {WellControlType::Sto, false},
+                                      {WellControlType::Bhf, false},  {WellControlType::Mass, true},
+                                      {WellControlType::Stw, true},   {WellControlType::Bhf, true}};
     for (const InflowCase& k : inflowCases()) {
         for (const Target& t : targets) {
             if (t.injector != k.injector) continue;
@@ -174,23 +174,23 @@ TEST(WellInflow, BhpForRateIsTheAnalyticInverse) {
             const int flowing = k.injector ? 0 : 1;
             const SurfaceFactors& f = m.surfaceFactors[static_cast<std::size_t>(flowing)];
             double perDrawdown = o.wi() * o.mobility();  // target per Pa of drawdown
-            if (t.type == kConstraintMass) perDrawdown *= o.density();
-            if (t.type == kConstraintSto) perDrawdown *= o.density() * f.oil;
-            if (t.type == kConstraintStw) perDrawdown *= o.density() * f.water;
-            const double target = t.type == kConstraintBhf    ? o.wi() * o.mobility() * o.drawdown(k.bhp)
-                                  : t.type == kConstraintMass ? mass
-                                                              : perDrawdown * o.drawdown(k.bhp);
+            if (t.type == WellControlType::Mass) perDrawdown *= o.density();
+            if (t.type == WellControlType::Sto) perDrawdown *= o.density() * f.oil;
+            if (t.type == WellControlType::Stw) perDrawdown *= o.density() * f.water;
+            const double target = t.type == WellControlType::Bhf ? o.wi() * o.mobility() * o.drawdown(k.bhp)
+                                  : t.type == WellControlType::Mass ? mass
+                                                                    : perDrawdown * o.drawdown(k.bhp);
             const double p = o.cell().phasePressure[kOilPhase].value;
             const double expected =
                 k.injector ? p - o.head() + target / perDrawdown : p - o.head() - target / perDrawdown;
             ASSERT_TRUE(near(expected, k.bhp, 1e-12)) << k.what;
 
             const double b = m.bhpForRate(o.well(), control(t.type, true, target));
-            ASSERT_TRUE(std::isfinite(b)) << k.what << ", type " << t.type;
+            ASSERT_TRUE(std::isfinite(b)) << k.what << ", type " << static_cast<int>(t.type);
             EXPECT_TRUE(near(b, expected, 1e-10))
-                << k.what << ", type " << t.type << ": " << b << " vs " << expected;
+                << k.what << ", type " << static_cast<int>(t.type) << ": " << b << " vs " << expected;
             EXPECT_TRUE(near(m.controlledQuantity(o.well(), t.type, b), target, 1e-10))
-                << k.what << ", type " << t.type;
+                << k.what << ", type " << static_cast<int>(t.type);
         }
     }
 }
@@ -201,7 +201,7 @@ struct EdgeCase {
     const char* what;
     bool injector;
     std::vector<WellControl> (*controls)(double b, double q);
-    std::int32_t rateType;
+    WellControlType rateType;
     int mode;
     bool switched;
     std::int32_t control;  // active control afterwards
@@ -212,96 +212,96 @@ TEST(WellInflow, ControlSwitchingAtAndWithinTheLimits) {
     const std::vector<EdgeCase> cases{
         {"producer BHP exactly at its minimum: a tie is no violation", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintSto, true, q),
-                                             control(kConstraintBhp, false, b)};
+             return std::vector<WellControl>{control(WellControlType::Sto, true, q),
+                                             control(WellControlType::Bhp, false, b)};
          },
-         kConstraintSto, 0, false, 0, 0},
+         WellControlType::Sto, 0, false, 0, 0},
         {"producer BHP 0.05 Pa below its minimum: inside 1e-6 bar", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintSto, true, q),
-                                             control(kConstraintBhp, false, b + 0.05)};
+             return std::vector<WellControl>{control(WellControlType::Sto, true, q),
+                                             control(WellControlType::Bhp, false, b + 0.05)};
          },
-         kConstraintSto, 0, false, 0, 0},
+         WellControlType::Sto, 0, false, 0, 0},
         {"producer BHP 0.2 Pa below its minimum: switches to the BHP target", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintSto, true, q),
-                                             control(kConstraintBhp, false, b + 0.2)};
+             return std::vector<WellControl>{control(WellControlType::Sto, true, q),
+                                             control(WellControlType::Bhp, false, b + 0.2)};
          },
-         kConstraintSto, 0, true, 1, 1},
+         WellControlType::Sto, 0, true, 1, 1},
         {"producer rate exactly at its maximum", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, b),
-                                             control(kConstraintSto, true, q)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, b),
+                                             control(WellControlType::Sto, true, q)};
          },
-         kConstraintSto, 0, false, 0, 0},
+         WellControlType::Sto, 0, false, 0, 0},
         {"producer rate 0.5e-6 above its maximum: inside the tolerance", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, b),
-                                             control(kConstraintSto, true, q / (1.0 + 0.5e-6))};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, b),
+                                             control(WellControlType::Sto, true, q / (1.0 + 0.5e-6))};
          },
-         kConstraintSto, 0, false, 0, 0},
+         WellControlType::Sto, 0, false, 0, 0},
         {"producer rate exactly at a minimum", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, b),
-                                             control(kConstraintBhf, false, q)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, b),
+                                             control(WellControlType::Bhf, false, q)};
          },
-         kConstraintBhf, 0, false, 0, 0},
+         WellControlType::Bhf, 0, false, 0, 0},
         {"producer rate 2e-6 below a minimum: switches, mode 0 keeps the BHP", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, b),
-                                             control(kConstraintBhf, false, q * (1.0 + 2e-6))};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, b),
+                                             control(WellControlType::Bhf, false, q * (1.0 + 2e-6))};
          },
-         kConstraintBhf, 0, true, 1, 0},
+         WellControlType::Bhf, 0, true, 1, 0},
         {"mode 1: the BHP that meets a rate minimum lies below the BHP minimum and is held at it", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, b),
-                                             control(kConstraintMass, false, q * 1.2)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, b),
+                                             control(WellControlType::Mass, false, q * 1.2)};
          },
-         kConstraintMass, 1, true, 1, 0},
+         WellControlType::Mass, 1, true, 1, 0},
         {"mode 1: a producer rate above its maximum, the higher BHP that meets it", false,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintBhp, false, b),
-                                             control(kConstraintSto, true, q / 1.3)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, false, b),
+                                             control(WellControlType::Sto, true, q / 1.3)};
          },
-         kConstraintSto, 1, true, 1, 2},
+         WellControlType::Sto, 1, true, 1, 2},
         {"injector BHP exactly at its maximum", true,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintStw, true, q),
-                                             control(kConstraintBhp, true, b)};
+             return std::vector<WellControl>{control(WellControlType::Stw, true, q),
+                                             control(WellControlType::Bhp, true, b)};
          },
-         kConstraintStw, 0, false, 0, 0},
+         WellControlType::Stw, 0, false, 0, 0},
         {"injector BHP 0.05 Pa above its maximum: inside 1e-6 bar", true,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintStw, true, q),
-                                             control(kConstraintBhp, true, b - 0.05)};
+             return std::vector<WellControl>{control(WellControlType::Stw, true, q),
+                                             control(WellControlType::Bhp, true, b - 0.05)};
          },
-         kConstraintStw, 0, false, 0, 0},
+         WellControlType::Stw, 0, false, 0, 0},
         {"injector BHP 0.2 Pa above its maximum: switches to the BHP target", true,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintStw, true, q),
-                                             control(kConstraintBhp, true, b - 0.2)};
+             return std::vector<WellControl>{control(WellControlType::Stw, true, q),
+                                             control(WellControlType::Bhp, true, b - 0.2)};
          },
-         kConstraintStw, 0, true, 1, 1},
+         WellControlType::Stw, 0, true, 1, 1},
         {"injector rate exactly at its maximum", true,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintBhp, true, b),
-                                             control(kConstraintStw, true, q)};
+             return std::vector<WellControl>{control(WellControlType::Bhp, true, b),
+                                             control(WellControlType::Stw, true, q)};
          },
-         kConstraintStw, 1, false, 0, 0},
+         WellControlType::Stw, 1, false, 0, 0},
         {"injector rate 2e-6 above its maximum in mode 1: the BHP that meets it, below the maximum", true,
          [](double b, double q) {
-             return std::vector<WellControl>{control(kConstraintBhp, true, b),
-                                             control(kConstraintStw, true, q / (1.0 + 2e-6))};
+             return std::vector<WellControl>{control(WellControlType::Bhp, true, b),
+                                             control(WellControlType::Stw, true, q / (1.0 + 2e-6))};
          },
-         kConstraintStw, 1, true, 1, 2},
+         WellControlType::Stw, 1, true, 1, 2},
         {"equal BHP and rate violations: the earlier control wins", false,
          [](double b, double q) {
              // 1 bar below the BHP minimum and the rate 100 % above its maximum: both violations 1.
-             return std::vector<WellControl>{control(kConstraintMass, true, 2.0 * q),
-                                             control(kConstraintBhp, false, b + 1e5),
-                                             control(kConstraintBhf, true, 0.5 * q)};
+             return std::vector<WellControl>{control(WellControlType::Mass, true, 2.0 * q),
+                                             control(WellControlType::Bhp, false, b + 1e5),
+                                             control(WellControlType::Bhf, true, 0.5 * q)};
          },
-         kConstraintBhf, 0, true, 1, 1},
+         WellControlType::Bhf, 0, true, 1, 1},
     };
     for (const EdgeCase& k : cases) {
         const double p = 22e6;

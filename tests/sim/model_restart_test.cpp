@@ -125,7 +125,7 @@ Well wellNamed(const std::string& name, bool injector, std::vector<int> perforat
     }
     for (int k = 0; k < controls; ++k) {
         WellControl ctl;
-        ctl.type = k == 0 ? kConstraintBhp : 1;
+        ctl.type = k == 0 ? WellControlType::Bhp : WellControlType::Sto;
         w.controls.push_back(ctl);
     }
     return w;

@@ -186,15 +186,23 @@ TEST_F(SummaryTables, HeadersAndRowsOfTheThreeTables) {
 }
 
 TEST_F(SummaryTables, ChemicalColumnsInPoundsWithoutOnTime) {
+    // An oil-water model whose third equation is the polymer's: the layout alone selects the columns
+    // (no process record is installed), and the cell properties are those of the plain model.
+    modeltest::CaseOptions o;
+    o.gas = false;
+    o.chemicals = 1;
+    modeltest::ModelFixture<3> fixture(
+        o, std::make_shared<BlackOilNatural<3>>(fluidtest::blackOilComponents(false, {"POLYMER"}),
+                                                modeltest::smallCase(o).fluid.pvtRegions, false, 2));
+    ASSERT_EQ(fixture.model->layout().polymer, 2);
+    fixture.setUniform(250e5, 0.3);
     fixture.spec.units = unitSystemOfKind(UnitSystem::Field);
     ReportStep e;
     e.time = kDay;
     e.wells = {spec("P1", true, false, "FIELD"), spec("I1", true, true, "FIELD")};
     fixture.spec.schedule = {e};
-    // The flag alone selects the columns; the cell properties are those of the plain model.
     fixture.model->updateCellProperties();
-    fixture.model->chem.polymer.enabled = true;
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    Simulator<3> sim(*fixture.model, fixture.spec, options);
     sim.openSummary();
     const double lb = 0.45359237;
     Well p1 = well("P1", false, true, 0.0);

@@ -189,7 +189,7 @@ TEST(GroupControlTree, WellUnderGroupControlOnlyBelowTheGroup) {
     gc.assign(treeEntry());
     Well w = producer("WB", 1.0);
     WellControl entry;
-    entry.type = kConstraintSto;
+    entry.type = WellControlType::Sto;
     entry.isMax = true;
     entry.group = 2;  // B
     w.controls.push_back(entry);
@@ -211,9 +211,9 @@ TEST(GroupControlTree, WellUnderGroupControlOnlyBelowTheGroup) {
 
 TEST(GroupControlTree, CurrentRateIsTheHeldTargetOrTheFlowingRate) {
     Well w = producer("W", 10.0, 20.0, 30.0, 40.0);
-    WellControl oil{kConstraintSto, true, 12.0, 0, 0};
-    WellControl openGroup{kConstraintStw, true, kNoControlTarget, 0, 1};
-    WellControl water{kConstraintStw, true, 5.0, 0, 10};
+    WellControl oil{WellControlType::Sto, true, 12.0, 0, 0};
+    WellControl openGroup{WellControlType::Stw, true, kNoControlTarget, 0, 1};
+    WellControl water{WellControlType::Stw, true, 5.0, 0, 10};
     w.controls = {WellControl{}, oil, openGroup, water};
     struct Case {
         std::int32_t ctl;
@@ -235,7 +235,7 @@ TEST(GroupControlTree, CurrentRateIsTheHeldTargetOrTheFlowingRate) {
 
 // Expected group-control entry: control type, group index, phase code.
 struct Entry {
-    std::int32_t type;
+    WellControlType type;
     std::int32_t group;
     std::int32_t phase;
 };
@@ -264,12 +264,12 @@ TEST(GroupControlEntries, AppendedAfterOwnConstraintsUpTheChain) {
         {"producer: A oil, then FIELD liquid",
          [](ReportStep&) {},
          producer("WA", 1.0),
-         {{1, 1, 0}, {4, 0, 3}},
+         {{WellControlType::Sto, 1, 0}, {WellControlType::Stl, 0, 3}},
          0},
         {"A's production outside its parent's control",
          [](ReportStep& e) { e.groups[1].availableForGroupControl = false; },
          producer("WA", 1.0),
-         {{1, 1, 0}},
+         {{WellControlType::Sto, 1, 0}},
          0},
         {"all targets of A, in phase order",
          [](ReportStep& e) {
@@ -279,12 +279,17 @@ TEST(GroupControlEntries, AppendedAfterOwnConstraintsUpTheChain) {
              e.groups[1].reservoirRate = 4.0;
          },
          producer("WA", 1.0),
-         {{1, 1, 0}, {2, 1, 1}, {3, 1, 2}, {4, 1, 3}, {5, 1, 4}, {4, 0, 3}},
+         {{WellControlType::Sto, 1, 0},
+          {WellControlType::Stw, 1, 1},
+          {WellControlType::Stg, 1, 2},
+          {WellControlType::Stl, 1, 3},
+          {WellControlType::Bhf, 1, 4},
+          {WellControlType::Stl, 0, 3}},
          0},
         {"FLD production of A passes to FIELD",
          [](ReportStep& e) { e.groups[1].productionMode = "FLD"; },
          producer("WA", 1.0),
-         {{4, 0, 3}},
+         {{WellControlType::Stl, 0, 3}},
          0},
         {"well without a definition", [](ReportStep&) {}, producer("NODEF", 1.0), {}, 0},
         {"well not available for group control",
@@ -300,7 +305,7 @@ TEST(GroupControlEntries, AppendedAfterOwnConstraintsUpTheChain) {
         {"starts on its first group entry",
          [](ReportStep& e) { e.wells[0].groupControlled = true; },
          producer("WA", 1.0),
-         {{1, 1, 0}, {4, 0, 3}},
+         {{WellControlType::Sto, 1, 0}, {WellControlType::Stl, 0, 3}},
          1},
         {"no production mode anywhere",
          [](ReportStep& e) {
@@ -317,7 +322,7 @@ TEST(GroupControlEntries, AppendedAfterOwnConstraintsUpTheChain) {
              e.groups[1].waterInjection.surfaceRate = -1.0;  // entry even without a positive target
          },
          waterInjector("IA", 1.0),
-         {{2, 1, 10}, {2, 0, 10}},
+         {{WellControlType::Stw, 1, 10}, {WellControlType::Stw, 0, 10}},
          0},
         {"water injector: FLD in A leaves only FIELD",
          [](ReportStep& e) {
@@ -325,7 +330,7 @@ TEST(GroupControlEntries, AppendedAfterOwnConstraintsUpTheChain) {
              e.groups[1].waterInjection.mode = "FLD";
          },
          waterInjector("IA", 1.0),
-         {{2, 0, 10}},
+         {{WellControlType::Stw, 0, 10}},
          0},
         {"water injector: A outside its parent's control",
          [](ReportStep& e) {
@@ -334,7 +339,7 @@ TEST(GroupControlEntries, AppendedAfterOwnConstraintsUpTheChain) {
              e.groups[1].waterInjection.availableForGroupControl = false;
          },
          waterInjector("IA", 1.0),
-         {{2, 1, 10}},
+         {{WellControlType::Stw, 1, 10}},
          0},
         {"gas injector uses the gas part",
          [](ReportStep& e) {
@@ -343,7 +348,7 @@ TEST(GroupControlEntries, AppendedAfterOwnConstraintsUpTheChain) {
              e.wells[2].groupControlled = true;
          },
          gasInjector("GA", 1.0),
-         {{3, 1, 11}},
+         {{WellControlType::Stg, 1, 11}},
          1},
         {"injector of neither water nor gas",
          [](ReportStep& e) { e.groups[1].waterInjection.mode = "RATE"; },

@@ -38,7 +38,7 @@ inline Well well(const std::string& name, bool injector = false) {
     w.open = true;
     w.injector = injector;
     WellControl bhp;
-    bhp.type = kConstraintBhp;
+    bhp.type = WellControlType::Bhp;
     bhp.isMax = injector;
     bhp.target = injector ? 3e7 : 1e6;
     w.controls.push_back(bhp);

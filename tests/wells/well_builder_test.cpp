@@ -59,7 +59,7 @@ TEST(WellBuilder, CopiesTheDefinitionAndSkipsUndeclaredWells) {
 
     std::vector<Well> wells(3);  // cleared by the builder
     std::vector<std::string> warnings;
-    buildWells(wells, c, {inj, undeclared, prod}, b.grid, b.cells, warnings);
+    buildWells(wells, c, layoutOf(c), {inj, undeclared, prod}, b.grid, b.cells, warnings);
     ASSERT_EQ(wells.size(), 2u);
     const Well& w = wells[0];
     EXPECT_EQ(w.name, "INJ");
@@ -74,10 +74,10 @@ TEST(WellBuilder, CopiesTheDefinitionAndSkipsUndeclaredWells) {
     EXPECT_EQ(w.wellbore.depth, 800.0);
     EXPECT_EQ(w.injection, (std::vector<double>{1, 0, 0}));
     ASSERT_EQ(w.controls.size(), 2u);
-    EXPECT_EQ(w.controls[0].type, kConstraintStw);
+    EXPECT_EQ(w.controls[0].type, WellControlType::Stw);
     EXPECT_TRUE(w.controls[0].isMax);
     EXPECT_EQ(w.controls[0].target, 1e7);
-    EXPECT_EQ(w.controls[1].type, kConstraintBhp);
+    EXPECT_EQ(w.controls[1].type, WellControlType::Bhp);
     EXPECT_EQ(w.controls[1].target, 3e7);
     EXPECT_EQ(w.controls[1].group, -1);
     EXPECT_EQ(w.ctl, 0);
@@ -138,7 +138,7 @@ TEST(WellBuilder, CrossflowOnlyForFullyMixedProducers) {
     std::vector<std::string> warnings;
     for (const bool noCrossflow : {false, true}) {
         std::vector<Well> wells;
-        buildWells(wells, c, {w}, b.grid, b.cells, warnings, nullptr, noCrossflow);
+        buildWells(wells, c, layoutOf(c), {w}, b.grid, b.cells, warnings, nullptr, noCrossflow);
         ASSERT_EQ(wells.size(), 1u);
         EXPECT_EQ(wells[0].crossflow, !noCrossflow);
     }
@@ -181,6 +181,13 @@ TEST(WellBuilder, RefusesWellsItCannotBuildYet) {
         buildError(c, b, trajectory),
         "well 'TRJ': connection (1,1,1) needs the trajectory connection factor, which this build does not "
         "include yet");
+    // A constraint code outside the control types is refused instead of becoming a control.
+    for (const std::int32_t code : {-1, kConstraintThp + 1}) {
+        WellSpec unknown = producer("ODD", {perf(0, 0, 0, 1e-12)});
+        unknown.constraints.front().kind = code;
+        EXPECT_EQ(buildError(c, b, unknown),
+                  "well 'ODD': unknown operating constraint code " + std::to_string(code));
+    }
 }
 
 TEST(WellBuilder, TheFirstFailingWellStopsTheBuild) {
@@ -191,7 +198,8 @@ TEST(WellBuilder, TheFirstFailingWellStopsTheBuild) {
     std::vector<Well> wells;
     std::vector<std::string> warnings;
     try {
-        buildWells(wells, c, {producer("OK", {perf(0, 0, 0, 1e-12)}), bad}, b.grid, b.cells, warnings);
+        buildWells(wells, c, layoutOf(c), {producer("OK", {perf(0, 0, 0, 1e-12)}), bad}, b.grid, b.cells,
+                   warnings);
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "well 'BAD': injected fluid SOLVENT not available in this model");

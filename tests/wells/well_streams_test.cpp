@@ -45,14 +45,14 @@ void runStreamCases(const std::vector<StreamCase>& cases, const GeochemStreamSou
         well.injector = t.well.injector;
         if (!t.error.empty()) {
             try {
-                buildInjectionStream(well, t.well, t.caseSpec, geochem);
+                buildInjectionStream(well, t.well, t.caseSpec, layoutOf(t.caseSpec, geochem), geochem);
                 ADD_FAILURE() << "no error";
             } catch (const std::runtime_error& e) {
                 EXPECT_EQ(std::string(e.what()), t.error);
             }
             continue;
         }
-        buildInjectionStream(well, t.well, t.caseSpec, geochem);
+        buildInjectionStream(well, t.well, t.caseSpec, layoutOf(t.caseSpec, geochem), geochem);
         ASSERT_EQ(well.injection.size(), t.expected.size());
         for (std::size_t i = 0; i < t.expected.size(); ++i)
             EXPECT_NEAR(well.injection[i], t.expected[i], 1e-15) << i;
@@ -210,8 +210,13 @@ TEST(WellStreams, GeochemistrySolutionsFillTheTransportedComponents) {
         {"gas injector needs none", c, injector("GAS"), {0, 0, 1, 0, 0, 0, 0}, ""},
     };
     runStreamCases(cases, &geochem);
-    EXPECT_EQ(injectionStreamLength(c, &geochem), 7u);
-    EXPECT_EQ(injectionStreamLength(c, nullptr), 4u);
+    // A producer's stream has one zero per component, with and without the geochemistry block.
+    for (const GeochemStreamSource* source : {static_cast<const GeochemStreamSource*>(&geochem),
+                                              static_cast<const GeochemStreamSource*>(nullptr)}) {
+        Well producer;
+        buildInjectionStream(producer, WellSpec{}, c, layoutOf(c, source), source);
+        EXPECT_EQ(producer.injection, std::vector<double>(source ? 7 : 4, 0.0));
+    }
 }
 
 TEST(WellStreams, VfpTablesBindByNumberAndKind) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
+#include "core/unknown_layout.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
 #include "grid/grid.hpp"
@@ -87,11 +88,16 @@ inline WellSpec waterInjector(const std::string& name, std::vector<PerforationSp
     return w;
 }
 
+// The layout of the unknowns the dispatcher builds for `c`, with the geochemistry equations of `geochem`.
+inline UnknownLayout layoutOf(const CaseSpec& c, const GeochemStreamSource* geochem = nullptr) {
+    return buildUnknownLayout(c, geochem ? geochem->transportedCount + geochem->kineticMinerals : 0);
+}
+
 // Builds one definition and returns its well; warnings go to `warnings`.
 inline Well buildOne(const CaseSpec& c, const BuiltGrid& b, const WellSpec& spec,
                      std::vector<std::string>& warnings, const GeochemStreamSource* geochem = nullptr) {
     std::vector<Well> wells;
-    buildWells(wells, c, {spec}, b.grid, b.cells, warnings, geochem);
+    buildWells(wells, c, layoutOf(c, geochem), {spec}, b.grid, b.cells, warnings, geochem);
     if (wells.size() != 1) throw std::logic_error("expected one well");
     return wells.front();
 }
