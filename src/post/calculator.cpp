@@ -511,6 +511,7 @@ std::vector<std::string> Expression::propertyNames() const {
 std::vector<double> Expression::evaluate(std::uint64_t cellCount, std::int32_t step, std::int32_t stepCount,
                                          const PropertyLookup& lookup,
                                          const std::vector<std::int32_t>* actnum) const {
+    if (cellCount == 0) return {};
     const Ctx ctx{cellCount, stepCount, lookup, actnum};
     Vec v = eval(*root_, step, ctx);
     if (v.size() == 1) return Vec(cellCount, v[0]);
