@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <stdexcept>
 
 #include "output/checked_text_file.hpp"
 
@@ -242,6 +243,9 @@ PlumeMetrics plumeMetrics(ResultCase& rc, int step, double sgMin, double xMin) {
 
 void exportCellsCsv(const ResultCase& rc, const std::string& path, const std::vector<CsvColumn>& columns,
                     const std::vector<std::int32_t>& mask) {
+    for (const auto& [name, v] : columns)
+        if (!v || v->size() != rc.cellCount())
+            throw std::runtime_error("export: column " + name + " does not hold one value per cell");
     zan::CheckedTextFile out(path);
     out.write("i,j,k,x,y,z");
     for (const auto& [name, v] : columns) out.print(",%s", name.c_str());

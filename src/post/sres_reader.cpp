@@ -274,9 +274,11 @@ void SresReader::load(ResultCase& rc) {
     const std::vector<std::int32_t> dims = h5ReadInts(f, "grid/dims");
     if (dims.size() < 3) badData(path_, "grid/dims", "fewer than three values");
     if (dims[0] < 0 || dims[1] < 0 || dims[2] < 0) badData(path_, "grid/dims", "a negative dimension");
+    // The product is taken in floating point first: three 32-bit factors may overflow 64 bits.
+    if (static_cast<double>(dims[0]) * dims[1] * dims[2] > static_cast<double>(std::size_t{1} << 28))
+        badData(path_, "grid/dims", "too many cells");
     const std::size_t n = static_cast<std::size_t>(dims[0]) * static_cast<std::size_t>(dims[1]) *
                           static_cast<std::size_t>(dims[2]);
-    if (n > (std::size_t{1} << 31) / 8) badData(path_, "grid/dims", "too many cells");
     rc.nx = dims[0];
     rc.ny = dims[1];
     rc.nz = dims[2];

@@ -247,6 +247,8 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
         {"grid/cells", std::vector<std::int32_t>(32, 99), false,
          "HDF5: dataset grid/cells of @: entry 0 is 99, outside 0..31 (point index)"},
         {"grid/dims", {2, 2}, false, "HDF5: dataset grid/dims of @: fewer than three values"},
+        {"grid/dims", {65536, 65536, 65536}, false, "HDF5: dataset grid/dims of @: too many cells"},
+        {"grid/dims", {2, -2, 1}, false, "HDF5: dataset grid/dims of @: a negative dimension"},
         {"grid/actnum", {1, 1, 1}, false, "HDF5: dataset grid/actnum of @: 3 values where 4 were expected"},
         {"wells/INJ/cells",
          {4},
