@@ -13,18 +13,10 @@ namespace {
 
 using post::MapAggregation;
 using post::ResultCase;
+using post::testing::errorOf;
 using post::testing::Fixture;
 using post::testing::ScratchDir;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // Two columns of 50 x 10 m and three layers of 2 m under z = 0; the second column is inactive in
 // layer 1.

@@ -17,18 +17,10 @@
 namespace {
 
 using post::ResultCase;
+using post::testing::errorOf;
 using post::testing::Fixture;
 using post::testing::ScratchDir;
 using post::testing::stepArray;
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // 2 x 2 x 1 cells of 10 x 10 x 5 m, cell 3 inactive, three report steps.
 Fixture threeSteps() {
