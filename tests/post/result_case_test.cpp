@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "post/analysis.hpp"
 #include "post/sres_reader.hpp"
 #include "post_fixtures.hpp"
 
@@ -333,6 +334,49 @@ TEST(Geometry, FindCellAcrossLayersAndOutside) {
         for (std::size_t i = 0; i < std::size(cases); ++i)
             EXPECT_EQ(found[t * std::size(cases) + i], cases[i].cell)
                 << cases[i].x << "," << cases[i].y << "," << cases[i].z;
+}
+
+}  // namespace
+
+namespace {
+
+// Two grid cells; cell 1 is shown by two refined cells (the halves of the cell in x).
+void writeRefined(const std::string& path, std::vector<std::int32_t> parent, bool withPoro) {
+    Fixture f;
+    f.nx = 2;
+    f.ny = f.nz = 1;
+    f.statics = {{"PORO", {0.1, 0.2}}};
+    f.steps = {{0.0, {stepArray("SWAT", {0.3, 0.4})}}};
+    zan::SresWriter w;
+    f.write(w, path);
+    std::vector<double> points;
+    std::vector<std::int32_t> cells;
+    for (int r = 0; r < 2; ++r)
+        for (const double z : {-1.0, 0.0})
+            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.5, 0.0}, {0.5, 1.0}, {0.0, 1.0}}) {
+                cells.push_back(static_cast<std::int32_t>(points.size() / 3));
+                points.insert(points.end(), {1.0 + 0.5 * r + x, y, z});
+            }
+    w.writeLgrGrid(points, cells, parent);
+    if (withPoro) w.writeLgrStatic("PORO", "", {0.25, 0.35});
+}
+
+TEST(ResultCase, RefinedCellsReadTheirOwnArraysOrShowTheirParent) {
+    ScratchDir dir;
+    const std::string path = dir.file("lgr.sres.h5");
+    writeRefined(path, {1, 1}, true);
+    const auto rc = ResultCase::open(path);
+    EXPECT_EQ(rc->isLgrParent, (std::vector<std::uint8_t>{0, 1}));
+    EXPECT_EQ(rc->lgrValues("PORO", 0), (std::vector<double>{0.25, 0.35}));
+    EXPECT_EQ(rc->lgrValues("X", 0), (std::vector<double>{1.5, 1.5}));
+    EXPECT_NEAR(rc->lgrValues("SWAT", 0)[1], 0.4, 1e-6);
+    post::CellFilter filter;
+    filter.ranges = {{"PORO", 0.3, 1.0, false}};
+    EXPECT_EQ(filter.lgrMask(*rc, 0), (std::vector<std::int32_t>{0, 1}));
+
+    writeRefined(path, {1, 2}, false);
+    EXPECT_EQ(errorOf([&] { ResultCase::open(path); }),
+              "HDF5: dataset lgr/parent of " + path + ": entry 1 is 2, outside 0..1 (cell index)");
 }
 
 }  // namespace
