@@ -380,3 +380,32 @@ TEST(ResultCase, RefinedCellsReadTheirOwnArraysOrShowTheirParent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cases on different threads read the same file at once; the serial HDF5 library is only safe
+// because its calls are serialised.
+TEST(ResultsFile, CasesOnSeveralThreadsReadTheSameFile) {
+    ScratchDir dir;
+    const std::string path = dir.file("shared.sres.h5");
+    threeSteps().write(path);
+    std::vector<std::string> faults(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            try {
+                for (int round = 0; round < 10; ++round) {
+                    const auto rc = ResultCase::open(path);
+                    if ((*rc->values("PRESSURE", round % 3))[1] != 200 + 2 * (round % 3))
+                        faults[t] = "wrong value";
+                    if (rc->summary.series("FOPR") != std::vector<double>{1, 5}) faults[t] = "wrong summary";
+                }
+            } catch (const std::exception& e) {
+                faults[t] = e.what();
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (const std::string& f : faults) EXPECT_EQ(f, "");
+}
+
+}  // namespace
