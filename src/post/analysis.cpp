@@ -230,12 +230,7 @@ PlumeMetrics plumeMetrics(ResultCase& rc, int step, double sgMin, double xMin) {
     if (bottom > top) pm.plumeTop = pm.plumeBottom = Stats::kNaN;
     for (std::size_t col = 0; col < columns; ++col) {
         if (!marked[col]) continue;
-        double q[8];
-        for (int k = 0; k < 4; ++k) {
-            q[2 * k] = rc.corner(col, 4 + k)[0];
-            q[2 * k + 1] = rc.corner(col, 4 + k)[1];
-        }
-        pm.footprint += quadArea(q);
+        pm.footprint += quadArea(rc.topFaceQuad(col).xy.data());
     }
     pm.mobileFraction = pm.co2Total > 0.0 ? (pm.co2Gas - pm.co2Trapped) / pm.co2Total : 0.0;
     return pm;

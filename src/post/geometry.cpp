@@ -140,19 +140,26 @@ bool ColumnQuad::invertBilinear(double x, double y, double& u, double& v) const 
     return uu >= -1e-9 && uu <= 1.000000001 && vv >= -1e-9 && vv <= 1.000000001;
 }
 
+ColumnQuad ResultCase::topFaceQuad(std::size_t column) const {
+    ColumnQuad q;
+    for (int k = 0; k < 4; ++k) {
+        q.xy[2 * k] = corner(column, 4 + k)[0];
+        q.xy[2 * k + 1] = corner(column, 4 + k)[1];
+    }
+    return q;
+}
+
 void ResultCase::buildColumnIndex() {
     const std::size_t m = static_cast<std::size_t>(nx) * ny;
     columnQuads.assign(m, ColumnQuad{});
     double qx0 = 1e300, qx1 = -1e300, qy0 = 1e300, qy1 = -1e300;
     for (std::size_t c = 0; c < m; ++c) {
+        columnQuads[c] = topFaceQuad(c);
         for (int k = 0; k < 4; ++k) {
-            const double* p = corner(c, 4 + k);
-            columnQuads[c].xy[2 * k] = p[0];
-            columnQuads[c].xy[2 * k + 1] = p[1];
-            qx0 = std::min(qx0, p[0]);
-            qx1 = std::max(qx1, p[0]);
-            qy0 = std::min(qy0, p[1]);
-            qy1 = std::max(qy1, p[1]);
+            qx0 = std::min(qx0, columnQuads[c].xy[2 * k]);
+            qx1 = std::max(qx1, columnQuads[c].xy[2 * k]);
+            qy0 = std::min(qy0, columnQuads[c].xy[2 * k + 1]);
+            qy1 = std::max(qy1, columnQuads[c].xy[2 * k + 1]);
         }
     }
     binNx = std::min(nx, 512);

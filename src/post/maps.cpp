@@ -17,15 +17,6 @@ bool included(const ResultCase& rc, const std::vector<std::int32_t>& mask, std::
     return rc.actnum[cell] != 0 && (mask.empty() || mask[cell] != 0);
 }
 
-ColumnQuad topQuad(const ResultCase& rc, std::size_t column) {
-    ColumnQuad q;
-    for (int k = 0; k < 4; ++k) {
-        q.xy[2 * k] = rc.corner(column, 4 + k)[0];
-        q.xy[2 * k + 1] = rc.corner(column, 4 + k)[1];
-    }
-    return q;
-}
-
 }  // namespace
 
 MapAggregation parseMapAggregation(const std::string& word) {
@@ -58,7 +49,7 @@ MapGrid arealMap(ResultCase& rc, const std::vector<double>& values, MapAggregati
     const std::size_t columns = static_cast<std::size_t>(rc.nx) * rc.ny;
     map.values.assign(columns, kNaN);
     map.quads.resize(columns);
-    for (std::size_t c = 0; c < columns && rc.nz > 0; ++c) map.quads[c] = topQuad(rc, c);
+    for (std::size_t c = 0; c < columns && rc.nz > 0; ++c) map.quads[c] = rc.topFaceQuad(c);
     Values porv;
     const std::vector<double>* weights = &rc.cellVolumes;
     if (aggregation == MapAggregation::PORV_MEAN && rc.hasProperty("PORV")) {

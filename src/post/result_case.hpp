@@ -137,6 +137,8 @@ struct ResultCase {
     int findColumn(double x, double y);
     int findCell(double x, double y, double z);
     void fillWellPathsFromCells();
+    // The areal outline of a column: the upper face of its cell in layer K = 1.
+    ColumnQuad topFaceQuad(std::size_t column) const;
     // Corner k (0..7) of a cell: x, y, z.
     const double* corner(std::size_t cell, int k) const {
         return &points[3 * static_cast<std::size_t>(cells[8 * cell + k])];
