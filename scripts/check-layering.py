@@ -34,6 +34,7 @@ LAYERS = {
     "wells": 3,
     "model": 4, "output": 4,
     "sim": 5,
+    "post": 5,  # result access reads results files: core and the results-file layout of output, never sim
 }
 
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".in")

@@ -1,0 +1,388 @@
+#include "post/sres_reader.hpp"
+
+#include <hdf5.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <stdexcept>
+
+namespace post {
+
+namespace {
+
+std::atomic<int> retryDelayMs{50};
+
+// The serial HDF5 library is not thread-safe: its calls are serialised here unless the library
+// says it is.
+std::recursive_mutex& hdf5Mutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+bool hdf5ThreadSafe() {
+    static const bool safe = [] {
+        hbool_t flag = 0;
+        return H5is_library_threadsafe(&flag) >= 0 && flag;
+    }();
+    return safe;
+}
+
+class H5Lock {
+  public:
+    H5Lock() {
+        if (!hdf5ThreadSafe()) lock_ = std::unique_lock(hdf5Mutex());
+    }
+
+  private:
+    std::unique_lock<std::recursive_mutex> lock_;
+};
+
+// Switches HDF5's automatic error report off for its lifetime.
+class QuietErrors {
+  public:
+    QuietErrors() {
+        H5Eget_auto2(H5E_DEFAULT, &func_, &data_);
+        H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
+    }
+    ~QuietErrors() { H5Eset_auto2(H5E_DEFAULT, func_, data_); }
+
+  private:
+    H5E_auto2_t func_ = nullptr;
+    void* data_ = nullptr;
+};
+
+// Closes an HDF5 identifier on every path out of a scope.
+class Id {
+  public:
+    Id(hid_t id, herr_t (*close)(hid_t)) : id_(id), close_(close) {}
+    ~Id() {
+        if (id_ >= 0) close_(id_);
+    }
+    Id(const Id&) = delete;
+    Id& operator=(const Id&) = delete;
+    hid_t get() const { return id_; }
+    bool valid() const { return id_ >= 0; }
+
+  private:
+    hid_t id_;
+    herr_t (*close_)(hid_t);
+};
+
+void sleepMs(int ms) {
+    timespec req{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    timespec rem{};
+    while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
+}
+
+template <class T>
+std::vector<T> readDataset(hid_t location, const std::string& name, hid_t memType) {
+    H5Lock lock;
+    hid_t raw = -1;
+    {
+        QuietErrors quiet;
+        raw = H5Dopen2(location, name.c_str(), H5P_DEFAULT);
+    }
+    Id ds(raw, H5Dclose);
+    if (!ds.valid()) throw std::runtime_error("HDF5: dataset " + name + " not found");
+    Id space(H5Dget_space(ds.get()), H5Sclose);
+    const int rank = space.valid() ? H5Sget_simple_extent_ndims(space.get()) : -1;
+    if (rank < 0) throw std::runtime_error("HDF5: dataset " + name + " could not be read");
+    std::vector<hsize_t> dims(static_cast<std::size_t>(rank));
+    if (rank > 0 && H5Sget_simple_extent_dims(space.get(), dims.data(), nullptr) < 0)
+        throw std::runtime_error("HDF5: dataset " + name + " could not be read");
+    hsize_t count = 1;
+    for (const hsize_t d : dims) {
+        if (d != 0 && count > (hsize_t{1} << 40) / d)
+            throw std::runtime_error("HDF5: dataset " + name + " is too large");
+        count *= d;
+    }
+    std::vector<T> out(static_cast<std::size_t>(count), T{});
+    if (count == 0) return out;
+    if (H5Dread(ds.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0)
+        throw std::runtime_error("HDF5: dataset " + name + " could not be read");
+    return out;
+}
+
+// The file of one operation, closed on every path out of it.
+class File {
+  public:
+    explicit File(const std::string& path) : id_(openResultsFile(path)) {}
+    ~File() {
+        H5Lock lock;
+        H5Fclose(id_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    hid_t get() const { return id_; }
+
+  private:
+    hid_t id_;
+};
+
+std::string unitOf(hid_t location, const std::string& dataset) {
+    H5Lock lock;
+    hid_t raw = -1;
+    {
+        QuietErrors quiet;
+        raw = H5Dopen2(location, dataset.c_str(), H5P_DEFAULT);
+    }
+    Id ds(raw, H5Dclose);
+    return ds.valid() ? h5ReadString(ds.get(), "unit") : std::string();
+}
+
+std::string stepGroup(int step) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "steps/%06d/", step);
+    return buf;
+}
+
+// A size or index read from the file that does not fit the grid: one error naming file and dataset.
+[[noreturn]] void badData(const std::string& path, const std::string& dataset, const std::string& what) {
+    throw std::runtime_error("HDF5: dataset " + dataset + " of " + path + ": " + what);
+}
+
+void checkIndices(const std::string& path, const std::string& dataset, const std::vector<std::int32_t>& v,
+                  std::size_t limit, const std::string& what) {
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (v[i] < 0 || static_cast<std::size_t>(v[i]) >= limit)
+            badData(path, dataset,
+                    "entry " + std::to_string(i) + " is " + std::to_string(v[i]) + ", outside 0.." +
+                        std::to_string(limit == 0 ? 0 : limit - 1) + " (" + what + ")");
+}
+
+void checkSize(const std::string& path, const std::string& dataset, std::size_t got, std::size_t want) {
+    if (got != want)
+        badData(path, dataset,
+                std::to_string(got) + " values where " + std::to_string(want) + " were expected");
+}
+
+}  // namespace
+
+void setOpenRetryDelayMs(int milliseconds) {
+    retryDelayMs = milliseconds;
+}
+
+std::int64_t openResultsFile(const std::string& path) {
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        {
+            H5Lock lock;
+            Id fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+            if (fapl.valid()) H5Pset_file_locking(fapl.get(), false, true);
+            hid_t f = -1;
+            {
+                QuietErrors quiet;
+                f = H5Fopen(path.c_str(), H5F_ACC_RDONLY, fapl.valid() ? fapl.get() : H5P_DEFAULT);
+            }
+            if (f >= 0) return f;
+        }
+        sleepMs(retryDelayMs);
+    }
+    throw std::runtime_error("cannot open results file " + path);
+}
+
+bool h5Exists(std::int64_t location, const std::string& path) {
+    H5Lock lock;
+    QuietErrors quiet;
+    // Each intermediate link must exist before the next can be tested.
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t slash = path.find('/', pos);
+        const std::string prefix = path.substr(0, slash);
+        if (H5Lexists(location, prefix.c_str(), H5P_DEFAULT) <= 0) return false;
+        if (slash == std::string::npos) return true;
+        pos = slash + 1;
+    }
+}
+
+std::vector<double> h5ReadDoubles(std::int64_t location, const std::string& name) {
+    return readDataset<double>(location, name, H5T_NATIVE_DOUBLE);
+}
+
+std::vector<std::int32_t> h5ReadInts(std::int64_t location, const std::string& name) {
+    return readDataset<std::int32_t>(location, name, H5T_NATIVE_INT32);
+}
+
+std::string h5ReadString(std::int64_t object, const std::string& attribute) {
+    H5Lock lock;
+    {
+        QuietErrors quiet;
+        if (H5Aexists(object, attribute.c_str()) <= 0) return "";
+    }
+    Id attr(H5Aopen(object, attribute.c_str(), H5P_DEFAULT), H5Aclose);
+    if (!attr.valid()) return "";
+    Id type(H5Aget_type(attr.get()), H5Tclose);
+    if (!type.valid() || H5Tget_class(type.get()) != H5T_STRING) return "";
+    if (H5Tis_variable_str(type.get()) > 0) {
+        Id mem(H5Tcopy(H5T_C_S1), H5Tclose);
+        H5Tset_size(mem.get(), H5T_VARIABLE);
+        char* text = nullptr;
+        if (H5Aread(attr.get(), mem.get(), &text) < 0 || !text) return "";
+        std::string out(text);
+        H5free_memory(text);
+        return out;
+    }
+    const std::size_t size = H5Tget_size(type.get());
+    std::string buf(size, '\0');
+    if (size == 0 || H5Aread(attr.get(), type.get(), buf.data()) < 0) return "";
+    const std::size_t end = buf.find('\0');
+    return end == std::string::npos ? buf : buf.substr(0, end);
+}
+
+std::vector<std::string> h5ListGroup(std::int64_t location, const std::string& path) {
+    std::vector<std::string> names;
+    if (!h5Exists(location, path)) return names;
+    H5Lock lock;
+    Id group(H5Gopen2(location, path.c_str(), H5P_DEFAULT), H5Gclose);
+    if (!group.valid()) return names;
+    H5G_info_t info{};
+    if (H5Gget_info(group.get(), &info) < 0) return names;
+    for (hsize_t i = 0; i < info.nlinks; ++i) {
+        const ssize_t len =
+            H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
+        if (len < 0) continue;
+        std::string name(static_cast<std::size_t>(len) + 1, '\0');
+        H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, name.data(), name.size(),
+                           H5P_DEFAULT);
+        name.resize(static_cast<std::size_t>(len));
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t nl = text.find('\n', start);
+        out.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+void SresReader::load(ResultCase& rc) {
+    File file(path_);
+    const hid_t f = file.get();
+    rc.format = "SRES";
+    rc.title = h5ReadString(f, "title");
+    rc.simulator = h5ReadString(f, "simulator");
+
+    const std::vector<std::int32_t> dims = h5ReadInts(f, "grid/dims");
+    if (dims.size() < 3) badData(path_, "grid/dims", "fewer than three values");
+    if (dims[0] < 0 || dims[1] < 0 || dims[2] < 0) badData(path_, "grid/dims", "a negative dimension");
+    // The product is taken in floating point first: three 32-bit factors may overflow 64 bits.
+    if (static_cast<double>(dims[0]) * dims[1] * dims[2] > static_cast<double>(std::size_t{1} << 28))
+        badData(path_, "grid/dims", "too many cells");
+    const std::size_t n = static_cast<std::size_t>(dims[0]) * static_cast<std::size_t>(dims[1]) *
+                          static_cast<std::size_t>(dims[2]);
+    rc.nx = dims[0];
+    rc.ny = dims[1];
+    rc.nz = dims[2];
+
+    rc.points = h5ReadDoubles(f, "grid/points");
+    if (rc.points.size() % 3 != 0) badData(path_, "grid/points", "not three values per point");
+    rc.cells = h5ReadInts(f, "grid/cells");
+    checkSize(path_, "grid/cells", rc.cells.size(), 8 * n);
+    checkIndices(path_, "grid/cells", rc.cells, rc.points.size() / 3, "point index");
+    rc.ijk = h5ReadInts(f, "grid/ijk");
+    checkSize(path_, "grid/ijk", rc.ijk.size(), 3 * n);
+    rc.actnum = h5ReadInts(f, "grid/actnum");
+    checkSize(path_, "grid/actnum", rc.actnum.size(), n);
+
+    if (h5Exists(f, "lgr/parent")) {
+        rc.lgrPoints = h5ReadDoubles(f, "lgr/points");
+        if (rc.lgrPoints.size() % 3 != 0) badData(path_, "lgr/points", "not three values per point");
+        rc.lgrCells = h5ReadInts(f, "lgr/cells");
+        rc.lgrParent = h5ReadInts(f, "lgr/parent");
+        checkSize(path_, "lgr/cells", rc.lgrCells.size(), 8 * rc.lgrParent.size());
+        checkIndices(path_, "lgr/cells", rc.lgrCells, rc.lgrPoints.size() / 3, "point index");
+        checkIndices(path_, "lgr/parent", rc.lgrParent, n, "cell index");
+        rc.isLgrParent.assign(n, 0);
+        for (const std::int32_t p : rc.lgrParent) rc.isLgrParent[static_cast<std::size_t>(p)] = 1;
+    }
+
+    for (const std::string& name : h5ListGroup(f, "static"))
+        rc.properties.push_back({name, unitOf(f, "static/" + name), 0, ""});
+
+    for (const std::string& name : h5ListGroup(f, "wells")) {
+        Well w;
+        w.name = name;
+        {
+            H5Lock lock;
+            Id group(H5Gopen2(f, ("wells/" + name).c_str(), H5P_DEFAULT), H5Gclose);
+            if (!group.valid()) badData(path_, "wells/" + name, "not a group");
+            w.type = h5ReadString(group.get(), "type");
+            const std::vector<double> path = h5ReadDoubles(group.get(), "path");
+            for (std::size_t i = 0; i + 2 < path.size(); i += 3)
+                w.path.push_back({path[i], path[i + 1], path[i + 2]});
+            w.cells = h5ReadInts(group.get(), "cells");
+        }
+        checkIndices(path_, "wells/" + name + "/cells", w.cells, n, "cell index");
+        rc.wells.push_back(std::move(w));
+    }
+    readSteps(f, rc);
+    readSummary(f, rc);
+}
+
+void SresReader::readSteps(std::int64_t file, ResultCase& rc) {
+    rc.stepTimes = h5ReadDoubles(file, "steps/time");
+    for (const PropertyInfo& p : rc.properties)
+        if (p.kind == 1) return;
+    if (rc.stepTimes.empty()) return;
+    std::vector<PropertyInfo> dynamic;
+    for (const std::string& name : h5ListGroup(file, "steps/000000")) {
+        if (name == "lgr") continue;
+        dynamic.push_back({name, unitOf(file, "steps/000000/" + name), 1, ""});
+    }
+    rc.properties.insert(rc.properties.end(), dynamic.begin(), dynamic.end());
+}
+
+void SresReader::readSummary(std::int64_t file, ResultCase& rc) {
+    if (!h5Exists(file, "summary/time")) return;
+    Summary s;
+    {
+        H5Lock lock;
+        Id group(H5Gopen2(file, "summary", H5P_DEFAULT), H5Gclose);
+        if (group.valid()) {
+            s.names = splitLines(h5ReadString(group.get(), "names"));
+            s.units = splitLines(h5ReadString(group.get(), "units"));
+        }
+    }
+    std::vector<double> times = h5ReadDoubles(file, "summary/time");
+    std::vector<double> data;
+    if (!s.names.empty()) data = h5ReadDoubles(file, "summary/data");
+    const std::size_t c = s.names.size();
+    const std::size_t rows = c == 0 ? 0 : std::min(times.size(), data.size() / c);
+    times.resize(rows);
+    data.resize(rows * c);
+    s.times = std::move(times);
+    s.data = std::move(data);
+    rc.summary = std::move(s);
+}
+
+std::vector<double> SresReader::readArray(const std::string& name, bool isStatic, int step) {
+    File file(path_);
+    return h5ReadDoubles(file.get(), (isStatic ? std::string("static/") : stepGroup(step)) + name);
+}
+
+std::vector<double> SresReader::readLgrArray(const PropertyInfo& info, bool isStatic, int step) {
+    File file(path_);
+    const std::string name = (isStatic ? std::string("lgr/static/") : stepGroup(step) + "lgr/") + info.name;
+    if (!h5Exists(file.get(), name)) return {};
+    return h5ReadDoubles(file.get(), name);
+}
+
+bool SresReader::refresh(ResultCase& rc) {
+    File file(path_);
+    const std::size_t steps = rc.stepTimes.size();
+    const std::size_t rows = rc.summary.times.size();
+    readSteps(file.get(), rc);
+    readSummary(file.get(), rc);
+    return rc.stepTimes.size() != steps || rc.summary.times.size() != rows;
+}
+
+}  // namespace post

@@ -1,0 +1,38 @@
+#pragma once
+// Reader of the suite's HDF5 results file. Every operation opens the file read-only without file
+// locking, reads what it needs and closes it, so a file that the simulator is still writing can be
+// followed. Every size and index read from the file is checked before use.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "post/result_case.hpp"
+
+namespace post {
+
+// How long openResultsFile waits between attempts; tests shorten it.
+void setOpenRetryDelayMs(int milliseconds);
+
+std::int64_t openResultsFile(const std::string& path);
+bool h5Exists(std::int64_t location, const std::string& path);
+std::vector<double> h5ReadDoubles(std::int64_t location, const std::string& name);
+std::vector<std::int32_t> h5ReadInts(std::int64_t location, const std::string& name);
+std::string h5ReadString(std::int64_t object, const std::string& attribute);
+std::vector<std::string> h5ListGroup(std::int64_t location, const std::string& path);
+std::vector<std::string> splitLines(const std::string& text);
+
+class SresReader : public Reader {
+  public:
+    explicit SresReader(std::string path) : path_(std::move(path)) {}
+    void load(ResultCase& rc) override;
+    std::vector<double> readArray(const std::string& name, bool isStatic, int step) override;
+    bool refresh(ResultCase& rc) override;
+    std::vector<double> readLgrArray(const PropertyInfo& info, bool isStatic, int step) override;
+
+  private:
+    void readSteps(std::int64_t file, ResultCase& rc);
+    void readSummary(std::int64_t file, ResultCase& rc);
+    std::string path_;
+};
+
+}  // namespace post

@@ -1,0 +1,143 @@
+#include "post/zanview.hpp"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+#include "output/checked_text_file.hpp"
+#include "post/format.hpp"
+
+namespace post {
+
+namespace {
+
+std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    va_list copy;
+    va_copy(copy, args);
+    const int len = std::vsnprintf(nullptr, 0, fmt, copy);
+    va_end(copy);
+    std::string out(static_cast<std::size_t>(std::max(len, 0)) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), fmt, args);
+    va_end(args);
+    out.resize(static_cast<std::size_t>(std::max(len, 0)));
+    return out;
+}
+
+const char* const kUsage =
+    "zanview - reservoir simulation post-processing engine\n"
+    "  zanview info     CASE\n"
+    "  zanview quick    CASE [OUTDIR]\n"
+    "  zanview run      JOB.json\n"
+    "  zanview snapshot CASE PROPERTY STEP OUT.png [--camera=iso|top|front|side --zscale=5 --colormap=turbo "
+    "--log "
+    "--opacity=F\n"
+    "                   --filter=PROP:lo:hi --slice=K:3 --nomesh --nogrid --title=TEXT --range=all|step\n"
+    "                   --continuum=matrix|fracture|both --background=gradient|white|dark|presentation\n"
+    "                   --azimuth=DEG --elevation=DEG --zoom=F --size=WxH --min=V --max=V\n"
+    "                   --noaxes --nooutline --notitle --nobar --nowells --ijk=i1:i2,j1:j2,k1:k2 --fit]\n"
+    "  zanview convert  CASE OUTBASE          (ECLIPSE EGRID/INIT/UNRST/SMSPEC/UNSMRY)\n"
+    "  zanview summary  CASE OUT.csv [VECTOR ...]\n"
+    "CASE: *.sres.h5 (Zan Suite results file) or an ECLIPSE/OPM case (*.EGRID / *.UNRST / *.DATA)\n";
+
+}  // namespace
+
+std::string caseInfo(const ResultCase& rc) {
+    std::string s;
+    s += format(
+        "case      : %s\nformat    : %s\nsimulator : %s\ngrid      : %d x %d x %d (%d cells, %d active)\n",
+        rc.name.c_str(), rc.format.c_str(), rc.simulator.c_str(), rc.nx, rc.ny, rc.nz, rc.nx * rc.ny * rc.nz,
+        rc.activeCellCount());
+    s += format("bounds    : x [%g, %g]  y [%g, %g]  z [%g, %g] %s\n", rc.xmin, rc.xmax, rc.ymin, rc.ymax,
+                rc.zmin, rc.zmax, rc.lengthUnit.c_str());
+    s += format("steps     : %d", rc.stepCount());
+    if (!rc.stepTimes.empty())
+        s += format("  (t = %g ... %g days)", rc.stepTimes.front(), rc.stepTimes.back());
+    s += "\nproperties:\n";
+    for (const PropertyInfo& p : rc.propertyList()) {
+        if (p.source == "@geom") continue;
+        const char* kind = p.kind == 0 ? "static" : p.kind == 1 ? "dynamic" : "derived";
+        s += format("  %-10s %-8s %s\n", p.name.c_str(), p.unit.c_str(), kind);
+    }
+    s += "wells     :";
+    for (const Well& w : rc.wells)
+        s += format(" %s(%s, %zu conn)", w.name.c_str(), w.type.c_str(), w.cells.size());
+    s += format("\nsummary   : %zu vectors x %zu times\n", rc.summary.names.size(), rc.summary.times.size());
+    for (std::size_t j = 0; j < rc.summary.names.size(); ++j) {
+        const std::string unit = j < rc.summary.units.size() ? rc.summary.units[j] : "";
+        s += format("  %-18s %s%s", rc.summary.names[j].c_str(), unit.c_str(), j % 3 == 2 ? "\n" : "\t");
+    }
+    s += "\n";
+    return s;
+}
+
+std::size_t writeSummaryCsv(const ResultCase& rc, const std::string& path,
+                            const std::vector<std::string>& patterns) {
+    std::vector<std::string> selection;
+    if (patterns.empty()) {
+        selection = rc.summary.names;
+    } else {
+        for (const std::string& p : patterns)
+            for (const std::string& n : rc.summary.match(p)) selection.push_back(n);
+    }
+    std::vector<std::vector<double>> series;
+    for (const std::string& n : selection) series.push_back(rc.summary.series(n));
+    zan::CheckedTextFile out(path);
+    out.write("time_d");
+    for (const std::string& n : selection) out.write("," + n);
+    out.write("\n");
+    for (std::size_t r = 0; r < rc.summary.times.size(); ++r) {
+        std::string line = formatNumber(rc.summary.times[r]);
+        for (const auto& v : series)
+            line += "," + formatNumber(r < v.size() ? v[r] : std::numeric_limits<double>::quiet_NaN());
+        out.write(line + "\n");
+    }
+    out.close();
+    return selection.size();
+}
+
+int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    if (args.size() < 2) {
+        out << kUsage;
+        return 1;
+    }
+    const std::string& command = args[0];
+    const std::size_t given = args.size() - 1;
+    struct Command {
+        const char* word;
+        std::size_t minimum;
+    };
+    static const Command commands[] = {{"info", 1},    {"run", 1},     {"quick", 1},
+                                       {"convert", 2}, {"summary", 2}, {"snapshot", 4}};
+    bool known = false;
+    for (const Command& c : commands) known = known || (command == c.word && given >= c.minimum);
+    if (!known) {
+        out << "unknown command or missing arguments\n";
+        return 1;
+    }
+    try {
+        if (command == "info") {
+            const auto rc = ResultCase::open(args[1], "");
+            out << caseInfo(*rc);
+        } else if (command == "summary") {
+            const auto rc = ResultCase::open(args[1], "");
+            const std::vector<std::string> patterns(args.begin() + 3, args.end());
+            const std::size_t count = writeSummaryCsv(*rc, args[2], patterns);
+            out << format("written %s (%zu vectors, %zu times)\n", args[2].c_str(), count,
+                          rc->summary.times.size());
+        } else {
+            throw std::runtime_error("zanview " + command + " is not available in this build yet");
+        }
+    } catch (const std::exception& e) {
+        err << "ERROR: " << e.what() << "\n";
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace post
