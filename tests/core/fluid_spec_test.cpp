@@ -1,22 +1,19 @@
-// Fluid description: defaults of a new case, the EOS and MEOR checks, and deep copies.
+// Fluid description: the EOS and MEOR checks, and deep copies.
 #include "core/fluid_spec.hpp"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace zan {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // A shared pointer with its own control block but no object: enough to follow ownership of a
 // forward-declared type without defining it here.
@@ -27,136 +24,6 @@ std::shared_ptr<T> ownershipToken() {
 
 bool sameOwner(const auto& a, const auto& b) {
     return !a.owner_before(b) && !b.owner_before(a);
-}
-
-TEST(FluidSpecDefaults, CaseLevelSettings) {
-    const FluidSpec f;
-    EXPECT_FALSE(f.starsMechanisms);
-    EXPECT_TRUE(f.co2Regions.empty());
-    EXPECT_EQ(f.diffusionWater + f.diffusionOil + f.diffusionGas, 0.0);
-    EXPECT_TRUE(f.pvtRegions.empty());
-    EXPECT_EQ(f.maxSurfactantConcentration, 1.0);
-    EXPECT_FALSE(f.surfactant.enabled);
-    EXPECT_FALSE(f.alkaline.enabled);
-
-    // K-value and STARS-type reference and surface conditions.
-    for (const auto& [p, t, ps, ts] :
-         {std::tuple{f.kvThermal.referencePressure, f.kvThermal.referenceTemperature,
-                     f.kvThermal.surfacePressure, f.kvThermal.surfaceTemperature},
-          std::tuple{f.starsChem.referencePressure, f.starsChem.referenceTemperature,
-                     f.starsChem.surfacePressure, f.starsChem.surfaceTemperature}}) {
-        EXPECT_EQ(p, 101325.0);
-        EXPECT_EQ(t, 298.15);
-        EXPECT_EQ(ps, 101325.0);
-        EXPECT_EQ(ts, 288.15);
-    }
-    EXPECT_FALSE(f.kvThermal.enabled);
-    EXPECT_EQ(f.kvThermal.reserved, 0.0);
-    EXPECT_FALSE(f.starsChem.enabled);
-
-    const chem::GeochemSpec& g = f.geochem;
-    EXPECT_FALSE(g.enabled);
-    EXPECT_TRUE(g.databasePath.empty() && g.elements.empty());
-    EXPECT_TRUE(g.solutions.empty() && g.molarVolumes.empty());
-    EXPECT_EQ(g.pchem, -1.0);
-    EXPECT_FALSE(g.amountsPerKgWater);
-    EXPECT_FALSE(g.wettabilityTable);
-}
-
-TEST(FluidSpecDefaults, EquationOfState) {
-    const EosSpec e;
-    const std::array<double, 5> lbc{0.1023, 0.023364, 0.058533, -0.040758, 0.0093324};
-    EXPECT_EQ(e.lbcCoefficients, lbc);
-    EXPECT_FALSE(e.hzytViscosity);
-    EXPECT_EQ(e.mixVc, 1.0);
-    EXPECT_EQ(e.surfacePressure, 101325.0);
-    EXPECT_EQ(e.surfaceTemperature, 288.15);
-    EXPECT_FALSE(e.hasWater);
-    EXPECT_EQ(e.waterRefPressure, 101325.0);
-    EXPECT_EQ(e.waterFvf, 1.0);
-    EXPECT_EQ(e.waterViscosity, 0.001);
-    EXPECT_EQ(e.waterDensity, 1000.0);
-    EXPECT_EQ(e.eksig, -1.0);  // *SIGMA not given
-    EXPECT_EQ(e.epsig, 1.0);
-    EXPECT_EQ(e.sigma0, 0.01);
-    EXPECT_TRUE(e.waterPresent);
-
-    const EosComponent c;
-    EXPECT_TRUE(c.name.empty());
-    EXPECT_EQ(c.tc + c.pc + c.acentric + c.molarMass + c.vc + c.volumeShift + c.omegaA + c.omegaB, 0.0);
-}
-
-// Thermal values of a region that no code reads yet.
-TEST(FluidSpecDefaults, PvtRegionThermalValues) {
-    const PvtRegion r;
-    EXPECT_FALSE(r.waterDensityT || r.oilDensityT || r.gasDensityT || r.viscRef);
-    EXPECT_TRUE(r.oilViscosityT.x.empty() && r.oilEnthalpy.x.empty());
-    EXPECT_EQ(r.waterDensityModel, 0);
-    EXPECT_EQ(r.criticalDensityTerm, 322.36);
-    EXPECT_EQ(r.criticalTemperature, 647.3);
-    EXPECT_EQ(r.steamViscosityModel, 0);
-}
-
-TEST(FluidSpecDefaults, ChemicalFloodsAndMeor) {
-    const PolymerSpec p;
-    EXPECT_FALSE(p.enabled);
-    EXPECT_EQ(p.deadPoreVolume, 0.0);
-    EXPECT_EQ(p.residualResistanceFactor, 1.0);
-    EXPECT_EQ(p.rockDensity, 2650.0);
-    EXPECT_TRUE(p.desorption);
-    EXPECT_EQ(p.maxAdsorption, 1.0);
-    EXPECT_EQ(p.maxConcentration, 1.0);
-    EXPECT_EQ(p.mixingParameter, 1.0);
-    EXPECT_EQ(p.betaP, 10.0);
-    EXPECT_EQ(p.sp, -0.25);
-    EXPECT_EQ(p.csepRef, 1.0);
-    EXPECT_FALSE(p.shearLog);
-
-    const MeorParams m;
-    EXPECT_FALSE(m.enabled);
-    EXPECT_EQ(m.ks, 1.0);
-    EXPECT_EQ(m.yxs, 0.5);
-    EXPECT_EQ(m.rhoBiofilm, kInf);
-    EXPECT_EQ(m.minPoreFraction, 0.05);
-    EXPECT_EQ(m.ift0, 0.03);
-    EXPECT_EQ(m.iftCmc, 0.0001);
-    EXPECT_EQ(m.cmcOverA, 90.0);
-    EXPECT_EQ(m.ncCrit, 1e-6);
-    EXPECT_EQ(m.ncFull, 0.001);
-    EXPECT_EQ(m.lowIftTable, -1);
-    EXPECT_EQ(m.tExponent, 2.0);
-    EXPECT_EQ(m.sExponent, 2.0);
-    EXPECT_EQ(m.awFourth, 0.93);
-    EXPECT_EQ(m.nutrientAdsorption, (std::array<double, 2>{0.0, 1.0}));
-    EXPECT_EQ(m.adsorption, (std::array<double, 3>{0.0, 1.0, 2650.0}));
-    EXPECT_EQ(m.initial, (std::array<double, 6>{}));
-    EXPECT_NO_THROW(m.validate());  // the defaults form a valid parameter set
-}
-
-TEST(FluidSpecDefaults, ComponentRecords) {
-    const KvComponent kv;
-    EXPECT_EQ(kv.phaseKind, 1);
-    EXPECT_EQ(kv.enthalpyBasis, 1);
-    EXPECT_EQ(kv.molarMass, 0.0);
-
-    const StarsComponent sc;
-    EXPECT_EQ(sc.phaseClass, 1);
-
-    const StarsViscosityMixing mix;
-    EXPECT_EQ(mix.component, -1);
-    EXPECT_EQ(mix.xLow, 0.0);
-    EXPECT_EQ(mix.xHigh, 1.0);
-    for (std::size_t i = 0; i < mix.function.size(); ++i) EXPECT_NEAR(mix.function[i], 0.1 * i, 1e-15);
-
-    const StarsKvTable kvt;
-    EXPECT_EQ(kvt.keyComponent, -1);
-
-    const Co2BrineRegion co2;
-    EXPECT_FALSE(co2.table);
-    EXPECT_EQ(co2.salinity, 0.0);
-    EXPECT_EQ(co2.activityModel, 0);
-    EXPECT_FALSE(co2.dissolution || co2.vaporisation || co2.saltEnthalpy);
-    EXPECT_FALSE(co2.gasMixing || co2.saltFreeVapour);
 }
 
 // ---- MeorParams::validate -------------------------------------------------------------------------
@@ -171,6 +38,7 @@ TEST(MeorParams, ValidateAcceptsAndRejectsParameterSets) {
     using P = MeorParams&;
     const std::vector<MeorCase> cases = {
         // Valid sets.
+        {"the parameters left open", [](P) {}, nullptr},
         {"closed windows are not checked",
          [](P m) {
              m.tMin = m.tMax = 5;

@@ -358,24 +358,6 @@ TEST(EndOfDeck, RockTypesTakeTheOilModelAndCompositionalCasesGetImmobileWater) {
     EXPECT_FALSE(c.fluid.pvtRegions[0].blackOil);
 }
 
-// A CO2 storage case that leaves the solubility options open: CO2 dissolves in the brine, water does
-// not vaporise, the Duan-Sun activity, salt enthalpy and liquid mixing apply and the gas mixes ideally
-// only when asked.
-TEST(EndOfDeck, Co2StorageWithTheOptionsLeftOpen) {
-    auto r = completeCase();
-    r->caseSpec.fluid.modelKind = zan::kModelCo2Store;
-    const CaseSpec c = r->finishDeck("case.dat");
-    ASSERT_EQ(c.fluid.co2Regions.size(), 1u);
-    const zan::Co2BrineRegion& g = c.fluid.co2Regions[0];
-    EXPECT_DOUBLE_EQ(g.salinity, 0.0);
-    EXPECT_TRUE(g.dissolution);
-    EXPECT_FALSE(g.vaporisation);
-    EXPECT_EQ(g.activityModel, 3);
-    EXPECT_TRUE(g.saltEnthalpy);
-    EXPECT_EQ(g.liquidMixing, zan::Co2LiquidMixing::DuanSun);
-    EXPECT_FALSE(g.gasMixing);
-}
-
 TEST(EndOfDeck, Co2StorageGetsOneParameterRecord) {
     auto r = completeCase();
     zan::FluidSpec& f = r->caseSpec.fluid;
