@@ -39,14 +39,25 @@ std::string referenceName(const std::string& token) {
     return token;
 }
 
-// Calls visit(line index, token, name) for every relative reference of the text.
+// Calls visit(line index, position, token, name) for every relative file reference of the lines: the
+// word after an unquoted INCLUDE / *INCLUDE / *OBSERVED anywhere in a line, or first on a later line.
 template <class Visit>
 void forEachReference(const Strings& lines, Visit visit) {
+    bool pending = false;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const Strings tokens = splitDeckLine(lines[i]);
-        if (tokens.size() < 2 || !isReferenceKeyword(tokens[0]) || tokens[1].rfind("**", 0) == 0) continue;
-        const std::string name = referenceName(tokens[1]);
-        if (!name.empty() && !fs::path(name).is_absolute()) visit(i, tokens[1], name);
+        std::size_t cursor = 0;
+        for (const std::string& token : splitDeckLine(lines[i])) {
+            if (token.rfind("**", 0) == 0) break;
+            const std::size_t at = lines[i].find(token, cursor);
+            cursor = at + token.size();
+            if (pending) {
+                pending = false;
+                const std::string name = referenceName(token);
+                if (!name.empty() && !fs::path(name).is_absolute()) visit(i, at, token, name);
+                continue;
+            }
+            pending = isReferenceKeyword(token);
+        }
     }
 }
 
@@ -143,22 +154,24 @@ std::string modelText(const std::string& path) {
 
 Strings relativeReferences(const std::string& deckText) {
     Strings names;
-    forEachReference(splitLines(deckText), [&](std::size_t, const std::string&, const std::string& name) {
-        names.push_back(name);
-    });
+    forEachReference(splitLines(deckText), [&](std::size_t, std::size_t, const std::string&,
+                                                const std::string& name) { names.push_back(name); });
     return names;
 }
 
 std::string rebaseReferences(const std::string& deckText, const std::string& folder) {
     Strings lines = splitLines(deckText);
     const fs::path base = fs::absolute(pathFromUtf8(folder));
-    forEachReference(lines, [&](std::size_t i, const std::string& token, const std::string& name) {
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::string>> edits;
+    forEachReference(lines, [&](std::size_t i, std::size_t at, const std::string& token, const std::string& name) {
         const std::string absolute = pathUtf8((base / pathFromUtf8(name)).lexically_normal());
         if (absolute.find('\'') != std::string::npos)
             throw Error("the reference '" + name + "' cannot be written as a quoted path from " + folder);
-        const std::size_t at = lines[i].find(token);
-        lines[i].replace(at, token.size(), "'" + absolute + "'");
+        edits.emplace_back(i, at, token.size(), "'" + absolute + "'");
     });
+    // Later positions first, so the earlier positions of a line stay valid.
+    for (auto e = edits.rbegin(); e != edits.rend(); ++e)
+        lines[std::get<0>(*e)].replace(std::get<1>(*e), std::get<2>(*e), std::get<3>(*e));
     return join(lines, "\n") + "\n";
 }
 

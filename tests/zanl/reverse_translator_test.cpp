@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zanl/deck_records.hpp"
+#include "zanl/reverse.hpp"
+
+namespace {
+
+using zan::zanl::ReverseState;
+using zan::zanl::Strings;
+
+std::vector<zan::zanl::KeywordRecord> records(const std::string& deck) {
+    return zan::zanl::splitKeywordRecords(deck);
+}
+
+ReverseState state(const std::string& unitSystem, bool designer) {
+    ReverseState s;
+    s.unitSystem = unitSystem;
+    s.designerDefaults = designer;
+    return s;
+}
+
+struct SectionCase {
+    const char* what;
+    const char* deck;
+    bool designer;
+    Strings lines;
+};
+
+TEST(ReverseGrid, NativeRecordsBecomeGridStatements) {
+    const std::vector<SectionCase> cases = {
+        {"cells and top on the grid line",
+         "*GRID *CART 010 2 1\n*KDIR *DOWN\n*DI *CON 50\n*DJ *CON 50\n*DK *KVAR 10\n*DEPTH *TOP 1 1 1 1000\n",
+         true,
+         {"grid 10 x 2 x 1, cells 50 x 50 x 10 ft, top 1000 ft"}},
+        {"missing *DK: cell size lines and a separate top",
+         "*GRID *CART 5 5 1\n*KDIR *UP\n*DI *CON 50\n*DJ *CON 50\n*DEPTH *TOP 1 1 1 1000\n",
+         false,
+         {"grid 5 x 5 x 1", "layers numbered from bottom", "cell size i 50 ft", "cell size j 50 ft",
+          "top 1000 ft"}},
+        {"short *IVAR ends the cell sizes: kept native",
+         "*GRID *CART 3 1 1\n*DI *IVAR 1 2\n*DJ *CON 5\n",
+         true,
+         {"grid 3 x 1 x 1", "set *DI *IVAR 1 2", "set *DJ *CON 5"}},
+        {"another grid kind turns the front phase off",
+         "*GRID *VARI 2 2 1\n*KDIR *DOWN\n*POR *CON 0.2\n",
+         true,
+         {"set *GRID *VARI 2 2 1", "set *KDIR *DOWN", "porosity 0.2"}},
+        {"uniform and vertical permeability, compressibility at a pressure",
+         "*PERMI *CON 100\n*PERMJ *EQUALSI\n*PERMK *CON 10\n*CPOR 4e-6\n*PRPOR 3000\n",
+         true,
+         {"permeability 100 md, vertical 10 md", "rock compressibility 4e-06 1/psi at 3000 psi"}},
+        {"per-direction permeability forms",
+         "*PERMI *CON 100\n*PERMJ *CON 100\n*PERMK *KVAR 1 2\n*PERMJ *EQUALSI * 0.5\n*PRPOR 14.7\n",
+         true,
+         {"permeability i 100 md", "permeability j 100 md", "permeability k by layer 1 2 md",
+          "permeability j same as i times 0.5", "set *PRPOR 14.7"}},
+        {"pore volume model: letters only after the star",
+         "*PORMODEL *linear\n*PORMODEL *X2\n",
+         true,
+         {"pore volume model linear", "set *PORMODEL *X2"}},
+        {"a multi-line record stays a native block",
+         "*POR *ALL\n0.1 0.2\n",
+         true,
+         {"native grid", "  *POR *ALL", "  0.1 0.2", "end native"}},
+    };
+    for (const SectionCase& c : cases)
+        EXPECT_EQ(zan::zanl::reverseGrid(state("field", c.designer), records(c.deck)), c.lines) << c.what;
+}
+
+TEST(ReverseInitial, EquilibriumNeedsItsRecordsInOrder) {
+    const std::string vertical = "*INITIAL\n*VERTICAL *BLOCK_CENTER *WATER_OIL\n";
+    const std::vector<SectionCase> cases = {
+        {"in order", "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n", true,
+         {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft"}},
+        {"*REFDEPTH before *REFPRES keeps every record native", "*REFDEPTH 5000\n*REFPRES 3000\n*DWOC 5500\n",
+         true,
+         {"set *VERTICAL *BLOCK_CENTER *WATER_OIL", "set *REFDEPTH 5000", "set *REFPRES 3000",
+          "set *DWOC 5500"}},
+        {"a *PB without *CON stays native after the statement",
+         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*DGOC 4000\n*PB 2000\n*TEMPER 150\n", true,
+         {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft, gas-oil contact 4000 ft",
+          "set *PB 2000", "set *TEMPER 150"}},
+        {"designer temperature left out",
+         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*TEMPER 176\n", true,
+         {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft"}},
+        {"simulator defaults write the temperature",
+         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*TEMPER 176\n", false,
+         {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft",
+          "initial temperature 176 F"}},
+    };
+    for (const SectionCase& c : cases)
+        EXPECT_EQ(zan::zanl::reverseInitial(state("field", c.designer), records(vertical + c.deck), ""), c.lines)
+            << c.what;
+    // A black-oil model needs the three-phase form.
+    EXPECT_EQ(zan::zanl::reverseInitial(state("field", true),
+                                        records(vertical + "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n"),
+                                        "*BLACKOIL")
+                  .front(),
+              "set *VERTICAL *BLOCK_CENTER *WATER_OIL");
+}
+
+TEST(ReverseRun, ReportTimesBecomeARunOrAReportLine) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"*TIME 30\n*TIME 60\n*TIME 90\n", "run 90 days, report every 30 days"},
+        {"*TIME 30\n*TIME 60\n*TIME 100\n", "report at 30 60 100 days"},
+        {"*TIME 0.1\n*TIME 0.2\n*TIME 0.3\n", "report at 0.1 0.2 0.3 days"},
+    };
+    for (const auto& [times, line] : cases) {
+        const auto run = zan::zanl::reverseRun(state("field", true), records(std::string("*RUN\n") + times + "*STOP\n"));
+        EXPECT_EQ(run.planLines, Strings{line}) << times;
+        EXPECT_TRUE(run.wellLines.empty());
+    }
+}
+
+TEST(ReverseRun, DateStepAndEvents) {
+    const std::string deck =
+        "*RUN\n*DATE 2024 03 07\n*DTWELL 0.5\n"
+        "*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO 100\n*OPERATE *MIN *BHP 50\n"
+        "*GEOMETRY *K 0.25 0.249 1 0\n*PERF *GEO 'P1'\n5 5 1 1\n"
+        "*TIME 10\n*SHUTIN 'P1'\n*WPOLYMER 'P1' 1\n*TIME 25\n*OPEN 'Q'\n*WELLINFO\n1 2\n*STOP\n";
+    const auto run = zan::zanl::reverseRun(state("field", true), records(deck));
+    EXPECT_EQ(run.controlsLines, Strings{"first step after changes 0.5 days"});
+    EXPECT_EQ(run.wellLines, Strings{"well P1 produces oil 100 stb/day at 5,5,1, min bhp 50 psi"});
+    EXPECT_EQ(run.planLines, (Strings{"start 2024-03-07", "report at 10 25 days", "on day 10: shut well P1",
+                                      "on day 10: set *WPOLYMER 'P1' 1", "on day 25: set *OPEN 'Q'",
+                                      "on day 25: native", "  *WELLINFO", "  1 2", "end native"}));
+}
+
+TEST(ReverseRun, NotAPlainScheduleStaysNative) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"*RUN\n*TIME 10\n", "no *STOP at the end"},
+        {"*RUN\n*STOP\n*TIME 10\n*STOP\n", "schedule record before the first *TIME"},
+        {"*RUN\n*TIME 10 *TIME 20\n*STOP\n", "schedule record before the first *TIME"},
+    };
+    for (const auto& [deck, message] : cases) {
+        ReverseState s = state("field", true);
+        s.deckText = std::string("*INUNIT *FIELD\n") + deck;
+        const std::string study = zan::zanl::reverseTranslate(s);
+        EXPECT_EQ(s.nativeSections.count("run"), 1U) << message;
+        EXPECT_NE(study.find("plan\n  native run\n    *RUN\n"), std::string::npos) << study;
+        EXPECT_EQ(study.find("wells\n"), std::string::npos) << study;
+    }
+}
+
+TEST(ReverseWells, OnlyTheNarrowFormBecomesAStatement) {
+    const std::string head = "*WELL 'P1'\n*PRODUCER 'P1'\n";
+    const std::string perf = "*PERF *GEO 'P1'\n5 5 1 1\n5 5 2 1\n5 5 3 1\n";
+    const std::string geometry = "*GEOMETRY *K 0.25 0.249 1 0\n";
+    struct Case {
+        const char* what;
+        std::string group;
+        bool designer;
+        std::optional<std::string> line;
+    };
+    const std::vector<Case> cases = {
+        {"main rate and a constraint", head + "*OPERATE *MAX *STO 100\n*OPERATE *MIN *BHP 50\n" + geometry + perf,
+         true, "well P1 produces oil 100 stb/day at 5,5 layers 1..3, min bhp 50 psi"},
+        {"swapped constraints", head + "*OPERATE *MIN *BHP 50\n*OPERATE *MAX *STO 100\n" + geometry + perf, true,
+         "well P1 produces at 5,5 layers 1..3, min bhp 50 psi, max oil rate 100 stb/day"},
+        {"a gap in the layers", head + geometry + "*PERF *GEO 'P1'\n5 5 1 1\n5 5 3 1\n", true,
+         "well P1 produces at 5,5,1 5,5,3"},
+        {"geometry written without designer defaults", head + geometry + "*PERF *GEO 'P1'\n5 5 1 1\n", false,
+         "well P1 produces at 5,5,1, radius 0.25 ft, geometry factor 0.249, well fraction 1, skin 0"},
+        {"injector fluid and a gas rate constraint",
+         "*WELL 'I-1.a'\n*INJECTOR 'I-1.a'\n*INCOMP *WATER\n*OPERATE *MAX *STG 5000\n" + geometry +
+             "*PERF *GEO 'I-1.a'\n1 1 1 1\n*WPOLYMER 'I-1.a' 0.5\n",
+         true, "well I-1.a injects water at 1,1,1, max gas rate 5000 scf/day, polymer 0.5"},
+        {"no geometry in designer mode", head + perf, true, std::nullopt},
+        {"a perforation factor 1.0", head + geometry + "*PERF *GEO 'P1'\n5 5 1 1.0\n", true, std::nullopt},
+        {"a name with a space", "*WELL 'P 1'\n*PRODUCER 'P 1'\n" + geometry + "*PERF *GEO 'P 1'\n5 5 1 1\n", true,
+         std::nullopt},
+        {"an unknown constraint kind", head + "*OPERATE *MAX *STF 1\n" + geometry + perf, true, std::nullopt},
+        {"polymer without a decimal point", head + geometry + perf + "*WPOLYMER 'P1' 1\n", true, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zan::zanl::reverseWells(state("field", c.designer), records(c.group)), c.line) << c.what;
+}
+
+TEST(ReverseTranslate, HeaderAndControls) {
+    struct Case {
+        const char* what;
+        const char* deck;
+        const char* units;
+        bool designer;
+        std::set<std::string> native;
+        const char* study;
+    };
+    const std::vector<Case> cases = {
+        {"title, units and designer defaults left out",
+         "*TITLE1 'Two cells'\n*INUNIT *FIELD\n*NUMERICAL\n*DTMAX 30.0\n*SOLVER *direct\n*NEWTONCYC 12\n", "field", true,
+         {},
+         "zanl 1.0\nstudy \"Two cells\"\nunits field\ndefaults designer\n"},
+        {"controls in simulator mode; *THREADS needs plain digits",
+         "*INUNIT *METRIC\n*NUMERICAL\n*DTMAX 20\n*THREADS 4\n*THREADS +4\n*SOLVER *GMRES\n*MBTOL 1e-4\n", "metric", false,
+         {},
+         "zanl 1.0\nunits metric\ndefaults simulator\n\ncontrols\n  max time step 20 days\n  threads 4\n"
+         "  set *THREADS +4\n  linear solver gmres\n  mass balance tolerance 0.0001\nend\n"},
+        {"a header kept native stays after the units and defaults",
+         "*TITLE1 'T'\n*INUNIT *FIELD\n", "field", true, {"io"},
+         "zanl 1.0\nunits field\ndefaults designer\nnative io\n  *TITLE1 'T'\n  *INUNIT *FIELD\nend native\n"},
+        {"a double-quoted title stays a set line", "*TITLE1 \"T\"\n", "", false, {},
+         "zanl 1.0\ndefaults simulator\nset *TITLE1 \"T\"\n"},
+        {"a geomechanics section of only its keyword", "*GEOMECH\n", "", false, {},
+         "zanl 1.0\ndefaults simulator\n\ngeomechanics\n  native geomech\n    *GEOMECH\n  end native\nend\n"},
+    };
+    for (const Case& c : cases) {
+        ReverseState s = state(c.units, c.designer);
+        s.deckText = c.deck;
+        s.nativeSections = c.native;
+        EXPECT_EQ(zan::zanl::reverseTranslate(s), c.study) << c.what;
+    }
+}
+
+}  // namespace
