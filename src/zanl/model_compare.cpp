@@ -115,7 +115,7 @@ std::string runSimulator(const std::string& simulator, const fs::path& deck, con
         if (errno != EINTR) return std::string("cannot wait for the simulator: ") + std::strerror(errno);
     std::string logText;
     try {
-        logText = readTextFile(log).substr(0, 500);
+        logText = rstrip(readTextFile(log).substr(0, 500));
     } catch (const std::runtime_error&) {
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
@@ -155,7 +155,7 @@ std::string modelText(const std::string& path) {
 Strings relativeReferences(const std::string& deckText) {
     Strings names;
     forEachReference(splitLines(deckText), [&](std::size_t, std::size_t, const std::string&,
-                                                const std::string& name) { names.push_back(name); });
+                                               const std::string& name) { names.push_back(name); });
     return names;
 }
 
@@ -163,12 +163,13 @@ std::string rebaseReferences(const std::string& deckText, const std::string& fol
     Strings lines = splitLines(deckText);
     const fs::path base = fs::absolute(pathFromUtf8(folder));
     std::vector<std::tuple<std::size_t, std::size_t, std::size_t, std::string>> edits;
-    forEachReference(lines, [&](std::size_t i, std::size_t at, const std::string& token, const std::string& name) {
-        const std::string absolute = pathUtf8((base / pathFromUtf8(name)).lexically_normal());
-        if (absolute.find('\'') != std::string::npos)
-            throw Error("the reference '" + name + "' cannot be written as a quoted path from " + folder);
-        edits.emplace_back(i, at, token.size(), "'" + absolute + "'");
-    });
+    forEachReference(
+        lines, [&](std::size_t i, std::size_t at, const std::string& token, const std::string& name) {
+            const std::string absolute = pathUtf8((base / pathFromUtf8(name)).lexically_normal());
+            if (absolute.find('\'') != std::string::npos)
+                throw Error("the reference '" + name + "' cannot be written as a quoted path from " + folder);
+            edits.emplace_back(i, at, token.size(), "'" + absolute + "'");
+        });
     // Later positions first, so the earlier positions of a line stay valid.
     for (auto e = edits.rbegin(); e != edits.rend(); ++e)
         lines[std::get<0>(*e)].replace(std::get<1>(*e), std::get<2>(*e), std::get<3>(*e));

@@ -8,6 +8,8 @@ namespace zan::zanl {
 
 namespace {
 
+const char* const kNotExact = "the deck could not be translated exactly (please report this deck)";
+
 std::string deckUnitSystem(const std::vector<KeywordRecord>& records) {
     for (const KeywordRecord& record : records) {
         if (recordKeyword(record) != "*INUNIT") continue;
@@ -43,8 +45,11 @@ struct Result {
 std::string fromDeck(const std::string& deckPath, std::set<std::string>* nativeSections) {
     const std::filesystem::path path = pathFromUtf8(deckPath);
     const std::string deckText = readTextFile(path);
-    SectionMap deckSections = groupBySection(splitKeywordRecords(deckText));
-    const std::string unitSystem = deckUnitSystem(splitKeywordRecords(deckText));
+    const std::vector<KeywordRecord> records = splitKeywordRecords(deckText);
+    // A deck without keywords is not a model, whatever study the translator would accept for it.
+    if (records.empty()) throw Error(kNotExact);
+    SectionMap deckSections = groupBySection(records);
+    const std::string unitSystem = deckUnitSystem(records);
     const std::size_t attemptLimit = sectionKeys().size() + 1;
 
     std::optional<Result> best;
@@ -87,7 +92,7 @@ std::string fromDeck(const std::string& deckPath, std::set<std::string>* nativeS
         }
         if (best && best->native.empty()) break;
     }
-    if (!best) throw Error("the deck could not be translated exactly (please report this deck)");
+    if (!best) throw Error(kNotExact);
 
     Strings header = {
         "# " + pathUtf8(path.filename()) +

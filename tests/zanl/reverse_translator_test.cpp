@@ -75,26 +75,34 @@ TEST(ReverseGrid, NativeRecordsBecomeGridStatements) {
 TEST(ReverseInitial, EquilibriumNeedsItsRecordsInOrder) {
     const std::string vertical = "*INITIAL\n*VERTICAL *BLOCK_CENTER *WATER_OIL\n";
     const std::vector<SectionCase> cases = {
-        {"in order", "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n", true,
+        {"in order",
+         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n",
+         true,
          {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft"}},
-        {"*REFDEPTH before *REFPRES keeps every record native", "*REFDEPTH 5000\n*REFPRES 3000\n*DWOC 5500\n",
+        {"*REFDEPTH before *REFPRES keeps every record native",
+         "*REFDEPTH 5000\n*REFPRES 3000\n*DWOC 5500\n",
          true,
          {"set *VERTICAL *BLOCK_CENTER *WATER_OIL", "set *REFDEPTH 5000", "set *REFPRES 3000",
           "set *DWOC 5500"}},
         {"a *PB without *CON stays native after the statement",
-         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*DGOC 4000\n*PB 2000\n*TEMPER 150\n", true,
-         {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft, gas-oil contact 4000 ft",
+         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*DGOC 4000\n*PB 2000\n*TEMPER 150\n",
+         true,
+         {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft, gas-oil contact 4000 "
+          "ft",
           "set *PB 2000", "set *TEMPER 150"}},
         {"designer temperature left out",
-         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*TEMPER 176\n", true,
+         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*TEMPER 176\n",
+         true,
          {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft"}},
         {"simulator defaults write the temperature",
-         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*TEMPER 176\n", false,
+         "*REFPRES 3000\n*REFDEPTH 5000\n*DWOC 5500\n*TEMPER 176\n",
+         false,
          {"initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5500 ft",
           "initial temperature 176 F"}},
     };
     for (const SectionCase& c : cases)
-        EXPECT_EQ(zan::zanl::reverseInitial(state("field", c.designer), records(vertical + c.deck), ""), c.lines)
+        EXPECT_EQ(zan::zanl::reverseInitial(state("field", c.designer), records(vertical + c.deck), ""),
+                  c.lines)
             << c.what;
     // A black-oil model needs the three-phase form.
     EXPECT_EQ(zan::zanl::reverseInitial(state("field", true),
@@ -111,7 +119,8 @@ TEST(ReverseRun, ReportTimesBecomeARunOrAReportLine) {
         {"*TIME 0.1\n*TIME 0.2\n*TIME 0.3\n", "report at 0.1 0.2 0.3 days"},
     };
     for (const auto& [times, line] : cases) {
-        const auto run = zan::zanl::reverseRun(state("field", true), records(std::string("*RUN\n") + times + "*STOP\n"));
+        const auto run =
+            zan::zanl::reverseRun(state("field", true), records(std::string("*RUN\n") + times + "*STOP\n"));
         EXPECT_EQ(run.planLines, Strings{line}) << times;
         EXPECT_TRUE(run.wellLines.empty());
     }
@@ -158,10 +167,11 @@ TEST(ReverseWells, OnlyTheNarrowFormBecomesAStatement) {
         std::optional<std::string> line;
     };
     const std::vector<Case> cases = {
-        {"main rate and a constraint", head + "*OPERATE *MAX *STO 100\n*OPERATE *MIN *BHP 50\n" + geometry + perf,
-         true, "well P1 produces oil 100 stb/day at 5,5 layers 1..3, min bhp 50 psi"},
-        {"swapped constraints", head + "*OPERATE *MIN *BHP 50\n*OPERATE *MAX *STO 100\n" + geometry + perf, true,
-         "well P1 produces at 5,5 layers 1..3, min bhp 50 psi, max oil rate 100 stb/day"},
+        {"main rate and a constraint",
+         head + "*OPERATE *MAX *STO 100\n*OPERATE *MIN *BHP 50\n" + geometry + perf, true,
+         "well P1 produces oil 100 stb/day at 5,5 layers 1..3, min bhp 50 psi"},
+        {"swapped constraints", head + "*OPERATE *MIN *BHP 50\n*OPERATE *MAX *STO 100\n" + geometry + perf,
+         true, "well P1 produces at 5,5 layers 1..3, min bhp 50 psi, max oil rate 100 stb/day"},
         {"a gap in the layers", head + geometry + "*PERF *GEO 'P1'\n5 5 1 1\n5 5 3 1\n", true,
          "well P1 produces at 5,5,1 5,5,3"},
         {"geometry written without designer defaults", head + geometry + "*PERF *GEO 'P1'\n5 5 1 1\n", false,
@@ -172,10 +182,11 @@ TEST(ReverseWells, OnlyTheNarrowFormBecomesAStatement) {
          true, "well I-1.a injects water at 1,1,1, max gas rate 5000 scf/day, polymer 0.5"},
         {"no geometry in designer mode", head + perf, true, std::nullopt},
         {"a perforation factor 1.0", head + geometry + "*PERF *GEO 'P1'\n5 5 1 1.0\n", true, std::nullopt},
-        {"a name with a space", "*WELL 'P 1'\n*PRODUCER 'P 1'\n" + geometry + "*PERF *GEO 'P 1'\n5 5 1 1\n", true,
-         std::nullopt},
+        {"a name with a space", "*WELL 'P 1'\n*PRODUCER 'P 1'\n" + geometry + "*PERF *GEO 'P 1'\n5 5 1 1\n",
+         true, std::nullopt},
         {"an unknown constraint kind", head + "*OPERATE *MAX *STF 1\n" + geometry + perf, true, std::nullopt},
-        {"polymer without a decimal point", head + geometry + perf + "*WPOLYMER 'P1' 1\n", true, std::nullopt},
+        {"polymer without a decimal point", head + geometry + perf + "*WPOLYMER 'P1' 1\n", true,
+         std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(zan::zanl::reverseWells(state("field", c.designer), records(c.group)), c.line) << c.what;
@@ -192,20 +203,36 @@ TEST(ReverseTranslate, HeaderAndControls) {
     };
     const std::vector<Case> cases = {
         {"title, units and designer defaults left out",
-         "*TITLE1 'Two cells'\n*INUNIT *FIELD\n*NUMERICAL\n*DTMAX 30.0\n*SOLVER *direct\n*NEWTONCYC 12\n", "field", true,
+         "*TITLE1 'Two cells'\n*INUNIT *FIELD\n*NUMERICAL\n*DTMAX 30.0\n*SOLVER *direct\n*NEWTONCYC 12\n",
+         "field",
+         true,
          {},
          "zanl 1.0\nstudy \"Two cells\"\nunits field\ndefaults designer\n"},
         {"controls in simulator mode; *THREADS needs plain digits",
-         "*INUNIT *METRIC\n*NUMERICAL\n*DTMAX 20\n*THREADS 4\n*THREADS +4\n*SOLVER *GMRES\n*MBTOL 1e-4\n", "metric", false,
+         "*INUNIT *METRIC\n*NUMERICAL\n*DTMAX 20\n*THREADS 4\n*THREADS +4\n*SOLVER *GMRES\n*MBTOL 1e-4\n",
+         "metric",
+         false,
          {},
          "zanl 1.0\nunits metric\ndefaults simulator\n\ncontrols\n  max time step 20 days\n  threads 4\n"
          "  set *THREADS +4\n  linear solver gmres\n  mass balance tolerance 0.0001\nend\n"},
         {"a header kept native stays after the units and defaults",
-         "*TITLE1 'T'\n*INUNIT *FIELD\n", "field", true, {"io"},
-         "zanl 1.0\nunits field\ndefaults designer\nnative io\n  *TITLE1 'T'\n  *INUNIT *FIELD\nend native\n"},
-        {"a double-quoted title stays a set line", "*TITLE1 \"T\"\n", "", false, {},
+         "*TITLE1 'T'\n*INUNIT *FIELD\n",
+         "field",
+         true,
+         {"io"},
+         "zanl 1.0\nunits field\ndefaults designer\nnative io\n  *TITLE1 'T'\n  *INUNIT *FIELD\nend "
+         "native\n"},
+        {"a double-quoted title stays a set line",
+         "*TITLE1 \"T\"\n",
+         "",
+         false,
+         {},
          "zanl 1.0\ndefaults simulator\nset *TITLE1 \"T\"\n"},
-        {"a geomechanics section of only its keyword", "*GEOMECH\n", "", false, {},
+        {"a geomechanics section of only its keyword",
+         "*GEOMECH\n",
+         "",
+         false,
+         {},
          "zanl 1.0\ndefaults simulator\n\ngeomechanics\n  native geomech\n    *GEOMECH\n  end native\nend\n"},
     };
     for (const Case& c : cases) {
