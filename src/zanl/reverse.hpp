@@ -44,6 +44,11 @@ Strings reverseInitial(const ReverseState& state, std::vector<KeywordRecord> rec
                        const std::string& modelWord);
 Strings reverseNumerical(const ReverseState& state, std::vector<KeywordRecord> records);
 ReversedRun reverseRun(const ReverseState& state, std::vector<KeywordRecord> records);
+// The rows of four numbers of a *SWT / *SGT record, or nothing.
+std::optional<std::vector<std::vector<double>>> saturationTableRows(const KeywordRecord& record);
+std::vector<double> coreyExponentCandidates(double a, double b, double c);
+std::optional<std::string> hysteresisStatement(const Strings& arguments);
+std::optional<std::string> jFunctionStatement(const Strings& arguments);
 // The well statement of one well group ("*WELL" and its records), or nothing.
 std::optional<std::string> reverseWells(const ReverseState& state, const std::vector<KeywordRecord>& group);
 

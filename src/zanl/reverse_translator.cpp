@@ -190,14 +190,10 @@ std::string reverseTranslate(ReverseState& state) {
     return join(study, "\n") + "\n";
 }
 
-// Fluids, rock-fluid data and geomechanics have no statement forms on the reverse road yet: their
+// Fluids and geomechanics have no statement forms on the reverse road yet: their
 // sections stay native blocks, which always translate back exactly.
 Strings reverseModel(const ReverseState&, std::vector<KeywordRecord>) {
     throw ValueErr("no reverse translation of the model section");
-}
-
-Strings reverseRockFluid(ReverseState&, std::vector<KeywordRecord>) {
-    throw ValueErr("no reverse translation of the rock-fluid section");
 }
 
 Strings reverseGeomech(const ReverseState&, std::vector<KeywordRecord>) {

@@ -7,6 +7,7 @@
 
 #include "zanl/deck_records.hpp"
 #include "zanl/reverse.hpp"
+#include "zanl/translator.hpp"
 
 namespace {
 
@@ -241,6 +242,62 @@ TEST(ReverseTranslate, HeaderAndControls) {
         s.nativeSections = c.native;
         EXPECT_EQ(zan::zanl::reverseTranslate(s), c.study) << c.what;
     }
+}
+
+// The rock-fluid records the forward road writes for a study's rock-fluid section.
+std::vector<zan::zanl::KeywordRecord> rockFluidOf(const std::string& statements) {
+    const std::string study =
+        "zanl 1.0\nunits field\ndefaults simulator\nfluids\n  fluid black-oil\nend\n"
+        "rock-fluid\n" +
+        statements + "end\n";
+    const std::string deck = zan::zanl::translateStudy("study.zanl", &study, "").deck;
+    return zan::zanl::groupBySection(records(deck))["rockfluid"];
+}
+
+TEST(ReverseRockFluid, CoreyTablesBecomeTheirStatement) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"relative permeability corey\n",
+         "relative permeability corey swc 0.2, sorw 0.2, nw 2, now 2, krw 0.5, krow 1, points 11, sgc 0.05, "
+         "sorg 0.1, "
+         "ng 2, nog 2, krg 0.8"},
+        {"relative permeability corey region 3 swc 0.15 sorw 0.25 nw 2.5 now 1.8 krw 0.35 krow 0.9 points 7 "
+         "sgc 0.05 sorg 0.1 ng 1.5 nog 2.2 krg 0.7\n",
+         "relative permeability corey region 3 swc 0.15, sorw 0.25, nw 2.5, now 1.8, krw 0.35, krow 0.9, "
+         "points 7, "
+         "sgc 0.05, sorg 0.1, ng 1.5, nog 2.2, krg 0.7"},
+    };
+    for (const auto& [statement, line] : cases) {
+        ReverseState s = state("field", false);
+        const Strings lines = zan::zanl::reverseRockFluid(s, rockFluidOf(statement));
+        ASSERT_FALSE(lines.empty()) << statement;
+        EXPECT_EQ(lines.front(), line);
+        ASSERT_EQ(s.notes.size(), 1U);
+        EXPECT_EQ(s.notes[0], "relative permeability" +
+                                  std::string(line.find("region 3") != std::string::npos ? " region 3" : "") +
+                                  ": the tables are the Corey tables of the statement (checked)");
+    }
+}
+
+TEST(ReverseRockFluid, TablesOptionsAndNativeRecords) {
+    const std::string deck =
+        "*ROCKFLUID\n*KROIL *STONE2\n*SWT\n0.2 0 1 0\n*RPT 1\n*SWT\n0.2 0 1 0\n0.5 0.1 0.2 0\n"
+        "*HYSTERESIS *KR *carlson *WETTING *IMBIBITION *PCSCALING\n*JFUNC *BOTH 0.1 0.2 *PERMDIR *XY\n"
+        "*JFUNC *BOTH 0.1\n*SWCR *KVAR 0.1 0.2\n*PCW *CON 5\n*IMBTYPE *CON 2\n";
+    ReverseState s = state("field", false);
+    EXPECT_EQ(zan::zanl::reverseRockFluid(s, records(deck)),
+              // A *SWT before the first region stays native and, like the three-phase line, comes after
+              // the regions; so does everything after it.
+              (Strings{"table water-oil", "  0.2  0  1  0", "  0.5  0.1  0.2  0", "end",
+                       "three-phase oil stone2", "native rockfluid", "  *SWT", "  0.2 0 1 0", "end native",
+                       "hysteresis carlson wetting imbibition pc-scaling",
+                       "j-function both 0.1 0.2 permeability xy", "set *JFUNC *BOTH 0.1",
+                       "end-point scaling swcr by layer 0.1 0.2", "end-point scaling pcw 5 psi",
+                       "imbibition table 2"}));
+    EXPECT_TRUE(s.notes.empty());
+    EXPECT_THROW(zan::zanl::reverseRockFluid(s, records("*RPT 1\n*SGT\n0 0 1 0\n")), std::exception);
+    EXPECT_EQ(zan::zanl::coreyExponentCandidates(0.25, 1, 0.5).size(), 14U);
+    EXPECT_EQ(zan::zanl::coreyExponentCandidates(0.25, 1, 0.5).back(), 2.0);
+    EXPECT_EQ(zan::zanl::coreyExponentCandidates(0.25, 0, 0.5), std::vector<double>{2.0});
 }
 
 }  // namespace

@@ -163,9 +163,10 @@ TEST_F(ZanlCommand, FromDeckModeChoiceAndFailures) {
 
     // A designer deck keeps the designer defaults and names the sections it keeps native.
     const std::string ow = zan::zanl::fromDeck(ZAN_SOURCE_DIR "/tests/zanl/ow.dat", &native);
-    EXPECT_EQ(native, (std::set<std::string>{"model", "rockfluid"}));
-    EXPECT_NE(ow.find("\n# Kept in native form (no ZANL statement yet for some of their keywords): fluids, "
-                      "rock-fluid.\nzanl 1.0\n"),
+    EXPECT_EQ(native, (std::set<std::string>{"model"}));
+    EXPECT_NE(ow.find("\n# Kept in native form (no ZANL statement yet for some of their keywords): fluids.\n"
+                      "# relative permeability: the tables are the Corey tables of the statement (checked).\n"
+                      "zanl 1.0\n"),
               std::string::npos);
     EXPECT_NE(ow.find("\ndefaults designer\n"), std::string::npos);
 
