@@ -44,6 +44,11 @@ Strings reverseInitial(const ReverseState& state, std::vector<KeywordRecord> rec
                        const std::string& modelWord);
 Strings reverseNumerical(const ReverseState& state, std::vector<KeywordRecord> records);
 ReversedRun reverseRun(const ReverseState& state, std::vector<KeywordRecord> records);
+// The numbers of a record cut into rows of width, or nothing when one is not a number or they do
+// not fill whole rows.
+std::optional<std::vector<std::vector<double>>> numberRows(const KeywordRecord& record, std::size_t width);
+// The body of a 'water ...' statement for a run of water property records, or nothing.
+std::optional<std::string> reverseWaterPvt(const ReverseState& state, const std::vector<KeywordRecord>& run);
 // The rows of four numbers of a *SWT / *SGT record, or nothing.
 std::optional<std::vector<std::vector<double>>> saturationTableRows(const KeywordRecord& record);
 std::vector<double> coreyExponentCandidates(double a, double b, double c);

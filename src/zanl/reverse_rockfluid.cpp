@@ -112,16 +112,7 @@ bool coreySearch(const Region& region, double cw, CoreySpec& spec) {
 }  // namespace
 
 std::optional<std::vector<std::vector<double>>> saturationTableRows(const KeywordRecord& record) {
-    const Strings a = recordArguments(record);
-    if (a.empty() || a.size() % 4 != 0) return std::nullopt;
-    Rows rows;
-    for (std::size_t i = 0; i < a.size(); i += 4) {
-        std::vector<double> row(4);
-        for (std::size_t c = 0; c < 4; ++c)
-            if (!isNumber(a[i + c], row[c])) return std::nullopt;
-        rows.push_back(row);
-    }
-    return rows;
+    return numberRows(record, 4);
 }
 
 std::vector<double> coreyExponentCandidates(double a, double b, double c) {

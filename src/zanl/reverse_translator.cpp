@@ -190,14 +190,4 @@ std::string reverseTranslate(ReverseState& state) {
     return join(study, "\n") + "\n";
 }
 
-// Fluids and geomechanics have no statement forms on the reverse road yet: their
-// sections stay native blocks, which always translate back exactly.
-Strings reverseModel(const ReverseState&, std::vector<KeywordRecord>) {
-    throw ValueErr("no reverse translation of the model section");
-}
-
-Strings reverseGeomech(const ReverseState&, std::vector<KeywordRecord>) {
-    throw ValueErr("no reverse translation of the geomechanics section");
-}
-
 }  // namespace zan::zanl

@@ -300,4 +300,54 @@ TEST(ReverseRockFluid, TablesOptionsAndNativeRecords) {
     EXPECT_EQ(zan::zanl::coreyExponentCandidates(0.25, 0, 0.5), std::vector<double>{2.0});
 }
 
+TEST(ReverseModel, FluidStatementsTablesAndRefusals) {
+    const std::vector<SectionCase> cases = {
+        {"model word", "*MODEL *blackoil\n", true, {"fluid black-oil"}},
+        {"water density with its properties",
+         "*DENSITY *WATER 1000\n*BWI 1.01\n*CW 4.5e-7\n*DENSITY *GAS 0.9\n*DENSITY *GAS\n",
+         true,
+         {"water density 1000 kg/m3, formation volume factor 1.01, compressibility 4.5e-07 1/bar",
+          "gas density 0.9 kg/m3", "set *DENSITY *GAS"}},
+        {"live oil and pvt tables",
+         "*MODEL *OILWATER *X\n*PVTO\n1 2 3 4 /\n5 6 7 8 9 10 11 /\n*PVT\n1 2 3 4 5 6 7 8 9 10 11 12 13\n",
+         true,
+         {"set *MODEL *OILWATER *X", "table live oil", "  1  2  3  4", "  5  6  7  8", "        9  10  11",
+          "end", "native model", "  *PVT", "  1 2 3 4 5 6 7 8 9 10 11 12 13", "end native"}},
+        {"minerals",
+         "*GCPOROPERM *kc\n*GCMOLVOL 'Calcite' 36.9\n*GCMOLVOL 'Calcite' 36.90\n",
+         true,
+         {"mineral porosity feedback kozeny-carman", "mineral molar volume \"Calcite\" 36.9 cm3/mol",
+          "set *GCMOLVOL 'Calcite' 36.90"}},
+    };
+    for (const SectionCase& c : cases)
+        EXPECT_EQ(zan::zanl::reverseModel(state("metric", c.designer), records(c.deck)), c.lines) << c.what;
+    for (const char* bad : {"*CW 4.5e-7\n*BWI 1.01\n", "*REFPW 3000\n", "*PVTO\n1 2 3 4 5 /\n",
+                            "*PVTO\n1 2 3 4\n", "*POLYMER\n"}) {
+        ReverseState s = state("metric", true);
+        s.deckText = std::string("*MODEL *OILWATER\n") + bad;
+        zan::zanl::reverseTranslate(s);
+        EXPECT_EQ(s.nativeSections, std::set<std::string>{"model"}) << bad;
+    }
+}
+
+TEST(ReverseGeomech, GeomechanicsStatements) {
+    const std::string deck =
+        "*GEOMECH\n*GMELASTMOD *con 1e6\n*GMPOISSON *CON 0.2 0.3\n*GMBIOT *KVAR 0.8 0.9\n"
+        "*GMOVERBURDEN 03 100 2e6 0.25 1.2\n*GMSIDEBURDEN 3.0 100 2e6 0.25\n*GMTOPLOAD 50\n"
+        "*GMCOUPLING *iterative 1e-4 20\n*GMCOUPLING *ITERATIVE 1e-4 20.5\n*GMCOUPLING *ONEWAY\n"
+        "*GMSTRESS 0.45 0.7\n*GMFAILURE 30\n";
+    EXPECT_EQ(
+        zan::zanl::reverseGeomech(state("field", true), records(deck)),
+        (Strings{"young modulus 1000000 psi", "set *GMPOISSON *CON 0.2 0.3",
+                 "biot coefficient by layer 0.8 0.9",
+                 "overburden 03 layers, thickness 100 ft, young modulus 2000000 psi, poisson ratio 0.25, "
+                 "growth 1.2",
+                 "set *GMSIDEBURDEN 3.0 100 2e6 0.25", "top load 50 psi",
+                 "coupling iterative, tolerance 0.0001, "
+                 "iterations 20",
+                 "set *GMCOUPLING *ITERATIVE 1e-4 20.5", "coupling one-way",
+                 "vertical stress gradient 0.45 psi/ft, k0 0.7", "failure friction angle 30 deg"}));
+    EXPECT_TRUE(zan::zanl::reverseGeomech(state("field", true), records("*GEOMECH\n")).empty());
+}
+
 }  // namespace

@@ -161,14 +161,24 @@ TEST_F(ZanlCommand, FromDeckModeChoiceAndFailures) {
     // A deck without the parts a designer study needs is written for the simulator defaults.
     EXPECT_NE(small.find("\ndefaults simulator\n"), std::string::npos);
 
-    // A designer deck keeps the designer defaults and names the sections it keeps native.
+    // A designer deck keeps the designer defaults; its Corey tables come back as their statement.
     const std::string ow = zan::zanl::fromDeck(ZAN_SOURCE_DIR "/tests/zanl/ow.dat", &native);
-    EXPECT_EQ(native, (std::set<std::string>{"model"}));
-    EXPECT_NE(ow.find("\n# Kept in native form (no ZANL statement yet for some of their keywords): fluids.\n"
+    EXPECT_TRUE(native.empty());
+    EXPECT_NE(ow.find("(checked when this file was written).\n"
                       "# relative permeability: the tables are the Corey tables of the statement (checked).\n"
                       "zanl 1.0\n"),
               std::string::npos);
     EXPECT_NE(ow.find("\ndefaults designer\n"), std::string::npos);
+    EXPECT_NE(ow.find("\n  relative permeability corey swc 0.2, sorw 0.25, nw 2, now 2.5, krw 0.4, krow 0.9, "
+                      "points 11\n"),
+              std::string::npos);
+
+    // SPE1's schedule has several *TIME keywords on a line: the run section stays native, named "plan".
+    const std::string spe1 = zan::zanl::fromDeck(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat", &native);
+    EXPECT_EQ(native, (std::set<std::string>{"run"}));
+    EXPECT_NE(
+        spe1.find("\n# Kept in native form (no ZANL statement yet for some of their keywords): plan.\n"),
+        std::string::npos);
 
     auto errorOf = [](const std::string& path) {
         try {
