@@ -2,12 +2,16 @@
 
 #include "zanl/numbers.hpp"
 #include "zanl/reverse.hpp"
+#include "zanl/reverse_forms.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/units.hpp"
 
 namespace zan::zanl {
 
 namespace {
+
+using detail::joinNumbers;
+using detail::numbersFrom;
 
 bool number(const std::string& token, double& value) {
     return tryParseFloat(token, value);
@@ -21,12 +25,6 @@ bool constantForm(const Strings& a, double& value) {
 std::string lengthSuffix(const std::string& system) {
     const std::string label = unitLabel(system, "length");
     return label.empty() ? "" : " " + label;
-}
-
-std::string numbersText(const std::vector<double>& values) {
-    Strings texts;
-    for (double v : values) texts.push_back(numberText(v));
-    return join(texts, " ");
 }
 
 struct Direction {
@@ -75,9 +73,7 @@ Strings reverseGrid(const ReverseState& state, std::vector<KeywordRecord> record
                     sizes.push_back({d.keyword, {v}});
                 } else if (static_cast<std::int64_t>(a2.size()) == static_cast<std::int64_t>(d.count) + 1 &&
                            upper(a2[0]) == d.arrayWord && restAreNumbers(a2)) {
-                    std::vector<double> values;
-                    for (std::size_t i = 1; i < a2.size(); ++i) values.push_back(toFloat(a2[i]));
-                    sizes.push_back({d.keyword, values});
+                    sizes.push_back({d.keyword, numbersFrom(a2, 1)});
                 } else {
                     break;
                 }
@@ -91,7 +87,7 @@ Strings reverseGrid(const ReverseState& state, std::vector<KeywordRecord> record
                             lengthSuffix(system);
             } else {
                 for (const auto& [keyword, values] : sizes)
-                    front.push_back("cell size " + lower(keyword.substr(2)) + " " + numbersText(values) +
+                    front.push_back("cell size " + lower(keyword.substr(2)) + " " + joinNumbers(values) +
                                     lengthSuffix(system));
             }
             if (keywordAt(at) == "*DEPTH") {
@@ -141,9 +137,7 @@ Strings reverseGrid(const ReverseState& state, std::vector<KeywordRecord> record
                 continue;
             }
             if (a.size() >= 2 && upper(a[0]) == "*KVAR" && restAreNumbers(a)) {
-                std::vector<double> values;
-                for (std::size_t i = 1; i < a.size(); ++i) values.push_back(toFloat(a[i]));
-                std::string line = words + " by layer " + numbersText(values);
+                std::string line = words + " by layer " + joinNumbers(numbersFrom(a, 1));
                 if (!quantity.empty() && !system.empty()) line += " " + unitLabel(system, "perm");
                 out.push_back(line);
                 ++at;
@@ -176,18 +170,12 @@ Strings reverseGrid(const ReverseState& state, std::vector<KeywordRecord> record
             out.push_back(line);
             continue;
         }
-        if (k == "*PORMODEL" && a.size() == 1 && upper(a[0]).size() >= 2 && a[0][0] == '*') {
-            const std::string u = upper(a[0]);
-            bool letters = true;
-            for (std::size_t i = 1; i < u.size(); ++i) letters = letters && u[i] >= 'A' && u[i] <= 'Z';
-            if (letters) {
-                out.push_back("pore volume model " + lower(a[0].substr(1)));
-                ++at;
-                continue;
-            }
+        if (k == "*PORMODEL" && a.size() == 1 && detail::isStarredWord(a[0])) {
+            out.push_back("pore volume model " + lower(a[0].substr(1)));
+            ++at;
+            continue;
         }
-        const Strings lines = keepNative("grid", {records[at]}, "");
-        out.insert(out.end(), lines.begin(), lines.end());
+        detail::appendLines(out, keepNative("grid", {records[at]}, ""));
         ++at;
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "zanl/numbers.hpp"
 #include "zanl/reverse.hpp"
+#include "zanl/reverse_forms.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/units.hpp"
 #include "zanl/value_err.hpp"
@@ -11,15 +12,10 @@ namespace zan::zanl {
 namespace {
 
 using detail::ValueErr;
+constexpr auto append = detail::appendLines;
 
 bool number(const std::string& text, double& value) {
     return tryParseFloat(text, value);
-}
-
-std::string numbersText(const Strings& tokens, std::size_t from) {
-    Strings texts;
-    for (std::size_t i = from; i < tokens.size(); ++i) texts.push_back(numberText(toFloat(tokens[i])));
-    return join(texts, " ");
 }
 
 bool allNumbers(const Strings& tokens) {
@@ -27,10 +23,6 @@ bool allNumbers(const Strings& tokens) {
     for (const std::string& t : tokens)
         if (!number(t, v)) return false;
     return true;
-}
-
-void append(Strings& out, const Strings& lines) {
-    out.insert(out.end(), lines.begin(), lines.end());
 }
 
 // The live-oil table block of a *PVTO record; ValueErr "PVTO" when it is not one.
@@ -223,7 +215,7 @@ Strings reverseGeomech(const ReverseState& state, std::vector<KeywordRecord> rec
             if (u[0] == "*CON" && a.size() == 2 && number(a[1], x)) {
                 line = words + " " + (quantity.empty() ? numberText(x) : quantityText(system, x, quantity));
             } else if (u[0] == "*KVAR" && restAreNumbers(a)) {
-                line = words + " by layer " + numbersText(a, 1);
+                line = words + " by layer " + detail::joinNumbers(detail::numbersFrom(a, 1));
                 const std::string label = quantity.empty() ? std::string() : unitLabel(system, quantity);
                 if (!label.empty()) *line += " " + label;
             }

@@ -4,6 +4,7 @@
 
 #include "zanl/numbers.hpp"
 #include "zanl/reverse.hpp"
+#include "zanl/reverse_forms.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/translator.hpp"
 #include "zanl/units.hpp"
@@ -14,6 +15,7 @@ namespace zan::zanl {
 
 namespace {
 
+using detail::joinNumbers;
 using detail::ValueErr;
 using Rows = std::vector<std::vector<double>>;
 
@@ -40,15 +42,7 @@ std::optional<std::pair<bool, std::vector<double>>> conOrKvar(const Strings& a) 
     double v = 0.0;
     if (first == "*CON" && a.size() == 2 && isNumber(a[1], v)) return std::pair{true, std::vector<double>{v}};
     if (first != "*KVAR" || !restAreNumbers(a)) return std::nullopt;
-    std::vector<double> values;
-    for (std::size_t i = 1; i < a.size(); ++i) values.push_back(toFloat(a[i]));
-    return std::pair{false, values};
-}
-
-std::string joinNumbers(const std::vector<double>& values) {
-    Strings texts;
-    for (double v : values) texts.push_back(numberText(v));
-    return join(texts, " ");
+    return std::pair{false, detail::numbersFrom(a, 1)};
 }
 
 bool coreySearch(const Region& region, double cw, CoreySpec& spec) {

@@ -4,6 +4,7 @@
 
 #include "zanl/numbers.hpp"
 #include "zanl/reverse.hpp"
+#include "zanl/reverse_forms.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/translator.hpp"
 #include "zanl/units.hpp"
@@ -14,13 +15,10 @@ namespace zan::zanl {
 namespace {
 
 using detail::ValueErr;
+constexpr auto append = detail::appendLines;
 
 bool oneNumber(const Strings& a, double& value) {
     return a.size() == 1 && tryParseFloat(a[0], value);
-}
-
-void append(Strings& out, const Strings& lines) {
-    out.insert(out.end(), lines.begin(), lines.end());
 }
 
 bool wellNameChar(char c) {

@@ -2,6 +2,7 @@
 
 #include "zanl/numbers.hpp"
 #include "zanl/reverse.hpp"
+#include "zanl/reverse_forms.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/units.hpp"
 #include "zanl/value_err.hpp"
@@ -10,15 +11,8 @@ namespace zan::zanl {
 
 namespace {
 
+using detail::isStarredWord;
 using detail::ValueErr;
-
-bool isStarredWord(const std::string& text) {
-    const std::string u = upper(text);
-    if (u.size() < 2 || u[0] != '*') return false;
-    for (std::size_t i = 1; i < u.size(); ++i)
-        if (u[i] < 'A' || u[i] > 'Z') return false;
-    return true;
-}
 
 bool isNumberToken(const std::string& token, double& value) {
     return tryParseFloat(token, value);
@@ -51,6 +45,34 @@ bool equalsDesignerDefault(const std::string& k, const Strings& a) {
 
 }  // namespace
 
+namespace detail {
+
+bool isStarredWord(const std::string& text) {
+    const std::string u = upper(text);
+    if (u.size() < 2 || u[0] != '*') return false;
+    for (std::size_t i = 1; i < u.size(); ++i)
+        if (u[i] < 'A' || u[i] > 'Z') return false;
+    return true;
+}
+
+std::string joinNumbers(const std::vector<double>& values) {
+    Strings texts;
+    for (double v : values) texts.push_back(numberText(v));
+    return join(texts, " ");
+}
+
+std::vector<double> numbersFrom(const Strings& tokens, std::size_t from) {
+    std::vector<double> values;
+    for (std::size_t i = from; i < tokens.size(); ++i) values.push_back(toFloat(tokens[i]));
+    return values;
+}
+
+void appendLines(Strings& out, const Strings& lines) {
+    out.insert(out.end(), lines.begin(), lines.end());
+}
+
+}  // namespace detail
+
 void sectionBlock(Strings& study, const std::string& heading, const Strings& lines) {
     if (lines.empty()) return;
     study.emplace_back();
@@ -75,8 +97,7 @@ Strings reverseHeader(const ReverseState& state, std::vector<KeywordRecord> reco
     if (!state.unitSystem.empty()) out.push_back("units " + state.unitSystem);
     out.push_back(state.designerDefaults ? "defaults designer" : "defaults simulator");
     for (; at < records.size(); ++at) {
-        const Strings lines = keepNative("io", {records[at]}, "");
-        out.insert(out.end(), lines.begin(), lines.end());
+        detail::appendLines(out, keepNative("io", {records[at]}, ""));
     }
     return out;
 }
@@ -94,8 +115,7 @@ Strings reverseNumerical(const ReverseState& state, std::vector<KeywordRecord> r
             out.push_back(*line);
             continue;
         }
-        const Strings lines = keepNative("numerical", {records[at]}, "");
-        out.insert(out.end(), lines.begin(), lines.end());
+        detail::appendLines(out, keepNative("numerical", {records[at]}, ""));
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -50,10 +51,21 @@ Strings lines(const std::string& text) {
 
 class ZanlCommand : public zan::testing::ScratchFolderTest {
   protected:
+    // The comparer's work folders go below the scratch folder, so they are removed with it.
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        if (const char* old = std::getenv("TMPDIR")) oldTmp_ = old;
+        setenv("TMPDIR", folder_.c_str(), 1);
+    }
     void TearDown() override {
         unsetenv("ZANSIM");
+        if (oldTmp_)
+            setenv("TMPDIR", oldTmp_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
         ScratchFolderTest::TearDown();
     }
+    std::optional<std::string> oldTmp_;
     // An executable shell script standing in for the simulator.
     std::string stub(const std::string& name, const std::string& body) {
         const std::string path = file(name, "#!/bin/sh\n" + body);
@@ -283,9 +295,9 @@ TEST_F(ZanlCommand, CompareRunsWithAStubSimulator) {
 
     // The work folder is private to this user.
     const fs::path work = fs::path(lines(readFile(marker)).front()).parent_path();
+    EXPECT_EQ(work.parent_path(), folder_);
     EXPECT_EQ(work.filename().string().rfind("zanl_cmp_", 0), 0U);
     EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms::owner_all);
-    fs::remove_all(work);
 }
 
 TEST_F(ZanlCommand, CompareRunsIdenticalAndFailingSimulators) {
@@ -319,7 +331,6 @@ TEST_F(ZanlCommand, CompareRunsIdenticalAndFailingSimulators) {
         EXPECT_EQ(zan::zanl::compareModels(a, a, true, failed), 1) << f.what;
         EXPECT_EQ(lines(failed.str()).back(), f.line) << f.what;
         EXPECT_EQ(lines(readFile(marker)).size(), 1U) << f.what;  // B is not run
-        fs::remove_all(fs::path(lines(readFile(marker)).front()).parent_path());
     }
     setenv("ZANSIM", (folder_ / "no such simulator").c_str(), 1);
     std::ostringstream missing;
@@ -384,7 +395,6 @@ TEST_F(ZanlCommand, EntryPointReportsEscapingErrors) {
     EXPECT_EQ(report[8], "same model (every keyword and number equal)");
     EXPECT_EQ(report[9].rfind("zanl: cannot read ", 0), 0U);
     EXPECT_EQ(report[9].substr(report[9].size() - 14), "/A_summary.csv");
-    fs::remove_all(fs::path(report[9].substr(18)).parent_path());
 }
 
 }  // namespace
