@@ -113,6 +113,18 @@ TEST_F(ZanlCommand, TranslateUncertainStudyIntoAnotherFolder) {
     EXPECT_FALSE(fs::exists(folder_ / "plain.hmc"));
 }
 
+TEST_F(ZanlCommand, TranslateElsewhereKeepsIncludedFilesFound) {
+    const std::string study = file(
+        "inc.zanl", "zanl 1.0\nunits field\ndefaults simulator\ngeology\n  porosity from \"por.inc\"\nend\n");
+    fs::create_directory(folder_ / "out");
+    ASSERT_EQ(zanl({"translate", study, "-o", (folder_ / "out/inc.dat").string()}).code, 0);
+    EXPECT_NE(readFile(folder_ / "out/inc.dat").find("*INCLUDE '" + (folder_ / "por.inc").string() + "'"),
+              std::string::npos);
+    // Beside the study the name stays as written.
+    ASSERT_EQ(zanl({"translate", study}).code, 0);
+    EXPECT_NE(readFile(folder_ / "inc.dat").find("*INCLUDE 'por.inc'"), std::string::npos);
+}
+
 TEST_F(ZanlCommand, CheckAndStudyErrors) {
     const std::string ow = ZAN_SOURCE_DIR "/tests/zanl/ow.zanl";
     const Outcome shown = zanl({"show", ow});
