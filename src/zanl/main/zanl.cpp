@@ -1,0 +1,18 @@
+// zanl: the study-language tool (translate, show, check, from-deck, compare).
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include "zanl/reverse.hpp"
+
+int main(int argc, char** argv) {
+    try {
+        const int result = zan::zanl::runCommand(argc, argv, std::cout);
+        std::cout.flush();
+        return result;
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::fprintf(stderr, "zanl: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+// The reverse road: a native deck becomes a study (reverseTranslate with its section translators),
+// fromDeck proves the study by translating it back, compareModels tells whether two models are the
+// same model, and runCommand is the command driver of the zanl tool.
+#include <iosfwd>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "zanl/deck_records.hpp"
+#include "zanl/text.hpp"
+
+namespace zan::zanl {
+
+// The state of one reverse translation.
+struct ReverseState {
+    std::string deckText;
+    bool designerDefaults = true;          // true: settings equal to the designer defaults are left out
+    std::set<std::string> nativeSections;  // in: sections to keep native; out: also the failed ones
+    std::string unitSystem;                // "field", "metric", "si", "lab" or empty
+    Strings notes;                         // remarks for the study's comment header
+};
+
+// The three line lists of the run section.
+struct ReversedRun {
+    Strings controlsLines;
+    Strings planLines;
+    Strings wellLines;
+};
+
+// The study text of the deck in state.deckText.
+std::string reverseTranslate(ReverseState& state);
+Strings reverseHeader(const ReverseState& state, std::vector<KeywordRecord> records);
+// Appends "", heading, the lines behind two spaces and "end"; nothing for no lines.
+void sectionBlock(Strings& study, const std::string& heading, const Strings& lines);
+
+// Section translators; the ones that can fail signal it with the library's internal ValueErr.
+Strings reverseGrid(const ReverseState& state, std::vector<KeywordRecord> records);
+Strings reverseModel(const ReverseState& state, std::vector<KeywordRecord> records);
+Strings reverseRockFluid(ReverseState& state, std::vector<KeywordRecord> records);
+Strings reverseGeomech(const ReverseState& state, std::vector<KeywordRecord> records);
+Strings reverseInitial(const ReverseState& state, std::vector<KeywordRecord> records,
+                       const std::string& modelWord);
+Strings reverseNumerical(const ReverseState& state, std::vector<KeywordRecord> records);
+ReversedRun reverseRun(const ReverseState& state, std::vector<KeywordRecord> records);
+// The numbers of a record cut into rows of width, or nothing when one is not a number or they do
+// not fill whole rows.
+std::optional<std::vector<std::vector<double>>> numberRows(const KeywordRecord& record, std::size_t width);
+// The body of a 'water ...' statement for a run of water property records, or nothing.
+std::optional<std::string> reverseWaterPvt(const ReverseState& state, const std::vector<KeywordRecord>& run);
+// The rows of four numbers of a *SWT / *SGT record, or nothing.
+std::optional<std::vector<std::vector<double>>> saturationTableRows(const KeywordRecord& record);
+std::vector<double> coreyExponentCandidates(double a, double b, double c);
+std::optional<std::string> hysteresisStatement(const Strings& arguments);
+std::optional<std::string> jFunctionStatement(const Strings& arguments);
+// The well statement of one well group ("*WELL" and its records), or nothing.
+std::optional<std::string> reverseWells(const ReverseState& state, const std::vector<KeywordRecord>& group);
+
+// The study of the deck file, proved to translate back to the same deck; nativeSections (when
+// given) gets the keys of the sections kept native.
+std::string fromDeck(const std::string& deckPath, std::set<std::string>* nativeSections);
+
+// Title of a native section key ("io" has the empty title).
+std::string sectionTitle(const std::string& key);
+std::string ljust14(const std::string& text);
+// The native deck text of a study (translated) or of any other file (read).
+std::string modelText(const std::string& path);
+// The relative file references of a native deck text (*INCLUDE and *OBSERVED names, quotes removed).
+Strings relativeReferences(const std::string& deckText);
+// The deck text with every relative *INCLUDE / *OBSERVED name made absolute from folder.
+std::string rebaseReferences(const std::string& deckText, const std::string& folder);
+// 0 same model, 3 different, 1 simulator failure; the report goes to out.
+int compareModels(const std::string& pathA, const std::string& pathB, bool run, std::ostream& out);
+
+// The argument after the first one equal to option, or nothing.
+std::optional<std::string> optionValue(const Strings& arguments, const std::string& option);
+// The zanl command driver: returns the exit code, writes every report line to out.
+int runCommand(int argc, const char* const* argv, std::ostream& out);
+
+}  // namespace zan::zanl
