@@ -13,7 +13,7 @@
 #include "core/platform.hpp"
 #include "model/model_fixture.hpp"
 #include "sim/entry_point.hpp"
-#include "sim/simulator.hpp"
+#include "sim/simulator_probe.hpp"
 #include "sim/time_step_control.hpp"
 #include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
@@ -280,7 +280,7 @@ class SimulatorLoopRun : public testing::ScratchFolderTest {
 };
 
 TEST_F(SimulatorLoopRun, ClosedModelDoublesItsStepsAndLandsOnEveryReport) {
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     const RunStats stats = sim.run();
     // 1 d to the first report, 2 d to the second, then 4 d and the remaining 3 d.
     EXPECT_EQ(stats.steps, 4);
@@ -297,7 +297,7 @@ TEST_F(SimulatorLoopRun, ClosedModelDoublesItsStepsAndLandsOnEveryReport) {
 
 TEST_F(SimulatorLoopRun, NewtonThatNeverConvergesEndsAtDtmin) {
     fixture.spec.maxNewtonIterations = -1;
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     EXPECT_EQ(testing::errorOf([&] { sim.run(); }), "time step below DTMIN at t = 0.000000 d");
     EXPECT_EQ(sim.stats.failures, 10);
     EXPECT_EQ(sim.stats.steps, 0);
@@ -305,7 +305,7 @@ TEST_F(SimulatorLoopRun, NewtonThatNeverConvergesEndsAtDtmin) {
 
 TEST_F(SimulatorLoopRun, ProgressLinesAtEveryReport) {
     options.verbose = 1;
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     ::testing::internal::CaptureStdout();
     sim.run();
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -321,7 +321,7 @@ TEST_F(SimulatorLoopRun, MonitorStopEndsTheRunAfterItsReportRow) {
     producer.constraints.front().value = 240e5;
     producer.monitors = {WellMonitor{0, "BHP", 1e9, 0}};
     for (ReportStep& e : fixture.spec.schedule) e.wells = {producer};
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     ::testing::internal::CaptureStdout();
     const RunStats stats = sim.run();
     const std::string out = ::testing::internal::GetCapturedStdout();
