@@ -280,7 +280,7 @@ class SimulatorLoopRun : public testing::ScratchFolderTest {
 };
 
 TEST_F(SimulatorLoopRun, ClosedModelDoublesItsStepsAndLandsOnEveryReport) {
-    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
+    Simulator<2> sim(*fixture.model, fixture.spec, options);
     const RunStats stats = sim.run();
     // 1 d to the first report, 2 d to the second, then 4 d and the remaining 3 d.
     EXPECT_EQ(stats.steps, 4);
@@ -305,7 +305,7 @@ TEST_F(SimulatorLoopRun, NewtonThatNeverConvergesEndsAtDtmin) {
 
 TEST_F(SimulatorLoopRun, ProgressLinesAtEveryReport) {
     options.verbose = 1;
-    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
+    Simulator<2> sim(*fixture.model, fixture.spec, options);
     ::testing::internal::CaptureStdout();
     sim.run();
     const std::string out = ::testing::internal::GetCapturedStdout();
@@ -321,7 +321,7 @@ TEST_F(SimulatorLoopRun, MonitorStopEndsTheRunAfterItsReportRow) {
     producer.constraints.front().value = 240e5;
     producer.monitors = {WellMonitor{0, "BHP", 1e9, 0}};
     for (ReportStep& e : fixture.spec.schedule) e.wells = {producer};
-    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
+    Simulator<2> sim(*fixture.model, fixture.spec, options);
     ::testing::internal::CaptureStdout();
     const RunStats stats = sim.run();
     const std::string out = ::testing::internal::GetCapturedStdout();
