@@ -33,8 +33,7 @@ namespace run_restart_detail {
 inline constexpr double kTimeTolerance = 0.0864;  // s
 
 // What a restart file cannot hold, as the subject of the refusal messages; empty when all is covered.
-std::string uncoveredState(const SimulatorBase& sim) {
-    const ModelBase& m = *sim.model;
+std::string uncoveredState(const ModelBase& m) {
     if (m.chem.stars) return "the *MODEL *STARSCHEM chemistry";
     bool wellbore = false;
     for (const Well& w : m.wells) wellbore = wellbore || w.wellbore.enabled;
@@ -44,27 +43,27 @@ std::string uncoveredState(const SimulatorBase& sim) {
 }
 
 // The fluid's component names, each followed by a newline, as the record "case.components" holds them.
-std::string componentText(const SimulatorBase& sim) {
+std::string componentText(const ModelBase& m) {
     std::string text;
-    for (const FluidComponent& c : sim.model->fluidComponents()) text += c.name + "\n";
+    for (const FluidComponent& c : m.fluidComponents()) text += c.name + "\n";
     return text;
 }
 
-// Checks the restart file against this deck and restores the schedule entry it was written in, the
-// cell model and the driver's counters, totals and well bookkeeping. Every refusal goes through the
-// file's `fail`.
-void restoreRun(SimulatorBase& sim) {
-    const RestartFile& file = *sim.restartReader;
-    ModelBase& m = *sim.model;
-    const std::vector<ReportStep>& schedule = sim.caseSpec->schedule;
+}  // namespace run_restart_detail
 
-    const std::string subject = uncoveredState(sim);
+// Every refusal goes through the file's `fail`.
+void SimulatorBase::restoreRun() {
+    const RestartFile& file = *restartReader;
+    ModelBase& m = *model;
+    const std::vector<ReportStep>& schedule = caseSpec->schedule;
+
+    const std::string subject = run_restart_detail::uncoveredState(*model);
     if (!subject.empty()) file.fail("restart is not supported with " + subject + "");
 
-    if (file.getString("case.components") != componentText(sim))
+    if (file.getString("case.components") != run_restart_detail::componentText(*model))
         file.fail("the components of this deck differ from the restart file");
-    if (sim.runDigest.sections().empty()) sim.runDigest = caseDigest(*sim.caseSpec, m.grid, m.cells);
-    checkCaseDigest(file, sim.runDigest);
+    if (runDigest.sections().empty()) runDigest = caseDigest(*caseSpec, m.grid, m.cells);
+    checkCaseDigest(file, runDigest);
 
     const std::int64_t stage = file.getInt("sim.stage");
     const std::vector<double> stageEnds = file.getDoubles("sim.stageEnds");
@@ -75,36 +74,36 @@ void restoreRun(SimulatorBase& sim) {
     const auto entry = static_cast<std::size_t>(stage);
 
     for (std::size_t i = 0; i < entry; ++i) {
-        if (std::fabs(schedule[i].time - stageEnds[i]) <= kTimeTolerance) continue;
+        if (std::fabs(schedule[i].time - stageEnds[i]) <= run_restart_detail::kTimeTolerance) continue;
         file.fail("schedule time " + std::to_string(i + 1) + " differs: " +
                   platform::formatDouble(stageEnds[i] / kSecondsPerDay, "%f") + " d in the restart file, " +
                   platform::formatDouble(schedule[i].time / kSecondsPerDay, "%f") + " d in this deck");
     }
-    if (!(t - kTimeTolerance <= schedule[entry].time))
+    if (!(t - run_restart_detail::kTimeTolerance <= schedule[entry].time))
         file.fail("this deck's schedule ends before the restart time");
 
     // With no produced masses, applying the entry keeps the stored cycling compositions.
-    sim.cycleComposition = file.getDoubleMap("sim.cycY");
-    sim.cycleProduced.clear();
+    cycleComposition = file.getDoubleMap("sim.cycY");
+    cycleProduced.clear();
     const ReportStep& e = schedule[entry];
     m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
-    sim.applyScheduleEntry(e);
+    applyScheduleEntry(e);
     // The wells of the restart entry are those the writing run would have refused.
-    const std::string wellSubject = uncoveredState(sim);
+    const std::string wellSubject = run_restart_detail::uncoveredState(*model);
     if (!wellSubject.empty()) file.fail("restart is not supported with " + wellSubject + "");
 
     if (file.has("sim.pmKeys")) {
         const std::vector<std::uint64_t> keys = file.getWords("sim.pmKeys", kRestartInts);
         const std::vector<double> pressures = file.getDoubles("sim.pmP");
         if (keys.size() != pressures.size()) file.fail("records 'sim.pmKeys' / 'sim.pmP' differ in length");
-        sim.groupControls.pmaintPressure.clear();
+        groupControls.pmaintPressure.clear();
         for (std::size_t i = 0; i < keys.size(); ++i)
-            sim.groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
+            groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
     }
 
     zan::readRestart(m, file);
 
-    if (sim.caseSpec->geomech.enabled) {
+    if (caseSpec->geomech.enabled) {
         if (!file.has("gm.solver"))
             file.fail("the case uses *GEOMECH but the restart file has no geomechanics state");
         throw std::runtime_error("*GEOMECH: the geomechanics coupling is not available in this build");
@@ -112,31 +111,31 @@ void restoreRun(SimulatorBase& sim) {
     if (file.has("gm.solver"))
         file.fail("the restart file has geomechanics state but this deck has no *GEOMECH");
 
-    sim.cycleProduced = file.getDoubleMap("sim.cycFeed");
-    sim.cycleComposition = file.getDoubleMap("sim.cycY");
+    cycleProduced = file.getDoubleMap("sim.cycFeed");
+    cycleComposition = file.getDoubleMap("sim.cycY");
 
-    sim.monitorShut.clear();
+    monitorShut.clear();
     const std::vector<std::string> lines = splitLines(file.getString("sim.autoShut"));
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) sim.monitorShut[lines[i]] = lines[i + 1];
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) monitorShut[lines[i]] = lines[i + 1];
     for (Well& w : m.wells)
-        if (sim.monitorShut.count(w.name)) w.open = false;
+        if (monitorShut.count(w.name)) w.open = false;
 
     const std::vector<std::uint64_t> counters = file.getWords("sim.counters", kRestartInts);
     if (counters.size() != 8) file.fail("record 'sim.counters' has an unexpected layout");
     auto counter = [&](std::size_t i) {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(counters[i]));
     };
-    RunStats& s = sim.stats;
+    RunStats& s = stats;
     s.steps = counter(0);
     s.failures = counter(1);
     s.newtonIterations = counter(2);
     s.linearIterations = counter(3);
     s.directSolves = counter(4);
-    sim.failGrowLeft = counter(5);
-    sim.stagnantSteps = counter(6);
-    sim.lastFgmresIterations = counter(7);
+    failGrowLeft = counter(5);
+    stagnantSteps = counter(6);
+    lastFgmresIterations = counter(7);
 
-    sim.heatLossCum = file.getDouble("sim.heatLossCum");
+    heatLossCum = file.getDouble("sim.heatLossCum");
     s.massStart = file.getDoubles("sim.massStart");
     s.massNetIn = file.getDoubles("sim.massNetIn");
     s.massIn = file.getDoubles("sim.massIn");
@@ -158,6 +157,8 @@ void restoreRun(SimulatorBase& sim) {
     // The restored state is the time level that a failed first step goes back to.
     m.saveTimeLevel();
 }
+
+namespace run_restart_detail {
 
 // A carry of a base table: its header line, a newline and its rows, or nothing without a header.
 inline std::string baseTableCarry(const std::string& path, double day) {
@@ -190,7 +191,7 @@ void SimulatorBase::continueOutputs() {
 
     // All checks and the restore come before this run creates its tables and results file: a refused
     // restart must not replace the files of a base run that used the same output prefix.
-    run_restart_detail::restoreRun(*this);
+    restoreRun();
 
     summaryCarry = run_restart_detail::baseTableCarry(baseOut + "_summary.csv", day);
     massesCarry = run_restart_detail::baseTableCarry(baseOut + "_masses.csv", day);

@@ -86,6 +86,14 @@ class SimulatorBase {
     SimulatorBase(const SimulatorBase&) = delete;
     SimulatorBase& operator=(const SimulatorBase&) = delete;
 
+    // Walks the whole schedule; returns a copy of the run statistics. Throws std::runtime_error
+    // "time step below DTMIN at t = ..." and "*MAXSTEPS reached"; errors of the outputs, the restart
+    // code and the schedule entries pass through unchanged.
+    RunStats run();
+
+    // Everything below is the driver's own: the operations of the run loop and the state they share,
+    // reached by Simulator<N> and by nothing else.
+  protected:
     // ---- hooks of the N-dependent side -------------------------------------------------------------
 
     // Rebuilds the sparsity pattern of the Newton system after the wells changed.
@@ -131,10 +139,9 @@ class SimulatorBase {
 
     // ---- run loop --------------------------------------------------------------------------------
 
-    // Walks the whole schedule; returns a copy of the run statistics. Throws std::runtime_error
-    // "time step below DTMIN at t = ..." and "*MAXSTEPS reached"; errors of the outputs, the restart
-    // code and the schedule entries pass through unchanged.
-    RunStats run();
+    // The run loop's view of the driver while it advances to a report time (simulator_base.cpp).
+    struct StepHost;
+
     // "  t = ... d  steps ... |" with every well's BHP and surface rates in deck units.
     void printProgress(double t);
     // Puts the model back to its saved time level after a failed attempt: frozen phase states and
@@ -208,6 +215,9 @@ class SimulatorBase {
     void continueOutputs();
     // Restores the state from the restart file; returns the schedule entry to continue with.
     std::size_t readRestart(double& t, double& dtNextValue);
+    // Checks the open restart file against this deck and restores the schedule entry it was written
+    // in, the cell model and the driver's counters, totals and well bookkeeping.
+    void restoreRun();
 
     // ---- results file, tables and cell files ---------------------------------------------------------
 
@@ -241,25 +251,32 @@ class SimulatorBase {
     // killed run left under the prefix; nothing without a prefix.
     void claimOutputs();
 
-    // ---- members, in declaration order -------------------------------------------------------------
+    // ---- state -----------------------------------------------------------------------------------
+    // The members that hold files keep their relative order: when a run ends by an error, the output
+    // lock and the restart reader are released before the results file and the tables close.
 
-    ModelBase* model = nullptr;          // owned by the run driver
-    const CaseSpec* caseSpec = nullptr;  // owned by the entry point
+    // Run inputs, set once by the constructor from its arguments: the model and the case (owned by
+    // the run driver and the entry point), the output prefix, verbosity and cell-file format, the
+    // run's developer options (one copy; its time-stepping part under the usual name) and the restart
+    // settings (the file to resume from, the writing interval, one file per write).
+    ModelBase* model = nullptr;
+    const CaseSpec* caseSpec = nullptr;
     std::string outPrefix;
     std::int32_t verbose = 1;
+    std::string cellsFormat;
+    DeveloperOptions developer;
+    SimulatorOptions& options = developer.simulator;
+    std::string restartFile;
+    std::int32_t restartInterval = 0;
+    bool keepRestarts = false;
 
-    // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
-    // from it in the model's update), the direct solver's matrix and factors.
-    std::vector<double> residual;
-    std::vector<double> update;
-    std::unique_ptr<DirectSolver> direct;
-
+    // Counters and mass totals of the run, returned by `run`, and the heat lost to the surroundings.
     RunStats stats;
+    double heatLossCum = 0.0;  // J
 
-    std::unique_ptr<CheckedTextFile> summaryFile;
-    std::unique_ptr<CheckedTextFile> massesFile;
-    std::unique_ptr<CheckedTextFile> wellCompFile;
-
+    // Time-step control: the largest changes of the last step, the steps accepted at a stagnated
+    // residual and the *DTFAILGROW countdown and settings; the step-start copies for maxDp, maxDs and
+    // maxDtemp (one pressure, three saturations, one temperature per cell).
     double maxDp = 0.0;
     double maxDs = 0.0;
     double maxDtemp = 0.0;
@@ -267,47 +284,14 @@ class SimulatorBase {
     std::int32_t failGrowLeft = 0;
     std::int32_t failGrowSteps = 0;
     double failGrowFactor = 2.0;
-
-    // Step-start copies for maxDp, maxDs, maxDtemp: one pressure, three saturations, one temperature
-    // per cell.
     std::vector<double> startPressure;
     std::vector<double> startSaturation;
     std::vector<double> startTemperature;
 
-    std::string cellsFormat;
-    double heatLossCum = 0.0;  // J
-    // The run's developer options (one copy) and its time-stepping part under the usual name.
-    DeveloperOptions developer;
-    SimulatorOptions& options = developer.simulator;
-    PressureMatrixDump pressureDump;  // the CPR pressure matrix written once per run on request
-    bool probeDone = false;           // the probe of the developer options runs once per run
+    // Newton iteration: the iteration of the current call and the iterations of the last step; the
+    // backtracking snapshot (written by saveIterate) and the counters of the current call.
     std::int32_t newtonIteration = 0;
     std::int32_t lastNewtonIts = 0;
-
-    // Linear-solve state: step length of the current Newton call, adaptive tolerance history, row
-    // scale factors, preconditioner bookkeeping and the FGMRES workspace.
-    double stepLength = 0.0;
-    double previousNorm = -1.0;
-    double previousTolerance = -1.0;
-    std::vector<double> equationScales;
-    bool trueImpes = false;
-    bool preconditionerValid = false;
-    std::int32_t lastFgmresIterations = 0;
-    std::unique_ptr<FgmresWorkspace> fgmres;
-
-    SresWriter sres;
-    bool sresOpen = false;
-
-    std::string summaryHeader;
-    std::string summaryRow;
-    std::string* appendTarget = &summaryHeader;
-    std::string summaryPath;
-    std::string massesPath;
-    std::string wellCompPath;
-
-    std::set<std::string> trackedWells;
-
-    // Backtracking snapshot (written by saveIterate) and counters of the current Newton call.
     std::vector<double> backtrackX;
     std::vector<std::uint8_t> backtrackState;
     std::vector<double> backtrackBhp;
@@ -320,12 +304,59 @@ class SimulatorBase {
     double lastCnv = -1.0;
     std::int32_t backtracks = 0;
 
+    // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
+    // from it in the model's update), the direct solver's matrix and factors. Linear-solve state: step
+    // length of the current Newton call, adaptive tolerance history, row scale factors,
+    // preconditioner bookkeeping and the FGMRES workspace; the developer diagnostics done once a run.
+    std::vector<double> residual;
+    std::vector<double> update;
+    std::unique_ptr<DirectSolver> direct;
+    double stepLength = 0.0;
+    double previousNorm = -1.0;
+    double previousTolerance = -1.0;
+    std::vector<double> equationScales;
+    bool trueImpes = false;
+    bool preconditionerValid = false;
+    std::int32_t lastFgmresIterations = 0;
+    std::unique_ptr<FgmresWorkspace> fgmres;
+    PressureMatrixDump pressureDump;  // the CPR pressure matrix written once per run on request
+    bool probeDone = false;           // the probe of the developer options runs once per run
+
+    // Tables: the summary, mass and well-completion files while they are open and their paths, the
+    // once-only warning for a table that could not be created, the summary header, the row being
+    // built and where appendf writes; the summary column lists, fixed by openSummary.
+    std::unique_ptr<CheckedTextFile> summaryFile;
+    std::unique_ptr<CheckedTextFile> massesFile;
+    std::unique_ptr<CheckedTextFile> wellCompFile;
+    std::string summaryPath;
+    std::string massesPath;
+    std::string wellCompPath;
+    bool tablesWarned = false;
+    std::string summaryHeader;
+    std::string summaryRow;
+    std::string* appendTarget = &summaryHeader;
+    std::vector<std::string> summaryWells;
+    std::vector<std::string> thpWells;
+    std::vector<SegmentColumn> segmentColumns;
+    std::vector<std::string> summaryGroups;
+    bool polymerColumns = false;
+    bool surfactantColumns = false;
+    bool alkalineColumns = false;
+
+    // The results file and the wells whose tracks it holds.
+    SresWriter sres;
+    bool sresOpen = false;
+    std::set<std::string> trackedWells;
+
+    // Well rules: gas cycling, the wells' specification fingerprints, monitors and the wells they
+    // shut, and the group controls with their targets.
     std::map<std::string, std::vector<double>> cycleProduced;     // group -> kg per component
     std::map<std::string, std::vector<double>> cycleComposition;  // group -> mole fractions
     std::map<std::string, std::string> wellGroup;                 // well -> top group (compositional models)
     std::map<std::string, std::string> specKeys;                  // well -> fingerprint of its specification
     std::map<std::string, std::string> monitorShut;               // well -> fingerprint when a rule shut it
     std::map<std::string, std::vector<MonitorRule>> monitors;
+    GroupControls groupControls;
 
     // Geomechanics coupling state.
     bool geomechActive = false;
@@ -335,33 +366,17 @@ class SimulatorBase {
     std::uint32_t fsLimitSteps = 0;
     std::int32_t fsIterations = 0;
 
-    // Summary column lists, fixed by openSummary.
-    std::vector<std::string> summaryWells;
-    std::vector<std::string> thpWells;
-    std::vector<SegmentColumn> segmentColumns;
-    std::vector<std::string> summaryGroups;
-    bool polymerColumns = false;
-    bool surfactantColumns = false;
-    bool alkalineColumns = false;
-
-    GroupControls groupControls;
-
-    std::string restartFile;
-    std::int32_t restartInterval = 0;
-    bool keepRestarts = false;
-    // The lock on the output prefix, held from the start of run to its end; the digest of this
-    // case's static data that restart files carry and are checked against (runs with restarts only).
+    // Restart: the lock on the output prefix, held from the start of run to its end; the digest of
+    // this case's static data that restart files carry and are checked against (runs with restarts
+    // only); the open file of a resuming run, the base run's table rows to carry over, and the
+    // once-only refusal warning.
     std::unique_ptr<OutputLock> outputLock;
     CaseDigest runDigest;
-
-    // Restart reading: the open file of a resuming run, the base run's table rows to carry over, and
-    // the once-only refusal warning.
     std::unique_ptr<RestartFile> restartReader;
     std::string summaryCarry;
     std::string massesCarry;
     std::string wellCompCarry;
     bool restartWarned = false;
-    bool tablesWarned = false;  // a mass or well-completion table could not be created (said once)
 
     // Mineral porosity update: per cell the reference amounts of the equilibrium phases followed by
     // those of the kinetic minerals.
@@ -370,7 +385,7 @@ class SimulatorBase {
 };
 
 template <int N>
-class Simulator final : public SimulatorBase {
+class Simulator : public SimulatorBase {
   public:
     Simulator(Model<N>& model, const CaseSpec& caseSpec, const RunOptions& runOptions);
     ~Simulator() override;

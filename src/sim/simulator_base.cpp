@@ -168,10 +168,8 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
                     stage + 1);
 }
 
-namespace {
-
 // The run loop's view of the driver for advanceToReportTime.
-struct SimulatorStepHost {
+struct SimulatorBase::StepHost {
     SimulatorBase& sim;
 
     bool attemptStep(double dt) { return sim.step(dt); }
@@ -225,8 +223,6 @@ struct SimulatorStepHost {
     void rebuildPattern() { sim.rebuildPattern(); }
 };
 
-}  // namespace
-
 RunStats SimulatorBase::run() {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<ReportStep>& schedule = caseSpec->schedule;
@@ -262,7 +258,7 @@ RunStats SimulatorBase::run() {
     }
 
     const StepControl control = stepControlOf(*caseSpec, options, verbose);
-    SimulatorStepHost host{*this};
+    StepHost host{*this};
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});

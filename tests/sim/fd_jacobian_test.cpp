@@ -14,7 +14,7 @@
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
 #include "sim/fd_jacobian.hpp"
-#include "sim/simulator.hpp"
+#include "sim/simulator_probe.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -199,7 +199,7 @@ void newtonWithCheck(const std::string& trigger) {
     RunOptions run;
     run.verbose = 0;
     run.developer.diagnostics.fdJacobian = parseFdJacobianTrigger(trigger.c_str());
-    Simulator<2> sim(*f.model, f.spec, run);
+    SimulatorProbe<2> sim(*f.model, f.spec, run);
     f.model->buildPattern(sim.pattern);
     sim.newton(kDt);
 }

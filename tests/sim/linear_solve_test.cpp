@@ -21,7 +21,7 @@
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
 #include "sim/linear_solve_settings.hpp"
-#include "sim/simulator.hpp"
+#include "sim/simulator_probe.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/cpr.hpp"
 
@@ -39,7 +39,7 @@ struct LinearSystemBox {
     CaseSpec spec;
     RunOptions run;
     std::unique_ptr<Model<N>> model;
-    std::unique_ptr<Simulator<N>> sim;
+    std::unique_ptr<SimulatorProbe<N>> sim;
     double a[2][2] = {{1.0, 1.0}, {0.5, 1.0}};
 
     explicit LinearSystemBox(int nx = 40, int ny = 40, int verbose = 0) {
@@ -65,7 +65,7 @@ struct LinearSystemBox {
                                            std::vector<SatTable>{}, cells, ModelOptions{});
         spec.linearTolerance = 1e-8;
         run.verbose = verbose;
-        sim = std::make_unique<Simulator<N>>(*model, spec, run);
+        sim = std::make_unique<SimulatorProbe<N>>(*model, spec, run);
         model->buildPattern(sim->pattern);
         sim->stepLength = 1.0;
         fill();

@@ -16,7 +16,7 @@
 #include "model/well_terms_fixture.hpp"
 #include "sim/loop_bodies_impl.hpp"
 #include "sim/newton_rules.hpp"
-#include "sim/simulator.hpp"
+#include "sim/simulator_probe.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -214,7 +214,7 @@ template <int N>
 struct ClosedBox {
     modeltest::ModelFixture<N> f;
     RunOptions run;
-    std::unique_ptr<Simulator<N>> sim;
+    std::unique_ptr<SimulatorProbe<N>> sim;
 
     ClosedBox() {
         if constexpr (N >= 3) {
@@ -226,7 +226,7 @@ struct ClosedBox {
         for (int c = 6; c < f.cellCount(); ++c) f.model->x[static_cast<std::size_t>(c) * N + 1] = 0.6;
         f.model->saveTimeLevel();
         run.verbose = 0;
-        sim = std::make_unique<Simulator<N>>(*f.model, f.spec, run);
+        sim = std::make_unique<SimulatorProbe<N>>(*f.model, f.spec, run);
         f.model->buildPattern(sim->pattern);
     }
 };
@@ -235,7 +235,7 @@ template <int N>
 void expectConverged() {
     ClosedBox<N> box;
     Model<N>& m = *box.f.model;
-    Simulator<N>& sim = *box.sim;
+    SimulatorProbe<N>& sim = *box.sim;
     const std::vector<double> before = masses(m);
     const double dt = 20.0 * 86400.0;
 
@@ -315,7 +315,7 @@ TEST(NewtonIteration, NonFiniteResidualFailsTheStep) {
     f.model->saveTimeLevel();
     RunOptions run;
     run.verbose = 2;
-    Simulator<2> sim(*f.model, f.spec, run);
+    SimulatorProbe<2> sim(*f.model, f.spec, run);
     f.model->buildPattern(sim.pattern);
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(sim.newton(86400.0));
@@ -338,7 +338,7 @@ TEST(NewtonIteration, BacktrackingKeepsTheConvergedResult) {
 
 TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
     ClosedBox<3> box;
-    Simulator<3>& sim = *box.sim;
+    SimulatorProbe<3>& sim = *box.sim;
     Model<3>& m = *box.f.model;
     box.f.spec.backtracking = true;
     sim.saveIterate();
@@ -373,7 +373,7 @@ TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
     c.f.spec.backtracking = true;
     RunOptions run;
     run.verbose = 0;
-    Simulator<3> sim(m, c.f.spec, run);
+    SimulatorProbe<3> sim(m, c.f.spec, run);
     m.buildPattern(sim.pattern);
     std::vector<double> residual;
     m.assemble(86400.0, sim.pattern, residual);

@@ -13,7 +13,7 @@
 #include "core/platform.hpp"
 #include "model/model_fixture.hpp"
 #include "sim/entry_point.hpp"
-#include "sim/simulator.hpp"
+#include "sim/simulator_probe.hpp"
 #include "sim/time_step_control.hpp"
 #include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
@@ -297,7 +297,7 @@ TEST_F(SimulatorLoopRun, ClosedModelDoublesItsStepsAndLandsOnEveryReport) {
 
 TEST_F(SimulatorLoopRun, NewtonThatNeverConvergesEndsAtDtmin) {
     fixture.spec.maxNewtonIterations = -1;
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     EXPECT_EQ(testing::errorOf([&] { sim.run(); }), "time step below DTMIN at t = 0.000000 d");
     EXPECT_EQ(sim.stats.failures, 10);
     EXPECT_EQ(sim.stats.steps, 0);

@@ -10,7 +10,7 @@
 
 #include "core/platform.hpp"
 #include "model/model_fixture.hpp"
-#include "sim/simulator.hpp"
+#include "sim/simulator_probe.hpp"
 #include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
 #include "wells/wells_fixture.hpp"
@@ -108,7 +108,7 @@ class SummaryTables : public testing::ScratchFolderTest {
 
 TEST_F(SummaryTables, HeadersAndRowsOfTheThreeTables) {
     twoEntrySchedule();
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     sim.openSummary();
     fixture.model->updateCellProperties();
     sim.writeTableRows(0.0);
@@ -202,7 +202,7 @@ TEST_F(SummaryTables, ChemicalColumnsInPoundsWithoutOnTime) {
     e.wells = {spec("P1", true, false, "FIELD"), spec("I1", true, true, "FIELD")};
     fixture.spec.schedule = {e};
     fixture.model->updateCellProperties();
-    Simulator<3> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<3> sim(*fixture.model, fixture.spec, options);
     sim.openSummary();
     const double lb = 0.45359237;
     Well p1 = well("P1", false, true, 0.0);
@@ -228,7 +228,7 @@ TEST_F(SummaryTables, ChemicalColumnsInPoundsWithoutOnTime) {
 
 TEST_F(SummaryTables, SummaryFileThatCannotBeCreated) {
     options.outPrefix = (folder_ / "missing" / "case").string();
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     EXPECT_EQ(testing::errorOf([&] { sim.openSummary(); }),
               "cannot write " + options.outPrefix + "_summary.csv");
 }
@@ -237,7 +237,7 @@ TEST_F(SummaryTables, MassTableThatCannotBeCreatedIsReportedOnce) {
     // A folder standing where the mass table goes: the run keeps its other tables and says so once.
     std::filesystem::create_directory(options.outPrefix + "_masses.csv");
     twoEntrySchedule();
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     sim.openSummary();
     fixture.model->updateCellProperties();
     ::testing::internal::CaptureStderr();
@@ -287,7 +287,7 @@ TEST_F(SummaryTables, ResultsFileNamesAndUnitsOfSummaryColumns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " " + std::to_string(c.units));
         fixture.spec.units = unitSystemOfKind(c.units);
-        Simulator<2> sim(*fixture.model, fixture.spec, options);
+        SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
         std::string name = c.name;
         std::string unit;
         sim.sresSummaryColumn(name, unit);
@@ -307,10 +307,10 @@ TEST_F(SummaryTables, SpecificationFingerprintAndAppendLimit) {
     shut.open = false;
     shut.vfpTable = 2;
     shut.constraints.clear();
-    EXPECT_EQ(Simulator<2>::specFingerprint(open), "1|0|0|3|0:10000000.000000|1:0.002000");
-    EXPECT_EQ(Simulator<2>::specFingerprint(shut), "0|1|2|0");
+    EXPECT_EQ(SimulatorProbe<2>::specFingerprint(open), "1|0|0|3|0:10000000.000000|1:0.002000");
+    EXPECT_EQ(SimulatorProbe<2>::specFingerprint(shut), "0|1|2|0");
 
-    Simulator<2> sim(*fixture.model, fixture.spec, options);
+    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
     sim.summaryRow = "x";
     sim.appendTarget = &sim.summaryRow;
     sim.appendf("%s", std::string(2000, 'a').c_str());

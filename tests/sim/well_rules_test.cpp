@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/model_fixture.hpp"
-#include "sim/simulator.hpp"
+#include "sim/simulator_probe.hpp"
 #include "wells/wells_fixture.hpp"
 
 namespace zan {
@@ -43,7 +43,7 @@ class WellRules : public ::testing::Test {
         return o;
     }
     modeltest::ModelFixture<2> fixture;
-    Simulator<2> sim;
+    SimulatorProbe<2> sim;
 };
 
 TEST_F(WellRules, MonitorsReportTheFirstViolatedRuleAndApplyItsAction) {

@@ -1,0 +1,60 @@
+#pragma once
+// The time-stepping driver with the state and operations the driver tests set up and inspect made
+// public; the run itself is the driver's own.
+#include "sim/simulator.hpp"
+
+namespace zan {
+
+template <int N>
+class SimulatorProbe : public Simulator<N> {
+  public:
+    using Simulator<N>::Simulator;
+
+    // Operations called one at a time.
+    using SimulatorBase::addWellTotals;
+    using SimulatorBase::appendf;
+    using SimulatorBase::applyScheduleEntry;
+    using SimulatorBase::backtrack;
+    using SimulatorBase::checkMonitors;
+    using SimulatorBase::closeTables;
+    using SimulatorBase::keepBacktrackStep;
+    using SimulatorBase::linearSolve;
+    using SimulatorBase::newton;
+    using SimulatorBase::openSummary;
+    using SimulatorBase::saveIterate;
+    using SimulatorBase::specFingerprint;
+    using SimulatorBase::sresSummaryColumn;
+    using SimulatorBase::writeTableRows;
+
+    // Developer options and the Newton and linear-solve state.
+    using SimulatorBase::backtracks;
+    using SimulatorBase::backtrackValid;
+    using SimulatorBase::backtrackX;
+    using SimulatorBase::developer;
+    using SimulatorBase::lastCnv;
+    using SimulatorBase::lastFgmresIterations;
+    using SimulatorBase::lastNewtonIts;
+    using SimulatorBase::maxDp;
+    using SimulatorBase::maxDs;
+    using SimulatorBase::maxDtemp;
+    using SimulatorBase::options;
+    using SimulatorBase::preconditionerValid;
+    using SimulatorBase::residual;
+    using SimulatorBase::startPressure;
+    using SimulatorBase::stats;
+    using SimulatorBase::stepLength;
+    using SimulatorBase::trueImpes;
+    using SimulatorBase::update;
+
+    // Well bookkeeping, group controls and the summary row text.
+    using SimulatorBase::appendTarget;
+    using SimulatorBase::cycleProduced;
+    using SimulatorBase::groupControls;
+    using SimulatorBase::monitors;
+    using SimulatorBase::monitorShut;
+    using SimulatorBase::specKeys;
+    using SimulatorBase::summaryRow;
+    using SimulatorBase::wellGroup;
+};
+
+}  // namespace zan
