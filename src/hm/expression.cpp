@@ -79,26 +79,26 @@ std::int32_t ExpressionParser::addBinary(std::int32_t op, std::int32_t a, std::i
     return add(std::move(node));
 }
 
-std::int32_t ExpressionParser::parseExpression() {
-    std::int32_t a = parseTerm();
+// A left-associative chain of operands joined by the two operator characters.
+template <class Operand>
+std::int32_t ExpressionParser::parseChain(char first, std::int32_t firstOp, char second,
+                                          std::int32_t secondOp, Operand operand) {
+    std::int32_t a = operand();
     for (;;) {
         skipSpace();
-        if (atEnd() || (peek() != '+' && peek() != '-')) return a;
-        const std::int32_t op = peek() == '+' ? 3 : 4;
+        if (atEnd() || (peek() != first && peek() != second)) return a;
+        const std::int32_t op = peek() == first ? firstOp : secondOp;
         ++e_.pos;
-        a = addBinary(op, a, parseTerm());
+        a = addBinary(op, a, operand());
     }
 }
 
+std::int32_t ExpressionParser::parseExpression() {
+    return parseChain('+', 3, '-', 4, [this] { return parseTerm(); });
+}
+
 std::int32_t ExpressionParser::parseTerm() {
-    std::int32_t a = parseFactor();
-    for (;;) {
-        skipSpace();
-        if (atEnd() || (peek() != '*' && peek() != '/')) return a;
-        const std::int32_t op = peek() == '*' ? 5 : 6;
-        ++e_.pos;
-        a = addBinary(op, a, parseFactor());
-    }
+    return parseChain('*', 5, '/', 6, [this] { return parseFactor(); });
 }
 
 std::int32_t ExpressionParser::parseFactor() {

@@ -49,6 +49,9 @@ class ExpressionParser {
   private:
     std::int32_t add(Expression::Node node);
     std::int32_t parseCall(const std::string& name);
+    template <class Operand>
+    std::int32_t parseChain(char first, std::int32_t firstOp, char second, std::int32_t secondOp,
+                            Operand operand);
     bool atEnd() const { return e_.pos >= e_.text.size(); }
     char peek() const { return e_.text[e_.pos]; }
 

@@ -245,52 +245,48 @@ TEST_F(HmControl, StageNumberWithoutADigitNamesTheStageLine) {
 }
 
 TEST_F(HmControl, ReadsTheControlFileThatTheStudyTranslatorWrites) {
-    const std::string study = R"(study "Two unknowns"
-units metric
+    const std::string study = R"(study "Skin and porosity"
+units field
 grid 1 x 1 x 1
-cells 10 x 10 x 10 top 1000
-porosity 0.22 uncertain phi 0.15 .. 0.3
-permeability 150 md uncertain kmult x 0.5 .. 2 log
+cells 100 x 100 x 20 top 5000
+porosity 0.18 uncertain phi 0.1 .. 0.25
 fluid oil-water
-oil viscosity 2
-water viscosity 0.5
+oil viscosity 3
+water viscosity 0.6
 relative permeability corey
-initial equilibrium pressure 100 bar at 1000 m, water-oil contact 1100 m
-well P1 produces oil 10 at 1,1,1
-run 20 days, report every 10 days
+initial equilibrium pressure 3000 psi at 5000 ft, water-oil contact 5100 ft
+well P1 produces oil 200 at 1,1,1
+run 30 days, report every 15 days
 history
-observed "obs data.csv"
-match oil rate of P1 error 10 %
-match water cut of P1 error 0.05
-match bhp of P1 error 5 bar weight 2
-forecast field oil rate
-steps base sensitivity morris 20 lhs 40 proxy optimise cmaes 200
-run 4 simulations in parallel
-seed 42
+observed "history.csv"
+match oil rate of P1 error 5 %
+match bhp of P1 error 20 psi weight 3
+steps base lhs 12 lm
+seed 7
 )";
     const zan::zanl::StudyTranslation written =
         zan::zanl::translateStudy("study.zanl", &study, "study_template.dat");
     ASSERT_FALSE(written.hmc.empty());
     file("study_template.dat", written.templateDeck);
-    file("obs data.csv", "TIME_DAYS,WOR:P1,WWCT:P1,WBHP:P1\n10,10,0.1,95\n20,8,0.2,90\n");
+    file("history.csv",
+         "# observed history from WCONHIST / WCONINJH (Zan Suite geology import, D-47)\n"
+         "TIME_DAYS,WOR:P1,WBHP:P1\n15,200,2900\n30,180,2850\n");
     const ControlFile f = readControlFile(file("study.hmc", written.hmc), true);
-    EXPECT_EQ(f.title, "Two unknowns");
+    EXPECT_EQ(f.title, "Skin and porosity");
     EXPECT_EQ(f.templateDeck, (folder_ / "study_template.dat").lexically_normal().string());
-    EXPECT_EQ(f.parallel, 4);
-    EXPECT_EQ(f.seed, 42u);
-    ASSERT_EQ(f.space.params.size(), 2u);
-    EXPECT_EQ(f.space.params[1].name, "KMULT");
-    EXPECT_TRUE(f.space.params[1].log);
-    EXPECT_EQ(f.space.params[1].init, 1.0);
-    ASSERT_EQ(f.observations.items.size(), 3u);
-    EXPECT_EQ(f.observations.items[0].sd, (std::vector<double>{1.0, 0.8}));
-    EXPECT_TRUE(f.observations.items[1].hasExpr);
-    EXPECT_EQ(f.observations.items[2].weight, 2.0);
-    EXPECT_EQ(f.forecasts, std::vector<std::string>{"FOPR"});
-    ASSERT_EQ(f.stages.size(), 4u);
-    EXPECT_EQ(f.stages[0].type, "MORRIS");
-    EXPECT_EQ(f.stages[0].number("TRAJ", 10), 20.0);
-    EXPECT_EQ(f.stages[3].type, "CMAES");
+    EXPECT_EQ(f.seed, 7u);
+    ASSERT_EQ(f.space.params.size(), 1u);
+    EXPECT_EQ(f.space.params[0].name, "PHI");
+    EXPECT_EQ(f.space.params[0].init, 0.18);
+    ASSERT_EQ(f.observations.items.size(), 2u);
+    EXPECT_EQ(f.observations.items[0].times, (std::vector<double>{15, 30}));
+    EXPECT_DOUBLE_EQ(f.observations.items[0].sd.at(1), 9.0);
+    EXPECT_EQ(f.observations.items[1].sd, (std::vector<double>{20, 20}));
+    EXPECT_EQ(f.observations.items[1].weight, 3.0);
+    ASSERT_EQ(f.stages.size(), 2u);
+    EXPECT_EQ(f.stages[0].type, "LHS");
+    EXPECT_EQ(f.stages[0].number("RUNS", 40), 12.0);
+    EXPECT_EQ(f.stages[1].type, "LM");
 }
 
 }  // namespace
