@@ -16,6 +16,8 @@ namespace fs = std::filesystem;
 
 // More analytic times than this are refused before anything is allocated.
 constexpr double kMaxAnalyticTimes = 1e7;
+// An integer parameter's level count must fit a 32-bit int.
+constexpr double kMaxIntegerLevels = 2147483647.0;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -129,6 +131,8 @@ void readParam(ControlFile& file, const KeywordArgs& a) {
     if (bounded && p.log && !(p.low > 0.0)) a.fail(who + ": *LOG needs a positive range");
     if (p.kind == Parameter::Kind::Integer && std::round(p.high - p.low) == 0.0)
         a.fail(who + ": needs at least two values");
+    if (p.kind == Parameter::Kind::Integer && !(std::round(p.high - p.low) < kMaxIntegerLevels))
+        a.fail(who + ": at most 2147483647 levels");
     if (p.prior == Parameter::Prior::LogNormal && !(p.low > 0.0))
         a.fail(who + ": *LOGNORMAL needs a positive range");
     if ((p.prior == Parameter::Prior::Normal || p.prior == Parameter::Prior::LogNormal) && !(p.priorB > 0.0))

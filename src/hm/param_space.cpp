@@ -60,7 +60,8 @@ double Parameter::toUnit(double v) const {
             return clampUnit((v - low) / (high - low));
         case Kind::Integer:
         case Kind::Choices: {
-            const double k = nint(kind == Kind::Integer ? v - low : v - 1.0);
+            double k = nint(kind == Kind::Integer ? v - low : v - 1.0);
+            if (std::isnan(k)) k = 0.0;  // as a NaN coordinate: the first level
             return centre(static_cast<int>(std::clamp(k, 0.0, static_cast<double>(levels - 1))), levels);
         }
         case Kind::Values: {

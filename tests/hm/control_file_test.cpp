@@ -55,6 +55,8 @@ TEST_F(HmControl, RefusedStatementsGiveTheirExactMessages) {
         {"an unknown prior", "*PARAM L *RANGE 1 2 *PRIOR *BETA", false, "@ line 1: unknown prior *BETA"},
         {"a prior without a distribution", "*PARAM L *RANGE 1 2 *PRIOR", false,
          "@ line 1: *PRIOR *UNIFORM | *NORMAL mean sd | *LOGNORMAL median sdln | *TRIANGULAR mode"},
+        {"an integer with more levels than an int holds", "*PARAM K *INTEGER 0 1e12", false,
+         "@ line 1: *PARAM K: at most 2147483647 levels"},
         {"a log range through 0", "*PARAM L *RANGE 0 1 *LOG", false,
          "@ line 1: *PARAM L: *LOG needs a positive range"},
         {"bounds the wrong way round", "*PARAM R *RANGE 2 1", false,

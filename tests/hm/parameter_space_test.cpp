@@ -59,6 +59,8 @@ TEST(HmParamSpace, MapsValuesAndUnitCoordinatesOfEveryKind) {
     EXPECT_EQ(five.fromUnit(0.999), 5.0);
     EXPECT_EQ(five.fromUnit(1), 5.0);
     EXPECT_EQ(five.toUnit(7), 0.9);
+    EXPECT_EQ(five.toUnit(NAN), 0.1);  // a NaN value or coordinate reads as the first level
+    EXPECT_EQ(five.fromUnit(NAN), 1.0);
     ParamSpace four;
     four.params = {bounded(Kind::Integer, 1, 4)};
     EXPECT_EQ(four.params[0].fromUnit(four.basePoint()[0]), 3.0);  // the upper of the middle levels
