@@ -1,0 +1,54 @@
+#pragma once
+// The reader of history-match control files (.hmc): tokens, the 18 statement keywords, their
+// options, defaults and checks. Lenient mode checks each statement; complete mode also checks the
+// study as a whole, reads the observed table and binds the matched series.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hm/records.hpp"
+
+namespace zan::hm {
+
+struct ControlToken {
+    std::string text;
+    bool quoted = false;
+    std::int32_t line = 0;
+};
+
+// The arguments of one statement with its keyword (upper case, without '*') and keyword token.
+class KeywordArgs {
+  public:
+    KeywordArgs(const ControlFile& file, ControlToken keyword, std::vector<ControlToken> args);
+
+    std::size_t size() const { return args_.size(); }
+    const ControlToken& operator[](std::size_t i) const { return args_[i]; }
+    const std::string& name() const { return name_; }
+    std::int32_t line() const { return keyword_.line; }
+
+    // The argument count when at least n, else "*KEYWORD: missing value".
+    std::size_t need(std::size_t n) const;
+    // Argument i when it exists and is not an option word, else "*KEYWORD: WHAT expected".
+    const ControlToken& value(std::size_t i, const std::string& what) const;
+    // Fails with the located message text at the given line (the keyword's by default).
+    [[noreturn]] void fail(const std::string& text, std::int32_t line = -1) const;
+
+  private:
+    const ControlFile& file_;
+    ControlToken keyword_;
+    std::string name_;
+    std::vector<ControlToken> args_;
+};
+
+std::vector<ControlToken> tokenizeControlFile(const std::string& path);
+// The token's text without its first character, upper-cased.
+std::string keywordName(const ControlToken& token);
+// An unquoted token whose whole text is a number; else "line N: number expected, found 'TEXT'".
+double tokenNumber(const ControlToken& token);
+// An absolute path as written, any other joined to the control file's folder; lexically normal.
+std::string resolvePath(const ControlFile& file, const ControlToken& token);
+
+ControlFile readControlFile(const std::string& path, bool complete);
+ControlFile readControlFile(const std::string& path);
+
+}  // namespace zan::hm

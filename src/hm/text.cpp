@@ -1,0 +1,39 @@
+#include "hm/text.hpp"
+
+#include <locale.h>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace zan::hm {
+namespace {
+
+locale_t cLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr)) throw std::runtime_error("cannot create the C locale");
+    return locale;
+}
+
+}  // namespace
+
+double parseDouble(const char* text, char** end) {
+    return strtod_l(text, end, cLocale());
+}
+
+std::string formatNumber(const char* format, double value) {
+    const locale_t previous = uselocale(cLocale());
+    char buffer[512];
+    const int count = std::snprintf(buffer, sizeof buffer, format, value);
+    uselocale(previous);
+    if (count < 0) throw std::runtime_error("cannot format a number");
+    return std::string(buffer, static_cast<std::size_t>(count) < sizeof buffer ? count : sizeof buffer - 1);
+}
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace zan::hm

@@ -1,0 +1,17 @@
+#pragma once
+// Locale-independent number reading and writing for control files and tables, and byte-wise
+// upper-casing: a desktop program may switch the C library to the user's locale.
+#include <string>
+
+namespace zan::hm {
+
+// strtod in the "C" locale: decimal or hexadecimal, exponent, "inf" and "nan"; *end as strtod's.
+double parseDouble(const char* text, char** end);
+
+// snprintf of one double in the "C" locale (for example "%f" or "%.6g").
+std::string formatNumber(const char* format, double value);
+
+// An upper-cased copy: ASCII letters a-z to A-Z, byte by byte.
+std::string upperCase(std::string text);
+
+}  // namespace zan::hm

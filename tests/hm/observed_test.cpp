@@ -1,0 +1,120 @@
+// The observed-data table and the binding of matched series with their error model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "hm/control_file.hpp"
+#include "hm/records.hpp"
+#include "hm/table.hpp"
+#include "support/error_of.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace zan::hm {
+namespace {
+
+using zan::testing::errorOf;
+
+class HmObserved : public zan::testing::ScratchFolderTest {};
+
+TEST_F(HmObserved, ReadsTheScheduleImportHistoryAndToleratesGaps) {
+    const Table t =
+        Table::read(file("obs.csv",
+                         "# observed history from WCONHIST / WCONINJH (Zan Suite geology import, D-47)\r\n"
+                         "TIME_DAYS, \"A,B\" ,C\r\n"
+                         "\r\n"
+                         "10,,3\r\n"
+                         "  # a comment after blanks\n"
+                         "20\n"
+                         "30,2,3,4\n"
+                         "\"40\",12abc,abc\n"));
+    EXPECT_EQ(t.names, (std::vector<std::string>{"TIME_DAYS", "A,B", "C"}));
+    ASSERT_EQ(t.columns.size(), 3u);
+    EXPECT_EQ(t.columns[0], (std::vector<double>{10, 20, 30, 40}));
+    EXPECT_TRUE(std::isnan(t.columns[1][0]));
+    EXPECT_EQ(t.columns[2][0], 3.0);
+    EXPECT_TRUE(std::isnan(t.columns[1][1]) && std::isnan(t.columns[2][1]));
+    EXPECT_EQ(t.columns[2][2], 3.0);
+    EXPECT_EQ(t.columns[1][3], 12.0);
+    EXPECT_TRUE(std::isnan(t.columns[2][3]));
+}
+
+TEST_F(HmObserved, SplitsFieldsAndRefusesFilesWithoutHeader) {
+    EXPECT_EQ(splitCsvLine(""), std::vector<std::string>{""});
+    EXPECT_EQ(splitCsvLine("a,"), (std::vector<std::string>{"a", ""}));
+    EXPECT_EQ(splitCsvLine("\"x\"\"y\", 'q'"), (std::vector<std::string>{"xy", "'q'"}));
+    const std::string empty = file("empty.csv", "# only a comment\n\n");
+    EXPECT_EQ(errorOf([&] { Table::read(empty); }), empty + ": no header line");
+    const std::string none = (folder_ / "none.csv").string();
+    EXPECT_EQ(errorOf([&] { Table::read(none); }), "cannot read " + none);
+}
+
+TEST_F(HmObserved, BindsMatchedSeriesWithTheirStandardDeviations) {
+    Table table;
+    table.names = {"TIME_DAYS", "WBHP:P1", "wbhp:p1", "Q"};
+    table.columns = {{0, 100, 200, 365, INFINITY}, {40, NAN, 40, 40, 40}, {1, 1, 1, 1, 1}, {5, 5, 5, 0, 5}};
+    auto item = [](const std::string& name, double sigma, double relative, double floor) {
+        MatchItem m;
+        m.name = name;
+        m.sigma = sigma;
+        m.relative = relative;
+        m.floor = floor;
+        return m;
+    };
+    Observations obs;
+    obs.items = {item("wbhp:p1", 3, 0.1, 0), item("WBHP:P1", 3, 0.1, 6)};
+    obs.items[1].tmin = 100;
+    obs.items[1].tmax = 200;
+    obs.setObserved(table);
+    // The first column matching without regard to case; the NaN row and the infinite time are gaps.
+    EXPECT_EQ(obs.items[0].times, (std::vector<double>{0, 200, 365}));
+    EXPECT_EQ(obs.items[0].observed, (std::vector<double>{40, 40, 40}));
+    EXPECT_EQ(obs.items[0].sd, (std::vector<double>{5, 5, 5}));
+    // The window keeps its ends; the floor raises 5 to 6.
+    EXPECT_EQ(obs.items[1].times, (std::vector<double>{200}));
+    EXPECT_EQ(obs.items[1].sd, (std::vector<double>{6}));
+
+    const std::vector<std::pair<MatchItem, std::string>> refused = {
+        {item("Q", 0, 0.1, 0),
+         "*MATCH Q: zero standard deviation at t = 365.000000 (give *SIGMA, or *RELATIVE with *FLOOR)"},
+        {item("X", 1, 0, 0), "observed data has no column 'X' (*MATCH)"},
+        {[&] {
+             MatchItem late = item("Q", 1, 0, 0);
+             late.tmin = 400;
+             return late;
+         }(),
+         "*MATCH Q: no observations inside the time window"},
+    };
+    for (const auto& [m, message] : refused) {
+        Observations one;
+        one.items = {m};
+        EXPECT_EQ(errorOf([&] { one.setObserved(table); }), message);
+    }
+    Observations floored;
+    floored.items = {item("Q", 0, 0.1, 1)};
+    floored.setObserved(table);
+    EXPECT_EQ(floored.items[0].sd.at(3), 1.0);
+    EXPECT_EQ(errorOf([] { Observations().setObserved(Table{}); }), "observed data: empty table");
+}
+
+TEST_F(HmObserved, CompleteReadBindsTheObservedFileOfTheControlFile) {
+    file("obs.csv",
+         "# observed history from WCONHIST / WCONINJH (Zan Suite geology import, D-47)\n"
+         "TIME_DAYS,WOR:P1,WBHP:P1\n0,100,250\n30,90,\n60,80,240\n");
+    const ControlFile f = readControlFile(file("s.hmc", R"(** analytic study
+*PARAM a *RANGE 0 1
+*MATCH wbhp:p1 *SIGMA 3 *RELATIVE 0.1
+*OBSERVED obs.csv
+*ANALYTIC WBHP:P1 '200 + 50*a'
+*STAGE *BASE
+)"),
+                                          true);
+    const MatchItem& m = f.observations.items.at(0);
+    EXPECT_EQ(m.times, (std::vector<double>{0, 60}));
+    EXPECT_EQ(m.observed, (std::vector<double>{250, 240}));
+    EXPECT_NEAR(m.sd[0], std::sqrt(9.0 + 625.0), 1e-12);
+}
+
+}  // namespace
+}  // namespace zan::hm
