@@ -42,6 +42,8 @@ const std::map<std::string, Atom>& atoms() {
         {"PA", {1e-5, "BAR"}},
         {"DAY", {1.0, "DAY"}},
         {"DAYS", {1.0, "DAYS"}},
+        {"YEARS", {1.0, "YEARS"}},
+        {"YEAR", {1.0, "YEAR"}},
         {"D", {1.0, "DAY"}},
         {"HR", {1.0 / 24.0, "DAY"}},
         {"H", {1.0 / 24.0, "DAY"}},

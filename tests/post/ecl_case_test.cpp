@@ -348,12 +348,18 @@ Fixture fieldFixture() {
     return f;
 }
 
+// The FIELD fixture as a results file, written as ECLIPSE files under dir/OUT.
+std::shared_ptr<ResultCase> convertFieldFixture(const ScratchDir& dir, std::ostream& warnings) {
+    fieldFixture().write(dir.file("f.sres.h5"));
+    auto rc = ResultCase::open(dir.file("f.sres.h5"));
+    writeEclipseCase(*rc, dir.file("OUT"), warnings);
+    return rc;
+}
+
 TEST(EclCase, WriterLayoutNamesAndDates) {
     ScratchDir dir;
-    fieldFixture().write(dir.file("f.sres.h5"));
-    const auto rc = ResultCase::open(dir.file("f.sres.h5"));
     std::ostringstream warnings;
-    writeEclipseCase(*rc, dir.file("OUT"), warnings);
+    const auto rc = convertFieldFixture(dir, warnings);
 
     const EclFile grid(dir.file("OUT.EGRID"));
     EXPECT_EQ(grid.keywords[grid.find("COORD")].count, 36);
@@ -404,10 +410,8 @@ TEST(EclCase, WriterLayoutNamesAndDates) {
 
 TEST(EclCase, ConvertedValuesReadBackInMetric) {
     ScratchDir dir;
-    fieldFixture().write(dir.file("f.sres.h5"));
-    const auto rc = ResultCase::open(dir.file("f.sres.h5"));
     std::ostringstream warnings;
-    writeEclipseCase(*rc, dir.file("OUT"), warnings);
+    const auto rc = convertFieldFixture(dir, warnings);
     const auto back = ResultCase::open(dir.file("OUT.EGRID"));
     EXPECT_EQ(back->lengthUnit, "m");
     EXPECT_EQ(back->stepTimes, rc->stepTimes);
