@@ -115,8 +115,10 @@ def check_ours(zanview, results, work):
     check(sizes == {active}, "ERst PRESSURE per step: %s values" % sorted(sizes))
 
     smry = ecl.ESmry(base + ".SMSPEC")
-    native_csv = summary_csv(zanview, results, os.path.join(work, "native.csv"), ["FOPR", "WBHP:PROD"])
-    for name, factor in [("FOPR", STB), ("WBHP:PROD", PSI)]:
+    # WBHP:PROD where there is such a well, else the first well's bottom-hole pressure.
+    bhp = "WBHP:PROD" if "WBHP:PROD" in smry else sorted(k for k in smry.keys() if k.startswith("WBHP:"))[0]
+    native_csv = summary_csv(zanview, results, os.path.join(work, "native.csv"), ["FOPR", bhp])
+    for name, factor in [("FOPR", STB), (bhp, PSI)]:
         got = list(smry[name])
         want = [v * factor for v in native_csv[name]]
         check(len(got) == len(want) and all(close(a, b) for a, b in zip(got, want)),
