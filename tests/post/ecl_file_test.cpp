@@ -174,6 +174,9 @@ TEST(EclFile, ReadsFailLoudlyOnceTheFileIsGoneOrDamaged) {
     put(dir.file("a.EGRID"), bytes);
     EXPECT_NE(errorOf([&] { f.readInts(f.keywords[0]); }).find("keyword ACTNUM is cut short or damaged"),
               std::string::npos);
+    put(dir.file("a.EGRID"), bytes.substr(0, 24 + 20));  // the file lost its tail after the scan
+    EXPECT_EQ(errorOf([&] { f.readInts(f.keywords[0]); }),
+              dir.file("a.EGRID") + ": keyword ACTNUM is cut short (file truncated)");
     std::filesystem::remove(dir.file("a.EGRID"));
     EXPECT_EQ(errorOf([&] { f.readInts(f.keywords[0]); }), "cannot open " + dir.file("a.EGRID"));
     Keyword negative{"X", "INTE", -5, 24};
