@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build ccache pkg-config libeigen3-dev libhdf5-dev hdf5-tools
           libpugixml-dev libzip-dev zlib1g-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev python3-vtk9
-          python3 clang-format)
+          python3 clang-format python3-opm-common)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,23 +8,21 @@
 
 namespace zan::geo {
 
-namespace {
-
-std::int32_t bigEndianInt(const char* p) {
+std::int32_t eclInt32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     const std::uint32_t v = (std::uint32_t(u[0]) << 24) | (std::uint32_t(u[1]) << 16) |
                             (std::uint32_t(u[2]) << 8) | std::uint32_t(u[3]);
     return static_cast<std::int32_t>(v);
 }
 
-double bigEndianFloat(const char* p) {
-    const std::uint32_t v = static_cast<std::uint32_t>(bigEndianInt(p));
+double eclReal(const char* p) {
+    const std::uint32_t v = static_cast<std::uint32_t>(eclInt32(p));
     float f = 0.0f;
     std::memcpy(&f, &v, sizeof f);
     return f;
 }
 
-double bigEndianDouble(const char* p) {
+double eclDouble(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     std::uint64_t v = 0;
     for (int i = 0; i < 8; ++i) v = (v << 8) | u[i];
@@ -33,35 +31,17 @@ double bigEndianDouble(const char* p) {
     return d;
 }
 
-std::int64_t blockSize(const std::string& type) {
+std::int32_t eclTruncatedInt(double v) {
+    // Values outside the int range (only DOUB or REAL can hold them) saturate instead of overflowing.
+    return v >= 2147483647.0    ? 2147483647
+           : v <= -2147483648.0 ? -2147483647 - 1
+           : v == v             ? static_cast<std::int32_t>(v)
+                                : 0;
+}
+
+std::int64_t eclBlockSize(const std::string& type) {
     return !type.empty() && type[0] == 'C' ? 105 : 1000;
 }
-
-// Calls take(block, n) for each data record of keyword k, holding one record at a time. Every read
-// stays inside the keyword's data; a file that shrank since the scan fails with path and keyword.
-template <class Take>
-void readBlocks(const EclFile& file, const EclKeyword& k, Take&& take) {
-    const std::int64_t s = eclElementSize(k.type);
-    if (k.count <= 0 || s <= 0) return;
-    std::ifstream in(file.path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + file.path);
-    const std::int64_t b = blockSize(k.type);
-    std::vector<char> buffer;
-    std::int64_t done = 0, p = k.dataOffset;
-    while (done < k.count) {
-        const std::int64_t n = std::min(b, k.count - done);
-        buffer.resize(static_cast<std::size_t>(n * s));
-        in.seekg(p + 4);
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (!in || in.gcount() != static_cast<std::streamsize>(buffer.size()))
-            throw std::runtime_error(file.path + ": keyword " + k.name + " is cut short (file truncated)");
-        take(buffer.data(), n, s);
-        done += n;
-        p += n * s + 8;
-    }
-}
-
-}  // namespace
 
 int eclElementSize(const std::string& type) {
     if (type.size() != 4) return 4;
@@ -84,17 +64,17 @@ std::string trimEclText(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-EclFile::EclFile(const std::string& path_) : path(path_) {
+std::int64_t scanEclKeywords(const std::string& path, std::int64_t from, std::vector<EclKeyword>& found) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
     in.seekg(0, std::ios::end);
     const std::int64_t size = static_cast<std::int64_t>(in.tellg());
-    std::int64_t p = 0;
+    std::int64_t p = from;
     char header[24];
     while (p + 24 <= size) {
         in.seekg(p);
         if (!in.read(header, 24)) break;
-        if (bigEndianInt(header) != 16 || bigEndianInt(header + 20) != 16) {
+        if (eclInt32(header) != 16 || eclInt32(header + 20) != 16) {
             if (p == 0)
                 throw std::runtime_error(
                     path + " is not an unformatted ECLIPSE file (formatted files are not supported)");
@@ -102,19 +82,83 @@ EclFile::EclFile(const std::string& path_) : path(path_) {
         }
         EclKeyword k;
         k.name = trimEclText(std::string(header + 4, 8));
-        k.count = bigEndianInt(header + 12);
+        k.count = eclInt32(header + 12);
         k.type = std::string(header + 16, 4);
         k.dataOffset = p + 24;
-        const std::int64_t s = eclElementSize(k.type), b = blockSize(k.type);
+        const std::int64_t s = eclElementSize(k.type), b = eclBlockSize(k.type);
         std::int64_t q = p + 24;
         if (k.count > 0 && s > 0) {
             const std::int64_t full = k.count / b, rest = k.count % b;
             q += full * (b * s + 8) + (rest > 0 ? rest * s + 8 : 0);
         }
         if (q > size) break;
-        keywords.push_back(std::move(k));
+        found.push_back(std::move(k));
         p = q;
     }
+    return p;
+}
+
+void readEclRecords(const std::string& path, const EclKeyword& k,
+                    const std::function<void(const char* data, std::int64_t n, std::int64_t size)>& take) {
+    if (k.count < 0) throw std::runtime_error(path + ": keyword " + k.name + " has a negative count");
+    const std::int64_t s = eclElementSize(k.type);
+    if (k.count == 0 || s <= 0) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    const std::int64_t b = eclBlockSize(k.type);
+    std::vector<char> buffer;
+    std::int64_t done = 0, p = k.dataOffset;
+    while (done < k.count) {
+        const std::int64_t n = std::min(b, k.count - done);
+        buffer.resize(static_cast<std::size_t>(n * s));
+        char marker[4];
+        in.seekg(p);
+        in.read(marker, 4);
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        if (!in) throw std::runtime_error(path + ": keyword " + k.name + " is cut short (file truncated)");
+        // A marker that disagrees with the header means a damaged or shortened record: nothing
+        // after it can be trusted to sit where the header says.
+        if (eclInt32(marker) != n * s)
+            throw std::runtime_error(path + ": keyword " + k.name + " is cut short or damaged");
+        take(buffer.data(), n, s);
+        done += n;
+        p += n * s + 8;
+    }
+}
+
+std::vector<double> readEclDoubles(const std::string& path, const EclKeyword& k) {
+    std::vector<double> out;
+    out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(k.count, 0)));
+    readEclRecords(path, k, [&](const char* data, std::int64_t n, std::int64_t s) {
+        for (std::int64_t i = 0; i < n; ++i) {
+            const char* e = data + i * s;
+            if (k.type == "REAL")
+                out.push_back(eclReal(e));
+            else if (k.type == "DOUB")
+                out.push_back(eclDouble(e));
+            else
+                out.push_back(s >= 4 ? eclInt32(e) : 0.0);
+        }
+    });
+    return out;
+}
+
+std::vector<std::string> readEclStrings(const std::string& path, const EclKeyword& k) {
+    std::vector<std::string> out;
+    readEclRecords(path, k, [&](const char* data, std::int64_t n, std::int64_t s) {
+        for (std::int64_t i = 0; i < n; ++i)
+            out.push_back(trimEclText(std::string(data + i * s, static_cast<std::size_t>(s))));
+    });
+    return out;
+}
+
+EclFile::EclFile(const std::string& path_) : path(path_) {
+    scan();
+}
+
+int EclFile::scan() {
+    scanned = scanEclKeywords(path, scanned, keywords);
+    return static_cast<int>(keywords.size());
 }
 
 int EclFile::find(const std::string& name, int occurrence) const {
@@ -125,42 +169,21 @@ int EclFile::find(const std::string& name, int occurrence) const {
 }
 
 std::vector<std::string> EclFile::readStrings(const std::string& name, int occurrence) const {
-    std::vector<std::string> out;
     const int k = find(name, occurrence);
-    if (k < 0 || keywords[k].count < 1) return out;
-    out.reserve(static_cast<std::size_t>(keywords[k].count));
-    readBlocks(*this, keywords[k], [&](const char* data, std::int64_t n, std::int64_t s) {
-        for (std::int64_t i = 0; i < n; ++i)
-            out.push_back(trimEclText(std::string(data + i * s, std::size_t(s))));
-    });
-    return out;
+    if (k < 0 || keywords[k].count < 1) return {};
+    return readEclStrings(path, keywords[k]);
 }
 
 std::vector<double> EclFile::readDoubles(const std::string& name, int occurrence) const {
     const int k = find(name, occurrence);
     if (k < 0) return {};
-    const EclKeyword& kw = keywords[k];
-    if (kw.count < 0) throw std::runtime_error(path + ": keyword " + kw.name + " has a negative count");
-    std::vector<double> out(static_cast<std::size_t>(kw.count), 0.0);
-    std::size_t at = 0;
-    readBlocks(*this, kw, [&](const char* data, std::int64_t n, std::int64_t s) {
-        for (std::int64_t i = 0; i < n; ++i, ++at) {
-            const char* e = data + i * s;
-            if (kw.type == "REAL")
-                out[at] = bigEndianFloat(e);
-            else if (kw.type == "DOUB")
-                out[at] = bigEndianDouble(e);
-            else if (s >= 4)
-                out[at] = bigEndianInt(e);
-        }
-    });
-    return out;
+    return readEclDoubles(path, keywords[k]);
 }
 
 std::vector<std::int32_t> EclFile::readInts(const std::string& name, int occurrence) const {
     const std::vector<double> values = readDoubles(name, occurrence);
     std::vector<std::int32_t> out(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) out[i] = static_cast<std::int32_t>(values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i) out[i] = eclTruncatedInt(values[i]);
     return out;
 }
 

@@ -3,6 +3,7 @@
 // reads, the corner-point grid of an EGRID file, and the geological model or comparison reference
 // of an EGRID/INIT pair.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,15 @@ struct EclKeyword {
 struct EclFile {
     std::string path;
     std::vector<EclKeyword> keywords;  // complete keywords in file order, repeated names kept
+    std::int64_t scanned = 0;          // file offset where the next scan resumes
 
     // Indexes the file. Throws "cannot open <path>" or "<path> is not an unformatted ECLIPSE file
     // (formatted files are not supported)".
     explicit EclFile(const std::string& path);
 
+    // Indexes the keywords completed since the previous scan (a file still being written grows);
+    // returns the number of entries.
+    int scan();
     // Position of the occurrence-th keyword called `name`, or -1.
     int find(const std::string& name, int occurrence = 0) const;
     // Items of a character keyword, trimmed; empty when absent or without items.
@@ -34,9 +39,35 @@ struct EclFile {
     // Elements as doubles; empty when absent. Throws "<path>: keyword <name> ..." when the count is
     // negative or the data cannot be read whole.
     std::vector<double> readDoubles(const std::string& name, int occurrence = 0) const;
-    // readDoubles truncated toward zero.
+    // readDoubles truncated toward zero (saturating at the int range, NaN as 0).
     std::vector<std::int32_t> readInts(const std::string& name, int occurrence = 0) const;
 };
+
+// Appends to `found` the complete keywords of `path` from file offset `from` on and returns the
+// offset where the scan stopped (at a header not yet whole, a keyword whose data is not all there,
+// or a damaged header). Throws "cannot open <path>", or "<path> is not an unformatted ECLIPSE file
+// (formatted files are not supported)" when the header at offset 0 is damaged.
+std::int64_t scanEclKeywords(const std::string& path, std::int64_t from, std::vector<EclKeyword>& found);
+
+// Calls take(data, n, size) for each data record of `k` in `path`, one record in memory at a time.
+// Each record's leading marker must give its payload length. Throws "cannot open <path>" or
+// "<path>: keyword <name> has a negative count / is cut short (file truncated) / is cut short or
+// damaged".
+void readEclRecords(const std::string& path, const EclKeyword& k,
+                    const std::function<void(const char* data, std::int64_t n, std::int64_t size)>& take);
+// All elements of `k` as doubles (REAL, DOUB, integers; 0 for other types); errors as readEclRecords.
+std::vector<double> readEclDoubles(const std::string& path, const EclKeyword& k);
+// All items of `k`, trimmed; errors as readEclRecords.
+std::vector<std::string> readEclStrings(const std::string& path, const EclKeyword& k);
+
+// Big-endian element decoding at `p`.
+std::int32_t eclInt32(const char* p);
+double eclReal(const char* p);
+double eclDouble(const char* p);
+// A value truncated toward zero, saturating at the int32 range; NaN gives 0.
+std::int32_t eclTruncatedInt(double value);
+// Elements per data record: 105 for character types, 1000 otherwise.
+std::int64_t eclBlockSize(const std::string& type);
 
 // Bytes per element of a 4-character type ("INTE" 4, "DOUB" 8, "CHAR" 8, "C0nn" nn, "MESS" 0 ...).
 int eclElementSize(const std::string& type);

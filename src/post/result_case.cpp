@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "post/calculator.hpp"
+#include "post/ecl_reader.hpp"
 #include "post/sres_reader.hpp"
 
 namespace post {
@@ -97,7 +98,7 @@ std::shared_ptr<ResultCase> ResultCase::open(const std::string& path, const std:
     if (ext == ".H5" || ext == ".HDF5" || ext == ".SRES") {
         rc->reader = std::make_unique<SresReader>(path);
     } else {
-        throw std::runtime_error("ECLIPSE-format cases (" + path + ") are not available in this build yet");
+        rc->reader = ecl::makeEclReader(path);
     }
     rc->reader->load(*rc);
     if (rc->title.empty()) rc->title = rc->name;

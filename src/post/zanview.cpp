@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "output/checked_text_file.hpp"
+#include "post/ecl_writer.hpp"
 #include "post/format.hpp"
 
 namespace post {
@@ -130,6 +131,10 @@ int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::os
             const std::size_t count = writeSummaryCsv(*rc, args[2], patterns);
             out << format("written %s (%zu vectors, %zu times)\n", args[2].c_str(), count,
                           rc->summary.times.size());
+        } else if (command == "convert") {
+            const auto rc = ResultCase::open(args[1], "");
+            ecl::writeEclipseCase(*rc, args[2], err);
+            out << format("written %s.EGRID/.INIT/.UNRST/.SMSPEC/.UNSMRY\n", args[2].c_str());
         } else {
             throw std::runtime_error("zanview " + command + " is not available in this build yet");
         }

@@ -2,6 +2,7 @@
 // reads, EGRID grid data and the model of an EGRID/INIT pair.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -35,15 +36,18 @@ TEST_F(EclBinary, KeywordsAcrossRecordsReadBackWhole) {
     w.numbers("MIXED", "REAL", {2.7, -2.7}).numbers("DBL", "DOUB", {1.0 / 3.0});
     w.header("MESSAGE", 0, "MESS");
     w.numbers("INTS", "INTE", {42});
+    w.numbers("HUGE", "DOUB", {3e9, -3e9, std::nan("")});
     const EclFile f(file("A.INIT", w.bytes));
 
-    ASSERT_EQ(f.keywords.size(), 7u);
+    ASSERT_EQ(f.keywords.size(), 8u);
     EXPECT_EQ(f.readDoubles("ZCORN"), reals);
     EXPECT_EQ(f.readStrings("NAMES"), items);
     EXPECT_EQ(f.readDoubles("INTS"), (std::vector<double>{-1.0, 7.0}));
     EXPECT_EQ(f.readInts("INTS", 1), (std::vector<std::int32_t>{42}));
     EXPECT_EQ(f.readInts("MIXED"), (std::vector<std::int32_t>{2, -2}));
     EXPECT_EQ(f.readDoubles("DBL"), (std::vector<double>{1.0 / 3.0}));
+    // Values no int holds saturate, NaN reads as 0.
+    EXPECT_EQ(f.readInts("HUGE"), (std::vector<std::int32_t>{2147483647, -2147483647 - 1, 0}));
     EXPECT_TRUE(f.readDoubles("MESSAGE").empty());
     EXPECT_TRUE(f.readDoubles("ABSENT").empty());
     EXPECT_EQ(f.find("INTS", 2), -1);
@@ -59,6 +63,21 @@ TEST_F(EclBinary, TruncatedOrTrailingDataIsNotIndexed) {
     tail.numbers("GOOD", "INTE", {1});
     EXPECT_EQ(EclFile(file("tail.EGRID", tail.bytes + "garbage bytes after the data")).keywords.size(), 1u);
     EXPECT_TRUE(EclFile(file("empty.EGRID", std::string())).keywords.empty());
+}
+
+TEST_F(EclBinary, GrowingFileIsIndexedFromWhereTheScanStopped) {
+    EclWriter w;
+    w.numbers("SEQNUM", "INTE", {0}).numbers("PRESSURE", "REAL", std::vector<double>(1500, 250.0));
+    const std::size_t first = 24 + 12;
+    const std::string path = file("G.UNRST", w.bytes.substr(0, first + 24 + 2000));
+    EclFile f(path);
+    ASSERT_EQ(f.keywords.size(), 1u);
+    EXPECT_EQ(f.scanned, static_cast<std::int64_t>(first));
+    std::ofstream(path, std::ios::binary | std::ios::app) << w.bytes.substr(first + 24 + 2000);
+    EXPECT_EQ(f.scan(), 2);
+    EXPECT_EQ(f.scanned, static_cast<std::int64_t>(w.bytes.size()));
+    EXPECT_EQ(f.readDoubles("PRESSURE"), std::vector<double>(1500, 250.0));
+    EXPECT_EQ(f.scan(), 2);  // nothing new: the index stays as it is
 }
 
 TEST_F(EclBinary, BadFilesFailWithPathAndKeyword) {
@@ -80,6 +99,10 @@ TEST_F(EclBinary, BadFilesFailWithPathAndKeyword) {
         .numbers("COORD", "REAL", {0.0})
         .numbers("ZCORN", "REAL", std::vector<double>(8, 0.0));
     const std::string cw = file("cw.EGRID", coordWrong.bytes);
+    EclWriter marked;
+    marked.numbers("PORO", "REAL", {0.2, 0.3});
+    marked.bytes[24 + 3] = 9;  // the data record's leading marker no longer gives its length
+    const std::string damaged = file("damaged.INIT", marked.bytes);
 
     const struct {
         std::function<void()> action;
@@ -90,6 +113,7 @@ TEST_F(EclBinary, BadFilesFailWithPathAndKeyword) {
         {[&] { readEgrid(shortActnum); }, shortActnum + ": ACTNUM has 1 values for 2 cells"},
         {[&] { EclFile(negativePath).readDoubles("PORO"); },
          negativePath + ": keyword PORO has a negative count"},
+        {[&] { EclFile(damaged).readDoubles("PORO"); }, damaged + ": keyword PORO is cut short or damaged"},
         {[&] { readEgrid(empty); }, empty + ": GRIDHEAD missing"},
         {[&] { readEgrid(h3); }, h3 + ": GRIDHEAD missing"},
         {[&] { readEgrid(t2); }, t2 + ": only corner-point EGRID files are supported (GRIDHEAD type 2)"},

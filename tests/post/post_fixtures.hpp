@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -47,6 +48,7 @@ struct Fixture {
     std::string title = "fixture";
     std::vector<std::int32_t> actnum;  // empty: all active
     std::vector<std::pair<std::string, std::vector<double>>> statics;
+    std::map<std::string, std::string> staticUnits;  // DEPTH is in m unless given here
     std::vector<FixtureWell> wells;
     std::vector<FixtureStep> steps;
     std::vector<std::string> summaryNames, summaryUnits;
@@ -76,7 +78,14 @@ struct Fixture {
                 }
         std::vector<std::int32_t> act = actnum.empty() ? std::vector<std::int32_t>(n, 1) : actnum;
         w.create(path, title, "fixture writer", nx, ny, nz, points, corners, ijk, act);
-        for (const auto& [name, values] : statics) w.writeStatic(name, name == "DEPTH" ? "m" : "", values);
+        for (const auto& [name, values] : statics) {
+            const auto unit = staticUnits.find(name);
+            w.writeStatic(name,
+                          unit != staticUnits.end() ? unit->second
+                          : name == "DEPTH"         ? "m"
+                                                    : "",
+                          values);
+        }
         w.finishImage();
         for (const FixtureWell& well : wells) w.writeWells(well.name, well.type, well.path, well.cells);
         for (const FixtureStep& s : steps) w.writeStepArrays(s.time, s.arrays, {});

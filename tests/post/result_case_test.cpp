@@ -264,10 +264,8 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
     post::testing::replaceDataset(bad, "steps/000001/SWAT", {1, 2});
     const auto rc = ResultCase::open(bad);
     EXPECT_EQ(errorOf([&] { rc->values("SWAT", 1); }), "property SWAT: size mismatch");
-    EXPECT_EQ(errorOf([&] {
-                  ResultCase::open(dir.file("case.EGRID"));
-              }).find("not available in this build yet") != std::string::npos,
-              true);
+    EXPECT_EQ(errorOf([&] { ResultCase::open(dir.file("case.EGRID")); }),
+              "ECLIPSE case " + dir.file("case") + ": EGRID file not found");
     post::setOpenRetryDelayMs(50);
 }
 

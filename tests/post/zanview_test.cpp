@@ -56,16 +56,24 @@ TEST(Zanview, UsageAndUnknownCommands) {
         EXPECT_EQ(r.code, c.code);
         EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
     }
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"run", "job.json"},
-                                                 {"quick", "x.sres.h5"},
-                                                 {"convert", "a.sres.h5", "out"},
-                                                 {"snapshot", "a.sres.h5", "SGAS", "1", "x.png"},
-                                                 {"info", "case.EGRID"}}) {
-        const Outcome r = zanview(args);
-        EXPECT_EQ(r.code, 2) << args[0];
-        EXPECT_NE(r.err.find("not available in this build yet"), std::string::npos) << r.err;
+    post::setOpenRetryDelayMs(1);
+    struct Refused {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    for (const Refused& c :
+         {Refused{{"run", "job.json"}, "not available in this build yet"},
+          Refused{{"quick", "x.sres.h5"}, "not available in this build yet"},
+          Refused{{"snapshot", "a.sres.h5", "SGAS", "1", "x.png"}, "not available in this build yet"},
+          Refused{{"convert", "a.sres.h5", "out"}, "cannot open results file a.sres.h5"},
+          Refused{{"info", "case.EGRID"}, "ECLIPSE case case: EGRID file not found"}}) {
+        const Outcome r = zanview(c.args);
+        EXPECT_EQ(r.code, 2) << c.args[0];
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("ERROR: ", 0), 0u);
+        EXPECT_EQ(r.out, "") << c.args[0];
     }
+    post::setOpenRetryDelayMs(50);
 }
 
 TEST(Zanview, InfoOfACaseWithoutStepsAndFourVectors) {

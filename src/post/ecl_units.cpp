@@ -1,0 +1,169 @@
+#include "post/ecl_units.hpp"
+
+#include <map>
+
+#include "post/result_case.hpp"
+
+namespace post::ecl {
+
+namespace {
+
+struct Atom {
+    double factor;
+    const char* metric;
+};
+
+// Factors of the unit words to METRIC.
+const std::map<std::string, Atom>& atoms() {
+    static const std::map<std::string, Atom> table = {
+        {"M", {1.0, "M"}},
+        {"FT", {0.3048, "M"}},
+        {"CM", {0.01, "M"}},
+        {"M3", {1.0, "M3"}},
+        {"FT3", {0.028316846592, "M3"}},
+        {"CM3", {1e-6, "M3"}},
+        {"CC", {1e-6, "M3"}},
+        {"BBL", {0.158987294928, "M3"}},
+        {"RM3", {1.0, "RM3"}},
+        {"RB", {0.158987294928, "RM3"}},
+        {"RCC", {1e-6, "RM3"}},
+        {"SM3", {1.0, "SM3"}},
+        {"STB", {0.158987294928, "SM3"}},
+        {"SCF", {0.028316846592, "SM3"}},
+        {"MSCF", {28.316846592, "SM3"}},
+        {"MMSCF", {28316.846592, "SM3"}},
+        {"SCC", {1e-6, "SM3"}},
+        {"BAR", {1.0, "BAR"}},
+        {"BARSA", {1.0, "BARSA"}},
+        {"PSIA", {0.0689475729, "BARSA"}},
+        {"PSI", {0.0689475729, "BAR"}},
+        {"ATM", {1.01325, "BAR"}},
+        {"KPA", {0.01, "BAR"}},
+        {"PA", {1e-5, "BAR"}},
+        {"DAY", {1.0, "DAY"}},
+        {"DAYS", {1.0, "DAYS"}},
+        {"YEARS", {1.0, "YEARS"}},
+        {"YEAR", {1.0, "YEAR"}},
+        {"D", {1.0, "DAY"}},
+        {"HR", {1.0 / 24.0, "DAY"}},
+        {"H", {1.0 / 24.0, "DAY"}},
+        {"MIN", {1.0 / 1440.0, "DAY"}},
+        {"KG", {1.0, "KG"}},
+        {"G", {1e-3, "KG"}},
+        {"LB", {0.45359237, "KG"}},
+        {"MD", {1.0, "MD"}},
+        {"CP", {1.0, "CP"}},
+        {"C", {1.0, "C"}},
+        {"K", {1.0, "K"}},
+        {"W", {1.0, "W"}},
+        {"J", {1.0, "J"}},
+        {"N", {1.0, "N"}},
+        {"MOL", {1.0, "MOL"}},
+        {"KGW", {1.0, "KGW"}},
+    };
+    return table;
+}
+
+}  // namespace
+
+UnitSystem unitSystemOf(int code) {
+    return code >= 2 && code <= 4 ? static_cast<UnitSystem>(code) : UnitSystem::Metric;
+}
+
+std::string defaultUnit(const std::string& name, UnitSystem system) {
+    struct Labels {
+        const char* metric;
+        const char* field;
+        const char* lab;
+        const char* pvtm;
+    };
+    static const std::map<std::string, Labels> table = [] {
+        const Labels none = {"-", "-", "-", "-"};
+        const Labels length = {"m", "ft", "cm", "m"};
+        const Labels pressure = {"bar", "psia", "atm", "atm"};
+        const Labels perm = {"mD", "mD", "mD", "mD"};
+        const Labels tran = {"cP.rm3/d/bar", "cP.rb/d/psi", "cP.rcc/h/atm", "cP.rm3/d/atm"};
+        const Labels cap = {"bar", "psi", "atm", "atm"};
+        const Labels density = {"kg/m3", "lb/ft3", "g/cc", "kg/m3"};
+        const Labels visc = {"cP", "cP", "cP", "cP"};
+        return std::map<std::string, Labels>{
+            {"PRESSURE", pressure},
+            {"SWAT", none},
+            {"SGAS", none},
+            {"SOIL", none},
+            {"RS", {"sm3/sm3", "Mscf/stb", "scc/scc", "sm3/sm3"}},
+            {"RV", {"sm3/sm3", "stb/Mscf", "scc/scc", "sm3/sm3"}},
+            {"TEMP", {"C", "F", "C", "C"}},
+            {"PORV", {"rm3", "rb", "rcc", "rm3"}},
+            {"DEPTH", length},
+            {"DX", length},
+            {"DY", length},
+            {"DZ", length},
+            {"PERMX", perm},
+            {"PERMY", perm},
+            {"PERMZ", perm},
+            {"PORO", none},
+            {"NTG", none},
+            {"TRANX", tran},
+            {"TRANY", tran},
+            {"TRANZ", tran},
+            {"PCGW", cap},
+            {"PCOW", cap},
+            {"WAT_DEN", density},
+            {"GAS_DEN", density},
+            {"WAT_VISC", visc},
+            {"GAS_VISC", visc},
+            {"XMF1", none},
+            {"YMF1", none},
+        };
+    }();
+    const auto it = table.find(name);
+    if (it == table.end()) return "";
+    switch (system) {
+        case UnitSystem::Field:
+            return it->second.field;
+        case UnitSystem::Lab:
+            return it->second.lab;
+        case UnitSystem::PvtM:
+            return it->second.pvtm;
+        default:
+            return it->second.metric;
+    }
+}
+
+MetricUnit metricUnit(const std::string& unit) {
+    const std::string up = toUpper(unit);
+    MetricUnit out;
+    if (up.empty() || up == "-" || up == "FRACTION") {
+        out.known = true;
+        out.unit = up;
+        return out;
+    }
+    if (up == "F" || up == "DEGF") {
+        out = {true, 5.0 / 9.0, -32.0 * 5.0 / 9.0, "C"};
+        return out;
+    }
+    // Words joined by '/' (first one over all others) or '.' (multiplied), each converted alone.
+    double factor = 1.0;
+    std::string label;
+    bool over = false;
+    std::size_t start = 0;
+    while (start <= up.size()) {
+        const std::size_t end = up.find_first_of("/.", start);
+        const std::string word = up.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const auto it = atoms().find(word);
+        if (it == atoms().end()) return {};
+        factor = over ? factor / it->second.factor : factor * it->second.factor;
+        label += it->second.metric;
+        if (end == std::string::npos) break;
+        label += up[end];
+        if (up[end] == '/') over = true;
+        start = end + 1;
+    }
+    out.known = true;
+    out.factor = factor;
+    out.unit = label;
+    return out;
+}
+
+}  // namespace post::ecl

@@ -1,0 +1,28 @@
+#pragma once
+// Units of ECLIPSE-format cases: the labels of the cell arrays in each of the four unit systems, and
+// the conversion of the suite's unit texts to METRIC for the files written for ECLIPSE tools.
+#include <string>
+
+namespace post::ecl {
+
+// INTEHEAD item 2 of ECLIPSE files.
+enum class UnitSystem { Metric = 1, Field = 2, Lab = 3, PvtM = 4 };
+
+// The system of an INTEHEAD item 2 value; anything unknown counts as METRIC.
+UnitSystem unitSystemOf(int code);
+// The unit of a cell array of an ECLIPSE case in the given system; empty for names not known.
+std::string defaultUnit(const std::string& name, UnitSystem system = UnitSystem::Metric);
+
+// A unit text turned to METRIC: metric = value * factor + offset, labelled `unit`.
+struct MetricUnit {
+    bool known = false;
+    double factor = 1.0;
+    double offset = 0.0;
+    std::string unit;  // the METRIC label, upper case ("BARSA", "SM3/DAY", "M")
+};
+
+// Converts a unit text such as "ft", "psia", "STB/DAY", "lb/ft3", "F" or "Mscf/stb" (letter case
+// ignored); an empty text or "-" is dimensionless. Unknown texts give known == false.
+MetricUnit metricUnit(const std::string& unit);
+
+}  // namespace post::ecl
