@@ -123,10 +123,12 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     if (out.fluidDensity.value <= 0.0) throw std::runtime_error(detail::noFluidMessage(cell, xc, out));
 
     const Value p(xc[0], 0);
-    Value f = gmA.empty() ? rockCompressibilityFactor(options.porosityModel, cs.rockCompressibility,
-                                                      cs.referencePressure, p)
-                          : gmA[static_cast<std::size_t>(cell)] + gmB[static_cast<std::size_t>(cell)] * p;
-    if (!poroFac.empty()) f *= poroFac[static_cast<std::size_t>(cell)];
+    const GeomechanicsAddOn& gm = geomechanics();
+    Value f = gm.gmA.empty()
+                  ? rockCompressibilityFactor(options.porosityModel, cs.rockCompressibility,
+                                              cs.referencePressure, p)
+                  : gm.gmA[static_cast<std::size_t>(cell)] + gm.gmB[static_cast<std::size_t>(cell)] * p;
+    if (!gm.poroFac.empty()) f *= gm.poroFac[static_cast<std::size_t>(cell)];
     out.poreVolumeFactor = f;
 
     for (int c = 0; c < nComponents; ++c) {

@@ -134,6 +134,7 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
         }
 
         Two phaseFlux = trans * massMobility * potential;
+        const std::vector<double>& permFac = geomechanics().permFac;
         if (!permFac.empty()) {
             phaseFlux *= 2.0 / (1.0 / permFac[static_cast<std::size_t>(a)] +
                                 1.0 / permFac[static_cast<std::size_t>(b)]);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,6 @@ ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<Sat
       cells(std::move(cellRecords)),
       options(optionsIn),
       energyEquation(layoutIn.energy),
-      unknownsPerCell(layoutIn.n),
       nComponents(layoutIn.componentCount()),
       layout_(std::move(layoutIn)) {
     auto chemHistories = std::make_unique<ChemHistories>(chem);
@@ -26,8 +26,9 @@ ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<Sat
     placeAddOn(nullptr, std::move(chemHistories));
     installHeatLoss(nullptr);
     installAquifers(nullptr);
-    placeAddOn(nullptr, std::make_unique<GeomechanicsAddOn>(
-                            GeomechanicsAddOn::Arrays{&gmA, &gmB, &poroFac, &permFac, &poroNext, &permNext}));
+    auto geomechanics = std::make_unique<GeomechanicsAddOn>();
+    geomechanics_ = geomechanics.get();
+    placeAddOn(nullptr, std::move(geomechanics));
     auto microbial = std::make_unique<MicrobialHistories>(chem);
     microbial_ = microbial.get();
     placeAddOn(nullptr, std::move(microbial));
@@ -83,6 +84,19 @@ void ModelBase::restoreTimeLevel() {
     state = level_.stateOld;
     const std::size_t n = std::min(wells.size(), level_.bhpOld.size());
     for (std::size_t w = 0; w < n; ++w) wells[w].bhp = level_.bhpOld[w];
+}
+
+void ModelBase::setCellState(std::vector<double> values, std::vector<std::uint8_t> states) {
+    const auto n = static_cast<std::size_t>(layout_.n);
+    if (states.size() != cells.size() || values.size() != states.size() * n)
+        throw std::runtime_error("Model: the cell state must hold " + std::to_string(n) +
+                                 " unknowns and one phase state per active cell");
+    x = std::move(values);
+    state = std::move(states);
+}
+
+void ModelBase::setUnknown(std::size_t index, double value) {
+    x.at(index) = value;
 }
 
 void ModelBase::startNewtonSolve() {

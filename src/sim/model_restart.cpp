@@ -84,8 +84,9 @@ void writeRestart(const ModelBase& model, RestartBuffer& buffer) {
     const std::size_t cells = static_cast<std::size_t>(model.grid.activeCount());
     appendRestartInts(buffer, "model.N", {static_cast<std::int64_t>(unknowns)});
     appendRestartInts(buffer, "model.cells", {static_cast<std::int64_t>(cells)});
-    appendRestartDoubles(buffer, "model.x", model.x);
-    appendRestartRecord(buffer, "model.state", kRestartBytes, model.state.data(), model.state.size());
+    appendRestartDoubles(buffer, "model.x", model.primaryVariables());
+    appendRestartRecord(buffer, "model.state", kRestartBytes, model.phaseStates().data(),
+                        model.phaseStates().size());
     appendRestartDoubles(buffer, "fluid.cache", model.saveFluidCache());
     if (!model.hyst.empty()) appendRestartElements(buffer, "model.hyst", model.hyst);
     rr::BufferRecords records(buffer);
@@ -154,8 +155,7 @@ void readRestart(ModelBase& model, const RestartFile& file) {
     const RestartRecord& stateRecord = file.record("model.state", kRestartBytes);
     if (x.size() != cells * static_cast<std::size_t>(unknowns) || stateRecord.payload.size() != cells)
         file.fail("state arrays have the wrong size");
-    model.x = std::move(x);
-    model.state = stateRecord.payload;
+    model.setCellState(std::move(x), stateRecord.payload);
 
     if (!model.hyst.empty()) {
         if (!file.has("model.hyst"))

@@ -58,8 +58,9 @@ TEST(ConnectionFlux, DerivativesWithDiffusionAndPermeabilityMultipliers) {
     // Coefficients far above molecular values, so that the diffusion terms weigh in the derivative
     // columns as much as advection does (the difference quotients resolve them only then).
     f.model->options.diffusion = {2e-5, 1e-5, 5e-5};
-    f.model->permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
-    for (std::size_t c = 0; c < f.model->permFac.size(); ++c) f.model->permFac[c] = 0.5 + 0.1 * c;
+    f.model->geomechanics().permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
+    for (std::size_t c = 0; c < f.model->geomechanics().permFac.size(); ++c)
+        f.model->geomechanics().permFac[c] = 0.5 + 0.1 * c;
     expectDerivativesOnEveryConnection(f, "diffusion and multipliers");
 }
 
@@ -120,7 +121,7 @@ TEST(ConnectionFlux, UpstreamChoiceAndItsMemory) {
     EXPECT_EQ(flux.firstCell(1)[1], 0.0);
 
     // Frozen, a stored -1 keeps the second cell upstream after the potential changed sign.
-    m.freezeUpwind = true;
+    m.setUpwindFrozen(true);
     f.setCell(b, 19.9e6, 0.4);
     m.updateCellProperties();
     flux = fluxOf(m, k);
@@ -171,10 +172,10 @@ TEST(ConnectionFlux, PermeabilityMultipliersScaleByTheirHarmonicMean) {
     m.updateCellProperties();
     const int k = connectionOfKind(f.grid, 2);
     const ConnectionFlux<3> plain = fluxOf(m, k);
-    m.permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
+    m.geomechanics().permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
     const CellConnection& c = f.grid.connections[static_cast<std::size_t>(k)];
-    m.permFac[static_cast<std::size_t>(c.cell1)] = 0.5;
-    m.permFac[static_cast<std::size_t>(c.cell2)] = 2.0;
+    m.geomechanics().permFac[static_cast<std::size_t>(c.cell1)] = 0.5;
+    m.geomechanics().permFac[static_cast<std::size_t>(c.cell2)] = 2.0;
     const ConnectionFlux<3> scaled = fluxOf(m, k);
     const double mean = 2.0 / (1.0 / 0.5 + 1.0 / 2.0);
     for (int r = 0; r < 3; ++r) {

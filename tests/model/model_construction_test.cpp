@@ -109,20 +109,20 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
 
     EXPECT_EQ(m.layout().componentCount(), 2);
     EXPECT_EQ(m.energyEquation, -1);
-    EXPECT_EQ(m.state, std::vector<std::uint8_t>(n, 0));
+    EXPECT_EQ(m.phaseStates(), std::vector<std::uint8_t>(n, 0));
     EXPECT_EQ(&m.grid, &f.grid);
     EXPECT_EQ(m.cells.size(), n);
     EXPECT_TRUE(std::isinf(m.dissolutionRates().drsdt) && m.dissolutionRates().drsdt > 0);
     EXPECT_TRUE(std::isinf(m.dissolutionRates().drvdt) && m.dissolutionRates().drvdt > 0);
     EXPECT_TRUE(m.implicitVelocity);
-    EXPECT_TRUE(m.eliminateWells);
-    EXPECT_FALSE(m.freezeUpwind || m.dissolutionRates().freeGasOnly);
+    EXPECT_TRUE(m.wellsEliminated());
+    EXPECT_FALSE(m.upwindFrozen() || m.dissolutionRates().freeGasOnly);
     EXPECT_EQ(m.hystOptions.mode, -1);
     EXPECT_EQ(m.hystOptions.pcMode, -1);
     EXPECT_DOUBLE_EQ(m.hystOptions.pcCurvature, 0.1);
     EXPECT_DOUBLE_EQ(m.hystOptions.trapping, 0.1);
     EXPECT_EQ(m.chem.polymerIndex, -1);
-    EXPECT_TRUE(m.x.empty() && m.props.empty() && m.endPoints.empty() && m.hyst.empty());
+    EXPECT_TRUE(m.primaryVariables().empty() && m.props.empty() && m.endPoints.empty() && m.hyst.empty());
 
     EXPECT_EQ(probe->resizedTo, 12);
     EXPECT_EQ(probe->temperatureCalls, 1);
@@ -373,7 +373,7 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
     // An update that makes the gas of cell 0 disappear leaves that cell marked as switched.
     f.setCell(0, 240e5, 0.3, 0.05, kThreePhase);
     m.updateCellProperties();
-    std::vector<double> delta(m.x.size(), 0.0);
+    std::vector<double> delta(m.primaryVariables().size(), 0.0);
     delta[2] = 0.1;
     double dp = 0.0, dz = 0.0;
     m.applyUpdate(delta, dp, dz);
@@ -381,8 +381,8 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
 
     m.saveTimeLevel();
     ASSERT_EQ(m.props.size(), 12u);
-    EXPECT_EQ(m.timeLevel().xOld, m.x);
-    EXPECT_EQ(m.timeLevel().stateOld, m.state);
+    EXPECT_EQ(m.timeLevel().xOld, m.primaryVariables());
+    EXPECT_EQ(m.timeLevel().stateOld, m.phaseStates());
     EXPECT_EQ(m.newtonTrack().switched, std::vector<std::uint8_t>(12, 0));
     EXPECT_EQ(m.timeLevel().bhpOld, (std::vector<double>{180e5, 300e5}));
     ASSERT_EQ(m.timeLevel().accOld.size(), 36u);
@@ -397,15 +397,16 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
     EXPECT_EQ(m.newtonTrack().lastPhaseCode, std::vector<std::int32_t>(12, -1));
 
     // The saved level does not follow later changes of the iterate.
-    m.x[0] += 1e5;
-    EXPECT_NE(m.timeLevel().xOld[0], m.x[0]);
+    m.setUnknown(0, m.primaryVariables()[0] + 1e5);
+    EXPECT_NE(m.timeLevel().xOld[0], m.primaryVariables()[0]);
     // A failed step goes back to it: unknowns, phase states and the wells' BHPs.
-    const std::vector<std::uint8_t> savedState = m.state;
-    m.state[1] = kUndersaturatedOil;
+    const std::vector<std::uint8_t> savedState = m.phaseStates();
+    modeltest::editCellState(
+        m, [](std::vector<double>&, std::vector<std::uint8_t>& state) { state[1] = kUndersaturatedOil; });
     m.wells[1].bhp = 1e5;
     m.restoreTimeLevel();
-    EXPECT_EQ(m.x, m.timeLevel().xOld);
-    EXPECT_EQ(m.state, savedState);
+    EXPECT_EQ(m.primaryVariables(), m.timeLevel().xOld);
+    EXPECT_EQ(m.phaseStates(), savedState);
     EXPECT_EQ(m.wells[0].bhp, 180e5);
     EXPECT_EQ(m.wells[1].bhp, 300e5);
 }
@@ -645,11 +646,10 @@ TEST(ModelAddOns, FixedRecordOrderThenInstalledAddOnsAndTheirHooks) {
                   "model.hlRate", "model.gmA", "model.gmB", "model.poroFac", "model.permFac",
                   "model.poroNext", "model.permNext", "model.meorVel", "model.meorPHist", "tracer.hist"}));
 
-    m.x.assign(12 * 2, 0.0);
-    m.state.assign(12, 0);
+    m.setCellState(std::vector<double>(12 * 2, 0.0), std::vector<std::uint8_t>(12, 0));
     for (std::size_t c = 0; c < 12; ++c) {
-        m.x[2 * c] = 2e7;
-        m.x[2 * c + 1] = 0.3;
+        m.setUnknown(2 * c, 2e7);
+        m.setUnknown(2 * c + 1, 0.3);
     }
     m.saveTimeLevel();
     m.beginStep(5.0);

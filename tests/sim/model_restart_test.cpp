@@ -135,8 +135,7 @@ Well wellNamed(const std::string& name, bool injector, std::vector<int> perforat
 // three aquifer connections and the wells P1 and I1, all in their initial state.
 void buildLayout(TestModel& m) {
     const std::size_t n = static_cast<std::size_t>(m.grid.activeCount());
-    m.x.assign(n * kN, 0.0);
-    m.state.assign(n, 0);
+    m.setCellState(std::vector<double>(n * kN, 0.0), std::vector<std::uint8_t>(n, 0));
     m.hyst.assign(n, HysteresisState{});
     m.chemHistories().adsHist.assign(n, 0.0);
     m.chemHistories().surfAdsHist.assign(n, 0.0);
@@ -150,12 +149,14 @@ void buildLayout(TestModel& m) {
 void fillState(TestModel& m) {
     const std::size_t n = static_cast<std::size_t>(m.grid.activeCount());
     const double payloadNan = std::bit_cast<double>(0x7ff8000000000abcULL);
-    for (std::size_t i = 0; i < m.x.size(); ++i)
-        m.x[i] = 2e7 + 1234.5678 * static_cast<double>(i) + 1.0 / 3.0;
-    m.x[1] = -0.0;
-    m.x[2] = 4.9e-324;
-    m.x[4] = payloadNan;
-    for (std::size_t c = 0; c < n; ++c) m.state[c] = static_cast<std::uint8_t>(c * 37 + 1);
+    for (std::size_t i = 0; i < m.primaryVariables().size(); ++i)
+        m.setUnknown(i, 2e7 + 1234.5678 * static_cast<double>(i) + 1.0 / 3.0);
+    m.setUnknown(1, -0.0);
+    m.setUnknown(2, 4.9e-324);
+    m.setUnknown(4, payloadNan);
+    modeltest::editCellState(m, [&](std::vector<double>&, std::vector<std::uint8_t>& state) {
+        for (std::size_t c = 0; c < n; ++c) state[c] = static_cast<std::uint8_t>(c * 37 + 1);
+    });
     for (std::size_t c = 0; c < n; ++c) {
         HysteresisState& h = m.hyst[c];
         for (std::size_t k = 0; k < EndPoints::kCount; ++k) {
@@ -193,12 +194,12 @@ void fillState(TestModel& m) {
                                        1e-3 * s};
     }
     m.aquifers().time = 777.0;
-    m.gmA = {1.0, 0.99, 1.01};
-    m.gmB = {1e-10};
-    m.poroFac = std::vector<double>(n, 1.02);
-    m.permFac = std::vector<double>(n, 0.98);
-    m.poroNext = {};
-    m.permNext = {1.5};
+    m.geomechanics().gmA = {1.0, 0.99, 1.01};
+    m.geomechanics().gmB = {1e-10};
+    m.geomechanics().poroFac = std::vector<double>(n, 1.02);
+    m.geomechanics().permFac = std::vector<double>(n, 0.98);
+    m.geomechanics().poroNext = {};
+    m.geomechanics().permNext = {1.5};
     m.microbial().meorVel = {1e-5, 2e-5};
     m.microbial().meorPHist = std::vector<double>(n, 0.125);
 
@@ -322,8 +323,7 @@ TEST_F(ModelRestart, WritesTheRecordsThatStoredFilesCarry) {
 
 TEST_F(ModelRestart, OptionalRecordsOfAModelWithoutHysteresisAquifersFacesOrWells) {
     Case bare;
-    bare.model().x.assign(12 * kN, 1.0);
-    bare.model().state.assign(12, 0);
+    bare.model().setCellState(std::vector<double>(12 * kN, 1.0), std::vector<std::uint8_t>(12, 0));
     RestartBuffer buffer;
     writeRestart(bare.model(), buffer);
     std::vector<Record> records = splitRecords(buffer);
@@ -340,7 +340,7 @@ TEST_F(ModelRestart, OptionalRecordsOfAModelWithoutHysteresisAquifersFacesOrWell
     Case target;
     readRestart(target.model(), RestartFile(store(records)));
     EXPECT_TRUE(target.model().heatLoss().faces.empty());
-    EXPECT_EQ(target.model().x, bare.model().x);
+    EXPECT_EQ(target.model().primaryVariables(), bare.model().primaryVariables());
     ASSERT_TRUE(target.fluid->loaded.has_value());
     EXPECT_TRUE(target.fluid->loaded->empty());
 }
@@ -367,8 +367,8 @@ TEST_F(ModelRestart, RoundTripIsBitIdentical) {
     readRestart(m, RestartFile(path));
 
     const TestModel& s = source.model();
-    EXPECT_TRUE(sameBits(m.x, s.x));
-    EXPECT_EQ(m.state, s.state);
+    EXPECT_TRUE(sameBits(m.primaryVariables(), s.primaryVariables()));
+    EXPECT_EQ(m.phaseStates(), s.phaseStates());
     ASSERT_EQ(m.hyst.size(), s.hyst.size());
     EXPECT_EQ(std::memcmp(m.hyst.data(), s.hyst.data(), s.hyst.size() * sizeof(HysteresisState)), 0);
     EXPECT_TRUE(sameBits(m.chemHistories().adsHist, s.chemHistories().adsHist));
@@ -403,12 +403,12 @@ TEST_F(ModelRestart, RoundTripIsBitIdentical) {
     EXPECT_TRUE(sameBits(m.aquifers().time, s.aquifers().time));
     for (const auto& [restored, written] :
          std::vector<std::pair<const std::vector<double>*, const std::vector<double>*>>{
-             {&m.gmA, &s.gmA},
-             {&m.gmB, &s.gmB},
-             {&m.poroFac, &s.poroFac},
-             {&m.permFac, &s.permFac},
-             {&m.poroNext, &s.poroNext},
-             {&m.permNext, &s.permNext},
+             {&m.geomechanics().gmA, &s.geomechanics().gmA},
+             {&m.geomechanics().gmB, &s.geomechanics().gmB},
+             {&m.geomechanics().poroFac, &s.geomechanics().poroFac},
+             {&m.geomechanics().permFac, &s.geomechanics().permFac},
+             {&m.geomechanics().poroNext, &s.geomechanics().poroNext},
+             {&m.geomechanics().permNext, &s.geomechanics().permNext},
              {&m.microbial().meorVel, &s.microbial().meorVel},
              {&m.microbial().meorPHist, &s.microbial().meorPHist}})
         EXPECT_TRUE(sameBits(*restored, *written));
