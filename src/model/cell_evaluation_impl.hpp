@@ -152,7 +152,7 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
         if (fluid->interfacialTension(pp, fWeight, gWeight)) {
             const Value& sw = out.saturation[0];
             const Value liquidFree = 1.0 - sw;
-            const SatTable& table = satTables.at(static_cast<std::size_t>(cs.rockType));
+            const SatTable& table = satTables_.at(static_cast<std::size_t>(cs.rockType));
             Value krw0, kro0, krg0, pcw0, pcg0;
             Value krw1, kro1, krg1, pcw1, pcg1;
             const Value zero(0.0);

@@ -15,10 +15,10 @@ namespace zan {
 ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<SatTable> tables,
                      std::vector<CellStatic> cellRecords, const ModelOptions& optionsIn)
     : grid(gridIn),
-      satTables(std::move(tables)),
       cells(std::move(cellRecords)),
       options(optionsIn),
       energyEquation(layoutIn.energy),
+      satTables_(std::move(tables)),
       nComponents(layoutIn.componentCount()),
       layout_(std::move(layoutIn)) {
     auto chemHistories = std::make_unique<ChemHistories>(chem);
@@ -114,13 +114,18 @@ void ModelBase::setEndPoints(std::vector<EndPoints> points) {
     endPoints = std::move(points);
 }
 
+void ModelBase::restoreHysteresis(std::vector<HysteresisState> states) {
+    if (!states.empty() && states.size() != cells.size()) throw std::runtime_error("restoreHysteresis: size");
+    hyst_ = std::move(states);
+}
+
 void ModelBase::setHysteresis(std::vector<HysteresisState> states,
                               const HysteresisOptions& hysteresisOptions) {
-    hystOptions = hysteresisOptions;
+    hystOptions_ = hysteresisOptions;
     if (!states.empty() && states.size() != cells.size()) throw std::runtime_error("setHysteresis: size");
-    hyst = std::move(states);
+    hyst_ = std::move(states);
     // Checked look-ups of the drainage and imbibition table sets of every cell.
-    initialiseHysteresis(hystOptions, satTables, cells, hyst);
+    initialiseHysteresis(hystOptions_, satTables_, cells, hyst_);
 }
 
 }  // namespace zan

@@ -54,6 +54,22 @@ class ModelBase {
     void setEndPoints(std::vector<EndPoints> endPoints);
     // Per-cell hysteresis states (empty: none) and the case's options; initialises every state.
     void setHysteresis(std::vector<HysteresisState> states, const HysteresisOptions& hysteresisOptions);
+    // Hysteresis states as a restart stored them (empty or one per cell; throws std::runtime_error
+    // otherwise), taken as they are.
+    void restoreHysteresis(std::vector<HysteresisState> states);
+    const std::vector<HysteresisState>& hyst() const noexcept { return hyst_; }
+    const HysteresisOptions& hystOptions() const noexcept { return hystOptions_; }
+    // The rock-fluid table sets, by rock type.
+    const std::vector<SatTable>& satTables() const noexcept { return satTables_; }
+    // Surface volume per unit mass of each component, PVT region 0, as buildPattern sets them.
+    const std::vector<SurfaceFactors>& surfaceFactors() const noexcept { return surfaceFactors_; }
+    // Whether the surfactant's flow-measure derivatives enter the Jacobian (true) or lag a Newton
+    // iteration (false).
+    bool implicitVelocity() const noexcept { return implicitVelocity_; }
+    void setImplicitVelocity(bool implicit) noexcept { implicitVelocity_ = implicit; }
+    // 0: well controls switch after each Newton update; 1: also on a converged iterate.
+    int wellSwitchMode() const noexcept { return wellSwitchMode_; }
+    void setWellSwitchMode(int mode) noexcept { wellSwitchMode_ = mode; }
 
     // The unknowns of a cell: components in equation order, chemical and energy equations.
     const UnknownLayout& layout() const noexcept { return layout_; }
@@ -199,25 +215,25 @@ class ModelBase {
 
     std::vector<Well> wells;
     const Grid& grid;
-    std::vector<SatTable> satTables;   // by rock type
     std::vector<EndPoints> endPoints;  // per cell; empty: no end-point scaling
-    HysteresisOptions hystOptions;
-    std::vector<HysteresisState> hyst;  // per cell; empty: no hysteresis
     std::vector<CellStatic> cells;
     ModelOptions options;
     int energyEquation = -1;          // the layout's energy equation: nc in thermal models, otherwise -1
     std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
-    std::vector<WellEquation> wellEquations;     // per well
-    std::vector<SurfaceFactors> surfaceFactors;  // per component, PVT region 0
+    std::vector<WellEquation> wellEquations;  // per well
     ChemFloodSetup chem;
     std::vector<double> faceVelocityWeights;  // per entry of the grid's cell-to-connection list
     std::vector<double> cellVelocity2;        // flow measure per cell
     std::vector<double> dVelocitySelf;        // d(flow measure)/d(own pressure) per cell
     std::vector<double> dVelocityNeighbour;   // d(flow measure)/d(neighbour pressure) per list entry
-    bool implicitVelocity = true;
-    int wellSwitchMode = 0;
 
   protected:
+    std::vector<SatTable> satTables_;  // by rock type
+    HysteresisOptions hystOptions_;
+    std::vector<HysteresisState> hyst_;           // per cell; empty: no hysteresis
+    std::vector<SurfaceFactors> surfaceFactors_;  // per component, PVT region 0
+    bool implicitVelocity_ = true;
+    int wellSwitchMode_ = 0;
     std::vector<double> x;            // primary variables, N per cell
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
     bool freezeUpwind = false;

@@ -211,7 +211,7 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
             chem.alkalineIndex != layout.alkaline || chem.meorIndex != layout.firstMeor)
             throw std::logic_error("chemical-flood record: equation indices differ from the model's layout");
         model.setChemFlood(chem);
-        model.implicitVelocity = !setup.lagCapillaryNumber;
+        model.setImplicitVelocity(!setup.lagCapillaryNumber);
     }
 
     // Initial state from the user's arrays or by vertical equilibrium.

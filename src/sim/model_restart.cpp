@@ -88,7 +88,7 @@ void writeRestart(const ModelBase& model, RestartBuffer& buffer) {
     appendRestartRecord(buffer, "model.state", kRestartBytes, model.phaseStates().data(),
                         model.phaseStates().size());
     appendRestartDoubles(buffer, "fluid.cache", model.saveFluidCache());
-    if (!model.hyst.empty()) appendRestartElements(buffer, "model.hyst", model.hyst);
+    if (!model.hyst().empty()) appendRestartElements(buffer, "model.hyst", model.hyst());
     rr::BufferRecords records(buffer);
     for (const auto& addOn : model.addOns()) addOn->writeRestart(records);
 
@@ -157,12 +157,12 @@ void readRestart(ModelBase& model, const RestartFile& file) {
         file.fail("state arrays have the wrong size");
     model.setCellState(std::move(x), stateRecord.payload);
 
-    if (!model.hyst.empty()) {
+    if (!model.hyst().empty()) {
         if (!file.has("model.hyst"))
             file.fail("the case uses hysteresis but the restart file has no hysteresis history");
         std::vector<HysteresisState> states = file.getHysteresisStates("model.hyst");
-        if (states.size() != model.hyst.size()) file.fail("hysteresis history size differs");
-        model.hyst = std::move(states);
+        if (states.size() != model.hyst().size()) file.fail("hysteresis history size differs");
+        model.restoreHysteresis(std::move(states));
     }
 
     const rr::FileRecords records(file);

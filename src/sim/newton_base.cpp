@@ -87,7 +87,7 @@ bool SimulatorBase::newton(double dt) {
     lastCnv = -1.0;
     const std::int32_t kind = cs.fluid.modelKind;
     const bool thermalKind = kind == kModelSteam || kind == kModelKvThermal || kind == kModelStarsChem;
-    m.wellSwitchMode = options.wswitch >= 0 ? options.wswitch : (thermalKind ? 1 : 0);
+    m.setWellSwitchMode(options.wswitch >= 0 ? options.wswitch : (thermalKind ? 1 : 0));
     previousNorm = -1.0;
     previousTolerance = -1.0;
 
@@ -210,7 +210,7 @@ bool SimulatorBase::newton(double dt) {
                 // The property records follow the restored unknowns for the well checks below.
                 m.updateCellProperties();
             }
-            if (m.wellSwitchMode == 1 && k < maxIt && m.switchWellControls(true)) {
+            if (m.wellSwitchMode() == 1 && k < maxIt && m.switchWellControls(true)) {
                 if (verbose >= 2)
                     std::printf("      control switch on the converged iterate (it %d): iterating on\n", k);
                 if (groupsActive) allocate();

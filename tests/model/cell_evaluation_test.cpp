@@ -98,9 +98,7 @@ TEST(CellEvaluation, DerivativesMatchFiniteDifferencesInEveryPhaseState) {
 
 TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
     ModelFixture<3> f;
-    Model<3>& m = *f.model;
     const std::array<double, 3> x{240e5, 0.33, 0.18};
-    f.setUniform(x[0], x[1], x[2], kThreePhase);
     const int cell = 5;
 
     EndPoints ep = EndPoints::ofTable(f.spec.satTables[0]);
@@ -136,7 +134,13 @@ TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m.satTables[0] = c.krTemp ? withKrTemp : f.spec.satTables[0];
+        // A model built with the case's table set or the one with *KRTEMP.
+        std::vector<SatTable> tables = f.spec.satTables;
+        if (c.krTemp) tables[0] = withKrTemp;
+        f.model = std::make_unique<Model<3>>(f.grid, f.fluid, std::move(tables), f.cells,
+                                             modeltest::driverOptions(f.spec));
+        Model<3>& m = *f.model;
+        f.setUniform(x[0], x[1], x[2], kThreePhase);
         m.setEndPoints(c.endPoints ? std::vector<EndPoints>(12, ep) : std::vector<EndPoints>{});
         m.setHysteresis(c.hysteresis ? std::vector<HysteresisState>(12, hs) : std::vector<HysteresisState>{},
                         hopts);
@@ -151,7 +155,7 @@ TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
         const double* xc = m.primaryVariables().data() + 3 * cell;
         m.evaluateCell(cell, xc, r);
         AD<3> kr[3], pcow, pcog;
-        const SatTable& t = m.satTables[0];
+        const SatTable& t = m.satTables()[0];
         const AD<3>& sw = r.saturation[0];
         const AD<3>& sg = r.saturation[2];
         switch (c.form) {
@@ -165,7 +169,7 @@ TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
                 t.relPermKrTemp<3>(r.temperature, sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
                 break;
             case kHysteresis: {
-                relPermHysteresis<3>(m.hystOptions, t, t, m.hyst[cell], sw, sg, kr[0], kr[1], kr[2], pcow,
+                relPermHysteresis<3>(m.hystOptions(), t, t, m.hyst()[cell], sw, sg, kr[0], kr[1], kr[2], pcow,
                                      pcog);
                 AD<3> d[5];
                 t.relPerm<3>(sw, sg, d[0], d[1], d[2], d[3], d[4]);

@@ -209,7 +209,7 @@ TEST(ConnectionFlux, GravityDrainageShiftsWaterAndOilPotentials) {
     EXPECT_LT(drained.value(1), regular.value(1));
     // With *GRAVDR 1 the density difference is constant: G depends on the saturations only, so the
     // pressure derivatives keep their form.
-    const SatTable& t = m.satTables[0];
+    const SatTable& t = m.satTables()[0];
     const double span = 1.0 - t.swConnate - t.sorw;
     const double g = m.options.gravity * 200.0 * 2.0 * (0.45 - 0.4) / span;  // 1000 - 800 kg/m3, h = 2 m
     const CellProps<2>& pa = m.props[static_cast<std::size_t>(c.cell1)];

@@ -114,15 +114,15 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
     EXPECT_EQ(m.cells.size(), n);
     EXPECT_TRUE(std::isinf(m.dissolutionRates().drsdt) && m.dissolutionRates().drsdt > 0);
     EXPECT_TRUE(std::isinf(m.dissolutionRates().drvdt) && m.dissolutionRates().drvdt > 0);
-    EXPECT_TRUE(m.implicitVelocity);
+    EXPECT_TRUE(m.implicitVelocity());
     EXPECT_TRUE(m.wellsEliminated());
     EXPECT_FALSE(m.upwindFrozen() || m.dissolutionRates().freeGasOnly);
-    EXPECT_EQ(m.hystOptions.mode, -1);
-    EXPECT_EQ(m.hystOptions.pcMode, -1);
-    EXPECT_DOUBLE_EQ(m.hystOptions.pcCurvature, 0.1);
-    EXPECT_DOUBLE_EQ(m.hystOptions.trapping, 0.1);
+    EXPECT_EQ(m.hystOptions().mode, -1);
+    EXPECT_EQ(m.hystOptions().pcMode, -1);
+    EXPECT_DOUBLE_EQ(m.hystOptions().pcCurvature, 0.1);
+    EXPECT_DOUBLE_EQ(m.hystOptions().trapping, 0.1);
     EXPECT_EQ(m.chem.polymerIndex, -1);
-    EXPECT_TRUE(m.primaryVariables().empty() && m.props.empty() && m.endPoints.empty() && m.hyst.empty());
+    EXPECT_TRUE(m.primaryVariables().empty() && m.props.empty() && m.endPoints.empty() && m.hyst().empty());
 
     EXPECT_EQ(probe->resizedTo, 12);
     EXPECT_EQ(probe->temperatureCalls, 1);
@@ -154,15 +154,15 @@ TEST(ModelConstruction, InstallersCheckSizesAndInitialiseHysteresis) {
     opts.pcMode = 0;
     opts.trapping = 0.3;
     m.setHysteresis({}, opts);  // empty is accepted, the options are copied
-    EXPECT_TRUE(m.hyst.empty());
-    EXPECT_EQ(m.hystOptions.mode, 2);
-    EXPECT_DOUBLE_EQ(m.hystOptions.trapping, 0.3);
+    EXPECT_TRUE(m.hyst().empty());
+    EXPECT_EQ(m.hystOptions().mode, 2);
+    EXPECT_DOUBLE_EQ(m.hystOptions().trapping, 0.3);
 
     HysteresisOptions other = opts;
     other.mode = 3;
     EXPECT_EQ(messageOf([&] { m.setHysteresis(std::vector<HysteresisState>(n + 1), other); }),
               "setHysteresis: size");
-    EXPECT_EQ(m.hystOptions.mode, 3);  // copied before the size check
+    EXPECT_EQ(m.hystOptions().mode, 3);  // copied before the size check
 
     HysteresisState s;
     s.drainage = EndPoints::ofTable(f.spec.satTables[0]);
@@ -171,9 +171,9 @@ TEST(ModelConstruction, InstallersCheckSizesAndInitialiseHysteresis) {
     m.setHysteresis(std::vector<HysteresisState>(n, s), opts);
     HysteresisState expected = s;
     initialiseHysteresis(opts, f.spec.satTables[0], f.spec.satTables[0], expected);
-    ASSERT_EQ(m.hyst.size(), n);
+    ASSERT_EQ(m.hyst().size(), n);
     EXPECT_NE(expected.waterOil.landNw, 0.0);
-    for (const HysteresisState& h : m.hyst) {
+    for (const HysteresisState& h : m.hyst()) {
         EXPECT_DOUBLE_EQ(h.waterOil.landNw, expected.waterOil.landNw);
         EXPECT_DOUBLE_EQ(h.gasOil.krnwMax, expected.gasOil.krnwMax);
     }
@@ -283,11 +283,11 @@ TEST(ModelConstruction, PatternOfTheSmallGridAndTwoRings) {
     // Surface factors of region 0 for an even mixture of the components.
     const double even[2] = {0.5, 0.5};
     const auto expected = f.fluid->surfaceVolumeFactors(0, even);
-    ASSERT_EQ(m.surfaceFactors.size(), 2u);
+    ASSERT_EQ(m.surfaceFactors().size(), 2u);
     for (std::size_t c = 0; c < 2; ++c) {
-        EXPECT_DOUBLE_EQ(m.surfaceFactors[c].water, expected[c][0]);
-        EXPECT_DOUBLE_EQ(m.surfaceFactors[c].oil, expected[c][1]);
-        EXPECT_DOUBLE_EQ(m.surfaceFactors[c].gas, expected[c][2]);
+        EXPECT_DOUBLE_EQ(m.surfaceFactors()[c].water, expected[c][0]);
+        EXPECT_DOUBLE_EQ(m.surfaceFactors()[c].oil, expected[c][1]);
+        EXPECT_DOUBLE_EQ(m.surfaceFactors()[c].gas, expected[c][2]);
     }
 
     // Surfactant with implicit velocity terms: two rings, and a perforated cell also holds the
@@ -304,7 +304,7 @@ TEST(ModelConstruction, PatternOfTheSmallGridAndTwoRings) {
         for (int b : {0, 11}) withWell[a].insert(ring1[b].begin(), ring1[b].end());
     EXPECT_EQ(rowsOf(p), asRows(withWell));
     m.wells.clear();
-    m.implicitVelocity = false;
+    m.setImplicitVelocity(false);
     m.buildPattern(p);
     EXPECT_EQ(rowsOf(p), asRows(ring1));
 }
@@ -432,7 +432,7 @@ TEST(ModelConstructionTimeLevels, HistoriesOnlyGrowAndHysteresisFollowsReversals
     EXPECT_DOUBLE_EQ(m.chemHistories().adsCompHist[1][0], 0.02);
     // Water-oil turning point at 1 - So after the first saved level.
     const double so = m.props[0].saturation[1].value;
-    EXPECT_DOUBLE_EQ(m.hyst[0].waterOil.turningSat, 1.0 - so);
+    EXPECT_DOUBLE_EQ(m.hyst()[0].waterOil.turningSat, 1.0 - so);
 }
 
 TEST(ModelConstructionTimeLevels, BeginStepHandsDissolutionLimitsToTheFluid) {

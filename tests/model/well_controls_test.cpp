@@ -158,7 +158,7 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
         WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
         Model<3>& m = c.model();
         Well& w = c.well(0);
-        w.sf = m.surfaceFactors;  // the well's own factors, one per component
+        w.sf = m.surfaceFactors();  // the well's own factors, one per component
         Rates r;
         r.b = w.bhp;
         r.p = m.props[static_cast<std::size_t>(w.perforations[0].cell)].phasePressure[1].value;
@@ -167,7 +167,7 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
         k.prepare(w);
         w.controls = k.controls(r);
         w.ctl = 0;
-        m.wellSwitchMode = k.mode;
+        m.setWellSwitchMode(k.mode);
         const std::vector<std::int32_t> countsBefore = w.switchCount;
 
         const bool switched = m.switchWellControls(k.onConverged);

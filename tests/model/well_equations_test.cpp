@@ -380,7 +380,7 @@ TEST(WellEquation, RateControlResidualIsTheReportedRateMinusTheTarget) {
     // The reported rates: the component sums with the well's sign and the surface factors.
     double qo = 0.0, mass = 0.0;
     for (std::size_t comp = 0; comp < 3; ++comp) {
-        qo -= producer.qComp[comp] * m.surfaceFactors[comp].oil;
+        qo -= producer.qComp[comp] * m.surfaceFactors()[comp].oil;
         mass -= producer.qComp[comp];
     }
     EXPECT_DOUBLE_EQ(producer.qo, qo);
@@ -475,7 +475,7 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     // Capillary-number coupling switched on for the well terms, with flow-measure sensitivities of
     // every cell's mobilities and of the flow measures set by hand.
     m.chem.surfactant.enabled = true;
-    m.implicitVelocity = true;
+    m.setImplicitVelocity(true);
     BlockPattern<3> coupled;
     m.buildPattern(coupled);
     m.dVelocitySelf.resize(static_cast<std::size_t>(n));

@@ -136,7 +136,7 @@ Well wellNamed(const std::string& name, bool injector, std::vector<int> perforat
 void buildLayout(TestModel& m) {
     const std::size_t n = static_cast<std::size_t>(m.grid.activeCount());
     m.setCellState(std::vector<double>(n * kN, 0.0), std::vector<std::uint8_t>(n, 0));
-    m.hyst.assign(n, HysteresisState{});
+    m.restoreHysteresis(std::vector<HysteresisState>(n));
     m.chemHistories().adsHist.assign(n, 0.0);
     m.chemHistories().surfAdsHist.assign(n, 0.0);
     m.chemHistories().alkHist.assign(n, 0.0);
@@ -157,8 +157,9 @@ void fillState(TestModel& m) {
     modeltest::editCellState(m, [&](std::vector<double>&, std::vector<std::uint8_t>& state) {
         for (std::size_t c = 0; c < n; ++c) state[c] = static_cast<std::uint8_t>(c * 37 + 1);
     });
+    std::vector<HysteresisState> hyst(n);
     for (std::size_t c = 0; c < n; ++c) {
-        HysteresisState& h = m.hyst[c];
+        HysteresisState& h = hyst[c];
         for (std::size_t k = 0; k < EndPoints::kCount; ++k) {
             h.drainage[k] = 0.01 * static_cast<double>(c + k);
             h.imbibition[k] = 0.02 * static_cast<double>(c + k) + 1e-3;
@@ -170,6 +171,7 @@ void fillState(TestModel& m) {
         h.gasOil.oilWater = false;
         h.gasOil.landNw = 1.7 + static_cast<double>(c);
     }
+    m.restoreHysteresis(std::move(hyst));
     for (std::size_t c = 0; c < n; ++c) {
         m.chemHistories().adsHist[c] = 1e-6 * static_cast<double>(c + 1);
         m.chemHistories().surfAdsHist[c] = 2e-6 * static_cast<double>(c + 1);
@@ -369,8 +371,8 @@ TEST_F(ModelRestart, RoundTripIsBitIdentical) {
     const TestModel& s = source.model();
     EXPECT_TRUE(sameBits(m.primaryVariables(), s.primaryVariables()));
     EXPECT_EQ(m.phaseStates(), s.phaseStates());
-    ASSERT_EQ(m.hyst.size(), s.hyst.size());
-    EXPECT_EQ(std::memcmp(m.hyst.data(), s.hyst.data(), s.hyst.size() * sizeof(HysteresisState)), 0);
+    ASSERT_EQ(m.hyst().size(), s.hyst().size());
+    EXPECT_EQ(std::memcmp(m.hyst().data(), s.hyst().data(), s.hyst().size() * sizeof(HysteresisState)), 0);
     EXPECT_TRUE(sameBits(m.chemHistories().adsHist, s.chemHistories().adsHist));
     EXPECT_TRUE(sameBits(m.chemHistories().surfAdsHist, s.chemHistories().surfAdsHist));
     EXPECT_TRUE(sameBits(m.chemHistories().alkHist, s.chemHistories().alkHist));
@@ -505,7 +507,7 @@ TEST_F(ModelRestart, AcceptsDroppedHysteresisTrailingBytesAndFinalNameWithoutNew
     };
     const std::vector<Row> rows = {
         {"case without hysteresis ignores the file's history", [](std::vector<Record>&) {},
-         [](TestModel& m) { m.hyst.clear(); }},
+         [](TestModel& m) { m.restoreHysteresis({}); }},
         {"bytes after the last whole heat-loss face",
          [](std::vector<Record>& r) { find(r, "model.heatLoss")->payload.resize(8 + 2 * 72 + 40, 0xee); },
          nullptr},
