@@ -89,7 +89,7 @@ void Model<N>::computeVelocityWeights() {
     const int n = grid.activeCount();
     const auto& start = grid.cellConnectionStart;
     const std::size_t entries = grid.cellConnections.size();
-    faceVelocityWeights.assign(entries, 0.0);
+    faceVelocityWeights_.assign(entries, 0.0);
     if (n == 0 || start.size() != static_cast<std::size_t>(n) + 1) return;
 
     // Per-axis sums of the distances from each cell centre to its face centres, boundary faces included.
@@ -120,7 +120,7 @@ void Model<N>::computeVelocityWeights() {
             double d = 0.0;
             for (int a = 0; a < 3; ++a)
                 if (s[a] > 0.0) d += std::fabs(cc.centre[a] - c[a]) / s[a];
-            faceVelocityWeights[static_cast<std::size_t>(e)] = d / (cc.area * cc.area);
+            faceVelocityWeights_[static_cast<std::size_t>(e)] = d / (cc.area * cc.area);
         }
     }
 }

@@ -20,10 +20,10 @@ void Model<N>::cellRelPerm(int cell, const Props& record, Value kr[3], Value& pc
         relPermHysteresis<N>(hystOptions_, table, imbibition, h, sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
     } else if (!table.krTempT.empty()) {
         table.relPermKrTemp<N>(record.temperature, sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
-    } else if (endPoints.empty()) {
+    } else if (endPoints_.empty()) {
         table.relPerm<N>(sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
     } else {
-        SatView::relPerm<N>(table, endPoints[i], sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
+        SatView::relPerm<N>(table, endPoints_[i], sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
     }
 }
 

@@ -111,7 +111,7 @@ void ModelBase::restoreDissolutionReferences(std::vector<double> rs, std::vector
 
 void ModelBase::setEndPoints(std::vector<EndPoints> points) {
     if (!points.empty() && points.size() != cells.size()) throw std::runtime_error("setEndPoints: size");
-    endPoints = std::move(points);
+    endPoints_ = std::move(points);
 }
 
 void ModelBase::restoreHysteresis(std::vector<HysteresisState> states) {

@@ -52,6 +52,7 @@ class ModelBase {
 
     // Per-cell scaled end points; empty switches end-point scaling off.
     void setEndPoints(std::vector<EndPoints> endPoints);
+    const std::vector<EndPoints>& endPoints() const noexcept { return endPoints_; }
     // Per-cell hysteresis states (empty: none) and the case's options; initialises every state.
     void setHysteresis(std::vector<HysteresisState> states, const HysteresisOptions& hysteresisOptions);
     // Hysteresis states as a restart stored them (empty or one per cell; throws std::runtime_error
@@ -215,20 +216,23 @@ class ModelBase {
 
     std::vector<Well> wells;
     const Grid& grid;
-    std::vector<EndPoints> endPoints;  // per cell; empty: no end-point scaling
     std::vector<CellStatic> cells;
     ModelOptions options;
     int energyEquation = -1;          // the layout's energy equation: nc in thermal models, otherwise -1
     std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
     std::vector<WellEquation> wellEquations;  // per well
     ChemFloodSetup chem;
-    std::vector<double> faceVelocityWeights;  // per entry of the grid's cell-to-connection list
-    std::vector<double> cellVelocity2;        // flow measure per cell
-    std::vector<double> dVelocitySelf;        // d(flow measure)/d(own pressure) per cell
-    std::vector<double> dVelocityNeighbour;   // d(flow measure)/d(neighbour pressure) per list entry
+    std::vector<double> dVelocitySelf;       // d(flow measure)/d(own pressure) per cell
+    std::vector<double> dVelocityNeighbour;  // d(flow measure)/d(neighbour pressure) per list entry
+
+    // The surfactant's flow-measure weight of each entry of the grid's cell-to-connection list.
+    const std::vector<double>& faceVelocityWeights() const noexcept { return faceVelocityWeights_; }
 
   protected:
-    std::vector<SatTable> satTables_;  // by rock type
+    std::vector<SatTable> satTables_;          // by rock type
+    std::vector<EndPoints> endPoints_;         // per cell; empty: no end-point scaling
+    std::vector<double> faceVelocityWeights_;  // per entry of the grid's cell-to-connection list
+    std::vector<double> cellVelocity2_;        // flow measure per cell
     HysteresisOptions hystOptions_;
     std::vector<HysteresisState> hyst_;           // per cell; empty: no hysteresis
     std::vector<SurfaceFactors> surfaceFactors_;  // per component, PVT region 0

@@ -198,7 +198,7 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
 
     // End points, then hysteresis on the scaled end points.
     model.setEndPoints(buildEndPoints(caseSpec, grid, cells));
-    model.setHysteresis(buildHysteresis(caseSpec, grid, cells, model.endPoints), caseSpec.hysteresis);
+    model.setHysteresis(buildHysteresis(caseSpec, grid, cells, model.endPoints()), caseSpec.hysteresis);
 
     // Vaporised oil has no energy formulation.
     if (vaporisedOil && caseSpec.energyEquation)
@@ -221,7 +221,7 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
     if (caseSpec.init.method == InitMethod::UserInput) {
         userInitialState(caseSpec, grid, cells, n, gas, x, state);
     } else {
-        const EquilProfile profile = equilibrate(caseSpec, grid, cells, gas, &model.endPoints);
+        const EquilProfile profile = equilibrate(caseSpec, grid, cells, gas, &model.endPoints());
         equilibratedInitialState(profile, n, gas, x, state);
     }
     model.setCellState(std::move(x), std::move(state));

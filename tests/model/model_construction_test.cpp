@@ -122,7 +122,7 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
     EXPECT_DOUBLE_EQ(m.hystOptions().pcCurvature, 0.1);
     EXPECT_DOUBLE_EQ(m.hystOptions().trapping, 0.1);
     EXPECT_EQ(m.chem.polymerIndex, -1);
-    EXPECT_TRUE(m.primaryVariables().empty() && m.props.empty() && m.endPoints.empty() && m.hyst().empty());
+    EXPECT_TRUE(m.primaryVariables().empty() && m.props.empty() && m.endPoints().empty() && m.hyst().empty());
 
     EXPECT_EQ(probe->resizedTo, 12);
     EXPECT_EQ(probe->temperatureCalls, 1);
@@ -145,9 +145,9 @@ TEST(ModelConstruction, InstallersCheckSizesAndInitialiseHysteresis) {
 
     EXPECT_EQ(messageOf([&] { m.setEndPoints(std::vector<EndPoints>(n - 1)); }), "setEndPoints: size");
     m.setEndPoints(std::vector<EndPoints>(n, EndPoints::ofTable(f.spec.satTables[0])));
-    EXPECT_EQ(m.endPoints.size(), n);
+    EXPECT_EQ(m.endPoints().size(), n);
     m.setEndPoints({});
-    EXPECT_TRUE(m.endPoints.empty());
+    EXPECT_TRUE(m.endPoints().empty());
 
     HysteresisOptions opts;
     opts.mode = 2;
@@ -314,13 +314,13 @@ TEST(ModelConstruction, VelocityWeightsAndCoupling) {
     Model<2>& m = *f.model;
     const Grid& g = f.grid;
     m.computeVelocityWeights();
-    ASSERT_EQ(m.faceVelocityWeights.size(), g.cellConnections.size());
+    ASSERT_EQ(m.faceVelocityWeights().size(), g.cellConnections.size());
     // In a regular Cartesian grid each axis sums two half-widths per cell, so a face along an axis
     // carries half of it: weight 0.5 / A^2.
     for (int c = 0; c < g.activeCount(); ++c)
         for (int e = g.cellConnectionStart[c]; e < g.cellConnectionStart[c + 1]; ++e) {
             const CellConnection& cc = g.connections[g.cellConnections[e]];
-            EXPECT_NEAR(m.faceVelocityWeights[e], 0.5 / (cc.area * cc.area), 1e-12 / (cc.area * cc.area));
+            EXPECT_NEAR(m.faceVelocityWeights()[e], 0.5 / (cc.area * cc.area), 1e-12 / (cc.area * cc.area));
         }
 
     // No incident connections, no weights; a connection without face area gets 0.
@@ -328,7 +328,7 @@ TEST(ModelConstruction, VelocityWeightsAndCoupling) {
     lone.connections[0].area = 0.0;
     Model<2> m2(lone, std::make_shared<ProbeFluid<2>>(), {}, std::vector<CellStatic>(3), ModelOptions{});
     m2.computeVelocityWeights();
-    EXPECT_EQ(m2.faceVelocityWeights, std::vector<double>(2, 0.0));
+    EXPECT_EQ(m2.faceVelocityWeights(), std::vector<double>(2, 0.0));
 
     // Flow-measure derivatives land in the pressure column of the row's blocks.
     BlockPattern<2> p;
