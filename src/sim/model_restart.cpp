@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,14 @@ void readRestart(ModelBase& model, const RestartFile& file) {
 
     const rr::FileRecords records(file);
     for (const auto& addOn : model.addOns()) addOn->readRestart(records);
+    // The cell evaluation reads the geomechanics factors by cell index: each array is empty or has
+    // one value per cell, and the pore-volume coupling has both of its terms.
+    const GeomechanicsAddOn& gm = model.geomechanics();
+    for (const std::vector<double>* factors :
+         {&gm.gmA, &gm.gmB, &gm.poroFac, &gm.permFac, &gm.poroNext, &gm.permNext})
+        if (!factors->empty() && factors->size() != cells)
+            file.fail("geomechanics factors have the wrong size");
+    if (gm.gmA.size() != gm.gmB.size()) file.fail("geomechanics factors have the wrong size");
 
     const std::vector<std::string> names = splitLines(file.getString("wells.names"));
     for (std::size_t i = 0; i < names.size(); ++i) {

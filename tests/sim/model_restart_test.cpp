@@ -196,12 +196,14 @@ void fillState(TestModel& m) {
                                        1e-3 * s};
     }
     m.aquifers().time = 777.0;
-    m.geomechanics().gmA = {1.0, 0.99, 1.01};
-    m.geomechanics().gmB = {1e-10};
-    m.geomechanics().poroFac = std::vector<double>(n, 1.02);
-    m.geomechanics().permFac = std::vector<double>(n, 0.98);
-    m.geomechanics().poroNext = {};
-    m.geomechanics().permNext = {1.5};
+    GeomechanicsAddOn& gm = m.geomechanics();
+    gm.gmA.assign(n, 1.0);
+    for (std::size_t c = 0; c < n; ++c) gm.gmA[c] -= 0.01 * static_cast<double>(c % 3);
+    gm.gmB.assign(n, 1e-10);
+    gm.poroFac = std::vector<double>(n, 1.02);
+    gm.permFac = std::vector<double>(n, 0.98);
+    gm.poroNext = {};
+    gm.permNext = std::vector<double>(n, 1.5);
     m.microbial().meorVel = {1e-5, 2e-5};
     m.microbial().meorPHist = std::vector<double>(n, 0.125);
 
@@ -648,6 +650,11 @@ TEST_F(ModelRestart, RejectsEveryMismatchWithItsMessage) {
         {"no aquifer clock", drop("model.aqTime"), nullptr, "record 'model.aqTime' missing"},
         // Geomechanics and MEOR arrays must exist.
         {"no gmA", drop("model.gmA"), nullptr, "record 'model.gmA' missing"},
+        {"gmA one cell short", dropDouble("model.gmA"), nullptr, "geomechanics factors have the wrong size"},
+        {"gmB without gmA", resizePayload("model.gmA", 0), nullptr,
+         "geomechanics factors have the wrong size"},
+        {"permFac of another case", resizePayload("model.permFac", 13 * 8), nullptr,
+         "geomechanics factors have the wrong size"},
         {"no meorPHist", drop("model.meorPHist"), nullptr, "record 'model.meorPHist' missing"},
         // Wells.
         {"well not in the deck", nullptr, [](TestModel& m) { m.wells[0].name = "P2"; },
