@@ -206,6 +206,9 @@ class ModelBase {
     // While frozen, the stored upwind directions stay in force; the Newton driver sets it before each
     // assembly.
     bool upwindFrozen() const noexcept { return freezeUpwind; }
+    // Stored upwind direction per connection and phase (3 per connection): +1 first cell upstream, -1
+    // second, 0 not fixed; sized by buildPattern, cleared by startNewtonSolve.
+    const std::vector<std::int8_t>& upwindDirections() const noexcept { return upwind; }
     void setUpwindFrozen(bool frozen) noexcept { freezeUpwind = frozen; }
     // Whether the well equations are folded into the cell blocks (the default); the Jacobian check
     // clears it for its reference assembly.
@@ -218,8 +221,7 @@ class ModelBase {
     const Grid& grid;
     std::vector<CellStatic> cells;
     ModelOptions options;
-    int energyEquation = -1;          // the layout's energy equation: nc in thermal models, otherwise -1
-    std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
+    int energyEquation = -1;  // the layout's energy equation: nc in thermal models, otherwise -1
     std::vector<WellEquation> wellEquations;  // per well
     ChemFloodSetup chem;
     std::vector<double> dVelocitySelf;       // d(flow measure)/d(own pressure) per cell
@@ -241,6 +243,7 @@ class ModelBase {
     std::vector<double> x;            // primary variables, N per cell
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
     bool freezeUpwind = false;
+    std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
     bool eliminateWells = true;
     int nComponents = 0;      // components with a transport equation, from the layout
     int velocityUpdates = 0;  // flow-measure updates in the current Newton solve

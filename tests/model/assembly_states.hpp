@@ -103,7 +103,8 @@ inline double fdStep(double x) {
 template <int N>
 double fluxDerivativeError(Model<N>& m, int k) {
     m.updateCellProperties();
-    m.upwind.assign(3 * m.grid.connections.size(), 0);
+    BlockPattern<N> pattern;
+    m.buildPattern(pattern);  // no upwind direction fixed yet
     m.setUpwindFrozen(false);
     ConnectionFlux<N> ad;
     m.connectionFlux(k, ad, nullptr, nullptr);

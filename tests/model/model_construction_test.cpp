@@ -12,6 +12,7 @@
 
 #include "fluids/black_oil_fluid.hpp"
 #include "init/hysteresis_setup.hpp"
+#include "model/connection_flux.hpp"
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
 #include "solvers/block_system.hpp"
@@ -244,7 +245,7 @@ TEST(ModelConstruction, PatternOfHandMadeGrids) {
             EXPECT_GE(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first]);
             EXPECT_LT(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first + 1]);
         }
-        EXPECT_EQ(m.upwind, std::vector<std::int8_t>(3 * c.connections.size(), 0));
+        EXPECT_EQ(m.upwindDirections(), std::vector<std::int8_t>(3 * c.connections.size(), 0));
     }
 }
 
@@ -270,15 +271,28 @@ TEST(ModelConstruction, PatternOfTheSmallGridAndTwoRings) {
         return rows;
     };
 
-    m.upwind.assign(60, 1);
+    // Fluxes of every connection fix upwind directions (uniform state: the first cell, +1).
+    f.setUniform(20e6, 0.4);
     BlockPattern<2> p;
     m.buildPattern(p);
+    const auto fixDirections = [&] {
+        m.updateCellProperties();
+        ConnectionFlux<2> flux;
+        for (int k = 0; k < 20; ++k) {
+            flux.clear();
+            m.connectionFlux(k, flux, nullptr, nullptr);
+        }
+        ASSERT_EQ(m.upwindDirections().size(), 60u);
+        ASSERT_EQ(m.upwindDirections()[0], 1);
+    };
+    fixDirections();
+    m.buildPattern(p);
     EXPECT_EQ(rowsOf(p), asRows(ring1));
-    EXPECT_EQ(m.upwind, std::vector<std::int8_t>(60, 0));
+    EXPECT_EQ(m.upwindDirections(), std::vector<std::int8_t>(60, 0));
     // The start of a Newton solve clears directions fixed by an earlier solve, keeping their number.
-    m.upwind.assign(60, -1);
+    fixDirections();
     m.startNewtonSolve();
-    EXPECT_EQ(m.upwind, std::vector<std::int8_t>(60, 0));
+    EXPECT_EQ(m.upwindDirections(), std::vector<std::int8_t>(60, 0));
 
     // Surface factors of region 0 for an even mixture of the components.
     const double even[2] = {0.5, 0.5};
