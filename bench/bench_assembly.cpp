@@ -39,22 +39,24 @@ struct AssemblyCase {
                                                  spec.satTables, zan::buildCellStatic(spec, grid),
                                                  zan::modeltest::driverOptions(spec));
         const int n = grid.activeCount();
-        model->x.assign(static_cast<std::size_t>(n) * kN, 0.0);
-        model->state.assign(static_cast<std::size_t>(n), 0);
+        std::vector<double> xs(static_cast<std::size_t>(n) * kN, 0.0);
+        std::vector<std::uint8_t> states(static_cast<std::size_t>(n), 0);
         for (int c = 0; c < n; ++c) {
-            double* x = &model->x[static_cast<std::size_t>(c) * kN];
+            double* x = &xs[static_cast<std::size_t>(c) * kN];
             x[0] = 25e6 + 1e3 * (c % 17);
             x[1] = 0.3 + 0.01 * (c % 11);
             if (c < n / 2) {
                 x[2] = 0.1 + 0.01 * (c % 7);
-                model->state[static_cast<std::size_t>(c)] = zan::kThreePhase;
+                states[static_cast<std::size_t>(c)] = zan::kThreePhase;
             } else {
                 x[2] = 110.0 + c % 13;
-                model->state[static_cast<std::size_t>(c)] = zan::kUndersaturatedOil;
+                states[static_cast<std::size_t>(c)] = zan::kUndersaturatedOil;
             }
         }
+        model->setCellState(std::move(xs), std::move(states));
         model->saveTimeLevel();
-        for (std::size_t c = 0; c < static_cast<std::size_t>(n); ++c) model->x[c * kN] += 5e3;
+        for (std::size_t c = 0; c < static_cast<std::size_t>(n); ++c)
+            model->setUnknown(c * kN, model->primaryVariables()[c * kN] + 5e3);
         model->buildPattern(pattern);
     }
 };

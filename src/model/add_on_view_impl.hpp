@@ -20,16 +20,18 @@ class AddOnView final : public AddOnContext {
     int energyEquation() const override { return m.energyEquation; }
 
     double cellValue(CellQuantity quantity, int index, std::size_t cell) const override {
-        if (quantity == CellQuantity::Unknown) return m.x.at(cell * N + static_cast<std::size_t>(index));
+        if (quantity == CellQuantity::Unknown)
+            return m.primaryVariables().at(cell * N + static_cast<std::size_t>(index));
         return valueOf(m.props.at(cell), quantity, index);
     }
 
     void gather(CellQuantity quantity, int index, std::vector<double>& out) const override {
         const std::size_t n = m.props.size();
         if (quantity == CellQuantity::Unknown) {
-            const std::size_t cells = std::min(n, m.x.size() / N);
+            const std::size_t cells = std::min(n, m.primaryVariables().size() / N);
             out.resize(cells);
-            for (std::size_t c = 0; c < cells; ++c) out[c] = m.x[c * N + static_cast<std::size_t>(index)];
+            for (std::size_t c = 0; c < cells; ++c)
+                out[c] = m.primaryVariables()[c * N + static_cast<std::size_t>(index)];
             return;
         }
         out.resize(n);

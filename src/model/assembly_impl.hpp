@@ -61,7 +61,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     faces_.residual.assign(nc * N, 0.0);
     faces_.jacobian1.assign(nc * NN, 0.0);
     faces_.jacobian2.assign(nc * NN, 0.0);
-    const bool velocityTerms = chem.surfactant.enabled && implicitVelocity;
+    const bool velocityTerms = chem.surfactant.enabled && implicitVelocity_;
     if (velocityTerms) {
         faces_.velocityTerm1.assign(nc * N, 0.0);
         faces_.velocityTerm2.assign(nc * N, 0.0);

@@ -30,7 +30,7 @@ void Model<N>::buildPattern(BlockPattern<N>& pattern) {
             for (const Perforation& b : well.perforations)
                 adj.at(static_cast<std::size_t>(a.cell)).push_back(b.cell);
 
-    if (chem.surfactantOn() && implicitVelocity) {
+    if (chem.surfactantOn() && implicitVelocity_) {
         // Capillary-number terms depend on the neighbours' flow measures: couple two rings.
         std::vector<std::vector<std::int32_t>> nb(static_cast<std::size_t>(n));
         for (int c = 0; c < n; ++c) nb[static_cast<std::size_t>(c)].push_back(c);
@@ -79,9 +79,9 @@ void Model<N>::buildPattern(BlockPattern<N>& pattern) {
 
     const std::vector<double> weights(static_cast<std::size_t>(nComponents), 1.0 / nComponents);
     const auto factors = fluid->surfaceVolumeFactors(0, weights.data());
-    surfaceFactors.resize(factors.size());
+    surfaceFactors_.resize(factors.size());
     for (std::size_t c = 0; c < factors.size(); ++c)
-        surfaceFactors[c] = {factors[c][0], factors[c][1], factors[c][2]};
+        surfaceFactors_[c] = {factors[c][0], factors[c][1], factors[c][2]};
 }
 
 template <int N>
@@ -89,7 +89,7 @@ void Model<N>::computeVelocityWeights() {
     const int n = grid.activeCount();
     const auto& start = grid.cellConnectionStart;
     const std::size_t entries = grid.cellConnections.size();
-    faceVelocityWeights.assign(entries, 0.0);
+    faceVelocityWeights_.assign(entries, 0.0);
     if (n == 0 || start.size() != static_cast<std::size_t>(n) + 1) return;
 
     // Per-axis sums of the distances from each cell centre to its face centres, boundary faces included.
@@ -120,7 +120,7 @@ void Model<N>::computeVelocityWeights() {
             double d = 0.0;
             for (int a = 0; a < 3; ++a)
                 if (s[a] > 0.0) d += std::fabs(cc.centre[a] - c[a]) / s[a];
-            faceVelocityWeights[static_cast<std::size_t>(e)] = d / (cc.area * cc.area);
+            faceVelocityWeights_[static_cast<std::size_t>(e)] = d / (cc.area * cc.area);
         }
     }
 }

@@ -69,8 +69,8 @@ void Model<N>::updateCellProperties() {
     if (chem.surfactantOn()) {
         // Flow measure of every cell from its connection potentials (pressures only), for the
         // capillary-number terms.
-        if (faceVelocityWeights.size() != grid.cellConnections.size()) computeVelocityWeights();
-        cellVelocity2.assign(static_cast<std::size_t>(n), 0.0);
+        if (faceVelocityWeights_.size() != grid.cellConnections.size()) computeVelocityWeights();
+        cellVelocity2_.assign(static_cast<std::size_t>(n), 0.0);
         dVelocitySelf.assign(static_cast<std::size_t>(n), 0.0);
         dVelocityNeighbour.assign(grid.cellConnections.size(), 0.0);
         parallelForItems(n, [&](int i) {
@@ -82,14 +82,14 @@ void Model<N>::updateCellProperties() {
                 const CellConnection& cc = grid.connections[static_cast<std::size_t>(
                     grid.cellConnections[static_cast<std::size_t>(e)])];
                 const std::int32_t o = cc.cell1 == i ? cc.cell2 : cc.cell1;
-                const double w = faceVelocityWeights[static_cast<std::size_t>(e)];
+                const double w = faceVelocityWeights_[static_cast<std::size_t>(e)];
                 const double dp = x[static_cast<std::size_t>(i) * N] - x[static_cast<std::size_t>(o) * N];
                 dVelocityNeighbour[static_cast<std::size_t>(e)] = -2.0 * w * cc.trans * cc.trans * dp;
                 self += 2.0 * w * cc.trans * cc.trans * dp;
                 measure += w * (cc.trans * dp) * (cc.trans * dp);
             }
             dVelocitySelf[static_cast<std::size_t>(i)] = self;
-            cellVelocity2[static_cast<std::size_t>(i)] = measure;
+            cellVelocity2_[static_cast<std::size_t>(i)] = measure;
         });
     }
 
@@ -123,10 +123,12 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     if (out.fluidDensity.value <= 0.0) throw std::runtime_error(detail::noFluidMessage(cell, xc, out));
 
     const Value p(xc[0], 0);
-    Value f = gmA.empty() ? rockCompressibilityFactor(options.porosityModel, cs.rockCompressibility,
-                                                      cs.referencePressure, p)
-                          : gmA[static_cast<std::size_t>(cell)] + gmB[static_cast<std::size_t>(cell)] * p;
-    if (!poroFac.empty()) f *= poroFac[static_cast<std::size_t>(cell)];
+    const GeomechanicsAddOn& gm = geomechanics();
+    Value f = gm.gmA.empty()
+                  ? rockCompressibilityFactor(options.porosityModel, cs.rockCompressibility,
+                                              cs.referencePressure, p)
+                  : gm.gmA[static_cast<std::size_t>(cell)] + gm.gmB[static_cast<std::size_t>(cell)] * p;
+    if (!gm.poroFac.empty()) f *= gm.poroFac[static_cast<std::size_t>(cell)];
     out.poreVolumeFactor = f;
 
     for (int c = 0; c < nComponents; ++c) {
@@ -150,15 +152,15 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
         if (fluid->interfacialTension(pp, fWeight, gWeight)) {
             const Value& sw = out.saturation[0];
             const Value liquidFree = 1.0 - sw;
-            const SatTable& table = satTables.at(static_cast<std::size_t>(cs.rockType));
+            const SatTable& table = satTables_.at(static_cast<std::size_t>(cs.rockType));
             Value krw0, kro0, krg0, pcw0, pcg0;
             Value krw1, kro1, krg1, pcw1, pcg1;
             const Value zero(0.0);
-            if (endPoints.empty()) {
+            if (endPoints_.empty()) {
                 table.relPerm<N>(sw, zero, krw0, kro0, krg0, pcw0, pcg0);
                 table.relPerm<N>(sw, liquidFree, krw1, kro1, krg1, pcw1, pcg1);
             } else {
-                const EndPoints& ep = endPoints[static_cast<std::size_t>(cell)];
+                const EndPoints& ep = endPoints_[static_cast<std::size_t>(cell)];
                 SatView::relPerm<N>(table, ep, sw, zero, krw0, kro0, krg0, pcw0, pcg0);
                 SatView::relPerm<N>(table, ep, sw, liquidFree, krw1, kro1, krg1, pcw1, pcg1);
             }

@@ -9,7 +9,7 @@ namespace zan {
 template <int N>
 void Model<N>::setChemFlood(const ChemFloodSetup& setup) {
     chem = setup;
-    checkChemFloodInstall(chem, nComponents, N, fluid->hasPhase(kGasPhase), satTables.size(), cells);
+    checkChemFloodInstall(chem, nComponents, N, fluid->hasPhase(kGasPhase), satTables_.size(), cells);
     chemHistories().size(cells.size());
     if (chem.surfactant.enabled) computeVelocityWeights();
 }

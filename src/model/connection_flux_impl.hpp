@@ -67,8 +67,8 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
     if (options.gravityDrainage != GravityDrainage::Off &&
         connection.kind == ConnectionKind::MatrixFracture && kk < options.matrixHeights.size() &&
         options.matrixHeights[kk] > 0.0) {
-        const SatTable& ta = satTables[static_cast<std::size_t>(sa.rockType)];
-        const SatTable& tb = satTables[static_cast<std::size_t>(sb.rockType)];
+        const SatTable& ta = satTables_[static_cast<std::size_t>(sa.rockType)];
+        const SatTable& tb = satTables_[static_cast<std::size_t>(sb.rockType)];
         const Two sna = onFirstCell<N>(fluxdetail::normalisedWaterSaturation<N>(pa.saturation[0], ta));
         const Two snb = onSecondCell<N>(fluxdetail::normalisedWaterSaturation<N>(pb.saturation[0], tb));
         Two densityDifference(options.drainageDensities[0] - options.drainageDensities[1]);
@@ -134,6 +134,7 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
         }
 
         Two phaseFlux = trans * massMobility * potential;
+        const std::vector<double>& permFac = geomechanics().permFac;
         if (!permFac.empty()) {
             phaseFlux *= 2.0 / (1.0 / permFac[static_cast<std::size_t>(a)] +
                                 1.0 / permFac[static_cast<std::size_t>(b)]);

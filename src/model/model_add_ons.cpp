@@ -314,21 +314,27 @@ void AquiferAddOn::readRestart(const RestartRecordReader& in) {
 // ---- geomechanics -------------------------------------------------------------------------------------
 
 void GeomechanicsAddOn::writeRestart(RestartRecordWriter& out) const {
-    out.doubles("model.gmA", *arrays_.gmA);
-    out.doubles("model.gmB", *arrays_.gmB);
-    out.doubles("model.poroFac", *arrays_.poroFac);
-    out.doubles("model.permFac", *arrays_.permFac);
-    out.doubles("model.poroNext", *arrays_.poroNext);
-    out.doubles("model.permNext", *arrays_.permNext);
+    out.doubles("model.gmA", gmA);
+    out.doubles("model.gmB", gmB);
+    out.doubles("model.poroFac", poroFac);
+    out.doubles("model.permFac", permFac);
+    out.doubles("model.poroNext", poroNext);
+    out.doubles("model.permNext", permNext);
+}
+
+void GeomechanicsAddOn::startStep() {
+    if (poroNext.empty()) return;
+    poroFac = poroNext;
+    permFac = permNext;
 }
 
 void GeomechanicsAddOn::readRestart(const RestartRecordReader& in) {
-    *arrays_.gmA = in.doubles("model.gmA");
-    *arrays_.gmB = in.doubles("model.gmB");
-    *arrays_.poroFac = in.doubles("model.poroFac");
-    *arrays_.permFac = in.doubles("model.permFac");
-    *arrays_.poroNext = in.doubles("model.poroNext");
-    *arrays_.permNext = in.doubles("model.permNext");
+    gmA = in.doubles("model.gmA");
+    gmB = in.doubles("model.gmB");
+    poroFac = in.doubles("model.poroFac");
+    permFac = in.doubles("model.permFac");
+    poroNext = in.doubles("model.poroNext");
+    permNext = in.doubles("model.permNext");
 }
 
 // ---- microbial histories ------------------------------------------------------------------------------

@@ -109,25 +109,21 @@ class AquiferAddOn final : public ModelAddOn {
 };
 
 // Geomechanics coupling: the pore-volume factor gmA + gmB p and the porosity and permeability
-// multipliers of the step and of the next step (empty = 1). The arrays stay in the cell model,
-// which the cell output reads; this slot carries their restart records in their place.
+// multipliers of the step and of the next step, per cell. The cell model's evaluation and fluxes
+// read them, the cell output reports them; an empty array means no coupling (factor 1).
 class GeomechanicsAddOn final : public ModelAddOn {
   public:
-    struct Arrays {
-        std::vector<double>* gmA;
-        std::vector<double>* gmB;
-        std::vector<double>* poroFac;
-        std::vector<double>* permFac;
-        std::vector<double>* poroNext;
-        std::vector<double>* permNext;
-    };
-    explicit GeomechanicsAddOn(const Arrays& arrays) : arrays_(arrays) {}
-
     void writeRestart(RestartRecordWriter& out) const override;
     void readRestart(const RestartRecordReader& in) override;
+    // A step starts: the multipliers of the next step, when there are any, become the step's.
+    void startStep();
 
-  private:
-    Arrays arrays_;
+    std::vector<double> gmA;  // pore-volume factor = gmA + gmB p; empty: the rock compressibility
+    std::vector<double> gmB;
+    std::vector<double> poroFac;  // porosity multipliers of the step; empty = 1
+    std::vector<double> permFac;  // permeability multipliers of the step; empty = 1
+    std::vector<double> poroNext;
+    std::vector<double> permNext;
 };
 
 // MEOR: the flow velocity per cell and the largest product value per cell (irreversible adsorption).

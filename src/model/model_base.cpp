@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,11 +15,10 @@ namespace zan {
 ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<SatTable> tables,
                      std::vector<CellStatic> cellRecords, const ModelOptions& optionsIn)
     : grid(gridIn),
-      satTables(std::move(tables)),
       cells(std::move(cellRecords)),
       options(optionsIn),
       energyEquation(layoutIn.energy),
-      unknownsPerCell(layoutIn.n),
+      satTables_(std::move(tables)),
       nComponents(layoutIn.componentCount()),
       layout_(std::move(layoutIn)) {
     auto chemHistories = std::make_unique<ChemHistories>(chem);
@@ -26,8 +26,9 @@ ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<Sat
     placeAddOn(nullptr, std::move(chemHistories));
     installHeatLoss(nullptr);
     installAquifers(nullptr);
-    placeAddOn(nullptr, std::make_unique<GeomechanicsAddOn>(
-                            GeomechanicsAddOn::Arrays{&gmA, &gmB, &poroFac, &permFac, &poroNext, &permNext}));
+    auto geomechanics = std::make_unique<GeomechanicsAddOn>();
+    geomechanics_ = geomechanics.get();
+    placeAddOn(nullptr, std::move(geomechanics));
     auto microbial = std::make_unique<MicrobialHistories>(chem);
     microbial_ = microbial.get();
     placeAddOn(nullptr, std::move(microbial));
@@ -85,6 +86,19 @@ void ModelBase::restoreTimeLevel() {
     for (std::size_t w = 0; w < n; ++w) wells[w].bhp = level_.bhpOld[w];
 }
 
+void ModelBase::setCellState(std::vector<double> values, std::vector<std::uint8_t> states) {
+    const auto n = static_cast<std::size_t>(layout_.n);
+    if (states.size() != cells.size() || values.size() != states.size() * n)
+        throw std::runtime_error("Model: the cell state must hold " + std::to_string(n) +
+                                 " unknowns and one phase state per active cell");
+    x = std::move(values);
+    state = std::move(states);
+}
+
+void ModelBase::setUnknown(std::size_t index, double value) {
+    x.at(index) = value;
+}
+
 void ModelBase::startNewtonSolve() {
     std::fill(upwind.begin(), upwind.end(), std::int8_t{0});
     velocityUpdates = 0;
@@ -97,16 +111,21 @@ void ModelBase::restoreDissolutionReferences(std::vector<double> rs, std::vector
 
 void ModelBase::setEndPoints(std::vector<EndPoints> points) {
     if (!points.empty() && points.size() != cells.size()) throw std::runtime_error("setEndPoints: size");
-    endPoints = std::move(points);
+    endPoints_ = std::move(points);
+}
+
+void ModelBase::restoreHysteresis(std::vector<HysteresisState> states) {
+    if (!states.empty() && states.size() != cells.size()) throw std::runtime_error("restoreHysteresis: size");
+    hyst_ = std::move(states);
 }
 
 void ModelBase::setHysteresis(std::vector<HysteresisState> states,
                               const HysteresisOptions& hysteresisOptions) {
-    hystOptions = hysteresisOptions;
+    hystOptions_ = hysteresisOptions;
     if (!states.empty() && states.size() != cells.size()) throw std::runtime_error("setHysteresis: size");
-    hyst = std::move(states);
+    hyst_ = std::move(states);
     // Checked look-ups of the drainage and imbibition table sets of every cell.
-    initialiseHysteresis(hystOptions, satTables, cells, hyst);
+    initialiseHysteresis(hystOptions_, satTables_, cells, hyst_);
 }
 
 }  // namespace zan

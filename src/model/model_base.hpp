@@ -52,8 +52,25 @@ class ModelBase {
 
     // Per-cell scaled end points; empty switches end-point scaling off.
     void setEndPoints(std::vector<EndPoints> endPoints);
+    const std::vector<EndPoints>& endPoints() const noexcept { return endPoints_; }
     // Per-cell hysteresis states (empty: none) and the case's options; initialises every state.
     void setHysteresis(std::vector<HysteresisState> states, const HysteresisOptions& hysteresisOptions);
+    // Hysteresis states as a restart stored them (empty or one per cell; throws std::runtime_error
+    // otherwise), taken as they are.
+    void restoreHysteresis(std::vector<HysteresisState> states);
+    const std::vector<HysteresisState>& hyst() const noexcept { return hyst_; }
+    const HysteresisOptions& hystOptions() const noexcept { return hystOptions_; }
+    // The rock-fluid table sets, by rock type.
+    const std::vector<SatTable>& satTables() const noexcept { return satTables_; }
+    // Surface volume per unit mass of each component, PVT region 0, as buildPattern sets them.
+    const std::vector<SurfaceFactors>& surfaceFactors() const noexcept { return surfaceFactors_; }
+    // Whether the surfactant's flow-measure derivatives enter the Jacobian (true) or lag a Newton
+    // iteration (false).
+    bool implicitVelocity() const noexcept { return implicitVelocity_; }
+    void setImplicitVelocity(bool implicit) noexcept { implicitVelocity_ = implicit; }
+    // 0: well controls switch after each Newton update; 1: also on a converged iterate.
+    int wellSwitchMode() const noexcept { return wellSwitchMode_; }
+    void setWellSwitchMode(int mode) noexcept { wellSwitchMode_ = mode; }
 
     // The unknowns of a cell: components in equation order, chemical and energy equations.
     const UnknownLayout& layout() const noexcept { return layout_; }
@@ -76,6 +93,8 @@ class ModelBase {
     AquiferAddOn& aquifers() noexcept { return *aquifers_; }
     const AquiferAddOn& aquifers() const noexcept { return *aquifers_; }
     const HeaterAddOn& heaters() const noexcept { return *heaters_; }
+    GeomechanicsAddOn& geomechanics() noexcept { return *geomechanics_; }
+    const GeomechanicsAddOn& geomechanics() const noexcept { return *geomechanics_; }
     MicrobialHistories& microbial() noexcept { return *microbial_; }
     const MicrobialHistories& microbial() const noexcept { return *microbial_; }
     // The report values of every add-on.
@@ -172,42 +191,62 @@ class ModelBase {
     // Restores the dissolution references of a restart (Rs and Rv per cell; empty: none).
     void restoreDissolutionReferences(std::vector<double> rs, std::vector<double> rv);
 
+    // ---- the cell state ----------------------------------------------------------------------------
+
+    // Primary variables, layout().n per cell (c*n + j is unknown j of cell c).
+    const std::vector<double>& primaryVariables() const noexcept { return x; }
+    // Phase-state code per cell, as the fluid defines it.
+    const std::vector<std::uint8_t>& phaseStates() const noexcept { return state; }
+    // Sets the unknowns and phase states of every cell: the initial state, a restart record or an
+    // iterate put back. Throws std::runtime_error unless there are layout().n unknowns and one phase
+    // state per cell.
+    void setCellState(std::vector<double> values, std::vector<std::uint8_t> states);
+    // Sets one unknown (c*n + j) to a value, as a derivative check perturbs it and puts it back.
+    void setUnknown(std::size_t index, double value);
+    // While frozen, the stored upwind directions stay in force; the Newton driver sets it before each
+    // assembly.
+    bool upwindFrozen() const noexcept { return freezeUpwind; }
+    // Stored upwind direction per connection and phase (3 per connection): +1 first cell upstream, -1
+    // second, 0 not fixed; sized by buildPattern, cleared by startNewtonSolve.
+    const std::vector<std::int8_t>& upwindDirections() const noexcept { return upwind; }
+    void setUpwindFrozen(bool frozen) noexcept { freezeUpwind = frozen; }
+    // Whether the well equations are folded into the cell blocks (the default); the Jacobian check
+    // clears it for its reference assembly.
+    bool wellsEliminated() const noexcept { return eliminateWells; }
+    void setWellElimination(bool eliminate) noexcept { eliminateWells = eliminate; }
+
     // ---- shared members ---------------------------------------------------------------------------
 
     std::vector<Well> wells;
-    std::vector<double> x;            // primary variables, N per cell
-    std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
     const Grid& grid;
-    std::vector<SatTable> satTables;   // by rock type
-    std::vector<EndPoints> endPoints;  // per cell; empty: no end-point scaling
-    HysteresisOptions hystOptions;
-    std::vector<HysteresisState> hyst;  // per cell; empty: no hysteresis
-    std::vector<double> gmA;            // geomechanics pore-volume coupling: factor = gmA + gmB p
-    std::vector<double> gmB;
-    std::vector<double> poroFac;  // geomechanics porosity multipliers of the step; empty = 1
-    std::vector<double> permFac;  // geomechanics permeability multipliers of the step; empty = 1
-    std::vector<double> poroNext;
-    std::vector<double> permNext;
     std::vector<CellStatic> cells;
     ModelOptions options;
-    int energyEquation = -1;          // the layout's energy equation: nc in thermal models, otherwise -1
-    std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
-    bool freezeUpwind = false;
-    std::vector<WellEquation> wellEquations;     // per well
-    std::vector<SurfaceFactors> surfaceFactors;  // per component, PVT region 0
+    int energyEquation = -1;  // the layout's energy equation: nc in thermal models, otherwise -1
+    std::vector<WellEquation> wellEquations;  // per well
     ChemFloodSetup chem;
-    std::vector<double> faceVelocityWeights;  // per entry of the grid's cell-to-connection list
-    std::vector<double> cellVelocity2;        // flow measure per cell
-    std::vector<double> dVelocitySelf;        // d(flow measure)/d(own pressure) per cell
-    std::vector<double> dVelocityNeighbour;   // d(flow measure)/d(neighbour pressure) per list entry
-    bool implicitVelocity = true;
-    int wellSwitchMode = 0;
-    bool eliminateWells = true;
+    std::vector<double> dVelocitySelf;       // d(flow measure)/d(own pressure) per cell
+    std::vector<double> dVelocityNeighbour;  // d(flow measure)/d(neighbour pressure) per list entry
+
+    // The surfactant's flow-measure weight of each entry of the grid's cell-to-connection list.
+    const std::vector<double>& faceVelocityWeights() const noexcept { return faceVelocityWeights_; }
 
   protected:
-    const int unknownsPerCell;  // N of the Model<N> this is
-    int nComponents = 0;        // components with a transport equation, from the layout
-    int velocityUpdates = 0;    // flow-measure updates in the current Newton solve
+    std::vector<SatTable> satTables_;          // by rock type
+    std::vector<EndPoints> endPoints_;         // per cell; empty: no end-point scaling
+    std::vector<double> faceVelocityWeights_;  // per entry of the grid's cell-to-connection list
+    std::vector<double> cellVelocity2_;        // flow measure per cell
+    HysteresisOptions hystOptions_;
+    std::vector<HysteresisState> hyst_;           // per cell; empty: no hysteresis
+    std::vector<SurfaceFactors> surfaceFactors_;  // per component, PVT region 0
+    bool implicitVelocity_ = true;
+    int wellSwitchMode_ = 0;
+    std::vector<double> x;            // primary variables, N per cell
+    std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it
+    bool freezeUpwind = false;
+    std::vector<std::int8_t> upwind;  // 3 per connection: +1 first cell upstream, -1 second, 0 not fixed
+    bool eliminateWells = true;
+    int nComponents = 0;      // components with a transport equation, from the layout
+    int velocityUpdates = 0;  // flow-measure updates in the current Newton solve
     FaceWork faces_;
     NewtonTrack newton_;
     TimeLevelRecord level_;
@@ -225,6 +264,7 @@ class ModelBase {
     HeatLossAddOn* heatLoss_ = nullptr;
     AquiferAddOn* aquifers_ = nullptr;
     MicrobialHistories* microbial_ = nullptr;
+    GeomechanicsAddOn* geomechanics_ = nullptr;
     HeaterAddOn* heaters_ = nullptr;
 };
 

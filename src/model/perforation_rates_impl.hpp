@@ -187,6 +187,7 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
     const Props& cell = props[a];
     const double head = welldetail::connectionHead(well, perforation, options.gravity);
     const WellValue p = welldetail::lift<N>(cell.phasePressure[kOilPhase]);
+    const std::vector<double>& permFac = geomechanics().permFac;
     const double kf = permFac.empty() ? 1.0 : permFac.at(a);
     const WellValue connection = perforation.wi * kf * welldetail::lift<N>(cell.permeabilityFactor);
     const int nc = nComponents;

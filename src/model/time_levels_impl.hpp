@@ -19,13 +19,13 @@ void Model<N>::saveTimeLevel() {
     updateCellProperties();
     const std::size_t n = props.size();
 
-    if (!hyst.empty()) {
+    if (!hyst_.empty()) {
         parallelForItems(static_cast<int>(n), [&](int c) {
             const std::size_t i = static_cast<std::size_t>(c);
-            HysteresisState& h = hyst.at(i);
+            HysteresisState& h = hyst_.at(i);
             const auto& s = props[i].saturation;
-            h.updateReversal(hystOptions, satTables.at(static_cast<std::size_t>(cells[i].rockType)),
-                             satTables.at(static_cast<std::size_t>(h.imbibitionTable)), s[0].value,
+            h.updateReversal(hystOptions_, satTables_.at(static_cast<std::size_t>(cells[i].rockType)),
+                             satTables_.at(static_cast<std::size_t>(h.imbibitionTable)), s[0].value,
                              s[1].value, s[2].value);
         });
     }

@@ -38,7 +38,7 @@ bool Model<N>::switchWellControls(bool onConverged) {
         if (well.ctl < 0 || static_cast<std::size_t>(well.ctl) >= well.controls.size()) continue;
         const std::size_t active = static_cast<std::size_t>(well.ctl);
 
-        const bool allowed = wellSwitchMode == 1
+        const bool allowed = wellSwitchMode_ == 1
                                  ? (onConverged ? well.convergedSwitches <= 1 : well.switches < 2)
                                  : (!onConverged && well.switchCount[active] <= 2);
         if (!allowed) continue;
@@ -79,7 +79,7 @@ bool Model<N>::switchWellControls(bool onConverged) {
         const WellControl& control = well.controls[static_cast<std::size_t>(chosen)];
         if (control.type == WellControlType::Bhp) {
             well.bhp = control.target;
-        } else if (wellSwitchMode == 1 && control.type != WellControlType::Thp) {
+        } else if (wellSwitchMode_ == 1 && control.type != WellControlType::Thp) {
             const double b = bhpForRate(well, control);
             if (std::isfinite(b)) {
                 well.bhp = b;
@@ -227,7 +227,7 @@ template <int N>
 double Model<N>::injectionVolumeFactor(const Well& well, double pressure, int phase) const {
     const int nc = nComponents;
     if (well.injection.empty() || nc <= 0) return 1.0;
-    const auto& factors = well.sf.size() == static_cast<std::size_t>(nc) ? well.sf : surfaceFactors;
+    const auto& factors = well.sf.size() == static_cast<std::size_t>(nc) ? well.sf : surfaceFactors_;
     const std::size_t count = std::min({static_cast<std::size_t>(nc), well.injection.size(), factors.size()});
     double surface = 0.0;
     for (std::size_t c = 0; c < count; ++c) {

@@ -81,7 +81,7 @@ double Model<N>::controlEquationTerm(const Well& well, WellControlType type, con
         return s * sum;
     }
     if (type < WellControlType::Sto || type > WellControlType::Stl) return 0.0;
-    const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors, nc);
+    const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors_, nc);
     for (int c = 0; c < nc; ++c) sum += welldetail::surfaceFactor(factors, c, type) * componentRates[c];
     return s * sum;
 }
@@ -99,7 +99,7 @@ typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, W
         return s * sum;
     }
     if (type < WellControlType::Sto || type > WellControlType::Stl) return sum;
-    const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors, nc);
+    const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors_, nc);
     for (int c = 0; c < nc; ++c) sum += welldetail::surfaceFactor(factors, c, type) * rates[c];
     return s * sum;
 }
@@ -193,7 +193,7 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
     for (WellEquation& equation : wellEquations) equation = WellEquation{};
 
     const int nc = nComponents;
-    const bool velocityCoupling = chem.surfactantOn() && implicitVelocity;
+    const bool velocityCoupling = chem.surfactantOn() && implicitVelocity_;
     auto blockAt = [&](std::int32_t row, std::int32_t column) {
         const std::int32_t position = blockPosition(jacobian, row, column);
         if (position < 0)

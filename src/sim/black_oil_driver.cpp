@@ -198,7 +198,7 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
 
     // End points, then hysteresis on the scaled end points.
     model.setEndPoints(buildEndPoints(caseSpec, grid, cells));
-    model.setHysteresis(buildHysteresis(caseSpec, grid, cells, model.endPoints), caseSpec.hysteresis);
+    model.setHysteresis(buildHysteresis(caseSpec, grid, cells, model.endPoints()), caseSpec.hysteresis);
 
     // Vaporised oil has no energy formulation.
     if (vaporisedOil && caseSpec.energyEquation)
@@ -211,17 +211,20 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
             chem.alkalineIndex != layout.alkaline || chem.meorIndex != layout.firstMeor)
             throw std::logic_error("chemical-flood record: equation indices differ from the model's layout");
         model.setChemFlood(chem);
-        model.implicitVelocity = !setup.lagCapillaryNumber;
+        model.setImplicitVelocity(!setup.lagCapillaryNumber);
     }
 
     // Initial state from the user's arrays or by vertical equilibrium.
     const int n = model.layout().n;
+    std::vector<double> x;
+    std::vector<std::uint8_t> state;
     if (caseSpec.init.method == InitMethod::UserInput) {
-        userInitialState(caseSpec, grid, cells, n, gas, model.x, model.state);
+        userInitialState(caseSpec, grid, cells, n, gas, x, state);
     } else {
-        const EquilProfile profile = equilibrate(caseSpec, grid, cells, gas, &model.endPoints);
-        equilibratedInitialState(profile, n, gas, model.x, model.state);
+        const EquilProfile profile = equilibrate(caseSpec, grid, cells, gas, &model.endPoints());
+        equilibratedInitialState(profile, n, gas, x, state);
     }
+    model.setCellState(std::move(x), std::move(state));
 }
 
 void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid& grid,
@@ -234,8 +237,8 @@ void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Gri
     if (model.chem.meorOn() && model.chem.meorIndex >= 0) {
         for (std::size_t c = 0; c < model.cells.size(); ++c)
             for (std::size_t k = 0; k < 6; ++k)
-                model.x[c * n + static_cast<std::size_t>(model.chem.meorIndex) + k] =
-                    caseSpec.fluid.meor.initial[k];
+                model.setUnknown(c * n + static_cast<std::size_t>(model.chem.meorIndex) + k,
+                                 caseSpec.fluid.meor.initial[k]);
     }
 
     // Heat-loss faces to the over- and underburden.

@@ -38,11 +38,14 @@ int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<Ce
 
     // Temperature unknown of thermal runs; the fluid may adjust the cell's initial state.
     if (layout.thermal) {
+        std::vector<double> x = model.primaryVariables();
+        std::vector<std::uint8_t> state = model.phaseStates();
         for (std::size_t c = 0; c < model.cells.size(); ++c) {
-            double* x = model.x.data() + c * N;
-            x[layout.energy] = model.cells[c].temperature;
-            model.fluid->initialState(model.cells[c].pvtRegion, x, model.state[c]);
+            double* cell = x.data() + c * N;
+            cell[layout.energy] = model.cells[c].temperature;
+            model.fluid->initialState(model.cells[c].pvtRegion, cell, state[c]);
         }
+        model.setCellState(std::move(x), std::move(state));
     }
 
     // MEOR values, heat-loss faces, the first evaluation and the fluids in place.

@@ -47,9 +47,10 @@ void SimulatorBase::writeSresStep(double t) {
     ModelBase& m = *model;
     m.updateCellProperties();
     std::vector<ReportArray> extra = cellFields();
-    if (!m.poroFac.empty() || !m.poroNext.empty()) {
-        const std::vector<double>& poro = m.poroNext.empty() ? m.poroFac : m.poroNext;
-        const std::vector<double>& perm = m.permNext.empty() ? m.permFac : m.permNext;
+    const GeomechanicsAddOn& gm = m.geomechanics();
+    if (!gm.poroFac.empty() || !gm.poroNext.empty()) {
+        const std::vector<double>& poro = gm.poroNext.empty() ? gm.poroFac : gm.poroNext;
+        const std::vector<double>& perm = gm.permNext.empty() ? gm.permFac : gm.permNext;
         ReportArray porosity{"GCPORO", "-", std::vector<double>(m.cells.size(), 0.0)};
         ReportArray permeability{"GCKFAC", "-", std::vector<double>(m.cells.size(), 1.0)};
         for (std::size_t c = 0; c < m.cells.size(); ++c) {

@@ -52,9 +52,9 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
         return assembly.values->data() +
                static_cast<std::size_t>(pos) * static_cast<std::size_t>(blockSize * blockSize);
     };
-    const bool eliminate = model.eliminateWells;
-    const bool freeze = model.freezeUpwind;
-    model.eliminateWells = false;
+    const bool eliminate = model.wellsEliminated();
+    const bool freeze = model.upwindFrozen();
+    model.setWellElimination(false);
 
     FdJacobianReport report;
     report.variables = blockSize;
@@ -67,7 +67,7 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
     bool moved = false;
     try {
         assembly.assembleReference(r0);
-        model.freezeUpwind = !unfrozen;
+        model.setUpwindFrozen(!unfrozen);
 
         // Row scales: pressure derivatives count per 1e5 Pa.
         std::vector<double> scale(static_cast<std::size_t>(n) * blockSize, 1e-300);
@@ -99,14 +99,14 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
             for (int v = 0; v < blockSize; ++v) {
                 ++report.columns;
                 at = static_cast<std::size_t>(c) * blockSize + static_cast<std::size_t>(v);
-                x0 = model.x[at];
+                x0 = model.primaryVariables()[at];
                 const double h = 1e-6 * factor * std::max(v == 0 ? 1e5 : 1e-3, std::fabs(x0));
                 moved = true;
-                model.x[at] = x0 + h;
+                model.setUnknown(at, x0 + h);
                 assembly.assemblePerturbed(rPlus);
-                model.x[at] = x0 - h;
+                model.setUnknown(at, x0 - h);
                 assembly.assemblePerturbed(rMinus);
-                model.x[at] = x0;
+                model.setUnknown(at, x0);
                 moved = false;
 
                 double columnError = 0.0;
@@ -138,13 +138,13 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
             }
         }
     } catch (...) {
-        if (moved) model.x[at] = x0;
-        model.freezeUpwind = freeze;
-        model.eliminateWells = eliminate;
+        if (moved) model.setUnknown(at, x0);
+        model.setUpwindFrozen(freeze);
+        model.setWellElimination(eliminate);
         throw;
     }
-    model.freezeUpwind = freeze;
-    model.eliminateWells = eliminate;
+    model.setUpwindFrozen(freeze);
+    model.setWellElimination(eliminate);
     return report;
 }
 

@@ -22,8 +22,8 @@ namespace zan::simloop {
 template <int N>
 StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, const std::vector<double>& s0,
                         const std::vector<double>& t0) {
-    const std::int64_t n = static_cast<std::int64_t>(
-        std::min({model.props.size(), model.x.size() / N, p0.size(), s0.size() / 3, t0.size()}));
+    const std::int64_t n = static_cast<std::int64_t>(std::min(
+        {model.props.size(), model.primaryVariables().size() / N, p0.size(), s0.size() / 3, t0.size()}));
     const bool thermal = model.energyEquation >= 0;
     StepChanges shared;
     shared.pressure = shared.saturation = shared.temperature = -std::numeric_limits<double>::infinity();
@@ -32,7 +32,7 @@ StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, co
         local.pressure = local.saturation = local.temperature = -std::numeric_limits<double>::infinity();
         for (std::int64_t i = begin; i < end; ++i) {
             const std::size_t c = static_cast<std::size_t>(i);
-            local.pressure = std::max(local.pressure, std::fabs(model.x[c * N] - p0[c]));
+            local.pressure = std::max(local.pressure, std::fabs(model.primaryVariables()[c * N] - p0[c]));
             for (std::size_t j = 0; j < 3; ++j)
                 local.saturation =
                     std::max(local.saturation, std::fabs(model.props[c].saturation[j].value - s0[c * 3 + j]));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -84,10 +85,11 @@ void writeRestart(const ModelBase& model, RestartBuffer& buffer) {
     const std::size_t cells = static_cast<std::size_t>(model.grid.activeCount());
     appendRestartInts(buffer, "model.N", {static_cast<std::int64_t>(unknowns)});
     appendRestartInts(buffer, "model.cells", {static_cast<std::int64_t>(cells)});
-    appendRestartDoubles(buffer, "model.x", model.x);
-    appendRestartRecord(buffer, "model.state", kRestartBytes, model.state.data(), model.state.size());
+    appendRestartDoubles(buffer, "model.x", model.primaryVariables());
+    appendRestartRecord(buffer, "model.state", kRestartBytes, model.phaseStates().data(),
+                        model.phaseStates().size());
     appendRestartDoubles(buffer, "fluid.cache", model.saveFluidCache());
-    if (!model.hyst.empty()) appendRestartElements(buffer, "model.hyst", model.hyst);
+    if (!model.hyst().empty()) appendRestartElements(buffer, "model.hyst", model.hyst());
     rr::BufferRecords records(buffer);
     for (const auto& addOn : model.addOns()) addOn->writeRestart(records);
 
@@ -154,19 +156,26 @@ void readRestart(ModelBase& model, const RestartFile& file) {
     const RestartRecord& stateRecord = file.record("model.state", kRestartBytes);
     if (x.size() != cells * static_cast<std::size_t>(unknowns) || stateRecord.payload.size() != cells)
         file.fail("state arrays have the wrong size");
-    model.x = std::move(x);
-    model.state = stateRecord.payload;
+    model.setCellState(std::move(x), stateRecord.payload);
 
-    if (!model.hyst.empty()) {
+    if (!model.hyst().empty()) {
         if (!file.has("model.hyst"))
             file.fail("the case uses hysteresis but the restart file has no hysteresis history");
         std::vector<HysteresisState> states = file.getHysteresisStates("model.hyst");
-        if (states.size() != model.hyst.size()) file.fail("hysteresis history size differs");
-        model.hyst = std::move(states);
+        if (states.size() != model.hyst().size()) file.fail("hysteresis history size differs");
+        model.restoreHysteresis(std::move(states));
     }
 
     const rr::FileRecords records(file);
     for (const auto& addOn : model.addOns()) addOn->readRestart(records);
+    // The cell evaluation reads the geomechanics factors by cell index: each array is empty or has
+    // one value per cell, and the pore-volume coupling has both of its terms.
+    const GeomechanicsAddOn& gm = model.geomechanics();
+    for (const std::vector<double>* factors :
+         {&gm.gmA, &gm.gmB, &gm.poroFac, &gm.permFac, &gm.poroNext, &gm.permNext})
+        if (!factors->empty() && factors->size() != cells)
+            file.fail("geomechanics factors have the wrong size");
+    if (gm.gmA.size() != gm.gmB.size()) file.fail("geomechanics factors have the wrong size");
 
     const std::vector<std::string> names = splitLines(file.getString("wells.names"));
     for (std::size_t i = 0; i < names.size(); ++i) {

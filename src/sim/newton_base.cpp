@@ -39,8 +39,8 @@ struct Iterate {
 };
 
 void takeIterate(const ModelBase& m, Iterate& it, std::int32_t k) {
-    it.x = m.x;
-    it.state = m.state;
+    it.x = m.primaryVariables();
+    it.state = m.phaseStates();
     it.control.clear();
     it.bhp.clear();
     for (const Well& w : m.wells) {
@@ -52,8 +52,7 @@ void takeIterate(const ModelBase& m, Iterate& it, std::int32_t k) {
 }
 
 void restoreIterate(ModelBase& m, const Iterate& it) {
-    m.x = it.x;
-    m.state = it.state;
+    m.setCellState(it.x, it.state);
     const std::size_t n = std::min(m.wells.size(), it.bhp.size());
     for (std::size_t w = 0; w < n; ++w) {
         m.wells[w].ctl = it.control[w];
@@ -80,10 +79,7 @@ bool SimulatorBase::newton(double dt) {
     const std::size_t nu = static_cast<std::size_t>(m.layout().n);
 
     // ---- before the iterations ------------------------------------------------------------------------
-    if (!m.poroNext.empty()) {
-        m.poroFac = m.poroNext;
-        m.permFac = m.permNext;
-    }
+    m.geomechanics().startStep();
     m.beginStep(dt);
 
     backtracks = 0;
@@ -91,7 +87,7 @@ bool SimulatorBase::newton(double dt) {
     lastCnv = -1.0;
     const std::int32_t kind = cs.fluid.modelKind;
     const bool thermalKind = kind == kModelSteam || kind == kModelKvThermal || kind == kModelStarsChem;
-    m.wellSwitchMode = options.wswitch >= 0 ? options.wswitch : (thermalKind ? 1 : 0);
+    m.setWellSwitchMode(options.wswitch >= 0 ? options.wswitch : (thermalKind ? 1 : 0));
     previousNorm = -1.0;
     previousTolerance = -1.0;
 
@@ -101,7 +97,7 @@ bool SimulatorBase::newton(double dt) {
     startSaturation.assign(cells * 3, 0.0);
     const std::size_t evaluated = m.evaluatedCells();
     for (std::size_t c = 0; c < cells && c < evaluated; ++c) {
-        startPressure[c] = m.x[c * nu];
+        startPressure[c] = m.primaryVariables()[c * nu];
         startTemperature[c] = m.cellTemperature(c);
         for (std::size_t j = 0; j < 3; ++j)
             startSaturation[c * 3 + j] = m.cellSaturation(c, static_cast<int>(j));
@@ -138,7 +134,7 @@ bool SimulatorBase::newton(double dt) {
     for (std::int32_t k = 0; k <= maxIt; ++k) {
         newtonIteration = k;
         stepLength = dt;
-        m.freezeUpwind = k >= m.options.upwindFreezeIteration;
+        m.setUpwindFrozen(k >= m.options.upwindFreezeIteration);
         ++stats.newtonIterationsTotal;
 
         try {
@@ -159,7 +155,7 @@ bool SimulatorBase::newton(double dt) {
                 const std::size_t c = static_cast<std::size_t>(bad) / nu;
                 std::printf("    non-finite residual: cell %d eq %d, x =", static_cast<int>(c),
                             static_cast<int>(static_cast<std::size_t>(bad) % nu));
-                for (std::size_t v = 0; v < nu; ++v) std::printf(" %.10g", m.x[c * nu + v]);
+                for (std::size_t v = 0; v < nu; ++v) std::printf(" %.10g", m.primaryVariables()[c * nu + v]);
                 printNonFiniteCell(c);
             }
             return false;
@@ -214,7 +210,7 @@ bool SimulatorBase::newton(double dt) {
                 // The property records follow the restored unknowns for the well checks below.
                 m.updateCellProperties();
             }
-            if (m.wellSwitchMode == 1 && k < maxIt && m.switchWellControls(true)) {
+            if (m.wellSwitchMode() == 1 && k < maxIt && m.switchWellControls(true)) {
                 if (verbose >= 2)
                     std::printf("      control switch on the converged iterate (it %d): iterating on\n", k);
                 if (groupsActive) allocate();
@@ -282,8 +278,8 @@ bool SimulatorBase::newton(double dt) {
 void SimulatorBase::saveIterate() {
     if (!caseSpec->backtracking) return;
     const ModelBase& m = *model;
-    backtrackX = m.x;
-    backtrackState = m.state;
+    backtrackX = m.primaryVariables();
+    backtrackState = m.phaseStates();
     backtrackBhp.clear();
     backtrackControl.clear();
     for (const Well& w : m.wells) {
@@ -307,8 +303,7 @@ bool SimulatorBase::backtrack(std::int32_t k, double measure) {
         return false;
     ModelBase& m = *model;
     ++backtracks;
-    m.x = backtrackX;
-    m.state = backtrackState;
+    m.setCellState(backtrackX, backtrackState);
     const std::size_t nWells = std::min(m.wells.size(), backtrackBhp.size());
     for (std::size_t w = 0; w < nWells; ++w) {
         m.wells[w].ctl = backtrackControl[w];

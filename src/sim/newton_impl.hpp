@@ -77,7 +77,8 @@ template <int N>
 void Simulator<N>::printDebugCell(std::size_t cc) const {
     const Model<N>& m = *model;
     std::printf("        dbg cell %d: x", static_cast<int>(cc));
-    for (int v = 0; v < N; ++v) std::printf(" %.8g", m.x[cc * N + static_cast<std::size_t>(v)]);
+    for (int v = 0; v < N; ++v)
+        std::printf(" %.8g", m.primaryVariables()[cc * N + static_cast<std::size_t>(v)]);
     const CellProps<N>* p = cc < m.props.size() ? &m.props[cc] : nullptr;
     const ModelBase::NewtonTrack& track = m.newtonTrack();
     const int frozen = cc < track.frozenState.size() ? track.frozenState[cc] : 0;
@@ -95,8 +96,9 @@ void Simulator<N>::printWorstCell(std::int32_t worst) const {
     const Model<N>& m = *model;
     const CellProps<N>& p = m.props[static_cast<std::size_t>(worst)];
     std::printf("  worst %d p %.5e S %.4f %.4f %.4f rs %.3f R %.3e %.3e %.3e", worst,
-                m.x[static_cast<std::size_t>(worst) * N], p.saturation[0].value, p.saturation[1].value,
-                p.saturation[2].value, p.phaseProps.rs.value, newtondetail::residualAt<N>(residual, worst, 0),
+                m.primaryVariables()[static_cast<std::size_t>(worst) * N], p.saturation[0].value,
+                p.saturation[1].value, p.saturation[2].value, p.phaseProps.rs.value,
+                newtondetail::residualAt<N>(residual, worst, 0),
                 newtondetail::residualAt<N>(residual, worst, 1),
                 newtondetail::residualAt<N>(residual, worst, 2));
 }
@@ -140,14 +142,14 @@ void Simulator<N>::probe(std::int32_t k, double dt) {
 
     const Grid& grid = m.grid;
     const std::size_t at = cc * N + 1;
-    const double z0 = m.x[at];
+    const double z0 = m.primaryVariables()[at];
     const double dz = developer.diagnostics.probeStep;
     ConnectionFlux<N> flux;
     for (int i = -6; i <= 6; ++i) {
-        m.x[at] = z0 + i * dz;
+        m.setUnknown(at, z0 + i * dz);
         m.assemble(dt, pattern, residual);
         const CellProps<N>& p = m.props[cc];
-        std::printf("        probe cell %d z1 %+.7e present %d%d%d So %.2e | R", c, m.x[at],
+        std::printf("        probe cell %d z1 %+.7e present %d%d%d So %.2e | R", c, m.primaryVariables()[at],
                     p.phaseProps.present[0] ? 1 : 0, p.phaseProps.present[1] ? 1 : 0,
                     p.phaseProps.present[2] ? 1 : 0, p.saturation[1].value);
         for (int e = 0; e < N; ++e) std::printf(" %.4e", residual[cc * N + static_cast<std::size_t>(e)]);
@@ -185,7 +187,7 @@ void Simulator<N>::probe(std::int32_t k, double dt) {
         }
         std::printf("\n");
     }
-    m.x[at] = z0;
+    m.setUnknown(at, z0);
     m.assemble(dt, pattern, residual);
 }
 

@@ -60,7 +60,7 @@ void SimulatorBase::initialWellBhp(Well& well) {
     for (const Perforation& p : well.perforations) {
         const auto c = static_cast<std::size_t>(p.cell);
         if (c >= m.cells.size()) continue;
-        pressure += m.x[c * nv];
+        pressure += m.primaryVariables()[c * nv];
         if (c < m.evaluatedCells()) density += m.cellFluidDensity(c);
         ++count;
     }
@@ -69,7 +69,7 @@ void SimulatorBase::initialWellBhp(Well& well) {
         well.density = density / static_cast<double>(count);
     } else {
         // Without perforated cells the well starts from the mean reservoir pressure.
-        for (std::size_t c = 0; c < m.cells.size(); ++c) pressure += m.x[c * nv];
+        for (std::size_t c = 0; c < m.cells.size(); ++c) pressure += m.primaryVariables()[c * nv];
         if (!m.cells.empty()) pressure /= static_cast<double>(m.cells.size());
     }
     well.bhp = well.injector ? pressure + 1e5 : pressure - 1e5;

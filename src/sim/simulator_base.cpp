@@ -178,14 +178,14 @@ struct SimulatorBase::StepHost {
     void stepAccepted(double t, double dt) {
         ModelBase& m = *sim.model;
         if (sim.verbose == 2) {
-            const double p = m.x.empty() ? 0.0 : m.x[0];
+            const double p = m.primaryVariables().empty() ? 0.0 : m.primaryVariables()[0];
             double sg = 0.0;
             double rs = 0.0;
             if (m.evaluatedCells() > 0) {
                 sg = m.cellSaturation(0, 2);
                 rs = m.cellDissolvedGas(0);
             }
-            const int st = m.state.empty() ? 0 : m.state[0];
+            const int st = m.phaseStates().empty() ? 0 : m.phaseStates()[0];
             std::printf("    step %ld t %.5f dt %.4g | cell0 p %.5e Sg %.4f Rs %.3f st %d |",
                         static_cast<long>(sim.stats.steps), t / kSecondsPerDay, dt / kSecondsPerDay, p, sg,
                         rs, st);

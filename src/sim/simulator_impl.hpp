@@ -31,8 +31,8 @@ CellReportState Simulator<N>::reportState() const {
     s.usesPhaseStates = m.fluid->usesPhaseStates();
     s.hasSteam = m.fluid->hasSteam();
     s.variablesPerCell = N;
-    s.x = m.x;
-    s.phaseState = m.state;
+    s.x = m.primaryVariables();
+    s.phaseState = m.phaseStates();
     s.energyEquation = m.energyEquation >= 0;
     s.temperatureVariable = m.energyEquation;
     // The chemical columns follow the installed process record, whose equations sit where the
@@ -53,7 +53,7 @@ CellReportState Simulator<N>::reportState() const {
     for (std::size_t c = 0; c < n; ++c) {
         s.poreVolume.push_back(m.cells[c].poreVolume);
         ReportCellValues& v = s.cells[c];
-        v.pressure = m.x[c * N];
+        v.pressure = m.primaryVariables()[c * N];
         if (c >= m.props.size()) continue;
         const CellProps<N>& p = m.props[c];
         const PhaseProps<N>& f = p.phaseProps;

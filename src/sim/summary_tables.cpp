@@ -194,7 +194,7 @@ void SimulatorBase::writeTableRows(double t) {
     for (std::size_t c = 0; c < m.cells.size() && c < m.evaluatedCells(); ++c) {
         const double pvm = m.cells[c].poreVolume * m.cellPoreVolumeFactor(c);
         const double hc = pvm * (m.cellSaturation(c, 1) + m.cellSaturation(c, 2));
-        const double p = m.x[c * nv];
+        const double p = m.primaryVariables()[c * nv];
         hcpv += hc;
         hcpvP += hc * p;
         pv += pvm;

@@ -60,11 +60,11 @@ struct BlockModel {
 template <int N>
 void setMixedStates(Model<N>& m, const CaseOptions& o) {
     const int n = m.grid.activeCount();
-    m.x.assign(static_cast<std::size_t>(n) * N, 0.0);
-    m.state.assign(static_cast<std::size_t>(n), 0);
+    std::vector<double> xs(static_cast<std::size_t>(n) * N, 0.0);
+    std::vector<std::uint8_t> states(static_cast<std::size_t>(n), 0);
     for (int c = 0; c < n; ++c) {
         const int q = c % 12;
-        double* x = &m.x[static_cast<std::size_t>(c) * N];
+        double* x = &xs[static_cast<std::size_t>(c) * N];
         x[0] = 25.3e6 + 3.7e4 * q - 1.1e4 * (c % 3) + 1e3 * (c / 12 % 7);
         x[1] = 0.28 + 0.017 * q;  // 0.28 .. 0.47, inside one krw / krow / pcow segment
         std::uint8_t state = 0;
@@ -81,10 +81,11 @@ void setMixedStates(Model<N>& m, const CaseOptions& o) {
                 x[2] = 120.0 - 1.3 * q;
             }
         }
-        m.state[static_cast<std::size_t>(c)] = state;
+        states[static_cast<std::size_t>(c)] = state;
         // Tracers travel with the water at small, distinct concentrations.
         for (int k = o.gas ? 3 : 2; k < N; ++k) x[k] = 0.01 * (k + 1) + 0.002 * q;
     }
+    m.setCellState(std::move(xs), std::move(states));
 }
 
 template <int N>
@@ -102,28 +103,29 @@ inline double fdStep(double x) {
 template <int N>
 double fluxDerivativeError(Model<N>& m, int k) {
     m.updateCellProperties();
-    m.upwind.assign(3 * m.grid.connections.size(), 0);
-    m.freezeUpwind = false;
+    BlockPattern<N> pattern;
+    m.buildPattern(pattern);  // no upwind direction fixed yet
+    m.setUpwindFrozen(false);
     ConnectionFlux<N> ad;
     m.connectionFlux(k, ad, nullptr, nullptr);
-    m.freezeUpwind = true;
+    m.setUpwindFrozen(true);
     const int cellOf[2] = {m.grid.connections[static_cast<std::size_t>(k)].cell1,
                            m.grid.connections[static_cast<std::size_t>(k)].cell2};
     double worst = 0.0;
     std::array<std::array<double, 2 * N>, N> fd{};
     for (int side = 0; side < 2; ++side) {
         for (int v = 0; v < N; ++v) {
-            double& xv = m.x[static_cast<std::size_t>(cellOf[side]) * N + static_cast<std::size_t>(v)];
-            const double x0 = xv;
+            const std::size_t at = static_cast<std::size_t>(cellOf[side]) * N + static_cast<std::size_t>(v);
+            const double x0 = m.primaryVariables()[at];
             const double h = fdStep(x0);
             ConnectionFlux<N> plus, minus;
-            xv = x0 + h;
+            m.setUnknown(at, x0 + h);
             m.updateCellProperties();
             m.connectionFlux(k, plus, nullptr, nullptr);
-            xv = x0 - h;
+            m.setUnknown(at, x0 - h);
             m.updateCellProperties();
             m.connectionFlux(k, minus, nullptr, nullptr);
-            xv = x0;
+            m.setUnknown(at, x0);
             for (int r = 0; r < N; ++r)
                 fd[static_cast<std::size_t>(r)][static_cast<std::size_t>(side * N + v)] =
                     (plus.value(r) - minus.value(r)) / (2.0 * h);
@@ -152,11 +154,11 @@ template <int N>
 double assemblyJacobianError(Model<N>& m, double dt, double* outsidePattern = nullptr) {
     BlockPattern<N> pattern;
     m.buildPattern(pattern);
-    m.freezeUpwind = false;
+    m.setUpwindFrozen(false);
     std::vector<double> residual;
     m.assemble(dt, pattern, residual);
     const BlockPattern<N> analytic = pattern;
-    m.freezeUpwind = true;
+    m.setUpwindFrozen(true);
 
     const int n = m.grid.activeCount();
     std::vector<double> fd(static_cast<std::size_t>(n) * N * static_cast<std::size_t>(n) * N, 0.0);  // dense
@@ -165,13 +167,13 @@ double assemblyJacobianError(Model<N>& m, double dt, double* outsidePattern = nu
     for (int j = 0; j < n; ++j) {
         for (int v = 0; v < N; ++v) {
             const std::size_t col = static_cast<std::size_t>(j) * N + static_cast<std::size_t>(v);
-            const double x0 = m.x[col];
+            const double x0 = m.primaryVariables()[col];
             const double h = fdStep(x0);
-            m.x[col] = x0 + h;
+            m.setUnknown(col, x0 + h);
             m.assemble(dt, pattern, plus);
-            m.x[col] = x0 - h;
+            m.setUnknown(col, x0 - h);
             m.assemble(dt, pattern, minus);
-            m.x[col] = x0;
+            m.setUnknown(col, x0);
             for (std::size_t r = 0; r < rows; ++r) fd[r * rows + col] = (plus[r] - minus[r]) / (2.0 * h);
         }
     }

@@ -30,7 +30,8 @@ void expectJacobianMatches(ModelFixture<N>& f, const char* what) {
     modeltest::setMixedStates(f);
     f.model->saveTimeLevel();
     // Move away from the saved level so that the accumulation terms are not zero.
-    for (std::size_t c = 0; c < static_cast<std::size_t>(f.cellCount()); ++c) f.model->x[c * N] += 2.5e4;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(f.cellCount()); ++c)
+        f.model->setUnknown(c * N, f.model->primaryVariables()[c * N] + 2.5e4);
     double outside = 0.0;
     EXPECT_LT(modeltest::assemblyJacobianError(*f.model, 3.0 * kDay, &outside), 1e-6) << what;
     EXPECT_EQ(outside, 0.0) << what << ": couplings outside the block pattern";
@@ -137,7 +138,8 @@ TEST(Assembly, ThreadCountDoesNotChangeTheSystem) {
     modeltest::setMixedStates(*big.model, o);
     Model<3>& m = *big.model;
     m.saveTimeLevel();
-    for (std::size_t c = 0; c < static_cast<std::size_t>(big.grid.activeCount()); ++c) m.x[c * 3] -= 1e4;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(big.grid.activeCount()); ++c)
+        m.setUnknown(c * 3, m.primaryVariables()[c * 3] - 1e4);
     BlockPattern<3> teamPattern, onePattern;
     m.buildPattern(teamPattern);
     m.buildPattern(onePattern);
@@ -159,7 +161,8 @@ TEST(Assembly, AccumulationTermAndItsDerivatives) {
     const std::vector<double> saved = m.timeLevel().accOld;
     // Isolated cells: no connections contribute.
     for (CellConnection& c : f.grid.connections) c.trans = 0.0;
-    for (std::size_t c = 0; c < static_cast<std::size_t>(f.cellCount()); ++c) m.x[c * 3 + 1] += 0.01;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(f.cellCount()); ++c)
+        m.setUnknown(c * 3 + 1, m.primaryVariables()[c * 3 + 1] + 0.01);
     BlockPattern<3> pattern;
     m.buildPattern(pattern);
     std::vector<double> residual;
@@ -195,32 +198,35 @@ struct EquilibriumColumn : modeltest::BlockModel<N> {
     }
 
     void setLayer(int k, double p, double sw, double third, std::uint8_t s) {
-        for (int c : layer(k)) {
-            double* xc = &model->x[static_cast<std::size_t>(c) * N];
-            xc[0] = p;
-            xc[1] = sw;
-            if constexpr (N >= 3) xc[2] = third;
-            model->state[static_cast<std::size_t>(c)] = s;
-        }
+        modeltest::editCellState(*model, [&](std::vector<double>& x, std::vector<std::uint8_t>& state) {
+            for (int c : layer(k)) {
+                double* xc = &x[static_cast<std::size_t>(c) * N];
+                xc[0] = p;
+                xc[1] = sw;
+                if constexpr (N >= 3) xc[2] = third;
+                state[static_cast<std::size_t>(c)] = s;
+            }
+        });
     }
 
     // Layer by layer from the top: the oil pressure follows the mean oil density, the water pressure the
     // mean water density, and the water saturation the capillary pressure between the two.
     void equilibrate(double pTop, double swTop, double third, std::uint8_t s) {
-        model->x.assign(static_cast<std::size_t>(grid.activeCount()) * N, 0.0);
-        model->state.assign(static_cast<std::size_t>(grid.activeCount()), s);
+        model->setCellState(std::vector<double>(static_cast<std::size_t>(grid.activeCount()) * N, 0.0),
+                            std::vector<std::uint8_t>(static_cast<std::size_t>(grid.activeCount()), s));
         setLayer(0, pTop, swTop, third, s);
         const double g = model->options.gravity;
         CellProps<N> above, below;
         for (int k = 1; k < kLayers; ++k) {
             const int a = layer(k - 1).front();
             const int b = layer(k).front();
-            model->evaluateCell(a, &model->x[static_cast<std::size_t>(a) * N], above);
+            model->evaluateCell(a, &model->primaryVariables()[static_cast<std::size_t>(a) * N], above);
             const double dz = model->cells[static_cast<std::size_t>(b)].depth -
                               model->cells[static_cast<std::size_t>(a)].depth;
             double xb[N] = {};
             for (int v = 0; v < N; ++v)
-                xb[v] = model->x[static_cast<std::size_t>(a) * N + static_cast<std::size_t>(v)];
+                xb[v] =
+                    model->primaryVariables()[static_cast<std::size_t>(a) * N + static_cast<std::size_t>(v)];
             for (int it = 0; it < 60; ++it) {
                 model->evaluateCell(b, xb, below);
                 xb[0] = above.phasePressure[1].value +
@@ -264,8 +270,8 @@ void expectColumnAtRest(EquilibriumColumn<N>& col, double pTop, double swTop, do
     const int top = col.layer(0).front();
     const int bottom = col.layer(EquilibriumColumn<N>::kLayers - 1).front();
     EXPECT_GT(m.props[static_cast<std::size_t>(top)].mobility[0].value, 0.0);
-    EXPECT_GT(m.x[static_cast<std::size_t>(bottom) * N + 1],
-              m.x[static_cast<std::size_t>(top) * N + 1] + 0.02);
+    EXPECT_GT(m.primaryVariables()[static_cast<std::size_t>(bottom) * N + 1],
+              m.primaryVariables()[static_cast<std::size_t>(top) * N + 1] + 0.02);
     for (std::size_t q = 0; q < residual.size(); ++q)
         EXPECT_LE(std::fabs(residual[q]), 1e-9 * head) << "entry " << q;
 }

@@ -98,9 +98,7 @@ TEST(CellEvaluation, DerivativesMatchFiniteDifferencesInEveryPhaseState) {
 
 TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
     ModelFixture<3> f;
-    Model<3>& m = *f.model;
     const std::array<double, 3> x{240e5, 0.33, 0.18};
-    f.setUniform(x[0], x[1], x[2], kThreePhase);
     const int cell = 5;
 
     EndPoints ep = EndPoints::ofTable(f.spec.satTables[0]);
@@ -136,7 +134,13 @@ TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m.satTables[0] = c.krTemp ? withKrTemp : f.spec.satTables[0];
+        // A model built with the case's table set or the one with *KRTEMP.
+        std::vector<SatTable> tables = f.spec.satTables;
+        if (c.krTemp) tables[0] = withKrTemp;
+        f.model = std::make_unique<Model<3>>(f.grid, f.fluid, std::move(tables), f.cells,
+                                             modeltest::driverOptions(f.spec));
+        Model<3>& m = *f.model;
+        f.setUniform(x[0], x[1], x[2], kThreePhase);
         m.setEndPoints(c.endPoints ? std::vector<EndPoints>(12, ep) : std::vector<EndPoints>{});
         m.setHysteresis(c.hysteresis ? std::vector<HysteresisState>(12, hs) : std::vector<HysteresisState>{},
                         hopts);
@@ -148,10 +152,10 @@ TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
         }
 
         CellProps<3> r;
-        const double* xc = m.x.data() + 3 * cell;
+        const double* xc = m.primaryVariables().data() + 3 * cell;
         m.evaluateCell(cell, xc, r);
         AD<3> kr[3], pcow, pcog;
-        const SatTable& t = m.satTables[0];
+        const SatTable& t = m.satTables()[0];
         const AD<3>& sw = r.saturation[0];
         const AD<3>& sg = r.saturation[2];
         switch (c.form) {
@@ -165,7 +169,7 @@ TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
                 t.relPermKrTemp<3>(r.temperature, sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
                 break;
             case kHysteresis: {
-                relPermHysteresis<3>(m.hystOptions, t, t, m.hyst[cell], sw, sg, kr[0], kr[1], kr[2], pcow,
+                relPermHysteresis<3>(m.hystOptions(), t, t, m.hyst()[cell], sw, sg, kr[0], kr[1], kr[2], pcow,
                                      pcog);
                 AD<3> d[5];
                 t.relPerm<3>(sw, sg, d[0], d[1], d[2], d[3], d[4]);
@@ -252,7 +256,7 @@ TEST(CellEvaluation, TemperatureOfIsothermalAndThermalModels) {
     ModelFixture<3> f;
     f.setUniform(240e5, 0.3, 0.2, kThreePhase);
     CellProps<3> r;
-    f.model->evaluateCell(1, f.model->x.data() + 3, r);
+    f.model->evaluateCell(1, f.model->primaryVariables().data() + 3, r);
     EXPECT_DOUBLE_EQ(r.temperature.value, 350.0);
     for (double d : r.temperature.d) EXPECT_EQ(d, 0.0);
 
@@ -301,10 +305,10 @@ TEST(CellEvaluation, PoreVolumeFactorByRockModel) {
         Model<2>& m = *f.model;
         m.options.porosityModel = k.model;
         if (k.geomechanics) {
-            m.gmA.assign(12, 0.9);
-            m.gmB.assign(12, 2e-9);
+            m.geomechanics().gmA.assign(12, 0.9);
+            m.geomechanics().gmB.assign(12, 2e-9);
         }
-        if (k.multiplier) m.poroFac.assign(12, 1.1);
+        if (k.multiplier) m.geomechanics().poroFac.assign(12, 1.1);
         const double x[2] = {k.p, 0.4};
         CellProps<2> r;
         m.evaluateCell(6, x, r);
@@ -350,7 +354,7 @@ TEST(CellEvaluation, NoFluidInPlaceAndFailingCells) {
         "cell 5: no fluid in place (x = 20000000.000000 0.300000 S0 0.700000 rho 1010.000000 S1 0.000000 rho "
         "816.000000 S2 0.000000 rho 200.000000)";
     CellProps<2> r;
-    EXPECT_EQ(messageOf([&] { m.evaluateCell(5, m.x.data() + 10, r); }), expected);
+    EXPECT_EQ(messageOf([&] { m.evaluateCell(5, m.primaryVariables().data() + 10, r); }), expected);
 
     // The parallel evaluation still evaluates every cell and reports the failure after the loop.
     probe->evaluations = 0;
@@ -368,11 +372,16 @@ TEST(CellEvaluation, NoFluidInPlaceAndFailingCells) {
     EXPECT_EQ(messageOf([&] { m.updateCellProperties(); }),
               "cell model: polymer cell terms are not included in this build yet");
     m.chem.polymer.enabled = false;
-    EXPECT_EQ(messageOf([&] {
-                  m.x.pop_back();
-                  m.updateCellProperties();
-              }),
-              "Model: the primary variables must hold 2 values per active cell");
+    // A cell state of the wrong size is refused and the model keeps its own.
+    const std::vector<double> before = m.primaryVariables();
+    std::vector<double> shortX = before;
+    shortX.pop_back();
+    EXPECT_EQ(messageOf([&] { m.setCellState(shortX, m.phaseStates()); }),
+              "Model: the cell state must hold 2 unknowns and one phase state per active cell");
+    EXPECT_EQ(
+        messageOf([&] { m.setCellState(before, std::vector<std::uint8_t>(m.phaseStates().size() + 1)); }),
+        "Model: the cell state must hold 2 unknowns and one phase state per active cell");
+    EXPECT_EQ(m.primaryVariables(), before);
 }
 
 TEST(CellEvaluation, ProbeDumpPrintsOneLinePerEvaluation) {
@@ -415,10 +424,10 @@ TEST(CellEvaluation, ChopAtPhaseChange) {
         f.setUniform(2e7, 0.3);
         m.updateCellProperties();
         // A zero update makes the iterate the start of the next step (x before the update).
-        std::vector<double> zero(m.x.size(), 0.0);
+        std::vector<double> zero(m.primaryVariables().size(), 0.0);
         double dp = 0.0, dz = 0.0;
         m.applyUpdate(zero, dp, dz);
-        ASSERT_EQ(m.newtonTrack().xIter, m.x);
+        ASSERT_EQ(m.newtonTrack().xIter, m.primaryVariables());
         double xNew[2] = {2.1e7, c.newX1};
         probe->throwAbove = c.throwAbove;
         m.chopAtPhaseChange(4, xNew);
@@ -467,7 +476,7 @@ TEST(CellEvaluation, FreezePassFixesFlippingPhaseSets) {
         }
         // The frozen evaluation gives the derivatives, the true state keeps the values.
         CellProps<2> unfrozen;
-        m.evaluateCell(0, m.x.data(), unfrozen);
+        m.evaluateCell(0, m.primaryVariables().data(), unfrozen);
         const CellProps<2>& r = m.props[0];
         EXPECT_DOUBLE_EQ(r.phaseProps.rho[0].value, unfrozen.phaseProps.rho[0].value);
         EXPECT_NEAR(r.phaseProps.rho[0].d[0], 3e-6, 1e-18);

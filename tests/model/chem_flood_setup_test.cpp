@@ -467,7 +467,7 @@ TEST(ChemFloodSetup, ModelInstallSizesTheHistories) {
     EXPECT_EQ(f.model->chemHistories().adsHist, std::vector<double>(n, 0.0));
     EXPECT_EQ(f.model->chemHistories().surfAdsHist, std::vector<double>(n, 0.0));
     EXPECT_EQ(f.model->chemHistories().alkHist, std::vector<double>(n, 0.0));
-    EXPECT_EQ(f.model->faceVelocityWeights.size(), f.grid.cellConnections.size());
+    EXPECT_EQ(f.model->faceVelocityWeights().size(), f.grid.cellConnections.size());
     EXPECT_EQ(f.model->chem.surfactantIndex, 3);
 
     // The record is checked against the model: the cells of the fixture have no *SURFNUM.

@@ -58,8 +58,9 @@ TEST(ConnectionFlux, DerivativesWithDiffusionAndPermeabilityMultipliers) {
     // Coefficients far above molecular values, so that the diffusion terms weigh in the derivative
     // columns as much as advection does (the difference quotients resolve them only then).
     f.model->options.diffusion = {2e-5, 1e-5, 5e-5};
-    f.model->permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
-    for (std::size_t c = 0; c < f.model->permFac.size(); ++c) f.model->permFac[c] = 0.5 + 0.1 * c;
+    f.model->geomechanics().permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
+    for (std::size_t c = 0; c < f.model->geomechanics().permFac.size(); ++c)
+        f.model->geomechanics().permFac[c] = 0.5 + 0.1 * c;
     expectDerivativesOnEveryConnection(f, "diffusion and multipliers");
 }
 
@@ -96,13 +97,14 @@ TEST(ConnectionFlux, UpstreamChoiceAndItsMemory) {
     const std::size_t kk = static_cast<std::size_t>(k);
     const int a = f.grid.connections[kk].cell1;
     const int b = f.grid.connections[kk].cell2;
-    m.upwind.assign(3 * f.grid.connections.size(), 0);
+    BlockPattern<2> pattern;
+    m.buildPattern(pattern);  // one direction slot per connection and phase, none fixed
 
     // A potential of exactly zero makes the first cell upstream and is remembered as +1.
     ConnectionFlux<2> flux = fluxOf(m, k);
-    EXPECT_EQ(m.upwind[3 * kk + 0], 1);
-    EXPECT_EQ(m.upwind[3 * kk + 1], 1);
-    EXPECT_EQ(m.upwind[3 * kk + 2], 0);  // no gas on either side: undecided
+    EXPECT_EQ(m.upwindDirections()[3 * kk + 0], 1);
+    EXPECT_EQ(m.upwindDirections()[3 * kk + 1], 1);
+    EXPECT_EQ(m.upwindDirections()[3 * kk + 2], 0);  // no gas on either side: undecided
     EXPECT_EQ(flux.value(0), 0.0);
     // Upstream derivatives sit in the first cell's half: the flux moves with the first cell's pressure
     // through the potential and with its saturation through the mobility.
@@ -113,24 +115,24 @@ TEST(ConnectionFlux, UpstreamChoiceAndItsMemory) {
     f.setCell(b, 20.1e6, 0.4);
     m.updateCellProperties();
     flux = fluxOf(m, k);
-    EXPECT_EQ(m.upwind[3 * kk + 1], -1);
+    EXPECT_EQ(m.upwindDirections()[3 * kk + 1], -1);
     EXPECT_LT(flux.value(1), 0.0);
     // The oil mobility is the second cell's: its saturation derivative is in the second half.
     EXPECT_NE(flux.secondCell(1)[1], 0.0);
     EXPECT_EQ(flux.firstCell(1)[1], 0.0);
 
     // Frozen, a stored -1 keeps the second cell upstream after the potential changed sign.
-    m.freezeUpwind = true;
+    m.setUpwindFrozen(true);
     f.setCell(b, 19.9e6, 0.4);
     m.updateCellProperties();
     flux = fluxOf(m, k);
-    EXPECT_EQ(m.upwind[3 * kk + 1], -1);
+    EXPECT_EQ(m.upwindDirections()[3 * kk + 1], -1);
     EXPECT_GT(flux.value(1), 0.0);
     EXPECT_NE(flux.secondCell(1)[1], 0.0);
     EXPECT_EQ(flux.firstCell(1)[1], 0.0);
 
-    // Without upwind memory the sign of the potential decides every time.
-    m.upwind.clear();
+    // With no direction fixed (a new Newton solve) the sign of the potential decides.
+    m.startNewtonSolve();
     flux = fluxOf(m, k);
     EXPECT_NE(flux.firstCell(1)[1], 0.0);
     EXPECT_EQ(flux.secondCell(1)[1], 0.0);
@@ -149,9 +151,10 @@ TEST(ConnectionFlux, PhasePresentOnlyDownstreamCarriesNothing) {
     f.setCell(b, 24.9e6, 0.3, 0.2, kThreePhase);
     Model<3>& m = *f.model;
     m.updateCellProperties();
-    m.upwind.assign(3 * f.grid.connections.size(), 0);
+    BlockPattern<3> pattern;
+    m.buildPattern(pattern);
     const ConnectionFlux<3> flux = fluxOf(m, k);
-    EXPECT_EQ(m.upwind[3 * kk + 2], 1);  // decided, on the gas potential
+    EXPECT_EQ(m.upwindDirections()[3 * kk + 2], 1);  // decided, on the gas potential
     // The gas component travels only dissolved in the oil, which flows from a to b.
     const CellProps<3>& pa = m.props[static_cast<std::size_t>(a)];
     const double oilFlux = flux.value(1);
@@ -171,10 +174,10 @@ TEST(ConnectionFlux, PermeabilityMultipliersScaleByTheirHarmonicMean) {
     m.updateCellProperties();
     const int k = connectionOfKind(f.grid, 2);
     const ConnectionFlux<3> plain = fluxOf(m, k);
-    m.permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
+    m.geomechanics().permFac.assign(static_cast<std::size_t>(f.cellCount()), 1.0);
     const CellConnection& c = f.grid.connections[static_cast<std::size_t>(k)];
-    m.permFac[static_cast<std::size_t>(c.cell1)] = 0.5;
-    m.permFac[static_cast<std::size_t>(c.cell2)] = 2.0;
+    m.geomechanics().permFac[static_cast<std::size_t>(c.cell1)] = 0.5;
+    m.geomechanics().permFac[static_cast<std::size_t>(c.cell2)] = 2.0;
     const ConnectionFlux<3> scaled = fluxOf(m, k);
     const double mean = 2.0 / (1.0 / 0.5 + 1.0 / 2.0);
     for (int r = 0; r < 3; ++r) {
@@ -201,14 +204,14 @@ TEST(ConnectionFlux, GravityDrainageShiftsWaterAndOilPotentials) {
     m.options.gravityDrainage = GravityDrainage::SurfaceDensities;
     m.options.matrixHeights.assign(f.grid.connections.size(), 0.0);
     m.options.matrixHeights[kk] = 2.0;
-    m.upwind.clear();
+    m.startNewtonSolve();
     const ConnectionFlux<2> drained = fluxOf(m, k);
     // Water potential rises by G and oil falls by G, so water flows more and oil less from a to b.
     EXPECT_GT(drained.value(0), regular.value(0));
     EXPECT_LT(drained.value(1), regular.value(1));
     // With *GRAVDR 1 the density difference is constant: G depends on the saturations only, so the
     // pressure derivatives keep their form.
-    const SatTable& t = m.satTables[0];
+    const SatTable& t = m.satTables()[0];
     const double span = 1.0 - t.swConnate - t.sorw;
     const double g = m.options.gravity * 200.0 * 2.0 * (0.45 - 0.4) / span;  // 1000 - 800 kg/m3, h = 2 m
     const CellProps<2>& pa = m.props[static_cast<std::size_t>(c.cell1)];
@@ -299,7 +302,7 @@ TEST(ConnectionFlux, HeatConductionThroughTwoHalfCells) {
         c.geomFactor1 = q.factor1;
         c.geomFactor2 = q.factor2;
         m.props[a].thermalConductivity.value = q.conductivityA;
-        m.upwind.clear();
+        m.startNewtonSolve();
         const ConnectionFlux<3> flux = fluxOf(m, k);
         if (q.conducts) {
             EXPECT_NEAR(flux.value(2), conductance * (ta - tb), 1e-12 * std::fabs(conductance * (ta - tb)))

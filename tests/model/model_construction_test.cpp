@@ -12,6 +12,7 @@
 
 #include "fluids/black_oil_fluid.hpp"
 #include "init/hysteresis_setup.hpp"
+#include "model/connection_flux.hpp"
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
 #include "solvers/block_system.hpp"
@@ -109,20 +110,20 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
 
     EXPECT_EQ(m.layout().componentCount(), 2);
     EXPECT_EQ(m.energyEquation, -1);
-    EXPECT_EQ(m.state, std::vector<std::uint8_t>(n, 0));
+    EXPECT_EQ(m.phaseStates(), std::vector<std::uint8_t>(n, 0));
     EXPECT_EQ(&m.grid, &f.grid);
     EXPECT_EQ(m.cells.size(), n);
     EXPECT_TRUE(std::isinf(m.dissolutionRates().drsdt) && m.dissolutionRates().drsdt > 0);
     EXPECT_TRUE(std::isinf(m.dissolutionRates().drvdt) && m.dissolutionRates().drvdt > 0);
-    EXPECT_TRUE(m.implicitVelocity);
-    EXPECT_TRUE(m.eliminateWells);
-    EXPECT_FALSE(m.freezeUpwind || m.dissolutionRates().freeGasOnly);
-    EXPECT_EQ(m.hystOptions.mode, -1);
-    EXPECT_EQ(m.hystOptions.pcMode, -1);
-    EXPECT_DOUBLE_EQ(m.hystOptions.pcCurvature, 0.1);
-    EXPECT_DOUBLE_EQ(m.hystOptions.trapping, 0.1);
+    EXPECT_TRUE(m.implicitVelocity());
+    EXPECT_TRUE(m.wellsEliminated());
+    EXPECT_FALSE(m.upwindFrozen() || m.dissolutionRates().freeGasOnly);
+    EXPECT_EQ(m.hystOptions().mode, -1);
+    EXPECT_EQ(m.hystOptions().pcMode, -1);
+    EXPECT_DOUBLE_EQ(m.hystOptions().pcCurvature, 0.1);
+    EXPECT_DOUBLE_EQ(m.hystOptions().trapping, 0.1);
     EXPECT_EQ(m.chem.polymerIndex, -1);
-    EXPECT_TRUE(m.x.empty() && m.props.empty() && m.endPoints.empty() && m.hyst.empty());
+    EXPECT_TRUE(m.primaryVariables().empty() && m.props.empty() && m.endPoints().empty() && m.hyst().empty());
 
     EXPECT_EQ(probe->resizedTo, 12);
     EXPECT_EQ(probe->temperatureCalls, 1);
@@ -145,24 +146,24 @@ TEST(ModelConstruction, InstallersCheckSizesAndInitialiseHysteresis) {
 
     EXPECT_EQ(messageOf([&] { m.setEndPoints(std::vector<EndPoints>(n - 1)); }), "setEndPoints: size");
     m.setEndPoints(std::vector<EndPoints>(n, EndPoints::ofTable(f.spec.satTables[0])));
-    EXPECT_EQ(m.endPoints.size(), n);
+    EXPECT_EQ(m.endPoints().size(), n);
     m.setEndPoints({});
-    EXPECT_TRUE(m.endPoints.empty());
+    EXPECT_TRUE(m.endPoints().empty());
 
     HysteresisOptions opts;
     opts.mode = 2;
     opts.pcMode = 0;
     opts.trapping = 0.3;
     m.setHysteresis({}, opts);  // empty is accepted, the options are copied
-    EXPECT_TRUE(m.hyst.empty());
-    EXPECT_EQ(m.hystOptions.mode, 2);
-    EXPECT_DOUBLE_EQ(m.hystOptions.trapping, 0.3);
+    EXPECT_TRUE(m.hyst().empty());
+    EXPECT_EQ(m.hystOptions().mode, 2);
+    EXPECT_DOUBLE_EQ(m.hystOptions().trapping, 0.3);
 
     HysteresisOptions other = opts;
     other.mode = 3;
     EXPECT_EQ(messageOf([&] { m.setHysteresis(std::vector<HysteresisState>(n + 1), other); }),
               "setHysteresis: size");
-    EXPECT_EQ(m.hystOptions.mode, 3);  // copied before the size check
+    EXPECT_EQ(m.hystOptions().mode, 3);  // copied before the size check
 
     HysteresisState s;
     s.drainage = EndPoints::ofTable(f.spec.satTables[0]);
@@ -171,9 +172,9 @@ TEST(ModelConstruction, InstallersCheckSizesAndInitialiseHysteresis) {
     m.setHysteresis(std::vector<HysteresisState>(n, s), opts);
     HysteresisState expected = s;
     initialiseHysteresis(opts, f.spec.satTables[0], f.spec.satTables[0], expected);
-    ASSERT_EQ(m.hyst.size(), n);
+    ASSERT_EQ(m.hyst().size(), n);
     EXPECT_NE(expected.waterOil.landNw, 0.0);
-    for (const HysteresisState& h : m.hyst) {
+    for (const HysteresisState& h : m.hyst()) {
         EXPECT_DOUBLE_EQ(h.waterOil.landNw, expected.waterOil.landNw);
         EXPECT_DOUBLE_EQ(h.gasOil.krnwMax, expected.gasOil.krnwMax);
     }
@@ -244,7 +245,7 @@ TEST(ModelConstruction, PatternOfHandMadeGrids) {
             EXPECT_GE(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first]);
             EXPECT_LT(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first + 1]);
         }
-        EXPECT_EQ(m.upwind, std::vector<std::int8_t>(3 * c.connections.size(), 0));
+        EXPECT_EQ(m.upwindDirections(), std::vector<std::int8_t>(3 * c.connections.size(), 0));
     }
 }
 
@@ -270,24 +271,37 @@ TEST(ModelConstruction, PatternOfTheSmallGridAndTwoRings) {
         return rows;
     };
 
-    m.upwind.assign(60, 1);
+    // Fluxes of every connection fix upwind directions (uniform state: the first cell, +1).
+    f.setUniform(20e6, 0.4);
     BlockPattern<2> p;
     m.buildPattern(p);
+    const auto fixDirections = [&] {
+        m.updateCellProperties();
+        ConnectionFlux<2> flux;
+        for (int k = 0; k < 20; ++k) {
+            flux.clear();
+            m.connectionFlux(k, flux, nullptr, nullptr);
+        }
+        ASSERT_EQ(m.upwindDirections().size(), 60u);
+        ASSERT_EQ(m.upwindDirections()[0], 1);
+    };
+    fixDirections();
+    m.buildPattern(p);
     EXPECT_EQ(rowsOf(p), asRows(ring1));
-    EXPECT_EQ(m.upwind, std::vector<std::int8_t>(60, 0));
+    EXPECT_EQ(m.upwindDirections(), std::vector<std::int8_t>(60, 0));
     // The start of a Newton solve clears directions fixed by an earlier solve, keeping their number.
-    m.upwind.assign(60, -1);
+    fixDirections();
     m.startNewtonSolve();
-    EXPECT_EQ(m.upwind, std::vector<std::int8_t>(60, 0));
+    EXPECT_EQ(m.upwindDirections(), std::vector<std::int8_t>(60, 0));
 
     // Surface factors of region 0 for an even mixture of the components.
     const double even[2] = {0.5, 0.5};
     const auto expected = f.fluid->surfaceVolumeFactors(0, even);
-    ASSERT_EQ(m.surfaceFactors.size(), 2u);
+    ASSERT_EQ(m.surfaceFactors().size(), 2u);
     for (std::size_t c = 0; c < 2; ++c) {
-        EXPECT_DOUBLE_EQ(m.surfaceFactors[c].water, expected[c][0]);
-        EXPECT_DOUBLE_EQ(m.surfaceFactors[c].oil, expected[c][1]);
-        EXPECT_DOUBLE_EQ(m.surfaceFactors[c].gas, expected[c][2]);
+        EXPECT_DOUBLE_EQ(m.surfaceFactors()[c].water, expected[c][0]);
+        EXPECT_DOUBLE_EQ(m.surfaceFactors()[c].oil, expected[c][1]);
+        EXPECT_DOUBLE_EQ(m.surfaceFactors()[c].gas, expected[c][2]);
     }
 
     // Surfactant with implicit velocity terms: two rings, and a perforated cell also holds the
@@ -304,7 +318,7 @@ TEST(ModelConstruction, PatternOfTheSmallGridAndTwoRings) {
         for (int b : {0, 11}) withWell[a].insert(ring1[b].begin(), ring1[b].end());
     EXPECT_EQ(rowsOf(p), asRows(withWell));
     m.wells.clear();
-    m.implicitVelocity = false;
+    m.setImplicitVelocity(false);
     m.buildPattern(p);
     EXPECT_EQ(rowsOf(p), asRows(ring1));
 }
@@ -314,13 +328,13 @@ TEST(ModelConstruction, VelocityWeightsAndCoupling) {
     Model<2>& m = *f.model;
     const Grid& g = f.grid;
     m.computeVelocityWeights();
-    ASSERT_EQ(m.faceVelocityWeights.size(), g.cellConnections.size());
+    ASSERT_EQ(m.faceVelocityWeights().size(), g.cellConnections.size());
     // In a regular Cartesian grid each axis sums two half-widths per cell, so a face along an axis
     // carries half of it: weight 0.5 / A^2.
     for (int c = 0; c < g.activeCount(); ++c)
         for (int e = g.cellConnectionStart[c]; e < g.cellConnectionStart[c + 1]; ++e) {
             const CellConnection& cc = g.connections[g.cellConnections[e]];
-            EXPECT_NEAR(m.faceVelocityWeights[e], 0.5 / (cc.area * cc.area), 1e-12 / (cc.area * cc.area));
+            EXPECT_NEAR(m.faceVelocityWeights()[e], 0.5 / (cc.area * cc.area), 1e-12 / (cc.area * cc.area));
         }
 
     // No incident connections, no weights; a connection without face area gets 0.
@@ -328,7 +342,7 @@ TEST(ModelConstruction, VelocityWeightsAndCoupling) {
     lone.connections[0].area = 0.0;
     Model<2> m2(lone, std::make_shared<ProbeFluid<2>>(), {}, std::vector<CellStatic>(3), ModelOptions{});
     m2.computeVelocityWeights();
-    EXPECT_EQ(m2.faceVelocityWeights, std::vector<double>(2, 0.0));
+    EXPECT_EQ(m2.faceVelocityWeights(), std::vector<double>(2, 0.0));
 
     // Flow-measure derivatives land in the pressure column of the row's blocks.
     BlockPattern<2> p;
@@ -373,7 +387,7 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
     // An update that makes the gas of cell 0 disappear leaves that cell marked as switched.
     f.setCell(0, 240e5, 0.3, 0.05, kThreePhase);
     m.updateCellProperties();
-    std::vector<double> delta(m.x.size(), 0.0);
+    std::vector<double> delta(m.primaryVariables().size(), 0.0);
     delta[2] = 0.1;
     double dp = 0.0, dz = 0.0;
     m.applyUpdate(delta, dp, dz);
@@ -381,8 +395,8 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
 
     m.saveTimeLevel();
     ASSERT_EQ(m.props.size(), 12u);
-    EXPECT_EQ(m.timeLevel().xOld, m.x);
-    EXPECT_EQ(m.timeLevel().stateOld, m.state);
+    EXPECT_EQ(m.timeLevel().xOld, m.primaryVariables());
+    EXPECT_EQ(m.timeLevel().stateOld, m.phaseStates());
     EXPECT_EQ(m.newtonTrack().switched, std::vector<std::uint8_t>(12, 0));
     EXPECT_EQ(m.timeLevel().bhpOld, (std::vector<double>{180e5, 300e5}));
     ASSERT_EQ(m.timeLevel().accOld.size(), 36u);
@@ -397,15 +411,16 @@ TEST(ModelConstructionTimeLevels, SaveTimeLevelStoresTheStartOfTheStep) {
     EXPECT_EQ(m.newtonTrack().lastPhaseCode, std::vector<std::int32_t>(12, -1));
 
     // The saved level does not follow later changes of the iterate.
-    m.x[0] += 1e5;
-    EXPECT_NE(m.timeLevel().xOld[0], m.x[0]);
+    m.setUnknown(0, m.primaryVariables()[0] + 1e5);
+    EXPECT_NE(m.timeLevel().xOld[0], m.primaryVariables()[0]);
     // A failed step goes back to it: unknowns, phase states and the wells' BHPs.
-    const std::vector<std::uint8_t> savedState = m.state;
-    m.state[1] = kUndersaturatedOil;
+    const std::vector<std::uint8_t> savedState = m.phaseStates();
+    modeltest::editCellState(
+        m, [](std::vector<double>&, std::vector<std::uint8_t>& state) { state[1] = kUndersaturatedOil; });
     m.wells[1].bhp = 1e5;
     m.restoreTimeLevel();
-    EXPECT_EQ(m.x, m.timeLevel().xOld);
-    EXPECT_EQ(m.state, savedState);
+    EXPECT_EQ(m.primaryVariables(), m.timeLevel().xOld);
+    EXPECT_EQ(m.phaseStates(), savedState);
     EXPECT_EQ(m.wells[0].bhp, 180e5);
     EXPECT_EQ(m.wells[1].bhp, 300e5);
 }
@@ -431,7 +446,7 @@ TEST(ModelConstructionTimeLevels, HistoriesOnlyGrowAndHysteresisFollowsReversals
     EXPECT_DOUBLE_EQ(m.chemHistories().adsCompHist[1][0], 0.02);
     // Water-oil turning point at 1 - So after the first saved level.
     const double so = m.props[0].saturation[1].value;
-    EXPECT_DOUBLE_EQ(m.hyst[0].waterOil.turningSat, 1.0 - so);
+    EXPECT_DOUBLE_EQ(m.hyst()[0].waterOil.turningSat, 1.0 - so);
 }
 
 TEST(ModelConstructionTimeLevels, BeginStepHandsDissolutionLimitsToTheFluid) {
@@ -645,11 +660,10 @@ TEST(ModelAddOns, FixedRecordOrderThenInstalledAddOnsAndTheirHooks) {
                   "model.hlRate", "model.gmA", "model.gmB", "model.poroFac", "model.permFac",
                   "model.poroNext", "model.permNext", "model.meorVel", "model.meorPHist", "tracer.hist"}));
 
-    m.x.assign(12 * 2, 0.0);
-    m.state.assign(12, 0);
+    m.setCellState(std::vector<double>(12 * 2, 0.0), std::vector<std::uint8_t>(12, 0));
     for (std::size_t c = 0; c < 12; ++c) {
-        m.x[2 * c] = 2e7;
-        m.x[2 * c + 1] = 0.3;
+        m.setUnknown(2 * c, 2e7);
+        m.setUnknown(2 * c + 1, 0.3);
     }
     m.saveTimeLevel();
     m.beginStep(5.0);

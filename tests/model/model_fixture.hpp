@@ -31,6 +31,16 @@
 
 namespace zan::modeltest {
 
+// Edits a model's cell state through its setter: `edit(x, state)` works on copies of the unknowns
+// and phase states, which then become the model's.
+template <class Edit>
+void editCellState(ModelBase& m, Edit&& edit) {
+    std::vector<double> x = m.primaryVariables();
+    std::vector<std::uint8_t> state = m.phaseStates();
+    edit(x, state);
+    m.setCellState(std::move(x), std::move(state));
+}
+
 // Water-oil curves (SWL 0.15, SORW 0.2) with pcow falling from 4e4 Pa to 0.
 inline SatTable waterOilCurves() {
     SatTable t;
@@ -215,20 +225,21 @@ struct ModelFixture {
     // phase state) and tracer concentrations 0.
     void setUniform(double p, double sw, double third = 0.0, std::uint8_t phaseState = 0) {
         const std::size_t n = static_cast<std::size_t>(cellCount());
-        model->x.assign(n * N, 0.0);
-        model->state.assign(n, phaseState);
+        model->setCellState(std::vector<double>(n * N, 0.0), std::vector<std::uint8_t>(n, phaseState));
         for (std::size_t c = 0; c < n; ++c) setCell(static_cast<int>(c), p, sw, third, phaseState);
     }
 
     // One cell's variables and phase state (x[1] is the probe fluid's presence variable).
     void setCell(int cell, double p, double sw, double third = 0.0, std::uint8_t phaseState = 0) {
-        double* xc = model->x.data() + static_cast<std::size_t>(cell) * N;
-        xc[0] = p;
-        xc[1] = sw;
-        if constexpr (N >= 3) {
-            if (caseOptions.gas) xc[2] = third;
-        }
-        model->state[static_cast<std::size_t>(cell)] = phaseState;
+        editCellState(*model, [&](std::vector<double>& x, std::vector<std::uint8_t>& state) {
+            double* xc = x.data() + static_cast<std::size_t>(cell) * N;
+            xc[0] = p;
+            xc[1] = sw;
+            if constexpr (N >= 3) {
+                if (caseOptions.gas) xc[2] = third;
+            }
+            state[static_cast<std::size_t>(cell)] = phaseState;
+        });
     }
 };
 

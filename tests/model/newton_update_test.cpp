@@ -153,22 +153,25 @@ TEST(NewtonUpdate, LimitsOfTheUpdate) {
         Model<4>& m = *f.model;
         c.options(m.options);
         m.options.chop = false;
-        for (int v = 0; v < 4; ++v) m.x[static_cast<std::size_t>(v)] = c.x[static_cast<std::size_t>(v)];
-        m.state[0] = c.state;
+        for (int v = 0; v < 4; ++v)
+            m.setUnknown(static_cast<std::size_t>(v), c.x[static_cast<std::size_t>(v)]);
+        modeltest::editCellState(
+            m, [&](std::vector<double>&, std::vector<std::uint8_t>& state) { state[0] = c.state; });
         m.updateCellProperties();
-        std::vector<double> delta(m.x.size(), 0.0);
+        std::vector<double> delta(m.primaryVariables().size(), 0.0);
         for (int v = 0; v < 4; ++v) delta[static_cast<std::size_t>(v)] = c.delta[static_cast<std::size_t>(v)];
         double dp = -1.0, dz = -1.0;
         m.applyUpdate(delta, dp, dz);
         for (int v = 0; v < 4; ++v) {
             const double e = c.expected[static_cast<std::size_t>(v)];
-            EXPECT_NEAR(m.x[static_cast<std::size_t>(v)], e, 1e-12 * std::max(1.0, std::fabs(e)))
+            EXPECT_NEAR(m.primaryVariables()[static_cast<std::size_t>(v)], e,
+                        1e-12 * std::max(1.0, std::fabs(e)))
                 << c.name << ", variable " << v;
         }
         EXPECT_NEAR(dp, c.largestPressure, 1e-6) << c.name;
         EXPECT_NEAR(dz, c.largestOther, 1e-12) << c.name;
         // The other cells did not move and the pre-update iterate is kept.
-        EXPECT_EQ(m.x[4], 20e6) << c.name;
+        EXPECT_EQ(m.primaryVariables()[4], 20e6) << c.name;
         for (int v = 0; v < 4; ++v)
             EXPECT_EQ(m.newtonTrack().xIter[static_cast<std::size_t>(v)], c.x[static_cast<std::size_t>(v)]);
     }
@@ -180,11 +183,11 @@ TEST(NewtonUpdate, LinearisedLimitFollowsTheSaturationDerivatives) {
     Model<3>& m = *f.model;
     m.options.dsPredictedMax = 0.01;
     m.updateCellProperties();
-    std::vector<double> delta(m.x.size(), 0.0);
+    std::vector<double> delta(m.primaryVariables().size(), 0.0);
     delta[1] = -0.05;  // Sw + 0.05 predicts So - 0.05: the largest predicted change is 0.05
     double dp = 0.0, dz = 0.0;
     m.applyUpdate(delta, dp, dz);
-    EXPECT_NEAR(m.x[1], 0.3 + 0.01, 1e-12);
+    EXPECT_NEAR(m.primaryVariables()[1], 0.3 + 0.01, 1e-12);
     EXPECT_NEAR(dz, 0.01, 1e-12);
 }
 
@@ -193,16 +196,16 @@ TEST(NewtonUpdate, PhaseStatesSwitchAndRemember) {
     f.setUniform(25e6, 0.3, 0.05, kThreePhase);
     Model<3>& m = *f.model;
     m.updateCellProperties();
-    std::vector<double> delta(m.x.size(), 0.0);
+    std::vector<double> delta(m.primaryVariables().size(), 0.0);
     delta[2] = 0.1;  // Sg 0.05 -> -0.05: the gas disappears in cell 0
     delta[5] = 0.1;  // and in cell 1
     double dp = 0.0, dz = 0.0;
     m.applyUpdate(delta, dp, dz);
-    EXPECT_EQ(m.state[0], kUndersaturatedOil);
+    EXPECT_EQ(m.phaseStates()[0], kUndersaturatedOil);
     EXPECT_EQ(m.newtonTrack().switched[0], 1);
     EXPECT_EQ(m.newtonTrack().switched[1], 1);
     EXPECT_EQ(m.newtonTrack().switched[2], 0);
-    EXPECT_EQ(m.state[2], kThreePhase);
+    EXPECT_EQ(m.phaseStates()[2], kThreePhase);
     EXPECT_EQ(m.newtonTrack().switchedCount, 2);
     // A later update without a switch clears the flags and the count.
     m.updateCellProperties();
@@ -232,11 +235,12 @@ struct MassFractionModel {
                                                         spec.fluid.pvtRegions, true, 3);
         model = std::make_unique<Model<3>>(grid, fluid, spec.satTables, buildCellStatic(spec, grid),
                                            modeltest::driverOptions(spec));
-        model->x.assign(static_cast<std::size_t>(grid.activeCount()) * 3, 0.0);
+        model->setCellState(std::vector<double>(static_cast<std::size_t>(grid.activeCount()) * 3, 0.0),
+                            model->phaseStates());
         for (int c = 0; c < grid.activeCount(); ++c) {
-            model->x[static_cast<std::size_t>(c) * 3] = 25e6;
-            model->x[static_cast<std::size_t>(c) * 3 + 1] = 0.6;
-            model->x[static_cast<std::size_t>(c) * 3 + 2] = 0.1;
+            model->setUnknown(static_cast<std::size_t>(c) * 3, 25e6);
+            model->setUnknown(static_cast<std::size_t>(c) * 3 + 1, 0.6);
+            model->setUnknown(static_cast<std::size_t>(c) * 3 + 2, 0.1);
         }
     }
 };
@@ -258,15 +262,15 @@ TEST(NewtonUpdate, MassFractionsAreLimitedClampedAndNormalised) {
         {"fractions summing to 1.25 are divided by 1.25", 0.6, 0.4, -0.15, -0.1, 0.6, 0.4, 0.15},
     };
     for (const Case& c : cases) {
-        m.x[1] = c.z1;
-        m.x[2] = c.z2;
-        std::vector<double> delta(m.x.size(), 0.0);
+        m.setUnknown(1, c.z1);
+        m.setUnknown(2, c.z2);
+        std::vector<double> delta(m.primaryVariables().size(), 0.0);
         delta[1] = c.d1;
         delta[2] = c.d2;
         double dp = 0.0, dz = 0.0;
         m.applyUpdate(delta, dp, dz);
-        EXPECT_NEAR(m.x[1], c.e1, 1e-12) << c.name;
-        EXPECT_NEAR(m.x[2], c.e2, 1e-12) << c.name;
+        EXPECT_NEAR(m.primaryVariables()[1], c.e1, 1e-12) << c.name;
+        EXPECT_NEAR(m.primaryVariables()[2], c.e2, 1e-12) << c.name;
         EXPECT_NEAR(dz, c.largest, 1e-12) << c.name;
     }
 }
@@ -297,7 +301,7 @@ TEST(NewtonUpdate, BottomHolePressuresFollowTheAppliedCellUpdate) {
         m.wellEquations[0].active = c.active;
         m.wellEquations[0].residual = c.residual;
         m.wellEquations[0].diagonal = 1.0;
-        std::vector<double> delta(m.x.size(), 0.0);
+        std::vector<double> delta(m.primaryVariables().size(), 0.0);
         double dp = 0.0, dz = 0.0;
         m.applyUpdate(delta, dp, dz);
         EXPECT_NEAR(m.wells[0].bhp, c.expected, 1e-6) << c.name;
@@ -385,7 +389,7 @@ TEST(NewtonUpdate, ConvergenceMeasuresOfProcessEquationsAndWells) {
     m.chem.polymerIndex = 2;
     m.chem.polymer.maxConcentration = 2.0;
     const double dt = 10.0;
-    std::vector<double> residual(m.x.size(), 0.0);
+    std::vector<double> residual(m.primaryVariables().size(), 0.0);
     residual[3 * 3 + 2] = 0.04 * m.cells[3].poreVolume * 2.0 / dt;  // polymer CNV 0.04
     NewtonMeasures measures = m.convergenceMeasures(residual, dt, 0.01);
     EXPECT_NEAR(measures.maxCnv, 0.04, 1e-12);
@@ -444,7 +448,7 @@ TEST(NewtonUpdate, MeasuresOfAModelWithoutCellsAndOfEmptyPores) {
     f.setUniform(20e6, 0.4);
     f.model->cells[0].poreVolume = 0.0;
     f.model->updateCellProperties();
-    std::vector<double> residual(f.model->x.size(), 0.0);
+    std::vector<double> residual(f.model->primaryVariables().size(), 0.0);
     residual[0] = 1e-200;
     const NewtonMeasures z = f.model->convergenceMeasures(residual, 1.0, 1e-3);
     EXPECT_TRUE(std::isfinite(z.maxCnv));
@@ -473,7 +477,7 @@ TEST(NewtonUpdate, EquationWeightsByEquation) {
     std::vector<double> weights;
     const double dt = 5.0;
     m.equationWeights(dt, weights);
-    ASSERT_EQ(weights.size(), m.x.size());
+    ASSERT_EQ(weights.size(), m.primaryVariables().size());
     for (std::size_t c = 0; c < static_cast<std::size_t>(f.cellCount()); ++c) {
         const double pv = m.cells[c].poreVolume;
         const double rho = m.props[c].fluidDensity.value;

@@ -167,7 +167,7 @@ TEST(PerforationRate, MixedCrossflowInjectsTheWellboreMixture) {
     // With the upwind directions frozen a connection remembered as producing keeps its phase inflow,
     // even after the drawdown turns negative; the law without storage leaves the memory alone.
     perf.flowSign = 1;
-    m.freezeUpwind = true;
+    m.setUpwindFrozen(true);
     std::int32_t decided = 7;
     m.perforationRates(w, static_cast<const Perforation&>(perf), bhp, r.data(), true, &decided);
     EXPECT_EQ(decided, 7);
@@ -175,7 +175,7 @@ TEST(PerforationRate, MixedCrossflowInjectsTheWellboreMixture) {
     const Rates<3> unblocked = ratesOf(m, w, 0, bhp, false);
     for (int comp = 0; comp < 3; ++comp) EXPECT_DOUBLE_EQ(r[comp].value, unblocked[comp].value);
     // Released, the state is decided from the drawdown again (and stored).
-    m.freezeUpwind = false;
+    m.setUpwindFrozen(false);
     m.perforationRates(w, static_cast<const Perforation&>(perf), bhp, r.data(), true, &decided);
     EXPECT_EQ(decided, -1);
     // Without a usable mixture the default rule applies: nothing flows back.
@@ -255,19 +255,18 @@ double rateDerivativeError(Model<N>& m, const Well& w, std::size_t k, double bhp
     const auto ad = rows(bhp);
     std::array<std::array<double, N + 1>, N + 1> fd{};  // [row][column]
     for (int v = 0; v <= N; ++v) {
-        double* x =
-            v < N ? &m.x[static_cast<std::size_t>(perf.cell) * N + static_cast<std::size_t>(v)] : nullptr;
-        const double x0 = v < N ? *x : bhp;
+        const std::size_t at = static_cast<std::size_t>(perf.cell) * N + static_cast<std::size_t>(v);
+        const double x0 = v < N ? m.primaryVariables()[at] : bhp;
         const double h = v < N ? modeltest::fdStep(x0) : 1e-6 * bhp;
         std::array<AD<N + 1>, N + 1> plus, minus;
         if (v < N) {
-            *x = x0 + h;
+            m.setUnknown(at, x0 + h);
             m.updateCellProperties();
             plus = rows(bhp);
-            *x = x0 - h;
+            m.setUnknown(at, x0 - h);
             m.updateCellProperties();
             minus = rows(bhp);
-            *x = x0;
+            m.setUnknown(at, x0);
             m.updateCellProperties();
         } else {
             plus = rows(bhp + h);

@@ -158,7 +158,7 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
         WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
         Model<3>& m = c.model();
         Well& w = c.well(0);
-        w.sf = m.surfaceFactors;  // the well's own factors, one per component
+        w.sf = m.surfaceFactors();  // the well's own factors, one per component
         Rates r;
         r.b = w.bhp;
         r.p = m.props[static_cast<std::size_t>(w.perforations[0].cell)].phasePressure[1].value;
@@ -167,7 +167,7 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
         k.prepare(w);
         w.controls = k.controls(r);
         w.ctl = 0;
-        m.wellSwitchMode = k.mode;
+        m.setWellSwitchMode(k.mode);
         const std::vector<std::int32_t> countsBefore = w.switchCount;
 
         const bool switched = m.switchWellControls(k.onConverged);
@@ -273,14 +273,14 @@ TEST(WellControl, AveragePressureAndFieldCompressibility) {
     Model<2>& mw = water.model();
     double v = 0.0, vp = 0.0;
     for (std::size_t i = 0; i < mw.cells.size(); ++i) {
-        mw.x[i * 2] = 20e6 + 1e5 * static_cast<double>(i);
-        mw.x[i * 2 + 1] = 1.0;
+        mw.setUnknown(i * 2, 20e6 + 1e5 * static_cast<double>(i));
+        mw.setUnknown(i * 2 + 1, 1.0);
     }
     mw.updateCellProperties();
     for (std::size_t i = 0; i < mw.cells.size(); ++i) {
         const double pv = mw.cells[i].poreVolume * mw.props[i].poreVolumeFactor.value;
         v += pv;
-        vp += pv * mw.x[i * 2];
+        vp += pv * mw.primaryVariables()[i * 2];
     }
     EXPECT_NEAR(mw.averagePressure(), vp / v, 1e-9);
 
@@ -289,11 +289,11 @@ TEST(WellControl, AveragePressureAndFieldCompressibility) {
     const double c0 = m.fieldCompressibility();
     double fd = 0.0;
     for (std::size_t i = 0; i < m.cells.size(); ++i) {
-        const double p0 = m.x[i * 3];
+        const double p0 = m.primaryVariables()[i * 3];
         const double h = 10.0;
         CellProps<3> plus, minus;
-        double xp[3] = {p0 + h, m.x[i * 3 + 1], m.x[i * 3 + 2]};
-        double xm[3] = {p0 - h, m.x[i * 3 + 1], m.x[i * 3 + 2]};
+        double xp[3] = {p0 + h, m.primaryVariables()[i * 3 + 1], m.primaryVariables()[i * 3 + 2]};
+        double xm[3] = {p0 - h, m.primaryVariables()[i * 3 + 1], m.primaryVariables()[i * 3 + 2]};
         m.evaluateCell(static_cast<int>(i), xp, plus);
         m.evaluateCell(static_cast<int>(i), xm, minus);
         const CellProps<3>& r = m.props[i];

@@ -36,7 +36,7 @@ void assembleSystem(Model<N>& m, BlockPattern<N>& pattern, std::vector<double>& 
 // Moves the cells off the saved time level so that the accumulation terms take part.
 template <int N>
 void moveOffTimeLevel(Model<N>& m) {
-    for (std::size_t c = 0; c < m.cells.size(); ++c) m.x[c * N] += 2.5e4;
+    for (std::size_t c = 0; c < m.cells.size(); ++c) m.setUnknown(c * N, m.primaryVariables()[c * N] + 2.5e4);
 }
 
 template <int N>
@@ -72,10 +72,10 @@ struct Updates {
 // Newton update of cells and wells from one dense system that carries the well unknowns.
 template <int N>
 Updates fullSystemUpdate(Model<N>& m, BlockPattern<N>& pattern) {
-    m.eliminateWells = false;
+    m.setWellElimination(false);
     std::vector<double> residual;
     assembleSystem(m, pattern, residual);
-    m.eliminateWells = true;
+    m.setWellElimination(true);
     const int n = pattern.rows * N;
     const int nw = static_cast<int>(m.wells.size());
     Eigen::MatrixXd a = denseCells(pattern, nw);
@@ -199,7 +199,7 @@ TEST(WellEquation, EliminationOfOilWaterAndTracerModels) {
 template <int N>
 double wellRowError(WellCase<N>& c, std::size_t w) {
     Model<N>& m = c.model();
-    m.eliminateWells = false;
+    m.setWellElimination(false);
     std::vector<double> residual;
     assembleSystem(m, c.pattern, residual);
     const WellEquation e = m.wellEquations.at(w);
@@ -243,16 +243,16 @@ double wellRowError(WellCase<N>& c, std::size_t w) {
     for (std::size_t k = 0; k < well.perforations.size(); ++k) {
         const std::size_t cell = static_cast<std::size_t>(well.perforations[k].cell);
         for (int v = 0; v < N; ++v) {
-            double& x = m.x[cell * N + static_cast<std::size_t>(v)];
-            const double x0 = x;
+            const std::size_t at = cell * N + static_cast<std::size_t>(v);
+            const double x0 = m.primaryVariables()[at];
             const double hx = modeltest::fdStep(x0);
-            x = x0 + hx;
+            m.setUnknown(at, x0 + hx);
             assembleSystem(m, c.pattern, plus);
             const double rp = m.wellEquations[w].residual;
-            x = x0 - hx;
+            m.setUnknown(at, x0 - hx);
             assembleSystem(m, c.pattern, minus);
             const double rm = m.wellEquations[w].residual;
-            x = x0;
+            m.setUnknown(at, x0);
             adEffect.push_back(e.wellCell[k * N + static_cast<std::size_t>(v)] * hx);
             fdEffect.push_back(0.5 * (rp - rm));
         }
@@ -265,7 +265,7 @@ double wellRowError(WellCase<N>& c, std::size_t w) {
     }
     worst = std::max(worst, error / scale);
     assembleSystem(m, c.pattern, residual);
-    m.eliminateWells = true;
+    m.setWellElimination(true);
     return worst;
 }
 
@@ -289,7 +289,7 @@ TEST(WellEquation, CellBlocksWithPerforationTermsMatchCentralDifferences) {
                    injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
     Model<3>& m = c.model();
     moveOffTimeLevel(m);
-    m.eliminateWells = false;
+    m.setWellElimination(false);
     const modeltest::SingleThread single;
     double outside = 0.0;
     EXPECT_LT(modeltest::assemblyJacobianError(m, kDay, &outside), 1e-6);
@@ -299,7 +299,7 @@ TEST(WellEquation, CellBlocksWithPerforationTermsMatchCentralDifferences) {
 TEST(WellEquation, BhpControlRowAndPerforationTerms) {
     WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 23e6)})});
     Model<3>& m = c.model();
-    m.eliminateWells = false;
+    m.setWellElimination(false);
     std::vector<double> withWell, without;
     assembleSystem(m, c.pattern, withWell);
     const WellEquation e = m.wellEquations.at(0);
@@ -380,7 +380,7 @@ TEST(WellEquation, RateControlResidualIsTheReportedRateMinusTheTarget) {
     // The reported rates: the component sums with the well's sign and the surface factors.
     double qo = 0.0, mass = 0.0;
     for (std::size_t comp = 0; comp < 3; ++comp) {
-        qo -= producer.qComp[comp] * m.surfaceFactors[comp].oil;
+        qo -= producer.qComp[comp] * m.surfaceFactors()[comp].oil;
         mass -= producer.qComp[comp];
     }
     EXPECT_DOUBLE_EQ(producer.qo, qo);
@@ -475,7 +475,7 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     // Capillary-number coupling switched on for the well terms, with flow-measure sensitivities of
     // every cell's mobilities and of the flow measures set by hand.
     m.chem.surfactant.enabled = true;
-    m.implicitVelocity = true;
+    m.setImplicitVelocity(true);
     BlockPattern<3> coupled;
     m.buildPattern(coupled);
     m.dVelocitySelf.resize(static_cast<std::size_t>(n));
@@ -514,7 +514,7 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     BlockPattern<3> full = coupled;
     start(full);
     std::vector<double> residual = cellResidual;
-    m.eliminateWells = false;
+    m.setWellElimination(false);
     m.assembleWells(full, residual);
     const int nw = 2;
     Eigen::MatrixXd a = denseCells(full, nw);
@@ -543,7 +543,7 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     BlockPattern<3> reduced = coupled;
     start(reduced);
     residual = cellResidual;
-    m.eliminateWells = true;
+    m.setWellElimination(true);
     m.assembleWells(reduced, residual);
     Eigen::VectorXd br(n * 3);
     for (int i = 0; i < n * 3; ++i) br(i) = residual[static_cast<std::size_t>(i)];

@@ -41,7 +41,7 @@ struct OneCellWell {
         w.density = kWellboreDensity;
         w.headsValid = false;
         w.refDepth = w.perforations[0].depth - kHeadHeight;
-        w.sf = c.model().surfaceFactors;
+        w.sf = c.model().surfaceFactors();
     }
 
     static WellSpec single(bool injector) {
@@ -143,7 +143,7 @@ TEST(WellInflow, OneCellRatesFollowTheLinearInflowLaw) {
         EXPECT_TRUE(near(w.qComp[static_cast<std::size_t>(flowing)], q, 1e-10)) << k.what;
         EXPECT_TRUE(near(w.qMass, std::fabs(q), 1e-10)) << k.what << ": reported positive";
         EXPECT_TRUE(near(w.qres, reservoirRate, 1e-10)) << k.what;
-        const SurfaceFactors& f = m.surfaceFactors[static_cast<std::size_t>(flowing)];
+        const SurfaceFactors& f = m.surfaceFactors()[static_cast<std::size_t>(flowing)];
         if (k.injector) {
             EXPECT_TRUE(near(w.qw, f.water * q, 1e-10)) << k.what;
             EXPECT_EQ(w.qo, 0.0) << k.what;
@@ -172,7 +172,7 @@ TEST(WellInflow, BhpForRateIsTheAnalyticInverse) {
             // The target is the analytic quantity at the case's BHP: bhp = p -/+ H +/- t / (WI lambda c).
             const double mass = std::fabs(o.analyticMassRate(k.bhp));
             const int flowing = k.injector ? 0 : 1;
-            const SurfaceFactors& f = m.surfaceFactors[static_cast<std::size_t>(flowing)];
+            const SurfaceFactors& f = m.surfaceFactors()[static_cast<std::size_t>(flowing)];
             double perDrawdown = o.wi() * o.mobility();  // target per Pa of drawdown
             if (t.type == WellControlType::Mass) perDrawdown *= o.density();
             if (t.type == WellControlType::Sto) perDrawdown *= o.density() * f.oil;
@@ -314,7 +314,7 @@ TEST(WellInflow, ControlSwitchingAtAndWithinTheLimits) {
         w.controls = k.controls(b, q);
         w.ctl = 0;
         w.switchCount.clear();
-        m.wellSwitchMode = k.mode;
+        m.setWellSwitchMode(k.mode);
 
         EXPECT_EQ(m.switchWellControls(false), k.switched) << k.what;
         EXPECT_EQ(w.ctl, k.control) << k.what;

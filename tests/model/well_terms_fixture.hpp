@@ -77,13 +77,14 @@ struct WellCase {
         // Thermal models: the temperature is the last variable.
         if (model().energyEquation >= 0)
             for (int c = 0; c < cells(); ++c)
-                model()
-                    .x[static_cast<std::size_t>(c) * N + static_cast<std::size_t>(model().energyEquation)] =
-                    340.0 + static_cast<double>(c);
+                model().setUnknown(
+                    static_cast<std::size_t>(c) * N + static_cast<std::size_t>(model().energyEquation),
+                    340.0 + static_cast<double>(c));
         std::vector<std::string> warnings;
         buildWells(model().wells, f.spec, model().layout(), definitions, f.grid, f.cells, warnings);
         for (Well& w : model().wells) {
-            const double p = model().x[static_cast<std::size_t>(w.perforations.front().cell) * N];
+            const double p =
+                model().primaryVariables()[static_cast<std::size_t>(w.perforations.front().cell) * N];
             w.bhp = w.injector ? p + 2e6 : p - 1.5e6;
             w.density = 650.0;
         }

@@ -66,7 +66,9 @@ void prepare(ModelFixture<N>& f) {
         }
     }
     f.model->saveTimeLevel();
-    for (int c = 0; c < f.cellCount(); ++c) f.model->x[static_cast<std::size_t>(c) * N] += 1e5 * (c % 2);
+    for (int c = 0; c < f.cellCount(); ++c)
+        f.model->setUnknown(static_cast<std::size_t>(c) * N,
+                            f.model->primaryVariables()[static_cast<std::size_t>(c) * N] + 1e5 * (c % 2));
     BlockPattern<N> pattern;
     f.model->buildPattern(pattern);
 }
@@ -79,14 +81,14 @@ TEST(FdJacobian, AgreesWithTheAssemblyOnSmallGrids) {
     {
         ModelFixture<3> f;  // SPE1 black oil in natural variables
         prepare(f);
-        const std::vector<double> x = f.model->x;
+        const std::vector<double> x = f.model->primaryVariables();
         const FdJacobianReport r = compareJacobian<3>(*f.model, kDt, 200, false);
         EXPECT_TRUE(r.pass()) << formatFdJacobianReport(r);
         EXPECT_EQ(r.sampledCells, 12);
         EXPECT_EQ(r.columns, 36);
         EXPECT_EQ(r.failedColumns, 0);
         EXPECT_EQ(r.oneSidedEntries, 0);
-        EXPECT_EQ(f.model->x, x);  // every column restored
+        EXPECT_EQ(f.model->primaryVariables(), x);  // every column restored
     }
     {
         ModelFixture<2> f(ModelFixture<2>::defaultOptions(), probeFluid());
@@ -123,7 +125,7 @@ TEST(FdJacobian, KinkCountsAsOneSidedAndPasses) {
     auto fluid = std::make_shared<KinkedFluid>();
     ModelFixture<2> f(ModelFixture<2>::defaultOptions(), fluid);
     prepare(f);
-    fluid->kink = f.model->x[4 * 2];
+    fluid->kink = f.model->primaryVariables()[4 * 2];
     const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, 200, false);
     EXPECT_GT(r.oneSidedEntries, 0);
     EXPECT_TRUE(r.pass()) << formatFdJacobianReport(r);
@@ -137,14 +139,14 @@ TEST(FdJacobian, SamplingAndSwitches) {
     for (const Case c : {Case{200, 12}, Case{12, 12}, Case{5, 6}, Case{4, 4}, Case{1, 1}, Case{0, 1}}) {
         ModelFixture<2> f(ModelFixture<2>::defaultOptions(), probeFluid());
         prepare(f);
-        f.model->freezeUpwind = false;
-        f.model->eliminateWells = true;
+        f.model->setUpwindFrozen(false);
+        f.model->setWellElimination(true);
         const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, c.cells, c.cells == 4);
         EXPECT_EQ(r.sampledCells, c.sampled) << c.cells;
         EXPECT_EQ(r.columns, 2 * c.sampled) << c.cells;
         EXPECT_EQ(r.upstreamFrozen, c.cells != 4);
-        EXPECT_FALSE(f.model->freezeUpwind);  // restored
-        EXPECT_TRUE(f.model->eliminateWells);
+        EXPECT_FALSE(f.model->upwindFrozen());  // restored
+        EXPECT_TRUE(f.model->wellsEliminated());
     }
 }
 

@@ -135,9 +135,8 @@ Well wellNamed(const std::string& name, bool injector, std::vector<int> perforat
 // three aquifer connections and the wells P1 and I1, all in their initial state.
 void buildLayout(TestModel& m) {
     const std::size_t n = static_cast<std::size_t>(m.grid.activeCount());
-    m.x.assign(n * kN, 0.0);
-    m.state.assign(n, 0);
-    m.hyst.assign(n, HysteresisState{});
+    m.setCellState(std::vector<double>(n * kN, 0.0), std::vector<std::uint8_t>(n, 0));
+    m.restoreHysteresis(std::vector<HysteresisState>(n));
     m.chemHistories().adsHist.assign(n, 0.0);
     m.chemHistories().surfAdsHist.assign(n, 0.0);
     m.chemHistories().alkHist.assign(n, 0.0);
@@ -150,14 +149,17 @@ void buildLayout(TestModel& m) {
 void fillState(TestModel& m) {
     const std::size_t n = static_cast<std::size_t>(m.grid.activeCount());
     const double payloadNan = std::bit_cast<double>(0x7ff8000000000abcULL);
-    for (std::size_t i = 0; i < m.x.size(); ++i)
-        m.x[i] = 2e7 + 1234.5678 * static_cast<double>(i) + 1.0 / 3.0;
-    m.x[1] = -0.0;
-    m.x[2] = 4.9e-324;
-    m.x[4] = payloadNan;
-    for (std::size_t c = 0; c < n; ++c) m.state[c] = static_cast<std::uint8_t>(c * 37 + 1);
+    for (std::size_t i = 0; i < m.primaryVariables().size(); ++i)
+        m.setUnknown(i, 2e7 + 1234.5678 * static_cast<double>(i) + 1.0 / 3.0);
+    m.setUnknown(1, -0.0);
+    m.setUnknown(2, 4.9e-324);
+    m.setUnknown(4, payloadNan);
+    modeltest::editCellState(m, [&](std::vector<double>&, std::vector<std::uint8_t>& state) {
+        for (std::size_t c = 0; c < n; ++c) state[c] = static_cast<std::uint8_t>(c * 37 + 1);
+    });
+    std::vector<HysteresisState> hyst(n);
     for (std::size_t c = 0; c < n; ++c) {
-        HysteresisState& h = m.hyst[c];
+        HysteresisState& h = hyst[c];
         for (std::size_t k = 0; k < EndPoints::kCount; ++k) {
             h.drainage[k] = 0.01 * static_cast<double>(c + k);
             h.imbibition[k] = 0.02 * static_cast<double>(c + k) + 1e-3;
@@ -169,6 +171,7 @@ void fillState(TestModel& m) {
         h.gasOil.oilWater = false;
         h.gasOil.landNw = 1.7 + static_cast<double>(c);
     }
+    m.restoreHysteresis(std::move(hyst));
     for (std::size_t c = 0; c < n; ++c) {
         m.chemHistories().adsHist[c] = 1e-6 * static_cast<double>(c + 1);
         m.chemHistories().surfAdsHist[c] = 2e-6 * static_cast<double>(c + 1);
@@ -193,12 +196,14 @@ void fillState(TestModel& m) {
                                        1e-3 * s};
     }
     m.aquifers().time = 777.0;
-    m.gmA = {1.0, 0.99, 1.01};
-    m.gmB = {1e-10};
-    m.poroFac = std::vector<double>(n, 1.02);
-    m.permFac = std::vector<double>(n, 0.98);
-    m.poroNext = {};
-    m.permNext = {1.5};
+    GeomechanicsAddOn& gm = m.geomechanics();
+    gm.gmA.assign(n, 1.0);
+    for (std::size_t c = 0; c < n; ++c) gm.gmA[c] -= 0.01 * static_cast<double>(c % 3);
+    gm.gmB.assign(n, 1e-10);
+    gm.poroFac = std::vector<double>(n, 1.02);
+    gm.permFac = std::vector<double>(n, 0.98);
+    gm.poroNext = {};
+    gm.permNext = std::vector<double>(n, 1.5);
     m.microbial().meorVel = {1e-5, 2e-5};
     m.microbial().meorPHist = std::vector<double>(n, 0.125);
 
@@ -322,8 +327,7 @@ TEST_F(ModelRestart, WritesTheRecordsThatStoredFilesCarry) {
 
 TEST_F(ModelRestart, OptionalRecordsOfAModelWithoutHysteresisAquifersFacesOrWells) {
     Case bare;
-    bare.model().x.assign(12 * kN, 1.0);
-    bare.model().state.assign(12, 0);
+    bare.model().setCellState(std::vector<double>(12 * kN, 1.0), std::vector<std::uint8_t>(12, 0));
     RestartBuffer buffer;
     writeRestart(bare.model(), buffer);
     std::vector<Record> records = splitRecords(buffer);
@@ -340,7 +344,7 @@ TEST_F(ModelRestart, OptionalRecordsOfAModelWithoutHysteresisAquifersFacesOrWell
     Case target;
     readRestart(target.model(), RestartFile(store(records)));
     EXPECT_TRUE(target.model().heatLoss().faces.empty());
-    EXPECT_EQ(target.model().x, bare.model().x);
+    EXPECT_EQ(target.model().primaryVariables(), bare.model().primaryVariables());
     ASSERT_TRUE(target.fluid->loaded.has_value());
     EXPECT_TRUE(target.fluid->loaded->empty());
 }
@@ -367,10 +371,10 @@ TEST_F(ModelRestart, RoundTripIsBitIdentical) {
     readRestart(m, RestartFile(path));
 
     const TestModel& s = source.model();
-    EXPECT_TRUE(sameBits(m.x, s.x));
-    EXPECT_EQ(m.state, s.state);
-    ASSERT_EQ(m.hyst.size(), s.hyst.size());
-    EXPECT_EQ(std::memcmp(m.hyst.data(), s.hyst.data(), s.hyst.size() * sizeof(HysteresisState)), 0);
+    EXPECT_TRUE(sameBits(m.primaryVariables(), s.primaryVariables()));
+    EXPECT_EQ(m.phaseStates(), s.phaseStates());
+    ASSERT_EQ(m.hyst().size(), s.hyst().size());
+    EXPECT_EQ(std::memcmp(m.hyst().data(), s.hyst().data(), s.hyst().size() * sizeof(HysteresisState)), 0);
     EXPECT_TRUE(sameBits(m.chemHistories().adsHist, s.chemHistories().adsHist));
     EXPECT_TRUE(sameBits(m.chemHistories().surfAdsHist, s.chemHistories().surfAdsHist));
     EXPECT_TRUE(sameBits(m.chemHistories().alkHist, s.chemHistories().alkHist));
@@ -403,12 +407,12 @@ TEST_F(ModelRestart, RoundTripIsBitIdentical) {
     EXPECT_TRUE(sameBits(m.aquifers().time, s.aquifers().time));
     for (const auto& [restored, written] :
          std::vector<std::pair<const std::vector<double>*, const std::vector<double>*>>{
-             {&m.gmA, &s.gmA},
-             {&m.gmB, &s.gmB},
-             {&m.poroFac, &s.poroFac},
-             {&m.permFac, &s.permFac},
-             {&m.poroNext, &s.poroNext},
-             {&m.permNext, &s.permNext},
+             {&m.geomechanics().gmA, &s.geomechanics().gmA},
+             {&m.geomechanics().gmB, &s.geomechanics().gmB},
+             {&m.geomechanics().poroFac, &s.geomechanics().poroFac},
+             {&m.geomechanics().permFac, &s.geomechanics().permFac},
+             {&m.geomechanics().poroNext, &s.geomechanics().poroNext},
+             {&m.geomechanics().permNext, &s.geomechanics().permNext},
              {&m.microbial().meorVel, &s.microbial().meorVel},
              {&m.microbial().meorPHist, &s.microbial().meorPHist}})
         EXPECT_TRUE(sameBits(*restored, *written));
@@ -505,7 +509,7 @@ TEST_F(ModelRestart, AcceptsDroppedHysteresisTrailingBytesAndFinalNameWithoutNew
     };
     const std::vector<Row> rows = {
         {"case without hysteresis ignores the file's history", [](std::vector<Record>&) {},
-         [](TestModel& m) { m.hyst.clear(); }},
+         [](TestModel& m) { m.restoreHysteresis({}); }},
         {"bytes after the last whole heat-loss face",
          [](std::vector<Record>& r) { find(r, "model.heatLoss")->payload.resize(8 + 2 * 72 + 40, 0xee); },
          nullptr},
@@ -646,6 +650,11 @@ TEST_F(ModelRestart, RejectsEveryMismatchWithItsMessage) {
         {"no aquifer clock", drop("model.aqTime"), nullptr, "record 'model.aqTime' missing"},
         // Geomechanics and MEOR arrays must exist.
         {"no gmA", drop("model.gmA"), nullptr, "record 'model.gmA' missing"},
+        {"gmA one cell short", dropDouble("model.gmA"), nullptr, "geomechanics factors have the wrong size"},
+        {"gmB without gmA", resizePayload("model.gmA", 0), nullptr,
+         "geomechanics factors have the wrong size"},
+        {"permFac of another case", resizePayload("model.permFac", 13 * 8), nullptr,
+         "geomechanics factors have the wrong size"},
         {"no meorPHist", drop("model.meorPHist"), nullptr, "record 'model.meorPHist' missing"},
         // Wells.
         {"well not in the deck", nullptr, [](TestModel& m) { m.wells[0].name = "P2"; },

@@ -223,7 +223,7 @@ struct ClosedBox {
             f.setUniform(250e5, 0.45);
         }
         // A wetter bottom layer sets up counter-current flow.
-        for (int c = 6; c < f.cellCount(); ++c) f.model->x[static_cast<std::size_t>(c) * N + 1] = 0.6;
+        for (int c = 6; c < f.cellCount(); ++c) f.model->setUnknown(static_cast<std::size_t>(c) * N + 1, 0.6);
         f.model->saveTimeLevel();
         run.verbose = 0;
         sim = std::make_unique<SimulatorProbe<N>>(*f.model, f.spec, run);
@@ -243,7 +243,7 @@ void expectConverged() {
 
     // The accepted iterate meets the case's tolerances when assembled again.
     std::vector<double> r;
-    m.freezeUpwind = false;
+    m.setUpwindFrozen(false);
     m.assemble(dt, sim.pattern, r);
     const NewtonMeasures measures = m.convergenceMeasures(r, dt, box.f.spec.convergenceTolerance);
     EXPECT_LT(measures.maxCnv, box.f.spec.convergenceTolerance);
@@ -268,7 +268,7 @@ void expectConverged() {
     EXPECT_EQ(sim.maxDtemp, 0.0);
     double largest = 0.0;
     for (std::size_t c = 0; c < m.props.size(); ++c)
-        largest = std::max(largest, std::fabs(m.x[c * N] - sim.startPressure[c]));
+        largest = std::max(largest, std::fabs(m.primaryVariables()[c * N] - sim.startPressure[c]));
     EXPECT_DOUBLE_EQ(sim.maxDp, largest);
 }
 
@@ -333,7 +333,7 @@ TEST(NewtonIteration, BacktrackingKeepsTheConvergedResult) {
     ASSERT_TRUE(box.sim->newton(20.0 * 86400.0));
     EXPECT_TRUE(box.sim->backtrackValid);
     EXPECT_EQ(box.sim->backtracks, 0);
-    EXPECT_EQ(box.sim->backtrackX.size(), box.f.model->x.size());
+    EXPECT_EQ(box.sim->backtrackX.size(), box.f.model->primaryVariables().size());
 }
 
 TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
@@ -342,8 +342,8 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
     Model<3>& m = *box.f.model;
     box.f.spec.backtracking = true;
     sim.saveIterate();
-    const std::vector<double> start = m.x;
-    sim.update.assign(m.x.size(), 0.0);
+    const std::vector<double> start = m.primaryVariables();
+    sim.update.assign(m.primaryVariables().size(), 0.0);
     for (std::size_t c = 0; c < m.props.size(); ++c) sim.update[c * 3] = -4e5;  // raise every pressure
     m.updateCellProperties();
     sim.lastCnv = 0.5;
@@ -355,10 +355,10 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
     };
     const std::vector<Step> steps = {{2.0, false, 0.0}, {6.0, true, 2e5}, {kInf, true, 1e5}};
     for (const Step& s : steps) {
-        m.x = start;
+        m.setCellState(start, m.phaseStates());
         EXPECT_EQ(sim.backtrack(3, s.measure), s.taken) << s.measure;
         if (s.taken) {
-            EXPECT_NEAR(m.x[0] - start[0], s.pressureRise, 1e-6) << s.measure;
+            EXPECT_NEAR(m.primaryVariables()[0] - start[0], s.pressureRise, 1e-6) << s.measure;
         }
     }
     EXPECT_EQ(sim.backtracks, 2);
@@ -380,8 +380,9 @@ TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
 
     sim.saveIterate();
     const std::vector<double> bhp0 = {m.wells[0].bhp, m.wells[1].bhp};
-    sim.update.assign(m.x.size(), 0.0);
-    for (std::size_t q = 0; q < m.x.size(); q += 3) sim.update[q] = -3e5;  // raise every pressure
+    sim.update.assign(m.primaryVariables().size(), 0.0);
+    for (std::size_t q = 0; q < m.primaryVariables().size(); q += 3)
+        sim.update[q] = -3e5;  // raise every pressure
     double dp = 0.0;
     double dz = 0.0;
     m.applyUpdate(sim.update, dp, dz);
@@ -468,7 +469,7 @@ TEST(NewtonLoopBodies, UpdateLimitsOfTheModel) {
     f.setUniform(20e6, 0.3, 0.3, kThreePhase);
     f.setCell(1, 1e4, 0.3, 0.3, kThreePhase);
     f.model->updateCellProperties();
-    std::vector<double> delta(f.model->x.size(), 0.0);
+    std::vector<double> delta(f.model->primaryVariables().size(), 0.0);
     delta[0] = -50e6;  // cell 0: +50 MPa asked, 0.3 x 20 MPa allowed
     delta[3] = -1e6;   // cell 1 at 1e4 Pa: 0.3 x 1e5 Pa allowed
     delta[7] = -0.3;   // cell 2: Sw + 0.3, Sg - 0.1: sum 0.2, largest 0.3
@@ -476,10 +477,10 @@ TEST(NewtonLoopBodies, UpdateLimitsOfTheModel) {
     double dp = 0.0;
     double dz = 0.0;
     f.model->applyUpdate(delta, dp, dz);
-    EXPECT_NEAR(f.model->x[0], 26e6, 1e-6);
-    EXPECT_NEAR(f.model->x[3], 1e4 + 3e4, 1e-9);
-    EXPECT_NEAR(f.model->x[7], 0.3 + 0.3 * 0.2 / 0.3, 1e-12);
-    EXPECT_NEAR(f.model->x[8], 0.3 - 0.1 * 0.2 / 0.3, 1e-12);
+    EXPECT_NEAR(f.model->primaryVariables()[0], 26e6, 1e-6);
+    EXPECT_NEAR(f.model->primaryVariables()[3], 1e4 + 3e4, 1e-9);
+    EXPECT_NEAR(f.model->primaryVariables()[7], 0.3 + 0.3 * 0.2 / 0.3, 1e-12);
+    EXPECT_NEAR(f.model->primaryVariables()[8], 0.3 - 0.1 * 0.2 / 0.3, 1e-12);
     EXPECT_NEAR(dp, 6e6, 1e-6);
     EXPECT_NEAR(dz, 0.2, 1e-12);
 }
