@@ -30,17 +30,6 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
            1e9;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string trimmed(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && isBlank(s[a])) ++a;
-    while (b > a && isBlank(s[b - 1])) --b;
-    return s.substr(a, b - a);
-}
-
 // Checks a placeholder format: exactly one conversion among e, E, f, g, G.
 void checkFormat(const std::string& format) {
     int conversions = 0;
@@ -188,10 +177,10 @@ std::string Engine::renderText(const std::string& text, const std::string& baseD
         const std::size_t bar = inner.find('|');
         std::string format = "%.10g";
         if (bar != std::string::npos) {
-            format = trimmed(inner.substr(bar + 1));
+            format = trim(inner.substr(bar + 1));
             checkFormat(format);
         }
-        const std::string expression = trimmed(inner.substr(0, bar));
+        const std::string expression = trim(inner.substr(0, bar));
         pos = close + 2;
         const Parameter* choice = nullptr;
         for (const Parameter& p : control.space.params)
@@ -441,7 +430,7 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 record.message = "exit code " + std::to_string(child.exitCode);
                 std::ifstream log(logPath, std::ios::binary);
                 for (std::string line; std::getline(log, line);)
-                    if (line.find("ERROR") != std::string::npos) record.message = trimmed(line);
+                    if (line.find("ERROR") != std::string::npos) record.message = trim(line);
             } else {
                 score(Table::read(record.summaryPath()));
             }
@@ -505,7 +494,10 @@ void Engine::scanRunCache() {
             const std::string word = line.substr(0, blank);
             const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
             if (word == "id") {
-                record->id = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+                // A number beyond a billion runs cannot come from this program; clamping keeps the next
+                // run number from overflowing.
+                record->id = static_cast<int>(
+                    std::clamp(std::strtoll(value.c_str(), nullptr, 10), -1000000000LL, 1000000000LL));
             } else if (word == "hash") {
                 record->hash = value;
             } else if (word == "status") {
