@@ -203,5 +203,48 @@ TEST_F(HmEngine, RunCacheKeepsFinishedRunsAndNumbersOnFromTheHighest) {
     EXPECT_EQ(engine.evaluate({{0.1, 0.2}}, "LHS")[0]->id, 39);
 }
 
+TEST_F(HmEngine, BatchesShareRepeatedPointsAndIsolateDeckErrors) {
+    Engine engine(readControlFile(study("*STAGE *BASE\n"), true));
+    // Two points in the same place give one run; both are logged.
+    const std::vector<RunRecord*> twice = engine.evaluate({{0.2, 0.3}, {0.2, 0.3}, {-1, 2}}, "LHS");
+    EXPECT_EQ(twice[0], twice[1]);
+    EXPECT_EQ(twice[2]->u, (std::vector<double>{0, 1}));  // snapped into the unit box
+    EXPECT_EQ(engine.runsFinished, 2);
+    EXPECT_EQ(engine.evaluations.size(), 3u);
+    EXPECT_TRUE(engine.evaluate({}, "LHS").empty());
+
+    file("sim", "#!/bin/sh\n");
+    file("case.tpl", "A <<qi>> <<nothing>>\n");
+    const std::string base =
+        "*SIMULATOR sim\n*PARAM qi *RANGE 50 150\n*PARAM skin *RANGE 0 1\n*MATCH QO *SIGMA 1\n"
+        "*OBSERVED obs.csv\n*STAGE *BASE\n";
+    file("t.hmc", "*TEMPLATE case.tpl\n" + base);
+    // The base deck is rendered before any folder is made.
+    EXPECT_EQ(errorOf([&] { Engine bad(readControlFile((folder_ / "t.hmc").string(), true)); }),
+              "template placeholder <<nothing>>: unknown name nothing");
+    EXPECT_FALSE(fs::exists(folder_ / "t_hm"));
+    file("m.hmc",
+         "*TEMPLATE case.tpl\n*SIMULATOR missing\n*PARAM qi *RANGE 50 150\n*MATCH QO *SIGMA 1\n"
+         "*OBSERVED obs.csv\n*STAGE *BASE\n");
+    EXPECT_EQ(errorOf([&] { Engine bad(readControlFile((folder_ / "m.hmc").string(), true)); }),
+              "simulator not found: " + (folder_ / "missing").string());
+
+    // A placeholder that fails for some points only gives a deck-error record for those.
+    file("case.tpl", "A <<qi>> <<if(skin-0.7, nothing, 1)>>\n");
+    ::testing::internal::CaptureStdout();
+    Engine sim(readControlFile((folder_ / "t.hmc").string(), true));
+    const RunRecord* broken = sim.evaluate({{0.5, 0.9}}, "LHS")[0];
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("warning: parameter"), std::string::npos);  // both names occur in the text
+    EXPECT_NE(
+        out.find("  deck error: template placeholder <<if(skin-0.7, nothing, 1)>>: unknown name nothing\n"),
+        std::string::npos)
+        << out;
+    EXPECT_EQ(broken->id, 0);
+    EXPECT_EQ(broken->status, RunStatus::Error);
+    EXPECT_TRUE(broken->dir.empty());
+    EXPECT_EQ(sim.evaluations.size(), 1u);
+}
+
 }  // namespace
 }  // namespace zan::hm

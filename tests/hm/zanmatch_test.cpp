@@ -87,6 +87,15 @@ TEST_F(HmZanmatch, CommandLineTable) {
     EXPECT_EQ(out, "ERROR: " + (folder_ / "lm.hmc").string() +
                        " line 6: *STAGE *LM is not available in this build yet\n");
     EXPECT_FALSE(fs::exists(folder_ / "lm_hm"));
+
+    // Checking a template study builds the work folder and renders the base deck, running nothing.
+    file("case.tpl", "VALUE <<qi>>\n");
+    file("t.hmc", "*TEMPLATE case.tpl\n*SIMULATOR '" + std::string(ZAN_FAKE_SIMULATOR) +
+                      "'\n*PARAM qi *RANGE 50 150\n*MATCH QO *SIGMA 2\n*OBSERVED obs.csv\n*STAGE *BASE\n");
+    EXPECT_EQ(zanmatch({"t.hmc", "--check", "--parallel", "x"}, out), 0) << out;
+    EXPECT_NE(out.find("base deck rendered (10 characters)\n"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_directory(folder_ / "t_hm" / "runs"));
+    EXPECT_TRUE(fs::is_empty(folder_ / "t_hm" / "runs"));
 }
 
 TEST_F(HmZanmatch, RerunResumesFromTheRunCache) {
