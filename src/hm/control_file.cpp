@@ -19,10 +19,6 @@ constexpr double kMaxAnalyticTimes = 1e7;
 // An integer parameter's level count must fit a 32-bit int.
 constexpr double kMaxIntegerLevels = 2147483647.0;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 bool isOptionWord(const ControlToken& token) {
     return !token.quoted && token.text.size() >= 2 && token.text[0] == '*';
 }

@@ -8,9 +8,6 @@
 namespace zan::hm {
 namespace {
 
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -64,7 +61,7 @@ void ExpressionParser::fail(const std::string& message) const {
 }
 
 void ExpressionParser::skipSpace() {
-    while (!atEnd() && isSpace(peek())) ++e_.pos;
+    while (!atEnd() && isBlank(peek())) ++e_.pos;
 }
 
 std::int32_t ExpressionParser::add(Expression::Node node) {

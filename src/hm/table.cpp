@@ -10,17 +10,6 @@
 namespace zan::hm {
 namespace {
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string trim(const std::string& text) {
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
-    return text.substr(begin, end - begin);
-}
-
 double fieldValue(const std::string& field) {
     if (field.empty()) return std::numeric_limits<double>::quiet_NaN();
     char* end = nullptr;

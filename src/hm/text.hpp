@@ -14,4 +14,9 @@ std::string formatNumber(const char* format, double value);
 // An upper-cased copy: ASCII letters a-z to A-Z, byte by byte.
 std::string upperCase(std::string text);
 
+// Blank, tab, line feed, carriage return, vertical tab and form feed.
+bool isBlank(char c);
+// The text without the blanks of isBlank around it.
+std::string trim(const std::string& text);
+
 }  // namespace zan::hm

@@ -1,0 +1,126 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "hm/designs.hpp"
+#include "hm/records.hpp"
+
+namespace zan::hm {
+
+enum class RunStatus : std::int32_t { Ok = 0, Failed = 1, Timeout = 2, Incomplete = 3, Error = 4 };
+
+const char* statusName(int status);
+inline const char* statusName(RunStatus status) {
+    return statusName(static_cast<int>(status));
+}
+
+struct RunRecord {
+    int id = 0;
+    std::string hash;
+    std::string dir;
+    std::string stage;
+    std::string message;
+    std::string deck;
+    std::vector<double> u;
+    RunStatus status = RunStatus::Error;
+    double wall = 0.0;
+    bool cached = false;
+    Misfit misfit;
+
+    bool successful() const { return status == RunStatus::Ok && misfit.ok; }
+    double objective() const;  // +infinity unless successful
+    std::string summaryPath() const;
+};
+
+struct Evaluation {
+    RunRecord* run = nullptr;
+    std::string stage;
+    int stageNumber = 0;
+    std::vector<double> point;
+};
+
+struct StageResult {
+    std::string name;
+    std::string title;
+    std::string text;
+    std::int32_t number = 0;
+    std::int32_t firstEvaluation = 0;
+    std::int32_t endEvaluation = 0;
+    std::vector<double> tornadoLow;
+    std::vector<double> tornadoHigh;
+    std::vector<std::vector<double>> tornadoLowSeries;
+    std::vector<std::vector<double>> tornadoHighSeries;
+    std::vector<MorrisResult> morris;
+};
+
+// 64-bit FNV-1a over the bytes of `text` from the start value 1469598103934665603, as 16 hex digits.
+std::string runKey(const std::string& text);
+
+// The whole file, byte for byte; "cannot read PATH" when it cannot be opened.
+std::string readTextFile(const std::string& path);
+
+// Runs one history-match study: run folders, the run cache, batches on worker threads, stages.
+class Engine {
+  public:
+    explicit Engine(ControlFile file);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    void run();
+    std::vector<RunRecord*> evaluate(const std::vector<std::vector<double>>& points,
+                                     const std::string& stage);
+    void runCase(RunRecord& record, bool keepAll);
+    std::vector<double> bestPoint() const;
+
+    std::string renderDeck(const std::vector<double>& unit, std::string* keptIncludes = nullptr) const;
+    std::string renderText(const std::string& text, const std::string& baseDir,
+                           const std::map<std::string, double>& values, const std::vector<double>& unit,
+                           int depth, std::string* keptIncludes = nullptr) const;
+    Table analyticSummary(const std::vector<double>& unit) const;
+    std::string keyText(const std::vector<double>& unit, std::string& deck) const;
+    std::vector<std::string> simulatorArguments(const RunRecord& record) const;
+
+    void stageBase(const StageSpec& spec, StageResult& result);
+    void stageOat(const StageSpec& spec, StageResult& result);
+    void stageMorris(const StageSpec& spec, StageResult& result);
+    void stageLhs(const StageSpec& spec, StageResult& result);
+
+    void writeRecord(const RunRecord& record) const;
+    void scanRunCache();
+    // Writes evaluations.csv, parameters.csv, best.dat and report.html; after trying all, throws
+    // "cannot write PATH" for the first that failed.
+    void writeResultTables() const;
+    bool writeHtmlReport(const std::string& path) const;
+
+    ControlFile control;
+    std::string templateText;
+    std::string templateDir;
+    std::string simulatorPath;
+    std::vector<std::unique_ptr<RunRecord>> runs;
+    std::map<std::string, RunRecord*> runCache;
+    std::vector<Evaluation> evaluations;
+    std::vector<StageResult> stageResults;
+    RunRecord* best = nullptr;
+    RunRecord* base = nullptr;
+    std::unique_ptr<RunRecord> bestRerun;
+    std::int32_t lastRunId = 0;
+    std::int32_t runsFinished = 0;
+    std::int32_t stageNumber = 0;
+    double totalSeconds = 0.0;
+    mutable std::mutex consoleMutex;
+
+  private:
+    Rng stageRng() const;
+};
+
+// The words of *STAGE that this build runs; others are refused before any run.
+bool stageSupported(const std::string& word);
+// Throws "<path> line N: *STAGE *WORD is not available in this build yet" for the first stage that
+// this build does not run.
+void checkStagesSupported(const ControlFile& file);
+
+}  // namespace zan::hm

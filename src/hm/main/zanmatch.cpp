@@ -1,0 +1,90 @@
+// zanmatch: runs one history-match study from its control file.
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "hm/control_file.hpp"
+#include "hm/engine.hpp"
+
+namespace {
+
+void usage() {
+    std::fputs(
+        "usage: zanmatch CONTROL.hmc [--parallel N] [--workdir DIR] [--check]\n"
+        "  --parallel N   simultaneous simulator runs (overrides *PARALLEL)\n"
+        "  --workdir DIR  work directory (overrides *WORKDIR)\n"
+        "  --check        read the control file, observed data and template, render the base deck, then "
+        "stop\n"
+        "Rerunning a control file reuses every finished run found in the work directory (resume).\n",
+        stdout);
+}
+
+int run(int argc, char** argv) {
+    using namespace zan::hm;
+    ControlFile control = readControlFile(argv[1], true);
+    bool check = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--parallel" && i + 1 < argc) {
+            control.parallel = std::max(1, static_cast<int>(std::strtol(argv[++i], nullptr, 10)));
+        } else if (arg == "--workdir" && i + 1 < argc) {
+            control.workDir = std::filesystem::absolute(argv[++i]).lexically_normal().string();
+        } else if (arg == "--check") {
+            check = true;
+        } else {
+            std::fprintf(stderr, "ERROR: unknown or incomplete option '%s'\n", arg.c_str());
+            usage();
+            return 1;
+        }
+    }
+    checkStagesSupported(control);
+    if (check) {
+        std::size_t observations = 0;
+        for (const MatchItem& item : control.observations.items) observations += item.times.size();
+        std::printf(
+            "control file OK: %zu parameters, %zu derived, %zu matched series (%zu observations), %zu "
+            "stages\n",
+            control.space.params.size(), control.space.derived.size(), control.observations.items.size(),
+            observations, control.stages.size());
+        for (const MatchItem& item : control.observations.items)
+            std::printf("  %-20s %4zu points, t = %g .. %g d\n", item.name.c_str(), item.times.size(),
+                        item.times.empty() ? 0.0 : item.times.front(),
+                        item.times.empty() ? 0.0 : item.times.back());
+        if (control.analytic.empty()) {
+            Engine engine(control);
+            std::printf("base deck rendered (%zu characters)\n",
+                        engine.renderDeck(control.space.basePoint()).size());
+        }
+        return 0;
+    }
+    Engine engine(control);
+    engine.run();
+    engine.writeResultTables();
+    std::printf("\nreport: %s\n", (std::filesystem::path(control.workDir) / "report.html").string().c_str());
+    return engine.best == nullptr ? 3 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        usage();
+        return 1;
+    }
+    const std::string first = argv[1];
+    if (first == "--help" || first == "-h") {
+        usage();
+        return 0;
+    }
+    try {
+        const int code = run(argc, argv);
+        std::fflush(stdout);
+        return code;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "ERROR: %s\n", e.what());
+        return 2;
+    }
+}

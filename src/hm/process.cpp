@@ -1,0 +1,133 @@
+#include "hm/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+extern char** environ;
+
+namespace zan::hm {
+
+std::mutex processMutex;
+
+namespace {
+
+int exitCodeOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return -WTERMSIG(status);
+    return -1;
+}
+
+int waitFor(pid_t pid, int options, int& status) {
+    for (;;) {
+        const pid_t r = waitpid(pid, &status, options);
+        if (r >= 0 || errno != EINTR) return static_cast<int>(r);
+    }
+}
+
+// Spawns the child under processMutex; returns its id, or -1 with `result.message` set.
+pid_t spawnChild(const std::vector<std::string>& args, const std::string& workDir, const std::string& logPath,
+                 ProcessResult& result) {
+    std::lock_guard<std::mutex> lock(processMutex);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log < 0) {
+        result.message = "cannot create " + logPath;
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, log, 1);
+    posix_spawn_file_actions_adddup2(&actions, log, 2);
+    // Descriptors the parent opened without close-on-exec stay out of the child.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (!workDir.empty()) posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int error =
+        args.empty() ? ENOENT : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(log);
+    if (error != 0) {
+        result.message = "cannot start " + (args.empty() ? std::string() : args[0]) + " (error " +
+                         std::to_string(static_cast<unsigned>(error)) + ")";
+        return -1;
+    }
+    return pid;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::vector<std::string>& args, const std::string& workDir,
+                         const std::string& logPath, double timeLimit) {
+    ProcessResult result;
+    const pid_t pid = spawnChild(args, workDir, logPath, result);
+    if (pid < 0) return result;
+    result.started = true;
+    int status = 0;
+    if (timeLimit > 0.0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeLimit);
+        for (;;) {
+            if (waitFor(pid, WNOHANG, status) == pid) {
+                result.exitCode = exitCodeOf(status);
+                return result;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        kill(pid, SIGKILL);
+        waitFor(pid, 0, status);
+        result.timedOut = true;
+        result.exitCode = 99;
+        return result;
+    }
+    if (waitFor(pid, 0, status) == pid) result.exitCode = exitCodeOf(status);
+    return result;
+}
+
+std::string quoteWindowsArgument(const std::string& arg) {
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+    std::string out = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(2 * backslashes, '\\');
+    return out + "\"";
+}
+
+std::string windowsCommandLine(const std::vector<std::string>& args) {
+    std::string line;
+    for (const std::string& a : args) {
+        if (!line.empty()) line += ' ';
+        line += quoteWindowsArgument(a);
+    }
+    return line;
+}
+
+std::string executableDirectory() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) return {};
+    const std::string path(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace zan::hm

@@ -1,0 +1,123 @@
+// The zanmatch command line: usage, options, check mode, exit codes, resuming from the run cache.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "hm/process.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace zan::hm {
+namespace {
+namespace fs = std::filesystem;
+
+class HmZanmatch : public zan::testing::ScratchFolderTest {
+  protected:
+    // Runs zanmatch in the scratch folder; returns its exit code and puts its output in `out`.
+    int zanmatch(const std::vector<std::string>& args, std::string& out) const {
+        std::vector<std::string> all = {ZAN_MATCH_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        const std::string log = (folder_ / "zanmatch.log").string();
+        const ProcessResult r = runProcess(all, folder_.string(), log, 120);
+        std::ifstream in(log);
+        out.assign(std::istreambuf_iterator<char>(in), {});
+        return r.exitCode;
+    }
+    void analyticStudy(const std::string& name, const std::string& stages) const {
+        std::string obs = "TIME_DAYS,QO,QW\n";
+        for (int i = 1; i <= 12; ++i) obs += std::to_string(30 * i) + ",60," + std::to_string(i) + "\n";
+        file("obs.csv", obs);
+        file(name,
+             "*PARAM qi *RANGE 50 150\n*PARAM tau *RANGE 200 800\n*DERIVED q2 'qi/2'\n*MATCH QO *SIGMA 2\n"
+             "*MATCH QW *SIGMA 1\n*OBSERVED obs.csv\n*ANALYTIC QO 'q2*exp(-time/tau)'\n*ANALYTIC QW "
+             "'time/30'\n" +
+                 stages);
+    }
+};
+
+TEST_F(HmZanmatch, CommandLineTable) {
+    analyticStudy("s.hmc", "*STAGE *BASE\n*STAGE *OAT\n*STAGE *LHS *RUNS 3\n");
+    const std::string usage = "usage: zanmatch CONTROL.hmc [--parallel N] [--workdir DIR] [--check]\n";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string start;  // the start of the output
+    };
+    const std::vector<Case> cases = {
+        {{}, 1, usage},
+        {{"--help"}, 0, usage},
+        {{"-h"}, 0, usage},
+        {{"s.hmc", "--help"}, 1, "ERROR: unknown or incomplete option '--help'\n" + usage},
+        {{"missing.hmc", "--bad"}, 2, "ERROR: cannot read"},
+        {{"s.hmc", "--bad"}, 1, "ERROR: unknown or incomplete option '--bad'\n"},
+        {{"s.hmc", "--parallel"}, 1, "ERROR: unknown or incomplete option '--parallel'\n"},
+        {{"s.hmc", "--check"},
+         0,
+         "control file OK: 2 parameters, 1 derived, 2 matched series (24 observations), 3 stages\n"
+         "  QO                     12 points, t = 30 .. 360 d\n"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        EXPECT_EQ(zanmatch(c.args, out), c.code) << out;
+        EXPECT_EQ(out.substr(0, c.start.size()), c.start) << (c.args.empty() ? "" : c.args[0]);
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "s_hm"));  // an analytic check builds no work folder
+
+    // A study in which no run succeeds still writes its files and exits with 3.
+    analyticStudy("bad.hmc", "*STAGE *BASE\n");
+    file("bad.hmc",
+         "*PARAM qi *RANGE 50 150\n*MATCH QO *SIGMA 2\n*OBSERVED obs.csv\n*ANALYTIC QO 'qi*nothing'\n*STAGE "
+         "*BASE\n");
+    std::string out;
+    EXPECT_EQ(zanmatch({"bad.hmc", "--workdir", "w"}, out), 3) << out;
+    EXPECT_NE(out.find("warning: the base case did not run: INCOMPLETE *ANALYTIC QO: unknown name nothing"),
+              std::string::npos);
+    EXPECT_NE(out.find("\nreport: " + (fs::absolute(folder_) / "w" / "report.html").string() + "\n"),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(folder_ / "w" / "evaluations.csv"));
+
+    file("lm.hmc",
+         "*PARAM qi *RANGE 50 150\n*MATCH QO *SIGMA 2\n*OBSERVED obs.csv\n*ANALYTIC QO 'qi'\n*STAGE "
+         "*BASE\n*STAGE *LM\n");
+    EXPECT_EQ(zanmatch({"lm.hmc"}, out), 2);
+    EXPECT_EQ(out, "ERROR: " + (folder_ / "lm.hmc").string() +
+                       " line 6: *STAGE *LM is not available in this build yet\n");
+    EXPECT_FALSE(fs::exists(folder_ / "lm_hm"));
+
+    // Checking a template study builds the work folder and renders the base deck, running nothing.
+    file("case.tpl", "VALUE <<qi>>\n");
+    file("t.hmc", "*TEMPLATE case.tpl\n*SIMULATOR '" + std::string(ZAN_FAKE_SIMULATOR) +
+                      "'\n*PARAM qi *RANGE 50 150\n*MATCH QO *SIGMA 2\n*OBSERVED obs.csv\n*STAGE *BASE\n");
+    EXPECT_EQ(zanmatch({"t.hmc", "--check", "--parallel", "x"}, out), 0) << out;
+    EXPECT_NE(out.find("base deck rendered (10 characters)\n"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_directory(folder_ / "t_hm" / "runs"));
+    EXPECT_TRUE(fs::is_empty(folder_ / "t_hm" / "runs"));
+}
+
+TEST_F(HmZanmatch, RerunResumesFromTheRunCache) {
+    analyticStudy("s.hmc", "*STAGE *BASE\n*STAGE *OAT\n*STAGE *MORRIS *TRAJ 3\n*STAGE *LHS *RUNS 10\n");
+    std::string out;
+    ASSERT_EQ(zanmatch({"s.hmc"}, out), 0) << out;
+    EXPECT_NE(out.find("  run     1  BASE     objective"), std::string::npos);
+    std::ifstream first(folder_ / "s_hm" / "evaluations.csv");
+    const std::string table(std::istreambuf_iterator<char>(first), {});
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 26);
+    for (const std::vector<std::string>& again :
+         {std::vector<std::string>{"s.hmc"}, {"s.hmc", "--parallel", "4"}}) {
+        ASSERT_EQ(zanmatch(again, out), 0) << out;
+        EXPECT_NE(
+            out.find("run cache: 22 earlier runs found in " + (folder_ / "s_hm" / "runs").string() + "\n"),
+            std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("  run "), std::string::npos) << out;
+        std::ifstream in(folder_ / "s_hm" / "evaluations.csv");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), table);
+    }
+}
+
+}  // namespace
+}  // namespace zan::hm
