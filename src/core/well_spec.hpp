@@ -10,8 +10,8 @@
 
 namespace zan {
 
-// Types of an operating control of a run-time well. The values are the integer codes of the deck's
-// constraint record (`WellConstraint::kind`), so a code converts by value.
+// Types of an operating control: of a deck constraint (`WellConstraint::kind`) and of a run-time well.
+// The integer values are fixed: run fingerprints and tables write them.
 enum class WellControlType : std::int32_t {
     Bhp = 0,
     Sto = 1,
@@ -22,23 +22,6 @@ enum class WellControlType : std::int32_t {
     Mass = 6,
     Thp = 7  // THP or WHP
 };
-
-// The integer codes of `WellConstraint::kind` as the deck reader writes them.
-inline constexpr std::int32_t kConstraintBhp = static_cast<std::int32_t>(WellControlType::Bhp);
-inline constexpr std::int32_t kConstraintSto = static_cast<std::int32_t>(WellControlType::Sto);
-inline constexpr std::int32_t kConstraintStw = static_cast<std::int32_t>(WellControlType::Stw);
-inline constexpr std::int32_t kConstraintStg = static_cast<std::int32_t>(WellControlType::Stg);
-inline constexpr std::int32_t kConstraintStl = static_cast<std::int32_t>(WellControlType::Stl);
-inline constexpr std::int32_t kConstraintBhf = static_cast<std::int32_t>(WellControlType::Bhf);
-inline constexpr std::int32_t kConstraintMass = static_cast<std::int32_t>(WellControlType::Mass);
-inline constexpr std::int32_t kConstraintThp = static_cast<std::int32_t>(WellControlType::Thp);
-
-// The control type of a deck constraint code; false for a code outside the types.
-inline bool toControlType(std::int32_t kind, WellControlType& type) {
-    if (kind < kConstraintBhp || kind > kConstraintThp) return false;
-    type = static_cast<WellControlType>(kind);
-    return true;
-}
 
 // Perforation forms (`WellSpec::perforationMode`).
 enum PerforationMode : std::int32_t {
@@ -76,9 +59,9 @@ struct PerforationSpec {
 
 // One operating constraint; the first of a well's list is its target.
 struct WellConstraint {
-    std::int32_t kind = kConstraintBhp;  // a WellControlType code
-    bool isMax = false;                  // upper limit (*MAX) or lower limit (*MIN)
-    double value = 0.0;                  // SI: Pa, m3/s at surface conditions, kg/s
+    WellControlType kind = WellControlType::Bhp;
+    bool isMax = false;  // upper limit (*MAX) or lower limit (*MIN)
+    double value = 0.0;  // SI: Pa, m3/s at surface conditions, kg/s
     std::int32_t index = -1;
 };
 

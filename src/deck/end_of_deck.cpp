@@ -47,7 +47,7 @@ bool hasWaterTable(const SatTable& t) {
 }
 
 bool isRateConstraint(const WellConstraint& c) {
-    return c.kind != kConstraintBhp && c.kind != kConstraintThp;
+    return c.kind != WellControlType::Bhp && c.kind != WellControlType::Thp;
 }
 
 // Saturation temperature of water at p (Pa), K: the backward equation of IAPWS-IF97 region 4.
@@ -166,7 +166,8 @@ void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, const Uni
             }
             if (kind != kModelSteam) continue;
             for (const WellConstraint& con : w.constraints) {
-                if (con.kind != kConstraintBhp || !(con.value > 611.657 && con.value < 22060000.0)) continue;
+                if (con.kind != WellControlType::Bhp || !(con.value > 611.657 && con.value < 22060000.0))
+                    continue;
                 const double t = steamSaturationTemperature(con.value);
                 if (t > top.value) {
                     top.value = t;

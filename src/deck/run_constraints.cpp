@@ -18,18 +18,18 @@ namespace {
 
 struct NamedKind {
     std::string_view name;
-    std::int32_t kind;
+    WellControlType kind;
 };
 
 // Constraint types of *OPERATE; *TARGET accepts the first six.
 constexpr NamedKind kOperateTypes[] = {
-    {"BHP", kConstraintBhp},   {"STO", kConstraintSto}, {"STW", kConstraintStw},
-    {"STG", kConstraintStg},   {"STL", kConstraintStl}, {"BHF", kConstraintBhf},
-    {"MASS", kConstraintMass}, {"THP", kConstraintThp}, {"WHP", kConstraintThp},
+    {"BHP", WellControlType::Bhp},   {"STO", WellControlType::Sto}, {"STW", WellControlType::Stw},
+    {"STG", WellControlType::Stg},   {"STL", WellControlType::Stl}, {"BHF", WellControlType::Bhf},
+    {"MASS", WellControlType::Mass}, {"THP", WellControlType::Thp}, {"WHP", WellControlType::Thp},
 };
 constexpr std::size_t kTargetTypeCount = 6;
 
-bool findKind(std::string_view word, std::size_t count, std::int32_t& kind) {
+bool findKind(std::string_view word, std::size_t count, WellControlType& kind) {
     for (std::size_t n = 0; n < count; ++n) {
         if (kOperateTypes[n].name == word) {
             kind = kOperateTypes[n].kind;
@@ -39,12 +39,12 @@ bool findKind(std::string_view word, std::size_t count, std::int32_t& kind) {
     return false;
 }
 
-bool isPressureKind(std::int32_t kind) {
-    return kind == kConstraintBhp || kind == kConstraintThp;
+bool isPressureKind(WellControlType kind) {
+    return kind == WellControlType::Bhp || kind == WellControlType::Thp;
 }
 
 // Sets the limit of the same kind and direction, or appends one.
-void setConstraint(WellSpec& well, std::int32_t kind, bool isMax, double value) {
+void setConstraint(WellSpec& well, WellControlType kind, bool isMax, double value) {
     for (WellConstraint& c : well.constraints) {
         if (c.kind == kind && c.isMax == isMax) {
             c.value = value;
@@ -73,7 +73,7 @@ void readOperate(Reader& r, const std::string& keyword) {
         isMax = findWell(r, r.runScratch.currentWells.front()).injector;
     }
     const std::string type = r.readWord();
-    std::int32_t kind = 0;
+    WellControlType kind = WellControlType::Bhp;
     if (!findKind(type, std::size(kOperateTypes), kind)) {
         --r.cursor;
         r.fail("*OPERATE type " + type + " not supported (BHP STO STW STG STL BHF MASS THP/WHP)");
@@ -96,7 +96,7 @@ void readOperate(Reader& r, const std::string& keyword) {
 // *TARGET type 'w1' 'w2' ... v1 v2 ...: the named wells' controlling constraint.
 void readTarget(Reader& r, const std::string&) {
     const std::string type = r.readWord();
-    std::int32_t kind = 0;
+    WellControlType kind = WellControlType::Bhp;
     if (!findKind(type, kTargetTypeCount, kind)) {
         --r.cursor;
         r.fail("*TARGET type " + type + " not supported (BHP STO STW STG STL BHF)");
@@ -106,7 +106,7 @@ void readTarget(Reader& r, const std::string&) {
     const double factor = rateUnitFactor(r, kind);
     for (std::size_t n = 0; n < names.size(); ++n) {
         WellSpec& well = findWell(r, names[n]);
-        const bool isMax = kind != kConstraintBhp || well.injector;
+        const bool isMax = kind != WellControlType::Bhp || well.injector;
         auto& list = well.constraints;
         for (auto it = list.begin(); it != list.end(); ++it) {
             if (it->kind == kind && it->isMax == isMax) {
@@ -115,7 +115,7 @@ void readTarget(Reader& r, const std::string&) {
             }
         }
         list.insert(list.begin(), WellConstraint{kind, isMax, values[n] * factor, -1});
-        well.open = values[n] > 0.0 || kind == kConstraintBhp;
+        well.open = values[n] > 0.0 || kind == WellControlType::Bhp;
     }
 }
 
@@ -199,15 +199,15 @@ void readBhpDepth(Reader& r, const std::string&) {
 
 }  // namespace
 
-double rateUnitFactor(const Reader& reader, std::int32_t kind) {
+double rateUnitFactor(const Reader& reader, WellControlType kind) {
     const UnitSystem& u = reader.units;
     switch (kind) {
-        case kConstraintBhp:
-        case kConstraintThp:
+        case WellControlType::Bhp:
+        case WellControlType::Thp:
             return u.pressure;
-        case kConstraintStg:
+        case WellControlType::Stg:
             return u.gasVolume / u.time;
-        case kConstraintMass:
+        case WellControlType::Mass:
             return massRateFactor(u);
         default:
             return u.liquidVolume / u.time;

@@ -16,10 +16,10 @@ class Reader;
 // The handlers of the well-control keywords, by keyword name (upper case, no '*').
 const KeywordTable& runControlKeywords();
 
-// The factor that turns a deck value of a constraint kind (WellConstraintKind) into SI under the
+// The factor that turns a deck value of a constraint kind into SI under the
 // reader's current units: pressure for BHP and THP, gas volume per time for STG, mass per time for
 // MASS (pounds in FIELD units, kilograms otherwise), liquid volume per time for the other kinds.
-double rateUnitFactor(const Reader& reader, std::int32_t kind);
+double rateUnitFactor(const Reader& reader, WellControlType kind);
 
 // ---- Shared by the handler files ------------------------------------------------------------
 

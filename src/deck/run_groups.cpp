@@ -73,15 +73,15 @@ void readGroup(Reader& r, const std::string&) {
     }
 }
 
-bool isRateType(const std::string& type, std::int32_t& kind) {
+bool isRateType(const std::string& type, WellControlType& kind) {
     if (type == "STO")
-        kind = kConstraintSto;
+        kind = WellControlType::Sto;
     else if (type == "STW")
-        kind = kConstraintStw;
+        kind = WellControlType::Stw;
     else if (type == "STG")
-        kind = kConstraintStg;
+        kind = WellControlType::Stg;
     else if (type == "STL")
-        kind = kConstraintStl;
+        kind = WellControlType::Stl;
     else
         return false;
     return true;
@@ -124,7 +124,7 @@ void readControlItem(Reader& r, const std::string& keyword, const std::vector<st
         }
         return;
     }
-    std::int32_t kind = 0;
+    WellControlType kind = WellControlType::Bhp;
     if (!isRateType(type, kind)) {
         --r.cursor;
         r.fail("*" + keyword + ": constraint type " + type + " not supported (STO STW STG STL)");
@@ -137,17 +137,18 @@ void readControlItem(Reader& r, const std::string& keyword, const std::vector<st
             r.warn("*" + keyword + " action *" + action + ": the limit is applied as a rate limit (*CONT)");
         ++r.cursor;
     }
-    if (!production && kind != kConstraintStw && kind != kConstraintStg)
+    if (!production && kind != WellControlType::Stw && kind != WellControlType::Stg)
         r.fail("*GCONI: *STW or *STG expected");
     for (const std::string& name : names) {
         GroupSpec& g = findOrAddGroup(r, name);
         if (production) {
             static const char* const kModes[] = {"", "ORAT", "WRAT", "GRAT", "LRAT"};
             double* rates[] = {nullptr, &g.oilRate, &g.waterRate, &g.gasRate, &g.liquidRate};
-            *rates[kind] = value;
-            if (g.productionMode == "NONE") g.productionMode = kModes[kind];
+            const auto slot = static_cast<std::size_t>(kind);  // STO 1 ... STL 4
+            *rates[slot] = value;
+            if (g.productionMode == "NONE") g.productionMode = kModes[slot];
         } else {
-            GroupInjectionSpec& part = kind == kConstraintStw ? g.waterInjection : g.gasInjection;
+            GroupInjectionSpec& part = kind == WellControlType::Stw ? g.waterInjection : g.gasInjection;
             part.surfaceRate = value;
             if (part.mode == "NONE") part.mode = "RATE";
         }

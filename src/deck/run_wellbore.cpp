@@ -115,7 +115,7 @@ void readPhWellbore(Reader& r, const std::string& keyword) {
     for (WellSpec* well : requireCurrentWells(r, keyword)) {
         if (!well->injector) {
             for (const WellConstraint& c : well->constraints)
-                if (c.kind == kConstraintThp)
+                if (c.kind == WellControlType::Thp)
                     r.fail("*PHWELLBORE for producer '" + well->name +
                            "' with a well-head pressure constraint is not supported yet");
             r.warn("*PHWELLBORE for producer '" + well->name +

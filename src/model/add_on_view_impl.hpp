@@ -17,7 +17,7 @@ class AddOnView final : public AddOnContext {
     explicit AddOnView(const Model<N>& model) : m(model) {}
     std::size_t cellCount() const override { return m.props.size(); }
     int unknowns() const override { return N; }
-    int energyEquation() const override { return m.energyEquation; }
+    int energyEquation() const override { return m.layout().energy; }
 
     double cellValue(CellQuantity quantity, int index, std::size_t cell) const override {
         if (quantity == CellQuantity::Unknown)

@@ -130,7 +130,7 @@ void Model<N>::addVelocityCoupling(BlockPattern<N>& pattern, int row, int cell, 
     const std::int32_t self = blockPosition(pattern, row, cell);
     if (self >= 0) {
         double* b = pattern.block(self);
-        const double dv = dVelocitySelf[static_cast<std::size_t>(cell)];
+        const double dv = dVelocitySelf_[static_cast<std::size_t>(cell)];
         for (int i = 0; i < N; ++i) b[i * N] += dR[i] * dv;
     }
     const auto& start = grid.cellConnectionStart;
@@ -142,7 +142,7 @@ void Model<N>::addVelocityCoupling(BlockPattern<N>& pattern, int row, int cell, 
         const std::int32_t p = blockPosition(pattern, row, other);
         if (p < 0) continue;
         double* b = pattern.block(p);
-        const double dv = dVelocityNeighbour[static_cast<std::size_t>(e)];
+        const double dv = dVelocityNeighbour_[static_cast<std::size_t>(e)];
         for (int i = 0; i < N; ++i) b[i * N] += dR[i] * dv;
     }
 }

@@ -71,8 +71,8 @@ void Model<N>::updateCellProperties() {
         // capillary-number terms.
         if (faceVelocityWeights_.size() != grid.cellConnections.size()) computeVelocityWeights();
         cellVelocity2_.assign(static_cast<std::size_t>(n), 0.0);
-        dVelocitySelf.assign(static_cast<std::size_t>(n), 0.0);
-        dVelocityNeighbour.assign(grid.cellConnections.size(), 0.0);
+        dVelocitySelf_.assign(static_cast<std::size_t>(n), 0.0);
+        dVelocityNeighbour_.assign(grid.cellConnections.size(), 0.0);
         parallelForItems(n, [&](int i) {
             const auto& start = grid.cellConnectionStart;
             double self = 0.0;
@@ -84,11 +84,11 @@ void Model<N>::updateCellProperties() {
                 const std::int32_t o = cc.cell1 == i ? cc.cell2 : cc.cell1;
                 const double w = faceVelocityWeights_[static_cast<std::size_t>(e)];
                 const double dp = x[static_cast<std::size_t>(i) * N] - x[static_cast<std::size_t>(o) * N];
-                dVelocityNeighbour[static_cast<std::size_t>(e)] = -2.0 * w * cc.trans * cc.trans * dp;
+                dVelocityNeighbour_[static_cast<std::size_t>(e)] = -2.0 * w * cc.trans * cc.trans * dp;
                 self += 2.0 * w * cc.trans * cc.trans * dp;
                 measure += w * (cc.trans * dp) * (cc.trans * dp);
             }
-            dVelocitySelf[static_cast<std::size_t>(i)] = self;
+            dVelocitySelf_[static_cast<std::size_t>(i)] = self;
             cellVelocity2_[static_cast<std::size_t>(i)] = measure;
         });
     }
@@ -105,12 +105,12 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     const std::uint8_t s = state.empty() ? 0 : state[static_cast<std::size_t>(cell)];
     const int region = cs.pvtRegion;
 
-    if (energyEquation < 0) {
+    if (layout().energy < 0) {
         out.temperature = Value(cs.temperature);
     } else if (fluid->temperatureDerived(s)) {
         out.temperature = fluid->temperature(region, xc, s);
     } else {
-        out.temperature = Value(xc[energyEquation], energyEquation);
+        out.temperature = Value(xc[layout().energy], layout().energy);
     }
 
     fluid->evaluateCell(cell, region, xc, s, out.temperature, out.phaseProps, out.saturation.data());

@@ -152,8 +152,8 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
             if (c == polymer && j == 0) term *= onCell<N>(up.polymerFluxFactor, firstUp);
             flux.rows[cc] += term;
         }
-        if (energyEquation >= 0) {
-            flux.rows[static_cast<std::size_t>(energyEquation)] +=
+        if (layout().energy >= 0) {
+            flux.rows[static_cast<std::size_t>(layout().energy)] +=
                 phaseFlux * onCell<N>(up.flowingEnthalpy[jj], firstUp);
         }
         addSensitivity();
@@ -163,13 +163,13 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
     // Aqueous diffusion of geochemical components enters here in geochemistry runs.
 
     // Heat conduction through the two half-cells in series.
-    if (energyEquation >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {
+    if (layout().energy >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {
         const Two ka = connection.geomFactor1 * onFirstCell<N>(pa.thermalConductivity);
         if (ka.value > 0.0) {
             const Two kb = connection.geomFactor2 * onSecondCell<N>(pb.thermalConductivity);
             if (kb.value > 0.0) {
                 const Two conductance = ka * kb / (ka + kb);
-                flux.rows[static_cast<std::size_t>(energyEquation)] +=
+                flux.rows[static_cast<std::size_t>(layout().energy)] +=
                     conductance * (onFirstCell<N>(pa.temperature) - onSecondCell<N>(pb.temperature));
             }
         }

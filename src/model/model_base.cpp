@@ -17,7 +17,6 @@ ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<Sat
     : grid(gridIn),
       cells(std::move(cellRecords)),
       options(optionsIn),
-      energyEquation(layoutIn.energy),
       satTables_(std::move(tables)),
       nComponents(layoutIn.componentCount()),
       layout_(std::move(layoutIn)) {

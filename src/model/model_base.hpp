@@ -221,16 +221,22 @@ class ModelBase {
     const Grid& grid;
     std::vector<CellStatic> cells;
     ModelOptions options;
-    int energyEquation = -1;  // the layout's energy equation: nc in thermal models, otherwise -1
-    std::vector<WellEquation> wellEquations;  // per well
     ChemFloodSetup chem;
-    std::vector<double> dVelocitySelf;       // d(flow measure)/d(own pressure) per cell
-    std::vector<double> dVelocityNeighbour;  // d(flow measure)/d(neighbour pressure) per list entry
+
+    // The well equations of the last assembly, one per well (empty before the first).
+    const std::vector<WellEquation>& wellEquations() const noexcept { return wellEquations_; }
+    // d(flow measure)/d(own pressure) per cell and d(flow measure)/d(neighbour pressure) per entry of
+    // the grid's cell-to-connection list, from the last cell evaluation with implicit flow measures.
+    const std::vector<double>& dVelocitySelf() const noexcept { return dVelocitySelf_; }
+    const std::vector<double>& dVelocityNeighbour() const noexcept { return dVelocityNeighbour_; }
 
     // The surfactant's flow-measure weight of each entry of the grid's cell-to-connection list.
     const std::vector<double>& faceVelocityWeights() const noexcept { return faceVelocityWeights_; }
 
   protected:
+    std::vector<WellEquation> wellEquations_;  // per well
+    std::vector<double> dVelocitySelf_;        // per cell
+    std::vector<double> dVelocityNeighbour_;   // per entry of the cell-to-connection list
     std::vector<SatTable> satTables_;          // by rock type
     std::vector<EndPoints> endPoints_;         // per cell; empty: no end-point scaling
     std::vector<double> faceVelocityWeights_;  // per entry of the grid's cell-to-connection list

@@ -66,7 +66,7 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
                                              double tolerance) const {
     NewtonMeasures m;
     const std::size_t nCells = cells.size();
-    const auto scales = newtondetail::equationScales<N>(chem, energyEquation);
+    const auto scales = newtondetail::equationScales<N>(chem, layout().energy);
 
     std::array<double, N> sum{};     // sum over cells of R
     std::array<double, N> denom{};   // mass, energy or accumulated process amount
@@ -115,9 +115,9 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
     }
 
     // Well equations: BHP controls are scaled by 1e5 Pa, rate controls by their target.
-    const std::size_t nWells = std::min(wells.size(), wellEquations.size());
+    const std::size_t nWells = std::min(wells.size(), wellEquations_.size());
     for (std::size_t w = 0; w < nWells; ++w) {
-        const WellEquation& equation = wellEquations[w];
+        const WellEquation& equation = wellEquations_[w];
         if (!equation.active) continue;
         const Well& well = wells[w];
         double scale = 1e5;
@@ -137,7 +137,7 @@ std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual,
         const double pv = cells[i].poreVolume;
         const Props& p = props[i];
         for (int c = 0; c < N; ++c) {
-            const double s = c == energyEquation ? std::max(1e-300, p.energyScale) : p.fluidDensity.value;
+            const double s = c == layout().energy ? std::max(1e-300, p.energyScale) : p.fluidDensity.value;
             const double value =
                 std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt / std::max(1e-300, pv * s);
             cnv[static_cast<std::size_t>(c)] = std::max(cnv[static_cast<std::size_t>(c)], value);
@@ -148,7 +148,7 @@ std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual,
 
 template <int N>
 void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
-    const auto scales = newtondetail::equationScales<N>(chem, energyEquation);
+    const auto scales = newtondetail::equationScales<N>(chem, layout().energy);
     weights.resize(cells.size() * N);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const double pv = cells[i].poreVolume;
@@ -165,9 +165,9 @@ void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
 template <int N>
 void Model<N>::recoverWellUpdates(const std::vector<double>& delta, std::vector<double>& wellDelta) const {
     wellDelta.assign(wells.size(), 0.0);
-    const std::size_t nWells = std::min(wells.size(), wellEquations.size());
+    const std::size_t nWells = std::min(wells.size(), wellEquations_.size());
     for (std::size_t w = 0; w < nWells; ++w) {
-        const WellEquation& equation = wellEquations[w];
+        const WellEquation& equation = wellEquations_[w];
         if (!equation.active) continue;
         const std::vector<Perforation>& perforations = wells[w].perforations;
         const std::size_t nPerf = std::min(perforations.size(), equation.wellCell.size() / N);
@@ -200,7 +200,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
         newton_.switched.assign(static_cast<std::size_t>(nCells), 0);
 
     const bool phaseStates = fluid->usesPhaseStates();
-    const int e = energyEquation;
+    const int e = layout().energy;
     double pressureChange = 0.0;
     double otherChange = 0.0;
     std::int32_t flips = 0;
@@ -329,7 +329,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     std::vector<double> wellDelta;
     recoverWellUpdates(applied, wellDelta);
     for (std::size_t w = 0; w < wells.size(); ++w) {
-        if (!wellEquations.empty() && (w >= wellEquations.size() || !wellEquations[w].active)) continue;
+        if (!wellEquations_.empty() && (w >= wellEquations_.size() || !wellEquations_[w].active)) continue;
         Well& well = wells[w];
         well.bhp -=
             newtondetail::clampSymmetric(wellDelta[w], newtondetail::pressureLimit(options, well.bhp));

@@ -98,7 +98,7 @@ void Model<N>::injectedStreamProps(const Well& well, int cell, PhaseProps<N>& ou
     Value z[N];
     welldetail::injectedComposition<N>(well, chem, nComponents, z);
     Value t;
-    if (energyEquation < 0) {
+    if (layout().energy < 0) {
         t = Value(cells[c].temperature);
     } else if (fluid->hasSteam()) {
         t = Value(well.injTemperature);
@@ -209,12 +209,12 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
             const std::size_t cc = static_cast<std::size_t>(c);
             if (cc < well.injection.size()) rates[c] = well.injection[cc] * massRate;
         }
-        if (energyEquation >= 0) {
+        if (layout().energy >= 0) {
             Value density(0.0);
             const bool atStreamDensity = options.developer.injectionEnergyAtStream;
             const WellValue h = welldetail::lift<N>(
                 injectionFluidProperties(well, perforation.cell, atStreamDensity ? &density : nullptr));
-            rates[energyEquation] =
+            rates[layout().energy] =
                 atStreamDensity ? volumeRate * welldetail::lift<N>(density) * h : massRate * h;
         }
         return;
@@ -258,7 +258,7 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
                 term *= welldetail::lift<N>(cell.polymerFluxFactor);
             rates[c] -= term;
         }
-        if (energyEquation >= 0) rates[energyEquation] -= q * welldetail::lift<N>(cell.flowingEnthalpy[j]);
+        if (layout().energy >= 0) rates[layout().energy] -= q * welldetail::lift<N>(cell.flowingEnthalpy[j]);
     }
 }
 

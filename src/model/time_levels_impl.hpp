@@ -129,13 +129,13 @@ void Model<N>::acceptStep(double dt) {
 template <int N>
 std::vector<double> Model<N>::componentMasses() const {
     const std::size_t nc = static_cast<std::size_t>(nComponents);
-    std::vector<double> masses(nc + (energyEquation >= 0 ? 1 : 0), 0.0);
+    std::vector<double> masses(nc + (layout().energy >= 0 ? 1 : 0), 0.0);
     const std::size_t n = std::min(props.size(), cells.size());
     for (std::size_t i = 0; i < n; ++i) {
         const double v = cells[i].poreVolume;
         for (std::size_t c = 0; c < nc; ++c) masses[c] += v * props[i].accumulation[c].value;
-        if (energyEquation >= 0)
-            masses[nc] += v * props[i].accumulation[static_cast<std::size_t>(energyEquation)].value;
+        if (layout().energy >= 0)
+            masses[nc] += v * props[i].accumulation[static_cast<std::size_t>(layout().energy)].value;
     }
     return masses;
 }

@@ -200,7 +200,7 @@ double Model<N>::streamSpecificVolume(const Well& well, const std::vector<double
     const std::size_t first = welldetail::perforatedCell(well, well.perforations.front(), cells.size());
     double temperature = well.injTemperature;
     if (!well.injector) {
-        temperature = energyEquation < 0 ? cells[first].temperature : props.at(first).temperature.value;
+        temperature = layout().energy < 0 ? cells[first].temperature : props.at(first).temperature.value;
     }
     PhaseProps<N> stream;
     fluid->flash(cells[first].pvtRegion, Value(std::max(1e5, pressure)), z, Value(temperature), stream);

@@ -2,7 +2,7 @@
 // Well equations of the cell model: the perforation source terms of every open well, the equation of
 // its active control (BHP or a surface, reservoir-volume or mass rate), the restart of a well that
 // does not flow, and the elimination of each bottom-hole pressure from the cell system by a Schur
-// complement (the BHP change is recovered after the solve from `wellEquations`). Also the reported
+// complement (the BHP change is recovered after the solve from `wellEquations()`). Also the reported
 // well rates and the controlled quantities shared with control switching.
 #include <algorithm>
 #include <cmath>
@@ -189,8 +189,8 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
         throw std::logic_error("assembleWells: the residual and the cell properties must cover every cell");
     if (refreshWellboresEachAssembly) updateWellboreDensities();
 
-    wellEquations.resize(wells.size());
-    for (WellEquation& equation : wellEquations) equation = WellEquation{};
+    wellEquations_.resize(wells.size());
+    for (WellEquation& equation : wellEquations_) equation = WellEquation{};
 
     const int nc = nComponents;
     const bool velocityCoupling = chem.surfactantOn() && implicitVelocity_;
@@ -208,7 +208,7 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
     for (std::size_t w = 0; w < wells.size(); ++w) {
         Well& well = wells[w];
         if (!welldetail::wellFlows(well) || well.perforations.empty()) continue;
-        WellEquation& equation = wellEquations[w];
+        WellEquation& equation = wellEquations_[w];
         const std::size_t nPerf = well.perforations.size();
         for (const Perforation& perforation : well.perforations)
             welldetail::perforatedCell(well, perforation, static_cast<std::size_t>(nCells));
@@ -345,12 +345,12 @@ template <int N>
 void Model<N>::appendPressureTerms(int cell, double coefficient,
                                    std::vector<std::pair<std::int32_t, double>>& terms) const {
     const std::size_t c = static_cast<std::size_t>(cell);
-    terms.emplace_back(cell, coefficient * dVelocitySelf.at(c));
+    terms.emplace_back(cell, coefficient * dVelocitySelf_.at(c));
     for (std::int32_t e = grid.cellConnectionStart[c]; e < grid.cellConnectionStart[c + 1]; ++e) {
         const CellConnection& cc =
             grid.connections[static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)])];
         const std::int32_t other = cc.cell1 == cell ? cc.cell2 : cc.cell1;
-        terms.emplace_back(other, coefficient * dVelocityNeighbour.at(static_cast<std::size_t>(e)));
+        terms.emplace_back(other, coefficient * dVelocityNeighbour_.at(static_cast<std::size_t>(e)));
     }
 }
 
@@ -360,7 +360,7 @@ void Model<N>::computeWellRates() {
         throw std::logic_error(
             "computeWellRates: the cell properties are not evaluated (updateCellProperties first)");
     const int nc = nComponents;
-    const std::size_t entries = static_cast<std::size_t>(nc) + (energyEquation >= 0 ? 1 : 0);
+    const std::size_t entries = static_cast<std::size_t>(nc) + (layout().energy >= 0 ? 1 : 0);
     WellValue rates[N];
     for (Well& well : wells) {
         well.qComp.assign(entries, 0.0);
@@ -373,7 +373,8 @@ void Model<N>::computeWellRates() {
         for (Perforation& perforation : well.perforations) {
             perforationRates(well, perforation, well.bhp, rates, true);
             for (int c = 0; c < nc; ++c) well.qComp[static_cast<std::size_t>(c)] += rates[c].value;
-            if (energyEquation >= 0) well.qComp[static_cast<std::size_t>(nc)] += rates[energyEquation].value;
+            if (layout().energy >= 0)
+                well.qComp[static_cast<std::size_t>(nc)] += rates[layout().energy].value;
             reservoir += perforationReservoirRates(well, perforation, well.bhp).value;
         }
         const double s = welldetail::wellSign(well);

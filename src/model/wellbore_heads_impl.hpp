@@ -159,7 +159,7 @@ void Model<N>::wellConnectionHeads(Well& well) {
                 const Value segmentPressure(0.5 * (pressure[order[r]] + previous));
                 const int region = cells[a].pvtRegion;
                 PhaseProps<N> mixture;
-                if (energyEquation >= 0 && well.injector && fluid->hasSteam()) {
+                if (layout().energy >= 0 && well.injector && fluid->hasSteam()) {
                     if (well.steamQuality >= 0.0) {
                         const double h =
                             std::isfinite(well.wellboreResult[0])
@@ -170,7 +170,7 @@ void Model<N>::wellConnectionHeads(Well& well) {
                         fluid->flash(region, segmentPressure, z, Value(well.injTemperature), mixture);
                     }
                 } else {
-                    const double t = energyEquation < 0 ? cells[a].temperature : cell.temperature.value;
+                    const double t = layout().energy < 0 ? cells[a].temperature : cell.temperature.value;
                     fluid->flash(region, segmentPressure, z, Value(t), mixture);
                 }
                 double volume = 0.0;

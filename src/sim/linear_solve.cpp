@@ -89,7 +89,7 @@ bool SimulatorBase::linearSolve() {
 
     // ---- iterative solve ----------------------------------------------------------------------------
     const LinearSolveSettings& s = developer.linear;
-    const bool thermal = m.energyEquation >= 0;
+    const bool thermal = m.layout().energy >= 0;
     const std::int32_t massEquations = thermal ? m.layout().n - 1 : m.layout().n;
 
     const auto makeCpr = [&](CprWeights kind) {

@@ -24,7 +24,7 @@ StepChanges stepChanges(const Model<N>& model, const std::vector<double>& p0, co
                         const std::vector<double>& t0) {
     const std::int64_t n = static_cast<std::int64_t>(std::min(
         {model.props.size(), model.primaryVariables().size() / N, p0.size(), s0.size() / 3, t0.size()}));
-    const bool thermal = model.energyEquation >= 0;
+    const bool thermal = model.layout().energy >= 0;
     StepChanges shared;
     shared.pressure = shared.saturation = shared.temperature = -std::numeric_limits<double>::infinity();
     forEachRange(n, [&](std::int64_t begin, std::int64_t end, int) {

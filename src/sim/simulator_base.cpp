@@ -204,7 +204,7 @@ struct SimulatorBase::StepHost {
             s.massNetIn[j] += q;
             (q > 0.0 ? s.massIn[j] : s.massOut[j]) += std::fabs(q);
         }
-        if (m.energyEquation >= 0 && !s.massNetIn.empty()) {
+        if (m.layout().energy >= 0 && !s.massNetIn.empty()) {
             const double lost = m.heatLoss().rate * dt;
             s.massNetIn.back() -= lost;
             s.massOut.back() += std::fabs(lost);

@@ -33,8 +33,8 @@ CellReportState Simulator<N>::reportState() const {
     s.variablesPerCell = N;
     s.x = m.primaryVariables();
     s.phaseState = m.phaseStates();
-    s.energyEquation = m.energyEquation >= 0;
-    s.temperatureVariable = m.energyEquation;
+    s.energyEquation = m.layout().energy >= 0;
+    s.temperatureVariable = m.layout().energy;
     // The chemical columns follow the installed process record, whose equations sit where the
     // layout puts them (checked when the record is installed).
     s.polymerVariable = m.chem.polymerIndex;

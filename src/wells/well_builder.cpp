@@ -28,9 +28,7 @@ void copyWellDefinition(Well& well, const WellSpec& spec) {
     well.controls.reserve(spec.constraints.size());
     for (const WellConstraint& c : spec.constraints) {
         WellControl control;
-        if (!toControlType(c.kind, control.type))
-            throw std::runtime_error("well '" + spec.name + "': unknown operating constraint code " +
-                                     std::to_string(c.kind));
+        control.type = c.kind;
         control.isMax = c.isMax;
         control.target = c.value;
         control.group = -1;

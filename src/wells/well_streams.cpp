@@ -147,7 +147,7 @@ void bindVfpTable(Well& well, const WellSpec& spec, const CaseSpec& c) {
         return;
     }
     for (const WellConstraint& constraint : spec.constraints)
-        if (constraint.kind == kConstraintThp) fail(well, ": a THP constraint needs a VFP table");
+        if (constraint.kind == WellControlType::Thp) fail(well, ": a THP constraint needs a VFP table");
 }
 
 }  // namespace zan

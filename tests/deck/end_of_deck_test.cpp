@@ -23,7 +23,7 @@ using zan::deckread::Reader;
 using zan::testing::deckErrorOf;
 using zan::testing::readerFor;
 
-zan::WellConstraint constraint(std::int32_t kind, bool isMax, double value) {
+zan::WellConstraint constraint(zan::WellControlType kind, bool isMax, double value) {
     zan::WellConstraint c;
     c.kind = kind;
     c.isMax = isMax;
@@ -35,7 +35,7 @@ zan::WellSpec producer(const std::string& name) {
     zan::WellSpec w;
     w.name = name;
     w.typed = true;
-    w.constraints = {constraint(zan::kConstraintBhp, false, 1e7)};
+    w.constraints = {constraint(zan::WellControlType::Bhp, false, 1e7)};
     w.perforations.emplace_back();
     return w;
 }
@@ -43,7 +43,7 @@ zan::WellSpec producer(const std::string& name) {
 zan::WellSpec waterInjector(const std::string& name) {
     zan::WellSpec w = producer(name);
     w.injector = true;
-    w.constraints = {constraint(zan::kConstraintStw, true, 0.01)};
+    w.constraints = {constraint(zan::WellControlType::Stw, true, 0.01)};
     w.injectedFluid = "WATER";
     w.injectedPhases = {1.0, 0.0, 0.0};
     return w;
@@ -310,7 +310,7 @@ TEST(EndOfDeck, CasesThatPassTheChecks) {
         {"a rate limit of NaN",
          [](Reader& r) {
              r.caseSpec.schedule[0].wells[0].constraints.push_back(
-                 constraint(zan::kConstraintSto, true, std::numeric_limits<double>::quiet_NaN()));
+                 constraint(zan::WellControlType::Sto, true, std::numeric_limits<double>::quiet_NaN()));
          },
          ""},
     };
@@ -407,20 +407,20 @@ TEST(EndOfDeck, WellsAreShutScaledAndGetTheirEffectiveOnTime) {
     auto r = completeCase();
     zan::ReportStep& step = r->caseSpec.schedule[0];
     zan::WellSpec shut = producer("SHUT");
-    shut.constraints.push_back(constraint(zan::kConstraintSto, true, 0.0));
+    shut.constraints.push_back(constraint(zan::WellControlType::Sto, true, 0.0));
     zan::WellSpec lowBhp = producer("BHP0");
-    lowBhp.constraints = {constraint(zan::kConstraintBhp, false, 0.0)};
+    lowBhp.constraints = {constraint(zan::WellControlType::Bhp, false, 0.0)};
     zan::WellSpec half = producer("HALF");
     half.onTimeFraction = 0.5;
     half.group = "G";
-    half.constraints.push_back(constraint(zan::kConstraintSto, true, 100.0));
-    half.constraints.push_back(constraint(zan::kConstraintThp, false, 3e6));
+    half.constraints.push_back(constraint(zan::WellControlType::Sto, true, 100.0));
+    half.constraints.push_back(constraint(zan::WellControlType::Thp, false, 3e6));
     half.perforations[0].value = 2.0;
     zan::WellSpec loop = producer("LOOP");
     loop.group = "SELF";
     zan::WellSpec notANumber = producer("NAN");
     notANumber.constraints.push_back(
-        constraint(zan::kConstraintStl, true, std::numeric_limits<double>::quiet_NaN()));
+        constraint(zan::WellControlType::Stl, true, std::numeric_limits<double>::quiet_NaN()));
     step.wells.insert(step.wells.end(), {shut, lowBhp, half, loop, notANumber});
     zan::GroupSpec g;
     g.name = "G";
@@ -504,8 +504,9 @@ TEST(EndOfDeck, SteamCaseReachesTheSaturationTemperatureOfItsBhpLimit) {
     region.viscRef = true;
     region.oil.setDead({1e5, 2e7}, {1.1, 1.0}, {0.002, 0.003});
     zan::WellSpec& injector = r->caseSpec.schedule[0].wells[1];
-    injector.constraints.push_back(constraint(zan::kConstraintBhp, true, 1e7));
-    injector.constraints.push_back(constraint(zan::kConstraintBhp, true, 3e7));  // above the critical point
+    injector.constraints.push_back(constraint(zan::WellControlType::Bhp, true, 1e7));
+    injector.constraints.push_back(
+        constraint(zan::WellControlType::Bhp, true, 3e7));  // above the critical point
     r->caseSpec.backtrackingGiven = true;
 
     const CaseSpec c = r->finishDeck("case.dat");

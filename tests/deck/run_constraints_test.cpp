@@ -32,7 +32,7 @@ using zan::testing::runError;
 using zan::testing::RunGrid;
 
 struct Expected {
-    std::int32_t kind;
+    zan::WellControlType kind;
     bool isMax;
     double value;
 };
@@ -90,15 +90,15 @@ TEST(RunConstraints, ConstraintsAndMonitorsInSiForEveryUnitSystem) {
         SCOPED_TRACE(c.units);
         auto r = readRun(kAllConstraints, RunGrid{c.units});
         const WellSpec& w = r->runScratch.wells.at("P1");
-        expectConstraints(w, {{zan::kConstraintBhp, false, 1000 * c.pressure},
-                              {zan::kConstraintSto, true, 500 * c.liquidRate},
-                              {zan::kConstraintStw, true, 40 * c.liquidRate},
-                              {zan::kConstraintStg, true, 2000 * c.gasRate},
-                              {zan::kConstraintStl, true, 700 * c.liquidRate},
-                              {zan::kConstraintBhf, true, 50 * c.liquidRate},
-                              {zan::kConstraintMass, true, 10 * c.massRate},
-                              {zan::kConstraintThp, true, 300 * c.pressure},
-                              {zan::kConstraintThp, false, 100 * c.pressure}});
+        expectConstraints(w, {{zan::WellControlType::Bhp, false, 1000 * c.pressure},
+                              {zan::WellControlType::Sto, true, 500 * c.liquidRate},
+                              {zan::WellControlType::Stw, true, 40 * c.liquidRate},
+                              {zan::WellControlType::Stg, true, 2000 * c.gasRate},
+                              {zan::WellControlType::Stl, true, 700 * c.liquidRate},
+                              {zan::WellControlType::Bhf, true, 50 * c.liquidRate},
+                              {zan::WellControlType::Mass, true, 10 * c.massRate},
+                              {zan::WellControlType::Thp, true, 300 * c.pressure},
+                              {zan::WellControlType::Thp, false, 100 * c.pressure}});
         EXPECT_DOUBLE_EQ(w.bhpDepth, 2500 * c.length);
         EXPECT_TRUE(w.open);
 
@@ -131,9 +131,9 @@ TEST(RunConstraints, ConstraintsAndMonitorsInSiForEveryUnitSystem) {
 
 TEST(RunConstraints, RateUnitFactorFollowsTheCurrentUnits) {
     auto r = readRun("", RunGrid{UnitSystem::Lab});
-    EXPECT_DOUBLE_EQ(zan::deckread::rateUnitFactor(*r, zan::kConstraintThp), 1000.0);
-    EXPECT_DOUBLE_EQ(zan::deckread::rateUnitFactor(*r, zan::kConstraintMass), 1.0 / 60);
-    EXPECT_DOUBLE_EQ(zan::deckread::rateUnitFactor(*r, 99), 1e-6 / 60);
+    EXPECT_DOUBLE_EQ(zan::deckread::rateUnitFactor(*r, zan::WellControlType::Thp), 1000.0);
+    EXPECT_DOUBLE_EQ(zan::deckread::rateUnitFactor(*r, zan::WellControlType::Mass), 1.0 / 60);
+    EXPECT_DOUBLE_EQ(zan::deckread::rateUnitFactor(*r, zan::WellControlType::Stw), 1e-6 / 60);
 }
 
 // The direction, replacement and open-flag rules of *OPERATE, *TARGET and *ALTER, in SI units
@@ -152,83 +152,83 @@ TEST(RunConstraints, DirectionReplacementAndOpenFlag) {
         {"producer BHP is a lower limit",
          "*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *BHP 1000\n",
          "P",
-         {{zan::kConstraintBhp, false, 1000 * kpa}},
+         {{zan::WellControlType::Bhp, false, 1000 * kpa}},
          true},
         {"injector BHP is an upper limit",
          "*WELL 'I'\n*INJECTOR 'I'\n*OPERATE *BHP 5000\n",
          "I",
-         {{zan::kConstraintBhp, true, 5000 * kpa}},
+         {{zan::WellControlType::Bhp, true, 5000 * kpa}},
          true},
         {"maximum rate 0 shuts",
          "*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *STO 0\n",
          "P",
-         {{zan::kConstraintSto, true, 0.0}},
+         {{zan::WellControlType::Sto, true, 0.0}},
          false},
         {"a later maximum replaces the value and opens",
          "*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *STO 0\n*OPERATE *MAX *STO 100\n",
          "P",
-         {{zan::kConstraintSto, true, 100 * perDay}},
+         {{zan::WellControlType::Sto, true, 100 * perDay}},
          true},
         {"a minimum is kept beside a maximum",
          "*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *STO 100\n*OPERATE *MIN *STO 50\n",
          "P",
-         {{zan::kConstraintSto, true, 100 * perDay}, {zan::kConstraintSto, false, 50 * perDay}},
+         {{zan::WellControlType::Sto, true, 100 * perDay}, {zan::WellControlType::Sto, false, 50 * perDay}},
          true},
         {"maximum BHP 0 leaves the well open",
          "*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *BHP 0\n",
          "P",
-         {{zan::kConstraintBhp, true, 0.0}},
+         {{zan::WellControlType::Bhp, true, 0.0}},
          true},
         {"WHP is THP",
          "*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MIN *WHP 200\n*OPERATE *MIN *THP 300\n",
          "P",
-         {{zan::kConstraintThp, false, 300 * kpa}},
+         {{zan::WellControlType::Thp, false, 300 * kpa}},
          true},
         {"the type keyword clears constraints",
          "*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *STO 100\n*INJECTOR 'P'\n*OPERATE *MAX *STW 7\n",
          "P",
-         {{zan::kConstraintStw, true, 7 * perDay}},
+         {{zan::WellControlType::Stw, true, 7 * perDay}},
          true},
         {"every current well",
          "*WELL 'P1'\n*WELL 'P2'\n*PRODUCER 'P1' 'P2'\n*OPERATE *MAX *STL 9\n",
          "P2",
-         {{zan::kConstraintStl, true, 9 * perDay}},
+         {{zan::WellControlType::Stl, true, 9 * perDay}},
          true},
         {"*TARGET puts the constraint first",
          "*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MIN *BHP 1000\n*OPERATE *MAX *STO 50\n*TARGET *STO 'P1' "
          "100\n",
          "P1",
-         {{zan::kConstraintSto, true, 100 * perDay}, {zan::kConstraintBhp, false, 1000 * kpa}},
+         {{zan::WellControlType::Sto, true, 100 * perDay}, {zan::WellControlType::Bhp, false, 1000 * kpa}},
          true},
         {"*TARGET values per well, names across lines",
          "*WELL 'P1'\n*WELL 'P2'\n*PRODUCER 'P1' 'P2'\n*TARGET *STO 'P1'\n'P2'\n100 200\n",
          "P2",
-         {{zan::kConstraintSto, true, 200 * perDay}},
+         {{zan::WellControlType::Sto, true, 200 * perDay}},
          true},
         {"*TARGET rate 0 shuts",
          "*WELL 'P1'\n*PRODUCER 'P1'\n*TARGET *STO 'P1' 0\n",
          "P1",
-         {{zan::kConstraintSto, true, 0.0}},
+         {{zan::WellControlType::Sto, true, 0.0}},
          false},
         {"*TARGET BHP 0 keeps the well open",
          "*WELL 'P1'\n*PRODUCER 'P1'\n*TARGET *BHP 'P1' 0\n",
          "P1",
-         {{zan::kConstraintBhp, false, 0.0}},
+         {{zan::WellControlType::Bhp, false, 0.0}},
          true},
         {"*TARGET BHP of an injector is an upper limit",
          "*WELL 'I1'\n*INJECTOR 'I1'\n*TARGET *BHP 'I1' 9000\n",
          "I1",
-         {{zan::kConstraintBhp, true, 9000 * kpa}},
+         {{zan::WellControlType::Bhp, true, 9000 * kpa}},
          true},
         {"*ALTER 0 shuts",
          "*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MAX *STO 100\n*ALTER 'P1' 0\n",
          "P1",
-         {{zan::kConstraintSto, true, 0.0}},
+         {{zan::WellControlType::Sto, true, 0.0}},
          false},
         {"*ALTER by well number converts by the primary kind",
          "*WELL 4 'P1'\n*PRODUCER 'P1'\n*OPERATE *MIN *BHP 1000\n*OPERATE *MAX *STO 100\n*ALTER 4 1500\n",
          "P1",
-         {{zan::kConstraintBhp, false, 1500 * kpa}, {zan::kConstraintSto, true, 100 * perDay}},
+         {{zan::WellControlType::Bhp, false, 1500 * kpa}, {zan::WellControlType::Sto, true, 100 * perDay}},
          true},
     };
     for (const Case& c : cases) {
@@ -245,9 +245,9 @@ TEST(RunConstraints, OperateActionsWarnAndKeepTheLimit) {
         "*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *STO 500 *SHUTIN\n*OPERATE *MIN *BHP 100 *CONT\n"
         "*OPERATE *MAX *STW 10 *STOP *REPEAT\n",
         RunGrid{UnitSystem::SI});
-    expectConstraints(r->runScratch.wells.at("P"), {{zan::kConstraintSto, true, 500.0 / kDay},
-                                                    {zan::kConstraintBhp, false, 100e3},
-                                                    {zan::kConstraintStw, true, 10.0 / kDay}});
+    expectConstraints(r->runScratch.wells.at("P"), {{zan::WellControlType::Sto, true, 500.0 / kDay},
+                                                    {zan::WellControlType::Bhp, false, 100e3},
+                                                    {zan::WellControlType::Stw, true, 10.0 / kDay}});
     const std::vector<std::string> warnings = {
         "case.dat:3: *OPERATE action *SHUTIN not implemented: treated as *CONT",
         "case.dat:5: *OPERATE action *STOP not implemented: treated as *CONT",
@@ -326,8 +326,8 @@ TEST(RunConstraints, WholeDeckThroughTheSectionLoop) {
     EXPECT_DOUBLE_EQ(step.time, kDay);
     ASSERT_EQ(step.wells.size(), 1u);
     const WellSpec& w = step.wells[0];
-    expectConstraints(
-        w, {{zan::kConstraintBhp, false, 1000 * kPsi}, {zan::kConstraintSto, true, 500 * kBbl / kDay}});
+    expectConstraints(w, {{zan::WellControlType::Bhp, false, 1000 * kPsi},
+                          {zan::WellControlType::Sto, true, 500 * kBbl / kDay}});
     ASSERT_EQ(w.monitors.size(), 1u);
     EXPECT_EQ(w.monitors[0].action, 2);
     ASSERT_EQ(w.perforations.size(), 3u);

@@ -96,7 +96,7 @@ TEST(Spe9Deck, ScheduleOfTenDayReportsAndRateCut) {
         ASSERT_NE(p, nullptr);
         ASSERT_FALSE(p->constraints.empty());
         const double target = (day > 300.0 && day <= 360.0) ? 100.0 : 1500.0;
-        EXPECT_EQ(p->constraints[0].kind, zan::kConstraintSto) << "day " << day;
+        EXPECT_EQ(p->constraints[0].kind, zan::WellControlType::Sto) << "day " << day;
         EXPECT_NEAR(p->constraints[0].value, target * kBbl / kDay, 1e-12) << "day " << day;
         EXPECT_TRUE(p->open) << "day " << day;
     }
@@ -112,7 +112,7 @@ TEST(Spe9Deck, InjectorAndProducers) {
         EXPECT_NEAR(w.radius, 0.5 * kFt, 1e-12);
         EXPECT_NEAR(w.bhpDepth, 9110.0 * kFt, 1e-9);
         ASSERT_EQ(w.constraints.size(), 2u);
-        EXPECT_EQ(w.constraints[1].kind, zan::kConstraintBhp);
+        EXPECT_EQ(w.constraints[1].kind, zan::WellControlType::Bhp);
         EXPECT_NEAR(w.constraints[1].value, (w.injector ? 4000.0 : 1000.0) * kPsi, 1e-6);
     }
     EXPECT_EQ(injectors, 1);
@@ -120,7 +120,7 @@ TEST(Spe9Deck, InjectorAndProducers) {
     const zan::WellSpec* inj = findWell(first, "INJE1");
     ASSERT_NE(inj, nullptr);
     EXPECT_EQ(inj->injectedFluid, "WATER");
-    EXPECT_EQ(inj->constraints[0].kind, zan::kConstraintStw);
+    EXPECT_EQ(inj->constraints[0].kind, zan::WellControlType::Stw);
     EXPECT_NEAR(inj->constraints[0].value, 5000.0 * kBbl / kDay, 1e-12);
     ASSERT_EQ(inj->perforations.size(), 5u);
     EXPECT_EQ(inj->perforations.front().i, 23);

@@ -84,7 +84,7 @@ TEST(ModelConstruction, ChecksEquationCountThenCellRecords) {
          [&] {
              auto fluid = modeltest::blackOilFluid<10>(base.spec, true, 6);
              Model<10> m(base.grid, fluid, base.spec.satTables, base.cells, thermal);
-             EXPECT_EQ(m.energyEquation, 9);
+             EXPECT_EQ(m.layout().energy, 9);
              EXPECT_EQ(m.layout().componentCount(), 9);
          },
          ""},
@@ -109,7 +109,7 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
     const std::size_t n = 12;
 
     EXPECT_EQ(m.layout().componentCount(), 2);
-    EXPECT_EQ(m.energyEquation, -1);
+    EXPECT_EQ(m.layout().energy, -1);
     EXPECT_EQ(m.phaseStates(), std::vector<std::uint8_t>(n, 0));
     EXPECT_EQ(&m.grid, &f.grid);
     EXPECT_EQ(m.cells.size(), n);
@@ -347,12 +347,12 @@ TEST(ModelConstruction, VelocityWeightsAndCoupling) {
     // Flow-measure derivatives land in the pressure column of the row's blocks.
     BlockPattern<2> p;
     m.buildPattern(p);
-    m.dVelocitySelf.assign(12, 0.0);
-    m.dVelocityNeighbour.assign(g.cellConnections.size(), 0.0);
+    modeltest::ModelStateAccess::dVelocitySelf(m).assign(12, 0.0);
+    modeltest::ModelStateAccess::dVelocityNeighbour(m).assign(g.cellConnections.size(), 0.0);
     const int cell = 4;
-    m.dVelocitySelf[cell] = 3.0;
+    modeltest::ModelStateAccess::dVelocitySelf(m)[cell] = 3.0;
     for (int e = g.cellConnectionStart[cell]; e < g.cellConnectionStart[cell + 1]; ++e)
-        m.dVelocityNeighbour[e] = 10.0 + e;
+        modeltest::ModelStateAccess::dVelocityNeighbour(m)[e] = 10.0 + e;
     const double dR[2] = {2.0, -1.0};
     m.addVelocityCoupling(p, cell, cell, dR);
     const double* self = p.block(p.diagPos[cell]);

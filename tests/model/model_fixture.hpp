@@ -41,6 +41,19 @@ void editCellState(ModelBase& m, Edit&& edit) {
     m.setCellState(std::move(x), std::move(state));
 }
 
+// Writable views of the state a test injects by hand where the model's own operations would not
+// give the values asked for: the well equations (for the Newton recovery and the convergence
+// measures) and the flow-measure derivatives (for their coupling into the blocks).
+struct ModelStateAccess : ModelBase {
+    static std::vector<WellEquation>& wellEquations(ModelBase& m) {
+        return m.*(&ModelStateAccess::wellEquations_);
+    }
+    static std::vector<double>& dVelocitySelf(ModelBase& m) { return m.*(&ModelStateAccess::dVelocitySelf_); }
+    static std::vector<double>& dVelocityNeighbour(ModelBase& m) {
+        return m.*(&ModelStateAccess::dVelocityNeighbour_);
+    }
+};
+
 // Water-oil curves (SWL 0.15, SORW 0.2) with pcow falling from 4e4 Pa to 0.
 inline SatTable waterOilCurves() {
     SatTable t;
@@ -123,10 +136,11 @@ class ProbeFluid : public FluidModel<N> {
     std::vector<double> rvMax;
     std::vector<std::pair<int, int>> freezeCalls;  // (cell, state) in call order
 
-    ProbeFluid() {
+    // `components` entries (N by default; N - 1 leaves room for an energy equation).
+    explicit ProbeFluid(int components = N) {
         list.push_back({"WATER", 0.018015});
-        list.push_back({"OIL", 0.0});
-        for (int k = 2; k < N; ++k) list.push_back({"TRACER" + std::to_string(k - 1), 0.0});
+        if (components > 1) list.push_back({"OIL", 0.0});
+        for (int k = 2; k < components; ++k) list.push_back({"TRACER" + std::to_string(k - 1), 0.0});
     }
 
     int numComponents() const override { return static_cast<int>(list.size()); }

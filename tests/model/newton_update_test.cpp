@@ -23,6 +23,7 @@ namespace {
 
 using modeltest::CaseOptions;
 using modeltest::ModelFixture;
+using Access = modeltest::ModelStateAccess;
 
 // One row of the limit table: the variables and phase state of cell 0 before the update, the Newton
 // correction delta (x_new = x - delta before limiting), the option changes, and what cell 0 must hold
@@ -297,10 +298,10 @@ TEST(NewtonUpdate, BottomHolePressuresFollowTheAppliedCellUpdate) {
     for (const Case& c : cases) {
         m.wells.assign(1, Well{});
         m.wells[0].bhp = c.bhp;
-        m.wellEquations.assign(1, WellEquation{});
-        m.wellEquations[0].active = c.active;
-        m.wellEquations[0].residual = c.residual;
-        m.wellEquations[0].diagonal = 1.0;
+        Access::wellEquations(m).assign(1, WellEquation{});
+        Access::wellEquations(m)[0].active = c.active;
+        Access::wellEquations(m)[0].residual = c.residual;
+        Access::wellEquations(m)[0].diagonal = 1.0;
         std::vector<double> delta(m.primaryVariables().size(), 0.0);
         double dp = 0.0, dz = 0.0;
         m.applyUpdate(delta, dp, dz);
@@ -315,14 +316,14 @@ TEST(NewtonUpdate, WellBackSubstitution) {
     m.wells[0].perforations.resize(2);
     m.wells[0].perforations[0].cell = 1;
     m.wells[0].perforations[1].cell = 4;
-    m.wellEquations.assign(3, WellEquation{});
-    WellEquation& e = m.wellEquations[0];
+    Access::wellEquations(m).assign(3, WellEquation{});
+    WellEquation& e = Access::wellEquations(m)[0];
     e.active = true;
     e.residual = 10.0;
     e.diagonal = 4.0;
-    e.wellCell = {1.0, 2.0, -3.0, 0.5};       // cell 1, then cell 4
-    e.pressureTerms = {{5, 2.0}, {1, -1.0}};  // pressure columns
-    m.wellEquations[2].active = true;         // residual 0, diagonal 1: no change
+    e.wellCell = {1.0, 2.0, -3.0, 0.5};         // cell 1, then cell 4
+    e.pressureTerms = {{5, 2.0}, {1, -1.0}};    // pressure columns
+    Access::wellEquations(m)[2].active = true;  // residual 0, diagonal 1: no change
     std::vector<double> delta(static_cast<std::size_t>(f.cellCount()) * 2, 0.0);
     delta[2] = 0.5;   // cell 1 pressure
     delta[3] = 0.25;  // cell 1 saturation
@@ -409,15 +410,15 @@ TEST(NewtonUpdate, ConvergenceMeasuresOfProcessEquationsAndWells) {
     m.wells[0].controls = {WellControl{WellControlType::Bhp, false, 1e7}};
     m.wells[1].controls = {WellControl{WellControlType::Sto, true, 0.002}};
     m.wells[2].controls = {WellControl{WellControlType::Sto, true, 0.0}};
-    m.wellEquations.assign(3, WellEquation{});
-    m.wellEquations[0].active = true;
-    m.wellEquations[0].residual = -2e3;
-    m.wellEquations[1].active = true;
-    m.wellEquations[1].residual = 1e-4;
-    m.wellEquations[2].residual = 1.0;  // inactive
+    Access::wellEquations(m).assign(3, WellEquation{});
+    Access::wellEquations(m)[0].active = true;
+    Access::wellEquations(m)[0].residual = -2e3;
+    Access::wellEquations(m)[1].active = true;
+    Access::wellEquations(m)[1].residual = 1e-4;
+    Access::wellEquations(m)[2].residual = 1.0;  // inactive
     measures = m.convergenceMeasures(residual, dt, 0.01);
     EXPECT_NEAR(measures.wellResidual, 0.05, 1e-15);
-    m.wellEquations[2].active = true;  // a zero target uses the 1e-12 floor
+    Access::wellEquations(m)[2].active = true;  // a zero target uses the 1e-12 floor
     EXPECT_NEAR(m.convergenceMeasures(residual, dt, 0.01).wellResidual, 1e12, 1.0);
 }
 
@@ -439,9 +440,9 @@ TEST(NewtonUpdate, MeasuresOfAModelWithoutCellsAndOfEmptyPores) {
     EXPECT_EQ(m.maxCnvCell, -1);
     EXPECT_EQ(m.nonConvergedFraction, 0.0);
     none.wells.assign(1, Well{});
-    none.wellEquations.assign(1, WellEquation{});
-    none.wellEquations[0].active = true;
-    none.wellEquations[0].residual = 3e4;
+    Access::wellEquations(none).assign(1, WellEquation{});
+    Access::wellEquations(none)[0].active = true;
+    Access::wellEquations(none)[0].residual = 3e4;
     EXPECT_NEAR(none.convergenceMeasures({}, 1.0, 1e-3).wellResidual, 0.3, 1e-15);
 
     // A cell without pore volume: the 1e-300 floor keeps every measure a finite number.

@@ -48,7 +48,7 @@ double waterDensityAt(const Model<N>& m, int cell) {
 }
 
 TEST(PerforationRate, ProducerRatesFollowThePhaseInflow) {
-    WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
     const Model<3>& m = c.model();
     const Well& w = c.well(0);
     ASSERT_EQ(w.perforations.size(), 2u);
@@ -77,7 +77,7 @@ TEST(PerforationRate, ProducerRatesFollowThePhaseInflow) {
 }
 
 TEST(PerforationRate, InjectorRatesFollowTheTotalMobilityAndTheStreamDensity) {
-    WellCase<3> c({injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    WellCase<3> c({injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
     const Model<3>& m = c.model();
     Well& w = c.well(0);
     for (std::size_t k = 0; k < 2; ++k) {
@@ -113,8 +113,8 @@ TEST(PerforationRate, InjectorRatesFollowTheTotalMobilityAndTheStreamDensity) {
 }
 
 TEST(PerforationRate, ReverseFlowIsBlockedOrCarriesTheConnectionsOwnFluid) {
-    WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
-                   injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)}),
+                   injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
     const Model<3>& m = c.model();
     const Well& producer = c.well(0);
     const Well& injector = c.well(1);
@@ -144,7 +144,7 @@ TEST(PerforationRate, ReverseFlowIsBlockedOrCarriesTheConnectionsOwnFluid) {
 }
 
 TEST(PerforationRate, MixedCrossflowInjectsTheWellboreMixture) {
-    WellSpec spec = producerSpec({constraint(kConstraintBhp, false, 20e6)});
+    WellSpec spec = producerSpec({constraint(WellControlType::Bhp, false, 20e6)});
     spec.fullyMixedCrossflow = true;
     WellCase<3> c({spec});
     Model<3>& m = c.model();
@@ -195,8 +195,8 @@ TEST(PerforationRate, ClosedConnectionsAndStoppedWellsCarryNothing) {
         {"zero group share", [](Well& w) { w.zeroGroupTarget = true; }},
     };
     for (const Case& k : cases) {
-        WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
-                       injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+        WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)}),
+                       injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
         for (std::size_t wi = 0; wi < 2; ++wi) {
             Well& w = c.well(wi);
             k.change(w);
@@ -211,7 +211,7 @@ TEST(PerforationRate, ClosedConnectionsAndStoppedWellsCarryNothing) {
 }
 
 TEST(PerforationRate, StoredHeadsReplaceDensityTimesDepth) {
-    WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
     Well& w = c.well(0);
     // The same connection pressure, bhp + 2e5 Pa, reached through the density-times-depth head.
     const Rates<3> reference = ratesOf(c.model(), w, 1, w.bhp + 2e5 - head(w, 1), true);
@@ -223,8 +223,8 @@ TEST(PerforationRate, StoredHeadsReplaceDensityTimesDepth) {
 }
 
 TEST(PerforationRate, ReservoirVolumeRateIsTheVolumeInflow) {
-    WellCase<3> c({producerSpec({constraint(kConstraintBhf, false, 1e-3)}),
-                   injectorSpec({constraint(kConstraintBhf, true, 1e-3)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhf, false, 1e-3)}),
+                   injectorSpec({constraint(WellControlType::Bhf, true, 1e-3)})});
     const Model<3>& m = c.model();
     for (std::size_t wi = 0; wi < 2; ++wi) {
         const Well& w = c.well(wi);
@@ -313,8 +313,8 @@ TEST(PerforationRate, DerivativesMatchCentralDifferences) {
         {"injector producing unblocked", true, 0, -1e6, false, [](Well&) {}},
     };
     for (const Case& k : cases) {
-        WellCase<3> c({k.injector ? injectorSpec({constraint(kConstraintBhp, true, 40e6)})
-                                  : producerSpec({constraint(kConstraintBhp, false, 20e6)})});
+        WellCase<3> c({k.injector ? injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})
+                                  : producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
         Well& w = c.well(0);
         k.change(w);
         const std::size_t cell = static_cast<std::size_t>(w.perforations[k.connection].cell);
@@ -324,13 +324,13 @@ TEST(PerforationRate, DerivativesMatchCentralDifferences) {
 }
 
 TEST(PerforationRate, OilWaterAndTracerModelsMatchCentralDifferences) {
-    WellCase<2> ow({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
-                    injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+    WellCase<2> ow({producerSpec({constraint(WellControlType::Bhp, false, 20e6)}),
+                    injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
     for (std::size_t w = 0; w < 2; ++w)
         EXPECT_LT(rateDerivativeError(ow.model(), ow.well(w), 1, ow.well(w).bhp, true), 1e-6)
             << "oil-water " << w;
     // A tracer travels with the water: the producer takes it out in the water phase's proportion.
-    WellCase<4> tracer({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
+    WellCase<4> tracer({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
     const Well& p = tracer.well(0);
     const Rates<4> r = ratesOf(tracer.model(), p, 0, p.bhp, true);
     EXPECT_LT(r[3].value, 0.0);
@@ -343,11 +343,11 @@ TEST(PerforationRate, ThermalInjectorCarriesTheStreamEnthalpy) {
     o.chemicals = 0;
     ModelOptions thermal;
     thermal.thermal = true;
-    WellCase<3> c({injectorSpec({constraint(kConstraintBhp, true, 40e6)}),
-                   producerSpec({constraint(kConstraintBhp, false, 20e6)})},
+    WellCase<3> c({injectorSpec({constraint(WellControlType::Bhp, true, 40e6)}),
+                   producerSpec({constraint(WellControlType::Bhp, false, 20e6)})},
                   o, &thermal);
     Model<3>& m = c.model();
-    ASSERT_EQ(m.energyEquation, 2);
+    ASSERT_EQ(m.layout().energy, 2);
     const Well& injector = c.well(0);
     const Rates<3> r = ratesOf(m, injector, 0, injector.bhp, true);
     AD<3> density;

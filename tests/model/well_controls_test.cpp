@@ -155,7 +155,7 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
          0, false, nothing, false, 0, 0},
     };
     for (const SwitchCase& k : cases) {
-        WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
+        WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
         Model<3>& m = c.model();
         Well& w = c.well(0);
         w.sf = m.surfaceFactors();  // the well's own factors, one per component
@@ -192,8 +192,8 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
 }
 
 TEST(WellControl, BhpForRateMeetsTheTargetOrReportsNone) {
-    WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
-                   injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)}),
+                   injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
     Model<3>& m = c.model();
     struct Case {
         std::size_t well;
@@ -222,8 +222,8 @@ TEST(WellControl, BhpForRateMeetsTheTargetOrReportsNone) {
 }
 
 TEST(WellControl, PotentialsAtTheLimitingBhp) {
-    WellCase<3> c({producerSpec({constraint(kConstraintSto, true, 1e-3)}),
-                   injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Sto, true, 1e-3)}),
+                   injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
     Model<3>& m = c.model();
     Well& producer = c.well(0);
     Well& injector = c.well(1);
@@ -310,8 +310,8 @@ TEST(WellControl, AveragePressureAndFieldCompressibility) {
 }
 
 TEST(WellControl, ReservoirRatesAndInjectionVolumeFactorsForGroups) {
-    WellCase<3> c({producerSpec({constraint(kConstraintSto, true, 1e-3)}),
-                   injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Sto, true, 1e-3)}),
+                   injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
     Model<3>& m = c.model();
     m.computeWellRates();
     Well& producer = c.well(0);

@@ -82,7 +82,7 @@ Updates fullSystemUpdate(Model<N>& m, BlockPattern<N>& pattern) {
     Eigen::VectorXd b = Eigen::VectorXd::Zero(n + nw);
     for (int r = 0; r < n; ++r) b(r) = residual[static_cast<std::size_t>(r)];
     for (int w = 0; w < nw; ++w) {
-        const WellEquation& e = m.wellEquations.at(static_cast<std::size_t>(w));
+        const WellEquation& e = m.wellEquations().at(static_cast<std::size_t>(w));
         const int row = n + w;
         a(row, row) = e.diagonal;
         b(row) = e.residual;
@@ -157,8 +157,8 @@ TEST(WellEquation, EliminationGivesTheUpdateOfTheFullSystem) {
     const modeltest::SingleThread single;
     for (const Case& k : cases) {
         // Targets 20 % away from the rates at the starting BHPs, so that the well rows have residuals.
-        WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
-                       injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+        WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)}),
+                       injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
         Model<3>& m = c.model();
         const WellControlType types[2] = {k.producerControl, k.injectorControl};
         for (std::size_t w = 0; w < 2; ++w) {
@@ -171,7 +171,7 @@ TEST(WellEquation, EliminationGivesTheUpdateOfTheFullSystem) {
         }
         moveOffTimeLevel(m);
         const Updates full = fullSystemUpdate(m, c.pattern);
-        for (std::size_t w = 0; w < 2; ++w) ASSERT_TRUE(m.wellEquations[w].active) << k.what;
+        for (std::size_t w = 0; w < 2; ++w) ASSERT_TRUE(m.wellEquations()[w].active) << k.what;
         const Updates eliminated = eliminatedUpdate(m, c.pattern);
         EXPECT_LT(largestRelativeDifference<3>(eliminated, full), 1e-10) << k.what;
         for (double dw : full.wells) EXPECT_GT(std::fabs(dw), 0.0) << k.what;
@@ -180,14 +180,14 @@ TEST(WellEquation, EliminationGivesTheUpdateOfTheFullSystem) {
 
 TEST(WellEquation, EliminationOfOilWaterAndTracerModels) {
     const modeltest::SingleThread single;
-    WellCase<2> ow({producerSpec({constraint(kConstraintStl, false, 1e-3)}),
-                    injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    WellCase<2> ow({producerSpec({constraint(WellControlType::Stl, false, 1e-3)}),
+                    injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
     moveOffTimeLevel(ow.model());
     const Updates fullOw = fullSystemUpdate(ow.model(), ow.pattern);
     EXPECT_LT(largestRelativeDifference<2>(eliminatedUpdate(ow.model(), ow.pattern), fullOw), 1e-10);
 
-    WellCase<4> tracer({producerSpec({constraint(kConstraintMass, false, 1.0)}),
-                        injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    WellCase<4> tracer({producerSpec({constraint(WellControlType::Mass, false, 1.0)}),
+                        injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
     moveOffTimeLevel(tracer.model());
     const Updates fullTracer = fullSystemUpdate(tracer.model(), tracer.pattern);
     EXPECT_LT(largestRelativeDifference<4>(eliminatedUpdate(tracer.model(), tracer.pattern), fullTracer),
@@ -202,7 +202,7 @@ double wellRowError(WellCase<N>& c, std::size_t w) {
     m.setWellElimination(false);
     std::vector<double> residual;
     assembleSystem(m, c.pattern, residual);
-    const WellEquation e = m.wellEquations.at(w);
+    const WellEquation e = m.wellEquations().at(w);
     Well& well = m.wells.at(w);
     double worst = 0.0;
     auto compare = [&](const std::vector<double>& ad, const std::vector<double>& fd) {
@@ -220,10 +220,10 @@ double wellRowError(WellCase<N>& c, std::size_t w) {
     std::vector<double> plus, minus;
     well.bhp = bhp + h;
     assembleSystem(m, c.pattern, plus);
-    const double wellPlus = m.wellEquations[w].residual;
+    const double wellPlus = m.wellEquations()[w].residual;
     well.bhp = bhp - h;
     assembleSystem(m, c.pattern, minus);
-    const double wellMinus = m.wellEquations[w].residual;
+    const double wellMinus = m.wellEquations()[w].residual;
     well.bhp = bhp;
     std::vector<double> ad, fd;
     for (std::size_t k = 0; k < well.perforations.size(); ++k) {
@@ -248,10 +248,10 @@ double wellRowError(WellCase<N>& c, std::size_t w) {
             const double hx = modeltest::fdStep(x0);
             m.setUnknown(at, x0 + hx);
             assembleSystem(m, c.pattern, plus);
-            const double rp = m.wellEquations[w].residual;
+            const double rp = m.wellEquations()[w].residual;
             m.setUnknown(at, x0 - hx);
             assembleSystem(m, c.pattern, minus);
-            const double rm = m.wellEquations[w].residual;
+            const double rm = m.wellEquations()[w].residual;
             m.setUnknown(at, x0);
             adEffect.push_back(e.wellCell[k * N + static_cast<std::size_t>(v)] * hx);
             fdEffect.push_back(0.5 * (rp - rm));
@@ -273,9 +273,10 @@ TEST(WellEquation, WellRowsMatchCentralDifferences) {
     const modeltest::SingleThread single;
     for (WellControlType type : {WellControlType::Bhp, WellControlType::Sto, WellControlType::Stg,
                                  WellControlType::Stl, WellControlType::Bhf, WellControlType::Mass}) {
-        WellCase<3> c({producerSpec({constraint(static_cast<std::int32_t>(type), false, 1e-3)}),
-                       injectorSpec({constraint(
-                           type == WellControlType::Bhp ? kConstraintBhp : kConstraintStw, true, 1e-3)})});
+        WellCase<3> c(
+            {producerSpec({constraint(type, false, 1e-3)}),
+             injectorSpec({constraint(
+                 type == WellControlType::Bhp ? WellControlType::Bhp : WellControlType::Stw, true, 1e-3)})});
         for (Well& w : c.model().wells)
             if (type == WellControlType::Bhp) w.controls.front().target = w.bhp;
         EXPECT_LT(wellRowError(c, 0), 1e-6) << "producer, control type " << static_cast<int>(type);
@@ -285,8 +286,8 @@ TEST(WellEquation, WellRowsMatchCentralDifferences) {
 
 TEST(WellEquation, CellBlocksWithPerforationTermsMatchCentralDifferences) {
     // With the BHPs held (no elimination) the cell blocks carry the perforation terms of the cells.
-    WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 1e-3)}),
-                   injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Sto, false, 1e-3)}),
+                   injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
     Model<3>& m = c.model();
     moveOffTimeLevel(m);
     m.setWellElimination(false);
@@ -297,12 +298,12 @@ TEST(WellEquation, CellBlocksWithPerforationTermsMatchCentralDifferences) {
 }
 
 TEST(WellEquation, BhpControlRowAndPerforationTerms) {
-    WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 23e6)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 23e6)})});
     Model<3>& m = c.model();
     m.setWellElimination(false);
     std::vector<double> withWell, without;
     assembleSystem(m, c.pattern, withWell);
-    const WellEquation e = m.wellEquations.at(0);
+    const WellEquation e = m.wellEquations().at(0);
     EXPECT_TRUE(e.active);
     EXPECT_EQ(e.diagonal, 1.0);
     EXPECT_DOUBLE_EQ(e.residual, c.well(0).bhp - 23e6);
@@ -313,7 +314,7 @@ TEST(WellEquation, BhpControlRowAndPerforationTerms) {
     const Well well = c.well(0);
     m.wells.clear();
     assembleSystem(m, c.pattern, without);
-    EXPECT_TRUE(m.wellEquations.empty());
+    EXPECT_TRUE(m.wellEquations().empty());
     for (int cell = 0; cell < c.cells(); ++cell) {
         std::array<double, 3> expected{};
         for (std::size_t k = 0; k < well.perforations.size(); ++k) {
@@ -341,13 +342,13 @@ TEST(WellEquation, InactiveWellsAddNothing) {
         {"no perforations", [](Well& w) { w.perforations.clear(); }},
     };
     for (const Case& k : cases) {
-        WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 1e-3)}),
-                       injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+        WellCase<3> c({producerSpec({constraint(WellControlType::Sto, false, 1e-3)}),
+                       injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
         Model<3>& m = c.model();
         k.change(c.well(0));
         std::vector<double> residual, reference;
         assembleSystem(m, c.pattern, residual);
-        const WellEquation e = m.wellEquations.at(0);
+        const WellEquation e = m.wellEquations().at(0);
         EXPECT_FALSE(e.active) << k.what;
         EXPECT_EQ(e.diagonal, 1.0) << k.what;
         EXPECT_EQ(e.residual, 0.0) << k.what;
@@ -365,8 +366,8 @@ TEST(WellEquation, InactiveWellsAddNothing) {
 }
 
 TEST(WellEquation, RateControlResidualIsTheReportedRateMinusTheTarget) {
-    WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 2e-3)}),
-                   injectorSpec({constraint(kConstraintStw, true, 5e-3)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Sto, false, 2e-3)}),
+                   injectorSpec({constraint(WellControlType::Stw, true, 5e-3)})});
     Model<3>& m = c.model();
     std::vector<double> residual;
     assembleSystem(m, c.pattern, residual);
@@ -375,8 +376,8 @@ TEST(WellEquation, RateControlResidualIsTheReportedRateMinusTheTarget) {
     const Well& injector = c.well(1);
     EXPECT_GT(producer.qo, 0.0);
     EXPECT_GT(injector.qw, 0.0);
-    EXPECT_NEAR(m.wellEquations[0].residual, producer.qo - 2e-3, 1e-12);
-    EXPECT_NEAR(m.wellEquations[1].residual, injector.qw - 5e-3, 1e-12);
+    EXPECT_NEAR(m.wellEquations()[0].residual, producer.qo - 2e-3, 1e-12);
+    EXPECT_NEAR(m.wellEquations()[1].residual, injector.qw - 5e-3, 1e-12);
     // The reported rates: the component sums with the well's sign and the surface factors.
     double qo = 0.0, mass = 0.0;
     for (std::size_t comp = 0; comp < 3; ++comp) {
@@ -401,7 +402,7 @@ TEST(WellEquation, RateControlResidualIsTheReportedRateMinusTheTarget) {
 }
 
 TEST(WellEquation, RestartOfAWellThatDoesNotFlow) {
-    WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 2e-3)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Sto, false, 2e-3)})});
     Model<3>& m = c.model();
     Well& w = c.well(0);
     double highest = 0.0;
@@ -415,13 +416,13 @@ TEST(WellEquation, RestartOfAWellThatDoesNotFlow) {
     assembleSystem(m, c.pattern, residual);
     EXPECT_NEAR(w.bhp, expected, 1e-6 * expected);
     EXPECT_LT(w.bhp, highest);
-    EXPECT_NE(m.wellEquations[0].diagonal, 1.0);  // the well flows again and responds to its BHP
+    EXPECT_NE(m.wellEquations()[0].diagonal, 1.0);  // the well flows again and responds to its BHP
 
     // A well with no open connection cannot respond: its BHP change is held at zero.
     for (Perforation& p : w.perforations) p.open = false;
     const double held = w.bhp;
     assembleSystem(m, c.pattern, residual);
-    const WellEquation& e = m.wellEquations[0];
+    const WellEquation& e = m.wellEquations()[0];
     EXPECT_EQ(w.bhp, held);
     EXPECT_TRUE(e.active);
     EXPECT_EQ(e.diagonal, 1.0);
@@ -430,7 +431,7 @@ TEST(WellEquation, RestartOfAWellThatDoesNotFlow) {
 }
 
 TEST(WellEquation, UnsupportedControlsAndMissingCouplingsAreReported) {
-    WellCase<3> thp({producerSpec({constraint(kConstraintBhp, false, 20e6)})});
+    WellCase<3> thp({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
     thp.well(0).controls.front().type = WellControlType::Thp;
     std::vector<double> residual;
     EXPECT_EQ(testing::errorOf([&] { assembleSystem(thp.model(), thp.pattern, residual); }),
@@ -440,8 +441,8 @@ TEST(WellEquation, UnsupportedControlsAndMissingCouplingsAreReported) {
     WellCase<3> late({});
     std::vector<std::string> warnings;
     buildWells(late.model().wells, late.f.spec, late.model().layout(),
-               {modeltest::wellSpec("D1", false, 0, 0, {constraint(kConstraintBhp, false, 20e6)}),
-                modeltest::wellSpec("D2", false, 2, 1, {constraint(kConstraintBhp, false, 20e6)})},
+               {modeltest::wellSpec("D1", false, 0, 0, {constraint(WellControlType::Bhp, false, 20e6)}),
+                modeltest::wellSpec("D2", false, 2, 1, {constraint(WellControlType::Bhp, false, 20e6)})},
                late.f.grid, late.f.cells, warnings);
     late.model().wells[0].perforations.push_back(late.model().wells[1].perforations[0]);
     for (Well& w : late.model().wells) w.bhp = 20e6;
@@ -458,8 +459,8 @@ const double* findBlock(const BlockPattern<N>& p, int row, int column) {
 }
 
 TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
-    WellCase<3> c({producerSpec({constraint(kConstraintSto, false, 1e-3)}),
-                   injectorSpec({constraint(kConstraintStw, true, 1e-3)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Sto, false, 1e-3)}),
+                   injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
     Model<3>& m = c.model();
     const int n = c.cells();
     // The cell system without wells, as the assembly leaves it before the well terms.
@@ -478,14 +479,14 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     m.setImplicitVelocity(true);
     BlockPattern<3> coupled;
     m.buildPattern(coupled);
-    m.dVelocitySelf.resize(static_cast<std::size_t>(n));
-    m.dVelocityNeighbour.resize(m.grid.cellConnections.size());
+    modeltest::ModelStateAccess::dVelocitySelf(m).resize(static_cast<std::size_t>(n));
+    modeltest::ModelStateAccess::dVelocityNeighbour(m).resize(m.grid.cellConnections.size());
     for (int i = 0; i < n; ++i) {
-        m.dVelocitySelf[static_cast<std::size_t>(i)] = 2e-7 * (1 + i % 3);
+        modeltest::ModelStateAccess::dVelocitySelf(m)[static_cast<std::size_t>(i)] = 2e-7 * (1 + i % 3);
         m.props[static_cast<std::size_t>(i)].mobilityVelocitySensitivity = {3e-3, 5e-3 * (1 + i % 2), 1e-3};
     }
-    for (std::size_t e = 0; e < m.dVelocityNeighbour.size(); ++e)
-        m.dVelocityNeighbour[e] = -1e-7 * (1 + e % 4);
+    for (std::size_t e = 0; e < modeltest::ModelStateAccess::dVelocityNeighbour(m).size(); ++e)
+        modeltest::ModelStateAccess::dVelocityNeighbour(m)[e] = -1e-7 * (1 + e % 4);
     auto start = [&](BlockPattern<3>& p) {
         std::fill(p.values.begin(), p.values.end(), 0.0);
         for (int i = 0; i < n; ++i)
@@ -521,7 +522,7 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     Eigen::VectorXd b = Eigen::VectorXd::Zero(n * 3 + nw);
     for (int i = 0; i < n * 3; ++i) b(i) = residual[static_cast<std::size_t>(i)];
     for (int w = 0; w < nw; ++w) {
-        const WellEquation& e = m.wellEquations[static_cast<std::size_t>(w)];
+        const WellEquation& e = m.wellEquations()[static_cast<std::size_t>(w)];
         ASSERT_FALSE(e.pressureTerms.empty()) << w;
         const int row = n * 3 + w;
         a(row, row) = e.diagonal;
@@ -555,8 +556,8 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
 }
 
 TEST(WellEquationHeads, WellboreDensities) {
-    WellCase<3> c({producerSpec({constraint(kConstraintBhp, false, 20e6)}),
-                   injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)}),
+                   injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
     Model<3>& m = c.model();
     Well& producer = c.well(0);
     const Well& injector = c.well(1);
@@ -593,7 +594,7 @@ TEST(WellEquationHeads, WellboreDensities) {
 }
 
 TEST(WellEquationHeads, HeadsIntegrateTheMixtureDownTheWellbore) {
-    WellCase<3> c({injectorSpec({constraint(kConstraintBhp, true, 40e6)})});
+    WellCase<3> c({injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
     Model<3>& m = c.model();
     Well& w = c.well(0);
     w.refDepth = w.perforations[0].depth - 10.0;
@@ -624,7 +625,7 @@ TEST(WellEquationHeads, HeadsIntegrateTheMixtureDownTheWellbore) {
 }
 
 TEST(WellEquationHeads, ConnectionsAtOneDepthKeepTheirOrder) {
-    WellSpec spec = modeltest::wellSpec("L1", false, 0, 0, {constraint(kConstraintBhp, false, 20e6)});
+    WellSpec spec = modeltest::wellSpec("L1", false, 0, 0, {constraint(WellControlType::Bhp, false, 20e6)});
     spec.perforations[1].k = 0;
     spec.perforations[1].i = 1;  // both connections in the top layer
     WellCase<3> c({spec});

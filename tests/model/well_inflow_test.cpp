@@ -45,9 +45,9 @@ struct OneCellWell {
     }
 
     static WellSpec single(bool injector) {
-        WellSpec s =
-            modeltest::wellSpec(injector ? "I1" : "P1", injector, 0, 0,
-                                {constraint(kConstraintBhp, !injector, injector ? 60e6 : 1e5)}, 2.5e-12);
+        WellSpec s = modeltest::wellSpec(injector ? "I1" : "P1", injector, 0, 0,
+                                         {constraint(WellControlType::Bhp, !injector, injector ? 60e6 : 1e5)},
+                                         2.5e-12);
         s.perforations.resize(1);
         return s;
     }

@@ -21,7 +21,7 @@
 
 namespace zan::modeltest {
 
-inline WellConstraint constraint(std::int32_t kind, bool isMax, double value) {
+inline WellConstraint constraint(WellControlType kind, bool isMax, double value) {
     WellConstraint c;
     c.kind = kind;
     c.isMax = isMax;
@@ -75,10 +75,10 @@ struct WellCase {
         : f(o, nullptr, options) {
         setMixedStates(f);
         // Thermal models: the temperature is the last variable.
-        if (model().energyEquation >= 0)
+        if (model().layout().energy >= 0)
             for (int c = 0; c < cells(); ++c)
                 model().setUnknown(
-                    static_cast<std::size_t>(c) * N + static_cast<std::size_t>(model().energyEquation),
+                    static_cast<std::size_t>(c) * N + static_cast<std::size_t>(model().layout().energy),
                     340.0 + static_cast<double>(c));
         std::vector<std::string> warnings;
         buildWells(model().wells, f.spec, model().layout(), definitions, f.grid, f.cells, warnings);

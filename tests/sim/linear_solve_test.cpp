@@ -42,7 +42,8 @@ struct LinearSystemBox {
     std::unique_ptr<SimulatorProbe<N>> sim;
     double a[2][2] = {{1.0, 1.0}, {0.5, 1.0}};
 
-    explicit LinearSystemBox(int nx = 40, int ny = 40, int verbose = 0) {
+    // With `thermal`, the second unknown is the energy equation of a one-component fluid.
+    explicit LinearSystemBox(int nx = 40, int ny = 40, int verbose = 0, bool thermal = false) {
         grid.nx = nx;
         grid.ny = ny;
         grid.nz = 1;
@@ -61,8 +62,11 @@ struct LinearSystemBox {
         grid.indexConnections();
         std::vector<CellStatic> cells(static_cast<std::size_t>(nx * ny));
         for (CellStatic& s : cells) s.poreVolume = 1.0;
-        model = std::make_unique<Model<N>>(grid, std::make_shared<modeltest::ProbeFluid<N>>(),
-                                           std::vector<SatTable>{}, cells, ModelOptions{});
+        ModelOptions options;
+        options.thermal = thermal;
+        model =
+            std::make_unique<Model<N>>(grid, std::make_shared<modeltest::ProbeFluid<N>>(thermal ? N - 1 : N),
+                                       std::vector<SatTable>{}, cells, options);
         spec.linearTolerance = 1e-8;
         run.verbose = verbose;
         sim = std::make_unique<SimulatorProbe<N>>(*model, spec, run);
@@ -423,11 +427,9 @@ TEST(LinearSolve, OptionsLineOncePerRun) {
         const char* weights;
     };
     for (const Case c : {Case{false, "total mass"}, Case{true, "true-IMPES"}}) {
-        LinearSystemBox box(40, 40, 1);
-        if (c.thermal) {
-            box.model->energyEquation = 1;
-            box.sim->options.linScale = 0;
-        }
+        LinearSystemBox box(40, 40, 1, c.thermal);
+        ASSERT_EQ(box.model->layout().energy, c.thermal ? 1 : -1);
+        if (c.thermal) box.sim->options.linScale = 0;
         ::testing::internal::CaptureStdout();
         EXPECT_TRUE(box.sim->linearSolve());
         box.fill();

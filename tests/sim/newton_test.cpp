@@ -367,8 +367,9 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
 TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
     // The well equations assembled at the rejected iterate do not hold at the snapshot: the wells take
     // half of the pressure change they were given, not a change derived again from those equations.
-    modeltest::WellCase<3> c({modeltest::producerSpec({modeltest::constraint(kConstraintSto, true, 0.002)}),
-                              modeltest::injectorSpec({modeltest::constraint(kConstraintBhp, true, 400e5)})});
+    modeltest::WellCase<3> c(
+        {modeltest::producerSpec({modeltest::constraint(WellControlType::Sto, true, 0.002)}),
+         modeltest::injectorSpec({modeltest::constraint(WellControlType::Bhp, true, 400e5)})});
     Model<3>& m = c.model();
     c.f.spec.backtracking = true;
     RunOptions run;

@@ -300,7 +300,7 @@ TEST_F(SummaryTables, SpecificationFingerprintAndAppendLimit) {
     WellSpec open = wellstest::producer(
         "P1", {wellstest::perf(0, 0, 0), wellstest::perf(1, 0, 0), wellstest::perf(2, 0, 0)});
     WellConstraint sto;
-    sto.kind = kConstraintSto;
+    sto.kind = WellControlType::Sto;
     sto.value = 0.002;
     open.constraints.push_back(sto);
     WellSpec shut = wellstest::waterInjector("I1", {});

@@ -199,10 +199,10 @@ class WellRulesAtEntries : public WellRules {
     static WellSpec producer(double rate) {
         WellSpec w =
             wellstest::producer("P1", {wellstest::perf(0, 0, 0, 1e-12), wellstest::perf(1, 0, 0, 1e-12)});
-        w.constraints.front().kind = kConstraintSto;
+        w.constraints.front().kind = WellControlType::Sto;
         w.constraints.front().value = rate;
         WellConstraint minBhp;
-        minBhp.kind = kConstraintBhp;
+        minBhp.kind = WellControlType::Bhp;
         minBhp.value = 150e5;
         w.constraints.push_back(minBhp);
         return w;
@@ -222,7 +222,7 @@ TEST_F(WellRulesAtEntries, NewWellsStartBesideTheirPerforatedCells) {
     injector.constraints.front().value = kNoControlTarget;
     WellSpec bhpInjector = injector;
     bhpInjector.name = "I2";
-    bhpInjector.constraints.front().kind = kConstraintBhp;
+    bhpInjector.constraints.front().kind = WellControlType::Bhp;
     bhpInjector.constraints.front().value = 300e5;
     sim.applyScheduleEntry(entry({producer(kNoControlTarget), injector, bhpInjector}));
     ASSERT_EQ(fixture.model->wells.size(), 3u);

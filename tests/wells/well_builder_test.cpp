@@ -48,7 +48,7 @@ TEST(WellBuilder, CopiesTheDefinitionAndSkipsUndeclaredWells) {
     inj.wellbore.enabled = true;
     inj.wellbore.depth = 800.0;
     WellConstraint bhp;
-    bhp.kind = kConstraintBhp;
+    bhp.kind = WellControlType::Bhp;
     bhp.isMax = true;
     bhp.value = 3e7;
     inj.constraints.push_back(bhp);
@@ -181,13 +181,6 @@ TEST(WellBuilder, RefusesWellsItCannotBuildYet) {
         buildError(c, b, trajectory),
         "well 'TRJ': connection (1,1,1) needs the trajectory connection factor, which this build does not "
         "include yet");
-    // A constraint code outside the control types is refused instead of becoming a control.
-    for (const std::int32_t code : {-1, kConstraintThp + 1}) {
-        WellSpec unknown = producer("ODD", {perf(0, 0, 0, 1e-12)});
-        unknown.constraints.front().kind = code;
-        EXPECT_EQ(buildError(c, b, unknown),
-                  "well 'ODD': unknown operating constraint code " + std::to_string(code));
-    }
 }
 
 TEST(WellBuilder, TheFirstFailingWellStopsTheBuild) {

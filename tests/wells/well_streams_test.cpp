@@ -230,7 +230,7 @@ TEST(WellStreams, VfpTablesBindByNumberAndKind) {
     c.vfpTables = {table(2, false), table(2, true), table(3, false), table(3, false)};
     WellSpec thp = producer("P1", {perf(0, 0, 0)});
     WellConstraint limit;
-    limit.kind = kConstraintThp;
+    limit.kind = WellControlType::Thp;
     limit.isMax = false;
     limit.value = 2e6;
     thp.constraints.push_back(limit);

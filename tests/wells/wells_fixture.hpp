@@ -71,7 +71,7 @@ inline WellSpec producer(const std::string& name, std::vector<PerforationSpec> l
     w.perforationMode = mode;
     w.perforations = std::move(lines);
     WellConstraint bhp;
-    bhp.kind = kConstraintBhp;
+    bhp.kind = WellControlType::Bhp;
     bhp.isMax = false;
     bhp.value = 1e7;
     w.constraints.push_back(bhp);
@@ -83,7 +83,7 @@ inline WellSpec waterInjector(const std::string& name, std::vector<PerforationSp
     WellSpec w = producer(name, std::move(lines));
     w.injector = true;
     w.injectedFluid = "WATER";
-    w.constraints.front().kind = kConstraintStw;
+    w.constraints.front().kind = WellControlType::Stw;
     w.constraints.front().isMax = true;
     return w;
 }
