@@ -6,6 +6,9 @@
 
 #include "solvers/direct_solver.hpp"
 
+// The supernodal kernels of the factorisation are compiled once, in direct_solver_kernels.cpp.
+extern template class Eigen::internal::SparseLUImpl<double, int>;
+
 namespace zan {
 
 struct DirectSolver::Factors {
