@@ -28,6 +28,14 @@ enum class JFunctionPermDirection : std::int32_t { XY = 0, X = 1, Y = 2, Z = 3 }
 // Copies are deep (vectors and nested records element by element); the shared records inside
 // (geological connection data, STARS-type mechanisms, CO2 tables) are shared between copies.
 struct CaseSpec {
+    // Copies, moves and destruction are compiled once, in the library, not in every user.
+    CaseSpec() = default;
+    CaseSpec(const CaseSpec&);
+    CaseSpec(CaseSpec&&) noexcept;
+    CaseSpec& operator=(const CaseSpec&);
+    CaseSpec& operator=(CaseSpec&&) noexcept;
+    ~CaseSpec();
+
     std::string title;     // *TITLE1
     std::string deckPath;  // the deck file the reader was handed
     UnitSystem units;      // *INUNIT; FIELD by default

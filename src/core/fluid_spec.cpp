@@ -1,4 +1,5 @@
-// Checks of the fluid description: the equation-of-state input and the microbial parameters.
+// The fluid record's copies and destruction (compiled once here), and the checks of the fluid
+// description: the equation-of-state input and the microbial parameters.
 #include "core/fluid_spec.hpp"
 
 #include <cstddef>
@@ -6,6 +7,12 @@
 #include <string>
 
 namespace zan {
+
+FluidSpec::FluidSpec(const FluidSpec&) = default;
+FluidSpec::FluidSpec(FluidSpec&&) noexcept = default;
+FluidSpec& FluidSpec::operator=(const FluidSpec&) = default;
+FluidSpec& FluidSpec::operator=(FluidSpec&&) noexcept = default;
+FluidSpec::~FluidSpec() = default;
 
 void EosSpec::validate() const {
     if (components.empty()) throw std::runtime_error("EOS: no components");

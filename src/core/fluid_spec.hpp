@@ -392,6 +392,14 @@ struct MeorParams {
 // ---- The fluid description ---------------------------------------------------------------------
 
 struct FluidSpec {
+    // Copies, moves and destruction are compiled once, in the library, not in every user.
+    FluidSpec() = default;
+    FluidSpec(const FluidSpec&);
+    FluidSpec(FluidSpec&&) noexcept;
+    FluidSpec& operator=(const FluidSpec&);
+    FluidSpec& operator=(FluidSpec&&) noexcept;
+    ~FluidSpec();
+
     std::int32_t modelKind = kModelBlackOil;
     KvComponentTable kvThermal;
     StarsChemSpec starsChem;

@@ -87,6 +87,14 @@ inline constexpr std::size_t kEndPointArrayCount = 13;
 // Grid and rock description. Per-cell vectors hold ni*nj*nk values (i fastest, layer 0 at the top),
 // or twice that with dual porosity (matrix values first); an empty vector means "not given".
 struct GridSpec {
+    // Copies, moves and destruction are compiled once, in the library, not in every user.
+    GridSpec() = default;
+    GridSpec(const GridSpec&);
+    GridSpec(GridSpec&&) noexcept;
+    GridSpec& operator=(const GridSpec&);
+    GridSpec& operator=(GridSpec&&) noexcept;
+    ~GridSpec();
+
     GridKind kind = GridKind::Cartesian;
     double innerRadius = 0.0;  // *RW of a radial grid, m
     std::int32_t ni = 0;

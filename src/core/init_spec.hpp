@@ -24,6 +24,14 @@ enum class InitMethod : std::int32_t { Vertical = 0, UserInput = 1 };
 // record (an element of `regions`) carries only its own equilibration data: the reference pressure
 // and depth, the contacts, the datum phase and the depth tables.
 struct InitSpec {
+    // Copies, moves and destruction are compiled once, in the library, not in every user.
+    InitSpec() = default;
+    InitSpec(const InitSpec&);
+    InitSpec(InitSpec&&) noexcept;
+    InitSpec& operator=(const InitSpec&);
+    InitSpec& operator=(InitSpec&&) noexcept;
+    ~InitSpec();
+
     InitMethod method = InitMethod::Vertical;
     bool threePhase = true;                              // *WATER_OIL_GAS (true) or *WATER_OIL
     bool depthAveraged = false;                          // *DEPTH_AVE

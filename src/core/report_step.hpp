@@ -23,6 +23,14 @@ struct HeaterSpec {
 };
 
 struct ReportStep {
+    // Copies, moves and destruction are compiled once, in the library, not in every user.
+    ReportStep() = default;
+    ReportStep(const ReportStep&);
+    ReportStep(ReportStep&&) noexcept;
+    ReportStep& operator=(const ReportStep&);
+    ReportStep& operator=(ReportStep&&) noexcept;
+    ~ReportStep();
+
     double time = 0.0;              // s after the start of the schedule
     double stepHint = -1.0;         // *DTWELL hint, s; -1 when none
     std::vector<WellSpec> wells;    // every well defined so far, in definition order

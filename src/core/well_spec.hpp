@@ -117,6 +117,14 @@ struct WellboreSpec {
 };
 
 struct WellSpec {
+    // Copies, moves and destruction are compiled once, in the library, not in every user.
+    WellSpec() = default;
+    WellSpec(const WellSpec&);
+    WellSpec(WellSpec&&) noexcept;
+    WellSpec& operator=(const WellSpec&);
+    WellSpec& operator=(WellSpec&&) noexcept;
+    ~WellSpec();
+
     std::string name;
     WellboreSpec wellbore;
     std::int32_t number = 0;  // *WELL number, else position in definition order (1-based)

@@ -6,13 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <Eigen/SparseLU>
+#include "solvers/direct_solver_factors.hpp"
 
 namespace zan {
-
-struct DirectSolver::Factors {
-    Eigen::SparseLU<Matrix> lu;
-};
 
 DirectSolver::DirectSolver() : factors(std::make_unique<Factors>()) {}
 DirectSolver::~DirectSolver() = default;
@@ -115,7 +111,7 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
     if (size == 0) return false;
 
     if (!samePatternAsAnalysed) {
-        solver.factors->lu.analyzePattern(solver.matrix);
+        directlu::analysePattern(*solver.factors, solver.matrix);
         solver.analysed = true;
         solver.analysedRows = static_cast<std::int32_t>(size);
         solver.analysedBlockSize = bn;
@@ -123,8 +119,7 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
         solver.analysedColIdx.assign(colIdx, colIdx + blocks);
         ++solver.analyses;
     }
-    solver.factors->lu.factorize(solver.matrix);
-    solver.factorised = solver.factors->lu.info() == Eigen::Success;
+    solver.factorised = directlu::factorise(*solver.factors, solver.matrix);
     return solver.factorised;
 }
 
@@ -133,8 +128,8 @@ bool directSolve(DirectSolver& solver, const double* b, double* x) {
     if (!solver.analysed || !solver.factorised || !solver.factors) return false;
     const Eigen::Index size = solver.matrix.rows();
     Eigen::Map<const Eigen::VectorXd> rhs(b, size);
-    Eigen::VectorXd solution = solver.factors->lu.solve(rhs);
-    if (solver.factors->lu.info() != Eigen::Success || !solution.allFinite()) return false;
+    Eigen::VectorXd solution;
+    if (!directlu::solve(*solver.factors, rhs, solution) || !solution.allFinite()) return false;
     std::copy(solution.data(), solution.data() + size, x);
     return true;
 }
