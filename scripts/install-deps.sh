@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs when any is missing.
-# As root it runs apt-get; otherwise it prints the apt-get line to run.
+# Installs the Debian packages the build needs when any is missing, and those named as arguments
+# (extra tools of one script). As root it runs apt-get; otherwise it prints the apt-get line to run.
+#   bash scripts/install-deps.sh [PACKAGE ...]
 set -euo pipefail
 
 packages=(g++ cmake ninja-build ccache pkg-config libeigen3-dev libhdf5-dev hdf5-tools
           libpugixml-dev libzip-dev zlib1g-dev nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev python3-vtk9
-          python3 clang-format python3-opm-common)
+          python3 clang-format python3-opm-common "$@")
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,13 +13,9 @@ namespace {
 using detail::joinNumbers;
 using detail::numbersFrom;
 
-bool number(const std::string& token, double& value) {
-    return tryParseFloat(token, value);
-}
-
 // "*CON" and one number: the number.
 bool constantForm(const Strings& a, double& value) {
-    return a.size() == 2 && upper(a[0]) == "*CON" && number(a[1], value);
+    return a.size() == 2 && upper(a[0]) == "*CON" && tryParseFloat(a[1], value);
 }
 
 std::string lengthSuffix(const std::string& system) {
@@ -94,7 +90,7 @@ Strings reverseGrid(const ReverseState& state, std::vector<KeywordRecord> record
                 const Strings a3 = recordArguments(records[at]);
                 double depth = 0.0;
                 if (a3.size() == 5 && upper(a3[0]) == "*TOP" && a3[1] == "1" && a3[2] == "1" &&
-                    a3[3] == "1" && number(a3[4], depth)) {
+                    a3[3] == "1" && tryParseFloat(a3[4], depth)) {
                     ++at;
                     const std::string top = quantityText(system, depth, "length");
                     if (cells)
@@ -151,18 +147,18 @@ Strings reverseGrid(const ReverseState& state, std::vector<KeywordRecord> record
                 ++at;
                 continue;
             }
-            if (a.size() == 3 && upper(a[0]) == "*EQUALSI" && a[1] == "*" && number(a[2], h)) {
+            if (a.size() == 3 && upper(a[0]) == "*EQUALSI" && a[1] == "*" && tryParseFloat(a[2], h)) {
                 out.push_back(words + " same as i times " + numberText(h));
                 ++at;
                 continue;
             }
         }
-        if (k == "*CPOR" && a.size() == 1 && number(a[0], h)) {
+        if (k == "*CPOR" && a.size() == 1 && tryParseFloat(a[0], h)) {
             std::string line = "rock compressibility " + quantityText(system, h, "compress");
             ++at;
             if (at < records.size() && keywordAt(at) == "*PRPOR") {
                 const Strings p = recordArguments(records[at]);
-                if (p.size() == 1 && number(p[0], v)) {
+                if (p.size() == 1 && tryParseFloat(p[0], v)) {
                     line += " at " + quantityText(system, v, "pressure");
                     ++at;
                 }

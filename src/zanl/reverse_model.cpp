@@ -14,14 +14,10 @@ namespace {
 using detail::ValueErr;
 constexpr auto append = detail::appendLines;
 
-bool number(const std::string& text, double& value) {
-    return tryParseFloat(text, value);
-}
-
 bool allNumbers(const Strings& tokens) {
     double v = 0.0;
     for (const std::string& t : tokens)
-        if (!number(t, v)) return false;
+        if (!tryParseFloat(t, v)) return false;
     return true;
 }
 
@@ -44,7 +40,7 @@ Strings liveOilTable(const Strings& a) {
         double v = 0.0;
         if (token == "/") {
             if (!pending.empty()) close();
-        } else if (number(token, v)) {
+        } else if (tryParseFloat(token, v)) {
             pending.push_back(v);
         } else {
             throw ValueErr("PVTO");
@@ -70,7 +66,7 @@ std::optional<std::vector<std::vector<double>>> numberRows(const KeywordRecord& 
     for (std::size_t i = 0; i < a.size(); i += width) {
         std::vector<double> row(width);
         for (std::size_t c = 0; c < width; ++c)
-            if (!number(a[i + c], row[c])) return std::nullopt;
+            if (!tryParseFloat(a[i + c], row[c])) return std::nullopt;
         rows.push_back(row);
     }
     return rows;
@@ -84,7 +80,7 @@ std::optional<std::string> reverseWaterPvt(const ReverseState& state, const std:
         const std::string k = recordKeyword(record);
         const Strings a = recordArguments(record);
         double v = 0.0;
-        if (values.count(k) != 0 || a.size() != 1 || !number(a[0], v)) return std::nullopt;
+        if (values.count(k) != 0 || a.size() != 1 || !tryParseFloat(a[0], v)) return std::nullopt;
         values[k] = v;
         order.push_back(k);
     }
@@ -124,7 +120,7 @@ Strings reverseModel(const ReverseState& state, std::vector<KeywordRecord> recor
         } else if (const auto pvt = k == "*PVT" ? numberRows(records[i], 6) : std::nullopt) {
             append(out, tableBlock("pvt", *pvt, ""));
         } else if (k == "*DENSITY" && a.size() == 2 &&
-                   (u[0] == "*OIL" || u[0] == "*WATER" || u[0] == "*GAS") && number(a[1], v)) {
+                   (u[0] == "*OIL" || u[0] == "*WATER" || u[0] == "*GAS") && tryParseFloat(a[1], v)) {
             std::string line = lower(a[0].substr(1)) + " density " + quantityText(system, v, "density");
             if (u[0] == "*WATER" && next < records.size() &&
                 isWaterPropertyKeyword(recordKeyword(records[next]))) {
@@ -156,7 +152,7 @@ Strings reverseModel(const ReverseState& state, std::vector<KeywordRecord> recor
                                                                                       : " off"));
         } else if (k == "*GCMOLVOL" && a.size() == 2 && a[0].size() > 2 && a[0].front() == '\'' &&
                    a[0].back() == '\'' && !quoteFree(a[0].substr(1, a[0].size() - 2)).empty() &&
-                   number(a[1], v) && numberText(v) == a[1]) {
+                   tryParseFloat(a[1], v) && numberText(v) == a[1]) {
             out.push_back("mineral molar volume \"" + a[0].substr(1, a[0].size() - 2) + "\" " + a[1] +
                           " cm3/mol");
         } else if (k == "*POLYMER" && a.empty()) {
@@ -173,8 +169,8 @@ Strings reverseModel(const ReverseState& state, std::vector<KeywordRecord> recor
             const Strings mixArgs = recordArguments(records[i + 5]);
             double pmax = 0.0, mix = 0.0;
             if (!viscosity || !adsorption || rock.size() != 5 || !allNumbers(rock) ||
-                (rock[3] != "1" && rock[3] != "2") || maxArgs.size() != 1 || !number(maxArgs[0], pmax) ||
-                mixArgs.size() != 1 || !number(mixArgs[0], mix))
+                (rock[3] != "1" && rock[3] != "2") || maxArgs.size() != 1 ||
+                !tryParseFloat(maxArgs[0], pmax) || mixArgs.size() != 1 || !tryParseFloat(mixArgs[0], mix))
                 fail();
             append(out, tableBlock("polymer viscosity", *viscosity, ""));
             append(out, tableBlock("polymer adsorption", *adsorption, ""));
@@ -212,7 +208,7 @@ Strings reverseGeomech(const ReverseState& state, std::vector<KeywordRecord> rec
         const auto property = elastic.find(k);
         if (property != elastic.end() && a.size() >= 2) {
             const auto& [words, quantity] = property->second;
-            if (u[0] == "*CON" && a.size() == 2 && number(a[1], x)) {
+            if (u[0] == "*CON" && a.size() == 2 && tryParseFloat(a[1], x)) {
                 line = words + " " + (quantity.empty() ? numberText(x) : quantityText(system, x, quantity));
             } else if (u[0] == "*KVAR" && restAreNumbers(a)) {
                 line = words + " by layer " + detail::joinNumbers(detail::numbersFrom(a, 1));
@@ -226,7 +222,7 @@ Strings reverseGeomech(const ReverseState& state, std::vector<KeywordRecord> rec
                    quantityText(system, toFloat(a[2]), "pressure") + ", poisson ratio " +
                    numberText(toFloat(a[3]));
             if (a.size() == 5) *line += ", growth " + numberText(toFloat(a[4]));
-        } else if (k == "*GMTOPLOAD" && a.size() == 1 && number(a[0], x)) {
+        } else if (k == "*GMTOPLOAD" && a.size() == 1 && tryParseFloat(a[0], x)) {
             line = "top load " + quantityText(system, x, "pressure");
         } else if (k == "*GMCOUPLING" && !a.empty() && u[0] == "*ITERATIVE" && a.size() <= 3 &&
                    restAreNumbers(a) && (a.size() < 3 || allDigits(a[2]))) {

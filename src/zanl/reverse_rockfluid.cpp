@@ -31,16 +31,13 @@ const std::set<std::string>& endPointKeywords() {
     return keywords;
 }
 
-bool isNumber(const std::string& text, double& value) {
-    return tryParseFloat(text, value);
-}
-
 // "*CON" and one number, or "*KVAR" and numbers: the values; else nothing.
 std::optional<std::pair<bool, std::vector<double>>> conOrKvar(const Strings& a) {
     if (a.size() < 2) return std::nullopt;
     const std::string first = upper(a[0]);
     double v = 0.0;
-    if (first == "*CON" && a.size() == 2 && isNumber(a[1], v)) return std::pair{true, std::vector<double>{v}};
+    if (first == "*CON" && a.size() == 2 && tryParseFloat(a[1], v))
+        return std::pair{true, std::vector<double>{v}};
     if (first != "*KVAR" || !restAreNumbers(a)) return std::nullopt;
     return std::pair{false, detail::numbersFrom(a, 1)};
 }
@@ -135,7 +132,7 @@ std::optional<std::string> hysteresisStatement(const Strings& arguments) {
         } else if (w == "*PC" && (v == "*KILLOUGH" || v == "*NONE")) {
             text += " pc " + lower(v.substr(1));
             at += 2;
-        } else if ((w == "*PCCURV" || w == "*TRAPMOD") && isNumber(v, x)) {
+        } else if ((w == "*PCCURV" || w == "*TRAPMOD") && tryParseFloat(v, x)) {
             text += (w == "*PCCURV" ? " curvature " : " trapping ") + numberText(x);
             at += 2;
         } else if (w == "*PCSCALING" || w == "*WETFIX") {
@@ -156,13 +153,13 @@ std::optional<std::string> jFunctionStatement(const Strings& arguments) {
     std::string text = "j-function " + lower(a[0].substr(1));
     double x = 0.0;
     for (std::size_t i = 1; i <= values; ++i) {
-        if (!isNumber(a[i], x)) return std::nullopt;
+        if (!tryParseFloat(a[i], x)) return std::nullopt;
         text += " " + numberText(x);
     }
     for (std::size_t at = 1 + values; at < a.size(); at += 2) {
         const std::string& w = a[at];
         const std::string v = at + 1 < a.size() ? a[at + 1] : std::string();
-        if ((w == "*ALPHA" || w == "*BETA") && isNumber(v, x))
+        if ((w == "*ALPHA" || w == "*BETA") && tryParseFloat(v, x))
             text += " " + lower(w.substr(1)) + " " + numberText(x);
         else if (w == "*PERMDIR" && (v == "*XY" || v == "*X" || v == "*Y" || v == "*Z"))
             text += " permeability " + lower(v.substr(1));

@@ -14,19 +14,15 @@ namespace {
 using detail::isStarredWord;
 using detail::ValueErr;
 
-bool isNumberToken(const std::string& token, double& value) {
-    return tryParseFloat(token, value);
-}
-
 // The numerical record as a controls statement, or nothing.
 std::optional<std::string> numericalStatement(const ReverseState& state, const std::string& k,
                                               const Strings& a) {
     if (a.size() != 1) return std::nullopt;
     double v = 0.0;
-    if (k == "*DTMAX" && isNumberToken(a[0], v))
+    if (k == "*DTMAX" && tryParseFloat(a[0], v))
         return "max time step " + quantityText(state.unitSystem, v, "time");
-    if (k == "*MBTOL" && isNumberToken(a[0], v)) return "mass balance tolerance " + numberText(v);
-    if (k == "*CNVTOL" && isNumberToken(a[0], v)) return "residual tolerance " + numberText(v);
+    if (k == "*MBTOL" && tryParseFloat(a[0], v)) return "mass balance tolerance " + numberText(v);
+    if (k == "*CNVTOL" && tryParseFloat(a[0], v)) return "residual tolerance " + numberText(v);
     if (k == "*THREADS" && allDigits(a[0])) return "threads " + a[0];
     if (k == "*NEWTONCYC" && allDigits(a[0])) return "newton iterations " + a[0];
     if (k == "*SOLVER" && isStarredWord(a[0])) return "linear solver " + lower(a[0].substr(1));
