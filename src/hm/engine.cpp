@@ -112,14 +112,35 @@ std::string readTextFile(const std::string& path) {
 }
 
 bool stageSupported(const std::string& word) {
-    return word == "BASE" || word == "OAT" || word == "MORRIS" || word == "LHS";
+    for (const char* known :
+         {"BASE", "OAT", "MORRIS", "LHS", "PROXY", "SOBOL", "CMAES", "DE", "PSO", "LM", "ESMDA"})
+        if (word == known) return true;
+    return false;
+}
+
+std::string stageOptionProblem(const StageSpec& spec) {
+    const std::string line = "line " + std::to_string(spec.line) + ": ";
+    // Differential evolution draws three partners distinct from the target; CMA-ES needs a parent.
+    const int smallest = spec.type == "DE" ? 4 : spec.type == "CMAES" ? 2 : 0;
+    if (smallest > 0) {
+        const int pop = static_cast<int>(spec.number("POP", 0));
+        if (pop > 0 && pop < smallest) return line + "*POP must be at least " + std::to_string(smallest);
+    }
+    if (spec.type == "ESMDA")
+        if (const auto alphas = spec.options.find("ALPHAS"); alphas != spec.options.end())
+            for (const std::string& text : alphas->second)
+                if (!(parseDouble(text.c_str(), nullptr) > 0)) return line + "*ALPHAS must be positive";
+    return {};
 }
 
 void checkStagesSupported(const ControlFile& file) {
-    for (const StageSpec& stage : file.stages)
+    for (const StageSpec& stage : file.stages) {
         if (!stageSupported(stage.type))
             throw std::runtime_error(file.path + " line " + std::to_string(stage.line) + ": *STAGE *" +
                                      stage.type + " is not available in this build yet");
+        const std::string problem = stageOptionProblem(stage);
+        if (!problem.empty()) throw std::runtime_error(file.path + " " + problem);
+    }
 }
 
 Engine::Engine(ControlFile file) : control(std::move(file)) {
@@ -586,6 +607,16 @@ void Engine::run() {
             stageMorris(spec, result);
         else if (spec.type == "LHS")
             stageLhs(spec, result);
+        else if (spec.type == "ESMDA")
+            stageEsmda(spec, result);
+        else if (spec.type == "PROXY")
+            stageProxy(spec, result);
+        else if (spec.type == "SOBOL")
+            stageSobol(spec, result);
+        else if (spec.type == "LM")
+            stageLm(spec, result);
+        else if (spec.type == "CMAES" || spec.type == "DE" || spec.type == "PSO")
+            stageEvolution(spec, result);
         else
             throw std::runtime_error("line " + std::to_string(spec.line) + ": *STAGE *" + spec.type +
                                      " is not available in this build yet");
