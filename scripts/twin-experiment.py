@@ -15,6 +15,7 @@ Exit 0 when both are recovered, 1 when not, 2 when a program fails or a file can
 import argparse
 import csv
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -61,6 +62,9 @@ def main():
     args = parser.parse_args()
     work = os.path.abspath(args.workdir) if args.workdir else tempfile.mkdtemp(prefix="zan_twin_")
     os.makedirs(work, exist_ok=True)
+    # A fresh start: the run cache of an earlier experiment would answer every run.
+    for old in ("truth", "hm"):
+        shutil.rmtree(os.path.join(work, old), ignore_errors=True)
     deck = template(args.source)
     with open(os.path.join(work, "spe1_template.dat"), "w", encoding="utf-8") as f:
         f.write(deck)
