@@ -599,27 +599,19 @@ void Engine::run() {
         std::printf("\nstage %d: %s\n", result.number, spec.type.c_str());
         std::fflush(stdout);
         const auto stageStart = std::chrono::steady_clock::now();
-        if (spec.type == "BASE")
-            stageBase(spec, result);
-        else if (spec.type == "OAT")
-            stageOat(spec, result);
-        else if (spec.type == "MORRIS")
-            stageMorris(spec, result);
-        else if (spec.type == "LHS")
-            stageLhs(spec, result);
-        else if (spec.type == "ESMDA")
-            stageEsmda(spec, result);
-        else if (spec.type == "PROXY")
-            stageProxy(spec, result);
-        else if (spec.type == "SOBOL")
-            stageSobol(spec, result);
-        else if (spec.type == "LM")
-            stageLm(spec, result);
-        else if (spec.type == "CMAES" || spec.type == "DE" || spec.type == "PSO")
-            stageEvolution(spec, result);
-        else
+        using StageFunction = void (Engine::*)(const StageSpec&, StageResult&);
+        static const std::map<std::string, StageFunction> kStages = {
+            {"BASE", &Engine::stageBase},       {"OAT", &Engine::stageOat},
+            {"MORRIS", &Engine::stageMorris},   {"LHS", &Engine::stageLhs},
+            {"ESMDA", &Engine::stageEsmda},     {"PROXY", &Engine::stageProxy},
+            {"SOBOL", &Engine::stageSobol},     {"LM", &Engine::stageLm},
+            {"CMAES", &Engine::stageEvolution}, {"DE", &Engine::stageEvolution},
+            {"PSO", &Engine::stageEvolution}};
+        const auto function = kStages.find(spec.type);
+        if (function == kStages.end())
             throw std::runtime_error("line " + std::to_string(spec.line) + ": *STAGE *" + spec.type +
                                      " is not available in this build yet");
+        (this->*function->second)(spec, result);
         result.endEvaluation = static_cast<std::int32_t>(evaluations.size());
         const double bestSoFar = best != nullptr ? best->objective() : kInf;
         char line[160];

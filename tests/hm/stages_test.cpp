@@ -74,6 +74,13 @@ class HmStages : public zan::testing::ScratchFolderTest {
 
 const std::vector<double> kTimes = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
+// Observations a + b t / 100 at kTimes.
+std::vector<double> straightLine(double a, double b) {
+    std::vector<double> obs;
+    for (const double t : kTimes) obs.push_back(a + b * t / 100);
+    return obs;
+}
+
 TEST_F(HmStages, LevenbergMarquardtRecoversALinearModelWithItsPosteriorSd) {
     // Y = a + b t / 50 with a = 3.7, b = 1.3; c is not used by the model.
     std::vector<double> obs;
@@ -168,8 +175,7 @@ TEST_F(HmStages, EnsembleSmootherStopsWithTooFewMembers) {
 }
 
 TEST_F(HmStages, ProxySearchBeatsItsInitialDesign) {
-    std::vector<double> obs;
-    for (const double t : kTimes) obs.push_back(0.3 + 0.6 * t / 100);
+    const std::vector<double> obs = straightLine(0.3, 0.6);
     Engine engine(study("*PARAM a *RANGE 0 1 *INIT 0.9\n*PARAM b *RANGE 0 1 *INIT 0.1\n",
                         "a + b*time/100 + 0.3*(a - 0.3)*(a - 0.3)", kTimes, obs, 0.05,
                         "*STAGE *PROXY *RUNS 14 *BATCH 2\n"));
@@ -189,8 +195,7 @@ TEST_F(HmStages, ProxySearchBeatsItsInitialDesign) {
 }
 
 TEST_F(HmStages, SobolIndicesOfAnIgnoredParameterAreSmall) {
-    std::vector<double> obs;
-    for (const double t : kTimes) obs.push_back(0.4 + 0.7 * t / 100);
+    const std::vector<double> obs = straightLine(0.4, 0.7);
     Engine engine(study("*PARAM a *RANGE 0 1\n*PARAM b *RANGE 0 1\n*PARAM c *RANGE 0 1\n",
                         "a + b*time/100 + 0*c", kTimes, obs, 0.05,
                         "*STAGE *LHS *RUNS 24\n*STAGE *SOBOL *SAMPLES 2048\n"));
@@ -209,8 +214,7 @@ TEST_F(HmStages, SobolIndicesOfAnIgnoredParameterAreSmall) {
 }
 
 TEST_F(HmStages, DifferentialEvolutionAndSwarmStartFromTheBestEarlierRuns) {
-    std::vector<double> obs;
-    for (const double t : kTimes) obs.push_back(0.3 + 0.6 * t / 100);
+    const std::vector<double> obs = straightLine(0.3, 0.6);
     Engine engine(study("*PARAM a *RANGE 0 1\n*PARAM b *RANGE 0 1\n", "a + b*time/100", kTimes, obs, 0.05,
                         "*STAGE *LHS *RUNS 8\n*STAGE *LHS *RUNS 4\n*STAGE *DE *POP 8 *RUNS 16\n"
                         "*STAGE *PSO *POP 8 *RUNS 16\n*STAGE *CMAES *RUNS 18\n"));
@@ -251,8 +255,7 @@ TEST_F(HmStages, AStudyWithoutASuccessfulRunEndsItsProxyStagesAndGoesOn) {
 }
 
 TEST_F(HmStages, AFixedSeedReproducesEveryStageAtAnyParallelism) {
-    std::vector<double> obs;
-    for (const double t : kTimes) obs.push_back(0.3 + 0.6 * t / 100);
+    const std::vector<double> obs = straightLine(0.3, 0.6);
     const std::string stages =
         "*STAGE *LHS *RUNS 6\n*STAGE *PROXY *RUNS 6 *BATCH 2\n*STAGE *SOBOL *SAMPLES 256\n*STAGE *CMAES "
         "*RUNS "
