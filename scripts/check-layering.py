@@ -27,7 +27,7 @@ HEADER_ONLY = {
 LAYERS = {
     "core": 0,
     "zanl": 0,  # the study language: the C++ standard library only
-    "hm": 0,  # history-match studies: the C++ standard library only
+    "hm": 0,  # history-match studies: the C++ standard library and Eigen only
     "geo": 0.5,  # the geological-model import: above core, below the deck reader that includes it
     "chem": 0.5,  # the geochemistry database, chemical system and thermodynamic kernels: core only
     "deck": 1, "translate": 1, "grid": 1, "fluids": 1, "solvers": 1,

@@ -112,14 +112,35 @@ std::string readTextFile(const std::string& path) {
 }
 
 bool stageSupported(const std::string& word) {
-    return word == "BASE" || word == "OAT" || word == "MORRIS" || word == "LHS";
+    for (const char* known :
+         {"BASE", "OAT", "MORRIS", "LHS", "PROXY", "SOBOL", "CMAES", "DE", "PSO", "LM", "ESMDA"})
+        if (word == known) return true;
+    return false;
+}
+
+std::string stageOptionProblem(const StageSpec& spec) {
+    const std::string line = "line " + std::to_string(spec.line) + ": ";
+    // Differential evolution draws three partners distinct from the target; CMA-ES needs a parent.
+    const int smallest = spec.type == "DE" ? 4 : spec.type == "CMAES" ? 2 : 0;
+    if (smallest > 0) {
+        const int pop = static_cast<int>(spec.number("POP", 0));
+        if (pop > 0 && pop < smallest) return line + "*POP must be at least " + std::to_string(smallest);
+    }
+    if (spec.type == "ESMDA")
+        if (const auto alphas = spec.options.find("ALPHAS"); alphas != spec.options.end())
+            for (const std::string& text : alphas->second)
+                if (!(parseDouble(text.c_str(), nullptr) > 0)) return line + "*ALPHAS must be positive";
+    return {};
 }
 
 void checkStagesSupported(const ControlFile& file) {
-    for (const StageSpec& stage : file.stages)
+    for (const StageSpec& stage : file.stages) {
         if (!stageSupported(stage.type))
             throw std::runtime_error(file.path + " line " + std::to_string(stage.line) + ": *STAGE *" +
                                      stage.type + " is not available in this build yet");
+        const std::string problem = stageOptionProblem(stage);
+        if (!problem.empty()) throw std::runtime_error(file.path + " " + problem);
+    }
 }
 
 Engine::Engine(ControlFile file) : control(std::move(file)) {
@@ -578,17 +599,19 @@ void Engine::run() {
         std::printf("\nstage %d: %s\n", result.number, spec.type.c_str());
         std::fflush(stdout);
         const auto stageStart = std::chrono::steady_clock::now();
-        if (spec.type == "BASE")
-            stageBase(spec, result);
-        else if (spec.type == "OAT")
-            stageOat(spec, result);
-        else if (spec.type == "MORRIS")
-            stageMorris(spec, result);
-        else if (spec.type == "LHS")
-            stageLhs(spec, result);
-        else
+        using StageFunction = void (Engine::*)(const StageSpec&, StageResult&);
+        static const std::map<std::string, StageFunction> kStages = {
+            {"BASE", &Engine::stageBase},       {"OAT", &Engine::stageOat},
+            {"MORRIS", &Engine::stageMorris},   {"LHS", &Engine::stageLhs},
+            {"ESMDA", &Engine::stageEsmda},     {"PROXY", &Engine::stageProxy},
+            {"SOBOL", &Engine::stageSobol},     {"LM", &Engine::stageLm},
+            {"CMAES", &Engine::stageEvolution}, {"DE", &Engine::stageEvolution},
+            {"PSO", &Engine::stageEvolution}};
+        const auto function = kStages.find(spec.type);
+        if (function == kStages.end())
             throw std::runtime_error("line " + std::to_string(spec.line) + ": *STAGE *" + spec.type +
                                      " is not available in this build yet");
+        (this->*function->second)(spec, result);
         result.endEvaluation = static_cast<std::int32_t>(evaluations.size());
         const double bestSoFar = best != nullptr ? best->objective() : kInf;
         char line[160];

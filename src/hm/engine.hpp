@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -8,6 +9,7 @@
 
 #include "hm/designs.hpp"
 #include "hm/records.hpp"
+#include "hm/uncertainty.hpp"
 
 namespace zan::hm {
 
@@ -55,6 +57,23 @@ struct StageResult {
     std::vector<std::vector<double>> tornadoLowSeries;
     std::vector<std::vector<double>> tornadoHighSeries;
     std::vector<MorrisResult> morris;
+    // PROXY and SOBOL: the log10 objective of each proxy training point and its leave-one-out
+    // prediction; SOBOL: the indices of the log10 objective, then of each match item.
+    std::vector<double> proxyActual;
+    std::vector<double> proxyPredicted;
+    double proxyQ2 = std::numeric_limits<double>::quiet_NaN();
+    std::vector<SobolResult> sobol;
+    // LM: the final unit point; per varied parameter (indices in lmParams) its linearised sd in
+    // its own units, whether the data identify it, and the correlations (k x k, column by column).
+    std::vector<double> lmPoint;
+    std::vector<double> lmSd;
+    std::vector<double> lmCorrelation;
+    std::vector<std::int32_t> lmParams;
+    std::vector<bool> lmIdentifiable;
+    // ESMDA: per evaluated ensemble (prior first) its runs and unit points, in member order.
+    std::vector<std::vector<RunRecord*>> esmdaRuns;
+    std::vector<std::vector<std::vector<double>>> esmdaEnsembles;
+    std::vector<double> esmdaAlphas;
 };
 
 // 64-bit FNV-1a over the bytes of `text` from the start value 1469598103934665603, as 16 hex digits.
@@ -88,6 +107,19 @@ class Engine {
     void stageOat(const StageSpec& spec, StageResult& result);
     void stageMorris(const StageSpec& spec, StageResult& result);
     void stageLhs(const StageSpec& spec, StageResult& result);
+    void stageEsmda(const StageSpec& spec, StageResult& result);
+    void stageProxy(const StageSpec& spec, StageResult& result);
+    void stageSobol(const StageSpec& spec, StageResult& result);
+    void stageLm(const StageSpec& spec, StageResult& result);
+    // CMAES, DE and PSO.
+    void stageEvolution(const StageSpec& spec, StageResult& result);
+
+    // Proxy training data from the evaluation log, each distinct run once and ERROR runs left out:
+    // successes with log10(max(1e-12, x)) of the objective (item < 0) or of the item's series
+    // error, then failures at the largest success value (none without a success).
+    void trainingData(std::vector<std::vector<double>>& points, std::vector<double>& values, int item) const;
+    // The points of the best `count` distinct successful runs, best first.
+    std::vector<std::vector<double>> seedPoints(int count) const;
 
     void writeRecord(const RunRecord& record) const;
     void scanRunCache();
@@ -95,6 +127,13 @@ class Engine {
     // "cannot write PATH" for the first that failed.
     void writeResultTables() const;
     bool writeHtmlReport(const std::string& path) const;
+    // The last LM stage with standard deviations, the last ESMDA stage with an ensemble, else the
+    // last stage of that word; null when there is none.
+    const StageResult* lastStage(const std::string& word) const;
+    // One parameter's values over the posterior members whose runs succeeded (or over every
+    // member of the prior ensemble).
+    std::vector<double> posteriorSample(const StageResult& esmda, std::size_t param,
+                                        bool prior = false) const;
 
     ControlFile control;
     std::string templateText;
@@ -119,8 +158,10 @@ class Engine {
 
 // The words of *STAGE that this build runs; others are refused before any run.
 bool stageSupported(const std::string& word);
+// The reason a stage's options cannot run ("line N: *POP must be at least 4"), else empty.
+std::string stageOptionProblem(const StageSpec& spec);
 // Throws "<path> line N: *STAGE *WORD is not available in this build yet" for the first stage that
-// this build does not run.
+// this build does not run, and "<path> line N: ..." for the first whose options cannot run.
 void checkStagesSupported(const ControlFile& file);
 
 }  // namespace zan::hm

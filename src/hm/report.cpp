@@ -373,3 +373,53 @@ void runResponse(const RunRecord* run, const MatchItem& item, std::vector<double
 }
 
 }  // namespace zan::hm
+
+namespace zan::hm {
+
+void posteriorBandSeries(const std::vector<RunRecord*>& runs, const MatchItem& item, LineChart& chart) {
+    std::vector<double> grid;
+    std::vector<std::vector<double>> resampled;
+    std::vector<double> t, v;
+    for (const RunRecord* run : runs) {
+        runResponse(run, item, t, v);
+        if (t.empty()) continue;
+        if (grid.empty()) grid = t;
+        std::vector<double> row;
+        row.reserve(grid.size());
+        for (const double at : grid) {
+            if (at <= t.front()) {
+                row.push_back(v.front());
+            } else if (at > t.back() * 1.000000000001 + 1e-9) {
+                row.push_back(std::numeric_limits<double>::quiet_NaN());
+            } else if (at >= t.back()) {
+                row.push_back(v.back());
+            } else {
+                const auto j = static_cast<std::size_t>(std::upper_bound(t.begin(), t.end(), at) - t.begin());
+                const double f = (at - t[j - 1]) / (t[j] - t[j - 1]);
+                row.push_back(v[j - 1] + f * (v[j] - v[j - 1]));
+            }
+        }
+        resampled.push_back(std::move(row));
+    }
+    if (resampled.size() < 3) return;
+    ChartSeries band, median;
+    band.name = "posterior P10-P90";
+    band.color = "#efb118";
+    band.style = 2;
+    band.opacity = 0.3;
+    median.name = "posterior P50";
+    median.color = "#c98c00";
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+        std::vector<double> column;
+        for (const auto& row : resampled) column.push_back(row[k]);
+        band.x.push_back(grid[k]);
+        band.y.push_back(quantile(column, 0.1));
+        band.y2.push_back(quantile(column, 0.9));
+        median.x.push_back(grid[k]);
+        median.y.push_back(quantile(column, 0.5));
+    }
+    chart.series.insert(chart.series.begin(), std::move(band));
+    chart.series.push_back(std::move(median));
+}
+
+}  // namespace zan::hm

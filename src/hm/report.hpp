@@ -55,5 +55,8 @@ std::string svgHeatMap(const std::string& title, const std::vector<std::string>&
 // The run's response of a match item from its summary; both empty when it has none.
 void runResponse(const RunRecord* run, const MatchItem& item, std::vector<double>& times,
                  std::vector<double>& values);
+// The P10-P90 band (first) and the median (last) of the runs' responses resampled onto the times
+// of the first run with a response; the chart stays as it is with fewer than three responses.
+void posteriorBandSeries(const std::vector<RunRecord*>& runs, const MatchItem& item, LineChart& chart);
 
 }  // namespace zan::hm

@@ -72,6 +72,27 @@ ChartSeries responseSeries(const RunRecord* run, const MatchItem& item, const ch
 
 }  // namespace
 
+const StageResult* Engine::lastStage(const std::string& word) const {
+    for (std::size_t i = stageResults.size(); i-- > 0;) {
+        const StageResult& s = stageResults[i];
+        if (s.name == word && (word == "LM"      ? !s.lmSd.empty()
+                               : word == "ESMDA" ? !s.esmdaEnsembles.empty()
+                                                 : true))
+            return &s;
+    }
+    return nullptr;
+}
+
+std::vector<double> Engine::posteriorSample(const StageResult& esmda, std::size_t param, bool prior) const {
+    std::vector<double> x;
+    const auto& points = prior ? esmda.esmdaEnsembles.front() : esmda.esmdaEnsembles.back();
+    const auto& members = esmda.esmdaRuns.back();
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (prior || (i < members.size() && members[i]->successful()))
+            x.push_back(control.space.params[param].fromUnit(points[i][param]));
+    return x;
+}
+
 void Engine::writeResultTables() const {
     std::vector<std::string> failed;
     const fs::path dir(control.workDir);
@@ -102,11 +123,41 @@ void Engine::writeResultTables() const {
 
     const std::vector<double> basePoint = control.space.basePoint();
     const std::vector<double> bestAt = bestPoint();
-    std::string table = "PARAMETER,LOW,HIGH,BASE,BEST\n";
-    for (std::size_t i = 0; i < params.size(); ++i)
+    const StageResult* lm = lastStage("LM");
+    const StageResult* esmda = lastStage("ESMDA");
+    std::string table = "PARAMETER,LOW,HIGH,BASE,BEST";
+    if (lm != nullptr) table += ",LM_VALUE,LM_SD";
+    if (esmda != nullptr) table += ",POST_P10,POST_P50,POST_P90,POST_MEAN,POST_SD";
+    table += "\n";
+    for (std::size_t i = 0; i < params.size(); ++i) {
         table += params[i].name + "," + params[i].textAt(0.0) + "," + params[i].textAt(1.0) + "," +
                  params[i].textAt(basePoint[i]) + "," +
-                 (best != nullptr ? params[i].textAt(bestAt[i]) : std::string()) + "\n";
+                 (best != nullptr ? params[i].textAt(bestAt[i]) : std::string());
+        if (lm != nullptr) {
+            const auto at = std::find(lm->lmParams.begin(), lm->lmParams.end(), static_cast<std::int32_t>(i));
+            if (at == lm->lmParams.end()) {
+                table += ",,";
+            } else {
+                const auto j = static_cast<std::size_t>(at - lm->lmParams.begin());
+                table += "," + params[i].textAt(lm->lmPoint[i]) + "," +
+                         (lm->lmIdentifiable[j] ? formatNumber("%f", lm->lmSd[j])
+                                                : std::string("not identifiable"));
+            }
+        }
+        if (esmda != nullptr) {
+            const std::vector<double> x = posteriorSample(*esmda, i);
+            const double n = static_cast<double>(x.size());
+            double mean = 0.0, squares = 0.0;
+            for (const double v : x) mean += v;
+            mean = x.size() >= 2 ? mean / n : mean;
+            for (const double v : x) squares += (v - mean) * (v - mean);
+            const double sd =
+                x.size() <= 1 || squares <= 1e-24 * n * mean * mean ? 0.0 : std::sqrt(squares / (n - 1));
+            for (const double p : {0.1, 0.5, 0.9}) table += "," + formatNumber("%.8g", quantile(x, p));
+            table += "," + formatNumber("%.8g", mean) + "," + formatNumber("%.8g", sd);
+        }
+        table += "\n";
+    }
     if (!writeWhole((dir / "parameters.csv").string(), table))
         failed.push_back((dir / "parameters.csv").string());
 
@@ -264,7 +315,47 @@ bool Engine::writeHtmlReport(const std::string& path) const {
                              "mu* (mean |effect|)", s.morris[0].sigma, "sigma (interaction / non-linearity)",
                              false, 0.0) +
                  "</div>";
+        if (s.name == "SOBOL" && !s.sobol.empty())
+            o += "<div class=card>" +
+                 svgBarChart("Sobol indices of log10(objective) (proxy)", names, s.sobol[0].first,
+                             "first order S1", s.sobol[0].total, "total ST", false, 0.0) +
+                 "</div>";
+        if ((s.name == "PROXY" || s.name == "SOBOL") && !s.proxyActual.empty()) {
+            LineChart check;
+            check.title =
+                "Proxy leave-one-out check (log10 objective), Q2 = " + formatNumber(s.proxyQ2, "%.3f");
+            check.xLabel = "simulated";
+            check.yLabel = "proxy prediction";
+            ChartSeries cloud;
+            cloud.name = "proxy";
+            cloud.style = 1;
+            cloud.width = 3;
+            cloud.opacity = 0.7;
+            cloud.inLegend = false;
+            cloud.x = s.proxyActual;
+            cloud.y = s.proxyPredicted;
+            const auto [lo, hi] = std::minmax_element(s.proxyActual.begin(), s.proxyActual.end());
+            ChartSeries diagonal;
+            diagonal.name = "1 : 1";
+            diagonal.color = "#9498a0";
+            diagonal.dashed = true;
+            diagonal.x = {*lo, *hi};
+            diagonal.y = {*lo, *hi};
+            check.series = {cloud, diagonal};
+            o += "<div class=card>" + svgLineChart(check) + "</div>";
+        }
+        if (s.name == "LM" && !s.lmCorrelation.empty()) {
+            std::vector<std::string> varied;
+            for (const std::int32_t i : s.lmParams)
+                varied.push_back(params[static_cast<std::size_t>(i)].name);
+            o +=
+                "<div class=card>" +
+                svgHeatMap("Parameter correlation (LM, linearised)", varied, s.lmCorrelation, varied.size()) +
+                "</div>";
+        }
     }
+    const StageResult* esmda = lastStage("ESMDA");
+    if (esmda != nullptr && esmda->esmdaRuns.empty()) esmda = nullptr;
 
     double endOfHistory = std::numeric_limits<double>::quiet_NaN();
     for (const MatchItem& m : items)
@@ -288,6 +379,7 @@ bool Engine::writeHtmlReport(const std::string& path) const {
                     seen.erase(r);
             }
         }
+        if (esmda != nullptr) posteriorBandSeries(esmda->esmdaRuns.back(), m, c);
         ChartSeries b = responseSeries(base, m, "base case", "#5b6475", 1.6, 1.0, true, true);
         if (!b.x.empty()) c.series.push_back(std::move(b));
         ChartSeries bm = responseSeries(best, m, "best match", "#4269d0", 2.2, 1.0, false, true);
@@ -315,6 +407,23 @@ bool Engine::writeHtmlReport(const std::string& path) const {
             o += chartOf(m, false);
         }
         o += "</div>";
+    }
+    if (esmda != nullptr) {
+        o += "<h2>Prior and posterior parameter distributions (ES-MDA)</h2><div "
+             "class=card><table><tr><th>Parameter</th><th>Prior P10</th><th>Prior P50</th><th>Prior P90</th>"
+             "<th>Posterior P10</th><th>Posterior P50</th><th>Posterior P90</th></tr>";
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const std::vector<double> prior = posteriorSample(*esmda, i, true);
+            const std::vector<double> post = posteriorSample(*esmda, i);
+            o += "<tr><td>" + htmlEscape(params[i].name) + "</td>";
+            for (const double p : {0.1, 0.5, 0.9}) o += "<td>" + formatShort(quantile(prior, p)) + "</td>";
+            for (const double p : {0.1, 0.5, 0.9})
+                o += "<td><b>" + formatShort(quantile(post, p)) + "</b></td>";
+            o += "</tr>";
+        }
+        o += "</table><p class=note>Inflation factors &alpha; = ";
+        for (const double a : esmda->esmdaAlphas) o += formatShort(a) + " ";
+        o += "; ensemble size " + std::to_string(esmda->esmdaEnsembles.front().size()) + ".</p></div>";
     }
     o += "<h2>Files</h2><div class=card><table><tr><td>evaluations.csv</td><td>every evaluation: stage, run, "
          "status, objective, "

@@ -80,13 +80,13 @@ TEST_F(HmZanmatch, CommandLineTable) {
               std::string::npos);
     EXPECT_TRUE(fs::exists(folder_ / "w" / "evaluations.csv"));
 
-    file("lm.hmc",
+    // Options a stage cannot run are refused before the first run.
+    file("de.hmc",
          "*PARAM qi *RANGE 50 150\n*MATCH QO *SIGMA 2\n*OBSERVED obs.csv\n*ANALYTIC QO 'qi'\n*STAGE "
-         "*BASE\n*STAGE *LM\n");
-    EXPECT_EQ(zanmatch({"lm.hmc"}, out), 2);
-    EXPECT_EQ(out, "ERROR: " + (folder_ / "lm.hmc").string() +
-                       " line 6: *STAGE *LM is not available in this build yet\n");
-    EXPECT_FALSE(fs::exists(folder_ / "lm_hm"));
+         "*BASE\n*STAGE *DE *POP 3\n");
+    EXPECT_EQ(zanmatch({"de.hmc"}, out), 2);
+    EXPECT_EQ(out, "ERROR: " + (folder_ / "de.hmc").string() + " line 6: *POP must be at least 4\n");
+    EXPECT_FALSE(fs::exists(folder_ / "de_hm"));
 
     // Checking a template study builds the work folder and renders the base deck, running nothing.
     file("case.tpl", "VALUE <<qi>>\n");
