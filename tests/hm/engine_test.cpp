@@ -20,10 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using zan::testing::errorOf;
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using zan::testing::readText;
 
 class HmEngine : public zan::testing::ScratchFolderTest {
   protected:
@@ -103,7 +100,7 @@ TEST_F(HmEngine, RunKeysFollowTheModelAndTheIncludedFiles) {
     const std::string key = first.keyText({0.5, 0.5}, deck);
     EXPECT_EQ(key.rfind("QI=100;QI2=70;TAU=500;", 0), 0u) << key;
     Engine edited(readControlFile(
-        file("e.hmc", read(folder_ / "s.hmc") + "*ANALYTIC *TIMES 0 360 13\n*STAGE *BASE\n"), true));
+        file("e.hmc", readText(folder_ / "s.hmc") + "*ANALYTIC *TIMES 0 360 13\n*STAGE *BASE\n"), true));
     EXPECT_NE(edited.keyText({0.5, 0.5}, deck), key);
 
     // A simulator study: an edited include kept by path gives a new key.
@@ -141,24 +138,24 @@ TEST_F(HmEngine, AnalyticScreeningStudyRunsEveryStageAndResumes) {
         // Without a simulator there is no best deck and no rerun.
         EXPECT_FALSE(fs::exists(folder_ / "s_hm" / "best.dat"));
         EXPECT_FALSE(fs::exists(folder_ / "s_hm" / "best"));
-        EXPECT_EQ(read(engine.runs[0]->dir + "/record.txt").substr(0, 5), "id 1\n");
+        EXPECT_EQ(readText(engine.runs[0]->dir + "/record.txt").substr(0, 5), "id 1\n");
         std::size_t files = 0;
         for (const auto& entry : fs::directory_iterator(engine.runs[0]->dir))
             files += entry.is_regular_file();
         EXPECT_EQ(files, 2u);  // case_summary.csv and record.txt
-        firstTable = read(folder_ / "s_hm" / "evaluations.csv");
+        firstTable = readText(folder_ / "s_hm" / "evaluations.csv");
     }
     EXPECT_EQ(std::count(firstTable.begin(), firstTable.end(), '\n'), 26);
     EXPECT_EQ(firstTable.substr(0, firstTable.find('\n')),
               "EVAL,STAGE_NO,STAGE,RUN,STATUS,OBJECTIVE,qi,tau,Q:QO,Q:QW,MESSAGE");
-    EXPECT_EQ(read(folder_ / "s_hm" / "parameters.csv").substr(0, 40),
+    EXPECT_EQ(readText(folder_ / "s_hm" / "parameters.csv").substr(0, 40),
               "PARAMETER,LOW,HIGH,BASE,BEST\nqi,50,150,9");
     Engine again(readControlFile(path, true));
     again.control.parallel = 4;
     again.run();
     again.writeResultTables();
     EXPECT_EQ(again.runsFinished, 0);
-    EXPECT_EQ(read(folder_ / "s_hm" / "evaluations.csv"), firstTable);
+    EXPECT_EQ(readText(folder_ / "s_hm" / "evaluations.csv"), firstTable);
     // A new run continues after the highest recorded number.
     EXPECT_EQ(again.evaluate({{0.123, 0.456}}, "LHS")[0]->id, 23);
 }

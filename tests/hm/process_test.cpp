@@ -25,10 +25,7 @@ namespace fs = std::filesystem;
 class HmProcess : public zan::testing::ScratchFolderTest {
   protected:
     std::string log(const std::string& name = "run.log") const { return (folder_ / name).string(); }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    static std::string read(const std::string& path) { return zan::testing::readText(path); }
 };
 
 TEST_F(HmProcess, ArgumentsArriveUnchangedAndNothingRunsThroughAShell) {

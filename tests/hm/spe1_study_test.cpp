@@ -14,16 +14,13 @@ namespace zan::hm {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using zan::testing::readText;
 
 class HmSpe1Study : public zan::testing::ScratchFolderTest {
   protected:
     // Writes the SPE1 template and a control file with the given porosity range and stages.
     std::string study(const std::string& porosity, const std::string& stages) {
-        std::string deck = read(fs::path(ZAN_SOURCE_DIR) / "examples" / "spe1" / "spe1.dat");
+        std::string deck = readText(fs::path(ZAN_SOURCE_DIR) / "examples" / "spe1" / "spe1.dat");
         const auto swap = [&](const std::string& from, const std::string& to) {
             const std::size_t at = deck.find(from);
             EXPECT_NE(at, std::string::npos) << from;
@@ -52,8 +49,8 @@ TEST_F(HmSpe1Study, LatinHypercubeOfZansimRunsAndTheBestCaseRerun) {
     for (const auto& run : engine.runs) EXPECT_EQ(statusName(run->status), std::string("OK")) << run->message;
     ASSERT_NE(engine.best, nullptr);
     const fs::path work = folder_ / "spe1_hm";
-    EXPECT_EQ(read(work / "best.dat"), engine.renderDeck(engine.bestPoint()));
-    EXPECT_NE(read(work / "best.dat").find("*PERMI *KVAR "), std::string::npos);
+    EXPECT_EQ(readText(work / "best.dat"), engine.renderDeck(engine.bestPoint()));
+    EXPECT_NE(readText(work / "best.dat").find("*PERMI *KVAR "), std::string::npos);
     // The rerun keeps the full output; ordinary run folders hold the four files only.
     EXPECT_TRUE(fs::exists(work / "best" / "case.sres.h5"));
     EXPECT_TRUE(fs::exists(work / "best" / "case_summary.csv"));

@@ -22,14 +22,11 @@ namespace zan::hm {
 namespace {
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using zan::testing::readText;
 
 // The cells of the line of parameters.csv that starts with `name`, under their header names.
 std::map<std::string, std::string> parameterRow(const fs::path& path, const std::string& name) {
-    std::istringstream in(read(path));
+    std::istringstream in(readText(path));
     std::string header, line;
     std::getline(in, header);
     auto split = [](const std::string& text) {
@@ -106,12 +103,13 @@ TEST_F(HmStages, LevenbergMarquardtRecoversALinearModelWithItsPosteriorSd) {
               std::string::npos)
         << lm.text;
     const fs::path table = fs::path(engine.control.workDir) / "parameters.csv";
-    EXPECT_EQ(read(table).substr(0, read(table).find('\n')), "PARAMETER,LOW,HIGH,BASE,BEST,LM_VALUE,LM_SD");
+    EXPECT_EQ(readText(table).substr(0, readText(table).find('\n')),
+              "PARAMETER,LOW,HIGH,BASE,BEST,LM_VALUE,LM_SD");
     EXPECT_EQ(parameterRow(table, "c")["LM_SD"], "not identifiable");
     EXPECT_NEAR(std::stod(parameterRow(table, "b")["LM_SD"]), std::sqrt(cov(1, 1)), 1e-5);
-    EXPECT_NE(
-        read(fs::path(engine.control.workDir) / "report.html").find("Parameter correlation (LM, linearised)"),
-        std::string::npos);
+    EXPECT_NE(readText(fs::path(engine.control.workDir) / "report.html")
+                  .find("Parameter correlation (LM, linearised)"),
+              std::string::npos);
 }
 
 TEST_F(HmStages, ParametersThatOnlyActTogetherAreNotIdentifiable) {
@@ -153,7 +151,7 @@ TEST_F(HmStages, EnsembleSmootherMatchesTheKalmanPosterior) {
         EXPECT_NEAR(std::stod(row["POST_P50"]), mPost[j], 0.15) << name;
         EXPECT_NEAR(std::stod(row["POST_SD"]), std::sqrt(cPost(j, j)), 0.2 * std::sqrt(cPost(j, j))) << name;
     }
-    const std::string report = read(fs::path(engine.control.workDir) / "report.html");
+    const std::string report = readText(fs::path(engine.control.workDir) / "report.html");
     EXPECT_NE(report.find("Prior and posterior parameter distributions (ES-MDA)"), std::string::npos);
     EXPECT_NE(report.find("posterior P10-P90"), std::string::npos);
     EXPECT_NE(report.find("Inflation factors &alpha; = 4 4 4 4 ; ensemble size 500."), std::string::npos);
@@ -208,7 +206,7 @@ TEST_F(HmStages, SobolIndicesOfAnIgnoredParameterAreSmall) {
     EXPECT_GT(s.sobol[0].total[0], 0.2);
     EXPECT_NE(s.text.find("  proxy leave-one-out Q2 = "), std::string::npos);
     EXPECT_EQ(engine.evaluations.size(), 25u);  // enough training points: no design of its own
-    const std::string report = read(fs::path(engine.control.workDir) / "report.html");
+    const std::string report = readText(fs::path(engine.control.workDir) / "report.html");
     EXPECT_NE(report.find("Sobol indices of log10(objective) (proxy)"), std::string::npos);
     EXPECT_NE(report.find("Proxy leave-one-out check (log10 objective), Q2 = "), std::string::npos);
 }
@@ -272,8 +270,8 @@ TEST_F(HmStages, AFixedSeedReproducesEveryStageAtAnyParallelism) {
         engine.run();
         ::testing::internal::GetCapturedStdout();
         engine.writeResultTables();
-        return read(fs::path(engine.control.workDir) / "evaluations.csv") +
-               read(fs::path(engine.control.workDir) / "parameters.csv");
+        return readText(fs::path(engine.control.workDir) / "evaluations.csv") +
+               readText(fs::path(engine.control.workDir) / "parameters.csv");
     };
     const std::string first = tables("11", 1, "one");
     EXPECT_EQ(tables("11", 1, "again"), first);
