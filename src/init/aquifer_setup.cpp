@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
+#include "grid/cell_geometry.hpp"
 #include "grid/grid.hpp"
 #include "init/cell_static.hpp"
 
@@ -104,6 +105,34 @@ class FaceWalk {
     const Grid& g;
 };
 
+// The grid lists lateral boundary faces on its outer edge only; *RESBND also reaches the lateral
+// faces of active cells towards inactive neighbours (cells outside hybrid refinements).
+std::vector<BoundaryFace> innerLateralFaces(const FaceWalk& walk) {
+    const Grid& g = walk.g;
+    std::vector<BoundaryFace> faces;
+    for (std::int32_t cell = 0; cell < g.activeCount(); ++cell) {
+        if (!g.hybridRing.empty() && g.hybridRing.at(static_cast<std::size_t>(cell)) >= 0) continue;
+        const CellPosition at = walk.position(cell);
+        for (std::int32_t axis = 0; axis < 2; ++axis) {
+            for (const std::int32_t side : {-1, 1}) {
+                if (walk.onEdge(at, axis, side)) continue;
+                CellPosition next = at;
+                (axis == 0 ? next.i : next.j) += side;
+                if (!walk.inactive(walk.global(next.i, next.j, next.k))) continue;
+                const auto global =
+                    static_cast<std::size_t>(g.activeCells.at(static_cast<std::size_t>(cell)));
+                BoundaryFace f;
+                f.cell = cell;
+                f.axis = axis;
+                f.side = side;
+                f.area = cellFace(g.corners.at(global), axis, side > 0 ? 1 : 0).area;
+                faces.push_back(f);
+            }
+        }
+    }
+    return faces;
+}
+
 double cellValue(const std::vector<double>& values, std::int32_t global) {
     return values.empty() ? 0.0 : values.at(static_cast<std::size_t>(global));
 }
@@ -189,6 +218,10 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     // 1. The faces the location keyword selects, in the grid's boundary-face order.
     std::vector<const BoundaryFace*> faces;
     for (const BoundaryFace& f : grid.boundaryFaces)
+        if (walk.takes(spec, f)) faces.push_back(&f);
+    const std::vector<BoundaryFace> inner =
+        spec.connection == AquiferAttachment::ResBnd ? innerLateralFaces(walk) : std::vector<BoundaryFace>{};
+    for (const BoundaryFace& f : inner)
         if (walk.takes(spec, f)) faces.push_back(&f);
     if (faces.empty()) fail(number, "no aquifer connection found (check the location keyword)");
 
