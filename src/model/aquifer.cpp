@@ -40,11 +40,6 @@ std::pair<double, double> interpolate(double tD, std::size_t n, const Point& poi
     return {pa + slope * (tD - ta), slope};
 }
 
-std::array<AquiferTermsFactory, 65>& factories() {
-    static std::array<AquiferTermsFactory, 65> table{};
-    return table;
-}
-
 }  // namespace
 
 std::pair<double, double> Aquifer::influence(double tD) const {
@@ -97,20 +92,9 @@ void AquiferAddOn::acceptStep(const AddOnContext& /*model*/, double dt) {
     terms_->acceptStep(*this, dt);
 }
 
-bool registerAquiferTerms(int n, AquiferTermsFactory factory) {
-    factories().at(static_cast<std::size_t>(n)) = factory;
-    return true;
-}
-
 void setupAquifers(const CaseSpec& caseSpec, const Grid& grid, ModelBase& model) {
     if (caseSpec.grid.aquifers.empty()) return;
-    const int n = model.layout().n;
-    const AquiferTermsFactory factory = n >= 0 && n < static_cast<int>(factories().size())
-                                            ? factories()[static_cast<std::size_t>(n)]
-                                            : nullptr;
-    if (factory == nullptr)
-        throw std::logic_error("aquifer set-up: no aquifer terms for N = " + std::to_string(n));
-    std::unique_ptr<AquiferTerms> terms = factory(model);
+    std::unique_ptr<AquiferTerms> terms = model.makeAquiferTerms();
 
     const std::size_t cells = model.cells.size();
     std::vector<double> pressure(cells), temperature(cells);

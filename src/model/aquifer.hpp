@@ -114,8 +114,4 @@ template <int N>
 void assembleAquifers(const Model<N>& model, double dt, BlockPattern<N>& jacobian,
                       std::vector<double>& residual);
 
-// The aquifer terms of a model with N equations per cell; registered once per N of the build.
-using AquiferTermsFactory = std::unique_ptr<AquiferTerms> (*)(ModelBase& model);
-bool registerAquiferTerms(int n, AquiferTermsFactory factory);
-
 }  // namespace zan

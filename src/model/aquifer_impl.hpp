@@ -131,14 +131,12 @@ class ModelAquiferTerms final : public AquiferTerms {
     const Model<N>& m;
 };
 
-template <int N>
-std::unique_ptr<AquiferTerms> makeTerms(ModelBase& model) {
-    auto* typed = dynamic_cast<Model<N>*>(&model);
-    if (typed == nullptr) throw std::logic_error("aquifer set-up: the model is not a cell model of its N");
-    return std::make_unique<ModelAquiferTerms<N>>(*typed);
-}
-
 }  // namespace aquiferdetail
+
+template <int N>
+std::unique_ptr<AquiferTerms> Model<N>::makeAquiferTerms() const {
+    return std::make_unique<aquiferdetail::ModelAquiferTerms<N>>(*this);
+}
 
 template <int N>
 void assembleAquifers(const Model<N>& model, double dt, BlockPattern<N>& jacobian,
