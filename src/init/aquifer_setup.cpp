@@ -23,7 +23,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kMilliDarcy = 9.869233e-16;  // m2
 
-[[noreturn]] void fail(std::size_t number, const char* text) {
+[[noreturn]] void fail(std::size_t number, const std::string& text) {
     throw std::runtime_error("*AQUIFER " + std::to_string(number) + ": " + text);
 }
 
@@ -281,6 +281,15 @@ AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceW
     if (!(a.permeability > 0.0) || !(a.porosity > 0.0) || !(a.compressibility > 0.0) || !(a.radius > 0.0) ||
         !(a.thickness > 0.0))
         fail(number, "zero permeability, porosity, compressibility, radius or thickness");
+    // The Fetkovich productivity index divides by ln R - 0.75, which must stay positive.
+    if (a.method == AquiferMethod::Fetkovich && !(std::log(a.radiusRatio) > 0.75)) {
+        char text[160];
+        std::snprintf(
+            text, sizeof text,
+            "Fetkovich R-ratio %.6g is at or below exp(0.75) = 2.117 (ln R - 0.75 must be positive)",
+            a.radiusRatio);
+        fail(number, text);
+    }
     const double theta = 2.0 * kPi * a.angle;
     const double r2 = a.radius * a.radius;
     const double R = a.radiusRatio;

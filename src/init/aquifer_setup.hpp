@@ -62,8 +62,9 @@ using AquiferWaterFunction =
 // The aquifers of a case in deck order; each summary line goes to stdout as its aquifer is done, so
 // the lines of earlier aquifers stand when a later one fails. `pressure` and `temperature` hold the
 // cells' current values (one per active cell). Throws std::runtime_error with the user message for
-// dual porosity, a missing connection, connected cells without pore volume and non-positive
-// properties; the water function's failures pass through.
+// dual porosity, a missing connection, connected cells without pore volume, non-positive
+// properties and a Fetkovich R-ratio at or below exp(0.75); the water function's failures pass
+// through.
 std::vector<AquiferPlan> planAquifers(const CaseSpec& caseSpec, const Grid& grid,
                                       const std::vector<CellStatic>& cells,
                                       const std::vector<double>& pressure,

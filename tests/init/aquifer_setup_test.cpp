@@ -316,6 +316,40 @@ TEST(AquiferSetup, NumberedErrors) {
     }
 }
 
+TEST(AquiferSetup, FetkovichRadiusRatioAboveExpThreeQuarters) {
+    // ln R - 0.75 divides the Fetkovich productivity index: R at or below exp(0.75) is refused with
+    // the aquifer's number; Carter-Tracy does not use R.
+    struct Case {
+        AquiferMethod method;
+        double radiusRatio;
+        const char* message;  // empty: accepted
+    };
+    const double edge = std::exp(0.75);
+    const std::vector<Case> cases = {
+        {AquiferMethod::Fetkovich, 2.2, ""},
+        {AquiferMethod::CarterTracy, 1.5, ""},
+        {AquiferMethod::Fetkovich, edge,
+         "*AQUIFER 2: Fetkovich R-ratio 2.117 is at or below exp(0.75) = 2.117 (ln R - 0.75 must be "
+         "positive)"},
+        {AquiferMethod::Fetkovich, 1.5,
+         "*AQUIFER 2: Fetkovich R-ratio 1.5 is at or below exp(0.75) = 2.117 (ln R - 0.75 must be "
+         "positive)"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.radiusRatio);
+        CaseSpec c = testcase::cartesian(3, 1, 1, 10.0, 10.0, 5.0);
+        AquiferSpec second = aquiferAt(AquiferAttachment::Boundary);
+        second.method = k.method;
+        second.radiusRatio = k.radiusRatio;
+        c.grid.aquifers = {aquiferAt(AquiferAttachment::Boundary), second};
+        EXPECT_EQ(errorOf(c), k.message);
+        if (*k.message == '\0' && k.method == AquiferMethod::Fetkovich) {
+            const Planned p = plan(c);
+            EXPECT_TRUE(std::isfinite(p.plans[1].J) && p.plans[1].J > 0.0) << p.plans[1].J;
+        }
+    }
+}
+
 TEST(AquiferSetup, EarlierLinesStandWhenALaterAquiferFails) {
     CaseSpec c = testcase::cartesian(3, 1, 1, 10.0, 10.0, 5.0);
     AquiferSpec inside = aquiferAt(AquiferAttachment::Region);
