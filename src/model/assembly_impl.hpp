@@ -172,8 +172,10 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             if (addOn->hasCellTerms()) addOn->addCellTerms(view, dt, sink);
     }
 
-    // 11. Analytic aquifers, 12. STARS-type reactions and 13. the well equations (perforation terms
-    //     and the elimination of the bottom-hole pressures) are added here by their own assemblies.
+    // 11. Analytic aquifers (aquifer_impl.hpp), 12. STARS-type reactions and 13. the well equations
+    //     (perforation terms and the elimination of the bottom-hole pressures) are added here by their
+    //     own assemblies.
+    assembleAquifers(*this, dt, jacobian, residual);
     assembleWells(jacobian, residual);  // 13. the well equations (well_equations_impl.hpp)
 }
 

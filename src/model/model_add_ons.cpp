@@ -263,13 +263,7 @@ void HeaterAddOn::report(std::vector<AddOnReport>& values) const {
     if (!heaters_.empty()) values.push_back({"heater rate", rate_});
 }
 
-// ---- analytic aquifers ----------------------------------------------------------------------------
-
-void AquiferAddOn::acceptStep(const AddOnContext& /*model*/, double /*dt*/) {
-    // Aquifer influx would otherwise be lost from the balance without a word.
-    if (!connections.empty())
-        throw std::runtime_error("cell model: analytic aquifers are not included in this build yet");
-}
+// ---- analytic aquifers: restart records (the terms are in aquifer.cpp) ---------------------------
 
 void AquiferAddOn::writeRestart(RestartRecordWriter& out) const {
     if (connections.empty()) return;

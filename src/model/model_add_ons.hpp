@@ -1,14 +1,14 @@
 #pragma once
 // The cell model's add-ons of this build: the chemical-flood histories, heat loss to the bounding
-// rock, analytic aquifers (a slot: refused at the first accepted step until their equations are in
-// the build), the geomechanics factors, the microbial histories and the block heaters. The model
-// keeps one of each, in this order, which is the order of their restart records (the heaters write
-// none); a run driver replaces an empty one by a set-up one.
+// rock, analytic aquifers (model/aquifer.hpp), the geomechanics factors, the microbial histories and
+// the block heaters. The model keeps one of each, in this order, which is the order of their restart
+// records (the heaters write none); a run driver replaces an empty one by a set-up one.
 #include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "model/aquifer.hpp"
 #include "model/model_add_on.hpp"
 
 namespace zan {
@@ -36,20 +36,6 @@ struct Heater {
     double setTemperature = 0.0;  // K
     bool autoHeater = false;
     bool autoCooler = false;
-};
-
-struct AquiferConnection {
-    std::int32_t cell = 0;
-    std::int32_t aquifer = 0;
-    double fraction = 0.0;          // connection fraction f
-    double initialPressure = 0.0;   // initial aquifer pressure at the connection, Pa
-    double temperature = 0.0;       // aquifer water temperature, K
-    double cumulativeVolume = 0.0;  // Carter-Tracy cumulative influx W, m3
-    double aquiferPressure = 0.0;   // Fetkovich current aquifer pressure, Pa
-    double startPressure = 0.0;     // Fetkovich cell pressure at the start of the step, Pa
-    double cumulativeMass = 0.0;    // kg
-    double cumulativeEnergy = 0.0;  // J
-    double lastRate = 0.0;          // influx rate of the last step, m3/s
 };
 
 // Largest adsorption of polymer and surfactant, largest alkaline concentration and the STARS-type
@@ -91,21 +77,6 @@ class HeatLossAddOn final : public ModelAddOn {
     std::vector<HeatLossFace> faces;
     double clock = 0.0;  // s since the start of the run
     double rate = 0.0;   // W, of the last accepted step
-};
-
-// Analytic aquifers: their connections, the inflow of the last accepted step and the aquifer clock.
-class AquiferAddOn final : public ModelAddOn {
-  public:
-    AquiferAddOn() = default;
-    explicit AquiferAddOn(std::vector<AquiferConnection> connections) : connections(std::move(connections)) {}
-
-    void acceptStep(const AddOnContext& model, double dt) override;
-    void writeRestart(RestartRecordWriter& out) const override;
-    void readRestart(const RestartRecordReader& in) override;
-
-    std::vector<AquiferConnection> connections;
-    std::vector<double> inflow;  // per equation, inflow of the last accepted step (kg, J)
-    double time = 0.0;           // s
 };
 
 // Geomechanics coupling: the pore-volume factor gmA + gmB p and the porosity and permeability

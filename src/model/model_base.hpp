@@ -136,6 +136,8 @@ class ModelBase {
     virtual double cellFluidDensity(std::size_t cell) const = 0;
     virtual double cellTemperature(std::size_t cell) const = 0;
     virtual double cellDissolvedGas(std::size_t cell) const = 0;
+    // The aquifer terms on this model's cells (the aquifer set-up and the accepted steps use them).
+    virtual std::unique_ptr<AquiferTerms> makeAquiferTerms() const = 0;
 
     // ---- the model's own working records (filled by Model<N>, read-only to everyone else) ------------
 

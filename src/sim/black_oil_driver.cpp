@@ -21,6 +21,7 @@
 #include "init/equilibration.hpp"
 #include "init/hydrostatic_tables.hpp"
 #include "init/hysteresis_setup.hpp"
+#include "model/aquifer.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/model_base.hpp"
 #include "sim/heat_loss_setup.hpp"
@@ -247,8 +248,8 @@ void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Gri
     // First evaluation of every cell.
     model.updateCellProperties();
 
-    // Analytic aquifers (refused until their set-up is part of the build).
-    requireNoAquifers(caseSpec);
+    // Analytic aquifers, from the evaluated initial cells.
+    setupAquifers(caseSpec, grid, model);
 
     // Fluids in place.
     const std::vector<double> masses = model.componentMasses();
@@ -267,12 +268,6 @@ void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime)
         throw std::runtime_error(
             "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which "
             "this build does not include yet");
-}
-
-void requireNoAquifers(const CaseSpec& caseSpec) {
-    if (!caseSpec.grid.aquifers.empty())
-        throw std::runtime_error(
-            "analytic aquifers (*AQUIFER) need the aquifer set-up, which this build does not include yet");
 }
 
 std::vector<PvtRegion> copyPvtRegions(const CaseSpec& caseSpec) {

@@ -95,7 +95,7 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
                           bool vaporisedOil, const std::shared_ptr<chem::GeochemRuntime>& runtime);
 
 // The rest of the set-up once the temperatures are in place: MEOR initial values, heat-loss faces,
-// the first evaluation of every cell, the aquifer refusal and the fluids-in-place line on stdout.
+// the first evaluation of every cell, the analytic aquifers and the fluids-in-place line on stdout.
 void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid& grid,
                            const std::vector<CellStatic>& cells);
 
@@ -105,7 +105,6 @@ void printBlackOilReport(const ModelBase& model, const RunStats& stats, const Ru
 // Refusals of inputs whose set-up this build does not contain yet; each throws std::runtime_error
 // with the user message when the case needs it and returns otherwise.
 void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime);
-void requireNoAquifers(const CaseSpec& caseSpec);
 
 // Copies of the case's PVT regions and rock-fluid table sets for the fluid and the cell model of a
 // run, made once here so that the driver of every N only hands them on.

@@ -613,10 +613,10 @@ TEST(ModelConstructionTimeLevels, AcceptStepAdvancesHeatLoss) {
     EXPECT_DOUBLE_EQ(iso.model->heatLoss().clock, 50.0);
     EXPECT_DOUBLE_EQ(iso.model->heatLoss().rate, 0.0);
 
-    // Aquifer connections cannot be advanced by this model and are refused.
+    // Aquifer connections that did not come from the aquifer set-up are never advanced silently.
     iso.model->aquifers().connections.resize(1);
     EXPECT_EQ(messageOf([&] { iso.model->acceptStep(50.0); }),
-              "cell model: analytic aquifers are not included in this build yet");
+              "aquifer connections without the cell model's aquifer terms");
 }
 
 // A process of a later family: it sees every step and appends its records after the model's own.

@@ -340,14 +340,7 @@ TEST(BlackOilDriver, FluidsInPlaceLine) {
 }
 
 TEST(BlackOilDriver, RefusesSetUpsThisBuildLacks) {
-    CaseSpec plain;
-    EXPECT_NO_THROW(zan::requireNoAquifers(plain));
     EXPECT_NO_THROW(zan::requireNoGeochemistry(nullptr));
-
-    CaseSpec aquifer;
-    aquifer.grid.aquifers.resize(1);
-    EXPECT_EQ(errorOf([&] { zan::requireNoAquifers(aquifer); }),
-              "analytic aquifers (*AQUIFER) need the aquifer set-up, which this build does not include yet");
 }
 
 // ---- runs of the simulator program ----------------------------------------------------------------

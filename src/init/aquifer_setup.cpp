@@ -1,0 +1,332 @@
+// Analytic aquifers of a case: connected faces, resolved properties, constants and summary lines.
+#include "init/aquifer_setup.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <map>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "grid/cell_geometry.hpp"
+#include "grid/grid.hpp"
+#include "init/cell_static.hpp"
+
+namespace zan {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kMilliDarcy = 9.869233e-16;  // m2
+
+[[noreturn]] void fail(std::size_t number, const std::string& text) {
+    throw std::runtime_error("*AQUIFER " + std::to_string(number) + ": " + text);
+}
+
+// Position of an active cell's global cell on the grid.
+struct CellPosition {
+    std::int32_t i = 0;
+    std::int32_t j = 0;
+    std::int32_t k = 0;
+};
+
+class FaceWalk {
+  public:
+    FaceWalk(const CaseSpec& caseSpec, const Grid& grid) : spec(caseSpec.grid), g(grid) {}
+
+    CellPosition position(std::int32_t cell) const {
+        const auto global = g.activeCells.at(static_cast<std::size_t>(cell));
+        return {global % g.nx, (global / g.nx) % g.ny, global / (g.nx * g.ny)};
+    }
+
+    std::int32_t global(std::int32_t i, std::int32_t j, std::int32_t k) const {
+        return i + g.nx * (j + g.ny * k);
+    }
+
+    bool inactive(std::int32_t global) const {
+        return g.globalToActive.at(static_cast<std::size_t>(global)) < 0;
+    }
+
+    // Whether the face of a cell at `at` on `axis` towards `side` lies on the grid's outer edge.
+    bool onEdge(const CellPosition& at, std::int32_t axis, std::int32_t side) const {
+        const std::int32_t index = axis == 0 ? at.i : axis == 1 ? at.j : at.k;
+        const std::int32_t count = axis == 0 ? g.nx : axis == 1 ? g.ny : g.nz;
+        return side < 0 ? index == 0 : index == count - 1;
+    }
+
+    // Every cell beyond the face up to the grid edge is inactive (true at once on the edge).
+    bool openBeyond(CellPosition at, std::int32_t axis, std::int32_t side) const {
+        while (!onEdge(at, axis, side)) {
+            (axis == 0 ? at.i : axis == 1 ? at.j : at.k) += side;
+            if (!inactive(global(at.i, at.j, at.k))) return false;
+        }
+        return true;
+    }
+
+    // Every cell below is inactive and, with a DK array, has no positive thickness.
+    bool openBelow(const CellPosition& at) const {
+        for (std::int32_t k = at.k + 1; k < g.nz; ++k) {
+            const std::int32_t cell = global(at.i, at.j, k);
+            if (!inactive(cell)) return false;
+            if (!spec.dk.empty() && spec.dk.at(static_cast<std::size_t>(cell)) > 0.0) return false;
+        }
+        return true;
+    }
+
+    bool takes(const AquiferSpec& aquifer, const BoundaryFace& face) const {
+        if (!(face.area > 0.0)) return false;
+        const CellPosition at = position(face.cell);
+        const bool lateral = face.axis < 2;
+        switch (aquifer.connection) {
+            case AquiferAttachment::Boundary:
+                return lateral && onEdge(at, face.axis, face.side);
+            case AquiferAttachment::ResBnd:
+                return lateral && openBeyond(at, face.axis, face.side);
+            case AquiferAttachment::Bottom:
+                return face.axis == 2 && face.side > 0 && openBelow(at);
+            case AquiferAttachment::Region:
+                if (!onEdge(at, face.axis, face.side)) return false;
+                for (const AquiferRegion& box : aquifer.regions) {
+                    const bool direction = box.face == AquiferRegion::kNoFace || box.face == face.axis;
+                    if (direction && at.i >= box.i1 && at.i <= box.i2 && at.j >= box.j1 && at.j <= box.j2 &&
+                        at.k >= box.k1 && at.k <= box.k2)
+                        return true;
+                }
+                return false;
+        }
+        return false;
+    }
+
+    const GridSpec& spec;
+    const Grid& g;
+};
+
+// The grid lists lateral boundary faces on its outer edge only; *RESBND also reaches the lateral
+// faces of active cells towards inactive neighbours (cells outside hybrid refinements).
+std::vector<BoundaryFace> innerLateralFaces(const FaceWalk& walk) {
+    const Grid& g = walk.g;
+    std::vector<BoundaryFace> faces;
+    for (std::int32_t cell = 0; cell < g.activeCount(); ++cell) {
+        if (!g.hybridRing.empty() && g.hybridRing.at(static_cast<std::size_t>(cell)) >= 0) continue;
+        const CellPosition at = walk.position(cell);
+        for (std::int32_t axis = 0; axis < 2; ++axis) {
+            for (const std::int32_t side : {-1, 1}) {
+                if (walk.onEdge(at, axis, side)) continue;
+                CellPosition next = at;
+                (axis == 0 ? next.i : next.j) += side;
+                if (!walk.inactive(walk.global(next.i, next.j, next.k))) continue;
+                const auto global =
+                    static_cast<std::size_t>(g.activeCells.at(static_cast<std::size_t>(cell)));
+                BoundaryFace f;
+                f.cell = cell;
+                f.axis = axis;
+                f.side = side;
+                f.area = cellFace(g.corners.at(global), axis, side > 0 ? 1 : 0).area;
+                faces.push_back(f);
+            }
+        }
+    }
+    return faces;
+}
+
+double cellValue(const std::vector<double>& values, std::int32_t global) {
+    return values.empty() ? 0.0 : values.at(static_cast<std::size_t>(global));
+}
+
+// Ring below 1 (outside refinements or an innermost ring).
+bool outerOrInnermost(const Grid& grid, std::int32_t cell) {
+    return grid.hybridRing.empty() || grid.hybridRing.at(static_cast<std::size_t>(cell)) < 1;
+}
+
+// Thickness of the column of every taken face (see planAquifers).
+std::vector<double> columnThickness(const FaceWalk& walk, const std::vector<const BoundaryFace*>& faces,
+                                    bool bottom) {
+    const Grid& grid = walk.g;
+    const auto dz = [&](std::int32_t cell) { return grid.extents.at(static_cast<std::size_t>(cell))[2]; };
+    const auto key = [&](const BoundaryFace& f) {
+        const CellPosition at = walk.position(f.cell);
+        std::int32_t refinement = -1;
+        if (!grid.hybridRing.empty() && grid.hybridRing.at(static_cast<std::size_t>(f.cell)) >= 0)
+            refinement = grid.hybridSector.at(static_cast<std::size_t>(f.cell));
+        return std::make_tuple(at.i, at.j, f.axis, f.side, refinement);
+    };
+    std::map<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t>, double>
+        lateral;
+    for (const BoundaryFace* f : faces)
+        if (f->axis < 2) lateral[key(*f)] += dz(f->cell);
+    std::map<std::pair<std::int32_t, std::int32_t>, double> columns;
+    if (bottom) {
+        for (std::int32_t cell = 0; cell < grid.activeCount(); ++cell) {
+            if (!outerOrInnermost(grid, cell)) continue;
+            const CellPosition at = walk.position(cell);
+            columns[{at.i, at.j}] += dz(cell);
+        }
+    }
+    std::vector<double> out;
+    out.reserve(faces.size());
+    for (const BoundaryFace* f : faces) {
+        if (f->axis < 2) {
+            out.push_back(lateral[key(*f)]);
+        } else if (bottom) {
+            const CellPosition at = walk.position(f->cell);
+            out.push_back(columns[{at.i, at.j}]);
+        } else {
+            out.push_back(0.0);
+        }
+    }
+    return out;
+}
+
+const char* locationWord(AquiferAttachment location) {
+    switch (location) {
+        case AquiferAttachment::Bottom:
+            return "BOTTOM";
+        case AquiferAttachment::ResBnd:
+            return "RESBND";
+        case AquiferAttachment::Region:
+            return "REGION";
+        case AquiferAttachment::Boundary:
+            break;
+    }
+    return "BOUNDARY";
+}
+
+std::string summaryLine(std::size_t number, const AquiferPlan& a) {
+    char line[640];
+    std::snprintf(
+        line, sizeof line,
+        "aquifer %zu (%s, %s): %zu connections, contact area %.6g m2, h %.6g m, phi %.4g, k %.6g mD, "
+        "r0 %.6g m, angle %.4g, R-ratio %.4g, mu %.6g cP, c %.6g 1/kPa, U %.6g m3/kPa, tau %.6g d\n",
+        number, locationWord(a.location), a.method == AquiferMethod::Fetkovich ? "Fetkovich" : "Carter-Tracy",
+        a.faces.size(), a.area, a.thickness, a.porosity, a.permeability / kMilliDarcy, a.radius, a.angle,
+        a.radiusRatio, a.viscosity / 0.001, a.compressibility * 1000.0, a.U * 1000.0, a.tau / 86400.0);
+    return line;
+}
+
+AquiferPlan planAquifer(std::size_t number, const AquiferSpec& spec, const FaceWalk& walk,
+                        const CaseSpec& caseSpec, const std::vector<CellStatic>& cells,
+                        const std::vector<double>& pressure, const std::vector<double>& temperature,
+                        const AquiferWaterFunction& water) {
+    const Grid& grid = walk.g;
+    const GridSpec& gs = caseSpec.grid;
+    const bool bottom = spec.connection == AquiferAttachment::Bottom;
+
+    // 1. The faces the location keyword selects, in the grid's boundary-face order.
+    std::vector<const BoundaryFace*> faces;
+    for (const BoundaryFace& f : grid.boundaryFaces)
+        if (walk.takes(spec, f)) faces.push_back(&f);
+    const std::vector<BoundaryFace> inner =
+        spec.connection == AquiferAttachment::ResBnd ? innerLateralFaces(walk) : std::vector<BoundaryFace>{};
+    for (const BoundaryFace& f : inner)
+        if (walk.takes(spec, f)) faces.push_back(&f);
+    if (faces.empty()) fail(number, "no aquifer connection found (check the location keyword)");
+
+    // 2. Contact area and column thickness of every face.
+    AquiferPlan a;
+    a.location = spec.connection;
+    a.method = spec.method;
+    a.leak = spec.leak;
+    for (const BoundaryFace* f : faces) a.area += f->area;
+    const std::vector<double> column = columnThickness(walk, faces, bottom);
+
+    // 3. Pore-volume averages over the faces.
+    double volume = 0.0, hBar = 0.0, phiBar = 0.0, kBar = 0.0, pBar = 0.0, tBar = 0.0;
+    for (std::size_t n = 0; n < faces.size(); ++n) {
+        const BoundaryFace& f = *faces[n];
+        const auto c = static_cast<std::size_t>(f.cell);
+        const std::int32_t global = grid.activeCells.at(c);
+        const double v = cells.at(c).poreVolume;
+        const std::vector<double>& perm = f.axis == 0 ? gs.permI : f.axis == 1 ? gs.permJ : gs.permK;
+        volume += v;
+        hBar += v * column[n];
+        phiBar += v * cellValue(gs.porosity, global);
+        kBar += v * cellValue(perm, global);
+        pBar += v * pressure.at(c);
+        tBar += v * temperature.at(c);
+    }
+    if (!(volume > 0.0)) fail(number, "the connected blocks have no pore volume");
+    hBar /= volume;
+    phiBar /= volume;
+    kBar /= volume;
+    pBar /= volume;
+    tBar /= volume;
+
+    // 4.-5. Properties the deck leaves open.
+    const double rootArea = std::sqrt(a.area);
+    a.thickness = spec.thickness > 0.0 ? spec.thickness : bottom ? rootArea : hBar;
+    a.porosity = spec.porosity > 0.0 ? spec.porosity : phiBar;
+    a.permeability = spec.permeability > 0.0 ? spec.permeability : kBar;
+    if (spec.radius > 0.0)
+        a.radius = spec.radius;
+    else if (bottom)
+        a.radius = std::sqrt(hBar * rootArea / kPi);
+    else if (spec.connection == AquiferAttachment::Region)
+        a.radius = std::sqrt(a.area / kPi);
+    else
+        a.radius = a.area / (2.0 * kPi * a.thickness);
+    a.angle = spec.angle > 0.0 ? spec.angle : bottom ? std::atan(rootArea / hBar) / kPi : 1.0;
+    a.radiusRatio = spec.radiusRatio > 0.0 ? spec.radiusRatio : 100.0;
+
+    // 6. Water of the first connected cell's region at the average conditions.
+    const AquiferWater w = water(faces.front()->cell, pBar, tBar);
+    a.viscosity = spec.viscosity > 0.0 ? spec.viscosity : w.viscosity;
+    a.compressibility =
+        spec.compressibility > 0.0 ? spec.compressibility : gs.rockCompressibility + w.compressibility;
+
+    // 7.-8. Constants.
+    if (!(a.permeability > 0.0) || !(a.porosity > 0.0) || !(a.compressibility > 0.0) || !(a.radius > 0.0) ||
+        !(a.thickness > 0.0))
+        fail(number, "zero permeability, porosity, compressibility, radius or thickness");
+    // The Fetkovich productivity index divides by ln R - 0.75, which must stay positive.
+    if (a.method == AquiferMethod::Fetkovich && !(std::log(a.radiusRatio) > 0.75)) {
+        char text[160];
+        std::snprintf(
+            text, sizeof text,
+            "Fetkovich R-ratio %.6g is at or below exp(0.75) = 2.117 (ln R - 0.75 must be positive)",
+            a.radiusRatio);
+        fail(number, text);
+    }
+    const double theta = 2.0 * kPi * a.angle;
+    const double r2 = a.radius * a.radius;
+    const double R = a.radiusRatio;
+    a.U = theta * a.porosity * a.compressibility * a.thickness * r2;
+    a.tau = a.porosity * a.viscosity * a.compressibility * r2 / a.permeability;
+    a.J = theta * a.permeability * a.thickness / (a.viscosity * (std::log(R) - 0.75));
+    a.Wc = kPi * (R * R - 1.0) * r2 * a.thickness * a.porosity * a.angle * a.compressibility;
+    a.td = spec.influenceTimes;
+    a.pd = spec.influencePressures;
+    for (const BoundaryFace* f : faces) {
+        const auto c = static_cast<std::size_t>(f->cell);
+        a.faces.push_back({f->cell, f->area / a.area, pressure.at(c), temperature.at(c)});
+    }
+    a.summary = summaryLine(number, a);
+    return a;
+}
+
+}  // namespace
+
+std::vector<AquiferPlan> planAquifers(const CaseSpec& caseSpec, const Grid& grid,
+                                      const std::vector<CellStatic>& cells,
+                                      const std::vector<double>& pressure,
+                                      const std::vector<double>& temperature,
+                                      const AquiferWaterFunction& water) {
+    std::vector<AquiferPlan> plans;
+    const std::vector<AquiferSpec>& specs = caseSpec.grid.aquifers;
+    if (specs.empty()) return plans;
+    if (caseSpec.grid.dualMode != DualMode::Single)
+        throw std::runtime_error("*AQUIFER with dual porosity is not supported");
+    const FaceWalk walk(caseSpec, grid);
+    for (std::size_t n = 0; n < specs.size(); ++n) {
+        plans.push_back(planAquifer(n + 1, specs[n], walk, caseSpec, cells, pressure, temperature, water));
+        const std::string& line = plans.back().summary;
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size())
+            throw std::runtime_error("cannot write the aquifer summary to standard output");
+    }
+    return plans;
+}
+
+}  // namespace zan

@@ -1,0 +1,74 @@
+#pragma once
+// Set-up of the analytic aquifers of a case (*AQUIFER with *AQPROP, *AQMETHOD, *AQVISC, *AQCOMP,
+// *AQLEAK, *AQFUNC): the boundary faces each aquifer connects to, the properties the deck leaves
+// open filled from the connected cells, the Carter-Tracy and Fetkovich constants and the summary
+// line. The cell model turns the plans into its aquifer records.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/grid_spec.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+struct Grid;
+struct CellStatic;
+
+// Water at the aquifer's conditions.
+struct AquiferWater {
+    double density = 0.0;          // kg/m3
+    double viscosity = 0.0;        // Pa s
+    double compressibility = 0.0;  // 1/Pa
+};
+
+// One connected boundary face.
+struct AquiferFacePlan {
+    std::int32_t cell = 0;     // active index
+    double fraction = 0.0;     // face area over the aquifer's contact area
+    double pressure = 0.0;     // Pa, of the cell at set-up
+    double temperature = 0.0;  // K, of the cell at set-up
+};
+
+// One aquifer with its resolved properties (SI units) and constants.
+struct AquiferPlan {
+    AquiferAttachment location = AquiferAttachment::Boundary;
+    AquiferMethod method = AquiferMethod::CarterTracy;
+    bool leak = false;
+    double area = 0.0;       // contact area, m2
+    double thickness = 0.0;  // m
+    double porosity = 0.0;
+    double permeability = 0.0;  // m2
+    double radius = 0.0;        // r0, m
+    double angle = 0.0;         // fraction of a full circle
+    double radiusRatio = 0.0;
+    double viscosity = 0.0;        // Pa s
+    double compressibility = 0.0;  // total, 1/Pa
+    double U = 0.0;                // m3/Pa, Carter-Tracy influx constant
+    double tau = 0.0;              // s, Carter-Tracy time constant
+    double J = 0.0;                // m3/(Pa s), Fetkovich productivity index
+    double Wc = 0.0;               // m3/Pa, Fetkovich capacity
+    std::vector<double> td;        // *AQFUNC dimensionless times (empty: the built-in function)
+    std::vector<double> pd;
+    std::vector<AquiferFacePlan> faces;
+    std::string summary;  // the line printed for the aquifer
+};
+
+// Water properties of the fluid for an active cell's region at a pressure (Pa) and temperature (K).
+using AquiferWaterFunction =
+    std::function<AquiferWater(std::int32_t cell, double pressure, double temperature)>;
+
+// The aquifers of a case in deck order; each summary line goes to stdout as its aquifer is done, so
+// the lines of earlier aquifers stand when a later one fails. `pressure` and `temperature` hold the
+// cells' current values (one per active cell). Throws std::runtime_error with the user message for
+// dual porosity, a missing connection, connected cells without pore volume, non-positive
+// properties and a Fetkovich R-ratio at or below exp(0.75); the water function's failures pass
+// through.
+std::vector<AquiferPlan> planAquifers(const CaseSpec& caseSpec, const Grid& grid,
+                                      const std::vector<CellStatic>& cells,
+                                      const std::vector<double>& pressure,
+                                      const std::vector<double>& temperature,
+                                      const AquiferWaterFunction& water);
+
+}  // namespace zan
