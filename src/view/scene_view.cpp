@@ -40,14 +40,19 @@ namespace post {
 
 namespace {
 
-// Multisamples the offscreen window uses: 8, or fewer when the OpenGL driver offers fewer
-// (Mesa's software renderer may offer none, and asking for more gives an empty picture).
+// Multisamples the offscreen window uses: 8, or fewer when the OpenGL driver offers fewer. Mesa's
+// software renderers get none: with multisampling their depth peeling drops every translucent
+// layer (cell edges, well labels) from the picture.
 int multisamples(vtkRenderWindow* window) {
     auto* gl = vtkOpenGLRenderWindow::SafeDownCast(window);
     if (!gl) return 8;
     gl->Initialize();
-    GLint most = 0;
     gl->MakeCurrent();
+    const char* caps = gl->ReportCapabilities();
+    const std::string capabilities = caps ? caps : "";
+    for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+        if (capabilities.find(software) != std::string::npos) return 0;
+    GLint most = 0;
     gl->GetState()->vtkglGetIntegerv(GL_MAX_SAMPLES, &most);
     return std::max(0, std::min(8, static_cast<int>(most)));
 }

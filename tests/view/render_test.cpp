@@ -25,6 +25,7 @@ using post::testing::TestWindow;
 struct Picture {
     int width = 0, height = 0;
     std::size_t colours = 0;
+    std::size_t dark = 0;  // pixels with every channel below 60 of 255
 };
 
 Picture readPng(const std::string& path) {
@@ -38,10 +39,13 @@ Picture readPng(const std::string& path) {
     p.height = dims[1];
     auto* px = vtkUnsignedCharArray::SafeDownCast(reader->GetOutput()->GetPointData()->GetScalars());
     std::set<std::uint32_t> seen;
-    for (vtkIdType i = 0; px && i < px->GetNumberOfTuples(); ++i)
-        seen.insert(static_cast<std::uint32_t>(px->GetComponent(i, 0)) << 16 |
-                    static_cast<std::uint32_t>(px->GetComponent(i, 1)) << 8 |
-                    static_cast<std::uint32_t>(px->GetComponent(i, 2)));
+    for (vtkIdType i = 0; px && i < px->GetNumberOfTuples(); ++i) {
+        const auto r = static_cast<std::uint32_t>(px->GetComponent(i, 0));
+        const auto g = static_cast<std::uint32_t>(px->GetComponent(i, 1));
+        const auto b = static_cast<std::uint32_t>(px->GetComponent(i, 2));
+        seen.insert(r << 16 | g << 8 | b);
+        p.dark += r < 60 && g < 60 && b < 60;
+    }
     p.colours = seen.size();
     return p;
 }
@@ -114,6 +118,24 @@ TEST(Render, SnapshotWritesAColouredPictureAndGivesTheRenderersBack) {
     EXPECT_TRUE(window.window()->HasRenderer(view.renderer()));
     EXPECT_EQ(view.scene().textScale, 1.0);
     window.render();
+}
+
+TEST(Render, SnapshotKeepsTheTranslucentCellEdges) {
+    ZAN_REQUIRE_DISPLAY();
+    ScratchDir dir;
+    // One bright colour everywhere and nothing else dark in the picture but the edges.
+    SceneView view(openFixture(boxWith(10, 10, 1, 10, {stepArray("SGAS", filled(100, 0.5))}), dir));
+    ViewOptions o;
+    o.axes = o.legend = o.texts = o.wells = false;
+    o.camera = "top";
+    view.apply(o);
+    const std::string png = dir.file("edges.png");
+    ASSERT_TRUE(view.snapshot(png, 400, 300));
+    EXPECT_GT(readPng(png).dark, 500u);  // 22 grid lines of about 200 pixels
+    o.mesh = false;
+    view.apply(o);
+    ASSERT_TRUE(view.snapshot(png, 400, 300));
+    EXPECT_LT(readPng(png).dark, 50u);
 }
 
 TEST(Render, SnapshotThatCannotBeWrittenFails) {
