@@ -32,10 +32,6 @@ namespace {
 
 constexpr unsigned char kHidden = 32;
 
-bool darkTheme(const std::string& background) {
-    return background == "dark" || background == "presentation";
-}
-
 void fold(Bounds& b, const double* p, bool& first) {
     if (first) {
         b = {p[0], p[1], p[2], p[0], p[1], p[2]};

@@ -223,7 +223,7 @@ VtkRef<vtkActor> Scene::addSliceActor(vtkAlgorithmOutput* port, bool edges) {
 }
 
 void Scene::updateTextStyle() {
-    const bool dark = options.background == "dark" || options.background == "presentation";
+    const bool dark = darkTheme(options.background);
     const double T[3] = {dark ? 0.95 : 0.05, dark ? 0.95 : 0.05, dark ? 0.95 : 0.10};
     const TextSizes s = textSizes(options.font, textScale);
     for (vtkScalarBarActor* bar : {legendBar, flowBar})

@@ -457,7 +457,7 @@ void Scene::updateWells() {
     const double r = 0.0055 * D;
     const double h = std::clamp(0.05 * zs * (rc.zmax - rc.zmin), 0.015 * D, 0.06 * D);
     const bool labels = options.wellLabels == 2 || (options.wellLabels == 1 && rc.wells.size() <= 12);
-    const bool dark = options.background == "dark" || options.background == "presentation";
+    const bool dark = darkTheme(options.background);
     const std::int64_t count = static_cast<std::int64_t>(rc.cellCount());
     const auto ijkOf = [&](std::int32_t c) {
         const auto i = static_cast<std::size_t>(c);

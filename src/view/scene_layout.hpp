@@ -37,6 +37,11 @@ std::string breakLegendTitle(const std::string& title);
 // thinning of `count` candidates.
 std::vector<std::size_t> evenSample(std::size_t count, std::int64_t wanted);
 
+// The themes with light text on a dark background.
+inline bool darkTheme(const std::string& background) {
+    return background == "dark" || background == "presentation";
+}
+
 // An image size made even by dropping an odd unit toward zero.
 inline int evenSize(int size) {
     return size - size % 2;

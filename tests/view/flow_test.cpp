@@ -33,6 +33,16 @@ std::shared_ptr<post::ResultCase> uniformFlow(const ScratchDir& dir, double vx, 
                        dir);
 }
 
+// Water streamlines over the uniform flow, at most `seeds` of them.
+void showStreamlines(SceneView& view, int seeds) {
+    ViewOptions o;
+    o.property = "SWAT";
+    o.streamlines = true;
+    o.streamPhase = 'W';
+    o.streamSeeds = seeds;
+    view.apply(o);
+}
+
 vtkPolyData* streamlinesOf(const post::Scene& s) {
     vtkMapper* mapper = s.streamlineActor->GetMapper();
     mapper->Update();
@@ -74,11 +84,7 @@ std::array<double, 3> seedOf(const Line& l) {
 TEST(Flow, StreamlinesOfAUniformFlowAreStraightAndTimedBySpeed) {
     ScratchDir dir;
     SceneView view(uniformFlow(dir, 2.0, 0.0));
-    ViewOptions o;
-    o.property = "SWAT";
-    o.streamlines = true;
-    o.streamPhase = 'W';
-    view.apply(o);
+    showStreamlines(view, 300);
     ASSERT_TRUE(view.scene().streamlineActor);
     const std::vector<Line> lines = linesOf(streamlinesOf(view.scene()));
     ASSERT_FALSE(lines.empty());
@@ -109,12 +115,7 @@ TEST(Flow, StreamlinesOfAUniformFlowAreStraightAndTimedBySpeed) {
 TEST(Flow, StreamlinesOfADiagonalFlowAreDiagonal) {
     ScratchDir dir;
     SceneView view(uniformFlow(dir, 1.0, 1.0));
-    ViewOptions o;
-    o.property = "SWAT";
-    o.streamlines = true;
-    o.streamPhase = 'W';
-    o.streamSeeds = 10;
-    view.apply(o);
+    showStreamlines(view, 10);
     const std::vector<Line> lines = linesOf(streamlinesOf(view.scene()));
     ASSERT_FALSE(lines.empty());
     std::size_t longLines = 0;
