@@ -1,5 +1,8 @@
 // Rendering through an X display: picking, PNG snapshots and animation frames.
 #include <gtest/gtest.h>
+#include <vtkActor.h>
+#include <vtkBillboardTextActor3D.h>
+#include <vtkCellArray.h>
 #include <vtkImageData.h>
 #include <vtkPNGReader.h>
 #include <vtkPointData.h>
@@ -101,6 +104,48 @@ TEST(Render, PickWellWithinTwelvePixels) {
     }
     EXPECT_GT(near, 20);
     EXPECT_GT(far, 4);
+}
+
+TEST(Render, CrowdedWellLabelsMoveUpARowThenHide) {
+    ZAN_REQUIRE_DISPLAY();
+    ScratchDir dir;
+    Fixture f = boxWith(10, 10, 1, 100, {stepArray("SGAS", filled(100, 0.3))});
+    for (int w = 0; w < 4; ++w)
+        f.wells.push_back({"WELL" + std::to_string(w), "PRODUCER", {500.0 + w, 500, -990}, {}});
+    SceneView view(openFixture(f, dir));
+    ViewOptions o;
+    o.camera = "top";
+    view.apply(o);
+    TestWindow window(view);
+    const post::Scene& s = view.scene();
+    ASSERT_EQ(s.wellLabelActors.size(), 4u);
+    const double a = 11;  // label height at font 16
+    for (int w = 0; w < 4; ++w) {
+        auto* label =
+            static_cast<vtkBillboardTextActor3D*>(s.wellLabelActors[static_cast<std::size_t>(w)].get());
+        SCOPED_TRACE(s.wellLabelTexts[static_cast<std::size_t>(w)]);
+        EXPECT_EQ(label->GetVisibility() != 0, w < 3);
+        if (w < 3) EXPECT_EQ(label->GetDisplayOffset()[1], static_cast<int>(1.35 * a * w) + 6);
+    }
+    EXPECT_EQ(s.overlayLines->GetNumberOfCells(), 2);  // leader lines of rows 1 and 2
+}
+
+TEST(Render, HighlightBoxFollowsTheCellAndGoes) {
+    ZAN_REQUIRE_DISPLAY();
+    ScratchDir dir;
+    SceneView view(openFixture(smallField(), dir));
+    ViewOptions o;
+    o.zscale = 3;
+    view.apply(o);
+    view.highlightCell(7);
+    ASSERT_TRUE(view.scene().highlightActor);
+    EXPECT_EQ(view.scene().highlightActor->GetScale()[2], 3.0);
+    double b[6];
+    view.scene().highlightActor->GetBounds(b);
+    EXPECT_DOUBLE_EQ(b[0], 30.0);  // cell 7 is (4, 2, 1)
+    EXPECT_DOUBLE_EQ(b[2], 10.0);
+    view.highlightCell(-1);
+    EXPECT_FALSE(view.scene().highlightActor);
 }
 
 TEST(Render, SnapshotWritesAColouredPictureAndGivesTheRenderersBack) {
