@@ -174,6 +174,8 @@ void Scene::build() {
 
     // Layer K = 1 becomes the highest VTK layer: VTK's k index grows with z.
     const std::size_t count = rc.cellCount();
+    if (rc.ijk.size() < 3 * count || rc.cells.size() < 8 * count)
+        throw std::runtime_error("scene: the case has fewer (I, J, K) or corner lists than cells");
     cellToVtk.assign(count, 0);
     vtkToCell.assign(count, 0);
     for (std::size_t c = 0; c < count; ++c) {
@@ -196,8 +198,6 @@ void Scene::build() {
             ids[k] = pointIds[static_cast<std::size_t>(corner)];
         }
     };
-    if (rc.cells.size() < 8 * count)
-        throw std::runtime_error("scene: the case has fewer corner lists than cells");
     vtkNew<vtkCellArray> hexes;
     hexes->AllocateExact(static_cast<vtkIdType>(count), static_cast<vtkIdType>(8 * count));
     for (std::size_t v = 0; v < count; ++v) {

@@ -3,6 +3,7 @@
 #include "view/scene_view.hpp"
 
 #include <X11/Xlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vtkActor.h>
 #include <vtkCellData.h>
@@ -109,7 +110,15 @@ bool writeImage(vtkWindowToImageFilter* filter, const std::string& path) {
     std::string tmp = path + ".XXXXXX";
     const int fd = ::mkstemp(tmp.data());
     if (fd < 0) return false;
-    ::close(fd);
+    // The picture gets the permissions of any new file (mkstemp makes it private to the owner).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const bool opened = ::fchmod(fd, 0666 & ~mask) == 0;
+    if (::close(fd) != 0 || !opened) {
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
     vtkNew<vtkPNGWriter> writer;
     writer->SetFileName(tmp.c_str());
     writer->SetInputConnection(filter->GetOutputPort());

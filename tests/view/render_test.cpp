@@ -8,6 +8,8 @@
 #include <vtkPointData.h>
 #include <vtkUnsignedCharArray.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <set>
 
@@ -160,6 +162,10 @@ TEST(Render, SnapshotWritesAColouredPictureAndGivesTheRenderersBack) {
     EXPECT_EQ(p.width, 400);
     EXPECT_EQ(p.height, 300);
     EXPECT_GT(p.colours, 50u);  // gradient, coloured cells, well, texts: never black or empty
+    // Written like any new file: readable by others as the umask allows.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(static_cast<unsigned>(std::filesystem::status(png).permissions()), 0666u & ~mask);
     EXPECT_TRUE(window.window()->HasRenderer(view.renderer()));
     EXPECT_EQ(view.scene().textScale, 1.0);
     window.render();
