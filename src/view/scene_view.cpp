@@ -184,12 +184,19 @@ bool writePng(vtkRenderWindow* window, const std::string& path, int magnificatio
 }
 
 bool offscreenDisplayAvailable() {
+    // One connection stays open for the rest of the program. An X server resets itself when its
+    // last client leaves, and a connection made during that reset (VTK's, right after this check
+    // closed its own) fails: VTK then aborts. A connection that fails is tried again a few times,
+    // for the same reason when other programs leave the server.
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) return false;
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    XCloseDisplay(d);
-    return true;
+    static Display* held = nullptr;
+    if (held) return true;
+    for (int attempt = 0; attempt < 10 && !held; ++attempt) {
+        if (attempt > 0) ::usleep(50000);
+        held = XOpenDisplay(nullptr);
+    }
+    return held != nullptr;
 }
 
 SceneView::SceneView(std::shared_ptr<ResultCase> rc) : scene_(std::make_unique<Scene>()) {
@@ -291,7 +298,7 @@ void SceneView::highlightCell(std::int32_t cell) {
 }
 
 bool SceneView::snapshot(const std::string& path, std::int32_t width, std::int32_t height) {
-    if (width < 1 || height < 1) return false;
+    if (width < 1 || height < 1 || !offscreenDisplayAvailable()) return false;
     OffscreenFrame frame(*scene_, width, height);
     const auto filter = imageFilter(frame.window(), 1);
     renderInto(frame.window(), filter);
@@ -304,7 +311,7 @@ bool SceneView::writeFrames(const std::string& folder, const std::vector<std::in
     if (w < 2 || h < 2) return false;
     const bool refused = upperExtension(folder) == ".AVI";
     if (!refused) std::filesystem::create_directories(folder);
-    if (refused || steps.empty()) return false;
+    if (refused || steps.empty() || !offscreenDisplayAvailable()) return false;
     OffscreenFrame frame(*scene_, w, h);
     ViewOptions options = scene_->options;
     const auto filter = imageFilter(frame.window(), 1);

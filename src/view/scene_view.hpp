@@ -57,7 +57,8 @@ class SceneView {
 };
 
 // Whether an X display can be opened for offscreen rendering (VTK's render window needs one here
-// and aborts the program without it).
+// and aborts the program without it). Keeps a connection open from the first success on, so the
+// X server does not reset itself between the program's windows.
 bool offscreenDisplayAvailable();
 
 }  // namespace post

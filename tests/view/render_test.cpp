@@ -132,6 +132,25 @@ TEST(Render, CrowdedWellLabelsMoveUpARowThenHide) {
     EXPECT_EQ(s.overlayLines->GetNumberOfCells(), 2);  // leader lines of rows 1 and 2
 }
 
+TEST(Render, EdgesShowOnlyWhereCellsAreAtLeastSixPixelsWide) {
+    ZAN_REQUIRE_DISPLAY();
+    ScratchDir dir;
+    SceneView view(openFixture(boxWith(100, 100, 1, 10, {stepArray("SGAS", filled(10000, 0.3))}), dir));
+    ViewOptions o;
+    o.camera = "top";
+    view.apply(o);
+    TestWindow window(view);
+    EXPECT_FALSE(view.scene().edgeActor->GetVisibility());  // about 2.5 pixels per cell
+    o.zoom = 8;
+    view.apply(o);
+    window.render();
+    EXPECT_TRUE(view.scene().edgeActor->GetVisibility());
+    o.mesh = false;
+    view.apply(o);
+    window.render();
+    EXPECT_FALSE(view.scene().edgeActor->GetVisibility());
+}
+
 TEST(Render, HighlightBoxFollowsTheCellAndGoes) {
     ZAN_REQUIRE_DISPLAY();
     ScratchDir dir;
