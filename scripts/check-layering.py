@@ -36,6 +36,7 @@ LAYERS = {
     "model": 4, "output": 4,
     "sim": 5,
     "post": 5,  # result access reads results files: core and the results-file layout of output, never sim
+    "view": 6,  # the 3-D scene (VTK) over result cases of post; VTK headers only in its .cpp files
 }
 
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".in")

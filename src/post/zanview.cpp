@@ -102,7 +102,8 @@ std::size_t writeSummaryCsv(const ResultCase& rc, const std::string& path,
     return selection.size();
 }
 
-int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                const CommandHandler& snapshot) {
     if (args.size() < 2) {
         out << kUsage;
         return 1;
@@ -135,6 +136,8 @@ int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::os
             const auto rc = ResultCase::open(args[1], "");
             ecl::writeEclipseCase(*rc, args[2], err);
             out << format("written %s.EGRID/.INIT/.UNRST/.SMSPEC/.UNSMRY\n", args[2].c_str());
+        } else if (command == "snapshot" && snapshot) {
+            snapshot(args, out);
         } else {
             throw std::runtime_error("zanview " + command + " is not available in this build yet");
         }
