@@ -36,6 +36,8 @@ LAYERS = {
     "model": 4, "output": 4,
     "sim": 5,
     "post": 5,  # result access reads results files: core and the results-file layout of output, never sim
+    "designer": 2,  # the Model Designer's model and deck-text reader: the deck reader's keyword sets, no Qt
+    "studioqt": 3,  # the Qt 6 ground of zanstudio (widgets, VTK view, hub): the designer model, no simulator
 }
 
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".in")

@@ -1,0 +1,161 @@
+#include "studioqt/vtk_view.hpp"
+
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QWheelEvent>
+
+#include <vtkCommand.h>
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkGenericRenderWindowInteractor.h>
+#include <vtkInteractorStyleTrackballCamera.h>
+#include <vtkOpenGLFramebufferObject.h>
+#include <vtkOpenGLState.h>
+
+namespace studio {
+
+VtkView::VtkView(QWidget* parent) : QOpenGLWidget(parent) {
+    window_ = vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New();
+    // Qt owns the context and the frame: VTK renders into its own framebuffer, which paintGL copies
+    // into the widget's.
+    window_->SetFrameBlitModeToNoBlit();
+    window_->SetReadyForRendering(false);
+    for (unsigned long event :
+         {vtkCommand::WindowMakeCurrentEvent, vtkCommand::WindowIsCurrentEvent, vtkCommand::WindowFrameEvent,
+          vtkCommand::WindowSupportsOpenGLEvent, vtkCommand::WindowIsDirectEvent})
+        window_->AddObserver(event, this, &VtkView::onWindowEvent);
+
+    interactor_ = vtkSmartPointer<vtkGenericRenderWindowInteractor>::New();
+    interactor_->SetRenderWindow(window_);
+    vtkNew<vtkInteractorStyleTrackballCamera> style;
+    interactor_->SetInteractorStyle(style);
+    // The interactor asks for a frame; Qt decides when to paint.
+    interactor_->EnableRenderOff();
+    interactor_->AddObserver(vtkCommand::RenderEvent, this, &VtkView::onWindowEvent);
+    interactor_->Initialize();
+    setMouseTracking(false);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+VtkView::~VtkView() {
+    makeCurrent();
+    if (initialized_) window_->Finalize();
+    window_->RemoveAllObservers();
+    interactor_->RemoveAllObservers();
+    doneCurrent();
+}
+
+vtkGenericOpenGLRenderWindow* VtkView::renderWindow() const {
+    return window_;
+}
+vtkGenericRenderWindowInteractor* VtkView::interactor() const {
+    return interactor_;
+}
+
+void VtkView::onWindowEvent(vtkObject* caller, unsigned long event, void* data) {
+    switch (event) {
+        case vtkCommand::WindowMakeCurrentEvent:
+            makeCurrent();
+            break;
+        case vtkCommand::WindowIsCurrentEvent:
+            *static_cast<bool*>(data) = context() && QOpenGLContext::currentContext() == context();
+            break;
+        case vtkCommand::WindowSupportsOpenGLEvent:
+        case vtkCommand::WindowIsDirectEvent:
+            *static_cast<int*>(data) = 1;
+            break;
+        case vtkCommand::RenderEvent:
+            if (caller == interactor_.GetPointer()) update();
+            break;
+        default:
+            break;
+    }
+}
+
+void VtkView::initializeGL() {
+    window_->SetOwnContext(false);
+    window_->SetMapped(true);
+    window_->SetIsCurrent(true);
+    window_->OpenGLInitContext();
+    window_->SetReadyForRendering(true);
+    initialized_ = true;
+    resizeGL(width(), height());
+}
+
+void VtkView::resizeGL(int w, int h) {
+    const double ratio = devicePixelRatioF();
+    const int pw = static_cast<int>(w * ratio + 0.5), ph = static_cast<int>(h * ratio + 0.5);
+    window_->SetSize(pw, ph);
+    interactor_->SetSize(pw, ph);
+}
+
+void VtkView::paintGL() {
+    if (!initialized_) return;
+    vtkOpenGLState* state = window_->GetState();
+    // Qt may have changed any GL state since the last frame.
+    state->Reset();
+    state->Push();
+    window_->Render();
+    state->PushFramebufferBindings();
+    state->vtkglBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
+    window_->BlitDisplayFramebuffer();
+    state->PopFramebufferBindings();
+    state->Pop();
+}
+
+void VtkView::passMouse(QMouseEvent* event, unsigned long vtkEvent) {
+    const double ratio = devicePixelRatioF();
+    const QPointF at = event->position() * ratio;
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    interactor_->SetEventInformationFlipY(static_cast<int>(at.x()), static_cast<int>(at.y()),
+                                          (mods & Qt::ControlModifier) ? 1 : 0,
+                                          (mods & Qt::ShiftModifier) ? 1 : 0);
+    interactor_->SetAltKey((mods & Qt::AltModifier) ? 1 : 0);
+    interactor_->InvokeEvent(vtkEvent, event);
+}
+
+void VtkView::mousePressEvent(QMouseEvent* event) {
+    switch (event->button()) {
+        case Qt::LeftButton:
+            passMouse(event, vtkCommand::LeftButtonPressEvent);
+            break;
+        case Qt::MiddleButton:
+            passMouse(event, vtkCommand::MiddleButtonPressEvent);
+            break;
+        case Qt::RightButton:
+            passMouse(event, vtkCommand::RightButtonPressEvent);
+            break;
+        default:
+            break;
+    }
+}
+
+void VtkView::mouseReleaseEvent(QMouseEvent* event) {
+    switch (event->button()) {
+        case Qt::LeftButton:
+            passMouse(event, vtkCommand::LeftButtonReleaseEvent);
+            break;
+        case Qt::MiddleButton:
+            passMouse(event, vtkCommand::MiddleButtonReleaseEvent);
+            break;
+        case Qt::RightButton:
+            passMouse(event, vtkCommand::RightButtonReleaseEvent);
+            break;
+        default:
+            break;
+    }
+}
+
+void VtkView::mouseMoveEvent(QMouseEvent* event) {
+    passMouse(event, vtkCommand::MouseMoveEvent);
+}
+
+void VtkView::wheelEvent(QWheelEvent* event) {
+    const double ratio = devicePixelRatioF();
+    const QPointF at = event->position() * ratio;
+    interactor_->SetEventInformationFlipY(static_cast<int>(at.x()), static_cast<int>(at.y()));
+    const int delta = event->angleDelta().y();
+    if (delta > 0) interactor_->InvokeEvent(vtkCommand::MouseWheelForwardEvent, event);
+    if (delta < 0) interactor_->InvokeEvent(vtkCommand::MouseWheelBackwardEvent, event);
+}
+
+}  // namespace studio
