@@ -329,9 +329,14 @@ void readBool(const json& o, const char* key, bool& out) {
     if (it != o.end()) it->get_to(out);
 }
 
+// A number key also takes a truth value (false 0, true 1), as older models wrote some flags so.
 void readNumber(const json& o, const char* key, double& out) {
     auto it = o.find(key);
-    if (it != o.end()) it->get_to(out);
+    if (it == o.end()) return;
+    if (it->is_boolean())
+        out = it->get<bool>() ? 1.0 : 0.0;
+    else
+        it->get_to(out);
 }
 
 // A JSON number as a 32-bit integer: a fraction is cut off, a value beyond the range fails.
