@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "designer/builder_model.hpp"
 
@@ -36,9 +36,11 @@ TEST(ModelJson, ErrorsNameTheLibraryMessage) {
         {R"({"thermal":1})",
          "Model Designer model data: [json.exception.type_error.302] type must be boolean, but is number"},
         {"{",
-         "Model Designer model data: [json.exception.parse_error.101] parse error at line 1, column 2: syntax error "
+         "Model Designer model data: [json.exception.parse_error.101] parse error at line 1, column 2: "
+         "syntax error "
          "while parsing object key - unexpected end of input; expected string literal"},
-        {R"({"title":3})", "Model Designer model data: [json.exception.type_error.302] type must be string, but is number"},
+        {R"({"title":3})",
+         "Model Designer model data: [json.exception.type_error.302] type must be string, but is number"},
         {R"({} x)", nullptr},
         {R"({"wells":[3]})", nullptr},
         {R"({"wells":[{"perfs":[[1,1,1,1]]}]})", nullptr},
@@ -79,7 +81,8 @@ TEST(ModelJson, EmptyObjectGivesDefaultsWithEmptiedListsAndPermJFromPermI) {
 }
 
 TEST(ModelJson, ReadsOlderAndLooserForms) {
-    const BuilderModel m = read(R"({"porFrac":0.05,"por":0.3,"permFrac":250,"initP":{"mode":"KVAR","values":[1,2]},
+    const BuilderModel m =
+        read(R"({"porFrac":0.05,"por":0.3,"permFrac":250,"initP":{"mode":"KVAR","values":[1,2]},
         "nx":10.0,"thermal":true,"cpor":true,
         "wells":[{"type":"INJECTOR"},{"name":"B","perfs":[[2,3,1,4,0.5]]}],
         "periods":[{"tEnd":10,"ctl":[{"rateType":"BHP"},{},{}]},{"ctl":[]}],
@@ -201,8 +204,8 @@ TEST(ModelValues, NewModelAndControls) {
 }
 
 TEST(ModelTexts, SectionTitles) {
-    const char* titles[] = {"Case Setup",      "Grid & Rock",     "Fluids & Processes", "Saturation Functions",
-                            "Initialization",  "Solver Controls", "Wells & Schedule"};
+    const char* titles[] = {"Case Setup",     "Grid & Rock",     "Fluids & Processes", "Saturation Functions",
+                            "Initialization", "Solver Controls", "Wells & Schedule"};
     for (int s = 0; s < 7; ++s) EXPECT_STREQ(studio::sectionTitle(s), titles[s]);
     EXPECT_STREQ(studio::sectionTitle(7), "?");
     EXPECT_STREQ(studio::sectionTitle(-1), "?");
@@ -214,9 +217,9 @@ TEST(ModelTexts, NormalisesLineEndsAndLatin1) {
     } cases[] = {
         {"a\r\nb\r\n", "a\nb\n"},
         {"a\r\r\nb", "a\r\nb"},
-        {"caf\xc3\xa9\n", "caf\xc3\xa9\n"},   // valid UTF-8 stays
-        {"caf\xe9\nok", "caf\xc3\xa9\nok"},   // a Latin-1 line is rewritten
-        {"\xc3", "\xc3\x83"},                 // a lead byte without its follower
+        {"caf\xc3\xa9\n", "caf\xc3\xa9\n"},  // valid UTF-8 stays
+        {"caf\xe9\nok", "caf\xc3\xa9\nok"},  // a Latin-1 line is rewritten
+        {"\xc3", "\xc3\x83"},                // a lead byte without its follower
         {"x\xf0\x9f\x98\x80", "x\xf0\x9f\x98\x80"},
         {"", ""},
     };

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <functional>
-#include <fstream>
-#include <string>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "designer/deck_import.hpp"
@@ -15,7 +15,7 @@ using Strings = std::vector<std::string>;
 namespace {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         char name[] = "/tmp/zan_import_XXXXXX";
         if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
@@ -32,7 +32,7 @@ public:
         out << text;
     }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -65,7 +65,8 @@ TEST(Includes, InlinesRelativeToTheIncludingFile) {
     dir.write("inc/perm.inc", "*PERMI *CON 100");
     dir.write("inc/por.inc", "*POR *CON 0.2\n");
     Strings notes;
-    const std::string out = inlined(dir, "*TITLE1 'x'\n*INCLUDE 'inc/grid.inc'\n*include 'inc/por.inc'\n*RUN", &notes);
+    const std::string out =
+        inlined(dir, "*TITLE1 'x'\n*INCLUDE 'inc/grid.inc'\n*include 'inc/por.inc'\n*RUN", &notes);
     EXPECT_EQ(out, "*TITLE1 'x'\n*GRID *CART 2 1 1\n*PERMI *CON 100\n*POR *CON 0.2\n*RUN\n");
     EXPECT_EQ(notes, (Strings{"*INCLUDE inc/grid.inc inlined (the saved deck contains its text)",
                               "*INCLUDE perm.inc inlined (the saved deck contains its text)",
@@ -94,8 +95,9 @@ TEST(Includes, Failures) {
 TEST(Includes, TenNestedLevelsAreRead) {
     TempFolder dir;
     for (int level = 1; level <= 11; ++level)
-        dir.write("l" + std::to_string(level) + ".inc",
-                  "*POR *CON " + std::to_string(level) + "\n*INCLUDE 'l" + std::to_string(level + 1) + ".inc'\n");
+        dir.write(
+            "l" + std::to_string(level) + ".inc",
+            "*POR *CON " + std::to_string(level) + "\n*INCLUDE 'l" + std::to_string(level + 1) + ".inc'\n");
     dir.write("l11.inc", "*POR *CON 11\n");
     EXPECT_EQ(inlineError(dir, "*INCLUDE 'l1.inc'\n"), "INCLUDE nested too deeply");
     dir.write("l10.inc", "*POR *CON 10\n");
@@ -112,12 +114,13 @@ TEST(Includes, FileReferencesBecomeAbsoluteOrRelative) {
     const std::string out = inlined(dir,
                                     "*VFPTABLES 'tables/w1.vfp'\n*VFPTABLES 'missing.vfp'\n"
                                     "*TRAJECTORY 'P1' 'p1.dev'\n*TRAJECTORY 'P1'\n'p1.dev'\n");
-    EXPECT_EQ(out, "*VFPTABLES '" + root + "/tables/w1.vfp'\n*VFPTABLES 'missing.vfp'\n*TRAJECTORY 'P1' '" + root +
-                       "/p1.dev'\n*TRAJECTORY 'P1'\n'p1.dev'\n");
+    EXPECT_EQ(out, "*VFPTABLES '" + root + "/tables/w1.vfp'\n*VFPTABLES 'missing.vfp'\n*TRAJECTORY 'P1' '" +
+                       root + "/p1.dev'\n*TRAJECTORY 'P1'\n'p1.dev'\n");
 
     int count = 0;
     const std::string text = "*IMPORT '" + root + "/tables/w1.vfp' *GCDATABASE '/elsewhere/x.dat'";
-    EXPECT_EQ(studio::rebaseFileReferences(text, "", root, &count), "*IMPORT 'tables/w1.vfp' *GCDATABASE '/elsewhere/x.dat'");
+    EXPECT_EQ(studio::rebaseFileReferences(text, "", root, &count),
+              "*IMPORT 'tables/w1.vfp' *GCDATABASE '/elsewhere/x.dat'");
     EXPECT_EQ(count, 1);
     EXPECT_EQ(studio::rebaseFileReferences("*TITLE1 'open", root, "", &count), "*TITLE1 'open");
 
@@ -177,12 +180,15 @@ TEST(CellArrays, ExpandAndRead) {
 }
 
 TEST(CellArrays, CanonicalStatementText) {
-    auto canon = [](const std::string& text, int n) { return studio::canonicalStatementText(statement(text), n, n, 1); };
+    auto canon = [](const std::string& text, int n) {
+        return studio::canonicalStatementText(statement(text), n, n, 1);
+    };
     EXPECT_EQ(canon("*PRES *CON 3000", 2), "PRES CON 3000");
     EXPECT_EQ(canon("*PRES *ALL 4*3000", 2), "PRES CON 3000");
     EXPECT_EQ(canon("*POR *KVAR 0.25", 2), "POR CON 0.25");
-    EXPECT_EQ(canon("*POR *IVAR 0.1 0.2", 2), "POR ALL 0.10000000000000001 0.20000000000000001 0.10000000000000001 "
-                                              "0.20000000000000001");
+    EXPECT_EQ(canon("*POR *IVAR 0.1 0.2", 2),
+              "POR ALL 0.10000000000000001 0.20000000000000001 0.10000000000000001 "
+              "0.20000000000000001");
     EXPECT_EQ(canon("*PRES *CON 3000", 0), "PRES CON 3000");
     EXPECT_EQ(canon("*PRES *ALL 4*3000", 0), "PRES ALL 3000 3000 3000 3000");
     EXPECT_EQ(canon("*ZGLOBALC 'C1' *CON 0.5", 2), "ZGLOBALC 'C1' CON 0.5");
@@ -201,7 +207,10 @@ TEST(GridStatements, IntoTheModel) {
         std::function<bool(const studio::BuilderModel&)> check;
     } cases[] = {
         {"*GRID *CART 10 5 3", 0, true,
-         [](const auto& m) { return m.nx == 10 && m.di.size() == 10u && m.dj.size() == 5u && m.dk == std::vector<double>(3, 1.0); }},
+         [](const auto& m) {
+             return m.nx == 10 && m.di.size() == 10u && m.dj.size() == 5u &&
+                    m.dk == std::vector<double>(3, 1.0);
+         }},
         {"*GRID *VARI 10 5 3", 0, false, nullptr},
         {"*DEPTH *TOP 1 1 1 1200", 0, true, [](const auto& m) { return m.topDepth == 1200; }},
         {"*DEPTH *TOP 2 1 1 1200", 0, false, nullptr},
@@ -213,7 +222,10 @@ TEST(GridStatements, IntoTheModel) {
         {"*POR *MATRIX *CON 0.2", 2, true, [](const auto& m) { return m.por.con == 0.2; }},
         {"*POR *FRACTURE *CON 0.02", 1, true, [](const auto& m) { return m.porFrac == 0.02; }},
         {"*PERMI *FRACTURE *CON 900", 1, true, [](const auto& m) { return m.permFrac.con == 900; }},
-        {"*DI *IVAR 1 2 3", 0, true, [](const auto& m) { return m.di == std::vector<double>{1, 2, 3}; }},
+        {"*DI *IVAR 1 2 3", 0, true,
+         [](const auto& m) {
+             return m.di == std::vector<double>{1, 2, 3};
+         }},
         {"*DK *CON 4", 0, true, [](const auto& m) { return m.dk == std::vector<double>(2, 4.0); }},
         {"*KDIR *UP", 0, true, [](const auto& m) { return m.kdir == "UP"; }},
         {"*KDIR *SIDEWAYS", 0, false, nullptr},
@@ -235,7 +247,11 @@ TEST(GridStatements, IntoTheModel) {
     }
     const struct {
         const char* text;
-    } refused[] = {{"*GRID *CART 10 5 3 7"}, {"*DUALPOR 1"}, {"*DI *IVAR 1 2"}, {"*CPOR 1e-5 2"}, {"*GRID *CART 1 1 1.5"}};
+    } refused[] = {{"*GRID *CART 10 5 3 7"},
+                   {"*DUALPOR 1"},
+                   {"*DI *IVAR 1 2"},
+                   {"*CPOR 1e-5 2"},
+                   {"*GRID *CART 1 1 1.5"}};
     for (const auto& c : refused) {
         studio::BuilderModel m;
         m.nx = 3;

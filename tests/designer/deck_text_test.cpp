@@ -128,9 +128,9 @@ TEST(DeckNumbers, ParseAndWrite) {
         const char* text;
         bool ok;
         double value;
-    } cases[] = {{"1", true, 1},         {"-2.5", true, -2.5}, {"+.5", true, 0.5}, {"5.", true, 5},
-                 {"1E-3", true, 1e-3},   {"0x10", true, 16},   {"", false, 0},     {".", false, 0},
-                 {"+", false, 0},        {"+-1", false, 0},    {"1d3", false, 0},  {"abc", false, 0},
+    } cases[] = {{"1", true, 1},       {"-2.5", true, -2.5}, {"+.5", true, 0.5}, {"5.", true, 5},
+                 {"1E-3", true, 1e-3}, {"0x10", true, 16},   {"", false, 0},     {".", false, 0},
+                 {"+", false, 0},      {"+-1", false, 0},    {"1d3", false, 0},  {"abc", false, 0},
                  {"2*3", false, 0}};
     for (const auto& c : cases) {
         double v = -99;

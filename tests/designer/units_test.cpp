@@ -206,7 +206,8 @@ TEST(ConvertUnits, RefusalsLeaveTheModelAsItWas) {
     BuilderModel c = m;
     EXPECT_FALSE(c.convertUnits("METRIC", notes, error));
     EXPECT_EQ(error,
-              "section Grid & Rock is kept as imported text and cannot be converted (use its forms first, or edit the "
+              "section Grid & Rock is kept as imported text and cannot be converted (use its forms first, or "
+              "edit the "
               "text)");
     EXPECT_EQ(c, m);
     EXPECT_EQ(notes, std::vector<std::string>{"kept"});
@@ -231,7 +232,8 @@ TEST(ConvertUnits, NotesInOrder) {
     const std::vector<std::string> expected = {
         "Free keyword text: the values of *TRES were converted to METRIC",
         "Grid & Rock: free keyword text is not converted - check the values of *PERMI (METRIC)",
-        "Fluids & Processes: free keyword text is not converted - check the values of *CW, *VISCTABLE (METRIC)",
+        "Fluids & Processes: free keyword text is not converted - check the values of *CW, *VISCTABLE "
+        "(METRIC)",
         "Rock-fluid region 1: free text is not converted - check the values of *SLT (METRIC)",
         "*CW in free keyword text has values that are not plain numbers (e.g. repeat counts n*v) and was NOT "
         "converted",
@@ -245,8 +247,10 @@ TEST(FreeText, ConvertsTheEightKeywords) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"*PVT *BG 1\n14.7 0 1.05 0.005 1 0.01\n", "*PVT *BG 1\n1.01352932209575 0 1.05 0.0280729166666667 1 0.01\n"},
-        {"*PVT 1\n14.7 0 1.05 0.005 1 0.01\n", "*PVT 1\n1.01352932209575 0 1.05 0.000890538033395176 1 0.01\n"},
+        {"*PVT *BG 1\n14.7 0 1.05 0.005 1 0.01\n",
+         "*PVT *BG 1\n1.01352932209575 0 1.05 0.0280729166666667 1 0.01\n"},
+        {"*PVT 1\n14.7 0 1.05 0.005 1 0.01\n",
+         "*PVT 1\n1.01352932209575 0 1.05 0.000890538033395176 1 0.01\n"},
         {"*PVTO\n500 14.7 1.2 0.9 3000 1.1 1.5 /\n100 14.7 1 1 /",
          "*PVTO\n89.0538033395176 1.01352932209575 1.2 0.9 206.842718795051 1.1 1.5 /\n17.8107606679035 "
          "1.01352932209575 1 1 /"},
@@ -256,8 +260,9 @@ TEST(FreeText, ConvertsTheEightKeywords) {
         {"*CW 3*1e-6", "*CW 3*1e-6"},
         {"*CW 0", "*CW 0"},
         {"** *TRES 100\n*OUTPRN ** *TRES 100", "** *TRES 100\n*OUTPRN ** *TRES 100"},
-        {"*PVDG\n14.7  1.2   0.01\n  3000\t0.9 0.02\n", "*PVDG\n1.01352932209575  0.213729128014842   0.01\n  "
-                                                       "206.842718795051\t0.160296846011132 0.02\n"},
+        {"*PVDG\n14.7  1.2   0.01\n  3000\t0.9 0.02\n",
+         "*PVDG\n1.01352932209575  0.213729128014842   0.01\n  "
+         "206.842718795051\t0.160296846011132 0.02\n"},
         {"*PVT *BG\n14.7 0 / 1\n", "*PVT *BG\n14.7 0 / 1\n"},
     };
     for (const auto& c : cases) {
