@@ -1,24 +1,27 @@
 #include "studioqt/vtk_view.hpp"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QWheelEvent>
 
 #include <vtkCommand.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkGenericRenderWindowInteractor.h>
 #include <vtkInteractorStyleTrackballCamera.h>
-#include <vtkOpenGLFramebufferObject.h>
 #include <vtkOpenGLState.h>
 
 namespace studio {
 
 VtkView::VtkView(QWidget* parent) : QOpenGLWidget(parent) {
     window_ = vtkSmartPointer<vtkGenericOpenGLRenderWindow>::New();
-    // Qt owns the context and the frame: VTK renders into its own framebuffer, which paintGL copies
-    // into the widget's.
-    window_->SetFrameBlitModeToNoBlit();
+    // Qt owns the context and the frame: VTK renders into its own framebuffers and, at the end of
+    // each frame, blits the image into the framebuffer bound then (the widget's).
+    window_->SetFrameBlitModeToBlitToCurrent();
     window_->SetReadyForRendering(false);
+    window_->SetMultiSamples(0);
     for (unsigned long event :
          {vtkCommand::WindowMakeCurrentEvent, vtkCommand::WindowIsCurrentEvent, vtkCommand::WindowFrameEvent,
           vtkCommand::WindowSupportsOpenGLEvent, vtkCommand::WindowIsDirectEvent})
@@ -31,7 +34,6 @@ VtkView::VtkView(QWidget* parent) : QOpenGLWidget(parent) {
     // The interactor asks for a frame; Qt decides when to paint.
     interactor_->EnableRenderOff();
     interactor_->AddObserver(vtkCommand::RenderEvent, this, &VtkView::onWindowEvent);
-    interactor_->Initialize();
     setMouseTracking(false);
     setFocusPolicy(Qt::StrongFocus);
 }
@@ -74,31 +76,39 @@ void VtkView::onWindowEvent(vtkObject* caller, unsigned long event, void* data) 
 void VtkView::initializeGL() {
     window_->SetOwnContext(false);
     window_->SetMapped(true);
-    window_->SetIsCurrent(true);
     window_->OpenGLInitContext();
     window_->SetReadyForRendering(true);
+    // Started only now: earlier, VTK would set up OpenGL without a context.
+    interactor_->Initialize();
     initialized_ = true;
     resizeGL(width(), height());
 }
 
 void VtkView::resizeGL(int w, int h) {
     const double ratio = devicePixelRatioF();
-    const int pw = static_cast<int>(w * ratio + 0.5), ph = static_cast<int>(h * ratio + 0.5);
-    window_->SetSize(pw, ph);
+    const int pw = std::max(static_cast<int>(w * ratio + 0.5), 1),
+              ph = std::max(static_cast<int>(h * ratio + 0.5), 1);
     interactor_->SetSize(pw, ph);
+    if (!initialized_) return;
+    // VTK makes and resizes its framebuffers inside a frame. Done while the widget's framebuffer is
+    // bound, they come out incomplete and spoil the widget's; so they are made here with none bound.
+    QOpenGLFunctions* gl = context()->functions();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    window_->GetState()->Reset();
+    window_->SetSize(pw, ph);
+    window_->Render();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
 }
 
 void VtkView::paintGL() {
     if (!initialized_) return;
     vtkOpenGLState* state = window_->GetState();
-    // Qt may have changed any GL state since the last frame.
+    // Qt has bound the widget's framebuffer and may have changed other state since the last frame:
+    // VTK's cache of the GL state is read afresh, and at the end of the frame VTK blits its image
+    // into the bound framebuffer.
     state->Reset();
     state->Push();
     window_->Render();
-    state->PushFramebufferBindings();
-    state->vtkglBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultFramebufferObject());
-    window_->BlitDisplayFramebuffer();
-    state->PopFramebufferBindings();
     state->Pop();
 }
 
