@@ -59,285 +59,333 @@ void BuilderModel::syncControls() {
     }
 }
 
-// ---- JSON writing ----
+// ---- JSON ----
 
 namespace {
 
-ordered_json arrayJson(const ArraySpec& a) {
-    return ordered_json{{"mode", a.mode}, {"con", a.con}, {"values", a.values}};
+// Every JSON key of a record with its member, in declaration order: the one list that both the
+// writer and the reader walk. The visitor tells the members apart by their types.
+template <class V>
+void visitFields(BuilderModel::Component& c, V& v) {
+    v("name", c.name);
+    v("tc", c.tc);
+    v("pc", c.pc);
+    v("vc", c.vc);
+    v("ac", c.ac);
+    v("mw", c.mw);
 }
 
-}  // namespace
+template <class V>
+void visitFields(BuilderModel::KvComponent& c, V& v) {
+    v("name", c.name);
+    v("kind", c.kind);
+    v("cmm", c.cmm);
+    v("tcrit", c.tcrit);
+    v("kv1", c.kv1);
+    v("kv4", c.kv4);
+    v("kv5", c.kv5);
+    v("molden", c.molden);
+    v("cp", c.cp);
+    v("ct1", c.ct1);
+    v("avisc", c.avisc);
+    v("bvisc", c.bvisc);
+    v("cpl1", c.cpl1);
+    v("cpg1", c.cpg1);
+    v("hvr", c.hvr);
+    v("ev", c.ev);
+    v("avg", c.avg);
+    v("bvg", c.bvg);
+}
 
-std::string BuilderModel::toJson() const {
-    ordered_json j;
-    j["title"] = title;
-    j["description"] = description;
-    j["units"] = units;
-    j["nx"] = nx;
-    j["ny"] = ny;
-    j["nz"] = nz;
-    j["di"] = di;
-    j["dj"] = dj;
-    j["dk"] = dk;
-    j["topDepth"] = topDepth;
-    j["kdir"] = kdir;
-    j["por"] = arrayJson(por);
-    j["permI"] = arrayJson(permI);
-    j["permJ"] = arrayJson(permJ);
-    j["permK"] = arrayJson(permK);
-    j["permJfromI"] = permJfromI;
-    j["ntg"] = ntg;
-    j["cpor"] = cpor;
-    j["prpor"] = prpor;
-    j["poroModel"] = poroModel;
-    j["dual"] = dual;
-    j["porFrac"] = porFrac;
-    j["sigma"] = sigma;
-    j["permFrac"] = arrayJson(permFrac);
-    j["thconr"] = thconr;
-    j["hlOverRhoc"] = hlOverRhoc;
-    j["hlOverLambda"] = hlOverLambda;
-    j["hlUnderRhoc"] = hlUnderRhoc;
-    j["hlUnderLambda"] = hlUnderLambda;
-    j["model"] = model;
-    ordered_json kv = ordered_json::array();
-    for (const KvComponent& c : kvComps)
-        kv.push_back(ordered_json{{"name", c.name},
-                                  {"kind", c.kind},
-                                  {"cmm", c.cmm},
-                                  {"tcrit", c.tcrit},
-                                  {"kv1", c.kv1},
-                                  {"kv4", c.kv4},
-                                  {"kv5", c.kv5},
-                                  {"molden", c.molden},
-                                  {"cp", c.cp},
-                                  {"ct1", c.ct1},
-                                  {"avisc", c.avisc},
-                                  {"bvisc", c.bvisc},
-                                  {"cpl1", c.cpl1},
-                                  {"cpg1", c.cpg1},
-                                  {"hvr", c.hvr},
-                                  {"ev", c.ev},
-                                  {"avg", c.avg},
-                                  {"bvg", c.bvg}});
-    j["kvComps"] = kv;
-    j["kvPrsr"] = kvPrsr;
-    j["kvTemr"] = kvTemr;
-    j["kvPsurf"] = kvPsurf;
-    j["kvTsurf"] = kvTsurf;
-    j["kvMfracOil"] = kvMfracOil;
-    j["kvMfracGas"] = kvMfracGas;
-    j["initSg"] = initSg;
-    j["pvt"] = pvt;
-    j["pvtKind"] = pvtKind;
-    j["rhoO"] = rhoO;
-    j["rhoW"] = rhoW;
-    j["rhoG"] = rhoG;
-    j["bwi"] = bwi;
-    j["cw"] = cw;
-    j["refpw"] = refpw;
-    j["vwi"] = vwi;
-    j["cvw"] = cvw;
-    ordered_json cs = ordered_json::array();
-    for (const Component& c : comps)
-        cs.push_back(ordered_json{
-            {"name", c.name}, {"tc", c.tc}, {"pc", c.pc}, {"vc", c.vc}, {"ac", c.ac}, {"mw", c.mw}});
-    j["comps"] = cs;
-    j["bin"] = bin;
-    j["tres"] = tres;
-    j["noWater"] = noWater;
-    j["salinity"] = salinity;
-    j["co2sol"] = co2sol;
-    j["h2ovap"] = h2ovap;
-    j["diffW"] = diffW;
-    j["diffG"] = diffG;
-    j["thermal"] = thermal;
-    j["specheat"] = specheat;
-    j["specrock"] = specrock;
-    j["oilvisct"] = oilvisct;
-    j["watvisct"] = watvisct;
-    j["viscRefP"] = viscRefP;
-    j["viscRefRs"] = viscRefRs;
-    j["watdent"] = watdent;
-    j["oildent"] = oildent;
-    j["watdentV"] = watdentV;
-    j["oildentV"] = oildentV;
-    j["polymer"] = polymer;
-    j["plyvisc"] = plyvisc;
-    j["plyads"] = plyads;
-    j["ipv"] = ipv;
-    j["rrf"] = rrf;
-    j["rockRho"] = rockRho;
-    j["polyAdsIdx"] = polyAdsIdx;
-    j["polyAdsMax"] = polyAdsMax;
-    j["cmax"] = cmax;
-    j["mixPar"] = mixPar;
-    j["plysalt"] = plysalt;
-    j["betaP"] = betaP;
-    j["sP"] = sP;
-    j["csepRef"] = csepRef;
-    j["surfactant"] = surfactant;
-    j["surfst"] = surfst;
-    j["surfvisc"] = surfvisc;
-    j["surfcapd"] = surfcapd;
-    j["surfads"] = surfads;
-    j["surfAdsIdx"] = surfAdsIdx;
-    j["surfnum"] = surfnum;
-    j["surfRockRho"] = surfRockRho;
-    j["alkaline"] = alkaline;
-    j["alsurfst"] = alsurfst;
-    j["alkads"] = alkads;
-    j["alsurfad"] = alsurfad;
-    j["alpolads"] = alpolads;
-    j["alkRockIdx"] = alkRockIdx;
-    j["geochem"] = geochem;
-    j["gcDatabase"] = gcDatabase;
-    j["gcElements"] = gcElements;
-    j["gcEqPhases"] = gcEqPhases;
-    j["gcExchanger"] = gcExchanger;
-    j["gcSolvent"] = gcSolvent;
-    j["gcPchem"] = gcPchem;
-    j["gcDiffc"] = gcDiffc;
-    ordered_json sols = ordered_json::array();
-    for (const Solution& s : gcSolutions)
-        sols.push_back(
-            ordered_json{{"name", s.name}, {"T", s.T}, {"pH", s.pH}, {"pres", s.pres}, {"conc", s.conc}});
-    j["gcSolutions"] = sols;
-    ordered_json kins = ordered_json::array();
-    for (const Kinetic& k : gcKinetic)
-        kins.push_back(
-            ordered_json{{"name", k.name}, {"A0", k.A0}, {"m0", k.m0}, {"p", k.p}, {"mech", k.mech}});
-    j["gcKinetic"] = kins;
-    j["wet"] = wet;
-    j["wetDriver"] = wetDriver;
-    j["wetSpecies"] = wetSpecies;
-    j["wetLsReg"] = wetLsReg;
-    j["wetIrrev"] = wetIrrev;
-    j["wetTable"] = wetTable;
-    ordered_json regions = ordered_json::array();
-    for (const SatRegion& r : sat)
-        regions.push_back(ordered_json{{"corey", r.corey},
-                                       {"npts", r.npts},
-                                       {"swc", r.swc},
-                                       {"sorw", r.sorw},
-                                       {"nw", r.nw},
-                                       {"now", r.now},
-                                       {"krwmax", r.krwmax},
-                                       {"krowmax", r.krowmax},
-                                       {"pcmax", r.pcmax},
-                                       {"sgc", r.sgc},
-                                       {"sorg", r.sorg},
-                                       {"ng", r.ng},
-                                       {"nog", r.nog},
-                                       {"krgmax", r.krgmax},
-                                       {"swt", r.swt},
-                                       {"sgt", r.sgt},
-                                       {"extra", r.extra}});
-    j["sat"] = regions;
-    j["kroil"] = kroil;
-    j["vertical"] = vertical;
-    j["refDepth"] = refDepth;
-    j["refPres"] = refPres;
-    j["dwoc"] = dwoc;
-    j["dgoc"] = dgoc;
-    j["pb"] = pb;
-    j["initP"] = arrayJson(initP);
-    j["initSw"] = arrayJson(initSw);
-    j["initSo"] = arrayJson(initSo);
-    j["initPF"] = arrayJson(initPF);
-    j["initSwF"] = arrayJson(initSwF);
-    j["initSoF"] = arrayJson(initSoF);
-    j["zglobal"] = zglobal;
-    j["temper"] = temper;
-    j["tempvd"] = tempvd;
-    j["gcInitSol"] = gcInitSol;
-    j["gcUnits"] = gcUnits;
-    j["gcMinerals"] = gcMinerals;
-    j["gcCec"] = gcCec;
-    j["dtmax"] = dtmax;
-    j["dtmin"] = dtmin;
-    j["dtwell"] = dtwell;
-    j["cnvtol"] = cnvtol;
-    j["mbtol"] = mbtol;
-    j["normPress"] = normPress;
-    j["normSatur"] = normSatur;
-    j["newtoncyc"] = newtoncyc;
-    j["threads"] = threads;
-    j["maxsteps"] = maxsteps;
-    j["solver"] = solver;
-    j["startY"] = startY;
-    j["startM"] = startM;
-    j["startD"] = startD;
-    ordered_json ws = ordered_json::array();
-    for (const Well& w : wells) {
-        ordered_json perfs = ordered_json::array();
-        for (const Perforation& p : w.perfs)
-            perfs.push_back(ordered_json::array({p.i, p.j, p.k1, p.k2, p.value}));
-        ws.push_back(ordered_json{{"name", w.name},
-                                  {"type", w.type},
-                                  {"fluid", w.fluid},
-                                  {"solvent", w.solvent},
-                                  {"perfMode", w.perfMode},
-                                  {"dir", w.dir},
-                                  {"rw", w.rw},
-                                  {"geofac", w.geofac},
-                                  {"wfrac", w.wfrac},
-                                  {"skin", w.skin},
-                                  {"bhpDepth", w.bhpDepth},
-                                  {"injMobFluid", w.injMobFluid},
-                                  {"geomWi", w.geomWi},
-                                  {"perfs", perfs}});
+template <class V>
+void visitFields(BuilderModel::Solution& s, V& v) {
+    v("name", s.name);
+    v("T", s.T);
+    v("pH", s.pH);
+    v("pres", s.pres);
+    v("conc", s.conc);
+}
+
+template <class V>
+void visitFields(BuilderModel::Kinetic& k, V& v) {
+    v("name", k.name);
+    v("A0", k.A0);
+    v("m0", k.m0);
+    v("p", k.p);
+    v("mech", k.mech);
+}
+
+template <class V>
+void visitFields(BuilderModel::SatRegion& r, V& v) {
+    v("corey", r.corey);
+    v("npts", r.npts);
+    v("swc", r.swc);
+    v("sorw", r.sorw);
+    v("nw", r.nw);
+    v("now", r.now);
+    v("krwmax", r.krwmax);
+    v("krowmax", r.krowmax);
+    v("pcmax", r.pcmax);
+    v("sgc", r.sgc);
+    v("sorg", r.sorg);
+    v("ng", r.ng);
+    v("nog", r.nog);
+    v("krgmax", r.krgmax);
+    v("swt", r.swt);
+    v("sgt", r.sgt);
+    v("extra", r.extra);
+}
+
+template <class V>
+void visitFields(BuilderModel::Well& w, V& v) {
+    v("name", w.name);
+    v("type", w.type);
+    v("fluid", w.fluid);
+    v("solvent", w.solvent);
+    v("perfMode", w.perfMode);
+    v("dir", w.dir);
+    v("rw", w.rw);
+    v("geofac", w.geofac);
+    v("wfrac", w.wfrac);
+    v("skin", w.skin);
+    v("bhpDepth", w.bhpDepth);
+    v("injMobFluid", w.injMobFluid);
+    v("geomWi", w.geomWi);
+    v("perfs", w.perfs);
+}
+
+template <class V>
+void visitFields(BuilderModel::WellControl& c, V& v) {
+    v("open", c.open);
+    v("rateType", c.rateType);
+    v("rate", c.rate);
+    v("bhp", c.bhp);
+    v("tinj", c.tinj);
+    v("qual", c.qual);
+    v("poly", c.poly);
+    v("surf", c.surf);
+    v("alk", c.alk);
+    v("sol", c.sol);
+}
+
+template <class V>
+void visitFields(BuilderModel::Period& p, V& v) {
+    v("tEnd", p.tEnd);
+    v("reports", p.reports);
+    v("dtwell", p.dtwell);
+    v("ctl", p.ctl);
+}
+
+// Array specifications that also accept a plain number (a constant) are marked.
+struct OrNumber {
+    ArraySpec& spec;
+};
+
+template <class V>
+void visitFields(BuilderModel& m, V& v) {
+    v("title", m.title);
+    v("description", m.description);
+    v("units", m.units);
+    v("nx", m.nx);
+    v("ny", m.ny);
+    v("nz", m.nz);
+    v("di", m.di);
+    v("dj", m.dj);
+    v("dk", m.dk);
+    v("topDepth", m.topDepth);
+    v("kdir", m.kdir);
+    v("por", m.por);
+    v("permI", m.permI);
+    v("permJ", m.permJ);
+    v("permK", m.permK);
+    v("permJfromI", m.permJfromI);
+    v("ntg", m.ntg);
+    v("cpor", m.cpor);
+    v("prpor", m.prpor);
+    v("poroModel", m.poroModel);
+    v("dual", m.dual);
+    v("porFrac", m.porFrac);
+    v("sigma", m.sigma);
+    v("permFrac", OrNumber{m.permFrac});
+    v("thconr", m.thconr);
+    v("hlOverRhoc", m.hlOverRhoc);
+    v("hlOverLambda", m.hlOverLambda);
+    v("hlUnderRhoc", m.hlUnderRhoc);
+    v("hlUnderLambda", m.hlUnderLambda);
+    v("model", m.model);
+    v("kvComps", m.kvComps);
+    v("kvPrsr", m.kvPrsr);
+    v("kvTemr", m.kvTemr);
+    v("kvPsurf", m.kvPsurf);
+    v("kvTsurf", m.kvTsurf);
+    v("kvMfracOil", m.kvMfracOil);
+    v("kvMfracGas", m.kvMfracGas);
+    v("initSg", m.initSg);
+    v("pvt", m.pvt);
+    v("pvtKind", m.pvtKind);
+    v("rhoO", m.rhoO);
+    v("rhoW", m.rhoW);
+    v("rhoG", m.rhoG);
+    v("bwi", m.bwi);
+    v("cw", m.cw);
+    v("refpw", m.refpw);
+    v("vwi", m.vwi);
+    v("cvw", m.cvw);
+    v("comps", m.comps);
+    v("bin", m.bin);
+    v("tres", m.tres);
+    v("noWater", m.noWater);
+    v("salinity", m.salinity);
+    v("co2sol", m.co2sol);
+    v("h2ovap", m.h2ovap);
+    v("diffW", m.diffW);
+    v("diffG", m.diffG);
+    v("thermal", m.thermal);
+    v("specheat", m.specheat);
+    v("specrock", m.specrock);
+    v("oilvisct", m.oilvisct);
+    v("watvisct", m.watvisct);
+    v("viscRefP", m.viscRefP);
+    v("viscRefRs", m.viscRefRs);
+    v("watdent", m.watdent);
+    v("oildent", m.oildent);
+    v("watdentV", m.watdentV);
+    v("oildentV", m.oildentV);
+    v("polymer", m.polymer);
+    v("plyvisc", m.plyvisc);
+    v("plyads", m.plyads);
+    v("ipv", m.ipv);
+    v("rrf", m.rrf);
+    v("rockRho", m.rockRho);
+    v("polyAdsIdx", m.polyAdsIdx);
+    v("polyAdsMax", m.polyAdsMax);
+    v("cmax", m.cmax);
+    v("mixPar", m.mixPar);
+    v("plysalt", m.plysalt);
+    v("betaP", m.betaP);
+    v("sP", m.sP);
+    v("csepRef", m.csepRef);
+    v("surfactant", m.surfactant);
+    v("surfst", m.surfst);
+    v("surfvisc", m.surfvisc);
+    v("surfcapd", m.surfcapd);
+    v("surfads", m.surfads);
+    v("surfAdsIdx", m.surfAdsIdx);
+    v("surfnum", m.surfnum);
+    v("surfRockRho", m.surfRockRho);
+    v("alkaline", m.alkaline);
+    v("alsurfst", m.alsurfst);
+    v("alkads", m.alkads);
+    v("alsurfad", m.alsurfad);
+    v("alpolads", m.alpolads);
+    v("alkRockIdx", m.alkRockIdx);
+    v("geochem", m.geochem);
+    v("gcDatabase", m.gcDatabase);
+    v("gcElements", m.gcElements);
+    v("gcEqPhases", m.gcEqPhases);
+    v("gcExchanger", m.gcExchanger);
+    v("gcSolvent", m.gcSolvent);
+    v("gcPchem", m.gcPchem);
+    v("gcDiffc", m.gcDiffc);
+    v("gcSolutions", m.gcSolutions);
+    v("gcKinetic", m.gcKinetic);
+    v("wet", m.wet);
+    v("wetDriver", m.wetDriver);
+    v("wetSpecies", m.wetSpecies);
+    v("wetLsReg", m.wetLsReg);
+    v("wetIrrev", m.wetIrrev);
+    v("wetTable", m.wetTable);
+    v("sat", m.sat);
+    v("kroil", m.kroil);
+    v("vertical", m.vertical);
+    v("refDepth", m.refDepth);
+    v("refPres", m.refPres);
+    v("dwoc", m.dwoc);
+    v("dgoc", m.dgoc);
+    v("pb", m.pb);
+    v("initP", OrNumber{m.initP});
+    v("initSw", OrNumber{m.initSw});
+    v("initSo", OrNumber{m.initSo});
+    v("initPF", OrNumber{m.initPF});
+    v("initSwF", OrNumber{m.initSwF});
+    v("initSoF", OrNumber{m.initSoF});
+    v("zglobal", m.zglobal);
+    v("temper", m.temper);
+    v("tempvd", m.tempvd);
+    v("gcInitSol", m.gcInitSol);
+    v("gcUnits", m.gcUnits);
+    v("gcMinerals", m.gcMinerals);
+    v("gcCec", m.gcCec);
+    v("dtmax", m.dtmax);
+    v("dtmin", m.dtmin);
+    v("dtwell", m.dtwell);
+    v("cnvtol", m.cnvtol);
+    v("mbtol", m.mbtol);
+    v("normPress", m.normPress);
+    v("normSatur", m.normSatur);
+    v("newtoncyc", m.newtoncyc);
+    v("threads", m.threads);
+    v("maxsteps", m.maxsteps);
+    v("solver", m.solver);
+    v("startY", m.startY);
+    v("startM", m.startM);
+    v("startD", m.startD);
+    v("wells", m.wells);
+    v("periods", m.periods);
+    v("extra", m.extra);
+    v("raw", m.raw);
+}
+
+// A record element as the reader starts it when a member's key is missing.
+template <class R>
+R elementDefaults() {
+    return R{};
+}
+template <>
+BuilderModel::KvComponent elementDefaults() {
+    BuilderModel::KvComponent c;
+    c.name.clear();
+    c.kind = "OLEIC";
+    c.cmm = c.tcrit = 0;
+    return c;
+}
+template <>
+BuilderModel::Well elementDefaults() {
+    BuilderModel::Well w;
+    w.name = "W";
+    w.perfs.clear();
+    return w;
+}
+
+struct Writer {
+    ordered_json& out;
+
+    template <class T>
+    void operator()(const char* key, const T& value) {
+        out[key] = value;
     }
-    j["wells"] = ws;
-    ordered_json ps = ordered_json::array();
-    for (const Period& p : periods) {
-        ordered_json ctl = ordered_json::array();
-        for (const WellControl& c : p.ctl)
-            ctl.push_back(ordered_json{{"open", c.open},
-                                       {"rateType", c.rateType},
-                                       {"rate", c.rate},
-                                       {"bhp", c.bhp},
-                                       {"tinj", c.tinj},
-                                       {"qual", c.qual},
-                                       {"poly", c.poly},
-                                       {"surf", c.surf},
-                                       {"alk", c.alk},
-                                       {"sol", c.sol}});
-        ps.push_back(
-            ordered_json{{"tEnd", p.tEnd}, {"reports", p.reports}, {"dtwell", p.dtwell}, {"ctl", ctl}});
+    void operator()(const char* key, const ArraySpec& a) {
+        out[key] = ordered_json{{"mode", a.mode}, {"con", a.con}, {"values", a.values}};
     }
-    j["periods"] = ps;
-    j["extra"] = extra;
-    j["raw"] = raw;
-    // Free texts are normally valid UTF-8 (normalizeTexts); a stray byte becomes U+FFFD instead of
-    // making the save fail.
-    return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
-// ---- JSON reading ----
-
-namespace {
-
-void readText(const json& o, const char* key, std::string& out) {
-    auto it = o.find(key);
-    if (it != o.end()) it->get_to(out);
-}
-
-void readBool(const json& o, const char* key, bool& out) {
-    auto it = o.find(key);
-    if (it != o.end()) it->get_to(out);
-}
-
-// A number key also takes a truth value (false 0, true 1), as older models wrote some flags so.
-void readNumber(const json& o, const char* key, double& out) {
-    auto it = o.find(key);
-    if (it == o.end()) return;
-    if (it->is_boolean())
-        out = it->get<bool>() ? 1.0 : 0.0;
-    else
-        it->get_to(out);
-}
+    void operator()(const char* key, OrNumber a) { (*this)(key, a.spec); }
+    void operator()(const char* key, const std::vector<BuilderModel::Perforation>& perfs) {
+        ordered_json list = ordered_json::array();
+        for (const auto& p : perfs) list.push_back(ordered_json::array({p.i, p.j, p.k1, p.k2, p.value}));
+        out[key] = list;
+    }
+    template <class R>
+    requires requires(R& r, Writer& w) { visitFields(r, w); }
+    void operator()(const char* key, const std::vector<R>& records) {
+        ordered_json list = ordered_json::array();
+        for (R r : records) {
+            ordered_json element = ordered_json::object();
+            Writer inner{element};
+            visitFields(r, inner);
+            list.push_back(std::move(element));
+        }
+        out[key] = list;
+    }
+};
 
 // A JSON number as a 32-bit integer: a fraction is cut off, a value beyond the range fails.
 int intValue(const json& v, const char* key) {
@@ -350,367 +398,127 @@ int intValue(const json& v, const char* key) {
     return v.get<int>();  // a truth value converts; anything else raises the library's type error
 }
 
-void readInt(const json& o, const char* key, int& out) {
-    auto it = o.find(key);
-    if (it != o.end()) out = intValue(*it, key);
-}
-
-void readNumbers(const json& o, const char* key, std::vector<double>& out) {
-    auto it = o.find(key);
-    if (it != o.end()) it->get_to(out);
-}
-
-void readTable(const json& o, const char* key, Table& out) {
-    auto it = o.find(key);
-    if (it != o.end()) it->get_to(out);
-}
-
-void readTriple(const json& o, const char* key, std::array<double, 3>& out) {
-    auto it = o.find(key);
-    if (it == o.end()) return;
-    const auto v = it->get<std::vector<double>>();
-    if (v.size() < 3) throw std::runtime_error(std::string(key) + " must hold at least three numbers");
-    out = {v[0], v[1], v[2]};
-}
-
-void readTexts7(const json& o, const char* key, std::array<std::string, 7>& out) {
-    auto it = o.find(key);
-    if (it == o.end()) return;
-    const auto v = it->get<std::vector<std::string>>();
-    if (v.size() < 7) throw std::runtime_error(std::string(key) + " must hold seven section texts");
-    for (int s = 0; s < 7; ++s) out[s] = v[s];
-}
-
-// An array specification, or, where the key allows it, a plain number as a constant.
-void readArray(const json& o, const char* key, ArraySpec& out, bool numberAllowed) {
-    auto it = o.find(key);
-    if (it == o.end()) return;
-    if (numberAllowed && it->is_number()) {
-        out = ArraySpec{"CON", it->get<double>(), {}};
-        return;
-    }
-    ArraySpec::fromJson(*it, out);
-}
-
 // The elements of a list of records, each of which must be an object.
-const json* recordList(const json& o, const char* key) {
-    auto it = o.find(key);
-    if (it == o.end()) return nullptr;
-    if (!it->is_array()) it->get<std::vector<json>>();  // raises the library's type error
-    for (const json& e : *it)
+const json& recordList(const json& list, const char* key) {
+    if (!list.is_array()) list.get<std::vector<json>>();  // raises the library's type error
+    for (const json& e : list)
         if (!e.is_object()) throw std::runtime_error(std::string(key) + ": every element must be an object");
-    return &*it;
+    return list;
 }
+
+struct Reader {
+    const json& in;
+
+    const json* find(const char* key) const {
+        auto it = in.find(key);
+        return it == in.end() ? nullptr : &*it;
+    }
+    void operator()(const char* key, std::string& out) {
+        if (const json* v = find(key)) v->get_to(out);
+    }
+    void operator()(const char* key, bool& out) {
+        if (const json* v = find(key)) v->get_to(out);
+    }
+    void operator()(const char* key, int& out) {
+        if (const json* v = find(key)) out = intValue(*v, key);
+    }
+    // A number key also takes a truth value (false 0, true 1).
+    void operator()(const char* key, double& out) {
+        if (const json* v = find(key))
+            out = v->is_boolean() ? (v->get<bool>() ? 1.0 : 0.0) : v->get<double>();
+    }
+    void operator()(const char* key, std::vector<double>& out) {
+        if (const json* v = find(key)) v->get_to(out);
+    }
+    void operator()(const char* key, Table& out) {
+        if (const json* v = find(key)) v->get_to(out);
+    }
+    void operator()(const char* key, std::array<double, 3>& out) {
+        const json* v = find(key);
+        if (!v) return;
+        const auto numbers = v->get<std::vector<double>>();
+        if (numbers.size() < 3)
+            throw std::runtime_error(std::string(key) + " must hold at least three numbers");
+        out = {numbers[0], numbers[1], numbers[2]};
+    }
+    void operator()(const char* key, std::array<std::string, 7>& out) {
+        const json* v = find(key);
+        if (!v) return;
+        const auto texts = v->get<std::vector<std::string>>();
+        if (texts.size() < 7) throw std::runtime_error(std::string(key) + " must hold seven section texts");
+        for (int s = 0; s < 7; ++s) out[s] = texts[s];
+    }
+    // An array specification is read only from an object.
+    void operator()(const char* key, ArraySpec& out) {
+        if (const json* v = find(key)) ArraySpec::fromJson(*v, out);
+    }
+    void operator()(const char* key, OrNumber a) {
+        const json* v = find(key);
+        if (v && v->is_number())
+            a.spec = ArraySpec{"CON", v->get<double>(), {}};
+        else
+            (*this)(key, a.spec);
+    }
+    void operator()(const char* key, std::vector<BuilderModel::Perforation>& out) {
+        const json* v = find(key);
+        if (!v) return;
+        if (!v->is_array()) v->get<std::vector<json>>();
+        for (const json& p : *v) {
+            if (!p.is_array() || p.size() < 5)
+                throw std::runtime_error(std::string(key) + ": a perforation must be a list of five numbers");
+            out.push_back({intValue(p[0], key), intValue(p[1], key), intValue(p[2], key), intValue(p[3], key),
+                           p[4].get<double>()});
+        }
+    }
+    // A list of records replaces the list when its key is present.
+    template <class R>
+    requires requires(R& r, Reader& w) { visitFields(r, w); }
+    void operator()(const char* key, std::vector<R>& out) {
+        const json* v = find(key);
+        if (!v) return;
+        out.clear();
+        for (const json& e : recordList(*v, key)) {
+            R r = elementDefaults<R>();
+            Reader inner{e};
+            visitFields(r, inner);
+            out.push_back(std::move(r));
+        }
+    }
+};
 
 }  // namespace
 
+std::string BuilderModel::toJson() const {
+    ordered_json j = ordered_json::object();
+    Writer writer{j};
+    BuilderModel copy = *this;
+    visitFields(copy, writer);
+    // Free texts are normally valid UTF-8 (normalizeTexts); a stray byte becomes U+FFFD instead of
+    // making the save fail.
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 void ArraySpec::fromJson(const nlohmann::json& value, ArraySpec& spec) {
     if (!value.is_object()) return;
-    readText(value, "mode", spec.mode);
-    readNumber(value, "con", spec.con);
-    readNumbers(value, "values", spec.values);
+    Reader r{value};
+    r("mode", spec.mode);
+    r("con", spec.con);
+    r("values", spec.values);
 }
 
 bool BuilderModel::fromJson(const std::string& text, std::string& error) {
     try {
         const json j = json::parse(text);
         const json o = j.is_object() ? j : json::object();
-        readText(o, "title", title);
-        readText(o, "description", description);
-        readText(o, "units", units);
-        readInt(o, "nx", nx);
-        readInt(o, "ny", ny);
-        readInt(o, "nz", nz);
-        readNumbers(o, "di", di);
-        readNumbers(o, "dj", dj);
-        readNumbers(o, "dk", dk);
-        readNumber(o, "topDepth", topDepth);
-        readArray(o, "por", por, false);
-        readArray(o, "permI", permI, false);
-        readArray(o, "permK", permK, false);
-        if (o.contains("permJ"))
-            readArray(o, "permJ", permJ, false);
-        else
-            permJ = permI;
-        readText(o, "kdir", kdir);
-        readText(o, "pvtKind", pvtKind);
-        readBool(o, "permJfromI", permJfromI);
-        readNumber(o, "ntg", ntg);
-        readNumber(o, "cpor", cpor);
-        readNumber(o, "prpor", prpor);
-        readText(o, "poroModel", poroModel);
-        readInt(o, "dual", dual);
-        readNumber(o, "porFrac", porFrac);
-        readNumber(o, "sigma", sigma);
-        readNumber(o, "thconr", thconr);
-        readArray(o, "permFrac", permFrac, true);
-        readNumber(o, "hlOverRhoc", hlOverRhoc);
-        readNumber(o, "hlOverLambda", hlOverLambda);
-        readNumber(o, "hlUnderRhoc", hlUnderRhoc);
-        readNumber(o, "hlUnderLambda", hlUnderLambda);
-        readText(o, "model", model);
-        readTable(o, "pvt", pvt);
-        readNumber(o, "rhoO", rhoO);
-        readNumber(o, "rhoW", rhoW);
-        readNumber(o, "rhoG", rhoG);
-        readNumber(o, "bwi", bwi);
-        readNumber(o, "cw", cw);
-        readNumber(o, "refpw", refpw);
-        readNumber(o, "vwi", vwi);
-        readNumber(o, "cvw", cvw);
-
+        // These lists hold only what the JSON holds; the others keep the new model's entries
+        // unless their key is present.
         comps.clear();
         gcSolutions.clear();
         gcKinetic.clear();
         kvComps.clear();
-
-        if (const json* list = recordList(o, "comps"))
-            for (const json& e : *list) {
-                Component c;
-                readText(e, "name", c.name);
-                readNumber(e, "tc", c.tc);
-                readNumber(e, "pc", c.pc);
-                readNumber(e, "vc", c.vc);
-                readNumber(e, "ac", c.ac);
-                readNumber(e, "mw", c.mw);
-                comps.push_back(c);
-            }
-        readNumbers(o, "bin", bin);
-        readNumber(o, "tres", tres);
-        readBool(o, "noWater", noWater);
-        readNumber(o, "salinity", salinity);
-        readBool(o, "co2sol", co2sol);
-        readBool(o, "h2ovap", h2ovap);
-        readNumber(o, "diffW", diffW);
-        readNumber(o, "diffG", diffG);
-        readBool(o, "thermal", thermal);
-        readTable(o, "specheat", specheat);
-        readTable(o, "specrock", specrock);
-        readTable(o, "oilvisct", oilvisct);
-        readTable(o, "watvisct", watvisct);
-        readNumber(o, "viscRefP", viscRefP);
-        readNumber(o, "viscRefRs", viscRefRs);
-        readBool(o, "watdent", watdent);
-        readBool(o, "oildent", oildent);
-        readTriple(o, "watdentV", watdentV);
-        readTriple(o, "oildentV", oildentV);
-        readBool(o, "polymer", polymer);
-        readTable(o, "plyvisc", plyvisc);
-        readTable(o, "plyads", plyads);
-        readNumber(o, "ipv", ipv);
-        readNumber(o, "rrf", rrf);
-        readNumber(o, "rockRho", rockRho);
-        readNumber(o, "polyAdsIdx", polyAdsIdx);
-        readNumber(o, "polyAdsMax", polyAdsMax);
-        readNumber(o, "cmax", cmax);
-        readNumber(o, "mixPar", mixPar);
-        readBool(o, "plysalt", plysalt);
-        readNumber(o, "betaP", betaP);
-        readNumber(o, "sP", sP);
-        readNumber(o, "csepRef", csepRef);
-        readBool(o, "surfactant", surfactant);
-        readTable(o, "surfst", surfst);
-        readTable(o, "surfvisc", surfvisc);
-        readTable(o, "surfcapd", surfcapd);
-        readTable(o, "surfads", surfads);
-        readInt(o, "surfAdsIdx", surfAdsIdx);
-        readNumber(o, "surfRockRho", surfRockRho);
-        readInt(o, "surfnum", surfnum);
-        readBool(o, "alkaline", alkaline);
-        readTable(o, "alsurfst", alsurfst);
-        readTable(o, "alkads", alkads);
-        readInt(o, "alkRockIdx", alkRockIdx);
-        readTable(o, "alsurfad", alsurfad);
-        readTable(o, "alpolads", alpolads);
-        readBool(o, "geochem", geochem);
-        readText(o, "gcDatabase", gcDatabase);
-        readText(o, "gcElements", gcElements);
-        readText(o, "gcEqPhases", gcEqPhases);
-        readText(o, "gcExchanger", gcExchanger);
-        readText(o, "gcSolvent", gcSolvent);
-        readNumber(o, "gcPchem", gcPchem);
-        readNumber(o, "gcDiffc", gcDiffc);
-        if (const json* list = recordList(o, "gcSolutions"))
-            for (const json& e : *list) {
-                Solution s;
-                readText(e, "name", s.name);
-                readNumber(e, "T", s.T);
-                readNumber(e, "pH", s.pH);
-                readNumber(e, "pres", s.pres);
-                readText(e, "conc", s.conc);
-                gcSolutions.push_back(s);
-            }
-        if (const json* list = recordList(o, "gcKinetic"))
-            for (const json& e : *list) {
-                Kinetic k;
-                readText(e, "name", k.name);
-                readNumber(e, "A0", k.A0);
-                readNumber(e, "m0", k.m0);
-                readNumber(e, "p", k.p);
-                readText(e, "mech", k.mech);
-                gcKinetic.push_back(k);
-            }
-        readBool(o, "wet", wet);
-        readText(o, "wetDriver", wetDriver);
-        readText(o, "wetSpecies", wetSpecies);
-        readInt(o, "wetLsReg", wetLsReg);
-        readBool(o, "wetIrrev", wetIrrev);
-        readTable(o, "wetTable", wetTable);
-        if (const json* list = recordList(o, "sat")) {
-            sat.clear();
-            for (const json& e : *list) {
-                SatRegion r;
-                readBool(e, "corey", r.corey);
-                readInt(e, "npts", r.npts);
-                readNumber(e, "swc", r.swc);
-                readNumber(e, "sorw", r.sorw);
-                readNumber(e, "nw", r.nw);
-                readNumber(e, "now", r.now);
-                readNumber(e, "krwmax", r.krwmax);
-                readNumber(e, "krowmax", r.krowmax);
-                readNumber(e, "pcmax", r.pcmax);
-                readNumber(e, "sgc", r.sgc);
-                readNumber(e, "sorg", r.sorg);
-                readNumber(e, "ng", r.ng);
-                readNumber(e, "nog", r.nog);
-                readNumber(e, "krgmax", r.krgmax);
-                readTable(e, "swt", r.swt);
-                readTable(e, "sgt", r.sgt);
-                readText(e, "extra", r.extra);
-                sat.push_back(r);
-            }
-        }
-        readText(o, "kroil", kroil);
-        readBool(o, "vertical", vertical);
-        readNumber(o, "refDepth", refDepth);
-        readNumber(o, "refPres", refPres);
-        readNumber(o, "dwoc", dwoc);
-        readNumber(o, "dgoc", dgoc);
-        readNumber(o, "pb", pb);
-        readText(o, "zglobal", zglobal);
-        readNumber(o, "temper", temper);
-        readTable(o, "tempvd", tempvd);
-        readArray(o, "initP", initP, true);
-        readArray(o, "initSw", initSw, true);
-        readArray(o, "initSo", initSo, true);
-        readArray(o, "initPF", initPF, true);
-        readArray(o, "initSwF", initSwF, true);
-        readArray(o, "initSoF", initSoF, true);
-        readNumber(o, "kvPrsr", kvPrsr);
-        readNumber(o, "kvTemr", kvTemr);
-        readNumber(o, "kvPsurf", kvPsurf);
-        readNumber(o, "kvTsurf", kvTsurf);
-        readText(o, "kvMfracOil", kvMfracOil);
-        readText(o, "kvMfracGas", kvMfracGas);
-        readNumber(o, "initSg", initSg);
-        if (const json* list = recordList(o, "kvComps"))
-            for (const json& e : *list) {
-                KvComponent c;
-                c.name.clear();
-                c.kind = "OLEIC";
-                c.cmm = c.tcrit = 0;
-                readText(e, "name", c.name);
-                readText(e, "kind", c.kind);
-                readNumber(e, "cmm", c.cmm);
-                readNumber(e, "tcrit", c.tcrit);
-                readNumber(e, "kv1", c.kv1);
-                readNumber(e, "kv4", c.kv4);
-                readNumber(e, "kv5", c.kv5);
-                readNumber(e, "molden", c.molden);
-                readNumber(e, "cp", c.cp);
-                readNumber(e, "ct1", c.ct1);
-                readNumber(e, "avisc", c.avisc);
-                readNumber(e, "bvisc", c.bvisc);
-                readNumber(e, "cpl1", c.cpl1);
-                readNumber(e, "cpg1", c.cpg1);
-                readNumber(e, "hvr", c.hvr);
-                readNumber(e, "ev", c.ev);
-                readNumber(e, "avg", c.avg);
-                readNumber(e, "bvg", c.bvg);
-                kvComps.push_back(c);
-            }
-        readText(o, "gcInitSol", gcInitSol);
-        readText(o, "gcUnits", gcUnits);
-        readText(o, "gcMinerals", gcMinerals);
-        readNumber(o, "gcCec", gcCec);
-        readNumber(o, "dtmax", dtmax);
-        readNumber(o, "dtmin", dtmin);
-        readNumber(o, "dtwell", dtwell);
-        readNumber(o, "cnvtol", cnvtol);
-        readNumber(o, "mbtol", mbtol);
-        readNumber(o, "normPress", normPress);
-        readNumber(o, "normSatur", normSatur);
-        readInt(o, "newtoncyc", newtoncyc);
-        readInt(o, "threads", threads);
-        readInt(o, "maxsteps", maxsteps);
-        readText(o, "solver", solver);
-        readInt(o, "startY", startY);
-        readInt(o, "startM", startM);
-        readInt(o, "startD", startD);
-        if (const json* list = recordList(o, "wells")) {
-            wells.clear();
-            for (const json& e : *list) {
-                Well w;
-                w.name = "W";
-                w.perfs.clear();
-                readText(e, "name", w.name);
-                readText(e, "type", w.type);
-                readText(e, "fluid", w.fluid);
-                readText(e, "solvent", w.solvent);
-                readText(e, "perfMode", w.perfMode);
-                readText(e, "dir", w.dir);
-                readNumber(e, "rw", w.rw);
-                readNumber(e, "geofac", w.geofac);
-                readNumber(e, "wfrac", w.wfrac);
-                readNumber(e, "skin", w.skin);
-                readNumber(e, "bhpDepth", w.bhpDepth);
-                readBool(e, "injMobFluid", w.injMobFluid);
-                readBool(e, "geomWi", w.geomWi);
-                if (auto it = e.find("perfs"); it != e.end()) {
-                    if (!it->is_array()) it->get<std::vector<json>>();
-                    for (const json& p : *it) {
-                        if (!p.is_array() || p.size() < 5)
-                            throw std::runtime_error("well " + w.name +
-                                                     ": a perforation must be a list of five numbers");
-                        Perforation perf;
-                        perf.i = intValue(p[0], "perfs");
-                        perf.j = intValue(p[1], "perfs");
-                        perf.k1 = intValue(p[2], "perfs");
-                        perf.k2 = intValue(p[3], "perfs");
-                        p[4].get_to(perf.value);
-                        w.perfs.push_back(perf);
-                    }
-                }
-                wells.push_back(w);
-            }
-        }
-        if (const json* list = recordList(o, "periods")) {
-            periods.clear();
-            for (const json& e : *list) {
-                Period p;
-                readNumber(e, "tEnd", p.tEnd);
-                readInt(e, "reports", p.reports);
-                readNumber(e, "dtwell", p.dtwell);
-                if (const json* ctl = recordList(e, "ctl"))
-                    for (const json& c : *ctl) {
-                        WellControl w;
-                        readBool(c, "open", w.open);
-                        readText(c, "rateType", w.rateType);
-                        readNumber(c, "rate", w.rate);
-                        readNumber(c, "bhp", w.bhp);
-                        readNumber(c, "tinj", w.tinj);
-                        readNumber(c, "qual", w.qual);
-                        readNumber(c, "poly", w.poly);
-                        readNumber(c, "surf", w.surf);
-                        readNumber(c, "alk", w.alk);
-                        readText(c, "sol", w.sol);
-                        p.ctl.push_back(w);
-                    }
-                periods.push_back(p);
-            }
-        }
-        readTexts7(o, "extra", extra);
-        readTexts7(o, "raw", raw);
+        Reader reader{o};
+        visitFields(*this, reader);
+        if (!o.contains("permJ")) permJ = permI;
     } catch (const std::exception& e) {
         error = std::string("Model Designer model data: ") + e.what();
         return false;

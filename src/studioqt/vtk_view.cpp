@@ -123,36 +123,30 @@ void VtkView::passMouse(QMouseEvent* event, unsigned long vtkEvent) {
     interactor_->InvokeEvent(vtkEvent, event);
 }
 
-void VtkView::mousePressEvent(QMouseEvent* event) {
-    switch (event->button()) {
+namespace {
+
+// VTK's press or release event of a Qt mouse button; 0 for buttons VTK does not know.
+unsigned long buttonEvent(Qt::MouseButton button, bool press) {
+    switch (button) {
         case Qt::LeftButton:
-            passMouse(event, vtkCommand::LeftButtonPressEvent);
-            break;
+            return press ? vtkCommand::LeftButtonPressEvent : vtkCommand::LeftButtonReleaseEvent;
         case Qt::MiddleButton:
-            passMouse(event, vtkCommand::MiddleButtonPressEvent);
-            break;
+            return press ? vtkCommand::MiddleButtonPressEvent : vtkCommand::MiddleButtonReleaseEvent;
         case Qt::RightButton:
-            passMouse(event, vtkCommand::RightButtonPressEvent);
-            break;
+            return press ? vtkCommand::RightButtonPressEvent : vtkCommand::RightButtonReleaseEvent;
         default:
-            break;
+            return 0;
     }
 }
 
+}  // namespace
+
+void VtkView::mousePressEvent(QMouseEvent* event) {
+    if (const unsigned long e = buttonEvent(event->button(), true)) passMouse(event, e);
+}
+
 void VtkView::mouseReleaseEvent(QMouseEvent* event) {
-    switch (event->button()) {
-        case Qt::LeftButton:
-            passMouse(event, vtkCommand::LeftButtonReleaseEvent);
-            break;
-        case Qt::MiddleButton:
-            passMouse(event, vtkCommand::MiddleButtonReleaseEvent);
-            break;
-        case Qt::RightButton:
-            passMouse(event, vtkCommand::RightButtonReleaseEvent);
-            break;
-        default:
-            break;
-    }
+    if (const unsigned long e = buttonEvent(event->button(), false)) passMouse(event, e);
 }
 
 void VtkView::mouseMoveEvent(QMouseEvent* event) {
