@@ -4,7 +4,6 @@
 
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLFunctions>
 #include <QWheelEvent>
 
 #include <vtkCommand.h>
@@ -21,6 +20,7 @@ VtkView::VtkView(QWidget* parent) : QOpenGLWidget(parent) {
     // each frame, blits the image into the framebuffer bound then (the widget's).
     window_->SetFrameBlitModeToBlitToCurrent();
     window_->SetReadyForRendering(false);
+    // Single-sampled like the widget's framebuffer, so the blit needs no resolve.
     window_->SetMultiSamples(0);
     for (unsigned long event :
          {vtkCommand::WindowMakeCurrentEvent, vtkCommand::WindowIsCurrentEvent, vtkCommand::WindowFrameEvent,
@@ -56,7 +56,9 @@ vtkGenericRenderWindowInteractor* VtkView::interactor() const {
 void VtkView::onWindowEvent(vtkObject* caller, unsigned long event, void* data) {
     switch (event) {
         case vtkCommand::WindowMakeCurrentEvent:
-            makeCurrent();
+            // makeCurrent also binds the widget's framebuffer; inside a frame that would change the
+            // binding under VTK's feet.
+            if (QOpenGLContext::currentContext() != context()) makeCurrent();
             break;
         case vtkCommand::WindowIsCurrentEvent:
             *static_cast<bool*>(data) = context() && QOpenGLContext::currentContext() == context();
@@ -88,16 +90,8 @@ void VtkView::resizeGL(int w, int h) {
     const double ratio = devicePixelRatioF();
     const int pw = std::max(static_cast<int>(w * ratio + 0.5), 1),
               ph = std::max(static_cast<int>(h * ratio + 0.5), 1);
-    interactor_->SetSize(pw, ph);
-    if (!initialized_) return;
-    // VTK makes and resizes its framebuffers inside a frame. Done while the widget's framebuffer is
-    // bound, they come out incomplete and spoil the widget's; so they are made here with none bound.
-    QOpenGLFunctions* gl = context()->functions();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    window_->GetState()->Reset();
     window_->SetSize(pw, ph);
-    window_->Render();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    interactor_->SetSize(pw, ph);
 }
 
 void VtkView::paintGL() {

@@ -1,7 +1,12 @@
+#include <cmath>
+
+#include <QApplication>
+#include <QMouseEvent>
 #include <QSurfaceFormat>
 #include <QTest>
 
 #include <vtkActor.h>
+#include <vtkCamera.h>
 #include <vtkCubeSource.h>
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkNew.h>
@@ -59,6 +64,26 @@ class VtkViewTest : public QObject {
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
 
+        checkImage(view.grabFramebuffer());
+        // A new size makes VTK resize its framebuffers inside the frame.
+        view.resize(320, 260);
+        QTest::qWait(50);
+        const QImage larger = view.grabFramebuffer();
+        QCOMPARE(larger.size(), QSize(320, 260) * view.devicePixelRatio());
+        checkImage(larger);
+
+        // A drag with the left button turns the camera through VTK's interactor.
+        double before[3], after[3];
+        renderer->GetActiveCamera()->GetPosition(before);
+        QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, 100));
+        QMouseEvent move(QEvent::MouseMove, QPointF(160, 110), view.mapToGlobal(QPointF(160, 110)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(160, 110));
+        renderer->GetActiveCamera()->GetPosition(after);
+        QVERIFY(std::abs(after[0] - before[0]) + std::abs(after[1] - before[1]) +
+                    std::abs(after[2] - before[2]) >
+                1e-3);
         checkImage(view.grabFramebuffer());
     }
 };
