@@ -3,7 +3,6 @@
 // mouse drives a VTK interactor.
 #include <QOpenGLWidget>
 
-#include <vtkNew.h>
 #include <vtkSmartPointer.h>
 
 class vtkGenericOpenGLRenderWindow;
