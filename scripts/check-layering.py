@@ -37,6 +37,8 @@ LAYERS = {
     "sim": 5,
     "post": 5,  # result access reads results files: core and the results-file layout of output, never sim
     "view": 6,  # the 3-D scene (VTK) over result cases of post; VTK headers only in its .cpp files
+    "designer": 2,  # the Model Designer's model and deck-text reader: the deck reader's keyword sets, no Qt
+    "studioqt": 3,  # the Qt 6 ground of zanstudio (widgets, VTK view, hub): the designer model, no simulator
 }
 
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".in")

@@ -1,0 +1,654 @@
+#include "designer/builder_model.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace studio {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+const char* sectionTitle(int section) {
+    static const char* const titles[] = {"Case Setup",           "Grid & Rock",    "Fluids & Processes",
+                                         "Saturation Functions", "Initialization", "Solver Controls",
+                                         "Wells & Schedule"};
+    return section >= 0 && section < 7 ? titles[section] : "?";
+}
+
+BuilderModel::BuilderModel() {
+    di.assign(nx, 10.0);
+    dj.assign(ny, 10.0);
+    dk.assign(nz, 2.0);
+    Well inj;
+    inj.name = "INJ";
+    inj.type = "INJECTOR";
+    inj.perfs = {Perforation{1, 1, 1, nz, 1.0}};
+    Well prod;
+    prod.name = "PROD";
+    prod.perfs = {Perforation{nx, 1, 1, nz, 1.0}};
+    wells = {inj, prod};
+    periods = {Period{}};
+    syncControls();
+}
+
+bool BuilderModel::isCubicEos() const {
+    return model == "PR" || model == "PR78" || model == "SRK";
+}
+
+void BuilderModel::syncControls() {
+    for (Period& period : periods) {
+        for (std::size_t k = period.ctl.size(); k < wells.size(); ++k) {
+            const Well& well = wells[k];
+            WellControl c;
+            c.open = true;
+            if (well.type == "INJECTOR")
+                c.rateType = (well.fluid == "GAS" || well.fluid == "SOLVENT") ? "STG" : "STW";
+            else
+                c.rateType = "STO";
+            c.rate = 100;
+            period.ctl.push_back(c);
+        }
+        if (period.ctl.size() > wells.size()) period.ctl.resize(wells.size());
+    }
+}
+
+// ---- JSON ----
+
+namespace {
+
+// Every JSON key of a record with its member, in declaration order: the one list that both the
+// writer and the reader walk. The visitor tells the members apart by their types.
+template <class V>
+void visitFields(BuilderModel::Component& c, V& v) {
+    v("name", c.name);
+    v("tc", c.tc);
+    v("pc", c.pc);
+    v("vc", c.vc);
+    v("ac", c.ac);
+    v("mw", c.mw);
+}
+
+template <class V>
+void visitFields(BuilderModel::KvComponent& c, V& v) {
+    v("name", c.name);
+    v("kind", c.kind);
+    v("cmm", c.cmm);
+    v("tcrit", c.tcrit);
+    v("kv1", c.kv1);
+    v("kv4", c.kv4);
+    v("kv5", c.kv5);
+    v("molden", c.molden);
+    v("cp", c.cp);
+    v("ct1", c.ct1);
+    v("avisc", c.avisc);
+    v("bvisc", c.bvisc);
+    v("cpl1", c.cpl1);
+    v("cpg1", c.cpg1);
+    v("hvr", c.hvr);
+    v("ev", c.ev);
+    v("avg", c.avg);
+    v("bvg", c.bvg);
+}
+
+template <class V>
+void visitFields(BuilderModel::Solution& s, V& v) {
+    v("name", s.name);
+    v("T", s.T);
+    v("pH", s.pH);
+    v("pres", s.pres);
+    v("conc", s.conc);
+}
+
+template <class V>
+void visitFields(BuilderModel::Kinetic& k, V& v) {
+    v("name", k.name);
+    v("A0", k.A0);
+    v("m0", k.m0);
+    v("p", k.p);
+    v("mech", k.mech);
+}
+
+template <class V>
+void visitFields(BuilderModel::SatRegion& r, V& v) {
+    v("corey", r.corey);
+    v("npts", r.npts);
+    v("swc", r.swc);
+    v("sorw", r.sorw);
+    v("nw", r.nw);
+    v("now", r.now);
+    v("krwmax", r.krwmax);
+    v("krowmax", r.krowmax);
+    v("pcmax", r.pcmax);
+    v("sgc", r.sgc);
+    v("sorg", r.sorg);
+    v("ng", r.ng);
+    v("nog", r.nog);
+    v("krgmax", r.krgmax);
+    v("swt", r.swt);
+    v("sgt", r.sgt);
+    v("extra", r.extra);
+}
+
+template <class V>
+void visitFields(BuilderModel::Well& w, V& v) {
+    v("name", w.name);
+    v("type", w.type);
+    v("fluid", w.fluid);
+    v("solvent", w.solvent);
+    v("perfMode", w.perfMode);
+    v("dir", w.dir);
+    v("rw", w.rw);
+    v("geofac", w.geofac);
+    v("wfrac", w.wfrac);
+    v("skin", w.skin);
+    v("bhpDepth", w.bhpDepth);
+    v("injMobFluid", w.injMobFluid);
+    v("geomWi", w.geomWi);
+    v("perfs", w.perfs);
+}
+
+template <class V>
+void visitFields(BuilderModel::WellControl& c, V& v) {
+    v("open", c.open);
+    v("rateType", c.rateType);
+    v("rate", c.rate);
+    v("bhp", c.bhp);
+    v("tinj", c.tinj);
+    v("qual", c.qual);
+    v("poly", c.poly);
+    v("surf", c.surf);
+    v("alk", c.alk);
+    v("sol", c.sol);
+}
+
+template <class V>
+void visitFields(BuilderModel::Period& p, V& v) {
+    v("tEnd", p.tEnd);
+    v("reports", p.reports);
+    v("dtwell", p.dtwell);
+    v("ctl", p.ctl);
+}
+
+// Array specifications that also accept a plain number (a constant) are marked.
+struct OrNumber {
+    ArraySpec& spec;
+};
+
+template <class V>
+void visitFields(BuilderModel& m, V& v) {
+    v("title", m.title);
+    v("description", m.description);
+    v("units", m.units);
+    v("nx", m.nx);
+    v("ny", m.ny);
+    v("nz", m.nz);
+    v("di", m.di);
+    v("dj", m.dj);
+    v("dk", m.dk);
+    v("topDepth", m.topDepth);
+    v("kdir", m.kdir);
+    v("por", m.por);
+    v("permI", m.permI);
+    v("permJ", m.permJ);
+    v("permK", m.permK);
+    v("permJfromI", m.permJfromI);
+    v("ntg", m.ntg);
+    v("cpor", m.cpor);
+    v("prpor", m.prpor);
+    v("poroModel", m.poroModel);
+    v("dual", m.dual);
+    v("porFrac", m.porFrac);
+    v("sigma", m.sigma);
+    v("permFrac", OrNumber{m.permFrac});
+    v("thconr", m.thconr);
+    v("hlOverRhoc", m.hlOverRhoc);
+    v("hlOverLambda", m.hlOverLambda);
+    v("hlUnderRhoc", m.hlUnderRhoc);
+    v("hlUnderLambda", m.hlUnderLambda);
+    v("model", m.model);
+    v("kvComps", m.kvComps);
+    v("kvPrsr", m.kvPrsr);
+    v("kvTemr", m.kvTemr);
+    v("kvPsurf", m.kvPsurf);
+    v("kvTsurf", m.kvTsurf);
+    v("kvMfracOil", m.kvMfracOil);
+    v("kvMfracGas", m.kvMfracGas);
+    v("initSg", m.initSg);
+    v("pvt", m.pvt);
+    v("pvtKind", m.pvtKind);
+    v("rhoO", m.rhoO);
+    v("rhoW", m.rhoW);
+    v("rhoG", m.rhoG);
+    v("bwi", m.bwi);
+    v("cw", m.cw);
+    v("refpw", m.refpw);
+    v("vwi", m.vwi);
+    v("cvw", m.cvw);
+    v("comps", m.comps);
+    v("bin", m.bin);
+    v("tres", m.tres);
+    v("noWater", m.noWater);
+    v("salinity", m.salinity);
+    v("co2sol", m.co2sol);
+    v("h2ovap", m.h2ovap);
+    v("diffW", m.diffW);
+    v("diffG", m.diffG);
+    v("thermal", m.thermal);
+    v("specheat", m.specheat);
+    v("specrock", m.specrock);
+    v("oilvisct", m.oilvisct);
+    v("watvisct", m.watvisct);
+    v("viscRefP", m.viscRefP);
+    v("viscRefRs", m.viscRefRs);
+    v("watdent", m.watdent);
+    v("oildent", m.oildent);
+    v("watdentV", m.watdentV);
+    v("oildentV", m.oildentV);
+    v("polymer", m.polymer);
+    v("plyvisc", m.plyvisc);
+    v("plyads", m.plyads);
+    v("ipv", m.ipv);
+    v("rrf", m.rrf);
+    v("rockRho", m.rockRho);
+    v("polyAdsIdx", m.polyAdsIdx);
+    v("polyAdsMax", m.polyAdsMax);
+    v("cmax", m.cmax);
+    v("mixPar", m.mixPar);
+    v("plysalt", m.plysalt);
+    v("betaP", m.betaP);
+    v("sP", m.sP);
+    v("csepRef", m.csepRef);
+    v("surfactant", m.surfactant);
+    v("surfst", m.surfst);
+    v("surfvisc", m.surfvisc);
+    v("surfcapd", m.surfcapd);
+    v("surfads", m.surfads);
+    v("surfAdsIdx", m.surfAdsIdx);
+    v("surfnum", m.surfnum);
+    v("surfRockRho", m.surfRockRho);
+    v("alkaline", m.alkaline);
+    v("alsurfst", m.alsurfst);
+    v("alkads", m.alkads);
+    v("alsurfad", m.alsurfad);
+    v("alpolads", m.alpolads);
+    v("alkRockIdx", m.alkRockIdx);
+    v("geochem", m.geochem);
+    v("gcDatabase", m.gcDatabase);
+    v("gcElements", m.gcElements);
+    v("gcEqPhases", m.gcEqPhases);
+    v("gcExchanger", m.gcExchanger);
+    v("gcSolvent", m.gcSolvent);
+    v("gcPchem", m.gcPchem);
+    v("gcDiffc", m.gcDiffc);
+    v("gcSolutions", m.gcSolutions);
+    v("gcKinetic", m.gcKinetic);
+    v("wet", m.wet);
+    v("wetDriver", m.wetDriver);
+    v("wetSpecies", m.wetSpecies);
+    v("wetLsReg", m.wetLsReg);
+    v("wetIrrev", m.wetIrrev);
+    v("wetTable", m.wetTable);
+    v("sat", m.sat);
+    v("kroil", m.kroil);
+    v("vertical", m.vertical);
+    v("refDepth", m.refDepth);
+    v("refPres", m.refPres);
+    v("dwoc", m.dwoc);
+    v("dgoc", m.dgoc);
+    v("pb", m.pb);
+    v("initP", OrNumber{m.initP});
+    v("initSw", OrNumber{m.initSw});
+    v("initSo", OrNumber{m.initSo});
+    v("initPF", OrNumber{m.initPF});
+    v("initSwF", OrNumber{m.initSwF});
+    v("initSoF", OrNumber{m.initSoF});
+    v("zglobal", m.zglobal);
+    v("temper", m.temper);
+    v("tempvd", m.tempvd);
+    v("gcInitSol", m.gcInitSol);
+    v("gcUnits", m.gcUnits);
+    v("gcMinerals", m.gcMinerals);
+    v("gcCec", m.gcCec);
+    v("dtmax", m.dtmax);
+    v("dtmin", m.dtmin);
+    v("dtwell", m.dtwell);
+    v("cnvtol", m.cnvtol);
+    v("mbtol", m.mbtol);
+    v("normPress", m.normPress);
+    v("normSatur", m.normSatur);
+    v("newtoncyc", m.newtoncyc);
+    v("threads", m.threads);
+    v("maxsteps", m.maxsteps);
+    v("solver", m.solver);
+    v("startY", m.startY);
+    v("startM", m.startM);
+    v("startD", m.startD);
+    v("wells", m.wells);
+    v("periods", m.periods);
+    v("extra", m.extra);
+    v("raw", m.raw);
+}
+
+// A record element as the reader starts it when a member's key is missing.
+template <class R>
+R elementDefaults() {
+    return R{};
+}
+template <>
+BuilderModel::KvComponent elementDefaults() {
+    BuilderModel::KvComponent c;
+    c.name.clear();
+    c.kind = "OLEIC";
+    c.cmm = c.tcrit = 0;
+    return c;
+}
+template <>
+BuilderModel::Well elementDefaults() {
+    BuilderModel::Well w;
+    w.name = "W";
+    w.perfs.clear();
+    return w;
+}
+
+struct Writer {
+    ordered_json& out;
+
+    template <class T>
+    void operator()(const char* key, const T& value) {
+        out[key] = value;
+    }
+    void operator()(const char* key, const ArraySpec& a) {
+        out[key] = ordered_json{{"mode", a.mode}, {"con", a.con}, {"values", a.values}};
+    }
+    void operator()(const char* key, OrNumber a) { (*this)(key, a.spec); }
+    void operator()(const char* key, const std::vector<BuilderModel::Perforation>& perfs) {
+        ordered_json list = ordered_json::array();
+        for (const auto& p : perfs) list.push_back(ordered_json::array({p.i, p.j, p.k1, p.k2, p.value}));
+        out[key] = list;
+    }
+    template <class R>
+    requires requires(R& r, Writer& w) { visitFields(r, w); }
+    void operator()(const char* key, const std::vector<R>& records) {
+        ordered_json list = ordered_json::array();
+        for (R r : records) {
+            ordered_json element = ordered_json::object();
+            Writer inner{element};
+            visitFields(r, inner);
+            list.push_back(std::move(element));
+        }
+        out[key] = list;
+    }
+};
+
+// A JSON number as a 32-bit integer: a fraction is cut off, a value beyond the range fails.
+int intValue(const json& v, const char* key) {
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        if (!(d > -2147483649.0 && d < 2147483648.0))
+            throw std::out_of_range(std::string(key) + ": number out of the integer range");
+        return v.is_number_float() ? static_cast<int>(d) : static_cast<int>(v.get<long long>());
+    }
+    return v.get<int>();  // a truth value converts; anything else raises the library's type error
+}
+
+// The elements of a list of records, each of which must be an object.
+const json& recordList(const json& list, const char* key) {
+    if (!list.is_array()) list.get<std::vector<json>>();  // raises the library's type error
+    for (const json& e : list)
+        if (!e.is_object()) throw std::runtime_error(std::string(key) + ": every element must be an object");
+    return list;
+}
+
+struct Reader {
+    const json& in;
+
+    const json* find(const char* key) const {
+        auto it = in.find(key);
+        return it == in.end() ? nullptr : &*it;
+    }
+    void operator()(const char* key, std::string& out) {
+        if (const json* v = find(key)) v->get_to(out);
+    }
+    void operator()(const char* key, bool& out) {
+        if (const json* v = find(key)) v->get_to(out);
+    }
+    void operator()(const char* key, int& out) {
+        if (const json* v = find(key)) out = intValue(*v, key);
+    }
+    // A number key also takes a truth value (false 0, true 1).
+    void operator()(const char* key, double& out) {
+        if (const json* v = find(key))
+            out = v->is_boolean() ? (v->get<bool>() ? 1.0 : 0.0) : v->get<double>();
+    }
+    void operator()(const char* key, std::vector<double>& out) {
+        if (const json* v = find(key)) v->get_to(out);
+    }
+    void operator()(const char* key, Table& out) {
+        if (const json* v = find(key)) v->get_to(out);
+    }
+    void operator()(const char* key, std::array<double, 3>& out) {
+        const json* v = find(key);
+        if (!v) return;
+        const auto numbers = v->get<std::vector<double>>();
+        if (numbers.size() < 3)
+            throw std::runtime_error(std::string(key) + " must hold at least three numbers");
+        out = {numbers[0], numbers[1], numbers[2]};
+    }
+    void operator()(const char* key, std::array<std::string, 7>& out) {
+        const json* v = find(key);
+        if (!v) return;
+        const auto texts = v->get<std::vector<std::string>>();
+        if (texts.size() < 7) throw std::runtime_error(std::string(key) + " must hold seven section texts");
+        for (int s = 0; s < 7; ++s) out[s] = texts[s];
+    }
+    // An array specification is read only from an object.
+    void operator()(const char* key, ArraySpec& out) {
+        if (const json* v = find(key)) ArraySpec::fromJson(*v, out);
+    }
+    void operator()(const char* key, OrNumber a) {
+        const json* v = find(key);
+        if (v && v->is_number())
+            a.spec = ArraySpec{"CON", v->get<double>(), {}};
+        else
+            (*this)(key, a.spec);
+    }
+    void operator()(const char* key, std::vector<BuilderModel::Perforation>& out) {
+        const json* v = find(key);
+        if (!v) return;
+        if (!v->is_array()) v->get<std::vector<json>>();
+        for (const json& p : *v) {
+            if (!p.is_array() || p.size() < 5)
+                throw std::runtime_error(std::string(key) + ": a perforation must be a list of five numbers");
+            out.push_back({intValue(p[0], key), intValue(p[1], key), intValue(p[2], key), intValue(p[3], key),
+                           p[4].get<double>()});
+        }
+    }
+    // A list of records replaces the list when its key is present.
+    template <class R>
+    requires requires(R& r, Reader& w) { visitFields(r, w); }
+    void operator()(const char* key, std::vector<R>& out) {
+        const json* v = find(key);
+        if (!v) return;
+        out.clear();
+        for (const json& e : recordList(*v, key)) {
+            R r = elementDefaults<R>();
+            Reader inner{e};
+            visitFields(r, inner);
+            out.push_back(std::move(r));
+        }
+    }
+};
+
+}  // namespace
+
+std::string BuilderModel::toJson() const {
+    ordered_json j = ordered_json::object();
+    Writer writer{j};
+    BuilderModel copy = *this;
+    visitFields(copy, writer);
+    // Free texts are normally valid UTF-8 (normalizeTexts); a stray byte becomes U+FFFD instead of
+    // making the save fail.
+    return j.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void ArraySpec::fromJson(const nlohmann::json& value, ArraySpec& spec) {
+    if (!value.is_object()) return;
+    Reader r{value};
+    r("mode", spec.mode);
+    r("con", spec.con);
+    r("values", spec.values);
+}
+
+bool BuilderModel::fromJson(const std::string& text, std::string& error) {
+    try {
+        const json j = json::parse(text);
+        const json o = j.is_object() ? j : json::object();
+        // These lists hold only what the JSON holds; the others keep the new model's entries
+        // unless their key is present.
+        comps.clear();
+        gcSolutions.clear();
+        gcKinetic.clear();
+        kvComps.clear();
+        Reader reader{o};
+        visitFields(*this, reader);
+        if (!o.contains("permJ")) permJ = permI;
+    } catch (const std::exception& e) {
+        error = std::string("Model Designer model data: ") + e.what();
+        return false;
+    }
+    syncControls();
+    return true;
+}
+
+// ---- texts ----
+
+bool hasDesignerModel(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    for (int n = 0; n < 40 && std::getline(in, line); ++n)
+        if (line.size() >= 13 && line.compare(0, 13, "**#ZANSTUDIO ") == 0) return true;
+    return false;
+}
+
+void ensureUtf8(std::string& line) {
+    bool valid = true;
+    for (std::size_t i = 0; i < line.size() && valid;) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t follow = (c & 0xE0) == 0xC0   ? 1
+                                   : (c & 0xF0) == 0xE0 ? 2
+                                   : (c & 0xF8) == 0xF0 ? 3
+                                                        : 0;
+        if (follow == 0 || i + follow >= line.size()) {
+            valid = false;
+            break;
+        }
+        for (std::size_t k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(line[i + k]) & 0xC0) != 0x80) valid = false;
+        i += 1 + follow;
+    }
+    if (valid) return;
+    std::string out;
+    out.reserve(line.size() * 2);
+    for (char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 + (c >> 6));
+            out += static_cast<char>(0x80 + (c & 0x3F));
+        }
+    }
+    line = std::move(out);
+}
+
+void normalizeText(std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool changed = false;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t lf = text.find('\n', pos);
+        std::string line = text.substr(pos, lf == std::string::npos ? std::string::npos : lf - pos);
+        const std::string before = line;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ensureUtf8(line);
+        if (line != before) changed = true;
+        out += line;
+        if (lf == std::string::npos) break;
+        out += '\n';
+        pos = lf + 1;
+    }
+    if (changed) text = std::move(out);
+}
+
+void BuilderModel::normalizeTexts() {
+    normalizeText(title);
+    normalizeText(description);
+    for (std::string& t : extra) normalizeText(t);
+    for (std::string& t : raw) normalizeText(t);
+    for (SatRegion& r : sat) normalizeText(r.extra);
+}
+
+std::string trimTrailingBlanks(const std::string& text) {
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == ' ' || text[end - 1] == '\n')) --end;
+    if (end == 0) return {};
+    return text.substr(0, end) + "\n";
+}
+
+// ---- Corey generators ----
+
+namespace {
+
+double round12(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.12g", v);
+    return std::strtod(buf, nullptr);
+}
+
+}  // namespace
+
+Table coreyWaterOilTable(const BuilderModel::SatRegion& r, bool withCapillaryPressure) {
+    if (!r.corey) return r.swt;
+    const int n = std::max(r.npts, 3);
+    Table rows;
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1);
+        const double sw = r.swc + t * (1 - r.swc - r.sorw);
+        const double pc = withCapillaryPressure ? r.pcmax * (1 - t) * (1 - t) : 0.0;
+        rows.push_back({round12(sw), round12(r.krwmax * std::pow(t, r.nw)),
+                        round12(r.krowmax * std::pow(1 - t, r.now)), round12(pc)});
+    }
+    if (r.sorw > 0) rows.push_back({1.0, round12(r.krwmax), 0.0, 0.0});
+    return rows;
+}
+
+Table coreyGasOilTable(const BuilderModel::SatRegion& r, double connateWater) {
+    if (!r.corey) return r.sgt;
+    const int n = std::max(r.npts, 3);
+    const double sgMax = 1 - connateWater - r.sorg;
+    Table rows;
+    if (r.sgc > 0) rows.push_back({0.0, 0.0, round12(r.krowmax), 0.0});
+    for (int i = 0; i < n; ++i) {
+        const double t = double(i) / (n - 1);
+        const bool last = i == n - 1;
+        const double sg = last ? sgMax : r.sgc + t * (sgMax - r.sgc);
+        const double krog = last ? 0.0 : r.krowmax * std::pow((sgMax - sg) / std::max(sgMax, 1e-12), r.nog);
+        rows.push_back({round12(sg), round12(r.krgmax * std::pow(t, r.ng)), round12(krog), 0.0});
+    }
+    return rows;
+}
+
+}  // namespace studio

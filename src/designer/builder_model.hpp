@@ -1,0 +1,210 @@
+#pragma once
+// The Model Designer's model: a plain value record of everything the designer's forms edit, held in
+// the deck unit system named by `units`. It is saved as one line of JSON and read back from it.
+#include <array>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace studio {
+
+using Table = std::vector<std::vector<double>>;
+
+// Cell-array input: one constant ("CON"), one value per layer ("KVAR") or per cell ("ALL").
+struct ArraySpec {
+    std::string mode = "CON";
+    double con = 0.0;
+    std::vector<double> values;
+
+    // Reads "mode", "con" and "values" of a JSON object, each when present; any other JSON value
+    // leaves `spec` unchanged. A member of the wrong type raises the JSON library's type error.
+    static void fromJson(const nlohmann::json& value, ArraySpec& spec);
+
+    bool operator==(const ArraySpec&) const = default;
+};
+
+// Title of a designer section: 0 "Case Setup" ... 6 "Wells & Schedule", "?" for any other number.
+const char* sectionTitle(int section);
+
+struct BuilderModel {
+    struct Component {
+        std::string name;
+        double tc = 0, pc = 0, vc = 0, ac = 0, mw = 0;
+        bool operator==(const Component&) const = default;
+    };
+    struct KvComponent {
+        std::string name = "WATER";
+        std::string kind = "WATER";
+        double cmm = 0.018015, tcrit = 374.15, kv1 = 0, kv4 = 0, kv5 = 0, molden = 0, cp = 0, ct1 = 0,
+               avisc = 0, bvisc = 0, cpl1 = 0, cpg1 = 0, hvr = 0, ev = 0, avg = 0, bvg = 0;
+        bool operator==(const KvComponent&) const = default;
+    };
+    struct Solution {
+        std::string name;
+        double T = 25, pH = 7, pres = -1;
+        std::string conc;
+        bool operator==(const Solution&) const = default;
+    };
+    struct Kinetic {
+        std::string name;
+        double A0 = 0, m0 = 1, p = 2.0 / 3.0;
+        std::string mech;
+        bool operator==(const Kinetic&) const = default;
+    };
+    struct SatRegion {
+        bool corey = true;
+        int npts = 11;
+        double swc = 0.2, sorw = 0.2, nw = 2, now = 2, krwmax = 0.5, krowmax = 1, pcmax = 0;
+        double sgc = 0.05, sorg = 0.1, ng = 2, nog = 2, krgmax = 0.8;
+        Table swt, sgt;
+        std::string extra;
+        bool operator==(const SatRegion&) const = default;
+    };
+    struct Perforation {
+        int i = 1, j = 1, k1 = 1, k2 = 1;
+        double value = 1.0;
+        bool operator==(const Perforation&) const = default;
+    };
+    struct Well {
+        std::string name = "P1", type = "PRODUCER", fluid = "WATER", solvent, perfMode = "GEO", dir = "K";
+        double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0, bhpDepth = -1e30;
+        bool injMobFluid = false, geomWi = false;
+        std::vector<Perforation> perfs{Perforation{}};
+        bool operator==(const Well&) const = default;
+    };
+    struct WellControl {
+        bool open = true;
+        std::string rateType = "STO";
+        double rate = 0, bhp = -1, tinj = -1e30, qual = -1, poly = -1, surf = -1, alk = -1;
+        std::string sol;
+        bool operator==(const WellControl&) const = default;
+    };
+    struct Period {
+        double tEnd = 365;
+        int reports = 1;
+        double dtwell = -1;
+        std::vector<WellControl> ctl;
+        bool operator==(const Period&) const = default;
+    };
+
+    std::string title = "new_model";
+    std::string description;
+    std::string units = "METRIC";
+    int nx = 20, ny = 1, nz = 5;
+    std::vector<double> di, dj, dk;
+    double topDepth = 1000;
+    std::string kdir = "DOWN";
+    ArraySpec por{"CON", 0.25, {}}, permI{"CON", 100, {}}, permJ{"CON", 100, {}}, permK{"CON", 10, {}};
+    bool permJfromI = false;
+    double ntg = 1, cpor = -1, prpor = 100;
+    std::string poroModel;
+    int dual = 0;
+    double porFrac = 0.01, sigma = 0.1;
+    ArraySpec permFrac{"CON", 1000, {}};
+    double thconr = 0, hlOverRhoc = 0, hlOverLambda = 0, hlUnderRhoc = 0, hlUnderLambda = 0;
+    std::string model = "OILWATER";
+    std::vector<KvComponent> kvComps;
+    double kvPrsr = 1.01325, kvTemr = 15.56, kvPsurf = 1.01325, kvTsurf = 15.56;
+    std::string kvMfracOil, kvMfracGas;
+    double initSg = 0;
+    Table pvt;
+    std::string pvtKind = "BG";
+    double rhoO = 800, rhoW = 1000, rhoG = 1;
+    double bwi = 1.0, cw = 4.5e-5, refpw = 100, vwi = 0.5, cvw = 0;
+    std::vector<Component> comps;
+    std::vector<double> bin;
+    double tres = 60;
+    bool noWater = false;
+    double salinity = 0;
+    bool co2sol = false, h2ovap = false;
+    double diffW = 0, diffG = 0;
+    bool thermal = false;
+    Table specheat, specrock, oilvisct, watvisct;
+    double viscRefP = -1, viscRefRs = -1;
+    bool watdent = false, oildent = false;
+    std::array<double, 3> watdentV{273.15, 0, 0}, oildentV{273.15, 0, 0};
+    bool polymer = false;
+    Table plyvisc, plyads;
+    double ipv = 0, rrf = 1, rockRho = 2650, polyAdsIdx = 1, polyAdsMax = 0, cmax = 0, mixPar = 1;
+    bool plysalt = false;
+    double betaP = 0, sP = 0, csepRef = 0;
+    bool surfactant = false;
+    Table surfst, surfvisc, surfcapd, surfads;
+    int surfAdsIdx = 1, surfnum = 0;
+    double surfRockRho = 2650;
+    bool alkaline = false;
+    Table alsurfst, alkads, alsurfad, alpolads;
+    int alkRockIdx = 1;
+    bool geochem = false;
+    std::string gcDatabase = "phreeqc.dat", gcElements, gcEqPhases, gcExchanger, gcSolvent;
+    double gcPchem = -1, gcDiffc = 0;
+    std::vector<Solution> gcSolutions;
+    std::vector<Kinetic> gcKinetic;
+    bool wet = false;
+    std::string wetDriver = "MIE", wetSpecies;
+    int wetLsReg = 1;
+    bool wetIrrev = false;
+    Table wetTable;
+    std::vector<SatRegion> sat{SatRegion{}};
+    std::string kroil = "STONE2";
+    bool vertical = true;
+    double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900, pb = -1;
+    ArraySpec initP{"CON", 100, {}}, initSw{"CON", 0.2, {}}, initSo{"CON", 0.8, {}};
+    ArraySpec initPF{"CON", 100, {}}, initSwF{"CON", 0.2, {}}, initSoF{"CON", 0.8, {}};
+    std::string zglobal;
+    double temper = 60;
+    Table tempvd;
+    std::string gcInitSol, gcUnits = "PV", gcMinerals;
+    double gcCec = 0;
+    double dtmax = 30, dtmin = -1, dtwell = 1, cnvtol = -1, mbtol = -1;
+    double normPress = -1, normSatur = -1;
+    int newtoncyc = 12, threads = 0, maxsteps = -1;
+    std::string solver = "DIRECT";
+    int startY = 2025, startM = 1, startD = 1;
+    std::vector<Well> wells;
+    std::vector<Period> periods;
+    std::array<std::string, 7> extra, raw;
+
+    // The new model: a 20 x 1 x 5 oil-water box with an injector and a producer and one year.
+    BuilderModel();
+
+    bool operator==(const BuilderModel&) const = default;
+
+    // The whole model as one line of JSON.
+    std::string toJson() const;
+    // Reads a model written by toJson (or an earlier designer) over this freshly built model; false
+    // with `error` set on a syntax or type error.
+    bool fromJson(const std::string& text, std::string& error);
+    bool isCubicEos() const;
+
+    // Gives every period exactly one control per well, in well order.
+    void syncControls();
+    // Rewrites CR-LF line ends and Latin-1 bytes of every free text as plain UTF-8 lines.
+    void normalizeTexts();
+
+    // Converts every number with a unit into `target` ("METRIC", "FIELD" or "SI"). False with `error`
+    // set leaves the model and the notes as they were.
+    bool convertUnits(const std::string& target, std::vector<std::string>& notes, std::string& error);
+
+    // Rewrites the file references of the kept deck texts from one base folder to another; gives the
+    // number of references changed.
+    int rebaseFileReferences(const std::string& oldBase, const std::string& newBase);
+};
+
+// True when one of the file's first 40 lines starts with the designer's marker "**#ZANSTUDIO ".
+bool hasDesignerModel(const std::string& path);
+
+// Replaces a line that is not valid UTF-8 by its Latin-1 reading.
+void ensureUtf8(std::string& line);
+// Drops one carriage return per line and makes every line valid UTF-8.
+void normalizeText(std::string& text);
+// The text without trailing blanks and line feeds, plus one line feed; empty when nothing is left.
+std::string trimTrailingBlanks(const std::string& text);
+
+// Corey / power-law tables of a region (12 significant digits), or the region's own tables when its
+// generator is off.
+Table coreyWaterOilTable(const BuilderModel::SatRegion& region, bool withCapillaryPressure);
+Table coreyGasOilTable(const BuilderModel::SatRegion& region, double connateWater);
+
+}  // namespace studio

@@ -1,0 +1,251 @@
+#include <cmath>
+
+#include "designer/deck_import.hpp"
+
+namespace studio {
+
+namespace {
+
+// Cell arrays beyond this many cells are kept as text rather than expanded.
+constexpr long long kMaxCells = 100000000;
+
+}  // namespace
+
+bool expandCellArray(const std::vector<ImportToken>& values, std::size_t a, int ni, int nj, int nk,
+                     std::vector<double>& cells) {
+    if (a >= values.size() || ni < 1 || nj < 1 || nk < 1) return false;
+    const long long n = static_cast<long long>(ni) * nj * nk;
+    if (n > kMaxCells) return false;
+    const std::string mode = keywordName(values[a]);
+    long long c = 0;
+    if (mode == "CON")
+        c = 1;
+    else if (mode == "IVAR")
+        c = ni;
+    else if (mode == "JVAR")
+        c = nj;
+    else if (mode == "KVAR")
+        c = nk;
+    else if (mode == "ALL")
+        c = n;
+    else
+        return false;
+    if (static_cast<long long>(values.size() - a) != c + 1) return false;
+    std::vector<double> numbers(c);
+    for (long long k = 0; k < c; ++k) {
+        const ImportToken& t = values[a + 1 + k];
+        if (t.quoted || !parseNumber(t.text, numbers[k])) return false;
+    }
+    cells.assign(n, 0.0);
+    for (long long cell = 0; cell < n; ++cell) {
+        const long long i = cell % ni, j = (cell / ni) % nj, k = cell / (static_cast<long long>(ni) * nj);
+        cells[cell] = mode == "CON"    ? numbers[0]
+                      : mode == "IVAR" ? numbers[i]
+                      : mode == "JVAR" ? numbers[j]
+                      : mode == "KVAR" ? numbers[k]
+                                       : numbers[cell];
+    }
+    return true;
+}
+
+bool ValueCursor::readArraySpec(int ni, int nj, int nk, ArraySpec& target) {
+    if (atEnd()) return false;
+    const std::size_t left = st_.values.size() - pos_ - 1;
+    const std::string m = keywordName(st_.values[pos_]);
+    if (m == "CON" && left == 1) {
+        ++pos_;
+        target = ArraySpec{"CON", readNumber(), {}};
+        return true;
+    }
+    if (m == "KVAR" && nk >= 0 && left == static_cast<std::size_t>(nk)) {
+        ++pos_;
+        std::vector<double> v = readNumbers(nk);
+        target = ArraySpec{"KVAR", v.empty() ? 0.0 : v.front(), v};
+        return true;
+    }
+    std::vector<double> cells;
+    if (!expandCellArray(st_.values, pos_, ni, nj, nk, cells)) return false;
+    target = ArraySpec{"ALL", cells.empty() ? 0.0 : cells.front(), cells};
+    pos_ = st_.values.size();
+    return true;
+}
+
+bool ValueCursor::readUniformValue(int ni, int nj, int nk, double& value) {
+    std::vector<double> cells;
+    if (!expandCellArray(st_.values, pos_, ni, nj, nk, cells) || cells.empty()) return false;
+    for (double c : cells)
+        if (c != cells.front()) return false;
+    value = cells.front();
+    pos_ = st_.values.size();
+    return true;
+}
+
+std::string canonicalStatementText(const ImportStatement& st, int ni, int nj, int nk) {
+    const std::string& k = st.keyword;
+    if (k == "ROCKFLUID" || k == "INITIAL" || k == "NUMERICAL" || k == "RUN") return {};
+    const bool composition = compositionArrayKeywords().count(k) > 0;
+    if (cellArrayKeywords().count(k) || composition) {
+        std::string head = k;
+        std::size_t start = 0;
+        if (composition && !st.values.empty()) {
+            head += " " + valueText(st.values[0]);
+            start = 1;
+        }
+        if (start < st.values.size()) {
+            const std::string q = keywordName(st.values[start]);
+            if (q == "MATRIX" || q == "FRACTURE") {
+                head += " " + q;
+                ++start;
+            }
+        }
+        std::vector<double> cells;
+        if (expandCellArray(st.values, start, ni, nj, nk, cells)) {
+            bool uniform = true;
+            for (double c : cells) uniform = uniform && c == cells.front();
+            if (uniform) return head + " CON " + fullNumberText(cells.front());
+            std::string out = head + " ALL";
+            for (double c : cells) out += " " + fullNumberText(c);
+            return out;
+        }
+    }
+    const bool table = componentTableKeywords().count(k) > 0;
+    std::string out = k;
+    int line = st.line;
+    for (const ImportToken& t : st.values) {
+        if (table && t.line != line) out += " |";
+        line = t.line;
+        out += " " + valueText(t);
+    }
+    return out;
+}
+
+namespace {
+
+void nothingMayFollow(const ValueCursor& c) {
+    if (!c.atEnd()) c.fail();
+}
+
+// CON and one number, with nothing after it.
+bool readConstant(ValueCursor& c, double& target) {
+    if (!c.acceptKeyword("CON")) return false;
+    target = c.readNumber();
+    nothingMayFollow(c);
+    return true;
+}
+
+}  // namespace
+
+bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
+    BuilderModel& m = ctx.model;
+    ValueCursor c(st);
+    const std::string& k = st.keyword;
+    const bool dual = m.dual != 0;
+    if (k == "GRID") {
+        if (!c.acceptKeyword("CART")) return false;
+        m.nx = c.readInt();
+        m.ny = c.readInt();
+        m.nz = c.readInt();
+        nothingMayFollow(c);
+        if (m.nx < 0 || m.ny < 0 || m.nz < 0 || static_cast<long long>(m.nx) * m.ny * m.nz > kMaxCells)
+            c.fail();
+        m.di.assign(m.nx, 1.0);
+        m.dj.assign(m.ny, 1.0);
+        m.dk.assign(m.nz, 1.0);
+        return true;
+    }
+    if (k == "DUALPOR" || k == "DUALPERM") {
+        nothingMayFollow(c);
+        m.dual = k == "DUALPOR" ? 1 : 2;
+        return true;
+    }
+    if (k == "KDIR") {
+        const std::string dir = c.readKeyword();
+        nothingMayFollow(c);
+        if (dir != "UP" && dir != "DOWN") return false;
+        m.kdir = dir;
+        return true;
+    }
+    if (k == "DI" || k == "DJ" || k == "DK") {
+        const int n = k == "DI" ? m.nx : k == "DJ" ? m.ny : m.nz;
+        std::vector<double>& target = k == "DI" ? m.di : k == "DJ" ? m.dj : m.dk;
+        const std::string var = k == "DI" ? "IVAR" : k == "DJ" ? "JVAR" : "KVAR";
+        if (c.acceptKeyword("CON")) {
+            const double v = c.readNumber();
+            nothingMayFollow(c);
+            target.assign(std::max(n, 0), v);
+            return true;
+        }
+        if (!c.acceptKeyword(var)) return false;
+        std::vector<double> v = c.readNumbers(std::max(n, 0));
+        nothingMayFollow(c);
+        target = std::move(v);
+        return true;
+    }
+    if (k == "DEPTH") {
+        if (!c.acceptKeyword("TOP")) return false;
+        const int i = c.readInt(), j = c.readInt(), l = c.readInt();
+        if (i != 1 || j != 1 || l != 1) return false;
+        m.topDepth = c.readNumber();
+        nothingMayFollow(c);
+        return true;
+    }
+    if (k == "POR" || k == "PERMI" || k == "PERMJ" || k == "PERMK") {
+        if (c.acceptKeyword("MATRIX")) {
+            if (!dual) return false;
+        } else if (c.acceptKeyword("FRACTURE")) {
+            if (!dual) return false;
+            if (k == "POR") return readConstant(c, m.porFrac);
+            return c.readArraySpec(ctx.ni, ctx.nj, ctx.nk, m.permFrac);
+        } else if (dual) {
+            return false;
+        }
+        if (k == "PERMJ" && c.acceptKeyword("EQUALSI")) {
+            nothingMayFollow(c);
+            if (dual) return false;
+            m.permJfromI = true;
+            return true;
+        }
+        if (k == "PERMK" && c.acceptKeyword("EQUALSI")) {
+            nothingMayFollow(c);
+            m.permK = ArraySpec{"EQUALSI", 0.0, {}};
+            return true;
+        }
+        ArraySpec& target = k == "POR" ? m.por : k == "PERMI" ? m.permI : k == "PERMJ" ? m.permJ : m.permK;
+        if (!c.readArraySpec(ctx.ni, ctx.nj, ctx.nk, target)) return false;
+        if (k == "PERMJ") m.permJfromI = false;
+        return true;
+    }
+    if (k == "SIGMA") {
+        if (!dual) return false;
+        return readConstant(c, m.sigma);
+    }
+    if (k == "NETGROSS") return readConstant(c, m.ntg);
+    if (k == "THCONR") return readConstant(c, m.thconr);
+    if (k == "CPOR" || k == "PRPOR") {
+        (k == "CPOR" ? m.cpor : m.prpor) = c.readNumber();
+        nothingMayFollow(c);
+        return true;
+    }
+    if (k == "PORMODEL") {
+        m.poroModel = c.readKeyword();
+        nothingMayFollow(c);
+        return true;
+    }
+    if (k == "HLOSSPROP") {
+        while (!c.atEnd()) {
+            if (c.acceptKeyword("OVERBUR")) {
+                m.hlOverRhoc = c.readNumber();
+                m.hlOverLambda = c.readNumber();
+            } else if (c.acceptKeyword("UNDERBUR")) {
+                m.hlUnderRhoc = c.readNumber();
+                m.hlUnderLambda = c.readNumber();
+            } else {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace studio

@@ -1,0 +1,77 @@
+#pragma once
+// Pieces of the import of native deck text into the designer model: included files and file
+// references, cell arrays and the canonical text of a statement, the grid statements, and the
+// schedule scan with its canonical text.
+#include <string>
+#include <vector>
+
+#include "designer/builder_model.hpp"
+#include "designer/deck_text.hpp"
+
+namespace studio {
+
+// Replaces every INCLUDE line by the included file's text (at most 10 levels deep) and makes the
+// relative file references whose files exist absolute. Throws std::runtime_error.
+std::string inlineIncludes(const std::string& text, const std::string& baseFolder,
+                           std::vector<std::string>& notes);
+
+// Rewrites the quoted file references of *IMPORT, *VFPTABLES, *GCDATABASE and *TRAJECTORY from
+// `oldBase` to `newBase` (relative inside newBase, absolute elsewhere). Never throws for bad input.
+std::string rebaseFileReferences(const std::string& text, const std::string& oldBase,
+                                 const std::string& newBase, int* counter = nullptr);
+
+// What the import hands its statement importers.
+struct ImportContext {
+    BuilderModel& model;
+    int ni = 0, nj = 0, nk = 0;
+    int region = 0;
+};
+
+// The values from `start` on as ni*nj*nk cell values (CON, IVAR, JVAR, KVAR or ALL).
+bool expandCellArray(const std::vector<ImportToken>& values, std::size_t start, int ni, int nj, int nk,
+                     std::vector<double>& cells);
+
+// One-line text of a statement in which equivalent array forms compare equal.
+std::string canonicalStatementText(const ImportStatement& statement, int ni, int nj, int nk);
+
+// A statement of the grid section into the model; false (or Unsupported) keeps it as text.
+bool importGridStatement(ImportContext& context, const ImportStatement& statement);
+
+struct PerfCell {
+    double i = 0, j = 0, k = 0, value = 1;
+};
+
+struct ScheduleEntry {
+    std::string well;
+    int kind = 0;  // 0 general, 1 control, 2 attribute
+    std::string keyword;
+    std::string text;
+    std::vector<ImportToken> values;
+    std::vector<ImportToken> geometry;
+    std::string perfMode;
+    std::vector<PerfCell> cells;
+    bool representable = true;
+};
+
+struct ScheduleBlock {
+    std::vector<ScheduleEntry> entries;
+    double tEnd = -1;
+    std::string endText;
+};
+
+struct ScheduleScan {
+    std::vector<std::string> wellOrder;
+    std::vector<ScheduleBlock> blocks{ScheduleBlock{}};
+    bool hasStart = false;
+    int startY = 2025, startM = 1, startD = 1;
+    std::string startText;
+    bool representable = true;
+};
+
+// Reads the statements of a Wells & Schedule section into blocks of entries per well.
+ScheduleScan scanSchedule(const std::vector<ImportStatement>& statements);
+
+// The scan as a text that two schedules with the same meaning share byte for byte.
+std::string canonicalScheduleText(const ScheduleScan& scan, bool omitStartDate);
+
+}  // namespace studio

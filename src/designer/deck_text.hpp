@@ -1,0 +1,103 @@
+#pragma once
+// The designer's own reading of native deck text: tokens, keyword statements split by section with
+// n*v repeats expanded, number reading and writing, and the value readers the importers use.
+#include <cstddef>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "designer/builder_model.hpp"
+
+namespace studio {
+
+struct ImportToken {
+    std::string text;  // unquoted: upper-cased; quoted: the characters between the quotes
+    std::string raw;   // as written (for a quoted token, the characters between the quotes)
+    bool quoted = false;
+    int line = 0;            // 1-based line in the tokenized text
+    std::size_t offset = 0;  // byte offset of the first character (the opening quote)
+};
+
+struct ImportStatement {
+    std::string keyword;  // upper case, no star; empty only for values before the first statement
+    std::vector<ImportToken> values;
+    int line = 0;
+    std::size_t start = 0, end = 0;
+    int section = 0;  // 0 header, 1 GRID, 2 MODEL, 3 ROCKFLUID, 4 INITIAL, 5 NUMERICAL, 6 RUN
+};
+
+// A statement whose values the designer's forms cannot hold; the message is "*" + keyword.
+class Unsupported : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A quoted string without its closing quote; `line` is its 1-based line within the tokenized text.
+class UnterminatedString : public std::runtime_error {
+  public:
+    UnterminatedString(int line);
+    int line;
+};
+
+const std::set<std::string>& lineStartKeywords();
+const std::set<std::string>& statementKeywords();
+const std::set<std::string>& cellArrayKeywords();
+const std::set<std::string>& compositionArrayKeywords();
+const std::set<std::string>& componentTableKeywords();
+const std::set<std::string>& rockFluidSectionKeywords();
+
+// Throws UnterminatedString ("line N: unterminated string").
+std::vector<ImportToken> tokenizeDeckText(const std::string& text);
+std::vector<ImportStatement> splitStatements(const std::string& text, std::size_t& endOffset);
+bool isStatementStart(const std::vector<ImportToken>& tokens, std::size_t i);
+std::string keywordName(const ImportToken& token);
+int sectionIndex(const ImportStatement& statement);
+
+bool parseNumber(const std::string& text, double& value);
+std::string fullNumberText(double v);
+std::string shortestNumberText(double v);
+std::string valueText(const ImportToken& token);
+std::string joinValueTexts(const std::vector<ImportToken>& tokens, std::size_t start);
+// The number at the start of the first value; Unsupported ("*" + keyword) when there is no value.
+double leadingNumber(const std::vector<ImportToken>& values, const std::string& keyword);
+// Well names from `start` on the statement's own line: quoted names, and well numbers registered in
+// `numbers`. `stop` is the index of the first value not taken.
+std::vector<std::string> readWellList(const ImportStatement& statement, std::size_t start,
+                                      const std::map<int, std::string>& numbers, std::size_t& stop);
+// Region n of the model, grown with default regions as needed; region n's generator is switched off.
+BuilderModel::SatRegion& satRegionAt(BuilderModel& model, int n);
+std::string trimmed(const std::string& s);
+std::string upperCased(std::string s);
+
+// Reads the values of one statement in order; every failed read throws Unsupported.
+class ValueCursor {
+  public:
+    explicit ValueCursor(const ImportStatement& statement) : st_(statement) {}
+
+    [[noreturn]] void fail() const;
+    bool atEnd() const { return pos_ >= st_.values.size(); }
+    std::size_t index() const { return pos_; }
+    void setIndex(std::size_t i) { pos_ = i; }
+    const ImportStatement& statement() const { return st_; }
+
+    double readNumber();
+    int readInt();
+    std::vector<double> readNumbers(std::size_t n);
+    Table readRows();
+    std::string readKeyword();
+    bool acceptKeyword(const std::string& name);
+    std::string readString();
+    std::string restText();
+
+    // Cell arrays (CON, IVAR, JVAR, KVAR, ALL) of a grid of ni x nj x nk cells.
+    bool readArraySpec(int ni, int nj, int nk, ArraySpec& target);
+    bool readUniformValue(int ni, int nj, int nk, double& value);
+
+  private:
+    const ImportStatement& st_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace studio

@@ -1,0 +1,465 @@
+#include "designer/units.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+#include "designer/builder_model.hpp"
+
+namespace studio {
+
+UnitFactors UnitFactors::forSystem(const std::string& system) {
+    UnitFactors f;  // METRIC
+    if (system == "SI") {
+        f.pressure = 1000;
+        f.compressibility = 0.001;
+    } else if (system == "FIELD") {
+        const double lb = 0.45359237, ft = 0.3048, in = 0.0254, bbl = 0.158987294928;
+        const double btu = 1055.05585262, lbf = 4.4482216152605, g = 9.80665;
+        f.pressure = lb * g / (in * in);
+        f.length = ft;
+        f.liquidVolume = bbl;
+        f.gasVolume = ft * ft * ft;
+        f.density = lb / (ft * ft * ft);
+        f.compressibility = 1 / f.pressure;
+        f.fahrenheit = true;
+        f.concentration = lb / bbl;
+        f.interfacialTension = lbf / in;
+        f.specificHeat = 4186.8;
+        f.volumetricHeat = btu * 1.8 / (ft * ft * ft);
+        f.thermalConductivity = btu * 1.8 / (ft * 86400);
+        f.perTemperature = 1.8;
+        f.mass = lb;
+        f.molarMass = 0.001;
+        f.molarDensity = lb * 1000 / (ft * ft * ft);
+        f.molarEnergy = btu / (lb * 1000);
+    }
+    return f;
+}
+
+double& UnitPair::temperature(double& v) const {
+    double c = (s.fahrenheit ? (v - 32) * 5 / 9 : v) + 273.15;
+    c = c - 273.15;
+    v = t.fahrenheit ? c * 9 / 5 + 32 : c;
+    return v;
+}
+double& UnitPair::pressure(double& v) const {
+    return v = scale(v, &UnitFactors::pressure);
+}
+double& UnitPair::length(double& v) const {
+    return v = scale(v, &UnitFactors::length);
+}
+double& UnitPair::compressibility(double& v) const {
+    return v = scale(v, &UnitFactors::compressibility);
+}
+double& UnitPair::density(double& v) const {
+    return v = scale(v, &UnitFactors::density);
+}
+double& UnitPair::gasLiquidRatio(double& v) const {
+    return v = (s.gasVolume / s.liquidVolume) * v / (t.gasVolume / t.liquidVolume);
+}
+double& UnitPair::liquidGasRatio(double& v) const {
+    return v = (s.liquidVolume / s.gasVolume) * v / (t.liquidVolume / t.gasVolume);
+}
+double& UnitPair::concentration(double& v) const {
+    return v = scale(v, &UnitFactors::concentration);
+}
+
+const std::set<std::string>& unitlessKeywords() {
+    static const std::set<std::string> names{
+        "RTYPE",    "PTYPE",         "SURFNUM",   "NULL",     "TRANSI",   "TRANSJ",    "TRANSK",
+        "NETPAY",   "PINCHOUTARRAY", "KROIL",     "SHAPE",    "GRAVDR",   "SIGMAPERM", "ACTCO2S",
+        "THCO2MIX", "VSHIFT",        "OMEGA",     "OMEGB",    "VISCOR",   "RESULTS",   "TITLE2",
+        "TITLE3",   "CASEID",        "WPRN",      "OUTPRN",   "WSRF",     "OUTSRF",    "WRST",
+        "REWIND",   "OUTUNIT",       "DIARY",     "XWEL",     "ZWEL",     "LINTOL",    "MINCYC",
+        "RELAXCNV", "RELAXRECOVER",  "BACKTRACK", "MAXSTEPS", "CONVERGE", "MONITOR",   "MEOR",
+        "MEORKIN",  "MEORPROD",      "MEORATT",   "MEORPLUG", "MEORIFT",  "MEORCDC",   "MEORLOWIFT",
+        "MEORADS",  "MEORNUTADS",    "MEORBP",    "MEORTEMP", "MEORSALT", "MEORINHIB", "MEORMAINT",
+        "MEORWET",  "MEORINIT",      "WMEOR"};
+    return names;
+}
+
+// ---- free keyword text ----
+
+namespace {
+
+struct FreeToken {
+    std::size_t offset, length;
+    int line;
+};
+
+std::vector<FreeToken> freeTokens(const std::string& text) {
+    std::vector<FreeToken> tokens;
+    int line = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            ++i;
+        } else if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '*' && i + 1 < text.size() && text[i + 1] == '*') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else {
+            const std::size_t start = i;
+            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+            tokens.push_back({start, i - start, line});
+        }
+    }
+    return tokens;
+}
+
+// The keyword name of "*Name" tokens, else empty.
+std::string freeKeyword(const std::string& token) {
+    if (token.size() < 2 || token[0] != '*' || !std::isalpha(static_cast<unsigned char>(token[1]))) return {};
+    std::string name = token.substr(1);
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return name;
+}
+
+bool plainNumber(const std::string& token, double& v) {
+    if (token.empty()) return false;
+    char* end = nullptr;
+    v = std::strtod(token.c_str(), &end);
+    return end == token.c_str() + token.size() && std::fabs(v) <= std::numeric_limits<double>::max();
+}
+
+enum class Quantity { None, Pressure, GasLiquid, LiquidGas, Temperature, Compressibility, Density };
+
+struct Replacement {
+    std::size_t offset, length;
+    std::string text;
+};
+
+}  // namespace
+
+std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
+                                      std::set<std::string>& failed) {
+    std::set<std::string> converted;
+    if (text.empty()) return converted;
+    const std::vector<FreeToken> tokens = freeTokens(text);
+    auto tokenText = [&](std::size_t k) { return text.substr(tokens[k].offset, tokens[k].length); };
+    std::vector<Replacement> retained;
+
+    std::size_t k = 0;
+    while (k < tokens.size()) {
+        const std::string name = freeKeyword(tokenText(k));
+        const bool table = name == "PVT" || name == "PVDG" || name == "PVTO";
+        const bool single =
+            name == "TRES" || name == "CW" || name == "CVW" || name == "REFPW" || name == "DENSITY";
+        if (!table && !single) {
+            ++k;
+            continue;
+        }
+        const int keywordLine = tokens[k].line;
+        ++k;
+        bool bg = false;
+        if (name == "PVT" && k < tokens.size()) {
+            const std::string sub = freeKeyword(tokenText(k));
+            if (sub == "BG" || sub == "EG" || sub == "ZG") {
+                bg = sub == "BG";
+                ++k;
+            }
+        } else if (name == "DENSITY" && k < tokens.size() && !freeKeyword(tokenText(k)).empty()) {
+            ++k;
+        }
+        double v = 0;
+        if (table && k < tokens.size() && tokens[k].line == keywordLine &&
+            freeKeyword(tokenText(k)).empty() && plainNumber(tokenText(k), v))
+            ++k;  // table number
+
+        std::vector<Replacement> block;
+        bool ok = true;
+        int count = 0, prevLine = -1;
+        std::size_t taken = 0;
+        while (k < tokens.size() && freeKeyword(tokenText(k)).empty()) {
+            if (single && taken == 1) break;
+            const std::string value = tokenText(k);
+            ++taken;
+            Quantity q = Quantity::None;
+            if (name == "PVTO" && value == "/") {
+                count = 0;
+                ++k;
+                continue;
+            }
+            if (!plainNumber(value, v)) {
+                ok = false;
+                break;
+            }
+            if (name == "PVTO") {
+                ++count;
+                q = count == 1             ? Quantity::GasLiquid
+                    : (count - 2) % 3 == 0 ? Quantity::Pressure
+                                           : Quantity::None;
+            } else if (table) {
+                count = tokens[k].line != prevLine ? 1 : count + 1;
+                prevLine = tokens[k].line;
+                if (count == 1) q = Quantity::Pressure;
+                if (count == 2) q = Quantity::GasLiquid;
+                if (count == 4 && name == "PVT") q = bg ? Quantity::LiquidGas : Quantity::GasLiquid;
+            } else {
+                q = name == "TRES"      ? Quantity::Temperature
+                    : name == "REFPW"   ? Quantity::Pressure
+                    : name == "DENSITY" ? Quantity::Density
+                                        : Quantity::Compressibility;
+            }
+            double w = v;
+            switch (q) {
+                case Quantity::Pressure:
+                    pair.pressure(w);
+                    break;
+                case Quantity::GasLiquid:
+                    pair.gasLiquidRatio(w);
+                    break;
+                case Quantity::LiquidGas:
+                    pair.liquidGasRatio(w);
+                    break;
+                case Quantity::Temperature:
+                    pair.temperature(w);
+                    break;
+                case Quantity::Compressibility:
+                    pair.compressibility(w);
+                    break;
+                case Quantity::Density:
+                    pair.density(w);
+                    break;
+                case Quantity::None:
+                    break;
+            }
+            if (w != v) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.15g", w);
+                block.push_back({tokens[k].offset, tokens[k].length, buf});
+            }
+            ++k;
+        }
+        if (ok) {
+            retained.insert(retained.end(), block.begin(), block.end());
+            converted.insert(name);
+        } else {
+            failed.insert(name);
+        }
+    }
+    for (auto it = retained.rbegin(); it != retained.rend(); ++it)
+        text.replace(it->offset, it->length, it->text);
+    for (const std::string& name : failed) converted.erase(name);
+    return converted;
+}
+
+std::string unconvertedKeywords(FreeTextContext& context, std::string& text) {
+    const std::set<std::string> done = convertFreeText(text, context.pair, context.failed);
+    context.converted.insert(done.begin(), done.end());
+    std::string list;
+    std::size_t pos = 0;
+    while (pos <= text.size()) {
+        std::size_t lf = text.find('\n', pos);
+        if (lf == std::string::npos) lf = text.size();
+        const std::string line = text.substr(pos, lf - pos);
+        pos = lf + 1;
+        std::size_t a = 0;
+        while (a < line.size() && std::isspace(static_cast<unsigned char>(line[a]))) ++a;
+        std::size_t b = a;
+        while (b < line.size() && !std::isspace(static_cast<unsigned char>(line[b]))) ++b;
+        std::string word = line.substr(a, b - a);
+        if (word.rfind("**", 0) == 0) continue;
+        if (!word.empty() && word[0] == '*') word.erase(0, 1);
+        for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) continue;
+        if (unitlessKeywords().count(word)) continue;
+        if (context.converted.count(word) && !context.failed.count(word)) continue;
+        if (list.find("*" + word) != std::string::npos) continue;
+        if (!list.empty()) list += ", ";
+        list += "*" + word;
+    }
+    return list;
+}
+
+// ---- the whole model ----
+
+namespace {
+
+// An absolute temperature (K or degrees Rankine) between systems.
+double absoluteTemperature(double v, const UnitPair& p) {
+    if (p.s.fahrenheit) v = v * 5 / 9;
+    if (p.t.fahrenheit) v = v * 9 / 5;
+    return v;
+}
+
+void convertColumn(Table& table, std::size_t column, const auto& convert) {
+    for (auto& row : table)
+        if (row.size() > column) convert(row[column]);
+}
+
+void convertModel(BuilderModel& m, const UnitPair& p) {
+    using F = UnitFactors;
+    auto byField = [&](double F::*field) { return [&p, field](double& v) { v = p.scale(v, field); }; };
+    auto pressure = [&](double& v) { p.pressure(v); };
+    auto temperature = [&](double& v) { p.temperature(v); };
+    auto length = [&](double& v) { p.length(v); };
+    auto concentration = [&](double& v) { p.concentration(v); };
+
+    for (auto* list : {&m.di, &m.dj, &m.dk})
+        for (double& v : *list) p.length(v);
+    p.length(m.topDepth);
+    if (m.cpor >= 0) p.compressibility(m.cpor);
+    p.pressure(m.prpor);
+    m.sigma = (1 / (p.s.length * p.s.length)) * m.sigma / (1 / (p.t.length * p.t.length));
+    for (double* v : {&m.thconr, &m.hlOverLambda, &m.hlUnderLambda}) byField (&F::thermalConductivity)(*v);
+    for (double* v : {&m.hlOverRhoc, &m.hlUnderRhoc}) byField (&F::volumetricHeat)(*v);
+    convertColumn(m.pvt, 0, pressure);
+    convertColumn(m.pvt, 1, [&](double& v) { p.gasLiquidRatio(v); });
+    if (m.pvtKind.find("BG") != std::string::npos)
+        convertColumn(m.pvt, 3, [&](double& v) { p.liquidGasRatio(v); });
+    else
+        convertColumn(m.pvt, 3, [&](double& v) { p.gasLiquidRatio(v); });
+    for (double* v : {&m.rhoO, &m.rhoW, &m.rhoG})
+        if (*v > 0) p.density(*v);
+    p.compressibility(m.cw);
+    p.compressibility(m.cvw);
+    p.pressure(m.refpw);
+    p.pressure(m.viscRefP);
+    p.gasLiquidRatio(m.viscRefRs);
+    p.temperature(m.tres);
+    convertColumn(m.specheat, 0, temperature);
+    for (auto& row : m.specheat)
+        for (std::size_t c = 1; c < row.size(); ++c) byField (&F::specificHeat)(row[c]);
+    convertColumn(m.specrock, 0, temperature);
+    convertColumn(m.specrock, 1, byField(&F::volumetricHeat));
+    convertColumn(m.oilvisct, 0, temperature);
+    convertColumn(m.watvisct, 0, temperature);
+    for (auto* dent : {&m.watdentV, &m.oildentV}) {
+        (*dent)[0] = absoluteTemperature((*dent)[0], p);
+        (*dent)[1] = p.s.perTemperature * (*dent)[1] / p.t.perTemperature;
+        (*dent)[2] = (p.s.perTemperature * p.s.perTemperature) * (*dent)[2] /
+                     (p.t.perTemperature * p.t.perTemperature);
+    }
+    for (Table* t : {&m.plyvisc, &m.plyads, &m.surfst, &m.surfvisc, &m.surfads, &m.alsurfst, &m.alkads,
+                     &m.alsurfad, &m.alpolads})
+        convertColumn(*t, 0, concentration);
+    convertColumn(m.surfst, 1, byField(&F::interfacialTension));
+    for (double* v : {&m.rockRho, &m.cmax, &m.surfRockRho}) p.concentration(*v);
+    for (auto& s : m.gcSolutions) {
+        p.temperature(s.T);
+        if (s.pres > 0) p.pressure(s.pres);
+    }
+    if (m.gcPchem > 0) p.pressure(m.gcPchem);
+    for (auto& c : m.kvComps) {
+        const bool shifted = c.kv1 != 0 || c.kv4 != 0;
+        byField (&F::molarMass)(c.cmm);
+        if (c.tcrit != 0) p.temperature(c.tcrit);
+        p.pressure(c.kv1);
+        c.kv4 = (1 / p.s.perTemperature) * c.kv4 / (1 / p.t.perTemperature);
+        if (shifted) p.temperature(c.kv5);
+        byField (&F::molarDensity)(c.molden);
+        p.compressibility(c.cp);
+        byField (&F::perTemperature)(c.ct1);
+        c.bvisc = absoluteTemperature(c.bvisc, p);
+        c.avg = std::pow(p.s.perTemperature, c.bvg) * c.avg / std::pow(p.t.perTemperature, c.bvg);
+        const double heat = p.s.perTemperature * p.s.molarEnergy,
+                     heatT = p.t.perTemperature * p.t.molarEnergy;
+        c.cpl1 = heat * c.cpl1 / heatT;
+        c.cpg1 = heat * c.cpg1 / heatT;
+        const double e = c.ev == 0 ? 0.38 : c.ev;
+        c.hvr = (std::pow(p.s.perTemperature, e) * p.s.molarEnergy) * c.hvr /
+                (std::pow(p.t.perTemperature, e) * p.t.molarEnergy);
+    }
+    for (double* v : {&m.kvPrsr, &m.kvPsurf}) p.pressure(*v);
+    for (double* v : {&m.kvTemr, &m.kvTsurf}) p.temperature(*v);
+    for (auto& r : m.sat) {
+        p.pressure(r.pcmax);
+        convertColumn(r.swt, 3, pressure);
+        convertColumn(r.sgt, 3, pressure);
+    }
+    for (double* v : {&m.refDepth, &m.dwoc, &m.dgoc}) p.length(*v);
+    p.pressure(m.refPres);
+    if (m.pb > 0) p.pressure(m.pb);
+    for (ArraySpec* a : {&m.initP, &m.initPF}) {
+        p.pressure(a->con);
+        for (double& v : a->values) p.pressure(v);
+    }
+    p.temperature(m.temper);
+    convertColumn(m.tempvd, 0, length);
+    convertColumn(m.tempvd, 1, temperature);
+    if (m.normPress > 0) p.pressure(m.normPress);
+    const double wiS = p.s.liquidVolume / p.s.pressure, wiT = p.t.liquidVolume / p.t.pressure;
+    for (auto& w : m.wells) {
+        p.length(w.rw);
+        if (w.bhpDepth > -1e29) p.length(w.bhpDepth);
+        if (w.perfMode == "WI")
+            for (auto& perf : w.perfs) perf.value = wiS * perf.value / wiT;
+    }
+    for (auto& period : m.periods)
+        for (auto& c : period.ctl) {
+            if (c.rateType == "BHP")
+                p.pressure(c.rate);
+            else if (c.rateType == "STG")
+                byField (&F::gasVolume)(c.rate);
+            else if (c.rateType == "MASS")
+                byField (&F::mass)(c.rate);
+            else
+                byField (&F::liquidVolume)(c.rate);
+            if (c.bhp > 0) p.pressure(c.bhp);
+            if (c.tinj > -1e29) p.temperature(c.tinj);
+            for (double* v : {&c.poly, &c.surf, &c.alk})
+                if (*v >= 0) p.concentration(*v);
+        }
+}
+
+}  // namespace
+
+bool BuilderModel::convertUnits(const std::string& target, std::vector<std::string>& notes,
+                                std::string& error) {
+    if (target != "METRIC" && target != "FIELD" && target != "SI") {
+        error = "unit system " + target + " not supported (METRIC, FIELD, SI)";
+        return false;
+    }
+    if (target == units) return true;
+    for (int s = 0; s < 7; ++s)
+        if (!raw[s].empty()) {
+            error =
+                std::string("section ") + sectionTitle(s) +
+                " is kept as imported text and cannot be converted (use its forms first, or edit the text)";
+            return false;
+        }
+    // Converted on a copy, so that nothing changes unless the whole conversion completes.
+    BuilderModel m = *this;
+    FreeTextContext context{UnitPair{UnitFactors::forSystem(units), UnitFactors::forSystem(target)}, {}, {}};
+    convertModel(m, context.pair);
+    std::vector<std::string> added;
+    for (int s = 0; s < 7; ++s) {
+        const std::string list = unconvertedKeywords(context, m.extra[s]);
+        if (!list.empty())
+            added.push_back(std::string(sectionTitle(s)) +
+                            ": free keyword text is not converted - check the values of " + list + " (" +
+                            target + ")");
+    }
+    for (std::size_t r = 0; r < m.sat.size(); ++r) {
+        const std::string list = unconvertedKeywords(context, m.sat[r].extra);
+        if (!list.empty())
+            added.push_back("Rock-fluid region " + std::to_string(r + 1) +
+                            ": free text is not converted - check the values of " + list + " (" + target +
+                            ")");
+    }
+    std::string names;
+    for (const std::string& name : context.converted)
+        if (!context.failed.count(name)) names += (names.empty() ? "*" : ", *") + name;
+    if (!names.empty())
+        added.insert(added.begin(),
+                     "Free keyword text: the values of " + names + " were converted to " + target);
+    for (const std::string& name : context.failed)
+        added.push_back("*" + name +
+                        " in free keyword text has values that are not plain numbers (e.g. repeat counts "
+                        "n*v) and was NOT "
+                        "converted");
+    m.units = target;
+    *this = std::move(m);
+    notes.insert(notes.end(), added.begin(), added.end());
+    return true;
+}
+
+}  // namespace studio

@@ -1,0 +1,73 @@
+// zanstudio: the desktop application's entry point. Opens the project hub; --screenshot=FILE writes
+// the hub as a PNG image and exits.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QSurfaceFormat>
+
+#include "studioqt/launcher_window.hpp"
+
+namespace {
+
+const char* const kUsage =
+    "usage: zanstudio [--screenshot=FILE.png]\n"
+    "  --screenshot=FILE  write the project hub as a PNG image and exit\n";
+
+// ZAN_SUITE_DATA when set; otherwise the first of ../data and ./data beside the program that holds
+// phreeqc.dat, exported for the programs the application starts.
+void setDataFolder() {
+    if (!qEnvironmentVariableIsEmpty("ZAN_SUITE_DATA")) return;
+    const QDir program(QCoreApplication::applicationDirPath());
+    for (const QString& candidate : {program.filePath("../data"), program.filePath("data")}) {
+        if (QFileInfo::exists(QDir(candidate).filePath("phreeqc.dat"))) {
+            qputenv("ZAN_SUITE_DATA", QFileInfo(candidate).canonicalFilePath().toUtf8());
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string screenshot;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--screenshot=", 0) == 0 && arg.size() > std::strlen("--screenshot=")) {
+            screenshot = arg.substr(std::strlen("--screenshot="));
+        } else if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fprintf(stderr, "ERROR: unknown or incomplete option '%s'\n%s", arg.c_str(), kUsage);
+            return 1;
+        }
+    }
+    QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+    format.setVersion(3, 2);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setDepthBufferSize(24);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("ZanSuite");
+    QCoreApplication::setApplicationName("zanstudio");
+    setDataFolder();
+
+    studio::LauncherWindow hub;
+    hub.show();
+    if (screenshot.empty()) return app.exec();
+
+    app.processEvents();
+    const QImage image = hub.grab().toImage();
+    if (image.isNull() || !image.save(QString::fromStdString(screenshot), "PNG")) {
+        std::fprintf(stderr, "ERROR: cannot write %s\n", screenshot.c_str());
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The ground every zanstudio window stands on: status icons, the suite's root folder, the table of
+// typed cells, the relative-permeability plot.
+#include <functional>
+#include <vector>
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+#include <QTableWidget>
+#include <QVariant>
+#include <QWidget>
+
+class QAbstractItemView;
+
+namespace studio {
+
+// A 16 x 16 icon: 0 a green check mark, 1 an amber exclamation mark, anything else a red cross.
+QIcon statusIcon(int level);
+
+// The suite's root folder: the setting tools/projectRoot, else the program's folder or one of its
+// three parents holding validation/run_all.py or data/phreeqc.dat, else the current folder.
+QString projectRoot();
+
+// One column of a GridTable. Kinds: 'd' number, 'i' integer, 's' text, 'r' read-only text,
+// 'c' choice (from `choices`), 'b' check box.
+struct ColSpec {
+    QString title;
+    char kind = 'd';
+    int width = 70;
+    QString tooltip;
+    QStringList choices;
+};
+
+// A table with one typed column per ColSpec. Its change callback runs after every user edit, after
+// "- row" and after a paste, never while setValues fills it.
+class GridTable : public QTableWidget {
+  public:
+    explicit GridTable(std::vector<ColSpec> columns, QWidget* parent = nullptr);
+
+    std::function<void()> onChange;
+
+    // All rows, one value per column: 'd' a double (invalid when the text is no number), 'i' an int
+    // (0 when not an integer), 'c' the choice text, 'b' a bool, 's' and 'r' the trimmed text.
+    std::vector<std::vector<QVariant>> values() const;
+    void setValues(const std::vector<std::vector<QVariant>>& rows);
+
+    const std::vector<ColSpec>& columns() const { return columns_; }
+    void addRow();
+    void removeCurrentRow();
+    // Pastes tab-separated lines from `text` at the current cell, adding rows as needed.
+    void pasteText(const QString& text);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    std::vector<ColSpec> columns_;
+    bool filling_ = false;
+
+    void fillCell(int row, int column, const QVariant& value);
+    void changed();
+};
+
+// The row of the first selected row of the view, else its current row; -1 when there is none.
+int selectedRow(const QAbstractItemView* view);
+
+// Two relative-permeability curves and a capillary pressure against saturation.
+class KrPlot : public QWidget {
+  public:
+    explicit KrPlot(QWidget* parent = nullptr);
+
+    void setTitles(const QString& axis, const QString& first, const QString& second,
+                   const QString& capillary);
+    void setCurves(const std::vector<double>& s, const std::vector<double>& first,
+                   const std::vector<double>& second, const std::vector<double>& capillary);
+    QSize sizeHint() const override { return {320, 220}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString axis_, names_[3];
+    std::vector<double> s_, curves_[3];
+};
+
+}  // namespace studio

@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "designer/builder_model.hpp"
+
+using studio::BuilderModel;
+
+namespace {
+
+BuilderModel read(const std::string& json, bool expectOk = true) {
+    BuilderModel m;
+    std::string error;
+    EXPECT_EQ(m.fromJson(json, error), expectOk) << error;
+    return m;
+}
+
+std::string readError(const std::string& json) {
+    BuilderModel m;
+    std::string error;
+    EXPECT_FALSE(m.fromJson(json, error));
+    return error;
+}
+
+}  // namespace
+
+TEST(ModelJson, ErrorsNameTheLibraryMessage) {
+    const struct {
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {R"({"thermal":1})",
+         "Model Designer model data: [json.exception.type_error.302] type must be boolean, but is number"},
+        {"{",
+         "Model Designer model data: [json.exception.parse_error.101] parse error at line 1, column 2: "
+         "syntax error "
+         "while parsing object key - unexpected end of input; expected string literal"},
+        {R"({"title":3})",
+         "Model Designer model data: [json.exception.type_error.302] type must be string, but is number"},
+        {R"({} x)", nullptr},
+        {R"({"wells":[3]})", nullptr},
+        {R"({"wells":[{"perfs":[[1,1,1,1]]}]})", nullptr},
+        {R"({"wells":[{"perfs":[5]}]})", nullptr},
+        {R"({"extra":["a","b"]})", nullptr},
+        {R"({"watdentV":[1,2]})", nullptr},
+        {R"({"nx":1e12})", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string error = readError(c.json);
+        if (c.error)
+            EXPECT_EQ(error, c.error) << c.json;
+        else
+            EXPECT_EQ(error.rfind("Model Designer model data: ", 0), 0u) << c.json << " -> " << error;
+    }
+}
+
+TEST(ModelJson, EmptyObjectGivesDefaultsWithEmptiedListsAndPermJFromPermI) {
+    BuilderModel fresh;
+    fresh.kvComps.push_back({});
+    fresh.comps.push_back({});
+    BuilderModel m = fresh;
+    std::string error;
+    ASSERT_TRUE(m.fromJson("{}", error));
+    BuilderModel expected = fresh;
+    expected.kvComps.clear();
+    expected.comps.clear();
+    expected.permJ = expected.permI;
+    EXPECT_EQ(m, expected);
+
+    const BuilderModel p = read(R"({"permI":{"mode":"KVAR","con":5,"values":[5,6,7]}})");
+    EXPECT_EQ(p.permJ, p.permI);
+    EXPECT_EQ(p.permJ.values, (std::vector<double>{5, 6, 7}));
+    // A value that is not an object is no error: defaults, permJ from permI, synchronised controls.
+    const BuilderModel array = read("[1,2]");
+    EXPECT_EQ(array.wells.size(), 2u);
+    EXPECT_EQ(array.periods[0].ctl.size(), 2u);
+}
+
+TEST(ModelJson, ReadsOlderAndLooserForms) {
+    const BuilderModel m =
+        read(R"({"porFrac":0.05,"por":0.3,"permFrac":250,"initP":{"mode":"KVAR","values":[1,2]},
+        "nx":10.0,"thermal":true,"cpor":true,
+        "wells":[{"type":"INJECTOR"},{"name":"B","perfs":[[2,3,1,4,0.5]]}],
+        "periods":[{"tEnd":10,"ctl":[{"rateType":"BHP"},{},{}]},{"ctl":[]}],
+        "sat":[{"swc":0.1}]})");
+    EXPECT_EQ(m.porFrac, 0.05);
+    EXPECT_EQ(m.por, BuilderModel().por);
+    EXPECT_EQ(m.permFrac, (studio::ArraySpec{"CON", 250, {}}));
+    EXPECT_EQ(m.initP, (studio::ArraySpec{"KVAR", BuilderModel().initP.con, {1, 2}}));
+    EXPECT_EQ(m.nx, 10);
+    EXPECT_TRUE(m.thermal);
+    EXPECT_EQ(m.cpor, 1.0);
+    ASSERT_EQ(m.wells.size(), 2u);
+    EXPECT_EQ(m.wells[0].name, "W");
+    EXPECT_TRUE(m.wells[0].perfs.empty());
+    ASSERT_EQ(m.wells[1].perfs.size(), 1u);
+    EXPECT_EQ(m.wells[1].perfs[0], (BuilderModel::Perforation{2, 3, 1, 4, 0.5}));
+    ASSERT_EQ(m.periods.size(), 2u);
+    ASSERT_EQ(m.periods[0].ctl.size(), 2u);  // the third control is dropped
+    EXPECT_EQ(m.periods[0].ctl[0].rateType, "BHP");
+    EXPECT_EQ(m.periods[0].ctl[0].rate, 0);
+    EXPECT_EQ(m.periods[0].ctl[1].rate, 0);
+    EXPECT_EQ(m.periods[1].tEnd, 365);
+    ASSERT_EQ(m.periods[1].ctl.size(), 2u);  // added by the synchronisation
+    EXPECT_EQ(m.periods[1].ctl[0].rateType, "STW");
+    EXPECT_EQ(m.periods[1].ctl[0].rate, 100);
+    EXPECT_EQ(m.periods[1].ctl[1].rateType, "STO");
+    ASSERT_EQ(m.sat.size(), 1u);
+    EXPECT_TRUE(m.sat[0].corey);
+    EXPECT_EQ(m.sat[0].npts, 11);
+    EXPECT_EQ(m.sat[0].swc, 0.1);
+}
+
+TEST(ModelJson, RoundTripsAFullModel) {
+    BuilderModel m;
+    m.title = "Three wells, \"quoted\" and ünïcode";
+    m.units = "FIELD";
+    m.nx = 3;
+    m.di = {1.5, 2.5, 1.0 / 3.0};
+    m.permK = {"ALL", 1, {1, 2, 3, 4e-300}};
+    m.pvt = {{14.7, 0, 1.05, 0.005, 1, 0.01}, {3000, 500, 1.2, 0.001, 0.8, 0.02}};
+    m.comps = {{"C1", 190.6, 45.99, 0.099, 0.011, 16.04}};
+    m.kvComps = {BuilderModel::KvComponent{}};
+    m.gcSolutions = {{"SEA", 25, 8.1, -1, "Na 10 Cl 10"}};
+    m.gcKinetic = {{"Calcite", 1, 1, 0.5, "acid"}};
+    m.watdentV = {300, 1e-4, 2e-6};
+    m.sat.push_back(m.sat[0]);
+    m.sat[1].corey = false;
+    m.sat[1].swt = {{0.2, 0, 1, 3}, {1, 1, 0, 0}};
+    m.sat[1].extra = "*SLT\n1 2\n";
+    BuilderModel::Well third;
+    third.name = "OBS";
+    third.perfMode = "WI";
+    third.perfs = {{1, 1, 1, 5, 2.5}, {2, 1, 3, 3, 1}};
+    m.wells.push_back(third);
+    m.periods.push_back({730, 4, 0.5, {}});
+    m.syncControls();
+    m.periods[1].ctl[2].open = false;
+    m.periods[1].ctl[0].tinj = 250;
+    m.extra[3] = "*KROIL *STONE2\n";
+    m.raw[6] = "*RUN\n*TIME 10\n";
+    ASSERT_EQ(m.wells.size(), 3u);
+    ASSERT_EQ(m.periods.size(), 2u);
+    ASSERT_EQ(m.sat.size(), 2u);
+
+    const std::string json = m.toJson();
+    EXPECT_EQ(json.find('\n'), std::string::npos);
+    BuilderModel back;
+    std::string error;
+    ASSERT_TRUE(back.fromJson(json, error)) << error;
+    EXPECT_EQ(back, m);
+}
+
+TEST(ModelValues, CopiesAreDeep) {
+    BuilderModel a;
+    BuilderModel b = a;
+    b.wells[0].perfs.push_back({});
+    b.periods[0].ctl[1].rate = 7;
+    b.sat[0].swt.push_back({1, 2, 3, 4});
+    EXPECT_EQ(a.wells[0].perfs.size(), 1u);
+    EXPECT_EQ(a.periods[0].ctl[1].rate, 100);
+    EXPECT_TRUE(a.sat[0].swt.empty());
+
+    const BuilderModel::Well well;
+    EXPECT_EQ(well.perfs.size(), 1u);
+    EXPECT_EQ(well.bhpDepth, -1e30);
+    const BuilderModel::KvComponent kv;
+    EXPECT_EQ(kv.name, "WATER");
+    EXPECT_EQ(kv.cmm, 0.018015);
+    EXPECT_EQ(kv.tcrit, 374.15);
+}
+
+TEST(ModelValues, NewModelAndControls) {
+    BuilderModel m;
+    EXPECT_EQ(m.title, "new_model");
+    EXPECT_EQ(m.units, "METRIC");
+    EXPECT_EQ(m.nx * m.ny * m.nz, 100);
+    ASSERT_EQ(m.wells.size(), 2u);
+    EXPECT_EQ(m.wells[0].name, "INJ");
+    EXPECT_EQ(m.wells[1].name, "PROD");
+    EXPECT_EQ(m.periods.size(), 1u);
+    EXPECT_EQ(m.periods[0].tEnd, 365);
+    EXPECT_EQ(m.model, "OILWATER");
+    EXPECT_EQ(m.kroil, "STONE2");
+    EXPECT_EQ(m.gcUnits, "PV");
+    EXPECT_EQ(m.startY * 10000 + m.startM * 100 + m.startD, 20250101);
+
+    m.wells[0].fluid = "SOLVENT";
+    m.wells.push_back(m.wells[0]);
+    m.periods[0].ctl.clear();
+    m.syncControls();
+    ASSERT_EQ(m.periods[0].ctl.size(), 3u);
+    EXPECT_EQ(m.periods[0].ctl[0].rateType, "STG");
+    EXPECT_EQ(m.periods[0].ctl[1].rateType, "STO");
+    EXPECT_EQ(m.periods[0].ctl[2].tinj, -1e30);
+    EXPECT_EQ(m.periods[0].ctl[2].bhp, -1);
+
+    EXPECT_TRUE(read(R"({"model":"PR78"})").isCubicEos());
+    EXPECT_FALSE(read(R"({"model":"pr78"})").isCubicEos());
+}
+
+TEST(ModelTexts, SectionTitles) {
+    const char* titles[] = {"Case Setup",     "Grid & Rock",     "Fluids & Processes", "Saturation Functions",
+                            "Initialization", "Solver Controls", "Wells & Schedule"};
+    for (int s = 0; s < 7; ++s) EXPECT_STREQ(studio::sectionTitle(s), titles[s]);
+    EXPECT_STREQ(studio::sectionTitle(7), "?");
+    EXPECT_STREQ(studio::sectionTitle(-1), "?");
+}
+
+TEST(ModelTexts, NormalisesLineEndsAndLatin1) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\r\r\nb", "a\r\nb"},
+        {"caf\xc3\xa9\n", "caf\xc3\xa9\n"},  // valid UTF-8 stays
+        {"caf\xe9\nok", "caf\xc3\xa9\nok"},  // a Latin-1 line is rewritten
+        {"\xc3", "\xc3\x83"},                // a lead byte without its follower
+        {"x\xf0\x9f\x98\x80", "x\xf0\x9f\x98\x80"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string t = c.in;
+        studio::normalizeText(t);
+        EXPECT_EQ(t, c.out) << c.in;
+    }
+    BuilderModel m;
+    m.sat[0].extra = "\xb5m\r\n";
+    m.raw[2] = "x\r\n";
+    m.normalizeTexts();
+    EXPECT_EQ(m.sat[0].extra, "\xc2\xb5m\n");
+    EXPECT_EQ(m.raw[2], "x\n");
+
+    EXPECT_EQ(studio::trimTrailingBlanks("abc  \n\n "), "abc\n");
+    EXPECT_EQ(studio::trimTrailingBlanks(" \n"), "");
+    EXPECT_EQ(studio::trimTrailingBlanks("a\t"), "a\t\n");
+}
+
+TEST(ModelTexts, DesignerMarkerWithinFortyLines) {
+    char dir[] = "/tmp/zan_designer_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/deck.dat";
+    auto write = [&](int blankLines, const std::string& marker) {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < blankLines; ++i) out << "** header\n";
+        out << marker << "\n*GRID *CART 1 1 1\n";
+    };
+    write(39, "**#ZANSTUDIO {}");
+    EXPECT_TRUE(studio::hasDesignerModel(path));
+    write(40, "**#ZANSTUDIO {}");
+    EXPECT_FALSE(studio::hasDesignerModel(path));
+    write(0, " **#ZANSTUDIO {}");
+    EXPECT_FALSE(studio::hasDesignerModel(path));
+    write(0, "**#ZANSTUDIO");
+    EXPECT_FALSE(studio::hasDesignerModel(path));
+    EXPECT_FALSE(studio::hasDesignerModel(std::string(dir) + "/missing.dat"));
+    std::remove(path.c_str());
+    rmdir(dir);
+}
+
+TEST(Corey, WaterOilAndGasOilTables) {
+    BuilderModel::SatRegion r;  // npts 11, swc 0.2, sorw 0.2
+    r.pcmax = 2;
+    const studio::Table wo = studio::coreyWaterOilTable(r, true);
+    ASSERT_EQ(wo.size(), 12u);
+    for (int i = 0; i <= 10; ++i) EXPECT_NEAR(wo[i][0], 0.2 + 0.06 * i, 1e-12);
+    EXPECT_EQ(wo[5][0], 0.5);  // 12 significant digits remove the rounding noise
+    EXPECT_EQ(wo[10][1], 0.5);
+    EXPECT_EQ(wo[0][2], 1.0);
+    EXPECT_EQ(wo[0][3], 2.0);
+    EXPECT_EQ(wo[11], (std::vector<double>{1, 0.5, 0, 0}));
+    EXPECT_EQ(studio::coreyWaterOilTable(r, false)[0][3], 0.0);
+    for (const auto& row : wo)
+        for (double v : row) {
+            char buf[40];
+            std::snprintf(buf, sizeof buf, "%.12g", v);
+            EXPECT_EQ(std::strtod(buf, nullptr), v);
+        }
+    r.sorw = 0;
+    EXPECT_EQ(studio::coreyWaterOilTable(r, true).size(), 11u);
+
+    r.npts = 3;
+    r.sgc = 0;
+    const studio::Table go = studio::coreyGasOilTable(r, 0.2);
+    ASSERT_EQ(go.size(), 3u);
+    EXPECT_EQ(go[2][0], 0.7);  // 1 - Swc - Sorg, rounded to 12 digits
+    EXPECT_EQ(go[2][2], 0.0);
+    EXPECT_EQ(go[2][1], 0.8);
+    r.sgc = 0.05;
+    const studio::Table go2 = studio::coreyGasOilTable(r, 0.2);
+    ASSERT_EQ(go2.size(), 4u);
+    EXPECT_EQ(go2[0], (std::vector<double>{0, 0, 1, 0}));
+    EXPECT_EQ(go2[1][0], 0.05);
+
+    r.corey = false;
+    r.swt = {{0.1, 0, 1, 0}};
+    r.sgt = {{0, 0, 1, 0}, {0.5, 1, 0, 0}};
+    EXPECT_EQ(studio::coreyWaterOilTable(r, true), r.swt);
+    EXPECT_EQ(studio::coreyGasOilTable(r, 0.1), r.sgt);
+}

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "designer/deck_import.hpp"
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+class TempFolder {
+  public:
+    TempFolder() {
+        char name[] = "/tmp/zan_import_XXXXXX";
+        if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
+        path_ = fs::path(name);
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+    void write(const std::string& rel, const std::string& text) const {
+        fs::create_directories((path_ / rel).parent_path());
+        std::ofstream out(path_ / rel, std::ios::binary);
+        out << text;
+    }
+
+  private:
+    fs::path path_;
+};
+
+std::string inlined(const TempFolder& dir, const std::string& text, Strings* notes = nullptr) {
+    Strings local;
+    return studio::inlineIncludes(text, dir.path().string(), notes ? *notes : local);
+}
+
+std::string inlineError(const TempFolder& dir, const std::string& text) {
+    try {
+        inlined(dir, text);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+studio::ImportStatement statement(const std::string& text) {
+    std::size_t end = 0;
+    const auto s = studio::splitStatements(text, end);
+    if (s.size() != 1) throw std::runtime_error("expected one statement: " + text);
+    return s[0];
+}
+
+}  // namespace
+
+TEST(Includes, InlinesRelativeToTheIncludingFile) {
+    TempFolder dir;
+    dir.write("inc/grid.inc", "*GRID *CART 2 1 1\ninclude perm.inc\n");
+    dir.write("inc/perm.inc", "*PERMI *CON 100");
+    dir.write("inc/por.inc", "*POR *CON 0.2\n");
+    Strings notes;
+    const std::string out =
+        inlined(dir, "*TITLE1 'x'\n*INCLUDE 'inc/grid.inc'\n*include 'inc/por.inc'\n*RUN", &notes);
+    EXPECT_EQ(out, "*TITLE1 'x'\n*GRID *CART 2 1 1\n*PERMI *CON 100\n*POR *CON 0.2\n*RUN\n");
+    EXPECT_EQ(notes, (Strings{"*INCLUDE inc/grid.inc inlined (the saved deck contains its text)",
+                              "*INCLUDE perm.inc inlined (the saved deck contains its text)",
+                              "*INCLUDE inc/por.inc inlined (the saved deck contains its text)"}));
+}
+
+TEST(Includes, Failures) {
+    TempFolder dir;
+    dir.write("bad.inc", "*GRID *CART 1 1 1\n\n*TITLE1 'open\n");
+    dir.write("outer.inc", "*INCLUDE 'bad.inc'\n");
+    const std::string bad = (dir.path() / "bad.inc").string();
+    const struct {
+        std::string text, error;
+    } cases[] = {
+        {"*INCLUDE\n", "*INCLUDE must stand alone on its line: *INCLUDE"},
+        {"*INCLUDE 'a' 'b'\n", "*INCLUDE must stand alone on its line: *INCLUDE 'a' 'b'"},
+        {"'x' *INCLUDE\n", "*INCLUDE must stand alone on its line: 'x' *INCLUDE"},
+        {"*INCLUDE 'none.inc'\n", "cannot open INCLUDE file " + (dir.path() / "none.inc").string()},
+        {"*GRID\n*TITLE1 'open\n", "line 2: unterminated string"},
+        // The error names the included file and the line within it.
+        {"*GRID\n*INCLUDE 'outer.inc'\n", bad + ":3: unterminated string"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(inlineError(dir, c.text), c.error) << c.text;
+}
+
+TEST(Includes, TenNestedLevelsAreRead) {
+    TempFolder dir;
+    for (int level = 1; level <= 11; ++level)
+        dir.write(
+            "l" + std::to_string(level) + ".inc",
+            "*POR *CON " + std::to_string(level) + "\n*INCLUDE 'l" + std::to_string(level + 1) + ".inc'\n");
+    dir.write("l11.inc", "*POR *CON 11\n");
+    EXPECT_EQ(inlineError(dir, "*INCLUDE 'l1.inc'\n"), "INCLUDE nested too deeply");
+    dir.write("l10.inc", "*POR *CON 10\n");
+    const std::string out = inlined(dir, "*INCLUDE 'l1.inc'\n");
+    EXPECT_EQ(out.find("*POR *CON 1\n"), 0u);
+    EXPECT_NE(out.find("*POR *CON 10\n"), std::string::npos);
+}
+
+TEST(Includes, FileReferencesBecomeAbsoluteOrRelative) {
+    TempFolder dir;
+    dir.write("tables/w1.vfp", "x");
+    dir.write("p1.dev", "x");
+    const std::string root = fs::weakly_canonical(dir.path()).generic_string();
+    const std::string out = inlined(dir,
+                                    "*VFPTABLES 'tables/w1.vfp'\n*VFPTABLES 'missing.vfp'\n"
+                                    "*TRAJECTORY 'P1' 'p1.dev'\n*TRAJECTORY 'P1'\n'p1.dev'\n");
+    EXPECT_EQ(out, "*VFPTABLES '" + root + "/tables/w1.vfp'\n*VFPTABLES 'missing.vfp'\n*TRAJECTORY 'P1' '" +
+                       root + "/p1.dev'\n*TRAJECTORY 'P1'\n'p1.dev'\n");
+
+    int count = 0;
+    const std::string text = "*IMPORT '" + root + "/tables/w1.vfp' *GCDATABASE '/elsewhere/x.dat'";
+    EXPECT_EQ(studio::rebaseFileReferences(text, "", root, &count),
+              "*IMPORT 'tables/w1.vfp' *GCDATABASE '/elsewhere/x.dat'");
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(studio::rebaseFileReferences("*TITLE1 'open", root, "", &count), "*TITLE1 'open");
+
+    studio::BuilderModel m;
+    EXPECT_EQ(m.rebaseFileReferences(root, "/other"), 0);
+    m.extra[2] = "*GCDATABASE 'p1.dev'\n";
+    EXPECT_EQ(m.rebaseFileReferences(root, ""), 1);
+    EXPECT_EQ(m.extra[2], "*GCDATABASE '" + root + "/p1.dev'\n");
+}
+
+TEST(CellArrays, ExpandAndRead) {
+    std::vector<double> cells;
+    auto values = [](const std::string& text) { return statement(text).values; };
+    ASSERT_TRUE(studio::expandCellArray(values("*PERMI *IVAR 10 20"), 0, 2, 3, 1, cells));
+    EXPECT_EQ(cells, (std::vector<double>{10, 20, 10, 20, 10, 20}));
+    ASSERT_TRUE(studio::expandCellArray(values("*PERMI *JVAR 1 2 3"), 0, 2, 3, 1, cells));
+    EXPECT_EQ(cells, (std::vector<double>{1, 1, 2, 2, 3, 3}));
+    EXPECT_FALSE(studio::expandCellArray(values("*PERMI *JVAR 1 2"), 0, 2, 3, 1, cells));
+    EXPECT_FALSE(studio::expandCellArray(values("*PERMI *CON 1"), 0, 0, 0, 0, cells));
+    EXPECT_FALSE(studio::expandCellArray(values("*PERMI *CON '1'"), 0, 1, 1, 1, cells));
+
+    const struct {
+        const char* text;
+        int nk;
+        bool ok;
+        studio::ArraySpec spec;
+    } cases[] = {
+        {"*POR *KVAR 0.2 0.3", 2, true, {"KVAR", 0.2, {0.2, 0.3}}},
+        {"*POR *KVAR 0.2 0.3", 3, false, {}},
+        {"*POR *CON 0.25 0.3", 2, false, {}},
+        {"*POR *CON 0.25", 2, true, {"CON", 0.25, {}}},
+        {"*POR *IVAR 0.1 0.2", 1, true, {"ALL", 0.1, {0.1, 0.2}}},
+        {"*POR 0.2", 1, false, {}},
+        {"*POR *ALL 4*0.3", 2, true, {"ALL", 0.3, {0.3, 0.3, 0.3, 0.3}}},
+    };
+    for (const auto& c : cases) {
+        const studio::ImportStatement st = statement(c.text);
+        studio::ValueCursor cursor(st);
+        studio::ArraySpec spec{"X", -1, {}};
+        EXPECT_EQ(cursor.readArraySpec(2, 1, c.nk, spec), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(spec, c.spec) << c.text;
+            EXPECT_TRUE(cursor.atEnd());
+        } else {
+            EXPECT_EQ(spec.mode, "X") << c.text;
+            EXPECT_EQ(cursor.index(), 0u);
+        }
+    }
+    const studio::ImportStatement pb = statement("*PB *ALL 6*250");
+    studio::ValueCursor uniform(pb);
+    double v = 0;
+    EXPECT_TRUE(uniform.readUniformValue(2, 3, 1, v));
+    EXPECT_EQ(v, 250);
+    const studio::ImportStatement mixed = statement("*PB *ALL 5*250 251");
+    studio::ValueCursor notUniform(mixed);
+    EXPECT_FALSE(notUniform.readUniformValue(2, 3, 1, v));
+}
+
+TEST(CellArrays, CanonicalStatementText) {
+    auto canon = [](const std::string& text, int n) {
+        return studio::canonicalStatementText(statement(text), n, n, 1);
+    };
+    EXPECT_EQ(canon("*PRES *CON 3000", 2), "PRES CON 3000");
+    EXPECT_EQ(canon("*PRES *ALL 4*3000", 2), "PRES CON 3000");
+    EXPECT_EQ(canon("*POR *KVAR 0.25", 2), "POR CON 0.25");
+    EXPECT_EQ(canon("*POR *IVAR 0.1 0.2", 2),
+              "POR ALL 0.10000000000000001 0.20000000000000001 0.10000000000000001 "
+              "0.20000000000000001");
+    EXPECT_EQ(canon("*PRES *CON 3000", 0), "PRES CON 3000");
+    EXPECT_EQ(canon("*PRES *ALL 4*3000", 0), "PRES ALL 3000 3000 3000 3000");
+    EXPECT_EQ(canon("*ZGLOBALC 'C1' *CON 0.5", 2), "ZGLOBALC 'C1' CON 0.5");
+    EXPECT_EQ(canon("*PERMI *FRACTURE *CON 5", 2), "PERMI FRACTURE CON 5");
+    EXPECT_EQ(canon("*TCRIT 1 2\n3 4", 0), "TCRIT 1 2 | 3 4");
+    EXPECT_EQ(canon("*TCRIT\n1 2\n3 4", 0), "TCRIT | 1 2 | 3 4");
+    EXPECT_EQ(canon("*ROCKFLUID", 0), "");
+    EXPECT_EQ(canon("*OPERATE *MAX *STW 500.0", 0), "OPERATE MAX STW 500");
+}
+
+TEST(GridStatements, IntoTheModel) {
+    const struct {
+        const char* text;
+        int dual;
+        bool held;
+        std::function<bool(const studio::BuilderModel&)> check;
+    } cases[] = {
+        {"*GRID *CART 10 5 3", 0, true,
+         [](const auto& m) {
+             return m.nx == 10 && m.di.size() == 10u && m.dj.size() == 5u &&
+                    m.dk == std::vector<double>(3, 1.0);
+         }},
+        {"*GRID *VARI 10 5 3", 0, false, nullptr},
+        {"*DEPTH *TOP 1 1 1 1200", 0, true, [](const auto& m) { return m.topDepth == 1200; }},
+        {"*DEPTH *TOP 2 1 1 1200", 0, false, nullptr},
+        {"*PERMJ *EQUALSI", 0, true, [](const auto& m) { return m.permJfromI; }},
+        {"*PERMJ *EQUALSI", 1, false, nullptr},
+        {"*PERMK *EQUALSI", 0, true, [](const auto& m) { return m.permK.mode == "EQUALSI"; }},
+        {"*DUALPERM", 0, true, [](const auto& m) { return m.dual == 2; }},
+        {"*POR *CON 0.2", 2, false, nullptr},
+        {"*POR *MATRIX *CON 0.2", 2, true, [](const auto& m) { return m.por.con == 0.2; }},
+        {"*POR *FRACTURE *CON 0.02", 1, true, [](const auto& m) { return m.porFrac == 0.02; }},
+        {"*PERMI *FRACTURE *CON 900", 1, true, [](const auto& m) { return m.permFrac.con == 900; }},
+        {"*DI *IVAR 1 2 3", 0, true,
+         [](const auto& m) {
+             return m.di == std::vector<double>{1, 2, 3};
+         }},
+        {"*DK *CON 4", 0, true, [](const auto& m) { return m.dk == std::vector<double>(2, 4.0); }},
+        {"*KDIR *UP", 0, true, [](const auto& m) { return m.kdir == "UP"; }},
+        {"*KDIR *SIDEWAYS", 0, false, nullptr},
+        {"*HLOSSPROP *OVERBUR 35 24 *UNDERBUR 30 20", 0, true,
+         [](const auto& m) { return m.hlOverRhoc == 35 && m.hlUnderLambda == 20; }},
+        {"*SIGMA *CON 0.1", 0, false, nullptr},
+        {"*NETGROSS *CON 0.9", 0, true, [](const auto& m) { return m.ntg == 0.9; }},
+        {"*TRANSI *CON 1", 0, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        studio::BuilderModel m;
+        m.nx = 3;
+        m.ny = 1;
+        m.nz = 2;
+        m.dual = c.dual;
+        studio::ImportContext ctx{m, 3, 1, 2, 0};
+        EXPECT_EQ(studio::importGridStatement(ctx, statement(c.text)), c.held) << c.text;
+        if (c.check) EXPECT_TRUE(c.check(m)) << c.text;
+    }
+    const struct {
+        const char* text;
+    } refused[] = {{"*GRID *CART 10 5 3 7"},
+                   {"*DUALPOR 1"},
+                   {"*DI *IVAR 1 2"},
+                   {"*CPOR 1e-5 2"},
+                   {"*GRID *CART 1 1 1.5"}};
+    for (const auto& c : refused) {
+        studio::BuilderModel m;
+        m.nx = 3;
+        studio::ImportContext ctx{m, 3, 1, 2, 0};
+        EXPECT_THROW(studio::importGridStatement(ctx, statement(c.text)), studio::Unsupported) << c.text;
+    }
+}

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "designer/builder_model.hpp"
+#include "designer/units.hpp"
+
+using studio::BuilderModel;
+using studio::UnitFactors;
+using studio::UnitPair;
+
+namespace {
+
+const UnitPair kFieldToMetric{UnitFactors::forSystem("FIELD"), UnitFactors::forSystem("METRIC")};
+
+BuilderModel fieldModel() {
+    BuilderModel m;
+    m.units = "FIELD";
+    return m;
+}
+
+BuilderModel converted(BuilderModel m, const std::string& target, std::vector<std::string>* notes = nullptr) {
+    std::vector<std::string> local;
+    std::string error;
+    EXPECT_TRUE(m.convertUnits(target, notes ? *notes : local, error)) << error;
+    return m;
+}
+
+}  // namespace
+
+TEST(UnitFactors, MatchNistSp811) {
+    // NIST SP 811 appendix B: psi, bbl, ft3, lb/ft3, lb/bbl (from lb and bbl), Btu_IT/(ft3 F), lbf/in.
+    const UnitFactors f = UnitFactors::forSystem("FIELD");
+    const struct {
+        double value, nist, rtol;
+        const char* what;
+    } cases[] = {
+        {f.pressure, 6.894757e3, 1e-7, "psi in Pa"},
+        {f.liquidVolume, 1.589873e-1, 1e-6, "bbl in m3"},
+        {f.gasVolume, 2.831685e-2, 1e-6, "ft3 in m3"},
+        {f.density, 1.601846e1, 1e-6, "lb/ft3 in kg/m3"},
+        {f.compressibility, 1 / 6.894757e3, 1e-7, "1/psi in 1/Pa"},
+        {f.interfacialTension, 1.751268e2, 1e-6, "lbf/in in N/m"},
+        {f.specificHeat, 4.1868e3, 1e-12, "Btu_IT/(lb F) in J/(kg K)"},
+        {f.volumetricHeat, 6.706611e4, 1e-6, "Btu_IT/(ft3 F) in J/(m3 K)"},
+        {f.mass, 4.5359237e-1, 1e-15, "lb in kg"},
+        {f.length, 3.048e-1, 1e-15, "ft in m"},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(c.value / c.nist, 1.0, c.rtol) << c.what;
+    // The values the designer's stored models depend on, digit for digit.
+    EXPECT_EQ(f.pressure, 6894.757293168361);
+    EXPECT_EQ(f.gasVolume, 0.028316846592000004);
+    EXPECT_EQ(f.density, 16.018463373960138);
+    EXPECT_EQ(f.concentration, 2.8530101742118243);
+    EXPECT_EQ(f.thermalConductivity, 0.0721139444321413);
+    EXPECT_EQ(f.molarEnergy, 2.326);
+
+    for (const char* name : {"LAB", "metric", "", "METRIC"}) {
+        const UnitFactors m = UnitFactors::forSystem(name);
+        EXPECT_EQ(m.pressure, 1e5) << name;
+        EXPECT_FALSE(m.fahrenheit) << name;
+    }
+    EXPECT_EQ(UnitFactors::forSystem("SI").pressure, 1000);
+    EXPECT_EQ(UnitFactors::forSystem("SI").compressibility, 0.001);
+}
+
+TEST(UnitPair, Temperatures) {
+    double t = 212;
+    EXPECT_EQ(kFieldToMetric.temperature(t), 100.0);
+    const UnitPair back{UnitFactors::forSystem("METRIC"), UnitFactors::forSystem("FIELD")};
+    t = 100;
+    EXPECT_EQ(back.temperature(t), 212.0);
+    const UnitPair metricSi{UnitFactors::forSystem("METRIC"), UnitFactors::forSystem("SI")};
+    t = 0.1;
+    EXPECT_EQ(metricSi.temperature(t), 0.10000000000002274);
+    t = 25;
+    EXPECT_EQ(metricSi.temperature(t), 25.0);
+    double p = 7;
+    EXPECT_EQ(metricSi.pressure(p), 700.0);
+    double r = 1000;
+    EXPECT_NEAR(kFieldToMetric.gasLiquidRatio(r), 178.1076, 1e-3);
+    EXPECT_NEAR(back.gasLiquidRatio(r), 1000, 1e-10);
+}
+
+TEST(ConvertUnits, FieldToMetricValues) {
+    BuilderModel m = fieldModel();
+    m.topDepth = 1000;
+    m.prpor = 14.7;
+    m.tres = 60;
+    m.wells[0].perfMode = "WI";
+    m.wells[0].perfs = {{1, 1, 1, 1, 1.0}};
+    m.periods[0].ctl[0].rateType = "STG";
+    m.periods[0].ctl[0].rate = 1000;
+    m.periods[0].ctl[1].rateType = "STO";
+    m.periods[0].ctl[1].rate = 500;
+    m.cpor = -1;
+    m.rhoG = 0;
+    m.periods[0].ctl[1].poly = -1;
+    m.kvComps = {BuilderModel::KvComponent{}};
+    m.kvComps[0].kv5 = 123;  // kv1 and kv4 are 0: kv5 stays
+    m.kvComps[0].hvr = 10;
+    const BuilderModel c = converted(m, "METRIC");
+    EXPECT_EQ(c.units, "METRIC");
+    EXPECT_EQ(c.topDepth, 304.8);
+    EXPECT_EQ(c.prpor, 1.0135293220957489);
+    EXPECT_EQ(c.tres, 15.555555555555543);
+    EXPECT_EQ(c.wells[0].perfs[0].value, 2.305915758420269);
+    EXPECT_EQ(c.periods[0].ctl[0].rate, 28.316846592000005);
+    EXPECT_EQ(c.periods[0].ctl[1].rate, 79.493647464);
+    EXPECT_EQ(c.wells[1].bhpDepth, -1e30);
+    EXPECT_EQ(c.periods[0].ctl[0].tinj, -1e30);
+    EXPECT_EQ(c.periods[0].ctl[0].bhp, -1);
+    EXPECT_EQ(c.periods[0].ctl[1].poly, -1);
+    EXPECT_EQ(c.cpor, -1);
+    EXPECT_EQ(c.rhoG, 0);
+    EXPECT_EQ(c.kvComps[0].kv5, 123);
+    EXPECT_NEAR(c.kvComps[0].hvr, std::pow(1.8, 0.38) * 2.326 * 10, 1e-12);
+}
+
+TEST(ConvertUnits, MetricToSiScalesPressuresOnly) {
+    BuilderModel m;
+    m.refPres = 200;
+    m.cw = 4e-5;
+    m.wells[0].perfMode = "WI";
+    m.wells[0].perfs[0].value = 3;
+    m.topDepth = 1234.5;
+    m.rhoO = 850;
+    const BuilderModel c = converted(m, "SI");
+    EXPECT_EQ(c.refPres, 20000);
+    EXPECT_NEAR(c.cw, 4e-7, 1e-22);
+    EXPECT_NEAR(c.wells[0].perfs[0].value, 0.03, 1e-16);
+    EXPECT_EQ(c.topDepth, 1234.5);
+    EXPECT_EQ(c.rhoO, 850);
+}
+
+TEST(ConvertUnits, ThereAndBackReturnsEveryNumber) {
+    BuilderModel m = fieldModel();
+    m.pvt = {{14.7, 0.2, 1.05, 0.005, 1.2, 0.01}, {3000, 0.9, 1.3, 0.0009, 0.7, 0.02}};
+    m.specheat = {{60, 0.5, 0.4}};
+    m.specrock = {{60, 35}};
+    m.surfst = {{1.5, 0.03}};
+    m.gcSolutions = {{"SEA", 77, 8, 3000, ""}};
+    m.gcPchem = 2000;
+    m.kvComps = {BuilderModel::KvComponent{}};
+    m.kvComps[0].kv1 = 1e5;
+    m.kvComps[0].kv4 = -3000;
+    m.kvComps[0].kv5 = -400;
+    m.kvComps[0].avg = 1e-4;
+    m.kvComps[0].bvg = 1.2;
+    m.kvComps[0].ev = 0.4;
+    m.kvComps[0].hvr = 5;
+    m.sat[0].swt = {{0.2, 0, 1, 3.5}};
+    m.tempvd = {{5000, 150}};
+    m.initP = {"KVAR", 3000, {3000, 3100}};
+    m.wells[0].bhpDepth = 5000;
+    m.periods[0].ctl[0].bhp = 4000;
+    m.periods[0].ctl[0].tinj = 300;
+    m.periods[0].ctl[0].poly = 1.5;
+    m.watdentV = {520, 1e-4, 1e-7};
+    m.pb = 2500;
+    m.normPress = 500;
+    m.sigma = 0.02;
+    m.di = {100, 200};
+    m.viscRefRs = 500;
+    m.thconr = 24;
+    m.extra[2] = "*PVT *BG 1\n14.7 0 1.05 0.005 1 0.01\n*DENSITY *OIL 50\n";
+
+    for (const char* via : {"METRIC", "SI"}) {
+        const BuilderModel back = converted(converted(m, via), "FIELD");
+        ASSERT_EQ(back.units, "FIELD");
+        // Every number of the JSON form within 1e-12 (relative).
+        const std::string a = m.toJson(), b = back.toJson();
+        std::vector<double> na, nb;
+        auto numbers = [](const std::string& s, std::vector<double>& out) {
+            const char* p = s.c_str();
+            while (*p) {
+                if ((*p >= '0' && *p <= '9') || *p == '-') {
+                    char* end = nullptr;
+                    const double v = std::strtod(p, &end);
+                    if (end != p) {
+                        out.push_back(v);
+                        p = end;
+                        continue;
+                    }
+                }
+                ++p;
+            }
+        };
+        numbers(a, na);
+        numbers(b, nb);
+        ASSERT_EQ(na.size(), nb.size()) << via;
+        for (std::size_t i = 0; i < na.size(); ++i)
+            EXPECT_NEAR(nb[i], na[i], 1e-12 * std::max(1.0, std::fabs(na[i]))) << via << " number " << i;
+    }
+}
+
+TEST(ConvertUnits, RefusalsLeaveTheModelAsItWas) {
+    BuilderModel m = fieldModel();
+    m.topDepth = 1000;
+    m.raw[1] = "*GRID *CART 1 1 1\n";
+    std::vector<std::string> notes{"kept"};
+    std::string error;
+    BuilderModel c = m;
+    EXPECT_FALSE(c.convertUnits("METRIC", notes, error));
+    EXPECT_EQ(error,
+              "section Grid & Rock is kept as imported text and cannot be converted (use its forms first, or "
+              "edit the "
+              "text)");
+    EXPECT_EQ(c, m);
+    EXPECT_EQ(notes, std::vector<std::string>{"kept"});
+
+    EXPECT_FALSE(c.convertUnits("metric", notes, error));
+    EXPECT_EQ(error, "unit system metric not supported (METRIC, FIELD, SI)");
+    EXPECT_EQ(c, m);
+
+    // The same system: nothing to do, even with kept text.
+    EXPECT_TRUE(c.convertUnits("FIELD", notes, error));
+    EXPECT_EQ(c, m);
+    EXPECT_EQ(notes.size(), 1u);
+}
+
+TEST(ConvertUnits, NotesInOrder) {
+    BuilderModel m = fieldModel();
+    m.extra[1] = "*PERMI *CON 100\n*PERMI *IVAR 1 2 3\n*OUTPRN *ALL\n";
+    m.extra[2] = "*TRES 200\n*CW 3*1e-6\n*VISCTABLE\n";
+    m.sat[0].extra = "*SLT\n";
+    std::vector<std::string> notes;
+    const BuilderModel c = converted(m, "METRIC", &notes);
+    const std::vector<std::string> expected = {
+        "Free keyword text: the values of *TRES were converted to METRIC",
+        "Grid & Rock: free keyword text is not converted - check the values of *PERMI (METRIC)",
+        "Fluids & Processes: free keyword text is not converted - check the values of *CW, *VISCTABLE "
+        "(METRIC)",
+        "Rock-fluid region 1: free text is not converted - check the values of *SLT (METRIC)",
+        "*CW in free keyword text has values that are not plain numbers (e.g. repeat counts n*v) and was NOT "
+        "converted",
+    };
+    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(c.extra[2], "*TRES 93.3333333333333\n*CW 3*1e-6\n*VISCTABLE\n");
+}
+
+TEST(FreeText, ConvertsTheEightKeywords) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"*PVT *BG 1\n14.7 0 1.05 0.005 1 0.01\n",
+         "*PVT *BG 1\n1.01352932209575 0 1.05 0.0280729166666667 1 0.01\n"},
+        {"*PVT 1\n14.7 0 1.05 0.005 1 0.01\n",
+         "*PVT 1\n1.01352932209575 0 1.05 0.000890538033395176 1 0.01\n"},
+        {"*PVTO\n500 14.7 1.2 0.9 3000 1.1 1.5 /\n100 14.7 1 1 /",
+         "*PVTO\n89.0538033395176 1.01352932209575 1.2 0.9 206.842718795051 1.1 1.5 /\n17.8107606679035 "
+         "1.01352932209575 1 1 /"},
+        {"*TRES 200 300", "*TRES 93.3333333333333 300"},
+        {"*DENSITY *OIL 50", "*DENSITY *OIL 800.923168698007"},
+        {"*density 50", "*density 800.923168698007"},
+        {"*CW 3*1e-6", "*CW 3*1e-6"},
+        {"*CW 0", "*CW 0"},
+        {"** *TRES 100\n*OUTPRN ** *TRES 100", "** *TRES 100\n*OUTPRN ** *TRES 100"},
+        {"*PVDG\n14.7  1.2   0.01\n  3000\t0.9 0.02\n",
+         "*PVDG\n1.01352932209575  0.213729128014842   0.01\n  "
+         "206.842718795051\t0.160296846011132 0.02\n"},
+        {"*PVT *BG\n14.7 0 / 1\n", "*PVT *BG\n14.7 0 / 1\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.in;
+        std::set<std::string> failed;
+        studio::convertFreeText(text, kFieldToMetric, failed);
+        EXPECT_EQ(text, c.out) << c.in;
+    }
+    const UnitPair metricSi{UnitFactors::forSystem("METRIC"), UnitFactors::forSystem("SI")};
+    std::string refpw = "*REFPW 200";
+    std::set<std::string> failed;
+    EXPECT_EQ(studio::convertFreeText(refpw, metricSi, failed), std::set<std::string>{"REFPW"});
+    EXPECT_EQ(refpw, "*REFPW 20000");
+}
+
+TEST(FreeText, ListsKeywordsToCheckByHand) {
+    studio::FreeTextContext context{kFieldToMetric, {}, {}};
+    std::string text = "*PERMI *CON 100\n*PERMI *IVAR 1 2 3\n12 13\n*OUTPRN *ALL\n*PERM 5\n  *cw 0\n*SWT\n";
+    EXPECT_EQ(studio::unconvertedKeywords(context, text), "*PERMI, *SWT");
+    std::string empty;
+    EXPECT_EQ(studio::unconvertedKeywords(context, empty), "");
+    EXPECT_EQ(context.converted, std::set<std::string>{"CW"});
+}
