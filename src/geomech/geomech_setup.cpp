@@ -23,12 +23,6 @@ struct TripleHash {
     }
 };
 
-NodeBlock elementPositions(const GeomechSolver& solver, const HexElement& e) {
-    NodeBlock x;
-    for (int n = 0; n < 8; ++n) x[n] = solver.nodes[static_cast<std::size_t>(e.node[n])];
-    return x;
-}
-
 // The LDLT factorisation reports failure only on an exactly zero pivot; a model without support
 // (a rigid-body motion left free) gives pivots that are round-off of their diagonal entries instead.
 bool positivePivots(const GeomechSolver::Factor& f) {
@@ -43,6 +37,12 @@ bool positivePivots(const GeomechSolver::Factor& f) {
 constexpr std::size_t kDirectLimit = 30000;  // degrees of freedom still solved directly
 
 }  // namespace
+
+NodeBlock elementPositions(const std::vector<std::array<double, 3>>& nodes, const HexElement& element) {
+    NodeBlock x;
+    for (int n = 0; n < 8; ++n) x[n] = nodes[static_cast<std::size_t>(element.node[n])];
+    return x;
+}
 
 std::vector<double> gradedLayers(const BurdenLayers& layers) {
     const int n = std::max(0, layers.count);
@@ -225,7 +225,7 @@ void GeomechSolver::assemble(const std::vector<MeshElementInfo>& info, std::size
     const double g = 1.0 / std::sqrt(3.0);
     for (std::size_t idx = 0; idx < elements.size(); ++idx) {
         HexElement& e = elements[idx];
-        const NodeBlock x = elementPositions(*this, e);
+        const NodeBlock x = elementPositions(nodes, e);
         e.volume = hexStiffness(x, e.youngModulus, e.poissonRatio, ke, q);
         for (int r = 0; r < 24; ++r) {
             const std::size_t row = 3 * static_cast<std::size_t>(e.node[r / 3]) + r % 3;

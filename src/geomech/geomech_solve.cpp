@@ -12,12 +12,6 @@
 namespace zan::geomech {
 namespace {
 
-NodeBlock gather(const std::vector<std::array<double, 3>>& values, const HexElement& e) {
-    NodeBlock x;
-    for (int n = 0; n < 8; ++n) x[n] = values[static_cast<std::size_t>(e.node[n])];
-    return x;
-}
-
 NodeBlock gatherDisplacements(const std::vector<double>& u, const HexElement& e) {
     NodeBlock x;
     for (int n = 0; n < 8; ++n)
@@ -43,7 +37,7 @@ void GeomechSolver::solve(const std::vector<double>& pressureChange) {
         if (e.cell < 0 || e.biot == 0.0) continue;
         const double v = e.biot * pressureChange.at(static_cast<std::size_t>(e.cell));
         if (v == 0.0) continue;
-        hexStiffness(gather(nodes, e), e.youngModulus, e.poissonRatio, ke, q);
+        hexStiffness(elementPositions(nodes, e), e.youngModulus, e.poissonRatio, ke, q);
         for (int r = 0; r < 24; ++r) rhs[3 * e.node[r / 3] + r % 3] += v * q[r];
     }
     for (std::size_t d = 0; d < ndof; ++d)
@@ -81,7 +75,7 @@ void GeomechSolver::solve(const std::vector<double>& pressureChange) {
         const auto c = static_cast<std::size_t>(e.cell);
         const double dp = pressureChange.at(c);
         const NodeBlock du = gatherDisplacements(displacement, e);
-        const StrainVector eps = hexStress(gather(nodes, e), du);
+        const StrainVector eps = hexStress(elementPositions(nodes, e), du);
         volumetricStrain[c] = eps[0] + eps[1] + eps[2];
         std::array<double, 3> mean{};
         for (int n = 0; n < 8; ++n)

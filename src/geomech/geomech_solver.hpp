@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/geomech_spec.hpp"
+#include "geomech/hex_element.hpp"
 
 namespace zan {
 struct Grid;
@@ -107,5 +108,8 @@ struct GeomechSolver {
                   const std::vector<double>& bulkToPore, const std::vector<double>& depth,
                   const std::vector<double>& referencePressure);
 };
+
+// The positions of an element's eight nodes in the local node order.
+NodeBlock elementPositions(const std::vector<std::array<double, 3>>& nodes, const HexElement& element);
 
 }  // namespace zan::geomech
