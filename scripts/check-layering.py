@@ -32,6 +32,7 @@ LAYERS = {
     "chem": 0.5,  # the geochemistry database, chemical system and thermodynamic kernels: core only
     "deck": 1, "translate": 1, "grid": 1, "fluids": 1, "solvers": 1,
     "init": 2, "load": 2,
+    "geomech": 2,  # the linear-elastic rock model on the grid: grid and core only
     "wells": 3,
     "model": 4, "output": 4,
     "sim": 5,
