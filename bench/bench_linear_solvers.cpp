@@ -4,10 +4,16 @@
 //   pressure - fluxes couple the cells through the pressure column only (IMPES-like);
 //   full     - fully implicit: upwinded saturation derivatives and two rate-controlled wells
 //              perforated over all layers that couple their cells.
-// Prints one table: set-up time, refresh time (set-up keeping the multigrid hierarchy), solve time
-// and FGMRES iterations for each weight kind.
 //
-//   bench_linear_solvers [--cells 1e4,1e5,1e6] [--tol 1e-6] [--maxit 200] [--restart 40]
+// Without arguments (or with Google Benchmark's --benchmark_* options) it runs the benchmark cases
+// on the full systems with total-mass weights: CPR set-up, refresh and one application at 1e4, 1e5
+// and 1e6 cells, one CPR-FGMRES solve with its iterations, and the direct solve (scalar matrix,
+// sparse LU factorisation and solve) of an SPE1-size system, 10x10x3 cells or 900 unknowns.
+//
+// With --table it prints one table instead: set-up time, refresh time (set-up keeping the multigrid
+// hierarchy), solve time and FGMRES iterations for each weight kind.
+//
+//   bench_linear_solvers --table [--cells 1e4,1e5,1e6] [--tol 1e-6] [--maxit 200] [--restart 40]
 //                        [--weights trueimpes,qimpes,totalmass] [--systems pressure,full]
 #include <algorithm>
 #include <chrono>
@@ -21,10 +27,12 @@
 #include <tuple>
 #include <vector>
 
+#include <benchmark/benchmark.h>
 #include <omp.h>
 
 #include "solvers/block_system.hpp"
 #include "solvers/cpr.hpp"
+#include "solvers/direct_solver.hpp"
 #include "solvers/fgmres.hpp"
 
 namespace {
@@ -363,9 +371,94 @@ bool parseSystems(const char* text, std::vector<bool>& systems) {
     return !systems.empty();
 }
 
+// The full system of a grid size, built once per program run.
+const System& fullSystem(std::int64_t cells) {
+    static std::vector<std::pair<std::int64_t, System>> built;
+    for (const auto& [size, sys] : built)
+        if (size == cells) return sys;
+    const Grid g = cells < 1000 ? Grid{10, 10, 3} : gridFor(static_cast<double>(cells));
+    built.emplace_back(cells, buildSystem(g, true, 20240 + static_cast<unsigned>(g.cells())));
+    return built.back().second;
+}
+
+void bmCprSetup(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
+    for (auto _ : state) cpr.setup(sys.a, false);
+    state.counters["levels"] = static_cast<double>(cpr.pressureAmg.levels.size());
+    state.counters["cells"] = sys.a.rows;
+}
+
+void bmCprRefresh(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
+    cpr.setup(sys.a, false);
+    for (auto _ : state) cpr.setup(sys.a, true);
+}
+
+void bmCprApply(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
+    cpr.setup(sys.a, false);
+    std::vector<double> z(sys.rhs.size());
+    for (auto _ : state) {
+        cpr.apply(sys.rhs.data(), z.data());
+        benchmark::DoNotOptimize(z.data());
+    }
+}
+
+// One CPR-FGMRES solve to 1e-6 after a fresh set-up; "its" is the number of iterations it takes.
+void bmCprSolve(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
+    cpr.setup(sys.a, false);
+    zan::FgmresWorkspace ws;
+    std::vector<double> x(sys.rhs.size());
+    const zan::LinearMap op = [&](const double* v, double* y) { zan::blockMultiply<N>(sys.a, v, y); };
+    const zan::LinearMap pre = [&](const double* v, double* z) { cpr.apply(v, z); };
+    zan::FgmresResult r{};
+    for (auto _ : state) {
+        std::fill(x.begin(), x.end(), 0.0);
+        r = zan::cprFgmres(ws, static_cast<std::int32_t>(x.size()), op, pre, sys.rhs.data(), x.data(), 1e-6,
+                           200, 40);
+    }
+    state.counters["its"] = r.iterations;
+    state.counters["converged"] = r.converged ? 1 : 0;
+}
+
+// The direct path of the simulator on an SPE1-size system: scalar matrix, factorisation, solve.
+// The symbolic analysis is done once before the loop, as the simulator keeps it between solves.
+void bmDirectSolve(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::DirectSolver solver;
+    std::vector<double> x(sys.rhs.size());
+    zan::buildDirectMatrix<N>(solver, sys.a);
+    for (auto _ : state) {
+        const bool ok = zan::buildDirectMatrix<N>(solver, sys.a) && zan::directSolve(solver, sys.rhs, x);
+        if (!ok) state.SkipWithError("direct solve failed");
+    }
+    state.counters["unknowns"] = static_cast<double>(x.size());
+}
+
+BENCHMARK(bmCprSetup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmCprRefresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmCprApply)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmCprSolve)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmDirectSolve)->Arg(300)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--table") != 0) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    }
+    const char* program = argv[0];
+    --argc;
+    ++argv;
     std::vector<double> sizes = {1e4, 1e5, 1e6};
     std::vector<zan::CprWeights> kinds = {zan::CprWeights::TrueImpes, zan::CprWeights::QuasiImpes,
                                           zan::CprWeights::TotalMass};
@@ -395,9 +488,9 @@ int main(int argc, char** argv) {
         }
         if (!ok) {
             std::fprintf(stderr,
-                         "usage: %s [--cells 1e4,1e5,1e6] [--tol T] [--maxit N] [--restart M]\n"
+                         "usage: %s --table [--cells 1e4,1e5,1e6] [--tol T] [--maxit N] [--restart M]\n"
                          "          [--weights trueimpes,qimpes,totalmass] [--systems pressure,full]\n",
-                         argv[0]);
+                         program);
             return 1;
         }
     }

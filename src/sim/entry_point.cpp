@@ -1,7 +1,9 @@
 #include "sim/entry_point.hpp"
 
 #include <omp.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -103,6 +105,14 @@ fs::path findDataFolder(const fs::path& programFolder) {
 }
 
 int simulatorMain(int argc, char** argv) {
+    // Idle OpenMP workers spin for milliseconds after every parallel loop unless told otherwise; on a
+    // shared machine that takes the cores the working threads need (a linear solve became twenty
+    // times slower). The runtime reads its wait policy when it loads, so when the user chose none the
+    // program starts itself again, same process and arguments, with a passive policy.
+    if (argc > 0 && !platform::environment("OMP_WAIT_POLICY") && !platform::environment("GOMP_SPINCOUNT")) {
+        if (::setenv("OMP_WAIT_POLICY", "passive", 1) == 0) ::execv("/proc/self/exe", argv);
+        // The restart failed: carry on with the runtime's own policy.
+    }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
         std::fputs("Zan Suite simulator\n", stdout);
@@ -134,8 +144,15 @@ int simulatorMain(int argc, char** argv) {
         CaseSpec caseSpec = deckread::readDeck(casePath);
         cutSchedule(caseSpec, options.endDays);
         for (const std::string& w : caseSpec.warnings) std::printf("warning: %s\n", w.c_str());
+        // --threads, else the deck's *THREADS, else OMP_NUM_THREADS (which the runtime has read),
+        // else at most 4 threads: more rarely pay on one case and hurt on a shared machine.
+        constexpr int kDefaultThreadsMax = 4;
         const int threads = options.threads > 0 ? options.threads : caseSpec.threads;
-        if (threads > 0) omp_set_num_threads(threads);
+        if (threads > 0) {
+            omp_set_num_threads(threads);
+        } else if (!platform::environment("OMP_NUM_THREADS")) {
+            omp_set_num_threads(std::clamp(omp_get_num_procs(), 1, kDefaultThreadsMax));
+        }
         Grid grid{};
         buildGrid(caseSpec, grid);
         const std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);

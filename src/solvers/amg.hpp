@@ -40,6 +40,11 @@ struct AmgLevel {
     std::vector<std::int32_t> iluDiag;    // position of each row's diagonal, -1 when none; empty: no factors
     std::vector<double> iluValues;        // L (unit diagonal implied), diagonal and U in place
     std::vector<double> iluWork;          // scratch of the triangular solves
+    // Gauss-Seidel wavefronts of a large level: wavefront w holds the rows
+    // sweepRows[sweepStart[w] .. sweepStart[w+1]), none coupled to another of the same wavefront;
+    // empty when the level is swept row by row.
+    std::vector<std::int32_t> sweepStart;
+    std::vector<std::int32_t> sweepRows;
 
     std::int32_t rows() const { return A.rows; }
 };
@@ -97,6 +102,10 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a,
 
 // Fills the level's ILU(0) fields from its operator.
 void factorIlu0(AmgLevel& level);
+
+// Fills the level's Gauss-Seidel wavefronts from its operator when it has more than
+// kRowsSerialMax rows and enough rows per wavefront to share; clears them otherwise.
+void buildSweepSchedule(AmgLevel& level);
 
 // Fills invDiag and l1Weights of the level from A (the level's operator or new values of it).
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level);

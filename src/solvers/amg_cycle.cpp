@@ -2,6 +2,8 @@
 // Everything here works in the vectors sized by the set-up and allocates nothing.
 #include <cstring>
 
+#include <omp.h>
+
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/amg_coarse_lu.hpp"
@@ -60,10 +62,25 @@ void gaussSeidelSweep(const AmgLevel& level, const double* b, double* x, SweepDi
         for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
         x[i] += t * invDiag[i];
     };
-    if (direction == SweepDirection::Forward) {
-        for (std::int32_t i = 0; i < a.rows; ++i) row(i);
-    } else {
-        for (std::int32_t i = a.rows - 1; i >= 0; --i) row(i);
+    const bool forward = direction == SweepDirection::Forward;
+    const std::int32_t waves =
+        level.sweepStart.empty() ? 0 : static_cast<std::int32_t>(level.sweepStart.size()) - 1;
+    if (waves == 0 || omp_get_max_threads() == 1 || omp_in_parallel()) {
+        if (forward) {
+            for (std::int32_t i = 0; i < a.rows; ++i) row(i);
+        } else {
+            for (std::int32_t i = a.rows - 1; i >= 0; --i) row(i);
+        }
+        return;
+    }
+    // Wavefront by wavefront: the rows of one wavefront are not coupled, so they share the threads.
+    const std::int32_t* start = level.sweepStart.data();
+    const std::int32_t* order = level.sweepRows.data();
+#pragma omp parallel
+    for (std::int32_t s = 0; s < waves; ++s) {
+        const std::int32_t w = forward ? s : waves - 1 - s;
+#pragma omp for schedule(static)
+        for (std::int32_t q = start[w]; q < start[w + 1]; ++q) row(order[q]);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/amg_coarse_lu.hpp"
+#include "solvers/parallel_rows.hpp"
 
 namespace zan {
 
@@ -168,6 +169,42 @@ void factorIlu0(AmgLevel& level) {
     level.iluWork.assign(static_cast<std::size_t>(n), 0.0);
 }
 
+void buildSweepSchedule(AmgLevel& level) {
+    level.sweepStart.clear();
+    level.sweepRows.clear();
+    const CsrMatrix& a = level.A;
+    const std::int32_t n = a.rows;
+    if (n <= kRowsSerialMax) return;
+    // A row reads the new values of the coupled rows before it and the old values of those after
+    // it, in either direction of the coupling: its wavefront lies after those of all coupled rows
+    // with smaller index. Rows of one wavefront then never read each other, and sweeping the
+    // wavefronts in order (backward: in reverse) does exactly the row-by-row arithmetic.
+    std::vector<std::int32_t> wave(static_cast<std::size_t>(n), 0);
+    std::int32_t waves = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        std::int32_t w = wave[i];
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            const std::int32_t j = a.colIdx[p];
+            if (j < i) w = std::max(w, wave[j] + 1);
+        }
+        wave[i] = w;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            const std::int32_t j = a.colIdx[p];
+            if (j > i) wave[j] = std::max(wave[j], w + 1);
+        }
+        waves = std::max(waves, w + 1);
+    }
+    // Below this many rows per wavefront the barriers cost more than the rows gain.
+    constexpr std::int32_t kMinRowsPerWave = 256;
+    if (n / waves < kMinRowsPerWave) return;
+    level.sweepStart.assign(static_cast<std::size_t>(waves) + 1, 0);
+    for (std::int32_t i = 0; i < n; ++i) ++level.sweepStart[static_cast<std::size_t>(wave[i]) + 1];
+    for (std::int32_t w = 0; w < waves; ++w) level.sweepStart[w + 1] += level.sweepStart[w];
+    level.sweepRows.resize(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> cursor(level.sweepStart.begin(), level.sweepStart.end() - 1);
+    for (std::int32_t i = 0; i < n; ++i) level.sweepRows[cursor[wave[i]]++] = i;
+}
+
 std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta) {
     const std::int32_t n = a.rows;
     std::vector<double> d(static_cast<std::size_t>(n), 0.0);
@@ -298,6 +335,7 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
         level.x.assign(static_cast<std::size_t>(n), 0.0);
         level.b.assign(static_cast<std::size_t>(n), 0.0);
         level.r.assign(static_cast<std::size_t>(n), 0.0);
+        buildSweepSchedule(level);
         if (options.ilu0) factorIlu0(level);
         if (n <= options.coarseSize) break;
         if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;

@@ -35,73 +35,71 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     pattern = &a;
     weights.assign(nn, 0.0);
 
-    // Weights of every cell.
+    // Weights, pressure matrix and row scales: every row is computed by one thread from its own
+    // blocks, so large systems split the rows among the threads with unchanged results.
     const bool supplied = kind() == CprWeights::TrueImpes && trueImpesWeights.size() == nn;
-    if (supplied) {
-        std::copy(trueImpesWeights.begin(), trueImpesWeights.end(), weights.begin());
-    } else if (kind() == CprWeights::TotalMass) {
-        const int t = std::clamp<std::int32_t>(massEquations, 0, N);
-        for (std::int32_t i = 0; i < n; ++i) {
-            if (t < 1) break;
-            const double* d = a.block(a.diagPos[i]);
-            double s = 0.0;
-            for (int r = 0; r < t; ++r) s += d[r * N];
-            const double c = std::abs(s) > 0.0 ? 1.0 / s : 1.0;
-            for (int e = 0; e < t; ++e) weights[static_cast<std::size_t>(i) * N + e] = c;
-        }
-    } else {
-        // Quasi-IMPES, and true-IMPES without a usable supplied vector.
-        double inv[N * N];
-        for (std::int32_t i = 0; i < n; ++i) {
-            invertBlock<N>(a.block(a.diagPos[i]), inv);
-            for (int e = 0; e < N; ++e) weights[static_cast<std::size_t>(i) * N + e] = inv[e];
-        }
-    }
-
-    // Pressure matrix: the weighted sum of the pressure columns of the blocks of each row.
     CsrMatrix& ap = pressureBuild;
     ap.rows = n;
     ap.cols = 0;
     ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
     ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
     ap.values.resize(a.colIdx.size());
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double* w = weights.data() + static_cast<std::size_t>(i) * N;
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            const double* b = a.block(p);
-            double s = 0.0;
-            for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
-            ap.values[static_cast<std::size_t>(p)] = s;
+    pressureRowScale.clear();
+    if (!supplied) pressureRowScale.assign(static_cast<std::size_t>(n), 1.0);
+    const int massRows = std::clamp<std::int32_t>(massEquations, 0, N);
+    const int scaleRows = std::clamp<std::int32_t>(massEquations, 1, N);
+    parallelRows(n, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            double* w = weights.data() + static_cast<std::size_t>(i) * N;
+            const double* d = a.block(a.diagPos[i]);
+            if (supplied) {
+                std::copy_n(trueImpesWeights.data() + static_cast<std::size_t>(i) * N, N, w);
+            } else if (kind() == CprWeights::TotalMass) {
+                if (massRows >= 1) {
+                    double s = 0.0;
+                    for (int r = 0; r < massRows; ++r) s += d[r * N];
+                    const double c = std::abs(s) > 0.0 ? 1.0 / s : 1.0;
+                    for (int e = 0; e < massRows; ++e) w[e] = c;
+                }
+            } else {
+                // Quasi-IMPES, and true-IMPES without a usable supplied vector.
+                double inv[N * N];
+                invertBlock<N>(d, inv);
+                for (int e = 0; e < N; ++e) w[e] = inv[e];
+            }
+            // The pressure row: the weighted sum of the pressure columns of the row's blocks.
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const double* b = a.block(p);
+                double s = 0.0;
+                for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
+                ap.values[static_cast<std::size_t>(p)] = s;
+            }
+            if (!supplied) {
+                double s = 0.0;
+                for (int r = 0; r < scaleRows; ++r) s += d[r * N];
+                const double m = std::abs(s);
+                if (m > 0.0 && std::isfinite(m)) pressureRowScale[static_cast<std::size_t>(i)] = m;
+            }
         }
-    }
+    });
     if (pressureDump) dumpPressureMatrixOnce(*pressureDump, ap);
 
     // Total-mass and quasi-IMPES weights give every pressure row diagonal 1. On strongly
     // heterogeneous fields that row scaling makes the matrix far from symmetric and the Galerkin
     // hierarchy of it diverges; the rows taken back to the scale of their summed mass balances
     // (positive diagonal, same solution) keep the near-symmetric flux structure multigrid needs.
-    pressureRowScale.clear();
-    if (!supplied) {
-        const int t = std::clamp<std::int32_t>(massEquations, 1, N);
-        pressureRowScale.assign(static_cast<std::size_t>(n), 1.0);
-        for (std::int32_t i = 0; i < n; ++i) {
-            const double* d = a.block(a.diagPos[i]);
-            double s = 0.0;
-            for (int r = 0; r < t; ++r) s += d[r * N];
-            const double m = std::abs(s);
-            if (m > 0.0 && std::isfinite(m)) pressureRowScale[static_cast<std::size_t>(i)] = m;
-        }
-    }
     CsrMatrix scaled;
     const bool keep = pressureTolerance > 0.0;
     if (!pressureRowScale.empty() && keep) scaled = ap;
     CsrMatrix& multigridMatrix = keep && !pressureRowScale.empty() ? scaled : ap;
     if (!pressureRowScale.empty()) {
-        for (std::int32_t i = 0; i < n; ++i) {
-            const double f = pressureRowScale[static_cast<std::size_t>(i)];
-            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
-                multigridMatrix.values[static_cast<std::size_t>(p)] *= f;
-        }
+        parallelRows(n, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                const double f = pressureRowScale[static_cast<std::size_t>(i)];
+                for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                    multigridMatrix.values[static_cast<std::size_t>(p)] *= f;
+            }
+        });
     }
 
     {

@@ -12,8 +12,10 @@
 namespace zan {
 
 // Loops over at most this many rows run on one thread.
-inline constexpr std::int32_t kRowsSerialMax = 20000;      // scalar sparse kernels and multigrid
-inline constexpr std::int32_t kBlockRowsSerialMax = 5000;  // block matrix-vector product
+inline constexpr std::int32_t kRowsSerialMax = 20000;  // scalar sparse kernels and multigrid
+// Block matrix-vector product and the CPR vector loops: below this the wake-up of the team costs
+// more than the rows (SPE9, 9000 cells, took 25 % longer on 4 threads with 5000).
+inline constexpr std::int32_t kBlockRowsSerialMax = 20000;
 
 // The rows [begin, end) of thread t of T for n rows.
 inline void staticRowRange(std::int32_t n, int t, int T, std::int32_t& begin, std::int32_t& end) {

@@ -201,6 +201,18 @@ void productRowsDense(const CsrMatrix& a, const DenseRows& d, std::size_t width,
     }
 }
 
+// Multiply-adds of C = A B: the length of B's row j for every stored entry (i, j) of A, counted
+// until it exceeds limit.
+std::int64_t productWork(const CsrMatrix& a, const CsrMatrix& b, std::int64_t limit) {
+    std::int64_t work = 0;
+    const std::int32_t stored = a.nonZeros();
+    for (std::int32_t p = 0; p < stored && work <= limit; ++p) {
+        const std::int32_t j = a.colIdx[p];
+        work += b.rowPtr[j + 1] - b.rowPtr[j];
+    }
+    return work;
+}
+
 }  // namespace
 
 void CsrMatrix::multiply(const double* x, double* y) const {
@@ -253,6 +265,11 @@ void CsrMatrix::sortRows() {
     }
 }
 
+// The Galerkin products of coarse multigrid levels have few but long rows: above this many
+// multiply-adds a product of at least kProductMinRows rows shares the threads too.
+constexpr std::int64_t kProductSerialMaxWork = 4000000;
+constexpr std::int32_t kProductMinRows = 256;
+
 void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productCols, CsrMatrix& c) {
     const std::int32_t m = a.rows;
     c.rows = m;
@@ -275,7 +292,11 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             productRows(a, b, width, begin, end, c.rowPtr.data() + begin + 1, part);
         }
     };
-    if (m <= kRowsSerialMax || omp_in_parallel() || omp_get_max_threads() == 1) {
+    const bool serial =
+        omp_in_parallel() || omp_get_max_threads() == 1 ||
+        (m <= kRowsSerialMax &&
+         (m < kProductMinRows || productWork(a, b, kProductSerialMaxWork) <= kProductSerialMaxWork));
+    if (serial) {
         parts.resize(1);
         parts[0].cols.reserve(static_cast<std::size_t>(a.nonZeros()));
         parts[0].vals.reserve(static_cast<std::size_t>(a.nonZeros()));

@@ -31,7 +31,7 @@ Rows chain(int n) {
 }
 
 // Five-point (2D) or seven-point (3D) Laplacian with Dirichlet boundaries, natural ordering.
-CsrMatrix poisson(int nx, int ny, int nz = 1) {
+Rows poissonRows(int nx, int ny, int nz = 1) {
     const int n = nx * ny * nz;
     Rows r(n);
     const int dim = nz > 1 ? 3 : 2;
@@ -48,7 +48,11 @@ CsrMatrix poisson(int nx, int ny, int nz = 1) {
                 if (j + 1 < ny) row.push_back({c + nx, -1.0});
                 if (k + 1 < nz) row.push_back({c + nx * ny, -1.0});
             }
-    return csrFromRows(r);
+    return r;
+}
+
+CsrMatrix poisson(int nx, int ny, int nz = 1) {
+    return csrFromRows(poissonRows(nx, ny, nz));
 }
 
 double norm2(const std::vector<double>& v) {
@@ -387,6 +391,58 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
     for (std::size_t l = 0; l < one.levels.size(); ++l)
         EXPECT_EQ(one.levels[l].A.values, many.levels[l].A.values);
     EXPECT_EQ(x1, x3);
+}
+
+TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {
+    // 64000 rows, enough for wavefronts; one-way couplings far ahead of and behind some rows make
+    // the pattern unsymmetric, and one row lists a column twice.
+    Rows r = poissonRows(40, 40, 40);
+    const int n = static_cast<int>(r.size());
+    for (int i = 0; i + 2000 < n; i += 9973) r[i].push_back({i + 2000, -0.3});
+    for (int i = 3000; i < n; i += 10007) r[i].push_back({i - 2500, -0.2});
+    r[500].push_back({501, -0.1});
+    AmgLevel level;
+    level.A = csrFromRows(r);
+    computeSmootherData(level.A, level);
+    buildSweepSchedule(level);
+    ASSERT_GT(level.sweepStart.size(), 2u);
+    ASSERT_EQ(level.sweepRows.size(), static_cast<std::size_t>(n));
+
+    // No row shares its wavefront with a row it is coupled to.
+    std::vector<int> waveOf(n, -1);
+    for (std::size_t w = 0; w + 1 < level.sweepStart.size(); ++w)
+        for (int q = level.sweepStart[w]; q < level.sweepStart[w + 1]; ++q)
+            waveOf[level.sweepRows[q]] = int(w);
+    int clashes = 0;
+    for (int i = 0; i < n; ++i) {
+        ASSERT_GE(waveOf[i], 0);
+        for (int p = level.A.rowPtr[i]; p < level.A.rowPtr[i + 1]; ++p) {
+            const int j = level.A.colIdx[p];
+            if (j != i && waveOf[j] == waveOf[i]) ++clashes;
+        }
+    }
+    EXPECT_EQ(clashes, 0);
+
+    AmgLevel serial = level;
+    serial.sweepStart.clear();
+    serial.sweepRows.clear();
+    AmgHierarchy h;
+    const std::vector<double> b = smoothRhs(n);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    for (const SweepDirection direction : {SweepDirection::Forward, SweepDirection::Backward}) {
+        std::vector<double> x1(n, 0.5), x2(n, 0.5);
+        h.smooth(level, b.data(), x1.data(), 2, direction);
+        h.smooth(serial, b.data(), x2.data(), 2, direction);
+        EXPECT_EQ(x1, x2);
+    }
+    omp_set_num_threads(threads);
+
+    // A level of at most 20000 rows is swept row by row.
+    AmgLevel small;
+    small.A = poisson(100, 200);
+    buildSweepSchedule(small);
+    EXPECT_TRUE(small.sweepStart.empty());
 }
 
 TEST(AmgCycle, IsolatedRowIsLeftToTheSmoother) {

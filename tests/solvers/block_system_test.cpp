@@ -11,6 +11,7 @@
 #include <Eigen/Dense>
 
 #include "solvers/block_system.hpp"
+#include "solvers/parallel_rows.hpp"
 
 namespace zan {
 namespace {
@@ -211,7 +212,7 @@ TEST(BlockMultiply, DiagonalOnlyRowAndEmptyRow) {
 }
 
 TEST(BlockMultiply, SameResultOnOneAndManyThreads) {
-    BlockPattern<4> a = chainPattern<4>(12001, 5);  // above the 5000-row threshold
+    BlockPattern<4> a = chainPattern<4>(kBlockRowsSerialMax + 1, 5);  // the smallest parallel size
     std::vector<double> x(a.rows * 4);
     for (std::size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.37 * static_cast<double>(k));
     std::vector<double> many(x.size()), one(x.size());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include "core/profile.hpp"
 #include "solvers/cpr.hpp"
@@ -172,6 +173,31 @@ TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
     std::vector<double> z(120);
     cpr.apply(v.data(), z.data());
     EXPECT_LT(relativeDifference(z, directSolution<N>(a, v)), 1e-13);
+}
+
+TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
+    // 30x30x30 cells: above the row count from which the set-up, the multigrid smoothing and the
+    // ILU run on several threads.
+    constexpr int N = 3;
+    const auto sys = testsys::reservoirSystem<N>(30, 30, 30, 79);
+    const std::vector<double> v = testsys::randomVector(sys.matrix.values.size() / N, 83);
+    const int threads = omp_get_max_threads();
+    for (const CprWeights kind : {CprWeights::TotalMass, CprWeights::QuasiImpes, CprWeights::TrueImpes}) {
+        std::vector<double> z[2];
+        std::vector<double> pressure[2];
+        for (int run = 0; run < 2; ++run) {
+            omp_set_num_threads(run == 0 ? 1 : 4);
+            CprPreconditioner<N> cpr(AmgOptions{}, kind, N);
+            if (kind == CprWeights::TrueImpes) cpr.trueImpesWeights = trueImpesFrom<N>(sys.accumulation);
+            cpr.setup(sys.matrix, false);
+            z[run].resize(v.size());
+            cpr.apply(v.data(), z[run].data());
+            pressure[run] = cpr.pressureAmg.levels[0].A.values;
+        }
+        omp_set_num_threads(threads);
+        EXPECT_EQ(pressure[0], pressure[1]) << cprWeightsName(kind);
+        EXPECT_EQ(z[0], z[1]) << cprWeightsName(kind);
+    }
 }
 
 TEST(Cpr, ReuseRefreshesAnExistingHierarchyAndBuildsAMissingOne) {

@@ -245,5 +245,28 @@ TEST(SparseKernels, ThreadCountDoesNotChangeResults) {
     }
 }
 
+TEST(SparseKernels, FewLongProductRowsShareTheThreadsWithUnchangedResults) {
+    // 400 rows of 2000 entries times rows of 10 entries: 8e6 multiply-adds, a product that runs
+    // on several threads although it has far fewer than 20000 rows.
+    std::vector<std::vector<std::pair<int, double>>> ar(400), br(2000);
+    for (int i = 0; i < 400; ++i)
+        for (int j = 0; j < 2000; ++j) ar[i].push_back({j, std::sin(0.01 * (i * 2000 + j))});
+    for (int j = 0; j < 2000; ++j)
+        for (int k = 0; k < 10; ++k) br[j].push_back({(j * 7 + k * 31) % 500, std::cos(0.3 * (j + k))});
+    const CsrMatrix a = csrFromRows(ar, 2000);
+    const CsrMatrix b = csrFromRows(br, 500);
+    const int threads = omp_get_max_threads();
+    CsrMatrix cMany, cOne;
+    omp_set_num_threads(4);
+    sparseProduct(a, b, 500, cMany);
+    omp_set_num_threads(1);
+    sparseProduct(a, b, 500, cOne);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(cMany.rowPtr, cOne.rowPtr);
+    EXPECT_EQ(cMany.colIdx, cOne.colIdx);
+    EXPECT_EQ(cMany.values, cOne.values);
+    EXPECT_TRUE(rowsAscending(cMany));
+}
+
 }  // namespace
 }  // namespace zan
