@@ -1,5 +1,7 @@
 #include "core/platform.hpp"
 
+#include <unistd.h>
+
 #include <locale.h>
 #include <clocale>
 #include <cstdio>
@@ -48,6 +50,10 @@ std::optional<std::string> environment(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     if (!v) return std::nullopt;
     return std::string(v);
+}
+
+void restartProgram(char** argv) {
+    ::execv("/proc/self/exe", argv);
 }
 
 std::size_t parseDoubleClassic(std::string_view text, double& value) {

@@ -18,6 +18,10 @@ void setEnvironment(const std::string& name, const std::string& value);
 // The value of an environment variable, or nothing when it is unset.
 std::optional<std::string> environment(const std::string& name);
 
+// Starts the running program again in this process with the same arguments (the environment as it
+// is now). Returns only when that failed.
+void restartProgram(char** argv);
+
 // strtod in the classic "C" locale: a point is the only decimal separator. Returns the number
 // of characters consumed (0 when none) and writes the value.
 std::size_t parseDoubleClassic(std::string_view text, double& value);

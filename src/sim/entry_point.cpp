@@ -1,7 +1,6 @@
 #include "sim/entry_point.hpp"
 
 #include <omp.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -105,14 +104,6 @@ fs::path findDataFolder(const fs::path& programFolder) {
 }
 
 int simulatorMain(int argc, char** argv) {
-    // Idle OpenMP workers spin for milliseconds after every parallel loop unless told otherwise; on a
-    // shared machine that takes the cores the working threads need (a linear solve became twenty
-    // times slower). The runtime reads its wait policy when it loads, so when the user chose none the
-    // program starts itself again, same process and arguments, with a passive policy.
-    if (argc > 0 && !platform::environment("OMP_WAIT_POLICY") && !platform::environment("GOMP_SPINCOUNT")) {
-        if (::setenv("OMP_WAIT_POLICY", "passive", 1) == 0) ::execv("/proc/self/exe", argv);
-        // The restart failed: carry on with the runtime's own policy.
-    }
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 2) {
         std::fputs("Zan Suite simulator\n", stdout);

@@ -461,8 +461,13 @@ T take(const std::string& bytes, std::size_t& at) {
 
 TEST(LinearSolve, DumpWritesTheSystemAndEnds) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "zan_linear_solve_dump_test.bin").string();
+    // Named after the test program's folder: the death test's child writes the same file, and test
+    // runs of other checkouts at the same time write their own.
+    const std::size_t checkout =
+        std::hash<std::string>{}(std::filesystem::canonical("/proc/self/exe").string());
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("zan_linear_solve_dump_test_" + std::to_string(checkout) + ".bin"))
+                                 .string();
     std::filesystem::remove(path);
     LinearSystemBox box(3, 2);
     box.sim->stepLength = 86400.0;
