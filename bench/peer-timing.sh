@@ -12,8 +12,8 @@
 #   ZAN_PEER_CASES="spe1 spe9 box"   cases;  ZAN_BOX_CELLS=1e5 (1e4, 1e5 or 1e6)
 #   ZAN_STEP_MODES="same own"        step modes;  ZAN_REPEATS=3
 #
-# OPM Flow comes from the Debian package libopm-simulators-bin:
-#   bash scripts/install-deps.sh libopm-simulators-bin
+# OPM Flow comes from the Debian package libopm-simulators-bin, which the script asks
+# scripts/install-deps.sh for when flow is missing.
 # The machine's load (uptime) is printed before and after; run it on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,6 +26,8 @@ repeats=${ZAN_REPEATS:-3}
 box_cells=${ZAN_BOX_CELLS:-1e5}
 
 source scripts/peer-cases.sh
+# OPM Flow is an extra tool of this script only (tests never need it).
+command -v flow >/dev/null 2>&1 || bash scripts/install-deps.sh libopm-simulators-bin
 require_peer_tools peer-timing "$zansim"
 zansim=$(realpath "$zansim")
 
