@@ -11,6 +11,8 @@
 #                            --threads-per-process for flow)
 #   ZAN_PEER_CASES="spe1 spe9 box"   cases;  ZAN_BOX_CELLS=1e5 (1e4, 1e5 or 1e6)
 #   ZAN_STEP_MODES="same own"        step modes;  ZAN_REPEATS=3
+#   ZAN_EXTRA_NUMERICAL="*CNVTOL 0.01 *MBTOL 1e-6 *LINTOL 0.01 *RELAXCNV *ON"
+#                            keywords added to the native decks' *NUMERICAL section (Flow unchanged)
 #
 # OPM Flow comes from the Debian package libopm-simulators-bin, which the script asks
 # scripts/install-deps.sh for when flow is missing.
@@ -54,14 +56,27 @@ timed() {
   printf '%s\t%s\t%s\n' "$label" "$(python3 -c "print(f'{$end - $start:.3f}')")" "$rss $log" >>"$results"
 }
 
-# Copies the native deck's folder to $work/$1 and drops the *DTMAX lines of its deck there (the
-# program's own step control); prints the copy's deck path.
-deck_without_step_limit() {
-  local name=$1 deck=$2
-  mkdir -p "$work/$name-own"
-  cp "$(dirname "$deck")"/* "$work/$name-own/"
-  local copy=$work/$name-own/$(basename "$deck")
-  grep -v -i '^\*DTMAX' "$deck" >"$copy"
+# Copies the folder of native deck $2 to $work/$1-$3 with $ZAN_EXTRA_NUMERICAL after its *NUMERICAL
+# line and, for mode $3 "own", without its *DTMAX lines (the program's own step control); prints the
+# copy's deck path.
+deck_copy() {
+  local name=$1 deck=$2 mode=$3
+  local folder=$work/$name-$mode
+  mkdir -p "$folder"
+  cp "$(dirname "$deck")"/* "$folder/"
+  local copy=$folder/$(basename "$deck")
+  python3 - "$deck" "$copy" "$mode" "${ZAN_EXTRA_NUMERICAL:-}" <<'PY'
+import re, sys
+source, target, mode, extra = sys.argv[1:]
+out = []
+for line in open(source, errors="replace"):
+    if mode == "own" and re.match(r"\*DTMAX\b", line, re.I):
+        continue
+    out.append(line)
+    if extra and re.match(r"\*NUMERICAL\b", line, re.I):
+        out.append(extra + "\n")
+open(target, "w").write("".join(out))
+PY
   echo "$copy"
 }
 
@@ -80,10 +95,11 @@ for name in $cases; do
   fi
   peer_deck=$(realpath "$peer_deck")
   dt=$(max_step_days "$native_deck")
-  own_deck=$(deck_without_step_limit "$name" "$native_deck")
+  same_deck=$(deck_copy "$name" "$native_deck" same)
+  own_deck=$(deck_copy "$name" "$native_deck" own)
   for threads in $threads_list; do
     for mode in $modes; do
-      zan_deck=$native_deck flow_limit=(--solver-max-time-step-in-days="$dt")
+      zan_deck=$same_deck flow_limit=(--solver-max-time-step-in-days="$dt")
       if [ "$mode" = own ]; then zan_deck=$own_deck flow_limit=(); fi
       for ((i = 1; i <= repeats; ++i)); do
         run=$work/run-$name-$threads-$mode-$i
