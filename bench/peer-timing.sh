@@ -65,18 +65,9 @@ deck_copy() {
   mkdir -p "$folder"
   cp "$(dirname "$deck")"/* "$folder/"
   local copy=$folder/$(basename "$deck")
-  python3 - "$deck" "$copy" "$mode" "${ZAN_EXTRA_NUMERICAL:-}" <<'PY'
-import re, sys
-source, target, mode, extra = sys.argv[1:]
-out = []
-for line in open(source, errors="replace"):
-    if mode == "own" and re.match(r"\*DTMAX\b", line, re.I):
-        continue
-    out.append(line)
-    if extra and re.match(r"\*NUMERICAL\b", line, re.I):
-        out.append(extra + "\n")
-open(target, "w").write("".join(out))
-PY
+  local drop=()
+  [ "$mode" = own ] && drop=(--drop-dtmax)
+  python3 bench/deck-copy.py "$deck" "$copy" --extra "${ZAN_EXTRA_NUMERICAL:-}" "${drop[@]}"
   echo "$copy"
 }
 
@@ -115,43 +106,4 @@ for name in $cases; do
 done
 echo "load after: $(uptime)"
 
-python3 - "$results" "$repeats" <<'EOF'
-import re, statistics, sys
-
-def counts(program, log):
-    text = open(log, errors="replace").read()
-    if program == "zansim":
-        m = re.search(r"done: (\d+) steps, \d+ failures, (\d+) Newton, (\d+) linear its", text)
-        return (int(m[1]), int(m[2]), int(m[3])) if m else (0, 0, 0)
-    newton = re.search(r"Overall Newton Iterations:\s+(\d+)\s+\(Failed:\s+(\d+)", text)
-    linear = re.search(r"Overall Linear Iterations:\s+(\d+)", text)
-    steps = len(re.findall(r"^ Newton its=", text, re.M))
-    return (steps, int(newton[1]) - int(newton[2]) if newton else 0, int(linear[1]) if linear else 0)
-
-rows = {}
-for line in open(sys.argv[1]):
-    name, threads, mode, program, wall, rest = line.rstrip("\n").split("\t")
-    rss, log = rest.split(" ", 1)
-    rows.setdefault((name, threads, mode), {}).setdefault(program, []).append((float(wall), int(rss), log))
-
-print(f"median of {sys.argv[2]} alternating runs; newton: iterations of the accepted steps")
-head = (f"{'case':6} {'thr':>3} {'mode':5} {'ratio':>6} | {'zan s':>7} {'steps':>5} {'newton':>6} "
-        f"{'linear':>7} {'MB':>6} | {'flow s':>7} {'steps':>5} {'newton':>6} {'linear':>7} {'MB':>6}")
-print(head)
-print("-" * len(head))
-for (name, threads, mode), programs in rows.items():
-    cells = []
-    for program in ("zansim", "flow"):
-        runs = programs.get(program, [])
-        if not runs:
-            cells.append(None)
-            continue
-        wall = statistics.median(r[0] for r in runs)
-        rss = statistics.median(r[1] for r in runs) / 1024.0
-        cells.append((wall, rss, counts(program, runs[-1][2])))
-    if None in cells:
-        continue
-    (zw, zm, zc), (fw, fm, fc) = cells
-    print(f"{name:6} {threads:>3} {mode:5} {zw / fw:6.2f} | {zw:7.2f} {zc[0]:5d} {zc[1]:6d} {zc[2]:7d} {zm:6.0f} | "
-          f"{fw:7.2f} {fc[0]:5d} {fc[1]:6d} {fc[2]:7d} {fm:6.0f}")
-EOF
+python3 bench/peer-table.py "$results"

@@ -27,16 +27,7 @@ echo "settings: $settings; threads: $threads"
 for name in spe1 spe9; do
   mkdir -p "$work/$name"
   cp examples/"$name"/* "$work/$name/"
-  python3 - "examples/$name/$name.dat" "$work/$name/fast.dat" "$settings" <<'PY'
-import re, sys
-source, target, extra = sys.argv[1:]
-out = []
-for line in open(source, errors="replace"):
-    out.append(line)
-    if re.match(r"\*NUMERICAL\b", line, re.I):
-        out.append(extra + "\n")
-open(target, "w").write("".join(out))
-PY
+  python3 bench/deck-copy.py "examples/$name/$name.dat" "$work/$name/fast.dat" --extra "$settings"
   for ((i = 1; i <= repeats; ++i)); do
     for variant in default fast; do
       deck=$work/$name/$name.dat
