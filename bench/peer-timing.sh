@@ -1,53 +1,109 @@
 #!/usr/bin/env bash
-# Wall time of zansim and of OPM Flow on SPE1 and SPE9, each run 3 times, alternating, with the same
-# thread count (OMP_NUM_THREADS for zansim, --threads-per-process for flow) and the same largest time
-# step (the native deck's *DTMAX). Prints every time, the best of each
-# and the ratio zansim / flow.
+# Wall time, steps, Newton and linear iterations and peak memory of zansim and of OPM Flow on SPE1,
+# SPE9 and a generated heterogeneous box (bench/make-box.py), at each thread count and in two step
+# modes: "same" (Flow gets the native deck's *DTMAX as its largest step) and "own" (each program's
+# own step control: the native deck without *DTMAX, Flow without a step limit). The two programs run
+# alternately, $ZAN_REPEATS times each (default 3); the table shows the medians and the ratio
+# zansim / Flow of the wall times.
 #
 #   bench/peer-timing.sh [path/to/zansim]      (default: $ZANSIM, else build/bin/zansim)
-#   ZAN_THREADS=4 bench/peer-timing.sh         (default 1 thread)
+#   ZAN_THREADS_LIST="1 4"   thread counts (OMP_NUM_THREADS and --threads for zansim,
+#                            --threads-per-process for flow)
+#   ZAN_PEER_CASES="spe1 spe9 box"   cases;  ZAN_BOX_CELLS=1e5 (1e4, 1e5 or 1e6)
+#   ZAN_STEP_MODES="same own"        step modes;  ZAN_REPEATS=3
+#   ZAN_EXTRA_NUMERICAL="*CNVTOL 0.01 *MBTOL 1e-6 *LINTOL 0.01 *RELAXCNV *ON"
+#                            keywords added to the native decks' *NUMERICAL section (Flow unchanged)
+#
+# OPM Flow comes from the Debian package libopm-simulators-bin, which the script asks
+# scripts/install-deps.sh for when flow is missing.
+# The machine's load (uptime) is printed before and after; run it on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 zansim=${1:-${ZANSIM:-build/bin/zansim}}
-threads=${ZAN_THREADS:-1}
-repeats=3
+threads_list=${ZAN_THREADS_LIST:-1 4}
+cases=${ZAN_PEER_CASES:-spe1 spe9 box}
+modes=${ZAN_STEP_MODES:-same own}
+repeats=${ZAN_REPEATS:-3}
+box_cells=${ZAN_BOX_CELLS:-1e5}
 
 source scripts/peer-cases.sh
+# OPM Flow is an extra tool of this script only (tests never need it).
+command -v flow >/dev/null 2>&1 || bash scripts/install-deps.sh libopm-simulators-bin
 require_peer_tools peer-timing "$zansim"
+zansim=$(realpath "$zansim")
 
 work=$(mktemp -d /tmp/zan_peer_timing_XXXXXX)
 trap 'rm -rf "$work"' EXIT
+results=$work/results.tsv
+: >"$results"
 
-# Seconds of wall time of one command, its output kept in $work/last.log; fails when the command does.
-wall() {
+# Runs one program under /usr/bin/time -v; appends "case threads mode program wall rss_kb log" to the
+# results. Fails when the program does.
+timed() {
+  local label=$1 log=$2
+  shift 2
   local start end
   start=$(date +%s.%N)
-  "$@" >"$work/last.log" 2>&1 || { echo "peer-timing: failed: $*" >&2; tail -20 "$work/last.log" >&2; return 1; }
+  if ! /usr/bin/time -v -o "$log.time" "$@" >"$log" 2>&1; then
+    echo "peer-timing: failed: $*" >&2
+    tail -20 "$log" >&2
+    return 1
+  fi
   end=$(date +%s.%N)
-  python3 -c "print(f'{$end - $start:.3f}')"
+  local rss
+  rss=$(awk -F': ' '/Maximum resident set size/ {print $2}' "$log.time")
+  printf '%s\t%s\t%s\n' "$label" "$(python3 -c "print(f'{$end - $start:.3f}')")" "$rss $log" >>"$results"
 }
 
-echo "threads: $threads, $repeats runs each, alternating (wall seconds)"
-for name in "${peer_case_names[@]}"; do
-  peer_case "$name"
+# Copies the folder of native deck $2 to $work/$1-$3 with $ZAN_EXTRA_NUMERICAL after its *NUMERICAL
+# line and, for mode $3 "own", without its *DTMAX lines (the program's own step control); prints the
+# copy's deck path.
+deck_copy() {
+  local name=$1 deck=$2 mode=$3
+  local folder=$work/$name-$mode
+  mkdir -p "$folder"
+  cp "$(dirname "$deck")"/* "$folder/"
+  local copy=$folder/$(basename "$deck")
+  local drop=()
+  [ "$mode" = own ] && drop=(--drop-dtmax)
+  python3 bench/deck-copy.py "$deck" "$copy" --extra "${ZAN_EXTRA_NUMERICAL:-}" "${drop[@]}"
+  echo "$copy"
+}
+
+echo "load before: $(uptime)"
+for name in $cases; do
+  if [ "$name" = box ]; then
+    python3 bench/make-box.py "$work/box" --cells "$box_cells" >/dev/null
+    native_deck=$work/box/box.dat peer_deck=$work/box/BOX.DATA
+  else
+    peer_case "$name"
+    native_deck=$(realpath "$native_deck")
+  fi
   if [ ! -f "$peer_deck" ]; then
     echo "peer-timing: no peer deck $peer_deck; $name skipped" >&2
     continue
   fi
+  peer_deck=$(realpath "$peer_deck")
   dt=$(max_step_days "$native_deck")
-  zan_times=() opm_times=()
-  for ((i = 1; i <= repeats; ++i)); do
-    rm -rf "$work/zan" "$work/opm"
-    mkdir -p "$work/zan" "$work/opm"
-    zan_times+=("$(OMP_NUM_THREADS=$threads wall "$zansim" "$native_deck" --out "$work/zan/case")")
-    opm_times+=("$(OMP_NUM_THREADS=$threads wall flow "$peer_deck" --output-dir="$work/opm" \
-      --threads-per-process="$threads" --solver-max-time-step-in-days="$dt")")
+  same_deck=$(deck_copy "$name" "$native_deck" same)
+  own_deck=$(deck_copy "$name" "$native_deck" own)
+  for threads in $threads_list; do
+    for mode in $modes; do
+      zan_deck=$same_deck flow_limit=(--solver-max-time-step-in-days="$dt")
+      if [ "$mode" = own ]; then zan_deck=$own_deck flow_limit=(); fi
+      for ((i = 1; i <= repeats; ++i)); do
+        run=$work/run-$name-$threads-$mode-$i
+        rm -rf "$run"
+        mkdir -p "$run/zan" "$run/opm"
+        OMP_NUM_THREADS=$threads timed "$name	$threads	$mode	zansim" "$run/zan.log" \
+          "$zansim" "$zan_deck" --out "$run/zan/case" --threads "$threads"
+        OMP_NUM_THREADS=$threads timed "$name	$threads	$mode	flow" "$run/opm.log" \
+          flow "$peer_deck" --output-dir="$run/opm" --threads-per-process="$threads" "${flow_limit[@]}"
+      done
+    done
   done
-  python3 - "$name" "${zan_times[*]}" "${opm_times[*]}" <<'EOF'
-import sys
-name, zan, opm = sys.argv[1], [float(x) for x in sys.argv[2].split()], [float(x) for x in sys.argv[3].split()]
-print(f"{name}: zansim {' '.join(f'{t:.3f}' for t in zan)}  |  flow {' '.join(f'{t:.3f}' for t in opm)}")
-print(f"{name}: best zansim {min(zan):.3f} s, best flow {min(opm):.3f} s, ratio zansim/flow {min(zan) / min(opm):.2f}")
-EOF
 done
+echo "load after: $(uptime)"
+
+python3 bench/peer-table.py "$results"

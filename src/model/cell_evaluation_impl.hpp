@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/profile.hpp"
 #include "grid/grid.hpp"
 #include "model/cell_loop.hpp"
 #include "model/model.hpp"
@@ -66,6 +67,19 @@ void Model<N>::updateCellProperties() {
         throw std::runtime_error("Model: the primary variables must hold " + std::to_string(N) +
                                  " values per active cell");
 
+    // The records of the last evaluation are kept while the unknowns and phase states are unchanged
+    // and nothing else the evaluation reads can change unnoticed (geomechanics factors, processes
+    // with cell terms); a cell dump asks for every evaluation.
+    const GeomechanicsAddOn& geomech = geomechanics();
+    const bool reusable = geomech.gmA.empty() && geomech.poroFac.empty() && !detail::missingCellTerms(chem) &&
+                          !chem.surfactantOn() && options.developer.dumpCell < 0;
+    if (reusable && props.size() == static_cast<std::size_t>(n) && evaluatedAtCurrentState()) {
+        const ProfileTimer timer("evaluate.kept");
+        return;
+    }
+    const ProfileTimer timer("evaluate");
+    invalidateCellProperties();
+
     if (chem.surfactantOn()) {
         // Flow measure of every cell from its connection potentials (pressures only), for the
         // capillary-number terms.
@@ -97,6 +111,7 @@ void Model<N>::updateCellProperties() {
     parallelForItems(n, [&](int i) {
         evaluateCell(i, x.data() + static_cast<std::size_t>(i) * N, props[static_cast<std::size_t>(i)]);
     });
+    if (reusable) keepEvaluationKey();
 }
 
 template <int N>
@@ -241,6 +256,8 @@ void Model<N>::freezePhaseStates() {
         }
         newton_.lastPhaseCode[i] = c;
         if (newton_.frozenState[i] == 0) continue;
+        // The records now differ from an evaluation at x.
+        invalidateCellProperties();
 
         // Keep the residual of the true state; take the derivatives of the frozen, fewer-phase state.
         const int cell = static_cast<int>(i);
@@ -278,6 +295,8 @@ void Model<N>::resizeFrozenStates() {
     newton_.phaseCodeChanges.assign(cells.size(), 0);
     newton_.frozenState.assign(cells.size(), 0);
     newton_.frozenCells = 0;
+    // A fluid that keeps per-cell state may evaluate differently after its reset.
+    if (!fluid->saveCache().empty()) invalidateCellProperties();
     fluid->resetCache();
 }
 

@@ -9,6 +9,7 @@ namespace zan {
 template <int N>
 void Model<N>::setChemFlood(const ChemFloodSetup& setup) {
     chem = setup;
+    invalidateCellProperties();
     checkChemFloodInstall(chem, nComponents, N, fluid->hasPhase(kGasPhase), satTables_.size(), cells);
     chemHistories().size(cells.size());
     if (chem.surfactant.enabled) computeVelocityWeights();

@@ -246,7 +246,10 @@ class Model final : public ModelBase {
     bool fluidUsesPhaseStates() const override { return fluid->usesPhaseStates(); }
     bool fluidHasSteam() const override { return fluid->hasSteam(); }
     std::vector<double> saveFluidCache() const override { return fluid->saveCache(); }
-    void loadFluidCache(const std::vector<double>& cache) override { fluid->loadCache(cache); }
+    void loadFluidCache(const std::vector<double>& cache) override {
+        fluid->loadCache(cache);
+        invalidateCellProperties();
+    }
     std::size_t evaluatedCells() const override { return props.size(); }
     double cellPoreVolumeFactor(std::size_t cell) const override {
         return props[cell].poreVolumeFactor.value;

@@ -2,6 +2,7 @@
 #include "model/model_base.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -108,14 +109,27 @@ void ModelBase::restoreDissolutionReferences(std::vector<double> rs, std::vector
     level_.rvRef = std::move(rv);
 }
 
+bool ModelBase::evaluatedAtCurrentState() const noexcept {
+    return evaluatedAt_.valid && evaluatedAt_.x.size() == x.size() && evaluatedAt_.state == state &&
+           (x.empty() || std::memcmp(evaluatedAt_.x.data(), x.data(), x.size() * sizeof(double)) == 0);
+}
+
+void ModelBase::keepEvaluationKey() {
+    evaluatedAt_.x = x;
+    evaluatedAt_.state = state;
+    evaluatedAt_.valid = true;
+}
+
 void ModelBase::setEndPoints(std::vector<EndPoints> points) {
     if (!points.empty() && points.size() != cells.size()) throw std::runtime_error("setEndPoints: size");
     endPoints_ = std::move(points);
+    invalidateCellProperties();
 }
 
 void ModelBase::restoreHysteresis(std::vector<HysteresisState> states) {
     if (!states.empty() && states.size() != cells.size()) throw std::runtime_error("restoreHysteresis: size");
     hyst_ = std::move(states);
+    invalidateCellProperties();
 }
 
 void ModelBase::setHysteresis(std::vector<HysteresisState> states,
@@ -125,6 +139,7 @@ void ModelBase::setHysteresis(std::vector<HysteresisState> states,
     hyst_ = std::move(states);
     // Checked look-ups of the drainage and imbibition table sets of every cell.
     initialiseHysteresis(hystOptions_, satTables_, cells, hyst_);
+    invalidateCellProperties();
 }
 
 }  // namespace zan

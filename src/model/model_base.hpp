@@ -216,6 +216,9 @@ class ModelBase {
     // clears it for its reference assembly.
     bool wellsEliminated() const noexcept { return eliminateWells; }
     void setWellElimination(bool eliminate) noexcept { eliminateWells = eliminate; }
+    // Forgets the evaluated cell properties, so that the next updateCellProperties evaluates every
+    // cell again: for a change of what the evaluation reads beyond the unknowns and phase states.
+    void invalidateCellProperties() noexcept { evaluatedAt_.valid = false; }
 
     // ---- shared members ---------------------------------------------------------------------------
 
@@ -259,6 +262,18 @@ class ModelBase {
     NewtonTrack newton_;
     TimeLevelRecord level_;
     DissolutionRates rates_;
+    // The unknowns and phase states of the last complete evaluation of the cell properties; while it
+    // is valid and they are unchanged bit for bit, updateCellProperties keeps the records.
+    struct EvaluationKey {
+        std::vector<double> x;
+        std::vector<std::uint8_t> state;
+        bool valid = false;
+    };
+    EvaluationKey evaluatedAt_;
+    // True when the key is valid and matches the current unknowns and phase states.
+    bool evaluatedAtCurrentState() const noexcept;
+    // Records the current unknowns and phase states as the key of a finished evaluation.
+    void keepEvaluationKey();
     bool absentPhaseProps = false;              // the fluid gives properties of absent phases
     bool refreshWellboresEachAssembly = false;  // wellbore densities again before every assembly
 

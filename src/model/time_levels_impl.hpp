@@ -28,6 +28,8 @@ void Model<N>::saveTimeLevel() {
                              satTables_.at(static_cast<std::size_t>(h.imbibitionTable)), s[0].value,
                              s[1].value, s[2].value);
         });
+        // The scanning curves moved: the relative permeabilities are evaluated again when next asked.
+        invalidateCellProperties();
     }
 
     if (std::isfinite(rates_.drsdt) || std::isfinite(rates_.drvdt)) {
@@ -96,6 +98,7 @@ void Model<N>::beginStep(double dt) {
         if (level_.dissolutionLimitsSet) {
             fluid->setDissolutionLimits({}, {});
             level_.dissolutionLimitsSet = false;
+            invalidateCellProperties();
         }
         return;
     }
@@ -118,6 +121,7 @@ void Model<N>::beginStep(double dt) {
     }
     fluid->setDissolutionLimits(std::move(rsMax), std::move(rvMax));
     level_.dissolutionLimitsSet = true;
+    invalidateCellProperties();
 }
 
 template <int N>

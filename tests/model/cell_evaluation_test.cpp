@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,7 +347,8 @@ TEST(CellEvaluation, NoFluidInPlaceAndFailingCells) {
     f.setUniform(2e7, 0.3);
     m.updateCellProperties();  // water and oil everywhere
     probe->oilBelow = 0.0;
-    m.updateCellProperties();  // water alone is fluid in place
+    m.invalidateCellProperties();  // the fluid changed behind the model's back
+    m.updateCellProperties();      // water alone is fluid in place
     EXPECT_GT(m.props[5].fluidDensity.value, 0.0);
 
     probe->noFluidCells = {5};
@@ -358,6 +360,7 @@ TEST(CellEvaluation, NoFluidInPlaceAndFailingCells) {
 
     // The parallel evaluation still evaluates every cell and reports the failure after the loop.
     probe->evaluations = 0;
+    m.invalidateCellProperties();
     EXPECT_EQ(messageOf([&] { m.updateCellProperties(); }), expected);
     EXPECT_EQ(probe->evaluations.load(), 12);
 
@@ -396,6 +399,80 @@ TEST(CellEvaluation, ProbeDumpPrintsOneLinePerEvaluation) {
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string line = "        [dump 3] x 20000000 0.25 | T 350.000000000000 S 0.75 0.25 0\n";
     EXPECT_EQ(out, line + line);
+}
+
+// The records of an evaluation are kept while the unknowns and phase states stay the same bit for bit
+// and nothing else the evaluation reads changed; each row is one change and whether it evaluates again.
+TEST(CellEvaluation, RecordsAreKeptWhileTheStateIsUnchanged) {
+    struct Case {
+        const char* name;
+        std::function<void(Model<2>&)> change;
+        bool evaluatesAgain;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](Model<2>&) {}, false},
+        {"the same value written back", [](Model<2>& m) { m.setUnknown(7, m.primaryVariables()[7]); }, false},
+        {"one unknown", [](Model<2>& m) { m.setUnknown(7, 0.31); }, true},
+        {"negative zero for zero",
+         [](Model<2>& m) {
+             m.setUnknown(7, 0.0);
+             m.updateCellProperties();
+             m.setUnknown(7, -0.0);
+         },
+         true},
+        {"a phase state",
+         [](Model<2>& m) {
+             std::vector<std::uint8_t> s = m.phaseStates();
+             s[3] = 1;
+             m.setCellState(m.primaryVariables(), s);
+         },
+         true},
+        {"asked for", [](Model<2>& m) { m.invalidateCellProperties(); }, true},
+        {"the time level saved", [](Model<2>& m) { m.saveTimeLevel(); }, false},
+        {"geomechanics factors",
+         [](Model<2>& m) {
+             m.geomechanics().gmA.assign(12, 0.9);
+             m.geomechanics().gmB.assign(12, 2e-9);
+         },
+         true},
+        {"a process without its cell terms", [](Model<2>& m) { m.chem.polymer.enabled = true; }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto probe = std::make_shared<ProbeFluid<2>>();
+        ModelFixture<2> f(ModelFixture<2>::defaultOptions(), probe);
+        Model<2>& m = *f.model;
+        f.setUniform(2e7, 0.3);
+        m.updateCellProperties();
+        k.change(m);
+        probe->evaluations = 0;
+        try {
+            m.updateCellProperties();
+        } catch (const std::exception&) {
+        }
+        EXPECT_EQ(probe->evaluations.load(), k.evaluatesAgain ? 12 : 0);
+    }
+}
+
+// A step with a dissolution-rate limit hands new limits to the fluid, which then evaluates otherwise.
+TEST(CellEvaluation, DissolutionLimitsOfAStepEvaluateAgain) {
+    auto probe = std::make_shared<ProbeFluid<2>>();
+    ModelFixture<2> f(ModelFixture<2>::defaultOptions(), probe);
+    Model<2>& m = *f.model;
+    f.setUniform(2e7, 0.3);
+    m.saveTimeLevel();
+    m.beginStep(86400.0);  // no limits: the records stay
+    probe->evaluations = 0;
+    m.updateCellProperties();
+    EXPECT_EQ(probe->evaluations.load(), 0);
+    ModelBase::DissolutionRates rates;
+    rates.drsdt = 0.0;
+    m.setDissolutionRates(rates);
+    m.saveTimeLevel();
+    m.beginStep(86400.0);
+    probe->evaluations = 0;
+    m.updateCellProperties();
+    EXPECT_EQ(probe->evaluations.load(), 12);
 }
 
 // ---- phase-change chop ---------------------------------------------------------------------------------
