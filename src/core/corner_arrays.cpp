@@ -1,4 +1,4 @@
-#include "grid/corner_arrays.hpp"
+#include "core/corner_arrays.hpp"
 
 #include <algorithm>
 #include <stdexcept>
