@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+
+#include <Eigen/Dense>
 
 #include "wells/well.hpp"
 
@@ -18,6 +21,27 @@ constexpr double kLaminarFactor = 0.008;  // Fanning factor where the blend star
 double haaland(double r, double term) {
     const double x = -3.6 * std::log10(term + std::pow(r, 1.1111111111111112));
     return 1.0 / (x * x);
+}
+
+// I - C diag(s) of n connections.
+Eigen::MatrixXd headMatrix(const std::vector<double>& coupling, const std::vector<double>& s) {
+    const auto n = static_cast<Eigen::Index>(s.size());
+    Eigen::MatrixXd a = Eigen::MatrixXd::Identity(n, n);
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j)
+            a(i, j) -= coupling[static_cast<std::size_t>(i * n + j)] * s[static_cast<std::size_t>(j)];
+    return a;
+}
+
+// LU solve with partial pivoting; false when a pivot vanishes or the result is not finite.
+bool solveChecked(const Eigen::MatrixXd& a, const Eigen::MatrixXd& rhs, Eigen::MatrixXd& x) {
+    if (!a.allFinite() || !rhs.allFinite()) return false;
+    const Eigen::PartialPivLU<Eigen::MatrixXd> lu(a);
+    const Eigen::MatrixXd& u = lu.matrixLU();
+    for (Eigen::Index i = 0; i < u.rows(); ++i)
+        if (u(i, i) == 0.0) return false;
+    x = lu.solve(rhs);
+    return x.allFinite();
 }
 
 bool onPath(const std::vector<std::int32_t>& path, std::int32_t seg) {
@@ -63,6 +87,35 @@ double segmentPathCoupling(const Well& well, const std::vector<std::int32_t>& a,
             if (onPath(b, seg.inlets[i])) c += seg.dpDwInlets[i];
     }
     return c;
+}
+
+double updateConnectionHeads(const std::vector<double>& coupling, const std::vector<double>& s,
+                             const std::vector<double>& y, const std::vector<bool>& onSegment,
+                             std::vector<double>& heads) {
+    const auto n = static_cast<Eigen::Index>(s.size());
+    Eigen::MatrixXd rhs(n, 1), delta;
+    for (Eigen::Index i = 0; i < n; ++i)
+        rhs(i, 0) = onSegment[static_cast<std::size_t>(i)] ? y[static_cast<std::size_t>(i)] : 0.0;
+    if (!solveChecked(headMatrix(coupling, s), rhs, delta)) return std::numeric_limits<double>::quiet_NaN();
+    double change = 0.0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        if (!onSegment[static_cast<std::size_t>(i)]) continue;
+        heads[static_cast<std::size_t>(i)] += delta(i, 0);
+        change = std::max(change, std::fabs(delta(i, 0)));
+    }
+    return change;
+}
+
+std::vector<double> headSensitivities(const std::vector<double>& coupling, const std::vector<double>& v) {
+    const auto n = static_cast<Eigen::Index>(v.size());
+    Eigen::MatrixXd c(n, n), m;
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j) c(i, j) = coupling[static_cast<std::size_t>(i * n + j)];
+    std::vector<double> out(static_cast<std::size_t>(n * n), 0.0);
+    if (!solveChecked(headMatrix(coupling, v), c, m)) return out;
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j) out[static_cast<std::size_t>(i * n + j)] = m(i, j);
+    return out;
 }
 
 }  // namespace zan

@@ -1,7 +1,8 @@
 #pragma once
 // Pieces of the multi-segment well equations that depend only on the segment tree: the friction
-// pressure drop of one segment, the path of a connection from its segment up to the top segment, and
-// the coupling of two connections through the segments their paths share.
+// pressure drop of one segment, the path of a connection from its segment up to the top segment, the
+// coupling of two connections through the segments their paths share, and the linear solves of the
+// connection heads and their sensitivities.
 #include <cstdint>
 #include <vector>
 
@@ -22,5 +23,17 @@ std::vector<std::int32_t> segmentPath(const Well& well, std::int32_t seg);
 // each of its inlets on path `b`.
 double segmentPathCoupling(const Well& well, const std::vector<std::int32_t>& a,
                            const std::vector<std::int32_t>& b);
+
+// One Newton update of the connection heads: solves (I - C diag(s)) delta = y for the n connections
+// (C row by row, n x n) and adds delta to the heads of the connections on a segment. Returns the
+// largest |delta| over those; when the system is singular or gives non-finite values the heads keep
+// their last finite values and the result is NaN.
+double updateConnectionHeads(const std::vector<double>& coupling, const std::vector<double>& s,
+                             const std::vector<double>& y, const std::vector<bool>& onSegment,
+                             std::vector<double>& heads);
+
+// Head sensitivities M = (I - C diag(v))^-1 C, row by row; all zero when the system is singular or
+// gives non-finite values, so that the heads then count as fixed.
+std::vector<double> headSensitivities(const std::vector<double>& coupling, const std::vector<double>& v);
 
 }  // namespace zan

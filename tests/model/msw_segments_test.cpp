@@ -67,5 +67,45 @@ TEST(MswSegments, PathsAndCouplings) {
             << c.a << " with " << c.b;
 }
 
+TEST(MswSegments, HeadSolvesKeepTheLastFiniteHeads) {
+    // Two connections on segments and one off them; C couples the first two.
+    const std::vector<double> coupling = {-2.0, -1.0, 0.0, -1.0, -2.0, 0.0, 0.0, 0.0, 0.0};
+    const std::vector<bool> onSegment = {true, true, false};
+    const std::vector<double> start = {100.0, 200.0, 0.0};
+    struct Case {
+        const char* name;
+        std::vector<double> s, y;
+        std::vector<double> heads;  // after the update
+        bool finite;
+    };
+    // With s = (1, 1): (I - C) = [[3, 1], [1, 3]], so y = (4, 4) gives delta = (1, 1).
+    const std::vector<Case> cases = {
+        {"regular", {1.0, 1.0, 1.0}, {4.0, 4.0, 9.0}, {101.0, 201.0, 0.0}, true},
+        {"singular: I - C diag(s) = 0 in its first row", {-0.5, 0.0, 0.0}, {1.0, 1.0, 0.0}, start, false},
+        {"non-finite right-hand side", {1.0, 1.0, 1.0}, {std::nan(""), 1.0, 0.0}, start, false},
+        {"infinite rate derivative", {INFINITY, 1.0, 1.0}, {1.0, 1.0, 0.0}, start, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> heads = start;
+        const double change = updateConnectionHeads(coupling, c.s, c.y, onSegment, heads);
+        EXPECT_EQ(std::isfinite(change), c.finite) << c.name;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(heads[i], c.heads[i], 1e-12) << c.name << " head " << i;
+        if (c.finite) EXPECT_NEAR(change, 1.0, 1e-12) << c.name;
+    }
+
+    // Sensitivities satisfy A M = C with A = I - C diag(v); a singular system gives zeros.
+    const std::vector<double> v = {0.5, 0.25, 1.0};
+    const std::vector<double> m = headSensitivities(coupling, v);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            double am = 0.0;
+            for (std::size_t k = 0; k < 3; ++k)
+                am += ((i == k ? 1.0 : 0.0) - coupling[i * 3 + k] * v[k]) * m[k * 3 + j];
+            EXPECT_NEAR(am, coupling[i * 3 + j], 1e-12) << i << "," << j;
+        }
+    EXPECT_EQ(headSensitivities(coupling, {-0.5, 0.0, 0.0}), std::vector<double>(9, 0.0));
+}
+
 }  // namespace
 }  // namespace zan
