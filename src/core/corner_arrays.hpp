@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/grid_spec.hpp"
 #include "core/vec3.hpp"
 
 namespace zan {
@@ -21,5 +22,9 @@ std::vector<CellCorners> blockCentred(std::int32_t ni, std::int32_t nj, std::int
 std::vector<CellCorners> cornerPoint(std::int32_t ni, std::int32_t nj, std::int32_t nk,
                                      const std::vector<double>& coord, const std::vector<double>& zcorn,
                                      const std::vector<double>& cornerXY = {});
+
+// The corners of every cell of a corner-point grid, or of a single-porosity block-centred grid placed
+// by *DTOP (tops stacked from the first layer); false, with `corners` untouched, for other grids.
+bool gridSpecCorners(const GridSpec& grid, std::vector<CellCorners>& corners);
 
 }  // namespace zan

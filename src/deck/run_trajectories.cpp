@@ -25,24 +25,13 @@ namespace {
 
 constexpr double kDefaultTrajectoryRadius = 0.1524;  // m, without *GEOMETRY
 
-// The corners of every block, built once from the grid record: corner-point grids, and block-centred
-// grids placed by *DTOP.
+// The corners of every block, built once from the grid record.
 const std::vector<CellCorners>& blockCorners(Reader& r) {
     std::vector<CellCorners>& corners = r.runScratch.trajectoryCorners;
-    if (!corners.empty()) return corners;
-    const GridSpec& g = r.caseSpec.grid;
-    if (g.kind == GridKind::Corner) {
-        corners = cornerPoint(g.ni, g.nj, g.nk, g.coord, g.zcorn, g.cornerXY);
-    } else if ((g.kind == GridKind::Cartesian || g.kind == GridKind::Variable) && !g.dtop.empty() &&
-               g.dualMode == DualMode::Single) {
-        std::vector<double> tops(static_cast<std::size_t>(g.cellCount()), 0.0);
-        for (std::size_t c = 0; c < g.dtop.size() && c < tops.size(); ++c) tops[c] = g.dtop[c];
-        corners = blockCentred(g.ni, g.nj, g.nk, g.di, g.dj, g.dk, tops, 1);
-    } else {
+    if (corners.empty() && !gridSpecCorners(r.caseSpec.grid, corners))
         r.fail(
             "well trajectories need a corner-point grid (*GRID *CORNER / *IMPORT) or a *CART / *VARI grid "
             "with *DTOP");
-    }
     return corners;
 }
 

@@ -128,6 +128,13 @@ TEST_F(RunTrajectories, DeckErrors) {
     };
     for (const Case& c : cases) EXPECT_EQ(error(c.deck), c.message) << c.name;
 
+    // A grid without corner points to cut the path against.
+    auto radial = reader(head + "*PERF *TRAJ 'W'\n10 20\n");
+    radial->caseSpec.grid.kind = zan::GridKind::Radial;
+    EXPECT_EQ(deckErrorOf([&] { zan::testing::feedSection(*radial, zan::deckread::kRunSection); }),
+              "case.dat:4: *PERF: well trajectories need a corner-point grid (*GRID *CORNER / *IMPORT) or a "
+              "*CART / *VARI grid with *DTOP");
+
     // An interval outside the grid only warns while another line perforates.
     auto r = read(head + "*PERF *TRAJ 'W'\n400 500\n10 20\n");
     EXPECT_EQ(r->caseSpec.warnings,
