@@ -29,6 +29,11 @@ void addPerforationKeywords(KeywordTable& table);
 void addStreamKeywords(KeywordTable& table);
 void addGroupKeywords(KeywordTable& table);
 void addWellboreKeywords(KeywordTable& table);
+void addTrajectoryKeywords(KeywordTable& table);
+
+// *PERF *TRAJ: the perforations of one well along its *TRAJECTORY; the cursor stands after the *TRAJ
+// token at index `trajToken`.
+void readTrajectoryPerforations(Reader& reader, std::uint64_t trajToken);
 
 // The definitions of the current wells; fails "*<keyword> without a current well" when there are
 // none, so that a control written before any well is reported instead of dropped.

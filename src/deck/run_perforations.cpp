@@ -96,7 +96,10 @@ void readPerf(Reader& r, const std::string& keyword) {
     } else if (r.peekIs("KH") || r.peekIs("KHA")) {
         r.fail("*PERF *KH/*KHA not supported yet");
     } else if (r.peekIs("TRAJ")) {
-        r.fail("*" + keyword + " *TRAJ: well trajectories are not available yet");
+        if (keyword != "PERF")
+            r.fail("*" + keyword + " *TRAJ: trajectory intervals are given with *PERF *TRAJ");
+        readTrajectoryPerforations(r, r.cursor++);
+        return;
     } else {
         formWord = false;
     }
@@ -320,6 +323,7 @@ void addPerforationKeywords(KeywordTable& table) {
     table.emplace("LAYERXYZ", readLayerXyz);
     table.emplace("LAYERCLUMP", readLayerClump);
     table.emplace("CLUMPSETTING", readClumpSetting);
+    addTrajectoryKeywords(table);
 }
 
 }  // namespace zan::deckread

@@ -138,21 +138,11 @@ const KeywordTable& wellKeywords() {
     return table;
 }
 
-// Run keywords whose readers are not built yet.
-const KeywordTable& pendingRunKeywords() {
-    static const KeywordTable table = [] {
-        KeywordTable t;
-        addNotSupportedYet(t, {"TRAJECTORY"});
-        return t;
-    }();
-    return table;
-}
-
 }  // namespace
 
 const std::vector<const KeywordTable*>& runTables() {
     static const std::vector<const KeywordTable*> tables{&runTimeKeywords(), &wellKeywords(),
-                                                         &runControlKeywords(), &pendingRunKeywords()};
+                                                         &runControlKeywords()};
     return tables;
 }
 

@@ -1,25 +1,5 @@
 #pragma once
-// Corner arrays: eight corner points per cell, in global cell order (i fastest, then j, then k),
-// from block-centred sizes and tops or from corner-point pillars and depths.
-
-#include <cstdint>
-#include <vector>
-
+// Corner arrays of the grid build: they live with the shared geometry records, so that the deck
+// reader can place well paths without a grid.
+#include "core/corner_arrays.hpp"  // IWYU pragma: export
 #include "grid/grid.hpp"
-
-namespace zan {
-
-// Boxes from cell sizes DI, DJ, DK and top depths (one value each per cell). With accumulate set,
-// the cells below the first layer are stacked on the first layer's tops and the DK of the cells above.
-std::vector<CellCorners> blockCentred(std::int32_t ni, std::int32_t nj, std::int32_t nk,
-                                      const std::vector<double>& di, const std::vector<double>& dj,
-                                      const std::vector<double>& dk, const std::vector<double>& tops,
-                                      int accumulate);
-
-// Cells from pillar lines COORD (top and bottom point per pillar) and corner depths ZCORN; with
-// explicit corner x,y (two values per ZCORN value) the corners take those map coordinates instead.
-std::vector<CellCorners> cornerPoint(std::int32_t ni, std::int32_t nj, std::int32_t nk,
-                                     const std::vector<double>& coord, const std::vector<double>& zcorn,
-                                     const std::vector<double>& cornerXY = {});
-
-}  // namespace zan

@@ -8,15 +8,9 @@
 #include <vector>
 
 #include "core/grid_spec.hpp"
+#include "core/vec3.hpp"  // Vec3, CellCorners
 
 namespace zan {
-
-// A point or vector (x, y, z); z is depth and grows downwards.
-using Vec3 = std::array<double, 3>;
-
-// Eight corner points of one cell. Corner n has bit 0 set on the +i side, bit 1 on the +j side and
-// bit 2 on the bottom: 0 (i-, j-, top), 1 (i+, j-, top), 2 (i-, j+, top), ... 7 (i+, j+, bottom).
-using CellCorners = std::array<Vec3, 8>;
 
 // Kind of a flow connection; the first three are the grid axes in order.
 enum class ConnectionKind : std::int32_t {

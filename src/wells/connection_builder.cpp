@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/case_spec.hpp"
+#include "core/trajectory.hpp"
 #include "core/well_spec.hpp"
 #include "grid/cell_geometry.hpp"
 #include "grid/grid.hpp"
@@ -208,6 +209,27 @@ double geometricIndex(Well& well, const WellSpec& spec, const PerforationSpec& p
     return peacemanWellIndex(r, spec.direction, rw, s, spec.geometryFraction, ff * m);
 }
 
+// Connection factor of a trajectory or imported completion from the cell's corners and the line's own
+// radius, skin and given values, times its multiplier; false when the cell gives no factor.
+bool computedIndex(const PerforationSpec& p, const CellCorners& corners, const PeacemanCell& r, double& wi) {
+    ConnectionFactorInput in;
+    in.kx = r.kx;
+    in.ky = r.ky;
+    in.kz = r.kz;
+    in.netToGross = r.ntg;
+    in.rw = p.radius;
+    in.skin = p.skin;
+    in.givenCF = p.optionalValues[0];
+    in.givenKh = p.optionalValues[1];
+    in.givenR0 = p.optionalValues[2];
+    in.direction = p.direction;
+    in.axisLengths = p.fromTrajectory ? &p.trajectoryLengths : nullptr;
+    const ConnectionFactor f = segmentConnectionFactor(corners, in);
+    if (!f.valid) return false;
+    wi = f.cf * p.lumpFactor;
+    return true;
+}
+
 double flowArea(const PeacemanCell& r, std::int32_t direction, double rw) {
     double area = r.dx * r.dy;
     double h = r.ntg * r.dz;
@@ -223,12 +245,6 @@ double flowArea(const PeacemanCell& r, std::int32_t direction, double rw) {
 }
 
 }  // namespace
-
-double peacemanRadius(double ka, double kb, double la, double lb) {
-    if (!(ka > 0.0) || !(kb > 0.0)) return 0.0;
-    const double numerator = std::sqrt(std::sqrt(kb / ka) * la * la + std::sqrt(ka / kb) * lb * lb);
-    return 0.28 * numerator / (std::pow(ka / kb, 0.25) + std::pow(kb / ka, 0.25));
-}
 
 double peacemanWellIndex(const PeacemanCell& cell, std::int32_t direction, double rw, double skin,
                          double wellFraction, double factor) {
@@ -294,7 +310,7 @@ std::size_t buildConnections(Well& well, const WellSpec& spec, const CaseSpec& c
         Perforation perf;
         perf.cell = active;
         perf.depth = cells[static_cast<std::size_t>(active)].depth;
-        placeOnSegment(well, perf);
+        placeOnSegment(well, p, perf.depth, perf);
         perf.open = p.open;
 
         if (p.hasPath) {
@@ -304,8 +320,11 @@ std::size_t buildConnections(Well& well, const WellSpec& spec, const CaseSpec& c
                 continue;
             }
         } else if (p.fromTrajectory || p.computedFactor) {
-            fail(well, ": connection " + blockText(p, true) +
-                           " needs the trajectory connection factor, which this build does not include yet");
+            if (!computedIndex(p, grid.corners.at(global), lc.rock, perf.wi)) {
+                warnings.push_back("well '" + well.name + "': connection " + blockText(p, true) +
+                                   " has zero permeability and is skipped");
+                continue;
+            }
         } else if (spec.perforationMode == kPerfWellIndex) {
             perf.wi = p.value * p.lumpFactor;
         } else if (tubeEnd) {

@@ -2,12 +2,14 @@
 // Connections of a run-time well to the grid: which active cell each perforation line reaches, its
 // connection factor (given well indices, Peaceman's index of block-centred cells along I, J or K, the
 // radial-inflow index on the axis of radial and hybrid-refined grids, the boundary half-block
-// transmissibility of *PERF *TUBE-END and the deviated-connection index of *LAYERXYZ), its depth, open
-// state and flow area.
+// transmissibility of *PERF *TUBE-END, the deviated-connection index of *LAYERXYZ and the factors of
+// trajectory pieces), its depth, open state and flow area.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/trajectory.hpp"  // peacemanRadius
 
 namespace zan {
 
@@ -27,10 +29,6 @@ struct PeacemanCell {
     double kz = 0.0;
     double ntg = 1.0;
 };
-
-// Peaceman's equivalent radius of a well perpendicular to the plane of (ka, La) and (kb, Lb); 0 when a
-// permeability is not positive.
-double peacemanRadius(double ka, double kb, double la, double lb);
 
 // Peaceman well index of a cell for a well along `direction` (0 I, 1 J, 2 K): 2 pi wfrac factor
 // sqrt(ka kb) h / (ln(r0 / min(r0, rw)) + skin), 0 when a perpendicular permeability is not positive.

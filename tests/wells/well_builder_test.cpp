@@ -171,16 +171,42 @@ TEST(WellBuilder, RefusesWellsItCannotBuildYet) {
     const BuiltGrid b = buildFor(c);
     WellSpec segmented = producer("MSW", {perf(0, 0, 0, 1e-12)});
     segmented.segments.resize(2);
+    segmented.perforations[0].segment = 1;
     EXPECT_EQ(
         buildError(c, b, segmented),
         "well 'MSW': multi-segment wells (WELSEGS) are not supported yet; remove the segment data to run it "
         "as a standard well");
-    WellSpec trajectory = producer("TRJ", {perf(0, 0, 0)}, kPerfGeometric);
-    trajectory.perforations[0].fromTrajectory = true;
-    EXPECT_EQ(
-        buildError(c, b, trajectory),
-        "well 'TRJ': connection (1,1,1) needs the trajectory connection factor, which this build does not "
-        "include yet");
+}
+
+TEST(WellBuilder, TrajectoryPiecesGetTheirOwnConnectionFactor) {
+    // A 100 x 50 x 10 m cell crossed 80 m along I: only the I term counts, r0 = 0.14 sqrt(50^2 + 10^2).
+    const CaseSpec c = cartesianCase(1, 1, 1, 100, 50, 10);
+    const BuiltGrid b = buildFor(c);
+    PerforationSpec piece = perf(0, 0, 0);
+    piece.fromTrajectory = true;
+    piece.computedFactor = true;
+    piece.trajectoryLengths = {80.0, 0.0, 0.0};
+    piece.radius = 0.1;
+    piece.skin = 0.5;
+    piece.lumpFactor = 0.5;
+    std::vector<std::string> warnings;
+    const Well w = buildOne(c, b, producer("TRJ", {piece}, kPerfGeometric), warnings);
+    ASSERT_EQ(w.perforations.size(), 1u);
+    const double k = 100.0 * kMilliDarcy;
+    const double r0 = 0.14 * std::sqrt(50.0 * 50.0 + 10.0 * 10.0);
+    EXPECT_NEAR(w.perforations[0].wi, 0.5 * kTwoPi * k * 80.0 / (std::log(r0 / 0.1) + 0.5), 1e-20);
+    EXPECT_TRUE(warnings.empty());
+
+    // Without permeability across the piece it gives no factor: skipped with a warning.
+    const CaseSpec tight = cartesianCase(1, 1, 2, 100, 50, 10, 0.0);
+    const BuiltGrid tb = buildFor(tight);
+    PerforationSpec open = perf(0, 0, 1, 1e-12);
+    WellSpec mixed = producer("TRJ", {piece, open}, kPerfWellIndex);
+    warnings.clear();
+    const Well m = buildOne(tight, tb, mixed, warnings);
+    EXPECT_EQ(m.perforations.size(), 1u);
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "well 'TRJ': connection (1,1,1) has zero permeability and is skipped"});
 }
 
 TEST(WellBuilder, TheFirstFailingWellStopsTheBuild) {

@@ -1,4 +1,4 @@
-#include "grid/corner_arrays.hpp"
+#include "core/corner_arrays.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -98,6 +98,20 @@ std::vector<CellCorners> cornerPoint(std::int32_t ni, std::int32_t nj, std::int3
         }
     }
     return out;
+}
+
+bool gridSpecCorners(const GridSpec& g, std::vector<CellCorners>& corners) {
+    if (g.kind == GridKind::Corner) {
+        corners = cornerPoint(g.ni, g.nj, g.nk, g.coord, g.zcorn, g.cornerXY);
+        return true;
+    }
+    if ((g.kind != GridKind::Cartesian && g.kind != GridKind::Variable) || g.dtop.empty() ||
+        g.dualMode != DualMode::Single)
+        return false;
+    std::vector<double> tops(static_cast<std::size_t>(g.cellCount()), 0.0);
+    for (std::size_t c = 0; c < g.dtop.size() && c < tops.size(); ++c) tops[c] = g.dtop[c];
+    corners = blockCentred(g.ni, g.nj, g.nk, g.di, g.dj, g.dk, tops, 1);
+    return true;
 }
 
 }  // namespace zan

@@ -1,0 +1,121 @@
+#include "model/msw_segments.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include <Eigen/Dense>
+
+#include "wells/well.hpp"
+
+namespace zan {
+
+namespace {
+
+constexpr double kLaminarLimit = 2000.0;
+constexpr double kTurbulentLimit = 4000.0;
+constexpr double kLaminarFactor = 0.008;  // Fanning factor where the blend starts
+
+// Haaland's Fanning friction factor for relative roughness term r = (e / D) / 3.7.
+double haaland(double r, double term) {
+    const double x = -3.6 * std::log10(term + std::pow(r, 1.1111111111111112));
+    return 1.0 / (x * x);
+}
+
+// I - C diag(s) of n connections.
+Eigen::MatrixXd headMatrix(const std::vector<double>& coupling, const std::vector<double>& s) {
+    const auto n = static_cast<Eigen::Index>(s.size());
+    Eigen::MatrixXd a = Eigen::MatrixXd::Identity(n, n);
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j)
+            a(i, j) -= coupling[static_cast<std::size_t>(i * n + j)] * s[static_cast<std::size_t>(j)];
+    return a;
+}
+
+// LU solve with partial pivoting; false when a pivot vanishes or the result is not finite.
+bool solveChecked(const Eigen::MatrixXd& a, const Eigen::MatrixXd& rhs, Eigen::MatrixXd& x) {
+    if (!a.allFinite() || !rhs.allFinite()) return false;
+    const Eigen::PartialPivLU<Eigen::MatrixXd> lu(a);
+    const Eigen::MatrixXd& u = lu.matrixLU();
+    for (Eigen::Index i = 0; i < u.rows(); ++i)
+        if (u(i, i) == 0.0) return false;
+    x = lu.solve(rhs);
+    return x.allFinite();
+}
+
+bool onPath(const std::vector<std::int32_t>& path, std::int32_t seg) {
+    return std::find(path.begin(), path.end(), seg) != path.end();
+}
+
+}  // namespace
+
+double frictionPressureDrop(double L, double D, double A, double e, double rho, double w, double mu) {
+    const double re = std::fabs(D * w / (A * mu));
+    if (re < kLaminarLimit) return 32.0 * mu * L * std::fabs(w) / (A * D * D * rho);
+    const double r = (e / D) / 3.7;
+    double f = 0.0;
+    if (re > kTurbulentLimit) {
+        f = haaland(r, 6.9 / re);
+    } else {
+        const double fT = haaland(r, 6.9 / kTurbulentLimit);
+        f = kLaminarFactor + (fT - kLaminarFactor) * (re - kLaminarLimit) / (kTurbulentLimit - kLaminarLimit);
+    }
+    return 2.0 * f * L * w * w / (A * A * D * rho);
+}
+
+std::vector<std::int32_t> segmentPath(const Well& well, std::int32_t seg) {
+    std::vector<std::int32_t> path;
+    const auto n = static_cast<std::int32_t>(well.segments.size());
+    // The outlet chain of a valid tree ends at the top segment within n steps.
+    while (seg > 0 && seg < n && static_cast<std::int32_t>(path.size()) < n) {
+        path.push_back(seg);
+        seg = well.segments[static_cast<std::size_t>(seg)].outlet;
+    }
+    return path;
+}
+
+double segmentPathCoupling(const Well& well, const std::vector<std::int32_t>& a,
+                           const std::vector<std::int32_t>& b) {
+    double c = 0.0;
+    for (std::int32_t s : a) {
+        if (!onPath(b, s)) continue;
+        const WellSegment& seg = well.segments[static_cast<std::size_t>(s)];
+        c -= seg.dpDw;
+        const std::size_t n = std::min(seg.inlets.size(), seg.dpDwInlets.size());
+        for (std::size_t i = 0; i < n; ++i)
+            if (onPath(b, seg.inlets[i])) c += seg.dpDwInlets[i];
+    }
+    return c;
+}
+
+double updateConnectionHeads(const std::vector<double>& coupling, const std::vector<double>& s,
+                             const std::vector<double>& y, const std::vector<bool>& onSegment,
+                             std::vector<double>& heads) {
+    const auto n = static_cast<Eigen::Index>(s.size());
+    Eigen::MatrixXd rhs(n, 1), delta;
+    for (Eigen::Index i = 0; i < n; ++i)
+        rhs(i, 0) = onSegment[static_cast<std::size_t>(i)] ? y[static_cast<std::size_t>(i)] : 0.0;
+    if (!solveChecked(headMatrix(coupling, s), rhs, delta)) return std::numeric_limits<double>::quiet_NaN();
+    double change = 0.0;
+    for (Eigen::Index i = 0; i < n; ++i) {
+        if (!onSegment[static_cast<std::size_t>(i)]) continue;
+        heads[static_cast<std::size_t>(i)] += delta(i, 0);
+        change = std::max(change, std::fabs(delta(i, 0)));
+    }
+    return change;
+}
+
+std::vector<double> headSensitivities(const std::vector<double>& coupling, const std::vector<double>& v) {
+    const auto n = static_cast<Eigen::Index>(v.size());
+    Eigen::MatrixXd c(n, n), m;
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j) c(i, j) = coupling[static_cast<std::size_t>(i * n + j)];
+    std::vector<double> out(static_cast<std::size_t>(n * n), 0.0);
+    if (!solveChecked(headMatrix(coupling, v), c, m)) return out;
+    for (Eigen::Index i = 0; i < n; ++i)
+        for (Eigen::Index j = 0; j < n; ++j) out[static_cast<std::size_t>(i * n + j)] = m(i, j);
+    return out;
+}
+
+}  // namespace zan

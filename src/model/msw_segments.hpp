@@ -1,0 +1,39 @@
+#pragma once
+// Pieces of the multi-segment well equations that depend only on the segment tree: the friction
+// pressure drop of one segment, the path of a connection from its segment up to the top segment, the
+// coupling of two connections through the segments their paths share, and the linear solves of the
+// connection heads and their sensitivities.
+#include <cstdint>
+#include <vector>
+
+namespace zan {
+
+struct Well;
+
+// Friction pressure drop (Pa, >= 0) over a segment of length L, diameter D, flow area A and roughness e
+// for a mass rate w (kg/s) of a mixture of density rho and viscosity mu: laminar below Re 2000, the
+// Haaland Fanning factor above 4000 and a linear blend from 0.008 in between.
+double frictionPressureDrop(double L, double D, double A, double e, double rho, double w, double mu);
+
+// Segment indices from segment `seg` towards the top, the top segment left out; empty for seg <= 0.
+std::vector<std::int32_t> segmentPath(const Well& well, std::int32_t seg);
+
+// Derivative of the node pressure of a connection with path `a` by the rate of a connection with path
+// `b` (rates positive into the reservoir): minus `dpDw` of every shared segment, plus `dpDwInlets` of
+// each of its inlets on path `b`.
+double segmentPathCoupling(const Well& well, const std::vector<std::int32_t>& a,
+                           const std::vector<std::int32_t>& b);
+
+// One Newton update of the connection heads: solves (I - C diag(s)) delta = y for the n connections
+// (C row by row, n x n) and adds delta to the heads of the connections on a segment. Returns the
+// largest |delta| over those; when the system is singular or gives non-finite values the heads keep
+// their last finite values and the result is NaN.
+double updateConnectionHeads(const std::vector<double>& coupling, const std::vector<double>& s,
+                             const std::vector<double>& y, const std::vector<bool>& onSegment,
+                             std::vector<double>& heads);
+
+// Head sensitivities M = (I - C diag(v))^-1 C, row by row; all zero when the system is singular or
+// gives non-finite values, so that the heads then count as fixed.
+std::vector<double> headSensitivities(const std::vector<double>& coupling, const std::vector<double>& v);
+
+}  // namespace zan

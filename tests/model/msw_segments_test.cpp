@@ -1,0 +1,111 @@
+#include "model/msw_segments.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "wells/well.hpp"
+
+namespace zan {
+namespace {
+
+TEST(MswSegments, FrictionFactorAcrossTheFlowRegimes) {
+    // A 0.1 m pipe with e/D = 1e-4; the Fanning factor is read back from the drop.
+    const double D = 0.1, A = 3.14159265358979323846 * D * D / 4.0, e = 1e-5, L = 100.0, rho = 800.0,
+                 mu = 1e-3;
+    struct Case {
+        double re;
+        double fanning;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {1999.0, 16.0 / 1999.0, 1e-12},  // laminar
+        {2000.0, 0.008, 1e-12},          // start of the blend
+        {3000.0, 0.009061, 5e-7},
+        {5000.0, 0.009450, 5e-7},  // Haaland
+    };
+    for (const Case& c : cases) {
+        for (const double sign : {1.0, -1.0}) {
+            const double w = sign * c.re * A * mu / D;
+            const double dp = frictionPressureDrop(L, D, A, e, rho, w, mu);
+            EXPECT_GT(dp, 0.0) << c.re;
+            EXPECT_NEAR(dp * A * A * D * rho / (2.0 * L * w * w), c.fanning, c.tolerance) << "Re " << c.re;
+        }
+    }
+}
+
+TEST(MswSegments, PathsAndCouplings) {
+    // Top segment 0; segment 1 below it; segments 2 and 3 both flow into 1.
+    Well w;
+    w.segments.resize(4);
+    const std::int32_t outlets[] = {-1, 0, 1, 1};
+    const double dpDw[] = {0.0, 10.0, 20.0, 30.0};
+    for (std::size_t s = 0; s < 4; ++s) {
+        w.segments[s].outlet = outlets[s];
+        w.segments[s].dpDw = dpDw[s];
+    }
+    w.segments[0].inlets = {1};
+    w.segments[1].inlets = {2, 3};
+    w.segments[1].dpDwInlets = {2.0, 3.0};
+    EXPECT_EQ(segmentPath(w, 0), std::vector<std::int32_t>{});
+    EXPECT_EQ(segmentPath(w, -1), std::vector<std::int32_t>{});
+    EXPECT_EQ(segmentPath(w, 3), (std::vector<std::int32_t>{3, 1}));
+    struct Case {
+        std::int32_t a, b;
+        double coupling;
+    };
+    const Case cases[] = {
+        {2, 2, -20.0 - 10.0 + 2.0},  // own segment and the shared one, with its own inlet term
+        {2, 3, -10.0 + 3.0},         // only segment 1 is shared; 3 is its inlet on b's path
+        {1, 2, -10.0 + 2.0},
+        {0, 2, 0.0},  // on the top segment: nothing shared
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(segmentPathCoupling(w, segmentPath(w, c.a), segmentPath(w, c.b)), c.coupling)
+            << c.a << " with " << c.b;
+}
+
+TEST(MswSegments, HeadSolvesKeepTheLastFiniteHeads) {
+    // Two connections on segments and one off them; C couples the first two.
+    const std::vector<double> coupling = {-2.0, -1.0, 0.0, -1.0, -2.0, 0.0, 0.0, 0.0, 0.0};
+    const std::vector<bool> onSegment = {true, true, false};
+    const std::vector<double> start = {100.0, 200.0, 0.0};
+    struct Case {
+        const char* name;
+        std::vector<double> s, y;
+        std::vector<double> heads;  // after the update
+        bool finite;
+    };
+    // With s = (1, 1): (I - C) = [[3, 1], [1, 3]], so y = (4, 4) gives delta = (1, 1).
+    const std::vector<Case> cases = {
+        {"regular", {1.0, 1.0, 1.0}, {4.0, 4.0, 9.0}, {101.0, 201.0, 0.0}, true},
+        {"singular: I - C diag(s) = 0 in its first row", {-0.5, 0.0, 0.0}, {1.0, 1.0, 0.0}, start, false},
+        {"non-finite right-hand side", {1.0, 1.0, 1.0}, {std::nan(""), 1.0, 0.0}, start, false},
+        {"infinite rate derivative", {INFINITY, 1.0, 1.0}, {1.0, 1.0, 0.0}, start, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> heads = start;
+        const double change = updateConnectionHeads(coupling, c.s, c.y, onSegment, heads);
+        EXPECT_EQ(std::isfinite(change), c.finite) << c.name;
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(heads[i], c.heads[i], 1e-12) << c.name << " head " << i;
+        if (c.finite) EXPECT_NEAR(change, 1.0, 1e-12) << c.name;
+    }
+
+    // Sensitivities satisfy A M = C with A = I - C diag(v); a singular system gives zeros.
+    const std::vector<double> v = {0.5, 0.25, 1.0};
+    const std::vector<double> m = headSensitivities(coupling, v);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j) {
+            double am = 0.0;
+            for (std::size_t k = 0; k < 3; ++k)
+                am += ((i == k ? 1.0 : 0.0) - coupling[i * 3 + k] * v[k]) * m[k * 3 + j];
+            EXPECT_NEAR(am, coupling[i * 3 + j], 1e-12) << i << "," << j;
+        }
+    EXPECT_EQ(headSensitivities(coupling, {-0.5, 0.0, 0.0}), std::vector<double>(9, 0.0));
+}
+
+}  // namespace
+}  // namespace zan
