@@ -69,6 +69,19 @@ function(zan_precompile_project_headers name)
   endif()
 endfunction()
 
+# Libraries of many small N-free units compile them in batches (one unit including several source
+# files): the shared headers are parsed and their inline functions compiled once per batch.
+option(ZAN_UNITY "Unity builds (batches of source files) for the libraries that ask for them" ON)
+
+# zan_unity_build(<target> <batch size>)
+# Compiles the target's own source files in batches of the given size; the generated per-N units
+# stay units of their own (zan_instantiate keeps them out of the batches).
+function(zan_unity_build name batch)
+  if(ZAN_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
 # zan_add_test_folder(<name> DEPS <targets...>)
 # Builds every *_test.cpp of the calling folder into one GoogleTest program and registers its cases.
 function(zan_add_test_folder name)

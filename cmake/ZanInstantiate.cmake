@@ -22,12 +22,25 @@ list(REMOVE_DUPLICATES ZAN_AD_SIZES)
 
 # zan_instantiate(<target> <template.cpp.in> <prefix> <sizes...>)
 # Writes one translation unit per size from the template, with @ZAN_N@ replaced by the size,
-# and adds them to <target>, so the instances compile in parallel.
+# and adds them to <target>, so the instances compile in parallel. Calls with the same target and
+# prefix share the units: the unit of a size holds the instances of every template given for that
+# size, so that small instance lists do not each pay for a unit of their own.
 function(zan_instantiate target template prefix)
+  file(READ ${template} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${template})
   foreach(n ${ARGN})
     set(ZAN_N ${n})
     set(out ${CMAKE_CURRENT_BINARY_DIR}/instantiate/${prefix}_${n}.cpp)
-    configure_file(${template} ${out} @ONLY)
-    target_sources(${target} PRIVATE ${out})
+    set(key ZAN_INSTANCES_${target}_${prefix}_${n})
+    get_property(previous GLOBAL PROPERTY ${key})
+    if(previous)
+      set(text_n "${previous}\n${text}")
+    else()
+      set(text_n "${text}")
+      target_sources(${target} PRIVATE ${out})
+      set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+    set_property(GLOBAL PROPERTY ${key} "${text_n}")
+    file(CONFIGURE OUTPUT ${out} CONTENT "${text_n}" @ONLY)
   endforeach()
 endfunction()

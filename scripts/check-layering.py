@@ -30,6 +30,7 @@ LAYERS = {
     "hm": 0,  # history-match studies: the C++ standard library and Eigen only
     "geo": 0.5,  # the geological-model import: above core, below the deck reader that includes it
     "chem": 0.5,  # the geochemistry database, chemical system and thermodynamic kernels: core only
+    "zanltools": 0.5,  # the zanl tool's reverse translator, model comparison and command driver: zanl only
     "deck": 1, "translate": 1, "grid": 1, "fluids": 1, "solvers": 1,
     "init": 2, "load": 2,
     "geomech": 2,  # the linear-elastic rock model on the grid: grid and core only

@@ -1,5 +1,5 @@
-// The fluid record's copies and destruction (compiled once here), and the checks of the fluid
-// description: the equation-of-state input and the microbial parameters.
+// The copies and destruction of the fluid record and of the PVT region (compiled once here), and the
+// checks of the fluid description: the equation-of-state input and the microbial parameters.
 #include "core/fluid_spec.hpp"
 
 #include <cstddef>
@@ -13,6 +13,12 @@ FluidSpec::FluidSpec(FluidSpec&&) noexcept = default;
 FluidSpec& FluidSpec::operator=(const FluidSpec&) = default;
 FluidSpec& FluidSpec::operator=(FluidSpec&&) noexcept = default;
 FluidSpec::~FluidSpec() = default;
+
+PvtRegion::PvtRegion(const PvtRegion&) = default;
+PvtRegion::PvtRegion(PvtRegion&&) noexcept = default;
+PvtRegion& PvtRegion::operator=(const PvtRegion&) = default;
+PvtRegion& PvtRegion::operator=(PvtRegion&&) noexcept = default;
+PvtRegion::~PvtRegion() = default;
 
 void EosSpec::validate() const {
     if (components.empty()) throw std::runtime_error("EOS: no components");

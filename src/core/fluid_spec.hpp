@@ -239,6 +239,14 @@ struct DensityTemperatureCoefficients {
 };
 
 struct PvtRegion {
+    // Copies and destruction are compiled once (fluid_spec.cpp), not in every unit that copies one.
+    PvtRegion() = default;
+    PvtRegion(const PvtRegion&);
+    PvtRegion(PvtRegion&&) noexcept;
+    PvtRegion& operator=(const PvtRegion&);
+    PvtRegion& operator=(PvtRegion&&) noexcept;
+    ~PvtRegion();
+
     double oilDensity = 800.0;     // kg/m3 at surface conditions (*DENSITY *OIL)
     double waterDensity = 1000.0;  // *DENSITY *WATER
     double gasDensity = 1.0;       // *DENSITY *GAS

@@ -103,8 +103,6 @@ class Model final : public ModelBase {
     // Rebuilds the sparsity pattern from the grid's connections and the wells' perforations and
     // resets the per-connection block positions, upwind directions and surface factors.
     void buildPattern(BlockPattern<N>& pattern);
-    // Weights of the cell flow measure per (cell, incident connection) from the face geometry.
-    void computeVelocityWeights();
     // Adds dR (N derivatives of block row `row` with respect to the flow measure of `cell`) into the
     // pressure columns of the blocks (row, cell) and (row, neighbour of cell).
     void addVelocityCoupling(BlockPattern<N>& pattern, int row, int cell, const double* dR) const;

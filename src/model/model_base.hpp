@@ -237,8 +237,17 @@ class ModelBase {
 
     // The surfactant's flow-measure weight of each entry of the grid's cell-to-connection list.
     const std::vector<double>& faceVelocityWeights() const noexcept { return faceVelocityWeights_; }
+    // Weights of the cell flow measure per (cell, incident connection) from the face geometry.
+    void computeVelocityWeights();
 
   protected:
+    // The block structure of the Newton system (rows, row starts, column indices, diagonal
+    // positions) from the grid's connections and the wells' perforations (two rings of neighbours
+    // with implicit surfactant flow measures); sets the per-connection block positions and clears
+    // the upwind directions.
+    void buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
+                             std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos);
+
     std::vector<WellEquation> wellEquations_;  // per well
     std::vector<double> dVelocitySelf_;        // per cell
     std::vector<double> dVelocityNeighbour_;   // per entry of the cell-to-connection list

@@ -4,11 +4,11 @@
 
 #include "zanl/numbers.hpp"
 #include "zanl/reverse.hpp"
-#include "zanl/reverse_forms.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/translator.hpp"
 #include "zanl/units.hpp"
-#include "zanl/value_err.hpp"
+#include "zanltools/reverse_forms.hpp"
+#include "zanltools/value_err.hpp"
 
 namespace zan::zanl {
 

@@ -2,9 +2,9 @@
 
 #include "zanl/numbers.hpp"
 #include "zanl/reverse.hpp"
-#include "zanl/reverse_forms.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/units.hpp"
+#include "zanltools/reverse_forms.hpp"
 
 namespace zan::zanl {
 

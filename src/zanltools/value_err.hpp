@@ -1,5 +1,5 @@
 #pragma once
-// Internal to the study-language library: the reverse translator's signal that a native section
+// Internal to the study-language tools: the reverse translator's signal that a native section
 // cannot be written as study statements, so that the section stays native. Never leaves the library.
 #include <stdexcept>
 
