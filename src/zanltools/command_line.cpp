@@ -1,7 +1,7 @@
 #include <ostream>
 
-#include "zanl/reverse.hpp"
 #include "zanl/translator.hpp"
+#include "zanltools/reverse.hpp"
 
 namespace zan::zanl {
 

@@ -16,8 +16,8 @@
 
 #include "zanl/line_matcher.hpp"
 #include "zanl/numbers.hpp"
-#include "zanl/reverse.hpp"
 #include "zanl/translator.hpp"
+#include "zanltools/reverse.hpp"
 
 extern char** environ;
 

@@ -1,9 +1,9 @@
 #include <map>
 
 #include "zanl/numbers.hpp"
-#include "zanl/reverse.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/units.hpp"
+#include "zanltools/reverse.hpp"
 #include "zanltools/reverse_forms.hpp"
 
 namespace zan::zanl {

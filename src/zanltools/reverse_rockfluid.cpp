@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "zanl/numbers.hpp"
-#include "zanl/reverse.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/translator.hpp"
 #include "zanl/units.hpp"
 #include "zanl/value.hpp"
+#include "zanltools/reverse.hpp"
 #include "zanltools/reverse_forms.hpp"
 #include "zanltools/value_err.hpp"
 

@@ -1,8 +1,8 @@
 #include <tuple>
 
-#include "zanl/reverse.hpp"
 #include "zanl/translator.hpp"
 #include "zanl/units.hpp"
+#include "zanltools/reverse.hpp"
 
 namespace zan::zanl {
 

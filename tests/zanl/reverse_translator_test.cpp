@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "zanl/deck_records.hpp"
-#include "zanl/reverse.hpp"
 #include "zanl/translator.hpp"
+#include "zanltools/reverse.hpp"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "deck/tokenizer.hpp"
 #include "support/scratch_folder.hpp"
 #include "zanl/numbers.hpp"
-#include "zanl/reverse.hpp"
 #include "zanl/translator.hpp"
+#include "zanltools/reverse.hpp"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <iostream>
 
-#include "zanl/reverse.hpp"
+#include "zanltools/reverse.hpp"
 
 int main(int argc, char** argv) {
     try {
