@@ -1,0 +1,45 @@
+#!/usr/bin/env python3
+"""`zanview run` exit codes: 2 with "ERROR: ..." for a job that cannot run, 1 when an item failed."""
+import os
+import subprocess
+import sys
+
+zanview, case, work = sys.argv[1:4]
+os.makedirs(work, exist_ok=True)
+failures = []
+
+
+def run(args):
+    return subprocess.run([zanview] + args, cwd=work, capture_output=True, text=True)
+
+
+def job(name, items):
+    path = os.path.join(work, name)
+    with open(path, "w") as f:
+        f.write('{"output": "%s", "defaults": {"width": 400, "height": 300},\n'
+                ' "cases": {"spe1": "%s"}, "items": %s}\n' % (name + ".out", case, items))
+    return path
+
+
+r = run(["run", "missing.json"])
+if r.returncode != 2 or r.stderr != "ERROR: cannot read missing.json\n":
+    failures.append(f"missing job: exit {r.returncode}, stderr {r.stderr!r}")
+
+r = run(["run", job("bogus.json", '[{"type": "text"}, {"type": "text"}, {"type": "bogus"}]')])
+if r.returncode != 1 or "[item 3 bogus] ERROR: unknown item type 'bogus'\n" not in r.stdout:
+    failures.append(f"bogus item: exit {r.returncode}, stdout {r.stdout!r}")
+elif "Item 3 (bogus) failed" not in open(os.path.join(work, "bogus.json.out", "report.html")).read():
+    failures.append("bogus item: no failure note in the report")
+
+r = run(["run", job("notype.json", '[{"type": "text"}, {"text": "x"}]')])
+if r.returncode != 2 or not r.stderr.startswith("ERROR: ") or os.path.exists(
+        os.path.join(work, "notype.json.out", "report.html")):
+    failures.append(f"item without type: exit {r.returncode}, stderr {r.stderr!r}")
+
+r = run(["run", job("ok.json", '[{"type": "text", "section": "Notes", "text": "<i>fine</i>"}]')])
+if r.returncode != 0 or "(0 figures, 2 tables, 0 errors)" not in r.stdout:
+    failures.append(f"text job: exit {r.returncode}, stdout {r.stdout!r}")
+
+for f in failures:
+    print(f)
+sys.exit(1 if failures else 0)
