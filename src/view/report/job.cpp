@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "view/report/items.hpp"
+
 namespace post {
 
 namespace {
@@ -114,9 +116,11 @@ std::string resolveJobPath(const JobContext& ctx, const std::string& path) {
 }
 
 ItemHandler findItemHandler(const std::string& type) {
-    static const char* const planned[] = {"view3d",    "map",       "section", "plot",  "cellplot", "welllog",
-                                          "histogram", "crossplot", "stats",   "plume", "movie",    "export"};
+    static const char* const planned[] = {"view3d",    "map",   "section", "welllog", "histogram",
+                                          "crossplot", "stats", "plume",   "movie",   "export"};
     if (type == "text") return [](JobContext&, const Json&, int) {};
+    if (type == "plot") return plotItem;
+    if (type == "cellplot") return cellplotItem;
     for (const char* t : planned)
         if (type == t) return [](JobContext&, const Json& item, int) { notSupported(item.at("type")); };
     return nullptr;

@@ -40,6 +40,25 @@ r = run(["run", job("ok.json", '[{"type": "text", "section": "Notes", "text": "<
 if r.returncode != 0 or "(0 figures, 2 tables, 0 errors)" not in r.stdout:
     failures.append(f"text job: exit {r.returncode}, stdout {r.stdout!r}")
 
+# Without a display a chart fails its item with the scene's message; the other items still run.
+env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+nodisplay = job("nodisplay.json", '[{"type": "plot", "vectors": "FOPR"}, {"type": "text", "text": "after"}]')
+r = subprocess.run([zanview, "run", nodisplay], cwd=work, capture_output=True, text=True, env=env)
+if r.returncode != 1 or "[item 1 plot] ERROR: no X display for offscreen rendering" not in r.stdout \
+        or "[item 2] text" not in r.stdout:
+    failures.append(f"no display: exit {r.returncode}, stdout {r.stdout!r}")
+
+if os.environ.get("DISPLAY"):
+    r = run(["run", job("plot.json", '[{"type": "plot", "vectors": ["FOPR", "WBHP:*"], "svg": true}]')])
+    svg = os.path.join(work, "plot.json.out", "01_plot_summary.svg")
+    if r.returncode != 0 or not os.path.isfile(svg):
+        failures.append(f"plot job: exit {r.returncode}, stdout {r.stdout!r}")
+    else:
+        import xml.dom.minidom
+        root = xml.dom.minidom.parse(svg).documentElement
+        if (root.tagName, root.getAttribute("width"), root.getAttribute("height")) != ("svg", "1400", "850"):
+            failures.append(f"plot SVG: {root.tagName} {root.getAttribute('width')}x{root.getAttribute('height')}")
+
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)
