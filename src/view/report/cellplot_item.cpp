@@ -59,9 +59,7 @@ ChartFigure buildCellPlot(const JobContext& ctx, const Json& item, Chart& chart)
 }
 
 void cellplotItem(JobContext& ctx, const Json& item, int number) {
-    Chart chart;
-    const ChartFigure f = buildCellPlot(ctx, item, chart);
-    saveFigure(ctx, chart, item, number, f.stem, f.caption, f.columns, f.header);
+    saveChartItem(ctx, item, number, buildCellPlot);
 }
 
 }  // namespace post

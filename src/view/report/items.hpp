@@ -16,11 +16,23 @@ struct ChartFigure {
     std::vector<std::string> header;
 };
 
+// Builds the item's chart with `build`, then writes it as the item's figure.
+void saveChartItem(JobContext& ctx, const Json& item, int number,
+                   ChartFigure (*build)(const JobContext&, const Json&, Chart&));
+
 // "plot": summary vectors of one or more cases over time, with observed data as points.
 void plotItem(JobContext& ctx, const Json& item, int number);
 // "cellplot": one property's history in chosen cells, one line per cell.
 void cellplotItem(JobContext& ctx, const Json& item, int number);
 ChartFigure buildCellPlot(const JobContext& ctx, const Json& item, Chart& chart);
+
+// "welllog": per property one portrait chart of the values along a well's trajectory against z,
+// one curve per report step; the pictures form one gallery figure.
+void welllogItem(JobContext& ctx, const Json& item, int number);
+// The item's well ("well", any letter case); throws "well not found".
+const Well& findLogWell(const ResultCase& rc, const Json& item);
+void buildWellLog(const JobContext& ctx, const Json& item, ResultCase& rc, const Well& well,
+                  const std::string& property, Chart& chart);
 
 // The time unit a chart's x axis takes by default for data ending at `lastDays`: years above
 // three years, hours below one day, else days.

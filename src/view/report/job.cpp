@@ -116,11 +116,12 @@ std::string resolveJobPath(const JobContext& ctx, const std::string& path) {
 }
 
 ItemHandler findItemHandler(const std::string& type) {
-    static const char* const planned[] = {"view3d",    "map",   "section", "welllog", "histogram",
-                                          "crossplot", "stats", "plume",   "movie",   "export"};
+    static const char* const planned[] = {"view3d", "map",   "section", "histogram", "crossplot",
+                                          "stats",  "plume", "movie",   "export"};
     if (type == "text") return [](JobContext&, const Json&, int) {};
     if (type == "plot") return plotItem;
     if (type == "cellplot") return cellplotItem;
+    if (type == "welllog") return welllogItem;
     for (const char* t : planned)
         if (type == t) return [](JobContext&, const Json& item, int) { notSupported(item.at("type")); };
     return nullptr;

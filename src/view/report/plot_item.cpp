@@ -79,6 +79,13 @@ Observed readObserved(const Json& item, const std::string& path, double factor, 
 
 }  // namespace
 
+void saveChartItem(JobContext& ctx, const Json& item, int number,
+                   ChartFigure (*build)(const JobContext&, const Json&, Chart&)) {
+    Chart chart;
+    const ChartFigure f = build(ctx, item, chart);
+    saveFigure(ctx, chart, item, number, f.stem, f.caption, f.columns, f.header);
+}
+
 std::string defaultTimeUnit(double lastDays) {
     return lastDays > 1095.75 ? "years" : lastDays < 1.0 ? "hours" : "days";
 }
@@ -170,9 +177,7 @@ ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& cha
 }
 
 void plotItem(JobContext& ctx, const Json& item, int number) {
-    Chart chart;
-    const ChartFigure f = buildSummaryPlot(ctx, item, chart);
-    saveFigure(ctx, chart, item, number, f.stem, f.caption, f.columns, f.header);
+    saveChartItem(ctx, item, number, buildSummaryPlot);
 }
 
 }  // namespace post
