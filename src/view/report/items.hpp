@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "post/analysis.hpp"
 #include "view/report/chart.hpp"
 #include "view/report/job.hpp"
 
@@ -33,6 +34,18 @@ void welllogItem(JobContext& ctx, const Json& item, int number);
 const Well& findLogWell(const ResultCase& rc, const Json& item);
 void buildWellLog(const JobContext& ctx, const Json& item, ResultCase& rc, const Well& well,
                   const std::string& property, Chart& chart);
+
+// "stats": a table (and CSV) of cell statistics per property, for all cells and per region.
+void statsItem(JobContext& ctx, const Json& item, int number);
+// "histogram": the distribution of one property as bars, its bins as CSV.
+void histogramItem(JobContext& ctx, const Json& item, int number);
+ChartFigure buildHistogram(const JobContext& ctx, const Json& item, Chart& chart);
+// "crossplot": one property against another cell by cell, optionally by group, thinned.
+void crossplotItem(JobContext& ctx, const Json& item, int number);
+ChartFigure buildCrossplot(const JobContext& ctx, const Json& item, Chart& chart);
+
+// The item's "filter": IJK boxes and property ranges, active cells only.
+CellFilter readCellFilter(const Json& item);
 
 // The time unit a chart's x axis takes by default for data ending at `lastDays`: years above
 // three years, hours below one day, else days.

@@ -116,12 +116,14 @@ std::string resolveJobPath(const JobContext& ctx, const std::string& path) {
 }
 
 ItemHandler findItemHandler(const std::string& type) {
-    static const char* const planned[] = {"view3d", "map",   "section", "histogram", "crossplot",
-                                          "stats",  "plume", "movie",   "export"};
+    static const char* const planned[] = {"view3d", "map", "section", "plume", "movie", "export"};
     if (type == "text") return [](JobContext&, const Json&, int) {};
     if (type == "plot") return plotItem;
     if (type == "cellplot") return cellplotItem;
     if (type == "welllog") return welllogItem;
+    if (type == "stats") return statsItem;
+    if (type == "histogram") return histogramItem;
+    if (type == "crossplot") return crossplotItem;
     for (const char* t : planned)
         if (type == t) return [](JobContext&, const Json& item, int) { notSupported(item.at("type")); };
     return nullptr;
