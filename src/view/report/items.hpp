@@ -7,6 +7,7 @@
 #include "post/analysis.hpp"
 #include "view/report/chart.hpp"
 #include "view/report/job.hpp"
+#include "view/view_options.hpp"
 
 namespace post {
 
@@ -43,6 +44,13 @@ ChartFigure buildHistogram(const JobContext& ctx, const Json& item, Chart& chart
 // "crossplot": one property against another cell by cell, optionally by group, thinned.
 void crossplotItem(JobContext& ctx, const Json& item, int number);
 ChartFigure buildCrossplot(const JobContext& ctx, const Json& item, Chart& chart);
+
+// "view3d": offscreen 3-D pictures of one property, one per selected step (a gallery for several).
+void view3dItem(JobContext& ctx, const Json& item, int number);
+// "movie": the selected steps as PNG frames in a folder below the output folder, with a player.
+void movieItem(JobContext& ctx, const Json& item, int number);
+// The item's 3-D view settings over the engine's defaults (`defaultViewOptions`).
+ViewOptions readViewOptions(const JobContext& ctx, const Json& item, const ResultCase& rc);
 
 // The item's "filter": IJK boxes and property ranges, active cells only.
 CellFilter readCellFilter(const Json& item);

@@ -116,7 +116,7 @@ std::string resolveJobPath(const JobContext& ctx, const std::string& path) {
 }
 
 ItemHandler findItemHandler(const std::string& type) {
-    static const char* const planned[] = {"view3d", "map", "section", "plume", "movie", "export"};
+    static const char* const planned[] = {"map", "section", "plume", "export"};
     if (type == "text") return [](JobContext&, const Json&, int) {};
     if (type == "plot") return plotItem;
     if (type == "cellplot") return cellplotItem;
@@ -124,6 +124,8 @@ ItemHandler findItemHandler(const std::string& type) {
     if (type == "stats") return statsItem;
     if (type == "histogram") return histogramItem;
     if (type == "crossplot") return crossplotItem;
+    if (type == "view3d") return view3dItem;
+    if (type == "movie") return movieItem;
     for (const char* t : planned)
         if (type == t) return [](JobContext&, const Json& item, int) { notSupported(item.at("type")); };
     return nullptr;
