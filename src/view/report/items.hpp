@@ -52,6 +52,15 @@ void movieItem(JobContext& ctx, const Json& item, int number);
 // The item's 3-D view settings over the engine's defaults (`defaultViewOptions`).
 ViewOptions readViewOptions(const JobContext& ctx, const Json& item, const ResultCase& rc);
 
+// The default job of `zanview quick`: the items that suit the case's properties, summary vectors,
+// report steps and wells, in a fixed order.
+Json quickJob(const ResultCase& rc, const std::string& casePath, const std::string& outputFolder);
+// The report steps quick samples: a quarter, half, three quarters and the last of n steps.
+Json quickSampleSteps(int n);
+// `zanview quick CASE [OUTDIR]`: writes OUTDIR/job.json (OUTDIR: CASE's folder + "/report") and
+// runs it; returns the job's exit code, throws to end the command with 2.
+int runQuickCommand(const std::string& casePath, const std::string& outputFolder, std::ostream& out);
+
 // The item's "filter": IJK boxes and property ranges, active cells only.
 CellFilter readCellFilter(const Json& item);
 

@@ -238,6 +238,14 @@ int runJobFile(const std::string& path, std::ostream& out) {
     return runJob(ctx, out);
 }
 
+std::vector<std::string> textList(const Json& v) {
+    std::vector<std::string> out;
+    if (v.is_null()) return out;
+    if (v.is_string()) return {v.get<std::string>()};
+    for (const Json& e : v) out.push_back(e.get<std::string>());
+    return out;
+}
+
 std::vector<double> readPropertyValues(const Json& item, ResultCase& rc, int step, std::string& name) {
     name = item.value("property", std::string("SGAS"));
     if (item.contains("expr")) {

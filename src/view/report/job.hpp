@@ -60,6 +60,10 @@ Json readJobFile(const std::string& path);
 // `zanview run JOB.json`: reads and runs the job; returns its exit code; throws to end with 2.
 int runJobFile(const std::string& path, std::ostream& out);
 
+// The texts of a list, a single text as a list of one, null as none; throws the JSON library's
+// type error for an element that is not a text.
+std::vector<std::string> textList(const Json& v);
+
 // The values of the item's property ("property", or "expr" defined as "name") at one step; `name`
 // receives the property's name.
 std::vector<double> readPropertyValues(const Json& item, ResultCase& rc, int step, std::string& name);

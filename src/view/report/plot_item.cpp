@@ -10,15 +10,6 @@ namespace post {
 
 namespace {
 
-// A list of texts from a text or a list (null: none).
-std::vector<std::string> textList(const Json& v) {
-    std::vector<std::string> out;
-    if (v.is_null()) return out;
-    if (v.is_string()) return {v.get<std::string>()};
-    for (const Json& e : v) out.push_back(e.get<std::string>());
-    return out;
-}
-
 std::vector<std::string> splitFields(const std::string& line) {
     std::vector<std::string> fields;
     std::size_t start = 0;

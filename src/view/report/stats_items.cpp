@@ -72,12 +72,7 @@ void statsItem(JobContext& ctx, const Json& item, int number) {
     const std::vector<std::int32_t> mask = readCellFilter(item).mask(rc, step);
     const std::string weight = item.value("weight", std::string());
     const std::vector<double> weights = weight.empty() ? std::vector<double>{} : valuesOf(rc, weight, step);
-    const Json& list = item.at("properties");
-    std::vector<std::string> properties;
-    if (list.is_string())
-        properties.push_back(list.get<std::string>());
-    else
-        for (const Json& p : list) properties.push_back(p.get<std::string>());
+    const std::vector<std::string> properties = textList(item.at("properties"));
     const std::string regions = item.value("regions", std::string());
 
     std::vector<std::string> header = {"Property", "Region", "Cells", "Min", "P10", "P50",
@@ -92,15 +87,14 @@ void statsItem(JobContext& ctx, const Json& item, int number) {
         for (const auto& [region, s] : regionStats(values, valuesOf(rc, regions, step), mask, weights))
             rows.push_back(statsRow(label, regions + " " + std::to_string(region), s, !weight.empty()));
     }
-    std::string csv;
-    for (const auto* line : {&header}) {
-        for (std::size_t c = 0; c < line->size(); ++c) csv += (c ? "," : "") + (*line)[c];
-        csv += "\n";
-    }
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) csv += (c ? "," : "") + row[c];
-        csv += "\n";
-    }
+    // The table's texts as they stand, comma-separated (labels are not quoted).
+    auto line = [](const std::vector<std::string>& cells) {
+        std::string text;
+        for (std::size_t c = 0; c < cells.size(); ++c) text += (c ? "," : "") + cells[c];
+        return text + "\n";
+    };
+    std::string csv = line(header);
+    for (const auto& row : rows) csv += line(row);
     const std::string file = itemFilePrefix("stats", number, ".csv");
     writeTextFile(ctx.report.output + "/" + file, csv);
     const std::string caption =

@@ -35,12 +35,7 @@ void buildWellLog(const JobContext& ctx, const Json& item, ResultCase& rc, const
 void welllogItem(JobContext& ctx, const Json& item, int number) {
     ResultCase& rc = ctx.findCaseRef(item);
     const Well& well = findLogWell(rc, item);
-    const Json& list = item.at("properties");
-    std::vector<std::string> properties;
-    if (list.is_string())
-        properties.push_back(list.get<std::string>());
-    else
-        for (const Json& p : list) properties.push_back(p.get<std::string>());
+    const std::vector<std::string> properties = textList(item.at("properties"));
     const int width = ctx.optWidth(item, 700), height = ctx.optHeight(item, 900);
     std::vector<std::pair<std::string, std::string>> gallery;
     for (const std::string& p : properties) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """`zanview run` exit codes: 2 with "ERROR: ..." for a job that cannot run, 1 when an item failed."""
+import json
 import os
 import subprocess
 import sys
@@ -58,6 +59,28 @@ if os.environ.get("DISPLAY"):
         root = xml.dom.minidom.parse(svg).documentElement
         if (root.tagName, root.getAttribute("width"), root.getAttribute("height")) != ("svg", "1400", "850"):
             failures.append(f"plot SVG: {root.tagName} {root.getAttribute('width')}x{root.getAttribute('height')}")
+
+    # quick: the default job of the SPE1 case beside its report. Until vertical sections are built,
+    # the pressure-change section is the one item that fails.
+    quick = os.path.join(work, "quick")
+    r = run(["quick", case, quick])
+    expected = ["plot"] * 7 + ["view3d", "histogram", "stats", "view3d", "view3d", "movie", "view3d", "view3d",
+                               "section", "histogram", "welllog"]
+    try:
+        with open(os.path.join(quick, "job.json")) as f:
+            text = f.read()
+        written = json.loads(text)
+    except (OSError, ValueError) as e:
+        failures.append(f"quick: no job.json ({e})")
+    else:
+        if sorted(written) != ["cases", "defaults", "items", "output", "title"] or text.endswith("\n"):
+            failures.append(f"quick: job.json keys {sorted(written)}")
+        if [i["type"] for i in written["items"]] != expected or written["items"][-1]["well"] != "INJ":
+            failures.append(f"quick: items {[i['type'] for i in written['items']]}")
+        errors = [line for line in r.stdout.splitlines() if "ERROR" in line]
+        if r.returncode != 1 or len(errors) != 1 or " section] ERROR: " not in errors[0] \
+                or not os.path.isfile(os.path.join(quick, "report.html")):
+            failures.append(f"quick: exit {r.returncode}, errors {errors}")
 
 for f in failures:
     print(f)
