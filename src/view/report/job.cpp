@@ -1,0 +1,339 @@
+#include "view/report/job.hpp"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "view/report/items.hpp"
+
+namespace post {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const Json* lookup(const Json& item, const Json& defaults, const std::string& key) {
+    if (item.is_object() && item.contains(key)) return &item[key];
+    if (defaults.is_object() && defaults.contains(key)) return &defaults[key];
+    return nullptr;
+}
+
+void readRange(const Json& item, const char* key, double& lo, double& hi) {
+    if (!item.contains(key)) return;
+    const Json& range = item[key];
+    if (!range.is_array() || range.size() < 2)
+        throw std::runtime_error(std::string("'") + key + "' needs two numbers [min, max]");
+    lo = range[0].get<double>();
+    hi = range[1].get<double>();
+}
+
+std::string textPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string textPrintf(const char* fmt, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(buffer, sizeof buffer, fmt, args);
+    va_end(args);
+    return buffer;
+}
+
+// The count after "every": leading blanks, an optional sign, digits up to the first non-digit.
+int everyCount(const std::string& rest) {
+    std::size_t p = rest.find_first_not_of(" \t");
+    if (p == std::string::npos) return 0;
+    int sign = 1;
+    if (rest[p] == '+' || rest[p] == '-') sign = rest[p++] == '-' ? -1 : 1;
+    long k = 0;
+    for (; p < rest.size() && rest[p] >= '0' && rest[p] <= '9' && k < 1000000000; ++p)
+        k = 10 * k + (rest[p] - '0');
+    return static_cast<int>(sign * k);
+}
+
+struct ListedCase {
+    std::string name, path;
+};
+
+std::vector<ListedCase> listCases(const Json& cases) {
+    std::vector<ListedCase> list;
+    if (cases.is_array()) {
+        for (const Json& entry : cases) {
+            if (!entry.is_array()) throw std::runtime_error("a case entry must be an array [name, path]");
+            list.push_back({entry.at(0).get<std::string>(), entry.at(1).get<std::string>()});
+        }
+    } else if (cases.is_object()) {
+        for (const auto& [name, path] : cases.items()) list.push_back({name, path.get<std::string>()});
+    } else if (!cases.is_null()) {
+        throw std::runtime_error("\"cases\" must be an array or an object");
+    }
+    return list;
+}
+
+void notSupported(const std::string& type) {
+    throw std::runtime_error("item type '" + type + "' is not supported yet");
+}
+
+}  // namespace
+
+std::string JobContext::optString(const Json& item, const std::string& key,
+                                  const std::string& fallback) const {
+    const Json* v = lookup(item, defaults, key);
+    return v ? v->get<std::string>() : fallback;
+}
+
+int JobContext::optInt(const Json& item, const std::string& key, int fallback) const {
+    const Json* v = lookup(item, defaults, key);
+    return v ? v->get<int>() : fallback;
+}
+
+bool JobContext::optBool(const Json& item, const std::string& key, bool fallback) const {
+    const Json* v = lookup(item, defaults, key);
+    return v ? v->get<bool>() : fallback;
+}
+
+double JobContext::optDouble(const Json& item, const std::string& key, double fallback) const {
+    const Json* v = lookup(item, defaults, key);
+    return v ? v->get<double>() : fallback;
+}
+
+std::shared_ptr<ResultCase> JobContext::findCase(const Json& item) const {
+    const std::string name = item.value("case", defaultCase);
+    const auto found = cases.find(name);
+    if (found == cases.end()) throw std::runtime_error("unknown case '" + name + "'");
+    return found->second;
+}
+
+ResultCase& JobContext::findCaseRef(const Json& item) const {
+    return *findCase(item);
+}
+
+std::string resolveJobPath(const JobContext& ctx, const std::string& path) {
+    if (fs::path(path).is_absolute() || ctx.baseFolder.empty()) return path;
+    return (fs::path(ctx.baseFolder) / path).string();
+}
+
+ItemHandler findItemHandler(const std::string& type) {
+    static const char* const planned[] = {"map", "section", "plume", "export"};
+    if (type == "text") return [](JobContext&, const Json&, int) {};
+    if (type == "plot") return plotItem;
+    if (type == "cellplot") return cellplotItem;
+    if (type == "welllog") return welllogItem;
+    if (type == "stats") return statsItem;
+    if (type == "histogram") return histogramItem;
+    if (type == "crossplot") return crossplotItem;
+    if (type == "view3d") return view3dItem;
+    if (type == "movie") return movieItem;
+    for (const char* t : planned)
+        if (type == t) return [](JobContext&, const Json& item, int) { notSupported(item.at("type")); };
+    return nullptr;
+}
+
+void caseOverview(JobContext& ctx) {
+    Report& r = ctx.report;
+    r.section("Case overview");
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& [name, rc] : ctx.cases)
+        rows.push_back(
+            {name, rc->format,
+             std::to_string(rc->nx) + " x " + std::to_string(rc->ny) + " x " + std::to_string(rc->nz),
+             std::to_string(rc->activeCellCount()), std::to_string(rc->stepCount()),
+             rc->stepTimes.empty() ? "-" : formatTime(rc->stepTimes.back()), std::to_string(rc->wells.size()),
+             std::to_string(rc->summary.names.size()), rc->simulator});
+    r.table({"Case", "Format", "Grid", "Active cells", "Report steps", "End time", "Wells", "Summary vectors",
+             "Simulator"},
+            rows, "Result cases loaded.", "");
+    for (const auto& [name, rc] : ctx.cases) {
+        if (rc->wells.empty()) continue;
+        std::vector<std::vector<std::string>> wellRows;
+        for (const Well& w : rc->wells) {
+            std::string first;
+            if (!w.cells.empty()) {
+                const std::size_t c = static_cast<std::size_t>(w.cells.front());
+                if (w.cells.front() >= 0 && 3 * c + 2 < rc->ijk.size())
+                    first = "(" + std::to_string(rc->ijk[3 * c]) + ", " + std::to_string(rc->ijk[3 * c + 1]) +
+                            ", " + std::to_string(rc->ijk[3 * c + 2]) + ")";
+            }
+            wellRows.push_back({w.name, w.type, std::to_string(w.cells.size()), first});
+        }
+        r.table({"Well", "Type", "Connections", "First connection (I, J, K)"}, wellRows,
+                "Wells of case " + name + ".", "");
+    }
+}
+
+int runJob(JobContext& ctx, std::ostream& out) {
+    const Json& job = ctx.job;
+    ctx.report.title = job.value("title", std::string("Reservoir simulation post-processing report"));
+    ctx.report.output = resolveJobPath(ctx, job.value("output", std::string("output/report")));
+    fs::create_directories(ctx.report.output);
+    ctx.defaults = job.value("defaults", Json::object());
+
+    const std::vector<ListedCase> listed = listCases(job.at("cases"));
+    if (job.contains("default_case")) ctx.defaultCase = job["default_case"].get<std::string>();
+    for (const ListedCase& entry : listed) {
+        const std::string path = resolveJobPath(ctx, entry.path);
+        std::shared_ptr<ResultCase> rc = ResultCase::open(path, entry.name);
+        ctx.cases[entry.name] = rc;
+        ctx.report.cases.push_back(rc);
+        if (ctx.defaultCase.empty()) ctx.defaultCase = entry.name;
+        out << textPrintf("[case] %s: %s (%s, %d x %d x %d, %d steps)\n", entry.name.c_str(), path.c_str(),
+                          rc->format.c_str(), rc->nx, rc->ny, rc->nz, rc->stepCount());
+    }
+
+    for (const Json& entry : job.value("derived", Json::array())) {
+        const std::string sel = entry.value("case", std::string("*"));
+        const std::string name = entry.at("name").get<std::string>();
+        const std::string expr = entry.at("expr").get<std::string>();
+        const std::string unit = entry.value("unit", std::string());
+        for (const auto& [caseName, rc] : ctx.cases)
+            if (sel == "*" || sel == caseName) rc->addDerived(name, expr, unit);
+    }
+
+    caseOverview(ctx);
+
+    int number = 0;
+    for (const Json& item : job.at("items")) {
+        const std::string type = item.at("type").get<std::string>();
+        const auto start = std::chrono::steady_clock::now();
+        ++number;
+        try {
+            if (item.is_object() && item.contains("section"))
+                ctx.report.section(item["section"].get<std::string>());
+            if (item.is_object() && item.contains("text"))
+                ctx.report.paragraph(item["text"].get<std::string>());
+            const ItemHandler handler = findItemHandler(type);
+            if (!handler) throw std::runtime_error("unknown item type '" + type + "'");
+            handler(ctx, item, number);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            out << textPrintf("[item %d] %-10s done (%.1f s)\n", number, type.c_str(), seconds);
+        } catch (const std::exception& e) {
+            out << textPrintf("[item %d %s] ERROR: ", number, type.c_str()) << e.what() << "\n";
+            ctx.report.paragraph("<b style='color:#c33'>Item " + std::to_string(number) + " (" + type +
+                                 ") failed: " + htmlEscape(e.what()) + "</b>");
+            ++ctx.errors;
+        }
+    }
+
+    ctx.report.write();
+    out << textPrintf("[report] %s/report.html (%d figures, %d tables, %d errors)\n",
+                      ctx.report.output.c_str(), ctx.report.figures, ctx.report.tables, ctx.errors);
+    return ctx.errors != 0 ? 1 : 0;
+}
+
+Json readJobFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw std::runtime_error("cannot read " + path);
+    return Json::parse(text, nullptr, true, true);
+}
+
+int runJobFile(const std::string& path, std::ostream& out) {
+    JobContext ctx;
+    ctx.job = readJobFile(path);
+    ctx.baseFolder = fs::path(path).parent_path().string();
+    return runJob(ctx, out);
+}
+
+std::vector<std::string> textList(const Json& v) {
+    std::vector<std::string> out;
+    if (v.is_null()) return out;
+    if (v.is_string()) return {v.get<std::string>()};
+    for (const Json& e : v) out.push_back(e.get<std::string>());
+    return out;
+}
+
+std::vector<double> readPropertyValues(const Json& item, ResultCase& rc, int step, std::string& name) {
+    name = item.value("property", std::string("SGAS"));
+    if (item.contains("expr")) {
+        name = item.value("name", std::string("EXPR"));
+        rc.addDerived(name, item["expr"].get<std::string>(), item.value("unit", std::string()));
+    }
+    return *rc.values(name, step);
+}
+
+std::vector<int> selectSteps(const Json& item, const ResultCase& rc) {
+    const int n = rc.stepCount();
+    std::vector<int> steps;
+    if (!item.is_object()) {
+        steps = {-1};
+    } else {
+        if (!item.contains("steps")) {
+            if (item.contains("step"))
+                steps = {item["step"].get<int>()};
+            else if (item.contains("time"))
+                steps = {rc.nearestStep(item["time"].get<double>())};
+            else
+                steps = {-1};
+        } else if (const Json& s = item["steps"]; s.is_string()) {
+            const std::string text = s.get<std::string>();
+            if (text == "all") {
+                for (int i = 0; i < n; ++i) steps.push_back(i);
+            } else if (text == "last") {
+                steps = {n - 1};
+            } else if (text.compare(0, 5, "every") == 0) {
+                int k = everyCount(text.substr(5));
+                if (k <= 0) k = 1;
+                for (int i = 0; i < n; i += k) steps.push_back(i);
+                if (steps.empty() || steps.back() != n - 1) steps.push_back(n - 1);
+            }
+        } else if (s.is_structured()) {
+            for (const Json& e : s) steps.push_back(e.get<int>());
+        } else {
+            steps = {s.get<int>()};
+        }
+        if (item.contains("times")) {
+            const Json& times = item["times"];
+            if (times.is_structured())
+                for (const Json& t : times) steps.push_back(rc.nearestStep(t.get<double>()));
+            else
+                steps.push_back(rc.nearestStep(times.get<double>()));
+        }
+    }
+    for (int& s : steps)
+        if (s < 0) s += n;
+    return steps;
+}
+
+int firstSelectedStep(const Json& item, const ResultCase& rc) {
+    const std::vector<int> steps = selectSteps(item, rc);
+    if (steps.empty()) throw std::runtime_error("no report steps selected");
+    return steps.front();
+}
+
+PlotStyle readPlotStyle(const JobContext& ctx, const Json& item) {
+    PlotStyle style;
+    style.fontSize = ctx.optInt(item, "font", 15);
+    style.title = item.value("title", std::string());
+    style.xTitle = item.value("xlabel", std::string());
+    style.yTitle = item.value("ylabel", std::string());
+    style.logX = item.value("logx", false);
+    style.logY = item.value("logy", false);
+    readRange(item, "xrange", style.xMin, style.xMax);
+    readRange(item, "yrange", style.yMin, style.yMax);
+    return style;
+}
+
+MapStyle readMapStyle(const JobContext& ctx, const Json& item) {
+    MapStyle style;
+    style.fontSize = ctx.optInt(item, "font", 16);
+    style.colormap = ctx.optString(item, "colormap", "turbo");
+    style.reverse = ctx.optBool(item, "reverse", false);
+    style.logScale = ctx.optBool(item, "log", false);
+    style.levels = ctx.optInt(item, "levels", 0);
+    style.mesh = ctx.optBool(item, "mesh", false);
+    style.isolines = ctx.optInt(item, "isolines", 0);
+    if (item.contains("isovalues"))
+        for (const Json& v : item["isovalues"]) style.isovalues.push_back(v.get<double>());
+    if (item.contains("range")) {
+        style.autoRange = false;
+        readRange(item, "range", style.rangeMin, style.rangeMax);
+    }
+    style.background = ctx.optString(item, "background2d", "white");
+    return style;
+}
+
+}  // namespace post

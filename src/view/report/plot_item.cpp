@@ -1,0 +1,174 @@
+#include <algorithm>
+#include <fstream>
+#include <stdexcept>
+
+#include "view/color_maps.hpp"
+#include "view/report/chart.hpp"
+#include "view/report/items.hpp"
+
+namespace post {
+
+namespace {
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        const std::size_t comma = line.find(',', start);
+        if (comma == std::string::npos) {
+            fields.push_back(line.substr(start));
+            break;
+        }
+        fields.push_back(line.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return fields;
+}
+
+struct Observed {
+    std::vector<std::string> header;    // time column first, after "observed_as"
+    std::vector<Chart::Series> series;  // one per further column
+};
+
+// The observed file's columns as dark grey point series.
+Observed readObserved(const Json& item, const std::string& path, double factor, double scale) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("plot: cannot open observed file " + path);
+    const Json rename = item.value("observed_as", Json());
+    std::vector<std::string> header;
+    std::vector<Chart::Series> series;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields = splitFields(line);
+        if (header.empty() && series.empty()) {
+            header = fields;
+            for (std::string& h : header)
+                if (rename.is_object() && rename.contains(h)) h = rename[h].get<std::string>();
+            for (std::size_t k = 1; k < header.size(); ++k) {
+                Chart::Series s;
+                s.name = "observed: " + header[k];
+                s.kind = "points";
+                s.color = {0.1, 0.1, 0.1};
+                s.markerSize = 5.0f;
+                series.push_back(s);
+            }
+            if (header.empty()) header.push_back("");
+            continue;
+        }
+        if (fields.size() < 2 || header.size() < 2) continue;
+        for (std::size_t i = 1; i < fields.size() && i < header.size(); ++i) {
+            if (fields[i].empty()) continue;
+            series[i - 1].x.push_back(std::stod(fields[0]) * factor);
+            series[i - 1].y.push_back(std::stod(fields[i]) * scale);
+        }
+    }
+    if (in.bad()) throw std::runtime_error("plot: cannot read observed file " + path);
+    return {header, series};
+}
+
+}  // namespace
+
+void saveChartItem(JobContext& ctx, const Json& item, int number,
+                   ChartFigure (*build)(const JobContext&, const Json&, Chart&)) {
+    Chart chart;
+    const ChartFigure f = build(ctx, item, chart);
+    saveFigure(ctx, chart, item, number, f.stem, f.caption, f.columns, f.header);
+}
+
+std::string defaultTimeUnit(double lastDays) {
+    return lastDays > 1095.75 ? "years" : lastDays < 1.0 ? "hours" : "days";
+}
+
+ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& chart) {
+    ChartFigure figure;
+    std::vector<std::vector<double>>& columns = figure.columns;
+    std::vector<std::string>& header = figure.header;
+    PlotStyle style = readPlotStyle(ctx, item);
+    const std::vector<std::string> caseNames =
+        item.contains("cases") ? textList(item["cases"])
+                               : std::vector<std::string>{item.value("case", ctx.defaultCase)};
+
+    double lastTime = 0.0;
+    for (const std::string& name : caseNames) {
+        const ResultCase& rc = *ctx.cases.at(name);
+        if (!rc.summary.times.empty()) lastTime = std::max(lastTime, rc.summary.times.back());
+    }
+    const std::string xunit = item.value("xunit", defaultTimeUnit(lastTime));
+    const double factor = timeUnitFactor(xunit);
+    if (style.xTitle.empty()) style.xTitle = timeAxisLabel(xunit);
+    const double scale = item.value("scale", 1.0);
+    chart.setStyle(style);
+
+    std::vector<std::string> distinct;
+    std::string unit;
+    bool mixedUnits = false;
+    int simulated = 0;
+    const std::size_t n = caseNames.size();
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::string& caseName = caseNames[c];
+        const ResultCase& rc = *ctx.cases.at(caseName);
+        std::vector<std::string> vectors;
+        for (const std::string& pattern : textList(item.at("vectors")))
+            for (const std::string& v : rc.summary.match(pattern)) vectors.push_back(v);
+        std::vector<double> x = rc.summary.times;
+        for (double& t : x) t *= factor;
+        columns.push_back(x);
+        header.push_back(caseName + ":time");
+        const std::size_t m = vectors.size();
+        for (std::size_t v = 0; v < m; ++v) {
+            const std::string& name = vectors[v];
+            Chart::Series s;
+            s.name = n == 1 ? name : caseName + ": " + name;
+            s.x = x;
+            s.y = rc.summary.series(name);
+            for (double& y : s.y) y *= scale;
+            if (n > 1) {
+                s.color = categoryColor(static_cast<int>(m == 1 ? c : v));
+                s.lineStyle = m == 1 ? 0 : static_cast<int>(c % 4);
+            }
+            chart.addSeries(s);
+            ++simulated;
+            columns.push_back(s.y);
+            header.push_back(caseName + ":" + name);
+            const int i = rc.summary.indexOf(name);
+            if (i >= 0 && static_cast<std::size_t>(i) < rc.summary.units.size()) {
+                const std::string& u = rc.summary.units[static_cast<std::size_t>(i)];
+                if (!unit.empty() && unit != u) mixedUnits = true;
+                unit = u;
+            }
+            if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
+        }
+    }
+    if (simulated == 0) throw std::runtime_error("plot: no matching summary vectors");
+
+    if (item.contains("observed")) {
+        const Observed observed = readObserved(item, item["observed"].get<std::string>(), factor, scale);
+        for (std::size_t k = 0; k < observed.series.size(); ++k) {
+            const std::string& column = observed.header[k + 1];
+            if (!observed.series[k].x.empty() &&
+                std::find(distinct.begin(), distinct.end(), column) != distinct.end())
+                chart.addSeries(observed.series[k]);
+        }
+    }
+
+    if (style.yTitle.empty()) {
+        std::string title;
+        for (std::size_t i = 0; i < distinct.size() && i < 3; ++i) title += (i ? ", " : "") + distinct[i];
+        if (distinct.size() > 3) title += ", ...";
+        if (title.empty()) title = "Value";
+        if (!unit.empty() && !mixedUnits) title += " [" + unit + "]";
+        style.yTitle = title;
+        chart.setStyle(style);
+    }
+    figure.caption = item.value("caption", "Summary vectors: " + item["vectors"].dump(-1, ' ', false) + ".");
+    figure.stem = "plot_" + (style.title.empty() ? std::string("summary") : style.title);
+    return figure;
+}
+
+void plotItem(JobContext& ctx, const Json& item, int number) {
+    saveChartItem(ctx, item, number, buildSummaryPlot);
+}
+
+}  // namespace post

@@ -1,0 +1,289 @@
+#include <algorithm>
+#include <filesystem>
+
+#include "view/report/items.hpp"
+
+namespace post {
+
+namespace {
+
+// The job's items under construction, with the section a later plot item may still open.
+class QuickItems {
+  public:
+    QuickItems(const ResultCase& rc, Json samples) : rc_(rc), samples_(std::move(samples)) {}
+
+    void add(Json item) { items_.push_back(std::move(item)); }
+    bool has(const std::string& property) const { return rc_.hasProperty(property); }
+    bool hasVector(const std::string& name) const { return rc_.summary.indexOf(name) >= 0; }
+    bool hasPattern(const std::string& pattern) const { return !rc_.summary.match(pattern).empty(); }
+
+    void addView(const std::string& section, const std::string& property, const std::string& colormap,
+                 const std::string& caption) {
+        if (!has(property)) return;
+        add({{"type", "view3d"},
+             {"section", section},
+             {"property", property},
+             {"steps", samples_},
+             {"colormap", colormap},
+             {"caption", caption}});
+    }
+
+    // A plot of the candidates the summary holds; the pending section heads the first plot added.
+    void addPlot(const std::string& section, const std::string& title,
+                 const std::vector<std::string>& candidates) {
+        Json item = {{"type", "plot"}, {"title", title}, {"vectors", Json::array()}};
+        if (!section.empty()) pendingSection_ = section;
+        for (const std::string& c : candidates) {
+            const bool taken =
+                c.find('*') != std::string::npos ? hasPattern(c) || hasVector(c) : hasVector(c);
+            if (taken) item["vectors"].push_back(c);
+        }
+        if (item["vectors"].empty()) return;
+        if (!pendingSection_.empty()) item["section"] = pendingSection_;
+        pendingSection_.clear();
+        add(std::move(item));
+    }
+
+    Json take() { return std::move(items_); }
+
+  private:
+    const ResultCase& rc_;
+    Json samples_;
+    std::string pendingSection_;
+    Json items_ = Json::array();
+};
+
+}  // namespace
+
+Json quickSampleSteps(int n) {
+    Json steps = Json::array();
+    if (n < 1) return steps;
+    for (const int s : {n / 4, n / 2, 3 * n / 4, n - 1})
+        if (s > 0 && std::find(steps.begin(), steps.end(), Json(s)) == steps.end()) steps.push_back(s);
+    if (steps.empty()) steps.push_back(n - 1);
+    return steps;
+}
+
+Json quickJob(const ResultCase& rc, const std::string& casePath, const std::string& outputFolder) {
+    const int n = rc.stepCount();
+    const bool section2d = rc.ny == 1;
+    const Json samples = quickSampleSteps(n);
+    const std::string movieSteps = n <= 60 ? std::string("all") : "every" + std::to_string(n / 40);
+    const Json plumeFilter = {{"property", Json::array({Json::array({"SGAS", 0.001, 1.0})})}};
+    QuickItems q(rc, samples);
+    const bool co2 = q.has("XCO2") || q.has("CO2") || q.hasVector("FCO2T");
+
+    if (!rc.summary.names.empty()) {
+        Json inventory = Json::array();
+        for (const char* v : {"FCO2T", "FCO2MOB", "FCO2IMM", "FCO2DIS", "FCO2IT"})
+            if (q.hasVector(v)) inventory.push_back(v);
+        if (!inventory.empty())
+            q.add({{"type", "plot"},
+                   {"section", "Field performance"},
+                   {"title", "CO2 inventory"},
+                   {"vectors", inventory}});
+        if (q.hasVector("FPR"))
+            q.add(
+                {{"type", "plot"}, {"title", "Field pressure"}, {"vectors", Json::array({"FPR", "FPRMAX"})}});
+        if (q.hasPattern("WBHP:*"))
+            q.add({{"type", "plot"},
+                   {"section", "Wells"},
+                   {"title", "Well bottom-hole pressure"},
+                   {"vectors", Json::array({"WBHP:*"})}});
+        if (q.hasPattern("WCO2R:*"))
+            q.add({{"type", "plot"}, {"title", "Well CO2 rates"}, {"vectors", Json::array({"WCO2R:*"})}});
+        if (q.hasPattern("WWATR:*"))
+            q.add({{"type", "plot"}, {"title", "Well water rates"}, {"vectors", Json::array({"WWATR:*"})}});
+        if (q.hasPattern("BPR:*"))
+            q.add({{"type", "plot"},
+                   {"section", "Observation points"},
+                   {"title", "Observation pressure"},
+                   {"vectors", Json::array({"BPR:*"})}});
+        if (q.hasVector("TIMESTEP"))
+            q.add({{"type", "plot"},
+                   {"section", "Numerical performance"},
+                   {"title", "Time step size"},
+                   {"vectors", Json::array({"TIMESTEP"})},
+                   {"logy", true}});
+        q.addPlot("Production", "Field production rates", {"FOPR", "FWPR", "FGPR"});
+        q.addPlot("", "Field cumulative production", {"FOPT", "FWPT", "FGPT"});
+        q.addPlot("", "Field injection rates", {"FWIR", "FGIR"});
+        q.addPlot("", "Producer oil rates", {"WOPR:*"});
+        q.addPlot("", "Injector water rates", {"WWIR:*"});
+        q.addPlot("", "Chemical injection / production",
+                  {"FCIR", "FCPR", "FSIR", "FSPR", "FTIRALK", "FTPRALK"});
+        q.addPlot("", "Heat loss to over/underburden", {"FHLR"});
+    }
+
+    if (q.has("PERMX")) {
+        q.add({{"type", "view3d"},
+               {"section", "Static properties"},
+               {"property", "PERMX"},
+               {"log", true},
+               {"colormap", "viridis"},
+               {"range_mode", "step"}});
+        q.add({{"type", "histogram"}, {"property", "PERMX"}, {"log", true}, {"bins", 30}});
+    }
+    if (q.has("PORO")) {
+        Json properties = Json::array();
+        for (const char* p : {"PORO", "PERMX", "PERMZ"})
+            if (q.has(p)) properties.push_back(p);
+        q.add({{"type", "stats"},
+               {"properties", properties},
+               {"regions", q.has("FIPNUM") ? "FIPNUM" : ""},
+               {"weight", q.has("BULKVOL") ? "BULKVOL" : ""}});
+    }
+
+    if (n >= 1) {
+        const int movieHeight = section2d ? 640 : 800;
+        if (q.has("SGAS") && !co2)
+            q.add({{"type", "view3d"},
+                   {"section", "Gas saturation"},
+                   {"property", "SGAS"},
+                   {"steps", samples},
+                   {"colormap", "turbo"},
+                   {"caption", "Gas saturation at four report times."}});
+        if (co2 && q.has("SGAS")) {
+            q.add({{"type", "view3d"},
+                   {"section", "CO2 plume"},
+                   {"property", "SGAS"},
+                   {"steps", samples},
+                   {"filter", plumeFilter},
+                   {"colormap", "turbo"},
+                   {"caption", "Gas saturation (cells with SGAS > 0.001; wells shown)."}});
+            q.add({{"type", "movie"},
+                   {"property", "SGAS"},
+                   {"steps", movieSteps},
+                   {"filter", plumeFilter},
+                   {"width", 1280},
+                   {"height", movieHeight}});
+            if (!section2d && q.has("CO2")) {
+                q.add({{"type", "map"},
+                       {"property", "CO2"},
+                       {"agg", "SUM_PER_AREA"},
+                       {"steps", samples},
+                       {"colormap", "co2"},
+                       {"isolines", 6},
+                       {"caption",
+                        "CO2 column mass per unit area (kg/m2): the areal footprint of the stored CO2."}});
+                q.add({{"type", "map"},
+                       {"property", "SGAS"},
+                       {"agg", "MAX"},
+                       {"step", -1},
+                       {"colormap", "turbo"}});
+            }
+            Json section = {{"type", "section"},
+                            {"property", "SGAS"},
+                            {"steps", samples},
+                            {"dir", "J"},
+                            {"colormap", "turbo"}};
+            if (!section2d) {
+                if (!rc.wells.empty() && !rc.wells.front().cells.empty()) {
+                    const std::size_t c = static_cast<std::size_t>(rc.wells.front().cells.front());
+                    if (3 * c + 1 < rc.ijk.size()) section["index"] = rc.ijk[3 * c + 1];
+                }
+                section["yscale"] = rc.autoZScale();
+            }
+            q.add(section);
+            if (q.has("XCO2")) {
+                Json xco2 = section;
+                xco2["property"] = "XCO2";
+                xco2["colormap"] = "co2";
+                xco2["steps"] = Json::array({-1});
+                q.add(xco2);
+            }
+            if (!section2d && q.has("VELG_X"))
+                q.add({{"type", "view3d"},
+                       {"property", "SGAS"},
+                       {"step", -1},
+                       {"opacity", 0.25},
+                       {"mesh", false},
+                       {"filter", plumeFilter},
+                       {"streamlines", {{"phase", "G"}, {"seeds", 250}}},
+                       {"caption",
+                        "CO2-phase streamlines (from cell Darcy velocities) inside the gas plume."}});
+            q.add({{"type", "plume"}, {"section", "Plume metrics"}});
+        }
+        q.addView("Oil saturation", "SOIL", "turbo",
+                  "Oil saturation at four report times (sweep and residual oil).");
+        if (q.has("SOIL"))
+            q.add({{"type", "movie"},
+                   {"property", "SOIL"},
+                   {"steps", movieSteps},
+                   {"width", 1280},
+                   {"height", movieHeight}});
+        q.addView("Water saturation", "SWAT", "turbo", "Water saturation.");
+        q.addView("Polymer", "POLYMER", "viridis", "Polymer concentration in the water phase.");
+        q.addView("Surfactant", "SURFACT", "viridis", "Surfactant concentration.");
+        q.addView("Alkali", "ALKALINE", "viridis", "Alkali concentration.");
+        q.addView("Temperature", "TEMP", "turbo", "Temperature (thermal processes).");
+        q.addView("Geochemistry", "GC_PH", "turbo", "Aqueous pH (local chemical equilibrium).");
+        q.addView("Microbial EOR", "MEOR_X", "viridis", "Suspended biomass concentration (kg/m3 water).");
+        q.addView("Compositional", "DENO", "viridis", "Oil-phase mass density (0 where no oil phase).");
+        q.addView("Wettability", "GC_OMEGA", "coolwarm",
+                  "Wettability-alteration weight (0 high-salinity curves, 1 low-salinity curves).");
+        if (q.has("PRESSURE")) {
+            q.add({{"type", "view3d"},
+                   {"section", "Pressure"},
+                   {"property", "PRESSURE"},
+                   {"step", -1},
+                   {"range_mode", "step"}});
+            if (n != 1) {
+                const std::string unit = rc.propertyUnit("PRESSURE");
+                q.add({{"type", "section"},
+                       {"expr", "PRESSURE-PRESSURE@first"},
+                       {"name", "DP"},
+                       {"unit", unit},
+                       {"property", "DP"},
+                       {"step", -1},
+                       {"colormap", "coolwarm"},
+                       {"dir", "J"},
+                       {"caption", "Pressure change since the initial state (" + unit + ")."}});
+            }
+            q.add({{"type", "histogram"}, {"property", "PRESSURE"}, {"step", -1}, {"bins", 40}});
+        }
+        if (q.has("TEMP"))
+            q.add({{"type", "section"},
+                   {"property", "TEMP"},
+                   {"step", -1},
+                   {"colormap", "turbo"},
+                   {"dir", "J"}});
+    }
+
+    Json logProperties = Json::array();
+    for (const char* p : {"SGAS", "SOIL", "SWAT", "PRESSURE"})
+        if (logProperties.size() < 2 && q.has(p)) logProperties.push_back(p);
+    if (!rc.wells.empty() && n >= 1 && !logProperties.empty()) {
+        const auto well =
+            std::find_if(rc.wells.begin(), rc.wells.end(), [](const Well& w) { return w.path.size() >= 2; });
+        if (well != rc.wells.end())
+            q.add({{"type", "welllog"},
+                   {"section", "Well logs"},
+                   {"well", well->name},
+                   {"properties", logProperties},
+                   {"steps", n == 1 ? Json::array({-1}) : Json::array({0, -1})}});
+    }
+
+    Json job;
+    job["title"] = "Post-processing report: " + rc.name;
+    job["output"] = outputFolder;
+    job["cases"] = {{rc.name, casePath}};
+    job["defaults"] = {{"zscale", rc.autoZScale()}, {"width", 1600}, {"height", section2d ? 800 : 1000}};
+    job["items"] = q.take();
+    return job;
+}
+
+int runQuickCommand(const std::string& casePath, const std::string& outputFolder, std::ostream& out) {
+    const std::shared_ptr<ResultCase> rc = ResultCase::open(casePath, "");
+    const std::string folder = !outputFolder.empty()
+                                   ? outputFolder
+                                   : (std::filesystem::path(casePath).parent_path() / "report").string();
+    const Json job = quickJob(*rc, casePath, folder);
+    std::filesystem::create_directories(folder);
+    writeTextFile(folder + "/job.json", job.dump(2));
+    JobContext ctx;
+    ctx.job = job;
+    return runJob(ctx, out);
+}
+
+}  // namespace post

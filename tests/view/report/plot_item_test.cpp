@@ -1,0 +1,173 @@
+// The summary plot item: cases and vectors, colours and line styles, time units, axis titles,
+// observed data, CSV columns.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "view/color_maps.hpp"
+#include "view/report/items.hpp"
+#include "view/report/report_fixtures.hpp"
+#include "view/scene_view.hpp"
+
+namespace post {
+namespace {
+
+using testing::errorOf;
+using testing::readText;
+using testing::ScratchDir;
+using testing::writeFile;
+
+// A case whose summary runs to `end` days with FOPR, FGPR (sm3/day) and WBHP:P1, WBHP:P2 (bar).
+std::shared_ptr<ResultCase> summaryCase(const ScratchDir& dir, const std::string& name, double end) {
+    testing::Fixture f = testing::reportFixture({end}, false);
+    f.summaryNames = {"FOPR", "FGPR", "WBHP:P1", "WBHP:P2"};
+    f.summaryUnits = {"sm3/day", "sm3/day", "bar", "bar"};
+    f.summaryRows = {{0.0, {0, 0, 200, 210}}, {end / 2, {100, 1000, 190, 205}}, {end, {80, 1200, 180, 200}}};
+    const std::string path = dir.file(name + ".sres.h5");
+    f.write(path);
+    return ResultCase::open(path, name);
+}
+
+class PlotItem : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ctx.cases["A"] = summaryCase(dir, "A", 100.0);
+        ctx.cases["B"] = summaryCase(dir, "B", 100.0);
+        ctx.defaultCase = "A";
+        ctx.report.output = dir.path().string();
+    }
+    ChartFigure build(const std::string& item) { return buildSummaryPlot(ctx, Json::parse(item), chart); }
+    ScratchDir dir;
+    JobContext ctx;
+    Chart chart;
+};
+
+TEST_F(PlotItem, OneCaseUsesThePaletteByVector) {
+    const ChartFigure f = build(R"({"vectors": ["F*"]})");
+    ASSERT_EQ(chart.drawn().size(), 2u);
+    EXPECT_EQ(chart.drawn()[0].label, "FOPR");
+    EXPECT_EQ(chart.drawn()[1].label, "FGPR");
+    EXPECT_EQ(chart.drawn()[1].color, categoryColor(1));
+    EXPECT_EQ(chart.series()[1].lineStyle, 0);
+    EXPECT_EQ(f.header, (std::vector<std::string>{"A:time", "A:FOPR", "A:FGPR"}));
+    EXPECT_EQ(f.stem, "plot_summary");
+    EXPECT_EQ(f.caption, R"(Summary vectors: ["F*"].)");
+    EXPECT_EQ(chart.style().yTitle, "FOPR, FGPR [sm3/day]");
+    EXPECT_EQ(chart.style().xTitle, "Time [days]");
+}
+
+TEST_F(PlotItem, SeveralCasesDifferByColourOrLineStyle) {
+    build(R"({"cases": ["A", "B"], "vectors": "FOPR"})");
+    EXPECT_EQ(chart.drawn()[0].label, "A: FOPR");
+    EXPECT_EQ(chart.drawn()[1].color, categoryColor(1));
+    EXPECT_EQ(chart.series()[1].lineStyle, 0);
+
+    for (const char* name : {"C", "D", "E"}) ctx.cases[name] = ctx.cases["A"];
+    Chart five;
+    const ChartFigure f = buildSummaryPlot(
+        ctx, Json::parse(R"({"cases": ["A", "B", "C", "D", "E"], "vectors": ["FOPR", "FGPR"]})"), five);
+    ASSERT_EQ(five.series().size(), 10u);
+    for (std::size_t c = 0; c < 5; ++c) {
+        EXPECT_EQ(five.series()[2 * c].color, categoryColor(0));
+        EXPECT_EQ(five.series()[2 * c + 1].color, categoryColor(1));
+        EXPECT_EQ(five.series()[2 * c].lineStyle, static_cast<int>(c % 4));
+    }
+    EXPECT_EQ(f.header.size(), 15u);
+}
+
+TEST_F(PlotItem, TimeUnitsFollowTheLastSummaryTime) {
+    struct Case {
+        double end;
+        const char* item;
+        const char* title;
+        double lastX;
+    };
+    for (const Case& c : {Case{1095.75, R"({"vectors": "FOPR"})", "Time [days]", 1095.75},
+                          Case{1461.0, R"({"vectors": "FOPR"})", "Time [years]", 4.0},
+                          Case{1.0, R"({"vectors": "FOPR"})", "Time [days]", 1.0},
+                          Case{0.5, R"({"vectors": "FOPR"})", "Time [hours]", 12.0},
+                          Case{1461.0, R"({"vectors": "FOPR", "xunit": "d"})", "Time [days]", 1461.0},
+                          Case{1461.0, R"({"vectors": "FOPR", "xlabel": "t"})", "t", 4.0}}) {
+        ctx.cases["T"] = summaryCase(dir, "T" + std::to_string(c.end), c.end);
+        Json item = Json::parse(c.item);
+        item["case"] = "T";
+        Chart t;
+        buildSummaryPlot(ctx, item, t);
+        EXPECT_EQ(t.style().xTitle, c.title) << c.end;
+        EXPECT_NEAR(t.drawn()[0].x.back(), c.lastX, 1e-9) << c.end;
+    }
+}
+
+TEST_F(PlotItem, AxisTitlesShowOneUnitOnly) {
+    struct Case {
+        const char* item;
+        const char* title;
+    };
+    for (const Case& c : {Case{R"({"vectors": "WBHP:*"})", "WBHP:P1, WBHP:P2 [bar]"},
+                          Case{R"({"vectors": ["FOPR", "WBHP:P1"]})", "FOPR, WBHP:P1"},
+                          Case{R"({"vectors": ["FOPR", "FO*"]})", "FOPR [sm3/day]"},
+                          Case{R"({"vectors": ["*"], "ylabel": "p"})", "p"}}) {
+        Chart t;
+        buildSummaryPlot(ctx, Json::parse(c.item), t);
+        EXPECT_EQ(t.style().yTitle, c.title) << c.item;
+    }
+    Chart twice;
+    const ChartFigure f =
+        buildSummaryPlot(ctx, Json::parse(R"({"vectors": ["FOPR", "FO*"], "title": "Field rates"})"), twice);
+    EXPECT_EQ(twice.series().size(), 2u);
+    EXPECT_EQ(f.stem, "plot_Field rates");
+}
+
+TEST_F(PlotItem, ObservedColumnsMatchPlottedVectors) {
+    const std::string observed = dir.file("observed.csv");
+    writeFile(observed,
+              "# history\r\nTIME_DAYS,FOPR,BHP_P1,FWPR\r\n\r\n10,90,,5\r\n30,,250,\r\n40,95,240\r\n,,\r\n");
+    Json item =
+        Json::parse(R"({"vectors": ["FOPR", "WBHP:P1"], "observed_as": {"BHP_P1": "WBHP:P1"}, "scale": 2})");
+    item["observed"] = observed;
+    const ChartFigure f = buildSummaryPlot(ctx, item, chart);
+    ASSERT_EQ(chart.drawn().size(), 4u);  // FWPR is not plotted and is dropped
+    const Chart::Drawn& fopr = chart.drawn()[2];
+    EXPECT_EQ(fopr.label, "observed: FOPR");
+    EXPECT_EQ(fopr.kind, "points");
+    EXPECT_EQ(fopr.color, (Color{0.1, 0.1, 0.1}));
+    EXPECT_EQ(fopr.x, (std::vector<double>{10, 40}));
+    EXPECT_EQ(fopr.y, (std::vector<double>{180, 190}));
+    EXPECT_EQ(chart.drawn()[3].label, "observed: WBHP:P1");
+    EXPECT_EQ(chart.drawn()[3].x, (std::vector<double>{30, 40}));
+    EXPECT_EQ(chart.drawn()[0].y.back(), 160.0);  // scaled like the observations
+    EXPECT_EQ(f.columns[1].back(), 160.0);
+
+    writeFile(observed, "TIME,FOPR\n10,5\nTIME,FOPR\n");
+    EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }), "stod");
+    item["observed"] = dir.file("none.csv");
+    EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }),
+              "plot: cannot open observed file " + dir.file("none.csv"));
+}
+
+TEST_F(PlotItem, FailuresNameTheirCause) {
+    struct Case {
+        const char* item;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{R"({"vectors": "NOPE"})", "plot: no matching summary vectors"},
+          Case{R"({"cases": ["A", "Z"], "vectors": "FOPR"})", "map::at"},
+          Case{R"({})", "[json.exception.out_of_range.403] key 'vectors' not found"},
+          Case{R"({"vectors": [3]})", "[json.exception.type_error.302] type must be string, but is number"},
+          Case{R"({"vectors": "FOPR", "scale": "x"})",
+               "[json.exception.type_error.302] type must be number, but is string"}})
+        EXPECT_EQ(errorOf([&] { build(c.item); }), c.error) << c.item;
+}
+
+TEST_F(PlotItem, WritesPictureAndTable) {
+    if (!offscreenDisplayAvailable()) GTEST_SKIP() << "no X display";
+    ctx.defaults = Json::parse(R"({"width": 400, "height": 300})");
+    plotItem(ctx, Json::parse(R"({"cases": ["A", "B"], "vectors": "FOPR"})"), 4);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("04_plot_summary.png")));
+    EXPECT_EQ(readText(dir.file("04_plot_summary.csv")).substr(0, 28), "A:time,A:FOPR,B:time,B:FOPR\n");
+    EXPECT_NE(ctx.report.body.str().find(R"(<b>Figure 1.</b> Summary vectors: "FOPR".)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace post
