@@ -262,6 +262,27 @@ TEST(WellControl, CanOperateAtThpWhereTheTableBhpMeetsTheInflow) {
     }
 }
 
+TEST(WellControl, AThpLimitSwitchesByTheTableThpOfTheCurrentRates) {
+    // A producer on BHP with a THP minimum: it switches once the table's THP at its rates drops 1 bar
+    // below the limit, and keeps its BHP; 1 bar above, it stays.
+    for (const double below : {1e5, -1e5}) {
+        WellCase<2> c({producerSpec({constraint(WellControlType::Bhp, false, 1e6)})});
+        Model<2>& m = c.model();
+        Well& w = c.well(0);
+        m.vfpTables.push_back(
+            modeltest::vfpTable(false, 0, {1e-3, 5e-2}, {1e6, 5e6}, 1502.0,
+                                [](double q, double t, double, double) { return 8e6 + 2e8 * q + t; }));
+        w.vfpTable = 0;
+        w.controls.front().target = w.bhp;
+        m.computeWellRates();
+        w.controls.push_back(control(WellControlType::Thp, false, w.thp + below));
+        const double bhp = w.bhp;
+        EXPECT_EQ(m.switchWellControls(false), below > 0.0);
+        EXPECT_EQ(w.ctl, below > 0.0 ? 1 : 0);
+        EXPECT_EQ(w.bhp, bhp);
+    }
+}
+
 TEST(WellControl, PotentialsAtTheLimitingBhp) {
     WellCase<3> c({producerSpec({constraint(WellControlType::Sto, true, 1e-3)}),
                    injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});

@@ -520,6 +520,103 @@ TEST(WellEquationThp, WellRowsAndEliminationMatchDifferencesAndTheFullSystem) {
     for (double dw : full.wells) EXPECT_GT(std::fabs(dw), 0.0);
 }
 
+TEST(WellEquationThp, TubingHeadPressureFromTheBhp) {
+    // Tables over liquid rate and THP with a water-cut term; P is the BHP at the datum (1800 m), the
+    // rates are (oil, water) with remembered water cut 0.25.
+    struct Case {
+        const char* what;
+        std::vector<double> thp;
+        double (*bhp)(double, double, double, double);
+        double p;
+        double oil, water;
+        double expected;
+    };
+    const auto rising = [](double, double t, double, double) { return 1e7 + t; };
+    const std::vector<Case> cases{
+        {"a single THP value is the THP", {2e6}, +rising, 3e7, 1e-2, 0.0, 2e6},
+        {"inside the table", {1e6, 2e6, 4e6}, +rising, 1.3e7, 1e-2, 0.0, 3e6},
+        {"below the first THP's BHP: the first interval extrapolates",
+         {1e6, 2e6, 4e6},
+         +rising,
+         1.05e7,
+         1e-2,
+         0.0,
+         0.5e6},
+        {"above the last THP's BHP: the last interval extrapolates",
+         {1e6, 2e6, 4e6},
+         +rising,
+         1.5e7,
+         1e-2,
+         0.0,
+         5e6},
+        {"equal BHPs on the interval give its first THP",
+         {1e6, 2e6},
+         [](double, double, double, double) { return 1e7; },
+         1e7,
+         1e-2,
+         0.0,
+         1e6},
+        {"water cut of the rates",
+         {1e6, 2e6},
+         [](double, double t, double w, double) { return 1e7 + t + 4e6 * w; },
+         1.3e7,
+         5e-3,
+         5e-3,
+         1e6},
+        {"below the first flow value: the remembered water cut",
+         {1e6, 2e6},
+         [](double, double t, double w, double) { return 1e7 + t + 4e6 * w; },
+         1.2e7,
+         1e-4,
+         1e-4,
+         1e6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
+        Model<3>& m = c.model();
+        Well& w = c.well(0);
+        onThp(m, w, 1e6, modeltest::vfpTable(false, 1, {1e-3, 1e-2}, k.thp, 1800.0, k.bhp, {0.0, 1.0}));
+        w.wfr = 0.25;
+        w.bhp = k.p + 650.0 * kG * (w.refDepth - 1800.0);
+        EXPECT_NEAR(m.wellThp(w, k.oil, k.water, 0.0), k.expected, 1e-6 * k.expected);
+    }
+}
+
+TEST(WellEquationThp, ReportedThpAndRememberedFractions) {
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
+    Model<3>& m = c.model();
+    Well& w = c.well(0);
+    onThp(m, w, 1e6,
+          modeltest::vfpTable(false, 1, {1e-5, 1e-2}, {1e6, 3e6}, 1800.0,
+                              [](double q, double t, double, double) { return 5e6 + 1e8 * q + t; }));
+    w.controls.front() = WellControl{WellControlType::Bhp, false, 20e6, -1, 0};
+    m.computeWellRates();
+    ASSERT_GT(w.qo + w.qw, 1e-5);
+    EXPECT_NEAR(w.thp, m.wellThp(w, w.qo, w.qw, w.qg), 1e-9 * w.thp);
+    EXPECT_NEAR(w.wfr, w.qw / (w.qo + w.qw), 1e-12);
+    EXPECT_NEAR(w.gfr, w.qg / w.qo, 1e-9 * w.gfr);
+    // A well that no longer flows keeps the fractions of its last flowing rates.
+    const double wct = w.wfr;
+    for (Perforation& p : w.perforations) p.open = false;
+    m.computeWellRates();
+    EXPECT_EQ(w.qo, 0.0);
+    EXPECT_EQ(w.wfr, wct);
+}
+
+TEST(WellEquationThp, InjectionTableWithALiquidFlowHasNoRateDerivatives) {
+    WellCase<3> c({injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
+    Model<3>& m = c.model();
+    onThp(m, c.well(0), 4e6,
+          modeltest::vfpTable(true, 1, {1e-4, 5e-2}, {1e6, 8e6}, 1900.0,
+                              [](double q, double t, double, double) { return 3e7 + t - 5e7 * q; }));
+    std::vector<double> residual;
+    assembleSystem(m, c.pattern, residual);
+    const WellEquation& e = m.wellEquations()[0];
+    EXPECT_EQ(e.diagonal, 1.0);
+    EXPECT_TRUE(std::all_of(e.wellCell.begin(), e.wellCell.end(), [](double v) { return v == 0.0; }));
+}
+
 // Value of block (row, column) of a pattern, or null when the pattern lacks it.
 template <int N>
 const double* findBlock(const BlockPattern<N>& p, int row, int column) {
