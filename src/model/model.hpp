@@ -209,6 +209,23 @@ class Model final : public ModelBase {
     void appendPressureTerms(int cell, double coefficient,
                              std::vector<std::pair<std::int32_t, double>>& terms) const;
 
+    // VFP variables of the well's table from signed surface rates: flow, water and gas fraction, and
+    // whether the fractions are the well's remembered ones (an injection table or a flow below the
+    // table's first flow value).
+    struct VfpPoint {
+        double flow = 0.0;
+        double waterFraction = 0.0;
+        double gasFraction = 0.0;
+        bool fractionsFixed = true;
+    };
+    VfpPoint vfpVariables(const Well& well, double oil, double water, double gas) const;
+    // Tubing-head pressure at which the well's VFP table gives the well's current BHP for the given
+    // surface rates.
+    double wellThp(const Well& well, double oil, double water, double gas) const;
+    // Whether the well can flow against the tubing-head pressure `thp` at some BHP between its BHP
+    // limit and its cell pressures; true when it cannot be tested (no table, no open perforation).
+    bool canOperateAtThp(const Well& well, double thp) const;
+
     // Activates the most violated other control of every open well; true when a well switched.
     bool switchWellControls(bool onConverged) override;
     // BHP at which the well meets a rate control; NaN when the target cannot be bracketed in
@@ -263,7 +280,8 @@ class Model final : public ModelBase {
     // ---- members ----------------------------------------------------------------------------------
 
     std::shared_ptr<FluidModel<N>> fluid;
-    std::vector<Props> props;  // per cell
+    std::vector<Props> props;         // per cell
+    std::vector<VfpTable> vfpTables;  // the case's tables; a well refers to one by index
 };
 
 }  // namespace zan

@@ -1,7 +1,8 @@
 #pragma once
 // Well-level decisions of the cell model: control switching after an iterate, the BHP that meets a
-// rate control, well potentials at the limiting BHP, and the quantities that group allocation reads
-// (average pressure, reservoir-volume rates, injection volume factors, field compressibility).
+// rate control, whether a well can flow at a tubing-head pressure, well potentials at the limiting BHP,
+// and the quantities that group allocation reads (average pressure, reservoir-volume rates, injection
+// volume factors, field compressibility).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +12,7 @@
 
 #include "model/model.hpp"
 #include "model/perforation_rates_impl.hpp"
+#include "model/well_equations_impl.hpp"
 
 namespace zan {
 
@@ -56,11 +58,18 @@ bool Model<N>::switchWellControls(bool onConverged) {
         for (std::size_t i = 0; i < well.controls.size(); ++i) {
             if (i == active) continue;
             const WellControl& control = well.controls[i];
-            // Targets from 1e29 on are no limit; THP limits are checked with tubing-head control.
-            if (control.target >= kNoLimitThreshold || control.type == WellControlType::Thp) continue;
-            const double value = control.type == WellControlType::Bhp
-                                     ? well.bhp
-                                     : controlEquationTerm(well, control.type, m.data(), reservoir);
+            // Targets from 1e29 on are no limit; a THP limit needs the well's VFP table.
+            if (control.target >= kNoLimitThreshold) continue;
+            if (control.type == WellControlType::Thp && !welldetail::wellVfpTable(well, vfpTables)) continue;
+            double value = 0.0;
+            if (control.type == WellControlType::Bhp) {
+                value = well.bhp;
+            } else if (control.type == WellControlType::Thp) {
+                const auto phases = componentToPhaseRates(well, m.data());
+                value = wellThp(well, phases[0], phases[1], phases[2]);
+            } else {
+                value = controlEquationTerm(well, control.type, m.data(), reservoir);
+            }
             const double violation = welldetail::controlViolation(control, value);
             if (violation > worst) {
                 worst = violation;
@@ -146,6 +155,55 @@ double Model<N>::controlledRate(const Well& well, int control, double bhp) const
     if (control < 0 || static_cast<std::size_t>(control) >= well.controls.size())
         return std::numeric_limits<double>::quiet_NaN();
     return controlledQuantity(well, well.controls[static_cast<std::size_t>(control)].type, bhp);
+}
+
+template <int N>
+bool Model<N>::canOperateAtThp(const Well& well, double thp) const {
+    const VfpTable* table = welldetail::wellVfpTable(well, vfpTables);
+    if (!table || well.perforations.empty()) return true;
+    // The range of the cell pressures referred to the well's reference depth.
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -lo;
+    for (const Perforation& perforation : well.perforations) {
+        if (!perforation.open) continue;
+        const std::size_t a = welldetail::perforatedCell(well, perforation, props.size());
+        const double p = props[a].phasePressure[kOilPhase].value -
+                         welldetail::connectionHead(well, perforation, options.gravity);
+        lo = std::min(lo, p);
+        hi = std::max(hi, p);
+    }
+    if (lo > hi) return true;
+    // Search from the BHP limit: up to the cell pressures for a producer, from them for an injector.
+    if (well.injector) {
+        double limit = 1e300;
+        for (const WellControl& control : well.controls)
+            if (control.type == WellControlType::Bhp) limit = std::min(limit, control.target);
+        hi = std::max(lo, std::min(hi + 2e7, limit));
+    } else {
+        double floor = 101325.0;
+        for (const WellControl& control : well.controls)
+            if (control.type == WellControlType::Bhp) floor = std::max(floor, control.target);
+        lo = std::min(hi, floor);
+    }
+    const double head = welldetail::vfpDatumHead(well, *table, options.gravity);
+    const int nc = nComponents;
+    std::vector<double> m(static_cast<std::size_t>(std::max(nc, 1)));
+    WellValue rates[N];
+    for (int i = 0; i <= 40; ++i) {
+        const double bhp = lo + i * (hi - lo) / 40.0;
+        std::fill(m.begin(), m.end(), 0.0);
+        for (const Perforation& perforation : well.perforations) {
+            perforationRates(well, perforation, bhp, rates, true, nullptr);
+            for (int c = 0; c < nc; ++c) m[static_cast<std::size_t>(c)] += rates[c].value;
+        }
+        const auto phases = componentToPhaseRates(well, m.data());
+        const VfpPoint v = vfpVariables(well, phases[0], phases[1], phases[2]);
+        const double tableBhp =
+            table->interpolateBhp(v.flow, thp, v.waterFraction, v.gasFraction, well.alq)[0] + head;
+        const double margin = well.injector ? tableBhp - bhp : bhp - tableBhp;
+        if (margin >= 0.0) return true;
+    }
+    return false;
 }
 
 template <int N>

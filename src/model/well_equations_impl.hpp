@@ -1,10 +1,12 @@
 #pragma once
 // Well equations of the cell model: the perforation source terms of every open well, the equation of
-// its active control (BHP or a surface, reservoir-volume or mass rate), the restart of a well that
-// does not flow, and the elimination of each bottom-hole pressure from the cell system by a Schur
-// complement (the BHP change is recovered after the solve from `wellEquations()`). Also the reported
-// well rates and the controlled quantities shared with control switching.
+// its active control (BHP, a surface, reservoir-volume or mass rate, or a tubing-head pressure through
+// the well's VFP table), the restart of a well that does not flow, and the elimination of each
+// bottom-hole pressure from the cell system by a Schur complement (the BHP change is recovered after
+// the solve from `wellEquations()`). Also the reported well rates with the tubing-head pressure, and
+// the controlled quantities and VFP variables shared with control switching.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -65,7 +67,126 @@ inline const WellControl* activeControl(const Well& well) noexcept {
     return &well.controls[static_cast<std::size_t>(well.ctl)];
 }
 
+// The well's VFP table, or null when it has none.
+inline const VfpTable* wellVfpTable(const Well& well, const std::vector<VfpTable>& tables) noexcept {
+    if (well.vfpTable < 0 || static_cast<std::size_t>(well.vfpTable) >= tables.size()) return nullptr;
+    return &tables[static_cast<std::size_t>(well.vfpTable)];
+}
+
+// Pressure from the table's datum depth down to the well's reference depth, by the density at the top
+// of the wellbore (the mixture density when that is not known).
+inline double vfpDatumHead(const Well& well, const VfpTable& table, double gravity) noexcept {
+    const double rho = well.topDensity > 0.0 ? well.topDensity : well.density;
+    return rho * gravity * (well.refDepth - table.datumDepth);
+}
+
+// Flow variable of a production table from signed surface rates.
+inline double productionFlow(const VfpTable& table, double oil, double water, double gas) noexcept {
+    switch (table.flowRateType) {
+        case 0:
+            return oil;
+        case 1:
+            return oil + water;
+        case 2:
+            return gas;
+        case 3:
+            return water;
+        default:
+            return 0.0;
+    }
+}
+
+// Water and gas fractions of a production table; denominators are floored at 1e-12 and negative
+// numerators count as 0.
+inline std::array<double, 2> productionFractions(const VfpTable& table, double oil, double water,
+                                                 double gas) noexcept {
+    auto den = [](double v) { return v < 0.0 ? 1e-12 : std::max(v, 1e-12); };
+    const double liquid = oil + water;
+    const double w = std::max(water, 0.0);
+    double wfr = 0.0;
+    if (table.waterFractionType == 0) wfr = w / den(oil);
+    if (table.waterFractionType == 1) wfr = w / den(liquid);
+    if (table.waterFractionType == 2) wfr = w / den(gas);
+    double gfr = 0.0;
+    if (table.gasFractionType == 0) gfr = std::max(gas, 0.0) / den(oil);
+    if (table.gasFractionType == 1) gfr = std::max(gas, 0.0) / den(liquid);
+    if (table.gasFractionType == 2) gfr = std::max(oil, 0.0) / den(gas);
+    return {wfr, gfr};
+}
+
+// Derivatives (d/doil, d/dwater, d/dgas) of a table's BHP at a point, chained through its flow
+// variables; the fraction terms only while the fractions follow the rates.
+inline std::array<double, 3> vfpRateChain(const VfpTable& table, const VfpTable::Result& bhp, double flow,
+                                          bool fractionsFixed, double oil, double water,
+                                          double gas) noexcept {
+    std::array<double, 3> chain{0.0, 0.0, 0.0};
+    if (table.injector) {
+        // Only an oil, gas or water flow type moves an injection table's flow with the rates.
+        const int k = table.flowRateType == 0   ? 0
+                      : table.flowRateType == 2 ? 2
+                      : table.flowRateType == 3 ? 1
+                                                : -1;
+        if (k >= 0 && !(flow < 0.0)) chain[static_cast<std::size_t>(k)] = bhp[1];
+        return chain;
+    }
+    const auto gradients = table.flowVariables(oil, water, gas);
+    for (std::size_t x = 0; x < 3; ++x) {
+        if (!(flow < 0.0)) chain[x] += bhp[1] * gradients[0][x];
+        if (!fractionsFixed) chain[x] += bhp[3] * gradients[1][x] + bhp[4] * gradients[2][x];
+    }
+    return chain;
+}
+
 }  // namespace welldetail
+
+template <int N>
+typename Model<N>::VfpPoint Model<N>::vfpVariables(const Well& well, double oil, double water,
+                                                   double gas) const {
+    VfpPoint point;
+    const VfpTable* table = welldetail::wellVfpTable(well, vfpTables);
+    if (!table) return point;
+    if (table->injector) {
+        point.flow = table->flowRateType == 2 ? gas : table->flowRateType != 0 ? water : oil;
+        return point;
+    }
+    point.flow = welldetail::productionFlow(*table, oil, water, gas);
+    point.fractionsFixed = table->flo.empty() || point.flow < table->flo.front();
+    if (point.fractionsFixed) {
+        point.waterFraction = well.wfr;
+        point.gasFraction = well.gfr;
+        return point;
+    }
+    const auto fractions = welldetail::productionFractions(*table, oil, water, gas);
+    point.waterFraction = fractions[0];
+    point.gasFraction = fractions[1];
+    return point;
+}
+
+template <int N>
+double Model<N>::wellThp(const Well& well, double oil, double water, double gas) const {
+    const VfpTable* table = welldetail::wellVfpTable(well, vfpTables);
+    if (!table || table->thp.empty()) return 0.0;
+    const std::vector<double>& t = table->thp;
+    if (t.size() == 1) return t.front();
+    const VfpPoint v = vfpVariables(well, oil, water, gas);
+    const double datum = well.bhp - welldetail::vfpDatumHead(well, *table, options.gravity);
+    std::vector<double> b(t.size());
+    for (std::size_t i = 0; i < t.size(); ++i)
+        b[i] = table->interpolateBhp(v.flow, t[i], v.waterFraction, v.gasFraction, well.alq)[0];
+    const std::size_t n = t.size();
+    std::size_t i = n - 2;
+    if (b[n - 1] >= b[0] && datum < b[0]) {
+        i = 0;
+    } else {
+        for (std::size_t k = 0; k + 1 < n; ++k)
+            if ((datum - b[k]) * (datum - b[k + 1]) <= 0.0) {
+                i = k;
+                break;
+            }
+    }
+    if (std::fabs(b[i + 1] - b[i]) < 1e-300) return t[i];
+    return t[i] + (t[i + 1] - t[i]) * (datum - b[i]) / (b[i + 1] - b[i]);
+}
 
 template <int N>
 double Model<N>::controlEquationTerm(const Well& well, WellControlType type, const double* componentRates,
@@ -220,9 +341,10 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
         const WellControl* control = welldetail::activeControl(well);
         const WellControlType type = control ? control->type : WellControlType::Bhp;
         const double target = control ? control->target : well.bhp;
-        if (type == WellControlType::Thp)
-            throw std::runtime_error("well '" + well.name +
-                                     "': tubing-head pressure control is not included in this build yet");
+        const VfpTable* table = welldetail::wellVfpTable(well, vfpTables);
+        if (type == WellControlType::Thp && !table)
+            throw std::logic_error("well '" + well.name +
+                                   "': tubing-head pressure control without a VFP table");
 
         perforationRate.resize(nPerf);
         // Restart of a well that does not flow under a rate control: one secant step of the
@@ -270,6 +392,41 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
         if (type == WellControlType::Bhp) {
             equation.diagonal = 1.0;
             equation.residual = bhp - target;
+        } else if (type == WellControlType::Thp) {
+            // BHP = the table's BHP at the target THP and the well's rates, carried to the reference depth.
+            std::vector<std::array<WellValue, 3>> phase(nPerf);
+            double o = 0.0, w = 0.0, g = 0.0;
+            for (std::size_t i = 0; i < nPerf; ++i) {
+                const WellValue none(0.0);
+                phase[i] = {
+                    controlEquationTermAd(well, WellControlType::Sto, perforationRate[i].data(), none),
+                    controlEquationTermAd(well, WellControlType::Stw, perforationRate[i].data(), none),
+                    controlEquationTermAd(well, WellControlType::Stg, perforationRate[i].data(), none)};
+                o += phase[i][0].value;
+                w += phase[i][1].value;
+                g += phase[i][2].value;
+            }
+            const VfpPoint v = vfpVariables(well, o, w, g);
+            const VfpTable::Result b =
+                table->interpolateBhp(v.flow, target, v.waterFraction, v.gasFraction, well.alq);
+            const auto chain = welldetail::vfpRateChain(*table, b, v.flow, v.fractionsFixed, o, w, g);
+            double sumD = 0.0;
+            for (std::size_t i = 0; i < nPerf; ++i) {
+                for (int m = 0; m < N; ++m) {
+                    double d = 0.0;
+                    for (std::size_t x = 0; x < 3; ++x)
+                        d += chain[x] * phase[i][x].d[static_cast<std::size_t>(m)];
+                    equation.wellCell[i * N + static_cast<std::size_t>(m)] = -d;
+                }
+                for (std::size_t x = 0; x < 3; ++x) sumD += chain[x] * phase[i][x].d[N];
+                if (velocityCoupling) {
+                    const auto s = componentToPhaseRates(well, sensitivity[i].data());
+                    const double e = -(chain[0] * s[0] + chain[1] * s[1] + chain[2] * s[2]);
+                    if (e != 0.0) appendPressureTerms(well.perforations[i].cell, e, equation.pressureTerms);
+                }
+            }
+            equation.diagonal = 1.0 - sumD;
+            equation.residual = bhp - (b[0] + welldetail::vfpDatumHead(well, *table, options.gravity));
         } else {
             double sumD = 0.0;
             double sumQ = 0.0;
@@ -384,7 +541,15 @@ void Model<N>::computeWellRates() {
         well.qg = phases[2];
         for (int c = 0; c < nc; ++c) well.qMass += s * well.qComp[static_cast<std::size_t>(c)];
         well.qres = s * reservoir;
-        // The tubing-head pressure from the VFP table follows with tubing-head control.
+        if (const VfpTable* table = welldetail::wellVfpTable(well, vfpTables)) {
+            well.thp = wellThp(well, well.qo, well.qw, well.qg);
+            // A producer remembers the fractions of its last flowing rates for the rates below the table.
+            if (!table->injector && welldetail::productionFlow(*table, well.qo, well.qw, well.qg) > 0.0) {
+                const auto fractions = welldetail::productionFractions(*table, well.qo, well.qw, well.qg);
+                well.wfr = fractions[0];
+                well.gfr = fractions[1];
+            }
+        }
         auto processRate = [&](std::int32_t index) {
             return index >= 0 && index < nc ? s * well.qComp[static_cast<std::size_t>(index)] : 0.0;
         };

@@ -1,8 +1,8 @@
 #pragma once
 // The well operations of the cell model that the run loop calls. Each call goes through a named hook:
 // when the model provides the operation it is called; a model without it gets the stated fallback
-// (no rate update, a well that can always operate at its THP limit, no rate-matching pressure), so
-// the driver builds and runs while the well equations of the model are completed.
+// (no rate update, no rate-matching pressure), so the driver builds and runs while the well equations
+// of the model are completed.
 #include <cmath>
 #include <limits>
 
@@ -16,15 +16,6 @@ namespace zan {
 template <class M>
 void hookComputeWellRates(M& model) {
     if constexpr (requires { model.computeWellRates(); }) model.computeWellRates();
-}
-
-// Whether a well can flow against the THP limit; true when the model cannot tell.
-template <class M>
-bool hookCanOperateAtThp(M& model, const Well& well, double thp) {
-    if constexpr (requires { model.canOperateAtThp(well, thp); })
-        return model.canOperateAtThp(well, thp);
-    else
-        return true;
 }
 
 // The bottom-hole pressure at which a well meets a rate control; NaN when none is found.

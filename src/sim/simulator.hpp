@@ -98,6 +98,8 @@ class SimulatorBase {
 
     // Rebuilds the sparsity pattern of the Newton system after the wells changed.
     virtual void rebuildPattern() = 0;
+    // Whether a well can flow against a tubing-head pressure (its VFP table at the current cells).
+    virtual bool canOperateAtThp(const Well& well, double thp) const = 0;
     // The model's state at a report time as the output writers read it (cell properties current).
     virtual CellReportState reportState() const = 0;
 
@@ -391,6 +393,7 @@ class Simulator : public SimulatorBase {
     ~Simulator() override;
 
     void rebuildPattern() override;
+    bool canOperateAtThp(const Well& well, double thp) const override;
     CellReportState reportState() const override;
 
     void prepareWellbores() override;

@@ -13,7 +13,10 @@ namespace zan {
 
 template <int N>
 Simulator<N>::Simulator(Model<N>& modelIn, const CaseSpec& caseIn, const RunOptions& runOptions)
-    : SimulatorBase(modelIn, caseIn, runOptions), model(&modelIn) {}
+    : SimulatorBase(modelIn, caseIn, runOptions), model(&modelIn) {
+    // The wells refer to the case's VFP tables by index.
+    model->vfpTables = caseIn.vfpTables;
+}
 
 template <int N>
 Simulator<N>::~Simulator() = default;
@@ -21,6 +24,11 @@ Simulator<N>::~Simulator() = default;
 template <int N>
 void Simulator<N>::rebuildPattern() {
     model->buildPattern(pattern);
+}
+
+template <int N>
+bool Simulator<N>::canOperateAtThp(const Well& well, double thp) const {
+    return model->canOperateAtThp(well, thp);
 }
 
 template <int N>

@@ -109,7 +109,7 @@ void SimulatorBase::thpRule() {
         if (!w.open || w.vfpTable < 0) continue;
         for (const WellControl& c : w.controls) {
             if (c.type != WellControlType::Thp) continue;
-            if (hookCanOperateAtThp(*model, w, c.target)) continue;
+            if (canOperateAtThp(w, c.target)) continue;
             w.open = false;
             monitorShut[w.name] = specKeys[w.name];
             std::printf(

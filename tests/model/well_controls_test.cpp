@@ -1,6 +1,7 @@
 // Control switching of wells as a table of cases (rate and BHP limits, modes, allowances, ties), the
-// BHP that meets a rate target, well potentials, and the quantities group allocation reads of the
-// model (average pressure, reservoir-volume rates, injection volume factors, field compressibility).
+// BHP that meets a rate target, whether a well can flow at a THP, well potentials, and the quantities group
+// allocation reads of the model (average pressure, reservoir-volume rates, injection volume factors, field
+// compressibility).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -219,6 +220,67 @@ TEST(WellControl, BhpForRateMeetsTheTargetOrReportsNone) {
     const Well& producer = c.well(0);
     EXPECT_TRUE(std::isnan(m.bhpForRate(producer, control(WellControlType::Sto, true, 1e3))));
     EXPECT_TRUE(std::isnan(m.controlledRate(producer, 5, producer.bhp)));
+}
+
+TEST(WellControl, CanOperateAtThpWhereTheTableBhpMeetsTheInflow) {
+    // Producer table: 8 MPa + 2e8 Pa s/m3 times the oil rate + 1.5 THP at a datum 500 m up; injector
+    // tables fall with the water rate from 30 MPa (or 10 MPa) + THP.
+    const auto producing = [](double q, double t, double, double) { return 8e6 + 2e8 * q + 1.5 * t; };
+    const auto injecting = [](double q, double t, double, double) { return 3e7 + t - 5e7 * q; };
+    const auto weak = [](double q, double t, double, double) { return 1e7 + t - 5e7 * q; };
+    struct Case {
+        const char* what;
+        bool injector;
+        bool withTable;
+        double thp;
+        double (*bhp)(double, double, double, double);
+        bool shut;  // every perforation shut
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"producer, a low THP", false, true, 3e6, +producing, false, true},
+        {"producer, a THP above the reservoir's reach", false, true, 15e6, +producing, false, false},
+        {"producer without a table", false, false, 15e6, +producing, false, true},
+        {"producer without an open perforation", false, true, 15e6, +producing, true, true},
+        {"injector, a table above the cell pressures", true, true, 1e6, +injecting, false, true},
+        {"injector, every sampled BHP above the table", true, true, 1e6, +weak, false, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WellCase<2> c({producerSpec({constraint(WellControlType::Bhp, false, 1e6)}),
+                       injectorSpec({constraint(WellControlType::Bhp, true, 45e6)})});
+        Model<2>& m = c.model();
+        Well& w = c.well(k.injector ? 1 : 0);
+        if (k.withTable) {
+            m.vfpTables.push_back(
+                modeltest::vfpTable(k.injector, k.injector ? 3 : 0, {1e-3, 5e-2}, {1e6, 5e6}, 1502.0, k.bhp));
+            w.vfpTable = 0;
+        }
+        w.topDensity = 720.0;
+        for (Perforation& p : w.perforations) p.open = !k.shut;
+        EXPECT_EQ(m.canOperateAtThp(w, k.thp), k.expected);
+    }
+}
+
+TEST(WellControl, AThpLimitSwitchesByTheTableThpOfTheCurrentRates) {
+    // A producer on BHP with a THP minimum: it switches once the table's THP at its rates drops 1 bar
+    // below the limit, and keeps its BHP; 1 bar above, it stays.
+    for (const double below : {1e5, -1e5}) {
+        WellCase<2> c({producerSpec({constraint(WellControlType::Bhp, false, 1e6)})});
+        Model<2>& m = c.model();
+        Well& w = c.well(0);
+        m.vfpTables.push_back(
+            modeltest::vfpTable(false, 0, {1e-3, 5e-2}, {1e6, 5e6}, 1502.0,
+                                [](double q, double t, double, double) { return 8e6 + 2e8 * q + t; }));
+        w.vfpTable = 0;
+        w.controls.front().target = w.bhp;
+        m.computeWellRates();
+        w.controls.push_back(control(WellControlType::Thp, false, w.thp + below));
+        const double bhp = w.bhp;
+        EXPECT_EQ(m.switchWellControls(false), below > 0.0);
+        EXPECT_EQ(w.ctl, below > 0.0 ? 1 : 0);
+        EXPECT_EQ(w.bhp, bhp);
+    }
 }
 
 TEST(WellControl, PotentialsAtTheLimitingBhp) {

@@ -1,7 +1,8 @@
 // Well equations in the Newton system: elimination of the bottom-hole pressures against a dense solve
 // of cells and well unknowns together, the well rows and perforation terms against central
 // differences, the equations of BHP, rate and inactive wells, the restart of a well that does not
-// flow, reported well rates, and the wellbore densities and connection heads of standard wells.
+// flow, reported well rates, tubing-head-pressure control through VFP tables, and the wellbore
+// densities and connection heads of standard wells.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
@@ -430,12 +431,12 @@ TEST(WellEquation, RestartOfAWellThatDoesNotFlow) {
     EXPECT_TRUE(std::all_of(e.wellCell.begin(), e.wellCell.end(), [](double v) { return v == 0.0; }));
 }
 
-TEST(WellEquation, UnsupportedControlsAndMissingCouplingsAreReported) {
+TEST(WellEquation, MissingTablesAndCouplingsAreReported) {
     WellCase<3> thp({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
     thp.well(0).controls.front().type = WellControlType::Thp;
     std::vector<double> residual;
-    EXPECT_EQ(testing::errorOf([&] { assembleSystem(thp.model(), thp.pattern, residual); }),
-              "well 'P1': tubing-head pressure control is not included in this build yet");
+    EXPECT_EQ(testing::messageOf([&] { assembleSystem(thp.model(), thp.pattern, residual); }),
+              "well 'P1': tubing-head pressure control without a VFP table");
 
     // Wells added after the pattern was built need couplings the pattern does not hold.
     WellCase<3> late({});
@@ -447,6 +448,173 @@ TEST(WellEquation, UnsupportedControlsAndMissingCouplingsAreReported) {
     late.model().wells[0].perforations.push_back(late.model().wells[1].perforations[0]);
     for (Well& w : late.model().wells) w.bhp = 20e6;
     EXPECT_THROW(assembleSystem(late.model(), late.pattern, residual), std::logic_error);
+}
+
+// Puts a well on a THP target through its own VFP table.
+template <int N>
+void onThp(Model<N>& m, Well& w, double target, VfpTable table) {
+    w.vfpTable = static_cast<std::int32_t>(m.vfpTables.size());
+    m.vfpTables.push_back(std::move(table));
+    w.controls.front() = WellControl{WellControlType::Thp, false, target, -1, 0};
+}
+
+TEST(WellEquationThp, ProducerConvergesToTheTableBhpAtTheLinearInflowRate) {
+    // BHP at a datum 500 m above the reference: 8 MPa + 2e8 Pa s/m3 times the oil rate + 1.5 THP.
+    constexpr double a = 8e6, b = 2e8, c = 1.5, thp = 3e6, datum = 1502.0;
+    WellCase<2> k({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
+    Model<2>& m = k.model();
+    Well& w = k.well(0);
+    w.topDensity = 720.0;  // the datum correction's density; the connection heads keep 650
+    onThp(m, w, thp,
+          modeltest::vfpTable(false, 0, {1e-3, 5e-2}, {1e6, 5e6}, datum,
+                              [&](double q, double t, double, double) { return a + b * q + c * t; }));
+    for (int it = 0; it < 20; ++it) {
+        std::vector<double> residual;
+        assembleSystem(m, k.pattern, residual);
+        const WellEquation& e = m.wellEquations()[0];
+        if (std::fabs(e.residual) < 1e-3) break;
+        w.bhp -= e.residual / e.diagonal;
+    }
+
+    // By hand: q = sum of J (p - head - BHP) with J the oil mobility over the formation volume factor,
+    // and BHP = a + b q + c THP + rho g (reference - datum depth).
+    const double oilFactor = m.surfaceFactors()[1].oil;
+    double sumJ = 0.0, sumJp = 0.0;
+    for (const Perforation& p : w.perforations) {
+        const auto& cell = m.props[static_cast<std::size_t>(p.cell)];
+        const double j = p.wi * cell.mobility[1].value * cell.phaseProps.rho[1].value * oilFactor;
+        sumJ += j;
+        sumJp += j * (cell.phasePressure[1].value - 650.0 * kG * (p.depth - w.refDepth));
+    }
+    const double bhp = (a + c * thp + 720.0 * kG * (w.refDepth - datum) + b * sumJp) / (1.0 + b * sumJ);
+    const double rate = sumJp - sumJ * bhp;
+    ASSERT_GT(rate, 1e-3);
+    EXPECT_NEAR(w.bhp, bhp, 1e-6 * bhp);
+    m.computeWellRates();
+    EXPECT_NEAR(w.qo, rate, 1e-6 * rate);
+    EXPECT_NEAR(w.thp, thp, 1e-6 * thp);  // WTHP = target
+}
+
+TEST(WellEquationThp, WellRowsAndEliminationMatchDifferencesAndTheFullSystem) {
+    // Curved tables: a producer on liquid rate, water cut and GOR, an injector on water rate.
+    const auto producing = [](double q, double t, double wct, double gor) {
+        return 6e6 + 1.5e8 * q + 4e9 * q * q + 1.2 * t + 2e6 * wct + 3e3 * gor;
+    };
+    const auto injecting = [](double q, double t, double, double) {
+        return 3e7 + t - 5e7 * q - 1e10 * q * q;
+    };
+    const modeltest::SingleThread single;
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)}),
+                   injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
+    Model<3>& m = c.model();
+    onThp(m, c.well(0), 2.5e6,
+          modeltest::vfpTable(false, 1, {1e-4, 1e-2, 5e-2}, {1e6, 4e6}, 1800.0, producing, {0.0, 0.5, 1.0},
+                              {0.0, 200.0, 2000.0}));
+    onThp(m, c.well(1), 4e6, modeltest::vfpTable(true, 3, {1e-4, 1e-2, 5e-2}, {1e6, 8e6}, 1900.0, injecting));
+    c.well(1).topDensity = 1000.0;
+    EXPECT_LT(wellRowError(c, 0), 1e-6);
+    EXPECT_LT(wellRowError(c, 1), 1e-6);
+    moveOffTimeLevel(m);
+    const Updates full = fullSystemUpdate(m, c.pattern);
+    EXPECT_LT(largestRelativeDifference<3>(eliminatedUpdate(m, c.pattern), full), 1e-10);
+    for (double dw : full.wells) EXPECT_GT(std::fabs(dw), 0.0);
+}
+
+TEST(WellEquationThp, TubingHeadPressureFromTheBhp) {
+    // Tables over liquid rate and THP with a water-cut term; P is the BHP at the datum (1800 m), the
+    // rates are (oil, water) with remembered water cut 0.25.
+    struct Case {
+        const char* what;
+        std::vector<double> thp;
+        double (*bhp)(double, double, double, double);
+        double p;
+        double oil, water;
+        double expected;
+    };
+    const auto rising = [](double, double t, double, double) { return 1e7 + t; };
+    const std::vector<Case> cases{
+        {"a single THP value is the THP", {2e6}, +rising, 3e7, 1e-2, 0.0, 2e6},
+        {"inside the table", {1e6, 2e6, 4e6}, +rising, 1.3e7, 1e-2, 0.0, 3e6},
+        {"below the first THP's BHP: the first interval extrapolates",
+         {1e6, 2e6, 4e6},
+         +rising,
+         1.05e7,
+         1e-2,
+         0.0,
+         0.5e6},
+        {"above the last THP's BHP: the last interval extrapolates",
+         {1e6, 2e6, 4e6},
+         +rising,
+         1.5e7,
+         1e-2,
+         0.0,
+         5e6},
+        {"equal BHPs on the interval give its first THP",
+         {1e6, 2e6},
+         [](double, double, double, double) { return 1e7; },
+         1e7,
+         1e-2,
+         0.0,
+         1e6},
+        {"water cut of the rates",
+         {1e6, 2e6},
+         [](double, double t, double w, double) { return 1e7 + t + 4e6 * w; },
+         1.3e7,
+         5e-3,
+         5e-3,
+         1e6},
+        {"below the first flow value: the remembered water cut",
+         {1e6, 2e6},
+         [](double, double t, double w, double) { return 1e7 + t + 4e6 * w; },
+         1.2e7,
+         1e-4,
+         1e-4,
+         1e6},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
+        Model<3>& m = c.model();
+        Well& w = c.well(0);
+        onThp(m, w, 1e6, modeltest::vfpTable(false, 1, {1e-3, 1e-2}, k.thp, 1800.0, k.bhp, {0.0, 1.0}));
+        w.wfr = 0.25;
+        w.bhp = k.p + 650.0 * kG * (w.refDepth - 1800.0);
+        EXPECT_NEAR(m.wellThp(w, k.oil, k.water, 0.0), k.expected, 1e-6 * k.expected);
+    }
+}
+
+TEST(WellEquationThp, ReportedThpAndRememberedFractions) {
+    WellCase<3> c({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
+    Model<3>& m = c.model();
+    Well& w = c.well(0);
+    onThp(m, w, 1e6,
+          modeltest::vfpTable(false, 1, {1e-5, 1e-2}, {1e6, 3e6}, 1800.0,
+                              [](double q, double t, double, double) { return 5e6 + 1e8 * q + t; }));
+    w.controls.front() = WellControl{WellControlType::Bhp, false, 20e6, -1, 0};
+    m.computeWellRates();
+    ASSERT_GT(w.qo + w.qw, 1e-5);
+    EXPECT_NEAR(w.thp, m.wellThp(w, w.qo, w.qw, w.qg), 1e-9 * w.thp);
+    EXPECT_NEAR(w.wfr, w.qw / (w.qo + w.qw), 1e-12);
+    EXPECT_NEAR(w.gfr, w.qg / w.qo, 1e-9 * w.gfr);
+    // A well that no longer flows keeps the fractions of its last flowing rates.
+    const double wct = w.wfr;
+    for (Perforation& p : w.perforations) p.open = false;
+    m.computeWellRates();
+    EXPECT_EQ(w.qo, 0.0);
+    EXPECT_EQ(w.wfr, wct);
+}
+
+TEST(WellEquationThp, InjectionTableWithALiquidFlowHasNoRateDerivatives) {
+    WellCase<3> c({injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})});
+    Model<3>& m = c.model();
+    onThp(m, c.well(0), 4e6,
+          modeltest::vfpTable(true, 1, {1e-4, 5e-2}, {1e6, 8e6}, 1900.0,
+                              [](double q, double t, double, double) { return 3e7 + t - 5e7 * q; }));
+    std::vector<double> residual;
+    assembleSystem(m, c.pattern, residual);
+    const WellEquation& e = m.wellEquations()[0];
+    EXPECT_EQ(e.diagonal, 1.0);
+    EXPECT_TRUE(std::all_of(e.wellCell.begin(), e.wellCell.end(), [](double v) { return v == 0.0; }));
 }
 
 // Value of block (row, column) of a pattern, or null when the pattern lacks it.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/vfp_table.hpp"
 #include "core/well_spec.hpp"
 #include "model/assembly_states.hpp"
 #include "model/model_fixture.hpp"
@@ -59,6 +60,37 @@ inline WellSpec injectorSpec(std::vector<WellConstraint> constraints, const std:
     WellSpec w = wellSpec("I1", true, 2, 1, std::move(constraints));
     w.injectedFluid = fluid;
     return w;
+}
+
+// A VFP table over the given axes (one artificial-lift value) whose BHP at every point is
+// bhp(flow, thp, wfr, gfr); an injection table reads only the flow and THP axes.
+template <class Bhp>
+VfpTable vfpTable(bool injector, int flowType, std::vector<double> flo, std::vector<double> thp,
+                  double datumDepth, Bhp bhp, std::vector<double> wfr = {0.0},
+                  std::vector<double> gfr = {0.0}) {
+    VfpTable t;
+    t.tableNumber = 1;
+    t.injector = injector;
+    t.datumDepth = datumDepth;
+    t.flowRateType = flowType;
+    t.waterFractionType = 1;  // WCT
+    t.gasFractionType = 0;    // GOR
+    t.flo = std::move(flo);
+    t.thp = std::move(thp);
+    if (!injector) {
+        t.wfr = std::move(wfr);
+        t.gfr = std::move(gfr);
+        t.alq = {0.0};
+    }
+    const std::vector<double> one{0.0};
+    const std::vector<double>& ws = injector ? one : t.wfr;
+    const std::vector<double>& gs = injector ? one : t.gfr;
+    for (double p : t.thp)
+        for (double w : ws)
+            for (double g : gs)
+                for (double q : t.flo) t.bhp.push_back(bhp(q, p, w, g));
+    t.validate();
+    return t;
 }
 
 // The fixture's model in mixed states (thermal models at 340 K and up) with the given wells, a pattern that

@@ -24,6 +24,7 @@ class SimulatorProbe : public Simulator<N> {
     using SimulatorBase::saveIterate;
     using SimulatorBase::specFingerprint;
     using SimulatorBase::sresSummaryColumn;
+    using SimulatorBase::thpRule;
     using SimulatorBase::writeTableRows;
 
     // Developer options and the Newton and linear-solve state.

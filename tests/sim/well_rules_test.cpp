@@ -1,12 +1,15 @@
 // Well rules of the time-stepping driver: *MONITOR checks and their actions (STOP taking precedence
 // over SHUTIN REPEAT), the well and field totals of an accepted step, and the wells of schedule
-// entries: starting pressures, carried state, BHP limits and monitor shuts that outlive an entry.
+// entries: starting pressures, carried state, BHP limits and monitor shuts that outlive an entry; the
+// rule that shuts a well unable to flow at its THP limit.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "model/model_fixture.hpp"
+#include "model/well_terms_fixture.hpp"
 #include "sim/simulator_probe.hpp"
 #include "wells/wells_fixture.hpp"
 
@@ -141,6 +144,43 @@ TEST_F(WellRules, ShutWellWithoutFingerprintIsEnteredEmpty) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(sim.specKeys.at("P9"), "");
     EXPECT_EQ(sim.monitorShut.at("P9"), "");
+}
+
+TEST(WellRulesThp, AProducerThatCanNoLongerMeetItsThpLimitIsShutOnce) {
+    // A producer on BHP with a THP minimum of 3 MPa; its table needs 12.5 MPa at the datum (500 m up)
+    // at no flow, 16 MPa at the reference depth.
+    modeltest::WellCase<2> c(
+        {modeltest::producerSpec({modeltest::constraint(WellControlType::Bhp, false, 1e6)})});
+    c.f.spec.vfpTables = {
+        modeltest::vfpTable(false, 0, {1e-3, 5e-2}, {1e6, 5e6}, 1502.0,
+                            [](double q, double t, double, double) { return 8e6 + 2e8 * q + 1.5 * t; })};
+    Well& w = c.well(0);
+    w.vfpTable = 0;
+    w.topDensity = 720.0;
+    w.controls.push_back(WellControl{WellControlType::Thp, false, 3e6, -1, 0});
+    RunOptions quiet;
+    quiet.verbose = 0;
+    SimulatorProbe<2> sim(c.model(), c.f.spec, quiet);
+    sim.specKeys = {{"P1", "key"}};
+
+    ::testing::internal::CaptureStdout();
+    sim.thpRule();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(w.open);
+
+    // The reservoir depletes to 12 MPa: the well cannot lift its fluid any more.
+    c.f.setUniform(12e6, 0.3);
+    c.model().updateCellProperties();
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%.6g", 3e6 / c.f.spec.units.pressure);
+    ::testing::internal::CaptureStdout();
+    sim.thpRule();
+    sim.thpRule();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string("  warning: well 'P1' cannot operate at its THP limit ") + limit +
+                  " under the current reservoir conditions and is shut (ECLIPSE/OPM rule)\n");
+    EXPECT_FALSE(w.open);
+    EXPECT_EQ(sim.monitorShut.at("P1"), "key");
 }
 
 TEST_F(WellRules, TotalsIntegrateRatesWithTheEfficiencyFactor) {
