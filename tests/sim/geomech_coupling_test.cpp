@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -205,7 +206,7 @@ TEST_F(GeomechCoupling, FixedStressLinesAndTheIterationLimit) {
 }
 
 // A run restarted from its first report continues the mechanics: the summary rows equal the
-// continuous run's.
+// continuous run's; a deck with another mechanics mesh is refused.
 TEST_F(GeomechCoupling, RestartFromAMiddleReportReproducesTheRun) {
     const std::string deck = columnDeck(geomechSection("*GMTOPLOAD 1000\n*GMCOUPLING *ITERATIVE 1e-8 30\n"));
     const ProgramResult full = zansim(deck, "full", {"--write-restart", "1", "--keep-restarts"});
@@ -213,6 +214,16 @@ TEST_F(GeomechCoupling, RestartFromAMiddleReportReproducesTheRun) {
     const ProgramResult resumed = zansim(deck, "resumed", {"--restart", out("full") + "_0001.rst"});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
     EXPECT_EQ(slurp(out("resumed") + "_summary.csv"), slurp(out("full") + "_summary.csv"));
+
+    // Burden layers make another mesh: refused before this run writes anything.
+    const std::string burden = columnDeck(
+        geomechSection("*GMTOPLOAD 1000\n*GMOVERBURDEN 3 100 1.0E6 0.25\n*GMCOUPLING *ITERATIVE 1e-8 30\n"));
+    const ProgramResult other = zansim(burden, "other", {"--restart", out("full") + "_0001.rst"});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("full_0001.rst: the geomechanics mesh differs from the restart file"),
+              std::string::npos)
+        << other.out << other.err;
+    EXPECT_FALSE(std::filesystem::exists(out("other") + "_summary.csv"));
 }
 
 }  // namespace
