@@ -134,7 +134,7 @@ class GeomechCoupling : public testing::ScratchFolderTest {
 TEST_F(GeomechCoupling, SuddenTopLoadGivesTheUndrainedPressureRise) {
     const ProgramResult r = zansim(
         columnDeck(geomechSection("*GMTOPLOAD 1000\n*GMCOUPLING *ITERATIVE 1e-9 50\n"), "*TIME 0.01\n"),
-        "undrained");
+        "undrained", {"--cells", "csv"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("coupling iterative fixed-stress"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("warning: *GEOMECH replaces the rock compressibility *CPOR"), std::string::npos);
@@ -150,6 +150,20 @@ TEST_F(GeomechCoupling, SuddenTopLoadGivesTheUndrainedPressureRise) {
     EXPECT_NEAR(t.at(1, "GMSUBS"), settlement, 0.01 * settlement);
     EXPECT_NEAR(t.at(1, "GMRSUBS"), settlement, 0.01 * settlement);
     EXPECT_GT(t.at(1, "GMITS"), 1.0);
+
+    // The cell table: total vertical stress equals the load (kPa), the strain is uniaxial.
+    std::string cells = slurp(out("undrained") + "_geomech_0001.csv");
+    cells = cells.substr(cells.find('\n') + 1);
+    const Table g = readTable(file("cells.csv", cells));
+    ASSERT_EQ(g.names,
+              (std::vector<std::string>{"cell", "i", "j", "k", "GMDISPX", "GMDISPY", "GMDISPZ", "GMEPSV",
+                                        "GMSXX", "GMSYY", "GMSZZ", "GMSXY", "GMSYZ", "GMSZX"}));
+    ASSERT_EQ(g.rows.size(), 5u);
+    for (std::size_t c = 0; c < 5; ++c) {
+        EXPECT_NEAR(g.at(c, "GMSZZ"), -1000.0, 1e-6);
+        EXPECT_NEAR(g.at(c, "GMEPSV"), -settlement / 100.0, 0.01 * settlement / 100.0);
+        EXPECT_EQ(g.at(c, "GMDISPX"), 0.0);
+    }
 
     // The starting masses follow the poroelastic pore volumes, not the replaced rock compressibility.
     const std::size_t at = r.out.find("mass balance (end - start - net inflow) / scale: WATER ");
