@@ -8,6 +8,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/units.hpp"
+#include "geomech/geomech_solver.hpp"
 #include "grid/grid.hpp"
 #include "model/model_base.hpp"
 #include "output/cell_files.hpp"
@@ -63,9 +64,30 @@ void SimulatorBase::writeSresStep(double t) {
     sres.writeStep(t / kSecondsPerDay, m.grid, reportState(), caseSpec->units, extra);
 }
 
-// Geomechanics fields come from the coupled solver; without one there are none.
+// Geomechanics fields of the last mechanics solve: displacements, volumetric strain, stresses and,
+// with an initial stress state, the failure index; none without coupled geomechanics.
 std::vector<ReportArray> SimulatorBase::cellFields() const {
-    return {};
+    if (!geomechActive) return {};
+    const geomech::GeomechSolver& g = *geomech;
+    const UnitSystem& u = caseSpec->units;
+    const std::string length = u.kind == UnitSystem::Field ? "ft" : u.kind == UnitSystem::Lab ? "cm" : "m";
+    const std::string pressure = reportPressureUnit(u);
+    const std::size_t n = g.volumetricStrain.size();
+    std::vector<ReportArray> fields;
+    auto add = [&](const char* name, const std::string& unit, auto value) {
+        ReportArray a{name, unit, std::vector<double>(n)};
+        for (std::size_t c = 0; c < n; ++c) a.values[c] = value(c);
+        fields.push_back(std::move(a));
+    };
+    const char* displacementNames[3] = {"GMDISPX", "GMDISPY", "GMDISPZ"};
+    for (std::size_t d = 0; d < 3; ++d)
+        add(displacementNames[d], length, [&](std::size_t c) { return g.cellDisplacement[c][d] / u.length; });
+    add("GMEPSV", "-", [&](std::size_t c) { return g.volumetricStrain[c]; });
+    const char* stressNames[6] = {"GMSXX", "GMSYY", "GMSZZ", "GMSXY", "GMSYZ", "GMSZX"};
+    for (std::size_t d = 0; d < 6; ++d)
+        add(stressNames[d], pressure, [&](std::size_t c) { return g.cellStress[c][d] / u.pressure; });
+    if (g.spec.stressGradient > 0.0) add("GMFAIL", "-", [&](std::size_t c) { return g.failureIndex[c]; });
+    return fields;
 }
 
 void SimulatorBase::writeCells(double t, std::size_t index) {

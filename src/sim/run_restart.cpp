@@ -16,6 +16,7 @@
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
 #include "core/units.hpp"
+#include "geomech/geomech_solver.hpp"
 #include "model/model_base.hpp"
 #include "output/checked_text_file.hpp"
 #include "output/restart_digest.hpp"
@@ -56,6 +57,8 @@ void SimulatorBase::restoreRun() {
     const RestartFile& file = *restartReader;
     ModelBase& m = *model;
     const std::vector<ReportStep>& schedule = caseSpec->schedule;
+    // The mechanics are set up from the deck's initial state before the restart replaces it.
+    printGeomechBanner();
 
     const std::string subject = run_restart_detail::uncoveredState(*model);
     if (!subject.empty()) file.fail("restart is not supported with " + subject + "");
@@ -106,10 +109,19 @@ void SimulatorBase::restoreRun() {
     if (caseSpec->geomech.enabled) {
         if (!file.has("gm.solver"))
             file.fail("the case uses *GEOMECH but the restart file has no geomechanics state");
-        throw std::runtime_error("*GEOMECH: the geomechanics coupling is not available in this build");
-    }
-    if (file.has("gm.solver"))
+        if (!geomech || !geomech->restoreState(file.getDoubles("gm.solver")))
+            file.fail("the geomechanics mesh differs from the restart file");
+        std::vector<double> strain = file.getDoubles("gm.epsN");
+        if (strain.size() != geomechStrain.size()) file.fail("record 'gm.epsN' has the wrong size");
+        geomechStrain = std::move(strain);
+        const std::vector<std::uint64_t> gm = file.getWords("gm.counters", kRestartInts);
+        if (gm.size() != 3) file.fail("record 'gm.counters' has an unexpected layout");
+        mechSolves = static_cast<std::uint32_t>(gm[0]);
+        fsLimitSteps = static_cast<std::uint32_t>(gm[1]);
+        fsIterations = static_cast<std::int32_t>(static_cast<std::int64_t>(gm[2]));
+    } else if (file.has("gm.solver")) {
         file.fail("the restart file has geomechanics state but this deck has no *GEOMECH");
+    }
 
     cycleProduced = file.getDoubleMap("sim.cycFeed");
     cycleComposition = file.getDoubleMap("sim.cycY");

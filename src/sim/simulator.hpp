@@ -53,6 +53,9 @@ enum class CprWeights : std::int32_t;
 namespace simloop {
 struct StepChanges;
 }
+namespace geomech {
+struct GeomechSolver;
+}
 
 // The block rows of the Newton system as raw arrays (blockSize^2 values per block, in the order of
 // the column indices), for the solvers that take any block size.
@@ -360,7 +363,9 @@ class SimulatorBase {
     std::map<std::string, std::vector<MonitorRule>> monitors;
     GroupControls groupControls;
 
-    // Geomechanics coupling state.
+    // Geomechanics coupling state: the rock model (set up by printGeomechBanner), the reference
+    // pressures, the strain the flow has taken up and the coupling counters.
+    std::unique_ptr<zan::geomech::GeomechSolver> geomech;
     bool geomechActive = false;
     std::vector<double> geomechRefPressure;
     std::vector<double> geomechStrain;

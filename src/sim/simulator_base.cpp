@@ -11,7 +11,10 @@
 
 #include "core/case_spec.hpp"
 #include "core/units.hpp"
+#include "geomech/geomech_solver.hpp"
 #include "grid/grid.hpp"
+#include "init/cell_static.hpp"
+#include "model/model_add_ons.hpp"
 #include "model/model_base.hpp"
 #include "output/output_lock.hpp"
 #include "output/restart_digest.hpp"
@@ -76,13 +79,124 @@ void SimulatorBase::updateMineralPorosity() {
     if (mineralReference.size() != model->cells.size()) recordMineralReferences();
 }
 
+// The pressure (first unknown) of every cell of the current state.
+static std::vector<double> cellPressures(const ModelBase& m) {
+    const std::size_t n = static_cast<std::size_t>(m.layout().n);
+    const std::vector<double>& x = m.primaryVariables();
+    std::vector<double> p(m.cells.size(), 0.0);
+    for (std::size_t c = 0; c < p.size() && c * n < x.size(); ++c) p[c] = x[c * n];
+    return p;
+}
+
+void SimulatorBase::fixedStressTerms(const std::vector<double>& strain, const std::vector<double>& pressure) {
+    const geomech::GeomechSolver& g = *geomech;
+    const std::size_t n = model->cells.size();
+    GeomechanicsAddOn& terms = model->geomechanics();
+    terms.gmA.assign(n, 1.0);
+    terms.gmB.assign(n, 0.0);
+    for (std::size_t c = 0; c < n; ++c) {
+        const double r = model->cells[c].bulkToPore;
+        const double alpha = g.biot[c];
+        const double l = alpha * alpha / g.bulkModulus[c];
+        const double s = g.grainStorage[c];
+        terms.gmB[c] = (l + s) * r;
+        terms.gmA[c] = 1.0 + r * (alpha * strain[c] - l * pressure[c] - s * geomechRefPressure[c]);
+    }
+}
+
 void SimulatorBase::printGeomechBanner() {
-    if (!caseSpec->geomech.enabled) return;
-    throw std::runtime_error("*GEOMECH: the geomechanics coupling is not available in this build");
+    const geomech::GeomechSpec& spec = caseSpec->geomech;
+    // A resumed run sets the mechanics up before reading its restart file.
+    if (!spec.enabled || geomechActive) return;
+    const std::size_t n = model->cells.size();
+    std::vector<double> bulkToPore(n);
+    std::vector<double> depth(n);
+    for (std::size_t c = 0; c < n; ++c) {
+        bulkToPore[c] = model->cells[c].bulkToPore;
+        depth[c] = model->cells[c].depth;
+    }
+    geomechRefPressure = cellPressures(*model);
+    geomech = std::make_unique<geomech::GeomechSolver>();
+    geomech->setup(spec, model->grid, bulkToPore, depth, geomechRefPressure);
+    geomechStrain.assign(n, 0.0);
+    geomechActive = true;
+
+    const char* mode = spec.couplingMode == geomech::GeomechCoupling::Iterative ? "iterative fixed-stress"
+                       : spec.couplingMode == geomech::GeomechCoupling::Loose
+                           ? "loose (one fixed-stress pass per step)"
+                           : "one-way (flow keeps the rock compressibility)";
+    std::printf("%s, coupling %s\n", geomech->summary().c_str(), mode);
+    if (spec.couplingMode != geomech::GeomechCoupling::OneWay) {
+        if (std::any_of(model->cells.begin(), model->cells.end(),
+                        [](const CellStatic& c) { return c.rockCompressibility != 0.0; }))
+            std::printf(
+                "  warning: *GEOMECH replaces the rock compressibility *CPOR by the poroelastic pore-volume "
+                "law\n");
+        fixedStressTerms(geomechStrain, geomechRefPressure);
+        // The starting masses follow the pore-volume law that replaces the rock compressibility.
+        model->updateCellProperties();
+        stats.massStart = model->componentMasses();
+    }
+    // The response to the boundary loads alone; a top load's strain is left for the first step to
+    // take up in the pore volumes.
+    geomech->solve(std::vector<double>(n, 0.0));
+    ++mechSolves;
+    if (spec.topLoad == 0.0) geomechStrain = geomech->volumetricStrain;
 }
 
 bool SimulatorBase::step(double dt) {
-    return newton(dt);
+    if (!geomechActive) return newton(dt);
+    const geomech::GeomechSpec& spec = caseSpec->geomech;
+    const std::size_t n = model->cells.size();
+    auto pressureChange = [&](const std::vector<double>& p) {
+        std::vector<double> dp(n);
+        for (std::size_t c = 0; c < n; ++c) dp[c] = p[c] - geomechRefPressure[c];
+        return dp;
+    };
+
+    if (spec.couplingMode == geomech::GeomechCoupling::OneWay) {
+        const bool ok = newton(dt);
+        if (ok) {
+            geomech->solve(pressureChange(cellPressures(*model)));
+            ++mechSolves;
+            fsIterations = 1;
+        }
+        return ok;
+    }
+
+    const bool iterated = spec.couplingMode == geomech::GeomechCoupling::Iterative;
+    const int limit = iterated ? std::max(1, static_cast<int>(spec.couplingMaxIterations)) : 1;
+    std::vector<double> strain = geomechStrain;
+    std::vector<double> pressure = cellPressures(*model);
+    for (int i = 1;; ++i) {
+        fixedStressTerms(strain, pressure);
+        if (!newton(dt)) return false;
+        const std::vector<double> p = cellPressures(*model);
+        geomech->solve(pressureChange(p));
+        ++mechSolves;
+        const std::vector<double>& strainNew = geomech->volumetricStrain;
+        double mismatch = 0.0;
+        for (std::size_t c = 0; c < n; ++c) {
+            const double alpha = geomech->biot[c];
+            const double l = alpha * alpha / geomech->bulkModulus[c];
+            mismatch =
+                std::max(mismatch, model->cells[c].bulkToPore * std::fabs(alpha * (strainNew[c] - strain[c]) -
+                                                                          l * (p[c] - pressure[c])));
+        }
+        if (verbose > 1)
+            std::printf("    fixed-stress iteration %d: pore-volume mismatch %.3e\n", i, mismatch);
+        strain = strainNew;
+        pressure = p;
+        fsIterations = i;
+        if (mismatch < spec.couplingTolerance) break;
+        if (i >= limit) {
+            if (iterated) ++fsLimitSteps;
+            break;
+        }
+        restoreTimeLevel();
+    }
+    geomechStrain = geomech->volumetricStrain;
+    return true;
 }
 
 void SimulatorBase::printProgress(double t) {
@@ -152,6 +266,11 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     std::string autoShut;
     for (const auto& [name, key] : monitorShut) autoShut += name + "\n" + key + "\n";
     appendRestartText(buffer, "sim.autoShut", autoShut);
+    if (geomechActive) {
+        appendRestartDoubles(buffer, "gm.solver", geomech->packState());
+        appendRestartDoubles(buffer, "gm.epsN", geomechStrain);
+        appendRestartInts(buffer, "gm.counters", {mechSolves, fsLimitSteps, fsIterations});
+    }
     // Under a *DRSDT / *DRVDT limit the dissolved-gas and vaporised-oil ratios depend on their values at
     // the saved time level, which the cell's unknowns do not give back.
     const ModelBase::TimeLevelRecord& level = model->timeLevel();

@@ -15,6 +15,7 @@
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
 #include "core/units.hpp"
+#include "geomech/geomech_solver.hpp"
 #include "model/model_base.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
@@ -279,9 +280,12 @@ void SimulatorBase::writeTableRows(double t) {
     chemical(alkalineColumns, &Well::qAlkaline, &Well::cumAlkaline);
 
     if (m.layout().thermal) appendf(",%.10g,%.10g", m.heatLoss().rate, heatLossCum);
-    // Subsidence comes from the geomechanics solver; without a coupled solver both read 0.
-    if (caseSpec->geomech.enabled)
-        appendf(",%.10g,%.10g,%d", 0.0 / u.length, 0.0 / u.length, static_cast<int>(fsIterations));
+    // Subsidence at the surface and at the reservoir top, from the last mechanics solve.
+    if (caseSpec->geomech.enabled) {
+        const double surface = geomech ? geomech->surfaceSubsidence : 0.0;
+        const double reservoir = geomech ? geomech->reservoirSubsidence : 0.0;
+        appendf(",%.10g,%.10g,%d", surface / u.length, reservoir / u.length, static_cast<int>(fsIterations));
+    }
     appendf("\n");
     summaryFile->write(summaryRow);
     summaryFile->flush();

@@ -1,0 +1,244 @@
+// zansim runs of a water-filled rock column coupled to the linear-elastic geomechanics: the undrained
+// pressure rise under a sudden top load, the three coupling modes and their step lines, the
+// fixed-stress iteration limit, the summary columns and a restart from a middle report.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim/run_program.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace zan {
+namespace {
+
+using testing::ProgramResult;
+using testing::runProgram;
+using testing::slurp;
+
+// A 1 x 1 x 5 column, 100 m thick, full of water (the contact lies above it), without wells. The
+// `geomech` text is the *GEOMECH section (empty: no mechanics).
+std::string columnDeck(const std::string& geomech,
+                       const std::string& schedule = "*TIME 1\n*TIME 2\n*TIME 3\n") {
+    return std::string(R"(*TITLE1 'Rock column'
+*INUNIT *SI
+*GRID *CART 1 1 5
+*KDIR *DOWN
+*DI *CON 100
+*DJ *CON 100
+*DK *CON 20
+*DTOP 1*2000
+*POR *CON 0.2
+*PERMI *CON 100
+*PERMJ *EQUALSI
+*PERMK *CON 100
+*CPOR 5.0E-7
+*PRPOR 20000
+*MODEL *OILWATER
+*PVT
+    10000   0    1.0120   80    2.00   0.015
+    20000   0    1.0100  160    2.05   0.018
+    30000   0    1.0080  230    2.10   0.021
+*DENSITY *OIL 850
+*DENSITY *WATER 1000
+*REFPW 20000
+*BWI 1.01
+*CW 4.5E-7
+*VWI 0.5
+*CVW 0.0
+*ROCKFLUID
+*RPT 1
+*SWT
+    0.20  0.0     1.0     0
+    0.50  0.09    0.18    0
+    1.00  0.60    0.0     0.0
+)") + geomech +
+           R"(*INITIAL
+*VERTICAL *BLOCK_CENTER *WATER_OIL
+*REFPRES 20000
+*REFDEPTH 2050
+*DWOC 1000
+*NUMERICAL
+*DTMAX 1
+*RUN
+*DATE 2024 1 1
+*DTWELL 0.5
+)" + schedule +
+           "*STOP\n";
+}
+
+// E = 1 GPa, nu = 0.25, alpha = 1 (kPa in an SI deck), rollers and a fixed base, no burden.
+std::string geomechSection(const std::string& extra) {
+    return "*GEOMECH\n*GMELASTMOD *CON 1.0E6\n*GMPOISSON *CON 0.25\n*GMBIOT *CON 1\n" + extra;
+}
+
+struct Table {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+
+    double at(std::size_t row, const std::string& name) const {
+        for (std::size_t c = 0; c < names.size(); ++c)
+            if (names[c] == name) return rows.at(row).at(c);
+        ADD_FAILURE() << "no column " << name;
+        return 0.0;
+    }
+};
+
+Table readTable(const std::string& path) {
+    Table t;
+    std::istringstream in(slurp(path));
+    std::string line;
+    bool header = true;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::stringstream s(line);
+        std::string cell;
+        while (std::getline(s, cell, ',')) cells.push_back(cell);
+        if (header) {
+            t.names = cells;
+            header = false;
+            continue;
+        }
+        std::vector<double> row;
+        for (const std::string& c : cells) row.push_back(c.empty() ? 0.0 : std::stod(c));
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+class GeomechCoupling : public testing::ScratchFolderTest {
+  protected:
+    ProgramResult zansim(const std::string& deckText, const std::string& name,
+                         std::vector<std::string> extra = {}) {
+        const std::string deck = file(name + ".dat", deckText);
+        std::vector<std::string> args = {deck, "--out", out(name), "--threads", "1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return runProgram(ZANSIM_PROGRAM, args, {});
+    }
+    std::string out(const std::string& name) const { return (folder_ / name).string(); }
+    Table summary(const std::string& name) const { return readTable(out(name) + "_summary.csv"); }
+};
+
+// A sudden top load on a closed column: the iterated fixed-stress coupling reaches the undrained
+// pressure rise alpha sigma / (alpha^2 + M S), S = phi c_w, and the top settles by (sigma - alpha dp) H / M.
+TEST_F(GeomechCoupling, SuddenTopLoadGivesTheUndrainedPressureRise) {
+    const ProgramResult r = zansim(
+        columnDeck(geomechSection("*GMTOPLOAD 1000\n*GMCOUPLING *ITERATIVE 1e-9 50\n"), "*TIME 0.01\n"),
+        "undrained", {"--cells", "csv"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("coupling iterative fixed-stress"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("warning: *GEOMECH replaces the rock compressibility *CPOR"), std::string::npos);
+
+    const double m = 1e9 * 0.75 / (1.25 * 0.5);
+    const double sigma = 1e6;
+    const double rise = sigma / (1.0 + m * 0.2 * 4.5e-10);
+    const Table t = summary("undrained");
+    ASSERT_EQ(t.rows.size(), 2u);
+    const double dp = (t.at(1, "FPR") - t.at(0, "FPR")) * 1000.0;
+    EXPECT_NEAR(dp, rise, 0.01 * rise);
+    const double settlement = (sigma - rise) * 100.0 / m;
+    EXPECT_NEAR(t.at(1, "GMSUBS"), settlement, 0.01 * settlement);
+    EXPECT_NEAR(t.at(1, "GMRSUBS"), settlement, 0.01 * settlement);
+    EXPECT_GT(t.at(1, "GMITS"), 1.0);
+
+    // The cell table: total vertical stress equals the load (kPa), the strain is uniaxial.
+    std::string cells = slurp(out("undrained") + "_geomech_0001.csv");
+    cells = cells.substr(cells.find('\n') + 1);
+    const Table g = readTable(file("cells.csv", cells));
+    ASSERT_EQ(g.names,
+              (std::vector<std::string>{"cell", "i", "j", "k", "GMDISPX", "GMDISPY", "GMDISPZ", "GMEPSV",
+                                        "GMSXX", "GMSYY", "GMSZZ", "GMSXY", "GMSYZ", "GMSZX"}));
+    ASSERT_EQ(g.rows.size(), 5u);
+    for (std::size_t c = 0; c < 5; ++c) {
+        EXPECT_NEAR(g.at(c, "GMSZZ"), -1000.0, 1e-6);
+        EXPECT_NEAR(g.at(c, "GMEPSV"), -settlement / 100.0, 0.01 * settlement / 100.0);
+        EXPECT_EQ(g.at(c, "GMDISPX"), 0.0);
+    }
+
+    // The starting masses follow the poroelastic pore volumes, not the replaced rock compressibility.
+    const std::size_t at = r.out.find("mass balance (end - start - net inflow) / scale: WATER ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_LT(std::fabs(std::stod(r.out.substr(at + 55))), 1e-6) << r.out.substr(at);
+}
+
+// *ONEWAY leaves the flow on its rock compressibility: the pressures are those of the deck without
+// *GEOMECH, with one mechanics solve after each accepted step.
+TEST_F(GeomechCoupling, OneWayKeepsTheFlowOfTheDeckWithoutMechanics) {
+    const std::string schedule = "*TIME 1\n*TIME 2\n";
+    const ProgramResult plain = zansim(columnDeck("", schedule), "plain");
+    const ProgramResult oneWay =
+        zansim(columnDeck(geomechSection("*GMCOUPLING *ONEWAY\n"), schedule), "oneway");
+    ASSERT_EQ(plain.exitCode, 0) << plain.out << plain.err;
+    ASSERT_EQ(oneWay.exitCode, 0) << oneWay.out << oneWay.err;
+    EXPECT_NE(oneWay.out.find("coupling one-way (flow keeps the rock compressibility)"), std::string::npos);
+    EXPECT_EQ(oneWay.out.find("replaces the rock compressibility"), std::string::npos);
+    EXPECT_EQ(plain.out.find("geomechanics"), std::string::npos) << plain.out;
+    const Table a = summary("plain");
+    const Table b = summary("oneway");
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (std::size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(a.at(i, "FPR"), b.at(i, "FPR")) << i;
+    EXPECT_EQ(b.at(b.rows.size() - 1, "GMITS"), 1.0);
+}
+
+// The step lines of the two-way modes at verbose 2: *LOOSE makes one fixed-stress pass per step;
+// *ITERATIVE with tolerance 0 runs every step to its limit and counts it in the end line.
+TEST_F(GeomechCoupling, FixedStressLinesAndTheIterationLimit) {
+    struct Case {
+        const char* name;
+        const char* coupling;
+        std::size_t passesPerStep;
+        bool everyStepAtLimit;
+    };
+    const Case cases[] = {
+        {"loose", "*GMCOUPLING *LOOSE\n", 1, false},
+        {"limit", "*GMCOUPLING *ITERATIVE 0 3\n", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramResult r =
+            zansim(columnDeck(geomechSection(std::string("*GMTOPLOAD 500\n") + c.coupling)), c.name,
+                   {"--verbose", "2"});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+        const std::size_t steps = count(r.out, "\n    step ");
+        ASSERT_GT(steps, 0u) << r.out;
+        EXPECT_EQ(count(r.out, ": pore-volume mismatch "), c.passesPerStep * steps) << r.out;
+        const std::string end = "geomechanics: " + std::to_string(1 + c.passesPerStep * steps) +
+                                " mechanics solves, " + std::to_string(c.everyStepAtLimit ? steps : 0) +
+                                " time step(s) accepted";
+        EXPECT_NE(r.out.find(end), std::string::npos) << end << "\n" << r.out;
+    }
+}
+
+// A run restarted from its first report continues the mechanics: the summary rows equal the
+// continuous run's; a deck with another mechanics mesh is refused.
+TEST_F(GeomechCoupling, RestartFromAMiddleReportReproducesTheRun) {
+    const std::string deck = columnDeck(geomechSection("*GMTOPLOAD 1000\n*GMCOUPLING *ITERATIVE 1e-8 30\n"));
+    const ProgramResult full = zansim(deck, "full", {"--write-restart", "1", "--keep-restarts"});
+    ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
+    const ProgramResult resumed = zansim(deck, "resumed", {"--restart", out("full") + "_0001.rst"});
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
+    EXPECT_EQ(slurp(out("resumed") + "_summary.csv"), slurp(out("full") + "_summary.csv"));
+
+    // Burden layers make another mesh: refused before this run writes anything.
+    const std::string burden = columnDeck(
+        geomechSection("*GMTOPLOAD 1000\n*GMOVERBURDEN 3 100 1.0E6 0.25\n*GMCOUPLING *ITERATIVE 1e-8 30\n"));
+    const ProgramResult other = zansim(burden, "other", {"--restart", out("full") + "_0001.rst"});
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("full_0001.rst: the geomechanics mesh differs from the restart file"),
+              std::string::npos)
+        << other.out << other.err;
+    EXPECT_FALSE(std::filesystem::exists(out("other") + "_summary.csv"));
+}
+
+}  // namespace
+}  // namespace zan
