@@ -226,7 +226,8 @@ std::vector<TrajectoryCell> intersectTrajectory(std::int32_t ni, std::int32_t nj
                 }
     }
 
-    for (auto& [g, list] : depths) {
+    for (auto& [cellIndex, list] : depths) {
+        const auto g = cellIndex;  // a plain variable: the piece writer below captures it
         std::sort(list.begin(), list.end());
         const double tol = std::max(std::fabs(list.back()), 1.0) * 1e-9;
         std::vector<double> kept;
