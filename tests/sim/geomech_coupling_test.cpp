@@ -3,22 +3,35 @@
 // fixed-stress iteration limit, the summary columns and a restart from a middle report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "output/restart_file.hpp"
 #include "sim/run_program.hpp"
+#include "support/cell_file.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace zan {
 namespace {
 
+using testing::cellColumn;
 using testing::ProgramResult;
 using testing::runProgram;
 using testing::slurp;
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
 
 // A 1 x 1 x 5 column, 100 m thick, full of water (the contact lies above it), without wells. The
 // `geomech` text is the *GEOMECH section (empty: no mechanics).
@@ -114,6 +127,45 @@ std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
+}
+
+// One record of a restart file, for writing damaged copies.
+struct Record {
+    std::string name;
+    std::uint8_t type = 0;
+    std::vector<std::uint8_t> payload;
+};
+
+std::uint64_t littleEndian(const std::string& bytes, std::size_t at, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes.at(at + i))) << (8 * i);
+    return v;
+}
+
+// The records between the 12-byte header and the 12-byte trailer.
+std::vector<Record> recordsOf(const std::string& bytes) {
+    std::vector<Record> records;
+    for (std::size_t pos = 12; pos + 12 < bytes.size();) {
+        Record r;
+        const auto nameLength = static_cast<std::size_t>(littleEndian(bytes, pos, 4));
+        r.name = bytes.substr(pos + 4, nameLength);
+        r.type = static_cast<std::uint8_t>(bytes.at(pos + 4 + nameLength));
+        const auto length = static_cast<std::size_t>(littleEndian(bytes, pos + 5 + nameLength, 8));
+        const std::size_t at = pos + 13 + nameLength;
+        const std::string payload = bytes.substr(at, length);
+        r.payload.assign(payload.begin(), payload.end());
+        records.push_back(std::move(r));
+        pos = at + length;
+    }
+    return records;
+}
+
+void writeRecords(const std::vector<Record>& records, const std::string& path) {
+    RestartBuffer buffer;
+    for (const Record& r : records)
+        appendRestartRecord(buffer, r.name, r.type, r.payload.data(), r.payload.size());
+    writeRestartFile(buffer, path);
 }
 
 class GeomechCoupling : public testing::ScratchFolderTest {
@@ -219,6 +271,61 @@ TEST_F(GeomechCoupling, FixedStressLinesAndTheIterationLimit) {
     }
 }
 
+// Terzaghi consolidation: a 20-cell column under a sudden top load, drained at the top through a
+// producer held at about the initial pressure, closed at the base. The rise over the same run
+// without the load follows the series in T = c_v t / H^2 within 3 % of the undrained rise, with H
+// measured from the drained top cell's centre to the base.
+TEST_F(GeomechCoupling, SuddenTopLoadConsolidatesLikeTerzaghi) {
+    const double m = 1e9 * 0.75 / (1.25 * 0.5);
+    const double storage = 1.0 + m * 0.2 * 4.5e-10;
+    const double rise = 1e6 / storage;
+    // The water mobility at Sw = 1 has krw = 0.6 from the deck's table.
+    const double cv = 0.6 * 100 * 9.869233e-16 * m / (0.5e-3 * storage) * 86400.0;  // m2/day
+    const double h = 97.5;
+    const double factors[] = {0.05, 0.2, 0.5};
+    std::string schedule =
+        "*WELL 'TOP'\n*PRODUCER 'TOP'\n*OPERATE *MIN *BHP 19530\n*PERF *WI 'TOP'\n"
+        "  1 1 1 1.0E4\n";
+    for (double f : factors) {
+        std::ostringstream line;
+        line.precision(10);
+        line << "*TIME " << f * h * h / cv << "\n";
+        schedule += line.str();
+    }
+    auto deck = [&](const std::string& load) {
+        std::string text = columnDeck(geomechSection(load + "*GMCOUPLING *ITERATIVE 1e-9 50\n"), schedule);
+        text = replaced(text, "*GRID *CART 1 1 5", "*GRID *CART 1 1 20");
+        text = replaced(text, "*DK *CON 20", "*DK *CON 5");
+        text = replaced(text, "*DTMAX 1\n", "*DTMAX 0.002\n");
+        return replaced(text, "*DTWELL 0.5", "*DTWELL 0.0002");
+    };
+    const ProgramResult loaded = zansim(deck("*GMTOPLOAD 1000\n"), "loaded", {"--cells", "csv"});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.out << loaded.err;
+    const ProgramResult unloaded = zansim(deck(""), "unloaded", {"--cells", "csv"});
+    ASSERT_EQ(unloaded.exitCode, 0) << unloaded.out << unloaded.err;
+
+    for (std::size_t report = 1; report <= 3; ++report) {
+        const double t = factors[report - 1];
+        SCOPED_TRACE(t);
+        const std::string suffix = "_cells_000" + std::to_string(report) + ".csv";
+        const std::vector<double> p = cellColumn(out("loaded") + suffix, "pressure");
+        const std::vector<double> p0 = cellColumn(out("unloaded") + suffix, "pressure");
+        ASSERT_EQ(p.size(), 20u);
+        ASSERT_EQ(p0.size(), 20u);
+        double largest = 0.0;
+        for (std::size_t k = 0; k < 20; ++k) {
+            const double z = 5.0 * static_cast<double>(k);
+            double series = 0.0;
+            for (int n = 0; n < 200; ++n) {
+                const double a = (2 * n + 1) * M_PI / 2.0;
+                series += 2.0 / a * std::sin(a * z / h) * std::exp(-a * a * t);
+            }
+            largest = std::max(largest, std::fabs((p[k] - p0[k]) * 1000.0 - rise * series));
+        }
+        EXPECT_LT(largest, 0.03 * rise);
+    }
+}
+
 // A run restarted from its first report continues the mechanics: the summary rows equal the
 // continuous run's; a deck with another mechanics mesh is refused.
 TEST_F(GeomechCoupling, RestartFromAMiddleReportReproducesTheRun) {
@@ -238,6 +345,59 @@ TEST_F(GeomechCoupling, RestartFromAMiddleReportReproducesTheRun) {
               std::string::npos)
         << other.out << other.err;
     EXPECT_FALSE(std::filesystem::exists(out("other") + "_summary.csv"));
+}
+
+// Damaged mechanics records of a restart file are refused with the record named, before the run
+// writes anything.
+TEST_F(GeomechCoupling, DamagedMechanicsRestartRecordsAreRefused) {
+    const std::string deck = columnDeck(geomechSection("*GMTOPLOAD 1000\n*GMCOUPLING *ITERATIVE 1e-8 30\n"));
+    const ProgramResult full = zansim(deck, "source", {"--write-restart", "1", "--keep-restarts"});
+    ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
+    const std::vector<Record> written = recordsOf(slurp(out("source") + "_0001.rst"));
+
+    using Edit = std::function<void(Record&)>;
+    struct Case {
+        const char* name;
+        const char* record;
+        Edit edit;  // empty: the record is left out
+        const char* message;
+    };
+    const auto resize = [](std::size_t size) { return [=](Record& r) { r.payload.resize(size); }; };
+    const auto retype = [](std::uint8_t type) { return [=](Record& r) { r.type = type; }; };
+    const Case cases[] = {
+        {"counters missing", "gm.counters", nullptr, "record 'gm.counters' missing"},
+        {"two counters", "gm.counters", resize(16), "record 'gm.counters' has an unexpected layout"},
+        {"four counters", "gm.counters", resize(32), "record 'gm.counters' has an unexpected layout"},
+        {"counters as text", "gm.counters", retype(kRestartText),
+         "record 'gm.counters' has an unexpected type"},
+        {"counters not whole words", "gm.counters", resize(21), "corrupt record 'gm.counters'"},
+        {"strain missing", "gm.epsN", nullptr, "record 'gm.epsN' missing"},
+        {"strain of one cell less", "gm.epsN", resize(4 * 8), "record 'gm.epsN' has the wrong size"},
+        {"strain of one cell more", "gm.epsN", resize(6 * 8), "record 'gm.epsN' has the wrong size"},
+        {"strain as integers", "gm.epsN", retype(kRestartInts), "record 'gm.epsN' has an unexpected type"},
+        {"strain not whole doubles", "gm.epsN", resize(5 * 8 - 3), "corrupt record 'gm.epsN'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Record> records = written;
+        bool found = false;
+        for (auto r = records.begin(); r != records.end(); ++r) {
+            if (r->name != c.record) continue;
+            found = true;
+            if (c.edit)
+                c.edit(*r);
+            else
+                records.erase(r);
+            break;
+        }
+        ASSERT_TRUE(found);
+        const std::string damaged = file("damaged.rst", "");
+        writeRecords(records, damaged);
+        const ProgramResult r = zansim(deck, "resumed", {"--restart", damaged});
+        EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+        EXPECT_NE(r.err.find("damaged.rst: " + std::string(c.message)), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out("resumed") + "_summary.csv"));
+    }
 }
 
 }  // namespace
