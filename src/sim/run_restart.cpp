@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -115,7 +116,12 @@ void SimulatorBase::restoreRun() {
         if (strain.size() != geomechStrain.size()) file.fail("record 'gm.epsN' has the wrong size");
         geomechStrain = std::move(strain);
         const std::vector<std::uint64_t> gm = file.getWords("gm.counters", kRestartInts);
-        if (gm.size() != 3) file.fail("record 'gm.counters' has an unexpected layout");
+        // Counters beyond their types' range mean a damaged record, not a count to truncate.
+        const auto asInt = static_cast<std::int64_t>(gm.size() == 3 ? gm[2] : 0);
+        if (gm.size() != 3 || gm[0] > std::numeric_limits<std::uint32_t>::max() ||
+            gm[1] > std::numeric_limits<std::uint32_t>::max() || asInt < 0 ||
+            asInt > std::numeric_limits<std::int32_t>::max())
+            file.fail("record 'gm.counters' has an unexpected layout");
         mechSolves = static_cast<std::uint32_t>(gm[0]);
         fsLimitSteps = static_cast<std::uint32_t>(gm[1]);
         fsIterations = static_cast<std::int32_t>(static_cast<std::int64_t>(gm[2]));

@@ -371,6 +371,12 @@ TEST_F(GeomechCoupling, DamagedMechanicsRestartRecordsAreRefused) {
         {"counters as text", "gm.counters", retype(kRestartText),
          "record 'gm.counters' has an unexpected type"},
         {"counters not whole words", "gm.counters", resize(21), "corrupt record 'gm.counters'"},
+        {"a counter beyond 32 bits", "gm.counters",
+         [](Record& r) {
+             const std::uint64_t huge = std::uint64_t{1} << 33;
+             std::memcpy(r.payload.data(), &huge, sizeof huge);
+         },
+         "record 'gm.counters' has an unexpected layout"},
         {"strain missing", "gm.epsN", nullptr, "record 'gm.epsN' missing"},
         {"strain of one cell less", "gm.epsN", resize(4 * 8), "record 'gm.epsN' has the wrong size"},
         {"strain of one cell more", "gm.epsN", resize(6 * 8), "record 'gm.epsN' has the wrong size"},
