@@ -38,12 +38,7 @@ std::string errorOf(const std::string& study) {
     return "no error";
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using zan::testing::readText;
 
 // The deck lines that begin with the keyword.
 Strings linesOf(const std::string& deck, const std::string& keyword) {
@@ -134,7 +129,7 @@ TEST(StudyTranslation, StudyFilesTranslateToTheirGoldenDecks) {
     for (const char* name : {"ow", "polymer", "geomech"}) {
         const std::string base = std::string(ZAN_SOURCE_DIR) + "/tests/zanl/" + name;
         const std::string deck = zan::zanl::translateStudy(base + ".zanl", nullptr, "").deck;
-        std::string golden = readFile(base + ".dat");
+        std::string golden = readText(base + ".dat");
         if (golden.rfind("**", 0) == 0) golden = golden.substr(golden.find('\n') + 1);
         EXPECT_EQ(deck, golden) << name;
     }

@@ -38,12 +38,7 @@ Outcome zanl(const Strings& args) {
     return {code, out.str()};
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using zan::testing::readText;
 
 Strings lines(const std::string& text) {
     return zan::zanl::splitLines(text);
@@ -103,7 +98,7 @@ TEST_F(ZanlCommand, TranslateUncertainStudyIntoAnotherFolder) {
     EXPECT_EQ(o.code, 0);
     EXPECT_EQ(lines(o.out).front(), "wrote case.dat, case_template.dat and case.hmc (2 parameters)");
     EXPECT_TRUE(fs::exists(folder_ / "out/case_template.dat"));
-    EXPECT_NE(readFile(folder_ / "out/case.hmc").find("*TEMPLATE 'case_template.dat'"), std::string::npos);
+    EXPECT_NE(readText(folder_ / "out/case.hmc").find("*TEMPLATE 'case_template.dat'"), std::string::npos);
 
     // Without uncertain values only the deck is written, beside the study; a final -o is ignored.
     const std::string plain =
@@ -118,11 +113,11 @@ TEST_F(ZanlCommand, TranslateElsewhereKeepsIncludedFilesFound) {
         "inc.zanl", "zanl 1.0\nunits field\ndefaults simulator\ngeology\n  porosity from \"por.inc\"\nend\n");
     fs::create_directory(folder_ / "out");
     ASSERT_EQ(zanl({"translate", study, "-o", (folder_ / "out/inc.dat").string()}).code, 0);
-    EXPECT_NE(readFile(folder_ / "out/inc.dat").find("*INCLUDE '" + (folder_ / "por.inc").string() + "'"),
+    EXPECT_NE(readText(folder_ / "out/inc.dat").find("*INCLUDE '" + (folder_ / "por.inc").string() + "'"),
               std::string::npos);
     // Beside the study the name stays as written.
     ASSERT_EQ(zanl({"translate", study}).code, 0);
-    EXPECT_NE(readFile(folder_ / "inc.dat").find("*INCLUDE 'por.inc'"), std::string::npos);
+    EXPECT_NE(readText(folder_ / "inc.dat").find("*INCLUDE 'por.inc'"), std::string::npos);
 }
 
 TEST_F(ZanlCommand, CheckAndStudyErrors) {
@@ -172,7 +167,7 @@ TEST_F(ZanlCommand, FromDeckReportsAndRefusals) {
         EXPECT_EQ(refused.code, 1);
         EXPECT_EQ(refused.out.rfind(r.message, 0), 0U) << refused.out;
     }
-    EXPECT_EQ(readFile(study), "zanl 1.0\n");
+    EXPECT_EQ(readText(study), "zanl 1.0\n");
     EXPECT_FALSE(fs::exists(folder_ / "elsewhere/inc.zanl"));
     EXPECT_EQ(zanl({"from-deck", withInclude}).code, 0);  // beside the deck the include still resolves
 }
@@ -306,7 +301,7 @@ TEST_F(ZanlCommand, CompareRunsWithAStubSimulator) {
     EXPECT_EQ(report.back(), "largest relative difference of the results 0.0123 (FOPR)");
 
     // The work folder is private to this user.
-    const fs::path work = fs::path(lines(readFile(marker)).front()).parent_path();
+    const fs::path work = fs::path(lines(readText(marker)).front()).parent_path();
     EXPECT_EQ(work.parent_path(), folder_);
     EXPECT_EQ(work.filename().string().rfind("zanl_cmp_", 0), 0U);
     EXPECT_EQ(fs::status(work).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -342,7 +337,7 @@ TEST_F(ZanlCommand, CompareRunsIdenticalAndFailingSimulators) {
         std::ostringstream failed;
         EXPECT_EQ(zan::zanl::compareModels(a, a, true, failed), 1) << f.what;
         EXPECT_EQ(lines(failed.str()).back(), f.line) << f.what;
-        EXPECT_EQ(lines(readFile(marker)).size(), 1U) << f.what;  // B is not run
+        EXPECT_EQ(lines(readText(marker)).size(), 1U) << f.what;  // B is not run
     }
     setenv("ZANSIM", (folder_ / "no such simulator").c_str(), 1);
     std::ostringstream missing;
@@ -358,7 +353,7 @@ TEST_F(ZanlCommand, CompareRunRebasesRelativeIncludes) {
     std::ostringstream out;
     zan::zanl::compareModels(a, a, true, out);
     const std::string absolute = "'" + (folder_ / "por.inc").string() + "'";
-    EXPECT_EQ(readFile(marker), "*GRID *CART 1 1 1 *INCLUDE " + absolute + "\n*include\n" + absolute + "\n");
+    EXPECT_EQ(readText(marker), "*GRID *CART 1 1 1 *INCLUDE " + absolute + "\n*include\n" + absolute + "\n");
 }
 
 TEST_F(ZanlCommand, CompareRunWithTheSimulatorOnSpe1) {
@@ -391,7 +386,7 @@ TEST_F(ZanlCommand, EntryPointReportsEscapingErrors) {
         posix_spawn_file_actions_destroy(&actions);
         int status = 0;
         waitpid(pid, &status, 0);
-        return Outcome{WEXITSTATUS(status), readFile(log)};
+        return Outcome{WEXITSTATUS(status), readText(log)};
     };
     const Outcome one = run({"compare", "only.zanl"});
     EXPECT_EQ(one.code, 1);
