@@ -140,27 +140,12 @@ const KeywordTable& pendingCompositionKeywords() {
     return table;
 }
 
-// Component input of the K-value thermal and STARS-type models.
-const KeywordTable& componentKeywords() {
-    static const KeywordTable table = pendingFamily(
-        {"IRREV",     "AW",        "MFRAC_OIL", "MFRAC_GAS", "KVTHERMAL", "CMM",       "KV1",
-         "KV2",       "KV3",       "KV4",       "KV5",       "MOLDEN",    "MASSDEN",   "CP",
-         "CT1",       "CT2",       "CPT",       "CPL1",      "CPL2",      "CPL3",      "CPL4",
-         "CPL5",      "CPG1",      "CPG2",      "CPG3",      "CPG4",      "CPG5",      "HVR",
-         "EV",        "HVAPR",     "AVISC",     "BVISC",     "AVG",       "BVG",       "PRSR",
-         "TEMR",      "VISCTYPE",  "VISCTABLE", "VSMIXCOMP", "VSMIXENDP", "VSMIXFUNC", "LIQPHASE",
-         "WATPHASE",  "OILPHASE",  "LIQLIQKV",  "GASLIQKV",  "KVTABLIM",  "KVKEYCOMP", "KVTABLE",
-         "STOREAC",   "STOPROD",   "RPHASE",    "RORDER",    "FREQFAC",   "EACT",      "RENTH",
-         "SOLID_DEN", "MFRAC_WAT", "ISOTHERMAL"});
-    return table;
-}
-
 // The families offered every other keyword, in order.
 const std::vector<const KeywordTable*>& generalFamilies() {
     static const std::vector<const KeywordTable*> families{
         &modelKindKeywords(),          &blackOilKeywords(), &equationOfStateKeywords(),
         &pendingCompositionKeywords(), &thermalKeywords(),  &chemicalFloodKeywords(),
-        &componentKeywords()};
+        &kvThermalKeywords(),          &starsChemKeywords()};
     return families;
 }
 
@@ -185,10 +170,10 @@ const std::vector<const KeywordTable*>& modelTables() {
 void Reader::readModelKeyword(const std::string& name) {
     const std::int32_t kind = caseSpec.fluid.modelKind;
     bool read = false;
-    if ((kind == kModelKvThermal && !kvThermalKeepsGeneral(name)) ||
-        (kind == kModelStarsChem && !starsKeepsGeneral(name))) {
-        // The K-value thermal and STARS-type component readers take these.
-        read = dispatchKeyword(componentKeywords(), *this, name);
+    if (kind == kModelKvThermal && !kvThermalKeepsGeneral(name)) {
+        read = readKvThermalKeyword(name);
+    } else if (kind == kModelStarsChem && !starsKeepsGeneral(name)) {
+        read = readStarsChemKeyword(name);
     } else if (eosOnlyKeywords().count(name) != 0) {
         // *SG is component data only while the deck is an equation-of-state deck.
         read = kind == kModelCompositional && dispatchKeyword(eosOnlyKeywords(), *this, name);

@@ -81,6 +81,10 @@ class Reader {
     void readNumericalKeyword(const std::string& name);
     void readRunKeyword(const std::string& name);
     void readGeomechKeyword(const std::string& name);
+    // Component-section readers of the K-value thermal and STARS-type models; false when `name` is
+    // not one of their keywords.
+    bool readKvThermalKeyword(const std::string& name);
+    bool readStarsChemKeyword(const std::string& name);
     // End-of-deck completions of the K-value thermal and STARS-type models.
     void finishKvThermal(const std::string& deckPath);
     void buildStarsMechanisms(const std::string& deckPath);
@@ -129,6 +133,10 @@ class Reader {
 
     // Exactly `count` values, repeats n*v expanded; values are returned as written.
     std::vector<double> readValues(std::size_t count);
+    // The value row of a per-component keyword: unquoted numbers and repeats n*v from the cursor,
+    // stopping before a token that is neither or once `count` values are held. A repeat may carry
+    // the row past `count`; it is cut at count + 1 values so that a huge repeat allocates nothing.
+    std::vector<double> readValueRow(std::size_t count);
     // Numeric rows, one per deck line, up to the first keyword, quoted or non-numeric token.
     std::vector<std::vector<double>> readRows();
     // Names after a keyword that stands on line `line`: up to a word starting with '*', or a bare

@@ -1,4 +1,5 @@
 // Value lists, numeric rows and name lists of the deck reader.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -86,6 +87,30 @@ std::vector<Token> Reader::readNames(std::int32_t line) {
         ++cursor;
     }
     return names;
+}
+
+}  // namespace zan::deckread
+
+namespace zan::deckread {
+
+std::vector<double> Reader::readValueRow(std::size_t count) {
+    std::vector<double> row;
+    while (row.size() < count && atNumber()) {
+        const Token& t = tokens[cursor];
+        std::int32_t repeat = 0;
+        double value = 0.0;
+        if (t.parseRepeat(repeat, value)) {
+            if (!std::isfinite(value)) fail(notFiniteMessage(t.raw));
+            const std::size_t room = count + 1 - row.size();
+            row.insert(row.end(), std::min(static_cast<std::size_t>(repeat), room), value);
+        } else {
+            if (!parseDouble(t.text.data(), t.text.size(), value) || !std::isfinite(value))
+                fail(notFiniteMessage(t.raw));
+            row.push_back(value);
+        }
+        ++cursor;
+    }
+    return row;
 }
 
 }  // namespace zan::deckread

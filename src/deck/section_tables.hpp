@@ -51,5 +51,8 @@ const KeywordTable& initialKeywords();
 const KeywordTable& numericalKeywords();
 const std::vector<const KeywordTable*>& runTables();
 const KeywordTable& geomechKeywords();
+// Component keywords of the K-value thermal and of the STARS-type models.
+const KeywordTable& kvThermalKeywords();
+const KeywordTable& starsChemKeywords();
 
 }  // namespace zan::deckread

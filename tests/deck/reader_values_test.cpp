@@ -78,6 +78,32 @@ TEST(ReaderValues, ValueListsWithRepeats) {
     }
 }
 
+// Component rows stop before the first token that is not a value, or once the count is held; a
+// repeat may overshoot the count, by at most one value however large it is.
+TEST(ReaderValues, ComponentRowsStopAtTheCount) {
+    struct Case {
+        const char* label;
+        std::string deck;
+        std::size_t count;
+        std::vector<double> values;
+        std::string cursorAfter;
+    };
+    const std::vector<Case> cases = {
+        {"fewer than the count", "1.5 2 *KV2", 3, {1.5, 2}, "*KV2"},
+        {"count reached", "1 2 3 4", 3, {1, 2, 3}, "4"},
+        {"repeat overshoots", "2*1 2*0", 3, {1, 1, 0, 0}, "<end>"},
+        {"huge repeat is cut", "2000000000*1", 3, {1, 1, 1, 1}, "<end>"},
+        {"quoted token ends the row", "1 'W'", 3, {1}, "W"},
+        {"word ends the row", "abc", 3, {}, "ABC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto r = readerFor(c.deck);
+        EXPECT_EQ(r->readValueRow(c.count), c.values);
+        EXPECT_EQ(tokenAtCursor(*r), c.cursorAfter);
+    }
+}
+
 TEST(ReaderValues, RowsSplitByDeckLines) {
     struct Case {
         const char* label;
