@@ -20,9 +20,11 @@ import csv
 import math
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peer_run import run_logged  # noqa: E402
 
 SKIP = 77
 
@@ -237,12 +239,7 @@ END
 
 
 def run(args, log):
-    env = dict(os.environ, OMP_NUM_THREADS="1")
-    with open(log, "w") as out:
-        done = subprocess.run(args, stdout=out, stderr=subprocess.STDOUT, env=env, check=False)
-    if done.returncode != 0:
-        print("check-aquifer-peer: %s failed (exit %d); see %s" % (args[0], done.returncode, log))
-        sys.exit(2)
+    run_logged(args, log, "check-aquifer-peer")
 
 
 def read_csv(path):

@@ -20,7 +20,6 @@ when a run fails. The script is never run by the tests.
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -35,6 +34,9 @@ except ImportError:
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "scripts"))
 from summary_compare import read_zansim  # noqa: E402
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peer_run import run_logged  # noqa: E402
 CELLS = 50
 RATE = 40.0  # injected water, surface m3/d (5000 m3 of pores: 125 days per pore volume)
 CONCENTRATION = 1.0  # injected polymer, kg/m3
@@ -233,12 +235,7 @@ END
 
 
 def run(args, log):
-    env = dict(os.environ, OMP_NUM_THREADS="1")
-    with open(log, "w") as out:
-        done = subprocess.run(args, stdout=out, stderr=subprocess.STDOUT, env=env, check=False)
-    if done.returncode != 0:
-        print("check-polymer-peer: %s failed (exit %d); see %s" % (args[0], done.returncode, log))
-        sys.exit(2)
+    run_logged(args, log, "check-polymer-peer")
 
 
 def breakthrough(times, concentration):
