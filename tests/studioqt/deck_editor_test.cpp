@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
 #include <QSyntaxHighlighter>
 #include <QTemporaryDir>
@@ -90,6 +91,54 @@ QTextCharFormat formatAt(const QTextBlock& block, int position) {
 bool sameColour(const QTextCharFormat& a, const QTextCharFormat& b) {
     return a.foreground().color() == b.foreground().color() && a.fontWeight() == b.fontWeight() &&
            a.fontItalic() == b.fontItalic();
+}
+
+// A small deck the reader accepts, built around one example text: the example goes to the end of
+// its section, or right after the grid line for the keywords that must come first; a *RADIAL
+// example replaces the grid line. Dual-porosity keywords get *DUALPOR first.
+QString deckWithExample(const studio::KeywordInfo& k) {
+    const QString name = k.name, example = k.example, section = k.section;
+    static const QSet<QString> first{"DUALPOR", "DUALPERM", "KDIR"};
+    static const QSet<QString> dual{"SIGMA", "DIFRAC", "GRAVDR"};
+    static const QSet<QString> components{"COMPNAME", "TCRIT", "PCRIT", "VCRIT", "AC", "MW", "BIN"};
+    QString gridLine = "*GRID *CART 10 10 3\n";
+    if (name == "RADIAL") gridLine = example;
+    if (first.contains(name)) gridLine += example;
+    if (dual.contains(name)) gridLine += "*DUALPOR\n*DKFRAC *CON 10.0\n";
+    QString grid =
+        gridLine + (name == "RADIAL" ? "*DI *CON 100\n*DJ *CON 36\n" : "*DI *CON 100\n*DJ *CON 100\n") +
+        "*DK *KVAR 20 30 50\n" + (name == "RADIAL" ? "*DEPTH *TOP 1 1 1 8325\n" : "*DTOP 100*8325\n") +
+        "*POR *CON 0.2\n*PERMI *CON 100\n*PERMJ *EQUALSI\n"
+        "*PERMK *CON 10\n";
+    if (name == "THERMAL") grid += "*THCONR *CON 24.0\n";
+
+    QString model =
+        "*MODEL *BLACKOIL\n*PVTO\n  1 14.7 1.062 1.04 /\n  1270 4014.7 1.695 0.51\n"
+        "       9014.7 1.579 0.74 /\n/\n*PVDG\n  14.7 6.0 0.008\n  9014.7 2590.7 0.047\n"
+        "*DENSITY *OIL 53.66\n*DENSITY *WATER 64.49\n*DENSITY *GAS 0.0533\n*REFPW 4017.55\n"
+        "*BWI 1.038\n*CW 3.22E-6\n*VWI 0.318\n*CVW 0.0\n";
+    if (components.contains(name)) model += "*NC 3\n";
+    if (name == "THERMAL")
+        model +=
+            "*SPECROCK\n  60.0 35.0\n  600.0 40.0\n*SPECHEAT\n  60.0 0.5 1.0 0.25\n  600.0 0.6 1.1 0.3\n";
+    QString rock = "*ROCKFLUID\n*RPT 1\n*SWT\n  0.12 0 1 0\n  1.0 1 0 0\n*SGT\n  0 0 1 0\n  0.88 1 0 0\n";
+    if (name == "SURFACTANT") rock += "*SURFNUM *CON 1\n";
+    const QString initial =
+        "*INITIAL\n*VERTICAL *BLOCK_CENTER *WATER_OIL_GAS\n*REFPRES 4800\n*REFDEPTH 8400\n"
+        "*DWOC 8450\n*DGOC 8300\n*RSVD\n  8300 1270\n  8450 1270\n";
+    const QString numerical = "*NUMERICAL\n*DTMAX 10\n";
+    const QString run =
+        "*RUN\n*DATE 2015 1 1\n*GEOMETRY *K 0.25 0.37 1.0 0.0\n*WELL 'P1'\n*PRODUCER 'P1'\n"
+        "*OPERATE *MAX *STO 100\n*OPERATE *MIN *BHP 1000\n*PERF *GEO 'P1'\n  3 3 1 1.0\n"
+        "*WELL 'I1'\n*INJECTOR 'I1'\n*INCOMP *WATER\n*OPERATE *MAX *STW 100\n"
+        "*PERF *GEO 'I1'\n  1 1 1 1.0\n*TIME 10\n";
+    const bool placed = first.contains(name) || name == "RADIAL" || section == "section";
+    auto with = [&](const QString& s, const QString& text) {
+        return section == s && !placed ? text + example : text;
+    };
+    return "*TITLE1 'small'\n*INUNIT *FIELD\n" + with("IO", QString()) + with("GRID", grid) +
+           with("MODEL", model) + with("ROCKFLUID", rock) + with("INITIAL", initial) +
+           with("NUMERICAL", numerical) + with("RUN", run) + "*STOP\n";
 }
 
 // Presses a key in the editor of an active window, so that the window's shortcuts see it.
@@ -248,6 +297,37 @@ class DeckEditorTest : public QObject {
         int permi = 0;
         for (const auto& k : all) permi += QString(k.name) == "PERMI";
         QCOMPARE(permi, 1);
+    }
+
+    // Each fixed example whose keyword the reader knows, in a small deck, is read without an error.
+    void catalogueExamplesRead() {
+        const std::set<std::string>& reader = zan::deckread::knownKeywords();
+        const std::vector<studio::KeywordInfo>& all = studio::keywordCatalogue();
+        QStringList failures, refused;
+        int tried = 0;
+        for (int i = 0; i < studio::fixedKeywordCount(); ++i) {
+            const studio::KeywordInfo& k = all[i];
+            if (!reader.count(k.name)) continue;
+            ++tried;
+            const QString path = scratch.filePath(QString("example_%1.dat").arg(k.name));
+            QVERIFY(writeBytes(path, deckWithExample(k).toUtf8()));
+            try {
+                zan::deckread::readDeck(path.toStdString());
+            } catch (const std::exception& e) {
+                // A model the reader refuses as a whole accepts no example of its keywords.
+                const QString what = e.what();
+                if (what.contains(" is not supported yet")) {
+                    refused << k.name;
+                    continue;
+                }
+                failures << QString("%1: %2").arg(k.name, what.section('/', -1));
+            }
+        }
+        qInfo("examples read: %d of %d tried; in models the reader refuses: %s",
+              tried - int(failures.size()) - int(refused.size()), tried, qPrintable(refused.join(' ')));
+        for (const QString& f : failures) qWarning("%s", qPrintable(f));
+        QVERIFY(tried > 100);
+        QCOMPARE(failures.size(), 0);
     }
 
     void highlighting() {
