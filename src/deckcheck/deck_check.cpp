@@ -98,10 +98,10 @@ std::string fluidLine(const zan::CaseSpec& c) {
     return line;
 }
 
-// The summary lines: title and units, fluid model, grid, depths and pore volume, porosity and
-// permeability, rock types, one line per well, the schedule.
-std::vector<std::string> summarise(const zan::CaseSpec& c, const zan::Grid& grid,
-                                   const std::vector<zan::CellStatic>& cells) {
+}  // namespace
+
+std::vector<std::string> deckSummary(const zan::CaseSpec& c, const zan::Grid& grid,
+                                     const std::vector<zan::CellStatic>& cells) {
     std::vector<std::string> lines;
     const zan::UnitSystem& units = c.units;
     const bool field = units.kind == zan::UnitSystem::Field;
@@ -158,6 +158,8 @@ std::vector<std::string> summarise(const zan::CaseSpec& c, const zan::Grid& grid
     lines.push_back(format("Schedule: %.0f stage(s), end at %.6g days", double(c.schedule.size()), end));
     return lines;
 }
+
+namespace {
 
 // The wells of every schedule entry, built as the simulator builds them: their errors (a perforation
 // outside the grid, an unknown well) are the run's errors.
@@ -234,7 +236,7 @@ DeckCheck checkDeck(const std::string& deckPath, const std::string& previewPath,
             result.warnings.push_back(rewriteDeckMessage(w, deckPath, name, line));
             result.warningLines.push_back(line);
         }
-        result.summary = summarise(c, grid, cells);
+        result.summary = deckSummary(c, grid, cells);
         const std::vector<std::vector<zan::Well>> wells = buildScheduleWells(c, grid, cells);
         if (!previewPath.empty()) writePreview(previewPath, c, grid, cells, wells);
         result.ok = true;

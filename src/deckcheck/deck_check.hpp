@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+namespace zan {
+struct CaseSpec;
+struct CellStatic;
+struct Grid;
+}  // namespace zan
+
 namespace studio {
 
 struct DeckCheck {
@@ -26,6 +32,11 @@ DeckCheck checkDeck(const std::string& deckPath, const std::string& previewPath,
 // any other message is returned unchanged with `line` = 0.
 std::string rewriteDeckMessage(const std::string& message, const std::string& deckPath,
                                const std::string& title, int& line);
+
+// The summary lines of a read case: title and units, fluid model, grid, depths and pore volume,
+// porosity and PERMI ("PERMI n/a" without one value per grid cell), rock types, wells, schedule.
+std::vector<std::string> deckSummary(const zan::CaseSpec& caseSpec, const zan::Grid& grid,
+                                     const std::vector<zan::CellStatic>& cells);
 
 // The file name of a path: the part after its last '/' or '\'.
 std::string displayName(const std::string& path);

@@ -9,7 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/case_spec.hpp"
 #include "deckcheck/deck_check.hpp"
+#include "grid/build_grid.hpp"
+#include "grid/grid.hpp"
+#include "init/cell_static.hpp"
+#include "load/case_loader.hpp"
 #include "support/run_program.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -173,6 +178,19 @@ TEST_F(DeckCheckTest, ErrorInsideAnIncludeKeepsItsFile) {
     EXPECT_EQ(check.errorLine, 0);
     EXPECT_NE(check.error.find("part.inc:2: " + m[1].str()), std::string::npos) << check.error;
     EXPECT_EQ(check.error.find("bad.dat, line"), std::string::npos);
+}
+
+// Without one PERMI value per grid cell the summary says n/a rather than an empty range.
+TEST_F(DeckCheckTest, NoPerCellPermiShowsNotAvailable) {
+    zan::CaseSpec c = zan::deckread::readDeck(file("small.dat", kDeck));
+    zan::Grid grid{};
+    zan::buildGrid(c, grid);
+    const std::vector<zan::CellStatic> cells = zan::buildCellStatic(c, grid);
+    EXPECT_EQ(studio::deckSummary(c, grid, cells)[4], "Porosity 0.2 - 0.2, PERMI 100 - 100 mD");
+    for (const std::size_t size : {std::size_t(0), std::size_t(18)}) {
+        c.grid.permI.assign(size, 1e-13);
+        EXPECT_EQ(studio::deckSummary(c, grid, cells)[4], "Porosity 0.2 - 0.2, PERMI n/a") << size;
+    }
 }
 
 TEST(RewriteDeckMessage, OnlyTheDeckItselfIsLocated) {
