@@ -555,6 +555,39 @@ class DeckEditorTest : public QObject {
         window->close();
     }
 
+    // F8 writes a numbered preview file and hands it to the viewer; without zanscope the hub warns
+    // and starts nothing.
+    void previewWithoutTheViewer() {
+        DeckEditor* window = hub->openDeckEditor(sourceDir() + "/examples/spe1/spe1.dat");
+        QString message;
+        onNextModal([&message](QWidget* w) {
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                message = box->text();
+                box->accept();
+            }
+        });
+        const QString next = studio::nextPreviewPath();
+        window->runCheck(true);
+        QVERIFY2(message.startsWith("3D Viewer not found ("), qPrintable(message));
+        QVERIFY(message.endsWith("zanscope). Set its path in Tools > Settings."));
+        // The preview after `next` in the same folder holds the grid.
+        const int n = next.section('_', -1).section('.', 0, 0).toInt();
+        const QString preview =
+            QString(next).replace(QString("_%1.sres.h5").arg(n), QString("_%1.sres.h5").arg(n + 1));
+        QVERIFY2(QFileInfo(preview).size() > 0, qPrintable(preview));
+        window->close();
+    }
+
+    void findWrapsToTheTop() {
+        studio::CodeEditor editor;
+        editor.setPlainText("*GRID\n*POR\n*RUN\n");
+        editor.moveCursor(QTextCursor::End);
+        QVERIFY(editor.findWrapping("por"));  // above the cursor: found after the wrap
+        QCOMPARE(editor.textCursor().selectedText(), QString("POR"));
+        QVERIFY(!editor.findWrapping("nowhere"));
+        QCOMPARE(editor.textCursor().position(), 0);
+    }
+
     void previewNamesAreUnique() {
         const QString a = studio::nextPreviewPath(), b = studio::nextPreviewPath();
         QVERIFY(!a.isEmpty());
