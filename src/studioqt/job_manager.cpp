@@ -203,12 +203,16 @@ void JobManager::collect(Running& run) {
     if (bytes.isEmpty()) return;
     const QString text = QString::fromLocal8Bit(bytes);
     run.job->output += text;
-    if (run.job->kind == Job::HistoryMatch) {
+    if (run.job->kind == Job::HistoryMatch || run.job->kind == Job::Simulation) {
         // Progress is read from whole lines only: a chunk may end inside one.
         run.pending += text;
         const qsizetype end = run.pending.lastIndexOf('\n');
         if (end >= 0) {
-            readMatchProgress(*run.job, run.pending.left(end + 1));
+            const QString lines = run.pending.left(end + 1);
+            if (run.job->kind == Job::HistoryMatch)
+                readMatchProgress(*run.job, lines);
+            else
+                readSimulationProgress(*run.job, lines);
             run.pending.remove(0, end + 1);
         }
     }
@@ -266,6 +270,17 @@ void readMatchProgress(Job& job, const QString& newOutput) {
     };
     for (auto it = run.globalMatch(newOutput); it.hasNext();) better(it.next().captured(1));
     for (auto it = best.globalMatch(newOutput); it.hasNext();) better(it.next().captured(1));
+}
+
+void readSimulationProgress(Job& job, const QString& newOutput) {
+    static const QRegularExpression end(R"(^\[schedule\] end ([0-9.eE+-]+) d)",
+                                        QRegularExpression::MultilineOption);
+    static const QRegularExpression time(R"(^\s*t = +([0-9.eE+-]+) d\b)",
+                                         QRegularExpression::MultilineOption);
+    for (auto it = end.globalMatch(newOutput); it.hasNext();)
+        job.progressEnd = it.next().captured(1).toDouble();
+    for (auto it = time.globalMatch(newOutput); it.hasNext();)
+        job.progress = it.next().captured(1).toDouble();
 }
 
 }  // namespace studio

@@ -103,6 +103,8 @@ class JobManager : public QObject {
     void notify();
 };
 
+// Reads zansim's progress lines ("[schedule] end N d", "  t = X d ...") into the job.
+void readSimulationProgress(Job& job, const QString& newOutput);
 // Reads the engine's progress lines ("N stages", "stage N:", "  run N ... objective X") into the job.
 void readMatchProgress(Job& job, const QString& newOutput);
 

@@ -176,6 +176,8 @@ class JobManagerTest : public QObject {
         QVERIFY2(ran.state == Job::Finished, qPrintable(ran.output));
         QCOMPARE(readAll(JobManager::logPath(ran)), ran.output);
         QVERIFY(QFileInfo::exists(studio::simulationResults(ran)));
+        QCOMPARE(ran.progressEnd, 30.0);  // --tend 30: the run's progress reached its end
+        QCOMPARE(ran.progress, 30.0);
 
         const Job& failed = *manager.job(w);
         QCOMPARE(failed.statusText(), QString("Failed (2)"));
@@ -204,6 +206,16 @@ class JobManagerTest : public QObject {
         QCOMPARE(job.statusText(), QString("Queued"));
         job.state = Job::Running;
         QCOMPARE(job.statusText(), QString("Running stage 2/2, 4 runs, best 3.25"));
+    }
+
+    void simulationProgress() {
+        Job job;
+        job.state = Job::Running;
+        studio::readSimulationProgress(job, "Zan Suite | SPE1 | grid 10x10x3\n[schedule] end 40 d\n");
+        QCOMPARE(job.statusText(), QString("Running 0 %"));
+        studio::readSimulationProgress(
+            job, "  t =     10.000 d  steps 11  newton 37\n  t =     30.000 d  steps 12\n");
+        QCOMPARE(job.statusText(), QString("Running 75 %"));
     }
 
     void runtimeFolders() {
