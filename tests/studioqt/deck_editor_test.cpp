@@ -527,6 +527,22 @@ class DeckEditorTest : public QObject {
         window->close();
     }
 
+    // A study handed over by another window: study colours and the live check, no file yet.
+    void handedOverStudy() {
+        DeckEditor* window = hub->openDeckEditor(QString());
+        window->setDeckText(QString::fromUtf8(readBytes(sourceDir() + "/examples/spe1/spe1.zanl")),
+                            "case.zanl");
+        QVERIFY(window->isStudy());
+        QVERIFY(window->inStudyMode());
+        QVERIFY(dynamic_cast<studio::ZanlHighlighter*>(window->currentHighlighter()));
+        QCOMPARE(window->windowTitle(), QString("untitled.dat * - Deck Editor"));
+        QVERIFY(window->outlineTree()->topLevelItemCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(window->resultList()->count() == 1, 3000);
+        QVERIFY(window->resultList()->item(0)->text().startsWith("ZANL study translates"));
+        window->codeEditor()->document()->setModified(false);
+        window->close();
+    }
+
     void keywordReference() {
         DeckEditor* window = hub->openDeckEditor(QString());
         QListWidget* list = window->keywordListWidget();
