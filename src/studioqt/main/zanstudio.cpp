@@ -1,5 +1,6 @@
-// zanstudio: the desktop application's entry point. Opens the project hub; --screenshot=FILE writes
-// the hub as a PNG image and exits.
+// zanstudio: the desktop application's entry point. Opens the project hub; --edit=DECK opens the
+// deck editor on a deck or study; --screenshot=FILE writes the hub (or that editor) as a PNG image
+// and exits.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,13 +12,15 @@
 #include <QPixmap>
 #include <QSurfaceFormat>
 
+#include "studioqt/deck_editor.hpp"
 #include "studioqt/launcher_window.hpp"
 
 namespace {
 
 const char* const kUsage =
-    "usage: zanstudio [--screenshot=FILE.png]\n"
-    "  --screenshot=FILE  write the project hub as a PNG image and exit\n";
+    "usage: zanstudio [--edit=DECK] [--screenshot=FILE.png]\n"
+    "  --edit=DECK        open the deck editor on a native deck or ZANL study\n"
+    "  --screenshot=FILE  write the project hub (or the editor of --edit) as a PNG image and exit\n";
 
 // ZAN_SUITE_DATA when set; otherwise the first of ../data and ./data beside the program that holds
 // phreeqc.dat, exported for the programs the application starts.
@@ -36,10 +39,13 @@ void setDataFolder() {
 
 int main(int argc, char** argv) {
     std::string screenshot;
+    std::string edit;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.rfind("--screenshot=", 0) == 0 && arg.size() > std::strlen("--screenshot=")) {
             screenshot = arg.substr(std::strlen("--screenshot="));
+        } else if (arg.rfind("--edit=", 0) == 0 && arg.size() > std::strlen("--edit=")) {
+            edit = arg.substr(std::strlen("--edit="));
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -61,10 +67,21 @@ int main(int argc, char** argv) {
 
     studio::LauncherWindow hub;
     hub.show();
+    QWidget* shown = &hub;
+    if (!edit.empty()) {
+        const QString path = QString::fromLocal8Bit(edit.c_str());
+        if (!QFileInfo(path).isFile()) {
+            std::fprintf(stderr, "ERROR: cannot read %s\n", edit.c_str());
+            return 2;
+        }
+        studio::DeckEditor* editor = hub.openDeckEditor(QString());
+        if (!editor->openFile(path)) return 2;
+        shown = editor;
+    }
     if (screenshot.empty()) return app.exec();
 
     app.processEvents();
-    const QImage image = hub.grab().toImage();
+    const QImage image = shown->grab().toImage();
     if (image.isNull() || !image.save(QString::fromStdString(screenshot), "PNG")) {
         std::fprintf(stderr, "ERROR: cannot write %s\n", screenshot.c_str());
         return 2;
