@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "studioqt/hm_window.hpp"
 #include "studioqt/widgets.hpp"
 
 namespace studio {
@@ -56,7 +57,10 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     auto* grid = new QGridLayout(doors);
     grid->addWidget(doorButton("Model Designer", "The Model Designer"), 0, 0);
     grid->addWidget(doorButton("Deck Editor", "The deck editor"), 0, 1);
-    grid->addWidget(doorButton("History Matching", "The history-matching window"), 1, 0);
+    auto* historyMatch = new QPushButton("History Matching");
+    historyMatch->setMinimumHeight(36);
+    connect(historyMatch, &QPushButton::clicked, this, [this] { openHistoryMatch(QString()); });
+    grid->addWidget(historyMatch, 1, 0);
     grid->addWidget(doorButton("Results in 3D", "The 3D result view"), 1, 1);
     layout->addWidget(doors);
 
@@ -88,6 +92,18 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     statusBar()->showMessage("Ready");
     refreshTools();
     resize(760, 520);
+}
+
+HistoryMatchWindow* LauncherWindow::openHistoryMatch(const QString& path) {
+    auto* window = new HistoryMatchWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    windows_.append(window);
+    window->show();
+    if (path.endsWith(".hmc", Qt::CaseInsensitive))
+        window->openStudy(path);
+    else if (path.endsWith(".dat", Qt::CaseInsensitive) || path.endsWith(".data", Qt::CaseInsensitive))
+        window->newStudy(QFileInfo(path).absoluteFilePath());
+    return window;
 }
 
 void LauncherWindow::refreshTools() {
