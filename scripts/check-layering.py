@@ -41,7 +41,8 @@ LAYERS = {
     "post": 5,  # result access reads results files: core and the results-file layout of output, never sim
     "view": 6,  # the 3-D scene (VTK) over result cases of post; VTK headers only in its .cpp files
     "designer": 2,  # the Model Designer's model and deck-text reader: the deck reader's keyword sets, no Qt
-    "studioqt": 3,  # the Qt 6 ground of zanstudio (widgets, VTK view, hub): the designer model, no simulator
+    "deckcheck": 5,  # the in-process deck check: reader, grid, cell records, wells, results writer; no Qt
+    "studioqt": 6,  # the Qt 6 windows of zanstudio (hub, jobs, deck editor): the designer model and the deck check
 }
 
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".in")

@@ -20,6 +20,7 @@
 #include "hm/expression.hpp"
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
+#include "studioqt/job_manager.hpp"
 
 namespace studio {
 
@@ -199,10 +200,11 @@ bool HistoryMatchWindow::checkStudy() {
     const bool analytic = std::any_of(keptRecords.begin(), keptRecords.end(), [](const QString& r) {
         return r.startsWith("*ANALYTIC") && !r.startsWith("*ANALYTIC *TIMES");
     });
-    if (templateField.isEmpty() && !analytic)
-        addError(0, "Select the template deck.");
-    else if (!QFileInfo::exists(templateFile))
+    if (templateField.isEmpty()) {
+        if (!analytic) addError(0, "Select the template deck.");
+    } else if (!QFileInfo::exists(templateFile)) {
         addError(0, "Template deck not found: " + QDir::toNativeSeparators(templateFile));
+    }
     if (observedEdit->text().trimmed().isEmpty())
         addError(0, "Select the observed data file (CSV).");
     else if (!QFileInfo::exists(resolvePath(observedEdit->text().trimmed())))
@@ -365,12 +367,8 @@ bool HistoryMatchWindow::checkStudy() {
 }
 
 void HistoryMatchWindow::engineCheck(const std::function<void(int, int, const QString&)>& addItem) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QStringList path = {QCoreApplication::applicationDirPath()};
-    path << env.value("PATH");
-    env.insert("PATH", path.join(QDir::listSeparator()));
     QProcess process;
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(studioEnvironment());
     process.setProcessChannelMode(QProcess::MergedChannels);
     const QString program = matchEnginePath();
     process.start(program, {studyPath, "--check"}, QIODevice::ReadWrite);

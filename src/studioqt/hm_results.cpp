@@ -8,14 +8,19 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextCursor>
 #include <QTimer>
 
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
+#include "studioqt/job_manager.hpp"
+#include "studioqt/launcher_window.hpp"
 
 namespace studio {
 
@@ -47,6 +52,11 @@ const QMap<QString, QString>& headerNames() {
 
 }  // namespace
 
+// The hub's job of the last run, when there is one.
+std::shared_ptr<Job> HistoryMatchWindow::currentJob() const {
+    return launcher && jobId >= 0 ? launcher->jobManager().job(jobId) : nullptr;
+}
+
 void HistoryMatchWindow::runStudy() {
     if (!saveStudy(false)) return;
     if (!checkStudy()) {
@@ -54,20 +64,52 @@ void HistoryMatchWindow::runStudy() {
         return;
     }
     if (!launcher) return;
-    statusBar()->showMessage("Running a study from the hub is not supported yet.", 8000);
+    if (const auto job = currentJob(); job && job->inProgress()) {
+        warn("Run study", QString("This study is already running (job %1).").arg(jobId), true);
+        return;
+    }
+    Job job;
+    job.kind = Job::HistoryMatch;
+    job.title = QFileInfo(studyPath).completeBaseName();
+    job.file = studyPath;
+    job.folder = workFolder();
+    job.program = matchEnginePath();
+    job.arguments = {studyPath};
+    job.threads = threadsSpin->value();
+    job.bestObjective = -1.0;
+    QDir().mkpath(job.folder);  // the job's log goes there before the engine makes it
+    JobManager& jobs = launcher->jobManager();
+    jobId = jobs.submit(job, false);
+    jobs.start(jobId);
+    pageList->setCurrentRow(4);
+    jobTimer->start();
+    statusBar()->showMessage(QString("History-match job %1 started (Project Hub job list).").arg(jobId),
+                             8000);
 }
 
 void HistoryMatchWindow::followJob() {
+    const auto job = currentJob();
+    if (!job) {
+        jobTimer->stop();
+        return;
+    }
+    engineLog->setPlainText(job->output.right(20000));
+    engineLog->moveCursor(QTextCursor::End);
+    resultsLabel->setText(QString("<b>Job %1:</b> ").arg(jobId) + job->statusText().toHtmlEscaped());
+    if (job->inProgress()) return;
     jobTimer->stop();
+    refreshResults();
 }
 
 void HistoryMatchWindow::refreshResults() {
     const QString work = workFolder();
     const QDir folder(work);
     const QString parametersPath = folder.filePath("parameters.csv");
-    const bool running = false;
+    const auto job = currentJob();
+    const bool running = job && job->inProgress();
     if (work.isEmpty() || !QFileInfo::exists(parametersPath)) {
-        resultsLabel->setText("No results yet. Check the study (F7), then run it (F5).");
+        resultsLabel->setText(running ? "<b>Running</b> - " + job->statusText().toHtmlEscaped()
+                                      : QString("No results yet. Check the study (F7), then run it (F5)."));
         resultsTable->clear();
         resultsTable->setRowCount(0);
         resultsTable->setColumnCount(0);

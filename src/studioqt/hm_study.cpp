@@ -19,6 +19,7 @@
 #include "hm/control_file.hpp"
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
+#include "studioqt/launcher_window.hpp"
 
 namespace studio {
 
@@ -208,6 +209,7 @@ bool HistoryMatchWindow::saveStudy(bool asNew) {
     }
     modified = false;
     updateTitle();
+    if (launcher) launcher->refreshFiles();
     statusBar()->showMessage("Saved " + QDir::toNativeSeparators(studyPath), 5000);
     return true;
 }

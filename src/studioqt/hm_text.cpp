@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include "hm/table.hpp"
@@ -127,28 +126,6 @@ QString matchEnginePath() {
             if (candidate.isFile()) return candidate.canonicalFilePath();
         }
     return fallback;
-}
-
-MatchProgress readMatchProgress(const QString& output) {
-    static const QRegularExpression header(R"(^\s+\d+ parameters, .*, (\d+) stages, )");
-    static const QRegularExpression stage(R"(^stage (\d+): )");
-    static const QRegularExpression objective(R"(^  run\s+\d+\s+\S+\s+objective\s+(\S+))");
-    MatchProgress p;
-    for (const QString& line : output.split('\n')) {
-        QRegularExpressionMatch m;
-        if (line.startsWith("  run ")) {
-            ++p.runs;
-            m = objective.match(line);
-            bool ok = false;
-            const double value = m.hasMatch() ? m.captured(1).toDouble(&ok) : 0.0;
-            if (ok && std::isfinite(value) && (p.best < 0.0 || value < p.best)) p.best = value;
-        } else if ((m = stage.match(line)).hasMatch()) {
-            p.stage = m.captured(1).toInt();
-        } else if (p.stages == 0 && (m = header.match(line)).hasMatch()) {
-            p.stages = m.captured(1).toInt();
-        }
-    }
-    return p;
 }
 
 }  // namespace studio

@@ -1,6 +1,6 @@
 #pragma once
 // Texts and numbers of the history-match window: number cells, CSV fields, stage words and the
-// workflow presets, control-file quoting, the engine's path and its progress lines.
+// workflow presets, control-file quoting and the engine's path.
 #include <utility>
 #include <vector>
 
@@ -33,14 +33,5 @@ QString quotedText(const QString& text, bool* ok);
 // The history-matching engine: the setting tools/zanmatch when it names a file, else zanmatch
 // beside this program, its parent folder or their "post" folders, else the bare name.
 QString matchEnginePath();
-
-// What a zanmatch console output says of its progress.
-struct MatchProgress {
-    int stage = 0;
-    int stages = 0;
-    int runs = 0;
-    double best = -1.0;  // -1 while no run has an objective
-};
-MatchProgress readMatchProgress(const QString& output);
 
 }  // namespace studio

@@ -253,8 +253,12 @@ QWidget* HistoryMatchWindow::pageSetup() {
     auto* form = new QFormLayout;
     titleEdit = new QLineEdit;
     form->addRow("Title", titleEdit);
-    form->addRow("Template deck", browseRow(templateEdit, "Decks (*.dat *.DATA);;All files (*)", false,
-                                            "Edit in Deck Editor", [] {}));
+    form->addRow(
+        "Template deck",
+        browseRow(templateEdit, "Decks (*.dat *.DATA);;All files (*)", false, "Edit in Deck Editor", [this] {
+            if (launcher && !templateEdit->text().isEmpty())
+                launcher->openDeckEditor(resolvePath(templateEdit->text()));
+        }));
     form->addRow("Observed data (CSV)",
                  browseRow(observedEdit, "CSV (*.csv);;All files (*)", false, "Open", [this] {
                      if (!observedEdit->text().isEmpty())
@@ -517,9 +521,11 @@ bool HistoryMatchWindow::maybeSave() {
     return answer == QMessageBox::Discard;
 }
 
-void HistoryMatchWindow::warn(const QString& title, const QString& text) {
+void HistoryMatchWindow::warn(const QString& title, const QString& text, bool information) {
     if (quiet)
-        std::fprintf(stderr, "ERROR: %s\n", text.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s%s\n", information ? "" : "ERROR: ", text.toLocal8Bit().constData());
+    else if (information)
+        QMessageBox::information(this, title, text);
     else
         QMessageBox::warning(this, title, text);
 }
@@ -533,7 +539,7 @@ void HistoryMatchWindow::closeEvent(QCloseEvent* event) {
 
 QString HistoryMatchWindow::baseFolder() const {
     if (!studyPath.isEmpty()) return QFileInfo(studyPath).absolutePath();
-    if (launcher) return projectRoot();
+    if (launcher) return launcher->currentProjectFolder();
     return QDir::currentPath();
 }
 

@@ -2,6 +2,8 @@
 // The history-matching window: a study in five pages (setup, parameters, observed data and
 // matching, workflow, run and results), saved as a .hmc control file, checked form by form and by
 // zanmatch --check, and run by zanmatch as a job of the project hub.
+#include <memory>
+
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -23,6 +25,7 @@ class QTimer;
 namespace studio {
 
 class LauncherWindow;
+struct Job;
 
 // The row of table buttons "Add row", "Remove", "Up" and "Down"; each change calls changed.
 // Callers may insert further buttons at position 4.
@@ -125,7 +128,8 @@ class HistoryMatchWindow : public QMainWindow {
                        std::function<void()> action);
     void engineCheck(const std::function<void(int, int, const QString&)>& addItem);
     void openOutput(const QString& name, const QString& missing, bool deck);
-    void warn(const QString& title, const QString& text);
+    void warn(const QString& title, const QString& text, bool information = false);
+    std::shared_ptr<Job> currentJob() const;
     // The folder that relative paths start from when the study has no file.
     QString baseFolder() const;
     QString writeError_;

@@ -1,17 +1,32 @@
 #include "studioqt/launcher_window.hpp"
 
+#include <algorithm>
+
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QStatusBar>
+#include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
+#include "studioqt/deck_editor.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/widgets.hpp"
 
@@ -56,9 +71,14 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     auto* doors = new QGroupBox("Windows");
     auto* grid = new QGridLayout(doors);
     grid->addWidget(doorButton("Model Designer", "The Model Designer"), 0, 0);
-    grid->addWidget(doorButton("Deck Editor", "The deck editor"), 0, 1);
+    auto* deckEditor = new QPushButton("Deck Editor");
+    deckEditor->setMinimumHeight(36);
+    deckEditor->setToolTip("Edit, check and run native decks and ZANL studies");
+    connect(deckEditor, &QPushButton::clicked, this, [this] { openDeckEditor(QString()); });
+    grid->addWidget(deckEditor, 0, 1);
     auto* historyMatch = new QPushButton("History Matching");
     historyMatch->setMinimumHeight(36);
+    historyMatch->setToolTip("Set up, check and run history-match studies");
     connect(historyMatch, &QPushButton::clicked, this, [this] { openHistoryMatch(QString()); });
     grid->addWidget(historyMatch, 1, 0);
     grid->addWidget(doorButton("Results in 3D", "The 3D result view"), 1, 1);
@@ -76,6 +96,26 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     toolsLayout->addWidget(tools_);
     layout->addWidget(toolsBox, 1);
 
+    auto* jobsBox = new QGroupBox("Jobs");
+    auto* jobsLayout = new QVBoxLayout(jobsBox);
+    jobTable_ = new QTableWidget(0, 3);
+    jobTable_->setHorizontalHeaderLabels({"Job", "Title", "Status"});
+    jobTable_->verticalHeader()->hide();
+    jobTable_->horizontalHeader()->setStretchLastSection(true);
+    jobTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    jobTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    jobTable_->setColumnWidth(0, 50);
+    jobTable_->setColumnWidth(1, 220);
+    jobsLayout->addWidget(jobTable_);
+    layout->addWidget(jobsBox, 1);
+    jobs_.onChange = [this] { refreshJobs(); };
+    jobs_.onEnded = [this](const Job& job) {
+        const auto it = std::find(viewWhenDone_.begin(), viewWhenDone_.end(), job.id);
+        if (it == viewWhenDone_.end()) return;
+        viewWhenDone_.erase(it);
+        if (job.state == Job::Finished) openInViewer(simulationResults(job));
+    };
+
     const QString data = qEnvironmentVariable("ZAN_SUITE_DATA");
     const bool hasDatabase = !data.isEmpty() && QFileInfo::exists(QDir(data).filePath("phreeqc.dat"));
     auto* dataRow = new QHBoxLayout;
@@ -91,7 +131,11 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     statusBar()->showMessage("Ready");
     refreshTools();
-    resize(760, 520);
+    resize(760, 640);
+}
+
+LauncherWindow::~LauncherWindow() {
+    for (const QPointer<QWidget>& w : windows_) delete w.data();
 }
 
 HistoryMatchWindow* LauncherWindow::openHistoryMatch(const QString& path) {
@@ -120,6 +164,129 @@ void LauncherWindow::refreshTools() {
     tools_->setValues(rows);
     for (int r = 0; r < tools_->rowCount(); ++r)
         if (QTableWidgetItem* it = tools_->item(r, 0)) it->setIcon(statusIcon(found[r] ? 0 : 2));
+}
+
+void LauncherWindow::refreshJobs() {
+    const auto& jobs = jobs_.jobs();
+    jobTable_->setRowCount(static_cast<int>(jobs.size()));
+    for (int r = 0; r < static_cast<int>(jobs.size()); ++r) {
+        const Job& job = *jobs[r];
+        const QString texts[3] = {QString::number(job.id), job.title, job.statusText()};
+        for (int c = 0; c < 3; ++c) {
+            QTableWidgetItem* item = jobTable_->item(r, c);
+            if (!item) jobTable_->setItem(r, c, item = new QTableWidgetItem);
+            item->setText(texts[c]);
+            if (c == 1) item->setToolTip(QDir::toNativeSeparators(JobManager::logPath(job)));
+        }
+    }
+}
+
+QString LauncherWindow::currentProjectFolder() const {
+    return projectRoot();
+}
+
+void LauncherWindow::refreshFiles() {}
+
+Job simulationJob(const QString& deckPath, const QString& folder, int threads, const QStringList& extra) {
+    const QFileInfo deck(deckPath);
+    Job job;
+    job.kind = Job::Simulation;
+    job.title = deck.completeBaseName();
+    job.file = deck.absoluteFilePath();
+    job.folder = QDir::cleanPath(folder.isEmpty() ? deck.absolutePath() : QDir(folder).absolutePath());
+    job.program = toolPath("zansim");
+    job.arguments = {job.file, "--out", QDir(job.folder).filePath(job.title)};
+    if (threads > 0) job.arguments << "--threads" << QString::number(threads);
+    job.arguments << extra;
+    job.threads = threads;
+    return job;
+}
+
+QString simulationResults(const Job& job) {
+    return QDir(job.folder).filePath(job.title + ".sres.h5");
+}
+
+void LauncherWindow::runDeck(const QString& deckPath) {
+    QDialog dialog(this);
+    dialog.setWindowTitle("Run simulation");
+    auto* form = new QFormLayout(&dialog);
+    const QFileInfo deck(deckPath);
+    form->addRow("Deck:", new QLabel(QDir::toNativeSeparators(deck.absoluteFilePath())));
+    auto* folderRow = new QHBoxLayout;
+    auto* folder = new QLineEdit(QDir::toNativeSeparators(deck.absolutePath()));
+    auto* browse = new QPushButton("...");
+    connect(browse, &QPushButton::clicked, &dialog, [&dialog, folder] {
+        const QString chosen = QFileDialog::getExistingDirectory(&dialog, "Output folder", folder->text());
+        if (!chosen.isEmpty()) folder->setText(QDir::toNativeSeparators(chosen));
+    });
+    folderRow->addWidget(folder, 1);
+    folderRow->addWidget(browse);
+    form->addRow("Output folder:", folderRow);
+    auto* threads = new QSpinBox;
+    threads->setRange(1, std::max(1, QThread::idealThreadCount()));
+    threads->setValue(std::min(4, threads->maximum()));
+    form->addRow("CPU threads:", threads);
+    auto* extra = new QLineEdit;
+    extra->setPlaceholderText("for example --tend 365 --verbose 1");
+    form->addRow("Simulator options:", extra);
+    auto* runNow = new QRadioButton("Run now");
+    auto* queue = new QRadioButton("Add to the job queue");
+    runNow->setChecked(true);
+    auto* when = new QHBoxLayout;
+    when->addWidget(runNow);
+    when->addWidget(queue);
+    form->addRow("Start:", when);
+    auto* view = new QCheckBox("Open the 3D viewer when results appear");
+    form->addRow(view);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setText("Run");
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted) return;
+
+    // The options are split into arguments as a command line would be, but no shell ever runs.
+    const Job job =
+        simulationJob(deck.absoluteFilePath(), QDir::fromNativeSeparators(folder->text().trimmed()),
+                      threads->value(), QProcess::splitCommand(extra->text()));
+    const int id = jobs_.submit(job, queue->isChecked());
+    if (view->isChecked()) viewWhenDone_.push_back(id);
+    if (runNow->isChecked()) jobs_.start(id);
+    statusBar()->showMessage(QString("Simulation job %1: %2").arg(id).arg(job.title), 6000);
+}
+
+DeckEditor* LauncherWindow::openDeckEditor(const QString& path) {
+    auto* window = new DeckEditor(this, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    windows_.append(window);
+    window->show();
+    if (!path.isEmpty()) window->openFile(path);
+    return window;
+}
+
+void LauncherWindow::openInViewer(const QString& path) {
+    QString file = path;
+    if (file.isEmpty()) {
+        file = QFileDialog::getOpenFileName(this, "Open results", currentProjectFolder(),
+                                            "Results (*.sres.h5 *.h5 *.EGRID);;All files (*)");
+        if (file.isEmpty()) return;
+    }
+    const QString program = toolPath("zanscope");
+    if (!QFileInfo(program).isFile()) {
+        QMessageBox::warning(this, "3D Viewer",
+                             "3D Viewer not found (" + program + "). Set its path in Tools > Settings.");
+        return;
+    }
+    QProcess viewer;
+    viewer.setProgram(program);
+    viewer.setArguments({file});
+    viewer.setProcessEnvironment(studioEnvironment());
+    viewer.setWorkingDirectory(projectRoot());
+    if (!viewer.startDetached()) {
+        QMessageBox::warning(this, "3D Viewer", "Cannot start " + program + ": " + viewer.errorString());
+        return;
+    }
+    statusBar()->showMessage("3D Viewer: " + file, 6000);
 }
 
 }  // namespace studio

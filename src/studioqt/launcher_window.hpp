@@ -5,15 +5,23 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+
+#include "studioqt/job_manager.hpp"
+
+class QTableWidget;
 
 namespace studio {
 
+class DeckEditor;
 class GridTable;
 class HistoryMatchWindow;
 
 class LauncherWindow : public QMainWindow {
   public:
     explicit LauncherWindow(QWidget* parent = nullptr);
+    // Windows still open from the hub go with it: they keep a pointer to it.
+    ~LauncherWindow() override;
 
     // Refills the table of the programs found beside this one.
     void refreshTools();
@@ -21,10 +29,34 @@ class LauncherWindow : public QMainWindow {
     // .dat/.DATA deck, else on a new study.
     HistoryMatchWindow* openHistoryMatch(const QString& path);
 
+    // The jobs the hub runs, shown in its job list.
+    JobManager& jobManager() { return jobs_; }
+    // The folder new files go to: the projects' root folder.
+    QString currentProjectFolder() const;
+    // Shows newly written files: the hub has no file browser yet, so there is nothing to refresh.
+    void refreshFiles();
+    // The modal "Run simulation" dialog for a native deck; submits the job when confirmed.
+    void runDeck(const QString& deckPath);
+    // A new Deck Editor window (deleted when closed), on `path` when it is not empty.
+    DeckEditor* openDeckEditor(const QString& path);
+    // Starts the 3D viewer zanscope detached on a results file (asked for when `path` is empty).
+    void openInViewer(const QString& path);
+
   private:
     GridTable* tools_ = nullptr;
-    QList<QPointer<QWidget>> windows_;
+    QTableWidget* jobTable_ = nullptr;
+    JobManager jobs_;
+    std::vector<int> viewWhenDone_;
+    QList<QPointer<QWidget>> windows_;  // the windows opened from the hub  // jobs whose results open in the
+                                        // viewer when they finish
+
+    void refreshJobs();
 };
+
+// The simulation job for a deck: zansim DECK --out FOLDER/BASE [--threads N] EXTRA..., run in FOLDER.
+Job simulationJob(const QString& deckPath, const QString& folder, int threads, const QStringList& extra);
+// The results file a simulation job writes.
+QString simulationResults(const Job& job);
 
 // The folder that holds zanstudio and its sibling programs.
 QString programFolder();

@@ -28,6 +28,8 @@
 #include "hm/control_file.hpp"
 #include "studioqt/hm_text.hpp"
 #include "studioqt/hm_window.hpp"
+#include "studioqt/job_manager.hpp"
+#include "studioqt/launcher_window.hpp"
 
 using studio::HistoryMatchWindow;
 
@@ -110,17 +112,6 @@ class HmWindowTest : public QObject {
                                   QString("uniform"), QVariant(), QVariant(), QString()}});
         w.matchTable->setValues({{QString("WBHP:PROD"), QString(), 5.0}});
         w.forecastEdit->setText("FOPT");
-    }
-
-    // Runs the window's saved study with the engine until it ends, its log in the work folder.
-    static void runToEnd(HistoryMatchWindow& w) {
-        QDir().mkpath(w.workFolder());
-        QProcess engine;
-        engine.setProcessChannelMode(QProcess::MergedChannels);
-        engine.setStandardOutputFile(w.workFolder() + "/zanmatch.log");
-        engine.start(ZAN_MATCH_PROGRAM, {w.studyPath});
-        QVERIFY(engine.waitForFinished(120000));
-        QCOMPARE(engine.exitCode(), 0);
     }
 
   private slots:
@@ -638,11 +629,28 @@ class HmWindowTest : public QObject {
             "*TITLE 'Analytic decline'\n*OBSERVED obs.csv\n*PARALLEL 2\n*SEED 7\n"
             "*PARAM qi *RANGE 50 150\n*PARAM tau *RANGE 200 800\n*MATCH QO *SIGMA 0.5\n"
             "*ANALYTIC QO 'qi*exp(-time/tau)'\n*FORECAST QO\n*STAGE *LHS *RUNS 12\n*STAGE *LM *ITER 12\n");
-        HistoryMatchWindow w(nullptr);
-        w.show();
-        QVERIFY(w.openStudy(dir_ + "/decline.hmc"));
-        runToEnd(w);
-        w.showPage(4);
+        studio::LauncherWindow hub;
+        HistoryMatchWindow& w = *hub.openHistoryMatch(dir_ + "/decline.hmc");
+        w.quiet = true;
+        QCOMPARE(w.studyPath, dir_ + "/decline.hmc");
+        QAction* run = nullptr;
+        for (QAction* a : w.findChildren<QAction*>())
+            if (a->text() == "Run") run = a;
+        QVERIFY(run);
+        QCOMPARE(run->shortcut(), QKeySequence(Qt::Key_F5));
+        run->trigger();
+        QVERIFY2(w.jobId == 1, qPrintable(messages(w).join(" | ")));
+        QCOMPARE(w.pages->currentIndex(), 4);
+        const std::shared_ptr<studio::Job> job = hub.jobManager().job(w.jobId);
+        QVERIFY(job);
+        QCOMPARE(job->kind, int(studio::Job::HistoryMatch));
+        QCOMPARE(job->arguments, QStringList({w.studyPath}));
+        // Run again: refused while the job is in progress, a new job once it has ended.
+        const bool wasRunning = job->inProgress();
+        run->trigger();
+        QCOMPARE(hub.jobManager().jobs().size(), std::size_t(wasRunning ? 1 : 2));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.jobTimer->isActive(), 120000);
+        for (const auto& j : hub.jobManager().jobs()) QCOMPARE(j->statusText(), QString("Finished"));
 
         // The counts, as counted here from evaluations.csv.
         const QList<QByteArray> lines = readFile(dir_ + "/decline_hm/evaluations.csv").split('\n');
@@ -707,13 +715,24 @@ class HmWindowTest : public QObject {
             "\nstage 2: LM\n"
             "  iteration 1: objective 3.5, |gradient| 0.1\n"
             "  run     5  LM       objective 3.5           *best*  (0.0 s)\n";
-        const studio::MatchProgress p = studio::readMatchProgress(log);
-        QCOMPARE(p.stage, 2);
-        QCOMPARE(p.stages, 2);
-        QCOMPARE(p.runs, 5);
-        QCOMPARE(p.best, 3.5);
-        const studio::MatchProgress none = studio::readMatchProgress("Zan Match | x\n");
-        QCOMPARE(none.best, -1.0);
+        // The job manager reads the output as it comes, in pieces that end at a line end.
+        studio::Job job;
+        job.kind = studio::Job::HistoryMatch;
+        const qsizetype cut = log.indexOf("\nstage 2");
+        studio::readMatchProgress(job, log.left(cut + 1));
+        QCOMPARE(job.stage, 1);
+        QCOMPARE(job.runs, 4);
+        QCOMPARE(job.bestObjective, 40.25);
+        studio::readMatchProgress(job, log.mid(cut + 1));
+        QCOMPARE(job.stage, 2);
+        QCOMPARE(job.stages, 2);
+        QCOMPARE(job.runs, 5);
+        QCOMPARE(job.bestObjective, 3.5);
+        job.state = studio::Job::Running;
+        QCOMPARE(job.statusText(), QString("Running stage 2/2, 5 runs, best 3.5"));
+        studio::Job none;
+        studio::readMatchProgress(none, "Zan Match | x\n");
+        QCOMPARE(none.bestObjective, -1.0);
         QCOMPARE(none.runs, 0);
     }
 };

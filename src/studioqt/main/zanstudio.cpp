@@ -1,4 +1,5 @@
-// zanstudio: the desktop application's entry point. Opens the project hub; --screenshot=FILE writes
+// zanstudio: the desktop application's entry point. Opens the project hub; --edit=DECK opens the
+// deck editor on a deck or study, --hm=FILE the history-matching window; --screenshot=FILE writes
 // the hub (or the window the command line opened) as a PNG image and exits.
 #include <cstdio>
 #include <cstring>
@@ -12,19 +13,21 @@
 #include <QSurfaceFormat>
 #include <QTimer>
 
+#include "studioqt/deck_editor.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/launcher_window.hpp"
 
 namespace {
 
 const char* const kUsage =
-    "usage: zanstudio [--hm=STUDY.hmc|DECK.dat] [--hm-resave=FILE] [--page=N] [--check] "
-    "[--screenshot=FILE.png]\n"
+    "usage: zanstudio [--edit=DECK] [--hm=STUDY.hmc|DECK.dat] [--hm-resave=FILE] [--page=N] [--check]\n"
+    "                 [--screenshot=FILE.png]\n"
+    "  --edit=DECK        open the deck editor on a native deck or ZANL study\n"
     "  --hm=FILE          open a history-matching window on a study, or on a new study of a deck\n"
     "  --hm-resave=FILE   write the study opened by --hm= to FILE and exit (0 written, 2 not)\n"
     "  --page=N           show page N (0-4) of the history-matching window\n"
     "  --check            check the study of the history-matching window 1.5 s after it is shown\n"
-    "  --screenshot=FILE  write the project hub (or the window of --hm=) as a PNG image and exit\n";
+    "  --screenshot=FILE  write the project hub (or the window opened) as a PNG image and exit\n";
 
 // The text after an option's "=" when arg starts with it and has a value.
 bool optionValue(const std::string& arg, const char* option, std::string& value) {
@@ -50,12 +53,12 @@ void setDataFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot, hm, resave, page;
+    std::string screenshot, edit, hm, resave, page;
     bool check = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionValue(arg, "--screenshot=", screenshot) || optionValue(arg, "--hm=", hm) ||
-            optionValue(arg, "--hm-resave=", resave)) {
+            optionValue(arg, "--hm-resave=", resave) || optionValue(arg, "--edit=", edit)) {
         } else if (optionValue(arg, "--page=", page) &&
                    page.find_first_not_of("-0123456789") == std::string::npos) {
         } else if (arg == "--check") {
@@ -96,6 +99,16 @@ int main(int argc, char** argv) {
     studio::LauncherWindow hub;
     hub.show();
     QWidget* shown = &hub;
+    if (!edit.empty()) {
+        const QString path = QString::fromLocal8Bit(edit.c_str());
+        if (!QFileInfo(path).isFile()) {
+            std::fprintf(stderr, "ERROR: cannot read %s\n", edit.c_str());
+            return 2;
+        }
+        studio::DeckEditor* editor = hub.openDeckEditor(QString());
+        if (!editor->openFile(path)) return 2;
+        shown = editor;
+    }
     if (!hm.empty()) {
         studio::HistoryMatchWindow* window = hub.openHistoryMatch(QString::fromLocal8Bit(hm.c_str()));
         shown = window;

@@ -1,0 +1,109 @@
+#pragma once
+// The hub's job manager: external programs (simulations, history matches, ...) run as QProcess jobs,
+// started from a program path and an argument list, queued up to a limit of simultaneous jobs, their
+// merged output collected and written to a log file in the job's folder.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QDateTime>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+class QProcess;
+
+namespace studio {
+
+// One external-process job, shared between the job manager and its views.
+struct Job {
+    enum Kind { Simulation = 0, Report = 1, PostProcessing = 2, Script = 3, HistoryMatch = 4 };
+    enum State { Queued = 0, Running = 1, Finished = 2, Failed = 3, Stopped = 4 };
+
+    int id = 0;
+    int kind = Simulation;
+    int state = Queued;
+    QString title;
+    QString file;    // the input file
+    QString folder;  // the working folder, where the log goes
+    QString program;
+    QStringList arguments;
+    int threads = 0;  // OMP_NUM_THREADS of the process when above 0
+    QString output;   // everything the process printed, both channels merged
+    // History-match progress read from the engine's output.
+    int stage = 0;
+    int stages = 0;
+    int runs = 0;
+    double bestObjective = -1.0;  // -1: none yet
+    // Progress of other jobs: shown as a percentage once progressEnd is above 0.
+    double progress = 0.0;
+    double progressEnd = 0.0;
+    int exitCode = 0;
+    QDateTime created;
+    QDateTime ended;
+
+    // "Queued", "Running ...", "Finished", "Failed (code)" or "Stopped".
+    QString statusText() const;
+    // Queued or Running.
+    bool inProgress() const { return state == Queued || state == Running; }
+};
+
+// The folders put in front of PATH for the programs the studio starts: the development build's
+// program folder when it exists, then this program's folder.
+QStringList runtimeDirs();
+// This program's environment with runtimeDirs in front of PATH.
+QProcessEnvironment studioEnvironment();
+
+// The path of a suite program: the setting tools/<name> when it names an existing file, else the
+// program of that name beside zanstudio.
+QString toolPath(const QString& name);
+
+class JobManager : public QObject {
+  public:
+    explicit JobManager(QObject* parent = nullptr);
+    ~JobManager() override;
+
+    // Queues a copy of `job` with the next id (from 1), its creation time and the state Queued;
+    // starts queued jobs in submission order, within the limit, when `startQueued` is set.
+    int submit(Job job, bool startQueued);
+    // Launches a Queued job at once, regardless of the limit; does nothing otherwise.
+    void start(int id);
+    // Kills a running job (state Stopped) or withdraws a queued one.
+    void stop(int id);
+    // Starts queued jobs in submission order while fewer than the limit run.
+    void startQueued();
+
+    std::shared_ptr<Job> job(int id) const;
+    const std::vector<std::shared_ptr<Job>>& jobs() const { return jobs_; }
+    int runningCount() const;
+
+    int maxRunning() const { return maxRunning_; }
+    void setMaxRunning(int n) { maxRunning_ = n < 1 ? 1 : n; }
+
+    // The log file of a job, in its folder: "zanmatch.log" for a history match, else the input
+    // file's base name (or "job<id>") followed by ".log".
+    static QString logPath(const Job& job);
+
+    // Runs after every change of a job (submitted, started, new output, ended).
+    std::function<void()> onChange;
+    // Runs once when a job has ended (Finished, Failed or Stopped).
+    std::function<void(const Job&)> onEnded;
+
+  private:
+    struct Running;
+    std::vector<std::shared_ptr<Job>> jobs_;
+    std::vector<std::unique_ptr<Running>> running_;
+    int nextId_ = 1;
+    int maxRunning_ = 1;
+
+    void launch(const std::shared_ptr<Job>& job);
+    void collect(Running& run);
+    void finish(QProcess* process, int state, int exitCode);
+    void notify();
+};
+
+// Reads the engine's progress lines ("N stages", "stage N:", "  run N ... objective X") into the job.
+void readMatchProgress(Job& job, const QString& newOutput);
+
+}  // namespace studio

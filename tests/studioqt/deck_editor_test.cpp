@@ -1,0 +1,539 @@
+// The Deck Editor driven as a user would: opening the example decks, colours, outline, saving,
+// the check (F7), the live study check and runs from the editor; and its pieces: number lists,
+// comment toggling, the outline's line limit and the keyword catalogue.
+#include <functional>
+#include <set>
+#include <string>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QSyntaxHighlighter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "deck/keyword_sets.hpp"
+#include "load/case_loader.hpp"
+#include "studioqt/code_editor.hpp"
+#include "studioqt/deck_editor.hpp"
+#include "studioqt/highlighters.hpp"
+#include "studioqt/keyword_catalogue.hpp"
+#include "studioqt/launcher_window.hpp"
+#include "studioqt/number_list.hpp"
+
+using studio::DeckEditor;
+
+namespace {
+
+QString sourceDir() {
+    return QStringLiteral(ZAN_SOURCE_DIR);
+}
+
+// Every deck of examples/ (not the include files).
+QStringList exampleDecks() {
+    QStringList decks;
+    QDirIterator it(sourceDir() + "/examples", {"*.dat"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) decks << it.next();
+    decks.sort();
+    return decks;
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.flush();
+}
+
+// Runs `act` on the next modal dialog as soon as it shows (message boxes, the run dialog).
+void onNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start();
+}
+
+// The format at one character of a highlighted line.
+QTextCharFormat formatAt(const QTextBlock& block, int position) {
+    for (const QTextLayout::FormatRange& r : block.layout()->formats())
+        if (position >= r.start && position < r.start + r.length) return r.format;
+    return {};
+}
+
+bool sameColour(const QTextCharFormat& a, const QTextCharFormat& b) {
+    return a.foreground().color() == b.foreground().color() && a.fontWeight() == b.fontWeight() &&
+           a.fontItalic() == b.fontItalic();
+}
+
+// Presses a key in the editor of an active window, so that the window's shortcuts see it.
+void press(DeckEditor* window, Qt::Key key) {
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window->codeEditor(), key);
+}
+
+}  // namespace
+
+class DeckEditorTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir scratch;
+    studio::LauncherWindow* hub = nullptr;
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(scratch.isValid());
+        hub = new studio::LauncherWindow;
+    }
+    void cleanupTestCase() { delete hub; }
+
+    void numberLists() {
+        struct Case {
+            const char* text;
+            bool ok;
+            std::vector<double> values;
+        };
+        const Case cases[] = {
+            {"3*0.25 1,2;3", true, {0.25, 0.25, 0.25, 1, 2, 3}},
+            {" , ,, ", true, {}},
+            {"", true, {}},
+            {"0*1", false, {}},
+            {"-2*1", false, {}},
+            {"2.5*1", false, {}},
+            {"1 10000001*1", false, {1}},
+            {"*5", false, {}},
+            {"4 5*", false, {4}},
+            {"2*3*4", false, {}},
+            {"1e3 .5", true, {1000, 0.5}},
+        };
+        for (const Case& c : cases) {
+            std::vector<double> values{99};
+            QCOMPARE(studio::parseNumberList(c.text, values), c.ok);
+            QCOMPARE(values, c.values);
+        }
+        std::vector<double> big;
+        QVERIFY(studio::parseNumberList("10000000*2", big));
+        QCOMPARE(big.size(), std::size_t(10000000));
+
+        const std::vector<double> runs{0.25, 0.25, 0.25, 1, 2, 2};
+        QCOMPARE(studio::formatNumberList(runs), QString("3*0.25 1 2*2"));
+        std::vector<double> back;
+        QVERIFY(studio::parseNumberList(studio::formatNumberList(runs), back));
+        QCOMPARE(back, runs);
+        QCOMPARE(studio::formatNumberList({1.00000000001, 1.00000000002}), QString("1 1"));
+        QCOMPARE(studio::formatNumberList({}), QString());
+    }
+
+    void commentToggleAndGutter() {
+        studio::CodeEditor editor;
+        const QString text = "*GRID *CART 2 2 1\n** already\n**tight\n  *POR *CON 0.2\n*RUN";
+        editor.setPlainText(text);
+        QTextCursor all(editor.document());
+        all.select(QTextCursor::Document);
+        editor.setTextCursor(all);
+        editor.toggleComment();
+        QCOMPARE(editor.toPlainText(),
+                 QString("** *GRID *CART 2 2 1\nalready\ntight\n**   *POR *CON 0.2\n** *RUN"));
+        editor.document()->undo();
+        QCOMPARE(editor.toPlainText(), text);  // one undo step
+        // Lines without a mark come back after two toggles; a selection ending at the start of a
+        // line takes that line too.
+        editor.setPlainText("a\nb\nc");
+        QTextCursor two(editor.document());
+        two.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor);
+        editor.setTextCursor(two);
+        editor.toggleComment();
+        QCOMPARE(editor.toPlainText(), QString("** a\n** b\nc"));
+        editor.setTextCursor(two);
+        editor.toggleComment();
+        QCOMPARE(editor.toPlainText(), QString("a\nb\nc"));
+
+        QStringList lines;
+        for (int i = 0; i < 999; ++i) lines << "x";
+        editor.setPlainText(lines.join('\n'));
+        const int three = editor.lineAreaWidth();
+        editor.appendPlainText("x");
+        QVERIFY(editor.lineAreaWidth() > three);
+        editor.goToLine(-5);
+        QCOMPARE(editor.textCursor().blockNumber(), 0);
+        editor.goToLine(500);
+        QCOMPARE(editor.textCursor().blockNumber(), 499);
+    }
+
+    void outlineOfDecksAndStudies() {
+        QTextDocument deck(
+            "*TITLE1 'a long title that goes on well past forty characters'\n  *Grid *CART 2 2 1\n"
+            "*POR *CON 0.2\n** *PERMI *CON 5\n*NETGROSS *CON 1\n*RUN\n*DATE 2015 1 1\n  *WELL 'P1'  \n");
+        const std::vector<studio::OutlineEntry> d = studio::outlineEntries(deck, false);
+        QCOMPARE(int(d.size()), 6);
+        QCOMPARE(d[0].label, QString("*TITLE1 'a long title that goes on well "));
+        QVERIFY(!d[0].section);
+        QCOMPARE(d[1].label, QString("*GRID"));
+        QVERIFY(d[1].section);
+        QCOMPARE(d[1].line, 2);
+        QCOMPARE(d[2].label, QString("*POR"));
+        QCOMPARE(d[3].label, QString("*RUN"));
+        QCOMPARE(d[4].label, QString("*DATE 2015 1 1"));
+        QCOMPARE(d[5].label, QString("*WELL 'P1'"));
+        QCOMPARE(d[5].line, 8);
+
+        QTextDocument study("# geology\nGeology of the field\nfluids\nwellsite 3\n  WELLS\n");
+        const std::vector<studio::OutlineEntry> s = studio::outlineEntries(study, true);
+        QCOMPARE(int(s.size()), 3);
+        QCOMPARE(s[0].label, QString("Geology of the field"));
+        QCOMPARE(s[2].label, QString("WELLS"));
+
+        // Only the first 200,000 lines are read.
+        QString big;
+        big.reserve(250000 * 6);
+        for (int i = 0; i < 250000; ++i) big += "*RUN\n";
+        QTextDocument large(big);
+        const std::vector<studio::OutlineEntry> l = studio::outlineEntries(large, false);
+        QCOMPARE(int(l.size()), 200000);
+        QCOMPARE(l.back().line, 200000);
+    }
+
+    void catalogue() {
+        const std::vector<studio::KeywordInfo>& all = studio::keywordCatalogue();
+        QCOMPARE(&all, &studio::keywordCatalogue());
+        QCOMPARE(studio::fixedKeywordCount(), 167);
+        const char* sections[] = {"GRID", "MODEL", "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"};
+        for (int i = 0; i < 6; ++i) {
+            QCOMPARE(QString(all[i].name), QString(sections[i]));
+            QCOMPARE(QString(all[i].section), QString("section"));
+        }
+        std::set<std::string> fixed;
+        for (int i = 0; i < 167; ++i) {
+            QVERIFY2(fixed.insert(all[i].name).second, all[i].name);
+            QVERIFY(QString(all[i].example).endsWith('\n'));
+        }
+        const std::set<std::string>& reader = zan::deckread::knownKeywords();
+        std::size_t added = 0;
+        for (const std::string& name : reader) added += fixed.count(name) == 0;
+        QCOMPARE(all.size(), 167 + added);
+        qInfo("catalogue: %zu entries (167 fixed, %zu from the reader's %zu names)", all.size(), added,
+              reader.size());
+        QCOMPARE(QString(all[166].name), QString("STOP"));
+        if (added > 0) {
+            QCOMPARE(QString(all[167].section), QString("other"));
+            QCOMPARE(QString(all[167].example), QString("*%1 ").arg(all[167].name));
+        }
+        int permi = 0;
+        for (const auto& k : all) permi += QString(k.name) == "PERMI";
+        QCOMPARE(permi, 1);
+    }
+
+    void highlighting() {
+        QTextDocument doc(
+            "*PERMI *CON 100.0 ** comment 'q'\n*GRID *RUN *NOSUCHWORD 3*0.25 4*\n"
+            "*TITLE1 'a ** b'\n*permi+ 5");
+        studio::DeckHighlighter h(&doc);
+        h.rehighlight();
+        const QTextBlock b0 = doc.findBlockByNumber(0), b1 = doc.findBlockByNumber(1),
+                         b2 = doc.findBlockByNumber(2), b3 = doc.findBlockByNumber(3);
+        QVERIFY(sameColour(formatAt(b0, 0), h.keywordFormat));
+        QVERIFY(sameColour(formatAt(b0, 7), h.keywordFormat));
+        QVERIFY(sameColour(formatAt(b0, 12), h.numberFormat));
+        QVERIFY(sameColour(formatAt(b0, 18), h.commentFormat));
+        QVERIFY(formatAt(b0, 30).fontItalic());
+        QVERIFY(sameColour(formatAt(b1, 1), h.sectionFormat));
+        QVERIFY(sameColour(formatAt(b1, 7), h.sectionFormat));
+        QVERIFY(sameColour(formatAt(b1, 12), h.unlistedFormat));
+        QVERIFY(sameColour(formatAt(b1, 23), h.numberFormat));
+        QVERIFY(sameColour(formatAt(b1, 30), h.numberFormat));
+        QVERIFY(!sameColour(formatAt(b2, 9), h.stringFormat));  // the comment cuts the string open
+        QVERIFY(sameColour(formatAt(b2, 11), h.commentFormat));
+        QVERIFY(sameColour(formatAt(b3, 1), h.keywordFormat));  // looked up upper case, up to the '+'
+
+        QTextDocument study(
+            "Wells\n  well P12 x # note\nnative\n*POR *CON 0.2 ** c\n  END NATIVE\n"
+            "initial state here # c\nporosity uncertain 0.1 to 0.3, more\n");
+        studio::ZanlHighlighter z(&study);
+        z.rehighlight();
+        auto block = [&](int n) { return study.findBlockByNumber(n); };
+        QVERIFY(sameColour(formatAt(block(0), 0), z.sectionFormat));
+        QVERIFY(sameColour(formatAt(block(1), 2), z.wordFormat));
+        QVERIFY(!sameColour(formatAt(block(1), 8), z.numberFormat));  // the 1 of P12 follows a letter
+        QVERIFY(sameColour(formatAt(block(1), 9), z.numberFormat));
+        QVERIFY(sameColour(formatAt(block(1), 13), z.commentFormat));
+        QVERIFY(sameColour(formatAt(block(3), 1), z.nativeFormat));
+        QVERIFY(sameColour(formatAt(block(3), 15), z.commentFormat));
+        QVERIFY(sameColour(formatAt(block(4), 3), z.sectionFormat));
+        QVERIFY(sameColour(formatAt(block(5), 10), z.sectionFormat));
+        QVERIFY(sameColour(formatAt(block(6), 9), z.uncertainFormat));
+        QVERIFY(!sameColour(formatAt(block(6), 36), z.uncertainFormat));
+    }
+
+    // Every example deck opens; no keyword the reader knows is grey; comments are italic; the
+    // outline lists the sections in order with their keyword children.
+    void opensEveryExampleDeck() {
+        const QStringList decks = exampleDecks();
+        QVERIFY(decks.size() >= 3);
+        const std::set<std::string>& reader = zan::deckread::knownKeywords();
+        static const QRegularExpression keyword(R"(\*([A-Za-z][A-Za-z0-9_-]*))");
+        for (const QString& path : decks) {
+            DeckEditor* window = hub->openDeckEditor(path);
+            QCOMPARE(window->path(), QFileInfo(path).absoluteFilePath());
+            QVERIFY(!window->inStudyMode());
+            auto* h = dynamic_cast<studio::DeckHighlighter*>(window->currentHighlighter());
+            QVERIFY(h);
+            QTextDocument* doc = window->codeEditor()->document();
+            int comments = 0;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+                const QString text = b.text();
+                const qsizetype c = text.indexOf("**");
+                if (c >= 0) {
+                    QVERIFY2(formatAt(b, int(c)).fontItalic(), qPrintable(path + ": " + text));
+                    ++comments;
+                }
+                const QString code = c < 0 ? text : text.left(c);
+                for (auto it = keyword.globalMatch(code); it.hasNext();) {
+                    const auto m = it.next();
+                    if (!reader.count(m.captured(1).toUpper().toStdString())) continue;
+                    QVERIFY2(!sameColour(formatAt(b, int(m.capturedStart())), h->unlistedFormat),
+                             qPrintable(path + ": " + m.captured(0)));
+                }
+            }
+            QVERIFY(comments > 0);
+            // Sections in deck order, each with the structuring keywords that follow it.
+            QTreeWidget* tree = window->outlineTree();
+            QStringList sections;
+            int lastLine = 0;
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = tree->topLevelItem(i);
+                QVERIFY(item->text(1).toInt() > lastLine);
+                lastLine = item->text(1).toInt();
+                if (item->font(0).bold()) sections << item->text(0);
+            }
+            QCOMPARE(sections,
+                     QStringList({"*GRID", "*MODEL", "*ROCKFLUID", "*INITIAL", "*NUMERICAL", "*RUN"}));
+            QTreeWidgetItem* run = tree->topLevelItem(tree->topLevelItemCount() - 1);
+            QVERIFY(run->childCount() > 0);
+            QVERIFY(run->child(0)->text(1).toInt() > run->text(1).toInt());
+            window->close();
+        }
+    }
+
+    void editSaveReopenKeepsTheText() {
+        const QString path = scratch.filePath("edited.dat");
+        QVERIFY(QFile::copy(sourceDir() + "/examples/spe1/spe1.dat", path));
+        DeckEditor* window = hub->openDeckEditor(path);
+        window->codeEditor()->moveCursor(QTextCursor::End);
+        window->codeEditor()->insertPlainText("** edited \xc3\xa9\n");
+        QVERIFY(window->windowTitle().endsWith(" * - Deck Editor"));
+        QVERIFY(window->save(false));
+        QCOMPARE(window->windowTitle(), QString("edited.dat - Deck Editor"));
+        const QByteArray saved = readBytes(path);
+        QCOMPARE(saved, window->codeEditor()->toPlainText().toUtf8());
+        QVERIFY(saved.endsWith("** edited \xc3\xa9\n"));
+        window->close();
+        DeckEditor* again = hub->openDeckEditor(path);
+        QCOMPARE(again->codeEditor()->toPlainText().toUtf8(), saved);
+        QVERIFY(again->save(false));
+        QCOMPARE(readBytes(path), saved);
+        again->close();
+    }
+
+    void failedOpenAndSaveSaySo() {
+        QString message;
+        auto grabMessage = [&message] {
+            onNextModal([&message](QWidget* w) {
+                if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                    message = box->text();
+                    box->accept();
+                }
+            });
+        };
+        DeckEditor* window = hub->openDeckEditor(QString());
+        window->setDeckText("*TITLE1 'kept'\n", "x.dat");
+        grabMessage();
+        QVERIFY(!window->openFile(scratch.filePath("no-such.dat")));
+        QCOMPARE(message, "Cannot read " + scratch.filePath("no-such.dat"));
+        QCOMPARE(window->codeEditor()->toPlainText(), QString("*TITLE1 'kept'\n"));
+
+        // The deck's folder goes away: the save fails, the document stays modified and named.
+        const QString folder = scratch.filePath("gone");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeBytes(folder + "/deck.dat", "*TITLE1 'old'\n"));
+        QVERIFY(window->openFile(folder + "/deck.dat"));
+        window->codeEditor()->insertPlainText("** more\n");
+        QVERIFY(QDir(folder).removeRecursively());
+        grabMessage();
+        QVERIFY(!window->save(false));
+        QCOMPARE(message, "Cannot write " + QFileInfo(folder + "/deck.dat").absoluteFilePath());
+        QVERIFY(window->codeEditor()->document()->isModified());
+        QCOMPARE(window->path(), QFileInfo(folder + "/deck.dat").absoluteFilePath());
+        window->codeEditor()->document()->setModified(false);
+        window->close();
+    }
+
+    void checkGoesToTheErrorLine() {
+        const QString path = scratch.filePath("bad.dat");
+        QByteArray deck = readBytes(sourceDir() + "/examples/spe1/spe1.dat");
+        deck.replace("*POR *CON 0.3", "*POR *CON 0.3\n*NOSUCHKEYWORD 1");
+        QVERIFY(writeBytes(path, deck));
+        const int line = int(deck.left(deck.indexOf("*NOSUCHKEYWORD")).count('\n')) + 1;
+        DeckEditor* window = hub->openDeckEditor(path);
+        press(window, Qt::Key_F7);
+        QListWidget* results = window->resultList();
+        QVERIFY(results->count() >= 1);
+        QVERIFY2(results->item(0)->text().startsWith(QString("ERROR: bad.dat, line %1: ").arg(line)),
+                 qPrintable(results->item(0)->text()));
+        QCOMPARE(results->item(0)->data(Qt::UserRole).toInt(), line);
+        QCOMPARE(window->codeEditor()->textCursor().blockNumber() + 1, line);
+        // No temporary copy is left beside the deck.
+        QCOMPARE(QDir(scratch.path()).entryList({".zanstudio_check_*"}, QDir::Files | QDir::Hidden).size(),
+                 0);
+
+        // The good deck: valid, with the summary under it.
+        window->codeEditor()->setPlainText(
+            QString::fromUtf8(readBytes(sourceDir() + "/examples/spe1/spe1.dat")));
+        window->runCheck(false);
+        QStringList texts;
+        for (int i = 0; i < results->count(); ++i) texts << results->item(i)->text();
+        QVERIFY2(texts.contains("Deck is valid for zansim."), qPrintable(texts.join('\n')));
+        QVERIFY(texts.contains("    Grid: 10 x 10 x 3 cells, 300 active"));
+        window->codeEditor()->document()->setModified(false);
+        window->close();
+    }
+
+    void liveStudyCheck() {
+        const QString path = scratch.filePath("study.zanl");
+        QByteArray study = readBytes(sourceDir() + "/examples/spe1/spe1.zanl");
+        QVERIFY(writeBytes(path, study));
+        DeckEditor* window = hub->openDeckEditor(path);
+        QVERIFY(window->inStudyMode());
+        QVERIFY(dynamic_cast<studio::ZanlHighlighter*>(window->currentHighlighter()));
+        QListWidget* results = window->resultList();
+        QCOMPARE(results->count(), 1);
+        QVERIFY2(results->item(0)->text().startsWith("ZANL study translates"),
+                 qPrintable(results->item(0)->text()));
+
+        QTextCursor at(window->codeEditor()->document()->findBlockByNumber(9));
+        at.insertText("  nonsense statement here\n");
+        QTest::qWait(200);
+        QVERIFY(results->item(0)->text().startsWith("ZANL study translates"));  // not yet: 700 ms
+        QTRY_VERIFY_WITH_TIMEOUT(results->item(0)->text().startsWith("ERROR: line 10:"), 3000);
+        QCOMPARE(results->item(0)->data(Qt::UserRole).toInt(), 10);
+        QCOMPARE(results->item(0)->toolTip(), QString("Click to go to line 10"));
+        window->codeEditor()->document()->setModified(false);
+        window->close();
+    }
+
+    void keywordReference() {
+        DeckEditor* window = hub->openDeckEditor(QString());
+        QListWidget* list = window->keywordListWidget();
+        QCOMPARE(list->count(), int(studio::keywordCatalogue().size()));
+        window->filterKeywords("PeRm");
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            if (!list->item(i)->isHidden()) shown << list->item(i)->text().section(' ', 0, 0);
+        QVERIFY(shown.contains("PERMI") && shown.contains("PERMJ") && shown.contains("PERMK"));
+        QVERIFY(shown.contains("RTYPE"));  // its description mentions permeability
+        QVERIFY(!shown.contains("DTMAX"));
+        window->filterKeywords("");
+        window->showKeywordInfo(16);  // PERMI
+        QVERIFY(window->keywordInfoLabel()->text().startsWith("<b>PERMI</b> (GRID)"));
+
+        window->codeEditor()->setPlainText("*GRID *CART 10 10 3");
+        window->codeEditor()->moveCursor(QTextCursor::End);
+        window->insertKeyword(16);
+        QCOMPARE(window->codeEditor()->toPlainText(), QString("*GRID *CART 10 10 3\n*PERMI *CON 100.0\n"));
+        QCOMPARE(window->codeEditor()->textCursor().block().text(), QString());
+        window->codeEditor()->setPlainText("   ");
+        window->codeEditor()->moveCursor(QTextCursor::End);
+        window->insertKeyword(16);
+        QCOMPARE(window->codeEditor()->toPlainText(), QString("   *PERMI *CON 100.0\n"));
+        window->codeEditor()->document()->setModified(false);
+        window->close();
+    }
+
+    void previewNamesAreUnique() {
+        const QString a = studio::nextPreviewPath(), b = studio::nextPreviewPath();
+        QVERIFY(!a.isEmpty());
+        QVERIFY(a != b);
+        QCOMPARE(QFileInfo(a).absolutePath(), QFileInfo(b).absolutePath());
+        QFile::Permissions p = QFileInfo(QFileInfo(a).absolutePath()).permissions();
+        QVERIFY(!(p & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther | QFile::WriteGroup)));
+    }
+
+    // F5 saves and shows the run dialog; the job runs zansim from an argument list.
+    void runsFromTheEditor() {
+        struct Case {
+            QString name;
+            QByteArray deck;
+            QString status;
+            QString logText;
+        };
+        QByteArray spe1 = readBytes(sourceDir() + "/examples/spe1/spe1.dat");
+        QByteArray bad = spe1;
+        bad.replace("*POR *CON 0.3", "*POR *CON 0.3\n*NOSUCHKEYWORD 1");
+        const Case cases[] = {
+            {"spe1.dat", spe1, "Finished", "Zan Suite |"},
+            {"bad.dat", bad, "Failed (2)", "ERROR: "},
+            {"my deck's run.dat", spe1, "Finished", "Zan Suite |"},
+        };
+        QVERIFY(QDir().mkpath(scratch.filePath("runs")));
+        for (const Case& c : cases) {
+            const QString path = scratch.filePath("runs/" + c.name);
+            QVERIFY(writeBytes(path, c.deck));
+            DeckEditor* window = hub->openDeckEditor(path);
+            const int before = int(hub->jobManager().jobs().size());
+            onNextModal([](QWidget* w) {
+                auto* dialog = qobject_cast<QDialog*>(w);
+                QVERIFY(dialog);
+                dialog->findChild<QSpinBox*>()->setValue(1);
+                for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                    if (edit->placeholderText().startsWith("for example")) edit->setText("--tend 60");
+                dialog->accept();
+            });
+            press(window, Qt::Key_F5);
+            QCOMPARE(int(hub->jobManager().jobs().size()), before + 1);
+            const auto job = hub->jobManager().jobs().back();
+            QVERIFY(job->program.endsWith("/zansim"));
+            QCOMPARE(job->arguments.first(), QFileInfo(path).absoluteFilePath());
+            QTRY_VERIFY_WITH_TIMEOUT(!job->inProgress(), 240000);
+            QCOMPARE(job->statusText(), c.status);
+            const QByteArray log = readBytes(studio::JobManager::logPath(*job));
+            QVERIFY2(log.contains(c.logText.toUtf8()), log.constData());
+            if (c.status != "Finished") {
+                const QString located =
+                    QString("%1:%2:")
+                        .arg(QFileInfo(path).absoluteFilePath())
+                        .arg(int(bad.left(bad.indexOf("*NOSUCHKEYWORD")).count('\n')) + 1);
+                QVERIFY2(log.contains(located.toUtf8()), log.constData());
+            }
+            window->close();
+        }
+    }
+};
+
+QTEST_MAIN(DeckEditorTest)
+#include "deck_editor_test.moc"
