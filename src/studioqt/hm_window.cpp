@@ -47,6 +47,14 @@ QLabel* introLabel(const QString& html) {
     return label;
 }
 
+// A page in one vertical layout that starts with its rich-text introduction.
+QWidget* introPage(const QString& html, QVBoxLayout*& layout) {
+    auto* page = new QWidget;
+    layout = new QVBoxLayout(page);
+    layout->addWidget(introLabel(html));
+    return page;
+}
+
 }  // namespace
 
 GridTable* HistoryMatchWindow::formTable(std::vector<ColSpec> columns) {
@@ -242,14 +250,14 @@ QWidget* HistoryMatchWindow::browseRow(QLineEdit*& edit, const QString& filter, 
 }
 
 QWidget* HistoryMatchWindow::pageSetup() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(introLabel(
+    QVBoxLayout* layout = nullptr;
+    auto* page = introPage(
         "<h3>Study setup</h3>A history-match study changes uncertain values of a <b>template deck</b> and "
         "compares the simulated summary with <b>observed data</b>. Mark each uncertain value in the template "
         "with a placeholder such as <code>&lt;&lt;KMULT*120|%.6g&gt;&gt;</code> (an expression of the "
         "parameters, optionally followed by a printf format); a whole keyword block or include file can be "
-        "chosen with a <i>choices</i> parameter: <code>*INCLUDE '&lt;&lt;RELPERM&gt;&gt;'</code>."));
+        "chosen with a <i>choices</i> parameter: <code>*INCLUDE '&lt;&lt;RELPERM&gt;&gt;'</code>.",
+        layout);
     auto* form = new QFormLayout;
     titleEdit = new QLineEdit;
     form->addRow("Title", titleEdit);
@@ -324,15 +332,15 @@ QWidget* HistoryMatchWindow::pageSetup() {
 }
 
 QWidget* HistoryMatchWindow::pageParams() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(introLabel(
+    QVBoxLayout* layout = nullptr;
+    auto* page = introPage(
         "<h3>Parameters</h3>Every name used in a template placeholder must be a parameter or a derived "
         "quantity. <b>continuous</b>: Low-High (Log = log scale); <b>integer</b>: Low-High; <b>values</b>: "
         "numbers separated by blanks; <b>choices</b>: texts separated by ; (substituted as text, e.g. "
         "include "
         "files). The prior is used by ES-MDA (normal: mean, sd; log-normal: median, sd of ln x; triangular: "
-        "mode) and is truncated to Low-High."));
+        "mode) and is truncated to Low-High.",
+        layout);
     paramTable =
         formTable({{"Name", 's', 110, "", {}},
                    {"Type", 'c', 100, "", {"continuous", "integer", "values", "choices"}},
@@ -357,16 +365,16 @@ QWidget* HistoryMatchWindow::pageParams() {
 }
 
 QWidget* HistoryMatchWindow::pageMatch() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(introLabel(
+    QVBoxLayout* layout = nullptr;
+    auto* page = introPage(
         "<h3>Observed data &amp; matching</h3>The observed CSV has the time in days in the first column "
         "(TIME_DAYS) and one column per observed series, named like the simulator's summary columns "
         "(WBHP:PROD, WOR:P1, FOPT, FPR...). Each matched series needs a measurement error: an absolute "
         "<b>Sigma</b> and / or a <b>Relative</b> error in % of the value (combined in quadrature, at least "
         "<b>Floor</b>). An <b>Expression</b> matches a quantity computed from summary columns, e.g. water "
         "cut "
-        "<code>WWR:P1/(WOR:P1+WWR:P1)</code>."));
+        "<code>WWR:P1/(WOR:P1+WWR:P1)</code>.",
+        layout);
     observedInfoLabel = new QLabel;
     observedInfoLabel->setWordWrap(true);
     layout->addWidget(observedInfoLabel);
@@ -392,14 +400,14 @@ QWidget* HistoryMatchWindow::pageMatch() {
 }
 
 QWidget* HistoryMatchWindow::pageFlow() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(introLabel(
+    QVBoxLayout* layout = nullptr;
+    auto* page = introPage(
         "<h3>Workflow</h3>The stages run in order and share every run: each stage starts from what the "
         "earlier "
         "ones found. Identical decks are never simulated twice, so a study can be extended or rerun after a "
         "stop without repeating finished runs. Options are written as <code>RUNS 48 BATCH 8</code>; empty = "
-        "defaults."));
+        "defaults.",
+        layout);
     auto* presetRow = new QHBoxLayout;
     presetRow->addWidget(new QLabel("Preset"));
     presetCombo = new QComboBox;
@@ -430,9 +438,8 @@ QWidget* HistoryMatchWindow::pageFlow() {
 }
 
 QWidget* HistoryMatchWindow::pageResults() {
-    auto* page = new QWidget;
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(introLabel("<h3>Run &amp; results</h3>"));
+    QVBoxLayout* layout = nullptr;
+    auto* page = introPage("<h3>Run &amp; results</h3>", layout);
     auto* row = new QHBoxLayout;
     const auto button = [&](const QString& text, std::function<void()> action) {
         auto* b = new QPushButton(text);
@@ -610,7 +617,9 @@ void HistoryMatchWindow::openOutput(const QString& name, const QString& missing,
         return;
     }
     if (deck) {
-        statusBar()->showMessage("Best deck: " + QDir::toNativeSeparators(path), 6000);
+        statusBar()->showMessage(
+            "The Model Designer is not supported yet (best deck: " + QDir::toNativeSeparators(path) + ").",
+            6000);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
