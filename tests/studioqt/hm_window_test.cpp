@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -699,6 +700,124 @@ class HmWindowTest : public QObject {
         QVERIFY(w.engineLog->toPlainText().contains("stage 2: LM"));
         const QString screens = qEnvironmentVariable("ZAN_HM_SCREENS");
         if (!screens.isEmpty()) QVERIFY(w.grab().save(screens + "/hm-results.png"));
+    }
+
+    void rowButtonsMoveAndRemoveTheSelectedRow() {
+        const struct {
+            const char* button;
+            int selected;
+            QStringList rows;
+            int selectedAfter;
+            bool changed;
+        } cases[] = {
+            {"Down", 0, {"b", "a", "c"}, 1, true},      {"Up", 2, {"a", "c", "b"}, 1, true},
+            {"Up", 0, {"a", "b", "c"}, 0, false},       {"Down", 2, {"a", "b", "c"}, 2, false},
+            {"Remove", 0, {"b", "c"}, 0, true},         {"Remove", 2, {"a", "b"}, -1, true},
+            {"Remove", -1, {"a", "b", "c"}, -1, false}, {"Add row", -1, {"a", "b", "c", ""}, 3, true},
+        };
+        for (const auto& c : cases) {
+            HistoryMatchWindow w(nullptr);
+            w.derivedTable->setValues({{QString("a")}, {QString("b")}, {QString("c")}});
+            w.derivedTable->setCurrentCell(-1, -1);
+            w.derivedTable->clearSelection();
+            if (c.selected >= 0) w.derivedTable->selectRow(c.selected);
+            w.modified = false;
+            QList<QPushButton*> buttons;
+            for (QPushButton* b : w.pages->widget(1)->findChildren<QPushButton*>())
+                if (b->text() == c.button) buttons << b;
+            buttons.last()->click();  // the derived table's buttons come second
+            QStringList names;
+            for (const auto& row : w.derivedTable->values()) names << row[0].toString();
+            QCOMPARE(names, c.rows);
+            QCOMPARE(w.modified, c.changed);
+            if (c.selectedAfter >= 0) QCOMPARE(studio::selectedRow(w.derivedTable), c.selectedAfter);
+        }
+    }
+
+    void writerLinesFromTheForms() {
+        HistoryMatchWindow w(nullptr);
+        w.paramTable->setValues(
+            {{QString("K"), QString("continuous"), 1e-3, 5.0, true, QString("2"), QString("normal"), 2.0,
+              0.5},
+             {QString("N"), QString("integer"), 1.0, 4.0, true, QString(), QString("normal"), 1.0, 1.0},
+             {QString("V"), QString("values"), QVariant(), QVariant(), false, QString(), QString("uniform"),
+              QVariant(), QVariant(), QString("0.1, 0.2  0.3")},
+             {QString("RP"), QString("choices"), QVariant(), QVariant(), false, QString("b.inc"),
+              QString("uniform"), QVariant(), QVariant(), QString("a.inc; b.inc;")},
+             {QString("  ")}});
+        w.matchTable->setValues({{QString("WWCT:P1"), QString("WWR:P1/(WOR:P1+WWR:P1)"), QVariant(), 5.0,
+                                  0.01, QVariant(), 10.0, 300.0},
+                                 {QString("FOPT")}});
+        w.stageTable->setValues({{QString("PROXY"), QString("RUNS 40 batch 4 *init 5")}});
+        w.forecastEdit->setText("FOPT, WWR:P1");
+        w.timeLimitSpin->setValue(10000000);
+        const QString text = w.studyText();
+        for (const char* line :
+             {"*PARAM 'K' *RANGE 0.001 5 *LOG *INIT 2 *PRIOR *NORMAL 2 0.5\n", "*PARAM 'N' *INTEGER 1 4\n",
+              "*PARAM 'V' *VALUES 0.1 0.2 0.3\n", "*PARAM 'RP' *CHOICES 'a.inc' 'b.inc' *INIT 'b.inc'\n",
+              "*MATCH 'WWCT:P1' *EXPR 'WWR:P1/(WOR:P1+WWR:P1)' *RELATIVE 0.05 *FLOOR 0.01 *TMIN 10 *TMAX "
+              "300\n",
+              "*MATCH 'FOPT'\n", "*FORECAST 'FOPT' 'WWR:P1'\n", "*STAGE *PROXY *RUNS 40 *BATCH 4 *INIT 5\n",
+              "*TIMEOUT 1e+07\n", "*TITLE 'History match'\n"})
+            QVERIFY2(text.contains(line), line);
+        QCOMPARE(text.count("*PARAM"), 4);
+        QVERIFY(!text.contains("*KEEPFILES"));
+        // What the writer wrote reads back (less the series without an error model, which the reader
+        // refuses).
+        writeFile(dir_ + "/w.hmc", QString(text).remove("*MATCH 'FOPT'\n").toUtf8());
+        const zan::hm::ControlFile back = zan::hm::readControlFile((dir_ + "/w.hmc").toStdString(), false);
+        QCOMPARE(back.space.params.size(), std::size_t(4));
+        QCOMPARE(back.observations.items[0].relative, 0.05);
+        QCOMPARE(back.timeout, 1e7);
+    }
+
+    void observedDataSummaryAndAddingItsColumns() {
+        HistoryMatchWindow w(nullptr);
+        QString info;
+        QVERIFY(w.observedInfo(&info).isEmpty());
+        QCOMPARE(info, QString("No observed data file selected (Study setup)."));
+        w.observedEdit->setText(dir_ + "/none.csv");
+        w.observedInfo(&info);
+        QCOMPARE(info, QString("Cannot read the observed data file."));
+        writeFile(dir_ + "/head.csv", "\"TIME_DAYS\",\"WBHP:P1\",FOPT\n");
+        w.observedEdit->setText(dir_ + "/head.csv");
+        QCOMPARE(w.observedInfo(&info), QStringList({"WBHP:P1", "FOPT"}));
+        QCOMPARE(info, QString("<b>head.csv</b>: 0 rows, TIME_DAYS = 0 .. 0 d; columns: WBHP:P1, FOPT"));
+        w.matchTable->setValues({{QString("fopt")}});
+        w.modified = false;
+        button(&w, "Add every observed column")->click();
+        QStringList series;
+        for (const auto& row : w.matchTable->values()) series << row[0].toString();
+        QCOMPARE(series, QStringList({"fopt", "WBHP:P1"}));
+        QVERIFY(w.modified);
+        QCOMPARE(w.statusBar()->currentMessage(),
+                 QString("Give the measurement error (Sigma and / or Relative %) of every series."));
+    }
+
+    void aRunningJobIsFollowedAndNotStartedTwice() {
+        useEngine(stub(
+            "slow_engine.sh",
+            "if [ \"$2\" = --check ]; then echo 'control file OK: stub'; exit 0; fi\n"
+            "echo 'Zan Match | stub'\necho '  1 parameters, 1 matched series, 2 observations, 4 stages, 1 "
+            "parallel runs'\necho\necho 'stage 1: OAT'\n"
+            "echo '  run     1  OAT      objective 12.5          *best*  (0.0 s)'\nsleep 3\nexit 3\n"));
+        studio::LauncherWindow hub;
+        HistoryMatchWindow& w = *hub.openHistoryMatch(QString());
+        w.quiet = true;
+        fillValidStudy(w);
+        w.studyPath = dir_ + "/slow.hmc";
+        w.runStudy();
+        QCOMPARE(w.jobId, 1);
+        w.runStudy();
+        QCOMPARE(hub.jobManager().jobs().size(), std::size_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(w.resultsLabel->text().contains("Running stage 1/4, 1 runs, best 12.5"),
+                                 5000);
+        QCOMPARE(w.resultsLabel->text(), QString("<b>Job 1:</b> Running stage 1/4, 1 runs, best 12.5"));
+        QVERIFY(w.engineLog->toPlainText().contains("stage 1: OAT"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.jobTimer->isActive(), 10000);
+        QCOMPARE(hub.jobManager().job(1)->statusText(), QString("Failed (3)"));
+        QCOMPARE(w.resultsLabel->text(), QString("No results yet. Check the study (F7), then run it (F5)."));
+        QVERIFY(QFile::exists(dir_ + "/slow_hm/zanmatch.log"));
     }
 
     void progressOfARecordedEngineLog() {
