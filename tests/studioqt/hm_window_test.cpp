@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -75,13 +76,20 @@ void setCell(studio::GridTable* table, int row, int column, const QString& text)
         table->item(row, column)->setText(text);
 }
 
+// Types a file name into a file dialog and accepts it, as the user does.
+void typeFileName(QFileDialog* dialog, const QString& path) {
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (!edit) qFatal("the file dialog has no file name field");
+    edit->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
 // Accepts the next file dialog with the given file.
 void answerFileDialog(const QString& path) {
     QTimer::singleShot(50, [path] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept");
+        typeFileName(dialog, path);
     });
 }
 
@@ -818,6 +826,66 @@ class HmWindowTest : public QObject {
         QCOMPARE(hub.jobManager().job(1)->statusText(), QString("Failed (3)"));
         QCOMPARE(w.resultsLabel->text(), QString("No results yet. Check the study (F7), then run it (F5)."));
         QVERIFY(QFile::exists(dir_ + "/slow_hm/zanmatch.log"));
+    }
+
+    void savePromptsAndSaveAsMovePaths() {
+        // The save dialog proposes study.hmc beside the template; a name without .hmc gets it.
+        writeFile(dir_ + "/base.dat", "<<K>>\n");
+        QVERIFY(QDir(dir_).mkpath("a/b/c"));
+        HistoryMatchWindow w(nullptr);
+        w.templateEdit->setText(dir_ + "/base.dat");
+        QString proposed;
+        QTimer::singleShot(50, [&proposed, this] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            proposed = dialog->selectedFiles().value(0);
+            typeFileName(dialog, dir_ + "/my_study");
+        });
+        QVERIFY(w.saveStudy(false));
+        QCOMPARE(proposed, dir_ + "/study.hmc");
+        QCOMPARE(w.studyPath, dir_ + "/my_study.hmc");
+        QCOMPARE(w.templateEdit->text(), QString("base.dat"));
+        // Save As one folder down keeps a relative path; three folders down the absolute one.
+        answerFileDialog(dir_ + "/a/s.HMC");
+        QVERIFY(w.saveStudy(true));
+        QCOMPARE(w.studyPath, dir_ + "/a/s.HMC");
+        QCOMPARE(w.templateEdit->text(), QString("../base.dat"));
+        answerFileDialog(dir_ + "/a/b/c/deep.hmc");
+        QVERIFY(w.saveStudy(true));
+        QCOMPARE(w.templateEdit->text(), dir_ + "/base.dat");
+        QVERIFY(!w.modified);
+
+        // New on a modified study: Cancel keeps everything, Discard resets the forms but not the
+        // parallel runs and the seed.
+        const auto answer = [](QMessageBox::StandardButton which) {
+            QTimer::singleShot(50, [which] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (box) box->button(which)->click();
+            });
+        };
+        QAction* newAction = nullptr;
+        for (QAction* a : w.findChildren<QAction*>())
+            if (a->text() == "New") newAction = a;
+        w.parallelSpin->setValue(5);
+        w.seedSpin->setValue(99);
+        answer(QMessageBox::Cancel);
+        newAction->trigger();
+        QCOMPARE(w.studyPath, dir_ + "/a/b/c/deep.hmc");
+        QVERIFY(w.modified);
+        answer(QMessageBox::Discard);
+        newAction->trigger();
+        QVERIFY(w.studyPath.isEmpty());
+        QVERIFY(w.templateEdit->text().isEmpty());
+        QCOMPARE(w.parallelSpin->value(), 5);
+        QCOMPARE(w.seedSpin->value(), 99);
+        QCOMPARE(w.windowTitle(), QString("Zan Studio History Matching - new study"));
+
+        // The hub starts a new study on a deck's absolute path.
+        studio::LauncherWindow hub;
+        QDir::setCurrent(dir_);
+        HistoryMatchWindow* onDeck = hub.openHistoryMatch("base.dat");
+        QCOMPARE(onDeck->templateEdit->text(), dir_ + "/base.dat");
+        QVERIFY(!onDeck->modified);
     }
 
     void progressOfARecordedEngineLog() {
