@@ -882,8 +882,10 @@ class HmWindowTest : public QObject {
 
         // The hub starts a new study on a deck's absolute path.
         studio::LauncherWindow hub;
+        const QString cwd = QDir::currentPath();
         QDir::setCurrent(dir_);
         HistoryMatchWindow* onDeck = hub.openHistoryMatch("base.dat");
+        QDir::setCurrent(cwd);
         QCOMPARE(onDeck->templateEdit->text(), dir_ + "/base.dat");
         QVERIFY(!onDeck->modified);
     }
