@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "studioqt/deck_editor.hpp"
+#include "studioqt/hm_window.hpp"
 #include "studioqt/widgets.hpp"
 
 namespace studio {
@@ -75,7 +76,11 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     deckEditor->setToolTip("Edit, check and run native decks and ZANL studies");
     connect(deckEditor, &QPushButton::clicked, this, [this] { openDeckEditor(QString()); });
     grid->addWidget(deckEditor, 0, 1);
-    grid->addWidget(doorButton("History Matching", "The history-matching window"), 1, 0);
+    auto* historyMatch = new QPushButton("History Matching");
+    historyMatch->setMinimumHeight(36);
+    historyMatch->setToolTip("Set up, check and run history-match studies");
+    connect(historyMatch, &QPushButton::clicked, this, [this] { openHistoryMatch(QString()); });
+    grid->addWidget(historyMatch, 1, 0);
     grid->addWidget(doorButton("Results in 3D", "The 3D result view"), 1, 1);
     layout->addWidget(doors);
 
@@ -131,6 +136,18 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
 
 LauncherWindow::~LauncherWindow() {
     for (const QPointer<QWidget>& w : windows_) delete w.data();
+}
+
+HistoryMatchWindow* LauncherWindow::openHistoryMatch(const QString& path) {
+    auto* window = new HistoryMatchWindow(this);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    windows_.append(window);
+    window->show();
+    if (path.endsWith(".hmc", Qt::CaseInsensitive))
+        window->openStudy(path);
+    else if (path.endsWith(".dat", Qt::CaseInsensitive) || path.endsWith(".data", Qt::CaseInsensitive))
+        window->newStudy(QFileInfo(path).absoluteFilePath());
+    return window;
 }
 
 void LauncherWindow::refreshTools() {

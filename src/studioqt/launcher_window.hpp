@@ -15,6 +15,7 @@ namespace studio {
 
 class DeckEditor;
 class GridTable;
+class HistoryMatchWindow;
 
 class LauncherWindow : public QMainWindow {
   public:
@@ -24,6 +25,9 @@ class LauncherWindow : public QMainWindow {
 
     // Refills the table of the programs found beside this one.
     void refreshTools();
+    // A new history-matching window, shown: on the study of a .hmc path, on a new study of a
+    // .dat/.DATA deck, else on a new study.
+    HistoryMatchWindow* openHistoryMatch(const QString& path);
 
     // The jobs the hub runs, shown in its job list.
     JobManager& jobManager() { return jobs_; }

@@ -1,6 +1,6 @@
 // zanstudio: the desktop application's entry point. Opens the project hub; --edit=DECK opens the
-// deck editor on a deck or study; --screenshot=FILE writes the hub (or that editor) as a PNG image
-// and exits.
+// deck editor on a deck or study, --hm=FILE the history-matching window; --screenshot=FILE writes
+// the hub (or the window the command line opened) as a PNG image and exits.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,16 +11,31 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSurfaceFormat>
+#include <QTimer>
 
 #include "studioqt/deck_editor.hpp"
+#include "studioqt/hm_window.hpp"
 #include "studioqt/launcher_window.hpp"
 
 namespace {
 
 const char* const kUsage =
-    "usage: zanstudio [--edit=DECK] [--screenshot=FILE.png]\n"
+    "usage: zanstudio [--edit=DECK] [--hm=STUDY.hmc|DECK.dat] [--hm-resave=FILE] [--page=N] [--check]\n"
+    "                 [--screenshot=FILE.png]\n"
     "  --edit=DECK        open the deck editor on a native deck or ZANL study\n"
-    "  --screenshot=FILE  write the project hub (or the editor of --edit) as a PNG image and exit\n";
+    "  --hm=FILE          open a history-matching window on a study, or on a new study of a deck\n"
+    "  --hm-resave=FILE   write the study opened by --hm= to FILE and exit (0 written, 2 not)\n"
+    "  --page=N           show page N (0-4) of the history-matching window\n"
+    "  --check            check the study of the history-matching window 1.5 s after it is shown\n"
+    "  --screenshot=FILE  write the project hub (or the window opened) as a PNG image and exit\n";
+
+// The text after an option's "=" when arg starts with it and has a value.
+bool optionValue(const std::string& arg, const char* option, std::string& value) {
+    const std::size_t n = std::strlen(option);
+    if (arg.rfind(option, 0) != 0 || arg.size() <= n) return false;
+    value = arg.substr(n);
+    return true;
+}
 
 // ZAN_SUITE_DATA when set; otherwise the first of ../data and ./data beside the program that holds
 // phreeqc.dat, exported for the programs the application starts.
@@ -38,14 +53,16 @@ void setDataFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot;
-    std::string edit;
+    std::string screenshot, edit, hm, resave, page;
+    bool check = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--screenshot=", 0) == 0 && arg.size() > std::strlen("--screenshot=")) {
-            screenshot = arg.substr(std::strlen("--screenshot="));
-        } else if (arg.rfind("--edit=", 0) == 0 && arg.size() > std::strlen("--edit=")) {
-            edit = arg.substr(std::strlen("--edit="));
+        if (optionValue(arg, "--screenshot=", screenshot) || optionValue(arg, "--hm=", hm) ||
+            optionValue(arg, "--hm-resave=", resave) || optionValue(arg, "--edit=", edit)) {
+        } else if (optionValue(arg, "--page=", page) &&
+                   page.find_first_not_of("-0123456789") == std::string::npos) {
+        } else if (arg == "--check") {
+            check = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -65,6 +82,20 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("zanstudio");
     setDataFolder();
 
+    if (!resave.empty()) {
+        if (hm.empty()) {
+            std::fprintf(stderr, "ERROR: --hm-resave= needs --hm=STUDY.hmc\n");
+            return 1;
+        }
+        studio::HistoryMatchWindow window(nullptr);
+        window.quiet = true;
+        if (!window.openStudy(QString::fromLocal8Bit(hm.c_str()))) return 2;
+        if (window.writeStudyFile(QString::fromLocal8Bit(resave.c_str()))) return 0;
+        std::fprintf(stderr, "ERROR: cannot write %s: %s\n", resave.c_str(),
+                     window.writeError().toLocal8Bit().constData());
+        return 2;
+    }
+
     studio::LauncherWindow hub;
     hub.show();
     QWidget* shown = &hub;
@@ -77,6 +108,12 @@ int main(int argc, char** argv) {
         studio::DeckEditor* editor = hub.openDeckEditor(QString());
         if (!editor->openFile(path)) return 2;
         shown = editor;
+    }
+    if (!hm.empty()) {
+        studio::HistoryMatchWindow* window = hub.openHistoryMatch(QString::fromLocal8Bit(hm.c_str()));
+        shown = window;
+        if (!page.empty()) window->showPage(QString::fromStdString(page).toInt());
+        if (check) QTimer::singleShot(1500, window, [window] { window->checkStudy(); });
     }
     if (screenshot.empty()) return app.exec();
 
