@@ -17,6 +17,9 @@ namespace kvdetail {
 
 inline constexpr double kGasConstant = 8.31446261815324;  // J/(mol K)
 inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// The temperature range of the fluid, K.
+inline constexpr double kLowestTemperature = 200.0;
+inline constexpr double kHighestTemperature = 1500.0;
 
 // Built-in vapour pressure of water (Pa) divided by p: the Antoine form in kelvin.
 inline constexpr double kWaterAntoineA = 11860091250.0;
@@ -691,7 +694,7 @@ void KvThermalFluid<N>::evaluateWithEnergy(const Value& p, const Value* w, const
         if (volatileComponent(c)) e += z[c];
     KvSplit<N> s;
     if (e.value > 0.0 || z[0].value <= 0.0) {
-        T = solveTemperature(p, z, mbar, h, 200.0, 1500.0, s);
+        T = solveTemperature(p, z, mbar, h, kvdetail::kLowestTemperature, kvdetail::kHighestTemperature, s);
     } else {
         // Water with non-volatile oil only boils at the saturation temperature of the water.
         const KvComponent& water = table_.components[0];
@@ -712,9 +715,9 @@ void KvThermalFluid<N>::evaluateWithEnergy(const Value& p, const Value* w, const
         const Value bubble = (z[0] * hl0 + oil) / mbar;
         const Value dew = (z[0] * hg0 + oil) / mbar;
         if (h.value <= bubble.value) {
-            T = solveTemperature(p, z, mbar, h, 200.0, tsat.value - 1e-9, s);
+            T = solveTemperature(p, z, mbar, h, kvdetail::kLowestTemperature, tsat.value - 1e-9, s);
         } else if (h.value >= dew.value) {
-            T = solveTemperature(p, z, mbar, h, tsat.value, 1500.0, s);
+            T = solveTemperature(p, z, mbar, h, tsat.value, kvdetail::kHighestTemperature, s);
         } else {
             T = tsat;
             s.V = z[0] * (h - bubble) / (dew - bubble);
@@ -917,8 +920,11 @@ bool KvThermalFluid<N>::solveConstrainedState(int kind, double p, const double* 
         z2[static_cast<std::size_t>(c)] = AD<2>(z[c]);
     }
     // Phase fractions from the K-value of water at the trial temperature.
+    // A state outside the fluid's temperature range is not one: the correlations (and the IF97
+    // water) lose their meaning there, and the single-temperature result stays at the range end.
     const auto valid = [&](double t, double v) {
-        if (!(v > 0.0)) return false;
+        if (!(v > 0.0) || !(t >= kvdetail::kLowestTemperature && t <= kvdetail::kHighestTemperature))
+            return false;
         if (kind == 3) return 1.0 - v > 0.0;
         const double k0 = plainKValue(0, p, t);
         const double w = z[0] - k0 * v;
