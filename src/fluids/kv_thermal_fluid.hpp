@@ -118,6 +118,9 @@ class KvThermalFluid : public FluidModel<N> {
                           const double* yg, double* out) const;
 
   private:
+    // The K-values of all components at (p, T), AD and plain (+infinity for gaseous-only ones).
+    template <int M>
+    void kValues(const AD<M>& p, const AD<M>& T, AD<M>* K, double* Kplain) const;
     template <int M>
     void completeCompositions(const AD<M>* K, const double* Kplain, KvSplit<M>& s, bool aqueous) const;
     template <int M>

@@ -281,15 +281,20 @@ void KvThermalFluid<N>::completeCompositions(const AD<M>* K, const double* Kplai
 
 template <int N>
 template <int M>
+void KvThermalFluid<N>::kValues(const AD<M>& p, const AD<M>& T, AD<M>* K, double* Kplain) const {
+    for (int i = 0; i < nc_; ++i) {
+        K[i] = kValue(i, p, T);
+        Kplain[i] =
+            table_.components[static_cast<std::size_t>(i)].phaseKind == 2 ? kvdetail::kInfinity : K[i].value;
+    }
+}
+
+template <int N>
+template <int M>
 void KvThermalFluid<N>::split(const AD<M>& p, const AD<M>& T, const AD<M>* z, KvSplit<M>& s) const {
     std::array<AD<M>, kKvMaxComponents> K{};
     std::array<double, kKvMaxComponents> Kp{};
-    for (int i = 0; i < nc_; ++i) {
-        K[static_cast<std::size_t>(i)] = kValue(i, p, T);
-        Kp[static_cast<std::size_t>(i)] = table_.components[static_cast<std::size_t>(i)].phaseKind == 2
-                                              ? kvdetail::kInfinity
-                                              : K[static_cast<std::size_t>(i)].value;
-    }
+    kValues(p, T, K.data(), Kp.data());
     AD<M> S(0.0);
     for (int i = 1; i < nc_; ++i) S += z[i];
 
@@ -855,12 +860,7 @@ AD<M> KvThermalFluid<N>::stateResidual(int kind, const AD<M>& p, const AD<M>& T,
                                        const AD<M>& V, KvSplit<M>& s) const {
     std::array<AD<M>, kKvMaxComponents> K{};
     std::array<double, kKvMaxComponents> Kp{};
-    for (int i = 0; i < nc_; ++i) {
-        K[static_cast<std::size_t>(i)] = kValue(i, p, T);
-        Kp[static_cast<std::size_t>(i)] = table_.components[static_cast<std::size_t>(i)].phaseKind == 2
-                                              ? kvdetail::kInfinity
-                                              : K[static_cast<std::size_t>(i)].value;
-    }
+    kValues(p, T, K.data(), Kp.data());
     AD<M> S(0.0);
     for (int i = 1; i < nc_; ++i) S += z[i];
     if (kind == 3) {
