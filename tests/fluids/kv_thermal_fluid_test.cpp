@@ -238,6 +238,13 @@ TEST(KvThermalFluid, ThreePhaseStateOfWaterAndOneVolatileOil) {
             down[k] -= step;
             const double fd = (temperatureOf(f, up).value - temperatureOf(f, down).value) / (2.0 * step);
             EXPECT_NEAR(T.d[static_cast<std::size_t>(k)], fd, 1e-5 * std::fabs(fd) + 1e-12);
+            // The gas fraction's derivatives, through the gas mass fraction of the fluid.
+            zan::PhaseProps<3> pu, pd;
+            zan::AD<3> su[3], sd[3];
+            f.evaluate(0, up, 0, zan::AD<3>(0.0), pu, su);
+            f.evaluate(0, down, 0, zan::AD<3>(0.0), pd, sd);
+            const double fdGas = (pu.beta[2].value - pd.beta[2].value) / (2.0 * step);
+            EXPECT_NEAR(props.beta[2].d[static_cast<std::size_t>(k)], fdGas, 1e-5 * std::fabs(fdGas) + 1e-12);
         }
         // The gas saturation takes up the enthalpy.
         const double x2[3] = {p, 0.3, h + 1e4};
