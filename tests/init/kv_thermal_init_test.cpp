@@ -134,15 +134,15 @@ TEST(KvThermalInit, UserInputSaturations) {
     const Cells cells = column(2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        zan::CaseSpec spec = kvCase(2);
-        spec.init.method = zan::InitMethod::UserInput;
-        spec.init.so = c.so;
-        spec.init.sg = c.sg;
+        zan::CaseSpec kv = kvCase(2);
+        kv.init.method = zan::InitMethod::UserInput;
+        kv.init.so = c.so;
+        kv.init.sg = c.sg;
         // *MFRAC_OIL that names only water or gaseous components leaves the oil composition absent.
-        if (!c.mfracOil) spec.fluid.kvThermal.oilMassFractions = {1.0, 0.0, 1.0};
-        if (!c.mfracGas) spec.fluid.kvThermal.gasMassFractions.clear();
+        if (!c.mfracOil) kv.fluid.kvThermal.oilMassFractions = {1.0, 0.0, 1.0};
+        if (!c.mfracGas) kv.fluid.kvThermal.gasMassFractions.clear();
         std::vector<double> x;
-        EXPECT_EQ(errorOf(spec, cells, x), c.error);
+        EXPECT_EQ(errorOf(kv, cells, x), c.error);
         if (*c.error != 0) continue;
         ASSERT_EQ(x.size(), 8u);
         EXPECT_EQ(x[4], 2e6);
@@ -152,11 +152,11 @@ TEST(KvThermalInit, UserInputSaturations) {
 
 TEST(KvThermalInit, VerticalEquilibrium) {
     const Cells cells = column(5);  // depths 1000 .. 1040 m
-    zan::CaseSpec spec = kvCase(5);
-    spec.init.refPressure = 1e7;
-    spec.init.refDepth = 1000.0;
+    zan::CaseSpec kv = kvCase(5);
+    kv.init.refPressure = 1e7;
+    kv.init.refDepth = 1000.0;
     std::vector<double> x;
-    ASSERT_EQ(errorOf(spec, cells, x), "");
+    ASSERT_EQ(errorOf(kv, cells, x), "");
     // The oil column: 800 kg/m3; a zero capillary curve without a contact leaves Swc everywhere.
     for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_NEAR(x[4 * k], 1e7 + 800.0 * 9.80665 * 10.0 * static_cast<double>(k), 1e-3);
@@ -164,23 +164,23 @@ TEST(KvThermalInit, VerticalEquilibrium) {
         EXPECT_EQ(x[4 * k + 3], 0.0);
     }
     // With a contact, the cells strictly below it are at the curve's last Sw.
-    spec.init.wocDepth = 1020.0;
-    ASSERT_EQ(errorOf(spec, cells, x), "");
+    kv.init.wocDepth = 1020.0;
+    ASSERT_EQ(errorOf(kv, cells, x), "");
     EXPECT_EQ(x[4 * 2 + 1], 0.2);
     EXPECT_EQ(x[4 * 3 + 1], 1.0);
     // Below the contact *REFPRES is the water pressure: the oil pressure at the contact is the
     // water's, and the cells carry the oil pressure also in the water zone.
-    spec.init.refDepth = 1040.0;
-    ASSERT_EQ(errorOf(spec, cells, x), "");
+    kv.init.refDepth = 1040.0;
+    ASSERT_EQ(errorOf(kv, cells, x), "");
     EXPECT_NEAR(x[4 * 2], 1e7 - 1000.0 * 9.80665 * 20.0, 1e-3);
     EXPECT_NEAR(x[4 * 4], 1e7 - 1000.0 * 9.80665 * 20.0 + 800.0 * 9.80665 * 20.0, 1e-3);
 
-    spec.init.gocDepth = 900.0;
-    EXPECT_EQ(errorOf(spec, cells, x), "*KVTHERMAL *VERTICAL: only *WATER_OIL (no initial gas cap)");
-    spec.init.threePhase = false;
-    EXPECT_EQ(errorOf(spec, cells, x), "");
-    spec.fluid.kvThermal.oilMassFractions.clear();
-    EXPECT_EQ(errorOf(spec, cells, x), "*KVTHERMAL *VERTICAL: needs *MFRAC_OIL");
+    kv.init.gocDepth = 900.0;
+    EXPECT_EQ(errorOf(kv, cells, x), "*KVTHERMAL *VERTICAL: only *WATER_OIL (no initial gas cap)");
+    kv.init.threePhase = false;
+    EXPECT_EQ(errorOf(kv, cells, x), "");
+    kv.fluid.kvThermal.oilMassFractions.clear();
+    EXPECT_EQ(errorOf(kv, cells, x), "*KVTHERMAL *VERTICAL: needs *MFRAC_OIL");
 }
 
 }  // namespace
