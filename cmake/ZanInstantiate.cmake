@@ -27,6 +27,8 @@ list(REMOVE_DUPLICATES ZAN_AD_SIZES)
 # The steam model's equation count, and the derivative counts of the thermal fluids' water properties
 # (steam 3, K-value thermal 3 to 7, STARS-type 2 to 7), built whatever ZAN_N_LIST holds.
 set(ZAN_N_STEAM 3)
+# The K-value thermal model: water plus one to five components, and the energy equation.
+set(ZAN_N_KV 3 4 5 6 7)
 set(ZAN_N_WATER_PROPERTIES ${ZAN_M_INIT} ${ZAN_N_BLACKOIL} 2 3 4 5 6 7)
 list(REMOVE_DUPLICATES ZAN_N_WATER_PROPERTIES)
 list(SORT ZAN_N_WATER_PROPERTIES COMPARE NATURAL)

@@ -195,8 +195,9 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
         kind != kModelKvThermal)
         failDeck(deckPath, ": *VERTICAL equilibrium needs *REFPRES (reference pressure at *REFDEPTH)");
 
-    // Rock types with the case's three-phase oil model.
-    if (c.satTables.empty()) failDeck(deckPath, ": no *ROCKFLUID tables");
+    // Rock types with the case's three-phase oil model. A K-value thermal case without tables gets
+    // a default table when its component input is finished.
+    if (c.satTables.empty() && kind != kModelKvThermal) failDeck(deckPath, ": no *ROCKFLUID tables");
     for (SatTable& t : c.satTables) t.oilModel = c.threePhaseOilModel;
 
     // Temperature-dependent end points.

@@ -1,30 +1,290 @@
+// Component keywords of *MODEL *KVTHERMAL and their conversion into the case's component records
+// when the deck ends. The keywords only collect values in deck units; units, defaults and the
+// checks between keywords are applied once, at the end of the deck.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "core/deck_error.hpp"
+#include "core/sat_table.hpp"
 #include "deck/keyword_table.hpp"
+#include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
 
 namespace zan::deckread {
 
-// Component keywords of *MODEL *KVTHERMAL.
+namespace {
+
+// *COMPNAME: exactly ncomp names, whatever the tokens are.
+void readComponentNames(Reader& r, const std::string& /*name*/) {
+    ModelScratch& s = r.modelScratch;
+    s.kvNames.clear();
+    for (std::int32_t i = 0; i < s.kvComponentCount; ++i) {
+        const Token t = r.next();
+        if (t.quoted || t.text.empty() || t.text[0] != '*')
+            s.kvNames.push_back(t.quoted ? t.raw : t.text);
+        else
+            s.kvNames.push_back(t.text.substr(1));
+    }
+}
+
+// One of the per-component keywords: 1..ncomp values; missing components read 0.
+void readComponentRow(Reader& r, const std::string& name) {
+    ModelScratch& s = r.modelScratch;
+    const auto count = static_cast<std::size_t>(s.kvComponentCount > 0 ? s.kvComponentCount : 0);
+    std::vector<double> row = r.readValueRow(count);
+    if (row.empty() || row.size() > count)
+        r.fail("*" + name + ": 1.." + std::to_string(count) + " values expected");
+    s.kvTable[name] = std::move(row);
+}
+
+// *PRSR, *TEMR, *PSURF, *TSURF: one number.
+void readReferenceValue(Reader& r, const std::string& name) {
+    r.modelScratch.kvTable[name] = {r.readNumber()};
+}
+
+// The i-th value of keyword `name`, 0 when absent or not given for that component.
+double kvValue(const ModelScratch& s, const char* name, std::size_t i) {
+    const auto it = s.kvTable.find(name);
+    if (it == s.kvTable.end() || it->second.size() <= i) return 0.0;
+    return it->second[i];
+}
+
+bool kvValueGiven(const ModelScratch& s, const char* name, std::size_t i) {
+    return kvValue(s, name, i) != 0.0;
+}
+
+bool kvPresent(const ModelScratch& s, const char* name) {
+    return s.kvTable.count(name) != 0;
+}
+
+[[noreturn]] void failDeck(const std::string& deckPath, const std::string& text) {
+    throw DeckError(deckPath + text);
+}
+
+// Unit factors of the component data.
+struct KvFactors {
+    double molarMass = 1.0;
+    double energy = 1.0;
+    double scale = 1.0;  // deck degrees per kelvin of a temperature difference
+    double molarDensity = 1.0;
+    double pressure = 1.0;
+    double viscosity = 1.0;
+    double density = 1.0;
+    double reciprocalPressure = 1.0;
+};
+
+KvFactors kvFactors(const UnitSystem& u) {
+    KvFactors f;
+    if (u.kind == UnitSystem::Field) {
+        f.molarMass = 0.001;
+        f.energy = 2.326;
+        f.scale = 1.8;
+        f.molarDensity = 453.59237 / 0.028316846592;
+    }
+    f.pressure = u.pressure;
+    f.viscosity = u.viscosity;
+    f.density = u.density;
+    f.reciprocalPressure = u.compressibility;
+    return f;
+}
+
+// The enthalpy basis and the heat data defaults of one component (`given` tells which heat data the
+// deck gives); fails when the data cannot be combined.
+void completeHeatData(const std::string& deckPath, const ModelScratch& s, std::size_t i, bool liquidGiven,
+                      bool gasGiven, KvComponent& c) {
+    const bool hvrGiven = kvValueGiven(s, "HVR", i);
+    if (kvValueGiven(s, "HVAPR", i)) {
+        c.enthalpyBasis = 2;
+    } else if (gasGiven) {
+        if (liquidGiven)
+            failDeck(deckPath, ": component '" + c.name + "': *CPL and *CPG both given without *HVAPR");
+        c.enthalpyBasis = 0;
+    } else if (liquidGiven) {
+        c.enthalpyBasis = 1;
+    } else if (c.phaseKind == 0) {
+        c.enthalpyBasis = 0;
+        c.gasHeatCapacity = {34.49885, -0.01426, 4.7356e-05, -3.56759e-08, 9.35531e-12};
+        if (!hvrGiven) {
+            c.vaporisationCoefficient = 4820.0;
+            c.vaporisationExponent = 0.38;
+        }
+    } else if (c.phaseKind == 1) {
+        c.enthalpyBasis = 1;
+        c.liquidHeatCapacity[0] = c.molarMass * 2093.4;
+        if ((c.kv1 != 0.0 || c.kv2 != 0.0 || c.kv3 != 0.0) && !hvrGiven) {
+            c.vaporisationCoefficient = c.molarMass * 1046.7;
+            c.vaporisationExponent = 1.0;
+        }
+    } else {
+        c.enthalpyBasis = 1;
+        c.liquidHeatCapacity[0] = c.molarMass * 1046.7;
+    }
+    if (c.vaporisationCoefficient > 0.0 && !(c.criticalTemperature > 0.0))
+        failDeck(deckPath, ": component '" + c.name + "' needs *TCRIT (heat of vaporisation)");
+}
+
+// The per-component rows and the single values of the K-value thermal input.
+constexpr std::array<std::string_view, 31> kComponentRows{
+    "CMM",  "KV1",   "KV2",   "KV3",  "KV4",  "KV5",   "MOLDEN", "MASSDEN", "CP",  "CT1",   "CT2",
+    "CPT",  "AVISC", "BVISC", "AVG",  "BVG",  "TCRIT", "PCRIT",  "HVR",     "EV",  "HVAPR", "CPL1",
+    "CPL2", "CPL3",  "CPL4",  "CPL5", "CPG1", "CPG2",  "CPG3",   "CPG4",    "CPG5"};
+constexpr std::array<std::string_view, 4> kReferenceValues{"PRSR", "TEMR", "PSURF", "TSURF"};
+
+bool isKvThermalKeyword(const std::string& name) {
+    const auto in = [&name](const auto& list) {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    };
+    return name == "COMPNAME" || in(kComponentRows) || in(kReferenceValues);
+}
+
+}  // namespace
+
+// Component keywords of *MODEL *KVTHERMAL; the STARS-type reader shares the property rows. Keywords
+// of the wider component vocabulary that no reader takes yet are refused as not supported yet.
 const KeywordTable& kvThermalKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t;
-        addNotSupportedYet(
-            t, {"CMM",  "KV1",  "KV2",  "KV3",  "KV4",       "KV5",   "MOLDEN", "MASSDEN",   "CP",
-                "CT1",  "CT2",  "CPT",  "CPL1", "CPL2",      "CPL3",  "CPL4",   "CPL5",      "CPG1",
-                "CPG2", "CPG3", "CPG4", "CPG5", "HVR",       "EV",    "HVAPR",  "AVISC",     "BVISC",
-                "AVG",  "BVG",  "PRSR", "TEMR", "KVTHERMAL", "IRREV", "AW",     "MFRAC_OIL", "MFRAC_GAS"});
+        t.emplace("COMPNAME", readComponentNames);
+        for (const std::string_view name : kComponentRows) t.emplace(name, readComponentRow);
+        for (const std::string_view name : kReferenceValues) t.emplace(name, readReferenceValue);
+        addNotSupportedYet(t, {"KVTHERMAL", "IRREV", "AW"});
         return t;
     }();
     return table;
 }
 
 bool Reader::readKvThermalKeyword(const std::string& name) {
+    if (!isKvThermalKeyword(name))
+        failAt(*this, keywordIndex(*this), "keyword *" + name + " is not supported with *MODEL *KVTHERMAL");
     return dispatchKeyword(kvThermalKeywords(), *this, name);
 }
 
 void Reader::finishKvThermal(const std::string& deckPath) {
-    throw DeckError(deckPath + ": *MODEL *KVTHERMAL is not supported yet");
+    const ModelScratch& s = modelScratch;
+    FluidSpec& fluid = caseSpec.fluid;
+    KvComponentTable& table = fluid.kvThermal;
+    if (units.kind == UnitSystem::Lab) failDeck(deckPath, ": *MODEL *KVTHERMAL: *INUNIT *LAB not supported");
+    const auto ncomp = static_cast<std::size_t>(s.kvComponentCount > 0 ? s.kvComponentCount : 0);
+    if (s.kvNames.size() != ncomp) failDeck(deckPath, ": *MODEL *KVTHERMAL needs *COMPNAME with ncomp names");
+
+    const KvFactors f = kvFactors(units);
+    const double b = f.scale;
+    std::vector<KvComponent> components(ncomp);
+    for (std::size_t i = 0; i < ncomp; ++i) {
+        const auto v = [&](const char* name) { return kvValue(s, name, i); };
+        const auto given = [&](const char* name) { return kvValueGiven(s, name, i); };
+        KvComponent& c = components[i];
+        c.name = s.kvNames[i];
+        const auto index = static_cast<std::int32_t>(i);
+        c.phaseKind = index < s.kvAqueousLimit ? 0 : index < s.kvOleicLimit ? 1 : 2;
+        c.molarMass = v("CMM") * f.molarMass;
+        if (c.molarMass == 0.0 && c.phaseKind == 0) c.molarMass = 0.01802;
+
+        if (given("KV1") || given("KV2") || given("KV3")) {
+            if (c.phaseKind == 2)
+                failDeck(deckPath, ": *KV1..*KV3 given for gaseous-only component '" + c.name +
+                                       "' (it would need to be oleic)");
+            c.kv1 = v("KV1") * f.pressure;
+            c.kv2 = v("KV2") / f.pressure;
+            c.kv3 = v("KV3");
+            c.kv4 = v("KV4") / b;
+            c.kv5 = units.temperatureToKelvin(v("KV5"));
+            if (!given("KV5") && c.kv4 != 0.0)
+                warn("*KV5 is 0 (or not given) for component '" + c.name +
+                     "': 0 deck degrees (K = ... exp(KV4 / (T - KV5)); absolute zero is -273.15 C / -459.67 "
+                     "F)");
+        }
+
+        if (given("MOLDEN"))
+            c.molarDensity = v("MOLDEN") * f.molarDensity;
+        else if (given("MASSDEN") && c.molarMass > 0.0)
+            c.molarDensity = v("MASSDEN") * f.density / c.molarMass;
+
+        c.compressibility = v("CP") * f.reciprocalPressure;
+        c.expansion1 = v("CT1") * b;
+        c.expansion2 = v("CT2") * b * b;
+        c.pressureTemperatureCoefficient = v("CPT") * f.reciprocalPressure * b;
+        c.liquidViscosityA = v("AVISC") * f.viscosity;
+        c.liquidViscosityB = units.fahrenheit ? v("BVISC") * 5.0 / 9.0 : v("BVISC");
+        c.gasViscosityB = v("BVG");
+        c.gasViscosityA = v("AVG") * f.viscosity * std::pow(b, c.gasViscosityB);
+        c.criticalTemperature = given("TCRIT") ? units.temperatureToKelvin(v("TCRIT")) : 0.0;
+        c.criticalPressure = v("PCRIT") * f.pressure;
+
+        bool liquidGiven = false;
+        bool gasGiven = false;
+        static const char* const kLiquid[5] = {"CPL1", "CPL2", "CPL3", "CPL4", "CPL5"};
+        static const char* const kGas[5] = {"CPG1", "CPG2", "CPG3", "CPG4", "CPG5"};
+        for (std::size_t k = 0; k < 5; ++k) {
+            const double scale = f.energy * std::pow(b, static_cast<double>(k + 1));
+            c.liquidHeatCapacity[k] = v(kLiquid[k]) * scale;
+            c.gasHeatCapacity[k] = v(kGas[k]) * scale;
+            liquidGiven = liquidGiven || given(kLiquid[k]);
+            gasGiven = gasGiven || given(kGas[k]);
+        }
+        const double ev = given("EV") ? v("EV") : 0.38;
+        c.vaporisationExponent = ev;
+        c.referenceVaporisation = v("HVAPR") * f.energy;
+        c.vaporisationCoefficient = v("HVR") * f.energy * std::pow(b, ev);
+        completeHeatData(deckPath, s, i, liquidGiven, gasGiven, c);
+    }
+    table.components = std::move(components);
+
+    // Reference and surface conditions.
+    if (kvValue(s, "PRSR", 0) != 0.0) table.referencePressure = kvValue(s, "PRSR", 0) * f.pressure;
+    if (kvPresent(s, "TEMR")) table.referenceTemperature = units.temperatureToKelvin(kvValue(s, "TEMR", 0));
+    if (kvPresent(s, "PSURF")) table.surfacePressure = kvValue(s, "PSURF", 0) * f.pressure;
+    if (kvPresent(s, "TSURF")) table.surfaceTemperature = units.temperatureToKelvin(kvValue(s, "TSURF", 0));
+
+    // Initial phase compositions by component name.
+    const auto byName = [&](const std::map<std::string, double>& input, std::vector<double>& out) {
+        out.assign(ncomp, 0.0);
+        for (const auto& [name, value] : input) {
+            std::size_t k = 0;
+            while (k < ncomp && table.components[k].name != name) ++k;
+            if (k == ncomp) failDeck(deckPath, ": *MFRAC_OIL/*MFRAC_GAS: unknown component '" + name + "'");
+            out[k] = value;
+        }
+    };
+    byName(initialScratch.kvOilMassFractionInput, table.oilMassFractions);
+    byName(initialScratch.kvGasMassFractionInput, table.gasMassFractions);
+
+    // Injected mole fractions become mass fractions. A stream without one fraction per component, or
+    // whose mass sum is 0, cannot be converted and is refused.
+    for (ReportStep& step : caseSpec.schedule) {
+        for (WellSpec& well : step.wells) {
+            if (!well.injector || well.injectedComposition.empty()) continue;
+            const std::vector<double>& z = well.injectedComposition;
+            if (z.size() < ncomp)
+                failDeck(deckPath, ": injector '" + well.name + "': *INCOMP needs " + std::to_string(ncomp) +
+                                       " mole fractions, found " + std::to_string(z.size()));
+            double sum = 0.0;
+            for (std::size_t j = 0; j < ncomp; ++j) sum += table.components[j].molarMass * z[j];
+            if (!(sum > 0.0) || !std::isfinite(sum))
+                failDeck(deckPath, ": injector '" + well.name +
+                                       "': *INCOMP mole fractions weighted by the molar masses sum to 0");
+            std::vector<double> w(ncomp);
+            for (std::size_t j = 0; j < ncomp; ++j) w[j] = table.components[j].molarMass * z[j] / sum;
+            well.injectedPhases = std::move(w);
+        }
+    }
+
+    caseSpec.energyEquation = true;
+    if (caseSpec.satTables.empty()) {
+        caseSpec.satTables.emplace_back();
+        caseSpec.satTables.back().oilModel = caseSpec.threePhaseOilModel;
+    }
+    // The fluid takes its data from the component records; the case still carries one PVT region
+    // for the code that reads the region list.
+    if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
 }
 
 }  // namespace zan::deckread

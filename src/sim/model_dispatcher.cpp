@@ -14,6 +14,8 @@
 #include "sim/compositional_driver.hpp"
 #include "sim/compositional_sizes.hpp"
 #include "sim/dispatch_sizes.hpp"
+#include "sim/kv_driver.hpp"
+#include "sim/kv_sizes.hpp"
 #include "sim/steam_driver.hpp"
 
 namespace zan {
@@ -66,6 +68,27 @@ CompositionalDriver compositionalDriver(int n) {
     return nullptr;
 }
 
+using KvThermalDriver = int (*)(const CaseSpec&, const Grid&, const std::vector<CellStatic>&,
+                                const RunOptions&);
+
+struct KvThermalEntry {
+    int n;
+    KvThermalDriver run;
+};
+
+template <std::size_t... I>
+constexpr std::array<KvThermalEntry, sizeof...(I)> kvThermalTable(std::index_sequence<I...>) {
+    return {{KvThermalEntry{kKvDriverSizes[I], &runKvThermal<kKvDriverSizes[I]>}...}};
+}
+
+constexpr auto kKvThermalDrivers = kvThermalTable(std::make_index_sequence<std::size(kKvDriverSizes)>{});
+
+KvThermalDriver kvThermalDriver(int n) {
+    for (const KvThermalEntry& entry : kKvThermalDrivers)
+        if (entry.n == n) return entry.run;
+    return nullptr;
+}
+
 [[noreturn]] void driverMissing(ModelFamily family) {
     switch (family) {
         case ModelFamily::Compositional:
@@ -74,8 +97,8 @@ CompositionalDriver compositionalDriver(int n) {
                 "configure with -DZAN_N_LIST including it (or without ZAN_N_LIST)");
         case ModelFamily::KvThermal:
             throw std::runtime_error(
-                "K-value thermal cases (*MODEL *KVTHERMAL) need the K-value thermal run "
-                "driver, which this build does not include yet");
+                "this build leaves out the K-value thermal run driver for this number of equations per "
+                "cell: configure with -DZAN_N_LIST including it (or without ZAN_N_LIST)");
         case ModelFamily::StarsChem:
             throw std::runtime_error(
                 "STARS-type cases (*MODEL *STARSCHEM) need the STARS-type run driver, "
@@ -172,6 +195,11 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
         const CompositionalDriver run = compositionalDriver(layout.n);
         if (run == nullptr) driverMissing(layout.family);
         return run(caseSpec, grid, cells, options, layout);
+    }
+    if (layout.family == ModelFamily::KvThermal) {
+        const KvThermalDriver run = kvThermalDriver(layout.n);
+        if (run == nullptr) driverMissing(layout.family);
+        return run(caseSpec, grid, cells, options);
     }
     if (layout.family != ModelFamily::BlackOil) driverMissing(layout.family);
     return blackOilDriver(layout.n)(caseSpec, grid, cells, options, layout, runtime);

@@ -97,7 +97,6 @@ TEST(ModelSection, KeywordsOutsideTheBlackOilFamiliesAreRefusedUnread) {
         {"*FOO 1", "case.dat:1: keyword *FOO is not supported in this section"},
         {"*DTMAX 10", "case.dat:1: keyword *DTMAX"},
         // The K-value thermal and STARS-type component readers own every other keyword of their decks.
-        {"*MODEL *KVTHERMAL 2 2 1 1\n*PVTO\n1 100 1.1 1 /", "case.dat:2: keyword *PVTO"},
         {"*MODEL *STARSCHEM 2 2 1 1\n*DENSITY *OIL 50", "case.dat:2: keyword *DENSITY"},
     };
     for (const Case& c : cases) {
@@ -117,7 +116,6 @@ TEST(ModelSection, KeywordsOfFamiliesNotBuiltAreRefused) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"*GCDATABASE 'x.dat'", "case.dat:1: keyword *GCDATABASE is not supported yet"},
         {"*ZGLOBALC 0.5 0.5", "case.dat:1: keyword *ZGLOBALC is not supported yet"},
-        {"*MODEL *KVTHERMAL 2 2 1 1\n*KV1 1 2", "case.dat:2: keyword *KV1 is not supported yet"},
         {"*MODEL *KVTHERMAL 2 2 1 1\n*HLOSSPROP",
          "case.dat:2: *HLOSSPROP expects *OVERBUR and/or *UNDERBUR followed by volumetric heat capacity and "
          "conductivity"},

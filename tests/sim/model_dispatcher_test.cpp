@@ -204,10 +204,8 @@ TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
         // The compositional route reaches its driver, whose fluid checks the EOS input first.
         {compositional(4, true), "EOS: component  needs Tc, Pc, Mw > 0"},
         {compositional(12, true), "compositional: 2..10 equations per cell supported in this build"},
-        {kvThermal(3),
-         "K-value thermal cases (*MODEL *KVTHERMAL) need the K-value thermal run driver, which this build "
-         "does not "
-         "include yet"},
+        // The K-value route reaches its driver, whose fluid checks the components first.
+        {kvThermal(3), "*MODEL *KVTHERMAL: component 1 must be water"},
         {kvThermal(8), "*KVTHERMAL: 2..6 components"},
         {starsChem(3),
          "STARS-type cases (*MODEL *STARSCHEM) need the STARS-type run driver, which this build does not "

@@ -1,0 +1,38 @@
+#pragma once
+// The run driver of K-value thermal cases (*MODEL *KVTHERMAL): the K-value thermal fluid, the cell
+// model with the energy equation, the initial state, heat loss and aquifers, the components and
+// energy in place, the run and the end-of-run report. runKvThermal<N> exists for N = 3..7
+// (components plus the energy equation); the helpers below serve every instance.
+#include <string>
+#include <vector>
+
+#include "core/developer_options.hpp"
+#include "model/model_options.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+struct Grid;
+struct CellStatic;
+struct RunOptions;
+
+template <int N>
+int runKvThermal(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+                 const RunOptions& options);
+
+// The driver's switches, each read once through `lookup`.
+struct KvDriverSwitches {
+    double dsPredicted = 0.2;     // ZAN_KV_DSPRED; 0 switches the limit off
+    bool phaseStateChop = false;  // ZAN_KV_CHOP defined
+    double chopOvershoot = 0.05;  // ZAN_CHOP_OVERSHOOT
+};
+KvDriverSwitches readKvDriverSwitches(const EnvironmentLookup& lookup);
+
+// The cell-model options of a K-value thermal run.
+ModelOptions kvModelOptions(const CaseSpec& caseSpec, const RunOptions& options,
+                            const KvDriverSwitches& switches);
+
+// "K-value thermal model (n components): name mass kg ... energy E J\n" on one line.
+std::string kvInPlaceLine(const std::vector<std::string>& names, const std::vector<double>& contents);
+
+}  // namespace zan

@@ -1,0 +1,337 @@
+// The K-value thermal fluid: correlations, phase split, properties and the temperature solved from
+// the mixture enthalpy, with its derivatives.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/if97.hpp"
+#include "fluids/kv_thermal_fluid.hpp"
+
+namespace {
+
+using zan::KvComponent;
+using zan::KvComponentTable;
+using zan::KvThermalFluid;
+
+// Water as the deck's defaults make it: gas heat capacity, HVR 4820, EV 0.38, IF97 density.
+KvComponent water() {
+    KvComponent c;
+    c.name = "WATER";
+    c.phaseKind = 0;
+    c.molarMass = 0.01802;
+    c.enthalpyBasis = 0;
+    c.gasHeatCapacity = {34.49885, -0.01426, 4.7356e-05, -3.56759e-08, 9.35531e-12};
+    c.vaporisationCoefficient = 4820.0;
+    c.vaporisationExponent = 0.38;
+    c.criticalTemperature = 647.096;
+    return c;
+}
+
+// An oleic component with liquid heat capacity; volatile when kv1 is not 0.
+KvComponent oil(const std::string& name, double molarMass, double kv1 = 0.0, double kv4 = 0.0) {
+    KvComponent c;
+    c.name = name;
+    c.phaseKind = 1;
+    c.molarMass = molarMass;
+    c.molarDensity = 800.0 / molarMass;
+    c.compressibility = 1e-9;
+    c.expansion1 = 5e-4;
+    c.liquidViscosityA = 1e-5;
+    c.liquidViscosityB = 2000.0;
+    c.enthalpyBasis = 1;
+    c.liquidHeatCapacity[0] = molarMass * 2093.4;
+    c.kv1 = kv1;
+    c.kv4 = kv4;
+    if (kv1 != 0.0) {
+        c.vaporisationCoefficient = molarMass * 1046.7;
+        c.vaporisationExponent = 1.0;
+        c.criticalTemperature = 700.0;
+    }
+    return c;
+}
+
+KvComponentTable tableOf(std::vector<KvComponent> components) {
+    KvComponentTable t;
+    t.enabled = true;
+    t.components = std::move(components);
+    return t;
+}
+
+// Water with a heavy non-volatile oil (N = 3), and water with a volatile and a heavy oil (N = 4).
+KvThermalFluid<3> deadOilFluid() {
+    return KvThermalFluid<3>(tableOf({water(), oil("HEAVY", 0.4)}));
+}
+KvThermalFluid<3> volatileOilFluid() {
+    return KvThermalFluid<3>(tableOf({water(), oil("LIGHT", 0.1, 1e9, -3000.0)}));
+}
+KvThermalFluid<4> threeComponentFluid() {
+    return KvThermalFluid<4>(tableOf({water(), oil("LIGHT", 0.1, 1e9, -3000.0), oil("HEAVY", 0.4)}));
+}
+
+template <int N>
+zan::AD<N> temperatureOf(const KvThermalFluid<N>& f, const double* x) {
+    return f.temperature(0, x, 0);
+}
+
+TEST(KvThermalFluid, ConstructionChecks) {
+    KvComponent heavy = oil("HEAVY", 0.4);
+    KvComponent noDensity = heavy;
+    noDensity.molarDensity = 0.0;
+    KvComponent noViscosity = heavy;
+    noViscosity.liquidViscosityA = 0.0;
+    KvComponent noMass = heavy;
+    noMass.molarMass = 0.0;
+    KvComponent secondWater = water();
+    secondWater.name = "W2";
+    struct Case {
+        std::vector<KvComponent> components;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {{water(), heavy, heavy}, "*MODEL *KVTHERMAL: N = number of components + 1"},
+        {{heavy, water()}, "*MODEL *KVTHERMAL: component 1 must be water"},
+        {{water(), noMass}, "*MODEL *KVTHERMAL: *CMM of 'HEAVY' must be > 0"},
+        {{water(), noDensity}, "*MODEL *KVTHERMAL: *MOLDEN/*MASSDEN of oleic 'HEAVY' required"},
+        {{water(), noViscosity}, "*MODEL *KVTHERMAL: *AVISC of oleic 'HEAVY' required"},
+        {{water(), secondWater}, "*MODEL *KVTHERMAL: only one aqueous component (water)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            KvThermalFluid<3> f(tableOf(c.components));
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+}
+
+TEST(KvThermalFluid, BuiltInWaterKValueBoilsNearIf97Saturation) {
+    const KvThermalFluid<3> f = deadOilFluid();
+    for (const double p : {1e5, 3e5, 1e6, 3e6, 1e7}) {
+        SCOPED_TRACE(p);
+        double lo = 300.0, hi = 650.0;  // K_0 = 1 by bisection
+        for (int i = 0; i < 100; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            (f.plainKValue(0, p, mid) < 1.0 ? lo : hi) = mid;
+        }
+        EXPECT_NEAR(lo, zan::thermo::saturationTemperature(p), 1.5);
+    }
+}
+
+TEST(KvThermalFluid, RachfordRiceEndsAndIteration) {
+    using F = KvThermalFluid<3>;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double z[2] = {0.5, 0.5};
+    const double liquid[2] = {0.5, 0.9};
+    const double gas[2] = {2.0, 3.0};
+    const double mixed[2] = {0.2, 3.0};
+    const double gasOnly[2] = {0.0, inf};
+    EXPECT_EQ(F::solveRachfordRice(z, liquid, 2), 0.0);
+    EXPECT_EQ(F::solveRachfordRice(z, gas, 2), 1.0);
+    const double v = F::solveRachfordRice(z, mixed, 2);
+    // 0.5 (K - 1) / (1 + V (K - 1)) summed over both: V = 0.5 / 0.8 - 0.5 / 2
+    EXPECT_NEAR(v, 0.5 / 0.8 - 0.5 / 2.0, 1e-13);
+    EXPECT_NEAR(F::solveRachfordRice(z, gasOnly, 2), 0.5, 1e-13);
+}
+
+TEST(KvThermalFluid, SplitKinds) {
+    const KvThermalFluid<4> f = threeComponentFluid();
+    using V = zan::AD<4>;
+    struct Case {
+        double p, T;
+        std::vector<double> z;
+        int kind;
+        bool aqueous, oleic, gas;
+    };
+    const std::vector<Case> cases = {
+        {1e6, 350.0, {1.0, 0.0, 0.0}, 0, true, false, false},  // water below boiling
+        {1e6, 350.0, {0.5, 0.0, 0.5}, 0, true, true, false},   // water and dead oil
+        {1e6, 420.0, {0.6, 0.3, 0.1}, 1, true, true, true},    // three phases
+        {1e6, 420.0, {0.9, 0.1, 0.0}, 2, true, false, true},   // the light oil all vaporised
+        {1e6, 520.0, {0.3, 0.1, 0.6}, 3, false, true, true},   // water boiled off
+        {1e6, 700.0, {0.5, 0.5, 0.0}, 4, false, false, true},  // gas only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        zan::KvSplit<4> s;
+        const V z[3] = {V(c.z[0]), V(c.z[1]), V(c.z[2])};
+        f.split(V(c.p), V(c.T), z, s);
+        EXPECT_EQ(s.kind, c.kind);
+        EXPECT_EQ(s.aqueous, c.aqueous);
+        EXPECT_EQ(s.oleic, c.oleic);
+        EXPECT_EQ(s.gas, c.gas);
+        EXPECT_NEAR(s.W.value + s.L.value + s.V.value, 1.0, 1e-12);
+        double ySum = 0.0, xSum = 0.0;
+        for (int i = 0; i < 3; ++i) ySum += s.y[static_cast<std::size_t>(i)].value;
+        for (int i = 0; i < 3; ++i) xSum += s.x[static_cast<std::size_t>(i)].value;
+        EXPECT_NEAR(ySum, 1.0, 1e-12);
+        EXPECT_NEAR(xSum, 1.0, 1e-12);
+        if (c.kind == 1) {
+            EXPECT_NEAR(s.y[0].value, f.plainKValue(0, c.p, c.T), 1e-12);
+        }
+        if (c.z[0] == 1.0) {
+            EXPECT_EQ(s.y[0].value, 1.0);  // incipient gas: pure water
+            EXPECT_EQ(s.x[1].value, 1.0);  // incipient oil: the first oleic component
+        }
+        EXPECT_EQ(s.x[2].value > 0.0 || c.kind >= 2 || c.z[2] == 0.0, true);
+    }
+}
+
+TEST(KvThermalFluid, WaterWithDeadOilBoilsAtItsSaturationTemperature) {
+    const KvThermalFluid<3> f = deadOilFluid();
+    const double p = 1e6;
+    const double tsat = 46.12999999999997 + 3816.44 / std::log(11860091250.0 / p);
+    EXPECT_NEAR(tsat, 452.959, 5e-4);
+    const double wOil = 0.5;
+    const double n0 = (1.0 - wOil) / 0.01802, n1 = wOil / 0.4;
+    const double z0 = n0 / (n0 + n1), z1 = n1 / (n0 + n1);
+    const double mbar = 1.0 / (n0 + n1);
+    zan::AD<1> hl0, hg0, hl1, hg1;
+    f.molarEnthalpies(0, zan::AD<1>(tsat), hl0, hg0);
+    f.molarEnthalpies(1, zan::AD<1>(tsat), hl1, hg1);
+    const double bubble = (z0 * hl0.value + z1 * hl1.value) / mbar;
+    const double dew = (z0 * hg0.value + z1 * hl1.value) / mbar;
+    for (const double share : {0.01, 0.3, 0.7, 0.99}) {
+        SCOPED_TRACE(share);
+        const double h = bubble + share * (dew - bubble);
+        const double x[3] = {p, wOil, h};
+        zan::PhaseProps<3> props;
+        zan::AD<3> sat[3];
+        f.evaluate(0, x, 0, zan::AD<3>(0.0), props, sat);
+        EXPECT_NEAR(temperatureOf(f, x).value, tsat, 1e-9);
+        const double v = z0 * (h - bubble) / (dew - bubble);
+        // Gas mass per fluid mass: V M_0 / Mbar.
+        EXPECT_NEAR(props.beta[2].value, v * 0.01802 / mbar, 1e-12);
+        EXPECT_TRUE(props.present[0] && props.present[1] && props.present[2]);
+        EXPECT_NEAR(sat[0].value + sat[1].value + sat[2].value, 1.0, 1e-12);
+    }
+    const double below[3] = {p, wOil, bubble - 1e3};
+    const double above[3] = {p, wOil, dew + 1e3};
+    EXPECT_LT(temperatureOf(f, below).value, tsat - 1e-9);
+    EXPECT_GE(temperatureOf(f, above).value, tsat);
+}
+
+// The three-phase state of water with one volatile oil: its temperature makes K_0 + K_1 = 1.
+TEST(KvThermalFluid, ThreePhaseStateOfWaterAndOneVolatileOil) {
+    const KvThermalFluid<3> f = volatileOilFluid();
+    const double p = 1e6;
+    bool found = false;
+    for (double h = -1.5e6; h < -1e6 && !found; h += 1e4) {
+        const double x[3] = {p, 0.3, h};
+        zan::PhaseProps<3> props;
+        zan::AD<3> sat[3];
+        f.evaluate(0, x, 0, zan::AD<3>(0.0), props, sat);
+        if (!(props.present[0] && props.present[1] && props.present[2])) continue;
+        found = true;
+        const zan::AD<3> T = temperatureOf(f, x);
+        EXPECT_NEAR(f.plainKValue(0, p, T.value) + f.plainKValue(1, p, T.value), 1.0, 1e-9);
+        // Derivatives of the temperature against central differences.
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k);
+            const double step = k == 0 ? 10.0 : k == 1 ? 1e-6 : 1.0;
+            double up[3] = {x[0], x[1], x[2]}, down[3] = {x[0], x[1], x[2]};
+            up[k] += step;
+            down[k] -= step;
+            const double fd = (temperatureOf(f, up).value - temperatureOf(f, down).value) / (2.0 * step);
+            EXPECT_NEAR(T.d[static_cast<std::size_t>(k)], fd, 1e-5 * std::fabs(fd) + 1e-12);
+            // The gas fraction's derivatives, through the gas mass fraction of the fluid.
+            zan::PhaseProps<3> pu, pd;
+            zan::AD<3> su[3], sd[3];
+            f.evaluate(0, up, 0, zan::AD<3>(0.0), pu, su);
+            f.evaluate(0, down, 0, zan::AD<3>(0.0), pd, sd);
+            const double fdGas = (pu.beta[2].value - pd.beta[2].value) / (2.0 * step);
+            EXPECT_NEAR(props.beta[2].d[static_cast<std::size_t>(k)], fdGas, 1e-5 * std::fabs(fdGas) + 1e-12);
+        }
+        // The gas saturation takes up the enthalpy.
+        const double x2[3] = {p, 0.3, h + 1e4};
+        zan::PhaseProps<3> props2;
+        zan::AD<3> sat2[3];
+        f.evaluate(0, x2, 0, zan::AD<3>(0.0), props2, sat2);
+        EXPECT_GT(sat2[2].value, sat[2].value);
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST(KvThermalFluid, PhasePropertiesAndSurfaceQuantities) {
+    const KvThermalFluid<4> f = threeComponentFluid();
+    using V = zan::AD<4>;
+    const V w[3] = {V(0.4), V(0.3), V(0.3)};
+    zan::PhaseProps<4> props;
+    f.flash(0, V(1e6), w, V(440.0), props);
+    double beta = 0.0;
+    for (int j = 0; j < 3; ++j) beta += props.beta[static_cast<std::size_t>(j)].value;
+    EXPECT_NEAR(beta, 1.0, 1e-12);
+    // The component masses of the phases add up to the feed.
+    for (int c = 0; c < 3; ++c) {
+        double held = 0.0;
+        for (int j = 0; j < 3; ++j)
+            if (props.present[static_cast<std::size_t>(j)])
+                held += props.beta[static_cast<std::size_t>(j)].value *
+                        props.x[static_cast<std::size_t>(j)][static_cast<std::size_t>(c)].value;
+        EXPECT_NEAR(held, w[c].value, 1e-12);
+    }
+    // A gas component without *AVG: 0.0136 cP plus 3.8e-5 cP/K above 0 C, mixed by sqrt(M).
+    EXPECT_GT(props.mu[2].value, 1e-5);
+
+    // Injected water: quality 0 and 1 differ by the vaporisation term.
+    const double T = 450.0;
+    const double hl = f.injectionEnthalpy(0, T, 0.0), hg = f.injectionEnthalpy(0, T, 1.0);
+    EXPECT_NEAR((hg - hl) * 0.01802, 4820.0 * std::pow(647.096 - T, 0.38), 1e-6);
+
+    double oilDensity = 0.0, waterDensity = 0.0, gasDensity = 0.0;
+    f.surfaceDensities(0, oilDensity, waterDensity, gasDensity);
+    EXPECT_NEAR(oilDensity, 800.0 * std::exp(-1e-9 * (101325.0 - 101325.0) - 5e-4 * (288.15 - 298.15)), 1e-9);
+    EXPECT_NEAR(gasDensity, 101325.0 / (8.31446261815324 * 288.15) * 0.016, 1e-12);
+    EXPECT_NEAR(waterDensity, 999.1, 0.5);
+    const auto factors = f.surfaceVolumeFactors(0, nullptr);
+    ASSERT_EQ(factors.size(), 3u);
+    EXPECT_NEAR(factors[0][0], 1.0 / waterDensity, 1e-12);
+    EXPECT_EQ(factors[2][2], 0.0);  // the heavy oil stays liquid at the surface
+    EXPECT_GT(factors[2][1], 0.0);
+}
+
+TEST(KvThermalFluid, CompositionVariablesAreProjected) {
+    const KvThermalFluid<4> f = threeComponentFluid();
+    struct Case {
+        double in[2];
+        double out[2];
+    };
+    const std::vector<Case> cases = {
+        {{-0.1, 1.3}, {0.0, 1.0}},
+        {{5e-15, 0.5}, {0.0, 0.5}},
+        {{0.7, 0.6}, {0.7 / 1.3, 0.6 / 1.3}},
+    };
+    for (const Case& c : cases) {
+        double x[4] = {1e6, c.in[0], c.in[1], 1e5};
+        std::uint8_t state = 0;
+        EXPECT_FALSE(f.updatePhaseState(0, x, state, 0.0));
+        EXPECT_DOUBLE_EQ(x[1], c.out[0]);
+        EXPECT_DOUBLE_EQ(x[2], c.out[1]);
+        EXPECT_EQ(x[3], 1e5);
+    }
+}
+
+TEST(KvThermalFluid, InitialVariablesRoundTripThroughTheTemperature) {
+    const KvThermalFluid<4> f = threeComponentFluid();
+    const double xo[3] = {0.0, 0.2, 0.8};
+    const double yg[3] = {0.0, 0.0, 0.0};
+    double water[4];
+    f.initialVariables(1e6, 330.0, 1.0, 0.0, 0.0, xo, yg, water);
+    zan::AD<1> hl, hg;
+    f.molarEnthalpies(0, zan::AD<1>(330.0), hl, hg);
+    EXPECT_EQ(water[0], 1e6);
+    EXPECT_EQ(water[1], 0.0);
+    EXPECT_EQ(water[2], 0.0);
+    EXPECT_NEAR(water[3], hl.value / 0.01802, 1e-9);
+    EXPECT_NEAR(temperatureOf(f, water).value, 330.0, 1e-7);
+
+    double mixed[4];
+    f.initialVariables(1e6, 360.0, 0.4, 0.6, 0.0, xo, yg, mixed);
+    EXPECT_NEAR(temperatureOf(f, mixed).value, 360.0, 1e-7);
+}
+
+}  // namespace
