@@ -116,8 +116,9 @@ TEST(DeckRoundTrip, EveryDeckOfTheTree) {
         const bool ok = studio::importDeck(text, deck.string(), m, notes, error);
         if (!hasGridAndRun(text)) {
             // Text the reader cannot split fails with the reader's message instead.
-            if (error.rfind("import failed: ", 0) != 0)
+            if (error.rfind("import failed: ", 0) != 0) {
                 EXPECT_EQ(error, "not an Zan Suite keyword deck (no *GRID or no *RUN section)");
+            }
             EXPECT_FALSE(ok);
             std::cout << "  " << fs::relative(deck, root).string() << ": " << error << "\n";
             continue;
