@@ -75,6 +75,11 @@ ScheduleScan scanSchedule(const std::vector<ImportStatement>& statements);
 // The scan as a text that two schedules with the same meaning share byte for byte.
 std::string canonicalScheduleText(const ScheduleScan& scan, bool omitStartDate);
 
+// The statements that give one number per component, with the member they fill: the K-value
+// thermal components (*CMM ... *BVG) and the equation-of-state components (*TCRIT ... *MW).
+const std::vector<std::pair<const char*, double BuilderModel::KvComponent::*>>& kvComponentFields();
+const std::vector<std::pair<const char*, double BuilderModel::Component::*>>& eosComponentFields();
+
 // A statement of the Fluids & Processes section into the model; false (or Unsupported) keeps it.
 bool importModelStatement(BuilderModel& model, const ImportStatement& statement);
 // A statement of the Saturation Functions section into the model; false (or Unsupported) keeps it.

@@ -1,10 +1,10 @@
 // The deck writer: the seven section texts of a designer model, each written so that the import
 // reads it back into the same fields, and the complete designer deck around them.
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
-#include "designer/builder_model.hpp"
-#include "designer/deck_text.hpp"
+#include "designer/deck_import.hpp"
 
 namespace studio {
 
@@ -121,17 +121,7 @@ std::string kvThermalModel(const BuilderModel& m) {
     o += "*COMPNAME";
     for (const auto& c : m.kvComps) o += " " + quoted(c.name);
     o += "\n";
-    using F = double BuilderModel::KvComponent::*;
-    const std::pair<const char*, F> fields[] = {
-        {"CMM", &BuilderModel::KvComponent::cmm},     {"TCRIT", &BuilderModel::KvComponent::tcrit},
-        {"KV1", &BuilderModel::KvComponent::kv1},     {"KV4", &BuilderModel::KvComponent::kv4},
-        {"KV5", &BuilderModel::KvComponent::kv5},     {"MOLDEN", &BuilderModel::KvComponent::molden},
-        {"CP", &BuilderModel::KvComponent::cp},       {"CT1", &BuilderModel::KvComponent::ct1},
-        {"AVISC", &BuilderModel::KvComponent::avisc}, {"BVISC", &BuilderModel::KvComponent::bvisc},
-        {"CPL1", &BuilderModel::KvComponent::cpl1},   {"CPG1", &BuilderModel::KvComponent::cpg1},
-        {"HVR", &BuilderModel::KvComponent::hvr},     {"EV", &BuilderModel::KvComponent::ev},
-        {"AVG", &BuilderModel::KvComponent::avg},     {"BVG", &BuilderModel::KvComponent::bvg}};
-    for (const auto& [k, f] : fields) {
+    for (const auto& [k, f] : kvComponentFields()) {
         bool any = false;
         for (const auto& c : m.kvComps) any = any || c.*f != 0;
         if (!any) continue;
@@ -156,13 +146,7 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
         o += "*NC " + std::to_string(n) + " " + std::to_string(n) + "\n*COMPNAME";
         for (const auto& c : m.comps) o += " " + quoted(c.name);
         o += "\n";
-        using F = double BuilderModel::Component::*;
-        const std::pair<const char*, F> fields[] = {{"TCRIT", &BuilderModel::Component::tc},
-                                                    {"PCRIT", &BuilderModel::Component::pc},
-                                                    {"VCRIT", &BuilderModel::Component::vc},
-                                                    {"AC", &BuilderModel::Component::ac},
-                                                    {"MW", &BuilderModel::Component::mw}};
-        for (const auto& [k, f] : fields) {
+        for (const auto& [k, f] : eosComponentFields()) {
             o += std::string("*") + k;
             for (const auto& c : m.comps) o += " " + num(c.*f);
             o += "\n";
@@ -355,7 +339,7 @@ double alterValue(const BuilderModel::WellControl& c) {
     return c.rateType == "BHP" ? c.bhp : c.rate;
 }
 
-void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderModel::WellControl& c) {
+void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderModel::WellControl& c, int nz) {
     const std::string name = quoted(w.name);
     const bool injector = w.type == "INJECTOR";
     o += "*WELL " + name + "\n*" + (injector ? std::string("INJECTOR ") : std::string("PRODUCER ")) + name +
@@ -377,8 +361,12 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
         o += "*GEOMETRY *" + w.dir + " " + num(w.rw) + " " + num(w.geofac) + " " + num(w.wfrac) + " " +
              num(w.skin) + "\n";
     o += "*PERF *" + w.perfMode + " " + name + "\n";
+    // A layer range reaching below the grid (which validate reports) is written only down to the
+    // bottom layer: a range up to the integer limit would be billions of rows.
+    const long long bottom = std::max(nz, 1);
     for (const auto& p : w.perfs)
-        for (int k = p.k1; k == p.k1 || k <= p.k2; ++k)
+        for (long long k = p.k1;
+             k == p.k1 || k <= std::min<long long>(p.k2, std::max<long long>(bottom, p.k1)); ++k)
             o += "  " + std::to_string(p.i) + " " + std::to_string(p.j) + " " + std::to_string(k) + " " +
                  num(p.value) + "\n";
     if (!c.open) o += "*SHUTIN " + name + "\n";
@@ -419,7 +407,8 @@ std::string wellsAndSchedule(const BuilderModel& model) {
     for (std::size_t p = 0; p < m.periods.size(); ++p) {
         const BuilderModel::Period& period = m.periods[p];
         if (p == 0) {
-            for (std::size_t w = 0; w < m.wells.size(); ++w) wellDefinition(o, m.wells[w], period.ctl[w]);
+            for (std::size_t w = 0; w < m.wells.size(); ++w)
+                wellDefinition(o, m.wells[w], period.ctl[w], model.nz);
             for (std::size_t w = 0; w < m.wells.size(); ++w)
                 firstAttributes(o, quoted(m.wells[w].name), period.ctl[w]);
             if (period.dtwell != -1) o += "*DTWELL " + num(period.dtwell) + "\n";

@@ -31,16 +31,6 @@ bool allUnquotedOnOneLine(const ImportStatement& st) {
 bool kvThermalStatement(BuilderModel& m, const ImportStatement& st, bool& result) {
     const std::string& k = st.keyword;
     ValueCursor c(st);
-    using F = double BuilderModel::KvComponent::*;
-    static const std::map<std::string, F> lists{
-        {"CMM", &BuilderModel::KvComponent::cmm},     {"TCRIT", &BuilderModel::KvComponent::tcrit},
-        {"KV1", &BuilderModel::KvComponent::kv1},     {"KV4", &BuilderModel::KvComponent::kv4},
-        {"KV5", &BuilderModel::KvComponent::kv5},     {"MOLDEN", &BuilderModel::KvComponent::molden},
-        {"CP", &BuilderModel::KvComponent::cp},       {"CT1", &BuilderModel::KvComponent::ct1},
-        {"AVISC", &BuilderModel::KvComponent::avisc}, {"BVISC", &BuilderModel::KvComponent::bvisc},
-        {"CPL1", &BuilderModel::KvComponent::cpl1},   {"CPG1", &BuilderModel::KvComponent::cpg1},
-        {"HVR", &BuilderModel::KvComponent::hvr},     {"EV", &BuilderModel::KvComponent::ev},
-        {"AVG", &BuilderModel::KvComponent::avg},     {"BVG", &BuilderModel::KvComponent::bvg}};
     if (k == "COMPNAME") {
         std::vector<std::string> names;
         for (std::size_t i = 0; i < m.kvComps.size(); ++i) names.push_back(c.readString());
@@ -48,10 +38,11 @@ bool kvThermalStatement(BuilderModel& m, const ImportStatement& st, bool& result
         for (std::size_t i = 0; i < names.size(); ++i) m.kvComps[i].name = names[i];
         return result = true;
     }
-    if (auto it = lists.find(k); it != lists.end()) {
+    for (const auto& [name, field] : kvComponentFields()) {
+        if (k != name) continue;
         const std::vector<double> v = c.readNumbers(m.kvComps.size());
         endCheck(c);
-        for (std::size_t i = 0; i < v.size(); ++i) m.kvComps[i].*(it->second) = v[i];
+        for (std::size_t i = 0; i < v.size(); ++i) m.kvComps[i].*field = v[i];
         return result = true;
     }
     double* single = k == "PRSR"    ? &m.kvPrsr
@@ -142,16 +133,11 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
             for (std::size_t i = 0; i < names.size(); ++i) m.comps[i].name = names[i];
             return true;
         }
-        using F = double BuilderModel::Component::*;
-        static const std::map<std::string, F> lists{{"TCRIT", &BuilderModel::Component::tc},
-                                                    {"PCRIT", &BuilderModel::Component::pc},
-                                                    {"VCRIT", &BuilderModel::Component::vc},
-                                                    {"AC", &BuilderModel::Component::ac},
-                                                    {"MW", &BuilderModel::Component::mw}};
-        if (auto it = lists.find(k); it != lists.end()) {
+        for (const auto& [name, field] : eosComponentFields()) {
+            if (k != name) continue;
             const std::vector<double> v = c.readNumbers(m.comps.size());
             endCheck(c);
-            for (std::size_t i = 0; i < v.size(); ++i) m.comps[i].*(it->second) = v[i];
+            for (std::size_t i = 0; i < v.size(); ++i) m.comps[i].*field = v[i];
             return true;
         }
         if (k == "BIN") {
@@ -296,6 +282,23 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
 }
 
 }  // namespace
+
+const std::vector<std::pair<const char*, double BuilderModel::KvComponent::*>>& kvComponentFields() {
+    using C = BuilderModel::KvComponent;
+    static const std::vector<std::pair<const char*, double C::*>> fields{
+        {"CMM", &C::cmm},     {"TCRIT", &C::tcrit},   {"KV1", &C::kv1},   {"KV4", &C::kv4},
+        {"KV5", &C::kv5},     {"MOLDEN", &C::molden}, {"CP", &C::cp},     {"CT1", &C::ct1},
+        {"AVISC", &C::avisc}, {"BVISC", &C::bvisc},   {"CPL1", &C::cpl1}, {"CPG1", &C::cpg1},
+        {"HVR", &C::hvr},     {"EV", &C::ev},         {"AVG", &C::avg},   {"BVG", &C::bvg}};
+    return fields;
+}
+
+const std::vector<std::pair<const char*, double BuilderModel::Component::*>>& eosComponentFields() {
+    using C = BuilderModel::Component;
+    static const std::vector<std::pair<const char*, double C::*>> fields{
+        {"TCRIT", &C::tc}, {"PCRIT", &C::pc}, {"VCRIT", &C::vc}, {"AC", &C::ac}, {"MW", &C::mw}};
+    return fields;
+}
 
 bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
     ValueCursor c(st);

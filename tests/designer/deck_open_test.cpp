@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+
 #include <unistd.h>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,34 +12,13 @@
 #include <vector>
 
 #include "designer/deck_import.hpp"
+#include "designer/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using studio::BuilderModel;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-class TempFolder {
-  public:
-    TempFolder() {
-        char name[] = "/tmp/zan_open_XXXXXX";
-        if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-        path_ = name;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string write(const std::string& name, const std::string& text) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out << text;
-        return (path_ / name).string();
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // A small oil-water deck that the forms hold whole.
 const char* const kDeck = R"(** A five-cell waterflood
@@ -392,6 +374,40 @@ TEST(RoundTripCheck, LongTextsAndDebugOutput) {
     unsetenv("ZAN_RT_DEBUG");
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(err, "== Solver Controls: deck\n  0 DTMAX 100\n  0 DTMAX 100\n== forms\n  0 DTMAX 100\n");
+}
+
+// Numbers are written with the least precision from 10 to 17 digits that reads back to the same double.
+TEST(DeckWriter, ShortestNumberTextFollowsTheTenToSeventeenDigitRule) {
+    auto byRule = [](double v) {
+        char buf[64];
+        for (int p = 10; p <= 17; ++p) {
+            std::snprintf(buf, sizeof buf, "%.*g", p, v);
+            if (std::strtod(buf, nullptr) == v) return std::string(buf);
+        }
+        return std::string(buf);
+    };
+    std::vector<double> values{0,
+                               -0.0,
+                               1,
+                               0.1,
+                               1.0 / 3,
+                               60.00800000000001,
+                               15.560000000000002,
+                               1e-300,
+                               5e-324,
+                               1.7976931348623157e308,
+                               123456789012,
+                               4.64876033057851E-008,
+                               -2.5e-7,
+                               1e22};
+    unsigned seed = 12345;
+    for (int n = 0; n < 2000; ++n) {
+        seed = seed * 1103515245u + 12345u;
+        const double x = (seed % 100000) / 997.0 * std::pow(10.0, static_cast<int>(seed % 41) - 20);
+        values.push_back(x);
+        values.push_back(std::nextafter(x, 1e300));
+    }
+    for (double v : values) EXPECT_EQ(studio::shortestNumberText(v), byRule(v)) << v;
 }
 
 TEST(RoundTripCheck, ArraysCompareAsTheirTexts) {

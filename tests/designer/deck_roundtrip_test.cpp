@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "designer/deck_import.hpp"
+#include "designer/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using studio::BuilderModel;
@@ -22,27 +23,6 @@ std::string readFile(const fs::path& p) {
     s << in.rdbuf();
     return s.str();
 }
-
-class TempFolder {
-  public:
-    TempFolder() {
-        char name[] = "/tmp/zan_roundtrip_XXXXXX";
-        if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-        path_ = name;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path write(const std::string& name, const std::string& text) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out << text;
-        return path_ / name;
-    }
-
-  private:
-    fs::path path_;
-};
 
 bool hasGridAndRun(const std::string& text) {
     try {
