@@ -87,13 +87,17 @@ std::string gridAndRock(const BuilderModel& m) {
     if (!hasStatement(m.extra[1], {"DTOP", "DEPTH", "TOPS"}))
         o += "*DEPTH *TOP 1 1 1 " + num(m.topDepth) + "\n";
     const std::string q = dual ? " *MATRIX " : " ";
-    o += "*POR" + q + arrayText(m.por) + "\n";
-    o += "*PERMI" + q + arrayText(m.permI) + "\n";
+    // Likewise a rock array kept as text (a form the fields cannot hold) is the array.
+    auto rock = [&](const char* k, const std::string& value) {
+        if (dual || !hasStatement(m.extra[1], {k})) o += std::string("*") + k + value + "\n";
+    };
+    rock("POR", q + arrayText(m.por));
+    rock("PERMI", q + arrayText(m.permI));
     if (m.permJfromI && !dual)
-        o += "*PERMJ *EQUALSI\n";
+        rock("PERMJ", " *EQUALSI");
     else
-        o += "*PERMJ" + q + arrayText(m.permJfromI ? m.permI : m.permJ) + "\n";
-    o += "*PERMK" + q + arrayText(m.permK) + "\n";
+        rock("PERMJ", q + arrayText(m.permJfromI ? m.permI : m.permJ));
+    rock("PERMK", q + arrayText(m.permK));
     if (dual) {
         o += "*POR *FRACTURE *CON " + num(m.porFrac) + "\n";
         for (const char* k : {"PERMI", "PERMJ", "PERMK"})
