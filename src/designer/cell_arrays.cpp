@@ -175,15 +175,11 @@ bool operator==(const CanonicalEntry& a, const CanonicalEntry& b) {
 
 namespace {
 
-void nothingMayFollow(const ValueCursor& c) {
-    if (!c.atEnd()) c.fail();
-}
-
 // CON and one number, with nothing after it.
 bool readConstant(ValueCursor& c, double& target) {
     if (!c.acceptKeyword("CON")) return false;
     target = c.readNumber();
-    nothingMayFollow(c);
+    c.requireEnd();
     return true;
 }
 
@@ -199,7 +195,7 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
         m.nx = c.readInt();
         m.ny = c.readInt();
         m.nz = c.readInt();
-        nothingMayFollow(c);
+        c.requireEnd();
         if (m.nx < 0 || m.ny < 0 || m.nz < 0 || static_cast<long long>(m.nx) * m.ny * m.nz > kMaxCells)
             c.fail();
         m.di.assign(m.nx, 1.0);
@@ -208,13 +204,13 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
         return true;
     }
     if (k == "DUALPOR" || k == "DUALPERM") {
-        nothingMayFollow(c);
+        c.requireEnd();
         m.dual = k == "DUALPOR" ? 1 : 2;
         return true;
     }
     if (k == "KDIR") {
         const std::string dir = c.readKeyword();
-        nothingMayFollow(c);
+        c.requireEnd();
         if (dir != "UP" && dir != "DOWN") return false;
         m.kdir = dir;
         return true;
@@ -225,13 +221,13 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
         const std::string var = k == "DI" ? "IVAR" : k == "DJ" ? "JVAR" : "KVAR";
         if (c.acceptKeyword("CON")) {
             const double v = c.readNumber();
-            nothingMayFollow(c);
+            c.requireEnd();
             target.assign(std::max(n, 0), v);
             return true;
         }
         if (!c.acceptKeyword(var)) return false;
         std::vector<double> v = c.readNumbers(std::max(n, 0));
-        nothingMayFollow(c);
+        c.requireEnd();
         target = std::move(v);
         return true;
     }
@@ -240,7 +236,7 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
         const int i = c.readInt(), j = c.readInt(), l = c.readInt();
         if (i != 1 || j != 1 || l != 1) return false;
         m.topDepth = c.readNumber();
-        nothingMayFollow(c);
+        c.requireEnd();
         return true;
     }
     if (k == "POR" || k == "PERMI" || k == "PERMJ" || k == "PERMK") {
@@ -254,13 +250,13 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
             return false;
         }
         if (k == "PERMJ" && c.acceptKeyword("EQUALSI")) {
-            nothingMayFollow(c);
+            c.requireEnd();
             if (dual) return false;
             m.permJfromI = true;
             return true;
         }
         if (k == "PERMK" && c.acceptKeyword("EQUALSI")) {
-            nothingMayFollow(c);
+            c.requireEnd();
             m.permK = ArraySpec{"EQUALSI", 0.0, {}};
             return true;
         }
@@ -277,12 +273,12 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
     if (k == "THCONR") return readConstant(c, m.thconr);
     if (k == "CPOR" || k == "PRPOR") {
         (k == "CPOR" ? m.cpor : m.prpor) = c.readNumber();
-        nothingMayFollow(c);
+        c.requireEnd();
         return true;
     }
     if (k == "PORMODEL") {
         m.poroModel = c.readKeyword();
-        nothingMayFollow(c);
+        c.requireEnd();
         return true;
     }
     if (k == "HLOSSPROP") {

@@ -11,20 +11,16 @@ namespace studio {
 
 namespace {
 
-void endCheck(const ValueCursor& c) {
-    if (!c.atEnd()) c.fail();
-}
-
 bool caseSetupStatement(BuilderModel& m, const ImportStatement& st) {
     ValueCursor c(st);
     if (st.keyword == "TITLE1") {
         m.title = c.readString();
-        endCheck(c);
+        c.requireEnd();
         return true;
     }
     if (st.keyword == "INUNIT") {
         const std::string u = c.readKeyword();
-        endCheck(c);
+        c.requireEnd();
         if (u != "FIELD" && u != "METRIC" && u != "SI") return false;
         m.units = u;
         return true;
@@ -41,7 +37,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     if (k == "VERTICAL") {
         if (!c.acceptKeyword("BLOCK_CENTER")) return false;
         if (!c.acceptKeyword("WATER_OIL")) c.acceptKeyword("WATER_OIL_GAS");
-        endCheck(c);
+        c.requireEnd();
         m.vertical = true;
         return true;
     }
@@ -59,7 +55,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
                                                                                                    : nullptr;
     if (single) {
         const double v = c.readNumber();
-        endCheck(c);
+        c.requireEnd();
         *single = v;
         return true;
     }
@@ -97,12 +93,12 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     }
     if (k == "GCINITSOL") {
         m.gcInitSol = c.readString();
-        endCheck(c);
+        c.requireEnd();
         return true;
     }
     if (k == "GCUNITS") {
         if (!c.acceptKeyword("KGW")) return false;
-        endCheck(c);
+        c.requireEnd();
         m.gcUnits = "KGW";
         return true;
     }
@@ -126,7 +122,7 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
                                      : nullptr;
     if (number) {
         const double v = c.readNumber();
-        endCheck(c);
+        c.requireEnd();
         *number = v;
         return true;
     }
@@ -136,7 +132,7 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
                                       : nullptr;
     if (integer) {
         const int v = c.readInt();
-        endCheck(c);
+        c.requireEnd();
         *integer = v;
         return true;
     }
@@ -156,7 +152,7 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     }
     if (k == "SOLVER") {
         const std::string s = c.readKeyword();
-        endCheck(c);
+        c.requireEnd();
         if (s != "CPR" && s != "DIRECT") return false;
         m.solver = s;
         return true;

@@ -7,10 +7,6 @@ namespace studio {
 
 namespace {
 
-void endCheck(const ValueCursor& c) {
-    if (!c.atEnd()) c.fail();
-}
-
 bool isBlackOilKind(const std::string& m) {
     return m == "BLACKOIL" || m == "OILWATER";
 }
@@ -34,14 +30,14 @@ bool kvThermalStatement(BuilderModel& m, const ImportStatement& st, bool& result
     if (k == "COMPNAME") {
         std::vector<std::string> names;
         for (std::size_t i = 0; i < m.kvComps.size(); ++i) names.push_back(c.readString());
-        endCheck(c);
+        c.requireEnd();
         for (std::size_t i = 0; i < names.size(); ++i) m.kvComps[i].name = names[i];
         return result = true;
     }
     for (const auto& [name, field] : kvComponentFields()) {
         if (k != name) continue;
         const std::vector<double> v = c.readNumbers(m.kvComps.size());
-        endCheck(c);
+        c.requireEnd();
         for (std::size_t i = 0; i < v.size(); ++i) m.kvComps[i].*field = v[i];
         return result = true;
     }
@@ -52,7 +48,7 @@ bool kvThermalStatement(BuilderModel& m, const ImportStatement& st, bool& result
                                     : nullptr;
     if (!single) return false;
     const double v = c.readNumber();
-    endCheck(c);
+    c.requireEnd();
     *single = v;
     return result = true;
 }
@@ -85,7 +81,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
                                                                        {"GCDIFFC", &BuilderModel::gcDiffc}};
     if (auto it = singles.find(k); it != singles.end()) {
         const double v = c.readNumber();
-        endCheck(c);
+        c.requireEnd();
         m.*(it->second) = v;
         return true;
     }
@@ -109,7 +105,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     if (k == "DENSITY") {
         const std::string phase = c.readKeyword();
         const double v = c.readNumber();
-        endCheck(c);
+        c.requireEnd();
         double* target = phase == "OIL"     ? &m.rhoO
                          : phase == "WATER" ? &m.rhoW
                          : phase == "GAS"   ? &m.rhoG
@@ -121,7 +117,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     if (cubic) {
         if (k == "NC") {
             const int a = c.readInt(), b = c.readInt();
-            endCheck(c);
+            c.requireEnd();
             if (a != b || a <= 0 || a > 10000) return false;
             m.comps.assign(a, BuilderModel::Component{"C1", 190.6, 45.4, 0.099, 0.008, 16.04});
             return true;
@@ -129,32 +125,32 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
         if (k == "COMPNAME") {
             std::vector<std::string> names;
             for (std::size_t i = 0; i < m.comps.size(); ++i) names.push_back(c.readString());
-            endCheck(c);
+            c.requireEnd();
             for (std::size_t i = 0; i < names.size(); ++i) m.comps[i].name = names[i];
             return true;
         }
         for (const auto& [name, field] : eosComponentFields()) {
             if (k != name) continue;
             const std::vector<double> v = c.readNumbers(m.comps.size());
-            endCheck(c);
+            c.requireEnd();
             for (std::size_t i = 0; i < v.size(); ++i) m.comps[i].*field = v[i];
             return true;
         }
         if (k == "BIN") {
             const std::size_t n = m.comps.size();
             m.bin = c.readNumbers(n * (n - (n > 0 ? 1 : 0)) / 2);
-            endCheck(c);
+            c.requireEnd();
             return true;
         }
         if (k == "NOWATER") {
-            endCheck(c);
+            c.requireEnd();
             m.noWater = true;
             return true;
         }
     }
     if (k == "CO2SOL" || k == "H2OVAP") {
         const std::string v = c.readKeyword();
-        endCheck(c);
+        c.requireEnd();
         if (v != "ON" && v != "OFF") return false;
         (k == "CO2SOL" ? m.co2sol : m.h2ovap) = v == "ON";
         return true;
@@ -176,7 +172,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
                                                                    {"ALKALINE", &BuilderModel::alkaline},
                                                                    {"GEOCHEM", &BuilderModel::geochem}};
     if (auto it = flags.find(k); it != flags.end()) {
-        endCheck(c);
+        c.requireEnd();
         m.*(it->second) = true;
         return true;
     }
@@ -194,21 +190,21 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     }
     if (k == "VISCREF") {
         const double p = c.readNumber(), rs = c.readNumber();
-        endCheck(c);
+        c.requireEnd();
         m.viscRefP = p;
         m.viscRefRs = rs;
         return true;
     }
     if (k == "WATDENT" || k == "OILDENT") {
         const std::vector<double> v = c.readNumbers(3);
-        endCheck(c);
+        c.requireEnd();
         (k == "WATDENT" ? m.watdent : m.oildent) = true;
         (k == "WATDENT" ? m.watdentV : m.oildentV) = {v[0], v[1], v[2]};
         return true;
     }
     if (k == "PLYROCK") {
         const std::vector<double> v = c.readNumbers(5);
-        endCheck(c);
+        c.requireEnd();
         m.ipv = v[0];
         m.rrf = v[1];
         m.rockRho = v[2];
@@ -218,7 +214,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     }
     if (k == "PLYSALT") {
         const std::vector<double> v = c.readNumbers(3);
-        endCheck(c);
+        c.requireEnd();
         m.plysalt = true;
         m.betaP = v[0];
         m.sP = v[1];
@@ -227,7 +223,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     }
     if (k == "GCDATABASE") {
         const std::string name = c.readString();
-        endCheck(c);
+        c.requireEnd();
         m.gcDatabase = name;
         return true;
     }
@@ -238,7 +234,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     }
     if (k == "GCSOLVENT") {
         if (!c.acceptKeyword("WATER")) return false;
-        endCheck(c);
+        c.requireEnd();
         m.gcSolvent = "WATER";
         return true;
     }
@@ -263,7 +259,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
         r.A0 = c.readNumber();
         r.m0 = c.readNumber();
         r.p = c.readNumber();
-        endCheck(c);
+        c.requireEnd();
         r.mech.clear();
         m.gcKinetic.push_back(r);
         return true;
@@ -305,7 +301,7 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
     if (st.keyword == "MODEL") {
         const std::string name = c.readKeyword();
         if (name != "KVTHERMAL") {
-            endCheck(c);
+            c.requireEnd();
             static const char* const known[] = {"BLACKOIL", "OILWATER", "PR",   "PR78",
                                                 "SRK",      "CO2STORE", "STEAM"};
             for (const char* n : known)
@@ -316,7 +312,7 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
             return false;
         }
         const int nc = c.readInt(), ny = c.readInt(), nx = c.readInt(), nw = c.readInt();
-        endCheck(c);
+        c.requireEnd();
         if (ny != nc || nw != 1 || nx < 1 || nx > nc || nc > 10000) return false;
         m.model = "KVTHERMAL";
         BuilderModel::KvComponent blank;

@@ -8,10 +8,6 @@ namespace studio {
 
 namespace {
 
-void endCheck(const ValueCursor& c) {
-    if (!c.atEnd()) c.fail();
-}
-
 bool allDigits(const std::string& s) {
     if (s.empty()) return false;
     for (char ch : s)
@@ -76,7 +72,7 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
         }
         const int n = c.readInt();
         ctx.region = n - 1;
-        endCheck(c);
+        c.requireEnd();
         if (ctx.region < 0) return false;
         // A region number beyond any sensible count is no table of the forms.
         if (ctx.region >= 10000) {
@@ -110,24 +106,24 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
     if (k == "SURFROCK") {
         m.surfAdsIdx = c.readInt();
         m.surfRockRho = c.readNumber();
-        endCheck(c);
+        c.requireEnd();
         return true;
     }
     if (k == "ALKROCK") {
         m.alkRockIdx = c.readInt();
-        endCheck(c);
+        c.requireEnd();
         return true;
     }
     if (k == "SURFNUM") {
         if (!c.acceptKeyword("CON")) return false;
         m.surfnum = c.readInt();
-        endCheck(c);
+        c.requireEnd();
         return true;
     }
     if (k == "KROIL") {
         if (m.model != "BLACKOIL" && !m.isCubicEos()) return false;
         const std::string name = c.readKeyword();
-        endCheck(c);
+        c.requireEnd();
         if (name != "STONE2" && name != "ECLDEFAULT") return false;
         m.kroil = name;
         return true;
