@@ -78,6 +78,10 @@ class ValueCursor {
 
     [[noreturn]] void fail() const;
     bool atEnd() const { return pos_ >= st_.values.size(); }
+    // Nothing may follow: values left after the reads fail.
+    void requireEnd() const {
+        if (!atEnd()) fail();
+    }
     std::size_t index() const { return pos_; }
     void setIndex(std::size_t i) { pos_ = i; }
     const ImportStatement& statement() const { return st_; }

@@ -135,7 +135,9 @@ TEST(DeckNumbers, ParseAndWrite) {
     for (const auto& c : cases) {
         double v = -99;
         EXPECT_EQ(studio::parseNumber(c.text, v), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     double inf = 0;
     EXPECT_TRUE(studio::parseNumber("1e999", inf));

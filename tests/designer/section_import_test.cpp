@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "designer/deck_import.hpp"
+
+using studio::BuilderModel;
+
+namespace {
+
+studio::ImportStatement statement(const std::string& text) {
+    std::size_t end = 0;
+    const auto s = studio::splitStatements(text, end);
+    if (s.size() != 1) throw std::runtime_error("expected one statement: " + text);
+    return s[0];
+}
+
+// 1 held by the forms, 0 refused, -1 Unsupported.
+int held(const std::function<bool()>& f) {
+    try {
+        return f() ? 1 : 0;
+    } catch (const studio::Unsupported&) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+TEST(ModelStatements, ByFluidModel) {
+    struct Case {
+        const char* fluid;
+        const char* text;
+        int result;
+        std::function<bool(const BuilderModel&)> check;
+    } cases[] = {
+        {"OILWATER", "*MODEL *BLACKOIL", 1, [](const BuilderModel& m) { return m.model == "BLACKOIL"; }},
+        {"OILWATER", "*MODEL *FOO", 0, [](const BuilderModel& m) { return m.model == "OILWATER"; }},
+        {"OILWATER", "*MODEL *BLACKOIL *EXTRA", -1, nullptr},
+        {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 1", 1,
+         [](const BuilderModel& m) {
+             return m.kvComps.size() == 3 && m.kvComps[0].kind == "WATER" && m.kvComps[1].kind == "OLEIC" &&
+                    m.kvComps[2].kind == "GAS" && m.kvComps[1].name == "WATER" && m.kvComps[2].cmm == 0;
+         }},
+        {"OILWATER", "*MODEL *KVTHERMAL 3 2 2 1", 0, nullptr},
+        {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 2", 0, nullptr},
+        {"OILWATER", "*MODEL *KVTHERMAL 3 3 0 1", 0, nullptr},
+        {"OILWATER", "*MODEL *KVTHERMAL 3 3 4 1", 0, nullptr},
+        {"PR", "*NC 3 3", 1,
+         [](const BuilderModel& m) { return m.comps.size() == 3 && m.comps[2].name == "C1"; }},
+        {"PR", "*NC 3 2", 0, nullptr},
+        {"BLACKOIL", "*TRES 80", 0, nullptr},
+        {"SRK", "*TRES 80", 1, [](const BuilderModel& m) { return m.tres == 80; }},
+        {"STEAM", "*REFPW 100", 0, nullptr},
+        {"CO2STORE", "*REFPW 100", 0, nullptr},
+        {"PR", "*PVT\n 100 0 1 0.01 1 0.02", 0, nullptr},
+        {"BLACKOIL", "*PVT *BG 1\n 100 0 1 0.01 1 0.02\n 200 10 1.1 0.005 0.9 0.02", 1,
+         [](const BuilderModel& m) {
+             return m.pvtKind == "*BG 1" && m.pvt.size() == 2 && m.pvt[1][1] == 10;
+         }},
+        {"BLACKOIL", "*PVT 1\n 100 0 1 0.01 1 0.02", 1,
+         [](const BuilderModel& m) { return m.pvtKind == "1"; }},
+        {"BLACKOIL", "*PVT *EG 2\n 100 0 1 0.01 1 0.02", 0, nullptr},
+        {"CO2STORE", "*CO2SOL *ON", 1, [](const BuilderModel& m) { return m.co2sol; }},
+        {"CO2STORE", "*CO2SOL *MAYBE", 0, nullptr},
+        {"OILWATER", "*GCKINRATE 'Calcite' 1 2", 0, nullptr},
+        {"OILWATER", "*SPECHEAT", 0, [](const BuilderModel& m) { return m.specheat.empty(); }},
+        {"OILWATER", "*DIFFUSION *WATER 1e-9 *OIL 2", 0,
+         [](const BuilderModel& m) { return m.diffW == 1e-9; }},
+        {"OILWATER", "*GCSOLUTION 'FW' 25 7 PRES 100 Na 0.1", 1,
+         [](const BuilderModel& m) {
+             return m.gcSolutions.size() == 1 && m.gcSolutions[0].pres == 100 &&
+                    m.gcSolutions[0].conc == "Na 0.1";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fluid) + ": " + c.text);
+        BuilderModel m;
+        m.model = c.fluid;
+        if (std::string(c.fluid) == "PR") m.comps.assign(3, BuilderModel::Component{});
+        m.specheat = {{1, 2}};
+        EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement(c.text)); }), c.result);
+        if (c.check) {
+            EXPECT_TRUE(c.check(m));
+        }
+    }
+    // *TCRIT needs one value per component; *BIN n(n-1)/2; a kinetic rate names an earlier reaction.
+    BuilderModel m;
+    m.model = "PR";
+    m.comps.assign(3, BuilderModel::Component{});
+    EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*TCRIT 1 2")); }), -1);
+    EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*BIN 0.1 0.2 0.3")); }), 1);
+    EXPECT_EQ(
+        held([&] { return studio::importModelStatement(m, statement("*GCKINETIC 'Calcite' 1 1 0.5")); }), 1);
+    EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*GCKINRATE 'Calcite' rate")); }),
+              1);
+    EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*GCKINRATE 'Calcite' again")); }),
+              0);
+    EXPECT_EQ(m.gcKinetic.at(0).mech, "rate");
+}
+
+TEST(RockFluidStatements, RegionsAndTables) {
+    struct Case {
+        const char* fluid;
+        const char* text;
+        int result;
+        std::function<bool(const BuilderModel&, const studio::ImportContext&)> check;
+    } cases[] = {
+        {"BLACKOIL", "*RPT 2", 1,
+         [](const BuilderModel& m, const studio::ImportContext& c) {
+             return c.region == 1 && m.sat.size() == 2 && m.sat[0].corey && !m.sat[1].corey;
+         }},
+        {"BLACKOIL", "*RPT 0", 0,
+         [](const BuilderModel& m, const studio::ImportContext& c) { return c.region < 0 && m.sat.empty(); }},
+        {"BLACKOIL", "*RPT 'A'", -1,
+         [](const BuilderModel&, const studio::ImportContext& c) { return c.region == 0; }},
+        {"BLACKOIL", "*SWT\n 0.2 0 1 0", 0, [](const BuilderModel& m, const auto&) { return m.sat.empty(); }},
+        {"BLACKOIL", "*SWT\n 0.2 0 1 0\n 0.8 1 0 0", 1,
+         [](const BuilderModel& m, const auto&) { return m.sat.size() == 1 && m.sat[0].swt.size() == 2; }},
+        {"BLACKOIL", "*SURFADS\n 0 0\n 1 0.1", 1,
+         [](const BuilderModel& m, const auto&) { return m.surfads.size() == 2 && !m.sat.at(0).corey; }},
+        {"BLACKOIL", "*KROIL *STONE2", 1, nullptr},
+        {"KVTHERMAL", "*KROIL *STONE2", 0, nullptr},
+        {"BLACKOIL", "*GCWETTAB *MIE X 2 *IRREV\n 0 1\n 1 0", 1,
+         [](const BuilderModel& m, const auto&) {
+             return m.wet && m.wetDriver == "MIE" && m.wetSpecies == "X" && m.wetLsReg == 2 && m.wetIrrev &&
+                    m.wetTable.size() == 2;
+         }},
+        {"BLACKOIL", "*GCWETTAB *MIE 'X' 2\n 0 1", 0, nullptr},
+        {"BLACKOIL", "*GCWETTAB *DLE 3\n 0 1", 1,
+         [](const BuilderModel& m, const auto&) { return m.wetLsReg == 3 && !m.wetIrrev; }},
+        {"BLACKOIL", "*GCWETTAB *DLE 3.5\n 0 1", 0, nullptr},
+        {"BLACKOIL", "*SURFNUM *CON 2", 1, [](const BuilderModel& m, const auto&) { return m.surfnum == 2; }},
+        {"BLACKOIL", "*SURFNUM *KVAR 1 2", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fluid) + ": " + c.text);
+        BuilderModel m;
+        m.model = c.fluid;
+        m.sat.clear();
+        studio::ImportContext ctx{m};
+        EXPECT_EQ(held([&] { return studio::importRockFluidStatement(ctx, statement(c.text)); }), c.result);
+        if (c.check) {
+            EXPECT_TRUE(c.check(m, ctx));
+        }
+    }
+    // After a rejected *RPT the tables of a region are refused rather than written to a negative index.
+    BuilderModel m;
+    m.sat.clear();
+    studio::ImportContext ctx{m};
+    EXPECT_FALSE(studio::importRockFluidStatement(ctx, statement("*RPT 0")));
+    EXPECT_FALSE(studio::importRockFluidStatement(ctx, statement("*SWT\n 0.2 0 1 0\n 0.8 1 0 0")));
+    EXPECT_FALSE(studio::importRockFluidStatement(ctx, statement("*SURFADS\n 0 0")));
+    EXPECT_TRUE(m.sat.empty());
+    EXPECT_TRUE(studio::importRockFluidStatement(ctx, statement("*RPT 1")));
+    EXPECT_TRUE(studio::importRockFluidStatement(ctx, statement("*SWT\n 0.2 0 1 0\n 0.8 1 0 0")));
+    EXPECT_EQ(m.sat.size(), 1u);
+}
