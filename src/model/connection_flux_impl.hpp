@@ -16,6 +16,24 @@ namespace zan {
 
 namespace fluxdetail {
 
+// True when the value and every derivative are 0.
+template <int M>
+bool exactlyZero(const AD<M>& v) noexcept {
+    if (v.value != 0.0) return false;
+    for (int k = 0; k < M; ++k)
+        if (v.d[static_cast<std::size_t>(k)] != 0.0) return false;
+    return true;
+}
+
+// True when the value and every derivative are finite.
+template <int M>
+bool allFinite(const AD<M>& v) noexcept {
+    if (!std::isfinite(v.value)) return false;
+    for (int k = 0; k < M; ++k)
+        if (!std::isfinite(v.d[static_cast<std::size_t>(k)])) return false;
+    return true;
+}
+
 // Normalised water saturation (Sw - Swc) / (1 - Swc - Sorw) of the rock type's own end points.
 template <int N>
 AD<N> normalisedWaterSaturation(const AD<N>& sw, const SatTable& table) {
@@ -127,8 +145,9 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
 
         const Two rhoUp = onCell<N>(up.phaseProps.rho[jj], firstUp);
         const Two massMobility = rhoUp * onCell<N>(up.mobility[jj], firstUp);
-        const double sensitivity = up.mobilityVelocitySensitivity[jj];
         double* slot = firstUp ? term1 : term2;
+        // Read only when the velocity terms are asked for: it lies far from the other flux inputs.
+        const double sensitivity = slot != nullptr ? up.mobilityVelocitySensitivity[jj] : 0.0;
         const double fluxFactorValue = (j == 0 && polymer >= 0) ? up.polymerFluxFactor.value : 1.0;
 
         // Shear thinning of the polymer solution divides the water fluxes: s_w for the water, s_p for
@@ -191,9 +210,14 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
             }
         }
 
+        // A component absent from the phase (mass fraction and derivatives exactly 0) adds only zeros
+        // to a row that starts at +0, so it is skipped while the phase flux is finite and unscaled.
+        const bool skipAbsent = !(j == 0 && polymer >= 0) && fluxdetail::allFinite(phaseFlux);
         for (int c = 0; c < nc; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
-            Two term = phaseFlux * onCell<N>(up.phaseProps.x[jj][cc], firstUp);
+            const Value& fraction = up.phaseProps.x[jj][cc];
+            if (skipAbsent && fluxdetail::exactlyZero(fraction)) continue;
+            Two term = phaseFlux * onCell<N>(fraction, firstUp);
             if (c == polymer && j == 0) {
                 term *= onCell<N>(up.polymerFluxFactor, firstUp) / shearPolymer;
             } else if (j == 0) {
