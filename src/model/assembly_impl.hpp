@@ -32,14 +32,10 @@ inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
     __builtin_prefetch(c + bytes - 1);
 }
 
-// Starts loading the parts of a cell record that a connection flux reads.
-template <class Props, class Static>
-inline void prefetchFluxInputs(const Props& p, const Static& s) noexcept {
-    prefetchBytes(&p.phaseProps.present, sizeof p.phaseProps.present);
-    prefetchBytes(&p.phaseProps.rho, sizeof p.phaseProps.rho);
-    prefetchBytes(&p.phaseProps.x, sizeof p.phaseProps.x);
-    prefetchBytes(&p.phasePressure, sizeof p.phasePressure);
-    prefetchBytes(&p.mobility, sizeof p.mobility);
+// Starts loading what a connection flux reads of a cell.
+template <class FluxCellT, class Static>
+inline void prefetchFluxInputs(const FluxCellT& f, const Static& s) noexcept {
+    prefetchBytes(&f, sizeof f);
     __builtin_prefetch(&s.depth);
 }
 
@@ -104,6 +100,12 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     freezePhaseStates();
     // 4. Wellbore heads of the wells are refreshed here (well equations).
 
+    // The connection pass reads the advection inputs of the cells from compact copies.
+    fluxCells.resize(static_cast<std::size_t>(nCells));
+    parallelForItems(nCells, [&](int i) {
+        fluxCells[static_cast<std::size_t>(i)].fill(props[static_cast<std::size_t>(i)]);
+    });
+
     // 5. Per-connection storage; the velocity terms only when the surfactant's capillary-number terms
     //    are coupled implicitly. The connection pass writes every entry, so nothing is cleared here.
     const std::size_t nc = static_cast<std::size_t>(nConnections);
@@ -132,11 +134,14 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
                 const std::size_t ahead = static_cast<std::size_t>(
                     grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)].cell2);
-                assemblydetail::prefetchFluxInputs(props[ahead], cells[ahead]);
+                assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
             }
             try {
                 const std::size_t kk = static_cast<std::size_t>(k);
-                connectionFlux(k, flux, velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                const CellConnection& connection = grid.connections[kk];
+                connectionFlux(k, fluxCells[static_cast<std::size_t>(connection.cell1)],
+                               fluxCells[static_cast<std::size_t>(connection.cell2)], flux,
+                               velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
                                velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
                 double* value = &faces_.residual[kk * N];
                 double* first = &faces_.jacobian1[kk * NN];
