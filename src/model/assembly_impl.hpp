@@ -22,6 +22,23 @@ namespace assemblydetail {
 
 inline constexpr int kParallelMinItems = kModelParallelMinItems;
 
+// Connections ahead of the current one whose second cell's flux inputs are fetched early: along j
+// and k that cell lies far from the first one in memory, where the hardware prefetch does not look.
+inline constexpr int kFluxPrefetchAhead = 6;
+
+inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
+    const char* c = static_cast<const char*>(p);
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
+    __builtin_prefetch(c + bytes - 1);
+}
+
+// Starts loading what a connection flux reads of a cell.
+template <class FluxCellT, class Static>
+inline void prefetchFluxInputs(const FluxCellT& f, const Static& s) noexcept {
+    prefetchBytes(&f, sizeof f);
+    __builtin_prefetch(&s.depth);
+}
+
 // True when any of the n values is non-zero.
 inline bool anyNonZero(const double* v, int n) {
     for (int i = 0; i < n; ++i)
@@ -83,16 +100,22 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     freezePhaseStates();
     // 4. Wellbore heads of the wells are refreshed here (well equations).
 
+    // The connection pass reads the advection inputs of the cells from compact copies.
+    fluxCells.resize(static_cast<std::size_t>(nCells));
+    parallelForItems(nCells, [&](int i) {
+        fluxCells[static_cast<std::size_t>(i)].fill(props[static_cast<std::size_t>(i)]);
+    });
+
     // 5. Per-connection storage; the velocity terms only when the surfactant's capillary-number terms
-    //    are coupled implicitly.
+    //    are coupled implicitly. The connection pass writes every entry, so nothing is cleared here.
     const std::size_t nc = static_cast<std::size_t>(nConnections);
-    faces_.residual.assign(nc * N, 0.0);
-    faces_.jacobian1.assign(nc * NN, 0.0);
-    faces_.jacobian2.assign(nc * NN, 0.0);
+    faces_.residual.resize(nc * N);
+    faces_.jacobian1.resize(nc * NN);
+    faces_.jacobian2.resize(nc * NN);
     const bool velocityTerms = chem.surfactant.enabled && implicitVelocity_;
     if (velocityTerms) {
-        faces_.velocityTerm1.assign(nc * N, 0.0);
-        faces_.velocityTerm2.assign(nc * N, 0.0);
+        faces_.velocityTerm1.resize(nc * N);
+        faces_.velocityTerm2.resize(nc * N);
     }
 
     // 6. Clear the Jacobian.
@@ -108,9 +131,17 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         ConnectionFlux<N> flux;
 #pragma omp for schedule(static)
         for (int k = 0; k < nConnections; ++k) {
+            if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
+                const std::size_t ahead = static_cast<std::size_t>(
+                    grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)].cell2);
+                assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
+            }
             try {
                 const std::size_t kk = static_cast<std::size_t>(k);
-                connectionFlux(k, flux, velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                const CellConnection& connection = grid.connections[kk];
+                connectionFlux(k, fluxCells[static_cast<std::size_t>(connection.cell1)],
+                               fluxCells[static_cast<std::size_t>(connection.cell2)], flux,
+                               velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
                                velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
                 double* value = &faces_.residual[kk * N];
                 double* first = &faces_.jacobian1[kk * NN];
@@ -127,8 +158,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     }
     if (failed) throw std::runtime_error(error);
 
-    // 8. Residual: N per cell, cleared.
-    residual.assign(static_cast<std::size_t>(nCells) * N, 0.0);
+    // 8. Residual: N per cell, each row written by the cell pass.
+    residual.resize(static_cast<std::size_t>(nCells) * N);
     const bool sources = chem.meor.enabled;
 
     // 9. Cell pass: accumulation, sources and the cell's connection terms, each row written only by

@@ -16,6 +16,24 @@ namespace zan {
 
 namespace fluxdetail {
 
+// True when the value and every derivative are 0.
+template <int M>
+bool exactlyZero(const AD<M>& v) noexcept {
+    if (v.value != 0.0) return false;
+    for (int k = 0; k < M; ++k)
+        if (v.d[static_cast<std::size_t>(k)] != 0.0) return false;
+    return true;
+}
+
+// True when the value and every derivative are finite.
+template <int M>
+bool allFinite(const AD<M>& v) noexcept {
+    if (!std::isfinite(v.value)) return false;
+    for (int k = 0; k < M; ++k)
+        if (!std::isfinite(v.d[static_cast<std::size_t>(k)])) return false;
+    return true;
+}
+
 // Normalised water saturation (Sw - Swc) / (1 - Swc - Sorw) of the rock type's own end points.
 template <int N>
 AD<N> normalisedWaterSaturation(const AD<N>& sw, const SatTable& table) {
@@ -55,6 +73,17 @@ inline double diffusionPorosity(const CellConnection& connection, const CellStat
 
 template <int N>
 void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, double* term2) {
+    const CellConnection& connection = grid.connections[static_cast<std::size_t>(k)];
+    FluxCell<N> fa;
+    FluxCell<N> fb;
+    fa.fill(props[static_cast<std::size_t>(connection.cell1)]);
+    fb.fill(props[static_cast<std::size_t>(connection.cell2)]);
+    connectionFlux(k, fa, fb, flux, term1, term2);
+}
+
+template <int N>
+void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
+                              double* term1, double* term2) {
     using Two = AD<2 * N>;
     flux.clear();
     if (term1 != nullptr) std::fill_n(term1, N, 0.0);
@@ -97,18 +126,18 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
 
     for (int j = 0; j < 3; ++j) {
         const std::size_t jj = static_cast<std::size_t>(j);
-        const bool inA = pa.phaseProps.present[jj];
-        const bool inB = pb.phaseProps.present[jj];
+        const bool inA = fa.present[jj];
+        const bool inB = fb.present[jj];
         if (!inA && !inB) continue;
 
         Two rhoMean;
         if ((inA && inB) || absentPhaseProps) {
-            rhoMean = 0.5 * (onFirstCell<N>(pa.phaseProps.rho[jj]) + onSecondCell<N>(pb.phaseProps.rho[jj]));
+            rhoMean = 0.5 * (onFirstCell<N>(fa.rho[jj]) + onSecondCell<N>(fb.rho[jj]));
         } else {
-            rhoMean = inA ? onFirstCell<N>(pa.phaseProps.rho[jj]) : onSecondCell<N>(pb.phaseProps.rho[jj]);
+            rhoMean = inA ? onFirstCell<N>(fa.rho[jj]) : onSecondCell<N>(fb.rho[jj]);
         }
         Two potential =
-            onFirstCell<N>(pa.phasePressure[jj]) - onSecondCell<N>(pb.phasePressure[jj]) - (g * dz) * rhoMean;
+            onFirstCell<N>(fa.pressure[jj]) - onSecondCell<N>(fb.pressure[jj]) - (g * dz) * rhoMean;
         if (drainageOn) {
             if (j == 0) potential += drainage;
             if (j == 1) potential -= drainage;
@@ -123,12 +152,14 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
             firstUp = direction > 0;
         }
         const Props& up = firstUp ? pa : pb;
-        if (!up.phaseProps.present[jj]) continue;
+        const FluxCell<N>& fu = firstUp ? fa : fb;
+        if (!fu.present[jj]) continue;
 
-        const Two rhoUp = onCell<N>(up.phaseProps.rho[jj], firstUp);
-        const Two massMobility = rhoUp * onCell<N>(up.mobility[jj], firstUp);
-        const double sensitivity = up.mobilityVelocitySensitivity[jj];
+        const Two rhoUp = onCell<N>(fu.rho[jj], firstUp);
+        const Two massMobility = rhoUp * onCell<N>(fu.mobility[jj], firstUp);
         double* slot = firstUp ? term1 : term2;
+        // Read only when the velocity terms are asked for: it lies far from the other flux inputs.
+        const double sensitivity = slot != nullptr ? up.mobilityVelocitySensitivity[jj] : 0.0;
         const double fluxFactorValue = (j == 0 && polymer >= 0) ? up.polymerFluxFactor.value : 1.0;
 
         // Shear thinning of the polymer solution divides the water fluxes: s_w for the water, s_p for
@@ -145,7 +176,7 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
             if (slot == nullptr || sensitivity == 0.0) return;
             const double base = trans * rhoUp.value * potential.value * sensitivity;
             for (int c = 0; c < nc; ++c) {
-                double term = base * up.phaseProps.x[jj][static_cast<std::size_t>(c)].value;
+                double term = base * fu.x[jj][static_cast<std::size_t>(c)].value;
                 if (c == polymer && j == 0)
                     term *= fluxFactorValue * shearPolymerSlope / shearPolymer.value;
                 else
@@ -191,9 +222,14 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
             }
         }
 
+        // A component absent from the phase (mass fraction and derivatives exactly 0) adds only zeros
+        // to a row that starts at +0, so it is skipped while the phase flux is finite and unscaled.
+        const bool skipAbsent = !(j == 0 && polymer >= 0) && fluxdetail::allFinite(phaseFlux);
         for (int c = 0; c < nc; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
-            Two term = phaseFlux * onCell<N>(up.phaseProps.x[jj][cc], firstUp);
+            const Value& fraction = fu.x[jj][cc];
+            if (skipAbsent && fluxdetail::exactlyZero(fraction)) continue;
+            Two term = phaseFlux * onCell<N>(fraction, firstUp);
             if (c == polymer && j == 0) {
                 term *= onCell<N>(up.polymerFluxFactor, firstUp) / shearPolymer;
             } else if (j == 0) {

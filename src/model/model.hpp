@@ -34,6 +34,7 @@
 #include "init/cell_static.hpp"
 #include "model/cell_props.hpp"
 #include "model/chem_flood_setup.hpp"
+#include "model/connection_flux.hpp"
 #include "model/model_base.hpp"
 #include "model/model_options.hpp"
 #include "wells/well.hpp"
@@ -44,8 +45,6 @@ struct Grid;
 struct CellConnection;
 template <int N>
 struct BlockPattern;
-template <int N>
-struct ConnectionFlux;
 
 // Result of `Model<N>::convergenceMeasures`.
 struct NewtonMeasures {
@@ -151,6 +150,9 @@ class Model final : public ModelBase {
     // Flux of every equation through connection k from its first to its second cell, with the
     // derivatives with respect to both cells; term1/term2 receive the velocity sensitivities (or null).
     void connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, double* term2);
+    // The same with the advection inputs of the two cells taken from their compact records.
+    void connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
+                        double* term1, double* term2);
     // Adds molecular diffusion between the two cells of a connection.
     void phaseDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
                             ConnectionFlux<N>& flux) const;
@@ -309,6 +311,9 @@ class Model final : public ModelBase {
     std::shared_ptr<FluidModel<N>> fluid;
     std::vector<Props> props;         // per cell
     std::vector<VfpTable> vfpTables;  // the case's tables; a well refers to one by index
+
+    // Per cell: the connection pass's compact copy of the flux inputs of props (see FluxCell).
+    std::vector<FluxCell<N>> fluxCells;
 };
 
 }  // namespace zan

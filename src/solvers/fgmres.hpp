@@ -5,6 +5,10 @@
 // order so that a given thread count always gives the same result.
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace zan {
@@ -15,10 +19,31 @@ struct FgmresResult {
     bool converged = false;       // residual <= tolerance was reached
 };
 
-// Work arrays reused by every call; they grow when needed and keep their capacity.
+// An allocator that leaves new elements of trivial types uninitialised: a large Krylov basis then
+// only takes memory for the vectors that a solve actually writes (the system maps untouched pages
+// on first write), instead of the whole restart length on its first use.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    using value_type = T;
+    UninitialisedAllocator() noexcept = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Work arrays reused by every call; they grow when needed and keep their capacity. Every vector of
+// the basis and of the directions is written before it is read.
 struct FgmresWorkspace {
-    std::vector<double> basis;       // nN x (m+1): V_0 .. V_m, vector k at offset k*nN
-    std::vector<double> directions;  // nN x m: Z_k = M^-1 V_k
+    using Vectors = std::vector<double, UninitialisedAllocator<double>>;
+    Vectors basis;                   // nN x (m+1): V_0 .. V_m, vector k at offset k*nN
+    Vectors directions;              // nN x m: Z_k = M^-1 V_k
     std::vector<double> work;        // nN: the new vector of each iteration
     std::vector<double> hessenberg;  // (m+1) x m, column j at offset j*(m+1)
     std::vector<double> cosines;     // m

@@ -11,6 +11,7 @@
 #include "grid/build_grid.hpp"
 #include "model/assembly_heat_terms.hpp"
 #include "model/assembly_states.hpp"
+#include "model/connection_flux.hpp"
 #include "model/model_add_ons.hpp"
 #include "model/model_fixture.hpp"
 #include "solvers/block_system.hpp"
@@ -128,6 +129,42 @@ TEST(Assembly, ConnectionTermsCancelOnAClosedGrid) {
     o.chemicals = 1;
     ModelFixture<4> blackOil(o);
     expectConnectionTermsCancel(blackOil);
+}
+
+// The connection pass reads the cells from compact copies made at each assembly: its face records
+// must equal the fluxes evaluated from the cell records themselves, also after the unknowns moved.
+TEST(Assembly, FaceRecordsEqualTheFluxesOfTheCellRecords) {
+    CaseOptions o;
+    o.wetGas = true;
+    o.chemicals = 1;
+    ModelFixture<4> f(o);
+    modeltest::setMixedStates(f);
+    Model<4>& m = *f.model;
+    m.saveTimeLevel();
+    BlockPattern<4> pattern;
+    m.buildPattern(pattern);
+    std::vector<double> residual;
+    for (const double shift : {0.0, 2e4}) {
+        for (int c = 0; c < f.cellCount(); ++c)
+            m.setUnknown(static_cast<std::size_t>(c) * 4,
+                         m.primaryVariables()[static_cast<std::size_t>(c) * 4] + shift);
+        m.assemble(kDay, pattern, residual);
+        const auto& faces = m.faceWork();
+        for (std::size_t k = 0; k < f.grid.connections.size(); ++k) {
+            ConnectionFlux<4> flux;
+            m.connectionFlux(static_cast<int>(k), flux, nullptr, nullptr);
+            for (int r = 0; r < 4; ++r) {
+                ASSERT_EQ(faces.residual[k * 4 + static_cast<std::size_t>(r)], flux.value(r))
+                    << "shift " << shift << " connection " << k << " row " << r;
+                for (int v = 0; v < 4; ++v) {
+                    ASSERT_EQ(faces.jacobian1[k * 16 + static_cast<std::size_t>(r * 4 + v)],
+                              flux.firstCell(r)[v]);
+                    ASSERT_EQ(faces.jacobian2[k * 16 + static_cast<std::size_t>(r * 4 + v)],
+                              flux.secondCell(r)[v]);
+                }
+            }
+        }
+    }
 }
 
 TEST(Assembly, ThreadCountDoesNotChangeTheSystem) {

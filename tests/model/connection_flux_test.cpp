@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "grid/build_grid.hpp"
@@ -165,6 +166,24 @@ TEST(ConnectionFlux, PhasePresentOnlyDownstreamCarriesNothing) {
     // the dissolved gas row follows the oil row there.
     EXPECT_NEAR(flux.secondCell(2)[2], rsRatio * flux.secondCell(1)[2],
                 1e-10 * std::fabs(flux.secondCell(2)[2]) + 1e-30);
+}
+
+// Components absent from a phase are left out of its flux only while the phase flux is finite: an
+// infinite water mobility must still reach the oil and gas rows (as 0 x inf), so that the residual
+// check sees the broken cell in every equation.
+TEST(ConnectionFlux, NonFinitePhaseFluxReachesEveryRow) {
+    ModelFixture<3> f;  // black oil
+    f.setUniform(25e6, 0.3, 120.0, kUndersaturatedOil);
+    const int k = connectionOfKind(f.grid, 0);
+    const std::size_t kk = static_cast<std::size_t>(k);
+    Model<3>& m = *f.model;
+    m.updateCellProperties();
+    const ConnectionFlux<3> finite = fluxOf(m, k);
+    for (int r = 0; r < 3; ++r) EXPECT_TRUE(std::isfinite(finite.value(r))) << "row " << r;
+    for (const int cell : {f.grid.connections[kk].cell1, f.grid.connections[kk].cell2})
+        m.props[static_cast<std::size_t>(cell)].mobility[0].value = std::numeric_limits<double>::infinity();
+    const ConnectionFlux<3> broken = fluxOf(m, k);
+    for (int r = 0; r < 3; ++r) EXPECT_FALSE(std::isfinite(broken.value(r))) << "row " << r;
 }
 
 TEST(ConnectionFlux, PermeabilityMultipliersScaleByTheirHarmonicMean) {
