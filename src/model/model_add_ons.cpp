@@ -1,5 +1,6 @@
 // The add-ons of the cell model.
 #include "model/model_add_ons.hpp"
+#include "core/stars_mechanisms.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -72,6 +73,7 @@ void ChemHistories::size(std::size_t cells) {
     adsHist.assign(cells, 0.0);
     if (chem_->surfactant.enabled) surfAdsHist.assign(cells, 0.0);
     alkHist.assign(cells, 0.0);
+    adsCompHist.assign(chem_->stars ? chem_->stars->adsorption.size() : 0, std::vector<double>(cells, 0.0));
 }
 
 void ChemHistories::saveTimeLevel(const AddOnContext& model) {
