@@ -46,12 +46,7 @@ int runStarsChem(const CaseSpec& caseSpec, const Grid& grid, const std::vector<C
     setupAquifers(caseSpec, grid, model);
 
     // Components in place: pore volume times the accumulation per unit pore volume.
-    std::vector<double> masses(static_cast<std::size_t>(N), 0.0);
-    for (std::size_t i = 0; i < model.props.size(); ++i)
-        for (int c = 0; c < N; ++c)
-            masses[static_cast<std::size_t>(c)] +=
-                cells.at(i).poreVolume * model.props[i].accumulation[static_cast<std::size_t>(c)].value;
-    const std::string line = starsComponentsLine(names, masses);
+    const std::string line = starsComponentsLine(names, model.componentMasses());
     std::fwrite(line.data(), 1, line.size(), stdout);
 
     Simulator<N> simulator(model, caseSpec, options);

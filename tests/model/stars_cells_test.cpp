@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/stars_mechanisms.hpp"
+#include "init/cell_static.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/stars_cells_impl.hpp"
 
