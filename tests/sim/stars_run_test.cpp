@@ -429,4 +429,45 @@ TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
     }
 }
 
+// *KRINTRP sets keyed by the oil mole fraction of the oil phase (always 1 here) through the deck: with
+// keys above it the run is that of the first set's table, with keys below it that of the second's.
+TEST_F(StarsRun, KrInterpolationReproducesEachSetAtTheEnds) {
+    const std::string base = slurp(zan::testing::sourcePath("tests/cases/stars/bl_stars.dat"));
+    const std::size_t from = base.find("*SWT");
+    const std::size_t to = base.find("*INITIAL");
+    ASSERT_NE(from, std::string::npos);
+    const std::string corey = base.substr(from, to - from);
+    const std::string linear = "*SWT\n0.0 0.0 1.0 0.0\n1.0 1.0 0.0 0.0\n\n";
+    const auto withRock = [&](const std::string& rock) {
+        return base.substr(0, from) + rock + base.substr(to);
+    };
+    const auto sets = [&](const char* low, const char* high) {
+        return std::string("*INTCOMP 'OIL' OIL\n*KRINTRP 1\n*DTRAPW ") + low + "\n" + corey +
+               "*KRINTRP 2\n*DTRAPW " + high + "\n" + linear;
+    };
+    struct Case {
+        std::string interpolated;
+        std::string plain;
+        const char* label;
+    };
+    const std::vector<Case> cases = {
+        {withRock(sets("1", "2")), withRock(corey), "first"},
+        {withRock(sets("-1", "0")), withRock(linear), "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto a = runText(c.interpolated, std::string(c.label) + "_sets");
+        ASSERT_EQ(a.exitCode, 0) << a.out << a.err;
+        const auto b = runText(c.plain, std::string(c.label) + "_plain");
+        ASSERT_EQ(b.exitCode, 0) << b.out << b.err;
+        const Csv x = readCsv(path(std::string(c.label) + "_sets_summary.csv"));
+        const Csv y = readCsv(path(std::string(c.label) + "_plain_summary.csv"));
+        ASSERT_EQ(x.rows.size(), y.rows.size());
+        for (std::size_t i = 0; i < x.rows.size(); ++i)
+            for (const char* column : {"WWR:PROD", "WOR:PROD", "WBHP:INJ"})
+                EXPECT_NEAR(x.at(i, column), y.at(i, column), 1e-10 * (1.0 + std::fabs(y.at(i, column))))
+                    << column << " row " << i;
+    }
+}
+
 }  // namespace
