@@ -1,6 +1,5 @@
 // The add-ons of the cell model.
 #include "model/model_add_ons.hpp"
-#include "core/stars_mechanisms.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/ad.hpp"
+#include "core/stars_mechanisms.hpp"
 #include "model/assembly_heat_terms.hpp"
 #include "model/chem_flood_setup.hpp"
 
@@ -103,12 +103,17 @@ void ChemHistories::writeRestart(RestartRecordWriter& out) const {
     out.doubles("model.adsHist", adsHist);
     out.doubles("model.surfAdsHist", surfAdsHist);
     out.doubles("model.alkHist", alkHist);
+    // One record per STARS-type adsorbing component, only in runs that have them.
+    for (std::size_t k = 0; k < adsCompHist.size(); ++k)
+        out.doubles("model.adsCompHist." + std::to_string(k + 1), adsCompHist[k]);
 }
 
 void ChemHistories::readRestart(const RestartRecordReader& in) {
     in.doublesInto("model.adsHist", adsHist);
     in.doublesInto("model.surfAdsHist", surfAdsHist);
     in.doublesInto("model.alkHist", alkHist);
+    for (std::size_t k = 0; k < adsCompHist.size(); ++k)
+        in.doublesInto("model.adsCompHist." + std::to_string(k + 1), adsCompHist[k]);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/stars_mechanisms.hpp"
 #include "init/cell_static.hpp"
 #include "model/chem_flood_setup.hpp"
+#include "model/model_add_ons.hpp"
 #include "model/stars_cells_impl.hpp"
 
 namespace {
@@ -168,6 +170,41 @@ TEST(StarsCells, InstallationRefusesMechanismsThatDoNotFit) {
     ift.interpolation.back().component = 1;
     ift.interpolation.back().hasIftTable = true;
     EXPECT_EQ(message(ift), "*KRINTRP interpolation by *IFTTABLE is not supported yet");
+}
+
+// Records kept by name, as the restart file keeps them.
+struct RecordMap final : zan::RestartRecordWriter, zan::RestartRecordReader {
+    std::map<std::string, std::vector<double>> records;
+    void doubles(const std::string& name, const std::vector<double>& values) override {
+        records[name] = values;
+    }
+    void elements(const std::string&, std::uint64_t, const std::vector<std::uint8_t>&) override {}
+    bool has(const std::string& name) const override { return records.count(name) != 0; }
+    std::vector<double> doubles(const std::string& name) const override { return records.at(name); }
+    double real(const std::string& name) const override { return records.at(name).at(0); }
+    void doublesInto(const std::string& name, std::vector<double>& values) const override {
+        const auto it = records.find(name);
+        if (it != records.end() && it->second.size() == values.size()) values = it->second;
+    }
+    std::vector<std::uint8_t> elements(const std::string&, std::uint64_t) const override { return {}; }
+    [[noreturn]] void fail(const std::string& message) const override { throw std::runtime_error(message); }
+};
+
+TEST(StarsCells, AdsorptionHistoriesSurviveARestart) {
+    zan::ChemFloodSetup chem;
+    chem.stars = std::make_shared<zan::chem::StarsMechanisms>(waterAndOil());
+    chem.stars->adsorption.resize(2);
+    zan::ChemHistories saved(chem);
+    saved.size(3);
+    ASSERT_EQ(saved.adsCompHist.size(), 2u);
+    saved.adsCompHist[0] = {1.0, 2.0, 3.0};
+    saved.adsCompHist[1] = {4.0, 5.0, 6.0};
+    RecordMap file;
+    saved.writeRestart(file);
+    zan::ChemHistories resumed(chem);
+    resumed.size(3);
+    resumed.readRestart(file);
+    EXPECT_EQ(resumed.adsCompHist, saved.adsCompHist);
 }
 
 }  // namespace
