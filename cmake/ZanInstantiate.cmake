@@ -22,6 +22,8 @@ set(ZAN_M_INIT 1)
 # Compositional fluid: one equation per EOS component plus water; the flash's derivative slots.
 set(ZAN_N_COMPOSITIONAL 2 3 4 5 6 7 8 9 10)
 set(ZAN_M_FLASH 24)
+# STARS-type components: one equation per fluid component.
+set(ZAN_N_STARS 2 3 4 5 6 7)
 set(ZAN_AD_SIZES ${ZAN_M_INIT} ${ZAN_N_BLACKOIL} ${ZAN_N_CO2} ${ZAN_M_GEOCHEM})
 list(REMOVE_DUPLICATES ZAN_AD_SIZES)
 # The steam model's equation count, and the derivative counts of the thermal fluids' water properties

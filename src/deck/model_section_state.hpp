@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fluid_spec.hpp"
+#include "deck/stars_input.hpp"
 
 namespace zan::deckread {
 
@@ -45,6 +46,7 @@ struct ModelScratch {
     std::int32_t kvOleicLimit = 0;
     std::int32_t kvAqueousLimit = 0;
     StarsChemistryInput starsInput;
+    StarsScratch stars;  // STARS-type viscosity, K-value table and reaction input
 };
 
 }  // namespace zan::deckread

@@ -431,6 +431,7 @@ std::int32_t prefixedEndPointIndex(std::string_view name) {
 }
 
 void Reader::readRockFluidKeyword(const std::string& name) {
+    if (caseSpec.fluid.modelKind == kModelStarsChem && readStarsRockFluidKeyword(*this, name)) return;
     if (!dispatchKeyword(rockFluidKeywords(), *this, name)) keywordNotRead = true;
 }
 

@@ -14,6 +14,7 @@
 #include "model/cell_loop.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
+#include "model/stars_cells_impl.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -235,6 +236,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     //     (perforation terms and the elimination of the bottom-hole pressures) are added here by their
     //     own assemblies.
     assembleAquifers(*this, dt, jacobian, residual);
+    if (chem.stars && !chem.stars->reactions.empty())
+        starscell::assembleReactions<N>(*chem.stars, props, cells, jacobian, residual);
     assembleWells(jacobian, residual);  // 13. the well equations (well_equations_impl.hpp)
 }
 

@@ -13,6 +13,7 @@
 #include "model/chem_flood_cells_impl.hpp"
 #include "model/meor_cells_impl.hpp"
 #include "model/model.hpp"
+#include "model/stars_cells_impl.hpp"
 
 namespace zan {
 
@@ -21,7 +22,6 @@ namespace detail {
 // The process whose cell terms the evaluation does not provide, or null when none is on.
 inline const char* missingCellTerms(const ChemFloodSetup& chem) noexcept {
     if (chem.geochem) return "cell model: geochemistry cell terms are not included in this build yet";
-    if (chem.stars) return "cell model: STARS-type cell terms are not included in this build yet";
     return nullptr;
 }
 
@@ -70,8 +70,8 @@ void Model<N>::updateCellProperties() {
     // with cell terms); a cell dump asks for every evaluation.
     const GeomechanicsAddOn& geomech = geomechanics();
     const bool reusable = geomech.gmA.empty() && geomech.poroFac.empty() && !detail::missingCellTerms(chem) &&
-                          !chem.surfactantOn() && !chem.polymerOn() && !chem.alkalineOn() && !chem.meorOn() &&
-                          options.developer.dumpCell < 0;
+                          !chem.stars && !chem.surfactantOn() && !chem.polymerOn() && !chem.alkalineOn() &&
+                          !chem.meorOn() && options.developer.dumpCell < 0;
     if (reusable && props.size() == static_cast<std::size_t>(n) && evaluatedAtCurrentState()) {
         const ProfileTimer timer("evaluate.kept");
         return;
@@ -165,6 +165,7 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     if (chem.surfactantOn())
         floodcell::surfactantTables(chem, satTables_, cs, cell, xc, cellVelocity2_, implicitVelocity_, out,
                                     kr, pcow);
+    if (chem.stars) starscell::interpolateKrSets(*chem.stars, cs.rockType, out, kr, pcow, pcog);
 
     // Near-miscible oil and gas: blend towards straight-line curves and scale the gas-oil pc.
     if (pp.present[1] && pp.present[2]) {
@@ -202,6 +203,10 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     if (layout().energy >= 0) cellThermalTerms(cell, out);
 
     for (int j = 0; j < 3; ++j) out.mobility[j] = pp.present[j] ? kr[j] / pp.mu[j] : Value(0.0);
+    if (chem.stars && !chem.stars->adsorption.empty())
+        starscell::adsorption(*chem.stars, chemHistories().adsCompHist, cell,
+                              static_cast<std::size_t>(grid.activeCells[static_cast<std::size_t>(cell)]),
+                              out);
 
     if (chem.polymerOn()) floodcell::polymerTerms(chem, cs, cell, xc, chemHistories().adsHist, out);
     if (chem.surfactantOn()) floodcell::surfactantTerms(chem, cs, cell, xc, chemHistories().surfAdsHist, out);

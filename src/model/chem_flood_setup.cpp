@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/case_spec.hpp"
+#include "core/stars_mechanisms.hpp"
 #include "init/cell_static.hpp"
 
 namespace zan {
@@ -41,6 +42,31 @@ void checkRockTypeTable(const std::vector<Table>& tables, std::int32_t rockType,
     if (index < tables.size() && tables[index].x.empty())
         fail(std::string("surfactant: *") + keyword + " missing for rock type " +
              std::to_string(rockType + 1));
+}
+
+// The STARS-type mechanisms must fit the model: one molar mass per fluid component, component
+// indices inside the component list and rows as long as it. The interfacial-tension route of the
+// *KRINTRP interpolation needs the oil-potential flow measure, which this build does not compute.
+void checkStarsMechanisms(const chem::StarsMechanisms& m, int nc, int n) {
+    const auto fail = [](const std::string& message) { throw std::runtime_error(message); };
+    if (static_cast<int>(m.molarMasses.size()) != nc || nc > n)
+        fail("STARS-type mechanisms: " + std::to_string(m.molarMasses.size()) + " molar masses for " +
+             std::to_string(nc) + " components");
+    const auto inside = [nc](int c) { return c >= 0 && c < nc; };
+    for (const chem::StarsAdsorption& a : m.adsorption) {
+        if (!inside(a.component) || a.rocks.empty() ||
+            (a.table.secondComponent >= 0 && !inside(a.table.secondComponent)))
+            fail("*ADSCOMP: component index invalid");
+    }
+    for (const chem::StarsInterpolation& i : m.interpolation) {
+        if (!i.active) continue;
+        if (!inside(i.component)) fail("*INTCOMP: component index invalid");
+        if (i.hasIftTable) fail("*KRINTRP interpolation by *IFTTABLE is not supported yet");
+    }
+    const auto sized = [nc](const auto& row) { return static_cast<int>(row.size()) == nc; };
+    for (const chem::StarsReaction& r : m.reactions)
+        if (!sized(r.reactants) || !sized(r.products) || !sized(r.phases) || !sized(r.orders))
+            fail("STARS-type reaction: rows must hold one value per component");
 }
 
 }  // namespace
@@ -186,10 +212,9 @@ void checkChemFloodInstall(const ChemFloodSetup& chem, int nc, int n, bool gasPh
             if (!(cell.porosity > 0.0)) fail("*MEOR: cell porosity not set");
     }
 
-    // Processes whose flux or assembly terms this build does not contain yet are refused rather than
-    // run without their physics: the adsorbing components of STARS-type mechanisms and the
-    // geochemistry block.
-    if (chem.stars) throw std::logic_error("STARS-type mechanisms: not available in this build");
+    if (chem.stars) checkStarsMechanisms(*chem.stars, nc, n);
+    // The geochemistry block's flux and assembly terms are not in this build: refused rather than run
+    // without its physics.
     if (chem.geochem) throw std::logic_error("geochemistry runtime: not available in this build");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/ad.hpp"
+#include "core/stars_mechanisms.hpp"
 #include "model/assembly_heat_terms.hpp"
 #include "model/chem_flood_setup.hpp"
 
@@ -72,6 +73,7 @@ void ChemHistories::size(std::size_t cells) {
     adsHist.assign(cells, 0.0);
     if (chem_->surfactant.enabled) surfAdsHist.assign(cells, 0.0);
     alkHist.assign(cells, 0.0);
+    adsCompHist.assign(chem_->stars ? chem_->stars->adsorption.size() : 0, std::vector<double>(cells, 0.0));
 }
 
 void ChemHistories::saveTimeLevel(const AddOnContext& model) {
@@ -101,12 +103,17 @@ void ChemHistories::writeRestart(RestartRecordWriter& out) const {
     out.doubles("model.adsHist", adsHist);
     out.doubles("model.surfAdsHist", surfAdsHist);
     out.doubles("model.alkHist", alkHist);
+    // One record per STARS-type adsorbing component, only in runs that have them.
+    for (std::size_t k = 0; k < adsCompHist.size(); ++k)
+        out.doubles("model.adsCompHist." + std::to_string(k + 1), adsCompHist[k]);
 }
 
 void ChemHistories::readRestart(const RestartRecordReader& in) {
     in.doublesInto("model.adsHist", adsHist);
     in.doublesInto("model.surfAdsHist", surfAdsHist);
     in.doublesInto("model.alkHist", alkHist);
+    for (std::size_t k = 0; k < adsCompHist.size(); ++k)
+        in.doublesInto("model.adsCompHist." + std::to_string(k + 1), adsCompHist[k]);
 }
 
 namespace {

@@ -16,6 +16,8 @@
 #include "sim/dispatch_sizes.hpp"
 #include "sim/kv_driver.hpp"
 #include "sim/kv_sizes.hpp"
+#include "sim/stars_driver.hpp"
+#include "sim/stars_sizes.hpp"
 #include "sim/steam_driver.hpp"
 
 namespace zan {
@@ -89,6 +91,20 @@ KvThermalDriver kvThermalDriver(int n) {
     return nullptr;
 }
 
+template <std::size_t... I>
+constexpr std::array<CompositionalEntry, sizeof...(I)> starsTable(std::index_sequence<I...>) {
+    return {{CompositionalEntry{kStarsDriverSizes[I], &runStarsChem<kStarsDriverSizes[I]>}...}};
+}
+
+constexpr auto kStarsDrivers = starsTable(std::make_index_sequence<std::size(kStarsDriverSizes)>{});
+
+// The STARS-type driver for n components, or null when this build leaves it out.
+CompositionalDriver starsDriver(int n) {
+    for (const CompositionalEntry& entry : kStarsDrivers)
+        if (entry.n == n) return entry.run;
+    return nullptr;
+}
+
 [[noreturn]] void driverMissing(ModelFamily family) {
     switch (family) {
         case ModelFamily::Compositional:
@@ -101,8 +117,8 @@ KvThermalDriver kvThermalDriver(int n) {
                 "cell: configure with -DZAN_N_LIST including it (or without ZAN_N_LIST)");
         case ModelFamily::StarsChem:
             throw std::runtime_error(
-                "STARS-type cases (*MODEL *STARSCHEM) need the STARS-type run driver, "
-                "which this build does not include yet");
+                "this build leaves out the STARS-type run driver for this number of components: "
+                "configure with -DZAN_N_LIST including it (or without ZAN_N_LIST)");
         case ModelFamily::BlackOil:
         case ModelFamily::Co2Storage:
         case ModelFamily::Steam:
@@ -200,6 +216,11 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
         const KvThermalDriver run = kvThermalDriver(layout.n);
         if (run == nullptr) driverMissing(layout.family);
         return run(caseSpec, grid, cells, options);
+    }
+    if (layout.family == ModelFamily::StarsChem) {
+        const CompositionalDriver run = starsDriver(layout.n);
+        if (run == nullptr) driverMissing(layout.family);
+        return run(caseSpec, grid, cells, options, layout);
     }
     if (layout.family != ModelFamily::BlackOil) driverMissing(layout.family);
     return blackOilDriver(layout.n)(caseSpec, grid, cells, options, layout, runtime);

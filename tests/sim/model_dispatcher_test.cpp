@@ -207,10 +207,8 @@ TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
         // The K-value route reaches its driver, whose fluid checks the components first.
         {kvThermal(3), "*MODEL *KVTHERMAL: component 1 must be water"},
         {kvThermal(8), "*KVTHERMAL: 2..6 components"},
-        {starsChem(3),
-         "STARS-type cases (*MODEL *STARSCHEM) need the STARS-type run driver, which this build does not "
-         "include "
-         "yet"},
+        // The STARS-type driver is reached: its fluid refuses components without molar masses.
+        {starsChem(3), "*MODEL *STARSCHEM: *CMM of '' must be > 0"},
         {geochem,
          "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which this build does not "
          "include yet"},

@@ -1,0 +1,245 @@
+#pragma once
+// Cell terms of the STARS-type mechanisms: relative-permeability interpolation between *KRINTRP
+// sets, adsorption of *ADSCOMP components with its permeability reduction, and the Arrhenius
+// reactions of the assembly. Included by the cell model's instantiation units only.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "core/sat_table.hpp"
+#include "core/stars_mechanisms.hpp"
+#include "model/cell_props.hpp"
+
+namespace zan::starscell {
+
+// Mole fraction of component c under a phase code: 0..2 one phase, 4 the largest of the three, any
+// other code the global mole fraction over the present phases.
+template <int N>
+AD<N> componentMoleFraction(const chem::StarsMechanisms& m, const CellProps<N>& r, int c, int code) {
+    const auto& pp = r.phaseProps;
+    const int nc = static_cast<int>(m.molarMasses.size());
+    const auto inPhase = [&](int j) {
+        if (!pp.present[static_cast<std::size_t>(j)]) return AD<N>(0.0);
+        AD<N> sum(0.0);
+        for (int i = 0; i < nc; ++i)
+            sum += pp.x[j][static_cast<std::size_t>(i)] / m.molarMasses[static_cast<std::size_t>(i)];
+        if (!(sum.value > 0.0)) return AD<N>(0.0);
+        return pp.x[j][static_cast<std::size_t>(c)] / m.molarMasses[static_cast<std::size_t>(c)] / sum;
+    };
+    if (code >= 0 && code <= 2) return inPhase(code);
+    if (code == 4) {
+        AD<N> best = inPhase(0);
+        for (int j = 1; j < 3; ++j) {
+            const AD<N> v = inPhase(j);
+            if (v.value > best.value) best = v;
+        }
+        return best;
+    }
+    AD<N> total(0.0);
+    AD<N> own(0.0);
+    for (int i = 0; i < nc; ++i) {
+        AD<N> amount(0.0);
+        for (int j = 0; j < 3; ++j)
+            if (pp.present[static_cast<std::size_t>(j)])
+                amount += pp.beta[j] * pp.x[j][static_cast<std::size_t>(i)];
+        amount /= m.molarMasses[static_cast<std::size_t>(i)];
+        total += amount;
+        if (i == c) own = amount;
+    }
+    return total.value > 0.0 ? own / total : AD<N>(0.0);
+}
+
+// A composition table at composition x and second-component value x2: linear in x within a row
+// (end values beyond it), linear between the rows by their second values (clamped).
+template <int N>
+AD<N> compositionValue(const chem::CompositionTable& t, const AD<N>& x, double x2) {
+    const auto rowValue = [&](std::size_t row) {
+        const std::vector<double>& xs = t.compositions[row];
+        const std::vector<double>& ys = t.values[row];
+        if (xs.empty()) return AD<N>(0.0);
+        if (x.value <= xs.front()) return AD<N>(ys.front());
+        if (x.value >= xs.back()) return AD<N>(ys.back());
+        const std::size_t k =
+            static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.end(), x.value) - xs.begin());
+        return ys[k - 1] + (ys[k] - ys[k - 1]) * (x - xs[k - 1]) / (xs[k] - xs[k - 1]);
+    };
+    if (t.compositions.empty()) return AD<N>(0.0);
+    if (t.secondComponent < 0 || t.compositions.size() < 2 || t.secondValues.size() != t.compositions.size())
+        return rowValue(0);
+    const std::vector<double>& keys = t.secondValues;
+    if (x2 <= keys.front()) return rowValue(0);
+    if (x2 >= keys.back()) return rowValue(keys.size() - 1);
+    const std::size_t k =
+        static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), x2) - keys.begin());
+    const double w = (x2 - keys[k - 1]) / (keys[k] - keys[k - 1]);
+    return (1.0 - w) * rowValue(k - 1) + w * rowValue(k);
+}
+
+// Weight and bracket of b in increasing keys d (at least two).
+template <int N>
+void bracket(const std::vector<double>& d, const AD<N>& b, std::size_t& lower, AD<N>& w) {
+    const std::size_t n = d.size();
+    if (b.value <= d.front()) {
+        lower = 0;
+        w = AD<N>(0.0);
+        return;
+    }
+    if (b.value >= d.back()) {
+        lower = n - 2;
+        w = AD<N>(1.0);
+        return;
+    }
+    std::size_t i = 0;
+    while (b.value > d[i + 1] && i + 2 < n) ++i;
+    lower = i;
+    w = d[i + 1] == d[i] ? AD<N>(1.0) : (b - d[i]) / (d[i + 1] - d[i]);
+}
+
+template <int N>
+AD<N> curved(const AD<N>& w, double exponent) {
+    if (exponent == 1.0) return w;
+    if (w.value > 0.0) return pow(w, exponent);
+    return AD<N>(0.0);
+}
+
+// Replaces the curves of a cell whose rock type interpolates between *KRINTRP sets by composition.
+template <int N>
+void interpolateKrSets(const chem::StarsMechanisms& m, int rockType, CellProps<N>& r, AD<N> kr[3],
+                       AD<N>& pcow, AD<N>& pcog) {
+    if (rockType < 0 || static_cast<std::size_t>(rockType) >= m.interpolationIndex.size()) return;
+    const std::int32_t index = m.interpolationIndex[static_cast<std::size_t>(rockType)];
+    if (index < 0 || static_cast<std::size_t>(index) >= m.interpolation.size()) return;
+    const chem::StarsInterpolation& set = m.interpolation[static_cast<std::size_t>(index)];
+    if (!set.active || set.sets.size() < 2 || set.hasIftTable) return;
+    const AD<N> b = componentMoleFraction(m, r, set.component, set.phase);
+    std::vector<double> dw, dn;
+    for (const chem::StarsInterpolationSet& s : set.sets) {
+        dw.push_back(s.dtrapw);
+        dn.push_back(s.dtrapn);
+    }
+    std::size_t lw = 0, ln = 0;
+    AD<N> ww, wn;
+    bracket(dw, b, lw, ww);
+    bracket(dn, b, ln, wn);
+    const AD<N> wwc = curved(ww, set.sets[lw + 1].wcrv);
+    const AD<N> wo = curved(wn, set.sets[ln + 1].ocrv);
+    const AD<N> wg = curved(wn, set.sets[ln + 1].gcrv);
+    const AD<N>& sw = r.saturation[0];
+    const AD<N>& sg = r.saturation[2];
+    AD<N> c[4][5];
+    const std::size_t picks[4] = {lw, lw + 1, ln, ln + 1};
+    for (int k = 0; k < 4; ++k)
+        set.sets[picks[k]].tables.template relPerm<N>(sw, sg, c[k][0], c[k][1], c[k][2], c[k][3], c[k][4]);
+    const auto blend = [](const AD<N>& lo, const AD<N>& hi, const AD<N>& w) {
+        return (1.0 - w) * lo + w * hi;
+    };
+    const AD<N> wp = 0.5 * (wwc + wo);
+    kr[0] = blend(c[0][0], c[1][0], wwc);
+    kr[1] = blend(c[2][1], c[3][1], wo);
+    kr[2] = blend(c[2][2], c[3][2], wg);
+    pcow = blend(c[0][3], c[1][3], wp);
+    pcog = blend(c[2][4], c[3][4], wg);
+    r.krInterpolationWeight = AD<N>(wp.value);
+}
+
+// Adsorbed amounts of the *ADSCOMP components: their accumulation terms and the mobility reduction
+// of the blocked phases. `globalCell` indexes the per-cell adsorption rock types.
+template <int N>
+void adsorption(const chem::StarsMechanisms& m, const std::vector<std::vector<double>>& history, int cell,
+                std::size_t globalCell, CellProps<N>& r) {
+    if (history.size() != m.adsorption.size()) return;
+    const std::size_t rockRow =
+        m.adsorptionType.empty() ? 0 : static_cast<std::size_t>(std::max(m.adsorptionType.at(globalCell), 0));
+    const auto& pp = r.phaseProps;
+    for (std::size_t k = 0; k < m.adsorption.size() && k < r.adsorbed.size(); ++k) {
+        const chem::StarsAdsorption& a = m.adsorption[k];
+        const chem::StarsAdsorptionRock& rock = a.rocks.at(std::min(rockRow, a.rocks.size() - 1));
+        if (!(rock.admaxt > 0.0)) continue;
+        const AD<N> x = componentMoleFraction(m, r, a.component, a.phase);
+        AD<N> c(0.0);
+        double capacity = 0.0;
+        if (a.langmuir) {
+            c = a.tad1 * x / (1.0 + a.tad3 * x);
+            capacity = a.tad1 / std::max(a.tad3, 1e-15);
+        } else {
+            const double x2 =
+                a.table.secondComponent >= 0
+                    ? componentMoleFraction(m, r, a.table.secondComponent, a.table.secondPhase).value
+                    : 0.0;
+            c = compositionValue(a.table, x, x2);
+            for (const std::vector<double>& row : a.table.values)
+                for (const double v : row) capacity = std::max(capacity, v);
+        }
+        const AD<N> equilibrium = capacity > 0.0 ? (rock.admaxt / capacity) * c : AD<N>(0.0);
+        const std::vector<double>& h = history[k];
+        const double residual = h.empty() ? 0.0 : std::min(rock.adrt, h.at(static_cast<std::size_t>(cell)));
+        const AD<N> ad = residual > equilibrium.value ? AD<N>(residual) : equilibrium;
+        r.adsorbed[k] = ad.value;
+
+        const std::size_t ck = static_cast<std::size_t>(a.component);
+        AD<N> fluid(0.0);
+        for (int j = 0; j < 3; ++j)
+            if (pp.present[static_cast<std::size_t>(j)])
+                fluid += r.saturation[static_cast<std::size_t>(j)] * pp.rho[j] * pp.x[j][ck];
+        r.accumulation[ck] = r.poreVolumeFactor * (ad * m.molarMasses[ck] + rock.porft * fluid);
+
+        if (rock.rrft > 1.0) {
+            const AD<N> reduction = 1.0 / (1.0 + (rock.rrft - 1.0) * ad / rock.admaxt);
+            for (int j = 0; j < 3; ++j)
+                if (a.phaseBlock == j || a.phaseBlock == 3)
+                    r.mobility[static_cast<std::size_t>(j)] *= reduction;
+        }
+    }
+}
+
+// Reaction sources of every cell: each component gains (products - reactants) x molar mass x rate x
+// bulk volume, with rate = k0 exp(-Ea / (R T)) x product of the reactant concentrations to their orders.
+template <int N, class Props, class Cells, class Pattern>
+void assembleReactions(const chem::StarsMechanisms& m, const std::vector<Props>& props, const Cells& cells,
+                       Pattern& jacobian, std::vector<double>& residual) {
+    constexpr double kGasConstant = 8.31446261815324;
+    const std::size_t nc = m.molarMasses.size();
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        const Props& r = props[i];
+        const auto& pp = r.phaseProps;
+        const double bulk = cells[i].poreVolume * cells[i].bulkToPore;
+        const AD<N> porosity = r.poreVolumeFactor * cells[i].porosity;
+        double* diagonal = jacobian.block(jacobian.diagPos[i]);
+        for (const chem::StarsReaction& reaction : m.reactions) {
+            AD<N> rate(reaction.rateConstant);
+            if (reaction.activationEnergy != 0.0)
+                rate *= exp(-reaction.activationEnergy / (kGasConstant * r.temperature));
+            bool skip = false;
+            for (std::size_t j = 0; j < nc && !skip; ++j) {
+                const double order = reaction.orders[j];
+                if (order == 0.0) continue;
+                const int phase = reaction.phases[j];
+                if (phase <= 0) continue;
+                const std::size_t pj = static_cast<std::size_t>(phase - 1);
+                if (phase > 3 || !pp.present[pj]) {
+                    skip = true;
+                    break;
+                }
+                const AD<N> c = porosity * r.saturation[pj] * pp.rho[pj] * pp.x[pj][j] / m.molarMasses[j];
+                if (!(c.value > 0.0)) {
+                    skip = true;
+                    break;
+                }
+                rate *= order == 1.0 ? c : exp(order * log(c));
+            }
+            if (skip) continue;
+            for (std::size_t c = 0; c < nc; ++c) {
+                const double nu = reaction.products[c] - reaction.reactants[c];
+                if (nu == 0.0) continue;
+                const AD<N> gain = rate * (nu * m.molarMasses[c] * bulk);
+                residual[i * N + c] -= gain.value;
+                for (int v = 0; v < N; ++v)
+                    diagonal[static_cast<std::size_t>(c) * N + static_cast<std::size_t>(v)] -=
+                        gain.d[static_cast<std::size_t>(v)];
+            }
+        }
+    }
+}
+
+}  // namespace zan::starscell
