@@ -140,12 +140,29 @@ const KeywordTable& pendingCompositionKeywords() {
     return table;
 }
 
+void readComponentKeywordElsewhere(Reader& r, const std::string& name) {
+    failAt(r, keywordIndex(r),
+           "keyword *" + name + " is read only after *MODEL *KVTHERMAL or *MODEL *STARSCHEM");
+}
+
+// The K-value thermal and STARS-type component keywords met in a deck of another model: their
+// readers need the component counts of those models, so they are refused by name.
+const KeywordTable& componentKeywordsElsewhere() {
+    static const KeywordTable table = [] {
+        KeywordTable t;
+        for (const KeywordTable* family : {&kvThermalKeywords(), &starsChemKeywords()})
+            for (const auto& entry : *family) t.emplace(entry.first, readComponentKeywordElsewhere);
+        return t;
+    }();
+    return table;
+}
+
 // The families offered every other keyword, in order.
 const std::vector<const KeywordTable*>& generalFamilies() {
     static const std::vector<const KeywordTable*> families{
         &modelKindKeywords(),          &blackOilKeywords(), &equationOfStateKeywords(),
         &pendingCompositionKeywords(), &thermalKeywords(),  &chemicalFloodKeywords(),
-        &kvThermalKeywords(),          &starsChemKeywords()};
+        &componentKeywordsElsewhere()};
     return families;
 }
 

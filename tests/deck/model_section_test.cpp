@@ -126,6 +126,17 @@ TEST(ModelSection, KeywordsOfFamiliesNotBuiltAreRefused) {
     }
 }
 
+// Component keywords of the K-value thermal and STARS-type models need those models' counts.
+TEST(ModelSection, ComponentKeywordsOutsideTheirModelsAreRefused) {
+    for (const char* deck : {"*KV1 1.5e5", "*CMM 0.018", "*VISCTYPE 1", "*STOREAC 1 0"}) {
+        SCOPED_TRACE(deck);
+        const std::string name = std::string(deck).substr(1, std::string(deck).find(' ') - 1);
+        EXPECT_EQ(
+            deckErrorOf([&] { readModel(std::string("*MODEL *BLACKOIL\n") + deck); }),
+            "case.dat:2: keyword *" + name + " is read only after *MODEL *KVTHERMAL or *MODEL *STARSCHEM");
+    }
+}
+
 // ---- SPE1 black-oil data, FIELD units -------------------------------------------------------------
 
 // The PVTO, PVDG, PVTW and DENSITY data of the SPE1 comparison case as native keywords: Rs in

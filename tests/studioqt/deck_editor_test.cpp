@@ -314,16 +314,18 @@ class DeckEditorTest : public QObject {
             try {
                 zan::deckread::readDeck(path.toStdString());
             } catch (const std::exception& e) {
-                // A model the reader refuses as a whole accepts no example of its keywords.
+                // A model the reader refuses as a whole accepts no example of its keywords, and the
+                // black-oil deck of this test none of the component models' keywords.
                 const QString what = e.what();
-                if (what.contains(" is not supported yet")) {
+                if (what.contains(" is not supported yet") ||
+                    what.contains(" is read only after *MODEL *KVTHERMAL or *MODEL *STARSCHEM")) {
                     refused << k.name;
                     continue;
                 }
                 failures << QString("%1: %2").arg(k.name, what.section('/', -1));
             }
         }
-        qInfo("examples read: %d of %d tried; in models the reader refuses: %s",
+        qInfo("examples read: %d of %d tried; refused in this deck's model: %s",
               tried - int(failures.size()) - int(refused.size()), tried, qPrintable(refused.join(' ')));
         for (const QString& f : failures) qWarning("%s", qPrintable(f));
         QVERIFY(tried > 100);
