@@ -18,6 +18,7 @@
 #include "model/model.hpp"
 #include "model/msw_segments_impl.hpp"
 #include "model/perforation_rates_impl.hpp"
+#include "model/well_crossflow_impl.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -312,8 +313,10 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
     if (refreshWellboresEachAssembly) {
         updateWellboreDensities();
     } else {
-        for (Well& well : wells)
+        for (Well& well : wells) {
             if (well.open && !well.segments.empty()) solveMultisegmentWell(well, false);
+            welldetail::refreshCrossflowMixture(*this, well);
+        }
     }
 
     wellEquations_.resize(wells.size());
