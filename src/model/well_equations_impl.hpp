@@ -313,11 +313,10 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
     if (refreshWellboresEachAssembly) {
         updateWellboreDensities();
     } else {
-        for (Well& well : wells) {
+        for (Well& well : wells)
             if (well.open && !well.segments.empty()) solveMultisegmentWell(well, false);
-            welldetail::refreshCrossflowMixture(*this, well);
-        }
     }
+    for (Well& well : wells) welldetail::refreshCrossflowMixture(*this, well);
 
     wellEquations_.resize(wells.size());
     for (WellEquation& equation : wellEquations_) equation = WellEquation{};
