@@ -124,6 +124,75 @@ PerforationSpec perforationOf(const geo::ScheduleConnection& c) {
     return p;
 }
 
+// The imported TUNING as the run's step and Newton controls. The run has one set of them: the first
+// TUNING sets each control that this deck left at its default (TSINIT only when it comes before the
+// first step); later TUNING keywords and items without a native control are named in warnings.
+void applyTuning(Reader& r, const std::vector<geo::ScheduleTuning>& tunings) {
+    if (tunings.empty()) return;
+    const CaseSpec defaults;
+    CaseSpec& c = r.caseSpec;
+    const geo::ScheduleTuning& t = tunings.front();
+    std::vector<std::string> kept;
+    auto set = [&](auto& control, auto fallback, auto value, bool given, const char* item,
+                   const char* native) {
+        if (!given) return;
+        if (control == fallback)
+            control = value;
+        else if (control != value)
+            kept.push_back(std::string(item) + " (the deck's " + native + " stands)");
+    };
+    set(c.maxTimeStep, defaults.maxTimeStep, t.maxStep, !std::isnan(t.maxStep), "TSMAXZ", "*DTMAX");
+    set(c.minTimeStep, defaults.minTimeStep, t.minStep, !std::isnan(t.minStep), "TSMINZ", "*DTMIN");
+    set(c.convergenceTolerance, defaults.convergenceTolerance, t.cnvTolerance, !std::isnan(t.cnvTolerance),
+        "TRGCNV", "*CNVTOL");
+    set(c.materialBalanceTolerance, defaults.materialBalanceTolerance, t.balanceTolerance,
+        !std::isnan(t.balanceTolerance), "TRGMBE", "*MBTOL");
+    set(c.linearTolerance, defaults.linearTolerance, t.linearTolerance, !std::isnan(t.linearTolerance),
+        "TRGLCV", "*LINTOL");
+    set(c.maxNewtonIterations, defaults.maxNewtonIterations, t.maxNewton, t.maxNewton >= 0, "NEWTMX",
+        "*NEWTONCYC");
+    set(c.minNewtonIterations, defaults.minNewtonIterations, t.minNewton, t.minNewton >= 0, "NEWTMN",
+        "*MINCYC");
+    std::vector<std::string> unused = t.unused;
+    if (!std::isnan(t.firstStep)) {
+        if (t.time > 0.0)
+            unused.push_back("TSINIT (after the first step)");
+        else
+            set(c.firstTimeStep, defaults.firstTimeStep, t.firstStep, true, "TSINIT", "first step");
+    }
+    auto list = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+        return text;
+    };
+    if (!unused.empty())
+        r.warn("*SCHEDULE *IMPORT: TUNING items without a native control, not used: " + list(unused));
+    if (!kept.empty()) r.warn("*SCHEDULE *IMPORT: TUNING items not applied: " + list(kept));
+    if (t.time > 0.0) {
+        char text[120];
+        std::snprintf(text, sizeof text,
+                      "*SCHEDULE *IMPORT: TUNING at day %g applies from the start of the run",
+                      t.time / 86400.0);
+        r.warn(text);
+    }
+    auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (std::size_t n = 1; n < tunings.size(); ++n) {
+        const geo::ScheduleTuning& u = tunings[n];
+        if (same(u.maxStep, t.maxStep) && same(u.minStep, t.minStep) &&
+            same(u.cnvTolerance, t.cnvTolerance) && same(u.balanceTolerance, t.balanceTolerance) &&
+            same(u.linearTolerance, t.linearTolerance) && u.maxNewton == t.maxNewton &&
+            u.minNewton == t.minNewton)
+            continue;
+        char text[160];
+        std::snprintf(
+            text, sizeof text,
+            "*SCHEDULE *IMPORT: TUNING at day %g not applied (the run keeps the controls of the first "
+            "TUNING)",
+            tunings[n].time / 86400.0);
+        r.warn(text);
+    }
+}
+
 // *SCHEDULE *IMPORT ...; any other word after *SCHEDULE is refused.
 void readScheduleImport(Reader& r, const std::string&) {
     if (!r.peekIs("IMPORT")) r.fail("*SCHEDULE expects *IMPORT 'file'");
@@ -237,6 +306,7 @@ void importSchedule(Reader& r) {
         r.fail(std::string("*SCHEDULE *IMPORT: ") + e.what());
     }
     for (const std::string& note : schedule.notes) r.warn("*SCHEDULE *IMPORT: " + note);
+    applyTuning(r, schedule.tunings);
     for (VfpTable& t : schedule.vfpTables) storeVfpTable(r.caseSpec.vfpTables, std::move(t));
 
     RunScratch& run = r.runScratch;

@@ -1,6 +1,7 @@
 // Imported well controls: WCONPROD / WCONHIST, WCONINJE / WCONINJH, WELTARG, WPOLYMER, WSURFACT,
 // WELLSTRE and WINJGAS. ECLIPSE modes without a native equivalent are replaced by a fixed policy
-// with a note.
+// with a note. Also the run controls of TUNING.
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -25,7 +26,68 @@ double liftFactor(const std::vector<VfpTable>& tables, std::int32_t number, cons
     return 1.0;
 }
 
+// The item names of TUNING's three records, in record order.
+const std::array<std::vector<std::string>, 3>& tuningItemNames() {
+    static const std::array<std::vector<std::string>, 3> names = {
+        std::vector<std::string>{"TSINIT", "TSMAXZ", "TSMINZ", "TSMCHP", "TSFMAX", "TSFMIN", "TSFCNV",
+                                 "TFDIFF", "THRUPT", "TMAXWC"},
+        std::vector<std::string>{"TRGTTE", "TRGCNV", "TRGMBE", "TRGLCV", "XXXTTE", "XXXCNV", "XXXMBE",
+                                 "XXXLCV", "XXXWFL", "TRGFIP", "TRGSFT", "THIONX", "TRWGHT"},
+        std::vector<std::string>{"NEWTMX", "NEWTMN", "LITMAX", "LITMIN", "MXWSIT", "MXWPIT", "DDPLIM",
+                                 "DDSLIM", "TRGDPR", "XXXDPR"}};
+    return names;
+}
+
 }  // namespace
+
+// TUNING: record 1 time steps, record 2 convergence targets, record 3 iteration limits. The items
+// with a native run control are kept; the other given items are listed by name.
+void ScheduleImporter::readTuning() {
+    ScheduleTuning tuning;
+    tuning.time = currentTime;
+    for (std::size_t record = 0; record < 3; ++record) {
+        Record items;
+        readRecord("TUNING", items);
+        const std::vector<std::string>& names = tuningItemNames()[record];
+        for (std::size_t n = 0; n < items.size(); ++n) {
+            if (!given(items, n)) continue;
+            const double v = itemNumber(items, n, 0.0);
+            const std::string name = n < names.size() ? names[n]
+                                                      : "item " + std::to_string(n + 1) + " of record " +
+                                                            std::to_string(record + 1);
+            auto positive = [&](double& target, double factor) {
+                if (!(v > 0.0)) fail("TUNING: " + name + " must be > 0");
+                target = v * factor;
+            };
+            if (record == 0 && n == 0) {
+                positive(tuning.firstStep, units.time);
+            } else if (record == 0 && n == 1) {
+                positive(tuning.maxStep, units.time);
+            } else if (record == 0 && n == 2) {
+                positive(tuning.minStep, units.time);
+            } else if (record == 1 && n == 1) {
+                positive(tuning.cnvTolerance, 1.0);
+            } else if (record == 1 && n == 2) {
+                positive(tuning.balanceTolerance, 1.0);
+            } else if (record == 1 && n == 3) {
+                positive(tuning.linearTolerance, 1.0);
+            } else if (record == 2 && n == 0) {
+                if (!(v >= 1.0)) fail("TUNING: NEWTMX must be >= 1");
+                tuning.maxNewton = roundItem(v);
+            } else if (record == 2 && n == 1) {
+                if (!(v >= 0.0)) fail("TUNING: NEWTMN must be >= 0");
+                tuning.minNewton = roundItem(v);
+            } else {
+                tuning.unused.push_back(name);
+            }
+        }
+    }
+    if (!std::isnan(tuning.maxStep) && !std::isnan(tuning.minStep) && tuning.minStep > tuning.maxStep)
+        fail("TUNING: TSMINZ is larger than TSMAXZ");
+    if (tuning.maxNewton >= 0 && tuning.minNewton > tuning.maxNewton)
+        fail("TUNING: NEWTMN is larger than NEWTMX");
+    result.tunings.push_back(std::move(tuning));
+}
 
 void ScheduleImporter::readProductionControls(const std::string& keyword) {
     const bool history = keyword == "WCONHIST";

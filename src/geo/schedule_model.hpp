@@ -100,6 +100,21 @@ struct ScheduleStep {
     bool drsdtFreeOnly = false;
 };
 
+// One TUNING keyword: the items that have a native run control (SI; NaN or -1 when defaulted) and
+// the names of the given items that have none.
+struct ScheduleTuning {
+    double time = 0.0;                       // s after 00:00 of the START day
+    double firstStep = kScheduleNaN;         // TSINIT, s
+    double maxStep = kScheduleNaN;           // TSMAXZ, s
+    double minStep = kScheduleNaN;           // TSMINZ, s
+    double cnvTolerance = kScheduleNaN;      // TRGCNV
+    double balanceTolerance = kScheduleNaN;  // TRGMBE
+    double linearTolerance = kScheduleNaN;   // TRGLCV
+    std::int32_t maxNewton = -1;             // NEWTMX
+    std::int32_t minNewton = -1;             // NEWTMN
+    std::vector<std::string> unused;         // given items without a native control, by name
+};
+
 struct ScheduleModel {
     std::string unitSystem = "METRIC";
     std::int32_t startYear = 0;  // 0: no START
@@ -108,6 +123,7 @@ struct ScheduleModel {
     std::vector<ScheduleStep> steps;
     std::map<std::string, WellTrajectory> trajectories;  // COMPTRAJ paths in grid coordinates
     std::vector<VfpTable> vfpTables;
+    std::vector<ScheduleTuning> tunings;  // in deck order
     std::vector<std::string> notes;
 
     // The WCONHIST / WCONINJH observations as a table in the output units: liquid and gas rates
@@ -171,6 +187,7 @@ class ScheduleImporter {
     void readGruptree(const Record& items);
     void readWgrupcon(const Record& items);
     void readDissolutionLimit(const std::string& keyword);
+    void readTuning();
     void readWelspecs(const Record& items);
     void readWelopen(const std::string& keyword);
     void readCompdat(const Record& items);

@@ -261,6 +261,8 @@ void ScheduleImporter::readKeyword(const std::string& kw) {
         records(&ScheduleImporter::readWinjgas);
     } else if (kw == "DRSDT" || kw == "DRVDT") {
         readDissolutionLimit(kw);
+    } else if (kw == "TUNING") {
+        readTuning();
     } else if (kw == "WELSEGS") {
         readWelsegs(kw);
     } else if (kw == "COMPSEGS") {
@@ -281,8 +283,6 @@ void ScheduleImporter::readKeyword(const std::string& kw) {
         Record items;
         if (singleRecordKeywords().count(kw) != 0) {
             readRecord(kw, items);
-        } else if (kw == "TUNING") {
-            for (int n = 0; n < 3; ++n) readRecord(kw, items);
         } else if (listKeywords().count(kw) != 0) {
             forEachRecord(kw, [](const Record&) {});
         }

@@ -18,6 +18,7 @@
 #include "model/model.hpp"
 #include "model/msw_segments_impl.hpp"
 #include "model/perforation_rates_impl.hpp"
+#include "model/well_crossflow_impl.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -315,6 +316,7 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
         for (Well& well : wells)
             if (well.open && !well.segments.empty()) solveMultisegmentWell(well, false);
     }
+    for (Well& well : wells) welldetail::refreshCrossflowMixture(*this, well);
 
     wellEquations_.resize(wells.size());
     for (WellEquation& equation : wellEquations_) equation = WellEquation{};

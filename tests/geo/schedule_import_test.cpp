@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geo/observed_history.hpp"
@@ -257,6 +258,58 @@ TSTEP
     EXPECT_EQ(groups[0].waterInjection.mode, "RATE");
     EXPECT_DOUBLE_EQ(m.steps[0].drsdtMax, 0.0020614306328592042);
     EXPECT_TRUE(m.steps[0].drsdtFreeOnly);
+}
+
+// TUNING keeps the items that have a run control (SI) and names the other given items; a second
+// TUNING after a report step carries its time.
+TEST_F(SchedImport, TuningItemsAndTheirTimes) {
+    const ScheduleModel m = import("RUNSPEC\nFIELD\nSTART\n1 JAN 2000 /\nSCHEDULE\n" + std::string(R"(TUNING
+2.0 30 0.05 1* 3.0 /
+1* 0.01 1E-6 1E-3 5* 0.1 /
+20 2 40 /
+TSTEP
+10 /
+TUNING
+/
+/
+1* 1* 1* 1* 1* 1* 1* 1* 1* 1* 7 /
+)"));
+    ASSERT_EQ(m.tunings.size(), 2u);
+    const zan::geo::ScheduleTuning& t = m.tunings[0];
+    EXPECT_DOUBLE_EQ(t.time, 0.0);
+    EXPECT_DOUBLE_EQ(t.firstStep, 2 * kDay);
+    EXPECT_DOUBLE_EQ(t.maxStep, 30 * kDay);
+    EXPECT_DOUBLE_EQ(t.minStep, 0.05 * kDay);
+    EXPECT_DOUBLE_EQ(t.cnvTolerance, 0.01);
+    EXPECT_DOUBLE_EQ(t.balanceTolerance, 1e-6);
+    EXPECT_DOUBLE_EQ(t.linearTolerance, 1e-3);
+    EXPECT_EQ(t.maxNewton, 20);
+    EXPECT_EQ(t.minNewton, 2);
+    EXPECT_EQ(t.unused, (std::vector<std::string>{"TSFMAX", "TRGFIP", "LITMAX"}));
+
+    const zan::geo::ScheduleTuning& later = m.tunings[1];
+    EXPECT_DOUBLE_EQ(later.time, 10 * kDay);
+    EXPECT_TRUE(std::isnan(later.maxStep));
+    EXPECT_EQ(later.maxNewton, -1);
+    EXPECT_EQ(later.unused, (std::vector<std::string>{"item 11 of record 3"}));
+    // TUNING is read, so it is not among the keywords the import leaves unused.
+    for (const std::string& note : m.notes) EXPECT_EQ(note.find("TUNING"), std::string::npos) << note;
+}
+
+TEST_F(SchedImport, TuningErrorsNameTheFileAndLine) {
+    const std::string at = deckPath() + ":";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"TUNING\n1 -5 /\n/\n/\n", "6: TUNING: TSMAXZ must be > 0"},
+        {"TUNING\n1 5 10 /\n/\n/\n", "8: TUNING: TSMINZ is larger than TSMAXZ"},
+        {"TUNING\n/\n/\n0 /\n", "8: TUNING: NEWTMX must be >= 1"},
+        {"TUNING\n/\n/\n4 6 /\n", "8: TUNING: NEWTMN is larger than NEWTMX"},
+        {"TUNING\n/\n/\nmany /\n", "8: item 1 'many' is not a number"},
+        {"TUNING\n/\n", "end of input: TUNING: unexpected end of input (missing '/')"},
+    };
+    for (const auto& [deck, message] : cases) {
+        const std::string want = message.rfind("end of input", 0) == 0 ? message : at + message;
+        EXPECT_EQ(importError(kStart + deck), want) << deck;
+    }
 }
 
 TEST_F(SchedImport, MultiSegmentWells) {
