@@ -20,7 +20,6 @@ namespace detail {
 
 // The process whose cell terms the evaluation does not provide, or null when none is on.
 inline const char* missingCellTerms(const ChemFloodSetup& chem) noexcept {
-    if (chem.geochem) return "cell model: geochemistry cell terms are not included in this build yet";
     if (chem.stars) return "cell model: STARS-type cell terms are not included in this build yet";
     return nullptr;
 }
@@ -70,8 +69,8 @@ void Model<N>::updateCellProperties() {
     // with cell terms); a cell dump asks for every evaluation.
     const GeomechanicsAddOn& geomech = geomechanics();
     const bool reusable = geomech.gmA.empty() && geomech.poroFac.empty() && !detail::missingCellTerms(chem) &&
-                          !chem.surfactantOn() && !chem.polymerOn() && !chem.alkalineOn() && !chem.meorOn() &&
-                          options.developer.dumpCell < 0;
+                          !chem.geochem && !chem.surfactantOn() && !chem.polymerOn() && !chem.alkalineOn() &&
+                          !chem.meorOn() && options.developer.dumpCell < 0;
     if (reusable && props.size() == static_cast<std::size_t>(n) && evaluatedAtCurrentState()) {
         const ProfileTimer timer("evaluate.kept");
         return;
@@ -198,6 +197,9 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     out.phasePressure[0] = p - pcow;
     out.phasePressure[1] = p;
     out.phasePressure[2] = p + pcog;
+
+    // The chemistry after the phase pressures, so that it reads this evaluation's water pressure.
+    if (chem.geochem) cellGeochemistry(cell, xc, out);
 
     if (layout().energy >= 0) cellThermalTerms(cell, out);
 

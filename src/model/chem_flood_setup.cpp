@@ -1,6 +1,8 @@
 // Construction and checks of the chemical-flood record.
 #include "model/chem_flood_setup.hpp"
 
+#include "chem/geochem_runtime.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -69,9 +71,12 @@ ChemFloodSetup::ChemFloodSetup(const CaseSpec& spec, int firstComponent,
         alkalineIndex = next++;
     }
     if (runtime) {
-        // The geochemistry block (its component and kinetic-mineral equations) is laid out by the
-        // chemical system, which this build does not contain yet.
-        throw std::logic_error("geochemistry runtime: not available in this build");
+        geochem = runtime;
+        geochemIndex = next;
+        geochemAqueous = runtime->numComponents;
+        geochemCount = runtime->numComponents + runtime->numKinetic;
+        runtime->componentOffset = next;
+        next += geochemCount;
     }
     if (fluid.meor.enabled) {
         meor = fluid.meor;
@@ -187,10 +192,25 @@ void checkChemFloodInstall(const ChemFloodSetup& chem, int nc, int n, bool gasPh
     }
 
     // Processes whose flux or assembly terms this build does not contain yet are refused rather than
-    // run without their physics: the adsorbing components of STARS-type mechanisms and the
-    // geochemistry block.
+    // run without their physics: the adsorbing components of STARS-type mechanisms.
     if (chem.stars) throw std::logic_error("STARS-type mechanisms: not available in this build");
-    if (chem.geochem) throw std::logic_error("geochemistry runtime: not available in this build");
+    if (chem.geochem) {
+        chem::GeochemRuntime& rt = *chem.geochem;
+        if (rt.componentOffset < 0 || rt.componentOffset + rt.numComponents + rt.numKinetic > nc)
+            fail("geochemistry component indices invalid");
+        // The polymer's salinity factor from the cell chemistry is not computed: refused, not run at 1.
+        if (chem.polymer.enabled && chem.polymer.saltDependent)
+            fail("*PLYSALT (polymer viscosity from the geochemical salinity) is not supported yet");
+        // The per-cell stores of the cell chemistry, one entry per cell.
+        rt.warmStarts.assign(cells.size(), {});
+        rt.cellResults.assign(cells.size(), {});
+        rt.kineticRates.assign(cells.size(),
+                               std::vector<double>(static_cast<std::size_t>(rt.numKinetic), 0.0));
+        if (rt.wettabilityEnabled) {
+            rt.cellOmega.assign(cells.size(), 0.0);
+            rt.cellOmegaHistory.assign(cells.size(), 0.0);
+        }
+    }
 }
 
 }  // namespace zan

@@ -209,7 +209,7 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
     }
 
     phaseDiffusionFlux(connection, pa, pb, flux);
-    // Aqueous diffusion of geochemical components enters here in geochemistry runs.
+    if (chem.geochem) aqueousDiffusionFlux(connection, pa, pb, flux);
 
     // Heat conduction through the two half-cells in series.
     if (layout().energy >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {
@@ -239,9 +239,11 @@ void Model<N>::phaseDiffusionFlux(const CellConnection& connection, const Props&
     if (!(ga > 0.0) || !(gb > 0.0)) return;
     const double transD = 1.0 / (1.0 / ga + 1.0 / gb);
 
-    // Process components (polymer, surfactant, alkali, MEOR) do not diffuse through this route.
+    // Process components (polymer, surfactant, alkali, geochemistry, MEOR) do not diffuse through this
+    // route.
     const auto excluded = [this](int c) {
         if (c == chem.polymerIndex || c == chem.surfactantIndex || c == chem.alkalineIndex) return true;
+        if (chem.geochemComponent(c)) return true;
         return chem.meor.enabled && chem.meorIndex >= 0 && c >= chem.meorIndex && c <= chem.meorIndex + 5;
     };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "chem/geochem_runtime.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/co2_driver.hpp"
 #include "sim/compositional_driver.hpp"
@@ -108,10 +109,8 @@ int runSteamCase(const CaseSpec& caseSpec, const Grid& grid, const std::vector<C
 
 // The shared chemical system of a *GEOCHEM run. It is built before N is known because its
 // transported components and kinetic minerals add to N.
-std::shared_ptr<chem::GeochemRuntime> buildGeochemistry(const CaseSpec& /*caseSpec*/) {
-    throw std::runtime_error(
-        "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which this "
-        "build does not include yet");
+std::shared_ptr<chem::GeochemRuntime> buildGeochemistry(const CaseSpec& caseSpec, const RunOptions& options) {
+    return chem::buildGeochemRuntime(caseSpec.fluid.geochem, chem::chemDiagnostics(options.developer));
 }
 
 }  // namespace
@@ -158,9 +157,11 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
                   const RunOptions& options) {
     // The dispatcher keeps its own reference to the runtime while the driver runs.
     std::shared_ptr<chem::GeochemRuntime> runtime;
-    const int geochemUnknowns = 0;
-    if (modelFamilyOf(caseSpec.fluid.modelKind) == ModelFamily::BlackOil && caseSpec.fluid.geochem.enabled)
-        runtime = buildGeochemistry(caseSpec);
+    int geochemUnknowns = 0;
+    if (modelFamilyOf(caseSpec.fluid.modelKind) == ModelFamily::BlackOil && caseSpec.fluid.geochem.enabled) {
+        runtime = buildGeochemistry(caseSpec, options);
+        geochemUnknowns = runtime->numComponents + runtime->numKinetic;
+    }
 
     // The layout is worked out once here; the driver and everything it builds read it.
     const UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);

@@ -115,7 +115,7 @@ TEST(ModelSection, KeywordsOutsideTheBlackOilFamiliesAreRefusedUnread) {
 // Keywords of families whose readers this build lacks are refused at the keyword, not dropped.
 TEST(ModelSection, KeywordsOfFamiliesNotBuiltAreRefused) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"*GCDATABASE 'x.dat'", "case.dat:1: keyword *GCDATABASE is not supported yet"},
+        {"*GCWETTAB *DLE", "case.dat:1: keyword *GCWETTAB is not supported yet"},
         {"*ZGLOBALC 0.5 0.5", "case.dat:1: keyword *ZGLOBALC is not supported yet"},
         {"*MODEL *KVTHERMAL 2 2 1 1\n*KV1 1 2", "case.dat:2: keyword *KV1 is not supported yet"},
         {"*MODEL *KVTHERMAL 2 2 1 1\n*HLOSSPROP",

@@ -213,9 +213,8 @@ TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
          "STARS-type cases (*MODEL *STARSCHEM) need the STARS-type run driver, which this build does not "
          "include "
          "yet"},
-        {geochem,
-         "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which this build does not "
-         "include yet"},
+        // The runtime is built first: without *GCDATABASE the database path is empty.
+        {geochem, "phreeqc: cannot open "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf([&] { zan::dispatchModel(c.spec, grid, cells, options); }), c.error);
