@@ -38,17 +38,20 @@ TEST(GeochemDispatch, RuntimeCountsDecideTheEquationsPerCell) {
         CaseSpec spec;
         std::string error;
     };
-    CaseSpec everything = geochemCase(zan::kModelBlackOil);
+    // Oil-water with every process (2 + 3 + 6 + 1) and H Na Cl without kinetic minerals: 15.
+    CaseSpec everything = geochemCase(zan::kModelOilWater);
     everything.fluid.polymer.enabled = everything.fluid.surfactant.enabled = true;
     everything.fluid.alkaline.enabled = everything.fluid.meor.enabled = true;
     everything.energyEquation = true;
+    everything.fluid.geochem.elements = {"Na", "Cl"};
+    everything.fluid.geochem.kineticMinerals.clear();
     CaseSpec badElement = geochemCase(zan::kModelOilWater);
     badElement.fluid.geochem.elements.push_back("Xe");
     const std::vector<Case> cases = {
         // N = 2 + 4 + 2 = 8 has a driver: the run reaches its fluid, which needs the PVT data.
         {"oil-water, 4 components, 2 kinetic", geochemCase(zan::kModelOilWater),
          "BlackOilFluid: no PVT region"},
-        {"every process", everything, "unsupported number of equations per cell (19)"},
+        {"every process", everything, "unsupported number of equations per cell (15)"},
         {"runtime errors first", badElement,
          "geochemistry: element 'Xe' not in " + zan::testing::sourcePath("data/phreeqc.dat")},
     };

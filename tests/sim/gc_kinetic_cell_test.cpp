@@ -140,6 +140,13 @@ TEST_F(KineticCell, FollowsTheRateLawIntegration) {
     const auto r =
         zan::testing::runProgram(ZANSIM_PROGRAM, {deck, "--out", (folder_ / "k").string(), "--cells", "csv"});
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(
+        r.out.find("geochemistry: 5 components (H Na Cl Ca C), 14 aqueous species, 1 equilibrium phases, 0 "
+                   "exchange species, CEC 0 eq/m3 PV\n"),
+        std::string::npos)
+        << r.out;
+    for (const auto& [name, error] : zan::testing::massBalanceErrors(r.out))
+        EXPECT_LT(std::fabs(error), 1e-6) << name;
     const std::vector<double> days = {0.01, 0.03, 0.1};
     const std::vector<double> reference = integrate(days, 2.0);
     for (std::size_t i = 0; i < days.size(); ++i) {
