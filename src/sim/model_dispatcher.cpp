@@ -113,6 +113,19 @@ std::shared_ptr<chem::GeochemRuntime> buildGeochemistry(const CaseSpec& caseSpec
     return chem::buildGeochemRuntime(caseSpec.fluid.geochem, chem::chemDiagnostics(options.developer));
 }
 
+// The geochemistry block's component names: "GC_" and each transported component's element, then
+// "GK_" and each kinetic mineral's phase.
+void nameGeochemComponents(const chem::GeochemRuntime& runtime, UnknownLayout& layout) {
+    if (layout.firstGeochem < 0) return;
+    const auto first = static_cast<std::size_t>(layout.firstGeochem);
+    std::vector<std::string> names;
+    for (const std::string& element : runtime.system.elements) names.push_back("GC_" + element);
+    for (const std::int32_t phase : runtime.kineticPhaseIndex)
+        names.push_back("GK_" + runtime.system.phases[static_cast<std::size_t>(phase)].name);
+    for (std::size_t k = 0; k < names.size() && first + k < layout.components.size(); ++k)
+        layout.components[first + k] = names[k];
+}
+
 }  // namespace
 
 int blackOilEquationCount(const CaseSpec& caseSpec, int geochemUnknowns) {
@@ -164,7 +177,8 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
     }
 
     // The layout is worked out once here; the driver and everything it builds read it.
-    const UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);
+    UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);
+    if (runtime) nameGeochemComponents(*runtime, layout);
     if (layout.family == ModelFamily::Co2Storage)
         return runCo2Storage(caseSpec, grid, cells, options, layout);
     if (layout.family == ModelFamily::Steam)

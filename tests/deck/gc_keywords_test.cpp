@@ -222,4 +222,45 @@ TEST(GeochemKeywords, InitialSectionErrors) {
     }
 }
 
+// A geochemistry deck must name its database; the error points at *GEOCHEM.
+TEST(GeochemKeywords, GeochemNeedsADatabase) {
+    const std::string deck = R"(*INUNIT *SI
+*GRID *CART 2 1 1
+*DI *CON 10
+*DJ *CON 10
+*DK *CON 10
+*DTOP 2*1000
+*POR *CON 0.3
+*PERMI *CON 100
+*PERMJ *EQUALSI
+*PERMK *CON 100
+*MODEL *OILWATER
+*GEOCHEM
+*GCELEMENTS Na Cl
+*PVT
+    10000   0    1.0100   10    1.00   0.01
+    20000   0    1.0080   10    1.00   0.01
+*DENSITY *OIL 850
+*DENSITY *WATER 1000
+*ROCKFLUID
+*RPT 1
+*SWT
+    0.0  0.0  1.0  0
+    1.0  1.0  0.0  0
+*INITIAL
+*USER_INPUT
+*PRES *CON 10000
+*SW *CON 1.0
+*RUN
+*DATE 2024 1 1
+*TIME 1
+*STOP
+)";
+    EXPECT_EQ(deckErrorOf([&] { readerFor(deck)->read("case.dat"); }),
+              "case.dat:12: *GEOCHEM needs *GCDATABASE (the thermodynamic database file)");
+    auto withDatabase =
+        readerFor(std::string(deck).replace(deck.find("*GCELEMENTS"), 0, "*GCDATABASE '/none.dat'\n"));
+    EXPECT_EQ(withDatabase->read("case.dat").fluid.geochem.databasePath, "/none.dat");
+}
+
 }  // namespace
