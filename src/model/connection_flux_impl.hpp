@@ -51,6 +51,16 @@ inline double diffusionPorosity(const CellConnection& connection, const CellStat
     return cell.porosity;
 }
 
+// Diffusive transmissibility of a connection: its two half-cell factors in series; 0 when either is
+// not positive (no diffusion through the connection).
+inline double diffusionTransmissibility(const CellConnection& connection, const CellStatic& a,
+                                        const CellStatic& b) {
+    const double ga = connection.geomFactor1 * diffusionPorosity(connection, a);
+    const double gb = connection.geomFactor2 * diffusionPorosity(connection, b);
+    if (!(ga > 0.0) || !(gb > 0.0)) return 0.0;
+    return 1.0 / (1.0 / ga + 1.0 / gb);
+}
+
 }  // namespace fluxdetail
 
 template <int N>
@@ -232,12 +242,10 @@ void Model<N>::phaseDiffusionFlux(const CellConnection& connection, const Props&
     const std::array<double, 3>& coefficients = options.diffusion;
     if (!(coefficients[0] > 0.0) && !(coefficients[1] > 0.0) && !(coefficients[2] > 0.0)) return;
 
-    const CellStatic& sa = cells[static_cast<std::size_t>(connection.cell1)];
-    const CellStatic& sb = cells[static_cast<std::size_t>(connection.cell2)];
-    const double ga = connection.geomFactor1 * fluxdetail::diffusionPorosity(connection, sa);
-    const double gb = connection.geomFactor2 * fluxdetail::diffusionPorosity(connection, sb);
-    if (!(ga > 0.0) || !(gb > 0.0)) return;
-    const double transD = 1.0 / (1.0 / ga + 1.0 / gb);
+    const double transD =
+        fluxdetail::diffusionTransmissibility(connection, cells[static_cast<std::size_t>(connection.cell1)],
+                                              cells[static_cast<std::size_t>(connection.cell2)]);
+    if (!(transD > 0.0)) return;
 
     // Process components (polymer, surfactant, alkali, geochemistry, MEOR) do not diffuse through this
     // route.

@@ -182,12 +182,10 @@ void Model<N>::aqueousDiffusionFlux(const CellConnection& connection, const Prop
     using Two = AD<2 * N>;
     const chem::GeochemRuntime& rt = *chem.geochem;
     if (!(rt.diffusionCoefficient > 0.0) || !a.phaseProps.present[0] || !b.phaseProps.present[0]) return;
-    const CellStatic& sa = cells[static_cast<std::size_t>(connection.cell1)];
-    const CellStatic& sb = cells[static_cast<std::size_t>(connection.cell2)];
-    const double ga = connection.geomFactor1 * fluxdetail::diffusionPorosity(connection, sa);
-    const double gb = connection.geomFactor2 * fluxdetail::diffusionPorosity(connection, sb);
-    if (!(ga > 0.0) || !(gb > 0.0)) return;
-    const double transD = 1.0 / (1.0 / ga + 1.0 / gb);
+    const double transD =
+        fluxdetail::diffusionTransmissibility(connection, cells[static_cast<std::size_t>(connection.cell1)],
+                                              cells[static_cast<std::size_t>(connection.cell2)]);
+    if (!(transD > 0.0)) return;
     const Two water = 0.5 * (onFirstCell<N>(a.saturation[0] * a.phaseProps.rho[0]) +
                              onSecondCell<N>(b.saturation[0] * b.phaseProps.rho[0]));
     const Two factor = (rt.diffusionCoefficient * transD) * water;

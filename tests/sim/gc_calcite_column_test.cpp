@@ -55,13 +55,14 @@ std::string exampleDeck() {
     return text.str();
 }
 
-// The example with an exchanger (0.05 eq/m3 PV) and kinetic aragonite (1 mol/m3 PV) added.
+// The example with an exchanger (0.05 eq/m3 PV), aqueous diffusion (1e-6) and kinetic aragonite
+// (1 mol/m3 PV) added.
 std::string exchangerAndKineticDeck() {
     std::string deck = exampleDeck();
     const std::string phases = "*GCEQPHASES Calcite\n";
     deck.replace(deck.find(phases), phases.size(),
                  phases +
-                     "*GCEXCHANGE X\n*GCKINETIC Aragonite 50 1\n"
+                     "*GCEXCHANGE X\n*GCDIFFC 1E-6\n*GCKINETIC Aragonite 50 1\n"
                      "*GCKINRATE Aragonite ACID -0.3 14.4 1.0 NEUTRAL -5.81 23.5\n");
     const std::string minerals = "*GCMINERAL Calcite 10\n";
     deck.replace(deck.find(minerals), minerals.size(), "*GCMINERAL Calcite 10 Aragonite 1\n*GCCEC 0.05\n");
@@ -151,6 +152,9 @@ TEST_F(CalciteColumn, RestartReproducesTheContinuousRun) {
     const std::string deck = exchangerAndKineticDeck();
     const auto full = run(deck, "full", {"--write-restart", "3", "--keep-restarts"});
     ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
+    // Kinetic sources count as inflow of their equations: every entry balances.
+    for (const auto& [name, error] : zan::testing::massBalanceErrors(full.out))
+        EXPECT_LT(std::fabs(error), 1e-6) << name;
     const auto resumed = run(deck, "resumed", {"--restart", prefix("full") + "_0003.rst"});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
     EXPECT_EQ(zan::testing::slurp(prefix("resumed") + "_summary.csv"),
