@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chem/chemical_system.hpp"
@@ -73,6 +74,17 @@ struct GeochemRuntime {
     void makeProblem(const ChemDiagnostics& diagnostics);
     // The speciated solution of that deck name (compared in upper case); fails naming it.
     const SpeciatedSolution& solution(const std::string& name) const;
+    // Component totals per m3 of pore volume of a cell holding `aqueousMass` kg/m3 of the named
+    // solution: dissolved, exchanger and surface loading in equilibrium with it, and the listed
+    // equilibrium-phase minerals (per kg of water with perKgWater, else per m3 of pore volume).
+    std::vector<double> initialState(const std::string& name, double aqueousMass,
+                                     const std::vector<std::pair<std::string, double>>& minerals,
+                                     bool perKgWater) const;
 };
+
+// The runtime of a case's geochemistry input: database, checked names, chemical system, Pitzer
+// model, size limits, settings and speciated solutions. Throws std::runtime_error naming the fault.
+std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& input,
+                                                    const ChemDiagnostics& diagnostics = {});
 
 }  // namespace zan::chem

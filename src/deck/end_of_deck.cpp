@@ -230,6 +230,14 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
         }
     }
 
+    // Geochemistry needs its thermodynamic database: without one the run could not build its system.
+    if (fluid.geochem.enabled && fluid.geochem.databasePath.empty()) {
+        const auto at = keywordTokens.find("GEOCHEM");
+        if (at != keywordTokens.end())
+            failAtKeyword(at->second, "*GEOCHEM needs *GCDATABASE (the thermodynamic database file)");
+        failDeck(deckPath, ": *GEOCHEM needs *GCDATABASE (the thermodynamic database file)");
+    }
+
     // Model-specific completion.
     if (kind == kModelCompositional) {
         EosSpec& eos = fluid.eos;

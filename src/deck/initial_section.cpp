@@ -280,6 +280,9 @@ void readGasZone(Reader& r, const std::string& /*name*/) {
 
 }  // namespace
 
+// *GCINITSOL, *GCMINERAL, *GCCEC and *GCUNITS (initial_section_geochem.cpp).
+void addInitialGeochemKeywords(KeywordTable& table);
+
 const KeywordTable& initialKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t{
@@ -314,6 +317,7 @@ const KeywordTable& initialKeywords() {
             {"MFRAC_OIL", readMassFraction},
             {"MFRAC_GAS", readMassFraction},
         };
+        addInitialGeochemKeywords(t);
         return t;
     }();
     return table;

@@ -19,6 +19,8 @@ namespace zan::deckread {
 // (model_eos_keywords.cpp).
 const KeywordTable& equationOfStateKeywords();
 const KeywordTable& eosOnlyKeywords();
+// *GEOCHEM and the *GC... keywords of the component section (model_geochem_keywords.cpp).
+KeywordTable geochemModelKeywords();
 
 namespace {
 
@@ -123,10 +125,7 @@ KeywordTable pendingFamily(std::initializer_list<std::string_view> names) {
 // Geochemistry keywords (*GC..., *GEOCHEM, *PLYSALT).
 const KeywordTable& geochemKeywords() {
     static const KeywordTable table = [] {
-        KeywordTable t = pendingFamily({"GEOCHEM",   "GCDATABASE", "GCELEMENTS", "GCEQPHASES", "GCEXCHANGE",
-                                        "GCSURFACE", "GCSURFAREA", "GCDIFFC",    "GCSOLUTION", "GCPOROPERM",
-                                        "GCMOLVOL",  "GCINITSOL",  "GCMINERAL",  "GCCEC",      "GCUNITS",
-                                        "GCSOLVENT", "GCPCHEM",    "GCKINETIC",  "GCKINRATE",  "GCWETTAB"});
+        KeywordTable t = geochemModelKeywords();
         // *PLYSALT is the polymer's salinity input, read alike through either route.
         t.emplace("PLYSALT", chemicalFloodKeywords().at("PLYSALT"));
         return t;

@@ -161,7 +161,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
 
     // 8. Residual: N per cell, each row written by the cell pass.
     residual.resize(static_cast<std::size_t>(nCells) * N);
-    const bool sources = chem.meor.enabled;
+    const bool sources = chem.meor.enabled || chem.geochem;
 
     // 9. Cell pass: accumulation, sources and the cell's connection terms, each row written only by
     //    the thread that owns the cell.

@@ -19,12 +19,6 @@ namespace zan {
 
 namespace detail {
 
-// The process whose cell terms the evaluation does not provide, or null when none is on.
-inline const char* missingCellTerms(const ChemFloodSetup& chem) noexcept {
-    if (chem.geochem) return "cell model: geochemistry cell terms are not included in this build yet";
-    return nullptr;
-}
-
 template <int N>
 std::string noFluidMessage(int cell, const double* x, const CellProps<N>& r) {
     char buf[64];
@@ -69,9 +63,9 @@ void Model<N>::updateCellProperties() {
     // and nothing else the evaluation reads can change unnoticed (geomechanics factors, processes
     // with cell terms); a cell dump asks for every evaluation.
     const GeomechanicsAddOn& geomech = geomechanics();
-    const bool reusable = geomech.gmA.empty() && geomech.poroFac.empty() && !detail::missingCellTerms(chem) &&
-                          !chem.stars && !chem.surfactantOn() && !chem.polymerOn() && !chem.alkalineOn() &&
-                          !chem.meorOn() && options.developer.dumpCell < 0;
+    const bool reusable = geomech.gmA.empty() && geomech.poroFac.empty() && !chem.stars && !chem.geochem &&
+                          !chem.surfactantOn() && !chem.polymerOn() && !chem.alkalineOn() && !chem.meorOn() &&
+                          options.developer.dumpCell < 0;
     if (reusable && props.size() == static_cast<std::size_t>(n) && evaluatedAtCurrentState()) {
         const ProfileTimer timer("evaluate.kept");
         return;
@@ -153,7 +147,6 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     }
 
     if (chem.alkalineOn()) floodcell::alkalineTerms(chem, cs, cell, xc, chemHistories().alkHist, out);
-    if (const char* missing = detail::missingCellTerms(chem)) throw std::runtime_error(missing);
 
     Value kr[3];
     Value pcow;
@@ -199,6 +192,9 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     out.phasePressure[0] = p - pcow;
     out.phasePressure[1] = p;
     out.phasePressure[2] = p + pcog;
+
+    // The chemistry after the phase pressures, so that it reads this evaluation's water pressure.
+    if (chem.geochem) cellGeochemistry(cell, xc, out);
 
     if (layout().energy >= 0) cellThermalTerms(cell, out);
 

@@ -1,6 +1,8 @@
 // Construction and checks of the chemical-flood record.
 #include "model/chem_flood_setup.hpp"
 
+#include "chem/geochem_runtime.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -95,9 +97,12 @@ ChemFloodSetup::ChemFloodSetup(const CaseSpec& spec, int firstComponent,
         alkalineIndex = next++;
     }
     if (runtime) {
-        // The geochemistry block (its component and kinetic-mineral equations) is laid out by the
-        // chemical system, which this build does not contain yet.
-        throw std::logic_error("geochemistry runtime: not available in this build");
+        geochem = runtime;
+        geochemIndex = next;
+        geochemAqueous = runtime->numComponents;
+        geochemCount = runtime->numComponents + runtime->numKinetic;
+        runtime->componentOffset = next;
+        next += geochemCount;
     }
     if (fluid.meor.enabled) {
         meor = fluid.meor;
@@ -213,9 +218,23 @@ void checkChemFloodInstall(const ChemFloodSetup& chem, int nc, int n, bool gasPh
     }
 
     if (chem.stars) checkStarsMechanisms(*chem.stars, nc, n);
-    // The geochemistry block's flux and assembly terms are not in this build: refused rather than run
-    // without its physics.
-    if (chem.geochem) throw std::logic_error("geochemistry runtime: not available in this build");
+    if (chem.geochem) {
+        chem::GeochemRuntime& rt = *chem.geochem;
+        if (rt.componentOffset < 0 || rt.componentOffset + rt.numComponents + rt.numKinetic > nc)
+            fail("geochemistry component indices invalid");
+        // The polymer's salinity factor from the cell chemistry is not computed: refused, not run at 1.
+        if (chem.polymer.enabled && chem.polymer.saltDependent)
+            fail("*PLYSALT (polymer viscosity from the geochemical salinity) is not supported yet");
+        // The per-cell stores of the cell chemistry, one entry per cell.
+        rt.warmStarts.assign(cells.size(), {});
+        rt.cellResults.assign(cells.size(), {});
+        rt.kineticRates.assign(cells.size(),
+                               std::vector<double>(static_cast<std::size_t>(rt.numKinetic), 0.0));
+        if (rt.wettabilityEnabled) {
+            rt.cellOmega.assign(cells.size(), 0.0);
+            rt.cellOmegaHistory.assign(cells.size(), 0.0);
+        }
+    }
 }
 
 }  // namespace zan

@@ -38,8 +38,12 @@ struct ChemFloodSetup {
     AlkalineSpec alkaline;
     double alkalineScale = 1.0;
     std::int32_t alkalineIndex = -1;
-    // Geochemistry runtime; empty without *GEOCHEM.
+    // Geochemistry runtime; empty without *GEOCHEM. Its block starts at geochemIndex: the aqueous
+    // component totals (geochemAqueous of them), then the kinetic-mineral amounts (geochemCount in all).
     std::shared_ptr<chem::GeochemRuntime> geochem;
+    std::int32_t geochemIndex = -1;
+    std::int32_t geochemAqueous = 0;
+    std::int32_t geochemCount = 0;
     // MEOR: parameters, the first of its six equations and their residual scales.
     MeorParams meor;
     std::int32_t meorIndex = -1;
@@ -68,6 +72,10 @@ struct ChemFloodSetup {
     bool surfactantOn() const noexcept { return surfactant.enabled; }
     bool alkalineOn() const noexcept { return alkaline.enabled; }
     bool meorOn() const noexcept { return meor.enabled; }
+    // Whether component c belongs to the geochemistry block.
+    bool geochemComponent(int c) const noexcept {
+        return geochemIndex >= 0 && c >= geochemIndex && c < geochemIndex + geochemCount;
+    }
 };
 
 // Count rule shared by the surfactant and alkaline table lists: 0 tables is "missing", one table

@@ -69,6 +69,16 @@ inline double diffusionPorosity(const CellConnection& connection, const CellStat
     return cell.porosity;
 }
 
+// Diffusive transmissibility of a connection: its two half-cell factors in series; 0 when either is
+// not positive (no diffusion through the connection).
+inline double diffusionTransmissibility(const CellConnection& connection, const CellStatic& a,
+                                        const CellStatic& b) {
+    const double ga = connection.geomFactor1 * diffusionPorosity(connection, a);
+    const double gb = connection.geomFactor2 * diffusionPorosity(connection, b);
+    if (!(ga > 0.0) || !(gb > 0.0)) return 0.0;
+    return 1.0 / (1.0 / ga + 1.0 / gb);
+}
+
 }  // namespace fluxdetail
 
 template <int N>
@@ -245,7 +255,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
     }
 
     phaseDiffusionFlux(connection, pa, pb, flux);
-    // Aqueous diffusion of geochemical components enters here in geochemistry runs.
+    if (chem.geochem) aqueousDiffusionFlux(connection, pa, pb, flux);
 
     // Heat conduction through the two half-cells in series.
     if (layout().energy >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {
@@ -268,16 +278,16 @@ void Model<N>::phaseDiffusionFlux(const CellConnection& connection, const Props&
     const std::array<double, 3>& coefficients = options.diffusion;
     if (!(coefficients[0] > 0.0) && !(coefficients[1] > 0.0) && !(coefficients[2] > 0.0)) return;
 
-    const CellStatic& sa = cells[static_cast<std::size_t>(connection.cell1)];
-    const CellStatic& sb = cells[static_cast<std::size_t>(connection.cell2)];
-    const double ga = connection.geomFactor1 * fluxdetail::diffusionPorosity(connection, sa);
-    const double gb = connection.geomFactor2 * fluxdetail::diffusionPorosity(connection, sb);
-    if (!(ga > 0.0) || !(gb > 0.0)) return;
-    const double transD = 1.0 / (1.0 / ga + 1.0 / gb);
+    const double transD =
+        fluxdetail::diffusionTransmissibility(connection, cells[static_cast<std::size_t>(connection.cell1)],
+                                              cells[static_cast<std::size_t>(connection.cell2)]);
+    if (!(transD > 0.0)) return;
 
-    // Process components (polymer, surfactant, alkali, MEOR) do not diffuse through this route.
+    // Process components (polymer, surfactant, alkali, geochemistry, MEOR) do not diffuse through this
+    // route.
     const auto excluded = [this](int c) {
         if (c == chem.polymerIndex || c == chem.surfactantIndex || c == chem.alkalineIndex) return true;
+        if (chem.geochemComponent(c)) return true;
         return chem.meor.enabled && chem.meorIndex >= 0 && c >= chem.meorIndex && c <= chem.meorIndex + 5;
     };
 

@@ -132,6 +132,14 @@ class Model final : public ModelBase {
     void chopAtPhaseChange(int cell, double* xNew) const;
     // Gives cells whose hydrocarbon phase set keeps flipping the Jacobian of a fixed phase set.
     void freezePhaseStates();
+    // Geochemistry of a cell: its local equilibrium with derivatives, the dissolved amounts carried by
+    // the water, the accumulation and kinetic-mineral sources of the chemical equations.
+    void cellGeochemistry(int cell, const double* x, Props& out) const;
+    // After a Newton update: damps the chemical totals of a cell towards xPrevious until they
+    // equilibrate (13 tries, then xPrevious) and refreshes the cell's warm start.
+    void equilibrateCellChemistry(int cell, double* xNew, const double* xPrevious) const;
+    // Water mass per unit reference pore volume of every active cell (kg/m3), for the initial chemistry.
+    std::vector<double> aqueousPhaseState() const;
     void resizeFrozenStates() override;
     // Relative permeabilities [krw, kro, krg] and capillary pressures of a cell at its saturations,
     // by hysteresis, *KRTEMP, end-point-scaled or unscaled curves (the first that applies).
@@ -156,6 +164,9 @@ class Model final : public ModelBase {
     // Adds molecular diffusion between the two cells of a connection.
     void phaseDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
                             ConnectionFlux<N>& flux) const;
+    // Aqueous diffusion of the dissolved geochemical components (the runtime's coefficient), water to water.
+    void aqueousDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
+                              ConnectionFlux<N>& flux) const;
     // Residual (N per cell) and Jacobian of a step of length dt at the current iterate.
     void assemble(double dt, BlockPattern<N>& jacobian, std::vector<double>& residual);
     // Microbial flow velocity of every cell: the largest upstream water flux per face area over its

@@ -351,11 +351,17 @@ void MicrobialHistories::saveTimeLevel(const AddOnContext& model) {
 
 void MicrobialHistories::acceptStep(const AddOnContext& model, double dt) {
     reacted.clear();
-    if (!chem_->meorOn() || chem_->meorIndex < 0) return;
+    // The equations with reaction sources: the six MEOR components and the geochemistry block, whose
+    // kinetic minerals release or take up components.
+    std::vector<int> equations;
+    if (chem_->meorOn() && chem_->meorIndex >= 0)
+        for (int k = 0; k < 6; ++k) equations.push_back(chem_->meorIndex + k);
+    if (chem_->geochem && chem_->geochemIndex >= 0)
+        for (int k = 0; k < chem_->geochemCount; ++k) equations.push_back(chem_->geochemIndex + k);
+    if (equations.empty()) return;
     reacted.assign(static_cast<std::size_t>(model.unknowns()), 0.0);
     std::vector<double> values;
-    for (int k = 0; k < 6; ++k) {
-        const int equation = chem_->meorIndex + k;
+    for (const int equation : equations) {
         model.gather(CellQuantity::SourceMass, equation, values);
         double total = 0.0;
         for (double v : values) total += v;

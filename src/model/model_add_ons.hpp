@@ -104,7 +104,7 @@ class MicrobialHistories final : public ModelAddOn {
     explicit MicrobialHistories(const ChemFloodSetup& chem) : chem_(&chem) {}
 
     void saveTimeLevel(const AddOnContext& model) override;
-    // Sums the growth sources of the accepted step into `reacted`.
+    // Sums the reaction sources of the accepted step (MEOR growth, kinetic minerals) into `reacted`.
     void acceptStep(const AddOnContext& model, double dt) override;
     void writeRestart(RestartRecordWriter& out) const override;
     void readRestart(const RestartRecordReader& in) override;

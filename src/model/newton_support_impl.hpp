@@ -11,12 +11,23 @@
 #include <stdexcept>
 #include <string>
 
+#include "chem/geochem_runtime.hpp"
 #include "model/cell_loop.hpp"
 #include "model/model.hpp"
 
 namespace zan {
 
 namespace newtondetail {
+
+// A concentration-like variable after its update: not below 0, except that a geochemical aqueous
+// component other than the first (H, whose total may be negative) keeps a tenth of its old value.
+inline double nonNegativeUpdate(const ChemFloodSetup& chem, int v, double old, double u) noexcept {
+    if (chem.geochemIndex >= 0 && v >= chem.geochemIndex && v < chem.geochemIndex + chem.geochemAqueous) {
+        if (v == chem.geochemIndex) return old + u;
+        return old + u < 0.0 ? 0.1 * old : old + u;
+    }
+    return old + u < 0.0 ? 0.0 : old + u;
+}
 
 inline constexpr int kParallelMinCells = kModelParallelMinItems;
 
@@ -44,6 +55,10 @@ std::array<EquationScale, N> equationScales(const ChemFloodSetup& chem, int ener
         } else if (chem.meor.enabled && chem.meorIndex >= 0 && c >= chem.meorIndex &&
                    c <= chem.meorIndex + 5) {
             s.process = chem.meorScales[static_cast<std::size_t>(c - chem.meorIndex)];
+        } else if (chem.geochem && chem.geochemComponent(c)) {
+            const std::vector<double>& geochemScales = chem.geochem->componentScales;
+            const auto k = static_cast<std::size_t>(c - chem.geochemIndex);
+            s.process = k < geochemScales.size() && geochemScales[k] > 0.0 ? geochemScales[k] : 1.0;
         }
     }
     return scales;
@@ -280,8 +295,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                             break;
                         case kVariableDissolutionRatio:
                         case kVariableConcentration:
-                            // Geochemical components would keep a tenth of their old value instead.
-                            xi[v] = xi[v] + u < 0.0 ? 0.0 : xi[v] + u;
+                            xi[v] = newtondetail::nonNegativeUpdate(chem, v, xi[v], u);
                             break;
                         default:
                             xi[v] += u;
@@ -289,7 +303,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                     }
                 }
 
-                // Geochemistry would re-equilibrate the cell from its new variables here.
+                if (chem.geochem) equilibrateCellChemistry(i, xi, &newton_.xIter[ii * N]);
                 if (phaseStates) {
                     const double eps = newton_.switched[ii] != 0 ? 1e-5 : 0.0;
                     const bool changed = fluid->updateCellPhaseState(i, cells[ii].pvtRegion, xi, s, eps);

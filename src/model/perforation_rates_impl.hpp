@@ -41,15 +41,14 @@ inline double connectionHead(const Well& well, const Perforation& perforation, d
     return (perforation.depth - well.refDepth) * well.density * gravity;
 }
 
-// Components that ride in the water as process chemicals (polymer, surfactant, alkali, the six MEOR
-// components): they take no part in the phase behaviour of a stream. Geochemical species will join
-// this list with the geochemistry runtime; the cell evaluation refuses geochemistry until then.
+// Components that ride in the water as process chemicals (polymer, surfactant, alkali, the
+// geochemistry block, the six MEOR components): they take no part in the phase behaviour of a stream.
 inline bool processComponent(const ChemFloodSetup& chem, int c) noexcept {
     if (chem.polymerIndex >= 0 && c == chem.polymerIndex) return true;
     if (chem.surfactantIndex >= 0 && c == chem.surfactantIndex) return true;
     if (chem.alkalineIndex >= 0 && c == chem.alkalineIndex) return true;
     if (chem.meorOn() && chem.meorIndex >= 0 && c >= chem.meorIndex && c < chem.meorIndex + 6) return true;
-    return false;
+    return chem.geochemComponent(c);
 }
 
 // The injected stream's composition for its phase behaviour: the well's fractions with the process

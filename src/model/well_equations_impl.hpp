@@ -198,9 +198,9 @@ double Model<N>::controlEquationTerm(const Well& well, WellControlType type, con
     if (type == WellControlType::Bhf) return s * reservoirRate;
     double sum = 0.0;
     if (type == WellControlType::Mass) {
-        // Mass controls will leave out the geochemical species once the geochemistry runtime is part
-        // of the build (the cell evaluation refuses geochemistry until then).
-        for (int c = 0; c < nc; ++c) sum += componentRates[c];
+        // Mass controls leave out the geochemical species.
+        for (int c = 0; c < nc; ++c)
+            if (!chem.geochemComponent(c)) sum += componentRates[c];
         return s * sum;
     }
     if (type < WellControlType::Sto || type > WellControlType::Stl) return 0.0;
@@ -218,7 +218,8 @@ typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, W
     if (type == WellControlType::Bhf) return s * reservoirRate;
     WellValue sum(0.0);
     if (type == WellControlType::Mass) {
-        for (int c = 0; c < nc; ++c) sum += rates[c];
+        for (int c = 0; c < nc; ++c)
+            if (!chem.geochemComponent(c)) sum += rates[c];
         return s * sum;
     }
     if (type < WellControlType::Sto || type > WellControlType::Stl) return sum;
@@ -592,7 +593,8 @@ void Model<N>::computeWellRates() {
         well.qo = phases[0];
         well.qw = phases[1];
         well.qg = phases[2];
-        for (int c = 0; c < nc; ++c) well.qMass += s * well.qComp[static_cast<std::size_t>(c)];
+        for (int c = 0; c < nc; ++c)
+            if (!chem.geochemComponent(c)) well.qMass += s * well.qComp[static_cast<std::size_t>(c)];
         well.qres = s * reservoir;
         if (const VfpTable* table = welldetail::wellVfpTable(well, vfpTables)) {
             well.thp = wellThp(well, well.qo, well.qw, well.qg);

@@ -239,9 +239,6 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
 
 void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid& grid,
                            const std::vector<CellStatic>& cells) {
-    // The per-cell geochemistry state goes here once the chemical system is part of the build; a
-    // runtime is refused before the model is built.
-
     // MEOR initial values in every cell.
     const auto n = static_cast<std::size_t>(model.layout().n);
     if (model.chem.meorOn() && model.chem.meorIndex >= 0) {
@@ -270,13 +267,6 @@ void printBlackOilReport(const ModelBase& model, const RunStats& stats, const Ru
     std::vector<std::string> names;
     for (const FluidComponent& component : model.fluidComponents()) names.push_back(component.name);
     printRunReport(stats, names, options);
-}
-
-void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime) {
-    if (runtime)
-        throw std::runtime_error(
-            "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which "
-            "this build does not include yet");
 }
 
 std::vector<PvtRegion> copyPvtRegions(const CaseSpec& caseSpec) {

@@ -107,10 +107,6 @@ void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Gri
 // The end-of-run report with the fluid's component names.
 void printBlackOilReport(const ModelBase& model, const RunStats& stats, const RunOptions& options);
 
-// Refusals of inputs whose set-up this build does not contain yet; each throws std::runtime_error
-// with the user message when the case needs it and returns otherwise.
-void requireNoGeochemistry(const std::shared_ptr<chem::GeochemRuntime>& runtime);
-
 // Copies of the case's PVT regions and rock-fluid table sets for the fluid and the cell model of a
 // run, made once here so that the driver of every N only hands them on.
 std::vector<PvtRegion> copyPvtRegions(const CaseSpec& caseSpec);

@@ -12,6 +12,7 @@
 #include "init/cell_static.hpp"
 #include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
+#include "sim/geochem_setup.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator.hpp"
@@ -23,7 +24,6 @@ int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<Ce
                 const RunOptions& options, const UnknownLayout& layout,
                 std::shared_ptr<chem::GeochemRuntime> runtime) {
     // Fluid, shared with the cell model.
-    requireNoGeochemistry(runtime);
     auto fluid = std::make_shared<BlackOilNatural<N>>(
         blackOilFluidComponents(layout), copyPvtRegions(caseSpec), layout.gas, layout.phaseComponents);
     const bool vaporisedOil = fluid->vaporisedOil;
@@ -46,6 +46,13 @@ int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<Ce
             model.fluid->initialState(model.cells[c].pvtRegion, cell, state[c]);
         }
         model.setCellState(std::move(x), std::move(state));
+    }
+
+    // Initial chemistry of every cell, from the equilibrated water.
+    if (runtime) {
+        std::vector<double> x = model.primaryVariables();
+        setupGeochemistryState(caseSpec, *runtime, N, model.aqueousPhaseState(), x);
+        model.setCellState(std::move(x), model.phaseStates());
     }
 
     // MEOR values, heat-loss faces, the first evaluation and the fluids in place.

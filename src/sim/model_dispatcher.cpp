@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "chem/geochem_runtime.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/co2_driver.hpp"
 #include "sim/compositional_driver.hpp"
@@ -147,10 +148,21 @@ int runSteamCase(const CaseSpec& caseSpec, const Grid& grid, const std::vector<C
 
 // The shared chemical system of a *GEOCHEM run. It is built before N is known because its
 // transported components and kinetic minerals add to N.
-std::shared_ptr<chem::GeochemRuntime> buildGeochemistry(const CaseSpec& /*caseSpec*/) {
-    throw std::runtime_error(
-        "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which this "
-        "build does not include yet");
+std::shared_ptr<chem::GeochemRuntime> buildGeochemistry(const CaseSpec& caseSpec, const RunOptions& options) {
+    return chem::buildGeochemRuntime(caseSpec.fluid.geochem, chem::chemDiagnostics(options.developer));
+}
+
+// The geochemistry block's component names: "GC_" and each transported component's element, then
+// "GK_" and each kinetic mineral's phase.
+void nameGeochemComponents(const chem::GeochemRuntime& runtime, UnknownLayout& layout) {
+    if (layout.firstGeochem < 0) return;
+    const auto first = static_cast<std::size_t>(layout.firstGeochem);
+    std::vector<std::string> names;
+    for (const std::string& element : runtime.system.elements) names.push_back("GC_" + element);
+    for (const std::int32_t phase : runtime.kineticPhaseIndex)
+        names.push_back("GK_" + runtime.system.phases[static_cast<std::size_t>(phase)].name);
+    for (std::size_t k = 0; k < names.size() && first + k < layout.components.size(); ++k)
+        layout.components[first + k] = names[k];
 }
 
 }  // namespace
@@ -197,12 +209,15 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
                   const RunOptions& options) {
     // The dispatcher keeps its own reference to the runtime while the driver runs.
     std::shared_ptr<chem::GeochemRuntime> runtime;
-    const int geochemUnknowns = 0;
-    if (modelFamilyOf(caseSpec.fluid.modelKind) == ModelFamily::BlackOil && caseSpec.fluid.geochem.enabled)
-        runtime = buildGeochemistry(caseSpec);
+    int geochemUnknowns = 0;
+    if (modelFamilyOf(caseSpec.fluid.modelKind) == ModelFamily::BlackOil && caseSpec.fluid.geochem.enabled) {
+        runtime = buildGeochemistry(caseSpec, options);
+        geochemUnknowns = runtime->numComponents + runtime->numKinetic;
+    }
 
     // The layout is worked out once here; the driver and everything it builds read it.
-    const UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);
+    UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);
+    if (runtime) nameGeochemComponents(*runtime, layout);
     if (layout.family == ModelFamily::Co2Storage)
         return runCo2Storage(caseSpec, grid, cells, options, layout);
     if (layout.family == ModelFamily::Steam)

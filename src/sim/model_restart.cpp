@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/geochem_runtime.hpp"
 #include "grid/grid.hpp"
 #include "model/model_base.hpp"
 #include "output/restart_file.hpp"
@@ -73,6 +74,55 @@ class FileRecords final : public RestartRecordReader {
     const RestartFile& file;
 };
 
+// The geochemistry warm starts as one sequence: their count, then per start its valid flag, the count
+// and values of its log unknowns and the count and indices of its active phases.
+inline std::vector<double> warmStartRecord(const std::vector<chem::EquilibriumGuess>& starts) {
+    std::vector<double> out{static_cast<double>(starts.size())};
+    for (const chem::EquilibriumGuess& g : starts) {
+        out.push_back(g.valid ? 1.0 : 0.0);
+        out.push_back(static_cast<double>(g.logUnknowns.size()));
+        out.insert(out.end(), g.logUnknowns.begin(), g.logUnknowns.end());
+        out.push_back(static_cast<double>(g.active.size()));
+        for (const int a : g.active) out.push_back(static_cast<double>(a));
+    }
+    return out;
+}
+
+// A count or index of the warm-start record: finite, whole and within [0, limit]; else the file fails.
+inline std::size_t warmStartCount(const RestartFile& file, const std::vector<double>& v, std::size_t at,
+                                  double limit) {
+    if (at >= v.size() || !std::isfinite(v[at]) || v[at] != std::trunc(v[at]) || v[at] < 0.0 || v[at] > limit)
+        file.fail("geochemical state record is corrupt");
+    return static_cast<std::size_t>(v[at]);
+}
+
+inline void readWarmStarts(const RestartFile& file, std::vector<chem::EquilibriumGuess>& starts,
+                           std::size_t phases) {
+    if (!file.has("geo.warm"))
+        file.fail("the case uses geochemistry but the restart file has no geochemical state");
+    const std::vector<double> v = file.getDoubles("geo.warm");
+    if (v.empty() || v[0] != static_cast<double>(starts.size())) file.fail("geochemical state size differs");
+    std::size_t at = 1;
+    for (chem::EquilibriumGuess& g : starts) {
+        if (at >= v.size()) file.fail("geochemical state record is corrupt");
+        g.valid = v[at] != 0.0;
+        ++at;
+        const std::size_t n = warmStartCount(file, v, at, static_cast<double>(v.size() - at - 1));
+        ++at;
+        g.logUnknowns.assign(v.begin() + static_cast<std::ptrdiff_t>(at),
+                             v.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+        const std::size_t m = warmStartCount(file, v, at, static_cast<double>(phases));
+        ++at;
+        g.active.clear();
+        for (std::size_t k = 0; k < m; ++k) {
+            g.active.push_back(
+                static_cast<int>(warmStartCount(file, v, at, static_cast<double>(phases) - 1.0)));
+            ++at;
+        }
+    }
+}
+
 inline std::string wellRecordName(std::size_t position, const char* suffix) {
     return "well." + std::to_string(position) + "." + suffix;
 }
@@ -92,6 +142,8 @@ void writeRestart(const ModelBase& model, RestartBuffer& buffer) {
     if (!model.hyst().empty()) appendRestartElements(buffer, "model.hyst", model.hyst());
     rr::BufferRecords records(buffer);
     for (const auto& addOn : model.addOns()) addOn->writeRestart(records);
+    if (model.chem.geochem)
+        appendRestartDoubles(buffer, "geo.warm", rr::warmStartRecord(model.chem.geochem->warmStarts));
 
     std::string names;
     for (const Well& w : model.wells) names += w.name + "\n";
@@ -168,6 +220,8 @@ void readRestart(ModelBase& model, const RestartFile& file) {
 
     const rr::FileRecords records(file);
     for (const auto& addOn : model.addOns()) addOn->readRestart(records);
+    if (model.chem.geochem)
+        rr::readWarmStarts(file, model.chem.geochem->warmStarts, model.chem.geochem->system.phases.size());
     // The cell evaluation reads the geomechanics factors by cell index: each array is empty or has
     // one value per cell, and the pore-volume coupling has both of its terms.
     const GeomechanicsAddOn& gm = model.geomechanics();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/geochem_runtime.hpp"
 #include "core/case_spec.hpp"
 #include "deck/separator_flash.hpp"
 #include "grid/grid.hpp"
@@ -130,8 +131,18 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
 
     std::vector<Well> wells;
     std::vector<std::string> warnings;
-    buildWells(wells, *caseSpec, m.layout(), specs, m.grid, m.cells, warnings, nullptr,
-               developer.wells.noCrossflow);
+    // Water injectors of a geochemistry run carry the concentrations of their named solution.
+    GeochemStreamSource geochem;
+    if (const std::shared_ptr<chem::GeochemRuntime> runtime = m.chem.geochem) {
+        geochem.firstTransported = m.chem.geochemIndex;
+        geochem.transportedCount = runtime->numComponents;
+        geochem.kineticMinerals = runtime->numKinetic;
+        geochem.solutionTotals = [runtime](const std::string& name) {
+            return runtime->solution(name).concentrations;
+        };
+    }
+    buildWells(wells, *caseSpec, m.layout(), specs, m.grid, m.cells, warnings,
+               m.chem.geochem ? &geochem : nullptr, developer.wells.noCrossflow);
     for (const std::string& w : warnings) std::printf("  warning: %s\n", w.c_str());
 
     groupControls.assign(entry);

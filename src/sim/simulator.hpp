@@ -35,6 +35,10 @@
 
 namespace zan {
 
+namespace chem {
+struct GeochemRuntime;
+}
+
 struct CaseSpec;
 struct ReportStep;
 struct Well;
@@ -156,6 +160,7 @@ class SimulatorBase {
     void recordMineralReferences();
     // Porosity and permeability factors from the mineral volume change since the references.
     void updateMineralPorosity();
+    std::vector<double> mineralAmounts(const chem::GeochemRuntime& runtime, std::size_t cell) const;
 
     // ---- schedule entries --------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/geochem_runtime.hpp"
 #include "core/case_spec.hpp"
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
@@ -67,16 +68,69 @@ void SimulatorBase::restoreTimeLevel() {
     model->restoreTimeLevel();
 }
 
-// The cell model's mineral amounts live in the geochemistry runtime, which this build does not carry:
-// without it no cell has mineral references and the porosity factors stay as the model holds them.
+// Reference mineral amounts of every cell for the porosity follow-up (*GCPOROPERM): its equilibrium
+// phases from its last equilibrium, then its kinetic minerals from its state; the factors start at 1.
 void SimulatorBase::recordMineralReferences() {
     mineralReference.clear();
-    mineralPorosity = false;
+    const std::shared_ptr<chem::GeochemRuntime>& rt = model->chem.geochem;
+    mineralPorosity = rt && rt->poroPermEnabled;
+    if (!mineralPorosity) return;
+    model->updateCellProperties();
+    const std::size_t n = model->cells.size();
+    mineralReference.resize(n);
+    for (std::size_t c = 0; c < n; ++c) mineralReference[c] = mineralAmounts(*rt, c);
+    GeomechanicsAddOn& gm = model->geomechanics();
+    gm.poroFac.assign(n, 1.0);
+    gm.permFac.assign(n, 1.0);
+    gm.poroNext = gm.poroFac;
+    gm.permNext = gm.permFac;
 }
 
+// The amounts of a cell's equilibrium phases and kinetic minerals (mol per m3 of pore volume).
+std::vector<double> SimulatorBase::mineralAmounts(const chem::GeochemRuntime& rt, std::size_t cell) const {
+    std::vector<double> amounts;
+    const std::size_t phases = rt.equilibriumPhaseFlags.size() - static_cast<std::size_t>(rt.numKinetic);
+    const chem::EquilibriumResult* result = cell < rt.cellResults.size() ? &rt.cellResults[cell] : nullptr;
+    for (std::size_t p = 0; p < phases; ++p)
+        amounts.push_back(result && p < result->phaseAmount.size() ? result->phaseAmount[p] : 0.0);
+    const std::size_t n = static_cast<std::size_t>(model->layout().n);
+    for (std::int32_t k = 0; k < rt.numKinetic; ++k)
+        amounts.push_back(
+            model->primaryVariables()[cell * n +
+                                      static_cast<std::size_t>(rt.componentOffset + rt.numComponents + k)]);
+    return amounts;
+}
+
+// After a saved step: porosity follows the mineral volume gained or lost since the reference, the
+// permeability the Kozeny-Carman ratio of the new porosity; both act from the next step on.
 void SimulatorBase::updateMineralPorosity() {
     if (!mineralPorosity) return;
-    if (mineralReference.size() != model->cells.size()) recordMineralReferences();
+    if (mineralReference.size() != model->cells.size()) {
+        recordMineralReferences();
+        return;
+    }
+    const chem::GeochemRuntime& rt = *model->chem.geochem;
+    GeomechanicsAddOn& gm = model->geomechanics();
+    const std::size_t n = model->cells.size();
+    gm.poroNext.assign(n, 1.0);
+    gm.permNext.assign(n, 1.0);
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::vector<double> now = mineralAmounts(rt, c);
+        double dV = 0.0;
+        const std::size_t phases = now.size() - static_cast<std::size_t>(rt.numKinetic);
+        for (std::size_t p = 0; p < now.size() && p < mineralReference[c].size(); ++p) {
+            const std::size_t phase =
+                p < phases ? p : static_cast<std::size_t>(rt.kineticPhaseIndex[p - phases]);
+            const double vm = phase < rt.phaseMolarVolumes.size() ? rt.phaseMolarVolumes[phase] : 0.0;
+            dV += (now[p] - mineralReference[c][p]) * vm;
+        }
+        const double factor = std::max(1.0 - dV, 0.001);
+        const double phi0 = model->cells[c].porosity;
+        if (!(phi0 > 0.0)) continue;
+        const double phi = std::min(0.999, factor * phi0);
+        gm.poroNext[c] = factor;
+        gm.permNext[c] = std::pow(phi / phi0, 3) * std::pow((1.0 - phi0) / (1.0 - phi), 2);
+    }
 }
 
 // The pressure (first unknown) of every cell of the current state.

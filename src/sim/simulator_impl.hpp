@@ -6,6 +6,7 @@
 
 #include "model/model.hpp"
 #include "output/cell_report_state.hpp"
+#include "sim/geochem_setup.hpp"
 #include "sim/simulator.hpp"
 #include "solvers/cpr.hpp"
 
@@ -108,6 +109,7 @@ CellReportState Simulator<N>::reportState() const {
             s.overallMassFractions[c * nc + k] = total > 0.0 ? mass / total : 0.0;
         }
     }
+    if (m.chem.geochem) geochemReportState(*m.chem.geochem, s);
     return s;
 }
 

@@ -311,7 +311,7 @@ TEST(InitialSection, DroppedKeywordsWarn) {
 // Compositional, separator and geochemistry keywords and those of other sections are left to the
 // section loop.
 TEST(InitialSection, KeywordsItDoesNotRead) {
-    for (const char* deck : {"*GCINITSOL 1", "*MFRAC_WAT 'a'", "*DTMAX 10", "*SWT 1"}) {
+    for (const char* deck : {"*GCDATABASE 1", "*MFRAC_WAT 'a'", "*DTMAX 10", "*SWT 1"}) {
         SCOPED_TRACE(deck);
         auto r = zan::testing::readerFor(deck, 2, 1, 1);
         const std::string keyword = zan::deckread::keywordOf(r->next());

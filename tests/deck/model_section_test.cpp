@@ -114,7 +114,7 @@ TEST(ModelSection, KeywordsOutsideTheBlackOilFamiliesAreRefusedUnread) {
 // Keywords of families whose readers this build lacks are refused at the keyword, not dropped.
 TEST(ModelSection, KeywordsOfFamiliesNotBuiltAreRefused) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"*GCDATABASE 'x.dat'", "case.dat:1: keyword *GCDATABASE is not supported yet"},
+        {"*GCWETTAB *DLE", "case.dat:1: keyword *GCWETTAB is not supported yet"},
         {"*ZGLOBALC 0.5 0.5", "case.dat:1: keyword *ZGLOBALC is not supported yet"},
         {"*MODEL *KVTHERMAL 2 2 1 1\n*HLOSSPROP",
          "case.dat:2: *HLOSSPROP expects *OVERBUR and/or *UNDERBUR followed by volumetric heat capacity and "

@@ -339,10 +339,6 @@ TEST(BlackOilDriver, FluidsInPlaceLine) {
     EXPECT_EQ(zan::fluidsInPlaceLine(si, 0.0, 0.0), "initial oil in place 0 (surface m3), water 0\n");
 }
 
-TEST(BlackOilDriver, RefusesSetUpsThisBuildLacks) {
-    EXPECT_NO_THROW(zan::requireNoGeochemistry(nullptr));
-}
-
 // ---- runs of the simulator program ----------------------------------------------------------------
 
 // A 1D oil-water model of five 20 m cells at one depth, dead oil, no wells; the initial section and

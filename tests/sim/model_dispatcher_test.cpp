@@ -209,9 +209,8 @@ TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
         {kvThermal(8), "*KVTHERMAL: 2..6 components"},
         // The STARS-type driver is reached: its fluid refuses components without molar masses.
         {starsChem(3), "*MODEL *STARSCHEM: *CMM of '' must be > 0"},
-        {geochem,
-         "geochemistry cases (*GEOCHEM) need the chemical system and its runtime, which this build does not "
-         "include yet"},
+        // The runtime is built first: without *GCDATABASE the database path is empty.
+        {geochem, "phreeqc: cannot open "},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf([&] { zan::dispatchModel(c.spec, grid, cells, options); }), c.error);

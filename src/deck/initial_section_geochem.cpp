@@ -1,0 +1,78 @@
+// Initial-conditions geochemistry: the initial solution, the initial minerals, the cation-exchange
+// capacity and the unit of mineral amounts (*GCINITSOL, *GCMINERAL, *GCCEC, *GCUNITS).
+#include <cctype>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/fluid_spec.hpp"
+#include "deck/keyword_table.hpp"
+#include "deck/number.hpp"
+#include "deck/reader.hpp"
+#include "deck/token.hpp"
+
+namespace zan::deckread {
+
+namespace {
+namespace gcinitial {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void readInitialSolution(Reader& r, const std::string& /*name*/) {
+    r.caseSpec.fluid.geochem.initialSolution = r.readWord();
+}
+
+// *GCMINERAL name amount ...: tokens up to an unquoted "*" word, or a keyword on a later line.
+void readMinerals(Reader& r, const std::string& /*name*/) {
+    const std::int32_t line = r.tokens[r.cursor - 1].line;
+    const std::uint64_t start = r.cursor;
+    std::vector<Token> list;
+    while (!r.atEnd()) {
+        const Token& t = r.tokens[r.cursor];
+        if (!t.quoted && !t.text.empty() && t.text[0] == '*') break;
+        if (t.line != line && !keywordOf(t).empty()) break;
+        list.push_back(t);
+        ++r.cursor;
+    }
+    if (list.empty() || list.size() % 2 != 0) {
+        r.cursor = start;
+        r.fail("*GCMINERAL: mineral / amount pairs expected (mol per m3 pore volume)");
+    }
+    for (std::size_t i = 0; i < list.size(); i += 2) {
+        const Token& amount = list[i + 1];
+        double v = 0.0;
+        if (amount.quoted || !parseDouble(amount.text.data(), amount.text.size(), v) || !(v >= 0.0)) {
+            r.cursor = start + i + 1;
+            r.fail("*GCMINERAL: bad amount '" + amount.raw + "'");
+        }
+        r.caseSpec.fluid.geochem.initialMinerals.emplace_back(list[i].quoted ? list[i].raw : list[i].text, v);
+    }
+}
+
+void readExchangeCapacity(Reader& r, const std::string& /*name*/) {
+    r.caseSpec.fluid.geochem.cationExchangeCapacity = r.readNumber();
+}
+
+void readAmountUnits(Reader& r, const std::string& /*name*/) {
+    const std::string word = upper(r.readWord());
+    if (word != "KGW" && word != "PV") {
+        --r.cursor;
+        r.fail("*GCUNITS expects *KGW or *PV");
+    }
+    r.caseSpec.fluid.geochem.amountsPerKgWater = word == "KGW";
+}
+
+}  // namespace gcinitial
+}  // namespace
+
+void addInitialGeochemKeywords(KeywordTable& table) {
+    table.emplace("GCINITSOL", gcinitial::readInitialSolution);
+    table.emplace("GCMINERAL", gcinitial::readMinerals);
+    table.emplace("GCCEC", gcinitial::readExchangeCapacity);
+    table.emplace("GCUNITS", gcinitial::readAmountUnits);
+}
+
+}  // namespace zan::deckread

@@ -1,0 +1,252 @@
+// Component-section geochemistry input: *GEOCHEM and the *GC... keywords that fill the case's
+// geochemistry record (database, elements, phases, kinetic minerals, exchanger, surfaces, named
+// solutions and options). Whether the names exist in the database is checked when the run starts.
+#include <cctype>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/fluid_spec.hpp"
+#include "core/geochem_spec.hpp"
+#include "core/platform.hpp"
+#include "deck/keyword_table.hpp"
+#include "deck/located.hpp"
+#include "deck/number.hpp"
+#include "deck/reader.hpp"
+#include "deck/section_tables.hpp"
+
+namespace zan::deckread {
+
+namespace {
+namespace gcinput {
+
+namespace fs = std::filesystem;
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A quoted token as written, any other in upper case.
+std::string nameOf(const Token& t) {
+    return t.quoted ? t.raw : t.text;
+}
+
+// A whole-token deck number (quoted tokens are text).
+bool numberOf(const Token& t, double& value) {
+    return !t.quoted && parseDouble(t.text.data(), t.text.size(), value);
+}
+
+chem::GeochemSpec& spec(Reader& r) {
+    return r.caseSpec.fluid.geochem;
+}
+
+std::int32_t keywordLine(const Reader& r) {
+    return r.tokens[keywordIndex(r)].line;
+}
+
+void readGeochem(Reader& r, const std::string& /*name*/) {
+    spec(r).enabled = true;
+}
+
+bool fileExists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// *GCDATABASE name: an absolute path as given; otherwise the deck folder, the working folder, the
+// data folder of ZAN_SUITE_DATA and the data folders beside the program, first that exists.
+void readDatabase(Reader& r, const std::string& /*name*/) {
+    const Token t = r.next();
+    const fs::path name = platform::pathFromDeckName(t.raw);
+    if (name.is_absolute()) {
+        spec(r).databasePath = platform::pathToUtf8(name);
+        return;
+    }
+    std::vector<fs::path> candidates{platform::pathFromDeckName(r.caseSpec.deckPath).parent_path() / name,
+                                     name};
+    if (const auto data = platform::environment("ZAN_SUITE_DATA"))
+        candidates.push_back(platform::pathFromDeckName(*data) / name.filename());
+    const fs::path program = platform::programFolder();
+    if (!program.empty())
+        for (const char* folder : {"data", "../data", "../../data"})
+            candidates.push_back(program / folder / name.filename());
+    for (const fs::path& candidate : candidates) {
+        if (fileExists(candidate)) {
+            spec(r).databasePath = platform::pathToUtf8(candidate);
+            return;
+        }
+    }
+    spec(r).databasePath = platform::pathToUtf8(candidates.front());
+}
+
+// *GCELEMENTS / *GCEQPHASES names up to the next keyword, appended.
+void readNameList(Reader& r, const std::string& name) {
+    std::vector<std::string>& list = name == "GCELEMENTS" ? spec(r).elements : spec(r).equilibriumPhases;
+    for (const Token& t : r.readNames(keywordLine(r))) list.push_back(nameOf(t));
+    if (list.empty()) r.fail("*" + name + " expects a list of names");
+}
+
+void readPchem(Reader& r, const std::string& /*name*/) {
+    const double p = r.readNumber() * r.units.pressure / 101325.0;
+    if (!(p > 0.0)) r.fail("*GCPCHEM must be > 0");
+    spec(r).pchem = p;
+}
+
+// *GCKINETIC name A0 m0 [p]: p only when it stands on the keyword's line.
+void readKinetic(Reader& r, const std::string& /*name*/) {
+    const std::int32_t line = keywordLine(r);
+    chem::KineticMineralSpec mineral;
+    mineral.name = r.readWord();
+    mineral.A0 = r.readNumber();
+    mineral.m0 = r.readNumber();
+    if (onLine(r, line) && r.atNumber()) mineral.p = r.readNumber();
+    spec(r).kineticMinerals.push_back(std::move(mineral));
+}
+
+// *GCKINRATE mineral ACID a b n | NEUTRAL a b | BASE a b n ...
+void readKineticRate(Reader& r, const std::string& /*name*/) {
+    const std::int32_t line = keywordLine(r);
+    const std::string mineral = r.readWord();
+    chem::KineticMineralSpec* target = nullptr;
+    for (chem::KineticMineralSpec& k : spec(r).kineticMinerals)
+        if (upper(k.name) == upper(mineral)) target = &k;
+    if (!target) r.fail("*GCKINRATE '" + mineral + "' before its *GCKINETIC");
+    const std::uint64_t start = r.cursor;
+    const std::vector<Token> list = r.readNames(line);
+    std::size_t i = 0;
+    const auto number = [&]() {
+        double v = 0.0;
+        if (i >= list.size() || !numberOf(list[i], v))
+            failAt(r, start + std::min(i, list.empty() ? 0 : list.size() - 1), "*GCKINRATE: number expected");
+        ++i;
+        return v;
+    };
+    while (i < list.size()) {
+        const std::string word = upper(list[i].raw);
+        const std::size_t wordAt = i++;
+        chem::KineticRateMechanism m;
+        if (word == "ACID" || word == "BASE") {
+            m.log10Rate = number();
+            m.activationEnergy = number();
+            m.hydrogenExponent = number();
+        } else if (word == "NEUTRAL") {
+            m.log10Rate = number();
+            m.activationEnergy = number();
+        } else {
+            failAt(r, start + wordAt,
+                   "*GCKINRATE: mechanism ACID, NEUTRAL or BASE expected, found '" + list[wordAt].raw + "'");
+        }
+        target->mechanisms.push_back(m);
+    }
+}
+
+void readSolvent(Reader& r, const std::string& /*name*/) {
+    const std::string word = upper(r.readWord());
+    if (word != "WATER" && word != "PHASE") {
+        --r.cursor;
+        r.fail("*GCSOLVENT expects *WATER or *PHASE");
+    }
+    spec(r).solventWater = word == "WATER";
+}
+
+// *GCSURFACE / *GCSURFAREA name value pairs, values as written.
+void readSurfacePairs(Reader& r, const std::string& name) {
+    const std::uint64_t start = r.cursor;
+    const std::vector<Token> list = r.readNames(keywordLine(r));
+    if (list.empty() || list.size() % 2 != 0) failAt(r, start, "*" + name + ": name / value pairs expected");
+    auto& pairs = name == "GCSURFACE" ? spec(r).surfaceSites : spec(r).surfaceAreas;
+    for (std::size_t i = 0; i < list.size(); i += 2) {
+        double v = 0.0;
+        if (!numberOf(list[i + 1], v))
+            failAt(r, start + i + 1, "*" + name + ": number expected after '" + list[i].raw + "'");
+        pairs.emplace_back(nameOf(list[i]), v);
+    }
+}
+
+void readExchange(Reader& r, const std::string& /*name*/) {
+    spec(r).exchanger = r.readWord();
+}
+
+// *GCPOROPERM [*OFF | *KC]
+void readPoroPerm(Reader& r, const std::string& /*name*/) {
+    spec(r).poroPerm = true;
+    if (r.peekIs("OFF")) {
+        ++r.cursor;
+        spec(r).poroPerm = false;
+    } else if (r.peekIs("KC")) {
+        ++r.cursor;
+    }
+}
+
+void readMolarVolume(Reader& r, const std::string& /*name*/) {
+    const std::string mineral = r.readWord();
+    const double v = r.readNumber();
+    if (!(v > 0.0)) {
+        --r.cursor;
+        r.fail("*GCMOLVOL: molar volume must be > 0 cm3/mol");
+    }
+    spec(r).molarVolumes[mineral] = v;
+}
+
+void readDiffusion(Reader& r, const std::string& /*name*/) {
+    const double v = r.readNumber();
+    if (v < 0.0) {
+        --r.cursor;
+        r.fail("*GCDIFFC must be >= 0");
+    }
+    spec(r).diffusionCoefficient = v;
+}
+
+// *GCSOLUTION name T pH [element c ...]; PRES sets the solution's pressure.
+void readSolution(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t keywordAt = keywordIndex(r);
+    const std::int32_t line = keywordLine(r);
+    chem::SolutionSpec s;
+    s.name = r.readWord();
+    s.temperature = r.units.temperatureToKelvin(r.readNumber());
+    s.pH = r.readNumber();
+    s.pressure = 1.0;
+    const std::uint64_t start = r.cursor;
+    const std::vector<Token> list = r.readNames(line);
+    if (list.size() % 2 != 0) failAt(r, start, "*GCSOLUTION: element / concentration pairs expected");
+    for (std::size_t i = 0; i < list.size(); i += 2) {
+        double c = 0.0;
+        if (!numberOf(list[i + 1], c))
+            failAt(r, start + i + 1, "*GCSOLUTION: bad concentration '" + list[i + 1].raw + "'");
+        if (upper(list[i].raw) == "PRES")
+            s.pressure = c * r.units.pressure / 101325.0;
+        else
+            s.composition.emplace_back(nameOf(list[i]), c);
+    }
+    // A later solution of the same name (up to case) replaces the earlier one when the run starts.
+    for (const chem::SolutionSpec& earlier : spec(r).solutions)
+        if (upper(earlier.name) == upper(s.name))
+            warnAt(r, keywordAt,
+                   "*GCSOLUTION '" + s.name + "' replaces '" + earlier.name + "' of the same name");
+    spec(r).solutions.push_back(std::move(s));
+}
+
+}  // namespace gcinput
+}  // namespace
+
+// Geochemistry keywords of the component section (*GEOCHEM, *GC..., *PLYSALT added by the caller).
+KeywordTable geochemModelKeywords() {
+    KeywordTable t{
+        {"GEOCHEM", gcinput::readGeochem},        {"GCDATABASE", gcinput::readDatabase},
+        {"GCELEMENTS", gcinput::readNameList},    {"GCEQPHASES", gcinput::readNameList},
+        {"GCPCHEM", gcinput::readPchem},          {"GCKINETIC", gcinput::readKinetic},
+        {"GCKINRATE", gcinput::readKineticRate},  {"GCSOLVENT", gcinput::readSolvent},
+        {"GCSURFACE", gcinput::readSurfacePairs}, {"GCSURFAREA", gcinput::readSurfacePairs},
+        {"GCEXCHANGE", gcinput::readExchange},    {"GCPOROPERM", gcinput::readPoroPerm},
+        {"GCMOLVOL", gcinput::readMolarVolume},   {"GCDIFFC", gcinput::readDiffusion},
+        {"GCSOLUTION", gcinput::readSolution},
+    };
+    // The low-salinity wettability table comes with the chemical-flood rock-fluid input.
+    addNotSupportedYet(t, {"GCWETTAB"});
+    return t;
+}
+
+}  // namespace zan::deckread

@@ -1,0 +1,117 @@
+// Geochemistry in the cells of the model: the refusals of cells without water, the kinetic mineral's
+// reaction terms, the water mass of the initial chemistry and the pull-back of Newton updates whose
+// totals do not equilibrate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "chem/geochem_runtime.hpp"
+#include "model/model_fixture.hpp"
+#include "support/error_of.hpp"
+#include "support/paths.hpp"
+
+namespace zan::modeltest {
+namespace {
+
+// Oil-water with H Na Cl Ca C (calcite at equilibrium) and kinetic aragonite: 2 + 5 + 1 equations.
+constexpr int kN = 8;
+constexpr int kFirst = 2;  // first geochemistry variable
+constexpr int kCalcium = kFirst + 3;
+constexpr int kAragonite = kFirst + 5;
+
+struct GeochemModel {
+    std::shared_ptr<chem::GeochemRuntime> runtime;
+    std::unique_ptr<ModelFixture<kN>> f;
+
+    explicit GeochemModel(double sw = 1.0) {
+        chem::GeochemSpec g;
+        g.enabled = true;
+        g.databasePath = testing::sourcePath("data/phreeqc.dat");
+        g.elements = {"Na", "Cl", "Ca", "C"};
+        g.equilibriumPhases = {"Calcite"};
+        g.solventWater = true;
+        g.kineticMinerals = {{"Aragonite", 10.0, 1.0, 2.0 / 3.0, {{-5.81, 23.5, 0.0}}}};
+        g.solutions = {{"fw", 298.15, 7.0, 1.0, {{"Na", 0.01}, {"Cl", 0.01}, {"Ca", 1e-3}, {"C", 1e-3}}}};
+        runtime = chem::buildGeochemRuntime(g);
+        CaseOptions o;
+        o.gas = false;
+        o.chemicals = kN - 2;
+        f = std::make_unique<ModelFixture<kN>>(o);
+        f->spec.fluid.geochem = g;
+        f->model->setChemFlood(ChemFloodSetup(f->spec, kFirst, runtime));
+        f->setUniform(250e5, sw);
+        // Every cell holds the water's totals, 5 mol/m3 of calcite and 1 mol/m3 of aragonite.
+        const std::vector<double> water = f->model->aqueousPhaseState();
+        editCellState(*f->model, [&](std::vector<double>& x, std::vector<std::uint8_t>&) {
+            for (std::size_t c = 0; c < water.size(); ++c) {
+                const std::vector<double> t =
+                    runtime->initialState("fw", water[c], {{"Calcite", 5.0}}, false);
+                for (std::size_t j = 0; j < t.size(); ++j) x[c * kN + kFirst + j] = t[j];
+                x[c * kN + kAragonite] = 1.0;
+            }
+        });
+    }
+    const double* cell(int c) const { return f->model->primaryVariables().data() + c * kN; }
+};
+
+TEST(GeochemCells, CellsWithoutWaterAreRefused) {
+    GeochemModel m;
+    m.f->setCell(3, 250e5, 0.0);
+    EXPECT_EQ(testing::messageOf([&] { m.f->model->updateCellProperties(); }),
+              "geochemistry: no aqueous mass in cell 3");
+    // A water-free cell holds no water per pore volume for the initial chemistry.
+    EXPECT_EQ(m.f->model->aqueousPhaseState()[3], 0.0);
+}
+
+TEST(GeochemCells, KineticMineralTermsAndWaterMass) {
+    GeochemModel m(0.6);
+    const std::vector<double> water = m.f->model->aqueousPhaseState();
+    m.f->model->updateCellProperties();
+    const auto& p = m.f->model->props[0];
+    // Water per m3 of reference pore volume: pore-volume factor x Sw x water density.
+    EXPECT_NEAR(water[0], p.poreVolumeFactor.value * 0.6 * p.phaseProps.rho[0].value, 1e-9 * water[0]);
+    // The water stands at calcite equilibrium, under the solubility of aragonite: aragonite dissolves.
+    const double rate = m.runtime->kineticRates[0][0];
+    EXPECT_GT(rate, 0.0);
+    EXPECT_DOUBLE_EQ(p.source[kAragonite].value, -rate);
+    EXPECT_DOUBLE_EQ(p.source[kCalcium].value, rate);
+    EXPECT_EQ(p.source[kFirst + 1].value, 0.0);  // Na takes no part
+    // The mineral does not flow; its accumulation is its amount.
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(p.phaseProps.x[j][kAragonite].value, 0.0);
+    EXPECT_EQ(p.accumulation[kAragonite].value, 1.0);
+    EXPECT_EQ(p.accumulation[kAragonite].d[kAragonite], 1.0);
+}
+
+TEST(GeochemCells, UpdatesThatDoNotEquilibrateAreHalvedBack) {
+    GeochemModel m;
+    m.f->model->updateCellProperties();
+    const std::vector<double> previous(m.cell(0), m.cell(0) + kN);
+    const auto update = [&](double sodium) {
+        std::vector<double> next = previous;
+        next[kFirst + 1] = sodium;
+        next[kCalcium] = previous[kCalcium] + 1.0;
+        next[kAragonite] = 0.5;
+        m.f->model->equilibrateCellChemistry(0, next.data(), previous.data());
+        EXPECT_EQ(next[kAragonite], 0.5);  // kinetic amounts are left alone
+        return next;
+    };
+    // 10^7 mol of sodium per m3 does not equilibrate: the update is halved until it does, every total
+    // by the same power of two.
+    const std::vector<double> halved = update(1e7);
+    const double fraction = (halved[kCalcium] - previous[kCalcium]) / 1.0;
+    const int halvings = static_cast<int>(std::lround(-std::log2(fraction)));
+    EXPECT_GE(halvings, 1);
+    EXPECT_LE(halvings, 11);
+    EXPECT_EQ(fraction, std::ldexp(1.0, -halvings));
+    EXPECT_DOUBLE_EQ(halved[kFirst + 1], previous[kFirst + 1] + (1e7 - previous[kFirst + 1]) * fraction);
+    // A total that never equilibrates: after the thirteenth failure the previous iterate's totals.
+    const std::vector<double> back = update(std::numeric_limits<double>::quiet_NaN());
+    for (int j = kFirst; j < kAragonite; ++j) EXPECT_EQ(back[j], previous[j]) << j;
+}
+
+}  // namespace
+}  // namespace zan::modeltest
