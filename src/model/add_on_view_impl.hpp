@@ -7,6 +7,7 @@
 
 #include "model/model.hpp"
 #include "model/model_add_on.hpp"
+#include "model/stars_cells_impl.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan::detail {
@@ -22,9 +23,20 @@ class AddOnView final : public AddOnContext {
     double cellValue(CellQuantity quantity, int index, std::size_t cell) const override {
         if (quantity == CellQuantity::Unknown)
             return m.primaryVariables().at(cell * N + static_cast<std::size_t>(index));
-        if (quantity == CellQuantity::SourceMass)
-            return m.cells.at(cell).poreVolume *
-                   m.props.at(cell).source.at(static_cast<std::size_t>(index)).value;
+        if (quantity == CellQuantity::SourceMass) {
+            const CellStatic& cs = m.cells.at(cell);
+            double mass = cs.poreVolume * m.props.at(cell).source.at(static_cast<std::size_t>(index)).value;
+            // STARS-type reactions enter the assembly on their own, not through the cell's sources.
+            const auto& stars = m.chem.stars;
+            if (stars && !stars->reactions.empty() &&
+                static_cast<std::size_t>(index) < stars->molarMasses.size()) {
+                std::vector<AD<N>> gains;
+                starscell::cellReactionGains<N>(*stars, m.props[cell], cs.poreVolume * cs.bulkToPore,
+                                                cs.porosity, gains);
+                mass += gains[static_cast<std::size_t>(index)].value;
+            }
+            return mass;
+        }
         return valueOf(m.props.at(cell), quantity, index);
     }
 

@@ -351,13 +351,16 @@ void MicrobialHistories::saveTimeLevel(const AddOnContext& model) {
 
 void MicrobialHistories::acceptStep(const AddOnContext& model, double dt) {
     reacted.clear();
-    // The equations with reaction sources: the six MEOR components and the geochemistry block, whose
-    // kinetic minerals release or take up components.
+    // The equations with reaction sources: the six MEOR components, the geochemistry block, whose
+    // kinetic minerals release or take up components, and the components of STARS-type reactions.
     std::vector<int> equations;
     if (chem_->meorOn() && chem_->meorIndex >= 0)
         for (int k = 0; k < 6; ++k) equations.push_back(chem_->meorIndex + k);
     if (chem_->geochem && chem_->geochemIndex >= 0)
         for (int k = 0; k < chem_->geochemCount; ++k) equations.push_back(chem_->geochemIndex + k);
+    if (chem_->stars && !chem_->stars->reactions.empty())
+        for (std::size_t k = 0; k < chem_->stars->molarMasses.size(); ++k)
+            equations.push_back(static_cast<int>(k));
     if (equations.empty()) return;
     reacted.assign(static_cast<std::size_t>(model.unknowns()), 0.0);
     std::vector<double> values;

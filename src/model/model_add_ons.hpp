@@ -104,7 +104,8 @@ class MicrobialHistories final : public ModelAddOn {
     explicit MicrobialHistories(const ChemFloodSetup& chem) : chem_(&chem) {}
 
     void saveTimeLevel(const AddOnContext& model) override;
-    // Sums the reaction sources of the accepted step (MEOR growth, kinetic minerals) into `reacted`.
+    // Sums the reaction sources of the accepted step (MEOR growth, kinetic minerals, STARS-type
+    // reactions) into `reacted`.
     void acceptStep(const AddOnContext& model, double dt) override;
     void writeRestart(RestartRecordWriter& out) const override;
     void readRestart(const RestartRecordReader& in) override;
@@ -112,7 +113,7 @@ class MicrobialHistories final : public ModelAddOn {
     std::vector<double> meorVel;    // MEOR flow velocity per cell
     std::vector<double> meorPHist;  // largest MEOR product value per cell
     // Mass of each equation's quantity formed by the growth sources in the last accepted step (kg,
-    // one entry per equation; empty without MEOR). The run's mass balance counts it as inflow.
+    // one entry per equation; empty without reactions). The run's mass balance counts it as inflow.
     std::vector<double> reacted;
 
   private:

@@ -193,51 +193,60 @@ void adsorption(const chem::StarsMechanisms& m, const std::vector<std::vector<do
     }
 }
 
-// Reaction sources of every cell: each component gains (products - reactants) x molar mass x rate x
-// bulk volume, with rate = k0 exp(-Ea / (R T)) x product of the reactant concentrations to their orders.
+// Reaction sources of one cell: gains[c] is component c's mass gain per second, (products -
+// reactants) x molar mass x rate x bulk volume, with rate = k0 exp(-Ea / (R T)) x product of the
+// reactant concentrations to their orders. `gains` holds one entry per component.
+template <int N, class Props>
+void cellReactionGains(const chem::StarsMechanisms& m, const Props& r, double bulk, double porosity0,
+                       std::vector<AD<N>>& gains) {
+    constexpr double kGasConstant = 8.31446261815324;
+    const std::size_t nc = m.molarMasses.size();
+    gains.assign(nc, AD<N>(0.0));
+    const auto& pp = r.phaseProps;
+    const AD<N> porosity = r.poreVolumeFactor * porosity0;
+    for (const chem::StarsReaction& reaction : m.reactions) {
+        AD<N> rate(reaction.rateConstant);
+        if (reaction.activationEnergy != 0.0)
+            rate *= exp(-reaction.activationEnergy / (kGasConstant * r.temperature));
+        bool skip = false;
+        for (std::size_t j = 0; j < nc && !skip; ++j) {
+            const double order = reaction.orders[j];
+            if (order == 0.0) continue;
+            const int phase = reaction.phases[j];
+            if (phase <= 0) continue;
+            const std::size_t pj = static_cast<std::size_t>(phase - 1);
+            if (phase > 3 || !pp.present[pj]) {
+                skip = true;
+                break;
+            }
+            const AD<N> c = porosity * r.saturation[pj] * pp.rho[pj] * pp.x[pj][j] / m.molarMasses[j];
+            if (!(c.value > 0.0)) {
+                skip = true;
+                break;
+            }
+            rate *= order == 1.0 ? c : exp(order * log(c));
+        }
+        if (skip) continue;
+        for (std::size_t c = 0; c < nc; ++c) {
+            const double nu = reaction.products[c] - reaction.reactants[c];
+            if (nu != 0.0) gains[c] += rate * (nu * m.molarMasses[c] * bulk);
+        }
+    }
+}
+
+// Reaction sources of every cell into the residual and the diagonal blocks.
 template <int N, class Props, class Cells, class Pattern>
 void assembleReactions(const chem::StarsMechanisms& m, const std::vector<Props>& props, const Cells& cells,
                        Pattern& jacobian, std::vector<double>& residual) {
-    constexpr double kGasConstant = 8.31446261815324;
-    const std::size_t nc = m.molarMasses.size();
+    std::vector<AD<N>> gains;
     for (std::size_t i = 0; i < props.size(); ++i) {
-        const Props& r = props[i];
-        const auto& pp = r.phaseProps;
-        const double bulk = cells[i].poreVolume * cells[i].bulkToPore;
-        const AD<N> porosity = r.poreVolumeFactor * cells[i].porosity;
+        cellReactionGains<N>(m, props[i], cells[i].poreVolume * cells[i].bulkToPore, cells[i].porosity,
+                             gains);
         double* diagonal = jacobian.block(jacobian.diagPos[i]);
-        for (const chem::StarsReaction& reaction : m.reactions) {
-            AD<N> rate(reaction.rateConstant);
-            if (reaction.activationEnergy != 0.0)
-                rate *= exp(-reaction.activationEnergy / (kGasConstant * r.temperature));
-            bool skip = false;
-            for (std::size_t j = 0; j < nc && !skip; ++j) {
-                const double order = reaction.orders[j];
-                if (order == 0.0) continue;
-                const int phase = reaction.phases[j];
-                if (phase <= 0) continue;
-                const std::size_t pj = static_cast<std::size_t>(phase - 1);
-                if (phase > 3 || !pp.present[pj]) {
-                    skip = true;
-                    break;
-                }
-                const AD<N> c = porosity * r.saturation[pj] * pp.rho[pj] * pp.x[pj][j] / m.molarMasses[j];
-                if (!(c.value > 0.0)) {
-                    skip = true;
-                    break;
-                }
-                rate *= order == 1.0 ? c : exp(order * log(c));
-            }
-            if (skip) continue;
-            for (std::size_t c = 0; c < nc; ++c) {
-                const double nu = reaction.products[c] - reaction.reactants[c];
-                if (nu == 0.0) continue;
-                const AD<N> gain = rate * (nu * m.molarMasses[c] * bulk);
-                residual[i * N + c] -= gain.value;
-                for (int v = 0; v < N; ++v)
-                    diagonal[static_cast<std::size_t>(c) * N + static_cast<std::size_t>(v)] -=
-                        gain.d[static_cast<std::size_t>(v)];
-            }
+        for (std::size_t c = 0; c < gains.size(); ++c) {
+            residual[i * N + c] -= gains[c].value;
+            for (int v = 0; v < N; ++v)
+                diagonal[c * N + static_cast<std::size_t>(v)] -= gains[c].d[static_cast<std::size_t>(v)];
         }
     }
 }

@@ -28,10 +28,14 @@ double injectionWaterDensity(const Well& well, const CaseSpec& c) {
     return rho;
 }
 
+// *INCOMP of a K-value thermal or STARS-type injector holds mole fractions; the end of the deck
+// turns them into the component mass fractions the well injects (injectedPhases).
 void componentStream(Well& well, const WellSpec& spec, std::size_t count, const char* keyword) {
     if (spec.injectedComposition.size() != count)
         fail(well, std::string(": ") + keyword + " injectors need *INCOMP");
-    well.injection = spec.injectedComposition;
+    if (spec.injectedPhases.size() != count)
+        fail(well, std::string(": ") + keyword + " injector without the mass fractions of its *INCOMP");
+    well.injection = spec.injectedPhases;
 }
 
 void co2Stream(Well& well, const WellSpec& spec) {

@@ -180,6 +180,11 @@ double decayedMass(StarsRun& test, const std::string& dt, const std::string& lab
     EXPECT_EQ(masses.at(masses.rows.size() - 1, "TIME_DAYS"), 10.0);
     EXPECT_NEAR(masses.at(masses.rows.size() - 1, "M_A") + masses.at(masses.rows.size() - 1, "M_B"), 160000.0,
                 1e-6);
+    // The reacted masses count in the run's balance like inflows.
+    const std::map<std::string, double> balance = massBalanceErrors(r.out);
+    EXPECT_EQ(balance.size(), 3u) << r.out;
+    for (const auto& [component, error] : balance)
+        EXPECT_LT(std::fabs(error), 1e-6) << component << " in\n" << r.out;
     return masses.at(masses.rows.size() - 1, "M_A");
 }
 

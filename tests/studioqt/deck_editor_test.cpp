@@ -141,6 +141,30 @@ QString deckWithExample(const studio::KeywordInfo& k) {
            with("NUMERICAL", numerical) + with("RUN", run) + "*STOP\n";
 }
 
+// The K-value thermal component keywords, whose examples are read in a K-value thermal deck.
+bool kvThermalKeyword(const QString& name) {
+    static const QSet<QString> names{"KVTHERMAL", "CMM",     "KV1",  "KV2",  "KV3",   "KV4",  "KV5",
+                                     "MOLDEN",    "MASSDEN", "CP",   "CT1",  "CT2",   "CPT",  "AVISC",
+                                     "BVISC",     "AVG",     "BVG",  "CPL1", "CPL2",  "CPL3", "CPL4",
+                                     "CPL5",      "CPG1",    "CPG2", "CPG3", "CPG4",  "CPG5", "HVR",
+                                     "EV",        "HVAPR",   "PRSR", "TEMR", "PSURF", "TSURF"};
+    return names.contains(name);
+}
+
+// A small K-value thermal deck (water, an oil and a gas component) with the example at the end of its
+// component section; a later row replaces the deck's own.
+QString kvThermalDeckWithExample(const studio::KeywordInfo& k) {
+    return QString(
+               "*TITLE1 'small'\n*INUNIT *SI\n*GRID *CART 2 1 1\n*DI *CON 1\n*DJ *CON 1\n*DK *CON 1\n"
+               "*DTOP 2*1000\n*POR *CON 0.3\n*PERMI *CON 500\n*PERMJ *CON 500\n*PERMK *CON 500\n"
+               "*THCONR *CON 0.01\n*HEATCR *CON 2350\n"
+               "*MODEL *KVTHERMAL 3 3 2 1\n*COMPNAME 'WATER' 'OIL' 'GAS'\n*CMM 0.01802 0.4 0.016\n"
+               "*MOLDEN 0 2000 0\n*AVISC 0 10 0\n*TCRIT 374 500 -82\n") +
+           k.example +
+           "*ROCKFLUID\n*RPT 1\n*SWT\n0.2 0 1\n1.0 1 0\n*INITIAL\n*USER_INPUT\n*PRES *CON 5000\n"
+           "*SW *CON 1\n*TEMPER *CON 50\n*NUMERICAL\n*RUN\n*DATE 2024 1 1\n*TIME 1\n*STOP\n";
+}
+
 // Presses a key in the editor of an active window, so that the window's shortcuts see it.
 void press(DeckEditor* window, Qt::Key key) {
     window->activateWindow();
@@ -310,22 +334,21 @@ class DeckEditorTest : public QObject {
             if (!reader.count(k.name)) continue;
             ++tried;
             const QString path = scratch.filePath(QString("example_%1.dat").arg(k.name));
-            QVERIFY(writeBytes(path, deckWithExample(k).toUtf8()));
+            const QString deck = kvThermalKeyword(k.name) ? kvThermalDeckWithExample(k) : deckWithExample(k);
+            QVERIFY(writeBytes(path, deck.toUtf8()));
             try {
                 zan::deckread::readDeck(path.toStdString());
             } catch (const std::exception& e) {
-                // A model the reader refuses as a whole accepts no example of its keywords, and the
-                // black-oil deck of this test none of the component models' keywords.
+                // A model the reader refuses as a whole accepts no example of its keywords.
                 const QString what = e.what();
-                if (what.contains(" is not supported yet") ||
-                    what.contains(" is read only after *MODEL *KVTHERMAL or *MODEL *STARSCHEM")) {
+                if (what.contains(" is not supported yet")) {
                     refused << k.name;
                     continue;
                 }
                 failures << QString("%1: %2").arg(k.name, what.section('/', -1));
             }
         }
-        qInfo("examples read: %d of %d tried; refused in this deck's model: %s",
+        qInfo("examples read: %d of %d tried; in models the reader refuses: %s",
               tried - int(failures.size()) - int(refused.size()), tried, qPrintable(refused.join(' ')));
         for (const QString& f : failures) qWarning("%s", qPrintable(f));
         QVERIFY(tried > 100);

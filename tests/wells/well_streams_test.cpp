@@ -29,6 +29,14 @@ WellSpec injector(const std::string& word, std::vector<double> composition = {})
     return w;
 }
 
+// A component-model injector as the end of the deck leaves it: *INCOMP mole fractions and the mass
+// fractions made from them.
+WellSpec componentInjector(std::vector<double> moles, std::vector<double> masses) {
+    WellSpec w = injector("WATER", std::move(moles));
+    w.injectedPhases = std::move(masses);
+    return w;
+}
+
 struct StreamCase {
     const char* what;
     CaseSpec caseSpec;
@@ -172,13 +180,26 @@ TEST(WellStreams, CompositionalCo2AndComponentStreams) {
          injector("OIL"),
          {},
          "well 'I1': *CO2STORE injectors need *INCOMP *WATER or *GAS (CO2)"},
-        {"K-value thermal", kv, injector("WATER", {0.7, 0.2, 0.1}), {0.7, 0.2, 0.1}, ""},
+        {"K-value thermal injects mass fractions",
+         kv,
+         componentInjector({0.7, 0.2, 0.1}, {0.5, 0.3, 0.2}),
+         {0.5, 0.3, 0.2},
+         ""},
+        {"K-value thermal without mass fractions",
+         kv,
+         injector("WATER", {0.7, 0.2, 0.1}),
+         {},
+         "well 'I1': *KVTHERMAL injector without the mass fractions of its *INCOMP"},
         {"K-value thermal size",
          kv,
          injector("WATER", {1.0}),
          {},
          "well 'I1': *KVTHERMAL injectors need *INCOMP"},
-        {"STARS-type", stars, injector("WATER", {1.0, 0.0}), {1.0, 0.0}, ""},
+        {"STARS-type injects mass fractions",
+         stars,
+         componentInjector({0.5, 0.5}, {0.018 / 0.118, 0.1 / 0.118}),
+         {0.018 / 0.118, 0.1 / 0.118},
+         ""},
         {"STARS-type size", stars, injector("WATER"), {}, "well 'I1': *STARSCHEM injectors need *INCOMP"},
     };
     runStreamCases(cases);
