@@ -151,11 +151,12 @@ TEST(CellThermalTerms, EnergyInPlaceEnthalpiesAndScale) {
         double fluidEnergy = 0.0;
         for (int j = 0; j < 3; ++j) {
             if (pp.present[j]) fluidEnergy += r.saturation[j].value * pp.rho[j].value * pp.h[j].value;
-            if (pp.rho[j].value > 0.0)
+            if (pp.rho[j].value > 0.0) {
                 EXPECT_NEAR(r.flowingEnthalpy[j].value,
                             pp.h[j].value + r.phasePressure[j].value / pp.rho[j].value,
                             1e-9 * std::fabs(r.flowingEnthalpy[j].value))
                     << "phase " << j;
+            }
         }
         const double dT = c.t - 350.0;
         const double rockEnergy = dT * (2.4e6 + 0.5 * 1e3 * dT);
