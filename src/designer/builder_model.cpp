@@ -36,6 +36,13 @@ BuilderModel::BuilderModel() {
     wells = {inj, prod};
     periods = {Period{}};
     syncControls();
+    // The injector may not push the pressure beyond 300 bar, the producer draws down to 50 bar at most.
+    periods[0].ctl[0].bhp = 300;
+    periods[0].ctl[1].bhp = 50;
+    // Dead oil: p (bar), Rs, Bo, Bg, oil and gas viscosities (cP).
+    pvt = {{50, 0, 1.02, 0.025, 1.0, 0.014},
+           {150, 0, 1.01, 0.0085, 1.0, 0.018},
+           {300, 0, 1.0, 0.0045, 1.0, 0.024}};
 }
 
 bool BuilderModel::isCubicEos() const {

@@ -190,6 +190,19 @@ struct BuilderModel {
     // Rewrites the file references of the kept deck texts from one base folder to another; gives the
     // number of references changed.
     int rebaseFileReferences(const std::string& oldBase, const std::string& newBase);
+
+    // The native deck text of each of the seven sections, written from the forms.
+    std::array<std::string, 7> generateSections() const;
+    // The complete designer deck: header, marker line with the JSON, description, seven sections.
+    std::string toDeck() const;
+
+    struct Issue {
+        int section = 0;
+        int severity = 2;  // 1 warning, 2 error
+        std::string message;
+    };
+    // What is wrong with the model, in section order; empty when nothing is.
+    std::vector<Issue> validate() const;
 };
 
 // True when one of the file's first 40 lines starts with the designer's marker "**#ZANSTUDIO ".

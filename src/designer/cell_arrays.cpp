@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "designer/deck_import.hpp"
@@ -80,9 +81,10 @@ bool ValueCursor::readUniformValue(int ni, int nj, int nk, double& value) {
     return true;
 }
 
-std::string canonicalStatementText(const ImportStatement& st, int ni, int nj, int nk) {
+CanonicalEntry canonicalEntry(const ImportStatement& st, int ni, int nj, int nk) {
+    CanonicalEntry entry;
     const std::string& k = st.keyword;
-    if (k == "ROCKFLUID" || k == "INITIAL" || k == "NUMERICAL" || k == "RUN") return {};
+    if (k == "ROCKFLUID" || k == "INITIAL" || k == "NUMERICAL" || k == "RUN") return entry;
     const bool composition = compositionArrayKeywords().count(k) > 0;
     if (cellArrayKeywords().count(k) || composition) {
         std::string head = k;
@@ -98,25 +100,77 @@ std::string canonicalStatementText(const ImportStatement& st, int ni, int nj, in
                 ++start;
             }
         }
-        std::vector<double> cells;
-        if (expandCellArray(st.values, start, ni, nj, nk, cells)) {
+        if (expandCellArray(st.values, start, ni, nj, nk, entry.cells)) {
             bool uniform = true;
-            for (double c : cells) uniform = uniform && c == cells.front();
-            if (uniform) return head + " CON " + fullNumberText(cells.front());
-            std::string out = head + " ALL";
-            for (double c : cells) out += " " + fullNumberText(c);
-            return out;
+            for (double c : entry.cells) uniform = uniform && c == entry.cells.front();
+            if (uniform) {
+                entry.text = head + " CON " + fullNumberText(entry.cells.front());
+                entry.cells.clear();
+                return entry;
+            }
+            entry.text = head + " ALL";
+            entry.array = true;
+            return entry;
         }
+        entry.cells.clear();
     }
     const bool table = componentTableKeywords().count(k) > 0;
-    std::string out = k;
+    entry.text = k;
     int line = st.line;
     for (const ImportToken& t : st.values) {
-        if (table && t.line != line) out += " |";
+        if (table && t.line != line) entry.text += " |";
         line = t.line;
-        out += " " + valueText(t);
+        entry.text += " " + valueText(t);
     }
+    return entry;
+}
+
+std::string canonicalStatementText(const ImportStatement& st, int ni, int nj, int nk) {
+    return canonicalEntry(st, ni, nj, nk).fullText();
+}
+
+std::string CanonicalEntry::fullText(std::size_t limit) const {
+    std::string out = text.substr(0, std::min(limit, text.size()));
+    for (std::size_t c = 0; array && c < cells.size() && out.size() < limit; ++c)
+        out += " " + fullNumberText(cells[c]);
+    if (out.size() > limit) out.resize(limit);
     return out;
+}
+
+namespace {
+
+// Two cell values whose 17-digit texts are the same.
+bool sameNumber(double a, double b) {
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Byte order of the full texts, formatting only the first cells that differ.
+int compareFull(const CanonicalEntry& a, const CanonicalEntry& b) {
+    if (!a.array && !b.array) return a.text.compare(b.text);
+    if (a.array && b.array && a.text == b.text) {
+        const std::size_t n = std::min(a.cells.size(), b.cells.size());
+        for (std::size_t c = 0; c < n; ++c)
+            if (!sameNumber(a.cells[c], b.cells[c]))
+                return fullNumberText(a.cells[c]).compare(fullNumberText(b.cells[c]));
+        return a.cells.size() < b.cells.size() ? -1 : a.cells.size() > b.cells.size() ? 1 : 0;
+    }
+    const std::size_t n = std::min(a.text.size(), b.text.size());
+    const int head = a.text.compare(0, n, b.text, 0, n);
+    if (head != 0) return head;
+    return a.fullText().compare(b.fullText());
+}
+
+}  // namespace
+
+bool operator<(const CanonicalEntry& a, const CanonicalEntry& b) {
+    if (a.region != b.region) return a.region < b.region;
+    return compareFull(a, b) < 0;
+}
+
+bool operator==(const CanonicalEntry& a, const CanonicalEntry& b) {
+    return a.region == b.region && compareFull(a, b) == 0;
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // Pieces of the import of native deck text into the designer model: included files and file
 // references, cell arrays and the canonical text of a statement, the grid statements, and the
 // schedule scan with its canonical text.
+#include <array>
 #include <string>
 #include <vector>
 
@@ -73,5 +74,68 @@ ScheduleScan scanSchedule(const std::vector<ImportStatement>& statements);
 
 // The scan as a text that two schedules with the same meaning share byte for byte.
 std::string canonicalScheduleText(const ScheduleScan& scan, bool omitStartDate);
+
+// The statements that give one number per component, with the member they fill: the K-value
+// thermal components (*CMM ... *BVG) and the equation-of-state components (*TCRIT ... *MW).
+const std::vector<std::pair<const char*, double BuilderModel::KvComponent::*>>& kvComponentFields();
+const std::vector<std::pair<const char*, double BuilderModel::Component::*>>& eosComponentFields();
+
+// A statement of the Fluids & Processes section into the model; false (or Unsupported) keeps it.
+bool importModelStatement(BuilderModel& model, const ImportStatement& statement);
+// A statement of the Saturation Functions section into the model; false (or Unsupported) keeps it.
+bool importRockFluidStatement(ImportContext& context, const ImportStatement& statement);
+
+// Fills `wells` and `periods` from the scan; false with a one-line `reason` when the schedule forms
+// cannot hold it. Lets Unsupported out of malformed *INCOMP and *GEOMETRY values.
+bool applySchedule(BuilderModel& model, const ScheduleScan& scan, std::string& reason);
+
+// One statement as the reproduction check compares it. A cell array keeps its numbers rather than
+// their text: `text` is then the head ("POR ALL") and the full text is the head followed by a blank
+// and the 17-digit text of every cell.
+struct CanonicalEntry {
+    int region = 0;
+    std::string text;
+    std::vector<double> cells;
+    bool array = false;
+
+    // The first `limit` characters of the full text.
+    std::string fullText(std::size_t limit = std::string::npos) const;
+};
+// Byte order of the full texts within one region; regions ascending.
+bool operator<(const CanonicalEntry& a, const CanonicalEntry& b);
+bool operator==(const CanonicalEntry& a, const CanonicalEntry& b);
+
+// The statement as the check compares it: cell arrays by their numbers.
+CanonicalEntry canonicalEntry(const ImportStatement& statement, int ni, int nj, int nk);
+
+std::vector<CanonicalEntry> canonicalStatements(int section,
+                                                const std::vector<const ImportStatement*>& statements, int ni,
+                                                int nj, int nk);
+std::vector<CanonicalEntry> canonicalStatements(int section, const std::vector<ImportStatement>& statements,
+                                                int ni, int nj, int nk);
+
+struct RoundTripInput {
+    const ScheduleScan& deckScan;
+    const bool& scheduleInForms;
+    const std::string& scheduleReason;
+    std::array<std::vector<const ImportStatement*>, 7> deckStatements;
+    int dims[3] = {0, 0, 0};
+};
+
+struct RoundTripResult {
+    std::array<bool, 7> reproduced{};
+};
+
+// Regenerates the sections from the model and compares each with the deck's statements.
+RoundTripResult checkRoundTrip(const RoundTripInput& input, const BuilderModel& model,
+                               std::array<std::string, 7>& messages);
+
+// Reads native deck text into `out`; false with `error` set leaves `out` unchanged.
+bool importDeck(const std::string& text, const std::string& path, BuilderModel& out,
+                std::vector<std::string>& notes, std::string& error);
+
+// Opens a designer deck, a native deck, a study or a translated foreign deck into `model`.
+bool openDeckFile(const std::string& path, BuilderModel& model, std::vector<std::string>& notes,
+                  std::string& error);
 
 }  // namespace studio

@@ -1,5 +1,6 @@
 #include "designer/deck_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -246,6 +247,14 @@ std::string fullNumberText(double v) {
 
 std::string shortestNumberText(double v) {
     char buf[64];
+    // The shortest round-trip digits tell the precision: at least 10, else exactly that many.
+    if (std::isfinite(v)) {
+        auto s = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+        int digits = 0;
+        for (char* c = buf; c < s.ptr && *c != 'e'; ++c) digits += *c >= '0' && *c <= '9';
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, std::max(digits, 10));
+        return std::string(buf, r.ptr);
+    }
     for (int precision = 10; precision <= 17; ++precision) {
         auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
         double back = 0;

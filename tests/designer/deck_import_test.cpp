@@ -8,33 +8,12 @@
 #include <vector>
 
 #include "designer/deck_import.hpp"
+#include "designer/temp_folder.hpp"
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
 
 namespace {
-
-class TempFolder {
-  public:
-    TempFolder() {
-        char name[] = "/tmp/zan_import_XXXXXX";
-        if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
-        path_ = fs::path(name);
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    void write(const std::string& rel, const std::string& text) const {
-        fs::create_directories((path_ / rel).parent_path());
-        std::ofstream out(path_ / rel, std::ios::binary);
-        out << text;
-    }
-
-  private:
-    fs::path path_;
-};
 
 std::string inlined(const TempFolder& dir, const std::string& text, Strings* notes = nullptr) {
     Strings local;
@@ -243,7 +222,9 @@ TEST(GridStatements, IntoTheModel) {
         m.dual = c.dual;
         studio::ImportContext ctx{m, 3, 1, 2, 0};
         EXPECT_EQ(studio::importGridStatement(ctx, statement(c.text)), c.held) << c.text;
-        if (c.check) EXPECT_TRUE(c.check(m)) << c.text;
+        if (c.check) {
+            EXPECT_TRUE(c.check(m)) << c.text;
+        }
     }
     const struct {
         const char* text;

@@ -99,6 +99,7 @@ TEST(ConvertUnits, FieldToMetricValues) {
     m.cpor = -1;
     m.rhoG = 0;
     m.periods[0].ctl[1].poly = -1;
+    m.periods[0].ctl[0].bhp = -1;  // unset
     m.kvComps = {BuilderModel::KvComponent{}};
     m.kvComps[0].kv5 = 123;  // kv1 and kv4 are 0: kv5 stays
     m.kvComps[0].hvr = 10;

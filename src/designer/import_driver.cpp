@@ -1,0 +1,386 @@
+// The import of a native deck into the designer model: statements into the forms section by
+// section, everything else kept as text, and the reproduction check deciding what stays text.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "designer/deck_import.hpp"
+
+namespace studio {
+
+namespace {
+
+void endCheck(const ValueCursor& c) {
+    if (!c.atEnd()) c.fail();
+}
+
+bool caseSetupStatement(BuilderModel& m, const ImportStatement& st) {
+    ValueCursor c(st);
+    if (st.keyword == "TITLE1") {
+        m.title = c.readString();
+        endCheck(c);
+        return true;
+    }
+    if (st.keyword == "INUNIT") {
+        const std::string u = c.readKeyword();
+        endCheck(c);
+        if (u != "FIELD" && u != "METRIC" && u != "SI") return false;
+        m.units = u;
+        return true;
+    }
+    return false;
+}
+
+bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<std::string, double>& zglobal) {
+    BuilderModel& m = ctx.model;
+    const std::string& k = st.keyword;
+    ValueCursor c(st);
+    const std::string& fluid = m.model;
+    if (k == "INITIAL") return st.values.empty();
+    if (k == "VERTICAL") {
+        if (!c.acceptKeyword("BLOCK_CENTER")) return false;
+        if (!c.acceptKeyword("WATER_OIL")) c.acceptKeyword("WATER_OIL_GAS");
+        endCheck(c);
+        m.vertical = true;
+        return true;
+    }
+    if (k == "USER_INPUT") {
+        if (!st.values.empty()) return false;
+        m.vertical = false;
+        return true;
+    }
+    double* single = k == "REFPRES"                       ? &m.refPres
+                     : k == "REFDEPTH"                    ? &m.refDepth
+                     : k == "DWOC"                        ? &m.dwoc
+                     : k == "GCCEC"                       ? &m.gcCec
+                     : k == "DGOC" && fluid == "BLACKOIL" ? &m.dgoc
+                     : k == "TEMPER" && fluid != "CO2STORE" && !m.isCubicEos() && m.tempvd.empty() ? &m.temper
+                                                                                                   : nullptr;
+    if (single) {
+        const double v = c.readNumber();
+        endCheck(c);
+        *single = v;
+        return true;
+    }
+    if ((k == "PB" && fluid == "BLACKOIL") || (k == "SG" && fluid == "KVTHERMAL")) {
+        double v = 0;
+        if (!c.readUniformValue(ctx.ni, ctx.nj, ctx.nk, v)) return false;
+        (k == "PB" ? m.pb : m.initSg) = v;
+        return true;
+    }
+    if (k == "PRES" || k == "SW" || (k == "SO" && (fluid == "BLACKOIL" || fluid == "KVTHERMAL"))) {
+        bool fracture = false;
+        if (c.acceptKeyword("MATRIX")) {
+            if (m.dual == 0) return false;
+        } else if (c.acceptKeyword("FRACTURE")) {
+            if (m.dual == 0) return false;
+            fracture = true;
+        }
+        ArraySpec& target = k == "PRES" ? (fracture ? m.initPF : m.initP)
+                            : k == "SW" ? (fracture ? m.initSwF : m.initSw)
+                                        : (fracture ? m.initSoF : m.initSo);
+        return c.readArraySpec(ctx.ni, ctx.nj, ctx.nk, target);
+    }
+    if (k == "ZGLOBALC" || k == "MFRAC_OIL" || k == "MFRAC_GAS") {
+        if (st.values.empty() || !st.values[0].quoted) return false;
+        const std::string name = c.readString();
+        double v = 0;
+        if (!c.readUniformValue(ctx.ni, ctx.nj, ctx.nk, v)) return false;
+        if (k == "ZGLOBALC") {
+            zglobal[name] = v;
+        } else {
+            std::string& list = k == "MFRAC_OIL" ? m.kvMfracOil : m.kvMfracGas;
+            list += (list.empty() ? "" : " ") + name + " " + shortestNumberText(v);
+        }
+        return true;
+    }
+    if (k == "GCINITSOL") {
+        m.gcInitSol = c.readString();
+        endCheck(c);
+        return true;
+    }
+    if (k == "GCUNITS") {
+        if (!c.acceptKeyword("KGW")) return false;
+        endCheck(c);
+        m.gcUnits = "KGW";
+        return true;
+    }
+    if (k == "GCMINERAL") {
+        for (const ImportToken& t : st.values)
+            if (t.quoted || t.line != st.line) return false;
+        m.gcMinerals = c.restText();
+        return true;
+    }
+    return false;
+}
+
+bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
+    const std::string& k = st.keyword;
+    ValueCursor c(st);
+    if (k == "NUMERICAL") return st.values.empty();
+    double* number = k == "DTMAX"    ? &m.dtmax
+                     : k == "DTMIN"  ? &m.dtmin
+                     : k == "CNVTOL" ? &m.cnvtol
+                     : k == "MBTOL"  ? &m.mbtol
+                                     : nullptr;
+    if (number) {
+        const double v = c.readNumber();
+        endCheck(c);
+        *number = v;
+        return true;
+    }
+    int* integer = k == "MAXSTEPS"    ? &m.maxsteps
+                   : k == "NEWTONCYC" ? &m.newtoncyc
+                   : k == "THREADS"   ? &m.threads
+                                      : nullptr;
+    if (integer) {
+        const int v = c.readInt();
+        endCheck(c);
+        *integer = v;
+        return true;
+    }
+    if (k == "NORM") {
+        double press = -1, satur = -1;
+        while (!c.atEnd()) {
+            if (c.acceptKeyword("PRESS"))
+                press = c.readNumber();
+            else if (c.acceptKeyword("SATUR"))
+                satur = c.readNumber();
+            else
+                return false;
+        }
+        m.normPress = press;
+        m.normSatur = satur;
+        return true;
+    }
+    if (k == "SOLVER") {
+        const std::string s = c.readKeyword();
+        endCheck(c);
+        if (s != "CPR" && s != "DIRECT") return false;
+        m.solver = s;
+        return true;
+    }
+    return false;
+}
+
+// The slice of the text from the statement to the next one, trimmed, with one line feed.
+std::string keptText(const std::string& text, const ImportStatement& st) {
+    return trimmed(text.substr(st.start, st.end - st.start)) + "\n";
+}
+
+std::string fileName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+BuilderModel startingModel(const std::string& path) {
+    BuilderModel m;
+    m.title = std::filesystem::path(path).stem().string();
+    m.units = "FIELD";
+    m.kdir = "UP";
+    m.permJfromI = false;
+    m.kvMfracOil.clear();
+    m.gcSolutions.clear();
+    m.gcKinetic.clear();
+    m.gcEqPhases.clear();
+    m.gcExchanger.clear();
+    m.sat.clear();
+    m.wells.clear();
+    m.periods.clear();
+    m.newtoncyc = 12;
+    m.dtmax = 365;
+    m.solver = "CPR";
+    m.dtwell = -1;
+    m.cpor = -1;
+    m.rhoG = -1;
+    for (Table* t : {&m.pvt, &m.plyvisc, &m.plyads, &m.surfst, &m.surfvisc, &m.surfcapd, &m.surfads,
+                     &m.alsurfst, &m.alkads, &m.alsurfad, &m.alpolads, &m.wetTable})
+        t->clear();
+    return m;
+}
+
+std::string leadingDescription(const std::string& text) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t lf = text.find('\n', pos);
+        if (lf == std::string::npos) lf = text.size();
+        const std::string line = trimmed(text.substr(pos, lf - pos));
+        pos = lf + 1;
+        if (line.empty()) continue;
+        if (line.size() == 1 || line.compare(0, 2, "**") != 0) break;
+        out += trimmed(line.substr(2)) + "\n";
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool runImport(std::string text, const std::string& path, BuilderModel& out, std::vector<std::string>& notes,
+               std::string& error) {
+    const std::string base = std::filesystem::path(path).parent_path().string();
+    text = inlineIncludes(text, base, notes);
+    // Section keywords that share a line with an earlier statement start their own line.
+    for (int pass = 0; pass < 100; ++pass) {
+        const std::vector<ImportToken> tokens = tokenizeDeckText(text);
+        if (tokens.size() < 2) break;
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < tokens.size() && at == 0; ++i) {
+            if (tokens[i].line != tokens[i - 1].line) continue;
+            ImportStatement probe;
+            probe.keyword = keywordName(tokens[i]);
+            if (sectionIndex(probe) != -1 && isStatementStart(tokens, i)) at = tokens[i].offset;
+        }
+        if (at == 0) break;
+        text.insert(at, 1, '\n');
+    }
+    std::size_t endOffset = 0;
+    const std::vector<ImportStatement> statements = splitStatements(text, endOffset);
+    std::array<std::vector<const ImportStatement*>, 7> lists;
+    for (const ImportStatement& s : statements) lists[s.section].push_back(&s);
+    if (statements.empty() || lists[1].empty() || lists[6].empty()) {
+        error = "not an Zan Suite keyword deck (no *GRID or no *RUN section)";
+        return false;
+    }
+    std::array<std::size_t, 7> startOf{};
+    for (int s = 0; s < 7; ++s) {
+        if (lists[s].empty()) continue;
+        const std::size_t at = lists[s].front()->start;
+        const std::size_t lf = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+        startOf[s] = lf == std::string::npos ? 0 : lf + 1;
+    }
+    std::array<std::string, 7> deckText;
+    for (int s = 0; s < 7; ++s) {
+        if (lists[s].empty()) continue;
+        std::size_t end = endOffset;
+        for (int t = s + 1; t < 7; ++t)
+            if (!lists[t].empty() && startOf[t] > startOf[s]) {
+                end = startOf[t];
+                break;
+            }
+        deckText[s] = text.substr(startOf[s], end - startOf[s]);
+    }
+    BuilderModel m = startingModel(path);
+    ImportContext ctx{m};
+    for (const ImportStatement* st : lists[1]) {
+        double a = 0, b = 0, c = 0;
+        if (st->keyword == "GRID" && st->values.size() >= 4 && parseNumber(st->values[1].text, a) &&
+            parseNumber(st->values[2].text, b) && parseNumber(st->values[3].text, c) && std::abs(a) < 2e9 &&
+            std::abs(b) < 2e9 && std::abs(c) < 2e9) {
+            ctx.ni = static_cast<int>(a);
+            ctx.nj = static_cast<int>(b);
+            ctx.nk = static_cast<int>(c);
+        }
+    }
+    m.description = leadingDescription(text);
+    std::array<std::string, 7> kept;
+    std::map<std::string, double> zglobal;
+    for (int s = 0; s <= 5; ++s) {
+        for (const ImportStatement* st : lists[s]) {
+            bool inForms = false;
+            try {
+                switch (s) {
+                    case 0:
+                        inForms = caseSetupStatement(m, *st);
+                        break;
+                    case 1:
+                        inForms = importGridStatement(ctx, *st);
+                        break;
+                    case 2:
+                        inForms = importModelStatement(m, *st);
+                        break;
+                    case 3:
+                        inForms = importRockFluidStatement(ctx, *st);
+                        break;
+                    case 4:
+                        inForms = initialStatement(ctx, *st, zglobal);
+                        break;
+                    default:
+                        inForms = numericalStatement(m, *st);
+                        break;
+                }
+            } catch (const Unsupported&) {
+                inForms = false;
+            }
+            if (inForms) continue;
+            const std::string& k = st->keyword;
+            if (k == "ROCKFLUID" || k == "INITIAL" || k == "NUMERICAL" || k == "RUN") continue;
+            const std::string piece = keptText(text, *st);
+            if (s == 3 && k != "RPT" && !rockFluidSectionKeywords().count(k) && ctx.region >= 0) {
+                BuilderModel::SatRegion& region = satRegionAt(m, ctx.region);
+                region.extra += piece;
+            } else {
+                kept[s] += piece;
+            }
+        }
+        if (s == 0) m.temper = m.units == "FIELD" ? 60.00800000000001 : 15.560000000000002;
+        if (s == 4 && !zglobal.empty()) {
+            std::string list;
+            for (const auto& comp : m.comps) {
+                auto it = zglobal.find(comp.name);
+                if (!list.empty()) list += ' ';
+                list += shortestNumberText(it == zglobal.end() ? 0.0 : it->second);
+            }
+            m.zglobal = list;
+        }
+    }
+    for (int s = 0; s < 7; ++s) m.extra[s] = kept[s];
+    const ScheduleScan scan = scanSchedule([&] {
+        std::vector<ImportStatement> run;
+        run.reserve(lists[6].size());
+        for (const ImportStatement* st : lists[6]) run.push_back(*st);
+        return run;
+    }());
+    std::string reason;
+    bool inForms = applySchedule(m, scan, reason);
+    if (!inForms) {
+        m.wells.clear();
+        m.periods.clear();
+        m.extra[6].clear();
+    }
+    m.syncControls();
+    RoundTripInput input{scan, inForms, reason, lists, {ctx.ni, ctx.nj, ctx.nk}};
+    std::array<std::string, 7> first;
+    const RoundTripResult firstCheck = checkRoundTrip(input, m, first);
+    for (int s = 0; s < 7; ++s)
+        if (!firstCheck.reproduced[s]) {
+            m.raw[s] = deckText[s].empty() ? " " : deckText[s];
+            m.extra[s].clear();
+        }
+    std::array<std::string, 7> second;
+    const RoundTripResult secondCheck = checkRoundTrip(input, m, second);
+    for (int s = 0; s < 7; ++s)
+        if (!secondCheck.reproduced[s])
+            throw std::runtime_error(std::string("internal: section ") + sectionTitle(s) + " not reproduced");
+    int k = 0;
+    for (int s = 0; s < 7; ++s) {
+        if (!m.raw[s].empty()) {
+            notes.push_back(std::string(sectionTitle(s)) + ": kept as text (" + first[s] + ")");
+            continue;
+        }
+        ++k;
+        if (!m.extra[s].empty())
+            notes.push_back(std::string(sectionTitle(s)) + ": in the forms; " +
+                            std::to_string(std::count(m.extra[s].begin(), m.extra[s].end(), '\n')) +
+                            " statement(s) without a form kept as free text");
+    }
+    notes.insert(notes.begin(),
+                 "Imported " + fileName(path) + ": " + std::to_string(k) + " of " + std::to_string(7) +
+                     " sections in the forms; the saved deck reproduces the original statements");
+    out = m;
+    return true;
+}
+
+}  // namespace
+
+bool importDeck(const std::string& text, const std::string& path, BuilderModel& out,
+                std::vector<std::string>& notes, std::string& error) {
+    try {
+        return runImport(text, path, out, notes, error);
+    } catch (const std::exception& e) {
+        error = std::string("import failed: ") + e.what();
+        return false;
+    }
+}
+
+}  // namespace studio

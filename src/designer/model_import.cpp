@@ -1,0 +1,335 @@
+// Statements of a deck's Fluids & Processes section into the designer model.
+#include <map>
+
+#include "designer/deck_import.hpp"
+
+namespace studio {
+
+namespace {
+
+void endCheck(const ValueCursor& c) {
+    if (!c.atEnd()) c.fail();
+}
+
+bool isBlackOilKind(const std::string& m) {
+    return m == "BLACKOIL" || m == "OILWATER";
+}
+
+// Every value stands on the statement's own line.
+bool onOneLine(const ImportStatement& st) {
+    for (const ImportToken& t : st.values)
+        if (t.line != st.line) return false;
+    return true;
+}
+
+bool allUnquotedOnOneLine(const ImportStatement& st) {
+    for (const ImportToken& t : st.values)
+        if (t.quoted) return false;
+    return onOneLine(st);
+}
+
+bool kvThermalStatement(BuilderModel& m, const ImportStatement& st, bool& result) {
+    const std::string& k = st.keyword;
+    ValueCursor c(st);
+    if (k == "COMPNAME") {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < m.kvComps.size(); ++i) names.push_back(c.readString());
+        endCheck(c);
+        for (std::size_t i = 0; i < names.size(); ++i) m.kvComps[i].name = names[i];
+        return result = true;
+    }
+    for (const auto& [name, field] : kvComponentFields()) {
+        if (k != name) continue;
+        const std::vector<double> v = c.readNumbers(m.kvComps.size());
+        endCheck(c);
+        for (std::size_t i = 0; i < v.size(); ++i) m.kvComps[i].*field = v[i];
+        return result = true;
+    }
+    double* single = k == "PRSR"    ? &m.kvPrsr
+                     : k == "TEMR"  ? &m.kvTemr
+                     : k == "PSURF" ? &m.kvPsurf
+                     : k == "TSURF" ? &m.kvTsurf
+                                    : nullptr;
+    if (!single) return false;
+    const double v = c.readNumber();
+    endCheck(c);
+    *single = v;
+    return result = true;
+}
+
+bool modelStatement(BuilderModel& m, const ImportStatement& st) {
+    const std::string& k = st.keyword;
+    ValueCursor c(st);
+    const bool blackOil = isBlackOilKind(m.model), cubic = m.isCubicEos();
+    // Admission by fluid model, before any value is read.
+    if ((k == "REFPW" || k == "BWI" || k == "CW" || k == "VWI" || k == "CVW") && !(blackOil || cubic))
+        return false;
+    if (k == "TRES" && !cubic) return false;
+    if ((k == "SALINITY" || k == "CO2SOL" || k == "H2OVAP") && m.model != "CO2STORE") return false;
+    if ((k == "PVT" || k == "DENSITY") && !(blackOil || m.model == "STEAM")) return false;
+    if ((k == "NC" || k == "COMPNAME" || k == "TCRIT" || k == "PCRIT" || k == "VCRIT" || k == "AC" ||
+         k == "MW" || k == "BIN" || k == "NOWATER") &&
+        !cubic)
+        return false;
+
+    static const std::map<std::string, double BuilderModel::*> singles{{"REFPW", &BuilderModel::refpw},
+                                                                       {"BWI", &BuilderModel::bwi},
+                                                                       {"CW", &BuilderModel::cw},
+                                                                       {"VWI", &BuilderModel::vwi},
+                                                                       {"CVW", &BuilderModel::cvw},
+                                                                       {"TRES", &BuilderModel::tres},
+                                                                       {"SALINITY", &BuilderModel::salinity},
+                                                                       {"PLYMAX", &BuilderModel::cmax},
+                                                                       {"PLMIXPAR", &BuilderModel::mixPar},
+                                                                       {"GCPCHEM", &BuilderModel::gcPchem},
+                                                                       {"GCDIFFC", &BuilderModel::gcDiffc}};
+    if (auto it = singles.find(k); it != singles.end()) {
+        const double v = c.readNumber();
+        endCheck(c);
+        m.*(it->second) = v;
+        return true;
+    }
+    if (k == "PVT") {
+        m.pvtKind.clear();
+        if (c.acceptKeyword("BG"))
+            m.pvtKind = "*BG";
+        else if (c.acceptKeyword("EG"))
+            m.pvtKind = "*EG";
+        if (!c.atEnd()) {
+            const ImportToken& t = st.values[c.index()];
+            double v = 0;
+            if (t.line == st.line && !t.quoted && parseNumber(t.text, v)) {
+                if (c.readInt() != 1) return false;
+                m.pvtKind += m.pvtKind.empty() ? "1" : " 1";
+            }
+        }
+        m.pvt = c.readRows();
+        return true;
+    }
+    if (k == "DENSITY") {
+        const std::string phase = c.readKeyword();
+        const double v = c.readNumber();
+        endCheck(c);
+        double* target = phase == "OIL"     ? &m.rhoO
+                         : phase == "WATER" ? &m.rhoW
+                         : phase == "GAS"   ? &m.rhoG
+                                            : nullptr;
+        if (!target) return false;
+        *target = v;
+        return true;
+    }
+    if (cubic) {
+        if (k == "NC") {
+            const int a = c.readInt(), b = c.readInt();
+            endCheck(c);
+            if (a != b || a <= 0 || a > 10000) return false;
+            m.comps.assign(a, BuilderModel::Component{"C1", 190.6, 45.4, 0.099, 0.008, 16.04});
+            return true;
+        }
+        if (k == "COMPNAME") {
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < m.comps.size(); ++i) names.push_back(c.readString());
+            endCheck(c);
+            for (std::size_t i = 0; i < names.size(); ++i) m.comps[i].name = names[i];
+            return true;
+        }
+        for (const auto& [name, field] : eosComponentFields()) {
+            if (k != name) continue;
+            const std::vector<double> v = c.readNumbers(m.comps.size());
+            endCheck(c);
+            for (std::size_t i = 0; i < v.size(); ++i) m.comps[i].*field = v[i];
+            return true;
+        }
+        if (k == "BIN") {
+            const std::size_t n = m.comps.size();
+            m.bin = c.readNumbers(n * (n - (n > 0 ? 1 : 0)) / 2);
+            endCheck(c);
+            return true;
+        }
+        if (k == "NOWATER") {
+            endCheck(c);
+            m.noWater = true;
+            return true;
+        }
+    }
+    if (k == "CO2SOL" || k == "H2OVAP") {
+        const std::string v = c.readKeyword();
+        endCheck(c);
+        if (v != "ON" && v != "OFF") return false;
+        (k == "CO2SOL" ? m.co2sol : m.h2ovap) = v == "ON";
+        return true;
+    }
+    if (k == "DIFFUSION") {
+        while (!c.atEnd()) {
+            if (c.acceptKeyword("WATER"))
+                m.diffW = c.readNumber();
+            else if (c.acceptKeyword("GAS"))
+                m.diffG = c.readNumber();
+            else
+                return false;
+        }
+        return true;
+    }
+    static const std::map<std::string, bool BuilderModel::*> flags{{"THERMAL", &BuilderModel::thermal},
+                                                                   {"POLYMER", &BuilderModel::polymer},
+                                                                   {"SURFACTANT", &BuilderModel::surfactant},
+                                                                   {"ALKALINE", &BuilderModel::alkaline},
+                                                                   {"GEOCHEM", &BuilderModel::geochem}};
+    if (auto it = flags.find(k); it != flags.end()) {
+        endCheck(c);
+        m.*(it->second) = true;
+        return true;
+    }
+    static const std::map<std::string, Table BuilderModel::*> tables{
+        {"SPECHEAT", &BuilderModel::specheat}, {"SPECROCK", &BuilderModel::specrock},
+        {"OILVISCT", &BuilderModel::oilvisct}, {"WATVISCT", &BuilderModel::watvisct},
+        {"PLYVISC", &BuilderModel::plyvisc},   {"PLYADS", &BuilderModel::plyads},
+        {"SURFST", &BuilderModel::surfst},     {"SURFVISC", &BuilderModel::surfvisc},
+        {"ALSURFST", &BuilderModel::alsurfst}, {"TEMPVD", &BuilderModel::tempvd}};
+    if (auto it = tables.find(k); it != tables.end()) {
+        Table& t = m.*(it->second);
+        t.clear();
+        t = c.readRows();
+        return !t.empty();
+    }
+    if (k == "VISCREF") {
+        const double p = c.readNumber(), rs = c.readNumber();
+        endCheck(c);
+        m.viscRefP = p;
+        m.viscRefRs = rs;
+        return true;
+    }
+    if (k == "WATDENT" || k == "OILDENT") {
+        const std::vector<double> v = c.readNumbers(3);
+        endCheck(c);
+        (k == "WATDENT" ? m.watdent : m.oildent) = true;
+        (k == "WATDENT" ? m.watdentV : m.oildentV) = {v[0], v[1], v[2]};
+        return true;
+    }
+    if (k == "PLYROCK") {
+        const std::vector<double> v = c.readNumbers(5);
+        endCheck(c);
+        m.ipv = v[0];
+        m.rrf = v[1];
+        m.rockRho = v[2];
+        m.polyAdsIdx = v[3];
+        m.polyAdsMax = v[4];
+        return true;
+    }
+    if (k == "PLYSALT") {
+        const std::vector<double> v = c.readNumbers(3);
+        endCheck(c);
+        m.plysalt = true;
+        m.betaP = v[0];
+        m.sP = v[1];
+        m.csepRef = v[2];
+        return true;
+    }
+    if (k == "GCDATABASE") {
+        const std::string name = c.readString();
+        endCheck(c);
+        m.gcDatabase = name;
+        return true;
+    }
+    if (k == "GCELEMENTS" || k == "GCEQPHASES" || k == "GCEXCHANGE") {
+        if (!allUnquotedOnOneLine(st)) return false;
+        (k == "GCELEMENTS" ? m.gcElements : k == "GCEQPHASES" ? m.gcEqPhases : m.gcExchanger) = c.restText();
+        return true;
+    }
+    if (k == "GCSOLVENT") {
+        if (!c.acceptKeyword("WATER")) return false;
+        endCheck(c);
+        m.gcSolvent = "WATER";
+        return true;
+    }
+    if (k == "GCSOLUTION") {
+        if (!onOneLine(st) || st.values.empty() || !st.values[0].quoted) return false;
+        BuilderModel::Solution s{"FW", 25, 7, -1, "Na 0.1 Cl 0.1"};
+        s.name = c.readString();
+        s.T = c.readNumber();
+        s.pH = c.readNumber();
+        if (!c.atEnd() && upperCased(st.values[c.index()].raw) == "PRES") {
+            c.setIndex(c.index() + 1);
+            s.pres = c.readNumber();
+        }
+        s.conc = c.restText();
+        m.gcSolutions.push_back(s);
+        return true;
+    }
+    if (k == "GCKINETIC") {
+        if (st.values.empty() || !st.values[0].quoted) return false;
+        BuilderModel::Kinetic r;
+        r.name = c.readString();
+        r.A0 = c.readNumber();
+        r.m0 = c.readNumber();
+        r.p = c.readNumber();
+        endCheck(c);
+        r.mech.clear();
+        m.gcKinetic.push_back(r);
+        return true;
+    }
+    if (k == "GCKINRATE") {
+        if (!onOneLine(st) || st.values.empty() || !st.values[0].quoted) return false;
+        const std::string name = c.readString();
+        for (BuilderModel::Kinetic& r : m.gcKinetic)
+            if (r.name == name && r.mech.empty()) {
+                r.mech = c.restText();
+                return true;
+            }
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+const std::vector<std::pair<const char*, double BuilderModel::KvComponent::*>>& kvComponentFields() {
+    using C = BuilderModel::KvComponent;
+    static const std::vector<std::pair<const char*, double C::*>> fields{
+        {"CMM", &C::cmm},     {"TCRIT", &C::tcrit},   {"KV1", &C::kv1},   {"KV4", &C::kv4},
+        {"KV5", &C::kv5},     {"MOLDEN", &C::molden}, {"CP", &C::cp},     {"CT1", &C::ct1},
+        {"AVISC", &C::avisc}, {"BVISC", &C::bvisc},   {"CPL1", &C::cpl1}, {"CPG1", &C::cpg1},
+        {"HVR", &C::hvr},     {"EV", &C::ev},         {"AVG", &C::avg},   {"BVG", &C::bvg}};
+    return fields;
+}
+
+const std::vector<std::pair<const char*, double BuilderModel::Component::*>>& eosComponentFields() {
+    using C = BuilderModel::Component;
+    static const std::vector<std::pair<const char*, double C::*>> fields{
+        {"TCRIT", &C::tc}, {"PCRIT", &C::pc}, {"VCRIT", &C::vc}, {"AC", &C::ac}, {"MW", &C::mw}};
+    return fields;
+}
+
+bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
+    ValueCursor c(st);
+    if (st.keyword == "MODEL") {
+        const std::string name = c.readKeyword();
+        if (name != "KVTHERMAL") {
+            endCheck(c);
+            static const char* const known[] = {"BLACKOIL", "OILWATER", "PR",   "PR78",
+                                                "SRK",      "CO2STORE", "STEAM"};
+            for (const char* n : known)
+                if (name == n) {
+                    m.model = name;
+                    return true;
+                }
+            return false;
+        }
+        const int nc = c.readInt(), ny = c.readInt(), nx = c.readInt(), nw = c.readInt();
+        endCheck(c);
+        if (ny != nc || nw != 1 || nx < 1 || nx > nc || nc > 10000) return false;
+        m.model = "KVTHERMAL";
+        BuilderModel::KvComponent blank;
+        blank.cmm = blank.tcrit = 0;
+        m.kvComps.assign(nc, blank);
+        for (int i = 0; i < nc; ++i) m.kvComps[i].kind = i == 0 ? "WATER" : i < nx ? "OLEIC" : "GAS";
+        return true;
+    }
+    if (m.model == "KVTHERMAL") {
+        bool result = false;
+        if (kvThermalStatement(m, st, result)) return result;
+    }
+    return modelStatement(m, st);
+}
+
+}  // namespace studio

@@ -1,0 +1,139 @@
+// Statements of a deck's Saturation Functions section into the designer model.
+#include <cmath>
+#include <map>
+
+#include "designer/deck_import.hpp"
+
+namespace studio {
+
+namespace {
+
+void endCheck(const ValueCursor& c) {
+    if (!c.atEnd()) c.fail();
+}
+
+bool allDigits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return false;
+    return true;
+}
+
+bool wettabilityTable(BuilderModel& m, const ImportStatement& st) {
+    std::size_t head = 0;
+    while (head < st.values.size() && st.values[head].line == st.line) ++head;
+    if (head == 0) return false;
+    const auto& v = st.values;
+    m.wetDriver = upperCased(v[0].text);
+    if (!m.wetDriver.empty() && m.wetDriver[0] == '*') m.wetDriver.erase(0, 1);
+    std::size_t level = 0;
+    if (m.wetDriver == "MIE") {
+        if (head < 2 || v[1].quoted) return false;
+        m.wetSpecies = v[1].raw;
+        level = 2;
+    } else if (m.wetDriver == "DLE") {
+        level = 1;
+    } else {
+        return false;
+    }
+    double n = 0;
+    if (level >= head || v[level].quoted || !allDigits(v[level].text) || !parseNumber(v[level].text, n) ||
+        n > 2147483647.0)
+        return false;
+    m.wetLsReg = static_cast<int>(n);
+    std::size_t next = level + 1;
+    m.wetIrrev = false;
+    if (next < head) {
+        if (keywordName(v[next]) != "IRREV" && upperCased(v[next].raw) != "IRREV") return false;
+        m.wetIrrev = true;
+        ++next;
+    }
+    if (next < head) return false;
+    ValueCursor c(st);
+    c.setIndex(head);
+    m.wetTable = c.readRows();
+    m.wet = true;
+    return true;
+}
+
+}  // namespace
+
+bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
+    BuilderModel& m = ctx.model;
+    const std::string& k = st.keyword;
+    ValueCursor c(st);
+    if (k == "ROCKFLUID") return st.values.empty();
+    if (k == "RPT") {
+        if (st.values.empty()) {
+            ctx.region = 0;
+            satRegionAt(m, 0);
+            return true;
+        }
+        double v = 0;
+        if (st.values[0].quoted || !parseNumber(st.values[0].text, v)) {
+            ctx.region = 0;
+            c.fail();
+        }
+        const int n = c.readInt();
+        ctx.region = n - 1;
+        endCheck(c);
+        if (ctx.region < 0) return false;
+        // A region number beyond any sensible count is no table of the forms.
+        if (ctx.region >= 10000) {
+            ctx.region = -1;
+            return false;
+        }
+        satRegionAt(m, ctx.region);
+        return true;
+    }
+    // After a rejected *RPT the current region is unknown: its statements stay with the section's
+    // kept text (the driver keeps them there) until the next valid *RPT.
+    const bool regionKnown = ctx.region >= 0;
+    if (k == "SWT" || k == "SGT") {
+        if (!regionKnown) return false;
+        Table rows = c.readRows();
+        if (rows.size() <= 1) return false;
+        (k == "SWT" ? satRegionAt(m, ctx.region).swt : satRegionAt(m, ctx.region).sgt) = std::move(rows);
+        return true;
+    }
+    static const std::map<std::string, Table BuilderModel::*> tables{{"SURFCAPD", &BuilderModel::surfcapd},
+                                                                     {"SURFADS", &BuilderModel::surfads},
+                                                                     {"ALKADS", &BuilderModel::alkads},
+                                                                     {"ALSURFAD", &BuilderModel::alsurfad},
+                                                                     {"ALPOLADS", &BuilderModel::alpolads}};
+    if (auto it = tables.find(k); it != tables.end()) {
+        if (!regionKnown) return false;
+        satRegionAt(m, ctx.region);
+        m.*(it->second) = c.readRows();
+        return true;
+    }
+    if (k == "SURFROCK") {
+        m.surfAdsIdx = c.readInt();
+        m.surfRockRho = c.readNumber();
+        endCheck(c);
+        return true;
+    }
+    if (k == "ALKROCK") {
+        m.alkRockIdx = c.readInt();
+        endCheck(c);
+        return true;
+    }
+    if (k == "SURFNUM") {
+        if (!c.acceptKeyword("CON")) return false;
+        m.surfnum = c.readInt();
+        endCheck(c);
+        return true;
+    }
+    if (k == "KROIL") {
+        if (m.model != "BLACKOIL" && !m.isCubicEos()) return false;
+        const std::string name = c.readKeyword();
+        endCheck(c);
+        if (name != "STONE2" && name != "ECLDEFAULT") return false;
+        m.kroil = name;
+        return true;
+    }
+    if (k == "GCWETTAB") return wettabilityTable(m, st);
+    return false;
+}
+
+}  // namespace studio
