@@ -39,11 +39,13 @@ void runBusyWork(QWidget* parent, const QString& label, const std::function<void
         dialog.setWindowModality(Qt::WindowModal);
         dialog.setCancelButton(nullptr);
         dialog.setMinimumDuration(400);
+        dialog.setValue(0);  // starts the 400 ms clock after which the dialog shows
         QEventLoop loop;
         QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
         QElapsedTimer clock;
         clock.start();
         QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);  // a coarse tick may come early and read 1999 ms as "1 s"
         QObject::connect(&tick, &QTimer::timeout, &dialog, [&] {
             dialog.setLabelText(QString("%1\n%2 s elapsed - the window stays usable when this finishes")
                                     .arg(label)
