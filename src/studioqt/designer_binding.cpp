@@ -121,12 +121,11 @@ QWidget* withRowButtons(QObject* context, GridTable* table) {
     return box;
 }
 
-QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QString& tooltip) {
-    auto* box = new QSpinBox;
-    box->setRange(minimum, maximum);
+template <class Box, class Value>
+void BuilderWindow::bindSpin(Box* box, Value* field, const QString& tooltip) {
     box->setKeyboardTracking(false);
     box->setToolTip(tooltip);
-    connect(box, &QSpinBox::valueChanged, this, [this, field](int v) {
+    connect(box, &Box::valueChanged, this, [this, field](Value v) {
         if (loading) return;
         *field = v;
         markChanged();
@@ -135,6 +134,12 @@ QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QStri
         const QSignalBlocker block(box);
         box->setValue(*field);
     });
+}
+
+QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QString& tooltip) {
+    auto* box = new QSpinBox;
+    box->setRange(minimum, maximum);
+    bindSpin(box, field, tooltip);
     return box;
 }
 
@@ -145,17 +150,7 @@ QDoubleSpinBox* BuilderWindow::dspin(double* field, double minimum, double maxim
     box->setRange(minimum, maximum);
     box->setDecimals(decimals);
     if (!unit.isEmpty()) box->setSuffix(" " + unit);
-    box->setKeyboardTracking(false);
-    box->setToolTip(tooltip);
-    connect(box, &QDoubleSpinBox::valueChanged, this, [this, field](double v) {
-        if (loading) return;
-        *field = v;
-        markChanged();
-    });
-    refreshers.push_back([box, field] {
-        const QSignalBlocker block(box);
-        box->setValue(*field);
-    });
+    bindSpin(box, field, tooltip);
     return box;
 }
 

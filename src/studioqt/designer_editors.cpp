@@ -62,6 +62,11 @@ void plotTable(KrPlot* plot, const Table& table, int first, int second) {
 
 }  // namespace
 
+bool hasGasPhase(const std::string& m) {
+    return m == "BLACKOIL" || m == "CO2STORE" || m == "PR" || m == "PR78" || m == "SRK" || m == "KVTHERMAL" ||
+           m == "STEAM";
+}
+
 // ---- fluid and geochemistry ----
 
 QWidget* BuilderWindow::pageFluid() {
@@ -475,9 +480,7 @@ void BuilderWindow::updateKrPlots() {
     plotTable(waterOilPlot, w, 2, 1);
     const double swc = w.empty() || w[0].empty() ? r.swc : w[0][0];
     plotTable(gasOilPlot, coreyGasOilTable(r, swc), 1, 2);
-    const std::string& m = model.model;
-    gasOilPlot->setVisible(m == "BLACKOIL" || m == "CO2STORE" || m == "PR" || m == "PR78" || m == "SRK" ||
-                           m == "KVTHERMAL" || m == "STEAM");
+    gasOilPlot->setVisible(hasGasPhase(model.model));
 }
 
 void BuilderWindow::removeRegion() {

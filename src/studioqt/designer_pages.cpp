@@ -400,7 +400,7 @@ void BuilderWindow::updateVisibility() {
     const bool co2 = m == "CO2STORE", blackoil = m == "BLACKOIL",
                eos = m == "PR" || m == "PR78" || m == "SRK";
     const bool heat = model.thermal || steam || kv;
-    const bool gas = blackoil || co2 || eos || kv || steam;
+    const bool gas = hasGasPhase(m);
     const bool dual = model.dual > 0;
     vis.boPvt->setVisible(bo || steam);
     vis.water->setVisible(bo || (eos && !model.noWater));

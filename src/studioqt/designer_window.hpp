@@ -46,6 +46,9 @@ class VtkView;
 // `units` ("FIELD", "SI", anything else reads as METRIC).
 QString expandUnits(const QString& text, const std::string& units);
 
+// True for the fluid models with a gas phase.
+bool hasGasPhase(const std::string& fluidModel);
+
 // Table rows of cell values and numeric tables: empty cells read as 0, all-empty rows are dropped.
 Table tableToMatrix(const std::vector<std::vector<QVariant>>& rows);
 std::vector<std::vector<QVariant>> matrixToTable(const Table& table);
@@ -197,6 +200,8 @@ class BuilderWindow : public QMainWindow {
     void writeControls();
     void removeRegion();
     void removeWell();
+    template <class Box, class Value>
+    void bindSpin(Box* box, Value* field, const QString& tooltip);
 
   public:
     // Form binding helpers: each creates a control bound to one model field and registers its refresh.
