@@ -1,5 +1,6 @@
 // The Model Designer's pages driven as a user would: each edit reaches the model, the title, the
 // validation list and (once the deck timer has fired, only while the deck tab shows) the deck text.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,6 +54,23 @@ void answerNextBox(QMessageBox::StandardButton button) {
                 box->button(button)->click();
                 return;
             }
+    });
+}
+
+// Clicks the button reading `text` of each message box shown next, one after the other.
+void answerBoxes(QStringList texts) {
+    QTimer::singleShot(0, [texts]() mutable {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text() == texts.front()) {
+                        texts.removeFirst();
+                        if (!texts.isEmpty()) answerBoxes(texts);
+                        b->click();
+                        return;
+                    }
+            }
+        answerBoxes(texts);  // not shown yet
     });
 }
 
@@ -173,6 +191,28 @@ class DesignerFormsTest : public QObject {
         QVERIFY(fieldFor<QDoubleSpinBox>(&w, "Depth of the top of cell (1,1,1) [ft]:"));
     }
 
+    void unitSwitchRelabelsOrConverts() {
+        BuilderWindow w(nullptr);
+        QComboBox* units = w.unitCombo;
+        answerBoxes({"Relabel only"});
+        units->setCurrentIndex(1);
+        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(w.model.refPres, 100.0);
+        QVERIFY(w.changed);
+        QVERIFY(fieldFor<QLineEdit>(&w, "DI [ft]:"));
+        answerBoxes({"Cancel"});
+        units->setCurrentIndex(0);
+        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(units->currentIndex(), 1);  // the refill shows the model's system again
+        w.model.units = "METRIC";
+        w.refreshForms();
+        answerBoxes({"Convert", "OK"});
+        units->setCurrentIndex(2);
+        QCOMPARE(w.model.units, std::string("SI"));
+        QCOMPARE(w.model.refPres, 10000.0);  // 100 bar
+        QCOMPARE(fieldFor<QDoubleSpinBox>(&w, "Reference pressure [kPa]:")->value(), 10000.0);
+    }
+
     // Cleared cells of the control table store the unset markers and show empty after a reload.
     void wellControlCellsAndCaption() {
         BuilderWindow w(nullptr);
@@ -257,6 +297,33 @@ class DesignerFormsTest : public QObject {
         QCOMPARE(iconImage(w.sectionItems[6]->icon(0)), green);
         QCOMPARE(w.validationList->count(), 1);
         QVERIFY(w.validationList->item(0)->text().startsWith("No problems found."));
+    }
+
+    // Record tables: rows without a name give no record, empty number cells their column's value.
+    void recordTablesRebuildTheirLists() {
+        BuilderWindow w(nullptr);
+        w.componentTable->setValues({{QString("C1"), 190.6}, {QString(), 300.0}});
+        w.componentTable->item(0, 5)->setText("16.04");
+        QCOMPARE(w.model.comps.size(), std::size_t(1));
+        QCOMPARE(w.model.comps[0].tc, 190.6);
+        QCOMPARE(w.model.comps[0].pc, 0.0);
+        QCOMPARE(w.model.comps[0].mw, 16.04);
+        w.kvComponentTable->setValues({{QString("H2O"), QString("WATER"), 0.018}});
+        w.kvComponentTable->item(0, 17)->setText("1.5");
+        QCOMPARE(w.model.kvComps.size(), std::size_t(1));
+        QCOMPARE(w.model.kvComps[0].cmm, 0.018);
+        QCOMPARE(w.model.kvComps[0].tcrit, 0.0);
+        QCOMPARE(w.model.kvComps[0].bvg, 1.5);
+        w.solutionTable->setValues({{QString("brine"), 60.0, 7.0, QVariant(), QString("Na 0.1")}});
+        w.solutionTable->item(0, 2)->setText("6.5");
+        QCOMPARE(w.model.gcSolutions[0].pres, -1.0);
+        QCOMPARE(w.model.gcSolutions[0].pH, 6.5);
+        w.kineticTable->setValues({{QString("Calcite"), 1.0, 2.0, QVariant(), QString("ACID -0.3 14.4 1")}});
+        w.kineticTable->item(0, 1)->setText("3");
+        QCOMPARE(w.model.gcKinetic[0].p, 2.0 / 3.0);
+        w.fillGeochemistryTables();
+        QCOMPARE(w.solutionTable->item(0, 3)->text(), QString());
+        QVERIFY(!w.kineticTable->item(0, 3)->text().isEmpty());
     }
 
     void coreySwitchFillsBothTables() {
