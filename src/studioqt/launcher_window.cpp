@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "studioqt/deck_editor.hpp"
+#include "studioqt/designer_window.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/widgets.hpp"
 
@@ -70,7 +71,11 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
 
     auto* doors = new QGroupBox("Windows");
     auto* grid = new QGridLayout(doors);
-    grid->addWidget(doorButton("Model Designer", "The Model Designer"), 0, 0);
+    auto* designer = new QPushButton("Model Designer");
+    designer->setMinimumHeight(36);
+    designer->setToolTip("Build a model in forms and generate its deck");
+    connect(designer, &QPushButton::clicked, this, [this] { openDesigner(); });
+    grid->addWidget(designer, 0, 0);
     auto* deckEditor = new QPushButton("Deck Editor");
     deckEditor->setMinimumHeight(36);
     deckEditor->setToolTip("Edit, check and run native decks and ZANL studies");
@@ -261,6 +266,14 @@ DeckEditor* LauncherWindow::openDeckEditor(const QString& path) {
     windows_.append(window);
     window->show();
     if (!path.isEmpty()) window->openFile(path);
+    return window;
+}
+
+BuilderWindow* LauncherWindow::openDesigner() {
+    auto* window = new BuilderWindow(this, nullptr);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    windows_.append(window);
+    window->show();
     return window;
 }
 

@@ -13,6 +13,7 @@ class QTableWidget;
 
 namespace studio {
 
+class BuilderWindow;
 class DeckEditor;
 class GridTable;
 class HistoryMatchWindow;
@@ -39,6 +40,8 @@ class LauncherWindow : public QMainWindow {
     void runDeck(const QString& deckPath);
     // A new Deck Editor window (deleted when closed), on `path` when it is not empty.
     DeckEditor* openDeckEditor(const QString& path);
+    // A new Model Designer window on the new model (deleted when closed).
+    BuilderWindow* openDesigner();
     // Starts the 3D viewer zanscope detached on a results file (asked for when `path` is empty).
     void openInViewer(const QString& path);
 

@@ -1,6 +1,7 @@
 // zanstudio: the desktop application's entry point. Opens the project hub; --edit=DECK opens the
-// deck editor on a deck or study, --hm=FILE the history-matching window; --screenshot=FILE writes
-// the hub (or the window the command line opened) as a PNG image and exits.
+// deck editor on a deck or study, --builder the Model Designer, --hm=FILE the history-matching
+// window; --screenshot=FILE writes the hub (or the window the command line opened) as a PNG image
+// and exits.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,18 +15,23 @@
 #include <QTimer>
 
 #include "studioqt/deck_editor.hpp"
+#include "studioqt/designer_busy.hpp"
+#include "studioqt/designer_window.hpp"
 #include "studioqt/hm_window.hpp"
 #include "studioqt/launcher_window.hpp"
 
 namespace {
 
 const char* const kUsage =
-    "usage: zanstudio [--edit=DECK] [--hm=STUDY.hmc|DECK.dat] [--hm-resave=FILE] [--page=N] [--check]\n"
-    "                 [--screenshot=FILE.png]\n"
+    "usage: zanstudio [--edit=DECK] [--builder [--decktab]] [--hm=STUDY.hmc|DECK.dat] [--hm-resave=FILE]\n"
+    "                 [--page=N] [--check] [--screenshot=FILE.png]\n"
     "  --edit=DECK        open the deck editor on a native deck or ZANL study\n"
+    "  --builder          open the Model Designer on the new model\n"
+    "  --decktab          show the Model Designer's generated deck\n"
     "  --hm=FILE          open a history-matching window on a study, or on a new study of a deck\n"
     "  --hm-resave=FILE   write the study opened by --hm= to FILE and exit (0 written, 2 not)\n"
-    "  --page=N           show page N (0-4) of the history-matching window\n"
+    "  --page=N           show page N of the window opened (0-12 in the Model Designer, 0-4 in the\n"
+    "                     history-matching window)\n"
     "  --check            check the study of the history-matching window 1.5 s after it is shown\n"
     "  --screenshot=FILE  write the project hub (or the window opened) as a PNG image and exit\n";
 
@@ -54,7 +60,7 @@ void setDataFolder() {
 
 int main(int argc, char** argv) {
     std::string screenshot, edit, hm, resave, page;
-    bool check = false;
+    bool check = false, builder = false, deckTab = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionValue(arg, "--screenshot=", screenshot) || optionValue(arg, "--hm=", hm) ||
@@ -63,6 +69,10 @@ int main(int argc, char** argv) {
                    page.find_first_not_of("-0123456789") == std::string::npos) {
         } else if (arg == "--check") {
             check = true;
+        } else if (arg == "--builder") {
+            builder = true;
+        } else if (arg == "--decktab") {
+            deckTab = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -108,6 +118,14 @@ int main(int argc, char** argv) {
         studio::DeckEditor* editor = hub.openDeckEditor(QString());
         if (!editor->openFile(path)) return 2;
         shown = editor;
+    }
+    if (builder) {
+        studio::BuilderWindow* designer = hub.openDesigner();
+        // A start option waits until the window's busy task is done.
+        while (studio::busyTaskRunning()) app.processEvents(QEventLoop::AllEvents, 50);
+        if (!page.empty()) designer->showPage(QString::fromStdString(page).toInt());
+        if (deckTab) designer->showDeckTab();
+        shown = designer;
     }
     if (!hm.empty()) {
         studio::HistoryMatchWindow* window = hub.openHistoryMatch(QString::fromLocal8Bit(hm.c_str()));

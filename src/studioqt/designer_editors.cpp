@@ -1,0 +1,757 @@
+// The Model Designer's list editors: fluid and geochemistry record tables, saturation regions with
+// their kr plots, wells with their perforations, schedule periods with their well controls.
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "designer/deck_import.hpp"
+#include "studioqt/designer_window.hpp"
+
+namespace studio {
+
+namespace {
+
+using Rows = std::vector<std::vector<QVariant>>;
+
+double numberOr(const QVariant& cell, double empty) {
+    return cell.isValid() ? cell.toDouble() : empty;
+}
+
+std::string textOf(const QVariant& cell) {
+    return cell.toString().toStdString();
+}
+
+QVariant numberUnlessBelow(double value, double unsetBelow) {
+    return value < unsetBelow ? QVariant() : QVariant(value);
+}
+
+// Sets the item whose whole text is `value`; no match keeps the current item.
+void selectText(QComboBox* box, const std::string& value) {
+    const int at = box->findText(QString::fromStdString(value), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (at >= 0) box->setCurrentIndex(at);
+}
+
+// Four plot series from a table's rows of at least three numbers; `first` and `second` are the
+// columns of the two curves.
+void plotTable(KrPlot* plot, const Table& table, int first, int second) {
+    std::vector<double> s, a, b, pc;
+    for (const auto& row : table) {
+        if (row.size() < 3) continue;
+        s.push_back(row[0]);
+        a.push_back(row[static_cast<std::size_t>(first)]);
+        b.push_back(row[static_cast<std::size_t>(second)]);
+        pc.push_back(row.size() > 3 ? row[3] : 0.0);
+    }
+    plot->setCurves(s, a, b, pc);
+}
+
+}  // namespace
+
+bool hasGasPhase(const std::string& m) {
+    return m == "BLACKOIL" || m == "CO2STORE" || m == "PR" || m == "PR78" || m == "SRK" || m == "KVTHERMAL" ||
+           m == "STEAM";
+}
+
+// ---- fluid and geochemistry ----
+
+QWidget* BuilderWindow::pageFluid() {
+    auto* layout = new QVBoxLayout;
+    auto* form = new QFormLayout;
+    form->addRow(
+        "Fluid model:",
+        combo(&model.model,
+              {"OILWATER (dead oil and water)", "BLACKOIL (oil, gas, water)", "CO2STORE (brine and CO2)",
+               "PR (Peng-Robinson EOS)", "PR78 (Peng-Robinson 1978 EOS)", "SRK (Soave-Redlich-Kwong EOS)",
+               "STEAM (water, steam and dead oil)", "KVTHERMAL (K-value thermal components)"}));
+    layout->addLayout(form);
+
+    auto* pvt = new QGroupBox("Oil / gas PVT (black-oil)");
+    auto* pv = new QVBoxLayout(pvt);
+    GridTable* pvtTable = table(&model.pvt,
+                                {{"p", 'd', 70, {}, {}},
+                                 {"Rs", 'd', 70, {}, {}},
+                                 {"Bo", 'd', 70, {}, {}},
+                                 {"Eg", 'd', 70, {}, {}},
+                                 {"visc oil", 'd', 70, {}, {}},
+                                 {"visc gas", 'd', 70, {}, {}}},
+                                2);
+    unitHeaders(pvtTable,
+                {"p [{P}]", "Rs [{RS}]", "Bo [{B}]", "Eg [{EG}]", "visc oil [cP]", "visc gas [cP]"});
+    pv->addWidget(withRowButtons(this, pvtTable));
+    auto* densities = new QFormLayout;
+    densities->addRow(ulab("Oil density [{RHO}]:"), dspin(&model.rhoO, 0, 100000, 4));
+    densities->addRow(ulab("Gas density [{RHO}]:"), dspin(&model.rhoG, 0, 100000, 4));
+    pv->addLayout(densities);
+    vis.boPvt = pvt;
+    layout->addWidget(pvt);
+
+    auto* water = new QGroupBox("Water properties");
+    auto* wf = new QFormLayout(water);
+    wf->addRow(ulab("Water density [{RHO}]:"), dspin(&model.rhoW, 0, 100000, 4));
+    wf->addRow("Water formation volume factor:", dspin(&model.bwi, 0, 10, 6));
+    wf->addRow(unitLabel([this] { return "Water compressibility [1/" + expandUnits("{P}") + "]:"; }),
+               dspin(&model.cw, 0, 1, 10));
+    wf->addRow(ulab("Reference pressure [{P}]:"), dspin(&model.refpw, 0, 1000000, 4));
+    wf->addRow("Water viscosity [cP]:", dspin(&model.vwi, 0, 10000, 6));
+    vis.water = water;
+    layout->addWidget(water);
+
+    auto* eos = new QGroupBox("Hydrocarbon components (cubic EOS; Tc K, Pc atm, Vc m3/kmol, MW g/mol)");
+    auto* ev = new QVBoxLayout(eos);
+    componentTable = new GridTable({{"Name", 's', 80, {}, {}},
+                                    {"Tc [K]", 'd', 70, {}, {}},
+                                    {"Pc [atm]", 'd', 70, {}, {}},
+                                    {"Vc [m3/kmol]", 'd', 90, {}, {}},
+                                    {"Acentric", 'd', 70, {}, {}},
+                                    {"MW [g/mol]", 'd', 70, {}, {}}});
+    componentTable->setMinimumHeight(150);
+    componentTable->onChange = [this] {
+        if (loading) return;
+        model.comps.clear();
+        for (const auto& row : componentTable->values()) {
+            if (textOf(row[0]).empty()) continue;
+            BuilderModel::Component c;
+            c.name = textOf(row[0]);
+            double* fields[] = {&c.tc, &c.pc, &c.vc, &c.ac, &c.mw};
+            for (int k = 0; k < 5; ++k) *fields[k] = numberOr(row[static_cast<std::size_t>(k + 1)], 0);
+            model.comps.push_back(c);
+        }
+        markChanged();
+    };
+    ev->addWidget(withRowButtons(this, componentTable));
+    ev->addWidget(new QLabel("Reservoir temperature:"));
+    ev->addWidget(dspin(&model.tres, -1000, 10000, 3));
+    ev->addWidget(check(&model.noWater, "No water phase"));
+    vis.eos = eos;
+    layout->addWidget(eos);
+
+    auto* co2 = new QGroupBox("CO2 storage (brine + CO2)");
+    auto* cf = new QFormLayout(co2);
+    cf->addRow("Salinity [mass fraction]:", dspin(&model.salinity, 0, 1, 6));
+    cf->addRow(check(&model.co2sol, "CO2 dissolves in brine"));
+    cf->addRow(check(&model.h2ovap, "Water vaporizes into CO2"));
+    vis.co2 = co2;
+    layout->addWidget(co2);
+
+    auto* kv = new QGroupBox("K-value thermal components (order water, oleic, gaseous; 0 = default / none)");
+    auto* kl = new QVBoxLayout(kv);
+    std::vector<ColSpec> kvColumns = {{"Name", 's', 70, {}, {}},
+                                      {"Kind", 'c', 70, {}, {"WATER", "OLEIC", "GAS"}}};
+    const std::vector<std::pair<const char*, int>> numberColumns = {
+        {"CMM", 100}, {"TCRIT", 75}, {"KV1", 75},   {"KV4", 75},   {"KV5", 70},  {"MOLDEN", 60},
+        {"CP", 60},   {"CT1", 60},   {"AVISC", 60}, {"BVISC", 60}, {"CPL1", 60}, {"CPG1", 60},
+        {"HVR", 60},  {"EV", 50},    {"AVG", 60},   {"BVG", 50}};
+    const char* tips[] = {"molar mass (kg/gmol METRIC and SI, lb/lbmol FIELD)",
+                          "critical temperature (deck T units)",
+                          "K-value KV1 (pressure units)",
+                          "K-value KV4 (degrees)",
+                          "K-value KV5 (deck T units)",
+                          "liquid molar density (gmol/m3 | lbmol/ft3); water 0 = IAPWS-IF97",
+                          "liquid compressibility",
+                          "thermal expansion",
+                          "viscosity AVISC exp(BVISC/T) [cP]; water 0 = IAPWS",
+                          "BVISC [K | R]",
+                          "liquid heat capacity (liquid-based enthalpy)",
+                          "gas heat capacity (gas-based enthalpy)",
+                          "heat of vaporization HVR (Tc - T)^EV",
+                          "",
+                          "gas viscosity AVG T^BVG [cP]",
+                          ""};
+    for (std::size_t k = 0; k < numberColumns.size(); ++k)
+        kvColumns.push_back({numberColumns[k].first, 'd', numberColumns[k].second, tips[k], {}});
+    kvComponentTable = new GridTable(kvColumns);
+    kvComponentTable->setMinimumHeight(160);
+    unitHeaders(kvComponentTable,
+                {"Name", "Kind", "CMM [{MW}]", "TCRIT [{T}]", "KV1 [{P}]", "KV4 [{T}]", "KV5 [{T}]", "MOLDEN",
+                 "CP [1/{P}]", "CT1", "AVISC [cP]", "BVISC", "CPL1", "CPG1", "HVR", "EV", "AVG", "BVG"});
+    kvComponentTable->onChange = [this] { writeKvComponents(); };
+    kl->addWidget(withRowButtons(this, kvComponentTable));
+    vis.kv = kv;
+    layout->addWidget(kv);
+    return wrapPage("Fluid model", "Phases, PVT and components", layout);
+}
+
+void BuilderWindow::writeKvComponents() {
+    if (loading) return;
+    model.kvComps.clear();
+    const auto& fields = kvComponentFields();
+    for (const auto& row : kvComponentTable->values()) {
+        if (textOf(row[0]).empty()) continue;
+        BuilderModel::KvComponent c;
+        c.name = textOf(row[0]);
+        c.kind = textOf(row[1]);
+        for (std::size_t k = 0; k < fields.size() && k + 2 < row.size(); ++k)
+            c.*fields[k].second = numberOr(row[k + 2], 0);
+        model.kvComps.push_back(c);
+    }
+    markChanged();
+}
+
+void BuilderWindow::fillFluidTables() {
+    Rows comps;
+    for (const auto& c : model.comps)
+        comps.push_back({QString::fromStdString(c.name), c.tc, c.pc, c.vc, c.ac, c.mw});
+    componentTable->setValues(comps);
+    Rows kv;
+    for (const auto& c : model.kvComps) {
+        std::vector<QVariant> row = {QString::fromStdString(c.name), QString::fromStdString(c.kind)};
+        for (const auto& field : kvComponentFields()) row.emplace_back(c.*field.second);
+        kv.push_back(std::move(row));
+    }
+    kvComponentTable->setValues(kv);
+}
+
+QWidget* BuilderWindow::pageGeo() {
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(check(&model.geochem, "Geochemistry (PHREEQC reactions in every cell)"));
+    auto* system = new QGroupBox("Chemical system");
+    auto* form = new QFormLayout(system);
+    auto* databaseRow = new QHBoxLayout;
+    QLineEdit* database = text(&model.gcDatabase);
+    databaseRow->addWidget(database);
+    auto* browse = new QPushButton("...");
+    connect(browse, &QPushButton::clicked, this, [this, database] {
+        const QString file = QFileDialog::getOpenFileName(this, "PHREEQC database", projectRoot() + "/data",
+                                                          "Databases (*.dat);;All files (*)");
+        if (file.isEmpty()) return;
+        database->setText(file);
+        model.gcDatabase = file.toStdString();
+        markChanged();
+    });
+    databaseRow->addWidget(browse);
+    form->addRow("Database:", databaseRow);
+    form->addRow("Elements:", text(&model.gcElements));
+    form->addRow("Equilibrium phases:", text(&model.gcEqPhases));
+    vis.chemSystem = system;
+    layout->addWidget(system);
+
+    auto* solutions = new QWidget;
+    auto* sv = new QVBoxLayout(solutions);
+    sv->setContentsMargins(0, 0, 0, 0);
+    sv->addWidget(new QLabel("Solutions (pH fixed; element totals in mol/kg water)"));
+    solutionTable = new GridTable({{"Name", 's', 70, {}, {}},
+                                   {"T", 'd', 60, {}, {}},
+                                   {"pH", 'd', 50, {}, {}},
+                                   {"Pressure (empty: 1 atm)", 'd', 80, {}, {}},
+                                   {"Element mol/kgw pairs", 's', 380, {}, {}}});
+    solutionTable->setMinimumHeight(140);
+    unitHeaders(solutionTable,
+                {"Name", "T [{T}]", "pH", "Pressure [{P}] (empty: 1 atm)", "Element mol/kgw pairs"});
+    solutionTable->onChange = [this] {
+        if (loading) return;
+        model.gcSolutions.clear();
+        for (const auto& row : solutionTable->values()) {
+            if (textOf(row[0]).empty()) continue;
+            model.gcSolutions.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
+                                         numberOr(row[3], -1), textOf(row[4])});
+        }
+        markChanged();
+    };
+    sv->addWidget(withRowButtons(this, solutionTable));
+    vis.solutions = solutions;
+    layout->addWidget(solutions);
+
+    auto* kinetics = new QWidget;
+    auto* kvl = new QVBoxLayout(kinetics);
+    kvl->setContentsMargins(0, 0, 0, 0);
+    kvl->addWidget(new QLabel("Kinetic minerals (Palandri-Kharaka mechanisms)"));
+    kineticTable =
+        new GridTable({{"Mineral", 's', 80, {}, {}},
+                       {"A0 [m2/m3 PV]", 'd', 90, {}, {}},
+                       {"m0 [mol/m3 PV]", 'd', 90, {}, {}},
+                       {"p", 'd', 50, {}, {}},
+                       {"Mechanisms: ACID logk Ea n NEUTRAL logk Ea BASE logk Ea n", 's', 340, {}, {}}});
+    kineticTable->setMinimumHeight(110);
+    kineticTable->onChange = [this] {
+        if (loading) return;
+        model.gcKinetic.clear();
+        for (const auto& row : kineticTable->values()) {
+            if (textOf(row[0]).empty()) continue;
+            model.gcKinetic.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
+                                       numberOr(row[3], 0.6666666666666666), textOf(row[4])});
+        }
+        markChanged();
+    };
+    kvl->addWidget(withRowButtons(this, kineticTable));
+    vis.kinetics = kinetics;
+    layout->addWidget(kinetics);
+    return wrapPage("Geochemistry", "Aqueous chemistry, minerals and ion exchange", layout);
+}
+
+void BuilderWindow::fillGeochemistryTables() {
+    Rows solutions;
+    for (const auto& s : model.gcSolutions)
+        solutions.push_back({QString::fromStdString(s.name), s.T, s.pH, numberUnlessBelow(s.pres, 0),
+                             QString::fromStdString(s.conc)});
+    solutionTable->setValues(solutions);
+    Rows kinetics;
+    for (const auto& k : model.gcKinetic)
+        kinetics.push_back({QString::fromStdString(k.name), k.A0, k.m0, k.p, QString::fromStdString(k.mech)});
+    kineticTable->setValues(kinetics);
+}
+
+// ---- saturation regions ----
+
+QWidget* BuilderWindow::pageRockFluid() {
+    auto* layout = new QVBoxLayout;
+    auto* top = new QHBoxLayout;
+    regionSelector = new QComboBox;
+    top->addWidget(new QLabel("Region:"));
+    top->addWidget(regionSelector);
+    auto* add = new QPushButton("Add region");
+    auto* remove = new QPushButton("Remove region");
+    top->addWidget(add);
+    top->addWidget(remove);
+    top->addStretch(1);
+    layout->addLayout(top);
+    connect(regionSelector, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i < 0) return;
+        currentRegion = i;
+        loadRegionForm();
+    });
+    connect(add, &QPushButton::clicked, this, [this] { addRegion(); });
+    connect(remove, &QPushButton::clicked, this, [this] { removeRegion(); });
+
+    coreyCheck = new QCheckBox("Corey / power-law generator (uncheck to enter tables)");
+    layout->addWidget(coreyCheck);
+    connect(coreyCheck, &QCheckBox::toggled, this, [this](bool on) {
+        if (loading || model.sat.empty()) return;
+        auto& r = model.sat[static_cast<std::size_t>(currentRegion)];
+        if (!on && r.swt.empty()) {
+            r.swt = coreyWaterOilTable(r, true);
+            r.sgt = coreyGasOilTable(r, r.swt.empty() || r.swt[0].empty() ? r.swc : r.swt[0][0]);
+        }
+        r.corey = on;
+        loadRegionForm();
+        markChanged();
+    });
+
+    coreyGroup = new QGroupBox("Corey parameters");
+    auto* grid = new QGridLayout(coreyGroup);
+    using R = BuilderModel::SatRegion;
+    const std::pair<const char*, double R::*> params[] = {{"Swc (connate water)", &R::swc},
+                                                          {"Sorw (residual oil to water)", &R::sorw},
+                                                          {"nw", &R::nw},
+                                                          {"now", &R::now},
+                                                          {"krw at Sorw", &R::krwmax},
+                                                          {"krow at Swc", &R::krowmax},
+                                                          {"Pc max at Swc [{P}]", &R::pcmax},
+                                                          {"Sgc (critical gas)", &R::sgc},
+                                                          {"Sorg (residual oil to gas)", &R::sorg},
+                                                          {"ng", &R::ng},
+                                                          {"nog", &R::nog},
+                                                          {"krg max", &R::krgmax}};
+    for (int k = 0; k < 12; ++k) {
+        auto* spin = new QDoubleSpinBox;
+        spin->setRange(0, 100000);
+        spin->setDecimals(4);
+        spin->setKeyboardTracking(false);
+        QLabel* label = k == 6 ? ulab(params[k].first) : new QLabel(params[k].first);
+        grid->addWidget(label, k / 2, (k % 2) * 2);
+        grid->addWidget(spin, k / 2, (k % 2) * 2 + 1);
+        const auto field = params[k].second;
+        coreySpins.emplace_back(spin, field);
+        if (k >= 7) gasCoreyRows.insert(gasCoreyRows.end(), {label, spin});
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, field](double v) {
+            if (loading || model.sat.empty()) return;
+            model.sat[static_cast<std::size_t>(currentRegion)].*field = v;
+            updateKrPlots();
+            markChanged();
+        });
+    }
+    nptsSpin = new QSpinBox;
+    nptsSpin->setRange(3, 200);
+    grid->addWidget(new QLabel("Table points"), 6, 0);
+    grid->addWidget(nptsSpin, 6, 1);
+    connect(nptsSpin, &QSpinBox::valueChanged, this, [this](int v) {
+        if (loading || model.sat.empty()) return;
+        model.sat[static_cast<std::size_t>(currentRegion)].npts = v;
+        updateKrPlots();
+        markChanged();
+    });
+    layout->addWidget(coreyGroup);
+
+    tablesGroup = new QGroupBox("Tables");
+    auto* tl = new QHBoxLayout(tablesGroup);
+    auto makeTable = [this](const QStringList& titles, const QStringList& templates, Table R::*field) {
+        std::vector<ColSpec> cols;
+        for (const QString& t : titles) cols.push_back({t, 'd', 70, {}, {}});
+        auto* t = new GridTable(cols);
+        t->setMinimumHeight(200);
+        unitHeaders(t, templates);
+        t->onChange = [this, t, field] {
+            if (loading || model.sat.empty()) return;
+            model.sat[static_cast<std::size_t>(currentRegion)].*field = tableToMatrix(t->values());
+            updateKrPlots();
+            markChanged();
+        };
+        return t;
+    };
+    swtTable = makeTable({"Sw", "krw", "krow", "Pcow"}, {"Sw", "krw", "krow", "Pcow [{P}]"}, &R::swt);
+    sgtTable = makeTable({"Sg", "krg", "krog", "Pcog"}, {"Sg", "krg", "krog", "Pcog [{P}]"}, &R::sgt);
+    auto* swtPanel = new QWidget;
+    auto* sw = new QVBoxLayout(swtPanel);
+    sw->setContentsMargins(0, 0, 0, 0);
+    sw->addWidget(new QLabel("Water-oil (SWT)"));
+    sw->addWidget(withRowButtons(this, swtTable));
+    tl->addWidget(swtPanel);
+    sgtPanel = new QWidget;
+    auto* sg = new QVBoxLayout(sgtPanel);
+    sg->setContentsMargins(0, 0, 0, 0);
+    sg->addWidget(new QLabel("Gas-oil (SGT, at connate water)"));
+    sg->addWidget(withRowButtons(this, sgtTable));
+    tl->addWidget(sgtPanel);
+    layout->addWidget(tablesGroup);
+
+    auto* plots = new QHBoxLayout;
+    waterOilPlot = new KrPlot;
+    waterOilPlot->setTitles("Water saturation Sw", "krow (oil)", "krw (water)", "Pcow");
+    gasOilPlot = new KrPlot;
+    gasOilPlot->setTitles("Gas saturation Sg", "krg (gas)", "krog (oil)", "Pcog");
+    plots->addWidget(waterOilPlot);
+    plots->addWidget(gasOilPlot);
+    layout->addLayout(plots);
+
+    layout->addWidget(new QLabel("Other keywords of this region:"));
+    regionExtraEdit = new QPlainTextEdit;
+    regionExtraEdit->setMaximumHeight(80);
+    connect(regionExtraEdit, &QPlainTextEdit::textChanged, this, [this] {
+        if (loading || model.sat.empty()) return;
+        model.sat[static_cast<std::size_t>(currentRegion)].extra =
+            regionExtraEdit->toPlainText().toStdString();
+        markChanged();
+    });
+    layout->addWidget(regionExtraEdit);
+
+    auto* three = new QGroupBox("Three-phase oil relative permeability");
+    auto* tf = new QFormLayout(three);
+    tf->addRow("Model:",
+               combo(&model.kroil, {"STONE1 (Stone I)", "STONE2 (Stone II)", "SEGREGATED (Baker)"}));
+    vis.threePhase = three;
+    layout->addWidget(three);
+    auto* wet = new QGroupBox("Wettability alteration (low-salinity effect, geochemistry)");
+    auto* wf = new QFormLayout(wet);
+    wf->addRow(check(&model.wet, "Alter wettability with the driving species"));
+    wf->addRow("Driving species:", text(&model.wetSpecies));
+    vis.wettability = wet;
+    layout->addWidget(wet);
+    return wrapPage("Saturation Functions", "Relative permeability and capillary pressure per region",
+                    layout);
+}
+
+void BuilderWindow::loadRegionForm() {
+    const bool wasLoading = loading;
+    loading = true;
+    if (!model.sat.empty()) {
+        const auto& r = model.sat[static_cast<std::size_t>(currentRegion)];
+        coreyCheck->setChecked(r.corey);
+        coreyGroup->setVisible(r.corey);
+        tablesGroup->setVisible(!r.corey);
+        for (const auto& [spin, field] : coreySpins) spin->setValue(r.*field);
+        nptsSpin->setValue(r.npts);
+        swtTable->setValues(matrixToTable(r.swt));
+        sgtTable->setValues(matrixToTable(r.sgt));
+        const QSignalBlocker block(regionExtraEdit);
+        regionExtraEdit->setPlainText(QString::fromStdString(r.extra));
+    }
+    loading = wasLoading;
+    updateKrPlots();
+}
+
+void BuilderWindow::updateKrPlots() {
+    if (model.sat.empty()) return;
+    const auto& r = model.sat[static_cast<std::size_t>(currentRegion)];
+    const Table w = coreyWaterOilTable(r, true);
+    plotTable(waterOilPlot, w, 2, 1);
+    const double swc = w.empty() || w[0].empty() ? r.swc : w[0][0];
+    plotTable(gasOilPlot, coreyGasOilTable(r, swc), 1, 2);
+    gasOilPlot->setVisible(hasGasPhase(model.model));
+}
+
+void BuilderWindow::removeRegion() {
+    if (model.sat.size() <= 1) return;
+    model.sat.erase(model.sat.begin() + currentRegion);
+    currentRegion = 0;
+    refreshForms();
+    markChanged();
+}
+
+// ---- wells ----
+
+QWidget* BuilderWindow::pageWells() {
+    auto* layout = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    wellList = new QListWidget;
+    wellList->setMaximumWidth(180);
+    left->addWidget(wellList);
+    auto* add = new QPushButton("Add well");
+    auto* remove = new QPushButton("Remove well");
+    left->addWidget(add);
+    left->addWidget(remove);
+    layout->addLayout(left);
+    connect(wellList, &QListWidget::currentRowChanged, this, [this](int r) {
+        if (r < 0) return;
+        currentWell = r;
+        loadWellForm();
+    });
+    connect(add, &QPushButton::clicked, this, [this] { addWell(); });
+    connect(remove, &QPushButton::clicked, this, [this] { removeWell(); });
+
+    auto* form = new QFormLayout;
+    wellName = new QLineEdit;
+    wellType = new QComboBox;
+    wellType->addItems({"PRODUCER", "INJECTOR"});
+    wellFluid = new QComboBox;
+    wellFluid->addItems({"WATER", "GAS", "OIL", "SOLVENT"});
+    wellSolvent = new QLineEdit;
+    wellPerfMode = new QComboBox;
+    wellPerfMode->addItems({"GEO", "WI"});
+    wellDir = new QComboBox;
+    wellDir->addItems({"K", "I", "J"});
+    form->addRow("Name:", wellName);
+    form->addRow("Type:", wellType);
+    form->addRow("Injected fluid:", wellFluid);
+    form->addRow("Injected mole fractions (EOS solvent / K-value):", wellSolvent);
+    form->addRow("Perforation index:", wellPerfMode);
+    auto* completion = new QHBoxLayout;
+    completion->addWidget(wellDir);
+    for (QDoubleSpinBox** spin : {&wellRw, &wellGeofac, &wellWfrac, &wellSkin}) {
+        *spin = new QDoubleSpinBox;
+        (*spin)->setRange(-100, 10000);
+        (*spin)->setDecimals(4);
+        (*spin)->setKeyboardTracking(false);
+        completion->addWidget(*spin);
+        connect(*spin, &QDoubleSpinBox::valueChanged, this, [this](double) { storeWellForm(); });
+    }
+    form->addRow(ulab("Direction / rw [{L}] / geometric factor / well fraction / skin:"), completion);
+    wellInjMob = new QCheckBox("Injector mobility of the injected fluid (*INJMOB *FLUID, steam)");
+    form->addRow(wellInjMob);
+    perforationTable = new GridTable({{"I", 'i', 70, {}, {}},
+                                      {"J", 'i', 70, {}, {}},
+                                      {"K top", 'i', 70, {}, {}},
+                                      {"K bottom", 'i', 70, {}, {}},
+                                      {"fraction | WI", 'd', 100, {}, {}}});
+    perforationTable->setMinimumHeight(170);
+    perforationTable->onChange = [this] { storeWellForm(); };
+    form->addRow(new QLabel("Perforations:"));
+    form->addRow(withRowButtons(this, perforationTable));
+    for (QLineEdit* edit : {wellName, wellSolvent})
+        connect(edit, &QLineEdit::editingFinished, this, [this] { storeWellForm(); });
+    for (QComboBox* box : {wellType, wellFluid, wellPerfMode, wellDir})
+        connect(box, &QComboBox::currentTextChanged, this, [this](const QString&) { storeWellForm(); });
+    connect(wellInjMob, &QCheckBox::toggled, this, [this](bool) { storeWellForm(); });
+    layout->addLayout(form, 1);
+    return wrapPage("Wells", "Well locations, perforations and completion data", layout);
+}
+
+void BuilderWindow::refreshWellList() {
+    const QSignalBlocker block(wellList);
+    wellList->clear();
+    for (const auto& w : model.wells) wellList->addItem(QString::fromStdString(w.name));
+    currentWell = std::clamp(currentWell, 0, std::max(static_cast<int>(model.wells.size()) - 1, 0));
+    if (!model.wells.empty()) wellList->setCurrentRow(currentWell);
+    loadWellForm();
+}
+
+void BuilderWindow::loadWellForm() {
+    const bool wasLoading = loading;
+    loading = true;
+    const bool any = !model.wells.empty();
+    for (QWidget* w : std::initializer_list<QWidget*>{wellName, wellType, wellFluid, wellSolvent,
+                                                      wellPerfMode, wellDir, wellRw, wellGeofac, wellWfrac,
+                                                      wellSkin, wellInjMob, perforationTable})
+        w->setEnabled(any);
+    if (any) {
+        const auto& w = model.wells[static_cast<std::size_t>(currentWell)];
+        wellName->setText(QString::fromStdString(w.name));
+        wellSolvent->setText(QString::fromStdString(w.solvent));
+        selectText(wellType, w.type);
+        selectText(wellFluid, w.fluid);
+        selectText(wellPerfMode, w.perfMode);
+        selectText(wellDir, w.dir);
+        wellRw->setValue(w.rw);
+        wellGeofac->setValue(w.geofac);
+        wellWfrac->setValue(w.wfrac);
+        wellSkin->setValue(w.skin);
+        wellInjMob->setChecked(w.injMobFluid);
+        Rows perfs;
+        for (const auto& p : w.perfs) perfs.push_back({p.i, p.j, p.k1, p.k2, p.value});
+        perforationTable->setValues(perfs);
+    }
+    loading = wasLoading;
+}
+
+void BuilderWindow::storeWellForm() {
+    if (loading || model.wells.empty()) return;
+    auto& w = model.wells[static_cast<std::size_t>(currentWell)];
+    w.name = wellName->text().toStdString();
+    w.type = wellType->currentText().toStdString();
+    w.fluid = wellFluid->currentText().toStdString();
+    w.perfMode = wellPerfMode->currentText().toStdString();
+    w.dir = wellDir->currentText().toStdString();
+    w.solvent = wellSolvent->text().toStdString();
+    w.rw = wellRw->value();
+    w.geofac = wellGeofac->value();
+    w.wfrac = wellWfrac->value();
+    w.skin = wellSkin->value();
+    w.injMobFluid = wellInjMob->isChecked();
+    w.perfs.clear();
+    for (const auto& row : perforationTable->values()) {
+        const int i = row[0].toInt();
+        if (i <= 0) continue;
+        const int k1 = row[2].toInt();
+        w.perfs.push_back({i, row[1].toInt(), k1, std::max(row[3].toInt(), k1), numberOr(row[4], 1.0)});
+    }
+    if (QListWidgetItem* item = wellList->item(currentWell)) item->setText(wellName->text());
+    markChanged();
+}
+
+void BuilderWindow::removeWell() {
+    if (model.wells.empty()) return;
+    model.wells.erase(model.wells.begin() + currentWell);
+    for (auto& period : model.periods)
+        if (static_cast<int>(period.ctl.size()) > currentWell)
+            period.ctl.erase(period.ctl.begin() + currentWell);
+    currentWell = 0;
+    refreshForms();
+    markChanged();
+}
+
+// ---- schedule ----
+
+QWidget* BuilderWindow::pageSchedule() {
+    auto* layout = new QVBoxLayout;
+    auto* start = new QHBoxLayout;
+    start->addWidget(new QLabel("Start date (year, month, day):"));
+    start->addWidget(ispin(&model.startY, 1900, 2200));
+    start->addWidget(ispin(&model.startM, 1, 12));
+    start->addWidget(ispin(&model.startD, 1, 31));
+    start->addStretch(1);
+    layout->addLayout(start);
+    auto* caption = new QLabel(
+        "<b>Periods</b> (end time in days from the start, report times per period, first time step)");
+    layout->addWidget(caption);
+    periodTable = new GridTable({{"End [d]", 'd', 90, {}, {}},
+                                 {"Reports", 'i', 70, {}, {}},
+                                 {"First dt [d] (empty: keep)", 'd', 150, {}, {}}});
+    periodTable->setMinimumHeight(140);
+    periodTable->onChange = [this] { writePeriods(); };
+    connect(periodTable, &QTableWidget::currentCellChanged, this, [this](int r, int, int, int) {
+        if (r < 0 || r >= static_cast<int>(model.periods.size())) return;
+        currentPeriod = r;
+        loadPeriodControls();
+    });
+    layout->addWidget(withRowButtons(this, periodTable));
+    controlCaption = new QLabel;
+    layout->addWidget(controlCaption);
+    controlTable =
+        new GridTable({{"Well", 'r', 70, {}, {}},
+                       {"Open", 'b', 45, {}, {}},
+                       {"Control", 'c', 70, {}, {"STO", "STW", "STG", "STL", "BHF", "MASS", "BHP"}},
+                       {"Target", 'd', 80, {}, {}},
+                       {"BHP limit", 'd', 110, {}, {}},
+                       {"T inj", 'd', 80, {}, {}},
+                       {"Quality", 'd', 60, {}, {}},
+                       {"Polymer", 'd', 60, {}, {}},
+                       {"Surfactant", 'd', 70, {}, {}},
+                       {"Alkali", 'd', 55, {}, {}},
+                       {"Water (solution)", 's', 110, {}, {}}});
+    controlTable->setMinimumHeight(170);
+    unitHeaders(controlTable,
+                {"Well", "Open", "Control", "Target", "BHP limit [{P}]", "T inj [{T}]", "Quality",
+                 "Polymer [{C}]", "Surfactant [{C}]", "Alkali [{C}]", "Water (solution)"});
+    controlTable->onChange = [this] { writeControls(); };
+    layout->addWidget(controlTable);
+    layout->addWidget(
+        ulab("<span style='color:#4a5568'>Target units: STO / STW / STL [{Q}] (surface), STG [{G}], "
+             "BHF [{Q}] (reservoir), MASS [kg/d], BHP [{P}].</span>"));
+    return wrapPage("Schedule", "Periods and the well controls of each period", layout);
+}
+
+void BuilderWindow::fillPeriodTable() {
+    Rows rows;
+    for (const auto& p : model.periods) rows.push_back({p.tEnd, p.reports, numberUnlessBelow(p.dtwell, 0)});
+    periodTable->setValues(rows);
+}
+
+void BuilderWindow::loadPeriodControls() {
+    Rows rows;
+    if (currentPeriod < static_cast<int>(model.periods.size())) {
+        const auto& p = model.periods[static_cast<std::size_t>(currentPeriod)];
+        controlCaption->setText(QString("<b>Well controls in period %1</b> (ending at day %2)")
+                                    .arg(currentPeriod + 1)
+                                    .arg(QString::number(p.tEnd, 'g', 6)));
+        for (std::size_t i = 0; i < p.ctl.size() && i < model.wells.size(); ++i) {
+            const auto& c = p.ctl[i];
+            rows.push_back({QString::fromStdString(model.wells[i].name), c.open,
+                            QString::fromStdString(c.rateType), c.rate, numberUnlessBelow(c.bhp, 0),
+                            c.tinj <= -1e29 ? QVariant() : QVariant(c.tinj), numberUnlessBelow(c.qual, 0),
+                            numberUnlessBelow(c.poly, 0), numberUnlessBelow(c.surf, 0),
+                            numberUnlessBelow(c.alk, 0), QString::fromStdString(c.sol)});
+        }
+    }
+    const bool wasLoading = loading;
+    loading = true;
+    controlTable->setValues(rows);
+    loading = wasLoading;
+}
+
+void BuilderWindow::writeControls() {
+    if (loading || currentPeriod >= static_cast<int>(model.periods.size())) return;
+    auto& p = model.periods[static_cast<std::size_t>(currentPeriod)];
+    const Rows rows = controlTable->values();
+    for (std::size_t i = 0; i < p.ctl.size() && i < rows.size(); ++i) {
+        auto& c = p.ctl[i];
+        const auto& row = rows[i];
+        c.open = row[1].toBool();
+        c.rateType = textOf(row[2]);
+        c.rate = numberOr(row[3], 0);
+        c.bhp = numberOr(row[4], -1);
+        c.tinj = numberOr(row[5], -1e30);
+        c.qual = numberOr(row[6], -1);
+        c.poly = numberOr(row[7], -1);
+        c.surf = numberOr(row[8], -1);
+        c.alk = numberOr(row[9], -1);
+        c.sol = textOf(row[10]);
+    }
+    markChanged();
+}
+
+void BuilderWindow::writePeriods() {
+    if (loading) return;
+    std::vector<BuilderModel::Period> periods;
+    for (const auto& row : periodTable->values()) {
+        if (!row[0].isValid()) continue;
+        const std::size_t i = periods.size();
+        BuilderModel::Period p = i < model.periods.size() ? model.periods[i]
+                                 : !model.periods.empty() ? model.periods.back()
+                                                          : BuilderModel::Period{};
+        p.tEnd = row[0].toDouble();
+        p.reports = std::max(row[1].toInt(), 1);
+        p.dtwell = numberOr(row[2], -1);
+        periods.push_back(std::move(p));
+    }
+    model.periods = std::move(periods);
+    model.syncControls();
+    markChanged();
+    if (currentPeriod >= static_cast<int>(model.periods.size()))
+        currentPeriod = std::max(static_cast<int>(model.periods.size()) - 1, 0);
+    loadPeriodControls();
+}
+
+}  // namespace studio

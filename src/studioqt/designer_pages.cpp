@@ -1,0 +1,440 @@
+// The Model Designer's form pages (case, grid, rock, thermal, chemical, initialization, solver,
+// additional keywords), the 3D preview panel and the visibility of forms by fluid model and processes.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkRenderer.h>
+
+#include "studioqt/designer_window.hpp"
+#include "studioqt/highlighters.hpp"
+#include "studioqt/vtk_view.hpp"
+
+namespace studio {
+
+namespace {
+
+constexpr std::size_t kHighlightLimit = 3145728;
+
+QString lengthUnit(const std::string& units) {
+    return units == "FIELD" ? "ft" : "m";
+}
+
+QString doubled(const char* text) {
+    return QString(text).replace("&", "&&");
+}
+
+void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool visible) {
+    for (QWidget* field : fields) form->setRowVisible(field, visible);
+}
+
+}  // namespace
+
+QWidget* BuilderWindow::pageIO() {
+    auto* form = new QFormLayout;
+    form->addRow("Title:", text(&model.title, "Case title (also the default file name)"));
+    auto* description = new QPlainTextEdit;
+    description->setMaximumHeight(110);
+    connect(description, &QPlainTextEdit::textChanged, this, [this, description] {
+        if (loading) return;
+        model.description = description->toPlainText().toStdString();
+        markChanged();
+    });
+    refreshers.push_back([this, description] {
+        const QSignalBlocker block(description);
+        description->setPlainText(QString::fromStdString(model.description));
+    });
+    form->addRow("Description:", description);
+    unitCombo = new QComboBox;
+    unitCombo->addItems({"METRIC (bar, m, m3/d, C)", "FIELD (psia, ft, STB/d, F)", "SI (kPa, m, m3/d, C)"});
+    unitCombo->setToolTip(
+        "Deck unit system of every value of the model; switching offers to convert all values");
+    connect(unitCombo, &QComboBox::currentTextChanged, this,
+            [this](const QString& t) { unitSystemChosen(t); });
+    refreshers.push_back([this] {
+        const QSignalBlocker block(unitCombo);
+        for (int i = 0; i < unitCombo->count(); ++i)
+            if (unitCombo->itemText(i).section(' ', 0, 0).toStdString() == model.units)
+                unitCombo->setCurrentIndex(i);
+    });
+    form->addRow("Unit system:", unitCombo);
+    form->addRow(
+        hintLabel("<b>Zan Studio Model Designer.</b> Every page edits one part of the model; the deck is "
+                  "regenerated on every "
+                  "change (right panel) and checked continuously (bottom). <b>Check with simulator</b> (F7) "
+                  "parses the deck "
+                  "with zansim's own reader; <b>Run</b> (F5) saves and submits it. Start from <i>New</i> "
+                  "&gt; example for "
+                  "each process: waterflood, black-oil, polymer, ASP, hot water, steam, CO2 storage, CO2 EOR "
+                  "(EOS), dual "
+                  "porosity, low-salinity polymer with geochemistry, steam with non-condensable gas (K-value "
+                  "thermal)."));
+    return wrapPage("Case Setup", "Case identification and units", form);
+}
+
+QWidget* BuilderWindow::pageGrid() {
+    auto* layout = new QVBoxLayout;
+    auto* gridGroup = new QGroupBox("Cartesian grid");
+    auto* form = new QFormLayout(gridGroup);
+    auto* cells = new QHBoxLayout;
+    int* counts[3] = {&model.nx, &model.ny, &model.nz};
+    const int maxima[3] = {100000, 100000, 10000};
+    for (int a = 0; a < 3; ++a) {
+        gridSpins[a] = ispin(counts[a], 1, maxima[a]);
+        connect(gridSpins[a], &QSpinBox::valueChanged, this, [this](int) { gridSizeChanged(); });
+        cells->addWidget(gridSpins[a]);
+    }
+    form->addRow("Cells NI x NJ x NK:", cells);
+    form->addRow(unitLabel([this] { return "DI [" + lengthUnit(model.units) + "]:"; }),
+                 list(&model.di, "Cell sizes in I (NI values)"));
+    form->addRow(ulab("DJ [{L}]:"), list(&model.dj, "Cell sizes in J (NJ values)"));
+    form->addRow(ulab("DK [{L}] (top to bottom):"),
+                 list(&model.dk, "Layer thicknesses (NK values, k = 1 at the top)"));
+    form->addRow("Layer numbering (*KDIR):",
+                 combo(&model.kdir, {"DOWN (k = 1 is the top layer)", "UP (k = 1 is the bottom layer)"}));
+    form->addRow(
+        unitLabel([this] { return "Depth of the top of cell (1,1,1) [" + lengthUnit(model.units) + "]:"; }),
+        dspin(&model.topDepth, -1000000, 1000000, 3));
+    cellCountLabel = new QLabel;
+    form->addRow(cellCountLabel);
+    layout->addWidget(gridGroup);
+
+    auto* dualGroup = new QGroupBox("Dual porosity / dual permeability (naturally fractured reservoirs)");
+    auto* dualForm = new QFormLayout(dualGroup);
+    auto* type = new QComboBox;
+    type->addItems({"single porosity", "dual porosity (*DUALPOR)", "dual permeability (*DUALPERM)"});
+    connect(type, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (loading) return;
+        model.dual = index;
+        markChanged();
+    });
+    refreshers.push_back([this, type] {
+        const QSignalBlocker block(type);
+        type->setCurrentIndex(model.dual);
+    });
+    dualForm->addRow("Type:", type);
+    vis.fracture = new QWidget;
+    auto* frac = new QFormLayout(vis.fracture);
+    frac->setContentsMargins(0, 0, 0, 0);
+    frac->addRow("Fracture porosity:", dspin(&model.porFrac, 0, 1, 5));
+    frac->addRow("Fracture permeability [mD]:", dspin(&model.permFrac.con, 0, 1000000000, 3));
+    frac->addRow(
+        "Fracture permeability mode:",
+        combo(&model.permFrac.mode, {"CON (constant)", "KVAR (one value per layer)", "ALL (cell by cell)"}));
+    frac->addRow("Fracture permeability values (KVAR / ALL):",
+                 list(&model.permFrac.values, "KVAR: NK values; ALL: NI*NJ*NK values (n*v repeats)"));
+    frac->addRow(ulab("Shape factor sigma [1/{L}^2]:"), dspin(&model.sigma, 0, 1000000, 6));
+    dualForm->addRow(vis.fracture);
+    layout->addWidget(dualGroup);
+    return wrapPage(
+        "Grid and geometry",
+        "Cartesian corner geometry built from the cell sizes; layer numbering from the top (*KDIR *DOWN) "
+        "or the bottom (*KDIR *UP)",
+        layout);
+}
+
+QWidget* BuilderWindow::pageProps() {
+    auto* layout = new QVBoxLayout;
+    auto* rock = new QGroupBox("Rock");
+    filling = new QFormLayout(rock);
+    addArrayRows("Porosity", &model.por, 1, 5, nullptr);
+    addArrayRows("Permeability I [mD]", &model.permI, 1000000000, 3, nullptr);
+    addArrayRows("Permeability J [mD]", &model.permJ, 1000000000, 3, nullptr);
+    addArrayRows("Permeability K [mD]", &model.permK, 1000000000, 3, nullptr);
+    filling->addRow(check(&model.permJfromI, "PERMJ = PERMI"));
+    filling->addRow(
+        unitLabel([this] {
+            const QString p = model.units == "FIELD" ? "psia" : model.units == "SI" ? "kPa" : "bar";
+            return "Rock compressibility [1/" + p + "]:";
+        }),
+        dspin(&model.cpor, -1, 1, 10));
+    filling->addRow(ulab("Reference pressure [{P}]:"), dspin(&model.prpor, 0, 1000000, 4));
+    filling->addRow("Net to gross:", dspin(&model.ntg, 0, 1, 5));
+    layout->addWidget(rock);
+    auto* thermalRock = new QGroupBox("Thermal rock properties");
+    auto* form = new QFormLayout(thermalRock);
+    form->addRow(ulab("Rock conductivity [{K}]:"), dspin(&model.thconr, 0, 1e9, 4));
+    form->addRow(ulab("Overburden heat capacity [{CVV}]:"), dspin(&model.hlOverRhoc, 0, 1e9, 4));
+    form->addRow(ulab("Overburden conductivity [{K}]:"), dspin(&model.hlOverLambda, 0, 1e9, 4));
+    form->addRow(ulab("Underburden heat capacity [{CVV}]:"), dspin(&model.hlUnderRhoc, 0, 1e9, 4));
+    form->addRow(ulab("Underburden conductivity [{K}]:"), dspin(&model.hlUnderLambda, 0, 1e9, 4));
+    vis.thermalRock = thermalRock;
+    layout->addWidget(thermalRock);
+    return wrapPage("Rock properties",
+                    "Porosity, permeability, compressibility (matrix values for dual porosity)", layout);
+}
+
+QWidget* BuilderWindow::pageThermal() {
+    auto* layout = new QVBoxLayout;
+    auto* energy =
+        check(&model.thermal, "Energy equation (*THERMAL: hot-water flooding, thermal CO2 storage)");
+    vis.thermalCheck = energy;
+    layout->addWidget(energy);
+    auto* note = new QLabel("<i>The energy equation is always solved for this fluid model.</i>");
+    vis.thermalNote = note;
+    layout->addWidget(note);
+    auto* group = new QGroupBox("Thermal properties");
+    auto* v = new QVBoxLayout(group);
+    v->addWidget(new QLabel("Specific heats (SPECHEAT)"));
+    v->addWidget(
+        withRowButtons(this, table(&model.specheat, {{"T", 'd', 70, {}, {}}, {"Cp", 'd', 70, {}, {}}}, 0)));
+    v->addWidget(new QLabel("Oil viscosity vs T (OILVISCT)"));
+    v->addWidget(
+        withRowButtons(this, table(&model.oilvisct, {{"T", 'd', 70, {}, {}}, {"visc", 'd', 70, {}, {}}}, 0)));
+    vis.thermalGroup = group;
+    layout->addWidget(group);
+    return wrapPage("Thermal", "Energy equation and thermal properties", layout);
+}
+
+QWidget* BuilderWindow::pageChemical() {
+    auto* layout = new QVBoxLayout;
+    const std::tuple<bool*, const char*, const char*, QWidget**> processes[] = {
+        {&model.polymer,
+         "Polymer (Todd-Longstaff mixing, adsorption, inaccessible pore volume, residual resistance)",
+         "Polymer", &vis.polymer},
+        {&model.surfactant, "Surfactant (interfacial tension, capillary desaturation, adsorption)",
+         "Surfactant", &vis.surfactant},
+        {&model.alkaline, "Alkaline (IFT reduction and adsorption multipliers with the alkali concentration)",
+         "Alkaline", &vis.alkaline}};
+    for (const auto& [flag, caption, title, group] : processes) {
+        layout->addWidget(check(flag, caption));
+        auto* box = new QGroupBox(title);
+        auto* form = new QFormLayout(box);
+        if (flag == &model.polymer) {
+            form->addRow("Inaccessible pore volume:", dspin(&model.ipv, 0, 1, 4));
+            form->addRow("Residual resistance factor:", dspin(&model.rrf, 1, 1000, 4));
+            form->addRow(ulab("Maximum concentration [{C}]:"), dspin(&model.cmax, 0, 1e6, 4));
+        } else if (flag == &model.surfactant) {
+            form->addRow(ulab("Rock density [{RR}]:"), dspin(&model.surfRockRho, 0, 1e6, 3));
+        } else {
+            form->addRow("Rock index:", ispin(&model.alkRockIdx, 1, 1000));
+        }
+        *group = box;
+        layout->addWidget(box);
+    }
+    return wrapPage("Chemical EOR", "Polymer, surfactant and alkaline flooding", layout);
+}
+
+QWidget* BuilderWindow::pageInitial() {
+    auto* layout = new QVBoxLayout;
+    auto* form = new QFormLayout;
+    auto* method = new QComboBox;
+    method->addItems({"vertical equilibrium", "user input"});
+    connect(method, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (loading) return;
+        model.vertical = index == 0;
+        markChanged();
+    });
+    refreshers.push_back([this, method] {
+        const QSignalBlocker block(method);
+        method->setCurrentIndex(model.vertical ? 0 : 1);
+    });
+    form->addRow("Initialization:", method);
+    layout->addLayout(form);
+
+    auto* vertical = new QGroupBox("Vertical equilibrium");
+    vis.verticalForm = new QFormLayout(vertical);
+    vis.verticalForm->addRow(ulab("Reference depth [{L}]:"), dspin(&model.refDepth, -1000000, 1000000, 3));
+    vis.verticalForm->addRow(ulab("Reference pressure [{P}]:"), dspin(&model.refPres, 0, 1000000, 4));
+    vis.woc = dspin(&model.dwoc, -1000000, 1000000, 3);
+    vis.verticalForm->addRow(ulab("Water-oil contact depth [{L}]:"), vis.woc);
+    vis.goc = dspin(&model.dgoc, -1000000, 1000000, 3);
+    vis.verticalForm->addRow(ulab("Gas-oil contact depth [{L}]:"), vis.goc);
+    vis.pb = dspin(&model.pb, -1, 1000000, 4);
+    vis.verticalForm->addRow(ulab("Bubble-point pressure [{P}]:"), vis.pb);
+    vis.vertical = vertical;
+    layout->addWidget(vertical);
+
+    auto* user = new QGroupBox("User input");
+    filling = vis.userForm = new QFormLayout(user);
+    addArrayRows("Pressure [{P}]", &model.initP, 1000000, 4, nullptr);
+    addArrayRows("Water saturation", &model.initSw, 1, 5, &vis.waterRows);
+    addArrayRows("Oil saturation", &model.initSo, 1, 5, &vis.oilRows);
+    addFractureArrayRows("Fracture pressure [{P}]", &model.initPF, 1000000, 4, false);
+    addFractureArrayRows("Fracture water saturation", &model.initSwF, 1, 5, false);
+    addFractureArrayRows("Fracture oil saturation", &model.initSoF, 1, 5, true);
+    vis.userInput = user;
+    layout->addWidget(user);
+    return wrapPage("Initialization", "Initial pressure and saturations", layout);
+}
+
+QWidget* BuilderWindow::pageNumerics() {
+    auto* form = new QFormLayout;
+    auto withDefault = [](auto* box) {
+        box->setSpecialValueText("default");
+        return box;
+    };
+    form->addRow("Maximum time step [d]:", dspin(&model.dtmax, 1e-8, 100000, 6));
+    form->addRow("Minimum time step [d]:", withDefault(dspin(&model.dtmin, -1, 1000, 8)));
+    form->addRow("First time step after well changes [d]:", dspin(&model.dtwell, 1e-8, 100000, 6));
+    form->addRow("Maximum Newton iterations:", ispin(&model.newtoncyc, 1, 200));
+    form->addRow("Maximum number of steps:", withDefault(ispin(&model.maxsteps, -1, 100000000)));
+    form->addRow(ulab("Target pressure change per step [{P}]:"),
+                 withDefault(dspin(&model.normPress, -1, 1000000, 4)));
+    form->addRow("Target saturation change per step:", withDefault(dspin(&model.normSatur, -1, 1, 4)));
+    form->addRow("Cell residual tolerance CNV (default 1e-3):", withDefault(dspin(&model.cnvtol, -1, 1, 12)));
+    form->addRow("Mass-balance tolerance (default 1e-7):", withDefault(dspin(&model.mbtol, -1, 1, 14)));
+    form->addRow("Linear solver:", combo(&model.solver, {"DIRECT (sparse LU, small models)",
+                                                         "CPR (CPR-AMG + FGMRES, large models)"}));
+    form->addRow("OpenMP threads (0: all):", ispin(&model.threads, 0, 256));
+    form->addRow(
+        hintLabel("Fully implicit Newton with automatic differentiation; adaptive time steps; oscillation "
+                  "damping."));
+    return wrapPage("Solver Controls", "Time stepping, Newton and linear solver controls", form);
+}
+
+QWidget* BuilderWindow::pageExtra() {
+    auto* layout = new QVBoxLayout;
+    layout->addWidget(
+        hintLabel("Keywords typed here are appended to each section of the generated deck (any keyword "
+                  "of the Zan Suite reader, see the Deck Editor's keyword list)."));
+    for (int i = 0; i < 7; ++i) {
+        auto* group = new QGroupBox(QString("%1: kept as imported text (replaces the forms of this section)")
+                                        .arg(doubled(sectionTitle(i))));
+        auto* v = new QVBoxLayout(group);
+        auto* edit = new QPlainTextEdit;
+        edit->setMinimumHeight(160);
+        edit->setFont(QFont("Consolas", 9));
+        auto* highlighter = new DeckHighlighter(edit->document());
+        v->addWidget(edit);
+        auto* button = new QPushButton("Use the forms for this section instead");
+        connect(button, &QPushButton::clicked, this, [this, i] { useFormsFor(i); });
+        v->addWidget(button);
+        refreshers.push_back([this, i, edit, group, highlighter] {
+            const QSignalBlocker block(edit);
+            highlighter->setDocument(model.raw[i].size() <= kHighlightLimit ? edit->document() : nullptr);
+            edit->setPlainText(QString::fromStdString(model.raw[i]));
+            group->setVisible(!model.raw[i].empty());
+        });
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, i, edit] {
+            if (loading) return;
+            const std::string t = edit->toPlainText().toStdString();
+            // An emptied kept section stays kept: only the button gives it back to the forms.
+            model.raw[i] = t.empty() ? " " : t;
+            markChanged();
+        });
+        layout->addWidget(group);
+    }
+    for (int i = 0; i < 7; ++i) {
+        auto* group = new QGroupBox(doubled(sectionTitle(i)));
+        auto* v = new QVBoxLayout(group);
+        auto* edit = new QPlainTextEdit;
+        edit->setMaximumHeight(90);
+        edit->setFont(QFont("Consolas", 9));
+        new DeckHighlighter(edit->document());
+        v->addWidget(edit);
+        refreshers.push_back([this, i, edit] {
+            const QSignalBlocker block(edit);
+            edit->setPlainText(QString::fromStdString(model.extra[i]));
+        });
+        connect(edit, &QPlainTextEdit::textChanged, this, [this, i, edit] {
+            if (loading) return;
+            model.extra[i] = edit->toPlainText().toStdString();
+            markChanged();
+        });
+        layout->addWidget(group);
+    }
+    return wrapPage("Additional keywords", "Free deck text per section", layout);
+}
+
+QWidget* BuilderWindow::previewPanel() {
+    auto* panel = new QWidget;
+    auto* v = new QVBoxLayout(panel);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("Property:"));
+    previewProperty = new QComboBox;
+    previewProperty->addItems({"PORO", "PERMX", "PERMZ", "SATNUM", "PVTNUM", "DEPTH", "PORV"});
+    row->addWidget(previewProperty);
+    previewExaggeration = new QDoubleSpinBox;
+    previewExaggeration->setRange(1, 100);
+    previewExaggeration->setDecimals(1);
+    previewExaggeration->setValue(1);
+    previewExaggeration->setPrefix("z x ");
+    row->addWidget(previewExaggeration);
+    previewMesh = new QCheckBox("mesh");
+    previewFrame = new QCheckBox("frame");
+    previewFrame->setToolTip("Box frame around the model");
+    previewAxes = new QCheckBox("axes");
+    previewAxes->setToolTip("Axes with coordinate labels");
+    for (QCheckBox* box : {previewMesh, previewFrame, previewAxes}) {
+        box->setChecked(true);
+        row->addWidget(box);
+    }
+    row->addStretch(1);
+    auto* update = new QPushButton("Update");
+    row->addWidget(update);
+    v->addLayout(row);
+    previewView = new VtkView;
+    previewView->setMinimumSize(300, 250);
+    previewWindow = previewView->renderWindow();
+    previewRenderer = vtkSmartPointer<vtkRenderer>::New();
+    previewRenderer->SetBackground(0.96, 0.97, 0.99);
+    previewWindow->AddRenderer(previewRenderer);
+    v->addWidget(previewView, 1);
+    previewStatus = new QLabel;
+    previewStatus->setWordWrap(true);
+    v->addWidget(previewStatus);
+    // The controls redraw the last build; there is no build yet, so they only keep the user's choice.
+    connect(previewExaggeration, &QDoubleSpinBox::valueChanged, this,
+            [this](double) { autoExaggeration = false; });
+    connect(update, &QPushButton::clicked, this, [this] { updatePreview(); });
+    return panel;
+}
+
+void BuilderWindow::updateVisibility() {
+    const std::string& m = model.model;
+    const bool bo = m == "BLACKOIL" || m == "OILWATER", steam = m == "STEAM", kv = m == "KVTHERMAL";
+    const bool co2 = m == "CO2STORE", blackoil = m == "BLACKOIL",
+               eos = m == "PR" || m == "PR78" || m == "SRK";
+    const bool heat = model.thermal || steam || kv;
+    const bool gas = hasGasPhase(m);
+    const bool dual = model.dual > 0;
+    vis.boPvt->setVisible(bo || steam);
+    vis.water->setVisible(bo || (eos && !model.noWater));
+    vis.eos->setVisible(eos);
+    vis.co2->setVisible(co2);
+    vis.kv->setVisible(kv);
+    vis.thermalCheck->setVisible(blackoil || m == "OILWATER" || co2 || model.thermal);
+    vis.thermalNote->setVisible(steam || kv);
+    vis.thermalGroup->setVisible(heat);
+    vis.thermalRock->setVisible(heat);
+    vis.polymer->setVisible(model.polymer);
+    vis.surfactant->setVisible(model.surfactant);
+    vis.alkaline->setVisible(model.alkaline);
+    vis.chemSystem->setVisible(model.geochem);
+    vis.solutions->setVisible(model.geochem);
+    vis.kinetics->setVisible(model.geochem);
+    for (QWidget* w : gasCoreyRows) w->setVisible(gas);
+    sgtPanel->setVisible(gas);
+    gasOilPlot->setVisible(gas);
+    vis.threePhase->setVisible(blackoil || eos);
+    vis.wettability->setVisible(model.geochem);
+    vis.fracture->setVisible(dual);
+    vis.vertical->setVisible(model.vertical && !eos);
+    vis.userInput->setVisible(!model.vertical || eos);
+    vis.verticalForm->setRowVisible(vis.woc, !co2);
+    vis.verticalForm->setRowVisible(vis.goc, blackoil);
+    vis.verticalForm->setRowVisible(vis.pb, blackoil);
+    setRowsVisible(vis.userForm, vis.waterRows, !eos || !model.noWater);
+    setRowsVisible(vis.userForm, vis.oilRows, blackoil || kv);
+    setRowsVisible(vis.userForm, vis.fractureRows, dual);
+    if (dual) setRowsVisible(vis.userForm, vis.fractureOilRows, blackoil || kv);
+    const bool columns[] = {heat,           steam || kv,  model.polymer, model.surfactant,
+                            model.alkaline, model.geochem};
+    for (int c = 0; c < 6; ++c) controlTable->setColumnHidden(5 + c, !columns[c]);
+}
+
+}  // namespace studio

@@ -1,0 +1,406 @@
+// The Model Designer window: construction, change tracking, title, validation list, generated deck
+// text, navigation, the unit switch, form refresh and teardown.
+#include "studioqt/designer_window.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+#include <vtkGenericOpenGLRenderWindow.h>
+#include <vtkRenderer.h>
+
+#include "studioqt/deck_editor.hpp"
+#include "studioqt/designer_busy.hpp"
+#include "studioqt/highlighters.hpp"
+
+namespace studio {
+
+namespace {
+
+// The first page of each of the seven sections.
+constexpr int kFirstPage[7] = {0, 1, 3, 7, 8, 9, 10};
+constexpr std::size_t kHighlightLimit = 3145728;
+
+QString cellCountText(const BuilderModel& m) {
+    std::int64_t cells = std::int64_t(m.nx) * m.ny * m.nz;
+    if (m.dual != 0) cells *= 2;
+    return QString("%1 cells").arg(cells);
+}
+
+QString doubledAmpersands(const char* text) {
+    return QString(text).replace("&", "&&");
+}
+
+}  // namespace
+
+BuilderWindow::BuilderWindow(LauncherWindow* launcherWindow, QWidget* parent)
+    : QMainWindow(parent), launcher(launcherWindow) {
+    resize(1400, 860);
+    buildUi();
+    refreshForms();
+    refreshValidation();
+    updateTitle();
+    refreshDeckText();
+}
+
+BuilderWindow::~BuilderWindow() {
+    // The renderer leaves the render window before either goes, so VTK never draws a dead scene.
+    if (previewRenderer && previewWindow) previewWindow->RemoveRenderer(previewRenderer);
+    previewRenderer = nullptr;
+}
+
+void BuilderWindow::closeEvent(QCloseEvent* event) {
+    // A window that is busy keeps running its task; closing waits for it.
+    if (busyTaskRunning()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void BuilderWindow::buildUi() {
+    pages = new QStackedWidget;
+    QWidget* built[13] = {pageIO(),       pageGrid(),     pageProps(),     pageFluid(),   pageThermal(),
+                          pageChemical(), pageGeo(),      pageRockFluid(), pageInitial(), pageNumerics(),
+                          pageWells(),    pageSchedule(), pageExtra()};
+    for (QWidget* page : built) pages->addWidget(page);
+
+    sectionTree = new QTreeWidget;
+    sectionTree->setHeaderHidden(true);
+    sectionTree->setMinimumWidth(210);
+    const std::vector<std::pair<QString, int>> children[7] = {
+        {{"Additional keywords", 12}},
+        {{"Grid and geometry", 1}, {"Rock properties", 2}},
+        {{"Fluid model", 3}, {"Thermal", 4}, {"Chemical EOR", 5}, {"Geochemistry", 6}},
+        {},
+        {},
+        {},
+        {{"Wells", 10}, {"Schedule", 11}}};
+    auto* toolbar = addToolBar("Sections");
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (int s = 0; s < 7; ++s) {
+        auto* item = new QTreeWidgetItem(sectionTree, {sectionTitle(s)});
+        QFont bold = item->font(0);
+        bold.setWeight(QFont::Bold);
+        item->setFont(0, bold);
+        item->setData(0, Qt::UserRole, kFirstPage[s]);
+        for (const auto& [name, page] : children[s]) {
+            auto* child = new QTreeWidgetItem(item, {name});
+            child->setData(0, Qt::UserRole, page);
+        }
+        sectionItems.push_back(item);
+        QAction* action = toolbar->addAction(doubledAmpersands(sectionTitle(s)));
+        connect(action, &QAction::triggered, this, [this, s] { showPage(kFirstPage[s]); });
+        sectionActions.push_back(action);
+    }
+    sectionTree->expandAll();
+    connect(sectionTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+                if (item) showPage(item->data(0, Qt::UserRole).toInt());
+            });
+    toolbar->addSeparator();
+    QAction* editor = toolbar->addAction("Deck Editor");
+    editor->setToolTip("Open the generated deck as text");
+    connect(editor, &QAction::triggered, this, [this] { openDeckEditor(); });
+
+    validationList = new QListWidget;
+    validationList->setMaximumHeight(150);
+    connect(validationList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const QVariant data = item->data(Qt::UserRole);
+        const int section = data.isValid() ? data.toInt() : 0;
+        if (section >= 0 && section < 7) showPage(kFirstPage[section]);
+    });
+
+    tabs = new QTabWidget;
+    tabs->addTab(previewPanel(), "3D preview");
+    deckView = new QPlainTextEdit;
+    deckView->setReadOnly(true);
+    deckView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    deckView->setFont(QFont("Consolas", 9));
+    deckHighlighter = new DeckHighlighter(deckView->document());
+    tabs->addTab(deckView, "Deck (generated)");
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { tabChanged(index); });
+
+    deckTimer = new QTimer(this);
+    deckTimer->setSingleShot(true);
+    deckTimer->setInterval(350);
+    connect(deckTimer, &QTimer::timeout, this, [this] { deckChanged(); });
+
+    auto* middle = new QSplitter(Qt::Vertical);
+    middle->addWidget(pages);
+    middle->addWidget(validationList);
+    middle->setStretchFactor(0, 1);
+    middle->setSizes({680, 120});
+    auto* split = new QSplitter(Qt::Horizontal);
+    split->addWidget(sectionTree);
+    split->addWidget(middle);
+    split->addWidget(tabs);
+    split->setStretchFactor(1, 1);
+    split->setSizes({220, 680, 500});
+    setCentralWidget(split);
+}
+
+void BuilderWindow::tabChanged(int index) {
+    if (index == 0 && previewStale) updatePreview();
+    if (tabs->widget(index) == deckView && deckStale) refreshDeckText();
+}
+
+void BuilderWindow::updatePreview() {
+    // One build at a time: a build asked for while any busy task runs waits for the next showing.
+    if (previewBuilding || busyTaskRunning()) {
+        previewStale = true;
+        return;
+    }
+    previewStale = false;
+    previewStatus->setText("Building the 3D preview from the generated deck is not supported yet.");
+}
+
+void BuilderWindow::markChanged() {
+    if (loading) return;
+    changed = true;
+    previewStale = true;
+    updateVisibility();
+    cellCountLabel->setText(cellCountText(model));
+    refreshValidation();
+    deckTimer->start();
+    updateTitle();
+}
+
+void BuilderWindow::updateTitle() {
+    const QString name =
+        currentPath.isEmpty() ? QString::fromStdString(model.title) : QFileInfo(currentPath).fileName();
+    setWindowTitle(QString("Zan Studio Model Designer - %1%2").arg(name, changed ? " *" : ""));
+}
+
+QString BuilderWindow::deckTitle() const {
+    return (currentPath.isEmpty() ? QString("model.dat") : QFileInfo(currentPath).fileName()) +
+           " (generated deck)";
+}
+
+void BuilderWindow::deckChanged() {
+    deckStale = true;
+    if (tabs && tabs->currentWidget() == deckView) refreshDeckText();
+}
+
+void BuilderWindow::refreshDeckText() {
+    const int scroll = deckView->verticalScrollBar()->value();
+    const std::string deck = model.toDeck();
+    if (deckHighlighter)
+        deckHighlighter->setDocument(deck.size() <= kHighlightLimit ? deckView->document() : nullptr);
+    deckView->setPlainText(QString::fromStdString(deck));
+    deckView->verticalScrollBar()->setValue(scroll);
+    deckStale = false;
+}
+
+void BuilderWindow::refreshValidation() {
+    const auto issues = model.validate();
+    int worst[7] = {0, 0, 0, 0, 0, 0, 0};
+    validationList->clear();
+    for (const auto& issue : issues) {
+        const int s = issue.severity == 2 ? 2 : issue.severity == 1 ? 1 : 0;
+        if (issue.section >= 0 && issue.section < 7) worst[issue.section] = std::max(worst[issue.section], s);
+        auto* item = new QListWidgetItem(
+            statusIcon(s),
+            QString("[%1]  %2").arg(sectionTitle(issue.section), QString::fromStdString(issue.message)));
+        item->setData(Qt::UserRole, issue.section);
+        validationList->addItem(item);
+    }
+    if (issues.empty())
+        validationList->addItem(new QListWidgetItem(
+            statusIcon(0),
+            "No problems found. Use 'Check with simulator' (F7) for a full check by zansim's deck reader."));
+    for (int i = 0; i < 7; ++i) {
+        const bool kept = !model.raw[i].empty();
+        const QString title = QString(sectionTitle(i)) + (kept ? "  (text)" : "");
+        sectionItems[i]->setIcon(0, statusIcon(worst[i]));
+        sectionItems[i]->setText(0, title);
+        sectionItems[i]->setToolTip(
+            0, kept ? "Kept as imported deck text: edit it on the Additional keywords page" : QString());
+        sectionActions[i]->setIcon(statusIcon(worst[i]));
+        sectionActions[i]->setText(QString(title).replace("&", "&&"));
+    }
+}
+
+void BuilderWindow::showPage(int page) {
+    if (page < 0 || page > 12) return;
+    pages->setCurrentIndex(page);
+    // The user's chosen item stays when it carries the page; otherwise the first item that does.
+    QTreeWidgetItem* current = sectionTree->currentItem();
+    if (current && current->data(0, Qt::UserRole).toInt() == page) return;
+    for (QTreeWidgetItemIterator it(sectionTree); *it; ++it) {
+        if ((*it)->data(0, Qt::UserRole).toInt() == page) {
+            const QSignalBlocker block(sectionTree);
+            sectionTree->setCurrentItem(*it);
+            return;
+        }
+    }
+}
+
+void BuilderWindow::showDeckTab() {
+    tabs->setCurrentIndex(1);
+}
+
+void BuilderWindow::openDeckEditor() {
+    auto* editor = new DeckEditor(launcher);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->show();
+    editor->setDeckText(QString::fromStdString(model.toDeck()), QString::fromStdString(model.title) + ".dat");
+}
+
+void BuilderWindow::newModel() {
+    model = BuilderModel();
+    currentPath.clear();
+    changed = false;
+    refreshForms();
+    refreshValidation();
+    updateTitle();
+    refreshDeckText();
+}
+
+bool BuilderWindow::save(const QString& path) {
+    QSaveFile file(path);
+    const std::string deck = model.toDeck();
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(deck.data(), static_cast<qint64>(deck.size())) != static_cast<qint64>(deck.size()) ||
+        !file.commit()) {
+        QMessageBox::warning(this, "Zan Studio Model Designer", "Cannot write " + path);
+        return false;
+    }
+    currentPath = path;
+    changed = false;
+    updateTitle();
+    return true;
+}
+
+void BuilderWindow::unitSystemChosen(const QString& entry) {
+    if (loading) return;
+    const std::string target = entry.section(' ', 0, 0).toStdString();
+    if (target == model.units) return;
+    QMessageBox box(
+        QMessageBox::Question, "Unit system",
+        QString("Change the unit system from %1 to %2.\n\nConvert: every value is converted (pressures, "
+                "lengths, rates, temperatures, ...), the case stays the same. In free keyword text "
+                "(Additional keywords boxes) *PVT, *PVTO, *PVDG, *DENSITY, *CW, *CVW, *REFPW and *TRES "
+                "are converted; any other keyword with units is listed afterwards and must be converted "
+                "by hand.\nRelabel only: the numbers are kept and read in the new units.")
+            .arg(QString::fromStdString(model.units), QString::fromStdString(target)),
+        QMessageBox::Cancel, this);
+    QPushButton* convert = box.addButton("Convert", QMessageBox::AcceptRole);
+    QPushButton* relabel = box.addButton("Relabel only", QMessageBox::ActionRole);
+    box.setDefaultButton(convert);
+    box.exec();
+    if (box.clickedButton() == convert) {
+        std::vector<std::string> notes;
+        std::string error;
+        if (model.convertUnits(target, notes, error)) {
+            refreshForms();
+            markChanged();
+            QString text = "Converted to " + QString::fromStdString(target) + ".<br><br>";
+            for (const std::string& note : notes)
+                text += "• " + QString::fromStdString(note).toHtmlEscaped() + "<br>";
+            QMessageBox::information(this, "Unit system", text);
+        } else {
+            QMessageBox::warning(this, "Unit system", QString::fromStdString(error));
+        }
+    } else if (box.clickedButton() == relabel) {
+        model.units = target;
+    }
+    refreshForms();
+    markChanged();
+}
+
+void BuilderWindow::useFormsFor(int section) {
+    if (QMessageBox::question(
+            this, "Use the forms",
+            "The section text will be replaced by the deck generated from the forms of this "
+            "section (values the importer could read are already in the forms; check them "
+            "before running). Continue?",
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    model.raw[section].clear();
+    refreshForms();
+    markChanged();
+}
+
+void BuilderWindow::gridSizeChanged() {
+    const std::pair<std::vector<double>*, int> lists[] = {
+        {&model.di, model.nx}, {&model.dj, model.ny}, {&model.dk, model.nz}};
+    for (const auto& [sizes, n] : lists) {
+        const double fill = sizes->empty() ? 10.0 : sizes->back();
+        sizes->resize(static_cast<std::size_t>(n), fill);
+    }
+    refreshForms();
+}
+
+void BuilderWindow::refreshForms() {
+    const bool wasLoading = loading;
+    loading = true;
+    for (const auto& refresh : refreshers) refresh();
+    const int regions = static_cast<int>(model.sat.size());
+    {
+        const QSignalBlocker block(regionSelector);
+        regionSelector->clear();
+        for (int r = 1; r <= regions; ++r) regionSelector->addItem(QString("Region %1").arg(r));
+        currentRegion = std::clamp(currentRegion, 0, std::max(regions - 1, 0));
+        regionSelector->setCurrentIndex(regions > 0 ? currentRegion : -1);
+    }
+    model.syncControls();
+    currentPeriod = std::clamp(currentPeriod, 0, std::max(static_cast<int>(model.periods.size()) - 1, 0));
+    loadRegionForm();
+    fillFluidTables();
+    fillGeochemistryTables();
+    refreshWellList();
+    fillPeriodTable();
+    loadPeriodControls();
+    updateVisibility();
+    cellCountLabel->setText(cellCountText(model));
+    loading = wasLoading;
+}
+
+void BuilderWindow::addRegion() {
+    if (model.sat.empty()) {
+        model.sat.emplace_back();
+    } else {
+        const BuilderModel::SatRegion copy = model.sat[static_cast<std::size_t>(currentRegion)];
+        model.sat.push_back(copy);
+    }
+    currentRegion = static_cast<int>(model.sat.size()) - 1;
+    refreshForms();
+    markChanged();
+}
+
+void BuilderWindow::addWell() {
+    BuilderModel::Well well;
+    well.name = "W" + std::to_string(model.wells.size() + 1);
+    well.perfs = {BuilderModel::Perforation{1, 1, 1, model.nz, 1.0}};
+    model.wells.push_back(well);
+    model.syncControls();
+    currentWell = static_cast<int>(model.wells.size()) - 1;
+    refreshForms();
+    markChanged();
+}
+
+}  // namespace studio

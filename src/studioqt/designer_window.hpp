@@ -1,0 +1,224 @@
+#pragma once
+// The Model Designer window: a section tree of pages whose form controls are bound to the fields of
+// one designer model, the validation list, the generated deck and the 3D preview panel.
+#include <array>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <vtkSmartPointer.h>
+
+#include "designer/builder_model.hpp"
+#include "studioqt/widgets.hpp"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QLayout;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class vtkGenericOpenGLRenderWindow;
+class vtkRenderer;
+
+namespace studio {
+
+class DeckHighlighter;
+class LauncherWindow;
+class VtkView;
+
+// The template with its unit placeholders ({L}, {P}, {T}, ...) written out for the unit system
+// `units` ("FIELD", "SI", anything else reads as METRIC).
+QString expandUnits(const QString& text, const std::string& units);
+
+// True for the fluid models with a gas phase.
+bool hasGasPhase(const std::string& fluidModel);
+
+// Table rows of cell values and numeric tables: empty cells read as 0, all-empty rows are dropped.
+Table tableToMatrix(const std::vector<std::vector<QVariant>>& rows);
+std::vector<std::vector<QVariant>> matrixToTable(const Table& table);
+
+// A word-wrapped explanation box under a page's forms.
+QLabel* hintLabel(const QString& text);
+// The table above a "+ row" / "- row" button pair.
+QWidget* withRowButtons(QObject* context, GridTable* table);
+
+class BuilderWindow : public QMainWindow {
+  public:
+    explicit BuilderWindow(LauncherWindow* launcher, QWidget* parent = nullptr);
+    ~BuilderWindow() override;
+
+    // Replaces the model by the new model and shows it unchanged.
+    void newModel();
+    // Writes the generated deck to `path` (through a temporary file); false with a message shown
+    // when it cannot be written.
+    bool save(const QString& path);
+
+    void markChanged();
+    void updateTitle();
+    void refreshValidation();
+    void refreshDeckText();
+    void deckChanged();
+    QString deckTitle() const;
+    void showPage(int page);
+    void showDeckTab();
+    void refreshForms();
+    void updateVisibility();
+    void updatePreview();
+    // The unit system combo box's handler (entry text of the combo box).
+    void unitSystemChosen(const QString& entry);
+    void useFormsFor(int section);
+    void addRegion();
+    void addWell();
+
+    void loadRegionForm();
+    void updateKrPlots();
+    void fillFluidTables();
+    void fillGeochemistryTables();
+    void refreshWellList();
+    void loadWellForm();
+    void storeWellForm();
+    void fillPeriodTable();
+    void loadPeriodControls();
+
+    QString expandUnits(const QString& text) const;
+
+    // The model and the widgets, open to the window's tests and start options.
+    BuilderModel model;
+    bool changed = false, loading = false, deckStale = true, previewStale = true;
+    bool autoExaggeration = true;
+    int currentRegion = 0, currentWell = 0, currentPeriod = 0;
+    QString currentPath;
+
+    QTreeWidget* sectionTree = nullptr;
+    std::vector<QTreeWidgetItem*> sectionItems;
+    std::vector<QAction*> sectionActions;
+    QStackedWidget* pages = nullptr;
+    QListWidget* validationList = nullptr;
+    QTabWidget* tabs = nullptr;
+    QPlainTextEdit* deckView = nullptr;
+    DeckHighlighter* deckHighlighter = nullptr;
+    QTimer* deckTimer = nullptr;
+    QLabel* cellCountLabel = nullptr;
+    std::array<QSpinBox*, 3> gridSpins{};
+    QComboBox* unitCombo = nullptr;
+
+    QComboBox* regionSelector = nullptr;
+    QCheckBox* coreyCheck = nullptr;
+    QGroupBox *coreyGroup = nullptr, *tablesGroup = nullptr;
+    std::vector<std::pair<QDoubleSpinBox*, double BuilderModel::SatRegion::*>> coreySpins;
+    std::vector<QWidget*> gasCoreyRows;
+    QSpinBox* nptsSpin = nullptr;
+    GridTable *swtTable = nullptr, *sgtTable = nullptr;
+    QWidget* sgtPanel = nullptr;
+    QPlainTextEdit* regionExtraEdit = nullptr;
+    KrPlot *waterOilPlot = nullptr, *gasOilPlot = nullptr;
+
+    GridTable *componentTable = nullptr, *kvComponentTable = nullptr;
+    GridTable *solutionTable = nullptr, *kineticTable = nullptr;
+
+    QListWidget* wellList = nullptr;
+    QLineEdit *wellName = nullptr, *wellSolvent = nullptr;
+    QComboBox *wellType = nullptr, *wellFluid = nullptr, *wellPerfMode = nullptr, *wellDir = nullptr;
+    QDoubleSpinBox *wellRw = nullptr, *wellGeofac = nullptr, *wellWfrac = nullptr, *wellSkin = nullptr;
+    QCheckBox* wellInjMob = nullptr;
+    GridTable* perforationTable = nullptr;
+
+    GridTable* periodTable = nullptr;
+    QLabel* controlCaption = nullptr;
+    GridTable* controlTable = nullptr;
+
+    QComboBox* previewProperty = nullptr;
+    QDoubleSpinBox* previewExaggeration = nullptr;
+    QCheckBox *previewMesh = nullptr, *previewFrame = nullptr, *previewAxes = nullptr;
+    QLabel* previewStatus = nullptr;
+    VtkView* previewView = nullptr;
+
+    // Visibility items (shown or hidden by the fluid model and the processes).
+    struct Visibility {
+        QWidget *boPvt = nullptr, *water = nullptr, *eos = nullptr, *co2 = nullptr, *kv = nullptr;
+        QWidget *thermalCheck = nullptr, *thermalNote = nullptr, *thermalGroup = nullptr,
+                *thermalRock = nullptr;
+        QWidget *polymer = nullptr, *surfactant = nullptr, *alkaline = nullptr, *chemSystem = nullptr;
+        QWidget *solutions = nullptr, *kinetics = nullptr;
+        QWidget *threePhase = nullptr, *wettability = nullptr;
+        QWidget* fracture = nullptr;
+        QWidget *vertical = nullptr, *userInput = nullptr, *gcInitial = nullptr;
+        QFormLayout* verticalForm = nullptr;
+        QFormLayout* userForm = nullptr;
+        QWidget *woc = nullptr, *goc = nullptr, *pb = nullptr;
+        std::vector<QWidget*> waterRows, oilRows, fractureRows, fractureOilRows;
+    } vis;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    LauncherWindow* launcher;
+    std::vector<std::function<void()>> refreshers;
+    vtkSmartPointer<vtkGenericOpenGLRenderWindow> previewWindow;
+    vtkSmartPointer<vtkRenderer> previewRenderer;
+    bool previewBuilding = false;
+    QFormLayout* filling = nullptr;  // the form layout that addArrayRows fills
+
+    void buildUi();
+    QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
+    QWidget* pageIO();
+    QWidget* pageGrid();
+    QWidget* pageProps();
+    QWidget* pageFluid();
+    QWidget* pageThermal();
+    QWidget* pageChemical();
+    QWidget* pageGeo();
+    QWidget* pageRockFluid();
+    QWidget* pageInitial();
+    QWidget* pageNumerics();
+    QWidget* pageWells();
+    QWidget* pageSchedule();
+    QWidget* pageExtra();
+    QWidget* previewPanel();
+    void tabChanged(int index);
+    void gridSizeChanged();
+    void openDeckEditor();
+    void writeKvComponents();
+    void writePeriods();
+    void writeControls();
+    void removeRegion();
+    void removeWell();
+    template <class Box, class Value>
+    void bindSpin(Box* box, Value* field, const QString& tooltip);
+
+  public:
+    // Form binding helpers: each creates a control bound to one model field and registers its refresh.
+    QSpinBox* ispin(int* field, int minimum, int maximum, const QString& tooltip = {});
+    QDoubleSpinBox* dspin(double* field, double minimum, double maximum, int decimals,
+                          const QString& unit = {}, const QString& tooltip = {});
+    QLineEdit* text(std::string* field, const QString& tooltip = {});
+    QLineEdit* list(std::vector<double>* field, const QString& tooltip = {});
+    QComboBox* combo(std::string* field, const QStringList& items, const QString& tooltip = {});
+    QCheckBox* check(bool* field, const QString& caption, const QString& tooltip = {});
+    GridTable* table(Table* field, std::vector<ColSpec> columns, int minimumRows);
+    QLabel* unitLabel(std::function<QString()> textOf);
+    QLabel* ulab(const QString& templ);
+    void unitHeaders(GridTable* grid, const QStringList& templates);
+    void addArrayRows(const QString& label, ArraySpec* spec, double maximum, int decimals,
+                      std::vector<QWidget*>* group);
+    void addFractureArrayRows(const QString& label, ArraySpec* spec, double maximum, int decimals, bool oil);
+};
+
+}  // namespace studio
