@@ -312,4 +312,18 @@ std::vector<double> integratePressureColumn(const std::vector<double>& nodes, do
     return table;
 }
 
+void integrateWaterOilColumns(HydrostaticRegion& tables, const InitSpec& region, bool woc,
+                              const std::function<double(double, double)>& water,
+                              const std::function<double(double, double)>& oil) {
+    if (woc && region.refDepth > region.wocDepth) {
+        tables.waterTable = integratePressureColumn(tables.nodes, region.refDepth, region.refPressure, water);
+        tables.oilTable = integratePressureColumn(tables.nodes, region.wocDepth,
+                                                  tables.waterPressure(region.wocDepth), oil);
+    } else {
+        tables.oilTable = integratePressureColumn(tables.nodes, region.refDepth, region.refPressure, oil);
+        const double zwo = woc ? region.wocDepth : tables.nodes.back();
+        tables.waterTable = integratePressureColumn(tables.nodes, zwo, tables.oilPressure(zwo), water);
+    }
+}
+
 }  // namespace zan

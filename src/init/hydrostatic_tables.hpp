@@ -127,4 +127,10 @@ EquilProfile equilibrateRegion(const CaseSpec& caseSpec, const Grid& grid,
                                const std::vector<EndPoints>* endPoints, const InitSpec* region,
                                const std::vector<std::uint8_t>* mask, std::int32_t pvtRegion);
 
+// The water and oil tables of a region without gas (thermal and component models): from the datum
+// in the phase the datum lies in, then across the water-oil contact when the region has one.
+void integrateWaterOilColumns(HydrostaticRegion& tables, const InitSpec& region, bool woc,
+                              const std::function<double(double, double)>& water,
+                              const std::function<double(double, double)>& oil);
+
 }  // namespace zan

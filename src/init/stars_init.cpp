@@ -197,15 +197,7 @@ void equilibriumRegion(const CaseSpec& caseSpec, const InitSpec& region, const G
     const auto oil = [&](double, double p) {
         return starsLiquidDensity(f, phases.oil, p, tr, nullptr) * kEquilGravity;
     };
-    if (woc && region.refDepth > region.wocDepth) {
-        tables.waterTable = integratePressureColumn(tables.nodes, region.refDepth, region.refPressure, water);
-        tables.oilTable = integratePressureColumn(tables.nodes, region.wocDepth,
-                                                  tables.waterPressure(region.wocDepth), oil);
-    } else {
-        tables.oilTable = integratePressureColumn(tables.nodes, region.refDepth, region.refPressure, oil);
-        const double zwo = woc ? region.wocDepth : tables.nodes.back();
-        tables.waterTable = integratePressureColumn(tables.nodes, zwo, tables.oilPressure(zwo), water);
-    }
+    integrateWaterOilColumns(tables, region, woc, water, oil);
 
     const InitSpec& init = caseSpec.init;
     for (std::size_t a = 0; a < count; ++a) {

@@ -120,15 +120,7 @@ void equilibrateSteamRegion(const CaseSpec& caseSpec, const InitSpec& region, co
         SteamFluid<3>::oilProperties(pvt, AD<3>(p), AD<3>(temperature.at(z)), rho, mu, u);
         return kEquilGravity * rho.value;
     };
-    if (woc && region.wocDepth < region.refDepth) {
-        tables.waterTable = integratePressureColumn(tables.nodes, region.refDepth, region.refPressure, water);
-        tables.oilTable = integratePressureColumn(tables.nodes, region.wocDepth,
-                                                  tables.waterPressure(region.wocDepth), oil);
-    } else {
-        tables.oilTable = integratePressureColumn(tables.nodes, region.refDepth, region.refPressure, oil);
-        const double zwo = woc ? region.wocDepth : tables.nodes.back();
-        tables.waterTable = integratePressureColumn(tables.nodes, zwo, tables.oilPressure(zwo), water);
-    }
+    integrateWaterOilColumns(tables, region, woc, water, oil);
 
     const InitSpec& init = caseSpec.init;
     for (std::size_t a = 0; a < n; ++a) {
