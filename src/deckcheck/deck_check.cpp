@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -10,6 +9,7 @@
 #include <set>
 
 #include "core/case_spec.hpp"
+#include "core/printf_text.hpp"
 #include "core/units.hpp"
 #include "core/unknown_layout.hpp"
 #include "grid/build_grid.hpp"
@@ -24,16 +24,6 @@ namespace studio {
 namespace {
 
 constexpr double kMilliDarcy = 9.869233e-16;  // m2
-
-std::string format(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* pattern, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, pattern);
-    std::vsnprintf(buffer, sizeof buffer, pattern, args);
-    va_end(args);
-    return buffer;
-}
 
 // Every preview file of the process is written under this one lock.
 std::mutex& previewLock() {
@@ -108,8 +98,8 @@ std::vector<std::string> deckSummary(const zan::CaseSpec& c, const zan::Grid& gr
     lines.push_back("Title: " + c.title + "  (" + unitName(units.kind) + " units)");
     lines.push_back(fluidLine(c));
     lines.push_back(
-        format("Grid: %.0f x %.0f x %.0f cells", double(grid.nx), double(grid.ny), double(grid.nz)) +
-        format(", %.0f active", double(grid.activeCells.size())));
+        zan::printfText("Grid: %.0f x %.0f x %.0f cells", double(grid.nx), double(grid.ny), double(grid.nz)) +
+        zan::printfText(", %.0f active", double(grid.activeCells.size())));
 
     double poreVolume = 0, phiMin = 1e300, phiMax = -1e300, zMin = 1e300, zMax = -1e300;
     for (const zan::CellStatic& cell : cells) {
@@ -121,8 +111,9 @@ std::vector<std::string> deckSummary(const zan::CaseSpec& c, const zan::Grid& gr
         zMin = std::min(zMin, centre[2]);
         zMax = std::max(zMax, centre[2]);
     }
-    lines.push_back(format("Depth range %.4g - %.4g ", zMin / units.length, zMax / units.length) +
-                    (field ? "ft" : "m") + format(", pore volume %.5g ", poreVolume / units.liquidVolume) +
+    lines.push_back(zan::printfText("Depth range %.4g - %.4g ", zMin / units.length, zMax / units.length) +
+                    (field ? "ft" : "m") +
+                    zan::printfText(", pore volume %.5g ", poreVolume / units.liquidVolume) +
                     (field ? "rb" : "rm3"));
 
     // The permeability range covers the active cells of a per-cell PERMI array only.
@@ -138,9 +129,10 @@ std::vector<std::string> deckSummary(const zan::CaseSpec& c, const zan::Grid& gr
             anyPerm = true;
         }
     }
-    lines.push_back(format("Porosity %.3g - %.3g, ", phiMin, phiMax) +
-                    (anyPerm ? format("PERMI %.4g - %.4g mD", kMin, kMax) : std::string("PERMI n/a")));
-    lines.push_back(format("Relative-permeability regions: %.0f", double(c.satTables.size())));
+    lines.push_back(
+        zan::printfText("Porosity %.3g - %.3g, ", phiMin, phiMax) +
+        (anyPerm ? zan::printfText("PERMI %.4g - %.4g mD", kMin, kMax) : std::string("PERMI n/a")));
+    lines.push_back(zan::printfText("Relative-permeability regions: %.0f", double(c.satTables.size())));
 
     // Each typed well once, described by its last definition in schedule order.
     std::map<std::string, const zan::WellSpec*> wells;
@@ -151,11 +143,12 @@ std::vector<std::string> deckSummary(const zan::CaseSpec& c, const zan::Grid& gr
         const std::string kind =
             w->injector ? " (injector, " + w->injectedFluid + ")" : std::string(" (producer)");
         lines.push_back("Well " + name + kind +
-                        format(": %.0f perforation(s), %.0f constraint(s)", double(w->perforations.size()),
-                               double(w->constraints.size())));
+                        zan::printfText(": %.0f perforation(s), %.0f constraint(s)",
+                                        double(w->perforations.size()), double(w->constraints.size())));
     }
     const double end = c.schedule.empty() ? 0.0 : c.schedule.back().time / 86400.0;
-    lines.push_back(format("Schedule: %.0f stage(s), end at %.6g days", double(c.schedule.size()), end));
+    lines.push_back(
+        zan::printfText("Schedule: %.0f stage(s), end at %.6g days", double(c.schedule.size()), end));
     return lines;
 }
 

@@ -2,12 +2,12 @@
 #include "grid/geo_model_grid.hpp"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <set>
 #include <sstream>
 
+#include "core/printf_text.hpp"
 #include "grid/corner_arrays.hpp"
 
 namespace zan::geo {
@@ -20,16 +20,6 @@ constexpr double kMilliDarcy = 9.869233e-16;         // m2
 std::vector<double> arrayOr(const GeoModel& m, const char* name, std::vector<double> fallback) {
     const std::vector<double>* a = m.findArray(name);
     return a ? *a : fallback;
-}
-
-// One formatted line, cut at 255 characters.
-std::string line(const char* format, ...) {
-    char buffer[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
 }
 
 }  // namespace
@@ -74,23 +64,26 @@ GridImportStats buildGridFromModel(const GeoModel& m, Grid& grid, std::vector<do
 std::string importSummary(const GeoModel& m, const GridImportStats& s) {
     std::ostringstream out;
     out << "Source        : " << m.source << "\n";
-    out << line("Grid          : %d x %d x %d = %d cells (%s), unit system %s\n", m.ni, m.nj, m.nk,
-                m.ni * m.nj * m.nk, m.isCornerPoint ? "corner point" : "block centred", m.unitSystem.c_str());
-    out << line("Active cells  : %d  (inactive: ACTNUM %d, pinched/thin %d, zero pore volume %d, MINPV %d)\n",
-                s.active, s.inactiveActnum, s.inactivePinched, s.inactiveZeroPoreVolume, s.inactiveMinPv);
-    out << line("Volumes       : bulk %.6g m3, pore %.6g m3 (%.6g Mrb)\n", s.bulkVolume, s.poreVolume,
-                s.poreVolume / kReservoirBarrel / 1e6);
-    out << line("Connections   : fault/overlap NNC %d, pinch-out NNC %d, NNC keyword %d\n", s.nncFault,
-                s.nncPinch, s.nncKeyword);
+    out << zan::printfText("Grid          : %d x %d x %d = %d cells (%s), unit system %s\n", m.ni, m.nj, m.nk,
+                           m.ni * m.nj * m.nk, m.isCornerPoint ? "corner point" : "block centred",
+                           m.unitSystem.c_str());
+    out << zan::printfText(
+        "Active cells  : %d  (inactive: ACTNUM %d, pinched/thin %d, zero pore volume %d, MINPV %d)\n",
+        s.active, s.inactiveActnum, s.inactivePinched, s.inactiveZeroPoreVolume, s.inactiveMinPv);
+    out << zan::printfText("Volumes       : bulk %.6g m3, pore %.6g m3 (%.6g Mrb)\n", s.bulkVolume,
+                           s.poreVolume, s.poreVolume / kReservoirBarrel / 1e6);
+    out << zan::printfText("Connections   : fault/overlap NNC %d, pinch-out NNC %d, NNC keyword %d\n",
+                           s.nncFault, s.nncPinch, s.nncKeyword);
     const Connectivity& c = m.connectivity;
     if (c.sourceTransmissibilities)
-        out << line(
+        out << zan::printfText(
             "Source trans  : %d used, %d computed connections not in the source (set to 0), %d added\n",
             s.sourceUsed, s.sourceMissing, s.sourceAdded);
     int scaled = 0;
     for (const Fault& f : m.faults) scaled += f.multiplier != 1.0 ? 1 : 0;
-    out << line("Faults        : %zu (%d with MULTFLT != 1); MULTREGT records %zu; PINCH %s; MINPV %.4g m3\n",
-                m.faults.size(), scaled, c.multregt.size(), c.pinchOn ? "on" : "off", c.minPoreVolume);
+    out << zan::printfText(
+        "Faults        : %zu (%d with MULTFLT != 1); MULTREGT records %zu; PINCH %s; MINPV %.4g m3\n",
+        m.faults.size(), scaled, c.multregt.size(), c.pinchOn ? "on" : "off", c.minPoreVolume);
     out << "Properties (ACTNUM cells):\n";
     const long long n = static_cast<long long>(m.ni) * m.nj * m.nk;
     const std::vector<std::int32_t>* actnum = m.findIntArray("ACTNUM");
@@ -111,14 +104,14 @@ std::string importSummary(const GeoModel& m, const GridImportStats& s) {
         if (count == 0) continue;
         const bool perm = name[0] == 'P' && name[1] == 'E';
         const double f = perm ? 1.0 / kMilliDarcy : 1.0;
-        out << line("  %-8s min %-12.5g max %-12.5g mean %-12.5g %s\n", name, lo * f, hi * f, sum / count * f,
-                    perm ? "mD" : "");
+        out << zan::printfText("  %-8s min %-12.5g max %-12.5g mean %-12.5g %s\n", name, lo * f, hi * f,
+                               sum / count * f, perm ? "mD" : "");
     }
     for (const auto& [name, values] : m.intArrays) {
         if (name == "ACTNUM" || values.empty()) continue;
         const std::set<std::int32_t> distinct(values.begin(), values.end());
-        out << line("  %-8s %zu regions (%d..%d)\n", name.c_str(), distinct.size(), *distinct.begin(),
-                    *distinct.rbegin());
+        out << zan::printfText("  %-8s %zu regions (%d..%d)\n", name.c_str(), distinct.size(),
+                               *distinct.begin(), *distinct.rbegin());
     }
     if (!m.notes.empty()) {
         out << "Warnings:\n";

@@ -1,12 +1,12 @@
 #include "post/zanview.hpp"
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <exception>
 #include <limits>
 #include <stdexcept>
 
+#include "core/printf_text.hpp"
 #include "output/checked_text_file.hpp"
 #include "post/ecl_writer.hpp"
 #include "post/format.hpp"
@@ -14,21 +14,6 @@
 namespace post {
 
 namespace {
-
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* fmt, ...) {
-    va_list args;
-    va_start(args, fmt);
-    va_list copy;
-    va_copy(copy, args);
-    const int len = std::vsnprintf(nullptr, 0, fmt, copy);
-    va_end(copy);
-    std::string out(static_cast<std::size_t>(std::max(len, 0)) + 1, '\0');
-    std::vsnprintf(out.data(), out.size(), fmt, args);
-    va_end(args);
-    out.resize(static_cast<std::size_t>(std::max(len, 0)));
-    return out;
-}
 
 const char* const kUsage =
     "zanview - reservoir simulation post-processing engine\n"
@@ -50,28 +35,30 @@ const char* const kUsage =
 
 std::string caseInfo(const ResultCase& rc) {
     std::string s;
-    s += format(
+    s += zan::printfText(
         "case      : %s\nformat    : %s\nsimulator : %s\ngrid      : %d x %d x %d (%d cells, %d active)\n",
         rc.name.c_str(), rc.format.c_str(), rc.simulator.c_str(), rc.nx, rc.ny, rc.nz, rc.nx * rc.ny * rc.nz,
         rc.activeCellCount());
-    s += format("bounds    : x [%g, %g]  y [%g, %g]  z [%g, %g] %s\n", rc.xmin, rc.xmax, rc.ymin, rc.ymax,
-                rc.zmin, rc.zmax, rc.lengthUnit.c_str());
-    s += format("steps     : %d", rc.stepCount());
+    s += zan::printfText("bounds    : x [%g, %g]  y [%g, %g]  z [%g, %g] %s\n", rc.xmin, rc.xmax, rc.ymin,
+                         rc.ymax, rc.zmin, rc.zmax, rc.lengthUnit.c_str());
+    s += zan::printfText("steps     : %d", rc.stepCount());
     if (!rc.stepTimes.empty())
-        s += format("  (t = %g ... %g days)", rc.stepTimes.front(), rc.stepTimes.back());
+        s += zan::printfText("  (t = %g ... %g days)", rc.stepTimes.front(), rc.stepTimes.back());
     s += "\nproperties:\n";
     for (const PropertyInfo& p : rc.propertyList()) {
         if (p.source == "@geom") continue;
         const char* kind = p.kind == 0 ? "static" : p.kind == 1 ? "dynamic" : "derived";
-        s += format("  %-10s %-8s %s\n", p.name.c_str(), p.unit.c_str(), kind);
+        s += zan::printfText("  %-10s %-8s %s\n", p.name.c_str(), p.unit.c_str(), kind);
     }
     s += "wells     :";
     for (const Well& w : rc.wells)
-        s += format(" %s(%s, %zu conn)", w.name.c_str(), w.type.c_str(), w.cells.size());
-    s += format("\nsummary   : %zu vectors x %zu times\n", rc.summary.names.size(), rc.summary.times.size());
+        s += zan::printfText(" %s(%s, %zu conn)", w.name.c_str(), w.type.c_str(), w.cells.size());
+    s += zan::printfText("\nsummary   : %zu vectors x %zu times\n", rc.summary.names.size(),
+                         rc.summary.times.size());
     for (std::size_t j = 0; j < rc.summary.names.size(); ++j) {
         const std::string unit = j < rc.summary.units.size() ? rc.summary.units[j] : "";
-        s += format("  %-18s %s%s", rc.summary.names[j].c_str(), unit.c_str(), j % 3 == 2 ? "\n" : "\t");
+        s += zan::printfText("  %-18s %s%s", rc.summary.names[j].c_str(), unit.c_str(),
+                             j % 3 == 2 ? "\n" : "\t");
     }
     s += "\n";
     return s;
@@ -130,12 +117,12 @@ int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::os
             const auto rc = ResultCase::open(args[1], "");
             const std::vector<std::string> patterns(args.begin() + 3, args.end());
             const std::size_t count = writeSummaryCsv(*rc, args[2], patterns);
-            out << format("written %s (%zu vectors, %zu times)\n", args[2].c_str(), count,
-                          rc->summary.times.size());
+            out << zan::printfText("written %s (%zu vectors, %zu times)\n", args[2].c_str(), count,
+                                   rc->summary.times.size());
         } else if (command == "convert") {
             const auto rc = ResultCase::open(args[1], "");
             ecl::writeEclipseCase(*rc, args[2], err);
-            out << format("written %s.EGRID/.INIT/.UNRST/.SMSPEC/.UNSMRY\n", args[2].c_str());
+            out << zan::printfText("written %s.EGRID/.INIT/.UNRST/.SMSPEC/.UNSMRY\n", args[2].c_str());
         } else if (command == "snapshot" && snapshot) {
             snapshot(args, out);
         } else {

@@ -1,13 +1,13 @@
 #include "view/report/job.hpp"
 
 #include <chrono>
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "core/printf_text.hpp"
 #include "view/report/items.hpp"
 
 namespace post {
@@ -29,16 +29,6 @@ void readRange(const Json& item, const char* key, double& lo, double& hi) {
         throw std::runtime_error(std::string("'") + key + "' needs two numbers [min, max]");
     lo = range[0].get<double>();
     hi = range[1].get<double>();
-}
-
-std::string textPrintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string textPrintf(const char* fmt, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buffer, sizeof buffer, fmt, args);
-    va_end(args);
-    return buffer;
 }
 
 // The count after "every": leading blanks, an optional sign, digits up to the first non-digit.
@@ -175,8 +165,8 @@ int runJob(JobContext& ctx, std::ostream& out) {
         ctx.cases[entry.name] = rc;
         ctx.report.cases.push_back(rc);
         if (ctx.defaultCase.empty()) ctx.defaultCase = entry.name;
-        out << textPrintf("[case] %s: %s (%s, %d x %d x %d, %d steps)\n", entry.name.c_str(), path.c_str(),
-                          rc->format.c_str(), rc->nx, rc->ny, rc->nz, rc->stepCount());
+        out << zan::printfText("[case] %s: %s (%s, %d x %d x %d, %d steps)\n", entry.name.c_str(),
+                               path.c_str(), rc->format.c_str(), rc->nx, rc->ny, rc->nz, rc->stepCount());
     }
 
     for (const Json& entry : job.value("derived", Json::array())) {
@@ -205,9 +195,9 @@ int runJob(JobContext& ctx, std::ostream& out) {
             handler(ctx, item, number);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            out << textPrintf("[item %d] %-10s done (%.1f s)\n", number, type.c_str(), seconds);
+            out << zan::printfText("[item %d] %-10s done (%.1f s)\n", number, type.c_str(), seconds);
         } catch (const std::exception& e) {
-            out << textPrintf("[item %d %s] ERROR: ", number, type.c_str()) << e.what() << "\n";
+            out << zan::printfText("[item %d %s] ERROR: ", number, type.c_str()) << e.what() << "\n";
             ctx.report.paragraph("<b style='color:#c33'>Item " + std::to_string(number) + " (" + type +
                                  ") failed: " + htmlEscape(e.what()) + "</b>");
             ++ctx.errors;
@@ -215,8 +205,8 @@ int runJob(JobContext& ctx, std::ostream& out) {
     }
 
     ctx.report.write();
-    out << textPrintf("[report] %s/report.html (%d figures, %d tables, %d errors)\n",
-                      ctx.report.output.c_str(), ctx.report.figures, ctx.report.tables, ctx.errors);
+    out << zan::printfText("[report] %s/report.html (%d figures, %d tables, %d errors)\n",
+                           ctx.report.output.c_str(), ctx.report.figures, ctx.report.tables, ctx.errors);
     return ctx.errors != 0 ? 1 : 0;
 }
 
