@@ -62,6 +62,13 @@ const ReportEntry* entryOf(const TranslationResult& r, const std::string& keywor
     return nullptr;
 }
 
+// The native deck holds every text of `present` and none of `absent`.
+void expectText(const std::string& deck, const std::string& label, const std::vector<std::string>& present,
+                const std::vector<std::string>& absent) {
+    for (const std::string& p : present) EXPECT_NE(deck.find(p), std::string::npos) << label << "\n" << deck;
+    for (const std::string& a : absent) EXPECT_EQ(deck.find(a), std::string::npos) << label << "\n" << deck;
+}
+
 TEST_F(CmgTranslate, WordTablesHaveTheirCounts) {
     EXPECT_EQ(outputVariableNames().size(), 248u);
     EXPECT_EQ(continuationWords().size(), 11u);
@@ -359,10 +366,7 @@ TEST_F(CmgTranslate, BlockEndPoints) {
     };
     for (const Case& c : cases) {
         const TranslationResult r = translate(c.deck);
-        for (const std::string& p : c.present)
-            EXPECT_NE(r.deck.find(p), std::string::npos) << c.label << "\n" << r.deck;
-        for (const std::string& a : c.absent)
-            EXPECT_EQ(r.deck.find(a), std::string::npos) << c.label << "\n" << r.deck;
+        expectText(r.deck, c.label, c.present, c.absent);
     }
 }
 
@@ -443,10 +447,7 @@ TEST_F(CmgTranslate, KValueModelWaterCriticalTemperatureAndInitialOil) {
     };
     for (const Case& c : cases) {
         const TranslationResult r = translate(c.deck);
-        for (const std::string& p : c.present)
-            EXPECT_NE(r.deck.find(p), std::string::npos) << c.label << "\n" << r.deck;
-        for (const std::string& a : c.absent)
-            EXPECT_EQ(r.deck.find(a), std::string::npos) << c.label << "\n" << r.deck;
+        expectText(r.deck, c.label, c.present, c.absent);
         EXPECT_EQ(entryOf(r, "TCRIT", "translated") != nullptr, c.tcritRow) << c.label;
         const ReportEntry* oil = entryOf(r, "MFRAC_OIL", "translated");
         EXPECT_EQ(oil != nullptr && oil->note.rfind("initial oil:", 0) == 0, c.oilRow) << c.label;
