@@ -130,7 +130,21 @@ class KvThermalFluid : public FluidModel<N> {
     template <int M>
     void moleFractions(const AD<M>* w, AD<M>* z, AD<M>& mbar) const;
 
+    // The evaluation made by the last temperature() call on this thread: evaluate() of the same
+    // variables on the same fluid takes it instead of solving the temperature a second time.
+    struct Memo {
+        std::uint64_t fluid = 0;
+        std::array<double, N> x{};
+        Props props;
+        std::array<Value, 3> sat{};
+        bool valid = false;
+    };
+    static Memo& memo();
+    // Evaluates the variables of one cell into `out` and `sat` and returns the temperature.
+    Value evaluateVariables(const double x[N], Props& out, Value sat[3]) const;
+
     KvComponentTable table_;
+    std::uint64_t id_ = 0;  // tells this fluid's memo entries from those of other fluids
     int nc_ = 0;
     std::vector<FluidComponent> list_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Body of the K-value thermal fluid; included by its instantiation files only.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -25,6 +26,12 @@ inline constexpr double kHighestTemperature = 1500.0;
 inline constexpr double kWaterAntoineA = 11860091250.0;
 inline constexpr double kWaterAntoineB = 3816.44;
 inline constexpr double kWaterAntoineC = 46.12999999999997;
+
+// A number no other K-value fluid of the process carries.
+inline std::uint64_t nextFluidId() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+}
 
 template <int M>
 AD<M> withDerivatives(double value, const std::array<double, static_cast<std::size_t>(M)>& d) {
@@ -54,7 +61,8 @@ inline double rachfordRice(const double* z, const double* K, int n, double V, do
 }  // namespace kvdetail
 
 template <int N>
-KvThermalFluid<N>::KvThermalFluid(KvComponentTable table) : table_(std::move(table)) {
+KvThermalFluid<N>::KvThermalFluid(KvComponentTable table)
+    : table_(std::move(table)), id_(kvdetail::nextFluidId()) {
     nc_ = static_cast<int>(table_.components.size());
     const std::string model = "*MODEL *KVTHERMAL: ";
     if (nc_ != N - 1 || nc_ > kKvMaxComponents)
@@ -644,8 +652,14 @@ bool KvThermalFluid<N>::updatePhaseState(int, double x[N], std::uint8_t&, double
 }
 
 template <int N>
-void KvThermalFluid<N>::evaluate(int, const double x[N], std::uint8_t, const Value&, Props& out,
-                                 Value sat[3]) const {
+typename KvThermalFluid<N>::Memo& KvThermalFluid<N>::memo() {
+    static thread_local Memo m;
+    return m;
+}
+
+template <int N>
+typename KvThermalFluid<N>::Value KvThermalFluid<N>::evaluateVariables(const double x[N], Props& out,
+                                                                       Value sat[3]) const {
     const Value p(x[0], 0);
     Value w[N];
     Value rest(0.0);
@@ -657,24 +671,30 @@ void KvThermalFluid<N>::evaluate(int, const double x[N], std::uint8_t, const Val
     const Value h(x[nc_], nc_);
     Value T;
     evaluateWithEnergy(p, w, h, out, sat, T);
+    return T;
 }
 
 template <int N>
-typename KvThermalFluid<N>::Value KvThermalFluid<N>::temperature(int region, const double x[N],
-                                                                 std::uint8_t state) const {
-    const Value p(x[0], 0);
-    Value w[N];
-    Value rest(0.0);
-    for (int c = 1; c < nc_; ++c) {
-        w[c] = Value(x[c], c);
-        rest += w[c];
+void KvThermalFluid<N>::evaluate(int, const double x[N], std::uint8_t, const Value&, Props& out,
+                                 Value sat[3]) const {
+    Memo& m = memo();
+    if (m.valid && m.fluid == id_ && std::equal(x, x + N, m.x.begin())) {
+        m.valid = false;
+        out = m.props;
+        for (int j = 0; j < 3; ++j) sat[j] = m.sat[static_cast<std::size_t>(j)];
+        return;
     }
-    w[0] = 1.0 - rest;
-    const Value h(x[nc_], nc_);
-    Props props;
-    Value sat[3];
-    Value T;
-    evaluateWithEnergy(p, w, h, props, sat, T);
+    evaluateVariables(x, out, sat);
+}
+
+template <int N>
+typename KvThermalFluid<N>::Value KvThermalFluid<N>::temperature(int, const double x[N], std::uint8_t) const {
+    Memo& m = memo();
+    m.valid = false;
+    const Value T = evaluateVariables(x, m.props, m.sat.data());
+    std::copy(x, x + N, m.x.begin());
+    m.fluid = id_;
+    m.valid = true;
     return T;
 }
 

@@ -95,6 +95,7 @@ struct StarsContext {
     bool isothermal = false;
     bool starsChem = false;
     bool viscTableAtPres = false;
+    bool oilCompositionGiven = false;  // the deck sets *MFRAC_OIL
     std::vector<std::int32_t> rockTypes{1};
     std::map<std::string, std::vector<double>> blockEndPoints;
 
@@ -114,6 +115,8 @@ struct StarsContext {
     void writeDeck();
     void writeEndPoints(std::ostream& out);
     void writeSteamModel(std::ostream& out);
+    void writeKvComponentLines(std::ostream& out);
+    void writeKvInitialOil(std::ostream& out);
     double propertyValue(const std::string& keyword, std::size_t index, double fallback) const;
     std::string rockHeatCapacityText() const;
 };

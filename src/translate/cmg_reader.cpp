@@ -466,6 +466,7 @@ void readInitial(StarsContext& c, const Keyword& kw) {
         c.initialTemperature = -1e30;
         c.report("INITIAL", name, "translated", "*TEMPER grid array");
     } else if (name == "MFRAC_OIL") {
+        c.oilCompositionGiven = true;
         if (tokens.size() >= 3) {
             const std::vector<double> values = c.readNumbers(kw, 2);
             if (c.componentNames.size() == 2 && values.size() == 1 && values[0] == 1.0) {
@@ -614,6 +615,7 @@ void dispatch(StarsContext& c, const Keyword& kw) {
         c.report("ROCKFLUID", name, "translated", "*MODEL *STARSCHEM mechanism");
     } else if ((name == "MFRAC_WAT" || name == "MFRAC_GAS" || name == "MFRAC_OIL") &&
                c.componentNames.size() > 2) {
+        if (name == "MFRAC_OIL") c.oilCompositionGiven = true;
         c.initialText << passThroughLine(kw, false);
         c.report("INITIAL", name, "translated", "initial phase composition (mole fractions)");
     } else if (in(outputSet(), name)) {

@@ -31,6 +31,16 @@ std::string firstCharacters(const std::string& text, std::size_t count) {
     return text.substr(0, i);
 }
 
+// A component name as a native string: single quotes unless it holds one.
+std::string quotedName(const std::string& name) {
+    return name.find('\'') == std::string::npos ? "'" + name + "'" : "\"" + name + "\"";
+}
+
+// The critical temperature STARS keeps for water, in deck degrees.
+double internalWaterCriticalTemperature(bool si) {
+    return si ? 374.15 : 705.47;
+}
+
 }  // namespace
 
 double StarsContext::propertyValue(const std::string& keyword, std::size_t index, double fallback) const {
@@ -209,8 +219,8 @@ void StarsContext::writeSteamModel(std::ostream& out) {
         waterDensity = propertyValue("MOLDEN", 0, 0.0) * propertyValue("CMM", 0, 0.0);
     if (waterDensity == 0.0 && propertyValue("CP", 0, 0.0) == 0.0 && propertyValue("CT1", 0, 0.0) == 0.0 &&
         propertyValue("CT2", 0, 0.0) == 0.0) {
-        double tcrit = propertyValue("TCRIT", 0, si ? 374.15 : 705.47);
-        if (!(tcrit > 0)) tcrit = si ? 374.15 : 705.47;
+        double tcrit = propertyValue("TCRIT", 0, internalWaterCriticalTemperature(si));
+        if (!(tcrit > 0)) tcrit = internalWaterCriticalTemperature(si);
         out << "*WATDENS *STARSINT " << formatNumber(propertyValue("CMM", 0, si ? 0.01802 : 18.02)) << " "
             << formatNumber(tcrit) << " " << formatNumber(prsr) << "\n";
         report("MODEL", "MOLDEN", "translated", "water: STARS internal liquid density");
@@ -261,12 +271,46 @@ void StarsContext::writeSteamModel(std::ostream& out) {
     report("MODEL", "MODEL", "translated", "*MODEL *STEAM (water/steam IAPWS-IF97 + dead oil)");
 }
 
+// The component lines of the K-value model. STARS keeps the critical temperature of water
+// internal; the native model needs it for the heat of vaporisation of water, so a water *TCRIT
+// that is absent or 0 becomes that internal value.
+void StarsContext::writeKvComponentLines(std::ostream& out) {
+    const std::int32_t count = modelCounts[0];
+    const bool replace = modelCounts[3] >= 1 && count >= 1 && !(propertyValue("TCRIT", 0, 0.0) > 0.0);
+    std::string tcritLine = "*TCRIT " + formatNumber(internalWaterCriticalTemperature(siUnits));
+    for (std::int32_t i = 1; i < count; ++i)
+        tcritLine += " " + formatNumber(propertyValue("TCRIT", static_cast<std::size_t>(i), 0.0));
+    bool written = false;
+    for (const std::string& line : componentLines) {
+        const bool tcrit = line == "*TCRIT" || line.rfind("*TCRIT ", 0) == 0;
+        out << (replace && tcrit ? tcritLine : line) << "\n";
+        written = written || tcrit;
+    }
+    if (!replace) return;
+    if (!written) out << tcritLine << "\n";
+    report("MODEL", "TCRIT", "translated",
+           "water: STARS internal critical temperature " +
+               formatNumber(internalWaterCriticalTemperature(siUnits)) + (siUnits ? " C" : " F"));
+}
+
+// STARS puts a single oleic component alone in the initial oil; the native model needs it named.
+void StarsContext::writeKvInitialOil(std::ostream& out) {
+    const std::int32_t aqueous = modelCounts[3], oleic = modelCounts[2];
+    if (oilCompositionGiven || oleic - aqueous != 1 || aqueous < 0 ||
+        static_cast<std::size_t>(aqueous) >= componentNames.size())
+        return;
+    const std::string& name = componentNames[static_cast<std::size_t>(aqueous)];
+    out << "*MFRAC_OIL " << quotedName(name) << " *CON 1\n";
+    report("INITIAL", "MFRAC_OIL", "translated", "initial oil: the single oleic component '" + name + "'");
+}
+
 void StarsContext::writeDeck() {
     std::ostringstream out;
     const bool counts = modelCounts.size() == 4;
     const bool componentModel = counts && (isothermal || starsChem || modelCounts[3] > 1 || viscTableAtPres);
     const bool steamModel =
         !componentModel && !kValuesGiven && counts && modelCounts[0] == 2 && componentNames.size() == 2;
+    const bool kValueModel = counts && !componentModel && !steamModel;
 
     out << "** Zan Suite deck translated from " << std::filesystem::path(sourcePath).filename().string()
         << " (CMG STARS) by the deck import engine\n";
@@ -298,8 +342,7 @@ void StarsContext::writeDeck() {
 
     auto compNameLine = [&] {
         out << "*COMPNAME";
-        for (const std::string& n : componentNames)
-            out << " " << (n.find('\'') == std::string::npos ? "'" + n + "'" : "\"" + n + "\"");
+        for (const std::string& n : componentNames) out << " " << quotedName(n);
         out << "\n";
     };
     if (componentModel) {
@@ -320,7 +363,7 @@ void StarsContext::writeDeck() {
         out << "*MODEL *KVTHERMAL " << modelCounts[0] << " " << modelCounts[1] << " " << modelCounts[2] << " "
             << modelCounts[3] << "\n";
         compNameLine();
-        for (const std::string& line : componentLines) out << line << "\n";
+        writeKvComponentLines(out);
         if (!viscTypes.begin()->second.table.empty())
             report("MODEL", "VISCTABLE", "unsupported",
                    "viscosity tables in the K-value model (AVISC / BVISC are translated)");
@@ -357,6 +400,7 @@ void StarsContext::writeDeck() {
     out << "*KROIL *STONE2\n";
     report("ROCKFLUID", "three-phase kro", "approximated", "Stone II");
     out << "*INITIAL\n" << initialText.str();
+    if (kValueModel) writeKvInitialOil(out);
     if (!steamModel && std::isfinite(initialTemperature) && initialTemperature > -1e29)
         out << "*TEMPER " << formatNumber(initialTemperature) << "\n";
     out << "*NUMERICAL\n";

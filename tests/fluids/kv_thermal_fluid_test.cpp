@@ -334,4 +334,54 @@ TEST(KvThermalFluid, InitialVariablesRoundTripThroughTheTemperature) {
     EXPECT_NEAR(temperatureOf(f, mixed).value, 360.0, 1e-7);
 }
 
+// Every number of an evaluation: phase presence, fractions, densities, viscosities, compositions,
+// enthalpies and saturations, each with its derivatives.
+template <int N>
+std::vector<double> evaluationNumbers(const KvThermalFluid<N>& f, const double* x) {
+    typename KvThermalFluid<N>::Props props;
+    zan::AD<N> sat[3];
+    f.evaluate(0, x, 0, zan::AD<N>(0.0), props, sat);
+    std::vector<double> out;
+    const auto add = [&out](const zan::AD<N>& v) {
+        out.push_back(v.value);
+        out.insert(out.end(), v.d.begin(), v.d.end());
+    };
+    for (std::size_t j = 0; j < 3; ++j) {
+        out.push_back(props.present[j] ? 1.0 : 0.0);
+        for (const auto* v : {&props.beta[j], &props.rho[j], &props.mu[j], &props.h[j], &sat[j]}) add(*v);
+        for (const auto& v : props.x[j]) add(v);
+    }
+    return out;
+}
+
+// The properties that follow a temperature call are those of their own variables and fluid, whatever
+// the temperature call before them evaluated.
+TEST(KvThermalFluid, PropertiesAfterTheTemperatureBelongToTheirVariablesAndFluid) {
+    const KvThermalFluid<3> dead = deadOilFluid();
+    const KvThermalFluid<3> light = volatileOilFluid();
+    const double xo[2] = {0.0, 1.0};
+    const double yg[2] = {0.0, 0.0};
+    double cold[3], hot[3];
+    dead.initialVariables(2e6, 330.0, 0.4, 0.6, 0.0, xo, yg, cold);
+    dead.initialVariables(2e6, 420.0, 0.4, 0.6, 0.0, xo, yg, hot);
+    const std::vector<double> deadCold = evaluationNumbers(dead, cold);
+    const std::vector<double> deadHot = evaluationNumbers(dead, hot);
+    const std::vector<double> lightCold = evaluationNumbers(light, cold);
+    ASSERT_NE(deadCold, deadHot);
+    ASSERT_NE(deadCold, lightCold);
+    struct Case {
+        const char* label;
+        const KvThermalFluid<3>& fluid;
+        const double* x;
+        const std::vector<double>& expected;
+    };
+    for (const Case& c : std::vector<Case>{{"same fluid and variables", dead, cold, deadCold},
+                                           {"other variables", dead, hot, deadHot},
+                                           {"other fluid", light, cold, lightCold}}) {
+        const double t = temperatureOf(dead, cold).value;
+        EXPECT_NEAR(t, 330.0, 1e-7) << c.label;
+        EXPECT_EQ(evaluationNumbers(c.fluid, c.x), c.expected) << c.label;
+    }
+}
+
 }  // namespace

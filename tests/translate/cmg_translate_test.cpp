@@ -62,6 +62,13 @@ const ReportEntry* entryOf(const TranslationResult& r, const std::string& keywor
     return nullptr;
 }
 
+// The native deck holds every text of `present` and none of `absent`.
+void expectText(const std::string& deck, const std::string& label, const std::vector<std::string>& present,
+                const std::vector<std::string>& absent) {
+    for (const std::string& p : present) EXPECT_NE(deck.find(p), std::string::npos) << label << "\n" << deck;
+    for (const std::string& a : absent) EXPECT_EQ(deck.find(a), std::string::npos) << label << "\n" << deck;
+}
+
 TEST_F(CmgTranslate, WordTablesHaveTheirCounts) {
     EXPECT_EQ(outputVariableNames().size(), 248u);
     EXPECT_EQ(continuationWords().size(), 11u);
@@ -359,10 +366,7 @@ TEST_F(CmgTranslate, BlockEndPoints) {
     };
     for (const Case& c : cases) {
         const TranslationResult r = translate(c.deck);
-        for (const std::string& p : c.present)
-            EXPECT_NE(r.deck.find(p), std::string::npos) << c.label << "\n" << r.deck;
-        for (const std::string& a : c.absent)
-            EXPECT_EQ(r.deck.find(a), std::string::npos) << c.label << "\n" << r.deck;
+        expectText(r.deck, c.label, c.present, c.absent);
     }
 }
 
@@ -389,6 +393,69 @@ TEST_F(CmgTranslate, SteamModelBlock) {
     EXPECT_TRUE(entryOf(three, "MODEL", "unsupported"));
     EXPECT_NE(three.deck.find("*ROCKFLUID\n*RPT 1\n*SWT\n"), std::string::npos);
     EXPECT_EQ(entryOf(three, "SWT", "unsupported")->note, "rock type 3 without *SWT");
+}
+
+// The K-value model gives water the STARS internal critical temperature when the deck gives it none,
+// and names a single oleic component as the initial oil.
+TEST_F(CmgTranslate, KValueModelWaterCriticalTemperatureAndInitialOil) {
+    const std::string two = "*MODEL 2 2 2 1\n*COMPNAME 'WATER' 'OIL'\n*KV1 0 1e5\n";
+    const std::string three = "*MODEL 3 3 2 1\n*COMPNAME 'WATER' 'OIL' 'GAS'\n*KV1 0 1e5 0\n";
+    struct Case {
+        const char* label;
+        std::string deck;
+        std::vector<std::string> present, absent;
+        bool tcritRow, oilRow;
+    };
+    const std::vector<Case> cases = {
+        {"FIELD, no TCRIT: line added",
+         "*INUNIT *FIELD\n" + two,
+         {"*KV1 0 1e5\n*TCRIT 705.47 0\n", "*INITIAL\n*MFRAC_OIL 'OIL' *CON 1\n"},
+         {},
+         true,
+         true},
+        {"SI, water entry 0 replaced",
+         two + "*TCRIT 2*0\n",
+         {"*TCRIT 374.15 0\n"},
+         {"*TCRIT 2*0"},
+         true,
+         true},
+        {"water value kept", two + "*TCRIT 300 800\n", {"*TCRIT 300 800\n"}, {"374.15"}, false, true},
+        {"deck's MFRAC_OIL kept",
+         two + "*INITIAL\n*MFRAC_OIL 'OIL' *CON 1.0\n",
+         {"*MFRAC_OIL 'OIL' *CON 1.0\n"},
+         {"*CON 1\n"},
+         true,
+         false},
+        {"gaseous-only component is not oil",
+         three,
+         {"*TCRIT 374.15 0 0\n", "*MFRAC_OIL 'OIL' *CON 1\n"},
+         {},
+         true,
+         true},
+        {"two oleic components: no default oil",
+         "*MODEL 3 3 3 1\n*COMPNAME 'WATER' 'HEAVY' 'LIGHT'\n*KV1 0 1e5 1e6\n",
+         {},
+         {"*MFRAC_OIL"},
+         true,
+         false},
+        {"steam model untouched",
+         "*MODEL 2 2 2 1\n*COMPNAME 'WATER' 'OIL'\n*MASSDEN 0 900\n",
+         {},
+         {"*TCRIT", "*MFRAC_OIL"},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        const TranslationResult r = translate(c.deck);
+        expectText(r.deck, c.label, c.present, c.absent);
+        EXPECT_EQ(entryOf(r, "TCRIT", "translated") != nullptr, c.tcritRow) << c.label;
+        const ReportEntry* oil = entryOf(r, "MFRAC_OIL", "translated");
+        EXPECT_EQ(oil != nullptr && oil->note.rfind("initial oil:", 0) == 0, c.oilRow) << c.label;
+    }
+    EXPECT_EQ(entryOf(translate(two), "TCRIT", "translated")->note,
+              "water: STARS internal critical temperature 374.15 C");
+    EXPECT_EQ(entryOf(translate(two), "MFRAC_OIL", "translated")->note,
+              "initial oil: the single oleic component 'OIL'");
 }
 
 // The hand-written STARS decks give reviewed native decks.
