@@ -22,9 +22,8 @@ namespace zan {
 
 namespace {
 
-using BlackOilDriver = int (*)(const CaseSpec&, const Grid&, const std::vector<CellStatic>&,
-                               const RunOptions&, const UnknownLayout&,
-                               std::shared_ptr<chem::GeochemRuntime>);
+using BlackOilDriver = int (*)(const CaseSpec&, const Grid&, std::vector<CellStatic>, const RunOptions&,
+                               const UnknownLayout&, std::shared_ptr<chem::GeochemRuntime>);
 
 struct BlackOilEntry {
     int n;
@@ -177,7 +176,7 @@ ModelChoice chooseModel(const CaseSpec& caseSpec, int geochemUnknowns) {
     return {layout.family, layout.n};
 }
 
-int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cells,
                   const RunOptions& options) {
     // The dispatcher keeps its own reference to the runtime while the driver runs.
     std::shared_ptr<chem::GeochemRuntime> runtime;
@@ -202,7 +201,7 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
         return run(caseSpec, grid, cells, options);
     }
     if (layout.family != ModelFamily::BlackOil) driverMissing(layout.family);
-    return blackOilDriver(layout.n)(caseSpec, grid, cells, options, layout, runtime);
+    return blackOilDriver(layout.n)(caseSpec, grid, std::move(cells), options, layout, runtime);
 }
 
 }  // namespace zan
