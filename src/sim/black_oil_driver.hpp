@@ -39,9 +39,10 @@ struct GeochemRuntime;
 // Runs the case with N equations per cell and returns the exit code, 0 after a completed run.
 // `runtime` is the shared chemical system of a *GEOCHEM case, empty otherwise. Throws
 // std::runtime_error with the user message.
-// `layout` is the case's layout of the unknowns, as the dispatcher built it.
+// `layout` is the case's layout of the unknowns, as the dispatcher built it. The cell model takes
+// over `cells`.
 template <int N>
-int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cells,
                 const RunOptions& options, const UnknownLayout& layout,
                 std::shared_ptr<chem::GeochemRuntime> runtime);
 

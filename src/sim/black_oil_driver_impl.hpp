@@ -20,7 +20,7 @@
 namespace zan {
 
 template <int N>
-int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cellRecords,
                 const RunOptions& options, const UnknownLayout& layout,
                 std::shared_ptr<chem::GeochemRuntime> runtime) {
     // Fluid, shared with the cell model.
@@ -31,9 +31,11 @@ int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, const std::vector<Ce
     // Cell-model options with the run's developer switches.
     const BlackOilModelSetup setup = blackOilModelSetup(caseSpec, grid, options.developer);
 
-    // Cell model with its own copy of the cell records, then its tables, process record and initial
+    // Cell model, which takes over the cell records, then its tables, process record and initial
     // unknowns.
-    Model<N> model(grid, std::move(fluid), copySatTables(caseSpec), cells, setup.options, layout);
+    Model<N> model(grid, std::move(fluid), copySatTables(caseSpec), std::move(cellRecords), setup.options,
+                   layout);
+    const std::vector<CellStatic>& cells = model.cells;
     installBlackOilModel(model, caseSpec, grid, cells, setup, vaporisedOil, runtime);
 
     // Temperature unknown of thermal runs; the fluid may adjust the cell's initial state.

@@ -91,6 +91,11 @@ std::vector<ReportArray> SimulatorBase::cellFields() const {
 }
 
 void SimulatorBase::writeCells(double t, std::size_t index) {
+    // A large system's Krylov vectors are freed before the report builds its per-cell records, so
+    // that a report adds nothing to the memory the Newton iterations hold; the next solve takes them
+    // again (every vector is written before it is read).
+    constexpr std::size_t kReleaseKrylovMinCells = 50000;
+    if (model->cells.size() >= kReleaseKrylovMinCells) fgmres.reset();
     writeSresStep(t);
     if (cellsFormat.empty()) return;
     model->updateCellProperties();

@@ -148,12 +148,12 @@ int simulatorMain(int argc, char** argv) {
         }
         Grid grid{};
         buildGrid(caseSpec, grid);
-        const std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);
+        std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);
         std::printf("Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
                     caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),
                     grid.nonNeighbourCount);
-        return dispatchModel(caseSpec, grid, cells, options.run);
+        return dispatchModel(caseSpec, grid, std::move(cells), options.run);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ERROR: %s\n", e.what());
         return 2;

@@ -25,9 +25,8 @@ namespace zan {
 
 namespace {
 
-using BlackOilDriver = int (*)(const CaseSpec&, const Grid&, const std::vector<CellStatic>&,
-                               const RunOptions&, const UnknownLayout&,
-                               std::shared_ptr<chem::GeochemRuntime>);
+using BlackOilDriver = int (*)(const CaseSpec&, const Grid&, std::vector<CellStatic>, const RunOptions&,
+                               const UnknownLayout&, std::shared_ptr<chem::GeochemRuntime>);
 
 struct BlackOilEntry {
     int n;
@@ -205,7 +204,7 @@ ModelChoice chooseModel(const CaseSpec& caseSpec, int geochemUnknowns) {
     return {layout.family, layout.n};
 }
 
-int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cells,
                   const RunOptions& options) {
     // The dispatcher keeps its own reference to the runtime while the driver runs.
     std::shared_ptr<chem::GeochemRuntime> runtime;
@@ -238,7 +237,7 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
         return run(caseSpec, grid, cells, options, layout);
     }
     if (layout.family != ModelFamily::BlackOil) driverMissing(layout.family);
-    return blackOilDriver(layout.n)(caseSpec, grid, cells, options, layout, runtime);
+    return blackOilDriver(layout.n)(caseSpec, grid, std::move(cells), options, layout, runtime);
 }
 
 }  // namespace zan

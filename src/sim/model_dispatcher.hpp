@@ -13,8 +13,9 @@
 
 namespace zan {
 
-// Runs the case; the result is the program's exit code. Throws std::runtime_error.
-int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+// Runs the case; the result is the program's exit code. Throws std::runtime_error. The cell records
+// are taken over (the black-oil model keeps them instead of a copy).
+int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cells,
                   const RunOptions& options);
 
 // A family and its number of equations per cell (fixed instances for CO2 storage and steam).

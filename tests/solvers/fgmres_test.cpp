@@ -159,6 +159,27 @@ TEST(Fgmres, WorkspaceGrowsWithTheSystem) {
     }
 }
 
+// A large run frees the workspace before a report and solves on with a new one: a workspace left
+// by another solve must give the same bits as a fresh one.
+TEST(Fgmres, UsedAndFreshWorkspacesGiveTheSameSolution) {
+    Problem other(9, 7, 5);
+    Problem p(8, 8, 41);
+    FgmresWorkspace used;
+    std::vector<double> scratch(other.b.size(), 0.0);
+    cprFgmres(used, other.size(), other.op, other.jacobi, other.b.data(), scratch.data(), 1e-12, 60, 30);
+    std::vector<double> xUsed(p.b.size(), 0.0);
+    const FgmresResult a =
+        cprFgmres(used, p.size(), p.op, p.jacobi, p.b.data(), xUsed.data(), 1e-10, 400, 20);
+    FgmresWorkspace fresh;
+    std::vector<double> xFresh(p.b.size(), 0.0);
+    const FgmresResult b =
+        cprFgmres(fresh, p.size(), p.op, p.jacobi, p.b.data(), xFresh.data(), 1e-10, 400, 20);
+    EXPECT_TRUE(a.converged);
+    EXPECT_EQ(a.iterations, b.iterations);
+    EXPECT_EQ(a.residual, b.residual);
+    EXPECT_EQ(xUsed, xFresh);
+}
+
 TEST(Fgmres, LargeSystemUsesParallelKernelsAndConverges) {
     Problem p(160, 160, 23);  // 51200 unknowns, above the serial limit of the vector kernels
     ASSERT_GT(p.size(), kKrylovSerialMax);
