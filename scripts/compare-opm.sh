@@ -9,8 +9,10 @@
 #
 # The "-data" cases run both programs on the same .DATA deck (SPE1CASE1, SPE9, SPE9_CP): zansim reads
 # it through the translator, with the step limit of the bundled native deck of that case written into
-# the translated deck (scripts/ecl-native-deck.sh), and the rates are compared within 2 % after the
-# first month; with ZAN_STEP_MODE=own they run at their own step control (no limit for either).
+# the translated deck (scripts/ecl-native-deck.sh) and zansim's pressure and saturation change
+# targets off, so that both take the steps of the plain limit (Flow's default control takes the full
+# limit once past its first steps); the rates are compared within 2 % after the first month. With
+# ZAN_STEP_MODE=own they run at their own step control (no limit for either).
 #
 # Both runs use $ZAN_THREADS threads (default 1): OMP_NUM_THREADS for zansim, --threads-per-process
 # for flow.
@@ -50,7 +52,7 @@ zan_deck=$native_deck
 if [ "$from_data" = 1 ]; then
   # zansim reads the same .DATA deck through the translator, with the same step limit.
   zan_deck=$work/zan/$stem.dat
-  dtmax=(--dtmax "$dt")
+  dtmax=(--dtmax "$dt" --no-change-targets)
   if [ "$step_mode" = own ]; then dtmax=() step_limit=(); fi
   bash scripts/ecl-native-deck.sh "$(realpath "$peer_deck")" "${dtmax[@]}" >"$zan_deck" || exit 2
   limit_text="steps of at most $dt days"
