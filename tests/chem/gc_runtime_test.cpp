@@ -312,7 +312,7 @@ TEST(GeochemWettability, DriverAndItsSensitivities) {
     g.equilibriumPhases.clear();
     g.solventWater = true;
     g.exchanger = "X";
-    g.cationExchangeCapacity = 0.1;
+    g.cationExchangeCapacity = 0.005;
     g.wettabilityTable = true;
     g.wettabilitySpecies = "CaX2";
     g.wettabilitySigma = {0.0, 1.0};
@@ -322,7 +322,7 @@ TEST(GeochemWettability, DriverAndItsSensitivities) {
     const int ca = 3;
     EquilibriumInput in;
     in.totals = rt->solution("fw").result.totalMolality;
-    in.cec = 0.1;
+    in.cec = 0.005;
     in.fixedWaterMass = true;
     const auto solveAt = [&](double calcium, bool derivatives) {
         EquilibriumInput i = in;
@@ -331,8 +331,8 @@ TEST(GeochemWettability, DriverAndItsSensitivities) {
         EXPECT_TRUE(r.ok);
         return r;
     };
-    const double ca0 = in.totals[ca] + 0.02;
-    const double h = 1e-6;
+    const double ca0 = in.totals[ca];
+    const double h = 1e-8;
     for (const bool dle : {false, true}) {
         SCOPED_TRACE(dle ? "DLE" : "MIE");
         rt->wettabilityDle = dle;

@@ -179,7 +179,7 @@ TEST(GeochemKeywords, WettabilityTable) {
     r = readIn("*GCWETTAB MIE 'CaX2' 2\n 0.1 1\n*GCWETTAB *DLE 3.7 *IRREV\n 0.5 0.25\n*GCWETTAB MIE NaX 1",
                zan::deckread::kRockFluidSection);
     const GeochemSpec& h = r->caseSpec.fluid.geochem;
-    EXPECT_EQ(h.wettabilitySpecies, "NaX");
+    EXPECT_EQ(h.wettabilitySpecies, "NAX");
     EXPECT_TRUE(h.wettabilityDle);  // MIE does not clear an earlier DLE
     EXPECT_EQ(h.wettabilityRegion, 0);
     EXPECT_TRUE(h.wettabilityIrreversible);

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "sim/gc_run_fixture.hpp"
 #include "sim/run_program.hpp"
 #include "support/cell_file.hpp"
 #include "support/scratch_folder.hpp"
@@ -21,7 +21,7 @@ using zan::testing::cellColumn;
 // Twenty cells of 0.5 m, 2.5 m3 of pore volume, flooded at 0.1 m3/d for 40 days (1.6 pore volumes).
 // Rock type 1 holds the high-salinity curves (residual oil 0.4), table set 2 the low-salinity ones
 // (0.2). The weight is 1 below an ionic strength of 0.05 mol/kgw and 0 above 0.5.
-std::string floodDeck(const std::string& wettability) {
+std::string floodDeck(const std::string& wettability, const std::string& schedule = "*TIME 20\n*TIME 40\n") {
     return R"(*TITLE1 'Low-salinity flood'
 *INUNIT *SI
 *GRID *CART 20 1 1
@@ -89,31 +89,14 @@ std::string floodDeck(const std::string& wettability) {
 *PERF *GEO 'PROD'
   20 1 1 1.0
 *TIME 10
-*TIME 20
-*TIME 40
-*STOP
-)";
+)" + schedule +
+           "*STOP\n";
 }
 
 const char* const kTable = "*GCWETTAB *DLE 2\n    0.05  1.0\n    0.5   0.0\n";
 
-class LowSalinityFlood : public zan::testing::ScratchFolderTest {
+class LowSalinityFlood : public zan::testing::GeochemRunTest {
   protected:
-    zan::testing::ProgramResult run(const std::string& deckText, const std::string& name,
-                                    std::vector<std::string> extra = {},
-                                    std::vector<std::string> environment = {}) {
-        const std::string deck = file(name + ".dat", deckText);
-        std::vector<std::string> args = {deck, "--out", prefix(name), "--cells", "csv", "--threads", "1"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        environment.push_back("OMP_NUM_THREADS=1");
-        return zan::testing::runProgram(ZANSIM_PROGRAM, args, environment);
-    }
-    std::string prefix(const std::string& name) const { return (folder_ / name).string(); }
-    std::string cells(int report, const std::string& name) const {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "_cells_%04d.csv", report);
-        return prefix(name) + suffix;
-    }
     // Oil saturation summed over the cells (all hold the same pore volume).
     double oilLeft(const std::string& name) const {
         double sum = 0.0;
@@ -129,7 +112,7 @@ TEST_F(LowSalinityFlood, FreshWaterMovesCellsToTheLowSalinityCurves) {
     ASSERT_FALSE(balance.empty()) << flood.out;
     for (const auto& [name, error] : balance) EXPECT_LT(std::fabs(error), 1e-6) << name;
 
-    // The swept inlet cell holds fresh water and the full weight; the outlet still some brine.
+    // The swept inlet cell holds fresh water and the full weight; every cell the table's weight.
     const std::vector<double> omega = cellColumn(cells(3, "ls"), "gc_omega");
     const std::vector<double> ionic = cellColumn(cells(3, "ls"), "gc_I");
     EXPECT_EQ(omega.front(), 1.0);
@@ -156,24 +139,33 @@ TEST_F(LowSalinityFlood, JacobianMatchesFiniteDifferences) {
     for (const char* at : {"0,1,20", "5,3,20", "9,2,20"}) {
         SCOPED_TRACE(at);
         const auto r = run(floodDeck(kTable), "fd", {"--tend", "15"}, {std::string("ZAN_FDJAC=") + at});
-        const std::size_t line = r.out.find("FDJAC ");
-        ASSERT_NE(line, std::string::npos) << r.out << r.err;
-        const std::string verdict = r.out.substr(line, r.out.find('\n', line) - line);
-        EXPECT_EQ(verdict.substr(verdict.size() - 8), " -> PASS") << r.out.substr(line, 2000);
+        const std::string verdict = fdJacobianVerdict(r);
+        ASSERT_FALSE(verdict.empty()) << r.out << r.err;
+        EXPECT_EQ(verdict.substr(verdict.size() - 8), " -> PASS") << r.out;
     }
 }
 
-// With *IRREV the weight never falls back: a run resumed from its restart file writes the continuous
-// run's summary and cells.
+// With *IRREV the weight never falls back when brine returns after 20 days, and a run resumed from its
+// restart file of 30 days, when the history holds the weight above its table value, writes the
+// continuous run's summary and cells.
 TEST_F(LowSalinityFlood, IrreversibleWeightSurvivesARestart) {
-    const std::string deck = floodDeck("*GCWETTAB *DLE 2 *IRREV\n    0.05  1.0\n    0.5   0.0\n");
-    const auto full = run(deck, "full", {"--write-restart", "2", "--keep-restarts"});
+    const std::string table = "    0.05  1.0\n    0.5   0.0\n";
+    const std::string brineAgain = "*TIME 20\n*GCINJSOL 'INJ' brine\n*TIME 30\n*TIME 40\n";
+    const std::string deck = floodDeck("*GCWETTAB *DLE 2 *IRREV\n" + table, brineAgain);
+    const auto full = run(deck, "full", {"--write-restart", "3", "--keep-restarts"});
     ASSERT_EQ(full.exitCode, 0) << full.out << full.err;
-    const auto resumed = run(deck, "resumed", {"--restart", prefix("full") + "_0002.rst"});
+    const auto reversible = run(floodDeck(kTable, brineAgain), "rev");
+    ASSERT_EQ(reversible.exitCode, 0) << reversible.out << reversible.err;
+    // The inlet holds brine again: its weight stays 1 with IRREV and falls to 0 without.
+    EXPECT_GT(cellColumn(cells(4, "full"), "gc_I").front(), 0.5);
+    EXPECT_EQ(cellColumn(cells(4, "full"), "gc_omega").front(), 1.0);
+    EXPECT_EQ(cellColumn(cells(4, "rev"), "gc_omega").front(), 0.0);
+
+    const auto resumed = run(deck, "resumed", {"--restart", prefix("full") + "_0003.rst"});
     ASSERT_EQ(resumed.exitCode, 0) << resumed.out << resumed.err;
     EXPECT_EQ(zan::testing::slurp(prefix("resumed") + "_summary.csv"),
               zan::testing::slurp(prefix("full") + "_summary.csv"));
-    EXPECT_EQ(zan::testing::slurp(cells(3, "resumed")), zan::testing::slurp(cells(3, "full")));
+    EXPECT_EQ(zan::testing::slurp(cells(4, "resumed")), zan::testing::slurp(cells(4, "full")));
 }
 
 }  // namespace
