@@ -104,6 +104,9 @@ std::string wettabilityWord(const Token& t) {
 void readWettability(Reader& r, const std::string& /*name*/) {
     const std::uint64_t keywordAt = r.cursor - 1;
     const Token keyword = r.tokens[keywordAt];
+    // Without the cell chemistry there is no weight: the table would be ignored.
+    chem::GeochemSpec& g = r.caseSpec.fluid.geochem;
+    if (!g.enabled) failAt(r, keywordAt, "*GCWETTAB without *GEOCHEM is not supported yet");
     std::vector<std::uint64_t> words;
     while (!r.atEnd()) {
         const Token& t = r.tokens[r.cursor];
@@ -118,7 +121,6 @@ void readWettability(Reader& r, const std::string& /*name*/) {
         // A missing word is located at the last one of the line.
         failAt(r, k < words.size() ? words[k] : (words.empty() ? keywordAt : words.back()), message);
     };
-    chem::GeochemSpec& g = r.caseSpec.fluid.geochem;
     std::string driver = words.empty() ? std::string() : word(0);
     for (char& ch : driver) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     std::size_t next = 1;

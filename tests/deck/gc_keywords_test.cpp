@@ -163,10 +163,19 @@ TEST(GeochemKeywords, ComponentSectionErrors) {
     }
 }
 
+// A rock-fluid fragment of a *GEOCHEM case.
+std::unique_ptr<Reader> readWettability(const std::string& text, bool geochem = true) {
+    auto r = readerFor(text, 1, 1, 1);
+    r->caseSpec.deckPath = "case.dat";
+    r->caseSpec.fluid.geochem.enabled = geochem;
+    zan::testing::feedSection(*r, zan::deckread::kRockFluidSection);
+    return r;
+}
+
 // The low-salinity wettability table of the rock-fluid section: drivers, region, IRREV and rows, which
 // a second table appends to.
 TEST(GeochemKeywords, WettabilityTable) {
-    auto r = readIn("*GCWETTAB MIE CaX2 2\n 0.20 1.0\n 0.39 0.0\n", zan::deckread::kRockFluidSection);
+    auto r = readWettability("*GCWETTAB MIE CaX2 2\n 0.20 1.0\n 0.39 0.0\n");
     const GeochemSpec& g = r->caseSpec.fluid.geochem;
     EXPECT_TRUE(g.wettabilityTable);
     EXPECT_FALSE(g.wettabilityDle);
@@ -176,8 +185,8 @@ TEST(GeochemKeywords, WettabilityTable) {
     EXPECT_EQ(g.wettabilitySigma, (std::vector<double>{0.20, 0.39}));
     EXPECT_EQ(g.wettabilityOmega, (std::vector<double>{1.0, 0.0}));
 
-    r = readIn("*GCWETTAB MIE 'CaX2' 2\n 0.1 1\n*GCWETTAB *DLE 3.7 *IRREV\n 0.5 0.25\n*GCWETTAB MIE NaX 1",
-               zan::deckread::kRockFluidSection);
+    r = readWettability(
+        "*GCWETTAB MIE 'CaX2' 2\n 0.1 1\n*GCWETTAB *DLE 3.7 *IRREV\n 0.5 0.25\n*GCWETTAB MIE NaX 1");
     const GeochemSpec& h = r->caseSpec.fluid.geochem;
     EXPECT_EQ(h.wettabilitySpecies, "NAX");
     EXPECT_TRUE(h.wettabilityDle);  // MIE does not clear an earlier DLE
@@ -198,8 +207,11 @@ TEST(GeochemKeywords, WettabilityTable) {
     };
     for (const auto& [deck, message] : cases) {
         SCOPED_TRACE(deck);
-        EXPECT_EQ(deckErrorOf([&] { readIn(deck, zan::deckread::kRockFluidSection); }), message);
+        EXPECT_EQ(deckErrorOf([&] { readWettability(deck); }), message);
     }
+    // Without the cell chemistry the table would have no weight to give.
+    EXPECT_EQ(deckErrorOf([] { readWettability("*GCWETTAB DLE 1\n 0 1", false); }),
+              "case.dat:1: *GCWETTAB without *GEOCHEM is not supported yet");
 }
 
 // An absolute name is taken as written; a relative one is searched in the deck folder, the
