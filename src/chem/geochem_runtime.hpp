@@ -82,6 +82,24 @@ struct GeochemRuntime {
                                      bool perKgWater) const;
 };
 
+// The low-salinity wettability weight omega at the driver value sigma, with d omega / d sigma.
+struct WettabilityWeight {
+    double omega = 0.0;
+    double slope = 0.0;  // 0 where omega is clamped to [0, 1] or held at the history
+};
+
+// The weight table at sigma: linear between rows, the end segments extended beyond them, clamped to
+// [0, 1]; with the irreversible option a larger `history` holds it (constant).
+WettabilityWeight wettabilityWeight(const GeochemRuntime& rt, double sigma, double history);
+
+// The driver of the weight in an equilibrium result: the fraction of the named exchange species
+// (MIE) or the ionic strength (DLE), with its sensitivity row (totals, water mass, T, P).
+struct WettabilityDriver {
+    double sigma = 0.0;
+    const std::vector<double>* sensitivities = nullptr;  // null when the result has no derivatives
+};
+WettabilityDriver wettabilityDriver(const GeochemRuntime& rt, const EquilibriumResult& result);
+
 // The runtime of a case's geochemistry input: database, checked names, chemical system, Pitzer
 // model, size limits, settings and speciated solutions. Throws std::runtime_error naming the fault.
 std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& input,

@@ -244,8 +244,6 @@ KeywordTable geochemModelKeywords() {
         {"GCMOLVOL", gcinput::readMolarVolume},   {"GCDIFFC", gcinput::readDiffusion},
         {"GCSOLUTION", gcinput::readSolution},
     };
-    // The low-salinity wettability table comes with the chemical-flood rock-fluid input.
-    addNotSupportedYet(t, {"GCWETTAB"});
     return t;
 }
 

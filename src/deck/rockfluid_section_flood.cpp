@@ -1,7 +1,9 @@
 // Rock-fluid input of the surfactant and alkaline floods: capillary desaturation, adsorption tables
 // and records, and the adsorption indices and rock densities, each stored for the current rock type.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,70 @@ void readAdsorption(Reader& r, const std::string& /*name*/) {
     record.referencePermeability = a[5] * r.units.permeability;
 }
 
+// A word of the *GCWETTAB line: a quoted token as written, else upper case without one leading '*'.
+std::string wettabilityWord(const Token& t) {
+    if (t.quoted || t.text.empty() || t.text[0] != '*') return t.text;
+    return t.text.substr(1);
+}
+
+// *GCWETTAB MIE species region [IRREV] or *GCWETTAB DLE region [IRREV], then rows sigma omega: the
+// low-salinity wettability table of the geochemistry. The words stand on the keyword's line; the
+// driver and IRREV may carry an asterisk, as the suite's own deck writer puts them.
+void readWettability(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t keywordAt = r.cursor - 1;
+    const Token keyword = r.tokens[keywordAt];
+    // Without the cell chemistry there is no weight: the table would be ignored.
+    chem::GeochemSpec& g = r.caseSpec.fluid.geochem;
+    if (!g.enabled) failAt(r, keywordAt, "*GCWETTAB without *GEOCHEM is not supported yet");
+    std::vector<std::uint64_t> words;
+    while (!r.atEnd()) {
+        const Token& t = r.tokens[r.cursor];
+        if (t.line != keyword.line || t.file != keyword.file) break;
+        const bool option = !t.quoted && !t.text.empty() && t.text[0] == '*';
+        if (option && !(words.empty() && (t.text == "*MIE" || t.text == "*DLE")) && t.text != "*IRREV") break;
+        words.push_back(r.cursor);
+        ++r.cursor;
+    }
+    const auto word = [&](std::size_t k) { return wettabilityWord(r.tokens[words[k]]); };
+    const auto failAtWord = [&](std::size_t k, const std::string& message) {
+        // A missing word is located at the last one of the line.
+        failAt(r, k < words.size() ? words[k] : (words.empty() ? keywordAt : words.back()), message);
+    };
+    std::string driver = words.empty() ? std::string() : word(0);
+    for (char& ch : driver) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::size_t next = 1;
+    if (driver == "MIE") {
+        if (words.size() < 2) failAtWord(1, "*GCWETTAB MIE: exchange species expected");
+        g.wettabilitySpecies = word(1);
+        next = 2;
+    } else if (driver == "DLE") {
+        g.wettabilityDle = true;
+    } else {
+        failAtWord(0, "*GCWETTAB: driver MIE or DLE expected");
+    }
+    const std::string regionText = next < words.size() ? word(next) : std::string();
+    char* end = nullptr;
+    const double region = std::strtod(regionText.c_str(), &end);
+    if (regionText.empty() || end != regionText.c_str() + regionText.size() || !std::isfinite(region) ||
+        std::fabs(region) > 1e9)
+        failAtWord(next, "*GCWETTAB: low-salinity relperm region number expected");
+    g.wettabilityRegion = static_cast<std::int32_t>(std::trunc(region)) - 1;
+    for (std::size_t k = next + 1; k < words.size(); ++k) {
+        std::string option = word(k);
+        for (char& ch : option) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (k != next + 1 || option != "IRREV")
+            failAtWord(k, "*GCWETTAB: unexpected '" + r.tokens[words[k]].raw + "'");
+        g.wettabilityIrreversible = true;
+    }
+    const std::uint64_t rowsAt = r.cursor;
+    for (const std::vector<double>& row : r.readRows()) {
+        if (row.size() != 2) failAt(r, rowsAt, "*GCWETTAB rows: sigma omega");
+        g.wettabilitySigma.push_back(row[0]);
+        g.wettabilityOmega.push_back(row[1]);
+    }
+    g.wettabilityTable = true;
+}
+
 }  // namespace floodrock
 }  // namespace
 
@@ -98,7 +164,7 @@ const KeywordTable& rockFluidFloodKeywords() {
     static const KeywordTable table{
         {"SURFCAPD", readRockTable},   {"SURFADS", readRockTable},  {"ALKADS", readRockTable},
         {"ALSURFAD", readRockTable},   {"ALPOLADS", readRockTable}, {"SURFROCK", readSurfactantRock},
-        {"ALKROCK", readAlkalineRock}, {"ADSORP", readAdsorption},
+        {"ALKROCK", readAlkalineRock}, {"ADSORP", readAdsorption},  {"GCWETTAB", readWettability},
     };
     return table;
 }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "chem/geochem_runtime.hpp"
 #include "core/profile.hpp"
 #include "grid/grid.hpp"
 #include "model/cell_loop.hpp"
@@ -152,6 +153,16 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     Value pcow;
     Value pcog;
     cellRelPerm(cell, out, kr, pcow, pcog);
+    if (chem.geochem) {
+        // The chemistry reads this evaluation's water pressure (from the rock type's own pcow), and its
+        // low-salinity weight blends the water-oil curves before the other flood terms act on them.
+        out.phasePressure[0] = p - pcow;
+        cellGeochemistry(cell, xc, out);
+        const chem::GeochemRuntime& rt = *chem.geochem;
+        if (rt.wettabilityEnabled)
+            floodcell::blendWaterOilCurves(satTables_, cs, out, kr, pcow, rt.lowSalinityRegion,
+                                           out.wettabilityWeight, true);
+    }
     if (chem.meorOn())
         floodcell::meorProperties(chem, satTables_, cs, cell, xc, microbial().meorVel, microbial().meorPHist,
                                   nComponents, out, kr);
@@ -192,9 +203,6 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     out.phasePressure[0] = p - pcow;
     out.phasePressure[1] = p;
     out.phasePressure[2] = p + pcog;
-
-    // The chemistry after the phase pressures, so that it reads this evaluation's water pressure.
-    if (chem.geochem) cellGeochemistry(cell, xc, out);
 
     if (layout().energy >= 0) cellThermalTerms(cell, out);
 

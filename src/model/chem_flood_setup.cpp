@@ -222,6 +222,12 @@ void checkChemFloodInstall(const ChemFloodSetup& chem, int nc, int n, bool gasPh
         chem::GeochemRuntime& rt = *chem.geochem;
         if (rt.componentOffset < 0 || rt.componentOffset + rt.numComponents + rt.numKinetic > nc)
             fail("geochemistry component indices invalid");
+        if (rt.wettabilityEnabled) {
+            if (rt.lowSalinityRegion < 0 || static_cast<std::size_t>(rt.lowSalinityRegion) >= rockTables)
+                fail("*GCWETTAB: low-salinity relperm region does not exist");
+            if (gasPhase)
+                fail("*GCWETTAB: wettability alteration needs an oil-water model (*MODEL *OILWATER)");
+        }
         // The polymer's salinity factor from the cell chemistry is not computed: refused, not run at 1.
         if (chem.polymer.enabled && chem.polymer.saltDependent)
             fail("*PLYSALT (polymer viscosity from the geochemical salinity) is not supported yet");

@@ -98,6 +98,21 @@ void Model<N>::cellGeochemistry(int cell, const double* xc, Props& out) const {
     for (Value& s : out.source) s = Value(0.0);
     const Value& T = out.temperature;
 
+    if (rt.wettabilityEnabled) {
+        // The low-salinity weight from its driver, by the chain rule through the driver's sensitivities.
+        const chem::WettabilityDriver driver = chem::wettabilityDriver(rt, result);
+        const Value sigma =
+            driver.sensitivities == nullptr
+                ? Value(driver.sigma)
+                : geochemcell::chained<N>(driver.sigma, *driver.sensitivities, g0, R, waterMass, T, pressure);
+        const chem::WettabilityWeight w = chem::wettabilityWeight(
+            rt, sigma.value, c < rt.cellOmegaHistory.size() ? rt.cellOmegaHistory[c] : 0.0);
+        Value omega(w.omega);
+        for (int k = 0; k < N; ++k) omega.d[k] = w.slope * sigma.d[k];
+        out.wettabilityWeight = omega;
+        if (c < rt.cellOmega.size()) rt.cellOmega[c] = w.omega;
+    }
+
     if (K > 0) {
         std::vector<Value> lnA(static_cast<std::size_t>(R + 1));
         for (int k = 0; k <= R; ++k)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "chem/geochem_runtime.hpp"
 #include "core/ad.hpp"
 #include "core/stars_mechanisms.hpp"
 #include "model/assembly_heat_terms.hpp"
@@ -97,6 +98,9 @@ void ChemHistories::saveTimeLevel(const AddOnContext& model) {
         model.gather(CellQuantity::Unknown, chem.alkalineIndex, values);
         raiseHistory(alkHist, values);
     }
+    // Irreversible low-salinity wettability: the weight never falls below the largest saved one.
+    if (chem.geochem && chem.geochem->wettabilityEnabled && chem.geochem->wettabilityIrreversible)
+        raiseHistory(chem.geochem->cellOmegaHistory, chem.geochem->cellOmega);
 }
 
 void ChemHistories::writeRestart(RestartRecordWriter& out) const {
@@ -106,7 +110,25 @@ void ChemHistories::writeRestart(RestartRecordWriter& out) const {
     // One record per STARS-type adsorbing component, only in runs that have them.
     for (std::size_t k = 0; k < adsCompHist.size(); ++k)
         out.doubles("model.adsCompHist." + std::to_string(k + 1), adsCompHist[k]);
+    if (chem_->geochem && chem_->geochem->wettabilityEnabled) {
+        out.doubles("geo.wetOmega", chem_->geochem->cellOmega);
+        out.doubles("geo.wetHist", chem_->geochem->cellOmegaHistory);
+    }
 }
+
+namespace {
+
+// A per-cell wettability weight record: present, one entry per cell, each in [0, 1].
+void readWeights(const RestartRecordReader& in, const std::string& name, std::vector<double>& weights) {
+    if (!in.has(name)) in.fail("the case uses wettability alteration but the restart file has no " + name);
+    const std::vector<double> v = in.doubles(name);
+    if (v.size() != weights.size()) in.fail(name + " size differs");
+    for (const double w : v)
+        if (!(w >= 0.0 && w <= 1.0)) in.fail(name + " record is corrupt");
+    weights = v;
+}
+
+}  // namespace
 
 void ChemHistories::readRestart(const RestartRecordReader& in) {
     in.doublesInto("model.adsHist", adsHist);
@@ -114,6 +136,10 @@ void ChemHistories::readRestart(const RestartRecordReader& in) {
     in.doublesInto("model.alkHist", alkHist);
     for (std::size_t k = 0; k < adsCompHist.size(); ++k)
         in.doublesInto("model.adsCompHist." + std::to_string(k + 1), adsCompHist[k]);
+    if (chem_->geochem && chem_->geochem->wettabilityEnabled) {
+        readWeights(in, "geo.wetOmega", chem_->geochem->cellOmega);
+        readWeights(in, "geo.wetHist", chem_->geochem->cellOmegaHistory);
+    }
 }
 
 namespace {

@@ -256,3 +256,98 @@ TEST(GeochemKineticRates, SaturationFromActivitiesAndLogK) {
 
 }  // namespace
 }  // namespace zan::chem
+
+namespace zan::chem {
+namespace {
+
+// The low-salinity weight table at the driver value: its segments, their extension beyond the rows,
+// the clamp to [0, 1] and the irreversible history, each with d omega / d sigma.
+TEST(GeochemWettability, WeightTableEdges) {
+    GeochemRuntime rt;
+    rt.wettabilityEnabled = true;
+    rt.wettabilitySigma = {0.1, 0.2, 0.3};
+    rt.wettabilityOmega = {0.8, 0.4, 0.2};
+    struct Case {
+        double sigma;
+        double history;
+        bool irreversible;
+        double omega;
+        double slope;
+    };
+    const std::vector<Case> cases = {
+        {0.15, 0.0, false, 0.6, -4.0},   // first segment
+        {0.2, 0.0, false, 0.4, -4.0},    // on a row: the segment below it
+        {0.25, 0.0, false, 0.3, -2.0},   // last segment
+        {0.075, 0.0, false, 0.9, -4.0},  // below the table: the first segment extended
+        {0.35, 0.0, false, 0.1, -2.0},   // above it: the last segment extended
+        {0.01, 0.0, false, 1.0, 0.0},    // 1.16 clamped to 1
+        {0.5, 0.0, false, 0.0, 0.0},     // -0.2 clamped to 0
+        {0.25, 0.7, false, 0.3, -2.0},   // the history counts only when irreversible
+        {0.25, 0.7, true, 0.7, 0.0},     // a larger history holds the weight, constant
+        {0.25, 0.1, true, 0.3, -2.0},    // a smaller one does not
+        {0.5, 0.05, true, 0.05, 0.0},    // held above the clamped 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sigma << " " << c.history << " " << c.irreversible);
+        rt.wettabilityIrreversible = c.irreversible;
+        const WettabilityWeight w = wettabilityWeight(rt, c.sigma, c.history);
+        EXPECT_NEAR(w.omega, c.omega, 1e-14);
+        EXPECT_NEAR(w.slope, c.slope, 1e-12);
+    }
+    // One row: its omega everywhere, clamped too.
+    rt.wettabilityIrreversible = false;
+    rt.wettabilitySigma = {0.1};
+    rt.wettabilityOmega = {0.6};
+    EXPECT_EQ(wettabilityWeight(rt, 5.0, 0.0).omega, 0.6);
+    EXPECT_EQ(wettabilityWeight(rt, 5.0, 0.0).slope, 0.0);
+    rt.wettabilityOmega = {1.5};
+    EXPECT_EQ(wettabilityWeight(rt, 0.0, 0.0).omega, 1.0);
+}
+
+// The driver of the weight and its sensitivities: the named exchange species' fraction (MIE) or the
+// ionic strength (DLE), whose calcium derivative matches a central difference of the equilibrium.
+TEST(GeochemWettability, DriverAndItsSensitivities) {
+    if (!std::filesystem::exists(suiteDatabase())) GTEST_SKIP();
+    GeochemSpec g = calciteInput();
+    g.equilibriumPhases.clear();
+    g.solventWater = true;
+    g.exchanger = "X";
+    g.cationExchangeCapacity = 0.005;
+    g.wettabilityTable = true;
+    g.wettabilitySpecies = "CaX2";
+    g.wettabilitySigma = {0.0, 1.0};
+    g.wettabilityOmega = {1.0, 0.0};
+    const auto rt = buildGeochemRuntime(g);
+    ASSERT_GE(rt->mieSpeciesIndex, 0);
+    const int ca = 3;
+    EquilibriumInput in;
+    in.totals = rt->solution("fw").result.totalMolality;
+    in.cec = 0.005;
+    in.fixedWaterMass = true;
+    const auto solveAt = [&](double calcium, bool derivatives) {
+        EquilibriumInput i = in;
+        i.totals[ca] = calcium;
+        const EquilibriumResult r = solveEquilibrium(*rt->problem, i, nullptr, derivatives);
+        EXPECT_TRUE(r.ok);
+        return r;
+    };
+    const double ca0 = in.totals[ca];
+    const double h = 1e-8;
+    for (const bool dle : {false, true}) {
+        SCOPED_TRACE(dle ? "DLE" : "MIE");
+        rt->wettabilityDle = dle;
+        const EquilibriumResult r = solveAt(ca0, true);
+        const WettabilityDriver d = wettabilityDriver(*rt, r);
+        const std::size_t k = static_cast<std::size_t>(rt->mieSpeciesIndex);
+        EXPECT_EQ(d.sigma, dle ? r.ionicStrength : r.exchangeFraction[k]);
+        ASSERT_NE(d.sensitivities, nullptr);
+        const double up = wettabilityDriver(*rt, solveAt(ca0 + h, false)).sigma;
+        const double down = wettabilityDriver(*rt, solveAt(ca0 - h, false)).sigma;
+        const double fd = (up - down) / (2.0 * h);
+        EXPECT_NEAR((*d.sensitivities)[ca], fd, 1e-5 * std::fabs(fd) + 1e-9);
+        EXPECT_NE(fd, 0.0);
+    }
+}
+
+}  // namespace
+}  // namespace zan::chem

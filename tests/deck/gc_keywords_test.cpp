@@ -153,12 +153,65 @@ TEST(GeochemKeywords, ComponentSectionErrors) {
         {"*GCSOLUTION s 25 7 Na", "case.dat:1: *GCSOLUTION: element / concentration pairs expected"},
         {"*GCSOLUTION s 25 7 Na 1x", "case.dat:1: *GCSOLUTION: bad concentration '1x'"},
         {"*GCFOO 1", "case.dat:1: keyword *GCFOO is not supported in this section"},
-        {"*GCWETTAB *DLE", "case.dat:1: keyword *GCWETTAB is not supported yet"},
+        {"*GCWETTAB DLE 1",
+         "case.dat:1: keyword *GCWETTAB is not read in the component properties (*MODEL) section: move it to "
+         "its own section"},
     };
     for (const auto& [deck, message] : cases) {
         SCOPED_TRACE(deck);
         EXPECT_EQ(deckErrorOf([&] { readModel(deck); }), message);
     }
+}
+
+// A rock-fluid fragment of a *GEOCHEM case.
+std::unique_ptr<Reader> readWettability(const std::string& text, bool geochem = true) {
+    auto r = readerFor(text, 1, 1, 1);
+    r->caseSpec.deckPath = "case.dat";
+    r->caseSpec.fluid.geochem.enabled = geochem;
+    zan::testing::feedSection(*r, zan::deckread::kRockFluidSection);
+    return r;
+}
+
+// The low-salinity wettability table of the rock-fluid section: drivers, region, IRREV and rows, which
+// a second table appends to.
+TEST(GeochemKeywords, WettabilityTable) {
+    auto r = readWettability("*GCWETTAB MIE CaX2 2\n 0.20 1.0\n 0.39 0.0\n");
+    const GeochemSpec& g = r->caseSpec.fluid.geochem;
+    EXPECT_TRUE(g.wettabilityTable);
+    EXPECT_FALSE(g.wettabilityDle);
+    EXPECT_EQ(g.wettabilitySpecies, "CAX2");
+    EXPECT_EQ(g.wettabilityRegion, 1);
+    EXPECT_FALSE(g.wettabilityIrreversible);
+    EXPECT_EQ(g.wettabilitySigma, (std::vector<double>{0.20, 0.39}));
+    EXPECT_EQ(g.wettabilityOmega, (std::vector<double>{1.0, 0.0}));
+
+    r = readWettability(
+        "*GCWETTAB MIE 'CaX2' 2\n 0.1 1\n*GCWETTAB *DLE 3.7 *IRREV\n 0.5 0.25\n*GCWETTAB MIE NaX 1");
+    const GeochemSpec& h = r->caseSpec.fluid.geochem;
+    EXPECT_EQ(h.wettabilitySpecies, "NAX");
+    EXPECT_TRUE(h.wettabilityDle);  // MIE does not clear an earlier DLE
+    EXPECT_EQ(h.wettabilityRegion, 0);
+    EXPECT_TRUE(h.wettabilityIrreversible);
+    EXPECT_EQ(h.wettabilitySigma, (std::vector<double>{0.1, 0.5}));
+    EXPECT_EQ(h.wettabilityOmega, (std::vector<double>{1.0, 0.25}));
+
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"*GCWETTAB", "case.dat:1: *GCWETTAB: driver MIE or DLE expected"},
+        {"*GCWETTAB SALT 1", "case.dat:1: *GCWETTAB: driver MIE or DLE expected"},
+        {"*GCWETTAB MIE", "case.dat:1: *GCWETTAB MIE: exchange species expected"},
+        {"*GCWETTAB MIE CaX2", "case.dat:1: *GCWETTAB: low-salinity relperm region number expected"},
+        {"*GCWETTAB DLE 2x", "case.dat:1: *GCWETTAB: low-salinity relperm region number expected"},
+        {"*GCWETTAB DLE 1 IRREV EXTRA", "case.dat:1: *GCWETTAB: unexpected 'EXTRA'"},
+        {"*GCWETTAB DLE 1 SOON", "case.dat:1: *GCWETTAB: unexpected 'SOON'"},
+        {"*GCWETTAB DLE 1\n 0.1 0.2 0.3", "case.dat:2: *GCWETTAB rows: sigma omega"},
+    };
+    for (const auto& [deck, message] : cases) {
+        SCOPED_TRACE(deck);
+        EXPECT_EQ(deckErrorOf([&] { readWettability(deck); }), message);
+    }
+    // Without the cell chemistry the table would have no weight to give.
+    EXPECT_EQ(deckErrorOf([] { readWettability("*GCWETTAB DLE 1\n 0 1", false); }),
+              "case.dat:1: *GCWETTAB without *GEOCHEM is not supported yet");
 }
 
 // An absolute name is taken as written; a relative one is searched in the deck folder, the

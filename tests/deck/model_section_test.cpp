@@ -96,6 +96,8 @@ TEST(ModelSection, KeywordsOutsideTheBlackOilFamiliesAreRefusedUnread) {
     const std::vector<Case> cases = {
         {"*FOO 1", "case.dat:1: keyword *FOO is not supported in this section"},
         {"*DTMAX 10", "case.dat:1: keyword *DTMAX"},
+        // The low-salinity wettability table is rock-fluid input.
+        {"*GCWETTAB *DLE 2", "case.dat:1: keyword *GCWETTAB"},
         // The K-value thermal and STARS-type component readers own every other keyword of their decks.
         {"*MODEL *STARSCHEM 2 2 1 1\n*DENSITY *OIL 50", "case.dat:2: keyword *DENSITY"},
     };
@@ -114,7 +116,6 @@ TEST(ModelSection, KeywordsOutsideTheBlackOilFamiliesAreRefusedUnread) {
 // Keywords of families whose readers this build lacks are refused at the keyword, not dropped.
 TEST(ModelSection, KeywordsOfFamiliesNotBuiltAreRefused) {
     const std::vector<std::pair<const char*, const char*>> cases = {
-        {"*GCWETTAB *DLE", "case.dat:1: keyword *GCWETTAB is not supported yet"},
         {"*ZGLOBALC 0.5 0.5", "case.dat:1: keyword *ZGLOBALC is not supported yet"},
         {"*MODEL *KVTHERMAL 2 2 1 1\n*HLOSSPROP",
          "case.dat:2: *HLOSSPROP expects *OVERBUR and/or *UNDERBUR followed by volumetric heat capacity and "

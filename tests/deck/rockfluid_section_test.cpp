@@ -332,7 +332,7 @@ TEST(RockFluidSection, PrefixedEndPointIndex) {
 
 // Keywords of other sections and of flood and STARS-type input are left to the section loop.
 TEST(RockFluidSection, KeywordsItDoesNotRead) {
-    for (const char* deck : {"*PVTO 1 2", "*GCWETTAB 1", "*POR 1", "*DTMAX 1"}) {
+    for (const char* deck : {"*PVTO 1 2", "*GCELEMENTS Na", "*POR 1", "*DTMAX 1"}) {
         SCOPED_TRACE(deck);
         auto r = readerFor(deck, 2, 1, 1);
         const std::string keyword = zan::deckread::keywordOf(r->next());

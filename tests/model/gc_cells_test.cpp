@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -27,7 +28,7 @@ struct GeochemModel {
     std::shared_ptr<chem::GeochemRuntime> runtime;
     std::unique_ptr<ModelFixture<kN>> f;
 
-    explicit GeochemModel(double sw = 1.0) {
+    explicit GeochemModel(double sw = 1.0, const std::function<void(chem::GeochemSpec&)>& change = {}) {
         chem::GeochemSpec g;
         g.enabled = true;
         g.databasePath = testing::sourcePath("data/phreeqc.dat");
@@ -36,6 +37,7 @@ struct GeochemModel {
         g.solventWater = true;
         g.kineticMinerals = {{"Aragonite", 10.0, 1.0, 2.0 / 3.0, {{-5.81, 23.5, 0.0}}}};
         g.solutions = {{"fw", 298.15, 7.0, 1.0, {{"Na", 0.01}, {"Cl", 0.01}, {"Ca", 1e-3}, {"C", 1e-3}}}};
+        if (change) change(g);
         runtime = chem::buildGeochemRuntime(g);
         CaseOptions o;
         o.gas = false;
@@ -111,6 +113,40 @@ TEST(GeochemCells, UpdatesThatDoNotEquilibrateAreHalvedBack) {
     // A total that never equilibrates: after the thirteenth failure the previous iterate's totals.
     const std::vector<double> back = update(std::numeric_limits<double>::quiet_NaN());
     for (int j = kFirst; j < kAragonite; ++j) EXPECT_EQ(back[j], previous[j]) << j;
+}
+
+// The low-salinity weight of a cell: the table at the cell's ionic strength, with the derivatives of
+// the ionic strength; a table set that does not exist is refused when the model is set up.
+TEST(GeochemCells, WettabilityWeightFollowsTheIonicStrength) {
+    const auto dle = [](int region) {
+        return [region](chem::GeochemSpec& g) {
+            g.wettabilityTable = true;
+            g.wettabilityDle = true;
+            g.wettabilityRegion = region;
+            g.wettabilitySigma = {0.0, 0.1};
+            g.wettabilityOmega = {1.0, 0.0};
+        };
+    };
+    EXPECT_EQ(testing::messageOf([&] { GeochemModel missing(0.6, dle(1)); }),
+              "*GCWETTAB: low-salinity relperm region does not exist");
+
+    GeochemModel m(0.6, dle(0));
+    m.f->model->updateCellProperties();
+    const auto& p = m.f->model->props[0];
+    const double ionic = m.runtime->cellResults[0].ionicStrength;
+    ASSERT_GT(ionic, 0.0);
+    ASSERT_LT(ionic, 0.1);
+    EXPECT_NEAR(p.wettabilityWeight.value, 1.0 - ionic / 0.1, 1e-12);
+    EXPECT_EQ(m.runtime->cellOmega[0], p.wettabilityWeight.value);
+    // More sodium chloride raises the ionic strength: the weight falls.
+    EXPECT_LT(p.wettabilityWeight.d[kFirst + 1], 0.0);
+    // Blending the rock type's curves with themselves leaves the mobilities as the unblended ones.
+    GeochemModel plain(0.6);
+    plain.f->model->updateCellProperties();
+    for (int j = 0; j < 2; ++j)
+        EXPECT_NEAR(p.mobility[j].value, plain.f->model->props[0].mobility[j].value,
+                    1e-12 * plain.f->model->props[0].mobility[j].value)
+            << j;
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chem/equilibrium.hpp"
 #include "chem/geochem_runtime.hpp"
+#include "sim/gc_run_fixture.hpp"
 #include "sim/run_program.hpp"
 #include "support/cell_file.hpp"
 #include "support/paths.hpp"
@@ -69,22 +71,15 @@ std::string exchangerAndKineticDeck() {
     return deck;
 }
 
-class CalciteColumn : public zan::testing::ScratchFolderTest {
+class CalciteColumn : public zan::testing::GeochemRunTest {
   protected:
     zan::testing::ProgramResult run(const std::string& deckText, const std::string& name = "cc",
                                     std::vector<std::string> extra = {},
                                     std::vector<std::string> environment = {}) {
-        const std::string deck = file(name + ".dat", deckText);
-        std::vector<std::string> args = {deck, "--out", prefix(name), "--cells", "csv", "--threads", "1"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        environment.push_back("OMP_NUM_THREADS=1");
-        return zan::testing::runProgram(ZANSIM_PROGRAM, args, environment);
+        return GeochemRunTest::run(deckText, name, std::move(extra), std::move(environment));
     }
-    std::string prefix(const std::string& name) const { return (folder_ / name).string(); }
     std::string cells(int report, const std::string& name = "cc") const {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "_cells_%04d.csv", report);
-        return prefix(name) + suffix;
+        return GeochemRunTest::cells(report, name);
     }
 };
 
@@ -140,10 +135,9 @@ TEST_F(CalciteColumn, JacobianMatchesFiniteDifferences) {
         SCOPED_TRACE(at);
         const auto r =
             run(exchangerAndKineticDeck(), "fd", {"--tend", "2"}, {std::string("ZAN_FDJAC=") + at});
-        const std::size_t line = r.out.find("FDJAC ");
-        ASSERT_NE(line, std::string::npos) << r.out << r.err;
-        const std::string verdict = r.out.substr(line, r.out.find('\n', line) - line);
-        EXPECT_EQ(verdict.substr(verdict.size() - 8), " -> PASS") << r.out.substr(line, 2000);
+        const std::string verdict = fdJacobianVerdict(r);
+        ASSERT_FALSE(verdict.empty()) << r.out << r.err;
+        EXPECT_EQ(verdict.substr(verdict.size() - 8), " -> PASS") << r.out;
     }
 }
 
