@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +43,17 @@ class DesignerFilesTest : public QObject {
                  qPrintable(w.lastNotes.join("\n")));
         QCOMPARE(w.currentPath, QString(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat"));
         QVERIFY(!w.changed);
+        // Pictures of a form page and of the deck tab when a folder for them is named.
+        const QString screens = qEnvironmentVariable("ZAN_DESIGNER_SCREENS");
+        if (!screens.isEmpty()) {
+            w.show();
+            w.showPage(10);
+            QTest::qWait(200);
+            QVERIFY(w.grab().save(screens + "/d53-wells-page-spe1.png"));
+            w.showDeckTab();
+            QTest::qWait(200);
+            QVERIFY(w.grab().save(screens + "/d53-deck-tab-spe1.png"));
+        }
 
         // The schedule of SPE1 is kept as imported text: its producer's oil rate is edited there, on
         // the Additional keywords page, from 20000 to 15000 stb/d.
