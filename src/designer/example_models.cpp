@@ -135,21 +135,27 @@ BuilderModel aspFlood() {
     return m;
 }
 
-// A heavy oil whose viscosity falls from 2000 cP at 20 C to a few cP at 250 C.
-void heavyOilThermal(BuilderModel& m) {
+// A thermal run at 20 C: the rock's heat capacity (kJ/(m3 K)) and conductivity, heat lost to the over- and
+// underburden.
+void rockHeat(BuilderModel& m) {
     m.thermal = true;
     m.temper = 20;
-    // Temperature (C), heat capacities of water, oil and gas (kJ/(kg K)) and of the rock (kJ/(m3 K)).
-    m.specheat = {{0, 4.18, 2.0, 1.0}, {400, 4.18, 2.0, 1.0}};
     m.specrock = {{0, 2347}, {400, 2347}};
-    m.oilvisct = {{20, 2000}, {50, 300}, {100, 40}, {150, 12}, {200, 5}, {250, 3}};
-    m.viscRefP = 100;
-    m.viscRefRs = 0;
     m.thconr = 150;
     m.hlOverRhoc = 2347;
     m.hlOverLambda = 172.8;
     m.hlUnderRhoc = 2347;
     m.hlUnderLambda = 172.8;
+}
+
+// A heavy oil whose viscosity falls from 2000 cP at 20 C to a few cP at 250 C.
+void heavyOilThermal(BuilderModel& m) {
+    // Temperature (C) and the heat capacities of water, oil and gas (kJ/(kg K)).
+    m.specheat = {{0, 4.18, 2.0, 1.0}, {400, 4.18, 2.0, 1.0}};
+    rockHeat(m);
+    m.oilvisct = {{20, 2000}, {50, 300}, {100, 40}, {150, 12}, {200, 5}, {250, 3}};
+    m.viscRefP = 100;
+    m.viscRefRs = 0;
 }
 
 BuilderModel hotWater() {
@@ -274,14 +280,7 @@ BuilderModel kValueThermal() {
         "K-value correlations.";
     m.model = "KVTHERMAL";
     // The components carry their own heat and viscosity data; rock heat stays in the grid section.
-    m.thermal = true;
-    m.specrock = {{0, 2347}, {400, 2347}};
-    m.temper = 20;
-    m.thconr = 150;
-    m.hlOverRhoc = 2347;
-    m.hlOverLambda = 172.8;
-    m.hlUnderRhoc = 2347;
-    m.hlUnderLambda = 172.8;
+    rockHeat(m);
     gasTables(m);
     BuilderModel::KvComponent water;
     BuilderModel::KvComponent heavy;

@@ -377,10 +377,16 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
                 text += "• " + QString::fromStdString(note).toHtmlEscaped() + "<br>";
             QMessageBox::information(this, "Unit system", text);
         } else {
+            // Nothing changed: the combo box shows the model's system again, the model stays clean.
             QMessageBox::warning(this, "Unit system", QString::fromStdString(error));
+            refreshForms();
+            return;
         }
     } else if (box.clickedButton() == relabel) {
         model.units = target;
+    } else {
+        refreshForms();
+        return;
     }
     refreshForms();
     markChanged();

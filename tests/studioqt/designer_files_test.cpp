@@ -1,13 +1,20 @@
 // The Model Designer's files driven through the window: open SPE1, edit, save, reopen, check with
 // the simulator's reader; every example checked, saved and reopened.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "designer/example_models.hpp"
+#include "designer_test_boxes.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderWindow;
@@ -155,6 +162,48 @@ class DesignerFilesTest : public QObject {
         const QString error = w.validationList->item(1)->text();
         QVERIFY2(error.startsWith("    model.dat (generated deck)"), qPrintable(error));
         QVERIFY2(error.contains("line "), qPrintable(error));
+    }
+
+    // Closing a modified window asks to save: Cancel keeps it open, Discard closes it.
+    void closingAModifiedWindowAsks() {
+        auto* w = new BuilderWindow(nullptr);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<BuilderWindow> alive(w);
+        w->markChanged();
+        answerBoxes({"Cancel"});
+        QVERIFY(!w->close());
+        QVERIFY(!alive.isNull());
+        answerBoxes({"Discard"});
+        QVERIFY(w->close());
+        QTRY_VERIFY(alive.isNull());
+    }
+
+    // A section kept as text makes Convert refuse with the reason; nothing changes.
+    void keptSectionStopsTheUnitSwitch() {
+        BuilderWindow w(nullptr);
+        w.model.raw[1] = "*GRID *CART 20 1 5\n";
+        w.refreshForms();
+        const std::string before = w.model.toDeck();
+        QString shown;
+        answerBoxes({"Convert"});  // the question; the warning with the reason follows
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&shown] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top);
+                    box && box->isVisible() && box->windowTitle() == "Unit system" &&
+                    box->text().contains("kept as imported text")) {
+                    shown = box->text();
+                    box->accept();
+                }
+        });
+        poll.start(20);
+        w.unitCombo->setCurrentIndex(1);
+        poll.stop();
+        QVERIFY2(shown.contains("Grid & Rock"), qPrintable(shown));
+        QCOMPARE(w.model.units, std::string("METRIC"));
+        QCOMPARE(w.model.toDeck(), before);
+        QVERIFY(!w.changed);
+        QCOMPARE(w.unitCombo->currentIndex(), 0);
     }
 
     void suggestedNames() {
