@@ -54,9 +54,9 @@ class DesignerFilesTest : public QObject {
         const QString screens = qEnvironmentVariable("ZAN_DESIGNER_SCREENS");
         if (!screens.isEmpty()) {
             w.show();
-            w.showPage(10);
+            w.showPage(1);
             QTest::qWait(200);
-            QVERIFY(w.grab().save(screens + "/d53-wells-page-spe1.png"));
+            QVERIFY(w.grab().save(screens + "/d53-grid-page-spe1.png"));
             w.showDeckTab();
             QTest::qWait(200);
             QVERIFY(w.grab().save(screens + "/d53-deck-tab-spe1.png"));
