@@ -138,4 +138,9 @@ bool importDeck(const std::string& text, const std::string& path, BuilderModel& 
 bool openDeckFile(const std::string& path, BuilderModel& model, std::vector<std::string>& notes,
                   std::string& error);
 
+// True when the designer holds an opened file only as a translated model with no native deck yet:
+// a study (".zanl" in any letter case), or an ECLIPSE / OPM Flow or CMG STARS deck without the
+// designer's marker line. Saving such a model asks for a new file.
+bool opensWithoutFile(const std::string& path);
+
 }  // namespace studio

@@ -14,6 +14,14 @@ std::string num(double v) {
     return shortestNumberText(v);
 }
 
+// A value after a well list: a whole number would be read as one more well number, so it keeps a
+// decimal point.
+std::string valueAfterWells(double v) {
+    std::string text = num(v);
+    if (text.find_first_not_of("0123456789") == std::string::npos) text += ".0";
+    return text;
+}
+
 std::string quoted(const std::string& s) {
     return s.find('\'') == std::string::npos ? "'" + s + "'" : "\"" + s + "\"";
 }
@@ -380,22 +388,22 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
 void controlChanges(std::string& o, const std::string& name, const BuilderModel::WellControl& before,
                     const BuilderModel::WellControl& now) {
     if (alterValue(now) != alterValue(before)) {
-        o += "*ALTER " + name + " " + num(alterValue(now)) + "\n";
+        o += "*ALTER " + name + " " + valueAfterWells(alterValue(now)) + "\n";
         if (!now.open) o += "*SHUTIN " + name + "\n";
     } else if (now.open != before.open) {
         o += (now.open ? "*OPEN " : "*SHUTIN ") + name + "\n";
     }
-    if (now.poly != before.poly) o += "*WPOLYMER " + name + " " + num(now.poly) + "\n";
-    if (now.surf != before.surf) o += "*WSURFACT " + name + " " + num(now.surf) + "\n";
-    if (now.alk != before.alk) o += "*WALKALIN " + name + " " + num(now.alk) + "\n";
+    if (now.poly != before.poly) o += "*WPOLYMER " + name + " " + valueAfterWells(now.poly) + "\n";
+    if (now.surf != before.surf) o += "*WSURFACT " + name + " " + valueAfterWells(now.surf) + "\n";
+    if (now.alk != before.alk) o += "*WALKALIN " + name + " " + valueAfterWells(now.alk) + "\n";
     if (now.sol != before.sol) o += "*GCINJSOL " + name + " " + quoted(now.sol) + "\n";
 }
 
 // Attributes of the first period that the well definition does not carry.
 void firstAttributes(std::string& o, const std::string& name, const BuilderModel::WellControl& c) {
-    if (c.poly != -1) o += "*WPOLYMER " + name + " " + num(c.poly) + "\n";
-    if (c.surf != -1) o += "*WSURFACT " + name + " " + num(c.surf) + "\n";
-    if (c.alk != -1) o += "*WALKALIN " + name + " " + num(c.alk) + "\n";
+    if (c.poly != -1) o += "*WPOLYMER " + name + " " + valueAfterWells(c.poly) + "\n";
+    if (c.surf != -1) o += "*WSURFACT " + name + " " + valueAfterWells(c.surf) + "\n";
+    if (c.alk != -1) o += "*WALKALIN " + name + " " + valueAfterWells(c.alk) + "\n";
     if (!c.sol.empty()) o += "*GCINJSOL " + name + " " + quoted(c.sol) + "\n";
 }
 

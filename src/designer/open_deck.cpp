@@ -1,5 +1,6 @@
 // Opening any deck file into the designer model: a designer deck is restored from its marker line,
 // studies and foreign decks are translated first, every other native deck is imported.
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -137,6 +138,20 @@ bool openDeckFile(const std::string& path, BuilderModel& model, std::vector<std:
         "The deck text differs from its embedded Model Designer model (edited outside the Model Designer, or "
         "written by an older version): the deck text was imported");
     return importText(withoutMarkerAndHeader(text), path, model, notes, error);
+}
+
+}  // namespace studio
+
+namespace studio {
+
+bool opensWithoutFile(const std::string& path) {
+    const std::string suffix = std::filesystem::path(path).extension().string();
+    std::string lower;
+    for (char c : suffix) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == ".zanl") return true;
+    if (hasDesignerModel(path)) return false;
+    const zan::deckimport::DeckFormat format = zan::deckimport::detectDeckFormat(path);
+    return format == zan::deckimport::Eclipse || format == zan::deckimport::CmgStars;
 }
 
 }  // namespace studio

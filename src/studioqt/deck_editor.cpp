@@ -219,7 +219,7 @@ DeckEditor::DeckEditor(LauncherWindow* owner, QWidget* parent) : QMainWindow(par
     QAction* previewAction =
         action("Preview 3D", statusIcon(0), QKeySequence("F8"), [this] { runCheck(true); });
     QAction* designerAction = action("Open in Model Designer", QIcon(), QKeySequence(), [this] {
-        QMessageBox::information(this, "Deck Editor", "The Model Designer is not supported yet.");
+        if (save(false) && launcher) launcher->openModelDesigner(currentPath);
     });
     QAction* runAction = action("Run", QIcon(), QKeySequence("F5"), [this] {
         if (save(false) && launcher) launcher->runDeck(currentPath);

@@ -8,11 +8,14 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,9 +25,12 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -32,9 +38,11 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 
+#include "designer/example_models.hpp"
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_busy.hpp"
 #include "studioqt/highlighters.hpp"
+#include "studioqt/launcher_window.hpp"
 
 namespace studio {
 
@@ -75,6 +83,10 @@ BuilderWindow::~BuilderWindow() {
 void BuilderWindow::closeEvent(QCloseEvent* event) {
     // A window that is busy keeps running its task; closing waits for it.
     if (busyTaskRunning()) {
+        event->ignore();
+        return;
+    }
+    if (!maybeSave()) {
         event->ignore();
         return;
     }
@@ -121,6 +133,7 @@ void BuilderWindow::buildUi() {
             [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
                 if (item) showPage(item->data(0, Qt::UserRole).toInt());
             });
+    buildFileActions();
     toolbar->addSeparator();
     QAction* editor = toolbar->addAction("Deck Editor");
     editor->setToolTip("Open the generated deck as text");
@@ -161,6 +174,40 @@ void BuilderWindow::buildUi() {
     split->setStretchFactor(1, 1);
     split->setSizes({220, 680, 500});
     setCentralWidget(split);
+}
+
+void BuilderWindow::buildFileActions() {
+    QMenu* file = menuBar()->addMenu("&File");
+    auto* actions = addToolBar("Actions");
+    auto* examples = new QMenu("New from example", this);
+    for (const std::string& name : exampleNames()) {
+        const QString text = QString::fromStdString(name);
+        connect(examples->addAction(text), &QAction::triggered, this, [this, text] { newModel(text); });
+    }
+    QAction* fresh = file->addAction("&New", this, [this] { newModel(QString()); });
+    fresh->setShortcut(QKeySequence::New);
+    file->addMenu(examples);
+    auto* newButton = new QToolButton;
+    newButton->setDefaultAction(fresh);
+    newButton->setMenu(examples);
+    newButton->setPopupMode(QToolButton::MenuButtonPopup);
+    actions->addWidget(newButton);
+    QAction* open = file->addAction("&Open...", this, [this] { openDeck(); });
+    open->setShortcut(QKeySequence::Open);
+    QAction* saveAction = file->addAction("&Save", this, [this] { saveDeck(false); });
+    saveAction->setShortcut(QKeySequence::Save);
+    file->addAction("Save &as...", this, [this] { saveDeck(true); })->setShortcut(QKeySequence::SaveAs);
+    file->addSeparator();
+    file->addAction("&Close", this, [this] { close(); });
+    QMenu* tools = menuBar()->addMenu("&Tools");
+    QAction* check = tools->addAction("Check with simulator", this, [this] { checkWithSimulator(); });
+    check->setShortcut(Qt::Key_F7);
+    QAction* run = tools->addAction("Run", this, [this] { runModel(); });
+    run->setShortcut(Qt::Key_F5);
+    actions->addAction(open);
+    actions->addAction(saveAction);
+    actions->addAction(check);
+    actions->addAction(run);
 }
 
 void BuilderWindow::tabChanged(int index) {
@@ -281,17 +328,24 @@ void BuilderWindow::newModel() {
 }
 
 bool BuilderWindow::save(const QString& path) {
+    // References to files in the deck's folder tree are written relative to the deck; the window's
+    // model keeps them as they are.
+    BuilderModel copy = model;
+    copy.rebaseFileReferences("", QFileInfo(path).absolutePath().toStdString());
+    const std::string deck = copy.toDeck();
     QSaveFile file(path);
-    const std::string deck = model.toDeck();
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(deck.data(), static_cast<qint64>(deck.size())) != static_cast<qint64>(deck.size()) ||
         !file.commit()) {
-        QMessageBox::warning(this, "Zan Studio Model Designer", "Cannot write " + path);
+        // The old file stays as it was: QSaveFile replaces it only on a complete commit.
+        if (!quiet) QMessageBox::warning(this, "Save", "Cannot write " + path + ": " + file.errorString());
         return false;
     }
     currentPath = path;
     changed = false;
     updateTitle();
+    if (launcher) launcher->refreshFiles();
+    statusBar()->showMessage("Saved " + QFileInfo(path).fileName(), 4000);
     return true;
 }
 
@@ -323,10 +377,16 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
                 text += "• " + QString::fromStdString(note).toHtmlEscaped() + "<br>";
             QMessageBox::information(this, "Unit system", text);
         } else {
+            // Nothing changed: the combo box shows the model's system again, the model stays clean.
             QMessageBox::warning(this, "Unit system", QString::fromStdString(error));
+            refreshForms();
+            return;
         }
     } else if (box.clickedButton() == relabel) {
         model.units = target;
+    } else {
+        refreshForms();
+        return;
     }
     refreshForms();
     markChanged();

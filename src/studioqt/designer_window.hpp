@@ -3,6 +3,7 @@
 // one designer model, the validation list, the generated deck and the 3D preview panel.
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ class QPlainTextEdit;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
+class QTemporaryDir;
 class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -57,6 +59,9 @@ std::vector<std::vector<QVariant>> matrixToTable(const Table& table);
 QLabel* hintLabel(const QString& text);
 // The table above a "+ row" / "- row" button pair.
 QWidget* withRowButtons(QObject* context, GridTable* table);
+// The file name proposed for a model's deck: the title with every run of other characters than
+// letters, digits, "_" and "-" replaced by one "_", and ".dat".
+QString suggestedDeckName(const std::string& title);
 
 class BuilderWindow : public QMainWindow {
   public:
@@ -68,6 +73,23 @@ class BuilderWindow : public QMainWindow {
     // Writes the generated deck to `path` (through a temporary file); false with a message shown
     // when it cannot be written.
     bool save(const QString& path);
+
+    // Replaces the model by the named example (the new model for an empty name) after asking to
+    // save a modified one; the model has no file then.
+    void newModel(const QString& name);
+    void openExample(const QString& name);
+    // Reads a deck, study or foreign deck on a worker thread into the window; false leaves the
+    // window as it was (after offering the Deck Editor unless `quiet`).
+    bool importDeckFile(const QString& path);
+    void openDeck();
+    // Saves to the current deck, or to a file asked for when there is none or `saveAs`.
+    bool saveDeck(bool saveAs);
+    // True when the caller may replace the model: not modified, saved, or discarded.
+    bool maybeSave();
+    void runModel();
+    // Writes the generated deck and reads it with the simulator's reader; the verdict heads the
+    // validation list.
+    void checkWithSimulator();
 
     void markChanged();
     void updateTitle();
@@ -104,6 +126,11 @@ class BuilderWindow : public QMainWindow {
     bool autoExaggeration = true;
     int currentRegion = 0, currentWell = 0, currentPeriod = 0;
     QString currentPath;
+    bool opening = false;
+    bool quiet = false;     // no question or report boxes (start options and tests)
+    QString checkVerdict;   // the last check's head line, and its error on the next line
+    QString lastOpenError;  // why the last import failed
+    QStringList lastNotes;  // the notes of the last import
 
     QTreeWidget* sectionTree = nullptr;
     std::vector<QTreeWidgetItem*> sectionItems;
@@ -174,9 +201,13 @@ class BuilderWindow : public QMainWindow {
     vtkSmartPointer<vtkGenericOpenGLRenderWindow> previewWindow;
     vtkSmartPointer<vtkRenderer> previewRenderer;
     bool previewBuilding = false;
+    std::unique_ptr<QTemporaryDir> checkFolder;  // this window's private folder for check decks
+    // Shows a model that has just replaced the window's: first region, well and period, every view.
+    void showModel();
     QFormLayout* filling = nullptr;  // the form layout that addArrayRows fills
 
     void buildUi();
+    void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
     QWidget* pageIO();
     QWidget* pageGrid();

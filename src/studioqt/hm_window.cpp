@@ -617,9 +617,7 @@ void HistoryMatchWindow::openOutput(const QString& name, const QString& missing,
         return;
     }
     if (deck) {
-        statusBar()->showMessage(
-            "The Model Designer is not supported yet (best deck: " + QDir::toNativeSeparators(path) + ").",
-            6000);
+        if (launcher) launcher->openModelDesigner(path);
         return;
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

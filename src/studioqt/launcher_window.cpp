@@ -277,6 +277,11 @@ BuilderWindow* LauncherWindow::openDesigner() {
     return window;
 }
 
+bool LauncherWindow::openModelDesigner(const QString& path) {
+    BuilderWindow* window = openDesigner();
+    return path.isEmpty() || window->importDeckFile(path);
+}
+
 void LauncherWindow::openInViewer(const QString& path) {
     QString file = path;
     if (file.isEmpty()) {

@@ -42,6 +42,8 @@ class LauncherWindow : public QMainWindow {
     DeckEditor* openDeckEditor(const QString& path);
     // A new Model Designer window on the new model (deleted when closed).
     BuilderWindow* openDesigner();
+    // A new Model Designer window that opens `path` (when not empty); false when it cannot.
+    bool openModelDesigner(const QString& path);
     // Starts the 3D viewer zanscope detached on a results file (asked for when `path` is empty).
     void openInViewer(const QString& path);
 

@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 
 #include "deck/keyword_sets.hpp"
+#include "designer/example_models.hpp"
 #include "load/case_loader.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
@@ -399,8 +400,15 @@ class DeckEditorTest : public QObject {
     // Every example deck opens; no keyword the reader knows is grey; comments are italic; the
     // outline lists the sections in order with their keyword children.
     void opensEveryExampleDeck() {
-        const QStringList decks = exampleDecks();
+        QStringList decks = exampleDecks();
         QVERIFY(decks.size() >= 3);
+        // The Model Designer's examples as it writes them.
+        int index = 0;
+        for (const std::string& name : studio::exampleNames()) {
+            const QString path = scratch.filePath(QString("designer_example_%1.dat").arg(++index));
+            QVERIFY(writeBytes(path, QByteArray::fromStdString(studio::exampleModel(name).toDeck())));
+            decks << path;
+        }
         const std::set<std::string>& reader = zan::deckread::knownKeywords();
         static const QRegularExpression keyword(R"(\*([A-Za-z][A-Za-z0-9_-]*))");
         for (const QString& path : decks) {

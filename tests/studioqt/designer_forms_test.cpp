@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "designer_test_boxes.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/highlighters.hpp"
 
@@ -54,23 +55,6 @@ void answerNextBox(QMessageBox::StandardButton button) {
                 box->button(button)->click();
                 return;
             }
-    });
-}
-
-// Clicks the button reading `text` of each message box shown next, one after the other.
-void answerBoxes(QStringList texts) {
-    QTimer::singleShot(0, [texts]() mutable {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
-                for (QAbstractButton* b : box->buttons())
-                    if (b->text() == texts.front()) {
-                        texts.removeFirst();
-                        if (!texts.isEmpty()) answerBoxes(texts);
-                        b->click();
-                        return;
-                    }
-            }
-        answerBoxes(texts);  // not shown yet
     });
 }
 

@@ -23,16 +23,18 @@
 namespace {
 
 const char* const kUsage =
-    "usage: zanstudio [--edit=DECK] [--builder [--decktab]] [--hm=STUDY.hmc|DECK.dat] [--hm-resave=FILE]\n"
-    "                 [--page=N] [--check] [--screenshot=FILE.png]\n"
+    "usage: zanstudio [--edit=DECK] [--builder [--example=NAME] [--decktab]] [--hm=STUDY.hmc|DECK.dat]\n"
+    "                 [--hm-resave=FILE] [--page=N] [--check] [--screenshot=FILE.png]\n"
     "  --edit=DECK        open the deck editor on a native deck or ZANL study\n"
     "  --builder          open the Model Designer on the new model\n"
+    "  --example=NAME     open the Model Designer's example NAME\n"
     "  --decktab          show the Model Designer's generated deck\n"
     "  --hm=FILE          open a history-matching window on a study, or on a new study of a deck\n"
     "  --hm-resave=FILE   write the study opened by --hm= to FILE and exit (0 written, 2 not)\n"
     "  --page=N           show page N of the window opened (0-12 in the Model Designer, 0-4 in the\n"
     "                     history-matching window)\n"
-    "  --check            check the study of the history-matching window 1.5 s after it is shown\n"
+    "  --check            check the study of the history-matching window, or the Model Designer's\n"
+    "                     deck with zansim's reader (verdict on standard output)\n"
     "  --screenshot=FILE  write the project hub (or the window opened) as a PNG image and exit\n";
 
 // The text after an option's "=" when arg starts with it and has a value.
@@ -59,12 +61,13 @@ void setDataFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string screenshot, edit, hm, resave, page;
+    std::string screenshot, edit, hm, resave, page, example;
     bool check = false, builder = false, deckTab = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (optionValue(arg, "--screenshot=", screenshot) || optionValue(arg, "--hm=", hm) ||
-            optionValue(arg, "--hm-resave=", resave) || optionValue(arg, "--edit=", edit)) {
+            optionValue(arg, "--hm-resave=", resave) || optionValue(arg, "--edit=", edit) ||
+            optionValue(arg, "--example=", example)) {
         } else if (optionValue(arg, "--page=", page) &&
                    page.find_first_not_of("-0123456789") == std::string::npos) {
         } else if (arg == "--check") {
@@ -123,9 +126,18 @@ int main(int argc, char** argv) {
         studio::BuilderWindow* designer = hub.openDesigner();
         // A start option waits until the window's busy task is done.
         while (studio::busyTaskRunning()) app.processEvents(QEventLoop::AllEvents, 50);
+        if (!example.empty()) designer->openExample(QString::fromStdString(example));
         if (!page.empty()) designer->showPage(QString::fromStdString(page).toInt());
         if (deckTab) designer->showDeckTab();
         shown = designer;
+        // The check prints its verdict: at once before a screenshot, else 1.5 s after the window shows.
+        const auto checkAndPrint = [designer] {
+            designer->checkWithSimulator();
+            std::printf("%s\n", designer->checkVerdict.toUtf8().constData());
+            std::fflush(stdout);
+        };
+        if (check && !screenshot.empty()) checkAndPrint();
+        if (check && screenshot.empty()) QTimer::singleShot(1500, designer, checkAndPrint);
     }
     if (!hm.empty()) {
         studio::HistoryMatchWindow* window = hub.openHistoryMatch(QString::fromLocal8Bit(hm.c_str()));

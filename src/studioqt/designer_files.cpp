@@ -1,0 +1,214 @@
+// The Model Designer's files: new models and examples, opening decks and studies, saving, running
+// and the check of the generated deck with the simulator's own reader.
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "deckcheck/deck_check.hpp"
+#include "designer/deck_import.hpp"
+#include "designer/example_models.hpp"
+#include "studioqt/designer_busy.hpp"
+#include "studioqt/designer_window.hpp"
+#include "studioqt/launcher_window.hpp"
+
+namespace studio {
+
+QString suggestedDeckName(const std::string& title) {
+    QString name = QString::fromStdString(title);
+    name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "_");
+    return name + ".dat";
+}
+
+void BuilderWindow::showModel() {
+    currentRegion = currentWell = currentPeriod = 0;
+    refreshForms();
+    refreshValidation();
+    deckStale = true;
+    if (tabs && tabs->currentWidget() == deckView) refreshDeckText();
+    updateTitle();
+    updatePreview();
+}
+
+void BuilderWindow::newModel(const QString& name) {
+    if (!maybeSave()) return;
+    model = name.isEmpty() ? BuilderModel() : exampleModel(name.toStdString());
+    currentPath.clear();
+    changed = false;
+    showModel();
+}
+
+void BuilderWindow::openExample(const QString& name) {
+    newModel(name);
+}
+
+bool BuilderWindow::importDeckFile(const QString& path) {
+    opening = true;
+    BuilderModel imported;
+    std::vector<std::string> notes;
+    std::string error;
+    const std::string file = path.toStdString();
+    bool ok = false;
+    try {
+        ok = runBusy(this, "Reading " + QFileInfo(path).fileName() + " ...",
+                     [&] { return openDeckFile(file, imported, notes, error); });
+    } catch (const std::exception& e) {
+        ok = false;
+        error = e.what();
+    }
+    if (!ok) {
+        if (!quiet &&
+            QMessageBox::question(this, "Open deck",
+                                  QString::fromStdString(error) + "\n\nOpen it in the Deck Editor?",
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes &&
+            launcher)
+            launcher->openDeckEditor(path);
+        lastOpenError = QString::fromStdString(error);
+        opening = false;
+        return false;
+    }
+    model = imported;
+    if (opensWithoutFile(file)) {
+        currentPath.clear();
+        changed = true;
+    } else {
+        currentPath = path;
+        changed = false;
+    }
+    showModel();
+    statusBar()->showMessage("Opened " + QFileInfo(path).fileName(), 5000);
+    lastNotes.clear();
+    for (const std::string& note : notes) lastNotes << QString::fromStdString(note);
+    if (notes.size() >= 2 && !quiet) {
+        QString text;
+        for (const QString& note : lastNotes) text += "• " + note.toHtmlEscaped() + "<br>";
+        text += "<br>Sections kept as text are edited on the <i>Additional keywords</i> page.";
+        auto* box = new QMessageBox(QMessageBox::Information, "Deck imported", text, QMessageBox::Ok, this);
+        box->setTextFormat(Qt::RichText);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
+    opening = false;
+    return true;
+}
+
+void BuilderWindow::openDeck() {
+    if (!maybeSave()) return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, "Open deck", launcher ? launcher->currentProjectFolder() : QString(),
+        "Decks and studies (*.dat *.DAT *.zanl *.DATA *.data);;Zan Suite and CMG decks (*.dat *.DAT);;"
+        "ZANL studies (*.zanl);;ECLIPSE / OPM Flow decks (*.DATA *.data);;All files (*)");
+    if (!path.isEmpty()) importDeckFile(path);
+}
+
+bool BuilderWindow::saveDeck(bool saveAs) {
+    QString target = currentPath;
+    if (target.isEmpty() || saveAs) {
+        const QString folder = launcher ? launcher->currentProjectFolder() : QString();
+        const QString suggested =
+            (folder.isEmpty() ? QString() : folder + "/") + suggestedDeckName(model.title);
+        target = QFileDialog::getSaveFileName(this, "Save deck", suggested, "Zan Suite decks (*.dat)");
+        if (target.isEmpty()) return false;
+    }
+    return save(target);
+}
+
+bool BuilderWindow::maybeSave() {
+    if (!changed) return true;
+    const auto answer = QMessageBox::question(this, "Model Designer", "Save the changes to the model?",
+                                              QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Save) return saveDeck(false);
+    return true;
+}
+
+void BuilderWindow::runModel() {
+    int errors = 0;
+    for (const auto& issue : model.validate())
+        if (issue.severity == 2) ++errors;
+    if (errors > 0) {
+        QMessageBox::warning(
+            this, "Run", QString("The model has %1 error(s). Fix them first (see Validation).").arg(errors));
+        return;
+    }
+    if (!saveDeck(false)) return;
+    if (launcher) launcher->runDeck(currentPath);
+}
+
+void BuilderWindow::checkWithSimulator() {
+    if (busyTaskRunning()) {
+        QTimer::singleShot(300, this, [this] { checkWithSimulator(); });
+        return;
+    }
+    refreshValidation();
+    // The check deck lives in this window's own private folder (mode 0700, unique name), so no other
+    // user or window can read, replace or overwrite it.
+    if (!checkFolder || !checkFolder->isValid())
+        checkFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zanstudio-check-XXXXXX");
+    const std::string deckPath =
+        checkFolder->isValid() ? checkFolder->filePath("check.dat").toStdString() : "";
+    const std::string title = deckTitle().toStdString();
+    const std::string deck = model.toDeck();
+    DeckCheck result;
+    try {
+        result = runBusy(this, "Checking the deck with zansim's reader ...", [&] {
+            DeckCheck check;
+            if (deckPath.empty()) {
+                check.error =
+                    "cannot create a private folder for the check deck in " + QDir::tempPath().toStdString();
+                return check;
+            }
+            std::ofstream out(deckPath, std::ios::binary | std::ios::trunc);
+            out << deck;
+            out.close();
+            if (!out) {
+                check.error = "cannot write the check deck " + deckPath;
+                return check;
+            }
+            return checkDeck(deckPath, "", title);
+        });
+    } catch (const std::exception& e) {
+        result = DeckCheck{};
+        result.error = e.what();
+    }
+    int row = 0;
+    auto insert = [&](const QString& text, int icon) {
+        auto* item = icon >= 0 ? new QListWidgetItem(statusIcon(icon), text) : new QListWidgetItem(text);
+        item->setData(Qt::UserRole, -1);
+        validationList->insertItem(row++, item);
+        return item;
+    };
+    checkVerdict = result.ok ? "Simulator check: the deck is valid for zansim." : "Simulator check: ERROR";
+    QListWidgetItem* head = insert(checkVerdict, result.ok ? 0 : 2);
+    QFont bold = head->font();
+    bold.setWeight(QFont::Bold);
+    head->setFont(bold);
+    if (!result.ok) {
+        insert("    " + QString::fromStdString(result.error), 2);
+        checkVerdict += "\n    " + QString::fromStdString(result.error);
+    }
+    for (const std::string& warning : result.warnings) insert("    " + QString::fromStdString(warning), 1);
+    for (const std::string& line : result.summary) insert("    " + QString::fromStdString(line), -1);
+    statusBar()->showMessage(result.ok ? QString("Simulator check passed")
+                                       : "Simulator check failed: " + QString::fromStdString(result.error),
+                             10000);
+}
+
+}  // namespace studio
