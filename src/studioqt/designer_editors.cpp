@@ -69,19 +69,32 @@ bool hasGasPhase(const std::string& m) {
 
 // ---- fluid and geochemistry ----
 
+QWidget* BuilderWindow::zeroMarginRow(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : widgets) layout->addWidget(w);
+    return row;
+}
+
 QWidget* BuilderWindow::pageFluid() {
     auto* layout = new QVBoxLayout;
-    auto* form = new QFormLayout;
-    form->addRow(
-        "Fluid model:",
-        combo(&model.model,
-              {"OILWATER (dead oil and water)", "BLACKOIL (oil, gas, water)", "CO2STORE (brine and CO2)",
-               "PR (Peng-Robinson EOS)", "PR78 (Peng-Robinson 1978 EOS)", "SRK (Soave-Redlich-Kwong EOS)",
-               "STEAM (water, steam and dead oil)", "KVTHERMAL (K-value thermal components)"}));
-    layout->addLayout(form);
+    auto* kind = new QGroupBox("Fluid model");
+    auto* kindForm = new QFormLayout(kind);
+    kindForm->addRow(
+        "Model:", combo(&model.model,
+                        {"OILWATER (dead oil + water)", "BLACKOIL (water, oil, gas)",
+                         "PR (Peng-Robinson EOS)", "PR78 (Peng-Robinson 1978)", "SRK (Soave-Redlich-Kwong)",
+                         "CO2STORE (brine + CO2, storage)", "STEAM (IAPWS water/steam + dead oil)",
+                         "KVTHERMAL (K-value thermal: water, heavy/light oil, NCG)"},
+                        "Component model of the reservoir fluid"));
+    layout->addWidget(kind);
 
     auto* pvt = new QGroupBox("Oil / gas PVT (black-oil)");
     auto* pv = new QVBoxLayout(pvt);
+    pv->addWidget(
+        new QLabel("Rows: pressure, Rs, Bo, Eg (gas expansion), oil viscosity, gas viscosity (dead "
+                   "oil: Rs and Eg ignored)"));
     GridTable* pvtTable = table(&model.pvt,
                                 {{"p", 'd', 70, {}, {}},
                                  {"Rs", 'd', 70, {}, {}},
@@ -94,20 +107,20 @@ QWidget* BuilderWindow::pageFluid() {
                 {"p [{P}]", "Rs [{RS}]", "Bo [{B}]", "Eg [{EG}]", "visc oil [cP]", "visc gas [cP]"});
     pv->addWidget(withRowButtons(this, pvtTable));
     auto* densities = new QFormLayout;
-    densities->addRow(ulab("Oil density [{RHO}]:"), dspin(&model.rhoO, 0, 100000, 4));
-    densities->addRow(ulab("Gas density [{RHO}]:"), dspin(&model.rhoG, 0, 100000, 4));
+    densities->addRow(ulab("Surface density oil / water / gas [{RHO}]:"),
+                      zeroMarginRow({dspin(&model.rhoO, 0, 100000, 4), dspin(&model.rhoW, 0, 100000, 4),
+                                     dspin(&model.rhoG, 0, 100000, 5)}));
     pv->addLayout(densities);
     vis.boPvt = pvt;
     layout->addWidget(pvt);
 
     auto* water = new QGroupBox("Water properties");
     auto* wf = new QFormLayout(water);
-    wf->addRow(ulab("Water density [{RHO}]:"), dspin(&model.rhoW, 0, 100000, 4));
-    wf->addRow("Water formation volume factor:", dspin(&model.bwi, 0, 10, 6));
-    wf->addRow(unitLabel([this] { return "Water compressibility [1/" + expandUnits("{P}") + "]:"; }),
-               dspin(&model.cw, 0, 1, 10));
-    wf->addRow(ulab("Reference pressure [{P}]:"), dspin(&model.refpw, 0, 1000000, 4));
-    wf->addRow("Water viscosity [cP]:", dspin(&model.vwi, 0, 10000, 6));
+    wf->addRow(ulab("Reference pressure REFPW [{P}]:"), dspin(&model.refpw, 0, 1000000, 3));
+    wf->addRow(ulab("Formation volume factor BWI [{B}]:"), dspin(&model.bwi, 0, 10, 5));
+    wf->addRow(ulab("Compressibility CW [1/{P}]:"), dspin(&model.cw, 0, 1, 10));
+    wf->addRow("Viscosity VWI [cP]:", dspin(&model.vwi, 0, 10000, 5));
+    wf->addRow(ulab("Viscosibility CVW [1/{P}]:"), dspin(&model.cvw, -1, 1, 10));
     vis.water = water;
     layout->addWidget(water);
 
@@ -134,19 +147,15 @@ QWidget* BuilderWindow::pageFluid() {
         markChanged();
     };
     ev->addWidget(withRowButtons(this, componentTable));
-    ev->addWidget(new QLabel("Reservoir temperature:"));
-    ev->addWidget(dspin(&model.tres, -1000, 10000, 3));
-    ev->addWidget(check(&model.noWater, "No water phase"));
+    auto* ef = new QFormLayout;
+    binaryEdit =
+        list(&model.bin, "Binary interaction coefficients, lower triangle by rows: k21; k31 k32; ...");
+    ef->addRow("Binary interactions:", binaryEdit);
+    ef->addRow(ulab("Reservoir temperature TRES [{T}]:"), dspin(&model.tres, -273, 2000, 3));
+    ef->addRow(check(&model.noWater, "No aqueous phase (*NOWATER)"));
+    ev->addLayout(ef);
     vis.eos = eos;
     layout->addWidget(eos);
-
-    auto* co2 = new QGroupBox("CO2 storage (brine + CO2)");
-    auto* cf = new QFormLayout(co2);
-    cf->addRow("Salinity [mass fraction]:", dspin(&model.salinity, 0, 1, 6));
-    cf->addRow(check(&model.co2sol, "CO2 dissolves in brine"));
-    cf->addRow(check(&model.h2ovap, "Water vaporizes into CO2"));
-    vis.co2 = co2;
-    layout->addWidget(co2);
 
     auto* kv = new QGroupBox("K-value thermal components (order water, oleic, gaseous; 0 = default / none)");
     auto* kl = new QVBoxLayout(kv);
@@ -181,9 +190,33 @@ QWidget* BuilderWindow::pageFluid() {
                  "CP [1/{P}]", "CT1", "AVISC [cP]", "BVISC", "CPL1", "CPG1", "HVR", "EV", "AVG", "BVG"});
     kvComponentTable->onChange = [this] { writeKvComponents(); };
     kl->addWidget(withRowButtons(this, kvComponentTable));
+    auto* kf = new QFormLayout;
+    kf->addRow(ulab("Reference p [{P}] / T [{T}] (PRSR, TEMR):"),
+               zeroMarginRow({dspin(&model.kvPrsr, 0, 1000000, 5), dspin(&model.kvTemr, -273, 2000, 3)}));
+    kf->addRow(ulab("Surface p [{P}] / T [{T}] (PSURF, TSURF):"),
+               zeroMarginRow({dspin(&model.kvPsurf, 0, 1000000, 5), dspin(&model.kvTsurf, -273, 2000, 3)}));
+    kl->addLayout(kf);
+    kl->addWidget(hintLabel(
+        "Water defaults (all zero): built-in water K-value / enthalpy correlations (Liu et al. 2018) "
+        "and IAPWS-IF97 liquid density and viscosity. Oleic with KV1 = light oil (vaporizes), "
+        "without = dead oil. Rock heat capacity (SPECROCK) on the Thermal page."));
     vis.kv = kv;
     layout->addWidget(kv);
-    return wrapPage("Fluid model", "Phases, PVT and components", layout);
+
+    auto* co2 = new QGroupBox("CO2 storage (brine + CO2)");
+    auto* cf = new QFormLayout(co2);
+    cf->addRow("Salinity [mol NaCl/kg water]:", dspin(&model.salinity, 0, 10, 4));
+    cf->addRow(check(&model.co2sol, "CO2 dissolution in brine"));
+    cf->addRow(check(&model.h2ovap, "Water vaporization into the CO2 phase"));
+    vis.co2 = co2;
+    layout->addWidget(co2);
+
+    auto* diffusion = new QGroupBox("Molecular diffusion");
+    auto* df = new QFormLayout(diffusion);
+    df->addRow("Water phase [cm2/s]:", dspin(&model.diffW, 0, 1, 8));
+    df->addRow("Gas phase [cm2/s]:", dspin(&model.diffG, 0, 1, 8));
+    layout->addWidget(diffusion);
+    return wrapPage("Fluid model", "Component model, PVT and water properties", layout);
 }
 
 void BuilderWindow::writeKvComponents() {
@@ -218,12 +251,15 @@ void BuilderWindow::fillFluidTables() {
 
 QWidget* BuilderWindow::pageGeo() {
     auto* layout = new QVBoxLayout;
-    layout->addWidget(check(&model.geochem, "Geochemistry (PHREEQC reactions in every cell)"));
+    layout->addWidget(check(&model.geochem,
+                            "Geochemistry (aqueous equilibrium, ion exchange, equilibrium and "
+                            "kinetic minerals; low-salinity processes)"));
     auto* system = new QGroupBox("Chemical system");
     auto* form = new QFormLayout(system);
     auto* databaseRow = new QHBoxLayout;
-    QLineEdit* database = text(&model.gcDatabase);
-    databaseRow->addWidget(database);
+    QLineEdit* database = text(
+        &model.gcDatabase, "PHREEQC-format database (relative: deck folder, then the Zan Suite data folder)");
+    databaseRow->addWidget(database, 1);
     auto* browse = new QPushButton("...");
     connect(browse, &QPushButton::clicked, this, [this, database] {
         const QString file = QFileDialog::getOpenFileName(this, "PHREEQC database", projectRoot() + "/data",
@@ -235,15 +271,29 @@ QWidget* BuilderWindow::pageGeo() {
     });
     databaseRow->addWidget(browse);
     form->addRow("Database:", databaseRow);
-    form->addRow("Elements:", text(&model.gcElements));
-    form->addRow("Equilibrium phases:", text(&model.gcEqPhases));
+    form->addRow("Elements:", text(&model.gcElements,
+                                   "e.g. Na Ca Mg K Cl C S (master species of the database; no redox)"));
+    form->addRow("Equilibrium minerals:",
+                 text(&model.gcEqPhases, "PHASES names, e.g. Calcite Dolomite Anhydrite"));
+    form->addRow("Exchanger:",
+                 text(&model.gcExchanger, "EXCHANGE_MASTER_SPECIES element, e.g. X (empty: none)"));
+    QComboBox* solvent =
+        combo(&model.gcSolvent, {"PHASE (brine mass)", "WATER (solvent mass, PHREEQC TRANSPORT convention)"});
+    // No convention in the model is the reader's default, brine mass: show that, not the last choice.
+    refreshers.push_back([this, solvent] {
+        const QSignalBlocker block(solvent);
+        if (model.gcSolvent.empty()) solvent->setCurrentIndex(0);
+    });
+    form->addRow("Aqueous mass:", solvent);
+    QDoubleSpinBox* pchem = dspin(&model.gcPchem, -1, 1000000, 5);
+    pchem->setSpecialValueText("cell pressure");
+    form->addRow(ulab("Fixed chemistry pressure [{P}]:"), pchem);
+    form->addRow("Diffusion of the totals [m2/s]:", dspin(&model.gcDiffc, 0, 1, 12));
     vis.chemSystem = system;
     layout->addWidget(system);
 
-    auto* solutions = new QWidget;
+    auto* solutions = new QGroupBox("Solutions (pH fixed; element totals in mol/kg water)");
     auto* sv = new QVBoxLayout(solutions);
-    sv->setContentsMargins(0, 0, 0, 0);
-    sv->addWidget(new QLabel("Solutions (pH fixed; element totals in mol/kg water)"));
     solutionTable = new GridTable({{"Name", 's', 70, {}, {}},
                                    {"T", 'd', 60, {}, {}},
                                    {"pH", 'd', 50, {}, {}},
@@ -266,10 +316,8 @@ QWidget* BuilderWindow::pageGeo() {
     vis.solutions = solutions;
     layout->addWidget(solutions);
 
-    auto* kinetics = new QWidget;
+    auto* kinetics = new QGroupBox("Kinetic minerals (Palandri-Kharaka mechanisms)");
     auto* kvl = new QVBoxLayout(kinetics);
-    kvl->setContentsMargins(0, 0, 0, 0);
-    kvl->addWidget(new QLabel("Kinetic minerals (Palandri-Kharaka mechanisms)"));
     kineticTable =
         new GridTable({{"Mineral", 's', 80, {}, {}},
                        {"A0 [m2/m3 PV]", 'd', 90, {}, {}},
@@ -290,7 +338,14 @@ QWidget* BuilderWindow::pageGeo() {
     kvl->addWidget(withRowButtons(this, kineticTable));
     vis.kinetics = kinetics;
     layout->addWidget(kinetics);
-    return wrapPage("Geochemistry", "Aqueous chemistry, minerals and ion exchange", layout);
+    layout->addWidget(hintLabel(
+        "Initial pore water, minerals and CEC on the Initialization page; injected water per well on "
+        "the Schedule page; wettability alteration on the Saturation Functions page. The database "
+        "is a PHREEQC-format file."));
+    return wrapPage("Geochemistry",
+                    "Carbonate / sandstone chemistry, ion exchange, mineral reactions, "
+                    "low-salinity effects",
+                    layout);
 }
 
 void BuilderWindow::fillGeochemistryTables() {

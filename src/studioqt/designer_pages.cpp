@@ -1,5 +1,9 @@
 // The Model Designer's form pages (case, grid, rock, thermal, chemical, initialization, solver,
 // additional keywords), the 3D preview panel and the visibility of forms by fluid model and processes.
+#include <algorithm>
+#include <array>
+#include <tuple>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -176,6 +180,25 @@ QWidget* BuilderWindow::pageProps() {
                     "Porosity, permeability, compressibility (matrix values for dual porosity)", layout);
 }
 
+namespace {
+// A caption above a numeric table of number columns 70 px wide with its row buttons; the headers
+// follow the unit system when `templates` are given.
+QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QStringList& titles,
+                       const QStringList& templates) {
+    std::vector<ColSpec> columns;
+    for (const QString& title : titles) columns.push_back({title, 'd', 70, {}, {}});
+    GridTable* grid = w.table(field, std::move(columns), 0);
+    if (!templates.isEmpty()) w.unitHeaders(grid, templates);
+    auto* block = new QWidget;
+    auto* v = new QVBoxLayout(block);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(caption);
+    v->addWidget(withRowButtons(&w, grid));
+    return block;
+}
+
+}  // namespace
+
 QWidget* BuilderWindow::pageThermal() {
     auto* layout = new QVBoxLayout;
     auto* energy =
@@ -187,44 +210,135 @@ QWidget* BuilderWindow::pageThermal() {
     layout->addWidget(note);
     auto* group = new QGroupBox("Thermal properties");
     auto* v = new QVBoxLayout(group);
-    v->addWidget(new QLabel("Specific heats (SPECHEAT)"));
-    v->addWidget(
-        withRowButtons(this, table(&model.specheat, {{"T", 'd', 70, {}, {}}, {"Cp", 'd', 70, {}, {}}}, 0)));
-    v->addWidget(new QLabel("Oil viscosity vs T (OILVISCT)"));
-    v->addWidget(
-        withRowButtons(this, table(&model.oilvisct, {{"T", 'd', 70, {}, {}}, {"visc", 'd', 70, {}, {}}}, 0)));
+    const std::tuple<const char*, Table*, QStringList, QStringList, QWidget**> tables[] = {
+        {"Specific heats (SPECHEAT)",
+         &model.specheat,
+         {"T", "cv oil", "cv water", "cv gas"},
+         {"T [{T}]", "cv oil [{CV}]", "cv water [{CV}]", "cv gas [{CV}]"},
+         &vis.specheat},
+        {"Rock heat capacity (SPECROCK, volumetric)",
+         &model.specrock,
+         {"T", "cv rock"},
+         {"T [{T}]", "cv rock [{CVV}]"},
+         &vis.specrock},
+        {"Oil viscosity vs T (OILVISCT)",
+         &model.oilvisct,
+         {"T", "mu oil"},
+         {"T [{T}]", "mu oil [cP]"},
+         &vis.oilvisct},
+        {"Water viscosity vs T (WATVISCT)",
+         &model.watvisct,
+         {"T", "mu water"},
+         {"T [{T}]", "mu water [cP]"},
+         &vis.watvisct}};
+    for (const auto& [caption, field, titles, templates, block] : tables) {
+        *block = labelledTable(*this, new QLabel(caption), field, titles, templates);
+        v->addWidget(*block);
+    }
+    vis.thermalBlock = new QWidget;
+    auto* form = new QFormLayout(vis.thermalBlock);
+    form->setContentsMargins(0, 0, 0, 0);
+    QDoubleSpinBox* refP = dspin(&model.viscRefP, 0, 1000000, 3);
+    QDoubleSpinBox* refRs = dspin(&model.viscRefRs, 0, 1000000, 3);
+    // Both values are written together: the first one set gives the other, still unset, the value the
+    // form shows instead of the unset mark.
+    for (double* partner : {&model.viscRefRs, &model.viscRefP}) {
+        QDoubleSpinBox* box = partner == &model.viscRefRs ? refP : refRs;
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this, partner](double) {
+            if (loading || *partner >= 0) return;
+            *partner = 0;
+            markChanged();
+        });
+    }
+    form->addRow(ulab("Viscosity reference pressure [{P}] / Rs [{RS}] (VISCREF):"),
+                 zeroMarginRow({refP, refRs}));
+    const std::tuple<bool*, const char*, const char*, std::array<double, 3>*> expansions[] = {
+        {&model.watdent, "Water thermal expansion (WATDENT: T_ref absolute [K | R], c1, c2)",
+         "WATDENT values:", &model.watdentV},
+        {&model.oildent, "Oil thermal expansion (OILDENT: T_ref absolute [K | R], c1, c2)",
+         "OILDENT values:", &model.oildentV}};
+    for (const auto& [flag, caption, label, values] : expansions) {
+        form->addRow(check(flag, caption));
+        form->addRow(label, zeroMarginRow({dspin(&(*values)[0], -1000000, 1000000, 8),
+                                           dspin(&(*values)[1], -1000000, 1000000, 8),
+                                           dspin(&(*values)[2], -1000000, 1000000, 8)}));
+    }
+    v->addWidget(vis.thermalBlock);
     vis.thermalGroup = group;
     layout->addWidget(group);
-    return wrapPage("Thermal", "Energy equation and thermal properties", layout);
+    layout->addWidget(
+        hintLabel("Steam injection: well quality and injection temperature on the Schedule page (*QUAL, "
+                  "*TINJW); water/steam from IAPWS-IF97. Rock conductivity and heat loss on the Rock "
+                  "properties page. CO2 storage and K-value thermal models compute the fluid energies "
+                  "internally: only the rock heat capacity is entered here."));
+    return wrapPage("Thermal", "Hot water and steam processes", layout);
 }
 
 QWidget* BuilderWindow::pageChemical() {
     auto* layout = new QVBoxLayout;
-    const std::tuple<bool*, const char*, const char*, QWidget**> processes[] = {
-        {&model.polymer,
-         "Polymer (Todd-Longstaff mixing, adsorption, inaccessible pore volume, residual resistance)",
-         "Polymer", &vis.polymer},
-        {&model.surfactant, "Surfactant (interfacial tension, capillary desaturation, adsorption)",
-         "Surfactant", &vis.surfactant},
-        {&model.alkaline, "Alkaline (IFT reduction and adsorption multipliers with the alkali concentration)",
-         "Alkaline", &vis.alkaline}};
-    for (const auto& [flag, caption, title, group] : processes) {
+    // One switch per process above the group of its data, shown while the switch is on.
+    auto process = [this, layout](bool* flag, const char* caption, const char* title, QWidget** group) {
         layout->addWidget(check(flag, caption));
         auto* box = new QGroupBox(title);
-        auto* form = new QFormLayout(box);
-        if (flag == &model.polymer) {
-            form->addRow("Inaccessible pore volume:", dspin(&model.ipv, 0, 1, 4));
-            form->addRow("Residual resistance factor:", dspin(&model.rrf, 1, 1000, 4));
-            form->addRow(ulab("Maximum concentration [{C}]:"), dspin(&model.cmax, 0, 1e6, 4));
-        } else if (flag == &model.surfactant) {
-            form->addRow(ulab("Rock density [{RR}]:"), dspin(&model.surfRockRho, 0, 1e6, 3));
-        } else {
-            form->addRow("Rock index:", ispin(&model.alkRockIdx, 1, 1000));
-        }
         *group = box;
         layout->addWidget(box);
-    }
-    return wrapPage("Chemical EOR", "Polymer, surfactant and alkaline flooding", layout);
+        return new QVBoxLayout(box);
+    };
+    QVBoxLayout* pv =
+        process(&model.polymer,
+                "Polymer (Todd-Longstaff mixing, adsorption, inaccessible pore volume, residual resistance)",
+                "Polymer", &vis.polymer);
+    pv->addWidget(labelledTable(*this, ulab("Viscosity multiplier PLYVISC (c [{C}], multiplier)"),
+                                &model.plyvisc, {"c", "mult"}, {}));
+    pv->addWidget(labelledTable(*this, new QLabel("Adsorption PLYADS (c, adsorbed mass / rock mass)"),
+                                &model.plyads, {"c", "C_ads"}, {}));
+    auto* form = new QFormLayout;
+    form->addRow("Inaccessible pore volume:", dspin(&model.ipv, 0, 1, 4));
+    form->addRow("Residual resistance factor:", dspin(&model.rrf, 1, 10000, 4));
+    form->addRow(ulab("Rock density [{RR}]:"), dspin(&model.rockRho, 0, 100000, 2));
+    form->addRow("Adsorption (1 = reversible, 2 = irreversible):", dspin(&model.polyAdsIdx, 1, 2, 0));
+    form->addRow("Maximum adsorption [mass / rock mass]:", dspin(&model.polyAdsMax, 0, 1, 10));
+    form->addRow(ulab("Maximum concentration PLYMAX [{C}]:"), dspin(&model.cmax, 0, 100000, 4));
+    form->addRow("Todd-Longstaff mixing parameter:", dspin(&model.mixPar, 0, 1, 3));
+    QCheckBox* salt = check(&model.plysalt, "Salinity / hardness dependence (*PLYSALT, needs geochemistry)");
+    QDoubleSpinBox* csepRef = dspin(&model.csepRef, 1e-9, 1000, 6);
+    // The reader takes only betaP >= 1, Sp <= 0 and Csep_ref > 0: parameters outside the spin box ranges
+    // (a model that never had the dependence, or a reference salinity that six decimals show as 0) are
+    // stored as the nearest value in range.
+    auto keepInRange = [this] {
+        if (loading) return;
+        const double before[] = {model.betaP, model.sP, model.csepRef};
+        model.betaP = std::clamp(model.betaP, 1.0, 1000.0);
+        model.sP = std::clamp(model.sP, -10.0, 0.0);
+        model.csepRef = std::clamp(model.csepRef, 1e-9, 1000.0);
+        if (before[0] != model.betaP || before[1] != model.sP || before[2] != model.csepRef) markChanged();
+    };
+    connect(salt, &QCheckBox::toggled, this, [keepInRange](bool on) {
+        if (on) keepInRange();
+    });
+    connect(csepRef, &QDoubleSpinBox::valueChanged, this, [keepInRange](double) { keepInRange(); });
+    form->addRow(salt);
+    form->addRow("betaP / Sp / Csep_ref [eq/kg]:",
+                 zeroMarginRow({dspin(&model.betaP, 1, 1000, 4), dspin(&model.sP, -10, 0, 4), csepRef}));
+    pv->addLayout(form);
+
+    QVBoxLayout* sv =
+        process(&model.surfactant, "Surfactant (interfacial tension, capillary desaturation, adsorption)",
+                "Surfactant", &vis.surfactant);
+    sv->addWidget(labelledTable(*this, ulab("Oil-water IFT SURFST (c [{C}], sigma [{IFT}])"), &model.surfst,
+                                {"c", "IFT"}, {}));
+    sv->addWidget(labelledTable(*this, ulab("Water viscosity SURFVISC (c [{C}], mu_w [cP])"), &model.surfvisc,
+                                {"c", "mu_w"}, {}));
+
+    QVBoxLayout* av = process(
+        &model.alkaline, "Alkaline (IFT reduction and adsorption multipliers with the alkali concentration)",
+        "Alkaline", &vis.alkaline);
+    av->addWidget(labelledTable(*this, ulab("IFT multiplier ALSURFST (c alkali [{C}], multiplier)"),
+                                &model.alsurfst, {"c alkali", "mult"}, {}));
+    layout->addWidget(
+        hintLabel("Adsorption / desaturation tables of surfactant and alkali are on the Saturation Functions "
+                  "page (per region); injected concentrations on the Schedule page."));
+    return wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", layout);
 }
 
 QWidget* BuilderWindow::pageInitial() {
@@ -410,6 +524,11 @@ void BuilderWindow::updateVisibility() {
     vis.thermalCheck->setVisible(blackoil || m == "OILWATER" || co2 || model.thermal);
     vis.thermalNote->setVisible(steam || kv);
     vis.thermalGroup->setVisible(heat);
+    // CO2 storage and K-value thermal compute the fluid energies themselves: only SPECROCK applies.
+    vis.specheat->setVisible(!co2 && !kv);
+    vis.oilvisct->setVisible(!co2 && !kv);
+    vis.watvisct->setVisible(!co2 && !kv && !steam);
+    vis.thermalBlock->setVisible(!co2 && !kv);
     vis.thermalRock->setVisible(heat);
     vis.polymer->setVisible(model.polymer);
     vis.surfactant->setVisible(model.surfactant);

@@ -3,6 +3,7 @@
 // one designer model, the validation list, the generated deck and the 3D preview panel.
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -112,6 +113,9 @@ class BuilderWindow : public QMainWindow {
     void updateKrPlots();
     void fillFluidTables();
     void fillGeochemistryTables();
+    // Fluid page: the binary-interaction edit; a row of widgets without margins for a form row.
+    QLineEdit* binaryEdit = nullptr;
+    static QWidget* zeroMarginRow(std::initializer_list<QWidget*> widgets);
     void refreshWellList();
     void loadWellForm();
     void storeWellForm();
@@ -181,6 +185,8 @@ class BuilderWindow : public QMainWindow {
         QWidget *boPvt = nullptr, *water = nullptr, *eos = nullptr, *co2 = nullptr, *kv = nullptr;
         QWidget *thermalCheck = nullptr, *thermalNote = nullptr, *thermalGroup = nullptr,
                 *thermalRock = nullptr;
+        QWidget *specheat = nullptr, *specrock = nullptr, *oilvisct = nullptr, *watvisct = nullptr,
+                *thermalBlock = nullptr;
         QWidget *polymer = nullptr, *surfactant = nullptr, *alkaline = nullptr, *chemSystem = nullptr;
         QWidget *solutions = nullptr, *kinetics = nullptr;
         QWidget *threePhase = nullptr, *wettability = nullptr;

@@ -1,0 +1,495 @@
+// The Model Designer's fluid model, thermal, chemical flooding and geochemistry pages driven as a
+// user would: which groups each fluid model and process shows, table and field edits reaching the
+// model and the generated deck, and the examples that use each page edited, saved and reopened.
+#include <functional>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "studioqt/designer_window.hpp"
+
+using studio::BuilderWindow;
+
+namespace {
+
+constexpr int kFluidPage = 3, kThermalPage = 4, kChemicalPage = 5, kGeoPage = 6;
+
+// The field widget of the form row labelled `label` on one page.
+QWidget* rowField(BuilderWindow& w, int page, const QString& label) {
+    for (QFormLayout* form : w.pages->widget(page)->findChildren<QFormLayout*>())
+        for (int r = 0; r < form->rowCount(); ++r) {
+            QLayoutItem* l = form->itemAt(r, QFormLayout::LabelRole);
+            QLayoutItem* f = form->itemAt(r, QFormLayout::FieldRole);
+            auto* text = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
+            if (text && text->text() == label && f) return f->widget();
+        }
+    return nullptr;
+}
+
+// The spin boxes of a form row, left to right.
+QList<QDoubleSpinBox*> rowSpins(BuilderWindow& w, int page, const QString& label) {
+    QWidget* field = rowField(w, page, label);
+    if (auto* single = qobject_cast<QDoubleSpinBox*>(field)) return {single};
+    return field ? field->findChildren<QDoubleSpinBox*>(Qt::FindDirectChildrenOnly)
+                 : QList<QDoubleSpinBox*>{};
+}
+
+template <class Widget>
+Widget* withText(BuilderWindow& w, int page, const QString& text) {
+    for (Widget* widget : w.pages->widget(page)->findChildren<Widget*>())
+        if (widget->text() == text) return widget;
+    return nullptr;
+}
+
+QGroupBox* group(BuilderWindow& w, int page, const QString& title) {
+    for (QGroupBox* box : w.pages->widget(page)->findChildren<QGroupBox*>())
+        if (box->title() == title) return box;
+    return nullptr;
+}
+
+// The numeric table under the caption `caption` on one page.
+studio::GridTable* tableUnder(BuilderWindow& w, int page, const QString& caption) {
+    QLabel* label = withText<QLabel>(w, page, caption);
+    return label ? label->parentWidget()->findChild<studio::GridTable*>() : nullptr;
+}
+
+// Chooses the fluid model by the first word of its entry, as the user picks it from the list.
+void chooseFluidModel(BuilderWindow& w, const QString& kind) {
+    auto* box = qobject_cast<QComboBox*>(rowField(w, kFluidPage, "Model:"));
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).section(' ', 0, 0) == kind) box->setCurrentIndex(i);
+}
+
+void finishEdit(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    emit edit->editingFinished();
+}
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Cancels the file dialog once it shows.
+void cancelFileDialog() {
+    QTimer::singleShot(10, [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+                dialog->reject();
+                return;
+            }
+        cancelFileDialog();
+    });
+}
+
+const char* const kValid = "Simulator check: the deck is valid for zansim.";
+
+QString verdict(const BuilderWindow& w) {
+    return w.validationList->count() > 0 ? w.validationList->item(0)->text() : QString();
+}
+
+}  // namespace
+
+class DesignerPagesFluidTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Which groups and tables the fluid model and the energy switch show on the fluid and thermal
+    // pages. Flags: PVT, water, EOS, K-value, CO2 | energy check box, note, thermal group |
+    // SPECHEAT, SPECROCK, OILVISCT, WATVISCT, VISCREF/expansion block.
+    void visibilityByFluidModel_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("thermal");
+        QTest::addColumn<bool>("noWater");
+        QTest::addColumn<QString>("fluidGroups");
+        QTest::addColumn<QString>("thermalItems");
+        QTest::addColumn<QString>("thermalTables");
+        QTest::newRow("oil-water") << "OILWATER" << false << false << "11000"
+                                   << "100"
+                                   << "11111";
+        QTest::newRow("oil-water, hot water") << "OILWATER" << true << false << "11000"
+                                              << "101"
+                                              << "11111";
+        QTest::newRow("black-oil") << "BLACKOIL" << false << false << "11000"
+                                   << "100"
+                                   << "11111";
+        QTest::newRow("PR with water") << "PR" << false << false << "01100"
+                                       << "000"
+                                       << "11111";
+        QTest::newRow("PR78 without water") << "PR78" << false << true << "00100"
+                                            << "000"
+                                            << "11111";
+        QTest::newRow("SRK, imported THERMAL") << "SRK" << true << false << "01100"
+                                               << "101"
+                                               << "11111";
+        QTest::newRow("steam") << "STEAM" << false << false << "10000"
+                               << "011"
+                               << "11101";
+        QTest::newRow("steam, THERMAL kept") << "STEAM" << true << false << "10000"
+                                             << "111"
+                                             << "11101";
+        QTest::newRow("CO2 storage, thermal") << "CO2STORE" << true << false << "00001"
+                                              << "101"
+                                              << "01000";
+        QTest::newRow("CO2 storage") << "CO2STORE" << false << false << "00001"
+                                     << "100"
+                                     << "01000";
+        QTest::newRow("K-value thermal") << "KVTHERMAL" << false << false << "00010"
+                                         << "011"
+                                         << "01000";
+        QTest::newRow("imported unknown kind") << "GASWATER" << false << false << "00000"
+                                               << "000"
+                                               << "11111";
+        QTest::newRow("unknown kind, THERMAL") << "GASWATER" << true << false << "00000"
+                                               << "101"
+                                               << "11111";
+    }
+    void visibilityByFluidModel() {
+        QFETCH(QString, kind);
+        QFETCH(bool, thermal);
+        QFETCH(bool, noWater);
+        QFETCH(QString, fluidGroups);
+        QFETCH(QString, thermalItems);
+        QFETCH(QString, thermalTables);
+        BuilderWindow w(nullptr);
+        w.model.thermal = thermal;
+        w.model.noWater = noWater;
+        w.model.model = kind == "BLACKOIL" ? "OILWATER" : "BLACKOIL";
+        w.refreshForms();
+        chooseFluidModel(w, kind);
+        if (w.model.model != kind.toStdString()) {  // a kind the list does not offer comes from a deck
+            w.model.model = kind.toStdString();
+            w.refreshForms();
+        }
+        QCOMPARE(w.model.model, kind.toStdString());
+        auto shown = [](std::initializer_list<QWidget*> widgets) {
+            QString flags;
+            for (QWidget* widget : widgets) flags += widget->isHidden() ? '0' : '1';
+            return flags;
+        };
+        const auto& v = w.vis;
+        QCOMPARE(shown({v.boPvt, v.water, v.eos, v.kv, v.co2}), fluidGroups);
+        QCOMPARE(shown({v.thermalCheck, v.thermalNote, v.thermalGroup}), thermalItems);
+        QCOMPARE(shown({v.specheat, v.specrock, v.oilvisct, v.watvisct, v.thermalBlock}), thermalTables);
+        QVERIFY(!group(w, kFluidPage, "Fluid model")->isHidden());
+        QVERIFY(!group(w, kFluidPage, "Molecular diffusion")->isHidden());
+    }
+
+    // Choosing PR stores "PR" and swaps the black-oil groups for the component groups; the aqueous
+    // switch then hides the water group. A kind the list lacks leaves the list and the model alone.
+    void fluidModelChoiceAndNoWater() {
+        BuilderWindow w(nullptr);
+        auto* box = qobject_cast<QComboBox*>(rowField(w, kFluidPage, "Model:"));
+        QCOMPARE(box->count(), 8);
+        QCOMPARE(box->toolTip(), QString("Component model of the reservoir fluid"));
+        chooseFluidModel(w, "PR");
+        QCOMPARE(w.model.model, std::string("PR"));
+        QVERIFY(w.changed);
+        QVERIFY(w.vis.boPvt->isHidden());
+        QVERIFY(!w.vis.eos->isHidden());
+        QVERIFY(!w.vis.water->isHidden());
+        withText<QCheckBox>(w, kFluidPage, "No aqueous phase (*NOWATER)")->click();
+        QVERIFY(w.model.noWater);
+        QVERIFY(w.vis.water->isHidden());
+
+        const QString before = box->currentText();
+        w.changed = false;
+        w.model.model = "GASWATER";
+        w.refreshForms();
+        QCOMPARE(box->currentText(), before);
+        QCOMPARE(w.model.model, std::string("GASWATER"));
+        QVERIFY(!w.changed);
+    }
+
+    // Fields of the fluid page with their unit labels in FIELD units, and what they write.
+    void fluidFieldsReachTheDeck() {
+        BuilderWindow w(nullptr);
+        w.model.units = "FIELD";
+        w.model.model = "PR";
+        w.model.comps = {{"C1", 190.6, 46, 0.099, 0.008, 16.04}, {"C3", 369.8, 42.5, 0.2, 0.152, 44.1}};
+        w.refreshForms();
+        const auto densities = rowSpins(w, kFluidPage, "Surface density oil / water / gas [lb/ft3]:");
+        QCOMPARE(densities.size(), 3);
+        QCOMPARE(densities[2]->decimals(), 5);
+        const auto cvw = rowSpins(w, kFluidPage, "Viscosibility CVW [1/psia]:");
+        QCOMPARE(cvw.size(), 1);
+        QCOMPARE(cvw[0]->minimum(), -1.0);
+        cvw[0]->setValue(2e-4);
+        QCOMPARE(w.model.cvw, 2e-4);
+        const auto tres = rowSpins(w, kFluidPage, "Reservoir temperature TRES [F]:");
+        QCOMPARE(tres.size(), 1);
+        QCOMPARE(tres[0]->minimum(), -273.0);
+        QCOMPARE(rowSpins(w, kFluidPage, "Reference p [psia] / T [F] (PRSR, TEMR):").size(), 2);
+        QCOMPARE(w.kvComponentTable->horizontalHeaderItem(2)->text(), QString("CMM [lb/lbmol]"));
+        QCOMPARE(w.kvComponentTable->horizontalHeaderItem(8)->text(), QString("CP [1/psia]"));
+        rowSpins(w, kFluidPage, "Water phase [cm2/s]:")[0]->setValue(1e-5);
+
+        // A binary-interaction text that does not parse is refused and marked; a good one is stored.
+        QVERIFY(w.binaryEdit);
+        finishEdit(w.binaryEdit, "0.01 x");
+        QVERIFY(w.binaryEdit->styleSheet().contains("fde8e8"));
+        QVERIFY(w.model.bin.empty());
+        finishEdit(w.binaryEdit, "0.015");
+        QCOMPARE(w.model.bin, std::vector<double>{0.015});
+        // A component row without a name is dropped at the next store.
+        w.componentTable->item(1, 0)->setText("");
+        QCOMPARE(w.model.comps.size(), std::size_t(1));
+        w.componentTable->item(1, 0)->setText("C3");
+        const QString deck = QString::fromStdString(w.model.toDeck());
+        QVERIFY2(deck.contains("*BIN\n  0.015\n"), qPrintable(deck));
+        QVERIFY(deck.contains("*CVW 0.0002\n"));
+        QVERIFY(deck.contains("*DIFFUSION *WATER "));
+    }
+
+    // The PVT table always shows two rows; empty rows are dropped, empty cells of a kept row are 0.
+    void pvtTableKeepsTwoRows() {
+        BuilderWindow w(nullptr);
+        w.model.pvt.clear();
+        w.refreshForms();
+        studio::GridTable* pvt = nullptr;
+        for (auto* grid : w.vis.boPvt->findChildren<studio::GridTable*>()) pvt = grid;
+        QVERIFY(pvt);
+        QCOMPARE(pvt->rowCount(), 2);
+        QCOMPARE(pvt->horizontalHeaderItem(0)->text(), QString("p [bar]"));
+        pvt->item(1, 0)->setText("150");
+        QCOMPARE(w.model.pvt, (studio::Table{{150, 0, 0, 0, 0, 0}}));
+        pvt->item(1, 0)->setText("");
+        QVERIFY(w.model.pvt.empty());
+        w.refreshForms();
+        QCOMPARE(pvt->rowCount(), 2);
+    }
+
+    // Geochemistry: empty names dropped, empty pressure -1 shown empty again, empty p = 2/3, the
+    // chemistry pressure's minimum reads "cell pressure", a cancelled file dialog changes nothing.
+    void geochemistryPage() {
+        BuilderWindow w(nullptr);
+        w.model.geochem = true;
+        w.refreshForms();
+        QVERIFY(!w.vis.chemSystem->isHidden());
+        QVERIFY(!group(w, kGeoPage, "Solutions (pH fixed; element totals in mol/kg water)")->isHidden());
+        w.solutionTable->setValues({{QString("sea"), 25.0, 8.1, 200.0, QString("Na 0.48 Cl 0.56")},
+                                    {QString(), 25.0, 7.0, QVariant(), QString("Na 1")}});
+        w.solutionTable->item(0, 3)->setText("");
+        QCOMPARE(w.model.gcSolutions.size(), std::size_t(1));
+        QCOMPARE(w.model.gcSolutions[0].pres, -1.0);
+        w.fillGeochemistryTables();
+        QCOMPARE(w.solutionTable->item(0, 3)->text(), QString());
+        w.kineticTable->setValues({{QString("Calcite"), 0.5, 10.0, QVariant(), QString()}});
+        w.kineticTable->item(0, 1)->setText("1");
+        QCOMPARE(w.model.gcKinetic[0].p, 2.0 / 3.0);
+
+        auto pchem = rowSpins(w, kGeoPage, "Fixed chemistry pressure [bar]:");
+        QCOMPARE(pchem.size(), 1);
+        pchem[0]->setValue(150);
+        QCOMPARE(w.model.gcPchem, 150.0);
+        pchem[0]->setValue(pchem[0]->minimum());
+        QCOMPARE(pchem[0]->text(), QString("cell pressure"));
+        QCOMPARE(w.model.gcPchem, -1.0);
+        QVERIFY(!QString::fromStdString(w.model.toDeck()).contains("*GCPCHEM"));
+
+        w.changed = false;
+        const std::string database = w.model.gcDatabase;
+        cancelFileDialog();
+        withText<QPushButton>(w, kGeoPage, "...")->click();
+        QCOMPARE(w.model.gcDatabase, database);
+        QVERIFY(!w.changed);
+        withText<QCheckBox>(
+            w, kGeoPage,
+            "Geochemistry (aqueous equilibrium, ion exchange, equilibrium and kinetic minerals; "
+            "low-salinity processes)")
+            ->click();
+        QVERIFY(!w.model.geochem);
+        QVERIFY(w.vis.chemSystem->isHidden());
+        QVERIFY(w.vis.kinetics->isHidden());
+    }
+
+    // A model without an aqueous-mass convention shows brine mass, the reader's default, even after
+    // a model with the solvent convention was shown.
+    void aqueousMassWithoutConventionShowsBrineMass() {
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        auto* solvent = qobject_cast<QComboBox*>(rowField(w, kGeoPage, "Aqueous mass:"));
+        QVERIFY(solvent);
+        w.openExample("Low-salinity polymer in a carbonate (geochemistry)");
+        QVERIFY(solvent->currentText().startsWith("WATER"));
+        w.openExample("Waterflood (oil-water)");
+        QCOMPARE(w.model.gcSolvent, std::string());
+        QVERIFY(solvent->currentText().startsWith("PHASE"));
+        solvent->setCurrentIndex(1);
+        QCOMPARE(w.model.gcSolvent, std::string("WATER"));
+    }
+
+    // Thermal page: four specific-heat columns with unit headers; empty rows dropped, empty cells 0;
+    // VISCREF written with the value the form shows for the pair's other half.
+    void thermalTablesAndReference() {
+        BuilderWindow w(nullptr);
+        w.model.units = "FIELD";
+        w.model.thermal = true;
+        w.refreshForms();
+        studio::GridTable* specheat = tableUnder(w, kThermalPage, "Specific heats (SPECHEAT)");
+        QVERIFY(specheat);
+        QCOMPARE(specheat->columnCount(), 4);
+        QCOMPARE(specheat->horizontalHeaderItem(3)->text(), QString("cv gas [Btu/(lb F)]"));
+        QCOMPARE(tableUnder(w, kThermalPage, "Rock heat capacity (SPECROCK, volumetric)")
+                     ->horizontalHeaderItem(1)
+                     ->text(),
+                 QString("cv rock [Btu/(ft3 F)]"));
+        specheat->setValues({{}, {}});
+        specheat->item(1, 0)->setText("100");
+        specheat->item(1, 2)->setText("1");
+        QCOMPARE(w.model.specheat, (studio::Table{{100, 0, 1, 0}}));
+
+        const auto reference =
+            rowSpins(w, kThermalPage, "Viscosity reference pressure [psia] / Rs [scf/STB] (VISCREF):");
+        QCOMPARE(reference.size(), 2);
+        QCOMPARE(w.model.viscRefRs, -1.0);
+        reference[0]->setValue(1500);
+        QCOMPARE(w.model.viscRefP, 1500.0);
+        QCOMPARE(w.model.viscRefRs, 0.0);
+        QVERIFY(QString::fromStdString(w.model.toDeck()).contains("*VISCREF 1500 0\n"));
+
+        const auto watdent = rowSpins(w, kThermalPage, "WATDENT values:");
+        QCOMPARE(watdent.size(), 3);
+        QVERIFY(watdent[0]->isEnabled());  // enabled whether or not the switch is on
+        withText<QCheckBox>(w, kThermalPage,
+                            "Water thermal expansion (WATDENT: T_ref absolute [K | R], c1, c2)")
+            ->click();
+        watdent[1]->setValue(3e-4);
+        QVERIFY(QString::fromStdString(w.model.toDeck()).contains("*WATDENT 273.15 0.0003 0\n"));
+    }
+
+    // Chemical page: each switch shows its group at once; spin box ranges; empty rows dropped.
+    void chemicalSwitchesAndRanges() {
+        BuilderWindow w(nullptr);
+        QVERIFY(w.vis.polymer->isHidden());
+        withText<QCheckBox>(w, kChemicalPage,
+                            "Polymer (Todd-Longstaff mixing, adsorption, inaccessible pore volume, residual "
+                            "resistance)")
+            ->click();
+        QVERIFY(w.model.polymer);
+        QVERIFY(w.changed);
+        QVERIFY(!w.vis.polymer->isHidden());
+        QVERIFY(w.vis.surfactant->isHidden());
+        QVERIFY(w.vis.alkaline->isHidden());
+
+        auto* kind = rowSpins(w, kChemicalPage, "Adsorption (1 = reversible, 2 = irreversible):").value(0);
+        QVERIFY(kind);
+        QCOMPARE(kind->minimum(), 1.0);
+        QCOMPARE(kind->maximum(), 2.0);
+        QCOMPARE(kind->decimals(), 0);
+        const auto salt = rowSpins(w, kChemicalPage, "betaP / Sp / Csep_ref [eq/kg]:");
+        QCOMPARE(salt.size(), 3);
+        salt[1]->setValue(3);
+        QCOMPARE(w.model.sP, 0.0);
+        salt[1]->setValue(-12);
+        QCOMPARE(w.model.sP, -10.0);
+        // Six decimals show 1e-9 as 0: a reference salinity set to 0 is stored as the least one.
+        salt[2]->setValue(0.5);
+        QCOMPARE(w.model.csepRef, 0.5);
+        salt[2]->setValue(0);
+        QCOMPARE(w.model.csepRef, 1e-9);
+        QCOMPARE(rowSpins(w, kChemicalPage, "Maximum concentration PLYMAX [kg/m3]:").size(), 1);
+        QCOMPARE(rowSpins(w, kChemicalPage, "Rock density [kg/m3]:").size(), 1);
+
+        studio::GridTable* plyvisc =
+            tableUnder(w, kChemicalPage, "Viscosity multiplier PLYVISC (c [kg/m3], multiplier)");
+        QVERIFY(plyvisc);
+        plyvisc->setValues({{}, {}, {}});
+        plyvisc->item(0, 0)->setText("0");
+        plyvisc->item(0, 1)->setText("1");
+        plyvisc->item(2, 0)->setText("1.5");
+        QCOMPARE(w.model.plyvisc, (studio::Table{{0, 1}, {1.5, 0}}));
+    }
+
+    // Switching the salinity dependence on in a model that never had it writes parameters the
+    // simulator's reader takes (betaP >= 1, Csep_ref > 0), the values the form shows.
+    void salinityDependenceWritesShownValues() {
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.openExample("Low-salinity polymer in a carbonate (geochemistry)");
+        QCOMPARE(w.model.betaP, 0.0);
+        withText<QCheckBox>(w, kChemicalPage, "Salinity / hardness dependence (*PLYSALT, needs geochemistry)")
+            ->click();
+        QVERIFY(w.model.plysalt);
+        const auto salt = rowSpins(w, kChemicalPage, "betaP / Sp / Csep_ref [eq/kg]:");
+        QCOMPARE(w.model.betaP, salt[0]->value());
+        QCOMPARE(w.model.sP, salt[1]->value());
+        QCOMPARE(w.model.csepRef, 1e-9);
+        w.checkWithSimulator();
+        QVERIFY2(verdict(w) == kValid, qPrintable(w.checkVerdict));
+    }
+
+    // Each example that uses one of these pages: one edit on the page as a user makes it, the deck
+    // shows it, passes the simulator check, and reopens with the same bytes and the same model.
+    void examplesEditSaveReopen_data() {
+        QTest::addColumn<QString>("example");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("fluid: EOS binary interactions")
+            << "CO2 EOR (compositional PR)" << kFluidPage << "*BIN\n  0.12\n  0.1 0\n";
+        QTest::newRow("fluid: K-value component") << "Steam + N2 into heavy and light oil (K-value thermal)"
+                                                  << kFluidPage << "*TCRIT 374.15 650 350 -146.5\n";
+        QTest::newRow("thermal: specific heats")
+            << "Hot-water flood (thermal)" << kThermalPage << "*SPECHEAT\n  0 2.1 2 1\n";
+        QTest::newRow("chemical: surfactant IFT") << "ASP flood" << kChemicalPage << "  0.5 0.002\n";
+        QTest::newRow("geochemistry: injected water pH")
+            << "Low-salinity polymer in a carbonate (geochemistry)" << kGeoPage
+            << "*GCSOLUTION 'lsw' 60 7.2 ";
+    }
+    void examplesEditSaveReopen() {
+        QFETCH(QString, example);
+        QFETCH(int, page);
+        QFETCH(QString, statement);
+        QTemporaryDir dir;
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.openExample(example);
+        w.showPage(page);
+        if (page == kFluidPage && w.model.model == "PR") {
+            finishEdit(w.binaryEdit, "0.12 0.1 0 0.1 0 0");
+        } else if (page == kFluidPage) {
+            w.kvComponentTable->item(3, 3)->setText("-146.5");
+        } else if (page == kThermalPage) {
+            tableUnder(w, kThermalPage, "Specific heats (SPECHEAT)")->item(0, 1)->setText("2.1");
+        } else if (page == kChemicalPage) {
+            tableUnder(w, kChemicalPage, "Oil-water IFT SURFST (c [kg/m3], sigma [N/m])")
+                ->item(1, 1)
+                ->setText("0.002");
+        } else {
+            w.solutionTable->item(1, 2)->setText("7.2");
+        }
+        QVERIFY(w.changed);
+        const QByteArray deck = QByteArray::fromStdString(w.model.toDeck());
+        QVERIFY2(deck.contains(statement.toUtf8()), deck.constData());
+        w.checkWithSimulator();
+        QVERIFY2(verdict(w) == kValid, qPrintable(example + ": " + w.checkVerdict));
+        const QString path = dir.filePath("edited.dat");
+        QVERIFY(w.save(path));
+        QCOMPARE(readBytes(path), deck);
+
+        BuilderWindow again(nullptr);
+        again.quiet = true;
+        QVERIFY2(again.importDeckFile(path), qPrintable(again.lastOpenError));
+        QCOMPARE(QByteArray::fromStdString(again.model.toDeck()), deck);
+        QVERIFY(again.model == w.model);
+        QVERIFY(!again.changed);
+    }
+};
+
+QTEST_MAIN(DesignerPagesFluidTest)
+#include "designer_pages_fluid_test.moc"
