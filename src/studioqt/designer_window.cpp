@@ -274,8 +274,10 @@ void BuilderWindow::buildFileActions() {
                                    "Write the model in the Zan Suite study language (.zanl); translating it "
                                    "gives this deck back exactly",
                                    [this] { exportStudy(); });
-    QAction* saveAs = action(QIcon(), "Save as...", QKeySequence(QKeySequence::SaveAs), QString(),
-                             [this] { saveDeck(true); });
+    // Desktops without a Save As binding (plain X11) get the common Ctrl+Shift+S.
+    const QKeySequence saveAsKey =
+        QKeySequence::keyBindings(QKeySequence::SaveAs).value(0, QKeySequence("Ctrl+Shift+S"));
+    QAction* saveAs = action(QIcon(), "Save as...", saveAsKey, QString(), [this] { saveDeck(true); });
     addAction(saveAs);  // the shortcut works wherever the focus is
 
     QMenu* file = menuBar()->addMenu("&File");

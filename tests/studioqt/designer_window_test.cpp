@@ -121,7 +121,7 @@ class DesignerWindowTest : public QObject {
         BuilderWindow w(nullptr);
         const QList<QToolBar*> bars = w.findChildren<QToolBar*>();
         QCOMPARE(bars.size(), 2);
-        const QKeySequence open(QKeySequence::Open), save(QKeySequence::Save), saveAs(QKeySequence::SaveAs),
+        const QKeySequence open(QKeySequence::Open), save(QKeySequence::Save), saveAs("Ctrl+Shift+S"),
             close(QKeySequence::Close), f5(Qt::Key_F5), f7(Qt::Key_F7), f8(Qt::Key_F8);
         const QStringList sections = {"Case Setup |  | Case Setup",
                                       "Grid && Rock |  | Grid & Rock",
