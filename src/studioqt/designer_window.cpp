@@ -6,9 +6,11 @@
 #include <cstdint>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +28,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -62,16 +65,36 @@ QString doubledAmpersands(const char* text) {
     return QString(text).replace("&", "&&");
 }
 
+// The application icon of this name from the resource images ":/icons/NAME_SIZE.png"; without those
+// images, a platform icon of the same meaning.
+QIcon applicationIcon(const QString& name) {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QString(":/icons/%1_%2.png").arg(name).arg(size);
+        if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    }
+    if (!icon.isNull()) return icon;
+    const QStyle::StandardPixmap stand = name == "viewer3d"      ? QStyle::SP_DesktopIcon
+                                         : name == "deck_editor" ? QStyle::SP_FileDialogContentsView
+                                         : name == "simulator"   ? QStyle::SP_MediaPlay
+                                                                 : QStyle::SP_FileDialogDetailedView;
+    return QApplication::style()->standardIcon(stand);
+}
+
 }  // namespace
 
 BuilderWindow::BuilderWindow(LauncherWindow* launcherWindow, QWidget* parent)
     : QMainWindow(parent), launcher(launcherWindow) {
-    resize(1400, 860);
+    setWindowIcon(applicationIcon("model_designer"));
     buildUi();
     refreshForms();
     refreshValidation();
+    deckStale = true;
+    if (tabs->currentWidget() == deckView) refreshDeckText();
     updateTitle();
-    refreshDeckText();
+    resize(1560, 980);
+    // The first preview is built once the window has appeared.
+    QTimer::singleShot(400, this, [this] { updatePreview(); });
 }
 
 BuilderWindow::~BuilderWindow() {
@@ -86,9 +109,16 @@ void BuilderWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!maybeSave()) {
-        event->ignore();
-        return;
+    if (changed) {
+        // No default button: Return alone neither saves nor discards the work.
+        QMessageBox box(QMessageBox::Question, "Model Designer", "Save the changes to the model?",
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        const int answer = box.exec();
+        // A save that is cancelled or fails keeps the window open and the model modified.
+        if (answer == QMessageBox::Cancel || (answer == QMessageBox::Save && !saveDeck(false))) {
+            event->ignore();
+            return;
+        }
     }
     QMainWindow::closeEvent(event);
 }
@@ -111,8 +141,6 @@ void BuilderWindow::buildUi() {
         {},
         {},
         {{"Wells", 10}, {"Schedule", 11}}};
-    auto* toolbar = addToolBar("Sections");
-    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     for (int s = 0; s < 7; ++s) {
         auto* item = new QTreeWidgetItem(sectionTree, {sectionTitle(s)});
         QFont bold = item->font(0);
@@ -124,35 +152,31 @@ void BuilderWindow::buildUi() {
             child->setData(0, Qt::UserRole, page);
         }
         sectionItems.push_back(item);
-        QAction* action = toolbar->addAction(doubledAmpersands(sectionTitle(s)));
-        connect(action, &QAction::triggered, this, [this, s] { showPage(kFirstPage[s]); });
-        sectionActions.push_back(action);
     }
     sectionTree->expandAll();
-    connect(sectionTree, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
-                if (item) showPage(item->data(0, Qt::UserRole).toInt());
-            });
     buildFileActions();
-    toolbar->addSeparator();
-    QAction* editor = toolbar->addAction("Deck Editor");
-    editor->setToolTip("Open the generated deck as text");
-    connect(editor, &QAction::triggered, this, [this] { openDeckEditor(); });
 
     validationList = new QListWidget;
-    validationList->setMaximumHeight(150);
     connect(validationList, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         const QVariant data = item->data(Qt::UserRole);
         const int section = data.isValid() ? data.toInt() : 0;
         if (section >= 0 && section < 7) showPage(kFirstPage[section]);
     });
+    auto* validationPanel = new QWidget;
+    auto* validationLayout = new QVBoxLayout(validationPanel);
+    validationLayout->setContentsMargins(4, 2, 4, 4);
+    validationLayout->addWidget(new QLabel(
+        "<b>Validation</b> <span style='color:#666'>(double-click a message to open its section)</span>"));
+    validationLayout->addWidget(validationList);
 
     tabs = new QTabWidget;
     tabs->addTab(previewPanel(), "3D preview");
     deckView = new QPlainTextEdit;
     deckView->setReadOnly(true);
     deckView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    deckView->setFont(QFont("Consolas", 9));
+    QFont mono("Consolas", 9);
+    mono.setStyleHint(QFont::Monospace);
+    deckView->setFont(mono);
     deckHighlighter = new DeckHighlighter(deckView->document());
     tabs->addTab(deckView, "Deck (generated)");
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) { tabChanged(index); });
@@ -162,52 +186,110 @@ void BuilderWindow::buildUi() {
     deckTimer->setInterval(350);
     connect(deckTimer, &QTimer::timeout, this, [this] { deckChanged(); });
 
-    auto* middle = new QSplitter(Qt::Vertical);
-    middle->addWidget(pages);
-    middle->addWidget(validationList);
-    middle->setStretchFactor(0, 1);
-    middle->setSizes({680, 120});
     auto* split = new QSplitter(Qt::Horizontal);
     split->addWidget(sectionTree);
-    split->addWidget(middle);
+    split->addWidget(pages);
     split->addWidget(tabs);
-    split->setStretchFactor(1, 1);
-    split->setSizes({220, 680, 500});
-    setCentralWidget(split);
+    split->setStretchFactor(1, 3);
+    split->setStretchFactor(2, 3);
+    split->setSizes({220, 720, 620});
+    auto* outer = new QSplitter(Qt::Vertical);
+    outer->addWidget(split);
+    outer->addWidget(validationPanel);
+    outer->setSizes({780, 170});
+    setCentralWidget(outer);
+
+    connect(sectionTree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+                if (item) showPage(item->data(0, Qt::UserRole).toInt());
+            });
+    sectionTree->setCurrentItem(sectionItems[0]);
 }
 
 void BuilderWindow::buildFileActions() {
-    QMenu* file = menuBar()->addMenu("&File");
-    auto* actions = addToolBar("Actions");
+    QStyle* st = style();
+    // An action with its tooltip; one with a shortcut names it after the tooltip: "text  (F7)".
+    auto action = [this](const QIcon& icon, const QString& text, const QKeySequence& key,
+                         const QString& tooltip, auto slot) {
+        auto* a = new QAction(icon, text, this);
+        if (!key.isEmpty()) a->setShortcut(key);
+        if (!tooltip.isEmpty())
+            a->setToolTip(key.isEmpty() ? tooltip
+                                        : tooltip + "  (" + key.toString(QKeySequence::NativeText) + ")");
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+
+    auto* designerBar = addToolBar("Model Designer");
+    designerBar->setObjectName("designerToolBar");
+    designerBar->setIconSize(QSize(20, 20));
+    designerBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto* examples = new QMenu("New from example", this);
     for (const std::string& name : exampleNames()) {
         const QString text = QString::fromStdString(name);
         connect(examples->addAction(text), &QAction::triggered, this, [this, text] { newModel(text); });
     }
-    QAction* fresh = file->addAction("&New", this, [this] { newModel(QString()); });
-    fresh->setShortcut(QKeySequence::New);
-    file->addMenu(examples);
     auto* newButton = new QToolButton;
-    newButton->setDefaultAction(fresh);
+    newButton->setText("New");
+    newButton->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    newButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    newButton->setPopupMode(QToolButton::InstantPopup);
     newButton->setMenu(examples);
-    newButton->setPopupMode(QToolButton::MenuButtonPopup);
-    actions->addWidget(newButton);
-    QAction* open = file->addAction("&Open...", this, [this] { openDeck(); });
-    open->setShortcut(QKeySequence::Open);
-    QAction* saveAction = file->addAction("&Save", this, [this] { saveDeck(false); });
-    saveAction->setShortcut(QKeySequence::Save);
-    file->addAction("Save &as...", this, [this] { saveDeck(true); })->setShortcut(QKeySequence::SaveAs);
+    designerBar->addWidget(newButton);
+    QAction* open = action(st->standardIcon(QStyle::SP_DialogOpenButton), "Open", QKeySequence::Open,
+                           "Open a deck (any Zan Suite deck is imported)", [this] { openDeck(); });
+    QAction* saveAction = action(st->standardIcon(QStyle::SP_DialogSaveButton), "Save", QKeySequence::Save,
+                                 "Write the model as a deck", [this] { saveDeck(false); });
+    designerBar->addAction(open);
+    designerBar->addAction(saveAction);
+    designerBar->addSeparator();
+    for (int s = 0; s < 7; ++s) {
+        QAction* section = action(statusIcon(0), doubledAmpersands(sectionTitle(s)), QKeySequence(),
+                                  QString(), [this, s] { showPage(kFirstPage[s]); });
+        designerBar->addAction(section);
+        sectionActions.push_back(section);
+    }
+
+    addToolBarBreak(Qt::TopToolBarArea);
+    auto* actionsBar = addToolBar("Actions");
+    actionsBar->setObjectName("actionsToolBar");
+    actionsBar->setIconSize(QSize(22, 22));
+    actionsBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    const QList<QAction*> tools = {
+        action(statusIcon(0), "Check with simulator", QKeySequence(Qt::Key_F7),
+               "Validate the deck with zansim's own deck reader", [this] { checkWithSimulator(); }),
+        action(applicationIcon("viewer3d"), "Update 3D preview", QKeySequence(Qt::Key_F8),
+               "Rebuild the 3D preview",
+               [this] {
+                   updatePreview();
+                   tabs->setCurrentIndex(0);
+               }),
+        action(applicationIcon("deck_editor"), "Deck Editor", QKeySequence(),
+               "Open the generated deck as text", [this] { openDeckEditor(); }),
+        action(applicationIcon("simulator"), "Run", QKeySequence(Qt::Key_F5),
+               "Save and run the model with zansim", [this] { runModel(); })};
+    actionsBar->addActions(tools);
+
+    QAction* exportAction = action(QIcon(), "Export as ZANL study...", QKeySequence(),
+                                   "Write the model in the Zan Suite study language (.zanl); translating it "
+                                   "gives this deck back exactly",
+                                   [this] { exportStudy(); });
+    // Desktops without a Save As binding (plain X11) get the common Ctrl+Shift+S.
+    const QKeySequence saveAsKey =
+        QKeySequence::keyBindings(QKeySequence::SaveAs).value(0, QKeySequence("Ctrl+Shift+S"));
+    QAction* saveAs = action(QIcon(), "Save as...", saveAsKey, QString(), [this] { saveDeck(true); });
+    addAction(saveAs);  // the shortcut works wherever the focus is
+
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addMenu(examples);
+    file->addActions({open, saveAction, saveAs, exportAction});
     file->addSeparator();
-    file->addAction("&Close", this, [this] { close(); });
-    QMenu* tools = menuBar()->addMenu("&Tools");
-    QAction* check = tools->addAction("Check with simulator", this, [this] { checkWithSimulator(); });
-    check->setShortcut(Qt::Key_F7);
-    QAction* run = tools->addAction("Run", this, [this] { runModel(); });
-    run->setShortcut(Qt::Key_F5);
-    actions->addAction(open);
-    actions->addAction(saveAction);
-    actions->addAction(check);
-    actions->addAction(run);
+    file->addAction(
+        action(QIcon(), "Close", QKeySequence(QKeySequence::Close), QString(), [this] { close(); }));
+    menuBar()
+        ->addMenu("&Sections")
+        ->addActions(QList<QAction*>(sectionActions.begin(), sectionActions.end()));
+    menuBar()->addMenu("&Tools")->addActions(tools);
 }
 
 void BuilderWindow::tabChanged(int index) {
@@ -363,31 +445,36 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
             .arg(QString::fromStdString(model.units), QString::fromStdString(target)),
         QMessageBox::Cancel, this);
     QPushButton* convert = box.addButton("Convert", QMessageBox::AcceptRole);
-    QPushButton* relabel = box.addButton("Relabel only", QMessageBox::ActionRole);
+    QPushButton* relabel = box.addButton("Relabel only", QMessageBox::DestructiveRole);
     box.setDefaultButton(convert);
     box.exec();
     if (box.clickedButton() == convert) {
         std::vector<std::string> notes;
         std::string error;
-        if (model.convertUnits(target, notes, error)) {
-            refreshForms();
-            markChanged();
-            QString text = "Converted to " + QString::fromStdString(target) + ".<br><br>";
-            for (const std::string& note : notes)
-                text += "• " + QString::fromStdString(note).toHtmlEscaped() + "<br>";
-            QMessageBox::information(this, "Unit system", text);
-        } else {
+        if (!model.convertUnits(target, notes, error)) {
             // Nothing changed: the combo box shows the model's system again, the model stays clean.
             QMessageBox::warning(this, "Unit system", QString::fromStdString(error));
             refreshForms();
             return;
         }
-    } else if (box.clickedButton() == relabel) {
-        model.units = target;
-    } else {
+        refreshForms();
+        markChanged();
+        if (!notes.empty()) {
+            QString text = "Converted to " + QString::fromStdString(target) + ".<br><br>";
+            for (const std::string& note : notes)
+                text += "• " + QString::fromStdString(note).toHtmlEscaped() + "<br>";
+            QMessageBox info(QMessageBox::Information, "Unit system", text, QMessageBox::Ok, this);
+            info.setTextFormat(Qt::RichText);
+            info.exec();
+        }
+        return;
+    }
+    if (box.clickedButton() != relabel) {
+        // Cancelled: the combo box shows the model's system again and nothing is marked modified.
         refreshForms();
         return;
     }
+    model.units = target;
     refreshForms();
     markChanged();
 }

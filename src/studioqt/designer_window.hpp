@@ -91,6 +91,13 @@ class BuilderWindow : public QMainWindow {
     // Writes the generated deck and reads it with the simulator's reader; the verdict heads the
     // validation list.
     void checkWithSimulator();
+    // Export as a ZANL study (designer_export.cpp): exportStudy asks for the file, exportStudyTo
+    // writes the study proved to translate back to the generated deck; false when nothing was
+    // written, with the reason in lastExportError (and a message box unless `quiet`).
+    bool exportStudy();
+    bool exportStudyTo(const QString& target);
+    QString suggestedStudyPath() const;
+    QString lastExportError;
 
     void markChanged();
     void updateTitle();
