@@ -190,9 +190,13 @@ void BuilderWindow::updatePreview() {
     // One busy task in the whole application: a preview asked for meanwhile tries again in 300 ms.
     if (previewBuilding || busyTaskRunning()) {
         previewStale = true;
-        QTimer::singleShot(300, this, [this] {
-            if (previewStale) updatePreview();
-        });
+        if (!previewRetryQueued) {
+            previewRetryQueued = true;
+            QTimer::singleShot(300, this, [this] {
+                previewRetryQueued = false;
+                if (previewStale) updatePreview();
+            });
+        }
         return;
     }
     previewStale = false;

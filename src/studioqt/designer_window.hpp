@@ -116,6 +116,7 @@ class BuilderWindow : public QMainWindow {
     QString previewResultsPath;
     int previewCounter = 0;
     double lastExtent = -1, lastThickness = -1;
+    bool previewRetryQueued = false;  // one 300 ms retry at a time while a busy task runs
     // The unit system combo box's handler (entry text of the combo box).
     void unitSystemChosen(const QString& entry);
     void useFormsFor(int section);
