@@ -42,7 +42,7 @@ LAYERS = {
     "view": 6,  # the 3-D scene (VTK) over result cases of post; VTK headers only in its .cpp files
     "designer": 2,  # the Model Designer's model and deck-text reader: the deck reader's keyword sets, no Qt
     "deckcheck": 5,  # the in-process deck check: reader, grid, cell records, wells, results writer; no Qt
-    "studioqt": 6,  # the Qt 6 windows of zanstudio (hub, jobs, deck editor): the designer model and the deck check
+    "studioqt": 7,  # the Qt 6 windows of zanstudio: the designer model, the deck check, the 3-D scene of view
 }
 
 SOURCE_SUFFIXES = (".hpp", ".cpp", ".in")

@@ -463,51 +463,6 @@ QWidget* BuilderWindow::pageExtra() {
     return wrapPage("Additional keywords", "Free deck text per section", layout);
 }
 
-QWidget* BuilderWindow::previewPanel() {
-    auto* panel = new QWidget;
-    auto* v = new QVBoxLayout(panel);
-    v->setContentsMargins(2, 2, 2, 2);
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel("Property:"));
-    previewProperty = new QComboBox;
-    previewProperty->addItems({"PORO", "PERMX", "PERMZ", "SATNUM", "PVTNUM", "DEPTH", "PORV"});
-    row->addWidget(previewProperty);
-    previewExaggeration = new QDoubleSpinBox;
-    previewExaggeration->setRange(1, 100);
-    previewExaggeration->setDecimals(1);
-    previewExaggeration->setValue(1);
-    previewExaggeration->setPrefix("z x ");
-    row->addWidget(previewExaggeration);
-    previewMesh = new QCheckBox("mesh");
-    previewFrame = new QCheckBox("frame");
-    previewFrame->setToolTip("Box frame around the model");
-    previewAxes = new QCheckBox("axes");
-    previewAxes->setToolTip("Axes with coordinate labels");
-    for (QCheckBox* box : {previewMesh, previewFrame, previewAxes}) {
-        box->setChecked(true);
-        row->addWidget(box);
-    }
-    row->addStretch(1);
-    auto* update = new QPushButton("Update");
-    row->addWidget(update);
-    v->addLayout(row);
-    previewView = new VtkView;
-    previewView->setMinimumSize(300, 250);
-    previewWindow = previewView->renderWindow();
-    previewRenderer = vtkSmartPointer<vtkRenderer>::New();
-    previewRenderer->SetBackground(0.96, 0.97, 0.99);
-    previewWindow->AddRenderer(previewRenderer);
-    v->addWidget(previewView, 1);
-    previewStatus = new QLabel;
-    previewStatus->setWordWrap(true);
-    v->addWidget(previewStatus);
-    // The controls redraw the last build; there is no build yet, so they only keep the user's choice.
-    connect(previewExaggeration, &QDoubleSpinBox::valueChanged, this,
-            [this](double) { autoExaggeration = false; });
-    connect(update, &QPushButton::clicked, this, [this] { updatePreview(); });
-    return panel;
-}
-
 void BuilderWindow::updateVisibility() {
     const std::string& m = model.model;
     const bool bo = m == "BLACKOIL" || m == "OILWATER", steam = m == "STEAM", kv = m == "KVTHERMAL";

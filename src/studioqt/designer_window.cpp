@@ -297,16 +297,6 @@ void BuilderWindow::tabChanged(int index) {
     if (tabs->widget(index) == deckView && deckStale) refreshDeckText();
 }
 
-void BuilderWindow::updatePreview() {
-    // One build at a time: a build asked for while any busy task runs waits for the next showing.
-    if (previewBuilding || busyTaskRunning()) {
-        previewStale = true;
-        return;
-    }
-    previewStale = false;
-    previewStatus->setText("Building the 3D preview from the generated deck is not supported yet.");
-}
-
 void BuilderWindow::markChanged() {
     if (loading) return;
     changed = true;

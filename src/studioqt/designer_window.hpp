@@ -17,6 +17,7 @@
 
 #include "designer/builder_model.hpp"
 #include "studioqt/widgets.hpp"
+#include "view/scene_view.hpp"
 
 class QAction;
 class QCheckBox;
@@ -110,6 +111,20 @@ class BuilderWindow : public QMainWindow {
     void refreshForms();
     void updateVisibility();
     void updatePreview();
+    // The 3D preview: the display options applied again to the scene shown, without reading the
+    // deck; the size rules (at most 3,000,000 cells are previewed; cell edges are drawn at build only
+    // with at most 120 cells along every axis); the case and scene shown, the results file of the
+    // last preview and this window's private folder (mode 0700) for the preview deck and results.
+    void restylePreview();
+    static bool previewAllowed(int nx, int ny, int nz);
+    static bool previewMeshAllowed(int nx, int ny, int nz);
+    std::unique_ptr<QTemporaryDir> previewFolder;
+    std::shared_ptr<post::ResultCase> previewCase;
+    std::unique_ptr<post::SceneView> scene;
+    QString previewResultsPath;
+    int previewCounter = 0;
+    double lastExtent = -1, lastThickness = -1;
+    bool previewRetryQueued = false;  // one 300 ms retry at a time while a busy task runs
     // The unit system combo box's handler (entry text of the combo box).
     void unitSystemChosen(const QString& entry);
     void useFormsFor(int section);
