@@ -577,6 +577,8 @@ QWidget* BuilderWindow::pageWells() {
     connect(remove, &QPushButton::clicked, this, [this] { removeWell(); });
 
     auto* form = new QFormLayout;
+    // A narrow page puts the long completion row under its label instead of scrolling sideways.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     wellName = new QLineEdit;
     wellType = new QComboBox;
     wellType->addItems({"PRODUCER", "INJECTOR"});
@@ -613,6 +615,7 @@ QWidget* BuilderWindow::pageWells() {
                                       {"K bottom", 'i', 70, {}, {}},
                                       {"fraction | WI", 'd', 100, {}, {}}});
     perforationTable->setMinimumHeight(170);
+    perforationTable->setMinimumWidth(420);  // all five columns; a narrow page puts it under its label
     perforationTable->onChange = [this] { storeWellForm(); };
     perforationRows = withRowButtons(this, perforationTable);
     form->addRow("Perforations:", perforationRows);
@@ -717,6 +720,7 @@ QWidget* BuilderWindow::pageSchedule() {
     sl->addWidget(ispin(&model.startY, 1900, 2500));
     sl->addWidget(ispin(&model.startM, 1, 12));
     sl->addWidget(ispin(&model.startD, 1, 31));
+    sl->addStretch(1);
     startForm->addRow("Start date (year / month / day):", start);
     layout->addLayout(startForm);
     auto* caption = new QLabel(
@@ -753,9 +757,11 @@ QWidget* BuilderWindow::pageSchedule() {
                  "Polymer [{C}]", "Surfactant [{C}]", "Alkali [{C}]", "Water (solution)"});
     controlTable->onChange = [this] { writeControls(); };
     layout->addWidget(controlTable);
-    layout->addWidget(
-        ulab("<span style='color:#4a5568'>Target units: STO / STW / STL [{Q}] (surface), STG [{G}], "
-             "BHF [{Q}] (reservoir), MASS [kg/d], BHP [{P}].</span>"));
+    QLabel* targetUnits = ulab(
+        "<span style='color:#4a5568'>Target units: STO / STW / STL [{Q}] (surface), STG [{G}], "
+        "BHF [{Q}] (reservoir), MASS [kg/d], BHP [{P}].</span>");
+    targetUnits->setWordWrap(true);
+    layout->addWidget(targetUnits);
     layout->addWidget(
         hintLabel("Each period may change a well's control (type, target, BHP limit), open / shut "
                   "it, and change the injection temperature, steam quality, injected "

@@ -32,16 +32,20 @@ using studio::GridTable;
 
 namespace {
 
-// The field of the form row whose label reads `label`, anywhere in the window.
+// The field beside the form label that reads `label`, under `root`.
 template <class Field>
 Field* fieldFor(QWidget* root, const QString& label) {
-    for (QFormLayout* form : root->findChildren<QFormLayout*>())
-        for (int r = 0; r < form->rowCount(); ++r) {
-            QLayoutItem* l = form->itemAt(r, QFormLayout::LabelRole);
-            QLayoutItem* f = form->itemAt(r, QFormLayout::FieldRole);
-            auto* text = l ? qobject_cast<QLabel*>(l->widget()) : nullptr;
-            if (text && text->text() == label && f && f->widget()) return qobject_cast<Field*>(f->widget());
+    const QList<QFormLayout*> forms = root->findChildren<QFormLayout*>();
+    for (QLabel* text : root->findChildren<QLabel*>()) {
+        if (text->text() != label) continue;
+        for (QFormLayout* form : forms) {
+            int row = -1;
+            QFormLayout::ItemRole role{};
+            form->getWidgetPosition(text, &row, &role);
+            QLayoutItem* beside = row < 0 ? nullptr : form->itemAt(row, QFormLayout::FieldRole);
+            if (auto* field = beside ? qobject_cast<Field*>(beside->widget()) : nullptr) return field;
         }
+    }
     return nullptr;
 }
 
