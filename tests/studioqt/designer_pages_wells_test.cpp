@@ -864,6 +864,33 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(!w.controlTable->isColumnHidden(10), geochem);
     }
 
+    void gasSideFollowsTheFluidModel_data() {
+        QTest::addColumn<QString>("fluidModel");
+        QTest::addColumn<bool>("gas");
+        QTest::addColumn<bool>("threePhase");
+        QTest::newRow("OILWATER") << "OILWATER" << false << false;
+        QTest::newRow("BLACKOIL") << "BLACKOIL" << true << true;
+        QTest::newRow("PR") << "PR" << true << true;
+        QTest::newRow("CO2STORE") << "CO2STORE" << true << false;
+        QTest::newRow("STEAM") << "STEAM" << true << false;
+        QTest::newRow("KVTHERMAL") << "KVTHERMAL" << true << false;
+    }
+    void gasSideFollowsTheFluidModel() {
+        QFETCH(QString, fluidModel);
+        QFETCH(bool, gas);
+        QFETCH(bool, threePhase);
+        Window win;
+        BuilderWindow& w = win.w;
+        w.model.model = fluidModel.toStdString();
+        w.refreshForms();
+        for (const char* label : {"Sgc (critical gas)", "Sorg (residual oil to gas)", "ng", "nog", "krg max"})
+            QCOMPARE(!coreySpin(w, label)->isHidden(), gas);
+        QVERIFY(!coreySpin(w, "Sorw (residual oil to water)")->isHidden());
+        QCOMPARE(!w.sgtPanel->isHidden(), gas);
+        QCOMPARE(!w.gasOilPlot->isHidden(), gas);
+        QCOMPARE(!w.vis.threePhase->isHidden(), threePhase);
+    }
+
     // The Wells page of an example as a picture, when a folder for pictures is named.
     void wellsPagePicture() {
         const QString screens = qEnvironmentVariable("ZAN_DESIGNER_SCREENS");
