@@ -21,6 +21,7 @@
 
 #include "designer/deck_import.hpp"
 #include "studioqt/designer_window.hpp"
+#include "studioqt/highlighters.hpp"
 
 namespace studio {
 
@@ -439,6 +440,16 @@ QWidget* BuilderWindow::pageRockFluid() {
         updateKrPlots();
         markChanged();
     });
+    QLabel* curves = hintLabel(
+        "Corey curves, Se = (Sw - Swc) / (1 - Swc - Sorw):<br>krw = krw(Sorw) Se<sup>nw</sup>,&nbsp; krow = "
+        "krow(Swc) (1 - Se)<sup>now</sup>,&nbsp; Pcow = Pc max (1 - Se)<sup>2</sup><br>gas-oil at connate "
+        "water: krg = krg max ((Sg - Sgc) / (1 - Swc - Sorg - Sgc))<sup>ng</sup>,<br>krog = krow(Swc) ((1 - "
+        "Swc - Sorg - Sg) / (1 - Swc - Sorg))<sup>nog</sup> (end point krow(Swc)),&nbsp; Pcog = 0.<br>Other "
+        "shapes: uncheck the generator and enter tables.");
+    // The formulas wrap to the group's width instead of widening the page.
+    curves->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    curves->setMinimumWidth(1);
+    grid->addWidget(curves, 7, 0, 1, 4);
     layout->addWidget(coreyGroup);
 
     tablesGroup = new QGroupBox("Tables");
@@ -473,39 +484,91 @@ QWidget* BuilderWindow::pageRockFluid() {
     tl->addWidget(sgtPanel);
     layout->addWidget(tablesGroup);
 
-    auto* plots = new QHBoxLayout;
-    waterOilPlot = new KrPlot;
-    waterOilPlot->setTitles("Water saturation Sw", "krow (oil)", "krw (water)", "Pcow");
-    gasOilPlot = new KrPlot;
-    gasOilPlot->setTitles("Gas saturation Sg", "krg (gas)", "krog (oil)", "Pcog");
-    plots->addWidget(waterOilPlot);
-    plots->addWidget(gasOilPlot);
-    layout->addLayout(plots);
-
-    layout->addWidget(new QLabel("Other keywords of this region:"));
+    auto* others = new QGroupBox(
+        "Other keywords of this region (written after its tables, e.g. imported *SLT / *ADSORP)");
+    auto* ol = new QVBoxLayout(others);
     regionExtraEdit = new QPlainTextEdit;
     regionExtraEdit->setMaximumHeight(80);
+    regionExtraEdit->setFont(QFont("Consolas", 9));
+    new DeckHighlighter(regionExtraEdit->document());
     connect(regionExtraEdit, &QPlainTextEdit::textChanged, this, [this] {
         if (loading || model.sat.empty()) return;
         model.sat[static_cast<std::size_t>(currentRegion)].extra =
             regionExtraEdit->toPlainText().toStdString();
         markChanged();
     });
-    layout->addWidget(regionExtraEdit);
+    ol->addWidget(regionExtraEdit);
+    layout->addWidget(others);
+
+    auto* plots = new QHBoxLayout;
+    waterOilPlot = new KrPlot;
+    waterOilPlot->setTitles("Water saturation Sw", "krw (water)", "krow (oil)", "Pcow");
+    gasOilPlot = new KrPlot;
+    gasOilPlot->setTitles("Gas saturation Sg", "krg (gas)", "krog (oil)", "Pcog");
+    plots->addWidget(waterOilPlot);
+    plots->addWidget(gasOilPlot);
+    layout->addLayout(plots);
 
     auto* three = new QGroupBox("Three-phase oil relative permeability");
     auto* tf = new QFormLayout(three);
-    tf->addRow("Model:",
-               combo(&model.kroil, {"STONE1 (Stone I)", "STONE2 (Stone II)", "SEGREGATED (Baker)"}));
+    tf->addRow("Model:", combo(&model.kroil, {"STONE2", "ECLDEFAULT"}));
     vis.threePhase = three;
     layout->addWidget(three);
+
+    // A two-column table of the rock-fluid data of all regions, with its row buttons.
+    auto pairTable = [this](Table* field, const char* first, const char* second) {
+        return withRowButtons(this, table(field, {{first, 'd', 70, {}, {}}, {second, 'd', 70, {}, {}}}, 0));
+    };
+    auto* surf = new QGroupBox("Surfactant rock-fluid data (all regions)");
+    auto* sv = new QVBoxLayout(surf);
+    sv->addWidget(new QLabel("Capillary desaturation SURFCAPD (log10 Nc, miscibility 0..1)"));
+    sv->addWidget(pairTable(&model.surfcapd, "log10 Nc", "m"));
+    sv->addWidget(ulab("Adsorption SURFADS (c [{C}], adsorbed mass / rock mass)"));
+    sv->addWidget(pairTable(&model.surfads, "c", "C_ads"));
+    auto* sf = new QFormLayout;
+    sf->addRow("Miscible curves region (*SURFNUM, 0 = last):", ispin(&model.surfnum, 0, 100));
+    sf->addRow("Adsorption (1 = reversible, 2 = irreversible):", ispin(&model.surfAdsIdx, 1, 2));
+    // Read and converted as a mass per volume like the concentrations, so it carries their unit.
+    sf->addRow(ulab("Rock density [{C}]:"), dspin(&model.surfRockRho, 0, 100000, 2));
+    sv->addLayout(sf);
+    surfactantRockGroup = surf;
+    layout->addWidget(surf);
+
+    auto* alk = new QGroupBox("Alkaline rock-fluid data (all regions)");
+    auto* av = new QVBoxLayout(alk);
+    QLabel* alkNote = ulab(
+        "Alkali adsorption ALKADS (c alkali [{C}], adsorbed mass / rock mass); adsorption multipliers of the "
+        "surfactant (ALSURFAD, with surfactant) and the polymer (ALPOLADS, with polymer)");
+    alkNote->setWordWrap(true);
+    av->addWidget(alkNote);
+    auto* alkTables = new QHBoxLayout;
+    alkTables->addWidget(pairTable(&model.alkads, "c alkali", "C_ads"));
+    alsurfadBlock = pairTable(&model.alsurfad, "c alkali", "surf. mult");
+    alkTables->addWidget(alsurfadBlock);
+    alpoladsBlock = pairTable(&model.alpolads, "c alkali", "poly. mult");
+    alkTables->addWidget(alpoladsBlock);
+    av->addLayout(alkTables);
+    auto* af = new QFormLayout;
+    af->addRow("Adsorption ALKROCK (1 = reversible, 2 = irreversible):", ispin(&model.alkRockIdx, 1, 2));
+    av->addLayout(af);
+    alkalineRockGroup = alk;
+    layout->addWidget(alk);
+
     auto* wet = new QGroupBox("Wettability alteration (low-salinity effect, geochemistry)");
     auto* wf = new QFormLayout(wet);
-    wf->addRow(check(&model.wet, "Alter wettability with the driving species"));
-    wf->addRow("Driving species:", text(&model.wetSpecies));
+    wf->addRow(check(&model.wet, "Alter wettability with the chemistry (*GCWETTAB)"));
+    wf->addRow("Driver:",
+               combo(&model.wetDriver, {"MIE (exchanger equivalent fraction)", "DLE (ionic strength)"}));
+    wf->addRow("Exchange species (MIE):", text(&model.wetSpecies, "e.g. CaX2"));
+    wf->addRow("Low-salinity region (omega = 1):", ispin(&model.wetLsReg, 1, 100));
+    wf->addRow(check(&model.wetIrrev, "Irreversible (omega never decreases)"));
+    wf->addRow(new QLabel(
+        "omega(sigma): 0 = cell's region (high salinity), 1 = low-salinity region; linear, clamped"));
+    wf->addRow(pairTable(&model.wetTable, "sigma", "omega"));
     vis.wettability = wet;
     layout->addWidget(wet);
-    return wrapPage("Saturation Functions", "Relative permeability and capillary pressure per region",
+    return wrapPage("Saturation Functions",
+                    "Relative permeability and capillary pressure per region (*RPT), EOR rock-fluid data",
                     layout);
 }
 
@@ -532,7 +595,7 @@ void BuilderWindow::updateKrPlots() {
     if (model.sat.empty()) return;
     const auto& r = model.sat[static_cast<std::size_t>(currentRegion)];
     const Table w = coreyWaterOilTable(r, true);
-    plotTable(waterOilPlot, w, 2, 1);
+    plotTable(waterOilPlot, w, 1, 2);
     const double swc = w.empty() || w[0].empty() ? r.swc : w[0][0];
     plotTable(gasOilPlot, coreyGasOilTable(r, swc), 1, 2);
     gasOilPlot->setVisible(hasGasPhase(model.model));
@@ -549,10 +612,11 @@ void BuilderWindow::removeRegion() {
 // ---- wells ----
 
 QWidget* BuilderWindow::pageWells() {
+    auto* page = new QVBoxLayout;
     auto* layout = new QHBoxLayout;
     auto* left = new QVBoxLayout;
     wellList = new QListWidget;
-    wellList->setMaximumWidth(180);
+    wellList->setMaximumWidth(200);
     left->addWidget(wellList);
     auto* add = new QPushButton("Add well");
     auto* remove = new QPushButton("Remove well");
@@ -568,6 +632,8 @@ QWidget* BuilderWindow::pageWells() {
     connect(remove, &QPushButton::clicked, this, [this] { removeWell(); });
 
     auto* form = new QFormLayout;
+    // A narrow page puts the long completion row under its label instead of scrolling sideways.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     wellName = new QLineEdit;
     wellType = new QComboBox;
     wellType->addItems({"PRODUCER", "INJECTOR"});
@@ -583,14 +649,16 @@ QWidget* BuilderWindow::pageWells() {
     form->addRow("Injected fluid:", wellFluid);
     form->addRow("Injected mole fractions (EOS solvent / K-value):", wellSolvent);
     form->addRow("Perforation index:", wellPerfMode);
-    auto* completion = new QHBoxLayout;
-    completion->addWidget(wellDir);
+    auto* completion = new QWidget;
+    auto* cl = new QHBoxLayout(completion);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(wellDir);
     for (QDoubleSpinBox** spin : {&wellRw, &wellGeofac, &wellWfrac, &wellSkin}) {
         *spin = new QDoubleSpinBox;
         (*spin)->setRange(-100, 10000);
         (*spin)->setDecimals(4);
         (*spin)->setKeyboardTracking(false);
-        completion->addWidget(*spin);
+        cl->addWidget(*spin);
         connect(*spin, &QDoubleSpinBox::valueChanged, this, [this](double) { storeWellForm(); });
     }
     form->addRow(ulab("Direction / rw [{L}] / geometric factor / well fraction / skin:"), completion);
@@ -602,16 +670,22 @@ QWidget* BuilderWindow::pageWells() {
                                       {"K bottom", 'i', 70, {}, {}},
                                       {"fraction | WI", 'd', 100, {}, {}}});
     perforationTable->setMinimumHeight(170);
+    perforationTable->setMinimumWidth(420);  // all five columns; a narrow page puts it under its label
     perforationTable->onChange = [this] { storeWellForm(); };
-    form->addRow(new QLabel("Perforations:"));
-    form->addRow(withRowButtons(this, perforationTable));
+    perforationRows = withRowButtons(this, perforationTable);
+    form->addRow("Perforations:", perforationRows);
     for (QLineEdit* edit : {wellName, wellSolvent})
         connect(edit, &QLineEdit::editingFinished, this, [this] { storeWellForm(); });
     for (QComboBox* box : {wellType, wellFluid, wellPerfMode, wellDir})
         connect(box, &QComboBox::currentTextChanged, this, [this](const QString&) { storeWellForm(); });
     connect(wellInjMob, &QCheckBox::toggled, this, [this](bool) { storeWellForm(); });
     layout->addLayout(form, 1);
-    return wrapPage("Wells", "Well locations, perforations and completion data", layout);
+    page->addLayout(layout);
+    page->addWidget(
+        hintLabel("Controls (rates, BHP limits, injected concentrations / temperature / quality / "
+                  "water composition) are set per period on the Schedule page. *GEO: Peaceman "
+                  "index from the cell geometry; *WI: explicit well index."));
+    return wrapPage("Wells", "Well locations, perforations and completion data", page);
 }
 
 void BuilderWindow::refreshWellList() {
@@ -631,6 +705,7 @@ void BuilderWindow::loadWellForm() {
                                                       wellPerfMode, wellDir, wellRw, wellGeofac, wellWfrac,
                                                       wellSkin, wellInjMob, perforationTable})
         w->setEnabled(any);
+    perforationRows->setEnabled(any);  // no "+ row" without a well to hold it
     if (any) {
         const auto& w = model.wells[static_cast<std::size_t>(currentWell)];
         wellName->setText(QString::fromStdString(w.name));
@@ -654,6 +729,7 @@ void BuilderWindow::loadWellForm() {
 void BuilderWindow::storeWellForm() {
     if (loading || model.wells.empty()) return;
     auto& w = model.wells[static_cast<std::size_t>(currentWell)];
+    const bool renamed = w.name != wellName->text().toStdString();
     w.name = wellName->text().toStdString();
     w.type = wellType->currentText().toStdString();
     w.fluid = wellFluid->currentText().toStdString();
@@ -673,6 +749,7 @@ void BuilderWindow::storeWellForm() {
         w.perfs.push_back({i, row[1].toInt(), k1, std::max(row[3].toInt(), k1), numberOr(row[4], 1.0)});
     }
     if (QListWidgetItem* item = wellList->item(currentWell)) item->setText(wellName->text());
+    if (renamed) loadPeriodControls();  // the controls table names the wells too
     markChanged();
 }
 
@@ -691,13 +768,16 @@ void BuilderWindow::removeWell() {
 
 QWidget* BuilderWindow::pageSchedule() {
     auto* layout = new QVBoxLayout;
-    auto* start = new QHBoxLayout;
-    start->addWidget(new QLabel("Start date (year, month, day):"));
-    start->addWidget(ispin(&model.startY, 1900, 2200));
-    start->addWidget(ispin(&model.startM, 1, 12));
-    start->addWidget(ispin(&model.startD, 1, 31));
-    start->addStretch(1);
-    layout->addLayout(start);
+    auto* startForm = new QFormLayout;
+    auto* start = new QWidget;
+    auto* sl = new QHBoxLayout(start);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(ispin(&model.startY, 1900, 2500));
+    sl->addWidget(ispin(&model.startM, 1, 12));
+    sl->addWidget(ispin(&model.startD, 1, 31));
+    sl->addStretch(1);
+    startForm->addRow("Start date (year / month / day):", start);
+    layout->addLayout(startForm);
     auto* caption = new QLabel(
         "<b>Periods</b> (end time in days from the start, report times per period, first time step)");
     layout->addWidget(caption);
@@ -732,10 +812,16 @@ QWidget* BuilderWindow::pageSchedule() {
                  "Polymer [{C}]", "Surfactant [{C}]", "Alkali [{C}]", "Water (solution)"});
     controlTable->onChange = [this] { writeControls(); };
     layout->addWidget(controlTable);
+    QLabel* targetUnits = ulab(
+        "<span style='color:#4a5568'>Target units: STO / STW / STL [{Q}] (surface), STG [{G}], "
+        "BHF [{Q}] (reservoir), MASS [kg/d], BHP [{P}].</span>");
+    targetUnits->setWordWrap(true);
+    layout->addWidget(targetUnits);
     layout->addWidget(
-        ulab("<span style='color:#4a5568'>Target units: STO / STW / STL [{Q}] (surface), STG [{G}], "
-             "BHF [{Q}] (reservoir), MASS [kg/d], BHP [{P}].</span>"));
-    return wrapPage("Schedule", "Periods and the well controls of each period", layout);
+        hintLabel("Each period may change a well's control (type, target, BHP limit), open / shut "
+                  "it, and change the injection temperature, steam quality, injected "
+                  "concentrations or water composition. Empty cells: not set / unchanged."));
+    return wrapPage("Schedule", "Well controls per period and report times", layout);
 }
 
 void BuilderWindow::fillPeriodTable() {

@@ -509,6 +509,10 @@ void BuilderWindow::updateVisibility() {
     const bool columns[] = {heat,           steam || kv,  model.polymer, model.surfactant,
                             model.alkaline, model.geochem};
     for (int c = 0; c < 6; ++c) controlTable->setColumnHidden(5 + c, !columns[c]);
+    surfactantRockGroup->setVisible(model.surfactant);
+    alkalineRockGroup->setVisible(model.alkaline);
+    alsurfadBlock->setVisible(model.surfactant);
+    alpoladsBlock->setVisible(model.polymer);
 }
 
 }  // namespace studio

@@ -143,6 +143,11 @@ class BuilderWindow : public QMainWindow {
     void storeWellForm();
     void fillPeriodTable();
     void loadPeriodControls();
+    // Wells, schedule and rock-fluid pages: the process groups of the rock-fluid page and the
+    // perforation table with its row buttons.
+    QWidget *surfactantRockGroup = nullptr, *alkalineRockGroup = nullptr;
+    QWidget *alsurfadBlock = nullptr, *alpoladsBlock = nullptr;
+    QWidget* perforationRows = nullptr;
 
     QString expandUnits(const QString& text) const;
 

@@ -1,0 +1,910 @@
+// The Model Designer's Wells, Schedule and Saturation Functions pages driven as a user would: widgets
+// set, buttons pressed; each edit reaches the generated deck and survives a save and reopen.
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "designer_test_boxes.hpp"
+#include "studioqt/designer_window.hpp"
+
+using studio::BuilderModel;
+using studio::BuilderWindow;
+using studio::GridTable;
+
+namespace {
+
+// The field beside the form label that reads `label`, under `root`.
+template <class Field>
+Field* fieldFor(QWidget* root, const QString& label) {
+    const QList<QFormLayout*> forms = root->findChildren<QFormLayout*>();
+    for (QLabel* text : root->findChildren<QLabel*>()) {
+        if (text->text() != label) continue;
+        for (QFormLayout* form : forms) {
+            int row = -1;
+            QFormLayout::ItemRole role{};
+            form->getWidgetPosition(text, &row, &role);
+            QLayoutItem* beside = row < 0 ? nullptr : form->itemAt(row, QFormLayout::FieldRole);
+            if (auto* field = beside ? qobject_cast<Field*>(beside->widget()) : nullptr) return field;
+        }
+    }
+    return nullptr;
+}
+
+// The check box with this caption, anywhere in the window.
+QCheckBox* checkBox(QWidget* root, const QString& caption) {
+    for (QCheckBox* box : root->findChildren<QCheckBox*>())
+        if (box->text() == caption) return box;
+    return nullptr;
+}
+
+// The push button with this text under `root`: the page buttons, or a table's "+ row" / "- row".
+QPushButton* button(QWidget* root, const QString& text) {
+    for (QPushButton* b : root->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+QPushButton* rowButton(GridTable* table, const QString& text) {
+    return button(table->parentWidget(), text);
+}
+
+// Types a row into the table, cell by cell, as a user commits each cell.
+void typeRow(GridTable* table, int row, const QStringList& cells) {
+    for (int c = 0; c < cells.size(); ++c) table->item(row, c)->setText(cells[c]);
+}
+
+// The spin box of the Corey parameter whose label reads `label`.
+QDoubleSpinBox* coreySpin(BuilderWindow& w, const QString& label) {
+    auto* grid = qobject_cast<QGridLayout*>(w.coreyGroup->layout());
+    for (int i = 0; i < grid->count(); ++i) {
+        auto* text = qobject_cast<QLabel*>(grid->itemAt(i)->widget());
+        if (!text || text->text() != label) continue;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(i, &row, &column, &rows, &columns);
+        return qobject_cast<QDoubleSpinBox*>(grid->itemAtPosition(row, column + 1)->widget());
+    }
+    return nullptr;
+}
+
+bool has(const std::string& deck, const std::string& text) {
+    return deck.find(text) != std::string::npos;
+}
+
+// The perforation lines that the deck lists under the well.
+std::vector<std::string> perfLines(const std::string& deck, const std::string& well) {
+    std::vector<std::string> lines;
+    const std::string tail = " '" + well + "'\n";
+    for (std::size_t at = deck.find("\n*PERF *"); at != std::string::npos;
+         at = deck.find("\n*PERF *", at + 1)) {
+        std::size_t line = deck.find('\n', at + 1) + 1;
+        if (deck.compare(line - tail.size(), tail.size(), tail) != 0) continue;
+        while (deck.compare(line, 2, "  ") == 0) {
+            const std::size_t end = deck.find('\n', line);
+            lines.push_back(deck.substr(line, end - line));
+            line = end + 1;
+        }
+    }
+    return lines;
+}
+
+// Saves the model, opens the file in a second window and runs `check` on that window: the model
+// comes back whole and generates the saved text byte for byte.
+void expectReopened(BuilderWindow& w, const std::function<void(BuilderWindow&)>& check = {}) {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("model.dat");
+    QVERIFY(w.save(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    BuilderWindow again(nullptr);
+    again.quiet = true;
+    QVERIFY2(again.importDeckFile(path), qPrintable(again.lastOpenError));
+    QCOMPARE(again.lastNotes, QStringList{"Model Designer model restored from " + path});
+    QCOMPARE(QByteArray::fromStdString(again.model.toDeck()), saved);
+    QVERIFY(again.model == w.model);
+    if (check) check(again);
+}
+
+// A new window as the user finds it, answering no question boxes.
+struct Window {
+    BuilderWindow w{nullptr};
+    Window() { w.quiet = true; }
+};
+
+}  // namespace
+
+class DesignerPagesWellsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // ---- Wells page ----
+
+    void perforationRowsOnStore_data() {
+        QTest::addColumn<QStringList>("typed");  // I, J, K top, K bottom, fraction | WI
+        QTest::addColumn<QString>("stored");     // the stored perforation, empty when dropped
+        QTest::newRow("kept as typed") << QStringList{"3", "1", "2", "4", "0.5"} << "3 1 2 4 0.5";
+        QTest::newRow("I empty: dropped") << QStringList{"", "1", "2", "4", "0.5"} << "";
+        QTest::newRow("I 0: dropped") << QStringList{"0", "1", "2", "4", "0.5"} << "";
+        QTest::newRow("I negative: dropped") << QStringList{"-2", "1", "2", "4", "0.5"} << "";
+        QTest::newRow("I unreadable: dropped") << QStringList{"x", "1", "2", "4", "0.5"} << "";
+        QTest::newRow("K bottom below K top: raised")
+            << QStringList{"3", "1", "5", "3", "0.5"} << "3 1 5 5 0.5";
+        QTest::newRow("fraction empty: 1") << QStringList{"3", "1", "2", "2", ""} << "3 1 2 2 1";
+        QTest::newRow("fraction unreadable: 1") << QStringList{"3", "1", "2", "2", "abc"} << "3 1 2 2 1";
+    }
+    void perforationRowsOnStore() {
+        QFETCH(QStringList, typed);
+        QFETCH(QString, stored);
+        Window win;
+        BuilderWindow& w = win.w;
+        w.wellList->setCurrentRow(1);
+        QCOMPARE(w.wellName->text(), QString("PROD"));
+        rowButton(w.perforationTable, "+ row")->click();
+        QCOMPARE(w.perforationTable->rowCount(), 2);
+        typeRow(w.perforationTable, 1, typed);
+
+        std::vector<BuilderModel::Perforation> expected = {{20, 1, 1, 5, 1.0}};
+        if (!stored.isEmpty()) {
+            const QStringList v = stored.split(' ');
+            expected.push_back({v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toDouble()});
+        }
+        QVERIFY(w.model.wells[1].perfs == expected);
+        QCOMPARE(w.model.wells[0].perfs.size(), std::size_t(1));  // the injector keeps its own
+        // The deck lists one line per perforated layer.
+        std::vector<std::string> lines;
+        for (const auto& p : expected)
+            for (int k = p.k1; k <= p.k2; ++k)
+                lines.push_back("  " + std::to_string(p.i) + " " + std::to_string(p.j) + " " +
+                                std::to_string(k) + " " + QString::number(p.value).toStdString());
+        QCOMPARE(perfLines(w.model.toDeck(), "PROD"), lines);
+        QVERIFY(w.windowTitle().endsWith(" *"));
+        expectReopened(w, [&](BuilderWindow& again) {
+            again.wellList->setCurrentRow(1);
+            QCOMPARE(again.perforationTable->rowCount(), int(expected.size()));
+        });
+    }
+
+    void addWellPerforatesEveryLayer_data() {
+        QTest::addColumn<bool>("emptyModel");
+        QTest::addColumn<int>("nz");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("third well, nz 5") << false << 5 << "W3";
+        QTest::newRow("first well of an empty model, nz 5") << true << 5 << "W1";
+        QTest::newRow("third well, nz 2") << false << 2 << "W3";
+    }
+    void addWellPerforatesEveryLayer() {
+        QFETCH(bool, emptyModel);
+        QFETCH(int, nz);
+        QFETCH(QString, name);
+        Window win;
+        BuilderWindow& w = win.w;
+        w.gridSpins[2]->setValue(nz);
+        QCOMPARE(w.model.nz, nz);
+        rowButton(w.periodTable, "+ row")->click();
+        w.periodTable->item(1, 0)->setText("730");
+        QCOMPARE(w.model.periods.size(), std::size_t(2));
+        if (emptyModel) {
+            button(&w, "Remove well")->click();
+            button(&w, "Remove well")->click();
+            QVERIFY(w.model.wells.empty());
+        }
+        button(&w, "Add well")->click();
+
+        const std::size_t count = emptyModel ? 1 : 3;
+        QCOMPARE(w.model.wells.size(), count);
+        const BuilderModel::Well& well = w.model.wells.back();
+        QCOMPARE(QString::fromStdString(well.name), name);
+        QCOMPARE(well.type, std::string("PRODUCER"));
+        QCOMPARE(well.fluid, std::string("WATER"));
+        QCOMPARE(well.perfMode, std::string("GEO"));
+        QCOMPARE(well.dir, std::string("K"));
+        QCOMPARE(well.rw, 0.25);
+        QCOMPARE(well.geofac, 0.249);
+        QCOMPARE(well.wfrac, 1.0);
+        QCOMPARE(well.skin, 0.0);
+        QCOMPARE(well.bhpDepth, -1e30);
+        QVERIFY((well.perfs == std::vector<BuilderModel::Perforation>{{1, 1, 1, nz, 1.0}}));
+        for (const auto& p : w.model.periods) {
+            QCOMPARE(p.ctl.size(), count);
+            QVERIFY(p.ctl.back().open);
+            QCOMPARE(p.ctl.back().rateType, std::string("STO"));
+            QCOMPARE(p.ctl.back().rate, 100.0);
+            QCOMPARE(p.ctl.back().bhp, -1.0);
+        }
+        // The new well is selected and shown, with its row in the controls table.
+        QCOMPARE(w.currentWell, int(count) - 1);
+        QCOMPARE(w.wellList->currentRow(), int(count) - 1);
+        QCOMPARE(w.wellList->currentItem()->text(), name);
+        QCOMPARE(w.wellName->text(), name);
+        QVERIFY(w.wellName->isEnabled());
+        QCOMPARE(w.controlTable->rowCount(), int(count));
+        QCOMPARE(w.controlTable->item(int(count) - 1, 0)->text(), name);
+
+        const std::string deck = w.model.toDeck();
+        const std::string quoted = "'" + name.toStdString() + "'";
+        QVERIFY(has(deck, "*WELL " + quoted + "\n*PRODUCER " + quoted + "\n*OPERATE *MAX *STO 100\n"));
+        std::vector<std::string> lines;
+        for (int k = 1; k <= nz; ++k) lines.push_back("  1 1 " + std::to_string(k) + " 1");
+        QCOMPARE(perfLines(deck, name.toStdString()), lines);
+        expectReopened(w);
+    }
+
+    void removingTheSecondOfThreeWells() {
+        Window win;
+        BuilderWindow& w = win.w;
+        button(&w, "Add well")->click();
+        rowButton(w.periodTable, "+ row")->click();
+        w.periodTable->item(1, 0)->setText("730");
+        // Targets 100 p + i tell the controls apart: period p (from 1), well i (from 0).
+        for (int p = 0; p < 2; ++p) {
+            w.periodTable->setCurrentCell(p, 0);
+            QCOMPARE(w.currentPeriod, p);
+            for (int i = 0; i < 3; ++i)
+                w.controlTable->item(i, 3)->setText(QString::number(100 * (p + 1) + i));
+        }
+        w.wellList->setCurrentRow(1);
+        QCOMPARE(w.wellName->text(), QString("PROD"));
+        button(&w, "Remove well")->click();
+
+        QCOMPARE(w.model.wells.size(), std::size_t(2));
+        QCOMPARE(w.model.wells[0].name, std::string("INJ"));
+        QCOMPARE(w.model.wells[1].name, std::string("W3"));
+        for (int p = 0; p < 2; ++p) {
+            const auto& ctl = w.model.periods[static_cast<std::size_t>(p)].ctl;
+            QCOMPARE(ctl.size(), std::size_t(2));
+            QCOMPARE(ctl[0].rate, 100.0 * (p + 1));
+            QCOMPARE(ctl[1].rate, 100.0 * (p + 1) + 2);
+        }
+        QCOMPARE(w.currentWell, 0);
+        QCOMPARE(w.wellList->count(), 2);
+        QCOMPARE(w.wellList->currentRow(), 0);
+        QCOMPARE(w.wellName->text(), QString("INJ"));
+        QCOMPARE(w.controlTable->rowCount(), 2);
+        QCOMPARE(w.controlTable->item(1, 0)->text(), QString("W3"));
+
+        const std::string deck = w.model.toDeck();
+        QVERIFY(!has(deck, "'PROD'"));
+        QVERIFY(has(deck, "*WELL 'W3'\n*PRODUCER 'W3'\n*OPERATE *MAX *STO 102\n"));
+        QVERIFY(has(deck, "*ALTER 'W3' 202"));
+        expectReopened(w);
+    }
+
+    void wellsPageWithoutWells() {
+        Window win;
+        BuilderWindow& w = win.w;
+        button(&w, "Remove well")->click();
+        button(&w, "Remove well")->click();
+        QCOMPARE(w.wellList->count(), 0);
+        for (QWidget* field : std::initializer_list<QWidget*>{
+                 w.wellName, w.wellType, w.wellFluid, w.wellSolvent, w.wellPerfMode, w.wellDir, w.wellRw,
+                 w.wellGeofac, w.wellWfrac, w.wellSkin, w.wellInjMob, w.perforationTable})
+            QVERIFY(!field->isEnabled());
+        QVERIFY(!rowButton(w.perforationTable, "+ row")->isEnabled());
+        QCOMPARE(w.controlTable->rowCount(), 0);
+        QCOMPARE(w.controlCaption->text(), QString("<b>Well controls in period 1</b> (ending at day 365)"));
+        const std::string deck = w.model.toDeck();
+        QVERIFY(!has(deck, "*WELL "));
+        QVERIFY(has(deck, "*TIME 365\n"));
+        expectReopened(w, [](BuilderWindow& again) { QCOMPARE(again.wellList->count(), 0); });
+        QVERIFY(!w.changed);
+        button(&w, "Remove well")->click();  // nothing to remove
+        QVERIFY(!w.changed);
+        QCOMPARE(w.model.toDeck(), deck);
+    }
+
+    // The list follows a new name once the edit is committed (Return or focus loss), not per key.
+    void renamingCommitsOnReturnOrFocusLoss() {
+        Window win;
+        BuilderWindow& w = win.w;
+        w.wellList->setCurrentRow(1);
+        w.wellName->selectAll();
+        QTest::keyClicks(w.wellName, "OP1");
+        QCOMPARE(w.wellName->text(), QString("OP1"));
+        QCOMPARE(w.wellList->item(1)->text(), QString("PROD"));
+        QCOMPARE(w.model.wells[1].name, std::string("PROD"));
+        QTest::keyClick(w.wellName, Qt::Key_Return);
+        QCOMPARE(w.wellList->item(1)->text(), QString("OP1"));
+        QCOMPARE(w.wellList->currentRow(), 1);
+        QCOMPARE(w.model.wells[1].name, std::string("OP1"));
+        QVERIFY(has(w.model.toDeck(), "*WELL 'OP1'\n*PRODUCER 'OP1'\n"));
+
+        w.wellName->selectAll();
+        QTest::keyClicks(w.wellName, "OP2");
+        QCOMPARE(w.wellList->item(1)->text(), QString("OP1"));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);  // the user tabs to the next field
+        QApplication::sendEvent(w.wellName, &leave);
+        QCOMPARE(w.wellList->item(1)->text(), QString("OP2"));
+        QCOMPARE(w.model.wells[1].name, std::string("OP2"));
+        QCOMPARE(w.controlTable->item(1, 0)->text(), QString("OP2"));  // the schedule names it too
+        expectReopened(
+            w, [](BuilderWindow& again) { QCOMPARE(again.wellList->item(1)->text(), QString("OP2")); });
+    }
+
+    // Each field of the well form reaches the deck; the members the form does not show keep their values.
+    void wellFormEditsReachTheDeck() {
+        const struct {
+            const char* name;
+            std::function<void(BuilderWindow&)> edit;
+            const char* fragment;
+        } cases[] = {
+            {"type", [](BuilderWindow& w) { w.wellType->setCurrentText("INJECTOR"); }, "*INJECTOR 'PROD'\n"},
+            {"injected fluid", [](BuilderWindow& w) { w.wellFluid->setCurrentText("GAS"); },
+             "*INCOMP *GAS\n"},
+            {"mole fractions",
+             [](BuilderWindow& w) {
+                 w.wellSolvent->setText("0.6 0.4");
+                 emit w.wellSolvent->editingFinished();
+             },
+             "*INCOMP *WATER 0.6 0.4\n"},
+            {"perforation index", [](BuilderWindow& w) { w.wellPerfMode->setCurrentText("WI"); },
+             "*PERF *WI 'PROD'\n"},
+            {"direction", [](BuilderWindow& w) { w.wellDir->setCurrentText("I"); },
+             "*GEOMETRY *I 0.25 0.249 1 0\n"},
+            {"rw", [](BuilderWindow& w) { w.wellRw->setValue(0.1); }, "*GEOMETRY *K 0.1 0.249 1 0\n"},
+            {"geometric factor", [](BuilderWindow& w) { w.wellGeofac->setValue(0.37); },
+             "*GEOMETRY *K 0.25 0.37 1 0\n"},
+            {"well fraction", [](BuilderWindow& w) { w.wellWfrac->setValue(0.5); },
+             "*GEOMETRY *K 0.25 0.249 0.5 0\n"},
+            {"skin", [](BuilderWindow& w) { w.wellSkin->setValue(-1.5); },
+             "*GEOMETRY *K 0.25 0.249 1 -1.5\n"},
+            {"injector mobility", [](BuilderWindow& w) { w.wellInjMob->setChecked(true); },
+             "*INJMOB *FLUID\n"},
+        };
+        for (const auto& c : cases) {
+            Window win;
+            BuilderWindow& w = win.w;
+            w.model.wells[1].bhpDepth = 1234;  // as an imported well carries it
+            w.refreshForms();
+            w.wellList->setCurrentRow(1);
+            c.edit(w);
+            const std::string deck = w.model.toDeck();
+            QVERIFY2(has(deck, c.fragment), c.name);
+            QVERIFY2(has(deck, "*BHPDEPTH 'PROD' 1234\n"), c.name);
+            QVERIFY2(w.changed, c.name);
+            expectReopened(w);
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+
+    // ---- Schedule page ----
+
+    void periodRowsOnStore_data() {
+        QTest::addColumn<QStringList>("typed");     // rows "End|Reports|First dt"
+        QTest::addColumn<QStringList>("periods");   // stored "tEnd reports dtwell"
+        QTest::addColumn<QStringList>("firstDts");  // the First dt cells shown after reopening
+        QTest::newRow("End empty: dropped")
+            << QStringList{"365|1|", "|4|2"} << QStringList{"365 1 -1"} << QStringList{""};
+        QTest::newRow("End unreadable: dropped")
+            << QStringList{"365|1|", "abc|4|2"} << QStringList{"365 1 -1"} << QStringList{""};
+        QTest::newRow("Reports 0: 1") << QStringList{"365|0|"} << QStringList{"365 1 -1"} << QStringList{""};
+        QTest::newRow("Reports empty: 1")
+            << QStringList{"365||"} << QStringList{"365 1 -1"} << QStringList{""};
+        QTest::newRow("First dt kept")
+            << QStringList{"365|2|0.5"} << QStringList{"365 2 0.5"} << QStringList{"0.5"};
+        QTest::newRow("First dt 0 kept")
+            << QStringList{"365|2|0"} << QStringList{"365 2 0"} << QStringList{"0"};
+        QTest::newRow("two periods") << QStringList{"100|1|", "400|3|1"} << QStringList{"100 1 -1", "400 3 1"}
+                                     << QStringList{"", "1"};
+    }
+    void periodRowsOnStore() {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, periods);
+        QFETCH(QStringList, firstDts);
+        Window win;
+        BuilderWindow& w = win.w;
+        w.periodTable->item(0, 2)->setText("7");  // a First dt that the typed rows replace
+        for (int r = 0; r < typed.size(); ++r) {
+            if (r >= w.periodTable->rowCount()) rowButton(w.periodTable, "+ row")->click();
+            typeRow(w.periodTable, r, typed[r].split('|'));
+        }
+        QCOMPARE(int(w.model.periods.size()), periods.size());
+        std::string times;
+        double start = 0;
+        for (int p = 0; p < periods.size(); ++p) {
+            const QStringList v = periods[p].split(' ');
+            const auto& period = w.model.periods[static_cast<std::size_t>(p)];
+            QCOMPARE(period.tEnd, v[0].toDouble());
+            QCOMPARE(period.reports, v[1].toInt());
+            QCOMPARE(period.dtwell, v[2].toDouble());
+            QCOMPARE(period.ctl.size(), w.model.wells.size());
+            if (period.dtwell >= 0) times += "*DTWELL " + QString::number(period.dtwell).toStdString() + "\n";
+            for (int q = 1; q <= period.reports; ++q)
+                times +=
+                    "*TIME " +
+                    QString::number(q == period.reports ? period.tEnd
+                                                        : start + q * (period.tEnd - start) / period.reports)
+                        .toStdString() +
+                    "\n";
+            start = period.tEnd;
+        }
+        const std::string deck = w.model.toDeck();
+        QVERIFY2(has(deck, times + "*STOP\n"), deck.c_str());
+        expectReopened(w, [&](BuilderWindow& again) {
+            QCOMPARE(again.periodTable->rowCount(), firstDts.size());
+            for (int p = 0; p < firstDts.size(); ++p)
+                QCOMPARE(again.periodTable->item(p, 2)->text(), firstDts[p]);
+        });
+    }
+
+    void addedPeriodStartsWithTheLastControls() {
+        Window win;
+        BuilderWindow& w = win.w;
+        w.controlTable->item(1, 3)->setText("555");
+        w.controlTable->item(1, 4)->setText("40");
+        rowButton(w.periodTable, "+ row")->click();
+        QCOMPARE(w.currentPeriod, 0);  // the new row holds no period yet
+        w.periodTable->item(1, 0)->setText("730");
+        QCOMPARE(w.model.periods.size(), std::size_t(2));
+        QVERIFY(w.model.periods[1].ctl == w.model.periods[0].ctl);
+        QCOMPARE(w.model.periods[1].ctl[1].rate, 555.0);
+        w.periodTable->setCurrentCell(1, 1);
+        QCOMPARE(w.currentPeriod, 1);
+        QCOMPARE(w.controlCaption->text(), QString("<b>Well controls in period 2</b> (ending at day 730)"));
+        QCOMPARE(w.controlTable->item(1, 3)->text(), QString("555"));
+        QCOMPARE(w.controlTable->item(1, 4)->text(), QString("40"));
+        const std::string deck = w.model.toDeck();
+        QVERIFY(has(deck, "*OPERATE *MAX *STO 555\n*OPERATE *MIN *BHP 40\n"));
+        QVERIFY(has(deck, "*TIME 365\n*TIME 730\n"));  // no control changes between the periods
+        expectReopened(w);
+    }
+
+    // The controls stay with the positions: the third row's times move onto the second period.
+    void removingTheMiddlePeriod() {
+        Window win;
+        BuilderWindow& w = win.w;
+        const QStringList rows = {"100|1|", "200|2|", "300|3|"};
+        for (int r = 0; r < rows.size(); ++r) {
+            if (r >= w.periodTable->rowCount()) rowButton(w.periodTable, "+ row")->click();
+            typeRow(w.periodTable, r, rows[r].split('|'));
+            w.periodTable->setCurrentCell(r, 1);
+            QCOMPARE(w.currentPeriod, r);
+            w.controlTable->item(0, 3)->setText(QString::number(10 * (r + 1)));
+        }
+        QCOMPARE(w.model.periods.size(), std::size_t(3));
+        w.periodTable->setCurrentCell(1, 0);
+        rowButton(w.periodTable, "- row")->click();
+
+        QCOMPARE(w.model.periods.size(), std::size_t(2));
+        QCOMPARE(w.model.periods[0].tEnd, 100.0);
+        QCOMPARE(w.model.periods[0].ctl[0].rate, 10.0);
+        QCOMPARE(w.model.periods[1].tEnd, 300.0);
+        QCOMPARE(w.model.periods[1].reports, 3);
+        QCOMPARE(w.model.periods[1].ctl[0].rate, 20.0);
+        QCOMPARE(w.currentPeriod, w.periodTable->currentRow());  // the controls shown are the row's
+        w.periodTable->setCurrentCell(1, 1);
+        QCOMPARE(w.currentPeriod, 1);
+        QCOMPARE(w.controlCaption->text(), QString("<b>Well controls in period 2</b> (ending at day 300)"));
+        QCOMPARE(w.controlTable->item(0, 3)->text(), QString("20"));
+        const std::string deck = w.model.toDeck();
+        QVERIFY(!has(deck, "*TIME 200\n"));
+        QVERIFY2(has(deck, "*TIME 100\n*ALTER 'INJ' 20.0\n*TIME "), deck.c_str());
+        QVERIFY(has(deck, "*TIME 300\n*STOP\n"));
+        expectReopened(w);
+    }
+
+    // Edits of the control cells of the producer reach the deck and show as stored after reopening.
+    void controlCellsReachTheDeck_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("fragment");  // in the deck after the edit
+        QTest::addColumn<QString>("gone");      // no longer in the deck
+        QTest::addColumn<QString>("shown");     // the cell after reopening
+        QTest::newRow("BHP limit set") << 4 << "250"
+                                       << "*OPERATE *MIN *BHP 250\n"
+                                       << "*OPERATE *MIN *BHP 50\n"
+                                       << "250";
+        QTest::newRow("BHP limit cleared") << 4 << ""
+                                           << "*OPERATE *MAX *STO 100\n*GEOMETRY"
+                                           << "*OPERATE *MIN *BHP 50\n"
+                                           << "";
+        QTest::newRow("BHP limit 0") << 4 << "0"
+                                     << "*OPERATE *MIN *BHP 0\n"
+                                     << "*OPERATE *MIN *BHP 50\n"
+                                     << "0";
+        QTest::newRow("Target cleared") << 3 << ""
+                                        << "*OPERATE *MAX *STO 0\n"
+                                        << "*OPERATE *MAX *STO 100\n*OPERATE *MIN"
+                                        << "0";
+        QTest::newRow("shut") << 1 << "off"
+                              << "*SHUTIN 'PROD'\n"
+                              << ""
+                              << "";
+        QTest::newRow("BHP control") << 2 << "BHP"
+                                     << "*OPERATE *MIN *BHP 50\n*GEOMETRY"
+                                     << "*STO 100"
+                                     << "BHP";
+        QTest::newRow("T inj") << 5 << "-5"
+                               << "*TINJW -5\n"
+                               << ""
+                               << "-5";
+        QTest::newRow("polymer") << 7 << "1.5"
+                                 << "*WPOLYMER 'PROD' 1.5"
+                                 << ""
+                                 << "1.5";
+        QTest::newRow("water solution") << 10 << "sea"
+                                        << "*GCINJSOL 'PROD' 'sea'\n"
+                                        << ""
+                                        << "sea";
+    }
+    void controlCellsReachTheDeck() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, fragment);
+        QFETCH(QString, gone);
+        QFETCH(QString, shown);
+        Window win;
+        BuilderWindow& w = win.w;
+        QVERIFY(has(w.model.toDeck(), "*PRODUCER 'PROD'\n*OPERATE *MAX *STO 100\n*OPERATE *MIN *BHP 50\n"));
+        if (column == 1)
+            w.controlTable->item(1, 1)->setCheckState(Qt::Unchecked);
+        else if (column == 2)
+            qobject_cast<QComboBox*>(w.controlTable->cellWidget(1, 2))->setCurrentText(typed);
+        else
+            w.controlTable->item(1, column)->setText(typed);
+        const std::string deck = w.model.toDeck();
+        QVERIFY2(has(deck, fragment.toStdString()), deck.c_str());
+        if (!gone.isEmpty()) QVERIFY2(!has(deck, gone.toStdString()), deck.c_str());
+        QVERIFY(w.changed);
+        expectReopened(w, [&](BuilderWindow& again) {
+            if (column == 1)
+                QCOMPARE(again.controlTable->item(1, 1)->checkState(), Qt::Unchecked);
+            else if (column == 2)
+                QCOMPARE(qobject_cast<QComboBox*>(again.controlTable->cellWidget(1, 2))->currentText(),
+                         shown);
+            else
+                QCOMPARE(again.controlTable->item(1, column)->text(), shown);
+        });
+    }
+
+    void startDatePartsHaveTheirOwnRanges() {
+        Window win;
+        BuilderWindow& w = win.w;
+        auto* field = fieldFor<QWidget>(&w, "Start date (year / month / day):");
+        QVERIFY(field);
+        const QList<QSpinBox*> parts = field->findChildren<QSpinBox*>();
+        QCOMPARE(parts.size(), 3);
+        parts[0]->setValue(2024);
+        parts[1]->setValue(2);
+        parts[2]->setValue(31);
+        QCOMPARE(w.model.startY, 2024);
+        QCOMPARE(w.model.startM, 2);
+        QCOMPARE(w.model.startD, 31);
+        QVERIFY(has(w.model.toDeck(), "*RUN\n*DATE 2024 2 31\n"));
+        parts[0]->setValue(2600);
+        QCOMPARE(w.model.startY, 2500);
+        parts[0]->setValue(1800);
+        QCOMPARE(w.model.startY, 1900);
+        expectReopened(w);
+    }
+
+    // ---- Saturation Functions page ----
+
+    void uncheckingTheGeneratorFillsTheTables_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<double>("sorw");
+        QTest::addColumn<double>("sgc");
+        QTest::addColumn<int>("waterOilRows");
+        QTest::addColumn<int>("gasOilRows");
+        QTest::newRow("11 points, Sorw 0.2") << 11 << 0.2 << 0.05 << 12 << 12;
+        QTest::newRow("11 points, Sorw 0") << 11 << 0.0 << 0.05 << 11 << 12;
+        QTest::newRow("3 points, Sgc 0") << 3 << 0.2 << 0.0 << 4 << 3;
+    }
+    void uncheckingTheGeneratorFillsTheTables() {
+        QFETCH(int, points);
+        QFETCH(double, sorw);
+        QFETCH(double, sgc);
+        QFETCH(int, waterOilRows);
+        QFETCH(int, gasOilRows);
+        Window win;
+        BuilderWindow& w = win.w;
+        w.model.model = "BLACKOIL";
+        w.refreshForms();
+        w.nptsSpin->setValue(points);
+        coreySpin(w, "Sorw (residual oil to water)")->setValue(sorw);
+        coreySpin(w, "Sgc (critical gas)")->setValue(sgc);
+        QVERIFY(w.tablesGroup->isHidden());
+        w.coreyCheck->setChecked(false);
+        QVERIFY(w.coreyGroup->isHidden());
+        QVERIFY(!w.tablesGroup->isHidden());
+
+        QCOMPARE(w.swtTable->rowCount(), waterOilRows);
+        QCOMPARE(w.sgtTable->rowCount(), gasOilRows);
+        const auto cell = [](GridTable* t, int r, int c) { return t->item(r, c)->text(); };
+        QCOMPARE(cell(w.swtTable, 0, 0), QString("0.2"));
+        const int last = points - 1;
+        QCOMPARE(cell(w.swtTable, last, 0), QString::number(1 - sorw));
+        if (points == 11) QCOMPARE(cell(w.swtTable, 1, 0), QString::number(0.2 + 0.1 * (0.8 - sorw)));
+        if (sorw > 0) {
+            for (int c = 0; c < 4; ++c)
+                QCOMPARE(cell(w.swtTable, last + 1, c), (QStringList{"1", "0.5", "0", "0"}[c]));
+        }
+        // The last gas-oil row ends at Sg = 1 - Swc - Sorg with no oil left.
+        QCOMPARE(cell(w.sgtTable, gasOilRows - 1, 0), QString("0.7"));
+        QCOMPARE(cell(w.sgtTable, gasOilRows - 1, 2), QString("0"));
+        if (sgc > 0) QCOMPARE(cell(w.sgtTable, 0, 0), QString("0"));
+        // Generated numbers carry at most 12 significant digits.
+        for (GridTable* t : {w.swtTable, w.sgtTable})
+            for (int r = 0; r < t->rowCount(); ++r)
+                for (int c = 0; c < 4; ++c) {
+                    QString digits = cell(t, r, c);
+                    digits.remove(QRegularExpression("[-.]|e.*$"));
+                    digits.remove(QRegularExpression("^0+"));
+                    QVERIFY2(digits.size() <= 12, qPrintable(cell(t, r, c)));
+                }
+
+        std::string deck = w.model.toDeck();
+        QVERIFY(has(deck, "*SWT\n  0.2 0 1 0\n"));
+        QVERIFY(has(deck, "*SGT\n"));
+        // Checking the generator again shows the parameters and keeps both tables.
+        const auto tables = std::make_pair(w.model.sat[0].swt, w.model.sat[0].sgt);
+        w.coreyCheck->setChecked(true);
+        QVERIFY(!w.coreyGroup->isHidden());
+        QVERIFY(w.tablesGroup->isHidden());
+        QVERIFY(w.model.sat[0].swt == tables.first);
+        QVERIFY(w.model.sat[0].sgt == tables.second);
+        w.coreyCheck->setChecked(false);
+        expectReopened(w, [&](BuilderWindow& again) {
+            QCOMPARE(again.swtTable->rowCount(), waterOilRows);
+            QVERIFY(!again.coreyCheck->isChecked());
+        });
+    }
+
+    void regionsAreAddedAndRemoved() {
+        Window win;
+        BuilderWindow& w = win.w;
+        // The last region cannot be removed.
+        expectReopened(w);
+        button(&w, "Remove region")->click();
+        QCOMPARE(w.model.sat.size(), std::size_t(1));
+        QVERIFY(!w.changed);
+
+        // Four regions, told apart by nw; removing the third shows the first.
+        for (int r = 2; r <= 4; ++r) {
+            coreySpin(w, "nw")->setValue(r - 1);
+            button(&w, "Add region")->click();
+            QCOMPARE(w.regionSelector->currentIndex(), r - 1);
+            QCOMPARE(w.regionSelector->currentText(), QString("Region %1").arg(r));
+        }
+        coreySpin(w, "nw")->setValue(4);
+        QCOMPARE(w.model.sat.size(), std::size_t(4));
+        QVERIFY(has(w.model.toDeck(), "*RPT 4\n"));
+        w.regionSelector->setCurrentIndex(2);
+        QCOMPARE(coreySpin(w, "nw")->value(), 3.0);
+        button(&w, "Remove region")->click();
+        QCOMPARE(w.model.sat.size(), std::size_t(3));
+        QCOMPARE(w.model.sat[0].nw, 1.0);
+        QCOMPARE(w.model.sat[1].nw, 2.0);
+        QCOMPARE(w.model.sat[2].nw, 4.0);
+        QCOMPARE(w.regionSelector->count(), 3);
+        QCOMPARE(w.regionSelector->currentIndex(), 0);
+        QCOMPARE(coreySpin(w, "nw")->value(), 1.0);
+        const std::string deck = w.model.toDeck();
+        QVERIFY(has(deck, "*RPT 3\n"));
+        QVERIFY(!has(deck, "*RPT 4\n"));
+        expectReopened(w, [](BuilderWindow& again) { QCOMPARE(again.regionSelector->count(), 3); });
+    }
+
+    // A model that has no regions (as a deck without tables opens) gets the default region.
+    void addingARegionToAModelWithoutRegions() {
+        Window win;
+        BuilderWindow& w = win.w;
+        w.model.sat.clear();
+        w.refreshForms();
+        QCOMPARE(w.regionSelector->count(), 0);
+        button(&w, "Add region")->click();
+        QCOMPARE(w.model.sat.size(), std::size_t(1));
+        QVERIFY(w.model.sat[0] == BuilderModel::SatRegion{});
+        QCOMPARE(w.regionSelector->count(), 1);
+        QCOMPARE(w.regionSelector->currentText(), QString("Region 1"));
+        QVERIFY(w.coreyCheck->isChecked());
+        QCOMPARE(coreySpin(w, "Swc (connate water)")->value(), 0.2);
+        QCOMPARE(w.nptsSpin->value(), 11);
+        QVERIFY(has(w.model.toDeck(), "*RPT 1\n*SWT\n  0.2 0 1 0\n"));
+        expectReopened(w);
+    }
+
+    // The model-wide rock-fluid data of the chemical processes reaches the deck.
+    void rockFluidEditsReachTheDeck() {
+        const struct {
+            const char* name;
+            std::function<void(BuilderWindow&)> edit;
+            const char* fragment;
+        } cases[] = {
+            {"three-phase oil model",
+             [](BuilderWindow& w) {
+                 fieldFor<QComboBox>(w.vis.threePhase, "Model:")->setCurrentText("ECLDEFAULT");
+             },
+             "*KROIL *ECLDEFAULT\n"},
+            {"capillary desaturation",
+             [](BuilderWindow& w) {
+                 auto* table = w.surfactantRockGroup->findChildren<GridTable*>().front();
+                 rowButton(table, "+ row")->click();
+                 typeRow(table, 0, {"-5", "0"});
+             },
+             "*SURFCAPD\n  -5 0\n"},
+            {"miscible curves region",
+             [](BuilderWindow& w) {
+                 fieldFor<QSpinBox>(w.surfactantRockGroup, "Miscible curves region (*SURFNUM, 0 = last):")
+                     ->setValue(2);
+             },
+             "*SURFNUM *CON 2\n"},
+            {"surfactant adsorption",
+             [](BuilderWindow& w) {
+                 fieldFor<QSpinBox>(w.surfactantRockGroup, "Adsorption (1 = reversible, 2 = irreversible):")
+                     ->setValue(2);
+             },
+             "*SURFROCK 2 2650\n"},
+            {"rock density",
+             [](BuilderWindow& w) {
+                 fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [kg/m3]:")->setValue(2000);
+             },
+             "*SURFROCK 1 2000\n"},
+            {"alkali adsorption",
+             [](BuilderWindow& w) {
+                 fieldFor<QSpinBox>(w.alkalineRockGroup,
+                                    "Adsorption ALKROCK (1 = reversible, 2 = irreversible):")
+                     ->setValue(2);
+             },
+             "*ALKROCK 2\n"},
+            {"wettability by ionic strength",
+             [](BuilderWindow& w) {
+                 checkBox(w.vis.wettability, "Alter wettability with the chemistry (*GCWETTAB)")
+                     ->setChecked(true);
+                 fieldFor<QComboBox>(w.vis.wettability, "Driver:")->setCurrentIndex(1);
+                 fieldFor<QSpinBox>(w.vis.wettability, "Low-salinity region (omega = 1):")->setValue(2);
+                 checkBox(w.vis.wettability, "Irreversible (omega never decreases)")->setChecked(true);
+                 auto* table = w.vis.wettability->findChildren<GridTable*>().front();
+                 rowButton(table, "+ row")->click();
+                 typeRow(table, 0, {"0.1", "0"});
+             },
+             "*GCWETTAB *DLE 2 *IRREV\n  0.1 0\n"},
+            {"wettability by an exchanger",
+             [](BuilderWindow& w) {
+                 checkBox(w.vis.wettability, "Alter wettability with the chemistry (*GCWETTAB)")
+                     ->setChecked(true);
+                 auto* species = fieldFor<QLineEdit>(w.vis.wettability, "Exchange species (MIE):");
+                 species->setText("CaX2");
+                 emit species->editingFinished();
+             },
+             "*GCWETTAB *MIE CaX2 1\n"},
+            {"other keywords of the region",
+             [](BuilderWindow& w) { w.regionExtraEdit->setPlainText("** kept with region 1"); },
+             "** kept with region 1\n"},
+        };
+        for (const auto& c : cases) {
+            Window win;
+            BuilderWindow& w = win.w;
+            w.model.model = "BLACKOIL";
+            w.model.surfactant = w.model.alkaline = w.model.polymer = w.model.geochem = true;
+            w.refreshForms();
+            c.edit(w);
+            const std::string deck = w.model.toDeck();
+            QVERIFY2(has(deck, c.fragment), (std::string(c.name) + "\n" + deck).c_str());
+            QVERIFY2(w.changed, c.name);
+            expectReopened(w);
+            if (QTest::currentTestFailed()) return;
+        }
+    }
+
+    // The rock density is read and converted as a concentration: its label carries that unit, and
+    // the value shown after a switch to FIELD is 2650 kg/m3 in lb/bbl.
+    void rockDensityCarriesTheConcentrationUnit() {
+        Window win;
+        BuilderWindow& w = win.w;
+        w.quiet = false;  // the unit switch asks
+        QVERIFY(fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [kg/m3]:"));
+        answerBoxes({"Convert", "OK"});
+        w.unitCombo->setCurrentIndex(1);
+        QCOMPARE(w.model.units, std::string("FIELD"));
+        QVERIFY(!fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/ft3]:"));
+        auto* density = fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/STB]:");
+        QVERIFY(density);
+        const double lbPerBbl = 2650 * 0.158987294928 / 0.45359237;
+        QVERIFY2(std::abs(w.model.surfRockRho - lbPerBbl) < 1e-6 * lbPerBbl,
+                 qPrintable(QString::number(w.model.surfRockRho)));
+        QCOMPARE(density->value(), std::round(lbPerBbl * 100) / 100);
+        QVERIFY(has(w.model.toDeck(), "*SURFROCK 1 928.8"));
+        w.quiet = true;
+        expectReopened(w);
+    }
+
+    void processGroupsFollowTheProcesses_data() {
+        QTest::addColumn<bool>("surfactant");
+        QTest::addColumn<bool>("alkaline");
+        QTest::addColumn<bool>("polymer");
+        QTest::addColumn<bool>("geochem");
+        QTest::newRow("none") << false << false << false << false;
+        QTest::newRow("surfactant") << true << false << false << false;
+        QTest::newRow("alkaline alone") << false << true << false << false;
+        QTest::newRow("alkaline, surfactant, polymer") << true << true << true << false;
+        QTest::newRow("alkaline and polymer") << false << true << true << false;
+        QTest::newRow("geochemistry") << false << false << false << true;
+    }
+    void processGroupsFollowTheProcesses() {
+        QFETCH(bool, surfactant);
+        QFETCH(bool, alkaline);
+        QFETCH(bool, polymer);
+        QFETCH(bool, geochem);
+        Window win;
+        BuilderWindow& w = win.w;
+        w.model.surfactant = surfactant;
+        w.model.alkaline = alkaline;
+        w.model.polymer = polymer;
+        w.model.geochem = geochem;
+        w.refreshForms();
+        QCOMPARE(!w.surfactantRockGroup->isHidden(), surfactant);
+        QCOMPARE(!w.alkalineRockGroup->isHidden(), alkaline);
+        QCOMPARE(!w.alsurfadBlock->isHidden(), surfactant);
+        QCOMPARE(!w.alpoladsBlock->isHidden(), polymer);
+        QCOMPARE(!w.vis.wettability->isHidden(), geochem);
+        // The controls table shows the injected concentrations of the processes that are on.
+        QCOMPARE(!w.controlTable->isColumnHidden(7), polymer);
+        QCOMPARE(!w.controlTable->isColumnHidden(8), surfactant);
+        QCOMPARE(!w.controlTable->isColumnHidden(9), alkaline);
+        QCOMPARE(!w.controlTable->isColumnHidden(10), geochem);
+    }
+
+    void gasSideFollowsTheFluidModel_data() {
+        QTest::addColumn<QString>("fluidModel");
+        QTest::addColumn<bool>("gas");
+        QTest::addColumn<bool>("threePhase");
+        QTest::newRow("OILWATER") << "OILWATER" << false << false;
+        QTest::newRow("BLACKOIL") << "BLACKOIL" << true << true;
+        QTest::newRow("PR") << "PR" << true << true;
+        QTest::newRow("CO2STORE") << "CO2STORE" << true << false;
+        QTest::newRow("STEAM") << "STEAM" << true << false;
+        QTest::newRow("KVTHERMAL") << "KVTHERMAL" << true << false;
+    }
+    void gasSideFollowsTheFluidModel() {
+        QFETCH(QString, fluidModel);
+        QFETCH(bool, gas);
+        QFETCH(bool, threePhase);
+        Window win;
+        BuilderWindow& w = win.w;
+        w.model.model = fluidModel.toStdString();
+        w.refreshForms();
+        for (const char* label : {"Sgc (critical gas)", "Sorg (residual oil to gas)", "ng", "nog", "krg max"})
+            QCOMPARE(!coreySpin(w, label)->isHidden(), gas);
+        QVERIFY(!coreySpin(w, "Sorw (residual oil to water)")->isHidden());
+        QCOMPARE(!w.sgtPanel->isHidden(), gas);
+        QCOMPARE(!w.gasOilPlot->isHidden(), gas);
+        QCOMPARE(!w.vis.threePhase->isHidden(), threePhase);
+    }
+
+    // The Wells page of an example as a picture, when a folder for pictures is named.
+    void wellsPagePicture() {
+        const QString screens = qEnvironmentVariable("ZAN_DESIGNER_SCREENS");
+        if (screens.isEmpty()) QSKIP("ZAN_DESIGNER_SCREENS names no folder");
+        Window win;
+        BuilderWindow& w = win.w;
+        w.openExample("Black-oil (water, oil, gas)");
+        w.show();
+        w.showPage(10);
+        w.wellList->setCurrentRow(w.wellList->count() - 1);
+        QTest::qWait(300);
+        QVERIFY(w.grab().save(screens + "/d53-wells-page.png"));
+    }
+};
+
+QTEST_MAIN(DesignerPagesWellsTest)
+#include "designer_pages_wells_test.moc"
