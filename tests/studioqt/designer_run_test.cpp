@@ -27,6 +27,8 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "designer/example_models.hpp"
@@ -191,11 +193,20 @@ class DesignerRunTest : public QObject {
         BuilderWindow w(&hub);
         w.quiet = true;
         QVERIFY2(w.importDeckFile(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat"), qPrintable(w.lastOpenError));
-        // The schedule is kept as text (Additional keywords page) or held by the well controls.
-        std::string& schedule = w.model.raw[6];
-        const std::size_t at = schedule.find("*OPERATE *MAX *STO 20000\n");
-        if (at != std::string::npos) {
-            schedule.replace(at, 24, "*OPERATE *MAX *STO 15000");
+        // The schedule is kept as text: the rate is typed over in its box on the Additional keywords
+        // page. A schedule the forms hold has the rate in its well controls.
+        QPlainTextEdit* kept = nullptr;
+        for (QGroupBox* group : pageOf(w, 12)->findChildren<QGroupBox*>())
+            if (group->title().startsWith("Wells && Schedule: kept"))
+                kept = group->findChild<QPlainTextEdit*>();
+        QVERIFY(kept);
+        QTextCursor at = kept->document()->find("*OPERATE *MAX *STO 20000");
+        if (!w.model.raw[6].empty()) {
+            QVERIFY(!at.isNull());
+            at.setPosition(at.selectionEnd() - 5);
+            at.setPosition(at.position() + 5, QTextCursor::KeepAnchor);
+            kept->setTextCursor(at);
+            QTest::keyClicks(kept, "15000");
         } else {
             bool found = false;
             for (auto& period : w.model.periods)
@@ -205,8 +216,9 @@ class DesignerRunTest : public QObject {
                         found = true;
                     }
             QVERIFY2(found, "no 20000 stb/d oil rate in the SPE1 schedule");
+            w.markChanged();
         }
-        w.markChanged();
+        QVERIFY(w.changed);
         const QString deck = dir.filePath("spe1_15000.dat");
         QVERIFY(w.save(deck));
         QVERIFY(readBytes(deck).contains("*OPERATE *MAX *STO 15000"));
