@@ -239,7 +239,7 @@ class DesignerRunTest : public QObject {
         const std::vector<double> days = csvColumn(dir.filePath("spe1_15000_summary.csv"), "TIME_DAYS");
         QVERIFY(rates.size() > 100);
         QCOMPARE(days.back(), 3650.0);
-        // The rate constraint holds to the Newton tolerance of the well equations (a few 1e-8 relative).
+        // The rate constraint holds to the Newton tolerance of the well equations (1e-6).
         for (double rate : rates)
             QVERIFY2(rate <= 15000 * (1 + 1e-6), qPrintable(QString::number(rate, 'g', 15)));
         QVERIFY(*std::max_element(rates.begin(), rates.end()) > 14000);
