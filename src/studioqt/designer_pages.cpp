@@ -149,31 +149,68 @@ QWidget* BuilderWindow::pageGrid() {
         layout);
 }
 
+void BuilderWindow::arrayEditor(QLayout* layout, const QString& title, ArraySpec* spec, double maximum,
+                                bool equalsI, const QString& name) {
+    auto* group = new QGroupBox(title);
+    group->setObjectName(name);
+    auto* form = new QFormLayout(group);
+    QStringList modes{"CON (constant)", "KVAR (one value per layer)", "ALL (cell by cell)"};
+    if (equalsI) modes << "EQUALSI (= PERMI)";
+    QComboBox* mode = combo(&spec->mode, modes);
+    mode->setObjectName(name + "Mode");
+    QDoubleSpinBox* con = dspin(&spec->con, 0, maximum, 5);
+    con->setObjectName(name + "Con");
+    QLineEdit* values = list(&spec->values, "KVAR: NK values; ALL: NI*NJ*NK values (n*v repeats)");
+    values->setObjectName(name + "Values");
+    form->addRow("Mode:", mode);
+    form->addRow("Constant value:", con);
+    form->addRow("Values (KVAR / ALL):", values);
+    layout->addWidget(group);
+}
+
 QWidget* BuilderWindow::pageProps() {
     auto* layout = new QVBoxLayout;
-    auto* rock = new QGroupBox("Rock");
-    filling = new QFormLayout(rock);
-    addArrayRows("Porosity", &model.por, 1, 5, nullptr);
-    addArrayRows("Permeability I [mD]", &model.permI, 1000000000, 3, nullptr);
-    addArrayRows("Permeability J [mD]", &model.permJ, 1000000000, 3, nullptr);
-    addArrayRows("Permeability K [mD]", &model.permK, 1000000000, 3, nullptr);
-    filling->addRow(check(&model.permJfromI, "PERMJ = PERMI"));
-    filling->addRow(
-        unitLabel([this] {
-            const QString p = model.units == "FIELD" ? "psia" : model.units == "SI" ? "kPa" : "bar";
-            return "Rock compressibility [1/" + p + "]:";
-        }),
-        dspin(&model.cpor, -1, 1, 10));
-    filling->addRow(ulab("Reference pressure [{P}]:"), dspin(&model.prpor, 0, 1000000, 4));
-    filling->addRow("Net to gross:", dspin(&model.ntg, 0, 1, 5));
+    arrayEditor(layout, "Porosity (matrix)", &model.por, 1, false, "por");
+    arrayEditor(layout, "Permeability I [mD]", &model.permI, 1000000000, false, "permI");
+    auto* jk = new QGroupBox("Permeability J / K");
+    auto* jkForm = new QFormLayout(jk);
+    QCheckBox* sameJ = check(&model.permJfromI, "PERMJ = PERMI (*EQUALSI); otherwise the PERMJ values below");
+    sameJ->setObjectName("permJfromI");
+    jkForm->addRow(sameJ);
+    layout->addWidget(jk);
+    arrayEditor(layout, "Permeability J [mD] (when not equal to PERMI)", &model.permJ, 1000000000, false,
+                "permJ");
+    arrayEditor(layout, "Permeability K [mD]", &model.permK, 1000000000, true, "permK");
+
+    auto* rock = new QGroupBox("Rock compressibility and net-to-gross");
+    auto* form = new QFormLayout(rock);
+    auto named = [](QWidget* widget, const char* name) {
+        widget->setObjectName(name);
+        return widget;
+    };
+    form->addRow("Net-to-gross:", named(dspin(&model.ntg, 0, 1, 4), "ntg"));
+    form->addRow(unitLabel([this] {
+                     const QString p = model.units == "FIELD" ? "psia" : model.units == "SI" ? "kPa" : "bar";
+                     return "Rock compressibility [1/" + p + "]:";
+                 }),
+                 named(dspin(&model.cpor, 0, 1, 10), "cpor"));
+    form->addRow(ulab("Reference pressure [{P}]:"), named(dspin(&model.prpor, 0, 1000000, 3), "prpor"));
+    form->addRow("Pore-volume model:",
+                 named(combo(&model.poroModel, {"LINEAR", "QUADRATIC", "EXPONENTIAL"}), "poroModel"));
     layout->addWidget(rock);
+
     auto* thermalRock = new QGroupBox("Thermal rock properties");
-    auto* form = new QFormLayout(thermalRock);
-    form->addRow(ulab("Rock conductivity [{K}]:"), dspin(&model.thconr, 0, 1e9, 4));
-    form->addRow(ulab("Overburden heat capacity [{CVV}]:"), dspin(&model.hlOverRhoc, 0, 1e9, 4));
-    form->addRow(ulab("Overburden conductivity [{K}]:"), dspin(&model.hlOverLambda, 0, 1e9, 4));
-    form->addRow(ulab("Underburden heat capacity [{CVV}]:"), dspin(&model.hlUnderRhoc, 0, 1e9, 4));
-    form->addRow(ulab("Underburden conductivity [{K}]:"), dspin(&model.hlUnderLambda, 0, 1e9, 4));
+    thermalRock->setObjectName("thermalRock");
+    auto* thermal = new QFormLayout(thermalRock);
+    thermal->addRow(ulab("Thermal conductivity THCONR [{K}]:"), dspin(&model.thconr, 0, 1000000, 4));
+    thermal->addRow(ulab("Overburden heat capacity rho*c [{CVV}] (0: no heat loss):"),
+                    dspin(&model.hlOverRhoc, 0, 1000000000, 4));
+    thermal->addRow(ulab("Overburden conductivity [{K}]:"), dspin(&model.hlOverLambda, 0, 1000000000, 4));
+    thermal->addRow(ulab("Underburden heat capacity rho*c [{CVV}]:"),
+                    dspin(&model.hlUnderRhoc, 0, 1000000000, 4));
+    thermal->addRow(ulab("Underburden conductivity [{K}]:"), dspin(&model.hlUnderLambda, 0, 1000000000, 4));
+    thermal->addRow(hintLabel(
+        "Heat loss to the over- and underburden: Vinsome-Westerveld semi-analytical temperature profiles."));
     vis.thermalRock = thermalRock;
     layout->addWidget(thermalRock);
     return wrapPage("Rock properties",
@@ -345,7 +382,8 @@ QWidget* BuilderWindow::pageInitial() {
     auto* layout = new QVBoxLayout;
     auto* form = new QFormLayout;
     auto* method = new QComboBox;
-    method->addItems({"vertical equilibrium", "user input"});
+    method->setObjectName("initialization");
+    method->addItems({"Vertical equilibrium (gravity-capillary)", "User input (constant values)"});
     connect(method, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (loading) return;
         model.vertical = index == 0;
@@ -357,31 +395,100 @@ QWidget* BuilderWindow::pageInitial() {
     });
     form->addRow("Initialization:", method);
     layout->addLayout(form);
+    auto named = [](QWidget* widget, const QString& name) {
+        widget->setObjectName(name);
+        return widget;
+    };
 
     auto* vertical = new QGroupBox("Vertical equilibrium");
     vis.verticalForm = new QFormLayout(vertical);
-    vis.verticalForm->addRow(ulab("Reference depth [{L}]:"), dspin(&model.refDepth, -1000000, 1000000, 3));
-    vis.verticalForm->addRow(ulab("Reference pressure [{P}]:"), dspin(&model.refPres, 0, 1000000, 4));
-    vis.woc = dspin(&model.dwoc, -1000000, 1000000, 3);
+    vis.verticalForm->addRow(ulab("Reference depth [{L}]:"),
+                             named(dspin(&model.refDepth, -1000000, 1000000, 3), "refDepth"));
+    vis.verticalForm->addRow(ulab("Reference pressure [{P}]:"),
+                             named(dspin(&model.refPres, 0, 1000000, 4), "refPres"));
+    vis.woc = named(dspin(&model.dwoc, -1000000, 1000000, 3), "dwoc");
     vis.verticalForm->addRow(ulab("Water-oil contact depth [{L}]:"), vis.woc);
-    vis.goc = dspin(&model.dgoc, -1000000, 1000000, 3);
+    vis.goc = named(dspin(&model.dgoc, -1000000, 1000000, 3), "dgoc");
     vis.verticalForm->addRow(ulab("Gas-oil contact depth [{L}]:"), vis.goc);
-    vis.pb = dspin(&model.pb, -1, 1000000, 4);
+    QDoubleSpinBox* pb = dspin(&model.pb, -1, 1000000, 4);
+    pb->setSpecialValueText("saturated (no Pb)");
+    vis.pb = named(pb, "pb");
     vis.verticalForm->addRow(ulab("Bubble-point pressure [{P}]:"), vis.pb);
     vis.vertical = vertical;
     layout->addWidget(vertical);
 
+    // The six cell arrays take the same three modes; the fracture arrays are written only for dual
+    // porosity, so they need no mode of their own for "same as the matrix".
     auto* user = new QGroupBox("User input");
     filling = vis.userForm = new QFormLayout(user);
-    addArrayRows("Pressure [{P}]", &model.initP, 1000000, 4, nullptr);
-    addArrayRows("Water saturation", &model.initSw, 1, 5, &vis.waterRows);
-    addArrayRows("Oil saturation", &model.initSo, 1, 5, &vis.oilRows);
-    addFractureArrayRows("Fracture pressure [{P}]", &model.initPF, 1000000, 4, false);
-    addFractureArrayRows("Fracture water saturation", &model.initSwF, 1, 5, false);
-    addFractureArrayRows("Fracture oil saturation", &model.initSoF, 1, 5, true);
+    struct Array {
+        const char* label;
+        ArraySpec* spec;
+        double maximum;
+        int decimals;
+        const char* name;
+        std::vector<QWidget*>* group;
+    };
+    std::vector<QWidget*> pressureRows, fractureWaterRows;
+    const Array arrays[] = {
+        {"Pressure [{P}]", &model.initP, 1000000, 4, "initP", &pressureRows},
+        {"Water saturation", &model.initSw, 1, 5, "initSw", &vis.waterRows},
+        {"Oil saturation", &model.initSo, 1, 5, "initSo", &vis.oilRows},
+        {"Fracture pressure [{P}]", &model.initPF, 1000000, 4, "initPF", &vis.fractureRows},
+        {"Fracture water saturation", &model.initSwF, 1, 5, "initSwF", &vis.fractureRows},
+        {"Fracture oil saturation", &model.initSoF, 1, 5, "initSoF", &vis.fractureOilRows},
+    };
+    for (const Array& a : arrays) {
+        addArrayRows(a.label, a.spec, a.maximum, a.decimals, a.group);
+        const auto added = a.group->end() - 3;
+        const char* parts[] = {"Con", "Mode", "Values"};
+        for (int i = 0; i < 3; ++i) added[i]->setObjectName(QString(a.name) + parts[i]);
+    }
+    // The fracture oil rows are fracture rows too: both rules of the visibility update apply to them.
+    vis.fractureRows.insert(vis.fractureRows.end(), vis.fractureOilRows.begin(), vis.fractureOilRows.end());
+    kvInitialRows.push_back(named(dspin(&model.initSg, 0, 1, 5), "initSg"));
+    vis.userForm->addRow("Gas saturation:", kvInitialRows.back());
+    kvInitialRows.push_back(named(text(&model.kvMfracOil), "kvMfracOil"));
+    vis.userForm->addRow("Oil mole fractions (name value ...):", kvInitialRows.back());
+    kvInitialRows.push_back(named(text(&model.kvMfracGas), "kvMfracGas"));
+    vis.userForm->addRow("Gas mole fractions (name value ...):", kvInitialRows.back());
+    zglobalEdit = text(&model.zglobal);
+    zglobalEdit->setObjectName("zglobal");
+    vis.userForm->addRow("Overall mole fractions (one per component):", zglobalEdit);
     vis.userInput = user;
     layout->addWidget(user);
-    return wrapPage("Initialization", "Initial pressure and saturations", layout);
+
+    auto* temperature = new QGroupBox("Temperature");
+    auto* tv = new QVBoxLayout(temperature);
+    temperatureForm = new QFormLayout;
+    temperSpin = dspin(&model.temper, -273, 2000, 3);
+    temperSpin->setObjectName("temper");
+    temperatureForm->addRow(ulab("Initial temperature [{T}] (no TEMPVD table):"), temperSpin);
+    tv->addLayout(temperatureForm);
+    tv->addWidget(
+        new QLabel("Temperature versus depth (TEMPVD; overrides the constant; required for CO2 storage)"));
+    GridTable* tempvd = table(&model.tempvd, {{"depth", 'd', 70, {}, {}}, {"T", 'd', 70, {}, {}}}, 0);
+    tempvd->setObjectName("tempvd");
+    unitHeaders(tempvd, {"depth [{L}]", "T [{T}]"});
+    tv->addWidget(withRowButtons(this, tempvd));
+    layout->addWidget(temperature);
+
+    auto* geochemistry = new QGroupBox("Geochemistry initial state");
+    auto* gc = new QFormLayout(geochemistry);
+    gc->addRow("Initial pore water (solution):", named(text(&model.gcInitSol), "gcInitSol"));
+    gc->addRow(
+        "Units of minerals / CEC:",
+        named(combo(&model.gcUnits, {"PV (per m3 pore volume)", "KGW (per kg water, PHREEQC)"}), "gcUnits"));
+    gc->addRow(
+        "Minerals (name amount ...):",
+        named(text(&model.gcMinerals, "e.g. Calcite 5.0 Dolomite 0.5 (equilibrium or kinetic minerals)"),
+              "gcMinerals"));
+    gc->addRow("Cation exchange capacity [eq per unit above]:",
+               named(dspin(&model.gcCec, 0, 1000000, 6), "gcCec"));
+    vis.gcInitial = geochemistry;
+    layout->addWidget(geochemistry);
+    return wrapPage("Initialization", "Pressure, saturations, temperature and pore-water chemistry at t = 0",
+                    layout);
 }
 
 QWidget* BuilderWindow::pageNumerics() {
@@ -513,6 +620,12 @@ void BuilderWindow::updateVisibility() {
     alkalineRockGroup->setVisible(model.alkaline);
     alsurfadBlock->setVisible(model.surfactant);
     alpoladsBlock->setVisible(model.polymer);
+    // Initialization page: the K-value and compositional initial rows, the constant temperature and
+    // the initial pore-water chemistry.
+    setRowsVisible(vis.userForm, kvInitialRows, kv);
+    vis.userForm->setRowVisible(zglobalEdit, eos);
+    temperatureForm->setRowVisible(temperSpin, !co2 && !eos);
+    vis.gcInitial->setVisible(model.geochem);
 }
 
 }  // namespace studio

@@ -109,6 +109,14 @@ class BuilderWindow : public QMainWindow {
     void showPage(int page);
     void showDeckTab();
     void refreshForms();
+    // Rock properties and initialization pages: the cell-array group editor and the widgets whose
+    // rows the visibility update shows.
+    void arrayEditor(QLayout* layout, const QString& title, ArraySpec* spec, double maximum, bool equalsI,
+                     const QString& name);
+    std::vector<QWidget*> kvInitialRows;
+    QLineEdit* zglobalEdit = nullptr;
+    QDoubleSpinBox* temperSpin = nullptr;
+    QFormLayout* temperatureForm = nullptr;
     void updateVisibility();
     void updatePreview();
     // The 3D preview: the display options applied again to the scene shown, without reading the
