@@ -150,8 +150,9 @@ void rockHeat(BuilderModel& m) {
 
 // A heavy oil whose viscosity falls from 2000 cP at 20 C to a few cP at 250 C.
 void heavyOilThermal(BuilderModel& m) {
-    // Temperature (C) and the heat capacities of water, oil and gas (kJ/(kg K)).
-    m.specheat = {{0, 4.18, 2.0, 1.0}, {400, 4.18, 2.0, 1.0}};
+    // Temperature (C) and the heat capacities of oil, water and gas (kJ/(kg K)), in the order of
+    // the *SPECHEAT rows.
+    m.specheat = {{0, 2.0, 4.18, 1.0}, {400, 2.0, 4.18, 1.0}};
     rockHeat(m);
     m.oilvisct = {{20, 2000}, {50, 300}, {100, 40}, {150, 12}, {200, 5}, {250, 3}};
     m.viscRefP = 100;

@@ -307,13 +307,4 @@ void BuilderWindow::addArrayRows(const QString& label, ArraySpec* spec, double m
     if (group) group->insert(group->end(), widgets.begin(), widgets.end());
 }
 
-void BuilderWindow::addFractureArrayRows(const QString& label, ArraySpec* spec, double maximum, int decimals,
-                                         bool oil) {
-    const auto widgets = arrayRows(
-        *this, filling, label, spec, maximum, decimals,
-        {"NONE (same as matrix)", "CON (constant)", "KVAR (one value per layer)", "ALL (cell by cell)"});
-    vis.fractureRows.insert(vis.fractureRows.end(), widgets.begin(), widgets.end());
-    if (oil) vis.fractureOilRows.insert(vis.fractureOilRows.end(), widgets.begin(), widgets.end());
-}
-
 }  // namespace studio

@@ -65,27 +65,11 @@ QString doubledAmpersands(const char* text) {
     return QString(text).replace("&", "&&");
 }
 
-// The application icon of this name from the resource images ":/icons/NAME_SIZE.png"; without those
-// images, a platform icon of the same meaning.
-QIcon applicationIcon(const QString& name) {
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        const QString file = QString(":/icons/%1_%2.png").arg(name).arg(size);
-        if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
-    }
-    if (!icon.isNull()) return icon;
-    const QStyle::StandardPixmap stand = name == "viewer3d"      ? QStyle::SP_DesktopIcon
-                                         : name == "deck_editor" ? QStyle::SP_FileDialogContentsView
-                                         : name == "simulator"   ? QStyle::SP_MediaPlay
-                                                                 : QStyle::SP_FileDialogDetailedView;
-    return QApplication::style()->standardIcon(stand);
-}
-
 }  // namespace
 
 BuilderWindow::BuilderWindow(LauncherWindow* launcherWindow, QWidget* parent)
     : QMainWindow(parent), launcher(launcherWindow) {
-    setWindowIcon(applicationIcon("model_designer"));
+    setWindowIcon(loadIcon("model_designer"));
     buildUi();
     refreshForms();
     refreshValidation();
@@ -258,16 +242,15 @@ void BuilderWindow::buildFileActions() {
     const QList<QAction*> tools = {
         action(statusIcon(0), "Check with simulator", QKeySequence(Qt::Key_F7),
                "Validate the deck with zansim's own deck reader", [this] { checkWithSimulator(); }),
-        action(applicationIcon("viewer3d"), "Update 3D preview", QKeySequence(Qt::Key_F8),
-               "Rebuild the 3D preview",
+        action(loadIcon("viewer3d"), "Update 3D preview", QKeySequence(Qt::Key_F8), "Rebuild the 3D preview",
                [this] {
                    updatePreview();
                    tabs->setCurrentIndex(0);
                }),
-        action(applicationIcon("deck_editor"), "Deck Editor", QKeySequence(),
-               "Open the generated deck as text", [this] { openDeckEditor(); }),
-        action(applicationIcon("simulator"), "Run", QKeySequence(Qt::Key_F5),
-               "Save and run the model with zansim", [this] { runModel(); })};
+        action(loadIcon("deck_editor"), "Deck Editor", QKeySequence(), "Open the generated deck as text",
+               [this] { openDeckEditor(); }),
+        action(loadIcon("simulator"), "Run", QKeySequence(Qt::Key_F5), "Save and run the model with zansim",
+               [this] { runModel(); })};
     actionsBar->addActions(tools);
 
     QAction* exportAction = action(QIcon(), "Export as ZANL study...", QKeySequence(),

@@ -290,7 +290,6 @@ class BuilderWindow : public QMainWindow {
     void unitHeaders(GridTable* grid, const QStringList& templates);
     void addArrayRows(const QString& label, ArraySpec* spec, double maximum, int decimals,
                       std::vector<QWidget*>* group);
-    void addFractureArrayRows(const QString& label, ArraySpec* spec, double maximum, int decimals, bool oil);
 };
 
 }  // namespace studio

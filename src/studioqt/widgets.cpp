@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -17,8 +18,23 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSettings>
+#include <QStyle>
 
 namespace studio {
+
+QIcon loadIcon(const QString& name) {
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QString(":/icons/%1_%2.png").arg(name).arg(size);
+        if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    }
+    if (!icon.isNull()) return icon;
+    const QStyle::StandardPixmap stand = name == "viewer3d"      ? QStyle::SP_DesktopIcon
+                                         : name == "deck_editor" ? QStyle::SP_FileDialogContentsView
+                                         : name == "simulator"   ? QStyle::SP_MediaPlay
+                                                                 : QStyle::SP_FileDialogDetailedView;
+    return QApplication::style()->standardIcon(stand);
+}
 
 QIcon statusIcon(int level) {
     QPixmap pixmap(16, 16);

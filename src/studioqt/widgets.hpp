@@ -17,6 +17,9 @@ namespace studio {
 
 // A 16 x 16 icon: 0 a green check mark, 1 an amber exclamation mark, anything else a red cross.
 QIcon statusIcon(int level);
+// The application icon of this name from the resource images ":/icons/NAME_SIZE.png"; without those
+// images, a platform icon of the same meaning.
+QIcon loadIcon(const QString& name);
 
 // The suite's root folder: the setting tools/projectRoot, else the program's folder or one of its
 // three parents holding validation/run_all.py or data/phreeqc.dat, else the current folder.

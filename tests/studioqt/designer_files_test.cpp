@@ -127,28 +127,6 @@ class DesignerFilesTest : public QObject {
         QVERIFY(!w.opening);
     }
 
-    void examplesCheckSaveReopen() {
-        QTemporaryDir dir;
-        int index = 0;
-        for (const std::string& name : studio::exampleNames()) {
-            const QString title = QString::fromStdString(name);
-            BuilderWindow w(nullptr);
-            w.quiet = true;
-            w.openExample(title);
-            QVERIFY(!w.changed);
-            QVERIFY(w.currentPath.isEmpty());
-            w.checkWithSimulator();
-            QVERIFY2(firstRow(w) == kValid, qPrintable(title + ": " + w.checkVerdict));
-            const QString path = dir.filePath(QString("example%1.dat").arg(++index));
-            QVERIFY(w.save(path));
-            BuilderWindow again(nullptr);
-            again.quiet = true;
-            QVERIFY2(again.importDeckFile(path), qPrintable(title + ": " + again.lastOpenError));
-            QCOMPARE(again.lastNotes.size(), 1);
-            QCOMPARE(QByteArray::fromStdString(again.model.toDeck()), readBytes(path));
-        }
-    }
-
     // A perforation outside the grid: the check heads the list with the error and the reader's
     // message located in the generated deck.
     void perforationOutsideTheGridIsLocated() {

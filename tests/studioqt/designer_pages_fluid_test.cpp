@@ -445,7 +445,7 @@ class DesignerPagesFluidTest : public QObject {
         QTest::newRow("fluid: K-value component") << "Steam + N2 into heavy and light oil (K-value thermal)"
                                                   << kFluidPage << "*TCRIT 374.15 650 350 -146.5\n";
         QTest::newRow("thermal: specific heats")
-            << "Hot-water flood (thermal)" << kThermalPage << "*SPECHEAT\n  0 2.1 2 1\n";
+            << "Hot-water flood (thermal)" << kThermalPage << "*SPECHEAT\n  0 2.1 4.18 1\n";
         QTest::newRow("chemical: surfactant IFT") << "ASP flood" << kChemicalPage << "  0.5 0.002\n";
         QTest::newRow("geochemistry: injected water pH")
             << "Low-salinity polymer in a carbonate (geochemistry)" << kGeoPage

@@ -120,30 +120,40 @@ bool plainLineEdit(const QLineEdit* edit) {
 // text appended to the first filled text field. Gives what was edited, or an
 // empty text when the page has nothing to edit.
 QString editFirstField(QWidget* page) {
-    auto usable = [page](QWidget* w, bool shown) {
-        return w->isEnabled() && (!shown || w->isVisibleTo(page));
-    };
-    for (bool shown : {true, false}) {
-        for (QDoubleSpinBox* box : page->findChildren<QDoubleSpinBox*>())
-            if (usable(box, shown) && box->value() > 0 && box->value() > box->minimum()) {
-                const double before = box->value();
-                typeInto(box, box->textFromValue(nudged(box)));
-                return QString("spin box %1 -> %2").arg(before).arg(box->value());
-            }
-        for (QSpinBox* box : page->findChildren<QSpinBox*>())
-            if (usable(box, shown) && box->value() > 0 && box->value() < box->maximum()) {
-                const int before = box->value();
-                typeInto(box, QString::number(before + 1));
-                return QString("spin box %1 -> %2").arg(before).arg(box->value());
-            }
+    // Only what a user can reach: enabled widgets shown on the page.
+    auto usable = [page](QWidget* w) { return w->isEnabled() && w->isVisibleTo(page); };
+    for (QDoubleSpinBox* box : page->findChildren<QDoubleSpinBox*>())
+        if (usable(box) && box->value() > 0 && box->value() > box->minimum()) {
+            const double before = box->value();
+            typeInto(box, box->textFromValue(nudged(box)));
+            return QString("spin box %1 -> %2").arg(before).arg(box->value());
+        }
+    for (QSpinBox* box : page->findChildren<QSpinBox*>())
+        if (usable(box) && box->value() > 0 && box->value() < box->maximum()) {
+            const int before = box->value();
+            typeInto(box, QString::number(before + 1));
+            return QString("spin box %1 -> %2").arg(before).arg(box->value());
+        }
+    for (QLineEdit* edit : page->findChildren<QLineEdit*>())
+        if (plainLineEdit(edit) && usable(edit) && !edit->text().isEmpty() && !edit->validator()) {
+            const QString before = edit->text();
+            typeInto(edit, before + "_x");
+            return "text " + before + " -> " + edit->text();
+        }
+    // A page of tables only: in the last row of the first shown table with numbers, the last
+    // positive value after the key column, 1 % smaller.
+    for (studio::GridTable* table : page->findChildren<studio::GridTable*>()) {
+        if (!usable(table) || table->rowCount() == 0) continue;
+        const int row = table->rowCount() - 1;
+        for (int column = table->columnCount() - 1; column >= 1; --column) {
+            QTableWidgetItem* item = table->item(row, column);
+            bool number = false;
+            const double value = item ? item->text().toDouble(&number) : 0.0;
+            if (!number || value <= 0) continue;
+            item->setText(QString::number(value * 0.99, 'g', 8));
+            return QString("table cell %1 -> %2").arg(value).arg(item->text());
+        }
     }
-    for (bool shown : {true, false})
-        for (QLineEdit* edit : page->findChildren<QLineEdit*>())
-            if (plainLineEdit(edit) && usable(edit, shown) && !edit->text().isEmpty() && !edit->validator()) {
-                const QString before = edit->text();
-                typeInto(edit, before + "_x");
-                return "text " + before + " -> " + edit->text();
-            }
     return {};
 }
 
@@ -304,6 +314,8 @@ class DesignerRunTest : public QObject {
             BuilderWindow w(nullptr);
             w.quiet = true;
             w.openExample(title);
+            QVERIFY(!w.changed);
+            QVERIFY(w.currentPath.isEmpty());
             QList<int> untouched;
             for (const Edit& edit : edits) {
                 const std::string before = w.model.toDeck();
@@ -345,8 +357,8 @@ class DesignerRunTest : public QObject {
                 }
                 const QString where =
                     QString("%1, page %2 (%3): %4").arg(title).arg(edit.page).arg(what, done);
-                // A page may hold nothing a user can edit for this model (only tables and check boxes
-                // of processes the model does not use); every other page takes its edit.
+                // A page may hold nothing a user can edit for this model (only the switches of
+                // processes the model does not use); every other page takes its edit.
                 if (done.isEmpty()) {
                     untouched << edit.page;
                     continue;
@@ -354,7 +366,12 @@ class DesignerRunTest : public QObject {
                 QVERIFY2(w.model.toDeck() != before, qPrintable(where + " left the deck as it was"));
                 QVERIFY(w.changed);
             }
-            QVERIFY2(untouched.size() <= 1, qPrintable(title + ": nothing to edit on several pages"));
+            // Only the pages of processes (thermal 4, chemical flooding 5, geochemistry 6) may show
+            // nothing but their switches when the example does not use them.
+            if (!untouched.isEmpty()) qInfo() << title << "shows only switches on pages" << untouched;
+            for (int page : untouched)
+                QVERIFY2(page >= 4 && page <= 6,
+                         qPrintable(QString("%1: nothing to edit on page %2").arg(title).arg(page)));
             w.checkWithSimulator();
             QVERIFY2(w.checkVerdict == kValid, qPrintable(title + ": " + w.checkVerdict));
             const QString path = dir.filePath(QString("edited%1.dat").arg(++index));
