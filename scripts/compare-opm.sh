@@ -14,6 +14,11 @@
 # limit once past its first steps); the rates are compared within 2 % after the first month. With
 # ZAN_STEP_MODE=own they run at their own step control (no limit for either).
 #
+# At the shared limit flow also keeps its strict volume-error tolerance (CNV 0.01) to the end of every
+# Newton loop: by default it accepts a state where cells holding 3 % of the pore volume are off by up
+# to 1, and the first reports after a rate change are then its unconverged iterate, not the solution of
+# the step (SPE9_CP, day 310). ZAN_STEP_MODE=own runs flow with its default tolerances.
+#
 # Both runs use $ZAN_THREADS threads (default 1): OMP_NUM_THREADS for zansim, --threads-per-process
 # for flow.
 set -euo pipefail
@@ -47,7 +52,7 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/zan" "$work/opm"
 dt=$(max_step_days "$native_deck")
 stem=$(basename "$peer_deck" .DATA)
-step_limit=(--solver-max-time-step-in-days="$dt")
+step_limit=(--solver-max-time-step-in-days="$dt" --tolerance-cnv-relaxed=0.01)
 zan_deck=$native_deck
 if [ "$from_data" = 1 ]; then
   # zansim reads the same .DATA deck through the translator, with the same step limit.

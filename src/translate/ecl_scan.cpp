@@ -46,9 +46,9 @@ const Names& importedScheduleKeywords() {
 
 const Names& scheduleReportOptions() {
     static const Names names = {"RPTSCHED", "RPTRST",   "RPTONLY",  "RPTONLYO", "RPTPRINT", "SAVE",
-                                "TUNING",   "TUNINGDP", "NEXTSTEP", "MESSAGES", "ECHO",     "NOECHO",
-                                "NOWARN",   "WARN",     "SKIP",     "SKIP100",  "SKIP300",  "ENDSKIP",
-                                "WRFT",     "WRFTPLT",  "WPAVE",    "SUMTHIN",  "NUPCOL"};
+                                "TUNINGDP", "NEXTSTEP", "MESSAGES", "ECHO",     "NOECHO",   "NOWARN",
+                                "WARN",     "SKIP",     "SKIP100",  "SKIP300",  "ENDSKIP",  "WRFT",
+                                "WRFTPLT",  "WPAVE",    "SUMTHIN",  "NUPCOL"};
     return names;
 }
 
@@ -133,6 +133,11 @@ void scanSchedule(EclipseContext& ctx) {
         if (!reported.insert(k).second) continue;
         if (k == "DRSDT" || k == "DRVDT")
             ctx.addEntry("SCHEDULE", k, "translated", "*" + k + " at its schedule time (*SCHEDULE *IMPORT)");
+        else if (k == "TUNING")
+            ctx.addEntry("SCHEDULE", k, "translated",
+                         "TSINIT, TSMAXZ, TSMINZ, TRGCNV, TRGMBE, TRGLCV, NEWTMX, NEWTMN as the run's first "
+                         "step, *DTMAX, *DTMIN, *CNVTOL, *MBTOL, *LINTOL, *NEWTONCYC, *MINCYC (*SCHEDULE "
+                         "*IMPORT, first TUNING); other items and later changes are named in warnings");
         else if (importedScheduleKeywords().count(k) != 0)
             continue;
         else if (scheduleReportOptions().count(k) != 0)

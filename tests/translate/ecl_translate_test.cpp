@@ -347,7 +347,7 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
     deck = edited(deck, "PVTW\n", "FOOPROPS\n 1 2 3\n 4 5 /\nPVTW\n");
     deck = edited(deck, "SOLUTION\n", "REGIONS\nFIPNUM\n 1 /\nMULTNUM\n 1 /\nSOLUTION\nFOOSOL\n");
     deck = edited(deck, "SCHEDULE\n",
-                  "SUMMARY\nFOPR\nWBHP\n /\nSCHEDULE\nRPTSCHED\n /\nDRSDT\n 0 /\n"
+                  "SUMMARY\nFOPR\nWBHP\n /\nSCHEDULE\nRPTSCHED\n /\nTUNING\n 1 30 /\n /\n 12 /\nDRSDT\n 0 /\n"
                   "TSTEP\n 1 /\nDRSDT\n 0 /\nACTIONX\n 'A' /\n/\nFOOSCHED\n");
     const TranslationResult r = translate(deck);
     EXPECT_FALSE(r.complete);
@@ -363,8 +363,8 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
         {"PROPS", "FOOPROPS", "unsupported"},      {"REGIONS", "FIPNUM", "ignored"},
         {"REGIONS", "MULTNUM", "unsupported"},     {"SOLUTION", "FOOSOL", "unsupported"},
         {"SUMMARY", "SUMMARY", "ignored"},         {"SCHEDULE", "RPTSCHED", "ignored"},
-        {"SCHEDULE", "DRSDT", "translated"},       {"SCHEDULE", "ACTIONX", "unsupported"},
-        {"SCHEDULE", "FOOSCHED", "unsupported"},
+        {"SCHEDULE", "TUNING", "translated"},      {"SCHEDULE", "DRSDT", "translated"},
+        {"SCHEDULE", "ACTIONX", "unsupported"},    {"SCHEDULE", "FOOSCHED", "unsupported"},
     };
     std::vector<std::string> got, want;
     for (const ReportEntry& e : r.entries)
@@ -375,6 +375,10 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
     for (const Row& w : expected) want.push_back(std::string(w.section) + " " + w.keyword + " " + w.status);
     EXPECT_EQ(got, want) << zan::deckimport::reportMarkdown(r, "foreign");
     EXPECT_EQ(entryOf(r, "FOOGRID")->note, "not applied by the geology import");
+    // TUNING's step and Newton controls reach the run through the schedule import.
+    const std::string tuning = entryOf(r, "TUNING")->note;
+    for (const char* part : {"TSMAXZ", "*DTMAX", "NEWTMX", "*NEWTONCYC", "*SCHEDULE *IMPORT"})
+        EXPECT_NE(tuning.find(part), std::string::npos) << part << ": " << tuning;
 }
 
 TEST_F(EclTranslate, RunspecOptionsDecideTheModel) {
