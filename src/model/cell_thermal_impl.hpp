@@ -33,7 +33,8 @@ void Model<N>::cellThermalTerms(int cell, Props& out) const {
     // Flowing enthalpies, kept for absent phases too (the upstream choice may still read them); a
     // phase without density has no pressure-volume work to add.
     for (int j = 0; j < 3; ++j) {
-        out.flowingEnthalpy[j] = pp.rho[j].value > 0.0 ? pp.h[j] + out.phasePressure[j] / pp.rho[j] : pp.h[j];
+        out.processToWrite().flowingEnthalpy[j] =
+            pp.rho[j].value > 0.0 ? pp.h[j] + out.phasePressure[j] / pp.rho[j] : pp.h[j];
     }
 
     Value fluidEnergy(0.0);
@@ -56,16 +57,17 @@ void Model<N>::cellThermalTerms(int cell, Props& out) const {
     }
     out.accumulation[static_cast<std::size_t>(e)] = mp * fluidEnergy + (cs.bulkToPore - 1.0) * rockEnergy;
 
-    out.thermalConductivity = cellConductivity(cs, out);
+    out.processToWrite().thermalConductivity = cellConductivity(cs, out);
 
     if (fluid->temperatureDerived(state.empty() ? 0 : state[static_cast<std::size_t>(cell)])) {
         // The energy variable is not the temperature here: scale by an estimate of the heat capacity.
         const double sw = out.saturation[0].value, so = out.saturation[1].value, sg = out.saturation[2].value;
-        out.energyScale = (cs.bulkToPore - 1.0) * rockHeatCapacity +
-                          mp.value * (4200.0 * (sw * pp.rho[0].value + sg * pp.rho[2].value) +
-                                      2000.0 * so * pp.rho[1].value);
+        out.processToWrite().energyScale =
+            (cs.bulkToPore - 1.0) * rockHeatCapacity +
+            mp.value *
+                (4200.0 * (sw * pp.rho[0].value + sg * pp.rho[2].value) + 2000.0 * so * pp.rho[1].value);
     } else {
-        out.energyScale =
+        out.processToWrite().energyScale =
             std::fabs(out.accumulation[static_cast<std::size_t>(e)].d[static_cast<std::size_t>(e)]);
     }
 }

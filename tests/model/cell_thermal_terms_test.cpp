@@ -152,9 +152,9 @@ TEST(CellThermalTerms, EnergyInPlaceEnthalpiesAndScale) {
         for (int j = 0; j < 3; ++j) {
             if (pp.present[j]) fluidEnergy += r.saturation[j].value * pp.rho[j].value * pp.h[j].value;
             if (pp.rho[j].value > 0.0) {
-                EXPECT_NEAR(r.flowingEnthalpy[j].value,
+                EXPECT_NEAR(r.process().flowingEnthalpy[j].value,
                             pp.h[j].value + r.phasePressure[j].value / pp.rho[j].value,
-                            1e-9 * std::fabs(r.flowingEnthalpy[j].value))
+                            1e-9 * std::fabs(r.process().flowingEnthalpy[j].value))
                     << "phase " << j;
             }
         }
@@ -162,14 +162,14 @@ TEST(CellThermalTerms, EnergyInPlaceEnthalpiesAndScale) {
         const double rockEnergy = dT * (2.4e6 + 0.5 * 1e3 * dT);
         const double energy = mp * fluidEnergy + (cs.bulkToPore - 1.0) * rockEnergy;
         EXPECT_NEAR(r.accumulation[3].value, energy, 1e-9 * std::fabs(energy));
-        EXPECT_DOUBLE_EQ(r.energyScale, std::fabs(r.accumulation[3].d[3]));
+        EXPECT_DOUBLE_EQ(r.process().energyScale, std::fabs(r.accumulation[3].d[3]));
         if (dT == 0.0) {
             // At the reference temperature the rock holds no energy and adds c0 to the heat capacity.
             EXPECT_NEAR(r.accumulation[3].value, mp * fluidEnergy, 1e-9 * mp * fluidEnergy);
         }
         const double fluidCapacity = mp * (r.saturation[0].value * pp.rho[0].value * 4180.0);
         EXPECT_GT(r.accumulation[3].d[3], (cs.bulkToPore - 1.0) * (2.4e6 + 1e3 * dT) + fluidCapacity);
-        EXPECT_DOUBLE_EQ(r.thermalConductivity.value, kRock);
+        EXPECT_DOUBLE_EQ(r.process().thermalConductivity.value, kRock);
     }
 }
 
@@ -198,7 +198,7 @@ TEST(CellThermalTerms, DerivedTemperatureGetsTheHeatCapacityEstimate) {
     const double expected = (cells[2].bulkToPore - 1.0) * 2.4e6 +
                             r.poreVolumeFactor.value * (4200.0 * r.saturation[0].value * pp.rho[0].value +
                                                         2000.0 * r.saturation[1].value * pp.rho[1].value);
-    EXPECT_NEAR(r.energyScale, expected, 1e-9 * expected);
+    EXPECT_NEAR(r.process().energyScale, expected, 1e-9 * expected);
 }
 
 // The rock energy of a *SPECROCK table is interpolated and extended linearly at both ends.
