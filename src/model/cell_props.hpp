@@ -62,6 +62,7 @@ class CellProcessSlot {
     CellProcessSlot& operator=(CellProcessSlot&&) noexcept = default;
     ~CellProcessSlot() = default;
 
+    bool holds() const noexcept { return terms_ != nullptr; }
     const CellProcessTerms<N>& get() const noexcept { return terms_ ? *terms_ : kDefaults; }
     CellProcessTerms<N>& getToWrite() {
         if (!terms_) terms_ = std::make_unique<CellProcessTerms<N>>();
@@ -91,6 +92,8 @@ struct CellProps {
     const CellProcessTerms<N>& process() const noexcept { return processSlot.get(); }
     // The process terms to write, created with their defaults at the first call.
     CellProcessTerms<N>& processToWrite() { return processSlot.getToWrite(); }
+    // Whether the record holds process terms of its own (some process wrote them).
+    bool holdsProcessTerms() const noexcept { return processSlot.holds(); }
 
     // Phase-presence code: water 1 + oil 2 + gas 4.
     int phaseCode() const noexcept {
