@@ -33,12 +33,10 @@ inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
     __builtin_prefetch(c + bytes - 1);
 }
 
-// Starts loading what a connection flux reads of a cell: its compact copy, the mass fractions of its
-// record and its depth.
-template <class FluxCellT, class Props, class Static>
-inline void prefetchFluxInputs(const FluxCellT& f, const Props& p, const Static& s) noexcept {
+// Starts loading what a connection flux reads of a cell.
+template <class FluxCellT, class Static>
+inline void prefetchFluxInputs(const FluxCellT& f, const Static& s) noexcept {
     prefetchBytes(&f, sizeof f);
-    prefetchBytes(&p.phaseProps.x, sizeof p.phaseProps.x);
     __builtin_prefetch(&s.depth);
 }
 
@@ -139,7 +137,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
                 const std::size_t ahead = static_cast<std::size_t>(
                     grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)].cell2);
-                assemblydetail::prefetchFluxInputs(fluxCells[ahead], props[ahead], cells[ahead]);
+                assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
             }
             try {
                 const std::size_t kk = static_cast<std::size_t>(k);

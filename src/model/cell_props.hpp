@@ -4,9 +4,9 @@
 // of the process models, each with its N derivatives with respect to the cell's primary variables.
 // A default record is all zero except the multiplicative factors, which are 1.
 #include <array>
-#include <memory>
 
 #include "core/ad.hpp"
+#include "core/lazy_record.hpp"
 #include "fluids/phase_props.hpp"
 
 namespace zan {
@@ -46,34 +46,6 @@ struct CellProcessTerms {
     std::array<double, 8> adsorbed{};  // adsorbed amount of each STARS-type adsorbing component
 };
 
-// Owner of one record's process terms: empty until written, copied deeply with the record.
-template <int N>
-class CellProcessSlot {
-  public:
-    CellProcessSlot() = default;
-    CellProcessSlot(const CellProcessSlot& other)
-        : terms_(other.terms_ ? std::make_unique<CellProcessTerms<N>>(*other.terms_) : nullptr) {}
-    CellProcessSlot(CellProcessSlot&&) noexcept = default;
-    CellProcessSlot& operator=(const CellProcessSlot& other) {
-        if (this != &other)
-            terms_ = other.terms_ ? std::make_unique<CellProcessTerms<N>>(*other.terms_) : nullptr;
-        return *this;
-    }
-    CellProcessSlot& operator=(CellProcessSlot&&) noexcept = default;
-    ~CellProcessSlot() = default;
-
-    bool holds() const noexcept { return terms_ != nullptr; }
-    const CellProcessTerms<N>& get() const noexcept { return terms_ ? *terms_ : kDefaults; }
-    CellProcessTerms<N>& getToWrite() {
-        if (!terms_) terms_ = std::make_unique<CellProcessTerms<N>>();
-        return *terms_;
-    }
-
-  private:
-    static constexpr CellProcessTerms<N> kDefaults{};
-    std::unique_ptr<CellProcessTerms<N>> terms_;
-};
-
 template <int N>
 struct CellProps {
     using Value = AD<N>;
@@ -86,7 +58,7 @@ struct CellProps {
     Value fluidDensity{};                  // sum over present phases of S_j rho_j
     Value poreVolumeFactor{};              // current over reference pore volume
     Value temperature{};                   // K
-    CellProcessSlot<N> processSlot;
+    LazyRecord<CellProcessTerms<N>> processSlot;
 
     // The process terms: the defaults while none was written.
     const CellProcessTerms<N>& process() const noexcept { return processSlot.get(); }

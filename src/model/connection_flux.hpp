@@ -28,13 +28,13 @@ struct ConnectionFlux {
 };
 
 // What the phase advection of a connection flux reads of a cell's evaluated record, kept together:
-// the connection pass then touches a few consecutive cache lines per cell, not a 1.2 KB record. The
-// mass fractions are read from the record itself, where they already lie in one block.
+// the connection pass then touches a few consecutive cache lines per cell, not a 2 KB record.
 template <int N>
 struct FluxCell {
-    std::array<AD<N>, 3> rho{};       // phase densities
-    std::array<AD<N>, 3> pressure{};  // phase pressures
-    std::array<AD<N>, 3> mobility{};  // kr_j / mu_j
+    std::array<AD<N>, 3> rho{};                                         // phase densities
+    std::array<AD<N>, 3> pressure{};                                    // phase pressures
+    std::array<AD<N>, 3> mobility{};                                    // kr_j / mu_j
+    std::array<std::array<AD<N>, static_cast<std::size_t>(N)>, 3> x{};  // mass fractions x[j][c]
     std::array<bool, 3> present{};
 
     template <class Props>
@@ -42,6 +42,7 @@ struct FluxCell {
         rho = p.phaseProps.rho;
         pressure = p.phasePressure;
         mobility = p.mobility;
+        x = p.phaseProps.x;
         present = p.phaseProps.present;
     }
 };

@@ -164,7 +164,6 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         const Props& up = firstUp ? pa : pb;
         const FluxCell<N>& fu = firstUp ? fa : fb;
         if (!fu.present[jj]) continue;
-        const auto& fractions = up.phaseProps.x[jj];  // mass fractions x[j][c] of the upstream cell
 
         const Two rhoUp = onCell<N>(fu.rho[jj], firstUp);
         const Two massMobility = rhoUp * onCell<N>(fu.mobility[jj], firstUp);
@@ -187,7 +186,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
             if (slot == nullptr || sensitivity == 0.0) return;
             const double base = trans * rhoUp.value * potential.value * sensitivity;
             for (int c = 0; c < nc; ++c) {
-                double term = base * fractions[static_cast<std::size_t>(c)].value;
+                double term = base * fu.x[jj][static_cast<std::size_t>(c)].value;
                 if (c == polymer && j == 0)
                     term *= fluxFactorValue * shearPolymerSlope / shearPolymer.value;
                 else
@@ -238,7 +237,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         const bool skipAbsent = !(j == 0 && polymer >= 0) && fluxdetail::allFinite(phaseFlux);
         for (int c = 0; c < nc; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
-            const Value& fraction = fractions[cc];
+            const Value& fraction = fu.x[jj][cc];
             if (skipAbsent && fluxdetail::exactlyZero(fraction)) continue;
             Two term = phaseFlux * onCell<N>(fraction, firstUp);
             if (c == polymer && j == 0) {

@@ -33,11 +33,11 @@ CellProps<4> conductivityRecord(double sw, double so, double sg, std::array<bool
 
 CellStatic conductivityCell(bool phases, ConductivityMixRule rule, std::array<double, 3> k) {
     CellStatic cs;
-    cs.rockConductivity = kRock;
+    cs.thermalToWrite().rockConductivity = kRock;
     cs.bulkToPore = 4.0;
-    cs.phaseConductivityGiven = phases;
-    cs.conductivityMixRule = rule;
-    cs.phaseConductivity = k;
+    cs.thermalToWrite().phaseConductivityGiven = phases;
+    cs.thermalToWrite().conductivityMixRule = rule;
+    cs.thermalToWrite().phaseConductivity = k;
     return cs;
 }
 
@@ -62,7 +62,7 @@ TEST(CellThermalTerms, ConductivityByMixingRule) {
         double expected;
     };
     CellStatic factor = conductivityCell(false, R::Linear, {});
-    factor.conductivityFactor = 0.5;
+    factor.thermalToWrite().conductivityFactor = 0.5;
     const double phi = 0.25;  // pore-volume factor 1 over bulk-to-pore 4
     const std::vector<Case> cases = {
         {"rock only, no gas", conductivityCell(false, R::Linear, {}),
@@ -119,10 +119,10 @@ TEST(CellThermalTerms, EnergyInPlaceEnthalpiesAndScale) {
     f.spec.fluid.pvtRegions = {thermalRegion(f.spec.fluid.pvtRegions[0])};
     std::vector<CellStatic> cells = f.cells;
     for (CellStatic& cs : cells) {
-        cs.rockHeatCapacity = 2.4e6;
-        cs.rockHeatCapacitySlope = 1e3;
-        cs.referenceTemperature = 350.0;
-        cs.rockConductivity = kRock;
+        cs.thermalToWrite().rockHeatCapacity = 2.4e6;
+        cs.thermalToWrite().rockHeatCapacitySlope = 1e3;
+        cs.thermalToWrite().referenceTemperature = 350.0;
+        cs.thermalToWrite().rockConductivity = kRock;
     }
     ModelOptions thermal;
     thermal.thermal = true;
@@ -185,8 +185,8 @@ TEST(CellThermalTerms, DerivedTemperatureGetsTheHeatCapacityEstimate) {
     ModelFixture<3> f;
     std::vector<CellStatic> cells = f.cells;
     for (CellStatic& cs : cells) {
-        cs.rockHeatCapacity = 2.4e6;
-        cs.referenceTemperature = 350.0;
+        cs.thermalToWrite().rockHeatCapacity = 2.4e6;
+        cs.thermalToWrite().referenceTemperature = 350.0;
     }
     ModelOptions thermal;
     thermal.thermal = true;
@@ -206,7 +206,7 @@ TEST(CellThermalTerms, RockEnergyFromTheRockTable) {
     ModelFixture<3> f;
     f.spec.fluid.pvtRegions = {thermalRegion(f.spec.fluid.pvtRegions[0])};
     std::vector<CellStatic> cells = f.cells;
-    for (CellStatic& cs : cells) cs.specRockTable = 0;
+    for (CellStatic& cs : cells) cs.thermalToWrite().specRockTable = 0;
     ModelOptions thermal;
     thermal.thermal = true;
     thermal.rockEnergyTables = {integrateHeatCapacity({300.0, 400.0}, {2e6, 3e6})};
@@ -224,7 +224,7 @@ TEST(CellThermalTerms, RockEnergyFromTheRockTable) {
         const double energy = r.poreVolumeFactor.value * fluidEnergy + (cells[0].bulkToPore - 1.0) * rock;
         EXPECT_NEAR(r.accumulation[3].value, energy, 1e-9 * energy);
     }
-    cells[0].specRockTable = 1;
+    cells[0].thermalToWrite().specRockTable = 1;
     Model<4> beyond(f.grid, modeltest::blackOilFluid<4>(f.spec, true, 0), f.spec.satTables, cells, thermal);
     const double x[4] = {240e5, 0.3, 0.2, 350.0};
     CellProps<4> r;
