@@ -130,15 +130,16 @@ std::vector<CellStatic> buildCellStatic(const CaseSpec& caseSpec, const Grid& gr
         if (!init.cellTemperature.empty()) cell.temperature = init.cellTemperature.at(g);
 
         if (thermal) {
-            cell.rockConductivity = cellValue(gs.rockConductivity, g, 0.0);
-            cell.conductivityFactor = cellValue(gs.thconsf, g, 0.0);
-            cell.rockHeatCapacity = cellValue(gs.heatCapacity, g, 0.0);
-            cell.rockHeatCapacitySlope = cellValue(gs.heatCapacityT, g, 0.0);
-            cell.phaseConductivityGiven = caseSpec.phaseConductivityGiven;
-            cell.conductivityMixRule = caseSpec.conductivityMixRule;
-            cell.phaseConductivity = caseSpec.phaseConductivities;
-            cell.referenceTemperature = caseSpec.rockHeatReferenceTemperature;
-            cell.specRockTable = specRockTables == 0
+            CellThermalRock& rock = cell.thermalToWrite();
+            rock.rockConductivity = cellValue(gs.rockConductivity, g, 0.0);
+            rock.conductivityFactor = cellValue(gs.thconsf, g, 0.0);
+            rock.rockHeatCapacity = cellValue(gs.heatCapacity, g, 0.0);
+            rock.rockHeatCapacitySlope = cellValue(gs.heatCapacityT, g, 0.0);
+            rock.phaseConductivityGiven = caseSpec.phaseConductivityGiven;
+            rock.conductivityMixRule = caseSpec.conductivityMixRule;
+            rock.phaseConductivity = caseSpec.phaseConductivities;
+            rock.referenceTemperature = caseSpec.rockHeatReferenceTemperature;
+            rock.specRockTable = specRockTables == 0
                                      ? -1
                                      : std::min(cell.rockType, static_cast<std::int32_t>(specRockTables) - 1);
         }

@@ -7,11 +7,25 @@
 #include <vector>
 
 #include "core/grid_spec.hpp"
+#include "core/lazy_record.hpp"
 
 namespace zan {
 
 struct CaseSpec;
 struct Grid;
+
+// Thermal rock data of one cell, filled only for *THERMAL cases.
+struct CellThermalRock {
+    double rockConductivity = 0.0;        // W/(m K) (*THCONR)
+    double conductivityFactor = 0.0;      // *THCONSF
+    bool phaseConductivityGiven = false;  // *THCONPHASE present
+    ConductivityMixRule conductivityMixRule = ConductivityMixRule::Linear;
+    std::array<double, 3> phaseConductivity = {0.0, 0.0, 0.0};  // W/(m K), keyword order
+    std::int32_t specRockTable = -1;       // *SPECROCK table of the cell; -1 when none applies
+    double rockHeatCapacity = 0.0;         // J/(m3 K) (*HEATCR)
+    double rockHeatCapacitySlope = 0.0;    // J/(m3 K2) (*HEATCRT)
+    double referenceTemperature = 288.71;  // K
+};
 
 struct CellStatic {
     double poreVolume = 0.0;              // m3, after the pore-volume floor
@@ -25,16 +39,11 @@ struct CellStatic {
     double porosity = 0.0;
     std::int32_t surfactantRegion = -1;  // 0-based *SURFNUM table; -1 without *SURFNUM
     double meanPermeability = 0.0;       // m2, geometric mean of PERMI, PERMJ, PERMK
-    // Thermal rock data, filled only for *THERMAL cases.
-    double rockConductivity = 0.0;        // W/(m K) (*THCONR)
-    double conductivityFactor = 0.0;      // *THCONSF
-    bool phaseConductivityGiven = false;  // *THCONPHASE present
-    ConductivityMixRule conductivityMixRule = ConductivityMixRule::Linear;
-    std::array<double, 3> phaseConductivity = {0.0, 0.0, 0.0};  // W/(m K), keyword order
-    std::int32_t specRockTable = -1;       // *SPECROCK table of the cell; -1 when none applies
-    double rockHeatCapacity = 0.0;         // J/(m3 K) (*HEATCR)
-    double rockHeatCapacitySlope = 0.0;    // J/(m3 K2) (*HEATCRT)
-    double referenceTemperature = 288.71;  // K
+    // Thermal rock data, held apart (a run without it keeps one pointer per cell): the defaults
+    // while none was written.
+    const CellThermalRock& thermal() const noexcept { return thermalRock.get(); }
+    CellThermalRock& thermalToWrite() { return thermalRock.getToWrite(); }
+    LazyRecord<CellThermalRock> thermalRock;
 };
 
 // One record per active cell of `grid`, in active-cell order, with the pore-volume floor applied.

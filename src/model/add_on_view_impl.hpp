@@ -25,7 +25,8 @@ class AddOnView final : public AddOnContext {
             return m.primaryVariables().at(cell * N + static_cast<std::size_t>(index));
         if (quantity == CellQuantity::SourceMass) {
             const CellStatic& cs = m.cells.at(cell);
-            double mass = cs.poreVolume * m.props.at(cell).source.at(static_cast<std::size_t>(index)).value;
+            double mass =
+                cs.poreVolume * m.props.at(cell).process().source.at(static_cast<std::size_t>(index)).value;
             // STARS-type reactions enter the assembly on their own, not through the cell's sources.
             const auto& stars = m.chem.stars;
             if (stars && !stars->reactions.empty() &&
@@ -63,13 +64,13 @@ class AddOnView final : public AddOnContext {
             case CellQuantity::Temperature:
                 return p.temperature.value;
             case CellQuantity::AdsorbedPolymer:
-                return p.adsorbedPolymer;
+                return p.process().adsorbedPolymer;
             case CellQuantity::AdsorbedSurfactant:
-                return p.adsorbedSurfactant;
+                return p.process().adsorbedSurfactant;
             case CellQuantity::MeorProduct:
-                return p.meorProduct;
+                return p.process().meorProduct;
             case CellQuantity::Adsorbed:
-                return p.adsorbed.at(static_cast<std::size_t>(index));
+                return p.process().adsorbed.at(static_cast<std::size_t>(index));
             case CellQuantity::Unknown:
             case CellQuantity::SourceMass:
                 break;

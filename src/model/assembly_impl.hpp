@@ -66,7 +66,9 @@ void Model<N>::updateMeorVelocities() {
                             rho * options.gravity * (cells[a].depth - cells[b].depth);
         const Props& up = dPhi >= 0.0 ? pa : pb;
         double t = cc.trans;
-        if (plugging) t *= 2.0 / (1.0 / pa.permeabilityFactor.value + 1.0 / pb.permeabilityFactor.value);
+        if (plugging)
+            t *= 2.0 /
+                 (1.0 / pa.process().permeabilityFactor.value + 1.0 / pb.process().permeabilityFactor.value);
         const double u = std::fabs(t * up.mobility[0].value * dPhi) / cc.area;
         velocity[a] = std::max(velocity[a], u);
         velocity[b] = std::max(velocity[b], u);
@@ -181,7 +183,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             }
             if (sources) {
                 for (int c = 0; c < N; ++c) {
-                    const Value& s = p.source[static_cast<std::size_t>(c)];
+                    const Value& s = p.process().source[static_cast<std::size_t>(c)];
                     r[c] -= poreVolume * s.value;
                     for (int v = 0; v < N; ++v)
                         diagonal[c * N + v] -= poreVolume * s.d[static_cast<std::size_t>(v)];

@@ -161,7 +161,7 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
         const chem::GeochemRuntime& rt = *chem.geochem;
         if (rt.wettabilityEnabled)
             floodcell::blendWaterOilCurves(satTables_, cs, out, kr, pcow, rt.lowSalinityRegion,
-                                           out.wettabilityWeight, true);
+                                           out.processToWrite().wettabilityWeight, true);
     }
     if (chem.meorOn())
         floodcell::meorProperties(chem, satTables_, cs, cell, xc, microbial().meorVel, microbial().meorPHist,

@@ -6,29 +6,25 @@
 #include <array>
 
 #include "core/ad.hpp"
+#include "core/lazy_record.hpp"
 #include "fluids/phase_props.hpp"
 
 namespace zan {
 
+// The terms only some processes set (sources, low salinity, MEOR, thermal, polymer, surfactant,
+// alkali, STARS-type adsorption). A record holds them apart, so that a run without those processes
+// keeps one pointer per cell instead of about 0.75 KB.
 template <int N>
-struct CellProps {
+struct CellProcessTerms {
     using Value = AD<N>;
 
-    PhaseProps<N> phaseProps;              // the fluid's result for the cell
-    std::array<Value, 3> phasePressure{};  // water, oil, gas pressure, Pa
-    std::array<Value, 3> saturation{};     // Sw, So, Sg
-    std::array<Value, 3> mobility{};       // kr_j / mu_j, 0 for an absent phase
-    std::array<Value, N> accumulation{};   // amount per unit reference pore volume (kg/m3; J/m3 energy)
-    std::array<Value, N> source{};         // source rate per unit reference pore volume
-    Value wettabilityWeight{};             // low-salinity wettability-alteration weight
-    Value permeabilityFactor{1.0};         // biofilm permeability multiplier
-    Value meorWeight{};                    // MEOR relative-permeability weight
+    std::array<Value, N> source{};  // source rate per unit reference pore volume
+    Value wettabilityWeight{};      // low-salinity wettability-alteration weight
+    Value permeabilityFactor{1.0};  // biofilm permeability multiplier
+    Value meorWeight{};             // MEOR relative-permeability weight
     double meorIft = 0.0;
     double meorCapillaryNumber = 0.0;
     double meorProduct = 0.0;
-    Value fluidDensity{};      // sum over present phases of S_j rho_j
-    Value poreVolumeFactor{};  // current over reference pore volume
-    Value temperature{};       // K
     std::array<Value, 3> flowingEnthalpy{};
     Value thermalConductivity{};
     double energyScale = 0.0;
@@ -48,6 +44,28 @@ struct CellProps {
     Value alkaliPolymerAdsorptionFactor{1.0};             // *ALPOLADS factor
     double adsorbedAlkali = 0.0;
     std::array<double, 8> adsorbed{};  // adsorbed amount of each STARS-type adsorbing component
+};
+
+template <int N>
+struct CellProps {
+    using Value = AD<N>;
+
+    PhaseProps<N> phaseProps;              // the fluid's result for the cell
+    std::array<Value, 3> phasePressure{};  // water, oil, gas pressure, Pa
+    std::array<Value, 3> saturation{};     // Sw, So, Sg
+    std::array<Value, 3> mobility{};       // kr_j / mu_j, 0 for an absent phase
+    std::array<Value, N> accumulation{};   // amount per unit reference pore volume (kg/m3; J/m3 energy)
+    Value fluidDensity{};                  // sum over present phases of S_j rho_j
+    Value poreVolumeFactor{};              // current over reference pore volume
+    Value temperature{};                   // K
+    LazyRecord<CellProcessTerms<N>> processSlot;
+
+    // The process terms: the defaults while none was written.
+    const CellProcessTerms<N>& process() const noexcept { return processSlot.get(); }
+    // The process terms to write, created with their defaults at the first call.
+    CellProcessTerms<N>& processToWrite() { return processSlot.getToWrite(); }
+    // Whether the record holds process terms of its own (some process wrote them).
+    bool holdsProcessTerms() const noexcept { return processSlot.holds(); }
 
     // Phase-presence code: water 1 + oil 2 + gas 4.
     int phaseCode() const noexcept {

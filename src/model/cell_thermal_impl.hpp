@@ -14,7 +14,7 @@ namespace zan {
 template <int N>
 typename Model<N>::Value Model<N>::complexConductivity(const CellStatic& cs, const Value& log10Porosity,
                                                        const Value& fluidConductivity) const {
-    const double rock = cs.rockConductivity;
+    const double rock = cs.thermal().rockConductivity;
     if (!(fluidConductivity.value > 0.0) || !(rock > 0.0)) return Value(0.0);
     const Value q = rock / fluidConductivity;
     const Value lnQ = log(q);
@@ -25,6 +25,7 @@ typename Model<N>::Value Model<N>::complexConductivity(const CellStatic& cs, con
 template <int N>
 void Model<N>::cellThermalTerms(int cell, Props& out) const {
     const CellStatic& cs = cells[static_cast<std::size_t>(cell)];
+    const CellThermalRock& rockData = cs.thermal();
     const auto& pp = out.phaseProps;
     const int e = layout().energy;
     const Value& t = out.temperature;
@@ -33,7 +34,8 @@ void Model<N>::cellThermalTerms(int cell, Props& out) const {
     // Flowing enthalpies, kept for absent phases too (the upstream choice may still read them); a
     // phase without density has no pressure-volume work to add.
     for (int j = 0; j < 3; ++j) {
-        out.flowingEnthalpy[j] = pp.rho[j].value > 0.0 ? pp.h[j] + out.phasePressure[j] / pp.rho[j] : pp.h[j];
+        out.processToWrite().flowingEnthalpy[j] =
+            pp.rho[j].value > 0.0 ? pp.h[j] + out.phasePressure[j] / pp.rho[j] : pp.h[j];
     }
 
     Value fluidEnergy(0.0);
@@ -42,30 +44,31 @@ void Model<N>::cellThermalTerms(int cell, Props& out) const {
 
     // Rock energy per unit rock volume: the cell's *SPECROCK table, else the *HEATCR form.
     Value rockEnergy;
-    const double dT = t.value - cs.referenceTemperature;
+    const double dT = t.value - rockData.referenceTemperature;
     double rockHeatCapacity = 0.0;
-    if (cs.specRockTable >= 0) {
-        const XYTable& table = options.rockEnergyTables.at(static_cast<std::size_t>(cs.specRockTable));
+    if (rockData.specRockTable >= 0) {
+        const XYTable& table = options.rockEnergyTables.at(static_cast<std::size_t>(rockData.specRockTable));
         rockEnergy = Table::evalExtrapScan(table, t);
         rockHeatCapacity = Table::evalExtrapScan(table, Value(t.value + 0.5)).value -
                            Table::evalExtrapScan(table, Value(t.value - 0.5)).value;
     } else {
-        const Value tRel = t - cs.referenceTemperature;
-        rockEnergy = tRel * (cs.rockHeatCapacity + 0.5 * cs.rockHeatCapacitySlope * tRel);
-        rockHeatCapacity = cs.rockHeatCapacity + cs.rockHeatCapacitySlope * dT;
+        const Value tRel = t - rockData.referenceTemperature;
+        rockEnergy = tRel * (rockData.rockHeatCapacity + 0.5 * rockData.rockHeatCapacitySlope * tRel);
+        rockHeatCapacity = rockData.rockHeatCapacity + rockData.rockHeatCapacitySlope * dT;
     }
     out.accumulation[static_cast<std::size_t>(e)] = mp * fluidEnergy + (cs.bulkToPore - 1.0) * rockEnergy;
 
-    out.thermalConductivity = cellConductivity(cs, out);
+    out.processToWrite().thermalConductivity = cellConductivity(cs, out);
 
     if (fluid->temperatureDerived(state.empty() ? 0 : state[static_cast<std::size_t>(cell)])) {
         // The energy variable is not the temperature here: scale by an estimate of the heat capacity.
         const double sw = out.saturation[0].value, so = out.saturation[1].value, sg = out.saturation[2].value;
-        out.energyScale = (cs.bulkToPore - 1.0) * rockHeatCapacity +
-                          mp.value * (4200.0 * (sw * pp.rho[0].value + sg * pp.rho[2].value) +
-                                      2000.0 * so * pp.rho[1].value);
+        out.processToWrite().energyScale =
+            (cs.bulkToPore - 1.0) * rockHeatCapacity +
+            mp.value *
+                (4200.0 * (sw * pp.rho[0].value + sg * pp.rho[2].value) + 2000.0 * so * pp.rho[1].value);
     } else {
-        out.energyScale =
+        out.processToWrite().energyScale =
             std::fabs(out.accumulation[static_cast<std::size_t>(e)].d[static_cast<std::size_t>(e)]);
     }
 }
@@ -74,12 +77,13 @@ template <int N>
 typename Model<N>::Value Model<N>::cellConductivity(const CellStatic& cs, const Props& out) const {
     const auto& pp = out.phaseProps;
     const auto& s = out.saturation;
-    const double rock = cs.rockConductivity;
-    if (!cs.phaseConductivityGiven) return rock * (1.0 - cs.conductivityFactor * s[2]);
+    const CellThermalRock& rockData = cs.thermal();
+    const double rock = rockData.rockConductivity;
+    if (!rockData.phaseConductivityGiven) return rock * (1.0 - rockData.conductivityFactor * s[2]);
 
     const Value phi = out.poreVolumeFactor / cs.bulkToPore;
-    const std::array<double, 3>& k = cs.phaseConductivity;
-    switch (cs.conductivityMixRule) {
+    const std::array<double, 3>& k = rockData.phaseConductivity;
+    switch (rockData.conductivityMixRule) {
         case ConductivityMixRule::Log: {
             // Absent phases are left out: their zero saturation would multiply ln 0.
             Value lnFluid(0.0);

@@ -43,6 +43,7 @@ AD<N> waterAmount(const CellProps<N>& out, int c) {
 template <int N>
 void alkalineTerms(const ChemFloodSetup& chem, const CellStatic& cs, int cell, const double* xc,
                    const std::vector<double>& alkHist, CellProps<N>& out) {
+    CellProcessTerms<N>& terms = out.processToWrite();
     const AlkalineSpec& alk = chem.alkaline;
     const int ia = chem.alkalineIndex;
     const std::int32_t rock = cs.rockType;
@@ -62,20 +63,20 @@ void alkalineTerms(const ChemFloodSetup& chem, const CellStatic& cs, int cell, c
             a *= std::pow(r.referencePermeability / cs.meanPermeability, r.permeabilityExponent);
         if (cAds.value > 0.0) adsorbed = a * pow(cAds, r.exponent) / (1.0 + r.a3 * cAds);
     }
-    out.adsorbedAlkali = adsorbed.value;
+    terms.adsorbedAlkali = adsorbed.value;
 
-    out.alkaliIftFactor = AD<N>(1.0);
-    out.alkaliSurfactantAdsorptionFactor = AD<N>(1.0);
-    out.alkaliPolymerAdsorptionFactor = AD<N>(1.0);
+    terms.alkaliIftFactor = AD<N>(1.0);
+    terms.alkaliSurfactantAdsorptionFactor = AD<N>(1.0);
+    terms.alkaliPolymerAdsorptionFactor = AD<N>(1.0);
     if (chem.surfactantOn()) {
         if (const Table* t = tableOrOnly(alk.iftMultiplierTables, cs.pvtRegion))
-            out.alkaliIftFactor = t->eval<N>(ca);
+            terms.alkaliIftFactor = t->eval<N>(ca);
         if (const Table* t = tableOrOnly(alk.surfactantAdsorptionFactor, rock))
-            out.alkaliSurfactantAdsorptionFactor = t->eval<N>(cAds);
+            terms.alkaliSurfactantAdsorptionFactor = t->eval<N>(cAds);
     }
     if (chem.polymerOn())
         if (const Table* t = tableOrOnly(alk.polymerAdsorptionFactor, rock))
-            out.alkaliPolymerAdsorptionFactor = t->eval<N>(cAds);
+            terms.alkaliPolymerAdsorptionFactor = t->eval<N>(cAds);
 
     const double rockDensity = chem.polymerOn()
                                    ? chem.polymer.rockDensity
@@ -106,30 +107,31 @@ void surfactantTables(const ChemFloodSetup& chem, const std::vector<SatTable>& s
                       const std::vector<double>& flowMeasure, bool implicitVelocity, CellProps<N>& out,
                       AD<N> (&kr)[3], AD<N>& pcow) {
     const SurfactantSpec& surf = chem.surfactant;
+    CellProcessTerms<N>& terms = out.processToWrite();
     const int is = chem.surfactantIndex;
     const AD<N> cs0(xc[is], is);
     const Table& tension = surfactantRegionEntry(surf.iftTables, cs.pvtRegion, "SURFST");
     AD<N> sigma = tension.eval<N>(cs0);
     if (chem.alkalineOn()) {
-        sigma *= out.alkaliIftFactor;
+        sigma *= terms.alkaliIftFactor;
         const double smallest = *std::min_element(tension.y.begin(), tension.y.end());
         if (sigma.value < smallest) sigma = AD<N>(smallest);
     }
-    out.interfacialTension = sigma.value;
+    terms.interfacialTension = sigma.value;
 
     const double measure = flowMeasure.empty() ? 0.0 : flowMeasure.at(static_cast<std::size_t>(cell));
     const double root = measure > 0.0 ? std::sqrt(measure) : 0.0;
-    out.capillaryNumber = root / sigma.value;
+    terms.capillaryNumber = root / sigma.value;
     const Table& desaturation = surfactantRegionEntry(surf.capDesaturationTables, cs.rockType, "SURFCAPD");
     const AD<N> w = desaturation.eval<N>(logCapillaryNumber(AD<N>(root), sigma));
-    out.krInterpolationWeight = w;
+    terms.krInterpolationWeight = w;
 
     const SatTable& immiscible = satTables.at(static_cast<std::size_t>(cs.rockType));
     const SatTable& miscible = satTables.at(static_cast<std::size_t>(cs.surfactantRegion));
     immiscible.interpolateMiscible<N>(miscible, w, out.saturation[0], kr[0], kr[1]);
 
     // d kr / d F at fixed tension and saturation, through the weight's dependence on F.
-    out.krVelocitySensitivity = {0.0, 0.0, 0.0};
+    terms.krVelocitySensitivity = {0.0, 0.0, 0.0};
     if (implicitVelocity && measure > 0.0) {
         AD<1> rootOfF(root);
         rootOfF.d[0] = 0.5 / root;
@@ -137,7 +139,7 @@ void surfactantTables(const ChemFloodSetup& chem, const std::vector<SatTable>& s
         AD<1> krw1;
         AD<1> kro1;
         immiscible.interpolateMiscible<1>(miscible, w1, AD<1>(out.saturation[0].value), krw1, kro1);
-        out.krVelocitySensitivity = {krw1.d[0], kro1.d[0], 0.0};
+        terms.krVelocitySensitivity = {krw1.d[0], kro1.d[0], 0.0};
     }
 
     double sigma0 = 0.0;
@@ -156,22 +158,23 @@ void surfactantTables(const ChemFloodSetup& chem, const std::vector<SatTable>& s
 template <int N>
 void polymerTerms(const ChemFloodSetup& chem, const CellStatic& cs, int cell, const double* xc,
                   const std::vector<double>& adsHist, CellProps<N>& out) {
+    CellProcessTerms<N>& terms = out.processToWrite();
     const PolymerSpec& polymer = chem.polymer;
     const int ip = chem.polymerIndex;
     const AD<N> cp(xc[ip], ip);
     // The salinity factor needs the separated salinity of the geochemistry block.
     if (polymer.saltDependent && !chem.geochem) throw std::runtime_error("*PLYSALT needs *GEOCHEM");
     const AD<N> salinityFactor(1.0);
-    chem.evaluateCell(out.phaseProps.mu[0], cp, out.waterMobilityFactor, out.polymerFluxFactor,
-                      out.polymerViscosityFactor, salinityFactor);
+    chem.evaluateCell(out.phaseProps.mu[0], cp, terms.waterMobilityFactor, terms.polymerFluxFactor,
+                      terms.polymerViscosityFactor, salinityFactor);
 
-    AD<N> adsorbed = interpExtrapScanAD(polymer.adsorptionTable, cp) * out.alkaliPolymerAdsorptionFactor;
+    AD<N> adsorbed = interpExtrapScanAD(polymer.adsorptionTable, cp) * terms.alkaliPolymerAdsorptionFactor;
     const double history = historyOf(adsHist, cell);
     if (!polymer.desorption && history > adsorbed.value) adsorbed = AD<N>(history);
-    out.adsorbedPolymer = adsorbed.value;
-    out.permeabilityReduction =
+    terms.adsorbedPolymer = adsorbed.value;
+    terms.permeabilityReduction =
         1.0 + (polymer.residualResistanceFactor - 1.0) * adsorbed / polymer.maxAdsorption;
-    out.mobility[0] = out.mobility[0] * out.waterMobilityFactor / out.permeabilityReduction;
+    out.mobility[0] = out.mobility[0] * terms.waterMobilityFactor / terms.permeabilityReduction;
     out.accumulation[static_cast<std::size_t>(ip)] =
         (1.0 - polymer.deadPoreVolume) * waterAmount(out, ip) +
         polymer.rockDensity * (cs.bulkToPore - out.poreVolumeFactor) * adsorbed;
@@ -181,26 +184,28 @@ void polymerTerms(const ChemFloodSetup& chem, const CellStatic& cs, int cell, co
 template <int N>
 void surfactantTerms(const ChemFloodSetup& chem, const CellStatic& cs, int cell, const double* xc,
                      const std::vector<double>& surfAdsHist, CellProps<N>& out) {
+    CellProcessTerms<N>& terms = out.processToWrite();
     const SurfactantSpec& surf = chem.surfactant;
     const int is = chem.surfactantIndex;
     const std::int32_t rock = cs.rockType;
     const AD<N> c(xc[is], is);
     AD<N> adsorbed = surfactantRegionEntry(surf.adsorptionTables, rock, "SURFADS").eval<N>(c) *
-                     out.alkaliSurfactantAdsorptionFactor;
+                     terms.alkaliSurfactantAdsorptionFactor;
     const double history = historyOf(surfAdsHist, cell);
     if (surfactantRegionEntry(surf.rockAdsorptionIndex, rock, "SURFROCK") == 2 && history > adsorbed.value)
         adsorbed = AD<N>(history);
-    out.adsorbedSurfactant = adsorbed.value;
+    terms.adsorbedSurfactant = adsorbed.value;
     const double rockDensity = surfactantRegionEntry(surf.rockDensity, rock, "SURFROCK");
     out.accumulation[static_cast<std::size_t>(is)] =
         waterAmount(out, is) + ((1.0 - cs.porosity) / cs.porosity) * rockDensity * adsorbed;
 
     const auto& pp = out.phaseProps;
     for (int j = 0; j < 3; ++j)
-        out.mobilityVelocitySensitivity[static_cast<std::size_t>(j)] =
-            pp.present[j] ? out.krVelocitySensitivity[static_cast<std::size_t>(j)] / pp.mu[j].value : 0.0;
+        terms.mobilityVelocitySensitivity[static_cast<std::size_t>(j)] =
+            pp.present[j] ? terms.krVelocitySensitivity[static_cast<std::size_t>(j)] / pp.mu[j].value : 0.0;
     if (chem.polymerOn())
-        out.mobilityVelocitySensitivity[0] *= out.waterMobilityFactor.value / out.permeabilityReduction.value;
+        terms.mobilityVelocitySensitivity[0] *=
+            terms.waterMobilityFactor.value / terms.permeabilityReduction.value;
 }
 
 }  // namespace zan::floodcell

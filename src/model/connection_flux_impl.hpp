@@ -169,8 +169,8 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         const Two massMobility = rhoUp * onCell<N>(fu.mobility[jj], firstUp);
         double* slot = firstUp ? term1 : term2;
         // Read only when the velocity terms are asked for: it lies far from the other flux inputs.
-        const double sensitivity = slot != nullptr ? up.mobilityVelocitySensitivity[jj] : 0.0;
-        const double fluxFactorValue = (j == 0 && polymer >= 0) ? up.polymerFluxFactor.value : 1.0;
+        const double sensitivity = slot != nullptr ? up.process().mobilityVelocitySensitivity[jj] : 0.0;
+        const double fluxFactorValue = (j == 0 && polymer >= 0) ? up.process().polymerFluxFactor.value : 1.0;
 
         // Shear thinning of the polymer solution divides the water fluxes: s_w for the water, s_p for
         // the polymer (both 1 without shear data and in the other phases).
@@ -206,8 +206,8 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
                                 1.0 / permFac[static_cast<std::size_t>(b)]);
         }
         if (chem.meor.enabled && std::isfinite(chem.meor.rhoBiofilm)) {
-            phaseFlux *= fluxdetail::harmonicMean<2 * N>(onFirstCell<N>(pa.permeabilityFactor),
-                                                         onSecondCell<N>(pb.permeabilityFactor));
+            phaseFlux *= fluxdetail::harmonicMean<2 * N>(onFirstCell<N>(pa.process().permeabilityFactor),
+                                                         onSecondCell<N>(pb.process().permeabilityFactor));
         }
         if (j == 0 && polymer >= 0 && chem.polymer.shearLog && connection.area > 0.0) {
             const Two concentration =
@@ -221,7 +221,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
             if (mobileWater.value < 1e-12) mobileWater = Two(1e-12);
             const Two velocity =
                 trans * onCell<N>(up.mobility[0], firstUp) * potential / (connection.area * mobileWater);
-            const Two polymerVelocity = velocity * onCell<N>(up.polymerFluxFactor, firstUp);
+            const Two polymerVelocity = velocity * onCell<N>(up.process().polymerFluxFactor, firstUp);
             shearWater = polymerShearFactorAD(chem.polymer, concentration, velocity);
             shearPolymer = polymerShearFactorAD(chem.polymer, concentration, polymerVelocity);
             if (slot != nullptr && sensitivity != 0.0) {
@@ -241,7 +241,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
             if (skipAbsent && fluxdetail::exactlyZero(fraction)) continue;
             Two term = phaseFlux * onCell<N>(fraction, firstUp);
             if (c == polymer && j == 0) {
-                term *= onCell<N>(up.polymerFluxFactor, firstUp) / shearPolymer;
+                term *= onCell<N>(up.process().polymerFluxFactor, firstUp) / shearPolymer;
             } else if (j == 0) {
                 term /= shearWater;
             }
@@ -249,7 +249,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         }
         if (layout().energy >= 0) {
             flux.rows[static_cast<std::size_t>(layout().energy)] +=
-                phaseFlux / shearWater * onCell<N>(up.flowingEnthalpy[jj], firstUp);
+                phaseFlux / shearWater * onCell<N>(up.process().flowingEnthalpy[jj], firstUp);
         }
         addSensitivity();
     }
@@ -259,9 +259,9 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
 
     // Heat conduction through the two half-cells in series.
     if (layout().energy >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {
-        const Two ka = connection.geomFactor1 * onFirstCell<N>(pa.thermalConductivity);
+        const Two ka = connection.geomFactor1 * onFirstCell<N>(pa.process().thermalConductivity);
         if (ka.value > 0.0) {
-            const Two kb = connection.geomFactor2 * onSecondCell<N>(pb.thermalConductivity);
+            const Two kb = connection.geomFactor2 * onSecondCell<N>(pb.process().thermalConductivity);
             if (kb.value > 0.0) {
                 const Two conductance = ka * kb / (ka + kb);
                 flux.rows[static_cast<std::size_t>(layout().energy)] +=

@@ -95,7 +95,8 @@ void Model<N>::cellGeochemistry(int cell, const double* xc, Props& out) const {
     const int g0 = rt.componentOffset;
     const int R = rt.numComponents;
     const int K = rt.numKinetic;
-    for (Value& s : out.source) s = Value(0.0);
+    auto& source = out.processToWrite().source;
+    for (Value& s : source) s = Value(0.0);
     const Value& T = out.temperature;
 
     if (rt.wettabilityEnabled) {
@@ -109,7 +110,7 @@ void Model<N>::cellGeochemistry(int cell, const double* xc, Props& out) const {
             rt, sigma.value, c < rt.cellOmegaHistory.size() ? rt.cellOmegaHistory[c] : 0.0);
         Value omega(w.omega);
         for (int k = 0; k < N; ++k) omega.d[k] = w.slope * sigma.d[k];
-        out.wettabilityWeight = omega;
+        out.processToWrite().wettabilityWeight = omega;
         if (c < rt.cellOmega.size()) rt.cellOmega[c] = w.omega;
     }
 
@@ -139,10 +140,10 @@ void Model<N>::cellGeochemistry(int cell, const double* xc, Props& out) const {
             const Value amount(xc[v], v);
             const Value rate = chem::mineralRates<N>(rt, i, amount, lnA, T, shift);
             rates[static_cast<std::size_t>(i)] = rate.value;
-            out.source[static_cast<std::size_t>(v)] -= rate;
+            source[static_cast<std::size_t>(v)] -= rate;
             for (int j = 0; j < R; ++j) {
                 const double nu = phase.stoichiometry[static_cast<std::size_t>(j)];
-                if (nu != 0.0) out.source[static_cast<std::size_t>(g0 + j)] += nu * rate;
+                if (nu != 0.0) source[static_cast<std::size_t>(g0 + j)] += nu * rate;
             }
             // A mineral does not flow.
             for (int p = 0; p < 3; ++p) pp.x[p][static_cast<std::size_t>(v)] = Value(0.0);

@@ -112,10 +112,10 @@ double meorProperties(const ChemFloodSetup& chem, const std::vector<SatTable>& s
             const AD<N> theta = kP * pPlus / (1.0 + kP * pPlus);
             omega = 1.0 - (1.0 - m.wetDelta * theta) * (1.0 - wNc);
         }
-        out.meorWeight = omega;
-        out.meorIft = sigma.value;
-        out.meorCapillaryNumber = nc.value;
-        out.meorProduct = xc[i0 + 2];
+        out.processToWrite().meorWeight = omega;
+        out.processToWrite().meorIft = sigma.value;
+        out.processToWrite().meorCapillaryNumber = nc.value;
+        out.processToWrite().meorProduct = xc[i0 + 2];
 
         if (m.lowIftTable >= 0) {
             AD<N> scratchPc(0.0);
@@ -124,13 +124,13 @@ double meorProperties(const ChemFloodSetup& chem, const std::vector<SatTable>& s
 
         // Biofilm plugging: the pore fraction left open and a Kozeny-Carman permeability factor.
         AD<N> open(1.0);
-        out.permeabilityFactor = AD<N>(1.0);
+        out.processToWrite().permeabilityFactor = AD<N>(1.0);
         const double phi0 = cs.porosity;
         if (std::isfinite(m.rhoBiofilm)) {
             open = 1.0 - biofilm / m.rhoBiofilm;
             if (m.minPoreFraction > open.value) open = AD<N>(m.minPoreFraction);
             const AD<N> ratio = (1.0 - phi0) / (1.0 - phi0 * open);
-            out.permeabilityFactor = open * open * open * ratio * ratio;
+            out.processToWrite().permeabilityFactor = open * open * open * ratio * ratio;
         }
         for (int c = 0; c < nComponents; ++c) out.accumulation[at(c)] *= open;
         out.accumulation[at(i0 + 5)] = biofilm;
@@ -162,16 +162,17 @@ double meorProperties(const ChemFloodSetup& chem, const std::vector<SatTable>& s
         }
         const AD<N> mu = m.muMax * substrate / (m.ks + substrate) * gT * gS * gI;
 
-        for (int k = 0; k < 6; ++k) out.source[at(i0 + k)] = AD<N>(0.0);
+        auto& source = out.processToWrite().source;
+        for (int k = 0; k < 6; ++k) source[at(i0 + k)] = AD<N>(0.0);
         const double kAtt = m.attachmentRate;
         const double kDet = m.detachmentRate;
-        out.source[at(i0)] = (mu - m.decayRate - kAtt) * planktonic + kDet * biofilm;
+        source[at(i0)] = (mu - m.decayRate - kAtt) * planktonic + kDet * biofilm;
         AD<N> consumed = mu * total / m.yxs;
         if (m.maintenance > 0.0) consumed += m.maintenance * total * substrate / (m.ks + substrate);
-        out.source[at(i0 + 1)] = -consumed;
-        out.source[at(i0 + 2)] = m.productYield * mu * total + m.productRate * total;
-        out.source[at(i0 + 3)] = m.biopolymerYield * mu * total + m.biopolymerRate * total;
-        out.source[at(i0 + 5)] = kAtt * planktonic + (mu - m.decayRate - kDet) * biofilm;
+        source[at(i0 + 1)] = -consumed;
+        source[at(i0 + 2)] = m.productYield * mu * total + m.productRate * total;
+        source[at(i0 + 3)] = m.biopolymerYield * mu * total + m.biopolymerRate * total;
+        source[at(i0 + 5)] = kAtt * planktonic + (mu - m.decayRate - kDet) * biofilm;
         return -consumed.value;
     }
 }

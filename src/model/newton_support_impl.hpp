@@ -93,7 +93,7 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
         const double pv = cells[i].poreVolume;
         const Props& p = props[i];
         const double mass = pv * p.fluidDensity.value;
-        const double energy = pv * std::max(1e-300, p.energyScale);
+        const double energy = pv * std::max(1e-300, p.process().energyScale);
         totalPv += pv;
         double cellMax = 0.0;
         for (int c = 0; c < N; ++c) {
@@ -152,7 +152,8 @@ std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual,
         const double pv = cells[i].poreVolume;
         const Props& p = props[i];
         for (int c = 0; c < N; ++c) {
-            const double s = c == layout().energy ? std::max(1e-300, p.energyScale) : p.fluidDensity.value;
+            const double s =
+                c == layout().energy ? std::max(1e-300, p.process().energyScale) : p.fluidDensity.value;
             const double value =
                 std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt / std::max(1e-300, pv * s);
             cnv[static_cast<std::size_t>(c)] = std::max(cnv[static_cast<std::size_t>(c)], value);
@@ -170,7 +171,7 @@ void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
         const Props& p = props[i];
         for (int c = 0; c < N; ++c) {
             const newtondetail::EquationScale& s = scales[static_cast<std::size_t>(c)];
-            const double scale = s.energy ? std::max(1e-300, p.energyScale)
+            const double scale = s.energy ? std::max(1e-300, p.process().energyScale)
                                           : (s.process > 0.0 ? s.process : p.fluidDensity.value);
             weights[i * N + static_cast<std::size_t>(c)] = dt / std::max(1e-300, pv * scale);
         }

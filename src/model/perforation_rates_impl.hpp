@@ -75,7 +75,8 @@ inline std::size_t perforatedCell(const Well& well, const Perforation& perforati
 template <int N>
 typename Model<N>::Value Model<N>::cellTotalMobility(bool polymerModel, const Props& record) const {
     Value water = record.mobility[kWaterPhase];
-    if (polymerModel) water = water / (record.waterMobilityFactor * record.polymerViscosityFactor);
+    if (polymerModel)
+        water = water / (record.process().waterMobilityFactor * record.process().polymerViscosityFactor);
     return water + record.mobility[kOilPhase] + record.mobility[kGasPhase];
 }
 
@@ -188,7 +189,7 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
     const WellValue p = welldetail::lift<N>(cell.phasePressure[kOilPhase]);
     const std::vector<double>& permFac = geomechanics().permFac;
     const double kf = permFac.empty() ? 1.0 : permFac.at(a);
-    const WellValue connection = perforation.wi * kf * welldetail::lift<N>(cell.permeabilityFactor);
+    const WellValue connection = perforation.wi * kf * welldetail::lift<N>(cell.process().permeabilityFactor);
     const int nc = nComponents;
 
     if (well.injector) {
@@ -254,10 +255,11 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         for (int c = 0; c < nc; ++c) {
             WellValue term = q * welldetail::lift<N>(cell.phaseProps.x[j][static_cast<std::size_t>(c)]);
             if (polymerInWater && j == kWaterPhase && c == chem.polymerIndex)
-                term *= welldetail::lift<N>(cell.polymerFluxFactor);
+                term *= welldetail::lift<N>(cell.process().polymerFluxFactor);
             rates[c] -= term;
         }
-        if (layout().energy >= 0) rates[layout().energy] -= q * welldetail::lift<N>(cell.flowingEnthalpy[j]);
+        if (layout().energy >= 0)
+            rates[layout().energy] -= q * welldetail::lift<N>(cell.process().flowingEnthalpy[j]);
     }
 }
 

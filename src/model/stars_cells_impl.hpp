@@ -140,7 +140,7 @@ void interpolateKrSets(const chem::StarsMechanisms& m, int rockType, CellProps<N
     kr[2] = blend(c[2][2], c[3][2], wg);
     pcow = blend(c[0][3], c[1][3], wp);
     pcog = blend(c[2][4], c[3][4], wg);
-    r.krInterpolationWeight = AD<N>(wp.value);
+    r.processToWrite().krInterpolationWeight = AD<N>(wp.value);
 }
 
 // Adsorbed amounts of the *ADSCOMP components: their accumulation terms and the mobility reduction
@@ -152,7 +152,8 @@ void adsorption(const chem::StarsMechanisms& m, const std::vector<std::vector<do
     const std::size_t rockRow =
         m.adsorptionType.empty() ? 0 : static_cast<std::size_t>(std::max(m.adsorptionType.at(globalCell), 0));
     const auto& pp = r.phaseProps;
-    for (std::size_t k = 0; k < m.adsorption.size() && k < r.adsorbed.size(); ++k) {
+    auto& adsorbed = r.processToWrite().adsorbed;
+    for (std::size_t k = 0; k < m.adsorption.size() && k < adsorbed.size(); ++k) {
         const chem::StarsAdsorption& a = m.adsorption[k];
         const chem::StarsAdsorptionRock& rock = a.rocks.at(std::min(rockRow, a.rocks.size() - 1));
         if (!(rock.admaxt > 0.0)) continue;
@@ -175,7 +176,7 @@ void adsorption(const chem::StarsMechanisms& m, const std::vector<std::vector<do
         const std::vector<double>& h = history[k];
         const double residual = h.empty() ? 0.0 : std::min(rock.adrt, h.at(static_cast<std::size_t>(cell)));
         const AD<N> ad = residual > equilibrium.value ? AD<N>(residual) : equilibrium;
-        r.adsorbed[k] = ad.value;
+        adsorbed[k] = ad.value;
 
         const std::size_t ck = static_cast<std::size_t>(a.component);
         AD<N> fluid(0.0);

@@ -245,7 +245,7 @@ typename Model<N>::WellValue Model<N>::perforationReservoirRates(const Well& wel
     const Props& cell = props[a];
     const double head = welldetail::connectionHead(well, perforation, options.gravity);
     const WellValue p = welldetail::lift<N>(cell.phasePressure[kOilPhase]);
-    const WellValue connection = perforation.wi * welldetail::lift<N>(cell.permeabilityFactor);
+    const WellValue connection = perforation.wi * welldetail::lift<N>(cell.process().permeabilityFactor);
     if (well.injector) {
         WellValue mobility(1.0);
         if (!well.unweighted) {
@@ -275,7 +275,7 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
     const double p = cell.phasePressure[kOilPhase].value;
     const double wi = perforation.wi;
     const int nc = nComponents;
-    const auto& d = cell.mobilityVelocitySensitivity;
+    const auto& d = cell.process().mobilityVelocitySensitivity;
     if (!well.injector) {
         const double dp = p - bhp - head;
         if (!(dp > 0.0)) return;
@@ -285,7 +285,7 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
             for (int c = 0; c < nc; ++c) {
                 double term = d[j] * wi * rho * dp * cell.phaseProps.x[j][static_cast<std::size_t>(c)].value;
                 if (j == kWaterPhase && chem.polymerOn() && c == chem.polymerIndex)
-                    term *= cell.polymerFluxFactor.value;
+                    term *= cell.process().polymerFluxFactor.value;
                 out[c] -= term;
             }
         }
@@ -295,7 +295,8 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
     const double dp = bhp + head - p;
     if (!(dp > 0.0)) return;
     double water = d[kWaterPhase];
-    if (chem.polymerOn()) water /= cell.waterMobilityFactor.value * cell.polymerViscosityFactor.value;
+    if (chem.polymerOn())
+        water /= cell.process().waterMobilityFactor.value * cell.process().polymerViscosityFactor.value;
     const double total = water + d[kOilPhase] + d[kGasPhase];
     if (total == 0.0) return;
     const double rho = injectedStreamDensity(well, perforation.cell).value;

@@ -59,8 +59,8 @@ void Model<N>::updateWellboreDensities() {
             if (!(drawdown > 0.0)) continue;
             for (std::size_t j = 0; j < 3; ++j) {
                 if (!cell.phaseProps.present[j]) continue;
-                const double w =
-                    perforation.wi * cell.mobility[j].value * cell.permeabilityFactor.value * drawdown;
+                const double w = perforation.wi * cell.mobility[j].value *
+                                 cell.process().permeabilityFactor.value * drawdown;
                 weighted += w * cell.phaseProps.rho[j].value;
                 total += w;
             }

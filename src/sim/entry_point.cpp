@@ -153,6 +153,7 @@ int simulatorMain(int argc, char** argv) {
                     caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),
                     grid.nonNeighbourCount);
+        options.run.releaseCorners = [&grid] { std::vector<CellCorners>().swap(grid.corners); };
         return dispatchModel(caseSpec, grid, std::move(cells), options.run);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ERROR: %s\n", e.what());

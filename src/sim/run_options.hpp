@@ -2,6 +2,7 @@
 // The simulator's run options from the command line, handed from the entry point to the model
 // dispatcher, the run drivers and the time-stepping driver.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/developer_options.hpp"
@@ -17,6 +18,8 @@ struct RunOptions {
     std::int32_t restartInterval = 0;  // --write-restart
     bool keepRestarts = false;         // --keep-restarts
     DeveloperOptions developer;        // the environment switches, read once at start-up
+    // Frees the grid's corner points, which the owner of the grid may allow; empty: they are kept.
+    std::function<void()> releaseCorners;
 };
 
 }  // namespace zan

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -250,6 +251,8 @@ class SimulatorBase {
     // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
     static std::string specFingerprint(const WellSpec& spec);
     void writeCells(double t, std::size_t index);
+    // Whether anything after the start of the run reads the grid's corner points.
+    bool cornersNeededLater() const;
     std::vector<ReportArray> cellFields() const;
     // Creates a mass or well-completion table with its header line when it is not open yet; a table
     // that cannot be created is left closed, with one warning for the run.
@@ -274,6 +277,7 @@ class SimulatorBase {
     std::string outPrefix;
     std::int32_t verbose = 1;
     std::string cellsFormat;
+    std::function<void()> releaseCorners;  // see RunOptions
     DeveloperOptions developer;
     SimulatorOptions& options = developer.simulator;
     std::string restartFile;

@@ -38,6 +38,7 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
     failGrowSteps = caseIn.failGrowthSteps;
     failGrowFactor = caseIn.failGrowthFactor;
     cellsFormat = runOptions.cellsFormat;
+    releaseCorners = runOptions.releaseCorners;
     restartFile = runOptions.restartFile;
     restartInterval = runOptions.restartInterval;
     keepRestarts = runOptions.keepRestarts;
@@ -404,6 +405,15 @@ struct SimulatorBase::StepHost {
     void rebuildPattern() { sim.rebuildPattern(); }
 };
 
+bool SimulatorBase::cornersNeededLater() const {
+    if (!cellsFormat.empty() || caseSpec->geomech.enabled) return true;
+    for (const ReportStep& entry : caseSpec->schedule)
+        for (const WellSpec& well : entry.wells)
+            for (const PerforationSpec& p : well.perforations)
+                if (p.hasPath || p.fromTrajectory || p.computedFactor) return true;
+    return false;
+}
+
 RunStats SimulatorBase::run() {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<ReportStep>& schedule = caseSpec->schedule;
@@ -437,6 +447,10 @@ RunStats SimulatorBase::run() {
         writeSummaryRow(0.0);
         writeSresStep(0.0);
     }
+
+    // The corner points have served the set-up and the results file's geometry; a run whose cell
+    // files, geomechanics and completions from paths or trajectories do not need them frees them.
+    if (releaseCorners && !cornersNeededLater()) releaseCorners();
 
     const StepControl control = stepControlOf(*caseSpec, options, verbose);
     StepHost host{*this};

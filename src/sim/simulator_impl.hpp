@@ -81,19 +81,19 @@ CellReportState Simulator<N>::reportState() const {
         v.oilViscosity = f.mu[1].value;
         v.gasViscosity = f.mu[2].value;
         v.poreVolumeFactor = p.poreVolumeFactor.value;
-        v.adsorbedPolymer = p.adsorbedPolymer;
-        v.adsorbedSurfactant = p.adsorbedSurfactant;
-        v.capillaryNumber = p.capillaryNumber;
-        v.interfacialTension = p.interfacialTension;
-        v.miscibility = p.krInterpolationWeight.value;
-        v.adsorbedAlkali = p.adsorbedAlkali;
-        v.alkaliIftFactor = p.alkaliIftFactor.value;
-        v.alkaliSurfactantAdsorptionFactor = p.alkaliSurfactantAdsorptionFactor.value;
-        v.alkaliPolymerAdsorptionFactor = p.alkaliPolymerAdsorptionFactor.value;
-        v.meorIft = p.meorIft;
-        v.meorCapillaryNumber = p.meorCapillaryNumber;
-        v.meorWeight = p.meorWeight.value;
-        v.meorPermeabilityFactor = p.permeabilityFactor.value;
+        v.adsorbedPolymer = p.process().adsorbedPolymer;
+        v.adsorbedSurfactant = p.process().adsorbedSurfactant;
+        v.capillaryNumber = p.process().capillaryNumber;
+        v.interfacialTension = p.process().interfacialTension;
+        v.miscibility = p.process().krInterpolationWeight.value;
+        v.adsorbedAlkali = p.process().adsorbedAlkali;
+        v.alkaliIftFactor = p.process().alkaliIftFactor.value;
+        v.alkaliSurfactantAdsorptionFactor = p.process().alkaliSurfactantAdsorptionFactor.value;
+        v.alkaliPolymerAdsorptionFactor = p.process().alkaliPolymerAdsorptionFactor.value;
+        v.meorIft = p.process().meorIft;
+        v.meorCapillaryNumber = p.process().meorCapillaryNumber;
+        v.meorWeight = p.process().meorWeight.value;
+        v.meorPermeabilityFactor = p.process().permeabilityFactor.value;
 
         // Overall mass fractions: the phase mass fractions weighted by the phases' mass in place.
         double total = 0.0;

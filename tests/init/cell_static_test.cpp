@@ -79,9 +79,9 @@ TEST(CellStatic, RecordsOfAPlainCase) {
         EXPECT_EQ(r.surfactantRegion, -1);
         EXPECT_EQ(r.referencePressure, 101325.0);
         EXPECT_EQ(r.temperature, 288.71);
-        EXPECT_EQ(r.specRockTable, -1);
-        EXPECT_EQ(r.referenceTemperature, 288.71);
-        EXPECT_EQ(r.rockConductivity, 0.0);
+        EXPECT_EQ(r.thermal().specRockTable, -1);
+        EXPECT_EQ(r.thermal().referenceTemperature, 288.71);
+        EXPECT_EQ(r.thermal().rockConductivity, 0.0);
     }
 }
 
@@ -196,21 +196,22 @@ TEST(CellStatic, ThermalRockData) {
     c.conductivityMixRule = ConductivityMixRule::Log;
     c.rockEnthalpy.resize(2);
     const Built cold = build(c);
-    EXPECT_EQ(cold.cells[0].rockConductivity, 0.0) << "thermal data only for *THERMAL cases";
-    EXPECT_EQ(cold.cells[0].specRockTable, -1);
+    EXPECT_EQ(cold.cells[0].thermal().rockConductivity, 0.0) << "thermal data only for *THERMAL cases";
+    EXPECT_EQ(cold.cells[0].thermal().specRockTable, -1);
+    EXPECT_FALSE(cold.cells[0].thermalRock.holds()) << "no thermal record held without *THERMAL";
 
     c.energyEquation = true;
     const Built hot = build(c);
-    EXPECT_EQ(hot.cells[0].rockConductivity, 2.0);
-    EXPECT_EQ(hot.cells[1].rockHeatCapacity, 2.4e6);
-    EXPECT_EQ(hot.cells[0].conductivityFactor, 0.0);
-    EXPECT_EQ(hot.cells[0].rockHeatCapacitySlope, 0.0);
-    EXPECT_EQ(hot.cells[0].specRockTable, 1);
-    EXPECT_EQ(hot.cells[1].specRockTable, 0);
-    EXPECT_TRUE(hot.cells[0].phaseConductivityGiven);
-    EXPECT_EQ(hot.cells[0].conductivityMixRule, ConductivityMixRule::Log);
-    EXPECT_EQ(hot.cells[0].phaseConductivity[1], 0.13);
-    EXPECT_EQ(hot.cells[0].referenceTemperature, 288.71);
+    EXPECT_EQ(hot.cells[0].thermal().rockConductivity, 2.0);
+    EXPECT_EQ(hot.cells[1].thermal().rockHeatCapacity, 2.4e6);
+    EXPECT_EQ(hot.cells[0].thermal().conductivityFactor, 0.0);
+    EXPECT_EQ(hot.cells[0].thermal().rockHeatCapacitySlope, 0.0);
+    EXPECT_EQ(hot.cells[0].thermal().specRockTable, 1);
+    EXPECT_EQ(hot.cells[1].thermal().specRockTable, 0);
+    EXPECT_TRUE(hot.cells[0].thermal().phaseConductivityGiven);
+    EXPECT_EQ(hot.cells[0].thermal().conductivityMixRule, ConductivityMixRule::Log);
+    EXPECT_EQ(hot.cells[0].thermal().phaseConductivity[1], 0.13);
+    EXPECT_EQ(hot.cells[0].thermal().referenceTemperature, 288.71);
 }
 
 TEST(CellStatic, PoreVolumeFloor) {

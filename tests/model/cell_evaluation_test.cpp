@@ -253,13 +253,22 @@ TEST(CellEvaluation, MiscibilityScalingBlendsOilAndGasCurves) {
 
 // ---- temperature and pore volume ---------------------------------------------------------------------
 
-TEST(CellEvaluation, TemperatureOfIsothermalAndThermalModels) {
+// Also: the process terms are held only where a process writes them (here the thermal terms).
+TEST(CellEvaluation, TemperatureAndProcessTermsOfIsothermalAndThermalModels) {
     ModelFixture<3> f;
     f.setUniform(240e5, 0.3, 0.2, kThreePhase);
     CellProps<3> r;
     f.model->evaluateCell(1, f.model->primaryVariables().data() + 3, r);
     EXPECT_DOUBLE_EQ(r.temperature.value, 350.0);
     for (double d : r.temperature.d) EXPECT_EQ(d, 0.0);
+    // Black oil writes none of them: every record reads the defaults (factors 1) and holds nothing.
+    f.model->updateCellProperties();
+    for (const CellProps<3>& p : f.model->props) {
+        ASSERT_FALSE(p.holdsProcessTerms());
+        EXPECT_EQ(p.process().permeabilityFactor.value, 1.0);
+        EXPECT_EQ(p.process().polymerFluxFactor.value, 1.0);
+        EXPECT_EQ(p.process().source[0].value, 0.0);
+    }
 
     // The energy variable holds the temperature: derivative 1 in its slot.
     ModelOptions thermal;
@@ -270,6 +279,16 @@ TEST(CellEvaluation, TemperatureOfIsothermalAndThermalModels) {
     mt.evaluateCell(1, xt, rt);
     EXPECT_DOUBLE_EQ(rt.temperature.value, 372.5);
     EXPECT_EQ(rt.temperature.d, (std::array<double, 4>{0.0, 0.0, 0.0, 1.0}));
+    // The thermal terms are written, and a copy of the record carries terms of its own.
+    ASSERT_TRUE(rt.holdsProcessTerms());
+    const double scale = rt.process().energyScale;
+    CellProps<4> copy = rt;
+    copy.processToWrite().energyScale = scale + 1.0;
+    EXPECT_EQ(rt.process().energyScale, scale);
+    copy = rt;
+    EXPECT_EQ(copy.process().energyScale, scale);
+    copy = CellProps<4>{};
+    EXPECT_FALSE(copy.holdsProcessTerms());
 }
 
 TEST(CellEvaluation, PoreVolumeFactorByRockModel) {

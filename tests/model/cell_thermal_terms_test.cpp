@@ -33,11 +33,11 @@ CellProps<4> conductivityRecord(double sw, double so, double sg, std::array<bool
 
 CellStatic conductivityCell(bool phases, ConductivityMixRule rule, std::array<double, 3> k) {
     CellStatic cs;
-    cs.rockConductivity = kRock;
+    cs.thermalToWrite().rockConductivity = kRock;
     cs.bulkToPore = 4.0;
-    cs.phaseConductivityGiven = phases;
-    cs.conductivityMixRule = rule;
-    cs.phaseConductivity = k;
+    cs.thermalToWrite().phaseConductivityGiven = phases;
+    cs.thermalToWrite().conductivityMixRule = rule;
+    cs.thermalToWrite().phaseConductivity = k;
     return cs;
 }
 
@@ -62,7 +62,7 @@ TEST(CellThermalTerms, ConductivityByMixingRule) {
         double expected;
     };
     CellStatic factor = conductivityCell(false, R::Linear, {});
-    factor.conductivityFactor = 0.5;
+    factor.thermalToWrite().conductivityFactor = 0.5;
     const double phi = 0.25;  // pore-volume factor 1 over bulk-to-pore 4
     const std::vector<Case> cases = {
         {"rock only, no gas", conductivityCell(false, R::Linear, {}),
@@ -119,10 +119,10 @@ TEST(CellThermalTerms, EnergyInPlaceEnthalpiesAndScale) {
     f.spec.fluid.pvtRegions = {thermalRegion(f.spec.fluid.pvtRegions[0])};
     std::vector<CellStatic> cells = f.cells;
     for (CellStatic& cs : cells) {
-        cs.rockHeatCapacity = 2.4e6;
-        cs.rockHeatCapacitySlope = 1e3;
-        cs.referenceTemperature = 350.0;
-        cs.rockConductivity = kRock;
+        cs.thermalToWrite().rockHeatCapacity = 2.4e6;
+        cs.thermalToWrite().rockHeatCapacitySlope = 1e3;
+        cs.thermalToWrite().referenceTemperature = 350.0;
+        cs.thermalToWrite().rockConductivity = kRock;
     }
     ModelOptions thermal;
     thermal.thermal = true;
@@ -152,9 +152,9 @@ TEST(CellThermalTerms, EnergyInPlaceEnthalpiesAndScale) {
         for (int j = 0; j < 3; ++j) {
             if (pp.present[j]) fluidEnergy += r.saturation[j].value * pp.rho[j].value * pp.h[j].value;
             if (pp.rho[j].value > 0.0) {
-                EXPECT_NEAR(r.flowingEnthalpy[j].value,
+                EXPECT_NEAR(r.process().flowingEnthalpy[j].value,
                             pp.h[j].value + r.phasePressure[j].value / pp.rho[j].value,
-                            1e-9 * std::fabs(r.flowingEnthalpy[j].value))
+                            1e-9 * std::fabs(r.process().flowingEnthalpy[j].value))
                     << "phase " << j;
             }
         }
@@ -162,14 +162,14 @@ TEST(CellThermalTerms, EnergyInPlaceEnthalpiesAndScale) {
         const double rockEnergy = dT * (2.4e6 + 0.5 * 1e3 * dT);
         const double energy = mp * fluidEnergy + (cs.bulkToPore - 1.0) * rockEnergy;
         EXPECT_NEAR(r.accumulation[3].value, energy, 1e-9 * std::fabs(energy));
-        EXPECT_DOUBLE_EQ(r.energyScale, std::fabs(r.accumulation[3].d[3]));
+        EXPECT_DOUBLE_EQ(r.process().energyScale, std::fabs(r.accumulation[3].d[3]));
         if (dT == 0.0) {
             // At the reference temperature the rock holds no energy and adds c0 to the heat capacity.
             EXPECT_NEAR(r.accumulation[3].value, mp * fluidEnergy, 1e-9 * mp * fluidEnergy);
         }
         const double fluidCapacity = mp * (r.saturation[0].value * pp.rho[0].value * 4180.0);
         EXPECT_GT(r.accumulation[3].d[3], (cs.bulkToPore - 1.0) * (2.4e6 + 1e3 * dT) + fluidCapacity);
-        EXPECT_DOUBLE_EQ(r.thermalConductivity.value, kRock);
+        EXPECT_DOUBLE_EQ(r.process().thermalConductivity.value, kRock);
     }
 }
 
@@ -185,8 +185,8 @@ TEST(CellThermalTerms, DerivedTemperatureGetsTheHeatCapacityEstimate) {
     ModelFixture<3> f;
     std::vector<CellStatic> cells = f.cells;
     for (CellStatic& cs : cells) {
-        cs.rockHeatCapacity = 2.4e6;
-        cs.referenceTemperature = 350.0;
+        cs.thermalToWrite().rockHeatCapacity = 2.4e6;
+        cs.thermalToWrite().referenceTemperature = 350.0;
     }
     ModelOptions thermal;
     thermal.thermal = true;
@@ -198,7 +198,7 @@ TEST(CellThermalTerms, DerivedTemperatureGetsTheHeatCapacityEstimate) {
     const double expected = (cells[2].bulkToPore - 1.0) * 2.4e6 +
                             r.poreVolumeFactor.value * (4200.0 * r.saturation[0].value * pp.rho[0].value +
                                                         2000.0 * r.saturation[1].value * pp.rho[1].value);
-    EXPECT_NEAR(r.energyScale, expected, 1e-9 * expected);
+    EXPECT_NEAR(r.process().energyScale, expected, 1e-9 * expected);
 }
 
 // The rock energy of a *SPECROCK table is interpolated and extended linearly at both ends.
@@ -206,7 +206,7 @@ TEST(CellThermalTerms, RockEnergyFromTheRockTable) {
     ModelFixture<3> f;
     f.spec.fluid.pvtRegions = {thermalRegion(f.spec.fluid.pvtRegions[0])};
     std::vector<CellStatic> cells = f.cells;
-    for (CellStatic& cs : cells) cs.specRockTable = 0;
+    for (CellStatic& cs : cells) cs.thermalToWrite().specRockTable = 0;
     ModelOptions thermal;
     thermal.thermal = true;
     thermal.rockEnergyTables = {integrateHeatCapacity({300.0, 400.0}, {2e6, 3e6})};
@@ -224,7 +224,7 @@ TEST(CellThermalTerms, RockEnergyFromTheRockTable) {
         const double energy = r.poreVolumeFactor.value * fluidEnergy + (cells[0].bulkToPore - 1.0) * rock;
         EXPECT_NEAR(r.accumulation[3].value, energy, 1e-9 * energy);
     }
-    cells[0].specRockTable = 1;
+    cells[0].thermalToWrite().specRockTable = 1;
     Model<4> beyond(f.grid, modeltest::blackOilFluid<4>(f.spec, true, 0), f.spec.satTables, cells, thermal);
     const double x[4] = {240e5, 0.3, 0.2, 350.0};
     CellProps<4> r;

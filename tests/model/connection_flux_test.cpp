@@ -258,7 +258,7 @@ TEST(ConnectionFlux, VelocitySensitivityUsesTheUpstreamSlot) {
     f.setCell(c.cell2, 19.9e6, 0.4);  // the first cell upstream for both phases
     m.updateCellProperties();
     CellProps<2>& pa = m.props[static_cast<std::size_t>(c.cell1)];
-    pa.mobilityVelocitySensitivity = {3.0, 5.0, 0.0};
+    pa.processToWrite().mobilityVelocitySensitivity = {3.0, 5.0, 0.0};
     pa.mobility[0] = AD<2>(0.0);  // zero water mobility still reports its sensitivity
     std::vector<double> term1(2), term2(2, 9.0);
     ConnectionFlux<2> flux;
@@ -270,7 +270,7 @@ TEST(ConnectionFlux, VelocitySensitivityUsesTheUpstreamSlot) {
             m.props[static_cast<std::size_t>(c.cell1)].phasePressure[static_cast<std::size_t>(j)].value -
             m.props[static_cast<std::size_t>(c.cell2)].phasePressure[static_cast<std::size_t>(j)].value;
         const double base = c.trans * pa.phaseProps.rho[static_cast<std::size_t>(j)].value * phi *
-                            pa.mobilityVelocitySensitivity[static_cast<std::size_t>(j)];
+                            pa.process().mobilityVelocitySensitivity[static_cast<std::size_t>(j)];
         for (int comp = 0; comp < 2; ++comp)
             expected[comp] +=
                 base * pa.phaseProps.x[static_cast<std::size_t>(j)][static_cast<std::size_t>(comp)].value;
@@ -294,8 +294,8 @@ TEST(ConnectionFlux, HeatConductionThroughTwoHalfCells) {
     const std::size_t b = static_cast<std::size_t>(c.cell2);
     // Conductivities of 2 and 3 W/(m K), the first with a pressure derivative of 1e-7 per Pa so that
     // the conductance carries derivatives too; no advected energy.
-    m.props[a].thermalConductivity = AD<3>(20e6, 0) * 1e-7;
-    m.props[b].thermalConductivity = AD<3>(3.0);
+    m.props[a].processToWrite().thermalConductivity = AD<3>(20e6, 0) * 1e-7;
+    m.props[b].processToWrite().thermalConductivity = AD<3>(3.0);
     const double ga = c.geomFactor1;
     const double gb = c.geomFactor2;
     ASSERT_GT(ga, 0.0);
@@ -320,7 +320,7 @@ TEST(ConnectionFlux, HeatConductionThroughTwoHalfCells) {
     for (const Case& q : cases) {
         c.geomFactor1 = q.factor1;
         c.geomFactor2 = q.factor2;
-        m.props[a].thermalConductivity.value = q.conductivityA;
+        m.props[a].processToWrite().thermalConductivity.value = q.conductivityA;
         m.startNewtonSolve();
         const ConnectionFlux<3> flux = fluxOf(m, k);
         if (q.conducts) {

@@ -79,9 +79,9 @@ TEST(GeochemCells, KineticMineralTermsAndWaterMass) {
     // The water stands at calcite equilibrium, under the solubility of aragonite: aragonite dissolves.
     const double rate = m.runtime->kineticRates[0][0];
     EXPECT_GT(rate, 0.0);
-    EXPECT_DOUBLE_EQ(p.source[kAragonite].value, -rate);
-    EXPECT_DOUBLE_EQ(p.source[kCalcium].value, rate);
-    EXPECT_EQ(p.source[kFirst + 1].value, 0.0);  // Na takes no part
+    EXPECT_DOUBLE_EQ(p.process().source[kAragonite].value, -rate);
+    EXPECT_DOUBLE_EQ(p.process().source[kCalcium].value, rate);
+    EXPECT_EQ(p.process().source[kFirst + 1].value, 0.0);  // Na takes no part
     // The mineral does not flow; its accumulation is its amount.
     for (int j = 0; j < 3; ++j) EXPECT_EQ(p.phaseProps.x[j][kAragonite].value, 0.0);
     EXPECT_EQ(p.accumulation[kAragonite].value, 1.0);
@@ -136,10 +136,10 @@ TEST(GeochemCells, WettabilityWeightFollowsTheIonicStrength) {
     const double ionic = m.runtime->cellResults[0].ionicStrength;
     ASSERT_GT(ionic, 0.0);
     ASSERT_LT(ionic, 0.1);
-    EXPECT_NEAR(p.wettabilityWeight.value, 1.0 - ionic / 0.1, 1e-12);
-    EXPECT_EQ(m.runtime->cellOmega[0], p.wettabilityWeight.value);
+    EXPECT_NEAR(p.process().wettabilityWeight.value, 1.0 - ionic / 0.1, 1e-12);
+    EXPECT_EQ(m.runtime->cellOmega[0], p.process().wettabilityWeight.value);
     // More sodium chloride raises the ionic strength: the weight falls.
-    EXPECT_LT(p.wettabilityWeight.d[kFirst + 1], 0.0);
+    EXPECT_LT(p.process().wettabilityWeight.d[kFirst + 1], 0.0);
     // Blending the rock type's curves with themselves leaves the mobilities as the unblended ones.
     GeochemModel plain(0.6);
     plain.f->model->updateCellProperties();

@@ -157,12 +157,12 @@ TEST(MeorCell, TensionCapillaryNumberAndWeight) {
         cell.x[kX + 2] = c.product;
         cell.velocity = {c.velocity};
         cell.run(tableSets());
-        EXPECT_NEAR(cell.props.meorIft, c.sigma, 1e-15);
+        EXPECT_NEAR(cell.props.process().meorIft, c.sigma, 1e-15);
         const double theta = kp * c.product / (1.0 + kp * c.product);
         const double weight = c.weight < 0.0 ? c.wetDelta * theta : c.weight;
-        EXPECT_NEAR(cell.props.meorWeight.value, weight, 1e-14);
-        if (c.velocity == 0.0) EXPECT_EQ(cell.props.meorCapillaryNumber, 1e-300);
-        EXPECT_EQ(cell.props.meorProduct, c.product);
+        EXPECT_NEAR(cell.props.process().meorWeight.value, weight, 1e-14);
+        if (c.velocity == 0.0) EXPECT_EQ(cell.props.process().meorCapillaryNumber, 1e-300);
+        EXPECT_EQ(cell.props.process().meorProduct, c.product);
     }
 }
 
@@ -185,7 +185,7 @@ TEST(MeorCell, BiofilmPlugging) {
         cell.chem.meor.rhoBiofilm = c.rhoBiofilm;
         cell.x[kX + 5] = c.biofilm;
         cell.run(tableSets());
-        const Value& k = cell.props.permeabilityFactor;
+        const Value& k = cell.props.process().permeabilityFactor;
         const double phi = cell.cs.porosity;
         const double ratio = (1.0 - phi) / (1.0 - phi * c.open);
         if (c.open == 1.0) {
@@ -240,7 +240,7 @@ TEST(MeorCell, GrowthSources) {
         const double mu = m.muMax * s / (m.ks + s) * c.gT;
         const double planktonic = 1000.0 * 0.6 / 1000.0 * cell.x[kX];
         const double total = planktonic + 0.02;
-        const auto& src = cell.props.source;
+        const auto& src = cell.props.process().source;
         const double tol = 1e-18;
         EXPECT_NEAR(src[kX].value, (mu - m.attachmentRate) * planktonic + m.detachmentRate * 0.02, tol);
         EXPECT_NEAR(src[kX + 1].value, -mu * total / m.yxs, tol);
@@ -343,10 +343,10 @@ TEST(MeorVelocities, BiofilmPluggingSlowsTheFlow) {
     plugged.f->model->updateMeorVelocities();
     const std::vector<double>& reduced = plugged.f->model->microbial().meorVel;
     const auto& props = plugged.f->model->props;
-    const double k0 = props[0].permeabilityFactor.value;
+    const double k0 = props[0].process().permeabilityFactor.value;
     EXPECT_LT(k0, 1.0);
     for (std::size_t c : {1u, 3u, 6u}) {
-        const double mean = 2.0 / (1.0 / k0 + 1.0 / props[c].permeabilityFactor.value);
+        const double mean = 2.0 / (1.0 / k0 + 1.0 / props[c].process().permeabilityFactor.value);
         EXPECT_NEAR(reduced[c], mean * clean[c], 1e-12 * clean[c]) << c;
     }
 }

@@ -438,8 +438,8 @@ TEST(ModelConstructionTimeLevels, HistoriesOnlyGrowAndHysteresisFollowsReversals
     m.chemHistories().adsCompHist = {std::vector<double>(12, 0.05), std::vector<double>(12, 0.0)};
 
     m.updateCellProperties();
-    for (auto& r : m.props) r.adsorbed = {0.1, 0.02};
-    m.props[3].adsorbed = {0.01, 0.0};
+    for (auto& r : m.props) r.processToWrite().adsorbed = {0.1, 0.02};
+    m.props[3].processToWrite().adsorbed = {0.01, 0.0};
     m.saveTimeLevel();  // the evaluation leaves the STARS-type amounts alone
     EXPECT_DOUBLE_EQ(m.chemHistories().adsCompHist[0][0], 0.1);
     EXPECT_DOUBLE_EQ(m.chemHistories().adsCompHist[0][3], 0.05);

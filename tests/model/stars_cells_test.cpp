@@ -99,7 +99,7 @@ TEST(StarsCells, KrInterpolationReproducesEachSetAtItsEnd) {
         EXPECT_NEAR(kr[1].value, expected[1].value, 1e-10) << c.set;
         EXPECT_NEAR(pcow.value, expected[3].value, 1e-10) << c.set;
         EXPECT_NEAR(kr[0].d[0], expected[0].d[0], 1e-10) << c.set;
-        EXPECT_EQ(r.krInterpolationWeight.value, c.set);
+        EXPECT_EQ(r.process().krInterpolationWeight.value, c.set);
     }
     // Halfway, with a water curvature of 2: krw takes a quarter of the upper set.
     in.sets[1].wcrv = 2.0;
@@ -136,7 +136,7 @@ TEST(StarsCells, LangmuirAdsorptionReplacesTheAccumulationAndBlocksWater) {
     const double x = (0.5 / 0.1) / (0.5 / 0.1 + 0.5 / 0.018);
     // Capacity 200 / 100 = 2 scaled to ADMAXT 4.
     const double ad = 4.0 / 2.0 * 200.0 * x / (1.0 + 100.0 * x);
-    EXPECT_NEAR(r.adsorbed[0], ad, 1e-12);
+    EXPECT_NEAR(r.process().adsorbed[0], ad, 1e-12);
     EXPECT_NEAR(r.accumulation[1].value, ad * 0.1 + 0.9 * 0.7 * 800.0 * 0.5, 1e-9);
     const double reduction = 1.0 / (1.0 + 2.0 * ad / 4.0);
     EXPECT_NEAR(r.mobility[0].value, 2.0 * reduction, 1e-12);
@@ -146,7 +146,7 @@ TEST(StarsCells, LangmuirAdsorptionReplacesTheAccumulationAndBlocksWater) {
     const std::vector<std::vector<double>> high(1, std::vector<double>(1, 10.0));
     Props held = cell(0.3, 0.5);
     zan::starscell::adsorption(m, high, 0, 0, held);
-    EXPECT_EQ(held.adsorbed[0], 3.9);
+    EXPECT_EQ(held.process().adsorbed[0], 3.9);
 }
 
 TEST(StarsCells, InstallationRefusesMechanismsThatDoNotFit) {

@@ -651,7 +651,8 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     modeltest::ModelStateAccess::dVelocityNeighbour(m).resize(m.grid.cellConnections.size());
     for (int i = 0; i < n; ++i) {
         modeltest::ModelStateAccess::dVelocitySelf(m)[static_cast<std::size_t>(i)] = 2e-7 * (1 + i % 3);
-        m.props[static_cast<std::size_t>(i)].mobilityVelocitySensitivity = {3e-3, 5e-3 * (1 + i % 2), 1e-3};
+        m.props[static_cast<std::size_t>(i)].processToWrite().mobilityVelocitySensitivity = {
+            3e-3, 5e-3 * (1 + i % 2), 1e-3};
     }
     for (std::size_t e = 0; e < modeltest::ModelStateAccess::dVelocityNeighbour(m).size(); ++e)
         modeltest::ModelStateAccess::dVelocityNeighbour(m)[e] = -1e-7 * (1 + e % 4);
@@ -673,8 +674,8 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     for (int j = 0; j < 3; ++j)
         if (r.phaseProps.present[j])
             for (int comp = 0; comp < 3; ++comp)
-                expected[comp] -= r.mobilityVelocitySensitivity[j] * perf.wi * r.phaseProps.rho[j].value *
-                                  dp * r.phaseProps.x[j][comp].value;
+                expected[comp] -= r.process().mobilityVelocitySensitivity[j] * perf.wi *
+                                  r.phaseProps.rho[j].value * dp * r.phaseProps.x[j][comp].value;
     m.perforationRateSensitivity(producer, perf, producer.bhp, sensitivity.data());
     for (int comp = 0; comp < 3; ++comp)
         EXPECT_NEAR(sensitivity[comp], expected[comp], 1e-12 * std::fabs(expected[comp]));

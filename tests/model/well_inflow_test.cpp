@@ -122,7 +122,7 @@ TEST(WellInflow, OneCellRatesFollowTheLinearInflowLaw) {
         ASSERT_EQ(r.mobility[kWaterPhase].value, 0.0) << k.what;
         ASSERT_TRUE(near(r.mobility[kOilPhase].value, kOilRelPerm / r.phaseProps.mu[kOilPhase].value, 1e-12))
             << k.what;
-        ASSERT_EQ(r.permeabilityFactor.value, 1.0) << k.what;
+        ASSERT_EQ(r.process().permeabilityFactor.value, 1.0) << k.what;
         ASSERT_GT(o.drawdown(k.bhp), 0.0) << k.what;
 
         const int flowing = k.injector ? 0 : 1;  // component index of the moving fluid

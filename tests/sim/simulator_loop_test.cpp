@@ -315,6 +315,51 @@ TEST_F(SimulatorLoopRun, ProgressLinesAtEveryReport) {
         EXPECT_NE(out.find(line), std::string::npos) << line;
 }
 
+// The corner points are freed before the first step unless cell files, geomechanics or a completion
+// from a path or trajectory in any schedule entry reads them later.
+TEST_F(SimulatorLoopRun, CornerPointsAreFreedOnlyWhenNothingLaterReadsThem) {
+    struct Case {
+        const char* what;
+        const char* cells;
+        bool geomech, path, trajectory, computed;
+        bool needed;
+    };
+    const Case cases[] = {
+        {"plain run", "", false, false, false, false, false},
+        {"cell files", "csv", false, false, false, false, true},
+        {"geomechanics", "", true, false, false, false, true},
+        {"*LAYERXYZ path in the last entry", "", false, true, false, false, true},
+        {"trajectory completion in the last entry", "", false, false, true, false, true},
+        {"computed connection factor in the last entry", "", false, false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        CaseSpec spec = fixture.spec;
+        spec.geomech.enabled = c.geomech;
+        PerforationSpec perforation = wellstest::perf(0, 0, 0, 1e-13);
+        perforation.hasPath = c.path;
+        perforation.fromTrajectory = c.trajectory;
+        perforation.computedFactor = c.computed;
+        spec.schedule.back().wells = {wellstest::producer("P1", {perforation})};
+        RunOptions o = options;
+        o.cellsFormat = c.cells;
+        const SimulatorProbe<2> sim(*fixture.model, spec, o);
+        EXPECT_EQ(sim.cornersNeededLater(), c.needed) << c.what;
+    }
+
+    // A run that does not need them calls the release once, before its first step; one that does
+    // never calls it and writes its cell files from them.
+    for (const char* cells : {"", "csv"}) {
+        int released = 0;
+        RunOptions o = options;
+        o.cellsFormat = cells;
+        o.outPrefix = (folder_ / (std::string("release") + cells)).string();
+        o.releaseCorners = [&released] { ++released; };
+        Simulator<2> sim(*fixture.model, fixture.spec, o);
+        sim.run();
+        EXPECT_EQ(released, *cells == 0 ? 1 : 0) << cells;
+    }
+}
+
 // A STOP monitor that fires at the first accepted step ends the run after that time's outputs.
 TEST_F(SimulatorLoopRun, MonitorStopEndsTheRunAfterItsReportRow) {
     WellSpec producer = wellstest::producer("P1", {wellstest::perf(0, 0, 0, 1e-13)});

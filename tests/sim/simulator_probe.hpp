@@ -17,6 +17,7 @@ class SimulatorProbe : public Simulator<N> {
     using SimulatorBase::backtrack;
     using SimulatorBase::checkMonitors;
     using SimulatorBase::closeTables;
+    using SimulatorBase::cornersNeededLater;
     using SimulatorBase::keepBacktrackStep;
     using SimulatorBase::linearSolve;
     using SimulatorBase::newton;
