@@ -36,20 +36,23 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     const double theta = opts.strength;
     const std::vector<std::int32_t> diag = diagonalPositions(a);
     CsrMatrix s = a;  // becomes A_F, then S
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double di = diag[i] >= 0 ? a.values[diag[i]] : 0.0;
-        double lumped = 0.0;
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            const std::int32_t j = a.colIdx[p];
-            if (j == i) continue;
-            const double dj = diag[j] >= 0 ? a.values[diag[j]] : 0.0;
-            if (theta * std::sqrt(std::abs(di * dj)) > std::abs(a.values[p])) {
-                lumped += a.values[p];
-                s.values[p] = 0.0;
+    // Each row reads A and writes only its own entries of S.
+    parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            const double di = diag[i] >= 0 ? a.values[diag[i]] : 0.0;
+            double lumped = 0.0;
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const std::int32_t j = a.colIdx[p];
+                if (j == i) continue;
+                const double dj = diag[j] >= 0 ? a.values[diag[j]] : 0.0;
+                if (theta * std::sqrt(std::abs(di * dj)) > std::abs(a.values[p])) {
+                    lumped += a.values[p];
+                    s.values[p] = 0.0;
+                }
             }
+            if (diag[i] >= 0) s.values[diag[i]] += lumped;
         }
-        if (diag[i] >= 0) s.values[diag[i]] += lumped;
-    }
+    });
     std::vector<double> dInv(static_cast<std::size_t>(n), 0.0);
     for (std::int32_t i = 0; i < n; ++i)
         if (diag[i] >= 0 && s.values[diag[i]] != 0.0) dInv[i] = 1.0 / s.values[diag[i]];
@@ -74,11 +77,13 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     }
 
     const double f = opts.omega / std::max(rho, 1e-12);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const double scale = -f * dInv[i];
-        for (std::int32_t p = s.rowPtr[i]; p < s.rowPtr[i + 1]; ++p) s.values[p] *= scale;
-        if (diag[i] >= 0) s.values[diag[i]] += 1.0;
-    }
+    parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            const double scale = -f * dInv[i];
+            for (std::int32_t p = s.rowPtr[i]; p < s.rowPtr[i + 1]; ++p) s.values[p] *= scale;
+            if (diag[i] >= 0) s.values[diag[i]] += 1.0;
+        }
+    });
     CsrMatrix p;
     sparseProduct(s, tentative, tentative.cols, p);
     return p;
@@ -90,28 +95,30 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     const std::int32_t n = a.rows;
     level.invDiag.assign(static_cast<std::size_t>(n), 1.0);
     level.l1Weights.assign(static_cast<std::size_t>(n), 0.0);
-    for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t begin = a.rowPtr[i];
-        const std::int32_t end = a.rowPtr[i + 1];
-        if (begin == end) {
-            level.l1Weights[i] = 1.0 / 1e-300;
-            continue;
+    parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t rowBegin, std::int32_t rowEnd) {
+        for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
+            const std::int32_t begin = a.rowPtr[i];
+            const std::int32_t end = a.rowPtr[i + 1];
+            if (begin == end) {
+                level.l1Weights[i] = 1.0 / 1e-300;
+                continue;
+            }
+            std::int32_t diag = -1;
+            for (std::int32_t p = begin; p < end; ++p)
+                if (a.colIdx[p] == i) diag = p;
+            double offSum = 0.0;
+            for (std::int32_t p = begin; p < end; ++p)
+                if (p != diag) offSum += std::abs(a.values[p]);
+            const double d = diag >= 0 ? a.values[diag] : 0.0;
+            if (d != 0.0) {
+                level.invDiag[i] = 1.0 / d;
+                const double w = 1.0 / (std::abs(d) + 0.5 * offSum + 1e-300);
+                level.l1Weights[i] = d < 0.0 ? -w : w;
+            } else {
+                level.l1Weights[i] = 1.0 / (0.5 * offSum + 1e-300);
+            }
         }
-        std::int32_t diag = -1;
-        for (std::int32_t p = begin; p < end; ++p)
-            if (a.colIdx[p] == i) diag = p;
-        double offSum = 0.0;
-        for (std::int32_t p = begin; p < end; ++p)
-            if (p != diag) offSum += std::abs(a.values[p]);
-        const double d = diag >= 0 ? a.values[diag] : 0.0;
-        if (d != 0.0) {
-            level.invDiag[i] = 1.0 / d;
-            const double w = 1.0 / (std::abs(d) + 0.5 * offSum + 1e-300);
-            level.l1Weights[i] = d < 0.0 ? -w : w;
-        } else {
-            level.l1Weights[i] = 1.0 / (0.5 * offSum + 1e-300);
-        }
-    }
+    });
 }
 
 void factorIlu0(AmgLevel& level) {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <exception>
+#include <thread>
 #include <utility>
+
+#include <omp.h>
 
 #include "core/profile.hpp"
 #include "solvers/block_ilu.hpp"
@@ -102,6 +106,36 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         });
     }
 
+    // The serial ILU factorisation of a small system needs nothing of the multigrid set-ups: it runs
+    // on a thread of its own meanwhile, and the set-ups take the other threads of the team. Every
+    // factor and every level is computed as it would be alone, so results stay the same.
+    const int teamThreads = omp_get_max_threads();
+    const bool overlapIlu = a.rows <= kIluSerialMaxRows && teamThreads > 1 && !omp_in_parallel();
+    std::exception_ptr iluError;
+    std::thread iluThread;
+    if (overlapIlu) {
+        iluThread = std::thread([&] {
+            try {
+                ProfileTimer timer("cpr.ilu_setup");
+                factorBlockIlu0<N>(ilu, iluSchedule, a);
+            } catch (...) {
+                iluError = std::current_exception();
+            }
+        });
+        omp_set_num_threads(teamThreads - 1);
+    }
+    // Joins the ILU thread and gives the team back its size, also when a set-up throws.
+    struct JoinIlu {
+        std::thread& thread;
+        int threads;
+        void finish() {
+            if (!thread.joinable()) return;
+            thread.join();
+            omp_set_num_threads(threads);
+        }
+        ~JoinIlu() { finish(); }
+    } joinIlu{iluThread, teamThreads};
+
     {
         ProfileTimer timer("cpr.amg_setup");
         if (reuse && !pressureAmg.levels.empty()) {
@@ -136,7 +170,10 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         temperatureCorrection.assign(static_cast<std::size_t>(n), 0.0);
     }
 
-    {
+    if (overlapIlu) {
+        joinIlu.finish();
+        if (iluError) std::rethrow_exception(iluError);
+    } else {
         ProfileTimer timer("cpr.ilu_setup");
         factorBlockIlu0<N>(ilu, iluSchedule, a);
     }

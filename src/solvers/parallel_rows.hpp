@@ -16,6 +16,10 @@ inline constexpr std::int32_t kRowsSerialMax = 20000;  // scalar sparse kernels 
 // Block matrix-vector product and the CPR vector loops: below this the wake-up of the team costs
 // more than the rows (SPE9, 9000 cells, took 25 % longer on 4 threads with 5000).
 inline constexpr std::int32_t kBlockRowsSerialMax = 20000;
+// Row loops of the multigrid set-up (smoother data, the prolongator's lumping and scaling): run
+// once per set-up with a few square roots or divisions per entry, they pay for the team's wake-up
+// from far fewer rows.
+inline constexpr std::int32_t kSetupRowsSerialMax = 2000;
 
 // The rows [begin, end) of thread t of T for n rows.
 inline void staticRowRange(std::int32_t n, int t, int T, std::int32_t& begin, std::int32_t& end) {

@@ -265,9 +265,10 @@ void CsrMatrix::sortRows() {
     }
 }
 
-// The Galerkin products of coarse multigrid levels have few but long rows: above this many
-// multiply-adds a product of at least kProductMinRows rows shares the threads too.
-constexpr std::int64_t kProductSerialMaxWork = 4000000;
+// Products of fewer rows than kRowsSerialMax (the Galerkin products of coarse multigrid levels,
+// and all of them on SPE9-size systems) share the threads above this many multiply-adds, about
+// 0.2 ms of work: far more than waking the team costs.
+constexpr std::int64_t kProductSerialMaxWork = 200000;
 constexpr std::int32_t kProductMinRows = 256;
 
 void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productCols, CsrMatrix& c) {

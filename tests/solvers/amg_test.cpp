@@ -372,25 +372,33 @@ TEST(AmgCycle, StandAloneCyclesContract) {
 }
 
 TEST(AmgCycle, DeterministicOnAnyThreadCount) {
-    const CsrMatrix a = poisson(160, 160);  // 25600 rows
-    const std::vector<double> b = smoothRhs(a.rows);
-    AmgHierarchy many;
-    many.setup(a);
-    std::vector<double> x1(a.rows), x2(a.rows), x3(a.rows);
-    many.apply(b.data(), x1.data());
-    many.apply(b.data(), x2.data());
-    EXPECT_EQ(x1, x2);
+    // 25600 rows: every row loop on the team; 4900 rows: only the set-up's row loops and products.
+    for (const int side : {160, 70}) {
+        const CsrMatrix a = poisson(side, side);
+        const std::vector<double> b = smoothRhs(a.rows);
+        const int threads = omp_get_max_threads();
+        omp_set_num_threads(4);
+        AmgHierarchy many;
+        many.setup(a);
+        std::vector<double> x1(a.rows), x2(a.rows), x3(a.rows);
+        many.apply(b.data(), x1.data());
+        many.apply(b.data(), x2.data());
+        EXPECT_EQ(x1, x2) << side;
 
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    AmgHierarchy one;
-    one.setup(a);
-    one.apply(b.data(), x3.data());
-    omp_set_num_threads(threads);
-    ASSERT_EQ(one.levels.size(), many.levels.size());
-    for (std::size_t l = 0; l < one.levels.size(); ++l)
-        EXPECT_EQ(one.levels[l].A.values, many.levels[l].A.values);
-    EXPECT_EQ(x1, x3);
+        omp_set_num_threads(1);
+        AmgHierarchy one;
+        one.setup(a);
+        one.apply(b.data(), x3.data());
+        omp_set_num_threads(threads);
+        ASSERT_EQ(one.levels.size(), many.levels.size()) << side;
+        for (std::size_t l = 0; l < one.levels.size(); ++l) {
+            EXPECT_EQ(one.levels[l].A.values, many.levels[l].A.values) << side << " level " << l;
+            EXPECT_EQ(one.levels[l].P.values, many.levels[l].P.values) << side << " level " << l;
+            EXPECT_EQ(one.levels[l].invDiag, many.levels[l].invDiag) << side << " level " << l;
+            EXPECT_EQ(one.levels[l].l1Weights, many.levels[l].l1Weights) << side << " level " << l;
+        }
+        EXPECT_EQ(x1, x3) << side;
+    }
 }
 
 TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {

@@ -177,26 +177,38 @@ TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
 
 TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
     // 30x30x30 cells: above the row count from which the set-up, the multigrid smoothing and the
-    // ILU run on several threads.
+    // ILU run on several threads. 20x20x20 cells: the ILU is factorised on a thread of its own
+    // beside the multigrid set-up, whose products share the other threads.
     constexpr int N = 3;
-    const auto sys = testsys::reservoirSystem<N>(30, 30, 30, 79);
-    const std::vector<double> v = testsys::randomVector(sys.matrix.values.size() / N, 83);
     const int threads = omp_get_max_threads();
-    for (const CprWeights kind : {CprWeights::TotalMass, CprWeights::QuasiImpes, CprWeights::TrueImpes}) {
-        std::vector<double> z[2];
-        std::vector<double> pressure[2];
-        for (int run = 0; run < 2; ++run) {
-            omp_set_num_threads(run == 0 ? 1 : 4);
-            CprPreconditioner<N> cpr(AmgOptions{}, kind, N);
-            if (kind == CprWeights::TrueImpes) cpr.trueImpesWeights = trueImpesFrom<N>(sys.accumulation);
-            cpr.setup(sys.matrix, false);
-            z[run].resize(v.size());
-            cpr.apply(v.data(), z[run].data());
-            pressure[run] = cpr.pressureAmg.levels[0].A.values;
+    for (const int side : {30, 20}) {
+        const auto sys = testsys::reservoirSystem<N>(side, side, side, 79);
+        const std::vector<double> v = testsys::randomVector(sys.matrix.values.size() / N, 83);
+        for (const CprWeights kind : {CprWeights::TotalMass, CprWeights::QuasiImpes, CprWeights::TrueImpes}) {
+            std::vector<double> z[2];
+            std::vector<double> pressure[2];
+            std::vector<double> coarse[2];
+            std::vector<double> factors[2];
+            for (int run = 0; run < 2; ++run) {
+                omp_set_num_threads(run == 0 ? 1 : 4);
+                CprPreconditioner<N> cpr(AmgOptions{}, kind, N);
+                if (kind == CprWeights::TrueImpes) cpr.trueImpesWeights = trueImpesFrom<N>(sys.accumulation);
+                cpr.setup(sys.matrix, false);
+                z[run].resize(v.size());
+                cpr.apply(v.data(), z[run].data());
+                pressure[run] = cpr.pressureAmg.levels[0].A.values;
+                ASSERT_GE(cpr.pressureAmg.levels.size(), 2u);
+                coarse[run] = cpr.pressureAmg.levels[1].A.values;
+                factors[run] = cpr.ilu.values;
+                EXPECT_EQ(omp_get_max_threads(), run == 0 ? 1 : 4) << "team size given back";
+            }
+            omp_set_num_threads(threads);
+            const std::string label = std::string(cprWeightsName(kind)) + " " + std::to_string(side);
+            EXPECT_EQ(pressure[0], pressure[1]) << label;
+            EXPECT_EQ(coarse[0], coarse[1]) << label;
+            EXPECT_EQ(factors[0], factors[1]) << label;
+            EXPECT_EQ(z[0], z[1]) << label;
         }
-        omp_set_num_threads(threads);
-        EXPECT_EQ(pressure[0], pressure[1]) << cprWeightsName(kind);
-        EXPECT_EQ(z[0], z[1]) << cprWeightsName(kind);
     }
 }
 

@@ -245,27 +245,39 @@ TEST(SparseKernels, ThreadCountDoesNotChangeResults) {
     }
 }
 
-TEST(SparseKernels, FewLongProductRowsShareTheThreadsWithUnchangedResults) {
-    // 400 rows of 2000 entries times rows of 10 entries: 8e6 multiply-adds, a product that runs
-    // on several threads although it has far fewer than 20000 rows.
+TEST(SparseKernels, ProductsOfFewRowsShareTheThreadsWithUnchangedResults) {
+    // Products that run on several threads although they have far fewer than 20000 rows: 400 rows
+    // of 2000 entries times rows of 10 entries (8e6 multiply-adds, a coarse Galerkin product), and
+    // a 9000-row Laplacian times its square (about 5e5 multiply-adds, an SPE9-size product).
     std::vector<std::vector<std::pair<int, double>>> ar(400), br(2000);
     for (int i = 0; i < 400; ++i)
         for (int j = 0; j < 2000; ++j) ar[i].push_back({j, std::sin(0.01 * (i * 2000 + j))});
     for (int j = 0; j < 2000; ++j)
         for (int k = 0; k < 10; ++k) br[j].push_back({(j * 7 + k * 31) % 500, std::cos(0.3 * (j + k))});
-    const CsrMatrix a = csrFromRows(ar, 2000);
-    const CsrMatrix b = csrFromRows(br, 500);
+    CsrMatrix lap = laplacian(90, 100);
+    for (std::size_t p = 0; p < lap.values.size(); ++p) lap.values[p] *= 1.0 + 1e-3 * std::sin(double(p));
+    CsrMatrix lapSquared;
+    sparseProduct(lap, lap, lap.rows, lapSquared);
+    struct Case {
+        const char* name;
+        CsrMatrix a, b;
+        std::int32_t width;
+    };
+    const Case cases[] = {{"long rows", csrFromRows(ar, 2000), csrFromRows(br, 500), 500},
+                          {"9000 rows", lap, lapSquared, lap.rows}};
     const int threads = omp_get_max_threads();
-    CsrMatrix cMany, cOne;
-    omp_set_num_threads(4);
-    sparseProduct(a, b, 500, cMany);
-    omp_set_num_threads(1);
-    sparseProduct(a, b, 500, cOne);
-    omp_set_num_threads(threads);
-    EXPECT_EQ(cMany.rowPtr, cOne.rowPtr);
-    EXPECT_EQ(cMany.colIdx, cOne.colIdx);
-    EXPECT_EQ(cMany.values, cOne.values);
-    EXPECT_TRUE(rowsAscending(cMany));
+    for (const Case& c : cases) {
+        CsrMatrix cMany, cOne;
+        omp_set_num_threads(4);
+        sparseProduct(c.a, c.b, c.width, cMany);
+        omp_set_num_threads(1);
+        sparseProduct(c.a, c.b, c.width, cOne);
+        omp_set_num_threads(threads);
+        EXPECT_EQ(cMany.rowPtr, cOne.rowPtr) << c.name;
+        EXPECT_EQ(cMany.colIdx, cOne.colIdx) << c.name;
+        EXPECT_EQ(cMany.values, cOne.values) << c.name;
+        EXPECT_TRUE(rowsAscending(cMany)) << c.name;
+    }
 }
 
 }  // namespace
