@@ -160,10 +160,8 @@ void BuilderWindow::checkWithSimulator() {
     refreshValidation();
     // The check deck lives in this window's own private folder (mode 0700, unique name), so no other
     // user or window can read, replace or overwrite it.
-    if (!checkFolder || !checkFolder->isValid())
-        checkFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zanstudio-check-XXXXXX");
-    const std::string deckPath =
-        checkFolder->isValid() ? checkFolder->filePath("check.dat").toStdString() : "";
+    QTemporaryDir& folder = privateFolder();
+    const std::string deckPath = folder.isValid() ? folder.filePath("check.dat").toStdString() : "";
     const std::string title = deckTitle().toStdString();
     const std::string deck = model.toDeck();
     DeckCheck result;

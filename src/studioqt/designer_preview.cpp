@@ -214,8 +214,7 @@ void BuilderWindow::updatePreview() {
     }
     // This window's own folder (mode 0700, a name nobody can guess): no other window or user can
     // read, replace or delete its preview files. It goes with the window.
-    if (!previewFolder || !previewFolder->isValid())
-        previewFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zanstudio-preview-XXXXXX");
+    QTemporaryDir& folder = privateFolder();
 
     // The old preview goes before the new deck is read.
     if (scene) {
@@ -226,7 +225,7 @@ void BuilderWindow::updatePreview() {
     if (!previewResultsPath.isEmpty()) QFile::remove(previewResultsPath);
     previewResultsPath.clear();
 
-    if (!previewFolder->isValid()) {
+    if (!folder.isValid()) {
         previewStatus->setText(failureLabel(
             "<b>Preview not available:</b> ",
             "cannot create a private folder for the preview files in " + QDir::tempPath().toStdString()));
@@ -235,11 +234,10 @@ void BuilderWindow::updatePreview() {
     }
     const QString pid = QString::number(QCoreApplication::applicationPid());
     ++previewCounter;
-    previewResultsPath =
-        previewFolder->filePath(QString("preview_%1_%2.sres.h5").arg(pid).arg(previewCounter));
+    previewResultsPath = folder.filePath(QString("preview_%1_%2.sres.h5").arg(pid).arg(previewCounter));
 
     PreviewRequest in;
-    in.deckPath = previewFolder->filePath("preview_" + pid + ".dat").toStdString();
+    in.deckPath = folder.filePath("preview_" + pid + ".dat").toStdString();
     in.resultsPath = previewResultsPath.toStdString();
     in.title = deckTitle().toStdString();
     in.caseName = model.title;

@@ -6,11 +6,9 @@
 #include <cstdint>
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -79,6 +77,14 @@ BuilderWindow::BuilderWindow(LauncherWindow* launcherWindow, QWidget* parent)
     resize(1560, 980);
     // The first preview is built once the window has appeared.
     QTimer::singleShot(400, this, [this] { updatePreview(); });
+}
+
+QTemporaryDir& BuilderWindow::privateFolder() {
+    // QTemporaryDir makes the folder with mode 0700 under a name nobody can guess; an earlier
+    // failure is tried again.
+    if (!workFolder || !workFolder->isValid())
+        workFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zanstudio-XXXXXX");
+    return *workFolder;
 }
 
 BuilderWindow::~BuilderWindow() {

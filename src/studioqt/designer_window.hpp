@@ -122,11 +122,10 @@ class BuilderWindow : public QMainWindow {
     // The 3D preview: the display options applied again to the scene shown, without reading the
     // deck; the size rules (at most 3,000,000 cells are previewed; cell edges are drawn at build only
     // with at most 120 cells along every axis); the case and scene shown, the results file of the
-    // last preview and this window's private folder (mode 0700) for the preview deck and results.
+    // last preview.
     void restylePreview();
     static bool previewAllowed(int nx, int ny, int nz);
     static bool previewMeshAllowed(int nx, int ny, int nz);
-    std::unique_ptr<QTemporaryDir> previewFolder;
     std::shared_ptr<post::ResultCase> previewCase;
     std::unique_ptr<post::SceneView> scene;
     QString previewResultsPath;
@@ -242,7 +241,10 @@ class BuilderWindow : public QMainWindow {
     vtkSmartPointer<vtkGenericOpenGLRenderWindow> previewWindow;
     vtkSmartPointer<vtkRenderer> previewRenderer;
     bool previewBuilding = false;
-    std::unique_ptr<QTemporaryDir> checkFolder;  // this window's private folder for check decks
+    // This window's private folder (mode 0700, removed with the window) for its check and preview
+    // files, made on first use; another window's files never share it.
+    std::unique_ptr<QTemporaryDir> workFolder;
+    QTemporaryDir& privateFolder();
     // Shows a model that has just replaced the window's: first region, well and period, every view.
     void showModel();
     QFormLayout* filling = nullptr;  // the form layout that addArrayRows fills
