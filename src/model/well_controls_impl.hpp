@@ -88,7 +88,9 @@ bool Model<N>::switchWellControls(bool onConverged) {
         const WellControl& control = well.controls[static_cast<std::size_t>(chosen)];
         if (control.type == WellControlType::Bhp) {
             well.bhp = control.target;
-        } else if (wellSwitchMode_ == 1 && control.type != WellControlType::Thp) {
+        } else if (control.type != WellControlType::Thp) {
+            // A rate control starts from the BHP that meets its target at the current cells: from the
+            // limit's drawdown the next iterate can overshoot the limit again and the control oscillate.
             const double b = bhpForRate(well, control);
             if (std::isfinite(b)) {
                 well.bhp = b;

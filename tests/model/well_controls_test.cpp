@@ -64,12 +64,12 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
                                              control(WellControlType::Bhp, false, r.b - 2e5)};
          },
          0, false, nothing, false, 0, 0},
-        {"BHP control producing 10 % above the rate limit: mode 0 keeps the BHP",
+        {"BHP control producing 10 % above the rate limit: the BHP that meets the rate",
          [](const Rates& r) {
              return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
                                              control(WellControlType::Sto, true, r.q / 1.1)};
          },
-         0, false, nothing, true, 1, 0},
+         0, false, nothing, true, 1, 2},
         {"the same in mode 1: the BHP that meets the rate",
          [](const Rates& r) {
              return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
@@ -99,14 +99,14 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
              return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
                                              control(WellControlType::Sto, true, r.q / (1.0 + 1.1e-6))};
          },
-         0, false, nothing, true, 1, 0},
+         0, false, nothing, true, 1, 2},
         {"the largest violation wins",
          [](const Rates& r) {
              return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
                                              control(WellControlType::Sto, true, r.q / 1.1),
                                              control(WellControlType::Sto, true, r.q / 1.2)};
          },
-         0, false, nothing, true, 2, 0},
+         0, false, nothing, true, 2, 2},
         {"equal violations: the earlier control wins",
          [](const Rates& r) {
              return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),
@@ -118,7 +118,7 @@ TEST(WellControl, SwitchingBetweenRateAndBhp) {
              // Water factors equal to the oil factors make the STW quantity the STO quantity.
              for (SurfaceFactors& f : w.sf) f.water = f.oil;
          },
-         true, 1, 0},
+         true, 1, 2},
         {"mode 0: a control left three times is kept",
          [](const Rates& r) {
              return std::vector<WellControl>{control(WellControlType::Bhp, false, r.b),

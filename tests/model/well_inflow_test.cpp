@@ -246,7 +246,9 @@ TEST(WellInflow, ControlSwitchingAtAndWithinTheLimits) {
                                              control(WellControlType::Bhf, false, q)};
          },
          WellControlType::Bhf, 0, false, 0, 0},
-        {"producer rate 2e-6 below a minimum: switches, mode 0 keeps the BHP", false,
+        {"producer rate 2e-6 below a minimum: switches; the BHP that meets it lies below the BHP minimum and "
+         "is held at it",
+         false,
          [](double b, double q) {
              return std::vector<WellControl>{control(WellControlType::Bhp, false, b),
                                              control(WellControlType::Bhf, false, q * (1.0 + 2e-6))};
