@@ -426,11 +426,22 @@ void bmCprSolve(benchmark::State& state) {
     state.counters["converged"] = r.converged ? 1 : 0;
 }
 
+// A direct solver with the ordering of the second argument: 0 the scalar COLAMD, 1 the cell ordering
+// with diagonal-preferring pivots.
+zan::DirectSolver directSolver(const benchmark::State& state) {
+    zan::DirectSolver solver;
+    if (state.range(1) == 1) {
+        solver.ordering = zan::DirectSolver::Ordering::Cells;
+        solver.pivotThreshold = zan::DirectSolver::kCellPivotThreshold;
+    }
+    return solver;
+}
+
 // The direct path of the simulator on an SPE1-size system: scalar matrix, factorisation, solve.
 // The symbolic analysis is done once before the loop, as the simulator keeps it between solves.
 void bmDirectSolve(benchmark::State& state) {
     const System& sys = fullSystem(state.range(0));
-    zan::DirectSolver solver;
+    zan::DirectSolver solver = directSolver(state);
     std::vector<double> x(sys.rhs.size());
     zan::buildDirectMatrix<N>(solver, sys.a);
     for (auto _ : state) {
@@ -438,13 +449,36 @@ void bmDirectSolve(benchmark::State& state) {
         if (!ok) state.SkipWithError("direct solve failed");
     }
     state.counters["unknowns"] = static_cast<double>(x.size());
+    state.counters["factor_nnz"] = static_cast<double>(solver.factorNonZeros());
+}
+
+// The two parts of the direct path apart: the scalar matrix with its factorisation, and the solve
+// with the kept factors.
+void bmDirectFactorise(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::DirectSolver solver = directSolver(state);
+    zan::buildDirectMatrix<N>(solver, sys.a);
+    for (auto _ : state)
+        if (!zan::buildDirectMatrix<N>(solver, sys.a)) state.SkipWithError("factorisation failed");
+    state.counters["factor_nnz"] = static_cast<double>(solver.factorNonZeros());
+}
+
+void bmDirectSolveOnly(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::DirectSolver solver = directSolver(state);
+    std::vector<double> x(sys.rhs.size());
+    if (!zan::buildDirectMatrix<N>(solver, sys.a)) state.SkipWithError("factorisation failed");
+    for (auto _ : state)
+        if (!zan::directSolve(solver, sys.rhs, x)) state.SkipWithError("direct solve failed");
 }
 
 BENCHMARK(bmCprSetup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprRefresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprApply)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprSolve)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(bmDirectSolve)->Arg(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmDirectSolve)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(bmDirectFactorise)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(bmDirectSolveOnly)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

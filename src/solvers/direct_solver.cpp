@@ -100,8 +100,8 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
     // The analysis (ordering and elimination structure) and the scalar structure belong to one block
     // pattern: a rebuilt pattern with the same row count must not reuse those of the old couplings.
     const bool samePatternAsAnalysed =
-        solver.analysed && solver.analysedRows == size && samePattern(solver, rows, bn, rowPtr, colIdx) &&
-        solver.matrix.rows() == size &&
+        solver.analysed && solver.analysedRows == size && solver.analysedOrdering == solver.ordering &&
+        samePattern(solver, rows, bn, rowPtr, colIdx) && solver.matrix.rows() == size &&
         solver.valueSource.size() == static_cast<std::size_t>(solver.matrix.nonZeros());
     if (!samePatternAsAnalysed) buildScalarStructure(solver, rows, bn, rowPtr, colIdx);
     double* dst = solver.matrix.valuePtr();
@@ -111,15 +111,16 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
     if (size == 0) return false;
 
     if (!samePatternAsAnalysed) {
-        directlu::analysePattern(*solver.factors, solver.matrix);
+        directlu::analysePattern(*solver.factors, solver.matrix, solver.ordering, bn);
         solver.analysed = true;
+        solver.analysedOrdering = solver.ordering;
         solver.analysedRows = static_cast<std::int32_t>(size);
         solver.analysedBlockSize = bn;
         solver.analysedRowPtr.assign(rowPtr, rowPtr + rows + 1);
         solver.analysedColIdx.assign(colIdx, colIdx + blocks);
         ++solver.analyses;
     }
-    solver.factorised = directlu::factorise(*solver.factors, solver.matrix);
+    solver.factorised = directlu::factorise(*solver.factors, solver.matrix, solver.pivotThreshold);
     return solver.factorised;
 }
 

@@ -29,10 +29,22 @@ struct DirectSolver {
     // Stored entries of the L and U factors of the last factorisation.
     std::int64_t factorNonZeros() const;
 
+    // Fill-reducing column ordering: the library's COLAMD of the scalar matrix, or minimum degree
+    // (AMD) of the cell graph with each cell's unknowns kept together. The cell ordering with
+    // diagonal-preferring pivots (pivotThreshold kCellPivotThreshold) keeps about 40 % less fill on
+    // reservoir systems and factorises faster, but its round-off differs from the COLAMD solve's.
+    enum class Ordering { ScalarColamd, Cells };
+    Ordering ordering = Ordering::ScalarColamd;
+    // A diagonal entry is taken as pivot when its magnitude is at least this fraction of the
+    // largest in its column (1: partial pivoting).
+    double pivotThreshold = 1.0;
+    static constexpr double kCellPivotThreshold = 0.1;
+
     Matrix matrix;                     // scalar matrix of the last factorisation, compressed
     std::unique_ptr<Factors> factors;  // symbolic analysis and numeric factors of matrix
     bool analysed = false;             // a symbolic analysis exists
     std::int32_t analysedRows = 0;     // scalar rows of the analysed matrix
+    Ordering analysedOrdering = Ordering::ScalarColamd;  // ordering of the analysis
     // Block structure the analysis belongs to; a different structure is analysed again.
     std::int32_t analysedBlockSize = 0;
     std::vector<std::int32_t> analysedRowPtr;

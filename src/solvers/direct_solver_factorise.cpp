@@ -3,7 +3,8 @@
 
 namespace zan::directlu {
 
-bool factorise(DirectSolver::Factors& f, const DirectSolver::Matrix& m) {
+bool factorise(DirectSolver::Factors& f, const DirectSolver::Matrix& m, double pivotThreshold) {
+    f.lu.setPivotThreshold(pivotThreshold);
     f.lu.factorize(m);
     return f.lu.info() == Eigen::Success;
 }

@@ -1,10 +1,12 @@
 // Direct sparse solve: scalar numbering, exact solves, failure handling, when the symbolic analysis
 // is redone (also after a pattern change with the same row count) and the direct-path size policy.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <Eigen/SparseLU>
 
 #include "solvers/cpr_test_systems.hpp"
 #include "solvers/direct_solver.hpp"
@@ -162,6 +164,84 @@ TEST(DirectSolve, RebuiltPatternWithSameRowCountIsAnalysedAgain) {
     // Closing the well again restores the first pattern: analysed once more.
     EXPECT_LT(solveError<N>(solver, before, 41), 1e-12);
     EXPECT_EQ(solver.analyses, 3);
+}
+
+// Both orderings give the solution of the library's plain sparse LU (COLAMD, partial pivoting) on
+// the same matrix, through wells opened and closed and with zero diagonal entries that force pivots
+// off the diagonal: the default one bit for bit, the cell ordering within round-off, with each
+// cell's unknowns together and less fill on a reservoir-like system.
+TEST(DirectSolve, BothOrderingsSolveLikeThePlainLuThroughWellChanges) {
+    constexpr int N = 3;
+    const auto grid = testsys::gridNeighbours(10, 8, 2);
+    // Wells as couplings among their perforated cells.
+    const auto withWells = [&](const std::vector<std::vector<std::int32_t>>& wells) {
+        auto nbrs = grid;
+        for (const auto& w : wells)
+            for (const std::int32_t c : w)
+                for (const std::int32_t d : w)
+                    if (c != d) nbrs[static_cast<std::size_t>(c)].push_back(d);
+        return testsys::patternFromNeighbours<N>(nbrs);
+    };
+    const std::vector<std::int32_t> producer = {0, 91}, injector = {79, 148}, infill = {34, 45, 114, 125};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::int32_t>> wells;
+        bool zeroDiagonals;
+    };
+    const std::vector<Case> cases = {
+        {"no wells", {}, false},
+        {"producer opened", {producer}, false},
+        {"injector and infill opened", {producer, injector, infill}, false},
+        {"same wells, zero diagonal entries", {producer, injector, infill}, true},
+        {"infill closed", {producer, injector}, false},
+        {"all closed", {}, true},
+    };
+    DirectSolver colamd;
+    DirectSolver cells;
+    cells.ordering = DirectSolver::Ordering::Cells;
+    cells.pivotThreshold = DirectSolver::kCellPivotThreshold;
+    unsigned seed = 101;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockPattern<N> a = withWells(c.wells);
+        testsys::fillRandom<N>(a, seed++, 0.5);
+        if (c.zeroDiagonals)
+            for (std::int32_t i = 0; i < a.rows; i += 7) a.block(a.diagPos[i])[1 * N + 1] = 0.0;
+        const std::vector<double> b = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, seed++);
+        std::vector<double> x(b.size(), 0.0), y(b.size(), 0.0);
+        ASSERT_TRUE(buildDirectMatrix<N>(colamd, a));
+        ASSERT_TRUE(directSolve(colamd, b, x));
+        ASSERT_TRUE(buildDirectMatrix<N>(cells, a));
+        ASSERT_TRUE(directSolve(cells, b, y));
+
+        Eigen::SparseLU<DirectSolver::Matrix> plain;
+        plain.compute(colamd.matrix);
+        ASSERT_EQ(plain.info(), Eigen::Success);
+        const Eigen::VectorXd ref = plain.solve(Eigen::Map<const Eigen::VectorXd>(b.data(), b.size()));
+        double diff = 0.0;
+        for (std::size_t e = 0; e < x.size(); ++e) {
+            EXPECT_EQ(x[e], ref[static_cast<Eigen::Index>(e)]) << e;
+            diff = std::max(diff, std::abs(y[e] - x[e]));
+        }
+        EXPECT_LT(diff, 1e-12 * ref.lpNorm<Eigen::Infinity>());
+
+        const Eigen::VectorXi ordering = cells.columnOrdering();
+        ASSERT_EQ(ordering.size(), static_cast<Eigen::Index>(b.size()));
+        for (std::int32_t i = 0; i < a.rows; ++i)
+            for (int r = 1; r < N; ++r) ASSERT_EQ(ordering[i * N + r], ordering[i * N] + r) << "cell " << i;
+        if (!c.zeroDiagonals) EXPECT_LT(cells.factorNonZeros(), colamd.factorNonZeros());
+    }
+    EXPECT_EQ(colamd.analyses, 5);
+    EXPECT_EQ(cells.analyses, 5);
+
+    // Another ordering chosen for the same pattern is analysed anew.
+    cells.ordering = DirectSolver::Ordering::ScalarColamd;
+    cells.pivotThreshold = 1.0;
+    BlockPattern<N> closed = withWells({});
+    testsys::fillRandom<N>(closed, seed, 0.5);
+    ASSERT_TRUE(buildDirectMatrix<N>(cells, closed));
+    EXPECT_EQ(cells.analyses, 6);
+    EXPECT_EQ(cells.columnOrdering(), colamd.columnOrdering());
 }
 
 TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
