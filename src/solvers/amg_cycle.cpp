@@ -8,6 +8,7 @@
 #include "solvers/amg.hpp"
 #include "solvers/amg_coarse_lu.hpp"
 #include "solvers/parallel_rows.hpp"
+#include "solvers/spin_barrier.hpp"
 
 namespace zan {
 
@@ -74,14 +75,9 @@ void gaussSeidelSweep(const AmgLevel& level, const double* b, double* x, SweepDi
         return;
     }
     // Wavefront by wavefront: the rows of one wavefront are not coupled, so they share the threads.
-    const std::int32_t* start = level.sweepStart.data();
-    const std::int32_t* order = level.sweepRows.data();
+    SpinBarrier barrier;
 #pragma omp parallel
-    for (std::int32_t s = 0; s < waves; ++s) {
-        const std::int32_t w = forward ? s : waves - 1 - s;
-#pragma omp for schedule(static)
-        for (std::int32_t q = start[w]; q < start[w + 1]; ++q) row(order[q]);
-    }
+    sweepLevelsInTeam(barrier, waves, level.sweepStart.data(), level.sweepRows.data(), !forward, row);
 }
 
 }  // namespace

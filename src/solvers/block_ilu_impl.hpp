@@ -8,6 +8,7 @@
 
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
+#include "solvers/spin_barrier.hpp"
 
 namespace zan {
 
@@ -178,14 +179,10 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::factorRow<N>(ilu, i);
         return;
     }
-    const std::int32_t levels = schedule.lowerLevels();
-    const std::int32_t* start = schedule.lowerStart.data();
-    const std::int32_t* order = schedule.lowerRows.data();
+    SpinBarrier barrier;
 #pragma omp parallel
-    for (std::int32_t l = 0; l < levels; ++l) {
-#pragma omp for schedule(static)
-        for (std::int32_t p = start[l]; p < start[l + 1]; ++p) iludetail::factorRow<N>(ilu, order[p]);
-    }
+    sweepLevelsInTeam(barrier, schedule.lowerLevels(), schedule.lowerStart.data(), schedule.lowerRows.data(),
+                      false, [&](std::int32_t i) { iludetail::factorRow<N>(ilu, i); });
 }
 
 template <int N>
@@ -200,26 +197,15 @@ void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, con
         applyBlockIlu0<N>(ilu, r, x);
         return;
     }
-    const std::int32_t lowerLevels = schedule.lowerLevels();
-    const std::int32_t upperLevels = schedule.upperLevels();
-    const std::int32_t* lowerStart = schedule.lowerStart.data();
-    const std::int32_t* lowerRows = schedule.lowerRows.data();
-    const std::int32_t* upperStart = schedule.upperStart.data();
-    const std::int32_t* upperRows = schedule.upperRows.data();
+    SpinBarrier barrier;
 #pragma omp parallel
     {
-        for (std::int32_t l = 0; l < lowerLevels; ++l) {
-#pragma omp for schedule(static)
-            for (std::int32_t p = lowerStart[l]; p < lowerStart[l + 1]; ++p) {
-                iludetail::forwardRow<N>(ilu, lowerRows[p], r, x);
-            }
-        }
-        for (std::int32_t l = 0; l < upperLevels; ++l) {
-#pragma omp for schedule(static)
-            for (std::int32_t p = upperStart[l]; p < upperStart[l + 1]; ++p) {
-                iludetail::backwardRow<N>(ilu, upperRows[p], x);
-            }
-        }
+        sweepLevelsInTeam(barrier, schedule.lowerLevels(), schedule.lowerStart.data(),
+                          schedule.lowerRows.data(), false,
+                          [&](std::int32_t i) { iludetail::forwardRow<N>(ilu, i, r, x); });
+        sweepLevelsInTeam(barrier, schedule.upperLevels(), schedule.upperStart.data(),
+                          schedule.upperRows.data(), false,
+                          [&](std::int32_t i) { iludetail::backwardRow<N>(ilu, i, x); });
     }
 }
 
