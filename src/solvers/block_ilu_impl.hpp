@@ -8,7 +8,6 @@
 
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
-#include "solvers/spin_barrier.hpp"
 
 namespace zan {
 
@@ -174,15 +173,40 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         return;
     }
     iludetail::copyPattern<N>(ilu, a);
-    buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
+    const int threads = omp_get_max_threads();
+    buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), false, threads, schedule.lowerPlan);
+    buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), true, threads, schedule.upperPlan);
+    if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
+        buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
+    } else {
+        schedule.lowerStart.clear();
+        schedule.lowerRows.clear();
+        schedule.upperStart.clear();
+        schedule.upperRows.clear();
+    }
     if (!iludetail::runLevelParallel(schedule)) {
         for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::factorRow<N>(ilu, i);
         return;
     }
-    SpinBarrier barrier;
+    // A row reads the finished rows of its blocks left of the diagonal: it waits for those only.
+    RowMarks& marks = schedule.marks;
+    const std::uint32_t done = marks.beginSweep(ilu.rows);
+    const std::int32_t* rowPtr = ilu.rowPtr.data();
+    const std::int32_t* colIdx = ilu.colIdx.data();
+    const auto row = [&](std::int32_t i) {
+        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
+            marks.waitFor(colIdx[k], done);
+        iludetail::factorRow<N>(ilu, i);
+    };
 #pragma omp parallel
-    sweepLevelsInTeam(barrier, schedule.lowerLevels(), schedule.lowerStart.data(), schedule.lowerRows.data(),
-                      false, [&](std::int32_t i) { iludetail::factorRow<N>(ilu, i); });
+    {
+        if (!schedule.lowerPlan.empty()) {
+            sweepPlanInTeam(schedule.lowerPlan, marks, done, row);
+        } else {
+            sweepRowsInTeam(marks, done, schedule.lowerLevels(), schedule.lowerStart.data(),
+                            schedule.lowerRows.data(), false, row);
+        }
+    }
 }
 
 template <int N>
@@ -197,15 +221,39 @@ void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, con
         applyBlockIlu0<N>(ilu, r, x);
         return;
     }
+    // Each row waits for the rows it reads: forward, those of its blocks left of the diagonal;
+    // backward, after the whole forward sweep, those of its blocks right of the diagonal.
+    RowMarks& marks = schedule.marks;
+    const std::uint32_t forward = marks.beginSweep(ilu.rows);
+    const std::uint32_t backward = marks.beginSweep(ilu.rows);
     SpinBarrier barrier;
+    const std::int32_t* rowPtr = ilu.rowPtr.data();
+    const std::int32_t* colIdx = ilu.colIdx.data();
+    const auto forwardRow = [&](std::int32_t i) {
+        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
+            marks.waitFor(colIdx[k], forward);
+        iludetail::forwardRow<N>(ilu, i, r, x);
+    };
+    const auto backwardRow = [&](std::int32_t i) {
+        for (std::int32_t k = rowPtr[i + 1] - 1; k >= rowPtr[i] && colIdx[k] > i; --k)
+            marks.waitFor(colIdx[k], backward);
+        iludetail::backwardRow<N>(ilu, i, x);
+    };
 #pragma omp parallel
     {
-        sweepLevelsInTeam(barrier, schedule.lowerLevels(), schedule.lowerStart.data(),
-                          schedule.lowerRows.data(), false,
-                          [&](std::int32_t i) { iludetail::forwardRow<N>(ilu, i, r, x); });
-        sweepLevelsInTeam(barrier, schedule.upperLevels(), schedule.upperStart.data(),
-                          schedule.upperRows.data(), false,
-                          [&](std::int32_t i) { iludetail::backwardRow<N>(ilu, i, x); });
+        if (!schedule.lowerPlan.empty()) {
+            sweepPlanInTeam(schedule.lowerPlan, marks, forward, forwardRow);
+        } else {
+            sweepRowsInTeam(marks, forward, schedule.lowerLevels(), schedule.lowerStart.data(),
+                            schedule.lowerRows.data(), false, forwardRow);
+        }
+        barrier.wait(omp_get_num_threads());
+        if (!schedule.upperPlan.empty()) {
+            sweepPlanInTeam(schedule.upperPlan, marks, backward, backwardRow);
+        } else {
+            sweepRowsInTeam(marks, backward, schedule.upperLevels(), schedule.upperStart.data(),
+                            schedule.upperRows.data(), false, backwardRow);
+        }
     }
 }
 
