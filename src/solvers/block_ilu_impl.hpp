@@ -154,38 +154,54 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
 
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
-    if (a.rows <= kIluSerialMaxRows) {
-        // Serial: each row's values are copied just before the row is eliminated (a row reads
-        // only finished rows above it), so the matrix is streamed once.
-        schedule = IluSchedule{};
+    const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
+    // Each row's values are copied just before the row is eliminated (a row reads only finished
+    // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
+    const auto copyRow = [&](std::int32_t i) {
+        const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
+        const std::size_t to = static_cast<std::size_t>(a.rowPtr[i + 1]) * blockEntries;
+        std::copy(a.values.begin() + from, a.values.begin() + to, ilu.values.begin() + from);
+    };
+    const bool samePattern =
+        ilu.rows == a.rows && ilu.rowPtr == a.rowPtr && ilu.colIdx == a.colIdx && ilu.diagPos == a.diagPos;
+    if (!samePattern) {
         ilu.rows = a.rows;
         ilu.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
         ilu.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
         ilu.diagPos.assign(a.diagPos.begin(), a.diagPos.end());
-        ilu.values.resize(a.values.size());
-        const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
+    }
+    ilu.values.resize(a.values.size());
+    if (a.rows <= kIluSerialMaxRows) {
+        schedule = IluSchedule{};
         for (std::int32_t i = 0; i < ilu.rows; ++i) {
-            const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
-            const std::size_t to = static_cast<std::size_t>(a.rowPtr[i + 1]) * blockEntries;
-            std::copy(a.values.begin() + from, a.values.begin() + to, ilu.values.begin() + from);
+            copyRow(i);
             iludetail::factorRow<N>(ilu, i);
         }
         return;
     }
-    iludetail::copyPattern<N>(ilu, a);
+    // The plans are kept while the pattern and the team stay: they only share out the rows, and
+    // any plan of the right size gives the same results (the rows wait for what they read).
     const int threads = omp_get_max_threads();
-    buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), false, threads, schedule.lowerPlan);
-    buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), true, threads, schedule.upperPlan);
-    if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
-        buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
-    } else {
-        schedule.lowerStart.clear();
-        schedule.lowerRows.clear();
-        schedule.upperStart.clear();
-        schedule.upperRows.clear();
+    const bool keepPlans = samePattern && !schedule.lowerPlan.empty() && !schedule.upperPlan.empty() &&
+                           schedule.lowerPlan.rows == a.rows && schedule.upperPlan.rows == a.rows &&
+                           schedule.lowerPlan.threads == threads && schedule.upperPlan.threads == threads;
+    if (!keepPlans) {
+        buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), false, threads, schedule.lowerPlan);
+        buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), true, threads, schedule.upperPlan);
+        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
+            buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
+        } else {
+            schedule.lowerStart.clear();
+            schedule.lowerRows.clear();
+            schedule.upperStart.clear();
+            schedule.upperRows.clear();
+        }
     }
     if (!iludetail::runLevelParallel(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::factorRow<N>(ilu, i);
+        for (std::int32_t i = 0; i < ilu.rows; ++i) {
+            copyRow(i);
+            iludetail::factorRow<N>(ilu, i);
+        }
         return;
     }
     // A row reads the finished rows of its blocks left of the diagonal: it waits for those only.
@@ -196,6 +212,7 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
     const auto row = [&](std::int32_t i) {
         for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
             marks.waitFor(colIdx[k], done);
+        copyRow(i);
         iludetail::factorRow<N>(ilu, i);
     };
 #pragma omp parallel
