@@ -382,7 +382,10 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
         level.x.assign(static_cast<std::size_t>(n), 0.0);
         level.b.assign(static_cast<std::size_t>(n), 0.0);
         level.r.assign(static_cast<std::size_t>(n), 0.0);
-        buildSweepSchedule(level);
+        {
+            ProfileTimer timer("amg.sweep_schedule");
+            buildSweepSchedule(level);
+        }
         if (options.ilu0) factorIlu0(level);
         if (n <= options.coarseSize) break;
         if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;

@@ -67,12 +67,13 @@ void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::in
     std::vector<double> clock(static_cast<std::size_t>(threads), 0.0);
     double total = 0.0;
     for (std::int32_t i = 0; i < rows; ++i) total += 1.0 + (rowPtr[i + 1] - rowPtr[i]);
-    double bestSpan = 0.0;
+    // A plane whose sweep gets longer than this is not taken, and its play stops there.
+    double bestSpan = 2.0 * total / static_cast<double>(threads);
     std::int64_t bestPlane = 0;
     for (const std::int64_t plane : planes) {
         std::fill(clock.begin(), clock.end(), 0.0);
         double span = 0.0;
-        for (std::int64_t q = 0; q < n; ++q) {
+        for (std::int64_t q = 0; q < n && span <= bestSpan; ++q) {
             const auto i = static_cast<std::int32_t>(upper ? n - 1 - q : q);
             const std::int64_t base = q / plane * plane;
             const int t = partOf(q - base, std::min(plane, n - base), threads);
@@ -94,12 +95,12 @@ void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::in
             clock[static_cast<std::size_t>(t)] = end;
             span = std::max(span, end);
         }
-        if (bestPlane == 0 || span < bestSpan) {
+        if (span <= bestSpan && (bestPlane == 0 || span < bestSpan)) {
             bestSpan = span;
             bestPlane = plane;
         }
     }
-    if (2.0 * total < static_cast<double>(threads) * bestSpan) return;
+    if (bestPlane == 0) return;
     plan.rows = rows;
     plan.plane = static_cast<std::int32_t>(bestPlane);
     plan.threads = threads;
