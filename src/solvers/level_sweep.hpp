@@ -60,11 +60,10 @@ class SpinBarrier {
 
 // Inside a parallel region, called by every thread of the team: the levels of a schedule in order
 // (reverse: from the last level), the rows rows[start[l] .. start[l+1]) of each level split into
-// one contiguous part per thread, and a barrier after each level. body(row) must only read rows of
-// earlier levels.
-template <class Body>
-void sweepLevelsInTeam(SpinBarrier& barrier, std::int32_t levels, const std::int32_t* start,
-                       const std::int32_t* rows, bool reverse, Body&& body) {
+// one contiguous part per thread; body(row) for this thread's rows, then endOfLevel().
+template <class Body, class EndOfLevel>
+void forLevelsInTeam(std::int32_t levels, const std::int32_t* start, const std::int32_t* rows, bool reverse,
+                     Body&& body, EndOfLevel&& endOfLevel) {
     const int t = omp_get_thread_num();
     const int threads = omp_get_num_threads();
     for (std::int32_t s = 0; s < levels; ++s) {
@@ -73,8 +72,19 @@ void sweepLevelsInTeam(SpinBarrier& barrier, std::int32_t levels, const std::int
         std::int32_t end = 0;
         threadRange(start[l + 1] - start[l], t, threads, begin, end);
         for (std::int32_t q = start[l] + begin; q < start[l] + end; ++q) body(rows[q]);
-        if (threads > 1) barrier.wait(threads);
+        endOfLevel();
     }
+}
+
+// The levels as in forLevelsInTeam with a barrier after each level. body(row) must only read rows
+// of earlier levels.
+template <class Body>
+void sweepLevelsInTeam(SpinBarrier& barrier, std::int32_t levels, const std::int32_t* start,
+                       const std::int32_t* rows, bool reverse, Body&& body) {
+    const int threads = omp_get_num_threads();
+    forLevelsInTeam(levels, start, rows, reverse, body, [&] {
+        if (threads > 1) barrier.wait(threads);
+    });
 }
 
 // Completion marks of the rows of one sweep, for sweeps that wait on the rows they read instead of
@@ -157,27 +167,20 @@ void sweepPlanInTeam(const SweepPlan& plan, RowMarks& marks, std::uint32_t mark,
     }
 }
 
-// Inside a parallel region, called by every thread of the team: the rows of the levels in order
-// (reverse: from the last level), each level split as in sweepLevelsInTeam, without barriers:
-// body(row) first waits (marks.waitFor) for every row it reads, all of earlier levels, and its row is
-// marked done after it. A thread's rows come in level order, so the earliest unfinished row can
-// always proceed.
+// Inside a parallel region, called by every thread of the team: the levels as in forLevelsInTeam,
+// without barriers: body(row) first waits (marks.waitFor) for every row it reads, all of earlier
+// levels, and its row is marked done after it. A thread's rows come in level order, so the earliest
+// unfinished row can always proceed.
 template <class Body>
 void sweepRowsInTeam(RowMarks& marks, std::uint32_t mark, std::int32_t levels, const std::int32_t* start,
                      const std::int32_t* rows, bool reverse, Body&& body) {
-    const int t = omp_get_thread_num();
-    const int threads = omp_get_num_threads();
-    for (std::int32_t s = 0; s < levels; ++s) {
-        const std::int32_t l = reverse ? levels - 1 - s : s;
-        std::int32_t begin = 0;
-        std::int32_t end = 0;
-        threadRange(start[l + 1] - start[l], t, threads, begin, end);
-        for (std::int32_t q = start[l] + begin; q < start[l] + end; ++q) {
-            const std::int32_t i = rows[q];
+    forLevelsInTeam(
+        levels, start, rows, reverse,
+        [&](std::int32_t i) {
             body(i);
             marks.markDone(i, mark);
-        }
-    }
+        },
+        [] {});
 }
 
 }  // namespace zan
