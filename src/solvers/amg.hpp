@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "solvers/level_sweep.hpp"
 #include "solvers/sparse_kernels.hpp"
 
 namespace zan {
@@ -45,6 +46,12 @@ struct AmgLevel {
     // empty when the level is swept row by row.
     std::vector<std::int32_t> sweepStart;
     std::vector<std::int32_t> sweepRows;
+    // Plans of the forward and backward sweeps of a structurally symmetric operator, whose rows wait
+    // only for the coupled rows they read (marked in sweepMarks); they take precedence over the
+    // wavefronts.
+    SweepPlan forwardPlan;
+    SweepPlan backwardPlan;
+    RowMarks sweepMarks;
 
     std::int32_t rows() const { return A.rows; }
 };
@@ -103,8 +110,8 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a,
 // Fills the level's ILU(0) fields from its operator.
 void factorIlu0(AmgLevel& level);
 
-// Fills the level's Gauss-Seidel wavefronts from its operator when it has more than
-// kRowsSerialMax rows and enough rows per wavefront to share; clears them otherwise.
+// Fills the level's Gauss-Seidel wavefronts from its operator when it is large enough and has enough
+// rows per wavefront to share; clears them otherwise.
 void buildSweepSchedule(AmgLevel& level);
 
 // Fills invDiag and l1Weights of the level from A (the level's operator or new values of it).

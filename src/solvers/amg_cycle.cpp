@@ -7,6 +7,7 @@
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/amg_coarse_lu.hpp"
+#include "solvers/level_sweep.hpp"
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
@@ -51,7 +52,7 @@ void jacobiSweep(AmgLevel& level, const double* b, double* x) {
     });
 }
 
-void gaussSeidelSweep(const AmgLevel& level, const double* b, double* x, SweepDirection direction) {
+void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirection direction) {
     const CsrMatrix& a = level.A;
     const std::int32_t* rp = a.rowPtr.data();
     const std::int32_t* ci = a.colIdx.data();
@@ -63,6 +64,22 @@ void gaussSeidelSweep(const AmgLevel& level, const double* b, double* x, SweepDi
         x[i] += t * invDiag[i];
     };
     const bool forward = direction == SweepDirection::Forward;
+    const SweepPlan& plan = forward ? level.forwardPlan : level.backwardPlan;
+    if (!plan.empty() && omp_get_max_threads() > 1 && !omp_in_parallel()) {
+        // The rows a row reads are those it is coupled to, and the coupled rows that must still hold
+        // their old values wait for this one (the pattern is symmetric).
+        RowMarks& marks = level.sweepMarks;
+        const std::uint32_t done = marks.beginSweep(a.rows);
+#pragma omp parallel
+        sweepPlanInTeam(plan, marks, done, [&](std::int32_t i) {
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                const std::int32_t j = ci[p];
+                if (forward ? j < i : j > i) marks.waitFor(j, done);
+            }
+            row(i);
+        });
+        return;
+    }
     const std::int32_t waves =
         level.sweepStart.empty() ? 0 : static_cast<std::int32_t>(level.sweepStart.size()) - 1;
     if (waves == 0 || omp_get_max_threads() == 1 || omp_in_parallel()) {
@@ -74,14 +91,9 @@ void gaussSeidelSweep(const AmgLevel& level, const double* b, double* x, SweepDi
         return;
     }
     // Wavefront by wavefront: the rows of one wavefront are not coupled, so they share the threads.
-    const std::int32_t* start = level.sweepStart.data();
-    const std::int32_t* order = level.sweepRows.data();
+    SpinBarrier barrier;
 #pragma omp parallel
-    for (std::int32_t s = 0; s < waves; ++s) {
-        const std::int32_t w = forward ? s : waves - 1 - s;
-#pragma omp for schedule(static)
-        for (std::int32_t q = start[w]; q < start[w + 1]; ++q) row(order[q]);
-    }
+    sweepLevelsInTeam(barrier, waves, level.sweepStart.data(), level.sweepRows.data(), !forward, row);
 }
 
 }  // namespace
@@ -138,7 +150,7 @@ void AmgHierarchy::cycle(std::size_t l) {
     const std::int32_t* ci = p.colIdx.data();
     const double* va = p.values.data();
     const double* xc = coarse.x.data();
-    parallelRows(p.rows, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(p.rows, sparseRowsSerialMax(p.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double s = 0.0;
             for (std::int32_t q = rp[i]; q < rp[i + 1]; ++q) s += va[q] * xc[ci[q]];

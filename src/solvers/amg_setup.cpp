@@ -176,11 +176,51 @@ void factorIlu0(AmgLevel& level) {
     level.iluWork.assign(static_cast<std::size_t>(n), 0.0);
 }
 
+// True when every stored (i, j) has a stored (j, i).
+bool structurallySymmetric(const CsrMatrix& a) {
+    const std::int32_t n = a.rows;
+    std::vector<std::int32_t> count(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t p = 0; p < a.nonZeros(); ++p) {
+        if (a.colIdx[p] < 0 || a.colIdx[p] >= n) return false;
+        ++count[a.colIdx[p] + 1];
+    }
+    for (std::int32_t i = 0; i < n; ++i) count[i + 1] += count[i];
+    std::vector<std::int32_t> transposed(static_cast<std::size_t>(a.nonZeros()));
+    std::vector<std::int32_t> cursor(count.begin(), count.end() - 1);
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) transposed[cursor[a.colIdx[p]]++] = i;
+    std::vector<std::int32_t> mark(static_cast<std::size_t>(n), -1);
+    std::vector<std::int32_t> markT(static_cast<std::size_t>(n), -1);
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) mark[a.colIdx[p]] = i;
+        for (std::int32_t q = count[i]; q < count[i + 1]; ++q) markT[transposed[q]] = i;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            if (markT[a.colIdx[p]] != i) return false;
+        for (std::int32_t q = count[i]; q < count[i + 1]; ++q)
+            if (mark[transposed[q]] != i) return false;
+    }
+    return true;
+}
+
 void buildSweepSchedule(AmgLevel& level) {
     level.sweepStart.clear();
     level.sweepRows.clear();
+    level.forwardPlan = SweepPlan{};
+    level.backwardPlan = SweepPlan{};
     const CsrMatrix& a = level.A;
     const std::int32_t n = a.rows;
+    // With a symmetric pattern the rows a row reads are those it is coupled to, and the coupled rows
+    // that must still hold their old values wait for it: rows waiting on the rows they read then
+    // sweep exactly like row by row, and share the work of far smaller levels than wavefronts
+    // separated by barriers (the coarse levels, with few rows but many entries each).
+    if (n > kSweepRowsSerialMax && a.nonZeros() > kSweepEntriesSerialMax && structurallySymmetric(a)) {
+        const int threads = omp_get_max_threads();
+        buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), false, threads, level.forwardPlan);
+        buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), true, threads, level.backwardPlan);
+        if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
+        level.forwardPlan = SweepPlan{};
+        level.backwardPlan = SweepPlan{};
+    }
     if (n <= kRowsSerialMax) return;
     // A row reads the new values of the coupled rows before it and the old values of those after
     // it, in either direction of the coupling: its wavefront lies after those of all coupled rows
@@ -342,7 +382,10 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
         level.x.assign(static_cast<std::size_t>(n), 0.0);
         level.b.assign(static_cast<std::size_t>(n), 0.0);
         level.r.assign(static_cast<std::size_t>(n), 0.0);
-        buildSweepSchedule(level);
+        {
+            ProfileTimer timer("amg.sweep_schedule");
+            buildSweepSchedule(level);
+        }
         if (options.ilu0) factorIlu0(level);
         if (n <= options.coarseSize) break;
         if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;

@@ -3,14 +3,16 @@
 // overwrite a copy of the matrix: multiplier blocks L_ij below the diagonal (unit block diagonal of L
 // implied), the inverted pivot blocks inverse(U_ii) on the diagonal and U_ij above it.
 //
-// Large systems (more than 20000 block rows) are factorised and swept level by level: rows whose
-// dependencies are all finished form one level and are processed in parallel. Every row performs
+// Large systems (more than 20000 block rows) are factorised and swept in parallel, each row waiting
+// for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
+// else by levels (rows whose dependencies are all finished form one level). Every row performs
 // exactly the same arithmetic as in the serial row order, so the factors and the sweep results are
 // identical on any number of threads.
 #include <cstdint>
 #include <vector>
 
 #include "solvers/block_system.hpp"
+#include "solvers/level_sweep.hpp"
 
 namespace zan {
 
@@ -23,8 +25,13 @@ struct IluSchedule {
     std::vector<std::int32_t> lowerRows;
     std::vector<std::int32_t> upperStart;
     std::vector<std::int32_t> upperRows;
+    // Plans of the forward sweep and factorisation (lower) and of the backward sweep (upper); a sweep
+    // without a plan runs by the levels above.
+    SweepPlan lowerPlan;
+    SweepPlan upperPlan;
+    mutable RowMarks marks;  // completion marks of the rows during a parallel sweep
 
-    bool empty() const { return lowerStart.empty(); }
+    bool empty() const { return lowerStart.empty() && lowerPlan.empty() && upperPlan.empty(); }
     std::int32_t lowerLevels() const {
         return lowerStart.empty() ? 0 : static_cast<std::int32_t>(lowerStart.size()) - 1;
     }
@@ -44,8 +51,8 @@ void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a);
 
-// As above; above kIluSerialMaxRows rows the schedule is rebuilt from a and the factorisation runs
-// level-parallel, otherwise the schedule is cleared and the factorisation is serial.
+// As above; above kIluSerialMaxRows rows the schedule (plans, else levels) is rebuilt from a and the
+// factorisation runs in parallel, otherwise the schedule is cleared and the factorisation is serial.
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a);
 

@@ -154,37 +154,75 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
 
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
-    if (a.rows <= kIluSerialMaxRows) {
-        // Serial: each row's values are copied just before the row is eliminated (a row reads
-        // only finished rows above it), so the matrix is streamed once.
-        schedule = IluSchedule{};
+    const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
+    // Each row's values are copied just before the row is eliminated (a row reads only finished
+    // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
+    const auto copyRow = [&](std::int32_t i) {
+        const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
+        const std::size_t to = static_cast<std::size_t>(a.rowPtr[i + 1]) * blockEntries;
+        std::copy(a.values.begin() + from, a.values.begin() + to, ilu.values.begin() + from);
+    };
+    const bool samePattern =
+        ilu.rows == a.rows && ilu.rowPtr == a.rowPtr && ilu.colIdx == a.colIdx && ilu.diagPos == a.diagPos;
+    if (!samePattern) {
         ilu.rows = a.rows;
         ilu.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
         ilu.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
         ilu.diagPos.assign(a.diagPos.begin(), a.diagPos.end());
-        ilu.values.resize(a.values.size());
-        const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
+    }
+    ilu.values.resize(a.values.size());
+    if (a.rows <= kIluSerialMaxRows) {
+        schedule = IluSchedule{};
         for (std::int32_t i = 0; i < ilu.rows; ++i) {
-            const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
-            const std::size_t to = static_cast<std::size_t>(a.rowPtr[i + 1]) * blockEntries;
-            std::copy(a.values.begin() + from, a.values.begin() + to, ilu.values.begin() + from);
+            copyRow(i);
             iludetail::factorRow<N>(ilu, i);
         }
         return;
     }
-    iludetail::copyPattern<N>(ilu, a);
-    buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
+    // The plans are kept while the pattern and the team stay: they only share out the rows, and
+    // any plan of the right size gives the same results (the rows wait for what they read).
+    const int threads = omp_get_max_threads();
+    const bool keepPlans = samePattern && !schedule.lowerPlan.empty() && !schedule.upperPlan.empty() &&
+                           schedule.lowerPlan.rows == a.rows && schedule.upperPlan.rows == a.rows &&
+                           schedule.lowerPlan.threads == threads && schedule.upperPlan.threads == threads;
+    if (!keepPlans) {
+        buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), false, threads, schedule.lowerPlan);
+        buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), true, threads, schedule.upperPlan);
+        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
+            buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
+        } else {
+            schedule.lowerStart.clear();
+            schedule.lowerRows.clear();
+            schedule.upperStart.clear();
+            schedule.upperRows.clear();
+        }
+    }
     if (!iludetail::runLevelParallel(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::factorRow<N>(ilu, i);
+        for (std::int32_t i = 0; i < ilu.rows; ++i) {
+            copyRow(i);
+            iludetail::factorRow<N>(ilu, i);
+        }
         return;
     }
-    const std::int32_t levels = schedule.lowerLevels();
-    const std::int32_t* start = schedule.lowerStart.data();
-    const std::int32_t* order = schedule.lowerRows.data();
+    // A row reads the finished rows of its blocks left of the diagonal: it waits for those only.
+    RowMarks& marks = schedule.marks;
+    const std::uint32_t done = marks.beginSweep(ilu.rows);
+    const std::int32_t* rowPtr = ilu.rowPtr.data();
+    const std::int32_t* colIdx = ilu.colIdx.data();
+    const auto row = [&](std::int32_t i) {
+        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
+            marks.waitFor(colIdx[k], done);
+        copyRow(i);
+        iludetail::factorRow<N>(ilu, i);
+    };
 #pragma omp parallel
-    for (std::int32_t l = 0; l < levels; ++l) {
-#pragma omp for schedule(static)
-        for (std::int32_t p = start[l]; p < start[l + 1]; ++p) iludetail::factorRow<N>(ilu, order[p]);
+    {
+        if (!schedule.lowerPlan.empty()) {
+            sweepPlanInTeam(schedule.lowerPlan, marks, done, row);
+        } else {
+            sweepRowsInTeam(marks, done, schedule.lowerLevels(), schedule.lowerStart.data(),
+                            schedule.lowerRows.data(), false, row);
+        }
     }
 }
 
@@ -200,25 +238,38 @@ void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, con
         applyBlockIlu0<N>(ilu, r, x);
         return;
     }
-    const std::int32_t lowerLevels = schedule.lowerLevels();
-    const std::int32_t upperLevels = schedule.upperLevels();
-    const std::int32_t* lowerStart = schedule.lowerStart.data();
-    const std::int32_t* lowerRows = schedule.lowerRows.data();
-    const std::int32_t* upperStart = schedule.upperStart.data();
-    const std::int32_t* upperRows = schedule.upperRows.data();
+    // Each row waits for the rows it reads: forward, those of its blocks left of the diagonal;
+    // backward, after the whole forward sweep, those of its blocks right of the diagonal.
+    RowMarks& marks = schedule.marks;
+    const std::uint32_t forward = marks.beginSweep(ilu.rows);
+    const std::uint32_t backward = marks.beginSweep(ilu.rows);
+    SpinBarrier barrier;
+    const std::int32_t* rowPtr = ilu.rowPtr.data();
+    const std::int32_t* colIdx = ilu.colIdx.data();
+    const auto forwardRow = [&](std::int32_t i) {
+        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
+            marks.waitFor(colIdx[k], forward);
+        iludetail::forwardRow<N>(ilu, i, r, x);
+    };
+    const auto backwardRow = [&](std::int32_t i) {
+        for (std::int32_t k = rowPtr[i + 1] - 1; k >= rowPtr[i] && colIdx[k] > i; --k)
+            marks.waitFor(colIdx[k], backward);
+        iludetail::backwardRow<N>(ilu, i, x);
+    };
 #pragma omp parallel
     {
-        for (std::int32_t l = 0; l < lowerLevels; ++l) {
-#pragma omp for schedule(static)
-            for (std::int32_t p = lowerStart[l]; p < lowerStart[l + 1]; ++p) {
-                iludetail::forwardRow<N>(ilu, lowerRows[p], r, x);
-            }
+        if (!schedule.lowerPlan.empty()) {
+            sweepPlanInTeam(schedule.lowerPlan, marks, forward, forwardRow);
+        } else {
+            sweepRowsInTeam(marks, forward, schedule.lowerLevels(), schedule.lowerStart.data(),
+                            schedule.lowerRows.data(), false, forwardRow);
         }
-        for (std::int32_t l = 0; l < upperLevels; ++l) {
-#pragma omp for schedule(static)
-            for (std::int32_t p = upperStart[l]; p < upperStart[l + 1]; ++p) {
-                iludetail::backwardRow<N>(ilu, upperRows[p], x);
-            }
+        barrier.wait(omp_get_num_threads());
+        if (!schedule.upperPlan.empty()) {
+            sweepPlanInTeam(schedule.upperPlan, marks, backward, backwardRow);
+        } else {
+            sweepRowsInTeam(marks, backward, schedule.upperLevels(), schedule.upperStart.data(),
+                            schedule.upperRows.data(), false, backwardRow);
         }
     }
 }

@@ -7,7 +7,6 @@
 
 #include <omp.h>
 
-#include "core/thread_range.hpp"
 #include "solvers/givens.hpp"
 
 namespace zan {
@@ -18,6 +17,15 @@ constexpr int kPartialStride = 128;  // per-thread inner-product buffer; m + 1 <
 
 bool runParallel(std::int64_t n) {
     return n > kKrylovSerialMax && omp_get_max_threads() > 1 && !omp_in_parallel();
+}
+
+// Inner products of long vectors (above kKrylovSerialMax entries) are summed by chunks of this many
+// entries, each from its first entry, and the chunk sums in chunk order: the same sums on any number
+// of threads, one thread included.
+constexpr std::int64_t kSumChunk = 8192;
+
+std::int64_t sumChunks(std::int64_t n) {
+    return (n + kSumChunk - 1) / kSumChunk;
 }
 
 // One Gram-Schmidt pass over [begin, end): partial inner products with the k basis vectors.
@@ -95,28 +103,22 @@ void scale(std::int64_t n, double factor, const double* from, double* to) {
 }  // namespace
 
 double krylovDot(std::int64_t n, const double* a, const double* b) {
-    if (!runParallel(n)) {
+    if (n <= kKrylovSerialMax) {
         double s = 0.0;
         for (std::int64_t i = 0; i < n; ++i) s += a[i] * b[i];
         return s;
     }
-    std::vector<double> partial(static_cast<std::size_t>(omp_get_max_threads()), 0.0);
-    int used = 1;
-#pragma omp parallel
-    {
-        const int t = omp_get_thread_num();
-        const int threads = omp_get_num_threads();
-#pragma omp single
-        used = threads;
-        std::int64_t begin = 0;
-        std::int64_t end = 0;
-        threadRange(n, t, threads, begin, end);
+    const std::int64_t chunks = sumChunks(n);
+    std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
+#pragma omp parallel for schedule(static) if (runParallel(n))
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        const std::int64_t end = std::min(n, (c + 1) * kSumChunk);
         double s = 0.0;
-        for (std::int64_t i = begin; i < end; ++i) s += a[i] * b[i];
-        partial[static_cast<std::size_t>(t)] = s;
+        for (std::int64_t i = c * kSumChunk; i < end; ++i) s += a[i] * b[i];
+        partial[static_cast<std::size_t>(c)] = s;
     }
     double s = 0.0;
-    for (int t = 0; t < used; ++t) s += partial[static_cast<std::size_t>(t)];
+    for (const double p : partial) s += p;
     return s;
 }
 
@@ -126,7 +128,7 @@ double krylovNorm(std::int64_t n, const double* a) {
 
 void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h) {
     double coeff[kPartialStride];
-    if (!runParallel(n)) {
+    if (n <= kKrylovSerialMax) {
         // Three sweeps over the basis instead of four: the subtraction of the first pass and the
         // inner products of the second go together, since the second pass reads each w_i only
         // once it is final. Every inner product is still summed over i in ascending order and
@@ -145,30 +147,25 @@ void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, doubl
         for (std::int32_t q = 0; q < k; ++q) h[q] += second[q];
         return;
     }
-    const int maxThreads = omp_get_max_threads();
-    std::vector<double> partial(static_cast<std::size_t>(maxThreads) * kPartialStride, 0.0);
+    // Long vectors: per pass the chunk sums of all k inner products, added in chunk order, then the
+    // subtraction, each entry taking the terms in basis order.
+    const std::int64_t chunks = sumChunks(n);
+    std::vector<double> partial(static_cast<std::size_t>(chunks) * kPartialStride, 0.0);
     for (int pass = 0; pass < 2; ++pass) {
-#pragma omp parallel
-        {
-            const int t = omp_get_thread_num();
-            const int threads = omp_get_num_threads();
-            std::int64_t begin = 0;
-            std::int64_t end = 0;
-            threadRange(n, t, threads, begin, end);
-            partialDots(n, k, basis, w, begin, end,
-                        partial.data() + static_cast<std::size_t>(t) * kPartialStride);
-#pragma omp barrier
-            // Every thread adds the partial sums in thread order, so all see the same coefficients.
-            double local[kPartialStride];
-            for (std::int32_t q = 0; q < k; ++q) {
-                double s = 0.0;
-                for (int u = 0; u < threads; ++u)
-                    s += partial[static_cast<std::size_t>(u) * kPartialStride + q];
-                local[q] = s;
-            }
-            subtractCombination(n, k, basis, local, w, begin, end);
-#pragma omp single
-            for (std::int32_t q = 0; q < k; ++q) coeff[q] = local[q];
+#pragma omp parallel for schedule(static) if (runParallel(n))
+        for (std::int64_t c = 0; c < chunks; ++c) {
+            partialDots(n, k, basis, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
+                        partial.data() + static_cast<std::size_t>(c) * kPartialStride);
+        }
+        for (std::int32_t q = 0; q < k; ++q) {
+            double s = 0.0;
+            for (std::int64_t c = 0; c < chunks; ++c)
+                s += partial[static_cast<std::size_t>(c) * kPartialStride + q];
+            coeff[q] = s;
+        }
+#pragma omp parallel for schedule(static) if (runParallel(n))
+        for (std::int64_t c = 0; c < chunks; ++c) {
+            subtractCombination(n, k, basis, coeff, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk));
         }
         for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
     }

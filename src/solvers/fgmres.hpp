@@ -65,7 +65,8 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
                        std::int32_t restart);
 
 // Vector kernels shared with the inner pressure solve of the CPR preconditioner: parallel above
-// kKrylovSerialMax entries, partial sums combined in thread order.
+// kKrylovSerialMax entries, where inner products add fixed chunks of the vectors in chunk order, so
+// that they do not depend on the thread count.
 inline constexpr std::int64_t kKrylovSerialMax = 50000;
 double krylovDot(std::int64_t n, const double* a, const double* b);
 double krylovNorm(std::int64_t n, const double* a);

@@ -20,6 +20,18 @@ inline constexpr std::int32_t kBlockRowsSerialMax = 20000;
 // once per set-up with a few square roots or divisions per entry, they pay for the team's wake-up
 // from far fewer rows.
 inline constexpr std::int32_t kSetupRowsSerialMax = 2000;
+// Gauss-Seidel sweeps of structurally symmetric multigrid levels, whose rows wait only on the rows
+// they read, share the threads above this many rows and stored entries.
+inline constexpr std::int32_t kSweepRowsSerialMax = 2000;
+inline constexpr std::int32_t kSweepEntriesSerialMax = 200000;
+// Row loops of a sparse matrix: a matrix with more stored entries than this shares the threads
+// whatever its rows (the dense coarse multigrid operators).
+inline constexpr std::int64_t kEntriesSerialMax = 200000;
+
+// The serialMax of parallelRows for one pass over a sparse matrix with this many stored entries.
+inline std::int32_t sparseRowsSerialMax(std::int64_t entries) {
+    return entries > kEntriesSerialMax ? 0 : kRowsSerialMax;
+}
 
 // The rows [begin, end) of thread t of T for n rows.
 inline void staticRowRange(std::int32_t n, int t, int T, std::int32_t& begin, std::int32_t& end) {

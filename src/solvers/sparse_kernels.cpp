@@ -219,7 +219,7 @@ void CsrMatrix::multiply(const double* x, double* y) const {
     const std::int32_t* rp = rowPtr.data();
     const std::int32_t* ci = colIdx.data();
     const double* va = values.data();
-    parallelRows(rows, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double s = 0.0;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = mulAdd(va[p], x[ci[p]], s);
@@ -232,7 +232,7 @@ void CsrMatrix::residual(const double* b, const double* x, double* r) const {
     const std::int32_t* rp = rowPtr.data();
     const std::int32_t* ci = colIdx.data();
     const double* va = values.data();
-    parallelRows(rows, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double s = b[i];
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = mulAdd(-va[p], x[ci[p]], s);

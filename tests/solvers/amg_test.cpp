@@ -430,6 +430,9 @@ TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {
         }
     }
     EXPECT_EQ(clashes, 0);
+    // Rows waiting only on the rows they read would miss the one-way couplings.
+    EXPECT_TRUE(level.forwardPlan.empty());
+    EXPECT_TRUE(level.backwardPlan.empty());
 
     AmgLevel serial = level;
     serial.sweepStart.clear();
@@ -451,6 +454,41 @@ TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {
     small.A = poisson(100, 200);
     buildSweepSchedule(small);
     EXPECT_TRUE(small.sweepStart.empty());
+}
+
+TEST(AmgCycle, PlannedGaussSeidelOfASymmetricLevelSweepsExactlyLikeRowByRow) {
+    // 64000 rows and a well-like column of cells coupled over all layers, both ways.
+    Rows r = poissonRows(40, 40, 40);
+    for (int k = 0; k < 40; ++k)
+        for (int m = 0; m < 40; ++m)
+            if (m != k) r[(k * 40 + 7) * 40 + 5].push_back({(m * 40 + 7) * 40 + 5, -0.01});
+    AmgLevel level;
+    level.A = csrFromRows(r);
+    computeSmootherData(level.A, level);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    buildSweepSchedule(level);
+    ASSERT_FALSE(level.forwardPlan.empty());
+    ASSERT_FALSE(level.backwardPlan.empty());
+    EXPECT_EQ(level.forwardPlan.plane, 1600);
+
+    AmgLevel serial = level;
+    serial.forwardPlan = SweepPlan{};
+    serial.backwardPlan = SweepPlan{};
+    serial.sweepStart.clear();
+    serial.sweepRows.clear();
+    AmgHierarchy h;
+    const std::vector<double> b = smoothRhs(level.rows());
+    for (const int team : {4, 3}) {
+        omp_set_num_threads(team);
+        for (const SweepDirection direction : {SweepDirection::Forward, SweepDirection::Backward}) {
+            std::vector<double> x1(b.size(), 0.5), x2(b.size(), 0.5);
+            h.smooth(level, b.data(), x1.data(), 2, direction);
+            h.smooth(serial, b.data(), x2.data(), 2, direction);
+            EXPECT_EQ(x1, x2) << "team " << team;
+        }
+    }
+    omp_set_num_threads(threads);
 }
 
 TEST(AmgCycle, IsolatedRowIsLeftToTheSmoother) {

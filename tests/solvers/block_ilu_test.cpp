@@ -1,6 +1,9 @@
 // Block ILU(0): exact on chains and block-diagonal systems, the dropped fill on grids, singular pivots
 // and the level-parallel schedule.
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -165,6 +168,78 @@ TEST(BlockIlu, LevelParallelRunMatchesSerialBitForBit) {
     applyBlockIlu0<N>(parallel, schedule, r.data(), xp.data());
     omp_set_num_threads(threads);
     EXPECT_EQ(xp, xs);
+}
+
+// A grid in natural order with one column of cells coupled over all its layers (a well), so that
+// a few rows reach much farther than the bandwidth of the grid; cells renumbered by perm when given.
+template <int N>
+BlockPattern<N> gridWithWell(int nx, int ny, int nz, unsigned seed,
+                             const std::vector<std::int32_t>& perm = {}) {
+    std::vector<std::vector<std::int32_t>> nbrs = testsys::gridNeighbours(nx, ny, nz);
+    const auto cell = [&](int i, int j, int k) { return static_cast<std::int32_t>((k * ny + j) * nx + i); };
+    for (int k = 0; k < nz; ++k)
+        for (int m = 0; m < nz; ++m)
+            if (m != k) nbrs[static_cast<std::size_t>(cell(3, 4, k))].push_back(cell(3, 4, m));
+    if (!perm.empty()) {
+        std::vector<std::vector<std::int32_t>> renumbered(nbrs.size());
+        for (std::size_t c = 0; c < nbrs.size(); ++c) {
+            auto& row = renumbered[static_cast<std::size_t>(perm[c])];
+            for (const std::int32_t j : nbrs[c]) row.push_back(perm[static_cast<std::size_t>(j)]);
+        }
+        nbrs.swap(renumbered);
+    }
+    BlockPattern<N> a = testsys::patternFromNeighbours<N>(nbrs);
+    testsys::fillRandom<N>(a, seed);
+    return a;
+}
+
+// Factorises and sweeps a with the schedule on teams of several sizes (the plans are made for the
+// first) and twice with new values; every factor and sweep equals the serial one bit for bit.
+template <int N>
+void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, bool planned) {
+    const int threads = omp_get_max_threads();
+    for (const unsigned seed : {11u, 12u}) {
+        testsys::fillRandom<N>(a, seed);
+        BlockPattern<N> serial;
+        factorBlockIlu0<N>(serial, a);
+        const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, seed + 5);
+        std::vector<double> xs(r.size());
+        applyBlockIlu0<N>(serial, r.data(), xs.data());
+        BlockPattern<N> parallel;
+        omp_set_num_threads(4);
+        factorBlockIlu0<N>(parallel, schedule, a);
+        ASSERT_FALSE(schedule.empty());
+        EXPECT_EQ(!schedule.lowerPlan.empty() && !schedule.upperPlan.empty(), planned);
+        EXPECT_EQ(parallel.values, serial.values) << "seed " << seed;
+        for (const int team : {4, 3, 7}) {
+            omp_set_num_threads(team);
+            std::vector<double> xp(r.size(), -1.0);
+            applyBlockIlu0<N>(parallel, schedule, r.data(), xp.data());
+            EXPECT_EQ(xp, xs) << "seed " << seed << ", team " << team;
+        }
+        omp_set_num_threads(3);
+        BlockPattern<N> other;
+        factorBlockIlu0<N>(other, schedule, a);
+        EXPECT_EQ(other.values, serial.values) << "seed " << seed << ", team of 3";
+    }
+    omp_set_num_threads(threads);
+}
+
+TEST(BlockIlu, PlannedSweepsOfABandedSystemWithAWellMatchSerialBitForBit) {
+    IluSchedule schedule;
+    expectParallelIluEqualsSerial<3>(gridWithWell<3>(30, 28, 25, 3), schedule, true);
+    // The planes follow the grid's layers, not the well's reach over all of them.
+    EXPECT_EQ(schedule.lowerPlan.plane, 30 * 28);
+    EXPECT_EQ(schedule.upperPlan.plane, 30 * 28);
+}
+
+TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
+    std::vector<std::int32_t> perm(30 * 28 * 25);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), std::mt19937(5));
+    IluSchedule schedule;
+    expectParallelIluEqualsSerial<2>(gridWithWell<2>(30, 28, 25, 4, perm), schedule, false);
+    EXPECT_GT(schedule.lowerLevels(), 1);
 }
 
 TEST(BlockIlu, SmallSystemsClearTheSchedule) {

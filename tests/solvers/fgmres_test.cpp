@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include "solvers/cpr_test_systems.hpp"
 #include "solvers/fgmres.hpp"
@@ -188,6 +189,40 @@ TEST(Fgmres, LargeSystemUsesParallelKernelsAndConverges) {
     const FgmresResult r = cprFgmres(ws, p.size(), p.op, p.jacobi, p.b.data(), x.data(), 1e-8, 300, 40);
     EXPECT_TRUE(r.converged);
     EXPECT_LT(p.trueResidual(x), 2e-8);
+}
+
+TEST(Fgmres, LongVectorKernelsAndSolvesDoNotDependOnTheThreadCount) {
+    const std::int64_t n = 120001;
+    const std::int32_t k = 6;
+    const std::vector<double> a = testsys::randomVector(static_cast<std::size_t>(n), 51);
+    const std::vector<double> basis = testsys::randomVector(static_cast<std::size_t>(n) * k, 53);
+    const std::vector<double> start = testsys::randomVector(static_cast<std::size_t>(n), 57);
+    Problem p(160, 160, 23);  // 51200 unknowns
+    const int threads = omp_get_max_threads();
+    double dot1 = 0.0;
+    std::vector<double> w1, h1, x1;
+    for (const int team : {1, 2, 3, 4}) {
+        omp_set_num_threads(team);
+        const double dot = krylovDot(n, a.data(), start.data());
+        std::vector<double> w = start;
+        std::vector<double> h(static_cast<std::size_t>(k), 0.0);
+        gramSchmidtTwice(n, k, basis.data(), w.data(), h.data());
+        FgmresWorkspace ws;
+        std::vector<double> x(p.b.size(), 0.0);
+        cprFgmres(ws, p.size(), p.op, p.jacobi, p.b.data(), x.data(), 1e-8, 300, 40);
+        if (team == 1) {
+            dot1 = dot;
+            w1 = w;
+            h1 = h;
+            x1 = x;
+            continue;
+        }
+        EXPECT_EQ(dot, dot1) << team;
+        EXPECT_EQ(w, w1) << team;
+        EXPECT_EQ(h, h1) << team;
+        EXPECT_EQ(x, x1) << team;
+    }
+    omp_set_num_threads(threads);
 }
 
 TEST(Fgmres, KernelsAgreeWithSerialSums) {

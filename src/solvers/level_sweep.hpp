@@ -1,0 +1,186 @@
+#pragma once
+// Level-scheduled sweeps (triangular solves, ILU factorisation, Gauss-Seidel) inside one parallel
+// region. The runtime's barrier sleeps in the kernel under a passive wait policy, and a wake-up costs
+// about as much as one level's rows; the waits here spin briefly, then yield the core, so a loaded
+// machine still gets its cores back. Each row does the same arithmetic as in a serial sweep, so
+// results do not depend on the thread count.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include <omp.h>
+
+#include "core/thread_range.hpp"
+
+namespace zan {
+
+namespace sweepdetail {
+
+inline void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Spins until ready() holds: a few thousand pauses, then yields between tests.
+template <class Ready>
+inline void waitUntil(Ready&& ready) {
+    constexpr int kSpinsBeforeYield = 4000;
+    for (int spins = 0; !ready(); ++spins) {
+        if (spins < kSpinsBeforeYield) {
+            pause();
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+}  // namespace sweepdetail
+
+class SpinBarrier {
+  public:
+    // Every thread of the team calls this with the team size; returns once all have arrived.
+    // Writes before the call are visible to every thread after it.
+    void wait(int threads) {
+        const std::uint32_t generation = generation_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == threads) {
+            arrived_.store(0, std::memory_order_relaxed);
+            generation_.fetch_add(1, std::memory_order_release);
+            return;
+        }
+        sweepdetail::waitUntil([&] { return generation_.load(std::memory_order_acquire) != generation; });
+    }
+
+  private:
+    std::atomic<int> arrived_{0};
+    std::atomic<std::uint32_t> generation_{0};
+};
+
+// Inside a parallel region, called by every thread of the team: the levels of a schedule in order
+// (reverse: from the last level), the rows rows[start[l] .. start[l+1]) of each level split into
+// one contiguous part per thread; body(row) for this thread's rows, then endOfLevel().
+template <class Body, class EndOfLevel>
+void forLevelsInTeam(std::int32_t levels, const std::int32_t* start, const std::int32_t* rows, bool reverse,
+                     Body&& body, EndOfLevel&& endOfLevel) {
+    const int t = omp_get_thread_num();
+    const int threads = omp_get_num_threads();
+    for (std::int32_t s = 0; s < levels; ++s) {
+        const std::int32_t l = reverse ? levels - 1 - s : s;
+        std::int32_t begin = 0;
+        std::int32_t end = 0;
+        threadRange(start[l + 1] - start[l], t, threads, begin, end);
+        for (std::int32_t q = start[l] + begin; q < start[l] + end; ++q) body(rows[q]);
+        endOfLevel();
+    }
+}
+
+// The levels as in forLevelsInTeam with a barrier after each level. body(row) must only read rows
+// of earlier levels.
+template <class Body>
+void sweepLevelsInTeam(SpinBarrier& barrier, std::int32_t levels, const std::int32_t* start,
+                       const std::int32_t* rows, bool reverse, Body&& body) {
+    const int threads = omp_get_num_threads();
+    forLevelsInTeam(levels, start, rows, reverse, body, [&] {
+        if (threads > 1) barrier.wait(threads);
+    });
+}
+
+// Completion marks of the rows of one sweep, for sweeps that wait on the rows they read instead of
+// on whole levels. Each sweep takes a new mark value, so nothing is cleared between sweeps.
+class RowMarks {
+  public:
+    // Starts a sweep over n rows (outside the parallel region); returns its mark value.
+    std::uint32_t beginSweep(std::int32_t n) {
+        if (marks_.size() != static_cast<std::size_t>(n)) {
+            marks_.assign(static_cast<std::size_t>(n), 0);
+            current_ = 0;
+        }
+        if (++current_ == 0) {  // wrapped: old marks could equal new values
+            std::fill(marks_.begin(), marks_.end(), 0);
+            current_ = 1;
+        }
+        return current_;
+    }
+    void markDone(std::int32_t i, std::uint32_t mark) {
+        std::atomic_ref<std::uint32_t>(marks_[static_cast<std::size_t>(i)])
+            .store(mark, std::memory_order_release);
+    }
+    // Returns once row j carries the mark; its writes are then visible.
+    void waitFor(std::int32_t j, std::uint32_t mark) {
+        std::atomic_ref<std::uint32_t> m(marks_[static_cast<std::size_t>(j)]);
+        if (m.load(std::memory_order_acquire) == mark) return;
+        sweepdetail::waitUntil([&] { return m.load(std::memory_order_acquire) == mark; });
+    }
+
+  private:
+    std::vector<std::uint32_t> marks_;
+    std::uint32_t current_ = 0;
+};
+
+// A partition of the rows for a sweep in which each row waits for the rows it reads, all on the
+// same side of it (lower: smaller indices, for a forward sweep; upper: larger, for a backward one).
+// In sweep order the rows form planes of `plane` consecutive rows, at least the bandwidth of those
+// couplings, so that a row reads only its own plane and the one before; each plane is split into
+// `threads` contiguous parts, part t going to thread t. On the natural order of a grid, thread t
+// then sweeps plane k while thread t-1 sweeps plane k+1, and reads mostly its own rows.
+struct SweepPlan {
+    std::int32_t rows = 0;
+    std::int32_t plane = 0;  // 0: no plan, the sweep stays serial
+    int threads = 0;
+    bool upper = false;
+
+    bool empty() const { return plane == 0; }
+};
+
+// Builds the plan of a forward (upper false: rows read columns j < i) or backward sweep over the
+// pattern (row starts and columns; rows need not be sorted) for a team of this many threads. The plan
+// stays empty when the rows are too few or when a count of the work along the longest chain of
+// waiting rows does not promise at least half the team's speed-up.
+void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper,
+                    int threads, SweepPlan& plan);
+
+// Inside a parallel region, called by every thread of the team: the rows of the plan, each thread
+// taking its parts plane by plane in sweep order (a team of another size than the plan's shares the
+// parts out in turn). body(row) first waits (marks.waitFor) for every row it reads; the row is then
+// marked done. Every thread meets its rows in sweep order, so the first unfinished row can always
+// proceed.
+template <class Body>
+void sweepPlanInTeam(const SweepPlan& plan, RowMarks& marks, std::uint32_t mark, Body&& body) {
+    const int r = omp_get_thread_num();
+    const int team = omp_get_num_threads();
+    const std::int64_t n = plan.rows;
+    const std::int64_t plane = plan.plane;
+    for (std::int64_t base = 0; base < n; base += plane) {
+        const std::int64_t length = std::min(plane, n - base);
+        for (int v = r; v < plan.threads; v += team) {
+            std::int64_t begin = 0;
+            std::int64_t end = 0;
+            threadRange(length, v, plan.threads, begin, end);
+            for (std::int64_t q = base + begin; q < base + end; ++q) {
+                const auto i = static_cast<std::int32_t>(plan.upper ? n - 1 - q : q);
+                body(i);
+                marks.markDone(i, mark);
+            }
+        }
+    }
+}
+
+// Inside a parallel region, called by every thread of the team: the levels as in forLevelsInTeam,
+// without barriers: body(row) first waits (marks.waitFor) for every row it reads, all of earlier
+// levels, and its row is marked done after it. A thread's rows come in level order, so the earliest
+// unfinished row can always proceed.
+template <class Body>
+void sweepRowsInTeam(RowMarks& marks, std::uint32_t mark, std::int32_t levels, const std::int32_t* start,
+                     const std::int32_t* rows, bool reverse, Body&& body) {
+    forLevelsInTeam(
+        levels, start, rows, reverse,
+        [&](std::int32_t i) {
+            body(i);
+            marks.markDone(i, mark);
+        },
+        [] {});
+}
+
+}  // namespace zan
