@@ -40,8 +40,9 @@ struct IluSchedule {
     }
 };
 
-// Block rows above which the factorisation and the sweeps run level-parallel on the OpenMP team.
-inline constexpr std::int32_t kIluSerialMaxRows = 20000;
+// Block rows above which the factorisation and the sweeps run on the OpenMP team (rows waiting for
+// the rows they read); smaller systems are factorised serially, beside the multigrid set-up.
+inline constexpr std::int32_t kIluSerialMaxRows = 4000;
 
 // Builds the level schedules of a pattern (row starts and columns, ascending within each row).
 void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,

@@ -177,11 +177,12 @@ TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
 
 TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
     // 30x30x30 cells: above the row count from which the set-up, the multigrid smoothing and the
-    // ILU run on several threads. 20x20x20 cells: the ILU is factorised on a thread of its own
-    // beside the multigrid set-up, whose products share the other threads.
+    // ILU run on several threads. 20x20x20 cells: the ILU on the team, the multigrid products
+    // shared. 15x15x15 cells: the ILU is factorised on a thread of its own beside the multigrid
+    // set-up, which takes the other threads.
     constexpr int N = 3;
     const int threads = omp_get_max_threads();
-    for (const int side : {30, 20}) {
+    for (const int side : {30, 20, 15}) {
         const auto sys = testsys::reservoirSystem<N>(side, side, side, 79);
         const std::vector<double> v = testsys::randomVector(sys.matrix.values.size() / N, 83);
         for (const CprWeights kind : {CprWeights::TotalMass, CprWeights::QuasiImpes, CprWeights::TrueImpes}) {
