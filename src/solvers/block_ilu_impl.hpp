@@ -171,21 +171,15 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         ilu.diagPos.assign(a.diagPos.begin(), a.diagPos.end());
     }
     ilu.values.resize(a.values.size());
-    if (a.rows <= kIluSerialMaxRows) {
-        schedule = IluSchedule{};
-        for (std::int32_t i = 0; i < ilu.rows; ++i) {
-            copyRow(i);
-            iludetail::factorRow<N>(ilu, i);
-        }
-        return;
-    }
     // The plans are kept while the pattern and the team stay: they only share out the rows, and
     // any plan of the right size gives the same results (the rows wait for what they read).
     const int threads = omp_get_max_threads();
     const bool keepPlans = samePattern && !schedule.lowerPlan.empty() && !schedule.upperPlan.empty() &&
                            schedule.lowerPlan.rows == a.rows && schedule.upperPlan.rows == a.rows &&
                            schedule.lowerPlan.threads == threads && schedule.upperPlan.threads == threads;
-    if (!keepPlans) {
+    if (a.rows <= kIluSerialMaxRows) {
+        schedule = IluSchedule{};  // small systems: factorised and applied serially
+    } else if (!keepPlans) {
         buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), false, threads, schedule.lowerPlan);
         buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), true, threads, schedule.upperPlan);
         if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
