@@ -1,5 +1,6 @@
 // Block pattern layout, the block matrix-vector product and the safe dense block inverse.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -156,6 +157,82 @@ TEST(BlockInverse, SameRoundingAsTheFixedSizeLu) {
     checkSameRoundingAsFixedSize<3>(12);
     checkSameRoundingAsFixedSize<8>(13);
     checkSameRoundingAsFixedSize<14>(14);
+}
+
+// The equilibrated LU of the library at run-time size, as the inverse of any block size computes it:
+// the unrolled inverse of small blocks must give the same bits (signed zeros included).
+void runtimeSizeInverse(int n, const double* in, double* out) {
+    using Mat = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor, 16, 16>;
+    using View = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    const auto identity = [&] { Eigen::Map<View>(out, n, n) = View::Identity(n, n); };
+    Mat a = Eigen::Map<const View>(in, n, n);
+    if (!a.allFinite()) return identity();
+    double rowScale[16];
+    double colScale[16];
+    for (int r = 0; r < n; ++r) {
+        const double s = a.row(r).cwiseAbs().maxCoeff();
+        if (!(s > 0.0)) return identity();
+        rowScale[r] = 1.0 / s;
+        a.row(r) *= rowScale[r];
+    }
+    for (int c = 0; c < n; ++c) {
+        const double t = a.col(c).cwiseAbs().maxCoeff();
+        if (!(t > 0.0)) return identity();
+        colScale[c] = 1.0 / t;
+        a.col(c) *= colScale[c];
+    }
+    Mat inv = Eigen::PartialPivLU<Mat>(a).solve(Mat::Identity(n, n));
+    for (int r = 0; r < n; ++r) inv.row(r) *= colScale[r];
+    for (int c = 0; c < n; ++c) inv.col(c) *= rowScale[c];
+    if (!inv.allFinite()) return identity();
+    Eigen::Map<View>(out, n, n) = inv;
+}
+
+TEST(BlockInverse, SmallBlocksGiveTheBitsOfTheRuntimeSizeLu) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 gen(2024);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_real_distribution<double> exponent(-12.0, 12.0);
+    std::uniform_int_distribution<int> small(-2, 2);
+    std::uniform_int_distribution<int> pick(0, 99);
+    // Kinds of entries: uniform, badly scaled, small integers (ties between pivot candidates, exact
+    // cancellations, singular blocks), zeros mixed in, extreme magnitudes and non-finite values.
+    const auto entry = [&](int kind) -> double {
+        switch (kind) {
+            case 0:
+                return u(gen);
+            case 1:
+                return u(gen) * std::pow(10.0, exponent(gen));
+            case 2:
+                return static_cast<double>(small(gen));
+            case 3:
+                return pick(gen) < 50 ? 0.0 : u(gen);
+            case 4:
+                return pick(gen) < 50 ? u(gen) * 1e-300 : u(gen) * 1e300;
+            default: {
+                const int p = pick(gen);
+                return p == 0 ? inf : p == 1 ? nan : p == 2 ? -0.0 : static_cast<double>(small(gen));
+            }
+        }
+    };
+    int compared = 0;
+    for (int n = 1; n <= 6; ++n) {
+        for (int kind = 0; kind < 6; ++kind) {
+            for (int trial = 0; trial < 3000; ++trial) {
+                double a[36];
+                for (int e = 0; e < n * n; ++e) a[e] = entry(kind);
+                double expected[36];
+                double got[36];
+                runtimeSizeInverse(n, a, expected);
+                invertBlock(n, a, got);
+                ASSERT_EQ(std::memcmp(got, expected, sizeof(double) * n * n), 0)
+                    << "n = " << n << ", kind " << kind << ", trial " << trial;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 6 * 6 * 3000);
 }
 
 // A 1D chain of cells with the neighbours coupled: rows i-1, i, i+1, random block values.
