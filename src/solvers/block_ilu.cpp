@@ -3,6 +3,7 @@
 #include "solvers/block_ilu.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace zan {
 
@@ -57,6 +58,42 @@ void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::
         levels = std::max(levels, l + 1);
     }
     bucketByLevel(level, levels, schedule.upperStart, schedule.upperRows);
+}
+
+void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                    const std::vector<std::int32_t>& colIdx, IluSchedule& schedule) {
+    if (!schedule.updateStart.empty() && schedule.updateRowPtr == rowPtr && schedule.updateColIdx == colIdx)
+        return;
+    schedule.updateRowPtr = rowPtr;
+    schedule.updateColIdx = colIdx;
+    schedule.updateStart.assign(colIdx.size() + 1, 0);
+    schedule.updatePairs.clear();
+    // The merge of the two ascending column lists of the elimination, pair by pair in its order.
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::int32_t end = rowPtr[i + 1];
+        std::int32_t k = rowPtr[i];
+        for (; k < end; ++k) {
+            const std::int32_t j = colIdx[k];
+            schedule.updateStart[static_cast<std::size_t>(k)] =
+                static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
+            if (j >= i) break;
+            std::int32_t p = k + 1;
+            for (std::int32_t q = rowPtr[j]; q < rowPtr[j + 1]; ++q) {
+                const std::int32_t c = colIdx[q];
+                if (c <= j) continue;
+                while (p < end && colIdx[p] < c) ++p;
+                if (p == end) break;
+                if (colIdx[p] == c) {
+                    schedule.updatePairs.push_back(q);
+                    schedule.updatePairs.push_back(p);
+                }
+            }
+        }
+        for (; k < end; ++k)
+            schedule.updateStart[static_cast<std::size_t>(k)] =
+                static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
+    }
+    schedule.updateStart.back() = static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
 }
 
 }  // namespace zan

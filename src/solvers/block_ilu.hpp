@@ -3,8 +3,8 @@
 // overwrite a copy of the matrix: multiplier blocks L_ij below the diagonal (unit block diagonal of L
 // implied), the inverted pivot blocks inverse(U_ii) on the diagonal and U_ij above it.
 //
-// Large systems (more than 20000 block rows) are factorised and swept in parallel, each row waiting
-// for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
+// Large systems (more than kIluSerialMaxRows block rows) are factorised and swept in parallel, each row
+// waiting for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
 // else by levels (rows whose dependencies are all finished form one level). Every row performs
 // exactly the same arithmetic as in the serial row order, so the factors and the sweep results are
 // identical on any number of threads.
@@ -30,6 +30,14 @@ struct IluSchedule {
     SweepPlan lowerPlan;
     SweepPlan upperPlan;
     mutable RowMarks marks;  // completion marks of the rows during a parallel sweep
+    // Positions of the elimination's block updates, found once per pattern: for the block at k left
+    // of the diagonal, each pair (q, p) of updatePairs[2 updateStart[k] .. 2 updateStart[k+1]) names
+    // a block q right of the diagonal of row colIdx[k] and the block p of k's row that it updates.
+    // updateRowPtr and updateColIdx hold the pattern they were found on.
+    std::vector<std::int32_t> updateStart;
+    std::vector<std::int32_t> updatePairs;
+    std::vector<std::int32_t> updateRowPtr;
+    std::vector<std::int32_t> updateColIdx;
 
     bool empty() const { return lowerStart.empty() && lowerPlan.empty() && upperPlan.empty(); }
     std::int32_t lowerLevels() const {
@@ -41,12 +49,19 @@ struct IluSchedule {
 };
 
 // Block rows above which the factorisation and the sweeps run on the OpenMP team (rows waiting for
-// the rows they read); smaller systems are factorised serially, beside the multigrid set-up.
-inline constexpr std::int32_t kIluSerialMaxRows = 4000;
+// the rows they read); smaller systems are factorised serially, beside the multigrid set-up. Below
+// this the waits between the threads' parts of each plane cost more than the rows save: SPE9's 9000
+// rows swept 3 to 5 times slower on a team of four than on one thread on a loaded machine.
+inline constexpr std::int32_t kIluSerialMaxRows = 20000;
 
 // Builds the level schedules of a pattern (row starts and columns, ascending within each row).
 void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
                       IluSchedule& schedule);
+
+// Finds the positions of the elimination's block updates of a pattern (row starts, columns
+// ascending within each row) unless the schedule holds them for this pattern already.
+void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                    const std::vector<std::int32_t>& colIdx, IluSchedule& schedule);
 
 // Copies a into ilu (reusing its storage) and factorises it in place, serially.
 template <int N>

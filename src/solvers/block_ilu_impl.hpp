@@ -8,6 +8,7 @@
 
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
+#include "solvers/block_system_impl.hpp"
 
 namespace zan {
 
@@ -92,6 +93,32 @@ void factorRow(BlockPattern<N>& f, std::int32_t i) {
     invertBlock<N>(pivot, pivot);
 }
 
+// factorRow with the positions of the updates found beforehand (findIluUpdates): the same blocks
+// updated in the same order, without the merge of the column lists.
+template <int N>
+void factorRowWithUpdates(BlockPattern<N>& f, std::int32_t i, const std::int32_t* __restrict updateStart,
+                          const std::int32_t* __restrict updatePairs) {
+    const std::int32_t* colIdx = f.colIdx.data();
+    double* values = f.values.data();
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    const std::int32_t end = f.rowPtr[i + 1];
+    for (std::int32_t k = f.rowPtr[i]; k < end; ++k) {
+        const std::int32_t j = colIdx[k];
+        if (j >= i) break;
+        double* lik = values + static_cast<std::size_t>(k) * nn;
+        double l[N * N];
+        multiplyBlocks<N>(lik, values + static_cast<std::size_t>(f.diagPos[j]) * nn, l);
+#pragma GCC unroll 16
+        for (int e = 0; e < N * N; ++e) lik[e] = l[e];
+        for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t) {
+            subtractProduct<N>(l, values + static_cast<std::size_t>(updatePairs[2 * t]) * nn,
+                               values + static_cast<std::size_t>(updatePairs[2 * t + 1]) * nn);
+        }
+    }
+    double* pivot = values + static_cast<std::size_t>(f.diagPos[i]) * nn;
+    invertBlock<N>(pivot, pivot);
+}
+
 // Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j.
 template <int N>
 inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r, double* x) {
@@ -102,6 +129,7 @@ inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r
     for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
         const std::int32_t j = f.colIdx[k];
         if (j >= i) break;
+        blockdetail::prefetchAt(f.block(k), static_cast<std::intptr_t>(blockdetail::kPrefetchAhead));
         subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, y);
     }
     double* xi = x + static_cast<std::size_t>(i) * N;
@@ -119,6 +147,7 @@ inline void backwardRow(const BlockPattern<N>& f, std::int32_t i, double* x) {
     for (std::int32_t k = f.rowPtr[i + 1] - 1; k >= f.rowPtr[i]; --k) {
         const std::int32_t j = f.colIdx[k];
         if (j <= i) break;
+        blockdetail::prefetchAt(f.block(k), -static_cast<std::intptr_t>(blockdetail::kPrefetchAhead));
         subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, t);
     }
     const double* inv = f.block(f.diagPos[i]);
@@ -177,8 +206,14 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
     const bool keepPlans = samePattern && !schedule.lowerPlan.empty() && !schedule.upperPlan.empty() &&
                            schedule.lowerPlan.rows == a.rows && schedule.upperPlan.rows == a.rows &&
                            schedule.lowerPlan.threads == threads && schedule.upperPlan.threads == threads;
-    if (a.rows <= kIluSerialMaxRows) {
-        schedule = IluSchedule{};  // small systems: factorised and applied serially
+    if (a.rows <= kIluSerialMaxRows || threads == 1) {
+        // Small systems and a team of one: factorised and applied serially.
+        schedule.lowerStart.clear();
+        schedule.lowerRows.clear();
+        schedule.upperStart.clear();
+        schedule.upperRows.clear();
+        schedule.lowerPlan = SweepPlan{};
+        schedule.upperPlan = SweepPlan{};
     } else if (!keepPlans) {
         buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), false, threads, schedule.lowerPlan);
         buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), true, threads, schedule.upperPlan);
@@ -191,10 +226,13 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
             schedule.upperRows.clear();
         }
     }
+    findIluUpdates(ilu.rows, ilu.rowPtr, ilu.colIdx, schedule);
+    const std::int32_t* updateStart = schedule.updateStart.data();
+    const std::int32_t* updatePairs = schedule.updatePairs.data();
     if (!iludetail::runLevelParallel(schedule)) {
         for (std::int32_t i = 0; i < ilu.rows; ++i) {
             copyRow(i);
-            iludetail::factorRow<N>(ilu, i);
+            iludetail::factorRowWithUpdates<N>(ilu, i, updateStart, updatePairs);
         }
         return;
     }
@@ -207,7 +245,7 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
             marks.waitFor(colIdx[k], done);
         copyRow(i);
-        iludetail::factorRow<N>(ilu, i);
+        iludetail::factorRowWithUpdates<N>(ilu, i, updateStart, updatePairs);
     };
 #pragma omp parallel
     {

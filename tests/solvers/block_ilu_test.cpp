@@ -242,6 +242,31 @@ TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
     EXPECT_GT(schedule.lowerLevels(), 1);
 }
 
+// The positions of the elimination's updates are kept with the schedule: factorising other patterns
+// (a grid, a grid with a well, an empty-looking diagonal one, the first grid again) into the same
+// factors must find them anew each time and give the factors of the merge of the column lists.
+TEST(BlockIlu, UpdatePositionsFollowEveryChangeOfPattern) {
+    constexpr int N = 3;
+    std::vector<BlockPattern<N>> patterns;
+    patterns.push_back(testsys::randomGrid<N>(5, 4, 3, 51));
+    patterns.push_back(gridWithWell<N>(6, 5, 4, 52));
+    patterns.push_back(testsys::patternFromNeighbours<N>(std::vector<std::vector<std::int32_t>>(7)));
+    testsys::fillRandom<N>(patterns.back(), 53);
+    patterns.push_back(patterns.front());
+    testsys::fillRandom<N>(patterns.back(), 54);
+    IluSchedule schedule;
+    BlockPattern<N> f;
+    for (std::size_t c = 0; c < patterns.size(); ++c) {
+        BlockPattern<N> reference;
+        factorBlockIlu0<N>(reference, patterns[c]);
+        factorBlockIlu0<N>(f, schedule, patterns[c]);
+        EXPECT_EQ(f.values, reference.values) << "pattern " << c;
+        BlockPattern<N> fresh;  // same schedule, factors of another pattern before
+        factorBlockIlu0<N>(fresh, schedule, patterns[c]);
+        EXPECT_EQ(fresh.values, reference.values) << "pattern " << c << ", new factors";
+    }
+}
+
 TEST(BlockIlu, SmallSystemsClearTheSchedule) {
     constexpr int N = 2;
     BlockPattern<N> a = testsys::randomGrid<N>(4, 4, 1, 47);
