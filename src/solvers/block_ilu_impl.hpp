@@ -62,42 +62,12 @@ inline void subtractBlockTimes(const double* a, const double* x, double* y) {
     }
 }
 
-// Eliminates row i against the finished rows above it and inverts its pivot. The matching column of
-// row i for each block of row j is found by merging the two ascending column lists, so the update of
-// every block happens in the same order as with a marker array.
+// Eliminates row i against the finished rows above it and inverts its pivot, with the positions of
+// the updates found beforehand (findIluUpdates: the merge of the two ascending column lists, so that
+// every block is updated in the same order as with a marker array).
 template <int N>
-void factorRow(BlockPattern<N>& f, std::int32_t i) {
-    const std::int32_t* rowPtr = f.rowPtr.data();
-    const std::int32_t* colIdx = f.colIdx.data();
-    const std::int32_t begin = rowPtr[i];
-    const std::int32_t end = rowPtr[i + 1];
-    for (std::int32_t k = begin; k < end; ++k) {
-        const std::int32_t j = colIdx[k];
-        if (j >= i) break;
-        double* lik = f.block(k);
-        double l[N * N];
-        multiplyBlocks<N>(lik, f.block(f.diagPos[j]), l);
-#pragma GCC unroll 16
-        for (int e = 0; e < N * N; ++e) lik[e] = l[e];
-        // Blocks of row j right of its diagonal that also occur in row i (necessarily right of k).
-        std::int32_t p = k + 1;
-        for (std::int32_t q = rowPtr[j]; q < rowPtr[j + 1]; ++q) {
-            const std::int32_t c = colIdx[q];
-            if (c <= j) continue;
-            while (p < end && colIdx[p] < c) ++p;
-            if (p == end) break;
-            if (colIdx[p] == c) subtractProduct<N>(l, f.block(q), f.block(p));
-        }
-    }
-    double* pivot = f.block(f.diagPos[i]);
-    invertBlock<N>(pivot, pivot);
-}
-
-// factorRow with the positions of the updates found beforehand (findIluUpdates): the same blocks
-// updated in the same order, without the merge of the column lists.
-template <int N>
-void factorRowWithUpdates(BlockPattern<N>& f, std::int32_t i, const std::int32_t* __restrict updateStart,
-                          const std::int32_t* __restrict updatePairs) {
+void factorRow(BlockPattern<N>& f, std::int32_t i, const std::int32_t* __restrict updateStart,
+               const std::int32_t* __restrict updatePairs) {
     const std::int32_t* colIdx = f.colIdx.data();
     double* values = f.values.data();
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
@@ -178,7 +148,10 @@ void copyPattern(BlockPattern<N>& to, const BlockPattern<N>& from) {
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
     iludetail::copyPattern<N>(ilu, a);
-    for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::factorRow<N>(ilu, i);
+    IluSchedule updates;
+    findIluUpdates(ilu.rows, ilu.rowPtr, ilu.colIdx, updates);
+    for (std::int32_t i = 0; i < ilu.rows; ++i)
+        iludetail::factorRow<N>(ilu, i, updates.updateStart.data(), updates.updatePairs.data());
 }
 
 template <int N>
@@ -232,7 +205,7 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
     if (!iludetail::runLevelParallel(schedule)) {
         for (std::int32_t i = 0; i < ilu.rows; ++i) {
             copyRow(i);
-            iludetail::factorRowWithUpdates<N>(ilu, i, updateStart, updatePairs);
+            iludetail::factorRow<N>(ilu, i, updateStart, updatePairs);
         }
         return;
     }
@@ -245,7 +218,7 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
             marks.waitFor(colIdx[k], done);
         copyRow(i);
-        iludetail::factorRowWithUpdates<N>(ilu, i, updateStart, updatePairs);
+        iludetail::factorRow<N>(ilu, i, updateStart, updatePairs);
     };
 #pragma omp parallel
     {

@@ -243,8 +243,8 @@ TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
 }
 
 // The positions of the elimination's updates are kept with the schedule: factorising other patterns
-// (a grid, a grid with a well, an empty-looking diagonal one, the first grid again) into the same
-// factors must find them anew each time and give the factors of the merge of the column lists.
+// (a grid, a grid with a well, a block-diagonal one, the first grid again) into the same factors or
+// into new ones must find them anew each time and give the factors computed from scratch.
 TEST(BlockIlu, UpdatePositionsFollowEveryChangeOfPattern) {
     constexpr int N = 3;
     std::vector<BlockPattern<N>> patterns;
