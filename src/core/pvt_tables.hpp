@@ -2,6 +2,8 @@
 // PVT tables of one black-oil region, stored as 1/B and 1/(B mu) for the fluid evaluation.
 // The builders take SI columns from the deck reader, check them, complete missing undersaturated
 // branches and throw std::runtime_error with the user-facing message on bad input.
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -67,8 +69,15 @@ struct WaterPvt {
         const double invBRef = 1.0 / bwRef;
         const AD<M> dp = p - refPressure;
         const AD<M> X = compressibility * dp;
-        invBw = (1.0 + X * (1.0 + 0.5 * X)) * invBRef;
-        const AD<M> Y = (compressibility - viscosibility) * dp;
+        const AD<M> expansion = 1.0 + X * (1.0 + 0.5 * X);
+        invBw = expansion * invBRef;
+        // Without viscosibility the viscosity's expansion is the same value, bit for bit.
+        const double cy = compressibility - viscosibility;
+        if (std::bit_cast<std::uint64_t>(cy) == std::bit_cast<std::uint64_t>(compressibility)) {
+            muW = (viscosityRef * bwRef) * invBw / expansion;
+            return;
+        }
+        const AD<M> Y = cy * dp;
         const AD<M> Z = 1.0 + Y * (1.0 + 0.5 * Y);
         muW = (viscosityRef * bwRef) * invBw / Z;
     }

@@ -1,8 +1,10 @@
 #pragma once
 // Template bodies of the saturation functions of a table set; included by the instantiation units and
 // by code that wants the kernels inlined.
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/sat_functions.hpp"
 #include "core/table.hpp"
@@ -85,21 +87,32 @@ AD<M> stone1KroAD(const AD<M>& sw, const AD<M>& sg, const AD<M>& krow, const AD<
 template <int M>
 void SatTable::relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& kroOut, AD<M>& krgOut,
                        AD<M>& pcowOut, AD<M>& pcogOut) const {
-    const AD<M> krwV = satfn::curve(krw, sw);
-    const AD<M> pcowV = satfn::curve(pcow, sw);
-    const AD<M> krowV = satfn::curve(krow, sw);
+    // The curves of one saturation share the search for its place (the columns of a table set
+    // normally have one abscissa).
+    std::ptrdiff_t atSw = -2;
+    const AD<M> krwV = krw.evalNear(sw, atSw);
+    const AD<M> pcowV = pcow.evalNear(sw, atSw);
+    const tablelookup::Point krowAtSw = krow.pointNear(sw.value, atSw);
+    const AD<M> krowV = tablelookup::chain(krowAtSw, sw);
     AD<M> krgV(0.0), pcogV(0.0), kroV = krowV;
     if (hasGasTable) {
-        krgV = satfn::curve(krg, sg);
-        pcogV = satfn::curve(pcog, sg);
+        std::ptrdiff_t atSg = -2;
+        krgV = krg.evalNear(sg, atSg);
+        pcogV = pcog.evalNear(sg, atSg);
         if (oilModel == OilModel::Stone1) {
-            kroV = satfn::stone1(sw, sg, krowV, satfn::curve(krog, sg), AD<M>(swConnate), AD<M>(krowConnate));
+            kroV =
+                satfn::stone1(sw, sg, krowV, krog.evalNear(sg, atSg), AD<M>(swConnate), AD<M>(krowConnate));
         } else if (oilModel == OilModel::EclDefault) {
-            const AD<M> krow3 = satfn::curve(krow, sw + sg);
-            const AD<M> krog3 = satfn::curve(krog, sg + sw - swConnate);
+            // Without gas Sw + Sg is Sw bit for bit, and krow there is the point already read.
+            const AD<M> swg = sw + sg;
+            const AD<M> krow3 =
+                std::bit_cast<std::uint64_t>(swg.value) == std::bit_cast<std::uint64_t>(sw.value)
+                    ? tablelookup::chain(krowAtSw, swg)
+                    : krow.evalNear(swg, atSw);
+            const AD<M> krog3 = krog.evalNear(sg + sw - swConnate, atSg);
             kroV = satfn::weightedKro(sw, sg, swConnate, krow3, krog3);
         } else {
-            kroV = satfn::stone2(krowV, satfn::curve(krog, sg), krwV, krgV, AD<M>(krowConnate));
+            kroV = satfn::stone2(krowV, krog.evalNear(sg, atSg), krwV, krgV, AD<M>(krowConnate));
         }
     }
     krwOut = krwV;

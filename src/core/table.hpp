@@ -8,6 +8,7 @@
 //   Table::evalExtrapScan  linear scan, both ends extended, at a break point the left segment
 //   interpExtrapScanAD     linear scan, both ends extended, at a break point the right segment
 //   Table2D::evalRow       linear scan, ends held, at a break point the left segment
+// The ...Near forms of eval and evalExtrap share the search between columns read at one abscissa.
 // All look-ups are const, allocate nothing and throw nothing.
 #include <cmath>
 #include <cstddef>
@@ -78,6 +79,46 @@ inline Point scanRight(const double* xs, const double* ys, std::size_t n, double
     return onSegment(xs, ys, i, x);
 }
 
+// Where x lies in a column of n >= 2 points, as bisect finds it: -1 at or below the first point,
+// n - 1 at or above the last, otherwise the segment k with xs[k] <= x < xs[k + 1].
+inline std::ptrdiff_t place(const double* xs, std::size_t n, double x) noexcept {
+    if (x <= xs[0]) return -1;
+    if (x >= xs[n - 1]) return static_cast<std::ptrdiff_t>(n - 1);
+    return static_cast<std::ptrdiff_t>(upperSegment(xs, n, x));
+}
+
+// The same, trying first the segment `guess` (the place of x in another column, usually the same
+// abscissa): on an increasing column, as every validated table has, the result equals place().
+inline std::ptrdiff_t placeNear(const double* xs, std::size_t n, double x, std::ptrdiff_t guess) noexcept {
+    if (x <= xs[0]) return -1;
+    if (x >= xs[n - 1]) return static_cast<std::ptrdiff_t>(n - 1);
+    if (guess >= 0 && static_cast<std::size_t>(guess) + 1 < n) {
+        const std::size_t k = static_cast<std::size_t>(guess);
+        if (xs[k] <= x && x < xs[k + 1]) return guess;
+    }
+    return static_cast<std::ptrdiff_t>(upperSegment(xs, n, x));
+}
+
+// bisect's result at a place found by place() or placeNear() on the same column (n >= 2).
+inline Point atPlace(const double* xs, const double* ys, std::size_t n, std::ptrdiff_t where, double x,
+                     bool extend) noexcept {
+    if (where < 0) return extend ? onSegment(xs, ys, 0, x) : Point{ys[0], 0.0};
+    if (static_cast<std::size_t>(where) == n - 1)
+        return extend ? onSegment(xs, ys, n - 2, x) : Point{ys[n - 1], 0.0};
+    return onSegment(xs, ys, static_cast<std::size_t>(where), x);
+}
+
+// bisect with the place of x shared between columns: `where` holds the place found in an earlier
+// column (or -2 for none) and receives this column's. The result equals bisect's on an increasing
+// column.
+inline Point bisectNear(const double* xs, const double* ys, std::size_t n, double x, bool extend,
+                        std::ptrdiff_t& where) noexcept {
+    if (n == 0) return {0.0, 0.0};
+    if (n == 1) return {ys[0], 0.0};
+    where = placeNear(xs, n, x, where);
+    return atPlace(xs, ys, n, where, x, extend);
+}
+
 template <class T>
 inline std::size_t points(const T& t) noexcept {
     return t.x.size() < t.y.size() ? t.x.size() : t.y.size();
@@ -121,6 +162,17 @@ struct Table {
             xv);
     }
 
+    // eval sharing the place of the abscissa with other curves (see tablelookup::bisectNear); the
+    // result equals eval's on an increasing abscissa.
+    template <int M>
+    AD<M> evalNear(const AD<M>& xv, std::ptrdiff_t& where) const noexcept {
+        return tablelookup::chain(pointNear(xv.value, where), xv);
+    }
+    tablelookup::Point pointNear(double xv, std::ptrdiff_t& where) const noexcept {
+        return tablelookup::bisectNear(x.data(), y.data(), tablelookup::points(*this), xv, extrapolate != 0,
+                                       where);
+    }
+
     // Binary search with both ends always extended (the flag is ignored); for Table and XYTable.
     // Tables of fewer than two points give their constant (or 0 when empty).
     template <int M, class T>
@@ -128,6 +180,14 @@ struct Table {
         return tablelookup::chain(
             tablelookup::bisect(table.x.data(), table.y.data(), tablelookup::points(table), xv.value, true),
             xv);
+    }
+
+    // evalExtrap sharing the place of the abscissa with other curves (see tablelookup::bisectNear).
+    template <int M, class T>
+    static AD<M> evalExtrapNear(const T& table, const AD<M>& xv, std::ptrdiff_t& where) noexcept {
+        return tablelookup::chain(tablelookup::bisectNear(table.x.data(), table.y.data(),
+                                                          tablelookup::points(table), xv.value, true, where),
+                                  xv);
     }
 
     // Linear scan with both ends always extended; at a break point the left segment wins.

@@ -132,14 +132,16 @@ template <int N>
 inline void gasProperties(const PvtRegion& r, bool vaporisedOil, bool saturatedCurves, const AD<N>& p,
                           const AD<N>& rv, AD<N>& rho, AD<N>& mu) noexcept {
     AD<N> bg, kg;
+    // Both columns of a curve pair share the pressure's place.
+    std::ptrdiff_t atP = -2;
     if (!vaporisedOil) {
-        bg = Table::evalExtrap(r.gas.invB, p);
-        kg = Table::evalExtrap(r.gas.invBMu, p);
+        bg = Table::evalExtrapNear(r.gas.invB, p, atP);
+        kg = Table::evalExtrapNear(r.gas.invBMu, p, atP);
         rho = r.gasDensity * bg;
     } else {
         if (saturatedCurves) {
-            bg = Table::evalExtrap(r.wetGas.invBSat, p);
-            kg = Table::evalExtrap(r.wetGas.invBMuSat, p);
+            bg = Table::evalExtrapNear(r.wetGas.invBSat, p, atP);
+            kg = Table::evalExtrapNear(r.wetGas.invBMuSat, p, atP);
         } else {
             wetGasColumns(r.wetGas, p, rv, bg, kg);
         }

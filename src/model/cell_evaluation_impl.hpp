@@ -46,6 +46,29 @@ void printCellDump(int cell, const double* x, const CellProps<N>& r) {
     std::fputs(line, stdout);
 }
 
+// Whether the value and every derivative are finite (v - v is 0 only for a finite v), without branches.
+template <int M>
+inline bool allFinite(const AD<M>& a) noexcept {
+    double z = a.value - a.value;
+    for (int k = 0; k < M; ++k) z += a.d[k] - a.d[k];
+    return z == 0.0;
+}
+
+// sum += m * x. With a finite m, a constant x of 0 or 1 changes the sum exactly as the product would,
+// since a sum started at +0 never holds -0; those terms skip the product.
+template <int M>
+inline void addProduct(AD<M>& sum, const AD<M>& m, bool mFinite, const AD<M>& x) noexcept {
+    if (mFinite && (x.value == 0.0 || x.value == 1.0)) {
+        bool constant = true;
+        for (int k = 0; k < M; ++k) constant &= x.d[k] == 0.0;
+        if (constant) {
+            if (x.value == 1.0) sum += m;
+            return;
+        }
+    }
+    sum += m * x;
+}
+
 template <int M>
 inline void copyDerivatives(AD<M>& to, const AD<M>& from) noexcept {
     to.d = from.d;
@@ -124,9 +147,16 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
 
     fluid->evaluateCell(cell, region, xc, s, out.temperature, out.phaseProps, out.saturation.data());
     const auto& pp = out.phaseProps;
+    // S_j rho_j of the present phases, for the fluid density and every component's amount.
+    Value phaseMass[3];
+    bool phaseMassFinite[3] = {false, false, false};
     out.fluidDensity = Value(0.0);
-    for (int j = 0; j < 3; ++j)
-        if (pp.present[j]) out.fluidDensity += out.saturation[j] * pp.rho[j];
+    for (int j = 0; j < 3; ++j) {
+        if (!pp.present[j]) continue;
+        phaseMass[j] = out.saturation[j] * pp.rho[j];
+        phaseMassFinite[j] = detail::allFinite(phaseMass[j]);
+        out.fluidDensity += phaseMass[j];
+    }
 
     if (cell == options.developer.dumpCell) detail::printCellDump(cell, xc, out);
     if (out.fluidDensity.value <= 0.0) throw std::runtime_error(detail::noFluidMessage(cell, xc, out));
@@ -143,7 +173,9 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     for (int c = 0; c < nComponents; ++c) {
         Value amount(0.0);
         for (int j = 0; j < 3; ++j)
-            if (pp.present[j]) amount += out.saturation[j] * pp.rho[j] * pp.x[j][static_cast<std::size_t>(c)];
+            if (pp.present[j])
+                detail::addProduct(amount, phaseMass[j], phaseMassFinite[j],
+                                   pp.x[j][static_cast<std::size_t>(c)]);
         out.accumulation[c] = f * amount;
     }
 

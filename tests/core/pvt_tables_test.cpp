@@ -12,6 +12,7 @@
 
 #include "core/fd_check.hpp"
 #include "support/error_of.hpp"
+#include "support/same_bits.hpp"
 #include "support/units.hpp"
 
 namespace {
@@ -140,6 +141,33 @@ TEST(PvtTables, WaterAtTheReferenceAndWithEqualViscosibility) {
     for (double p : {1e6, 3e7, 8e7}) {
         w.evaluate(AD<2>(p, 0), bw, mu);
         expectRel(mu.value, 5e-4 * 1.02 * bw.value);  // Z = 1 when c_v = c_w
+    }
+}
+
+// Water without viscosibility reuses the expansion of 1/Bw for the viscosity; every pair of
+// coefficients, signed zeros included, gives the bits of the full second-order forms.
+TEST(PvtTables, WaterViscosityExpansionReusedOnlyWhereItIsTheSame) {
+    const std::vector<std::array<double, 2>> coefficients = {
+        {4.5e-10, 0.0},     {4.5e-10, -0.0},  {-0.0, -0.0},  {-0.0, 0.0},     {0.0, 0.0},       {0.0, -0.0},
+        {4.5e-10, 4.5e-10}, {4.5e-10, 1e-12}, {-2e-10, 0.0}, {1e-30, 1e-300}, {4.5e-10, -3e-10}};
+    for (const auto& [cw, cv] : coefficients) {
+        const WaterPvt w{2e7, 1.02, cw, 5e-4, cv};
+        for (const double p : {2e7, 1e5, 6.5e7, -0.0}) {
+            for (const AD<3>& pv : {AD<3>(p, 0), AD<3>(p), AD<3>(p, 2)}) {
+                // The full forms of both expansions.
+                const double invBRef = 1.0 / w.bwRef;
+                const AD<3> dp = pv - w.refPressure;
+                const AD<3> X = w.compressibility * dp;
+                const AD<3> wantB = (1.0 + X * (1.0 + 0.5 * X)) * invBRef;
+                const AD<3> Y = (w.compressibility - w.viscosibility) * dp;
+                const AD<3> Z = 1.0 + Y * (1.0 + 0.5 * Y);
+                const AD<3> wantMu = (w.viscosityRef * w.bwRef) * wantB / Z;
+                AD<3> bw, mu;
+                w.evaluate(pv, bw, mu);
+                EXPECT_TRUE(zan::testing::sameBits(bw, wantB)) << cw << " " << cv << " " << p;
+                EXPECT_TRUE(zan::testing::sameBits(mu, wantMu)) << cw << " " << cv << " " << p;
+            }
+        }
     }
 }
 

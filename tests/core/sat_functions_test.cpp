@@ -8,6 +8,7 @@
 
 #include "core/fd_check.hpp"
 #include "core/sat_functions_impl.hpp"
+#include "support/same_bits.hpp"
 
 namespace zan {
 namespace {
@@ -239,6 +240,77 @@ void checkKernelFamily(std::mt19937& rng) {
                     [&](const std::array<AD<M>, M>& v) { return k.eval(inputsOf<M>(v), krTemp, miscible); },
                     x))
                     << k.name << " model " << static_cast<int>(model) << " M " << M;
+            }
+        }
+    }
+}
+
+// The curves of one saturation share their table search; the results stay those of one search per
+// curve, bit for bit, for the three oil models, for columns of one abscissa and of different ones,
+// at break points, without gas (Sg a constant 0) and with it.
+TEST(SatFunc, SharedSearchesGiveTheBitsOfOneSearchPerCurve) {
+    // The former evaluation: one Table::eval per curve.
+    auto reference = [](const SatTable& t, const AD<3>& sw, const AD<3>& sg, AD<3> out[5]) {
+        const AD<3> krw = t.krw.eval(sw), pcow = t.pcow.eval(sw), krow = t.krow.eval(sw);
+        AD<3> krg(0.0), pcog(0.0), kro = krow;
+        if (t.hasGasTable) {
+            krg = t.krg.eval(sg);
+            pcog = t.pcog.eval(sg);
+            if (t.oilModel == OilModel::Stone1) {
+                kro = satfn::stone1(sw, sg, krow, t.krog.eval(sg), AD<3>(t.swConnate), AD<3>(t.krowConnate));
+            } else if (t.oilModel == OilModel::EclDefault) {
+                kro = satfn::weightedKro(sw, sg, t.swConnate, t.krow.eval(sw + sg),
+                                         t.krog.eval(sg + sw - t.swConnate));
+            } else {
+                kro = satfn::stone2(krow, t.krog.eval(sg), krw, krg, AD<3>(t.krowConnate));
+            }
+        }
+        out[0] = krw, out[1] = kro, out[2] = krg, out[3] = pcow, out[4] = pcog;
+    };
+    std::vector<SatTable> sets;
+    for (const OilModel m : {OilModel::Stone2, OilModel::Stone1, OilModel::EclDefault}) {
+        SatTable shared;
+        shared.setSwt({0.15, 0.2, 0.35, 0.5, 0.65, 0.8, 0.9}, {0, 0.01, 0.1, 0.2, 0.35, 0.5, 0.7},
+                      {0.9, 0.8, 0.55, 0.3, 0.1, 0, 0}, {4e4, 2e4, 1e4, 5e3, 1e3, 0, -1e3});
+        shared.setSgt({0.0, 0.05, 0.3, 0.6, 0.85}, {0, 0, 0.2, 0.6, 0.9}, {0.9, 0.7, 0.2, 0, 0},
+                      {0, 10, 1e3, 3e3, 4e3});
+        shared.oilModel = m;
+        sets.push_back(shared);
+        // Columns on abscissae of their own, one of them extrapolated.
+        SatTable own = shared;
+        own.pcow.x = {0.1, 0.3, 0.6, 0.95};
+        own.pcow.y = {3e4, 1e4, 2e3, 0};
+        own.pcow.extrapolate = 1;
+        own.krow.x = {0.15, 0.4, 0.9};
+        own.krow.y = {0.9, 0.4, 0};
+        own.krog.x = {0.0, 0.5, 0.85};
+        own.krog.y = {0.9, 0.1, 0};
+        own.pcog.x = {0.02, 0.4};
+        own.pcog.y = {5, 2e3};
+        sets.push_back(own);
+    }
+    SatTable noGas;
+    noGas.setSwt({0.2, 0.5, 0.8}, {0, 0.2, 0.5}, {0.8, 0.3, 0}, {});
+    sets.push_back(noGas);
+
+    std::vector<double> sws = {-0.0, 0.0, 0.1, 0.15, 0.2, 0.27, 0.35, 0.5, 0.65, 0.8, 0.9, 1.0, 1.2};
+    std::vector<double> sgs = {0.05, 0.1, 0.3, 0.45, 0.6, 0.85, 0.9, -0.01};
+    for (const SatTable& t : sets) {
+        for (const double w : sws) {
+            for (int form = 0; form < 3 + static_cast<int>(sgs.size()); ++form) {
+                const AD<3> sw(w, 1);
+                // Sg a constant 0, an unknown at 0, or an unknown at one of the listed values.
+                const AD<3> sg = form == 0   ? AD<3>(0.0)
+                                 : form == 1 ? AD<3>(0.0, 2)
+                                 : form == 2 ? AD<3>(-0.0, 2)
+                                             : AD<3>(sgs[static_cast<std::size_t>(form - 3)], 2);
+                AD<3> want[5], got[5];
+                reference(t, sw, sg, want);
+                t.relPerm(sw, sg, got[0], got[1], got[2], got[3], got[4]);
+                for (int q = 0; q < 5; ++q)
+                    EXPECT_TRUE(zan::testing::sameBits(got[q], want[q]))
+                        << "model " << static_cast<int>(t.oilModel) << " sw " << w << " sg " << sg.value
+                        << " form " << form << " quantity " << q;
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include "core/fd_check.hpp"
 #include "support/error_of.hpp"
+#include "support/same_bits.hpp"
 
 namespace {
 
@@ -298,3 +300,76 @@ TEST(Table, DerivativesMatchCentralDifferences) {
 }
 
 }  // namespace
+
+namespace tableshare {
+
+// Increasing columns of 0 to 30 points with uneven spacing.
+std::vector<double> column(std::size_t n, double scale) {
+    std::vector<double> xs;
+    for (std::size_t i = 0; i < n; ++i) xs.push_back(scale * (0.3 * i + 0.02 * i * i) - 1.0);
+    return xs;
+}
+
+}  // namespace tableshare
+
+// The lookups that share the place of the abscissa between columns read the same segment and give the
+// same bits as the binary search, whatever place they are handed: every break point, the ends and
+// beyond, signed zeros, infinities and NaN, and places from columns of other lengths.
+TEST(Table, SharedPlaceLookupsMatchTheBinarySearchBitForBit) {
+    using tableshare::column;
+    using zan::testing::sameBits;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const std::size_t n : {0u, 1u, 2u, 3u, 7u, 30u}) {
+        for (const std::int32_t flag : {0, 1}) {
+            std::vector<double> xs = column(n, 1.0);
+            std::vector<double> ys;
+            for (std::size_t i = 0; i < n; ++i) ys.push_back(std::cos(0.7 * static_cast<double>(i)));
+            Table t;
+            t.x = xs;
+            t.y = ys;
+            t.extrapolate = flag;
+            const XYTable xy{xs, ys};
+
+            std::vector<double> probes = {-0.0, 0.0, -5.0, 1e6, -inf, inf, nan};
+            for (std::size_t i = 0; i < n; ++i) {
+                probes.push_back(xs[i]);
+                probes.push_back(std::nextafter(xs[i], -inf));
+                probes.push_back(std::nextafter(xs[i], inf));
+                if (i + 1 < n) probes.push_back(0.5 * (xs[i] + xs[i + 1]));
+            }
+            std::vector<std::ptrdiff_t> guesses = {-2, -1, static_cast<std::ptrdiff_t>(n),
+                                                   static_cast<std::ptrdiff_t>(n) + 5};
+            for (std::size_t k = 0; k < n; ++k) guesses.push_back(static_cast<std::ptrdiff_t>(k));
+            const std::vector<double> other = column(n + 3, 0.9);
+
+            for (const double v : probes) {
+                const AD<2> x(v, 1);
+                const AD<2> want = t.eval(x);
+                const AD<2> wantExtrap = Table::evalExtrap(xy, x);
+                std::vector<std::ptrdiff_t> tried = guesses;
+                tried.push_back(other.size() >= 2 ? zan::tablelookup::place(other.data(), other.size(), v)
+                                                  : -2);
+                for (const std::ptrdiff_t g : tried) {
+                    std::ptrdiff_t where = g;
+                    const AD<2> got = t.evalNear(x, where);
+                    std::ptrdiff_t whereExtrap = g;
+                    const AD<2> gotExtrap = Table::evalExtrapNear(xy, x, whereExtrap);
+                    const std::string at = "n " + std::to_string(n) + " flag " + std::to_string(flag) +
+                                           " x " + std::to_string(v) + " guess " + std::to_string(g);
+                    EXPECT_TRUE(sameBits(got.value, want.value)) << at;
+                    EXPECT_TRUE(sameBits(gotExtrap.value, wantExtrap.value)) << at;
+                    for (int k = 0; k < 2; ++k) {
+                        EXPECT_TRUE(sameBits(got.d[k], want.d[k])) << at;
+                        EXPECT_TRUE(sameBits(gotExtrap.d[k], wantExtrap.d[k])) << at;
+                    }
+                    if (n >= 2) {
+                        EXPECT_EQ(where, zan::tablelookup::place(xs.data(), n, v)) << at;
+                    } else {
+                        EXPECT_EQ(where, g) << at;
+                    }
+                }
+            }
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,10 +16,12 @@
 #include "core/fd_check.hpp"
 #include "core/hysteresis.hpp"
 #include "core/rock_fluid.hpp"
+#include "model/cell_evaluation_impl.hpp"
 #include "model/cell_loop.hpp"
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
 #include "support/error_of.hpp"
+#include "support/same_bits.hpp"
 
 namespace zan {
 namespace {
@@ -96,6 +99,47 @@ TEST(CellEvaluation, DerivativesMatchFiniteDifferencesInEveryPhaseState) {
 }
 
 // ---- rock-fluid forms ------------------------------------------------------------------------------
+
+// The component amounts skip the products with constant mass fractions 0 and 1 only where the sum
+// keeps the same bits: sums of up to three phase terms against the plain products, with signed zeros,
+// negative masses and non-finite masses, which always take the product.
+TEST(CellEvaluation, AmountSumsSkipOnlyProductsThatCannotChangeThem) {
+    using V = AD<3>;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    auto make = [](double v, double d0, double d1, double d2) {
+        V a(v);
+        a.d = {d0, d1, d2};
+        return a;
+    };
+    const std::vector<V> masses = {make(812.5, 3e-5, -12.0, 0.0), make(0.0, -0.0, 0.0, -0.0),
+                                   make(-3.25, -0.0, 7.5, 0.0),   make(1e-300, 1e-300, -0.0, 1.0),
+                                   make(inf, 0.0, 0.0, 0.0),      make(5.0, nan, 0.0, 0.0),
+                                   make(-0.0, -0.0, -0.0, -0.0)};
+    const std::vector<V> fractions = {V(0.0),
+                                      V(-0.0),
+                                      V(1.0),
+                                      make(1.0, -0.0, 0.0, -0.0),
+                                      make(0.0, 0.0, 1.0, 0.0),
+                                      make(1.0, 0.0, 0.0, 2.0),
+                                      V(0.25),
+                                      make(0.7, -1e-3, 0.0, 4e-4)};
+    const std::size_t nm = masses.size(), nf = fractions.size();
+    for (std::size_t a = 0; a < nm * nf; ++a) {
+        for (std::size_t b = 0; b < nm * nf; b += 3) {
+            for (std::size_t c = 0; c < nm * nf; c += 7) {
+                V plain(0.0), skipped(0.0);
+                for (const std::size_t t : {a, b, c}) {
+                    const V& m = masses[t / nf];
+                    const V& x = fractions[t % nf];
+                    plain += m * x;
+                    detail::addProduct(skipped, m, detail::allFinite(m), x);
+                }
+                EXPECT_TRUE(zan::testing::sameBits(plain, skipped)) << "terms " << a << " " << b << " " << c;
+            }
+        }
+    }
+}
 
 TEST(CellEvaluation, RelPermThroughEachOfTheFourForms) {
     ModelFixture<3> f;
