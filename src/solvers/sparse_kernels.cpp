@@ -132,8 +132,10 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
 // The rows [begin, end) of C = A B, appended to out with their lengths in rowLength. Each product
 // entry is summed in a dense row of the width of C in the order A's and B's entries are visited;
 // the touched columns are then put in order and gathered.
-void productRows(const CsrMatrix& a, const CsrMatrix& b, std::size_t width, std::int32_t begin,
-                 std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
+// With bRowsSingle (every row of B holds at most one entry, as a tentative prolongator does) the
+// loop over a row of B is left out.
+void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle, std::size_t width,
+                 std::int32_t begin, std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
     const std::int32_t* aPtr = a.rowPtr.data();
     const std::int32_t* aCol = a.colIdx.data();
     const double* aVal = a.values.data();
@@ -149,7 +151,19 @@ void productRows(const CsrMatrix& a, const CsrMatrix& b, std::size_t width, std:
     std::uint64_t* bits = scratch.bits.data();
     for (std::int32_t i = begin; i < end; ++i) {
         std::int32_t len = 0;
-        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1]; ++pa) {
+        if (bRowsSingle) {
+            for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1]; ++pa) {
+                const std::int32_t j = aCol[pa];
+                const std::int32_t q = bPtr[j];
+                if (bPtr[j + 1] == q) continue;
+                const std::int32_t k = bCol[q];
+                ac[k] = mulAdd(aVal[pa], bVal[q], ac[k]);
+                tc[len] = k;
+                len += mk[k] != i ? 1 : 0;
+                mk[k] = i;
+            }
+        }
+        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1] && !bRowsSingle; ++pa) {
             const std::int32_t j = aCol[pa];
             const double av = aVal[pa];
             const std::int32_t* bc = bCol + bPtr[j];
@@ -347,11 +361,13 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     std::vector<ProductRows> parts;
     DenseRows denseB;
     const bool dense = denseRowsFor(a, b, width, denseB);
+    bool bRowsSingle = true;
+    for (std::int32_t j = 0; j < b.rows && bRowsSingle; ++j) bRowsSingle = b.rowPtr[j + 1] - b.rowPtr[j] <= 1;
     const auto fill = [&](std::int32_t begin, std::int32_t end, ProductRows& part) {
         if (dense) {
             productRowsDense(a, denseB, width, begin, end, c.rowPtr.data() + begin + 1, part);
         } else {
-            productRows(a, b, width, begin, end, c.rowPtr.data() + begin + 1, part);
+            productRows(a, b, bRowsSingle, width, begin, end, c.rowPtr.data() + begin + 1, part);
         }
     };
     const bool serial =

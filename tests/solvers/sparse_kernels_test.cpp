@@ -88,6 +88,11 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense) {
         for (int j = 0; j < 37; ++j)
             for (int k = 0; k < 1 + j % 11; ++k) br[j].push_back({j < 5 ? j * 64 + k : col(gen), u(gen)});
         cases.push_back({"rows of every length", csrFromRows(ar, 37), csrFromRows(br, 3000)});
+        // At most one entry in every row of B (an aggregation), some rows empty, some stored zeros.
+        std::vector<std::vector<std::pair<int, double>>> single(30);
+        for (int j = 0; j < 30; ++j)
+            if (j % 4 != 1) single[j].push_back({(j * 11) % 7, j % 5 == 0 ? 0.0 : u(gen)});
+        cases.push_back({"one entry per row of B", randomCsr(23, 30, 0.3, 62), csrFromRows(single, 7)});
     }
     for (ProductCase& c : cases) {
         CsrMatrix prod;
