@@ -70,7 +70,7 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
 // off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F.
 CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
-                              const Strength& strength) {
+                              const Strength& strength, std::vector<double>& powerStart) {
     const std::int32_t n = a.rows;
     const std::vector<std::int32_t>& diag = strength.diag;
     const char* kind = strength.kind.data();
@@ -93,8 +93,10 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         if (diag[i] >= 0 && s.values[diag[i]] != 0.0) dInv[i] = 1.0 / s.values[diag[i]];
 
     // Spectral radius of D_F^-1 A_F by ten power iterations from a fixed start vector.
-    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) x[i] = 1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0);
+    // The start vector does not depend on the level: its values are computed once and kept.
+    for (auto i = static_cast<std::int32_t>(powerStart.size()); i < n; ++i)
+        powerStart.push_back(1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0));
+    std::vector<double> x(powerStart.begin(), powerStart.begin() + n), y(static_cast<std::size_t>(n));
     double rho = 0.0;
     for (int it = 0; it < 10; ++it) {
         s.multiply(x.data(), y.data());
@@ -499,7 +501,7 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
         }
         if (options.smoothProlongator) {
             ProfileTimer timer("amg.smoothP");
-            level.P = smoothedProlongator(level.A, tentative, options, strength);
+            level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
         } else {
             level.P = std::move(tentative);
         }
