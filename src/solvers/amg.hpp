@@ -101,6 +101,9 @@ class AmgHierarchy {
 
   private:
     void solveCoarsest(AmgLevel& level);
+
+    // Start vector of the prolongator's power iterations, kept between set-ups.
+    std::vector<double> powerStart;
 };
 
 // Aggregates of a level operator for the strength threshold theta: the aggregate of every row

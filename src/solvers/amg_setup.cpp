@@ -29,23 +29,58 @@ std::vector<std::int32_t> diagonalPositions(const CsrMatrix& a) {
     return pos;
 }
 
+// Strength of connection of a level operator for the threshold theta: the position of every row's
+// diagonal, the diagonal magnitudes and a kind per stored entry. An off-diagonal (i, j) is strong
+// (aggregated) when |a_ij| >= theta sqrt(|a_ii a_jj|) or a diagonal is 0, and weak (lumped into the
+// diagonal by the prolongator's filter) when theta sqrt(|a_ii a_jj|) > |a_ij|; with a value that is
+// not a number it is neither.
+enum StrengthKind : char { kNeither = 0, kStrong = 1, kWeak = 2 };
+
+struct Strength {
+    std::vector<std::int32_t> diag;
+    std::vector<double> d;   // |a_ii|, 0 without a diagonal
+    std::vector<char> kind;  // StrengthKind per stored entry; kNeither on the diagonal
+};
+
+Strength strengthOfConnection(const CsrMatrix& a, double theta) {
+    const std::int32_t n = a.rows;
+    Strength st;
+    st.diag = diagonalPositions(a);
+    st.d.assign(static_cast<std::size_t>(n), 0.0);
+    for (std::int32_t i = 0; i < n; ++i)
+        if (st.diag[i] >= 0) st.d[i] = std::abs(a.values[st.diag[i]]);
+    st.kind.assign(static_cast<std::size_t>(a.nonZeros()), kNeither);
+    const double* d = st.d.data();
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            const std::int32_t j = a.colIdx[p];
+            if (j == i) continue;
+            if (d[i] == 0.0 || d[j] == 0.0) {
+                st.kind[p] = kStrong;
+                continue;
+            }
+            // |a_ii| |a_jj| is |a_ii a_jj| exactly.
+            const double threshold = theta * std::sqrt(d[i] * d[j]);
+            const double v = std::abs(a.values[p]);
+            st.kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
+        }
+    return st;
+}
+
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
 // off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F.
-CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts) {
+CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
+                              const Strength& strength, std::vector<double>& powerStart) {
     const std::int32_t n = a.rows;
-    const double theta = opts.strength;
-    const std::vector<std::int32_t> diag = diagonalPositions(a);
+    const std::vector<std::int32_t>& diag = strength.diag;
+    const char* kind = strength.kind.data();
     CsrMatrix s = a;  // becomes A_F, then S
     // Each row reads A and writes only its own entries of S.
     parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
-            const double di = diag[i] >= 0 ? a.values[diag[i]] : 0.0;
             double lumped = 0.0;
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                const std::int32_t j = a.colIdx[p];
-                if (j == i) continue;
-                const double dj = diag[j] >= 0 ? a.values[diag[j]] : 0.0;
-                if (theta * std::sqrt(std::abs(di * dj)) > std::abs(a.values[p])) {
+                if (kind[p] == kWeak) {
                     lumped += a.values[p];
                     s.values[p] = 0.0;
                 }
@@ -58,8 +93,10 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         if (diag[i] >= 0 && s.values[diag[i]] != 0.0) dInv[i] = 1.0 / s.values[diag[i]];
 
     // Spectral radius of D_F^-1 A_F by ten power iterations from a fixed start vector.
-    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) x[i] = 1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0);
+    // The start vector does not depend on the level: its values are computed once and kept.
+    for (auto i = static_cast<std::int32_t>(powerStart.size()); i < n; ++i)
+        powerStart.push_back(1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0));
+    std::vector<double> x(powerStart.begin(), powerStart.begin() + n), y(static_cast<std::size_t>(n));
     double rho = 0.0;
     for (int it = 0; it < 10; ++it) {
         s.multiply(x.data(), y.data());
@@ -252,53 +289,97 @@ void buildSweepSchedule(AmgLevel& level) {
     for (std::int32_t i = 0; i < n; ++i) level.sweepRows[cursor[wave[i]]++] = i;
 }
 
-std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta) {
-    const std::int32_t n = a.rows;
-    std::vector<double> d(static_cast<std::size_t>(n), 0.0);
-    {
-        const std::vector<std::int32_t> diag = diagonalPositions(a);
-        for (std::int32_t i = 0; i < n; ++i)
-            if (diag[i] >= 0) d[i] = std::abs(a.values[diag[i]]);
-    }
-    auto strong = [&](std::int32_t i, std::int32_t p) {
-        const std::int32_t j = a.colIdx[p];
-        if (j == i) return false;
-        if (d[i] == 0.0 || d[j] == 0.0) return true;
-        return std::abs(a.values[p]) >= theta * std::sqrt(d[i] * d[j]);
-    };
+namespace {
 
-    // Symmetric strength graph in compressed rows: every strong (i, j) links i to j and j to i.
-    std::vector<std::int32_t> nbPtr(static_cast<std::size_t>(n) + 1, 0);
-    for (std::int32_t i = 0; i < n; ++i)
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
-            if (strong(i, p)) {
-                ++nbPtr[i + 1];
-                ++nbPtr[a.colIdx[p] + 1];
-            }
-    for (std::int32_t i = 0; i < n; ++i) nbPtr[i + 1] += nbPtr[i];
-    std::vector<std::int32_t> nb(static_cast<std::size_t>(nbPtr[n]));
-    {
-        std::vector<std::int32_t> cursor(nbPtr.begin(), nbPtr.end() - 1);
-        for (std::int32_t i = 0; i < n; ++i)
-            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
-                if (strong(i, p)) {
-                    const std::int32_t j = a.colIdx[p];
-                    nb[cursor[i]++] = j;
-                    nb[cursor[j]++] = i;
-                }
-    }
-    // Sort every list and drop repeated neighbours, compacting in place.
-    std::int32_t out = 0;
+// The aggregates of a level operator from its strength of connection.
+std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix& a, const Strength& st) {
+    const std::int32_t n = a.rows;
+    const std::vector<double>& d = st.d;
+    // 1 for a strong entry, 0 otherwise.
+    const auto strong = [kind = st.kind.data()](std::int32_t p) { return kind[p] & kStrong; };
+
+    // Symmetric strength graph in compressed rows: every strong (i, j) links i to j and j to i. The
+    // links from other rows come in ascending row order; with a row's own columns in ascending order
+    // too, the sorted list without repeats is a merge of the two.
+    std::vector<std::int32_t> inPtr(static_cast<std::size_t>(n) + 1, 0);
+    std::int32_t longestRow = 0;
     for (std::int32_t i = 0; i < n; ++i) {
-        const auto first = nb.begin() + nbPtr[i];
-        const auto last = nb.begin() + nbPtr[i + 1];
-        std::sort(first, last);
-        const auto uniqueEnd = std::unique(first, last);
-        const std::int32_t start = out;
-        for (auto it = first; it != uniqueEnd; ++it) nb[out++] = *it;
-        nbPtr[i] = start;
+        longestRow = std::max(longestRow, a.rowPtr[i + 1] - a.rowPtr[i]);
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) inPtr[a.colIdx[p] + 1] += strong(p);
     }
-    nbPtr[n] = out;
+    for (std::int32_t i = 0; i < n; ++i) inPtr[i + 1] += inPtr[i];
+    // One slot more for the rows of the entries that are not strong, written without a branch.
+    std::vector<std::int32_t> in(static_cast<std::size_t>(inPtr[n]) + 1);
+    {
+        const std::int32_t discard = inPtr[n];
+        std::vector<std::int32_t> cursor(inPtr.begin(), inPtr.end() - 1);
+        for (std::int32_t i = 0; i < n; ++i)
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const std::int32_t j = a.colIdx[p];
+                const std::int32_t slot = cursor[j];
+                in[strong(p) ? slot : discard] = i;
+                cursor[j] = slot + strong(p);
+            }
+    }
+    std::vector<std::int32_t> nbPtr(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<std::int32_t> nb(static_cast<std::size_t>(inPtr[n]) * 2);
+    {
+        std::vector<std::int32_t> own(static_cast<std::size_t>(longestRow));
+        std::int32_t out = 0;
+        for (std::int32_t i = 0; i < n; ++i) {
+            std::int32_t ownLen = 0;
+            std::int32_t previous = -1;
+            bool ascending = true;
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const std::int32_t j = a.colIdx[p];
+                const bool isStrong = strong(p) != 0;
+                own[ownLen] = j;
+                ascending = ascending && (!isStrong || previous <= j);
+                previous = isStrong ? j : previous;
+                ownLen += isStrong ? 1 : 0;
+            }
+            const std::int32_t* x = own.data();
+            const std::int32_t* xEnd = x + ownLen;
+            const std::int32_t* y = in.data() + inPtr[i];
+            const std::int32_t* yEnd = in.data() + inPtr[i + 1];
+            std::int32_t* dst = nb.data() + out;
+            std::int32_t len = 0;
+            if (ascending) {
+                // Merge of two ascending lists without branches, equal values written once (columns
+                // are not negative).
+                std::int32_t last = -1;
+                while (x < xEnd && y < yEnd) {
+                    const std::int32_t u = *x;
+                    const std::int32_t v = *y;
+                    const std::int32_t m = std::min(u, v);
+                    dst[len] = m;
+                    len += m != last ? 1 : 0;
+                    last = m;
+                    x += u <= v ? 1 : 0;
+                    y += v <= u ? 1 : 0;
+                }
+                for (; x < xEnd; ++x) {
+                    dst[len] = *x;
+                    len += *x != last ? 1 : 0;
+                    last = *x;
+                }
+                for (; y < yEnd; ++y) {
+                    dst[len] = *y;
+                    len += *y != last ? 1 : 0;
+                    last = *y;
+                }
+            } else {
+                const std::int32_t total = ownLen + (inPtr[i + 1] - inPtr[i]);
+                std::copy(x, xEnd, dst);
+                std::copy(y, yEnd, dst + ownLen);
+                std::sort(dst, dst + total);
+                len = static_cast<std::int32_t>(std::unique(dst, dst + total) - dst);
+            }
+            nbPtr[i] = out;
+            out += len;
+        }
+        nbPtr[n] = out;
+    }
 
     std::vector<std::int32_t> agg(static_cast<std::size_t>(n), -1);
     std::int32_t count = 0;
@@ -356,6 +437,12 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a,
     return {std::move(agg), count};
 }
 
+}  // namespace
+
+std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta) {
+    return aggregateStrong(a, strengthOfConnection(a, theta));
+}
+
 AmgHierarchy::AmgHierarchy() : coarseLu(std::make_unique<AmgCoarseLu>()) {}
 AmgHierarchy::AmgHierarchy(const AmgOptions& opts)
     : options(opts), coarseLu(std::make_unique<AmgCoarseLu>()) {}
@@ -391,9 +478,11 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
         if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;
 
         std::pair<std::vector<std::int32_t>, std::int32_t> aggregates;
+        Strength strength;
         {
             ProfileTimer timer("amg.aggregate");
-            aggregates = aggregate(level.A, options.strength);
+            strength = strengthOfConnection(level.A, options.strength);
+            aggregates = aggregateStrong(level.A, strength);
         }
         auto& [agg, nc] = aggregates;
         if (nc == 0 || static_cast<double>(nc) >= 0.9 * static_cast<double>(n)) break;
@@ -412,7 +501,7 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
         }
         if (options.smoothProlongator) {
             ProfileTimer timer("amg.smoothP");
-            level.P = smoothedProlongator(level.A, tentative, options);
+            level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
         } else {
             level.P = std::move(tentative);
         }

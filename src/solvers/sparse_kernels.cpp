@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
@@ -25,69 +29,141 @@ inline double mulAdd(double a, double b, double s) {
 #endif
 }
 
-// Orders the distinct columns of one product row: insertion sort for short rows, a comparison sort
-// for the long rows of coarse multigrid operators.
-void sortColumns(std::int32_t* cols, std::int32_t len) {
-    if (len > 32) {
-        std::sort(cols, cols + len);
-        return;
-    }
-    for (std::int32_t k = 1; k < len; ++k) {
-        const std::int32_t c = cols[k];
-        std::int32_t m = k - 1;
-        while (m >= 0 && cols[m] > c) {
-            cols[m + 1] = cols[m];
-            --m;
+// A product row of len columns is ordered by rank (every column counts the columns below it, about
+// len / 4 vector compares each, without branches) when that costs at most what a bit per column
+// costs: a few operations per column and a mispredicted branch per 64-bit word scanned.
+constexpr std::int64_t kBitsCostPerWord = 20;
+constexpr std::int64_t kBitsCostPerColumn = 8;
+
+// Writes the len distinct columns cols[0 .. len) in ascending order to oc and their sums to ov,
+// clearing the accumulator behind them; cols holds room for 3 more columns after len.
+void gatherByRank(std::int32_t* cols, std::int32_t len, double* acc, std::int32_t* oc, double* ov) {
+#ifdef __SSE2__
+    const std::int32_t padded = (len + 3) & ~3;
+    for (std::int32_t t = len; t < padded; ++t) cols[t] = std::numeric_limits<std::int32_t>::max();
+    for (std::int32_t t = 0; t < len; ++t) {
+        const std::int32_t k = cols[t];
+        const __m128i key = _mm_set1_epi32(k);
+        __m128i below = _mm_setzero_si128();
+        for (std::int32_t u = 0; u < padded; u += 4) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols + u));
+            below = _mm_sub_epi32(below, _mm_cmplt_epi32(c, key));
         }
-        cols[m + 1] = c;
+        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, _MM_SHUFFLE(1, 0, 3, 2)));
+        below = _mm_add_epi32(below, _mm_shuffle_epi32(below, _MM_SHUFFLE(2, 3, 0, 1)));
+        const std::int32_t rank = _mm_cvtsi128_si32(below);
+        oc[rank] = k;
+        ov[rank] = acc[k];
     }
+#else
+    for (std::int32_t t = 0; t < len; ++t) {
+        const std::int32_t k = cols[t];
+        std::int32_t rank = 0;
+        for (std::int32_t u = 0; u < len; ++u) rank += cols[u] < k ? 1 : 0;
+        oc[rank] = k;
+        ov[rank] = acc[k];
+    }
+#endif
+    for (std::int32_t t = 0; t < len; ++t) acc[cols[t]] = 0.0;
 }
 
-// Product rows formed by one thread: their columns and values, one row after the other.
+// Product rows formed by one thread: their columns and values, one row after the other. The
+// vectors grow by doubling and hold `size` entries; the rest is room for the next rows.
 struct ProductRows {
     std::vector<std::int32_t> cols;
     std::vector<double> vals;
+    std::size_t size = 0;
     bool overflow = false;  // stopped: more entries than 32-bit row starts can address
 };
 
 // Room for one more row of len entries at the end of out: false (and out marked as overflowed) when
 // the entries would no longer fit 32-bit row starts; otherwise cols and vals point at the new row.
 bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*& vals) {
-    const std::size_t at = out.cols.size();
-    if (at + static_cast<std::size_t>(len) >
-        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    const std::size_t at = out.size;
+    const std::size_t need = at + static_cast<std::size_t>(len);
+    if (need > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         out.overflow = true;
         return false;
     }
-    out.cols.resize(at + static_cast<std::size_t>(len));
-    out.vals.resize(at + static_cast<std::size_t>(len));
+    if (need > out.cols.size()) {
+        const std::size_t grown = std::max(need, 2 * out.cols.size());
+        out.cols.resize(grown);
+        out.vals.resize(grown);
+    }
+    out.size = need;
     cols = out.cols.data() + at;
     vals = out.vals.data() + at;
     return true;
 }
 
+// Scratch of one thread's product rows, sized for a product of the given width.
+struct ProductScratch {
+    std::vector<std::int32_t> marker;   // last row that touched each column
+    std::vector<double> acc;            // the dense row being summed, 0 outside it
+    std::vector<std::int32_t> touched;  // the row's distinct columns in order of first touch
+    std::vector<std::uint64_t> bits;    // one bit per column, clear outside the ordering of a row
+
+    explicit ProductScratch(std::size_t width)
+        : marker(width, -1), acc(width, 0.0), touched(width + 4), bits((width + 63) / 64, 0) {}
+};
+
+// Writes the len distinct columns cols[0 .. len) of a product row in ascending order to oc and their
+// sums to ov, clearing the accumulator behind them. The columns are ordered by a bit per column:
+// set once each, then the words from lo's to hi's (the smallest and largest column) are scanned.
+void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, std::int32_t hi, double* acc,
+                  std::uint64_t* bits, std::int32_t* oc, double* ov) {
+    for (std::int32_t t = 0; t < len; ++t) {
+        const std::int32_t k = cols[t];
+        bits[k >> 6] |= std::uint64_t{1} << (k & 63);
+    }
+    std::int32_t t = 0;
+    for (std::int32_t w = lo >> 6; w <= (hi >> 6); ++w) {
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+            const std::int32_t k = w * 64 + std::countr_zero(word);
+            oc[t] = k;
+            ov[t] = acc[k];
+            acc[k] = 0.0;
+            ++t;
+        }
+        bits[w] = 0;
+    }
+}
+
 // The rows [begin, end) of C = A B, appended to out with their lengths in rowLength. Each product
 // entry is summed in a dense row of the width of C in the order A's and B's entries are visited;
-// the touched columns are then sorted and gathered.
-void productRows(const CsrMatrix& a, const CsrMatrix& b, std::size_t width, std::int32_t begin,
-                 std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
+// the touched columns are then put in order and gathered.
+// With bRowsSingle (every row of B holds at most one entry, as a tentative prolongator does) the
+// loop over a row of B is left out.
+void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle, std::size_t width,
+                 std::int32_t begin, std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
     const std::int32_t* aPtr = a.rowPtr.data();
     const std::int32_t* aCol = a.colIdx.data();
     const double* aVal = a.values.data();
     const std::int32_t* bPtr = b.rowPtr.data();
     const std::int32_t* bCol = b.colIdx.data();
     const double* bVal = b.values.data();
-    std::vector<std::int32_t> marker(width, -1);
-    std::vector<double> acc(width, 0.0);
-    // One slot more than columns: every contribution is written at the end before the count
-    // decides whether it stays, also when all columns are already in the row.
-    std::vector<std::int32_t> touched(width + 1);
-    std::int32_t* mk = marker.data();
-    double* ac = acc.data();
-    std::int32_t* tc = touched.data();
+    // One slot more than columns in touched: every contribution is written at the end before the
+    // count decides whether it stays, also when all columns are already in the row.
+    ProductScratch scratch(width);
+    std::int32_t* mk = scratch.marker.data();
+    double* ac = scratch.acc.data();
+    std::int32_t* tc = scratch.touched.data();
+    std::uint64_t* bits = scratch.bits.data();
     for (std::int32_t i = begin; i < end; ++i) {
         std::int32_t len = 0;
-        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1]; ++pa) {
+        if (bRowsSingle) {
+            for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1]; ++pa) {
+                const std::int32_t j = aCol[pa];
+                const std::int32_t q = bPtr[j];
+                if (bPtr[j + 1] == q) continue;
+                const std::int32_t k = bCol[q];
+                ac[k] = mulAdd(aVal[pa], bVal[q], ac[k]);
+                tc[len] = k;
+                len += mk[k] != i ? 1 : 0;
+                mk[k] = i;
+            }
+        }
+        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1] && !bRowsSingle; ++pa) {
             const std::int32_t j = aCol[pa];
             const double av = aVal[pa];
             const std::int32_t* bc = bCol + bPtr[j];
@@ -102,23 +178,22 @@ void productRows(const CsrMatrix& a, const CsrMatrix& b, std::size_t width, std:
                 mk[k] = i;
             }
         }
-        if (len > 32 && width / 8 <= static_cast<std::size_t>(len)) {
-            // A nearly dense row: a scan of the marker lists the columns in order.
-            std::int32_t t = 0;
-            for (std::size_t k = 0; k < width; ++k)
-                if (mk[k] == i) tc[t++] = static_cast<std::int32_t>(k);
-        } else {
-            sortColumns(tc, len);
-        }
         rowLength[i - begin] = len;
         std::int32_t* oc = nullptr;
         double* ov = nullptr;
         if (!appendRow(out, len, oc, ov)) return;
-        for (std::int32_t t = 0; t < len; ++t) {
-            const std::int32_t k = tc[t];
-            oc[t] = k;
-            ov[t] = ac[k];
-            ac[k] = 0.0;
+        if (len == 0) continue;
+        std::int32_t lo = tc[0];
+        std::int32_t hi = tc[0];
+        for (std::int32_t t = 1; t < len; ++t) {
+            lo = std::min(lo, tc[t]);
+            hi = std::max(hi, tc[t]);
+        }
+        const std::int64_t words = (hi >> 6) - (lo >> 6) + 1;
+        if (std::int64_t{len} * ((len + 3) >> 2) <= kBitsCostPerWord * words + kBitsCostPerColumn * len) {
+            gatherByRank(tc, len, ac, oc, ov);
+        } else {
+            gatherByBits(tc, len, lo, hi, ac, bits, oc, ov);
         }
     }
 }
@@ -286,11 +361,13 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     std::vector<ProductRows> parts;
     DenseRows denseB;
     const bool dense = denseRowsFor(a, b, width, denseB);
+    bool bRowsSingle = true;
+    for (std::int32_t j = 0; j < b.rows && bRowsSingle; ++j) bRowsSingle = b.rowPtr[j + 1] - b.rowPtr[j] <= 1;
     const auto fill = [&](std::int32_t begin, std::int32_t end, ProductRows& part) {
         if (dense) {
             productRowsDense(a, denseB, width, begin, end, c.rowPtr.data() + begin + 1, part);
         } else {
-            productRows(a, b, width, begin, end, c.rowPtr.data() + begin + 1, part);
+            productRows(a, b, bRowsSingle, width, begin, end, c.rowPtr.data() + begin + 1, part);
         }
     };
     const bool serial =
@@ -299,8 +376,8 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
          (m < kProductMinRows || productWork(a, b, kProductSerialMaxWork) <= kProductSerialMaxWork));
     if (serial) {
         parts.resize(1);
-        parts[0].cols.reserve(static_cast<std::size_t>(a.nonZeros()));
-        parts[0].vals.reserve(static_cast<std::size_t>(a.nonZeros()));
+        parts[0].cols.resize(static_cast<std::size_t>(a.nonZeros()));
+        parts[0].vals.resize(static_cast<std::size_t>(a.nonZeros()));
         fill(0, m, parts[0]);
     } else {
         parts.resize(static_cast<std::size_t>(omp_get_max_threads()));
@@ -326,13 +403,16 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     if (parts.size() == 1) {
         c.colIdx = std::move(parts[0].cols);
         c.values = std::move(parts[0].vals);
+        c.colIdx.resize(parts[0].size);
+        c.values.resize(parts[0].size);
         return;
     }
     c.colIdx.reserve(static_cast<std::size_t>(total));
     c.values.reserve(static_cast<std::size_t>(total));
     for (const ProductRows& part : parts) {
-        c.colIdx.insert(c.colIdx.end(), part.cols.begin(), part.cols.end());
-        c.values.insert(c.values.end(), part.vals.begin(), part.vals.end());
+        const auto used = static_cast<std::ptrdiff_t>(part.size);
+        c.colIdx.insert(c.colIdx.end(), part.cols.begin(), part.cols.begin() + used);
+        c.values.insert(c.values.end(), part.vals.begin(), part.vals.begin() + used);
     }
 }
 

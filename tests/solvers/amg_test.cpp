@@ -1,5 +1,6 @@
 // Smoothed-aggregation multigrid: aggregation, hierarchy structure, smoother data, ILU(0), the
 // V-cycle and its use as a preconditioner on Poisson problems.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -145,9 +146,16 @@ TEST(AmgAggregate, Passes) {
         }
     }
     for (const Case& c : cases) {
-        const auto [agg, count] = aggregate(csrFromRows(c.rows), 0.08);
-        EXPECT_EQ(agg, c.agg) << c.name;
-        EXPECT_EQ(count, c.count) << c.name;
+        // Each case also with every row's entries in reverse order: the aggregates do not depend
+        // on the order of a row's entries.
+        Rows reversed = c.rows;
+        for (auto& row : reversed) std::reverse(row.begin(), row.end());
+        for (const bool reverse : {false, true}) {
+            const auto [agg, count] = aggregate(csrFromRows(reverse ? reversed : c.rows), 0.08);
+            const std::string name = c.name + (reverse ? ", reversed rows" : "");
+            EXPECT_EQ(agg, c.agg) << name;
+            EXPECT_EQ(count, c.count) << name;
+        }
     }
 }
 

@@ -76,6 +76,24 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense) {
     CsrMatrix explicitZeros = denseB;
     for (std::size_t p = 0; p < explicitZeros.values.size(); p += 3) explicitZeros.values[p] = 0.0;
     cases.push_back({"dense rows with stored zeros", randomCsr(9, 30, 0.4, 60), explicitZeros});
+    {
+        // Product rows of every length from 0 to about 300 over 3000 columns: short rows are put in
+        // order by rank, long ones by a bit per column.
+        std::mt19937 gen(61);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        std::uniform_int_distribution<int> col(0, 2999);
+        std::vector<std::vector<std::pair<int, double>>> ar(61), br(37);
+        for (int i = 0; i < 61; ++i)
+            for (int k = 0; k < i % 31; ++k) ar[i].push_back({(i * 7 + k * 5) % 37, u(gen)});
+        for (int j = 0; j < 37; ++j)
+            for (int k = 0; k < 1 + j % 11; ++k) br[j].push_back({j < 5 ? j * 64 + k : col(gen), u(gen)});
+        cases.push_back({"rows of every length", csrFromRows(ar, 37), csrFromRows(br, 3000)});
+        // At most one entry in every row of B (an aggregation), some rows empty, some stored zeros.
+        std::vector<std::vector<std::pair<int, double>>> single(30);
+        for (int j = 0; j < 30; ++j)
+            if (j % 4 != 1) single[j].push_back({(j * 11) % 7, j % 5 == 0 ? 0.0 : u(gen)});
+        cases.push_back({"one entry per row of B", randomCsr(23, 30, 0.3, 62), csrFromRows(single, 7)});
+    }
     for (ProductCase& c : cases) {
         CsrMatrix prod;
         sparseProduct(c.a, c.b, c.b.columns(), prod);
