@@ -29,6 +29,7 @@ inline constexpr int kFluxPrefetchAhead = 6;
 
 inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
     const char* c = static_cast<const char*>(p);
+#pragma GCC unroll 16
     for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
     __builtin_prefetch(c + bytes - 1);
 }
@@ -38,6 +39,18 @@ template <class FluxCellT, class Static>
 inline void prefetchFluxInputs(const FluxCellT& f, const Static& s) noexcept {
     prefetchBytes(&f, sizeof f);
     __builtin_prefetch(&s.depth);
+}
+
+// target[q] += source[q] and target[q] -= source[q] over one block's M values.
+template <int M>
+inline void addValues(double* __restrict target, const double* __restrict source) noexcept {
+#pragma GCC unroll 16
+    for (int q = 0; q < M; ++q) target[q] += source[q];
+}
+template <int M>
+inline void subtractValues(double* __restrict target, const double* __restrict source) noexcept {
+#pragma GCC unroll 16
+    for (int q = 0; q < M; ++q) target[q] -= source[q];
 }
 
 // True when any of the n values is non-zero.
@@ -121,8 +134,11 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         faces_.velocityTerm2.resize(nc * N);
     }
 
-    // 6. Clear the Jacobian.
-    std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
+    // 6. The cell pass clears each row of the Jacobian just before it sums the row, while the row's
+    //    blocks are in cache; a pattern whose row starts do not cover its blocks is cleared here.
+    const bool clearByRow = jacobian.rowPtr.size() == static_cast<std::size_t>(nCells) + 1 &&
+                            jacobian.rowPtr.front() == 0 && jacobian.rowPtr.back() == jacobian.blocks();
+    if (!clearByRow) std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
 
     // 7. Connection pass: one flux record per thread, reused for every connection. Whether it runs in
     // parallel follows the cell count, like the cell pass, so that a small grid stays on one thread.
@@ -149,17 +165,24 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 double* value = &faces_.residual[kk * N];
                 double* first = &faces_.jacobian1[kk * NN];
                 double* second = &faces_.jacobian2[kk * NN];
+#pragma GCC unroll 16
                 for (int r = 0; r < N; ++r) {
                     value[r] = flux.value(r);
-                    std::copy_n(flux.firstCell(r), N, first + r * N);
-                    std::copy_n(flux.secondCell(r), N, second + r * N);
+#pragma GCC unroll 16
+                    for (int v = 0; v < N; ++v) {
+                        first[r * N + v] = flux.firstCell(r)[v];
+                        second[r * N + v] = flux.secondCell(r)[v];
+                    }
                 }
             } catch (...) {
                 keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
             }
         }
     }
-    if (failed) throw std::runtime_error(error);
+    if (failed) {
+        std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
+        throw std::runtime_error(error);
+    }
 
     // 8. Residual: N per cell, each row written by the cell pass.
     residual.resize(static_cast<std::size_t>(nCells) * N);
@@ -175,6 +198,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             const double poreVolume = cells[ii].poreVolume;
             const double scale = poreVolume / dt;
             double* r = &residual[ii * N];
+            if (clearByRow)
+                std::fill(jacobian.block(jacobian.rowPtr[ii]), jacobian.block(jacobian.rowPtr[ii + 1]), 0.0);
             double* diagonal = jacobian.block(jacobian.diagPos[ii]);
             for (int c = 0; c < N; ++c) {
                 const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
@@ -195,19 +220,22 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 const std::size_t k =
                     static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
                 const CellConnection& connection = grid.connections[k];
+                // The flux leaves the first cell and enters the second.
                 const bool first = connection.cell1 == i;
-                const double sign = first ? 1.0 : -1.0;
                 const double* value = &faces_.residual[k * N];
-                const double* own = first ? &faces_.jacobian1[k * NN] : &faces_.jacobian2[k * NN];
-                const double* other = first ? &faces_.jacobian2[k * NN] : &faces_.jacobian1[k * NN];
-                double* offDiagonal =
-                    jacobian.block(first ? faces_.blockFirstSecond[k] : faces_.blockSecondFirst[k]);
-                for (int c = 0; c < N; ++c) r[c] += sign * value[c];
-                for (int q = 0; q < NN; ++q) {
-                    diagonal[q] += sign * own[q];
-                    offDiagonal[q] += sign * other[q];
+                const double* byFirst = &faces_.jacobian1[k * NN];
+                const double* bySecond = &faces_.jacobian2[k * NN];
+                if (first) {
+                    assemblydetail::addValues<N>(r, value);
+                    assemblydetail::addValues<NN>(diagonal, byFirst);
+                    assemblydetail::addValues<NN>(jacobian.block(faces_.blockFirstSecond[k]), bySecond);
+                } else {
+                    assemblydetail::subtractValues<N>(r, value);
+                    assemblydetail::subtractValues<NN>(diagonal, bySecond);
+                    assemblydetail::subtractValues<NN>(jacobian.block(faces_.blockSecondFirst[k]), byFirst);
                 }
                 if (velocityTerms) {
+                    const double sign = first ? 1.0 : -1.0;
                     double dR[N];
                     for (int c = 0; c < N; ++c)
                         dR[c] = sign * faces_.velocityTerm1[k * N + static_cast<std::size_t>(c)];
