@@ -138,7 +138,6 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
     const double dz = sa.depth - sb.depth;
     const std::vector<double>& permFac = geomechanics().permFac;
     const bool biofilm = chem.meor.enabled && std::isfinite(chem.meor.rhoBiofilm);
-    const Two unit(1.0);
 
     for (int j = 0; j < 3; ++j) {
         const std::size_t jj = static_cast<std::size_t>(j);
@@ -146,14 +145,11 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         const bool inB = fb.present[jj];
         if (!inA && !inB) continue;
 
-        Two potential;
-        if ((inA && inB) || absentPhaseProps) {
-            potential = differenceOfCells<N>(fa.pressure[jj], fb.pressure[jj], g * dz,
-                                             meanOfCells<N>(fa.rho[jj], fb.rho[jj]));
-        } else {
-            potential = differenceOfCells<N>(fa.pressure[jj], fb.pressure[jj], g * dz,
-                                             inA ? onFirstCell<N>(fa.rho[jj]) : onSecondCell<N>(fb.rho[jj]));
-        }
+        Two potential =
+            differenceOfCells<N>(fa.pressure[jj], fb.pressure[jj], g * dz,
+                                 (inA && inB) || absentPhaseProps ? meanOfCells<N>(fa.rho[jj], fb.rho[jj])
+                                 : inA                            ? onFirstCell<N>(fa.rho[jj])
+                                                                  : onSecondCell<N>(fb.rho[jj]));
         if (drainage) {
             if (j == 0) potential += *drainage;
             if (j == 1) potential -= *drainage;
@@ -180,9 +176,11 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
 
         // Shear thinning of the polymer solution divides the water fluxes: s_w for the water, s_p for
         // the polymer (both 1 without shear data and in the other phases).
-        bool sheared = false;
-        Two shearWater;
-        Two shearPolymer;
+        struct Shear {
+            Two water;
+            Two polymer;
+        };
+        std::optional<Shear> shear;
         // The sheared fluxes change with the mobility also through the velocity in the shear factor:
         // d(lambda / s(u))/d lambda = (1 - (u / s) ds/du) / s, with u proportional to lambda.
         double shearWaterSlope = 1.0;
@@ -192,8 +190,8 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         const auto addSensitivity = [&]() {
             if (slot == nullptr || sensitivity == 0.0) return;
             const double fluxFactorValue = polymerWater ? up.process().polymerFluxFactor.value : 1.0;
-            const double shearWaterValue = sheared ? shearWater.value : 1.0;
-            const double shearPolymerValue = sheared ? shearPolymer.value : 1.0;
+            const double shearWaterValue = shear ? shear->water.value : 1.0;
+            const double shearPolymerValue = shear ? shear->polymer.value : 1.0;
             const double base = trans * rhoUp * potential.value * sensitivity;
             for (int c = 0; c < nc; ++c) {
                 double term = base * fu.x[jj][static_cast<std::size_t>(c)].value;
@@ -231,9 +229,8 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
             const Two velocity =
                 trans * onCell<N>(up.mobility[0], firstUp) * potential / (connection.area * mobileWater);
             const Two polymerVelocity = velocity * onCell<N>(up.process().polymerFluxFactor, firstUp);
-            sheared = true;
-            shearWater = polymerShearFactorAD(chem.polymer, concentration, velocity);
-            shearPolymer = polymerShearFactorAD(chem.polymer, concentration, polymerVelocity);
+            shear = Shear{polymerShearFactorAD(chem.polymer, concentration, velocity),
+                          polymerShearFactorAD(chem.polymer, concentration, polymerVelocity)};
             if (slot != nullptr && sensitivity != 0.0) {
                 shearWaterSlope =
                     fluxdetail::shearMobilityFactor(chem.polymer, concentration.value, velocity.value);
@@ -241,7 +238,6 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
                     fluxdetail::shearMobilityFactor(chem.polymer, concentration.value, polymerVelocity.value);
             }
         }
-        const Two& waterDivisor = sheared ? shearWater : unit;
 
         // A component absent from the phase (mass fraction and derivatives exactly 0) adds only zeros
         // to a row that starts at +0, so it is skipped while the phase flux is finite and unscaled.
@@ -252,10 +248,11 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
             if (skipAbsent && fluxdetail::exactlyZero(fraction)) continue;
             Two term = timesOnCell<N>(phaseFlux, fraction, firstUp);
             if (c == polymer && j == 0) {
-                term *= onCell<N>(up.process().polymerFluxFactor, firstUp) / (sheared ? shearPolymer : unit);
+                term *=
+                    onCell<N>(up.process().polymerFluxFactor, firstUp) / (shear ? shear->polymer : Two(1.0));
             } else if (j == 0) {
-                if (sheared)
-                    term /= shearWater;
+                if (shear)
+                    term /= shear->water;
                 else
                     divideByOne(term);
             }
@@ -263,12 +260,15 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         }
         if (layout().energy >= 0) {
             flux.rows[static_cast<std::size_t>(layout().energy)] +=
-                phaseFlux / waterDivisor * onCell<N>(up.process().flowingEnthalpy[jj], firstUp);
+                phaseFlux / (shear ? shear->water : Two(1.0)) *
+                onCell<N>(up.process().flowingEnthalpy[jj], firstUp);
         }
         addSensitivity();
     }
 
-    phaseDiffusionFlux(connection, pa, pb, flux);
+    const std::array<double, 3>& diffusion = options.diffusion;
+    if (diffusion[0] > 0.0 || diffusion[1] > 0.0 || diffusion[2] > 0.0)
+        phaseDiffusionFlux(connection, pa, pb, flux);
     if (chem.geochem) aqueousDiffusionFlux(connection, pa, pb, flux);
 
     // Heat conduction through the two half-cells in series.
