@@ -97,6 +97,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     if (static_cast<int>(faces_.blockFirstSecond.size()) != nConnections ||
         static_cast<int>(faces_.blockSecondFirst.size()) != nConnections || jacobian.rows != nCells ||
         static_cast<int>(jacobian.diagPos.size()) != nCells ||
+        jacobian.rowPtr.size() != static_cast<std::size_t>(nCells) + 1 || jacobian.rowPtr.front() != 0 ||
+        jacobian.rowPtr.back() != jacobian.blocks() ||
         jacobian.values.size() != jacobian.colIdx.size() * static_cast<std::size_t>(NN)) {
         throw std::logic_error("assemble: the block pattern does not match the grid (buildPattern first)");
     }
@@ -135,10 +137,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     }
 
     // 6. The cell pass clears each row of the Jacobian just before it sums the row, while the row's
-    //    blocks are in cache; a pattern whose row starts do not cover its blocks is cleared here.
-    const bool clearByRow = jacobian.rowPtr.size() == static_cast<std::size_t>(nCells) + 1 &&
-                            jacobian.rowPtr.front() == 0 && jacobian.rowPtr.back() == jacobian.blocks();
-    if (!clearByRow) std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
+    //    blocks are in cache.
 
     // 7. Connection pass: one flux record per thread, reused for every connection. Whether it runs in
     // parallel follows the cell count, like the cell pass, so that a small grid stays on one thread.
@@ -198,8 +197,9 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             const double poreVolume = cells[ii].poreVolume;
             const double scale = poreVolume / dt;
             double* r = &residual[ii * N];
-            if (clearByRow)
-                std::fill(jacobian.block(jacobian.rowPtr[ii]), jacobian.block(jacobian.rowPtr[ii + 1]), 0.0);
+            const std::int32_t rowBegin = jacobian.rowPtr[ii];
+            const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
+            std::fill(jacobian.block(rowBegin), jacobian.block(rowEnd), 0.0);
             double* diagonal = jacobian.block(jacobian.diagPos[ii]);
             for (int c = 0; c < N; ++c) {
                 const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
@@ -219,22 +219,25 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             for (std::int32_t e = begin; e < end; ++e) {
                 const std::size_t k =
                     static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
-                const CellConnection& connection = grid.connections[k];
-                // The flux leaves the first cell and enters the second.
-                const bool first = connection.cell1 == i;
+                // The flux leaves the first cell and enters the second. The cell is the connection's
+                // first when the block (first, second) lies in its row: this reads a small index
+                // array instead of the connection record.
+                const std::int32_t firstSecond = faces_.blockFirstSecond[k];
+                const bool first = firstSecond >= rowBegin && firstSecond < rowEnd;
                 const double* value = &faces_.residual[k * N];
                 const double* byFirst = &faces_.jacobian1[k * NN];
                 const double* bySecond = &faces_.jacobian2[k * NN];
                 if (first) {
                     assemblydetail::addValues<N>(r, value);
                     assemblydetail::addValues<NN>(diagonal, byFirst);
-                    assemblydetail::addValues<NN>(jacobian.block(faces_.blockFirstSecond[k]), bySecond);
+                    assemblydetail::addValues<NN>(jacobian.block(firstSecond), bySecond);
                 } else {
                     assemblydetail::subtractValues<N>(r, value);
                     assemblydetail::subtractValues<NN>(diagonal, bySecond);
                     assemblydetail::subtractValues<NN>(jacobian.block(faces_.blockSecondFirst[k]), byFirst);
                 }
                 if (velocityTerms) {
+                    const CellConnection& connection = grid.connections[k];
                     const double sign = first ? 1.0 : -1.0;
                     double dR[N];
                     for (int c = 0; c < N; ++c)
