@@ -27,6 +27,10 @@ inline constexpr int kParallelMinItems = kModelParallelMinItems;
 // and k that cell lies far from the first one in memory, where the hardware prefetch does not look.
 inline constexpr int kFluxPrefetchAhead = 6;
 
+// Cells ahead of the current one whose connection records are fetched early by the cell pass: they
+// were written by the connection pass long before and lie in three arrays far apart.
+inline constexpr int kFacePrefetchAhead = 2;
+
 inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
     const char* c = static_cast<const char*>(p);
 #pragma GCC unroll 16
@@ -191,6 +195,17 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     //    the thread that owns the cell.
 #pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
     for (int i = 0; i < nCells; ++i) {
+        if (i + assemblydetail::kFacePrefetchAhead < nCells) {
+            const std::size_t ahead = static_cast<std::size_t>(i + assemblydetail::kFacePrefetchAhead);
+            for (std::int32_t e = grid.cellConnectionStart[ahead]; e < grid.cellConnectionStart[ahead + 1];
+                 ++e) {
+                const std::size_t k =
+                    static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
+                assemblydetail::prefetchBytes(&faces_.residual[k * N], N * sizeof(double));
+                assemblydetail::prefetchBytes(&faces_.jacobian1[k * NN], NN * sizeof(double));
+                assemblydetail::prefetchBytes(&faces_.jacobian2[k * NN], NN * sizeof(double));
+            }
+        }
         try {
             const std::size_t ii = static_cast<std::size_t>(i);
             const Props& p = props[ii];
