@@ -27,8 +27,13 @@ inline constexpr int kParallelMinItems = kModelParallelMinItems;
 // and k that cell lies far from the first one in memory, where the hardware prefetch does not look.
 inline constexpr int kFluxPrefetchAhead = 6;
 
+// Cells ahead of the current one whose connection records are fetched early by the cell pass: they
+// were written by the connection pass long before and lie in three arrays far apart.
+inline constexpr int kFacePrefetchAhead = 2;
+
 inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
     const char* c = static_cast<const char*>(p);
+#pragma GCC unroll 16
     for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
     __builtin_prefetch(c + bytes - 1);
 }
@@ -38,6 +43,18 @@ template <class FluxCellT, class Static>
 inline void prefetchFluxInputs(const FluxCellT& f, const Static& s) noexcept {
     prefetchBytes(&f, sizeof f);
     __builtin_prefetch(&s.depth);
+}
+
+// target[q] += source[q] and target[q] -= source[q] over one block's M values.
+template <int M>
+inline void addValues(double* __restrict target, const double* __restrict source) noexcept {
+#pragma GCC unroll 16
+    for (int q = 0; q < M; ++q) target[q] += source[q];
+}
+template <int M>
+inline void subtractValues(double* __restrict target, const double* __restrict source) noexcept {
+#pragma GCC unroll 16
+    for (int q = 0; q < M; ++q) target[q] -= source[q];
 }
 
 // True when any of the n values is non-zero.
@@ -84,6 +101,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     if (static_cast<int>(faces_.blockFirstSecond.size()) != nConnections ||
         static_cast<int>(faces_.blockSecondFirst.size()) != nConnections || jacobian.rows != nCells ||
         static_cast<int>(jacobian.diagPos.size()) != nCells ||
+        jacobian.rowPtr.size() != static_cast<std::size_t>(nCells) + 1 || jacobian.rowPtr.front() != 0 ||
+        jacobian.rowPtr.back() != jacobian.blocks() ||
         jacobian.values.size() != jacobian.colIdx.size() * static_cast<std::size_t>(NN)) {
         throw std::logic_error("assemble: the block pattern does not match the grid (buildPattern first)");
     }
@@ -121,8 +140,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         faces_.velocityTerm2.resize(nc * N);
     }
 
-    // 6. Clear the Jacobian.
-    std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
+    // 6. The cell pass clears each row of the Jacobian just before it sums the row, while the row's
+    //    blocks are in cache.
 
     // 7. Connection pass: one flux record per thread, reused for every connection. Whether it runs in
     // parallel follows the cell count, like the cell pass, so that a small grid stays on one thread.
@@ -149,17 +168,24 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 double* value = &faces_.residual[kk * N];
                 double* first = &faces_.jacobian1[kk * NN];
                 double* second = &faces_.jacobian2[kk * NN];
+#pragma GCC unroll 16
                 for (int r = 0; r < N; ++r) {
                     value[r] = flux.value(r);
-                    std::copy_n(flux.firstCell(r), N, first + r * N);
-                    std::copy_n(flux.secondCell(r), N, second + r * N);
+#pragma GCC unroll 16
+                    for (int v = 0; v < N; ++v) {
+                        first[r * N + v] = flux.firstCell(r)[v];
+                        second[r * N + v] = flux.secondCell(r)[v];
+                    }
                 }
             } catch (...) {
                 keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
             }
         }
     }
-    if (failed) throw std::runtime_error(error);
+    if (failed) {
+        std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
+        throw std::runtime_error(error);
+    }
 
     // 8. Residual: N per cell, each row written by the cell pass.
     residual.resize(static_cast<std::size_t>(nCells) * N);
@@ -169,12 +195,26 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     //    the thread that owns the cell.
 #pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
     for (int i = 0; i < nCells; ++i) {
+        if (i + assemblydetail::kFacePrefetchAhead < nCells) {
+            const std::size_t ahead = static_cast<std::size_t>(i + assemblydetail::kFacePrefetchAhead);
+            for (std::int32_t e = grid.cellConnectionStart[ahead]; e < grid.cellConnectionStart[ahead + 1];
+                 ++e) {
+                const std::size_t k =
+                    static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
+                assemblydetail::prefetchBytes(&faces_.residual[k * N], N * sizeof(double));
+                assemblydetail::prefetchBytes(&faces_.jacobian1[k * NN], NN * sizeof(double));
+                assemblydetail::prefetchBytes(&faces_.jacobian2[k * NN], NN * sizeof(double));
+            }
+        }
         try {
             const std::size_t ii = static_cast<std::size_t>(i);
             const Props& p = props[ii];
             const double poreVolume = cells[ii].poreVolume;
             const double scale = poreVolume / dt;
             double* r = &residual[ii * N];
+            const std::int32_t rowBegin = jacobian.rowPtr[ii];
+            const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
+            std::fill(jacobian.block(rowBegin), jacobian.block(rowEnd), 0.0);
             double* diagonal = jacobian.block(jacobian.diagPos[ii]);
             for (int c = 0; c < N; ++c) {
                 const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
@@ -194,20 +234,26 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             for (std::int32_t e = begin; e < end; ++e) {
                 const std::size_t k =
                     static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
-                const CellConnection& connection = grid.connections[k];
-                const bool first = connection.cell1 == i;
-                const double sign = first ? 1.0 : -1.0;
+                // The flux leaves the first cell and enters the second. The cell is the connection's
+                // first when the block (first, second) lies in its row: this reads a small index
+                // array instead of the connection record.
+                const std::int32_t firstSecond = faces_.blockFirstSecond[k];
+                const bool first = firstSecond >= rowBegin && firstSecond < rowEnd;
                 const double* value = &faces_.residual[k * N];
-                const double* own = first ? &faces_.jacobian1[k * NN] : &faces_.jacobian2[k * NN];
-                const double* other = first ? &faces_.jacobian2[k * NN] : &faces_.jacobian1[k * NN];
-                double* offDiagonal =
-                    jacobian.block(first ? faces_.blockFirstSecond[k] : faces_.blockSecondFirst[k]);
-                for (int c = 0; c < N; ++c) r[c] += sign * value[c];
-                for (int q = 0; q < NN; ++q) {
-                    diagonal[q] += sign * own[q];
-                    offDiagonal[q] += sign * other[q];
+                const double* byFirst = &faces_.jacobian1[k * NN];
+                const double* bySecond = &faces_.jacobian2[k * NN];
+                if (first) {
+                    assemblydetail::addValues<N>(r, value);
+                    assemblydetail::addValues<NN>(diagonal, byFirst);
+                    assemblydetail::addValues<NN>(jacobian.block(firstSecond), bySecond);
+                } else {
+                    assemblydetail::subtractValues<N>(r, value);
+                    assemblydetail::subtractValues<NN>(diagonal, bySecond);
+                    assemblydetail::subtractValues<NN>(jacobian.block(faces_.blockSecondFirst[k]), byFirst);
                 }
                 if (velocityTerms) {
+                    const CellConnection& connection = grid.connections[k];
+                    const double sign = first ? 1.0 : -1.0;
                     double dR[N];
                     for (int c = 0; c < N; ++c)
                         dR[c] = sign * faces_.velocityTerm1[k * N + static_cast<std::size_t>(c)];

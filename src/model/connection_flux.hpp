@@ -3,6 +3,7 @@
 // first cell (a) to its second cell (b) with its derivatives with respect to the primary variables of
 // both cells. A row is one AD<2N> value: the flux, then N derivatives for cell a, then N for cell b.
 #include <array>
+#include <cstddef>
 
 #include "core/ad.hpp"
 
@@ -66,6 +67,148 @@ inline AD<2 * N> onSecondCell(const AD<N>& v) noexcept {
 template <int N>
 inline AD<2 * N> onCell(const AD<N>& v, bool first) noexcept {
     return first ? onFirstCell<N>(v) : onSecondCell<N>(v);
+}
+
+// ---- two-sided products with factors of one cell ----------------------------------------------------
+// Each helper forms, slot by slot and in the same order of operations, what the general AD<2N>
+// operators form from the lifted factors. A lifted factor holds +0 in every slot of the other cell,
+// so the other cell's slots of such a product all hold one value: it is formed once. The loops are
+// unrolled so that the few values of a connection stay in registers.
+
+// A quantity of one cell (a when `first`) inside a two-sided computation: its derivatives by that
+// cell, and the one value every slot of the other cell holds (+0 when lifted; -0 or NaN after products).
+template <int N>
+struct OnOneCell {
+    AD<N> own;
+    double other = 0.0;
+    bool first = true;
+};
+
+// onCell(a, first) * onCell(b, first).
+template <int N>
+inline OnOneCell<N> productOnCell(const AD<N>& a, const AD<N>& b, bool first) noexcept {
+    OnOneCell<N> r;
+    r.own.value = a.value * b.value;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k)
+        r.own.d[k] = a.d[k] * b.value + a.value * b.d[k];
+    r.other = 0.0 * b.value + a.value * 0.0;
+    r.first = first;
+    return r;
+}
+
+// The same value times the constant c.
+template <int N>
+inline OnOneCell<N> scaled(const OnOneCell<N>& a, double c) noexcept {
+    OnOneCell<N> r;
+    r.own.value = a.own.value * c;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) r.own.d[k] = a.own.d[k] * c;
+    r.other = a.other * c;
+    r.first = a.first;
+    return r;
+}
+
+// The two-sided value of a.
+template <int N>
+inline AD<2 * N> lifted(const OnOneCell<N>& a) noexcept {
+    const std::size_t own = a.first ? 0 : N;
+    const std::size_t other = a.first ? N : 0;
+    AD<2 * N> r(a.own.value);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) {
+        r.d[own + k] = a.own.d[k];
+        r.d[other + k] = a.other;
+    }
+    return r;
+}
+
+namespace onecell {
+
+template <int N, bool First>
+inline AD<2 * N> timesTwoSided(const OnOneCell<N>& a, const AD<2 * N>& p) noexcept {
+    constexpr std::size_t own = First ? 0 : N;
+    constexpr std::size_t other = First ? N : 0;
+    const double otherTerm = a.other * p.value;
+    AD<2 * N> r;
+    r.value = a.own.value * p.value;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) {
+        r.d[own + k] = a.own.d[k] * p.value + a.own.value * p.d[own + k];
+        r.d[other + k] = otherTerm + a.own.value * p.d[other + k];
+    }
+    return r;
+}
+
+template <int N, bool First>
+inline AD<2 * N> timesOnCell(const AD<2 * N>& p, const AD<N>& x) noexcept {
+    constexpr std::size_t own = First ? 0 : N;
+    constexpr std::size_t other = First ? N : 0;
+    const double otherTerm = p.value * 0.0;
+    AD<2 * N> r;
+    r.value = p.value * x.value;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) {
+        r.d[own + k] = p.d[own + k] * x.value + p.value * x.d[k];
+        r.d[other + k] = p.d[other + k] * x.value + otherTerm;
+    }
+    return r;
+}
+
+}  // namespace onecell
+
+// lifted(a) * p.
+template <int N>
+inline AD<2 * N> timesTwoSided(const OnOneCell<N>& a, const AD<2 * N>& p) noexcept {
+    return a.first ? onecell::timesTwoSided<N, true>(a, p) : onecell::timesTwoSided<N, false>(a, p);
+}
+
+// p * onCell(x, first).
+template <int N>
+inline AD<2 * N> timesOnCell(const AD<2 * N>& p, const AD<N>& x, bool first) noexcept {
+    return first ? onecell::timesOnCell<N, true>(p, x) : onecell::timesOnCell<N, false>(p, x);
+}
+
+// 0.5 * (onFirstCell(a) + onSecondCell(b)).
+template <int N>
+inline AD<2 * N> meanOfCells(const AD<N>& a, const AD<N>& b) noexcept {
+    AD<2 * N> r;
+    r.value = (a.value + b.value) * 0.5;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) {
+        r.d[k] = (a.d[k] + 0.0) * 0.5;
+        r.d[N + k] = (0.0 + b.d[k]) * 0.5;
+    }
+    return r;
+}
+
+// onFirstCell(a) - onSecondCell(b) - c * m.
+template <int N>
+inline AD<2 * N> differenceOfCells(const AD<N>& a, const AD<N>& b, double c, const AD<2 * N>& m) noexcept {
+    AD<2 * N> r;
+    r.value = (a.value - b.value) - m.value * c;
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k) {
+        r.d[k] = (a.d[k] - 0.0) - m.d[k] * c;
+        r.d[N + k] = (0.0 - b.d[k]) - m.d[N + k] * c;
+    }
+    return r;
+}
+
+// a /= AD<M>(1.0): the value stays, each derivative loses value * 0 (which turns -0 into +0 for a
+// negative value and gives NaN for a non-finite one).
+template <int M>
+inline void divideByOne(AD<M>& a) noexcept {
+    const double q = a.value * 0.0;
+#pragma GCC unroll 32
+    for (std::size_t k = 0; k < static_cast<std::size_t>(M); ++k) a.d[k] = a.d[k] - q;
+}
+
+// a += b, as AD's own operator forms it.
+template <int M>
+inline void addTo(AD<M>& a, const AD<M>& b) noexcept {
+    a.value += b.value;
+#pragma GCC unroll 32
+    for (std::size_t k = 0; k < static_cast<std::size_t>(M); ++k) a.d[k] += b.d[k];
 }
 
 }  // namespace zan

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 #include "core/flood_kernels_impl.hpp"
 #include "grid/grid.hpp"
@@ -20,6 +21,7 @@ namespace fluxdetail {
 template <int M>
 bool exactlyZero(const AD<M>& v) noexcept {
     if (v.value != 0.0) return false;
+#pragma GCC unroll 32
     for (int k = 0; k < M; ++k)
         if (v.d[static_cast<std::size_t>(k)] != 0.0) return false;
     return true;
@@ -29,6 +31,7 @@ bool exactlyZero(const AD<M>& v) noexcept {
 template <int M>
 bool allFinite(const AD<M>& v) noexcept {
     if (!std::isfinite(v.value)) return false;
+#pragma GCC unroll 32
     for (int k = 0; k < M; ++k)
         if (!std::isfinite(v.d[static_cast<std::size_t>(k)])) return false;
     return true;
@@ -115,7 +118,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
     const int polymer = chem.polymer.enabled ? chem.polymerIndex : -1;
 
     // Gravity drainage of a matrix-fracture pair: drives water into and oil out of the matrix block.
-    Two drainage(0.0);
+    std::optional<Two> drainage;
     if (options.gravityDrainage != GravityDrainage::Off &&
         connection.kind == ConnectionKind::MatrixFracture && kk < options.matrixHeights.size() &&
         options.matrixHeights[kk] > 0.0) {
@@ -129,10 +132,12 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
                 0.5 * (onFirstCell<N>(pa.phaseProps.rho[0]) + onSecondCell<N>(pb.phaseProps.rho[0])) -
                 0.5 * (onFirstCell<N>(pa.phaseProps.rho[1]) + onSecondCell<N>(pb.phaseProps.rho[1]));
         }
-        drainage = g * options.matrixHeights[kk] * densityDifference * (sna - snb);
+        const Two d = g * options.matrixHeights[kk] * densityDifference * (sna - snb);
+        if (d.value != 0.0 || d.d[0] != 0.0) drainage = d;
     }
-    const bool drainageOn = drainage.value != 0.0 || drainage.d[0] != 0.0;
     const double dz = sa.depth - sb.depth;
+    const std::vector<double>& permFac = geomechanics().permFac;
+    const bool biofilm = chem.meor.enabled && std::isfinite(chem.meor.rhoBiofilm);
 
     for (int j = 0; j < 3; ++j) {
         const std::size_t jj = static_cast<std::size_t>(j);
@@ -140,17 +145,14 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         const bool inB = fb.present[jj];
         if (!inA && !inB) continue;
 
-        Two rhoMean;
-        if ((inA && inB) || absentPhaseProps) {
-            rhoMean = 0.5 * (onFirstCell<N>(fa.rho[jj]) + onSecondCell<N>(fb.rho[jj]));
-        } else {
-            rhoMean = inA ? onFirstCell<N>(fa.rho[jj]) : onSecondCell<N>(fb.rho[jj]);
-        }
         Two potential =
-            onFirstCell<N>(fa.pressure[jj]) - onSecondCell<N>(fb.pressure[jj]) - (g * dz) * rhoMean;
-        if (drainageOn) {
-            if (j == 0) potential += drainage;
-            if (j == 1) potential -= drainage;
+            differenceOfCells<N>(fa.pressure[jj], fb.pressure[jj], g * dz,
+                                 (inA && inB) || absentPhaseProps ? meanOfCells<N>(fa.rho[jj], fb.rho[jj])
+                                 : inA                            ? onFirstCell<N>(fa.rho[jj])
+                                                                  : onSecondCell<N>(fb.rho[jj]));
+        if (drainage) {
+            if (j == 0) potential += *drainage;
+            if (j == 1) potential -= *drainage;
         }
 
         // A zero potential makes the first cell upstream, a NaN the second. Frozen directions stay
@@ -165,17 +167,20 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         const FluxCell<N>& fu = firstUp ? fa : fb;
         if (!fu.present[jj]) continue;
 
-        const Two rhoUp = onCell<N>(fu.rho[jj], firstUp);
-        const Two massMobility = rhoUp * onCell<N>(fu.mobility[jj], firstUp);
+        const double rhoUp = fu.rho[jj].value;
+        const OnOneCell<N> massMobility = productOnCell<N>(fu.rho[jj], fu.mobility[jj], firstUp);
         double* slot = firstUp ? term1 : term2;
         // Read only when the velocity terms are asked for: it lies far from the other flux inputs.
         const double sensitivity = slot != nullptr ? up.process().mobilityVelocitySensitivity[jj] : 0.0;
-        const double fluxFactorValue = (j == 0 && polymer >= 0) ? up.process().polymerFluxFactor.value : 1.0;
+        const bool polymerWater = j == 0 && polymer >= 0;
 
         // Shear thinning of the polymer solution divides the water fluxes: s_w for the water, s_p for
         // the polymer (both 1 without shear data and in the other phases).
-        Two shearWater(1.0);
-        Two shearPolymer(1.0);
+        struct Shear {
+            Two water;
+            Two polymer;
+        };
+        std::optional<Shear> shear;
         // The sheared fluxes change with the mobility also through the velocity in the shear factor:
         // d(lambda / s(u))/d lambda = (1 - (u / s) ds/du) / s, with u proportional to lambda.
         double shearWaterSlope = 1.0;
@@ -184,32 +189,34 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         // Velocity sensitivity of the component fluxes through the phase mobility only.
         const auto addSensitivity = [&]() {
             if (slot == nullptr || sensitivity == 0.0) return;
-            const double base = trans * rhoUp.value * potential.value * sensitivity;
+            const double fluxFactorValue = polymerWater ? up.process().polymerFluxFactor.value : 1.0;
+            const double shearWaterValue = shear ? shear->water.value : 1.0;
+            const double shearPolymerValue = shear ? shear->polymer.value : 1.0;
+            const double base = trans * rhoUp * potential.value * sensitivity;
             for (int c = 0; c < nc; ++c) {
                 double term = base * fu.x[jj][static_cast<std::size_t>(c)].value;
                 if (c == polymer && j == 0)
-                    term *= fluxFactorValue * shearPolymerSlope / shearPolymer.value;
+                    term *= fluxFactorValue * shearPolymerSlope / shearPolymerValue;
                 else
-                    term *= shearWaterSlope / shearWater.value;
+                    term *= shearWaterSlope / shearWaterValue;
                 slot[c] += term;
             }
         };
-        if (massMobility.value <= 0.0) {
+        if (massMobility.own.value <= 0.0) {
             addSensitivity();
             continue;
         }
 
-        Two phaseFlux = trans * massMobility * potential;
-        const std::vector<double>& permFac = geomechanics().permFac;
+        Two phaseFlux = timesTwoSided<N>(scaled<N>(massMobility, trans), potential);
         if (!permFac.empty()) {
             phaseFlux *= 2.0 / (1.0 / permFac[static_cast<std::size_t>(a)] +
                                 1.0 / permFac[static_cast<std::size_t>(b)]);
         }
-        if (chem.meor.enabled && std::isfinite(chem.meor.rhoBiofilm)) {
+        if (biofilm) {
             phaseFlux *= fluxdetail::harmonicMean<2 * N>(onFirstCell<N>(pa.process().permeabilityFactor),
                                                          onSecondCell<N>(pb.process().permeabilityFactor));
         }
-        if (j == 0 && polymer >= 0 && chem.polymer.shearLog && connection.area > 0.0) {
+        if (polymerWater && chem.polymer.shearLog && connection.area > 0.0) {
             const Two concentration =
                 chem.waterDensity * onCell<N>(up.phaseProps.x[0][static_cast<std::size_t>(polymer)], firstUp);
             const Two porosity =
@@ -222,8 +229,8 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
             const Two velocity =
                 trans * onCell<N>(up.mobility[0], firstUp) * potential / (connection.area * mobileWater);
             const Two polymerVelocity = velocity * onCell<N>(up.process().polymerFluxFactor, firstUp);
-            shearWater = polymerShearFactorAD(chem.polymer, concentration, velocity);
-            shearPolymer = polymerShearFactorAD(chem.polymer, concentration, polymerVelocity);
+            shear = Shear{polymerShearFactorAD(chem.polymer, concentration, velocity),
+                          polymerShearFactorAD(chem.polymer, concentration, polymerVelocity)};
             if (slot != nullptr && sensitivity != 0.0) {
                 shearWaterSlope =
                     fluxdetail::shearMobilityFactor(chem.polymer, concentration.value, velocity.value);
@@ -234,27 +241,34 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
 
         // A component absent from the phase (mass fraction and derivatives exactly 0) adds only zeros
         // to a row that starts at +0, so it is skipped while the phase flux is finite and unscaled.
-        const bool skipAbsent = !(j == 0 && polymer >= 0) && fluxdetail::allFinite(phaseFlux);
+        const bool skipAbsent = !polymerWater && fluxdetail::allFinite(phaseFlux);
         for (int c = 0; c < nc; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
             const Value& fraction = fu.x[jj][cc];
             if (skipAbsent && fluxdetail::exactlyZero(fraction)) continue;
-            Two term = phaseFlux * onCell<N>(fraction, firstUp);
+            Two term = timesOnCell<N>(phaseFlux, fraction, firstUp);
             if (c == polymer && j == 0) {
-                term *= onCell<N>(up.process().polymerFluxFactor, firstUp) / shearPolymer;
+                term *=
+                    onCell<N>(up.process().polymerFluxFactor, firstUp) / (shear ? shear->polymer : Two(1.0));
             } else if (j == 0) {
-                term /= shearWater;
+                if (shear)
+                    term /= shear->water;
+                else
+                    divideByOne(term);
             }
-            flux.rows[cc] += term;
+            addTo(flux.rows[cc], term);
         }
         if (layout().energy >= 0) {
             flux.rows[static_cast<std::size_t>(layout().energy)] +=
-                phaseFlux / shearWater * onCell<N>(up.process().flowingEnthalpy[jj], firstUp);
+                phaseFlux / (shear ? shear->water : Two(1.0)) *
+                onCell<N>(up.process().flowingEnthalpy[jj], firstUp);
         }
         addSensitivity();
     }
 
-    phaseDiffusionFlux(connection, pa, pb, flux);
+    const std::array<double, 3>& diffusion = options.diffusion;
+    if (diffusion[0] > 0.0 || diffusion[1] > 0.0 || diffusion[2] > 0.0)
+        phaseDiffusionFlux(connection, pa, pb, flux);
     if (chem.geochem) aqueousDiffusionFlux(connection, pa, pb, flux);
 
     // Heat conduction through the two half-cells in series.

@@ -3,7 +3,9 @@
 // the velocity-sensitivity slots.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -336,6 +338,81 @@ TEST(ConnectionFlux, HeatConductionThroughTwoHalfCells) {
             EXPECT_EQ(flux.firstCell(2)[2], 0.0) << q.name;
         }
     }
+}
+
+// Equal bit for bit; any NaN equals any NaN (the sign of a NaN carries nothing).
+bool sameBits(double x, double y) {
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+template <int M>
+::testing::AssertionResult sameAD(const AD<M>& x, const AD<M>& y) {
+    if (!sameBits(x.value, y.value))
+        return ::testing::AssertionFailure() << "value " << x.value << " vs " << y.value;
+    for (std::size_t k = 0; k < static_cast<std::size_t>(M); ++k)
+        if (!sameBits(x.d[k], y.d[k]))
+            return ::testing::AssertionFailure() << "slot " << k << ": " << x.d[k] << " vs " << y.d[k];
+    return ::testing::AssertionSuccess();
+}
+
+// The flux's one-cell products against the general two-sided operators on lifted factors, over values
+// and derivatives drawn from zeros of both signs, tiny, huge, infinite and NaN entries.
+template <int N>
+void expectOneCellProductsMatchTheGeneralOnes() {
+    using Two = AD<2 * N>;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> table = {0.0, -0.0, 1.0, -2.5, 3e-300, -1e300, 7.25, inf, -inf, nan};
+    const std::size_t t = table.size();
+    // The i-th value of a family: entries of the table in an order that differs between families.
+    const auto one = [&](std::size_t i, std::size_t family) {
+        AD<N> v(table[i % t]);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k)
+            v.d[k] = table[(i / t + 3 * k + family * (k + 1)) % t];
+        return v;
+    };
+    const auto two = [&](std::size_t i, std::size_t family) {
+        Two v(table[i % t]);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(2 * N); ++k)
+            v.d[k] = table[(i / t + 2 * k + family * (k + 2)) % t];
+        return v;
+    };
+    const std::size_t count = t * t * 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t j = 0; j < count; j += 7) {
+            const AD<N> a = one(i, 1);
+            const AD<N> b = one(j, 2);
+            const Two p = two(i + j, 3);
+            const double c = table[(i + 2 * j) % t];
+            for (const bool first : {true, false}) {
+                const Two general = onCell<N>(a, first) * onCell<N>(b, first);
+                const OnOneCell<N> product = productOnCell<N>(a, b, first);
+                ASSERT_TRUE(sameAD(lifted(product), general)) << "product " << i << " " << j << " " << first;
+                ASSERT_TRUE(sameAD(lifted(scaled(product, c)), c * general)) << "scaled " << i << " " << j;
+                ASSERT_TRUE(sameAD(timesTwoSided<N>(scaled(product, c), p), c * general * p))
+                    << "times two-sided " << i << " " << j << " " << first;
+                ASSERT_TRUE(sameAD(timesOnCell<N>(p, a, first), p * onCell<N>(a, first)))
+                    << "times one cell " << i << " " << j << " " << first;
+            }
+            ASSERT_TRUE(sameAD(meanOfCells<N>(a, b), 0.5 * (onFirstCell<N>(a) + onSecondCell<N>(b))))
+                << "mean " << i << " " << j;
+            ASSERT_TRUE(
+                sameAD(differenceOfCells<N>(a, b, c, p), onFirstCell<N>(a) - onSecondCell<N>(b) - c * p))
+                << "difference " << i << " " << j;
+            Two divided = p;
+            divided /= Two(1.0);
+            Two byOne = p;
+            divideByOne(byOne);
+            ASSERT_TRUE(sameAD(byOne, divided)) << "division by one " << i << " " << j;
+        }
+    }
+}
+
+TEST(ConnectionFlux, OneCellProductsMatchTheGeneralProductsBitForBit) {
+    expectOneCellProductsMatchTheGeneralOnes<2>();
+    expectOneCellProductsMatchTheGeneralOnes<3>();
+    expectOneCellProductsMatchTheGeneralOnes<4>();
 }
 
 }  // namespace
