@@ -75,8 +75,11 @@ BuilderWindow::BuilderWindow(LauncherWindow* launcherWindow, QWidget* parent)
     if (tabs->currentWidget() == deckView) refreshDeckText();
     updateTitle();
     resize(1560, 980);
-    // The first preview is built once the window has appeared.
-    QTimer::singleShot(400, this, [this] { updatePreview(); });
+    // The first preview is built once the window has appeared, unless one has been started since (a
+    // deck opened at once): a request during that build would only mark the new preview stale.
+    QTimer::singleShot(400, this, [this] {
+        if (previewStale) updatePreview();
+    });
 }
 
 QTemporaryDir& BuilderWindow::privateFolder() {
