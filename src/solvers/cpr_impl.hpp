@@ -17,6 +17,24 @@
 
 namespace zan {
 
+namespace cprdetail {
+
+// Whether the n values are all finite, from sums over them: an infinite or not-a-number value makes
+// its sum non-finite. Finite values whose sums overflow also give false, which is only slower.
+inline bool sumsFinite(const double* v, std::size_t n) {
+    constexpr std::size_t kWays = 8;
+    double s[kWays] = {};
+    std::size_t i = 0;
+    for (; i + kWays <= n; i += kWays)
+        for (std::size_t e = 0; e < kWays; ++e) s[e] += v[i + e];
+    double t = 0.0;
+    for (; i < n; ++i) t += v[i];
+    for (const double x : s) t += x;
+    return std::isfinite(t);
+}
+
+}  // namespace cprdetail
+
 template <int N>
 CprPreconditioner<N>::CprPreconditioner(const AmgOptions& options, CprWeights kind,
                                         std::int32_t massEquationCount)
@@ -75,15 +93,12 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 for (int e = 0; e < N; ++e) w[e] = inv[e];
             }
             // The pressure row: the weighted sum of the pressure columns of the row's blocks.
-            bool finite = true;
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
                 const double* b = a.block(p);
                 double s = 0.0;
                 for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
                 ap.values[static_cast<std::size_t>(p)] = s;
-                for (int e = 0; e < N * N; ++e) finite &= std::isfinite(b[e]);
             }
-            if (!finite) allFinite.store(false, std::memory_order_relaxed);
             if (!supplied) {
                 double s = 0.0;
                 for (int r = 0; r < scaleRows; ++r) s += d[r * N];
@@ -91,6 +106,10 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 if (m > 0.0 && std::isfinite(m)) pressureRowScale[static_cast<std::size_t>(i)] = m;
             }
         }
+        const std::size_t first = static_cast<std::size_t>(a.rowPtr[begin]) * N * N;
+        const std::size_t last = static_cast<std::size_t>(a.rowPtr[end]) * N * N;
+        if (!cprdetail::sumsFinite(a.values.data() + first, last - first))
+            allFinite.store(false, std::memory_order_relaxed);
     });
     blocksFinite = allFinite.load(std::memory_order_relaxed);
     if (pressureDump) dumpPressureMatrixOnce(*pressureDump, ap);
