@@ -1,8 +1,6 @@
 // The multigrid V-cycle, its smoothers (ILU(0), l1-Jacobi, Gauss-Seidel) and the coarsest solve.
 // Everything here works in the vectors sized by the set-up and allocates nothing.
-#include <cmath>
 #include <cstring>
-#include <limits>
 
 #include <omp.h>
 
@@ -54,47 +52,6 @@ void jacobiSweep(AmgLevel& level, const double* b, double* x) {
     });
 }
 
-bool plannedSweep(const AmgLevel& level, SweepDirection direction) {
-    const SweepPlan& plan = direction == SweepDirection::Forward ? level.forwardPlan : level.backwardPlan;
-    return !plan.empty() && omp_get_max_threads() > 1 && !omp_in_parallel();
-}
-
-std::int32_t sweepWaves(const AmgLevel& level) {
-    return level.sweepStart.empty() ? 0 : static_cast<std::int32_t>(level.sweepStart.size()) - 1;
-}
-
-// Whether gaussSeidelSweep takes the rows one by one in their order.
-bool sweepsRowByRow(const AmgLevel& level, SweepDirection direction) {
-    return !plannedSweep(level, direction) &&
-           (sweepWaves(level) == 0 || omp_get_max_threads() == 1 || omp_in_parallel());
-}
-
-// The forward sweep row by row from x = +0. When row i is reached, x_i and the entries after it are
-// still +0, so the products of the entries in columns >= i are zeros, and for finite entries they
-// only change the sign of a zero t, which x_i = +0 + t / a_ii does not keep: they are left out.
-// Returns false, with x partly updated, when one of them is not finite (the plain sweep must run).
-bool gaussSeidelForwardFromZero(AmgLevel& level, const double* b, double* x) {
-    const CsrMatrix& a = level.A;
-    const std::int32_t* rp = a.rowPtr.data();
-    const std::int32_t* ci = a.colIdx.data();
-    const double* va = a.values.data();
-    const double* invDiag = level.invDiag.data();
-    bool finite = true;
-    for (std::int32_t i = 0; i < a.rows; ++i) {
-        double t = b[i];
-        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-            const std::int32_t j = ci[p];
-            if (j < i) {
-                t -= va[p] * x[j];
-            } else {
-                finite &= std::abs(va[p]) <= std::numeric_limits<double>::max();
-            }
-        }
-        x[i] += t * invDiag[i];
-    }
-    return finite;
-}
-
 void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirection direction) {
     const CsrMatrix& a = level.A;
     const std::int32_t* rp = a.rowPtr.data();
@@ -108,7 +65,7 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     };
     const bool forward = direction == SweepDirection::Forward;
     const SweepPlan& plan = forward ? level.forwardPlan : level.backwardPlan;
-    if (plannedSweep(level, direction)) {
+    if (!plan.empty() && omp_get_max_threads() > 1 && !omp_in_parallel()) {
         // The rows a row reads are those it is coupled to, and the coupled rows that must still hold
         // their old values wait for this one (the pattern is symmetric).
         RowMarks& marks = level.sweepMarks;
@@ -123,7 +80,8 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
         });
         return;
     }
-    const std::int32_t waves = sweepWaves(level);
+    const std::int32_t waves =
+        level.sweepStart.empty() ? 0 : static_cast<std::int32_t>(level.sweepStart.size()) - 1;
     if (waves == 0 || omp_get_max_threads() == 1 || omp_in_parallel()) {
         if (forward) {
             for (std::int32_t i = 0; i < a.rows; ++i) row(i);
@@ -136,21 +94,6 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     SpinBarrier barrier;
 #pragma omp parallel
     sweepLevelsInTeam(barrier, waves, level.sweepStart.data(), level.sweepRows.data(), !forward, row);
-}
-
-// x = 0, then the pre-smoothing sweeps on A x = b.
-void smoothFromZero(AmgHierarchy& h, AmgLevel& level, const double* b, double* x, int sweeps) {
-    const std::size_t bytes = sizeof(double) * static_cast<std::size_t>(level.A.rows);
-    std::memset(x, 0, bytes);
-    const bool gaussSeidel = !(h.options.ilu0 && !level.iluDiag.empty()) && !h.options.jacobi;
-    if (sweeps > 0 && gaussSeidel && sweepsRowByRow(level, SweepDirection::Forward)) {
-        if (!gaussSeidelForwardFromZero(level, b, x)) {
-            std::memset(x, 0, bytes);
-            gaussSeidelSweep(level, b, x, SweepDirection::Forward);
-        }
-        --sweeps;
-    }
-    h.smoothForward(level, b, x, sweeps);
 }
 
 }  // namespace
@@ -178,9 +121,9 @@ void AmgHierarchy::solveCoarsest(AmgLevel& level) {
         return;
     }
     // Too large for the dense LU: symmetric smoothing iterations from zero, no residual test.
-    smoothFromZero(*this, level, level.b.data(), level.x.data(), coarseIterations > 0 ? 1 : 0);
+    std::memset(level.x.data(), 0, sizeof(double) * static_cast<std::size_t>(n));
     for (int it = 0; it < coarseIterations; ++it) {
-        if (it > 0) smoothForward(level, level.b.data(), level.x.data(), 1);
+        smoothForward(level, level.b.data(), level.x.data(), 1);
         smoothBackward(level, level.b.data(), level.x.data(), 1);
     }
 }
@@ -191,8 +134,10 @@ void AmgHierarchy::cycle(std::size_t l) {
         solveCoarsest(level);
         return;
     }
+    const std::int32_t n = level.A.rows;
     double* x = level.x.data();
-    smoothFromZero(*this, level, level.b.data(), x, options.preSweeps);
+    std::memset(x, 0, sizeof(double) * static_cast<std::size_t>(n));
+    smoothForward(level, level.b.data(), x, options.preSweeps);
     level.A.residual(level.b.data(), x, level.r.data());
 
     AmgLevel& coarse = levels[l + 1];

@@ -1,8 +1,6 @@
 // Smoothed-aggregation multigrid: aggregation, hierarchy structure, smoother data, ILU(0), the
 // V-cycle and its use as a preconditioner on Poisson problems.
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -491,71 +489,6 @@ TEST(AmgCycle, PlannedGaussSeidelOfASymmetricLevelSweepsExactlyLikeRowByRow) {
         }
     }
     omp_set_num_threads(threads);
-}
-
-// The V-cycle composed of the public steps, every smoothing sweep the plain one from x = 0.
-void plainCycle(AmgHierarchy& h, std::size_t l) {
-    AmgLevel& level = h.levels[l];
-    const std::size_t n = static_cast<std::size_t>(level.rows());
-    std::fill(level.x.begin(), level.x.begin() + static_cast<std::ptrdiff_t>(n), 0.0);
-    if (l + 1 == h.levels.size()) {
-        ASSERT_TRUE(h.coarseIterate);
-        for (int it = 0; it < h.coarseIterations; ++it) {
-            h.smoothForward(level, level.b.data(), level.x.data(), 1);
-            h.smoothBackward(level, level.b.data(), level.x.data(), 1);
-        }
-        return;
-    }
-    h.smoothForward(level, level.b.data(), level.x.data(), h.options.preSweeps);
-    level.A.residual(level.b.data(), level.x.data(), level.r.data());
-    AmgLevel& coarse = h.levels[l + 1];
-    level.R.multiply(level.r.data(), coarse.b.data());
-    plainCycle(h, l + 1);
-    for (std::int32_t i = 0; i < level.P.rows; ++i) {
-        double s = 0.0;
-        for (std::int32_t q = level.P.rowPtr[i]; q < level.P.rowPtr[i + 1]; ++q)
-            s += level.P.values[q] * coarse.x[level.P.colIdx[q]];
-        level.x[i] += s;
-    }
-    h.smoothBackward(level, level.b.data(), level.x.data(), h.options.postSweeps);
-}
-
-TEST(AmgCycle, GaussSeidelCycleEqualsThePlainSweepsBitForBit) {
-    // The first sweep from zero leaves out the products with the zeros ahead of each row: the cycle
-    // must still be the plain one, on sorted and unsorted rows with a repeated column, signed zeros
-    // in the right-hand side, and infinite or not-a-number entries ahead of the diagonal.
-    struct Case {
-        const char* name;
-        bool unsorted;
-        double entry;  // put ahead of the diagonal of row 37 of the finest level after the set-up
-    };
-    const std::vector<Case> cases = {{"sorted", false, -1.0},
-                                     {"unsorted", true, -1.0},
-                                     {"infinite entry", false, INFINITY},
-                                     {"not-a-number entry", true, NAN}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Rows r = poissonRows(30, 30);
-        if (c.unsorted) {
-            for (std::size_t i = 0; i < r.size(); i += 3) std::reverse(r[i].begin(), r[i].end());
-            r[44].push_back({45, -0.25});
-        }
-        AmgHierarchy h;
-        h.maxDenseSize = 0;  // the coarsest level smoothed too
-        h.setup(csrFromRows(r));
-        ASSERT_GE(h.levels.size(), 2u);
-        CsrMatrix& a = h.levels[0].A;
-        for (std::int32_t p = a.rowPtr[37]; p < a.rowPtr[38]; ++p)
-            if (a.colIdx[p] == 38) a.values[p] = c.entry;
-        std::vector<double> b = smoothRhs(a.rows);
-        for (std::size_t i = 0; i < b.size(); i += 5) b[i] = i % 2 == 0 ? -0.0 : 0.0;
-        std::vector<double> x(b.size());
-        h.apply(b.data(), x.data());
-        std::copy(b.begin(), b.end(), h.levels[0].b.begin());
-        plainCycle(h, 0);
-        EXPECT_EQ(std::memcmp(x.data(), h.levels[0].x.data(), x.size() * sizeof(double)), 0);
-        EXPECT_EQ(std::isfinite(x[37]), std::isfinite(c.entry));
-    }
 }
 
 TEST(AmgCycle, IsolatedRowIsLeftToTheSmoother) {
