@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -22,14 +23,19 @@ namespace cprdetail {
 // Whether the n values are all finite, from sums over them: an infinite or not-a-number value makes
 // its sum non-finite. Finite values whose sums overflow also give false, which is only slower.
 inline bool sumsFinite(const double* v, std::size_t n) {
-    constexpr std::size_t kWays = 8;
-    double s[kWays] = {};
+    using Pair = double __attribute__((vector_size(16)));  // two lanes: one packed add for both
+    Pair s[4] = {};
     std::size_t i = 0;
-    for (; i + kWays <= n; i += kWays)
-        for (std::size_t e = 0; e < kWays; ++e) s[e] += v[i + e];
+    for (; i + 8 <= n; i += 8) {
+        for (int k = 0; k < 4; ++k) {
+            Pair x;
+            std::memcpy(&x, v + i + 2 * k, sizeof x);
+            s[k] += x;
+        }
+    }
     double t = 0.0;
     for (; i < n; ++i) t += v[i];
-    for (const double x : s) t += x;
+    for (const Pair& x : s) t += x[0] + x[1];
     return std::isfinite(t);
 }
 
