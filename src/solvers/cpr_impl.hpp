@@ -27,6 +27,7 @@ inline bool sumsFinite(const double* v, std::size_t n) {
     Pair s[4] = {};
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
+#pragma GCC unroll 4
         for (int k = 0; k < 4; ++k) {
             Pair x;
             std::memcpy(&x, v + i + 2 * k, sizeof x);
