@@ -1,6 +1,7 @@
 #pragma once
 // The typed matrix operations of the linear solve (the block arrays, the CPR preconditioner, the
 // block operator, row scaling) and the debugging dump of the linear system.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,7 +57,17 @@ void Simulator<N>::setupPreconditioner(bool reuse) {
 
 template <int N>
 LinearMap Simulator<N>::systemOperator() {
-    return [this](const double* x, double* y) { blockMultiply<N>(pattern, x, y); };
+    return [this](const double* x, double* y) {
+        // The zero start of every FGMRES run: a matrix of finite blocks (known from the preconditioner's
+        // set-up on it) maps a vector of zeros to +0 in every entry, which needs no product.
+        const std::size_t size = static_cast<std::size_t>(pattern.rows) * N;
+        if (cpr != nullptr && cpr->pattern == &pattern && cpr->blocksFinite &&
+            std::all_of(x, x + size, [](double v) { return v == 0.0; })) {
+            std::fill(y, y + size, 0.0);
+            return;
+        }
+        blockMultiply<N>(pattern, x, y);
+    };
 }
 
 template <int N>

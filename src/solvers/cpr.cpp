@@ -96,8 +96,7 @@ void cprPressureGmres(const CsrMatrix& a, AmgHierarchy& amg, const double* rowSc
             }
             a.multiply(zj, w);
             for (std::int32_t q = 0; q <= j + 1; ++q) H(q, j) = 0.0;
-            gramSchmidtTwice(n, j + 1, basis.data(), w, &H(0, j));
-            const double wnorm = krylovNorm(n, w);
+            const double wnorm = gramSchmidtTwice(n, j + 1, basis.data(), w, &H(0, j));
             H(j + 1, j) = wnorm;
             if (wnorm > 0.0) {
                 double* next = vec(basis, j + 1);

@@ -54,7 +54,10 @@ class CprPreconditioner {
     CsrMatrix pressureBuild;      // the pressure matrix being built; storage kept between set-ups
     std::vector<double> work;     // A z, then the stage-two residual
     std::vector<double> iluWork;  // result of the ILU sweeps
-    IluSchedule iluSchedule;      // level schedule of the ILU on large systems
+    // Every entry of every block of the last set-up's matrix is finite: A z is then formed from the
+    // columns z does not hold zeros in only.
+    bool blocksFinite = false;
+    IluSchedule iluSchedule;                     // level schedule of the ILU on large systems
     PressureMatrixDump* pressureDump = nullptr;  // the caller's dump request; null: none
 
     CprPreconditioner(const AmgOptions& options, CprWeights kind, std::int32_t massEquationCount);

@@ -1,8 +1,10 @@
 #pragma once
 // Definitions of the CPR preconditioner template; included by the per-N instantiation units.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -15,6 +17,30 @@
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
+
+namespace cprdetail {
+
+// Whether the n values are all finite, from sums over them: an infinite or not-a-number value makes
+// its sum non-finite. Finite values whose sums overflow also give false, which is only slower.
+inline bool sumsFinite(const double* v, std::size_t n) {
+    using Pair = double __attribute__((vector_size(16)));  // two lanes: one packed add for both
+    Pair s[4] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            Pair x;
+            std::memcpy(&x, v + i + 2 * k, sizeof x);
+            s[k] += x;
+        }
+    }
+    double t = 0.0;
+    for (; i < n; ++i) t += v[i];
+    for (const Pair& x : s) t += x[0] + x[1];
+    return std::isfinite(t);
+}
+
+}  // namespace cprdetail
 
 template <int N>
 CprPreconditioner<N>::CprPreconditioner(const AmgOptions& options, CprWeights kind,
@@ -37,6 +63,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     const std::int32_t n = a.rows;
     const std::size_t nn = static_cast<std::size_t>(n) * N;
     pattern = &a;
+    blocksFinite = false;
     weights.assign(nn, 0.0);
 
     // Weights, pressure matrix and row scales: every row is computed by one thread from its own
@@ -52,6 +79,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     if (!supplied) pressureRowScale.assign(static_cast<std::size_t>(n), 1.0);
     const int massRows = std::clamp<std::int32_t>(massEquations, 0, N);
     const int scaleRows = std::clamp<std::int32_t>(massEquations, 1, N);
+    std::atomic<bool> allFinite{true};
     parallelRows(n, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double* w = weights.data() + static_cast<std::size_t>(i) * N;
@@ -85,7 +113,12 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 if (m > 0.0 && std::isfinite(m)) pressureRowScale[static_cast<std::size_t>(i)] = m;
             }
         }
+        const std::size_t first = static_cast<std::size_t>(a.rowPtr[begin]) * N * N;
+        const std::size_t last = static_cast<std::size_t>(a.rowPtr[end]) * N * N;
+        if (!cprdetail::sumsFinite(a.values.data() + first, last - first))
+            allFinite.store(false, std::memory_order_relaxed);
     });
+    blocksFinite = allFinite.load(std::memory_order_relaxed);
     if (pressureDump) dumpPressureMatrixOnce(*pressureDump, ap);
 
     // Total-mass and quasi-IMPES weights give every pressure row diagonal 1. On strongly
@@ -192,29 +225,66 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
     double* rp = pressureResidual.data();
     double* dp = pressureCorrection.data();
 
-    // Restriction to the pressure equations.
+    // Restriction to the pressure equations; for the V-cycle alone, rescaled like the rows the
+    // multigrid holds.
+    const bool scaled = pressureRowScale.size() == static_cast<std::size_t>(n);
+    const bool inner = pressureTolerance > 0.0 && pressureMatrix.rows == n;
+    const double* f = scaled && !inner ? pressureRowScale.data() : nullptr;
     parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const std::size_t o = static_cast<std::size_t>(i) * N;
             double s = 0.0;
             for (int e = 0; e < N; ++e) s += w[o + e] * v[o + e];
-            rp[i] = s;
+            rp[i] = f != nullptr ? s * f[i] : s;
         }
     });
-    const bool scaled = pressureRowScale.size() == static_cast<std::size_t>(n);
-    if (pressureTolerance > 0.0 && pressureMatrix.rows == n) {
+    if (inner) {
         cprPressureGmres(pressureMatrix, pressureAmg, scaled ? pressureRowScale.data() : nullptr, rp, dp,
                          pressureTolerance, innerBasis, innerDirections, innerWork, innerHessenberg,
                          innerCosines, innerSines, innerResiduals);
     } else {
-        if (scaled) {
-            // The multigrid holds the rescaled rows: its right-hand side is rescaled alike.
-            const double* f = pressureRowScale.data();
-            parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
-                for (std::int32_t i = begin; i < end; ++i) rp[i] *= f[i];
-            });
-        }
         pressureAmg.apply(rp, dp);
+    }
+
+    double* wk = work.data();
+    const double* iw = iluWork.data();
+    if (!(thermalStage && temperatureResidual.size() == static_cast<std::size_t>(n)) && blocksFinite) {
+        // Stage one put dp into variable 0 and zeros elsewhere, and every block is finite: A z takes
+        // only the blocks' first columns times dp, since the other products are exact zeros added to
+        // sums that start at +0 (so are never -0), which leaves the sums unchanged.
+        const BlockPattern<N>& a = *pattern;
+        const std::int32_t* rowPtr = a.rowPtr.data();
+        const std::int32_t* colIdx = a.colIdx.data();
+        const double* values = a.values.data();
+        parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                double acc[N];
+#pragma GCC unroll 16
+                for (int r = 0; r < N; ++r) acc[r] = 0.0;
+                for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                    const double* blk = values + static_cast<std::size_t>(p) * N * N;
+                    const double x0 = dp[colIdx[p]];
+#pragma GCC unroll 16
+                    for (int r = 0; r < N; ++r) acc[r] += blk[r * N] * x0;
+                }
+                const std::size_t o = static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
+                for (int r = 0; r < N; ++r) wk[o + r] = v[o + r] - acc[r];
+            }
+        });
+        {
+            ProfileTimer timer("cpr.ilu_apply");
+            applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
+        }
+        // z = z1 + (LU)^-1 (v - A z1), z1 written here for the first time.
+        parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                const std::size_t o = static_cast<std::size_t>(i) * N;
+                z[o] = dp[i] + iw[o];
+                for (int e = 1; e < N; ++e) z[o + e] = 0.0 + iw[o + e];
+            }
+        });
+        return;
     }
 
     // Prolongation into variable 0 of every cell.
@@ -240,7 +310,6 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
     }
 
     // Stage two on the residual that stage one left: z += (LU)^-1 (v - A z).
-    double* wk = work.data();
     blockMultiply<N>(*pattern, z, wk);
     parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::size_t e = static_cast<std::size_t>(begin) * N; e < static_cast<std::size_t>(end) * N;
@@ -252,7 +321,6 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
         ProfileTimer timer("cpr.ilu_apply");
         applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
     }
-    const double* iw = iluWork.data();
     parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::size_t e = static_cast<std::size_t>(begin) * N; e < static_cast<std::size_t>(end) * N;
              ++e) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include <omp.h>
 
@@ -95,6 +96,47 @@ void subtractBlocked(std::int64_t n, std::int32_t k, const double* basis, const 
     if (q < k) subtractCombination(n, k - q, basis + static_cast<std::size_t>(q) * n, h + q, w, 0, n);
 }
 
+// Both passes for a basis of K vectors, K known at compile time so that the coefficients and sums
+// stay in registers; returns the sum of the squares of the final w, from i = 0 upwards as krylovDot.
+template <int K>
+double gramSchmidtTwiceFixed(std::int64_t n, const double* basis, double* w, double* h) {
+    const double* v[K];
+#pragma GCC unroll 16
+    for (int q = 0; q < K; ++q) v[q] = basis + static_cast<std::size_t>(q) * n;
+    double first[K];
+#pragma GCC unroll 16
+    for (int q = 0; q < K; ++q) first[q] = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const double wi = w[i];
+#pragma GCC unroll 16
+        for (int q = 0; q < K; ++q) first[q] += v[q][i] * wi;
+    }
+    double second[K];
+#pragma GCC unroll 16
+    for (int q = 0; q < K; ++q) second[q] = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        double wi = w[i];
+#pragma GCC unroll 16
+        for (int q = 0; q < K; ++q) wi -= first[q] * v[q][i];
+        w[i] = wi;
+#pragma GCC unroll 16
+        for (int q = 0; q < K; ++q) second[q] += v[q][i] * wi;
+    }
+    double squares = 0.0;
+    for (std::int64_t i = 0; i < n; ++i) {
+        double wi = w[i];
+#pragma GCC unroll 16
+        for (int q = 0; q < K; ++q) wi -= second[q] * v[q][i];
+        w[i] = wi;
+        squares += wi * wi;
+    }
+#pragma GCC unroll 16
+    for (int q = 0; q < K; ++q) h[q] += first[q];
+#pragma GCC unroll 16
+    for (int q = 0; q < K; ++q) h[q] += second[q];
+    return squares;
+}
+
 void scale(std::int64_t n, double factor, const double* from, double* to) {
 #pragma omp parallel for schedule(static) if (runParallel(n))
     for (std::int64_t i = 0; i < n; ++i) to[i] = from[i] * factor;
@@ -126,9 +168,17 @@ double krylovNorm(std::int64_t n, const double* a) {
     return std::sqrt(krylovDot(n, a, a));
 }
 
-void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h) {
+double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h) {
     double coeff[kPartialStride];
     if (n <= kKrylovSerialMax) {
+        using Fixed = double (*)(std::int64_t, const double*, double*, double*);
+        static constexpr Fixed kFixed[] = {
+            gramSchmidtTwiceFixed<1>,  gramSchmidtTwiceFixed<2>,  gramSchmidtTwiceFixed<3>,
+            gramSchmidtTwiceFixed<4>,  gramSchmidtTwiceFixed<5>,  gramSchmidtTwiceFixed<6>,
+            gramSchmidtTwiceFixed<7>,  gramSchmidtTwiceFixed<8>,  gramSchmidtTwiceFixed<9>,
+            gramSchmidtTwiceFixed<10>, gramSchmidtTwiceFixed<11>, gramSchmidtTwiceFixed<12>};
+        if (k >= 1 && k <= static_cast<std::int32_t>(std::size(kFixed)))
+            return std::sqrt(kFixed[k - 1](n, basis, w, h));
         // Three sweeps over the basis instead of four: the subtraction of the first pass and the
         // inner products of the second go together, since the second pass reads each w_i only
         // once it is final. Every inner product is still summed over i in ascending order and
@@ -145,7 +195,7 @@ void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, doubl
         subtractBlocked(n, k, basis, second, w);
         for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
         for (std::int32_t q = 0; q < k; ++q) h[q] += second[q];
-        return;
+        return krylovNorm(n, w);
     }
     // Long vectors: per pass the chunk sums of all k inner products, added in chunk order, then the
     // subtraction, each entry taking the terms in basis order.
@@ -169,6 +219,7 @@ void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, doubl
         }
         for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
     }
+    return krylovNorm(n, w);
 }
 
 FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& op, const LinearMap& precond,
@@ -231,8 +282,7 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
             precond(vec(basis, j), zj);
             op(zj, w);
             for (std::int32_t q = 0; q <= j + 1; ++q) H(q, j) = 0.0;
-            gramSchmidtTwice(n, j + 1, basis, w, &H(0, j));
-            const double wnorm = krylovNorm(n, w);
+            const double wnorm = gramSchmidtTwice(n, j + 1, basis, w, &H(0, j));
             H(j + 1, j) = wnorm;
             if (wnorm > 0.0) scale(n, 1.0 / wnorm, w, vec(basis, j + 1));
             ++result.iterations;

@@ -72,7 +72,8 @@ double krylovDot(std::int64_t n, const double* a, const double* b);
 double krylovNorm(std::int64_t n, const double* a);
 
 // Orthogonalises w against the k vectors basis[0..k) (each of length n, stored one after the other)
-// by classical Gram-Schmidt done twice; adds the coefficients of both passes to h[0..k).
-void gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h);
+// by classical Gram-Schmidt done twice; adds the coefficients of both passes to h[0..k). Returns the
+// norm of the orthogonalised w, equal to krylovNorm(n, w).
+double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h);
 
 }  // namespace zan

@@ -2,6 +2,7 @@
 // direct solution for every weight kind.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,69 @@ TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
     std::vector<double> z(120);
     cpr.apply(v.data(), z.data());
     EXPECT_LT(relativeDifference(z, directSolution<N>(a, v)), 1e-13);
+}
+
+// Stage two is what its formula gives bit for bit, z = z1 + (LU)^-1 (v - A z1) with z1 the pressure
+// correction in variable 0: also with signed zeros in the matrix and in v, zero pressure columns, and
+// an infinite entry outside the pressure column (which the full product must see).
+template <int N>
+void checkStageTwo(bool infiniteEntry, bool temperature) {
+    SCOPED_TRACE("N = " + std::to_string(N) + (infiniteEntry ? ", infinite entry" : "") +
+                 (temperature ? ", thermal stage" : ""));
+    auto sys = testsys::reservoirSystem<N>(7, 6, 5, 89, temperature);
+    BlockPattern<N>& a = sys.matrix;
+    for (std::int32_t p = 0; p < a.blocks(); p += 5) a.block(p)[N * N - 1] = -0.0;
+    for (std::int32_t i = 0; i < a.rows; i += 3)
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            if (p != a.diagPos[i] && p % 2 == 0)
+                for (int r = 0; r < N; ++r) a.block(p)[r * N] = r % 2 == 0 ? -0.0 : 0.0;
+    std::vector<double> v = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 97);
+    for (std::size_t e = 0; e < v.size(); e += 7) v[e] = -0.0;
+    CprPreconditioner<N> cpr(AmgOptions{}, CprWeights::QuasiImpes, temperature ? N - 1 : N);
+    cpr.thermalStage = temperature;
+    cpr.setup(a, false);
+    EXPECT_TRUE(cpr.blocksFinite);
+    if (infiniteEntry) {
+        // After the set-up, so that the multigrid and the ILU stay finite; a new set-up sees it.
+        a.block(a.rowPtr[4] + 1)[N - 1] = INFINITY;
+        cpr.setup(a, false);
+        EXPECT_FALSE(cpr.blocksFinite);
+    }
+    std::vector<double> z(v.size());
+    cpr.apply(v.data(), z.data());
+
+    std::vector<double> z1(v.size(), 0.0);
+    for (std::int32_t i = 0; i < a.rows; ++i) z1[static_cast<std::size_t>(i) * N] = cpr.pressureCorrection[i];
+    if (temperature) {
+        std::vector<double> az(v.size()), rt(static_cast<std::size_t>(a.rows)), dt(rt.size());
+        blockMultiply<N>(a, z1, az);
+        for (std::int32_t i = 0; i < a.rows; ++i) {
+            const std::size_t e = static_cast<std::size_t>(i) * N + N - 1;
+            rt[i] = v[e] - az[e];
+        }
+        cpr.temperatureAmg.apply(rt.data(), dt.data());
+        for (std::int32_t i = 0; i < a.rows; ++i) z1[static_cast<std::size_t>(i) * N + N - 1] += dt[i];
+    }
+    std::vector<double> az(v.size()), correction(v.size());
+    blockMultiply<N>(a, z1, az);
+    for (std::size_t e = 0; e < v.size(); ++e) az[e] = v[e] - az[e];
+    applyBlockIlu0<N>(cpr.ilu, cpr.iluSchedule, az.data(), correction.data());
+    std::vector<double> expected(v.size());
+    for (std::size_t e = 0; e < v.size(); ++e) expected[e] = z1[e] + correction[e];
+    ASSERT_EQ(z.size(), expected.size());
+    EXPECT_EQ(std::memcmp(z.data(), expected.data(), z.size() * sizeof(double)), 0);
+    if (infiniteEntry) {
+        EXPECT_FALSE(std::isfinite(z[4 * N])) << "the infinite entry reaches z";
+    }
+}
+
+TEST(Cpr, StageTwoEqualsItsFormulaBitForBit) {
+    for (const bool inf : {false, true}) {
+        checkStageTwo<2>(inf, false);
+        checkStageTwo<3>(inf, false);
+        checkStageTwo<5>(inf, false);
+    }
+    checkStageTwo<3>(false, true);
 }
 
 TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {

@@ -1,6 +1,7 @@
 // Flexible GMRES: trivial and early exits, restart cap, partial cycles, exact preconditioning,
 // workspace reuse, degenerate preconditioners and large (parallel-kernel) systems.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -252,33 +253,36 @@ TEST(Fgmres, KernelsAgreeWithSerialSums) {
 }
 
 // The serial Gram-Schmidt gives bit for bit what two plain passes give (all inner products, then all
-// subtractions, twice), for basis sizes around the four-vector blocking.
+// subtractions, twice), and the norm krylovNorm gives of the result, for every basis size of the
+// fixed-size kernels and around the four-vector blocking of the general one.
 TEST(Fgmres, SerialGramSchmidtMatchesTwoPlainPasses) {
-    const std::int64_t n = 1003;
-    for (const std::int32_t k : {1, 3, 4, 5, 8, 9, 41}) {
-        const std::vector<double> basis = testsys::randomVector(static_cast<std::size_t>(n) * k, 43 + k);
-        const std::vector<double> start = testsys::randomVector(static_cast<std::size_t>(n), 47 + k);
-        std::vector<double> expected = start;
-        std::vector<double> expectedH(static_cast<std::size_t>(k), 0.25);
-        for (int pass = 0; pass < 2; ++pass) {
-            std::vector<double> c(static_cast<std::size_t>(k));
-            for (std::int32_t q = 0; q < k; ++q) {
-                double s = 0.0;
-                for (std::int64_t i = 0; i < n; ++i)
-                    s += basis[static_cast<std::size_t>(q * n + i)] * expected[i];
-                c[q] = s;
+    for (const std::int64_t n : {1, 2, 1003})
+        for (const std::int32_t k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 41}) {
+            SCOPED_TRACE("n = " + std::to_string(n) + ", k = " + std::to_string(k));
+            const std::vector<double> basis = testsys::randomVector(static_cast<std::size_t>(n) * k, 43 + k);
+            const std::vector<double> start = testsys::randomVector(static_cast<std::size_t>(n), 47 + k);
+            std::vector<double> expected = start;
+            std::vector<double> expectedH(static_cast<std::size_t>(k), 0.25);
+            for (int pass = 0; pass < 2; ++pass) {
+                std::vector<double> c(static_cast<std::size_t>(k));
+                for (std::int32_t q = 0; q < k; ++q) {
+                    double s = 0.0;
+                    for (std::int64_t i = 0; i < n; ++i)
+                        s += basis[static_cast<std::size_t>(q * n + i)] * expected[i];
+                    c[q] = s;
+                }
+                for (std::int32_t q = 0; q < k; ++q)
+                    for (std::int64_t i = 0; i < n; ++i)
+                        expected[i] -= c[q] * basis[static_cast<std::size_t>(q * n + i)];
+                for (std::int32_t q = 0; q < k; ++q) expectedH[q] += c[q];
             }
-            for (std::int32_t q = 0; q < k; ++q)
-                for (std::int64_t i = 0; i < n; ++i)
-                    expected[i] -= c[q] * basis[static_cast<std::size_t>(q * n + i)];
-            for (std::int32_t q = 0; q < k; ++q) expectedH[q] += c[q];
+            std::vector<double> w = start;
+            std::vector<double> h(static_cast<std::size_t>(k), 0.25);
+            const double norm = gramSchmidtTwice(n, k, basis.data(), w.data(), h.data());
+            EXPECT_EQ(w, expected);
+            EXPECT_EQ(h, expectedH);
+            EXPECT_EQ(norm, krylovNorm(n, expected.data()));
         }
-        std::vector<double> w = start;
-        std::vector<double> h(static_cast<std::size_t>(k), 0.25);
-        gramSchmidtTwice(n, k, basis.data(), w.data(), h.data());
-        EXPECT_EQ(w, expected) << k;
-        EXPECT_EQ(h, expectedH) << k;
-    }
 }
 
 }  // namespace
