@@ -241,9 +241,9 @@ TEST(Cpr, StageTwoEqualsItsFormulaBitForBit) {
 
 TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
     // 30x30x30 cells: above the row count from which the set-up, the multigrid smoothing and the
-    // ILU run on several threads. 20x20x20 cells: the ILU on the team, the multigrid products
-    // shared. 15x15x15 cells: the ILU is factorised on a thread of its own beside the multigrid
-    // set-up, which takes the other threads.
+    // ILU run on several threads. 20x20x20 and 15x15x15 cells: the ILU is factorised on a thread of
+    // its own beside the multigrid set-up, which takes the other threads (at 20x20x20 its products
+    // are shared).
     constexpr int N = 3;
     const int threads = omp_get_max_threads();
     for (const int side : {30, 20, 15}) {
