@@ -140,8 +140,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     }
 
     // The serial ILU factorisation of a small system needs nothing of the multigrid set-ups: it runs
-    // on a thread of its own meanwhile, and the set-ups take the other threads of the team. Every
-    // factor and every level is computed as it would be alone, so results stay the same.
+    // on a thread of its own meanwhile. The team keeps its size: a smaller team would make the
+    // runtime end a worker and start a new one at the next full-size loop. Every factor and every
+    // level is computed as it would be alone, so results stay the same.
     const int teamThreads = omp_get_max_threads();
     const bool overlapIlu = a.rows <= kIluSerialMaxRows && teamThreads > 1 && !omp_in_parallel();
     std::exception_ptr iluError;
@@ -155,19 +156,15 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 iluError = std::current_exception();
             }
         });
-        omp_set_num_threads(teamThreads - 1);
     }
-    // Joins the ILU thread and gives the team back its size, also when a set-up throws.
+    // Joins the ILU thread, also when a set-up throws.
     struct JoinIlu {
         std::thread& thread;
-        int threads;
         void finish() {
-            if (!thread.joinable()) return;
-            thread.join();
-            omp_set_num_threads(threads);
+            if (thread.joinable()) thread.join();
         }
         ~JoinIlu() { finish(); }
-    } joinIlu{iluThread, teamThreads};
+    } joinIlu{iluThread};
 
     {
         ProfileTimer timer("cpr.amg_setup");
