@@ -1,5 +1,6 @@
 #include "core/platform.hpp"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <locale.h>
@@ -50,6 +51,23 @@ std::optional<std::string> environment(const std::string& name) {
     const char* v = std::getenv(name.c_str());
     if (!v) return std::nullopt;
     return std::string(v);
+}
+
+std::optional<double> loadAverage() {
+    double load[1] = {0.0};
+    if (::getloadavg(load, 1) != 1) return std::nullopt;
+    return load[0];
+}
+
+int availableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 void restartProgram(char** argv) {

@@ -1,6 +1,6 @@
 #pragma once
-// The small operating-system layer: the program's own folder, the environment, and number
-// conversion that never depends on the user's locale.
+// The small operating-system layer: the program's own folder, the environment, the machine's load,
+// and number conversion that never depends on the user's locale.
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -17,6 +17,12 @@ void setEnvironment(const std::string& name, const std::string& value);
 
 // The value of an environment variable, or nothing when it is unset.
 std::optional<std::string> environment(const std::string& name);
+
+// The machine's load average over the last minute, or nothing when it cannot be read.
+std::optional<double> loadAverage();
+
+// Processors this process may run on (its CPU affinity), at least 1.
+int availableProcessors();
 
 // Starts the running program again in this process with the same arguments (the environment as it
 // is now). Returns only when that failed.

@@ -3,6 +3,8 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -31,6 +33,24 @@ namespace {
 namespace fs = std::filesystem;
 
 }  // namespace
+
+int threadsBeforeDeck(const std::vector<std::string>& options,
+                      const std::optional<std::string>& ompNumThreads, int processors) {
+    const ParsedOptions parsed = parseSimulatorOptions(options);
+    if (parsed.threads > 0) return parsed.threads;
+    if (ompNumThreads) {
+        const std::int32_t n = leadingInt32(*ompNumThreads);
+        if (n > 0) return n;
+    }
+    return std::clamp(processors, 1, kDefaultThreadsMax);
+}
+
+WaitSetting defaultWaitSetting(std::optional<double> loadAverage, int processors, int threads) {
+    // About a millisecond of spinning: 30000 rounds of the runtime's pause loop.
+    if (loadAverage && std::isfinite(*loadAverage) && *loadAverage + threads <= processors)
+        return {"GOMP_SPINCOUNT", "30000"};
+    return {"OMP_WAIT_POLICY", "passive"};
+}
 
 ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args) {
     ParsedOptions p;
@@ -138,8 +158,7 @@ int simulatorMain(int argc, char** argv) {
         deckread::writeObservedHistoryFiles(caseSpec);  // a run writes the *HISTORY files it was asked for
         for (const std::string& w : caseSpec.warnings) std::printf("warning: %s\n", w.c_str());
         // --threads, else the deck's *THREADS, else OMP_NUM_THREADS (which the runtime has read),
-        // else at most 4 threads: more rarely pay on one case and hurt on a shared machine.
-        constexpr int kDefaultThreadsMax = 4;
+        // else the default count.
         const int threads = options.threads > 0 ? options.threads : caseSpec.threads;
         if (threads > 0) {
             omp_set_num_threads(threads);

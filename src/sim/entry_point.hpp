@@ -1,6 +1,7 @@
 #pragma once
 // The simulator's command line: options, data folder, case reading, grid, banner and dispatch.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,27 @@ struct ParsedOptions {
 
 // Reads the options from argv[2] on (argv[1] is the case file).
 ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args);
+
+// Threads of a run that neither --threads, the deck's *THREADS nor OMP_NUM_THREADS sets: at most
+// this many, fewer on a smaller machine (more rarely pay on one case and hurt on a shared machine).
+inline constexpr int kDefaultThreadsMax = 4;
+
+// The threads a run asks for before its deck is read: --threads among the options (argv[2] on),
+// else OMP_NUM_THREADS (its leading number), else the default for this many processors.
+int threadsBeforeDeck(const std::vector<std::string>& options,
+                      const std::optional<std::string>& ompNumThreads, int processors);
+
+// The OpenMP wait setting zansim starts with when the user set neither OMP_WAIT_POLICY nor
+// GOMP_SPINCOUNT (an environment variable and its value). Waking a sleeping worker costs 0.1 to 1 ms
+// on a virtual machine, more than many of the run's loops, so idle workers spin for about a
+// millisecond before they sleep while the machine has a free processor for every thread of the run
+// (its load average over the last minute plus the threads). On a busier machine, or when the load
+// is unknown, they sleep at once and leave the processors to the other work.
+struct WaitSetting {
+    std::string name;
+    std::string value;
+};
+WaitSetting defaultWaitSetting(std::optional<double> loadAverage, int processors, int threads);
 
 // The output prefix used without --out: the case's folder joined with its stem.
 std::string defaultOutputPrefix(const std::string& casePath);

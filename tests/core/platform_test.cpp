@@ -4,6 +4,8 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -44,6 +46,17 @@ TEST(Platform, ProgramFolderHoldsTheTestProgram) {
     const auto folder = zan::platform::programFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_TRUE(std::filesystem::exists(folder / "core_tests"));
+}
+
+TEST(Platform, LoadAndProcessorsAreReadFromTheSystem) {
+    const std::optional<double> load = zan::platform::loadAverage();
+    ASSERT_TRUE(load.has_value());  // Linux always keeps a load average
+    EXPECT_GE(*load, 0.0);
+    const int processors = zan::platform::availableProcessors();
+    EXPECT_GE(processors, 1);
+    EXPECT_LE(processors,
+              static_cast<int>(std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency()
+                                                                       : processors));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,55 @@ TEST(SimulatorOptions, RefusesUnknownAndIncompleteOptions) {
         const auto p = zan::parseSimulatorOptions(c.args);
         EXPECT_FALSE(p.ok);
         EXPECT_EQ(p.badArgument, c.bad);
+    }
+}
+
+TEST(SimulatorOptions, ThreadsBeforeTheDeckFollowOptionThenEnvironmentThenDefault) {
+    struct Case {
+        std::vector<std::string> options;
+        std::optional<std::string> omp;
+        int processors;
+        int threads;
+    };
+    const std::vector<Case> cases = {
+        {{"--threads", "6"}, "2", 15, 6},                     // the option wins over the environment
+        {{"--threads", "0"}, "3,2", 15, 3},                   // no count in the option; the first of a list
+        {{"--profile"}, std::nullopt, 15, 4},                 // the default is at most four
+        {{}, std::nullopt, 2, 2},                             // and no more than the processors
+        {{"--bogus", "--threads", "5"}, std::nullopt, 8, 4},  // options parsed up to the bad one
+        {{"--tend", "5"}, "none", 1, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zan::threadsBeforeDeck(c.options, c.omp, c.processors), c.threads)
+            << (c.options.empty() ? std::string() : c.options.front()) << " " << c.omp.value_or("-");
+}
+
+TEST(SimulatorOptions, WorkersSpinOnlyWhileEveryThreadHasAFreeProcessor) {
+    struct Case {
+        std::optional<double> load;
+        int processors;
+        int threads;
+        bool spin;
+    };
+    const std::vector<Case> cases = {
+        {0.2, 8, 4, true},
+        {4.0, 8, 4, true},
+        {4.5, 8, 4, false},
+        {30.0, 15, 4, false},
+        {0.0, 4, 4, true},
+        {0.0, 2, 4, false},
+        {std::nullopt, 64, 1, false},
+        {std::numeric_limits<double>::quiet_NaN(), 64, 1, false},
+    };
+    for (const auto& c : cases) {
+        const zan::WaitSetting w = zan::defaultWaitSetting(c.load, c.processors, c.threads);
+        if (c.spin) {
+            EXPECT_EQ(w.name, "GOMP_SPINCOUNT");
+            EXPECT_EQ(w.value, "30000");
+        } else {
+            EXPECT_EQ(w.name, "OMP_WAIT_POLICY");
+            EXPECT_EQ(w.value, "passive");
+        }
     }
 }
 

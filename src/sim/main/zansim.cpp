@@ -1,5 +1,8 @@
 // zansim: runs one reservoir simulation case from the command line.
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "core/platform.hpp"
 #include "sim/entry_point.hpp"
@@ -7,15 +10,22 @@
 int main(int argc, char** argv) {
     // Idle OpenMP workers spin for milliseconds after every parallel loop unless told otherwise; on a
     // shared machine that takes the cores the working threads need (a linear solve became twenty
-    // times slower). The runtime reads its wait policy when it loads, so when the user chose none the
-    // program starts itself again, same process and arguments, with a passive policy.
+    // times slower), while workers that sleep at once are slow to wake. The runtime reads its wait
+    // setting when it loads, so when the user chose none the program starts itself again, same
+    // process and arguments, with the setting that suits the machine's load.
     if (argc > 0 && !zan::platform::environment("OMP_WAIT_POLICY") &&
         !zan::platform::environment("GOMP_SPINCOUNT")) {
         try {
-            zan::platform::setEnvironment("OMP_WAIT_POLICY", "passive");
+            const int processors = zan::platform::availableProcessors();
+            const std::vector<std::string> options(argv + std::min(argc, 2), argv + argc);
+            const int threads =
+                zan::threadsBeforeDeck(options, zan::platform::environment("OMP_NUM_THREADS"), processors);
+            const zan::WaitSetting wait =
+                zan::defaultWaitSetting(zan::platform::loadAverage(), processors, threads);
+            zan::platform::setEnvironment(wait.name, wait.value);
             zan::platform::restartProgram(argv);  // returns only when the restart failed
         } catch (const std::exception&) {
-            // No passive policy: run with the runtime's own.
+            // No setting of our own: run with the runtime's.
         }
     }
     return zan::simulatorMain(argc, argv);
