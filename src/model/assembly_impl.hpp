@@ -166,6 +166,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // A failed item is kept under the lock (its message may be empty) and rethrown after the pass.
     std::string error;
     bool failed = false;
+    const bool plain = plainConnectionFluxes(velocityTerms);
 #pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
     for (int k = 0; k < nConnections; ++k) {
         if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
@@ -176,10 +177,14 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         try {
             const std::size_t kk = static_cast<std::size_t>(k);
             const CellConnection& connection = grid.connections[kk];
-            connectionFlux(k, fluxCells[static_cast<std::size_t>(connection.cell1)],
-                           fluxCells[static_cast<std::size_t>(connection.cell2)], faceFluxes[kk],
-                           velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
-                           velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
+            const FluxCell<N>& fa = fluxCells[static_cast<std::size_t>(connection.cell1)];
+            const FluxCell<N>& fb = fluxCells[static_cast<std::size_t>(connection.cell2)];
+            if (plain)
+                connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr);
+            else
+                connectionFlux(k, fa, fb, faceFluxes[kk],
+                               velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                               velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
         } catch (...) {
             keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
         }

@@ -70,9 +70,9 @@ struct FluxCell {
         zeroFractions = zeros;
     }
 
-    // True when the mass fraction of component c in phase j is exactly 0 with all its derivatives.
-    bool fractionIsZero(std::size_t j, std::size_t c) const noexcept {
-        return ((zeroFractions >> (j * N + c)) & 1U) != 0;
+    // Bit c set when the mass fraction of component c in phase j is exactly 0 with all its derivatives.
+    std::uint64_t phaseZeroFractions(std::size_t j) const noexcept {
+        return (zeroFractions >> (j * N)) & ((std::uint64_t{1} << N) - 1);
     }
 };
 

@@ -4,6 +4,7 @@
 // multipliers, component and energy transport, molecular diffusion and heat conduction. Every term
 // carries the derivatives with respect to both cells (AD<2N>, first cell's N, then second cell's N).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -85,18 +86,18 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
 }
 
 template <int N>
+bool Model<N>::plainConnectionFluxes(bool velocitySlots) const {
+    const std::array<double, 3>& diffusion = options.diffusion;
+    return !velocitySlots && options.gravityDrainage == GravityDrainage::Off &&
+           geomechanics().permFac.empty() && !chem.meor.enabled && !chem.polymer.enabled &&
+           layout().energy < 0 && nComponents == N && !(diffusion[0] > 0.0) && !(diffusion[1] > 0.0) &&
+           !(diffusion[2] > 0.0) && !chem.geochem;
+}
+
+template <int N>
 void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
                               double* term1, double* term2) {
-    // Without velocity slots, gravity drainage, permeability factors, microbes, polymer, energy,
-    // diffusion and geochemistry (the black-oil family without options) the flux takes the same
-    // operations without the tests for those terms.
-    const std::array<double, 3>& diffusion = options.diffusion;
-    const bool plain = term1 == nullptr && term2 == nullptr &&
-                       options.gravityDrainage == GravityDrainage::Off && geomechanics().permFac.empty() &&
-                       !chem.meor.enabled && !chem.polymer.enabled && layout().energy < 0 &&
-                       nComponents == N && !(diffusion[0] > 0.0) && !(diffusion[1] > 0.0) &&
-                       !(diffusion[2] > 0.0) && !chem.geochem;
-    if (plain)
+    if (plainConnectionFluxes(term1 != nullptr || term2 != nullptr))
         connectionFluxTerms<true>(k, fa, fb, flux, term1, term2);
     else
         connectionFluxTerms<false>(k, fa, fb, flux, term1, term2);
@@ -251,9 +252,11 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
         // A component absent from the phase (mass fraction and derivatives exactly 0) adds only zeros
         // to a row that starts at +0, so it is skipped while the phase flux is finite and unscaled.
         const bool skipAbsent = !polymerWater && fluxdetail::allFinite(phaseFlux);
-        for (int c = 0; c < nc; ++c) {
+        std::uint64_t components = (std::uint64_t{1} << nc) - 1;
+        if (skipAbsent) components &= ~fu.phaseZeroFractions(jj);
+        for (; components != 0; components &= components - 1) {
+            const int c = std::countr_zero(components);
             const std::size_t cc = static_cast<std::size_t>(c);
-            if (skipAbsent && fu.fractionIsZero(jj, cc)) continue;
             const Value& fraction = fu.x[jj][cc];
             Two term = timesOnCell<N>(phaseFlux, fraction, firstUp);
             if (!Plain && c == polymer && j == 0) {

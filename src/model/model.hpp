@@ -161,8 +161,11 @@ class Model final : public ModelBase {
     // The same with the advection inputs of the two cells taken from their compact records.
     void connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
                         double* term1, double* term2);
-    // The terms of that flux; Plain leaves out the tests for the optional terms (only for a model and
-    // call that have none of them: see connectionFlux).
+    // True when the connection fluxes have none of the optional terms (velocity slots, gravity
+    // drainage, permeability factors, microbes, polymer, energy, diffusion, geochemistry).
+    bool plainConnectionFluxes(bool velocitySlots) const;
+    // The terms of that flux; Plain leaves out the tests for the optional terms (only where
+    // plainConnectionFluxes holds).
     template <bool Plain>
     void connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
                              double* term1, double* term2);
