@@ -28,7 +28,7 @@ inline constexpr int kParallelMinItems = kModelParallelMinItems;
 inline constexpr int kFluxPrefetchAhead = 6;
 
 // Cells ahead of the current one whose connection records are fetched early by the cell pass: they
-// were written by the connection pass long before and lie in three arrays far apart.
+// were written by the connection pass long before.
 inline constexpr int kFacePrefetchAhead = 2;
 
 inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
@@ -45,16 +45,30 @@ inline void prefetchFluxInputs(const FluxCellT& f, const Static& s) noexcept {
     __builtin_prefetch(&s.depth);
 }
 
-// target[q] += source[q] and target[q] -= source[q] over one block's M values.
-template <int M>
-inline void addValues(double* __restrict target, const double* __restrict source) noexcept {
+// Adds (Sign +1) or subtracts (Sign -1) the flux values of a connection's N rows into target[c], or
+// the N derivatives from slot From of each row into the block target[c N + v].
+template <int N, int Sign>
+inline void addFluxValues(double* __restrict target, const AD<2 * N>* __restrict rows) noexcept {
 #pragma GCC unroll 16
-    for (int q = 0; q < M; ++q) target[q] += source[q];
+    for (int c = 0; c < N; ++c) {
+        if constexpr (Sign > 0)
+            target[c] += rows[c].value;
+        else
+            target[c] -= rows[c].value;
+    }
 }
-template <int M>
-inline void subtractValues(double* __restrict target, const double* __restrict source) noexcept {
+template <int N, int Sign, int From>
+inline void addFluxDerivatives(double* __restrict target, const AD<2 * N>* __restrict rows) noexcept {
 #pragma GCC unroll 16
-    for (int q = 0; q < M; ++q) target[q] -= source[q];
+    for (int c = 0; c < N; ++c) {
+#pragma GCC unroll 16
+        for (int v = 0; v < N; ++v) {
+            if constexpr (Sign > 0)
+                target[c * N + v] += rows[c].d[static_cast<std::size_t>(From + v)];
+            else
+                target[c * N + v] -= rows[c].d[static_cast<std::size_t>(From + v)];
+        }
+    }
 }
 
 // True when any of the n values is non-zero.
@@ -122,18 +136,22 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     freezePhaseStates();
     // 4. Wellbore heads of the wells are refreshed here (well equations).
 
-    // The connection pass reads the advection inputs of the cells from compact copies.
-    fluxCells.resize(static_cast<std::size_t>(nCells));
-    parallelForItems(nCells, [&](int i) {
-        fluxCells[static_cast<std::size_t>(i)].fill(props[static_cast<std::size_t>(i)]);
-    });
+    // The connection pass reads the advection inputs of the cells from compact copies. They are kept
+    // while the records are those of the evaluation they were copied from: the same evaluation, still
+    // valid (a frozen phase set, like any other change of the records, invalidates it).
+    if (fluxCells.size() != static_cast<std::size_t>(nCells) || fluxCellsGeneration != propsGeneration ||
+        !evaluatedAt_.valid) {
+        fluxCells.resize(static_cast<std::size_t>(nCells));
+        parallelForItems(nCells, [&](int i) {
+            fluxCells[static_cast<std::size_t>(i)].fill(props[static_cast<std::size_t>(i)]);
+        });
+        fluxCellsGeneration = propsGeneration;
+    }
 
     // 5. Per-connection storage; the velocity terms only when the surfactant's capillary-number terms
-    //    are coupled implicitly. The connection pass writes every entry, so nothing is cleared here.
+    //    are coupled implicitly. The connection pass writes every record, so nothing is cleared here.
     const std::size_t nc = static_cast<std::size_t>(nConnections);
-    faces_.residual.resize(nc * N);
-    faces_.jacobian1.resize(nc * NN);
-    faces_.jacobian2.resize(nc * NN);
+    faceFluxes.resize(nc);
     const bool velocityTerms = chem.surfactant.enabled && implicitVelocity_;
     if (velocityTerms) {
         faces_.velocityTerm1.resize(nc * N);
@@ -143,43 +161,32 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // 6. The cell pass clears each row of the Jacobian just before it sums the row, while the row's
     //    blocks are in cache.
 
-    // 7. Connection pass: one flux record per thread, reused for every connection. Whether it runs in
+    // 7. Connection pass: each connection's flux goes straight into its record. Whether it runs in
     // parallel follows the cell count, like the cell pass, so that a small grid stays on one thread.
     // A failed item is kept under the lock (its message may be empty) and rethrown after the pass.
     std::string error;
     bool failed = false;
-#pragma omp parallel if (nCells >= assemblydetail::kParallelMinItems)
-    {
-        ConnectionFlux<N> flux;
-#pragma omp for schedule(static)
-        for (int k = 0; k < nConnections; ++k) {
-            if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
-                const std::size_t ahead = static_cast<std::size_t>(
-                    grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)].cell2);
-                assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
-            }
-            try {
-                const std::size_t kk = static_cast<std::size_t>(k);
-                const CellConnection& connection = grid.connections[kk];
-                connectionFlux(k, fluxCells[static_cast<std::size_t>(connection.cell1)],
-                               fluxCells[static_cast<std::size_t>(connection.cell2)], flux,
+    const bool plain = plainConnectionFluxes(velocityTerms);
+#pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
+    for (int k = 0; k < nConnections; ++k) {
+        if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
+            const std::size_t ahead = static_cast<std::size_t>(
+                grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)].cell2);
+            assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
+        }
+        try {
+            const std::size_t kk = static_cast<std::size_t>(k);
+            const CellConnection& connection = grid.connections[kk];
+            const FluxCell<N>& fa = fluxCells[static_cast<std::size_t>(connection.cell1)];
+            const FluxCell<N>& fb = fluxCells[static_cast<std::size_t>(connection.cell2)];
+            if (plain)
+                connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr);
+            else
+                connectionFlux(k, fa, fb, faceFluxes[kk],
                                velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
                                velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
-                double* value = &faces_.residual[kk * N];
-                double* first = &faces_.jacobian1[kk * NN];
-                double* second = &faces_.jacobian2[kk * NN];
-#pragma GCC unroll 16
-                for (int r = 0; r < N; ++r) {
-                    value[r] = flux.value(r);
-#pragma GCC unroll 16
-                    for (int v = 0; v < N; ++v) {
-                        first[r * N + v] = flux.firstCell(r)[v];
-                        second[r * N + v] = flux.secondCell(r)[v];
-                    }
-                }
-            } catch (...) {
-                keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
-            }
+        } catch (...) {
+            keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
         }
     }
     if (failed) {
@@ -201,9 +208,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                  ++e) {
                 const std::size_t k =
                     static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
-                assemblydetail::prefetchBytes(&faces_.residual[k * N], N * sizeof(double));
-                assemblydetail::prefetchBytes(&faces_.jacobian1[k * NN], NN * sizeof(double));
-                assemblydetail::prefetchBytes(&faces_.jacobian2[k * NN], NN * sizeof(double));
+                assemblydetail::prefetchBytes(&faceFluxes[k], sizeof(ConnectionFlux<N>));
             }
         }
         try {
@@ -239,17 +244,16 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 // array instead of the connection record.
                 const std::int32_t firstSecond = faces_.blockFirstSecond[k];
                 const bool first = firstSecond >= rowBegin && firstSecond < rowEnd;
-                const double* value = &faces_.residual[k * N];
-                const double* byFirst = &faces_.jacobian1[k * NN];
-                const double* bySecond = &faces_.jacobian2[k * NN];
+                const AD<2 * N>* face = faceFluxes[k].rows.data();
                 if (first) {
-                    assemblydetail::addValues<N>(r, value);
-                    assemblydetail::addValues<NN>(diagonal, byFirst);
-                    assemblydetail::addValues<NN>(jacobian.block(firstSecond), bySecond);
+                    assemblydetail::addFluxValues<N, 1>(r, face);
+                    assemblydetail::addFluxDerivatives<N, 1, 0>(diagonal, face);
+                    assemblydetail::addFluxDerivatives<N, 1, N>(jacobian.block(firstSecond), face);
                 } else {
-                    assemblydetail::subtractValues<N>(r, value);
-                    assemblydetail::subtractValues<NN>(diagonal, bySecond);
-                    assemblydetail::subtractValues<NN>(jacobian.block(faces_.blockSecondFirst[k]), byFirst);
+                    assemblydetail::addFluxValues<N, -1>(r, face);
+                    assemblydetail::addFluxDerivatives<N, -1, N>(diagonal, face);
+                    assemblydetail::addFluxDerivatives<N, -1, 0>(jacobian.block(faces_.blockSecondFirst[k]),
+                                                                 face);
                 }
                 if (velocityTerms) {
                     const CellConnection& connection = grid.connections[k];

@@ -125,6 +125,7 @@ void Model<N>::updateCellProperties() {
     }
 
     props.resize(static_cast<std::size_t>(n));
+    ++propsGeneration;
     parallelForItems(n, [&](int i) {
         evaluateCell(i, x.data() + static_cast<std::size_t>(i) * N, props[static_cast<std::size_t>(i)]);
     });

@@ -4,6 +4,7 @@
 // both cells. A row is one AD<2N> value: the flux, then N derivatives for cell a, then N for cell b.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/ad.hpp"
 
@@ -28,6 +29,20 @@ struct ConnectionFlux {
     }
 };
 
+namespace fluxdetail {
+
+// True when the value and every derivative are 0.
+template <int M>
+bool exactlyZero(const AD<M>& v) noexcept {
+    if (v.value != 0.0) return false;
+#pragma GCC unroll 32
+    for (int k = 0; k < M; ++k)
+        if (v.d[static_cast<std::size_t>(k)] != 0.0) return false;
+    return true;
+}
+
+}  // namespace fluxdetail
+
 // What the phase advection of a connection flux reads of a cell's evaluated record, kept together:
 // the connection pass then touches a few consecutive cache lines per cell, not a 2 KB record.
 template <int N>
@@ -37,6 +52,9 @@ struct FluxCell {
     std::array<AD<N>, 3> mobility{};                                    // kr_j / mu_j
     std::array<std::array<AD<N>, static_cast<std::size_t>(N)>, 3> x{};  // mass fractions x[j][c]
     std::array<bool, 3> present{};
+    // Bit j N + c set when x[j][c] and all its derivatives are 0 (component absent from the phase).
+    std::uint64_t zeroFractions = 0;
+    static_assert(3 * N <= 64, "one bit per phase and component");
 
     template <class Props>
     void fill(const Props& p) noexcept {
@@ -45,6 +63,16 @@ struct FluxCell {
         mobility = p.mobility;
         x = p.phaseProps.x;
         present = p.phaseProps.present;
+        std::uint64_t zeros = 0;
+        for (std::size_t j = 0; j < 3; ++j)
+            for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c)
+                if (fluxdetail::exactlyZero(x[j][c])) zeros |= std::uint64_t{1} << (j * N + c);
+        zeroFractions = zeros;
+    }
+
+    // Bit c set when the mass fraction of component c in phase j is exactly 0 with all its derivatives.
+    std::uint64_t phaseZeroFractions(std::size_t j) const noexcept {
+        return (zeroFractions >> (j * N)) & ((std::uint64_t{1} << N) - 1);
     }
 };
 

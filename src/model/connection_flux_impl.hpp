@@ -4,6 +4,7 @@
 // multipliers, component and energy transport, molecular diffusion and heat conduction. Every term
 // carries the derivatives with respect to both cells (AD<2N>, first cell's N, then second cell's N).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <optional>
@@ -16,16 +17,6 @@
 namespace zan {
 
 namespace fluxdetail {
-
-// True when the value and every derivative are 0.
-template <int M>
-bool exactlyZero(const AD<M>& v) noexcept {
-    if (v.value != 0.0) return false;
-#pragma GCC unroll 32
-    for (int k = 0; k < M; ++k)
-        if (v.d[static_cast<std::size_t>(k)] != 0.0) return false;
-    return true;
-}
 
 // True when the value and every derivative are finite.
 template <int M>
@@ -95,8 +86,27 @@ void Model<N>::connectionFlux(int k, ConnectionFlux<N>& flux, double* term1, dou
 }
 
 template <int N>
+bool Model<N>::plainConnectionFluxes(bool velocitySlots) const {
+    const std::array<double, 3>& diffusion = options.diffusion;
+    return !velocitySlots && options.gravityDrainage == GravityDrainage::Off &&
+           geomechanics().permFac.empty() && !chem.meor.enabled && !chem.polymer.enabled &&
+           layout().energy < 0 && nComponents == N && !(diffusion[0] > 0.0) && !(diffusion[1] > 0.0) &&
+           !(diffusion[2] > 0.0) && !chem.geochem;
+}
+
+template <int N>
 void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
                               double* term1, double* term2) {
+    if (plainConnectionFluxes(term1 != nullptr || term2 != nullptr))
+        connectionFluxTerms<true>(k, fa, fb, flux, term1, term2);
+    else
+        connectionFluxTerms<false>(k, fa, fb, flux, term1, term2);
+}
+
+template <int N>
+template <bool Plain>
+void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<N>& fb,
+                                   ConnectionFlux<N>& flux, double* term1, double* term2) {
     using Two = AD<2 * N>;
     flux.clear();
     if (term1 != nullptr) std::fill_n(term1, N, 0.0);
@@ -114,12 +124,12 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
     const CellStatic& sa = cells[static_cast<std::size_t>(a)];
     const CellStatic& sb = cells[static_cast<std::size_t>(b)];
     const double g = options.gravity;
-    const int nc = nComponents;
-    const int polymer = chem.polymer.enabled ? chem.polymerIndex : -1;
+    const int nc = Plain ? N : nComponents;
+    const int polymer = !Plain && chem.polymer.enabled ? chem.polymerIndex : -1;
 
     // Gravity drainage of a matrix-fracture pair: drives water into and oil out of the matrix block.
     std::optional<Two> drainage;
-    if (options.gravityDrainage != GravityDrainage::Off &&
+    if (!Plain && options.gravityDrainage != GravityDrainage::Off &&
         connection.kind == ConnectionKind::MatrixFracture && kk < options.matrixHeights.size() &&
         options.matrixHeights[kk] > 0.0) {
         const SatTable& ta = satTables_[static_cast<std::size_t>(sa.rockType)];
@@ -137,7 +147,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
     }
     const double dz = sa.depth - sb.depth;
     const std::vector<double>& permFac = geomechanics().permFac;
-    const bool biofilm = chem.meor.enabled && std::isfinite(chem.meor.rhoBiofilm);
+    const bool biofilm = !Plain && chem.meor.enabled && std::isfinite(chem.meor.rhoBiofilm);
 
     for (int j = 0; j < 3; ++j) {
         const std::size_t jj = static_cast<std::size_t>(j);
@@ -150,7 +160,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
                                  (inA && inB) || absentPhaseProps ? meanOfCells<N>(fa.rho[jj], fb.rho[jj])
                                  : inA                            ? onFirstCell<N>(fa.rho[jj])
                                                                   : onSecondCell<N>(fb.rho[jj]));
-        if (drainage) {
+        if (!Plain && drainage) {
             if (j == 0) potential += *drainage;
             if (j == 1) potential -= *drainage;
         }
@@ -169,10 +179,10 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
 
         const double rhoUp = fu.rho[jj].value;
         const OnOneCell<N> massMobility = productOnCell<N>(fu.rho[jj], fu.mobility[jj], firstUp);
-        double* slot = firstUp ? term1 : term2;
+        double* slot = Plain ? nullptr : firstUp ? term1 : term2;
         // Read only when the velocity terms are asked for: it lies far from the other flux inputs.
         const double sensitivity = slot != nullptr ? up.process().mobilityVelocitySensitivity[jj] : 0.0;
-        const bool polymerWater = j == 0 && polymer >= 0;
+        const bool polymerWater = !Plain && j == 0 && polymer >= 0;
 
         // Shear thinning of the polymer solution divides the water fluxes: s_w for the water, s_p for
         // the polymer (both 1 without shear data and in the other phases).
@@ -188,7 +198,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
 
         // Velocity sensitivity of the component fluxes through the phase mobility only.
         const auto addSensitivity = [&]() {
-            if (slot == nullptr || sensitivity == 0.0) return;
+            if (Plain || slot == nullptr || sensitivity == 0.0) return;
             const double fluxFactorValue = polymerWater ? up.process().polymerFluxFactor.value : 1.0;
             const double shearWaterValue = shear ? shear->water.value : 1.0;
             const double shearPolymerValue = shear ? shear->polymer.value : 1.0;
@@ -208,7 +218,7 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         }
 
         Two phaseFlux = timesTwoSided<N>(scaled<N>(massMobility, trans), potential);
-        if (!permFac.empty()) {
+        if (!Plain && !permFac.empty()) {
             phaseFlux *= 2.0 / (1.0 / permFac[static_cast<std::size_t>(a)] +
                                 1.0 / permFac[static_cast<std::size_t>(b)]);
         }
@@ -242,44 +252,47 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
         // A component absent from the phase (mass fraction and derivatives exactly 0) adds only zeros
         // to a row that starts at +0, so it is skipped while the phase flux is finite and unscaled.
         const bool skipAbsent = !polymerWater && fluxdetail::allFinite(phaseFlux);
-        for (int c = 0; c < nc; ++c) {
+        std::uint64_t components = (std::uint64_t{1} << nc) - 1;
+        if (skipAbsent) components &= ~fu.phaseZeroFractions(jj);
+        for (; components != 0; components &= components - 1) {
+            const int c = std::countr_zero(components);
             const std::size_t cc = static_cast<std::size_t>(c);
             const Value& fraction = fu.x[jj][cc];
-            if (skipAbsent && fluxdetail::exactlyZero(fraction)) continue;
             Two term = timesOnCell<N>(phaseFlux, fraction, firstUp);
-            if (c == polymer && j == 0) {
+            if (!Plain && c == polymer && j == 0) {
                 term *=
                     onCell<N>(up.process().polymerFluxFactor, firstUp) / (shear ? shear->polymer : Two(1.0));
             } else if (j == 0) {
-                if (shear)
+                if (!Plain && shear)
                     term /= shear->water;
                 else
                     divideByOne(term);
             }
             addTo(flux.rows[cc], term);
         }
-        if (layout().energy >= 0) {
+        if (!Plain && layout().energy >= 0) {
             flux.rows[static_cast<std::size_t>(layout().energy)] +=
                 phaseFlux / (shear ? shear->water : Two(1.0)) *
                 onCell<N>(up.process().flowingEnthalpy[jj], firstUp);
         }
         addSensitivity();
     }
+    if constexpr (!Plain) {
+        const std::array<double, 3>& diffusion = options.diffusion;
+        if (diffusion[0] > 0.0 || diffusion[1] > 0.0 || diffusion[2] > 0.0)
+            phaseDiffusionFlux(connection, pa, pb, flux);
+        if (chem.geochem) aqueousDiffusionFlux(connection, pa, pb, flux);
 
-    const std::array<double, 3>& diffusion = options.diffusion;
-    if (diffusion[0] > 0.0 || diffusion[1] > 0.0 || diffusion[2] > 0.0)
-        phaseDiffusionFlux(connection, pa, pb, flux);
-    if (chem.geochem) aqueousDiffusionFlux(connection, pa, pb, flux);
-
-    // Heat conduction through the two half-cells in series.
-    if (layout().energy >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {
-        const Two ka = connection.geomFactor1 * onFirstCell<N>(pa.process().thermalConductivity);
-        if (ka.value > 0.0) {
-            const Two kb = connection.geomFactor2 * onSecondCell<N>(pb.process().thermalConductivity);
-            if (kb.value > 0.0) {
-                const Two conductance = ka * kb / (ka + kb);
-                flux.rows[static_cast<std::size_t>(layout().energy)] +=
-                    conductance * (onFirstCell<N>(pa.temperature) - onSecondCell<N>(pb.temperature));
+        // Heat conduction through the two half-cells in series.
+        if (layout().energy >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {
+            const Two ka = connection.geomFactor1 * onFirstCell<N>(pa.process().thermalConductivity);
+            if (ka.value > 0.0) {
+                const Two kb = connection.geomFactor2 * onSecondCell<N>(pb.process().thermalConductivity);
+                if (kb.value > 0.0) {
+                    const Two conductance = ka * kb / (ka + kb);
+                    flux.rows[static_cast<std::size_t>(layout().energy)] +=
+                        conductance * (onFirstCell<N>(pa.temperature) - onSecondCell<N>(pb.temperature));
+                }
             }
         }
     }

@@ -161,6 +161,14 @@ class Model final : public ModelBase {
     // The same with the advection inputs of the two cells taken from their compact records.
     void connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
                         double* term1, double* term2);
+    // True when the connection fluxes have none of the optional terms (velocity slots, gravity
+    // drainage, permeability factors, microbes, polymer, energy, diffusion, geochemistry).
+    bool plainConnectionFluxes(bool velocitySlots) const;
+    // The terms of that flux; Plain leaves out the tests for the optional terms (only where
+    // plainConnectionFluxes holds).
+    template <bool Plain>
+    void connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
+                             double* term1, double* term2);
     // Adds molecular diffusion between the two cells of a connection.
     void phaseDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
                             ConnectionFlux<N>& flux) const;
@@ -325,6 +333,13 @@ class Model final : public ModelBase {
 
     // Per cell: the connection pass's compact copy of the flux inputs of props (see FluxCell).
     std::vector<FluxCell<N>> fluxCells;
+    // Evaluations of props so far, and the one fluxCells was copied from. Code that writes props
+    // other than by an evaluation invalidates the kept evaluation, so the copies are made again.
+    std::uint64_t propsGeneration = 0;
+    std::uint64_t fluxCellsGeneration = 0;
+    // Per connection: the flux record of the latest assembly, written by its connection pass and
+    // summed into the cells' rows by its cell pass.
+    std::vector<ConnectionFlux<N>> faceFluxes;
 };
 
 }  // namespace zan

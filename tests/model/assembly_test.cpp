@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -131,8 +132,10 @@ TEST(Assembly, ConnectionTermsCancelOnAClosedGrid) {
     expectConnectionTermsCancel(blackOil);
 }
 
-// The connection pass reads the cells from compact copies made at each assembly: its face records
-// must equal the fluxes evaluated from the cell records themselves, also after the unknowns moved.
+// The connection pass reads the cells from compact copies, kept while the cell records are those
+// they were copied from: its face records must equal the fluxes evaluated from the cell records
+// themselves at every assembly, whether the unknowns moved, stayed, or the records were evaluated
+// again outside an assembly.
 TEST(Assembly, FaceRecordsEqualTheFluxesOfTheCellRecords) {
     CaseOptions o;
     o.wetGas = true;
@@ -144,23 +147,37 @@ TEST(Assembly, FaceRecordsEqualTheFluxesOfTheCellRecords) {
     BlockPattern<4> pattern;
     m.buildPattern(pattern);
     std::vector<double> residual;
-    for (const double shift : {0.0, 2e4}) {
+    struct Step {
+        const char* what;
+        double shift;        // added to every cell's pressure before the assembly
+        bool evaluateFirst;  // the records evaluated at the new unknowns before the assembly
+        bool kept;           // the assembly keeps the evaluation (and the copies may be kept)
+    };
+    const Step steps[] = {{"first assembly", 0.0, false, true},
+                          {"same unknowns", 0.0, false, true},
+                          {"pressures moved", 2e4, false, false},
+                          {"evaluated before the assembly", -3e4, true, true},
+                          {"same unknowns again", 0.0, false, true}};
+    for (const Step& step : steps) {
         for (int c = 0; c < f.cellCount(); ++c)
             m.setUnknown(static_cast<std::size_t>(c) * 4,
-                         m.primaryVariables()[static_cast<std::size_t>(c) * 4] + shift);
+                         m.primaryVariables()[static_cast<std::size_t>(c) * 4] + step.shift);
+        if (step.evaluateFirst) m.updateCellProperties();
+        const std::uint64_t evaluations = m.propsGeneration;
         m.assemble(kDay, pattern, residual);
-        const auto& faces = m.faceWork();
+        EXPECT_EQ(m.propsGeneration == evaluations, step.kept) << step.what;
+        ASSERT_EQ(m.faceFluxes.size(), f.grid.connections.size());
         for (std::size_t k = 0; k < f.grid.connections.size(); ++k) {
             ConnectionFlux<4> flux;
             m.connectionFlux(static_cast<int>(k), flux, nullptr, nullptr);
+            const ConnectionFlux<4>& face = m.faceFluxes[k];
             for (int r = 0; r < 4; ++r) {
-                ASSERT_EQ(faces.residual[k * 4 + static_cast<std::size_t>(r)], flux.value(r))
-                    << "shift " << shift << " connection " << k << " row " << r;
+                ASSERT_EQ(face.value(r), flux.value(r)) << step.what << ", connection " << k << " row " << r;
                 for (int v = 0; v < 4; ++v) {
-                    ASSERT_EQ(faces.jacobian1[k * 16 + static_cast<std::size_t>(r * 4 + v)],
-                              flux.firstCell(r)[v]);
-                    ASSERT_EQ(faces.jacobian2[k * 16 + static_cast<std::size_t>(r * 4 + v)],
-                              flux.secondCell(r)[v]);
+                    ASSERT_EQ(face.firstCell(r)[v], flux.firstCell(r)[v])
+                        << step.what << ", connection " << k;
+                    ASSERT_EQ(face.secondCell(r)[v], flux.secondCell(r)[v])
+                        << step.what << ", connection " << k;
                 }
             }
         }

@@ -409,6 +409,79 @@ void expectOneCellProductsMatchTheGeneralOnes() {
     }
 }
 
+// The flux of a connection without optional terms against the general flux of the same inputs, bit
+// for bit, on every connection of mixed phase states, with cell records given zeros of both signs,
+// a zero potential, infinite and NaN entries.
+template <int N>
+void expectPlainFluxesMatchTheGeneralOnes(const CaseOptions& o) {
+    ModelFixture<N> f(o);
+    modeltest::setMixedStates(f);
+    Model<N>& m = *f.model;
+    m.updateCellProperties();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    using Props = CellProps<N>;
+    struct Change {
+        const char* what;
+        void (*apply)(Props& a, Props& b, double inf, double nan);
+    };
+    const Change changes[] = {
+        {"as evaluated", [](Props&, Props&, double, double) {}},
+        {"equal pressures and densities",
+         [](Props& a, Props& b, double, double) {
+             b.phasePressure = a.phasePressure;
+             b.phaseProps.rho = a.phaseProps.rho;
+         }},
+        {"negative zeros",
+         [](Props& a, Props& b, double, double) {
+             for (std::size_t j = 0; j < 3; ++j) {
+                 a.mobility[j].d[0] = -0.0;
+                 b.phaseProps.rho[j].d[1] = -0.0;
+                 for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c)
+                     if (a.phaseProps.x[j][c].value == 0.0) a.phaseProps.x[j][c].value = -0.0;
+             }
+         }},
+        {"infinite water mobility",
+         [](Props& a, Props& b, double inf, double) {
+             a.mobility[0].value = inf;
+             b.mobility[0].value = inf;
+         }},
+        {"NaN oil pressure derivative",
+         [](Props& a, Props&, double, double nan) { a.phasePressure[1].d[0] = nan; }},
+        {"NaN gas density", [](Props&, Props& b, double, double nan) { b.phaseProps.rho[2].value = nan; }},
+    };
+    for (const Change& change : changes) {
+        for (std::size_t k = 0; k < f.grid.connections.size(); ++k) {
+            const CellConnection& c = f.grid.connections[k];
+            Props a = m.props[static_cast<std::size_t>(c.cell1)];
+            Props b = m.props[static_cast<std::size_t>(c.cell2)];
+            change.apply(a, b, inf, nan);
+            FluxCell<N> fa;
+            FluxCell<N> fb;
+            fa.fill(a);
+            fb.fill(b);
+            ConnectionFlux<N> plain;
+            ConnectionFlux<N> general;
+            m.template connectionFluxTerms<true>(static_cast<int>(k), fa, fb, plain, nullptr, nullptr);
+            m.template connectionFluxTerms<false>(static_cast<int>(k), fa, fb, general, nullptr, nullptr);
+            for (std::size_t r = 0; r < static_cast<std::size_t>(N); ++r)
+                ASSERT_TRUE(sameAD(plain.rows[r], general.rows[r]))
+                    << change.what << ", N " << N << ", connection " << k << ", row " << r;
+        }
+    }
+}
+
+TEST(ConnectionFlux, PlainFluxesGiveTheBitsOfTheGeneralFlux) {
+    CaseOptions oilWater;
+    oilWater.gas = false;
+    expectPlainFluxesMatchTheGeneralOnes<2>(oilWater);
+    expectPlainFluxesMatchTheGeneralOnes<3>(CaseOptions{});
+    CaseOptions wetGas;
+    wetGas.wetGas = true;
+    wetGas.chemicals = 1;
+    expectPlainFluxesMatchTheGeneralOnes<4>(wetGas);
+}
+
 TEST(ConnectionFlux, OneCellProductsMatchTheGeneralProductsBitForBit) {
     expectOneCellProductsMatchTheGeneralOnes<2>();
     expectOneCellProductsMatchTheGeneralOnes<3>();
