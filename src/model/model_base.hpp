@@ -141,11 +141,8 @@ class ModelBase {
 
     // ---- the model's own working records (filled by Model<N>, read-only to everyone else) ------------
 
-    // Per-connection arrays of the latest assembly.
+    // Per-connection positions and terms of the assembly (the fluxes themselves are Model<N>'s).
     struct FaceWork {
-        std::vector<double> residual;                // N per connection
-        std::vector<double> jacobian1;               // N x N per connection, derivatives by the first cell
-        std::vector<double> jacobian2;               // N x N per connection, derivatives by the second cell
         std::vector<std::int32_t> blockFirstSecond;  // per connection, block (first row, second column)
         std::vector<std::int32_t> blockSecondFirst;  // per connection, block (second row, first column)
         std::vector<double> velocityTerm1;           // N per connection: flow-measure coupling terms
