@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <omp.h>
 
@@ -14,40 +15,78 @@ namespace zan {
 
 namespace iludetail {
 
-// c = a * b for row-major N x N blocks (c must not alias a or b).
+// Row r of a * b for row-major N x N blocks: for every column k, 0 + a_r0 b_0k + ... + a_r(N-1) b_(N-1)k
+// summed in that order, formed two columns at a time (packed lanes do the same operations as scalars)
+// with b in registers; pairs gets the sums of the column pairs, last that of the odd last column.
 template <int N>
-inline void multiplyBlocks(const double* a, const double* b, double* c) {
-    for (int r = 0; r < N; ++r) {
-        double acc[N];
-#pragma GCC unroll 16
-        for (int k = 0; k < N; ++k) acc[k] = 0.0;
+struct BlockRows {
+    using Pair = double __attribute__((vector_size(16)));
+    static constexpr int kPairs = N / 2;
+    Pair b[N][kPairs > 0 ? kPairs : 1];
+    double bLast[N];
+
+    explicit BlockRows(const double* __restrict from) {
 #pragma GCC unroll 16
         for (int m = 0; m < N; ++m) {
-            const double arm = a[r * N + m];
 #pragma GCC unroll 16
-            for (int k = 0; k < N; ++k) acc[k] += arm * b[m * N + k];
+            for (int q = 0; q < kPairs; ++q) std::memcpy(&b[m][q], from + m * N + 2 * q, sizeof(Pair));
+            bLast[m] = from[m * N + N - 1];
         }
+    }
+
+    void row(const double* __restrict ar, Pair* pairs, double& last) const {
 #pragma GCC unroll 16
-        for (int k = 0; k < N; ++k) c[r * N + k] = acc[k];
+        for (int q = 0; q < kPairs; ++q) pairs[q] = Pair{0.0, 0.0};
+        last = 0.0;
+#pragma GCC unroll 16
+        for (int m = 0; m < N; ++m) {
+            const double arm = ar[m];
+            const Pair am = {arm, arm};
+#pragma GCC unroll 16
+            for (int q = 0; q < kPairs; ++q) pairs[q] += am * b[m][q];
+            if constexpr (N % 2 == 1) last += arm * bLast[m];
+        }
+    }
+};
+
+// c = a * b (Subtract false) or c -= a * b (Subtract true) for row-major N x N blocks; c must not
+// overlap a or b.
+template <int N, bool Subtract>
+inline void productInto(const double* __restrict a, const double* __restrict b, double* __restrict c) {
+    using Pair = typename BlockRows<N>::Pair;
+    const BlockRows<N> rows(b);
+    for (int r = 0; r < N; ++r) {
+        Pair pairs[BlockRows<N>::kPairs > 0 ? BlockRows<N>::kPairs : 1];
+        double last;
+        rows.row(a + r * N, pairs, last);
+        double* cr = c + r * N;
+#pragma GCC unroll 16
+        for (int q = 0; q < BlockRows<N>::kPairs; ++q) {
+            Pair cq = pairs[q];
+            if constexpr (Subtract) {
+                std::memcpy(&cq, cr + 2 * q, sizeof cq);
+                cq -= pairs[q];
+            }
+            std::memcpy(cr + 2 * q, &cq, sizeof cq);
+        }
+        if constexpr (N % 2 == 1) {
+            if constexpr (Subtract) {
+                cr[N - 1] -= last;
+            } else {
+                cr[N - 1] = last;
+            }
+        }
     }
 }
 
-// c -= a * b for row-major N x N blocks.
 template <int N>
-inline void subtractProduct(const double* a, const double* b, double* c) {
-    for (int r = 0; r < N; ++r) {
-        double acc[N];
-#pragma GCC unroll 16
-        for (int k = 0; k < N; ++k) acc[k] = 0.0;
-#pragma GCC unroll 16
-        for (int m = 0; m < N; ++m) {
-            const double arm = a[r * N + m];
-#pragma GCC unroll 16
-            for (int k = 0; k < N; ++k) acc[k] += arm * b[m * N + k];
-        }
-#pragma GCC unroll 16
-        for (int k = 0; k < N; ++k) c[r * N + k] -= acc[k];
-    }
+inline void multiplyBlocks(const double* __restrict a, const double* __restrict b, double* __restrict c) {
+    productInto<N, false>(a, b, c);
+}
+
+template <int N>
+inline void subtractProduct(const double* __restrict a, const double* __restrict b, double* __restrict c) {
+    productInto<N, true>(a, b, c);
 }
 
 // y -= a * x for one block and N-vectors.

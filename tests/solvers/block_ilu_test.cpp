@@ -2,6 +2,7 @@
 // and the level-parallel schedule.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -275,6 +276,68 @@ TEST(BlockIlu, SmallSystemsClearTheSchedule) {
     BlockPattern<N> f;
     factorBlockIlu0<N>(f, schedule, a);
     EXPECT_TRUE(schedule.empty());
+}
+
+// The elimination in plain scalar loops, in the factorisation's order: each multiplier and each
+// update entry summed from 0 over m in ascending order, the updates of a row in ascending order of
+// the eliminated block and then of the column.
+template <int N>
+BlockPattern<N> plainBlockIlu(BlockPattern<N> f) {
+    constexpr int nn = N * N;
+    std::vector<std::int32_t> where(static_cast<std::size_t>(f.rows), -1);
+    for (std::int32_t i = 0; i < f.rows; ++i) {
+        for (std::int32_t p = f.rowPtr[i]; p < f.rowPtr[i + 1]; ++p) where[f.colIdx[p]] = p;
+        for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1] && f.colIdx[k] < i; ++k) {
+            const std::int32_t j = f.colIdx[k];
+            const double* d = f.block(f.diagPos[j]);
+            double l[nn];
+            for (int r = 0; r < N; ++r)
+                for (int c = 0; c < N; ++c) {
+                    double s = 0.0;
+                    for (int m = 0; m < N; ++m) s += f.block(k)[r * N + m] * d[m * N + c];
+                    l[r * N + c] = s;
+                }
+            std::copy(l, l + nn, f.block(k));
+            for (std::int32_t q = f.rowPtr[j]; q < f.rowPtr[j + 1]; ++q) {
+                const std::int32_t p = f.colIdx[q] > j ? where[f.colIdx[q]] : -1;
+                if (p < 0) continue;
+                for (int r = 0; r < N; ++r)
+                    for (int c = 0; c < N; ++c) {
+                        double s = 0.0;
+                        for (int m = 0; m < N; ++m) s += l[r * N + m] * f.block(q)[m * N + c];
+                        f.block(p)[r * N + c] -= s;
+                    }
+            }
+        }
+        for (std::int32_t p = f.rowPtr[i]; p < f.rowPtr[i + 1]; ++p) where[f.colIdx[p]] = -1;
+        invertBlock<N>(f.block(f.diagPos[i]), f.block(f.diagPos[i]));
+    }
+    return f;
+}
+
+// The factors are those of the plain loops bit for bit, at even and odd block sizes, also with
+// signed zeros, a zero block and values of very different magnitudes.
+template <int N>
+void expectFactorsOfThePlainLoops() {
+    BlockPattern<N> a = gridWithWell<N>(6, 5, 4, 71);
+    for (std::size_t e = 0; e < a.values.size(); e += 7) a.values[e] = -0.0;
+    for (std::size_t e = 3; e < a.values.size(); e += 11) a.values[e] *= 1e150;
+    for (std::size_t e = 5; e < a.values.size(); e += 13) a.values[e] *= 1e-150;
+    std::fill(a.block(1), a.block(1) + N * N, 0.0);
+    const BlockPattern<N> reference = plainBlockIlu<N>(a);
+    BlockPattern<N> f;
+    factorBlockIlu0<N>(f, a);
+    ASSERT_EQ(f.values.size(), reference.values.size());
+    EXPECT_EQ(std::memcmp(f.values.data(), reference.values.data(), f.values.size() * sizeof(double)), 0)
+        << "N = " << N;
+}
+
+TEST(BlockIlu, FactorsAreThoseOfThePlainLoopsBitForBit) {
+    expectFactorsOfThePlainLoops<2>();
+    expectFactorsOfThePlainLoops<3>();
+    expectFactorsOfThePlainLoops<4>();
+    expectFactorsOfThePlainLoops<5>();
+    expectFactorsOfThePlainLoops<14>();
 }
 
 }  // namespace
