@@ -112,6 +112,8 @@ void OilPvtTable::setLive(const std::vector<double>& rsIn, const std::vector<dou
     }
 
     rs = rsIn;
+    rsIncreasing = true;
+    for (std::size_t j = 1; j < n; ++j) rsIncreasing = rsIncreasing && rs[j] > rs[j - 1];
     pressure = std::move(pOut);
     invB = std::move(invBOut);
     invBMu = std::move(invBMuOut);
@@ -134,6 +136,7 @@ void OilPvtTable::setDead(const std::vector<double>& p, const std::vector<double
         if (!(p[i] > p[i - 1])) fail("dead-oil table: pressures must increase");
     }
     rs = {0.0};
+    rsIncreasing = false;
     pressure = {p};
     invB = {std::move(b)};
     invBMu = {std::move(bm)};

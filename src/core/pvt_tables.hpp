@@ -22,6 +22,7 @@ struct OilPvtTable {
     XYTable invBSat;
     XYTable invBMuSat;
     bool dead = false;
+    bool rsIncreasing = false;  // rs strictly increasing (set by setLive)
 
     // Live oil: per saturated node Rs, saturation pressure, Bo and mu; undersaturated[j] (when
     // present) holds node j's further points as consecutive triples (p, Bo, mu).
@@ -65,7 +66,7 @@ struct WaterPvt {
 
     // 1/Bw and mu_w at pressure p (second-order expansions about the reference state).
     template <int M>
-    void evaluate(const AD<M>& p, AD<M>& invBw, AD<M>& muW) const noexcept {
+    [[gnu::always_inline]] void evaluate(const AD<M>& p, AD<M>& invBw, AD<M>& muW) const noexcept {
         const double invBRef = 1.0 / bwRef;
         const AD<M> dp = p - refPressure;
         const AD<M> X = compressibility * dp;

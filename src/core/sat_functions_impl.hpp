@@ -49,8 +49,8 @@ inline AD<M> stone1(const AD<M>& sw, const AD<M>& sg, const AD<M>& krow, const A
 // The saturation-weighted (ECLDEFAULT) oil model: ((sw - swc) krow3 + sg krog3) / d with d = sw + sg - swc,
 // blended towards the mean of the two curves as d falls from 1e-5 to 5e-6.
 template <int M>
-inline AD<M> weightedKro(const AD<M>& sw, const AD<M>& sg, double swc, const AD<M>& krow3,
-                         const AD<M>& krog3) noexcept {
+[[gnu::always_inline]] inline AD<M> weightedKro(const AD<M>& sw, const AD<M>& sg, double swc,
+                                                const AD<M>& krow3, const AD<M>& krog3) noexcept {
     constexpr double kBlendSlope = 1.0 / (1e-5 - 5e-6);  // 199999.99999999997
     const AD<M> d = sw + sg - swc;
     if (d.value >= 1e-5 || std::isnan(d.value)) return ((sw - swc) * krow3 + sg * krog3) / d;
@@ -88,17 +88,21 @@ template <int M>
 void SatTable::relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& kroOut, AD<M>& krgOut,
                        AD<M>& pcowOut, AD<M>& pcogOut) const {
     // The curves of one saturation share the search for its place (the columns of a table set
-    // normally have one abscissa).
-    std::ptrdiff_t atSw = -2;
+    // normally have one abscissa), which starts from the place this thread found for the last cell:
+    // the guesses are checked, so on increasing columns the results do not depend on them.
+    thread_local std::ptrdiff_t lastSw = -2, lastSg = -2, lastLiquid = -2;
+    std::ptrdiff_t atSw = lastSw;
     const AD<M> krwV = krw.evalNear(sw, atSw);
     const AD<M> pcowV = pcow.evalNear(sw, atSw);
     const tablelookup::Point krowAtSw = krow.pointNear(sw.value, atSw);
+    lastSw = atSw;
     const AD<M> krowV = tablelookup::chain(krowAtSw, sw);
     AD<M> krgV(0.0), pcogV(0.0), kroV = krowV;
     if (hasGasTable) {
-        std::ptrdiff_t atSg = -2;
+        std::ptrdiff_t atSg = lastSg;
         krgV = krg.evalNear(sg, atSg);
         pcogV = pcog.evalNear(sg, atSg);
+        lastSg = atSg;
         if (oilModel == OilModel::Stone1) {
             kroV =
                 satfn::stone1(sw, sg, krowV, krog.evalNear(sg, atSg), AD<M>(swConnate), AD<M>(krowConnate));
@@ -109,7 +113,9 @@ void SatTable::relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& k
                 std::bit_cast<std::uint64_t>(swg.value) == std::bit_cast<std::uint64_t>(sw.value)
                     ? tablelookup::chain(krowAtSw, swg)
                     : krow.evalNear(swg, atSw);
-            const AD<M> krog3 = krog.evalNear(sg + sw - swConnate, atSg);
+            std::ptrdiff_t atLiquid = lastLiquid;
+            const AD<M> krog3 = krog.evalNear(sg + sw - swConnate, atLiquid);
+            lastLiquid = atLiquid;
             kroV = satfn::weightedKro(sw, sg, swConnate, krow3, krog3);
         } else {
             kroV = satfn::stone2(krowV, krog.evalNear(sg, atSg), krwV, krgV, AD<M>(krowConnate));

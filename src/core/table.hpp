@@ -28,14 +28,37 @@ struct Point {
     double slope;
 };
 
-inline Point onSegment(const double* xs, const double* ys, std::size_t k, double x) noexcept {
+// Whether the processor has the fused multiply-add that the C library's fma uses (FMA with AVX2).
+inline const bool hardwareFma = [] {
+#if defined(__GNUC__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}();
+
+// std::fma(a, b, c): where the library would run one vfmadd213sd, the same instruction in place of
+// the call (which makes the caller save every vector register); elsewhere the library call.
+[[gnu::always_inline]] inline double fusedMultiplyAdd(double a, double b, double c) noexcept {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (hardwareFma) {
+        asm("vfmadd213sd %3, %2, %0" : "=x"(a) : "0"(a), "x"(b), "xm"(c));
+        return a;
+    }
+#endif
+    return std::fma(a, b, c);
+}
+
+[[gnu::always_inline]] inline Point onSegment(const double* xs, const double* ys, std::size_t k,
+                                              double x) noexcept {
     const double s = (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]);
-    return {std::fma(x - xs[k], s, ys[k]), s};
+    return {fusedMultiplyAdd(x - xs[k], s, ys[k]), s};
 }
 
 // Segment index for an interior x by bisection: x[lo] <= x < x[lo + 1] (the right segment at a
 // break point). A NaN x ends on the last segment, so no index leaves the table.
-inline std::size_t upperSegment(const double* xs, std::size_t n, double x) noexcept {
+[[gnu::always_inline]] inline std::size_t upperSegment(const double* xs, std::size_t n, double x) noexcept {
     std::size_t lo = 0, hi = n - 1;
     while (hi - lo > 1) {
         const std::size_t mid = lo + (hi - lo) / 2;
@@ -49,7 +72,8 @@ inline std::size_t upperSegment(const double* xs, std::size_t n, double x) noexc
 }
 
 // Binary search; beyond the ends the end segment when `extend`, else the end value with slope 0.
-inline Point bisect(const double* xs, const double* ys, std::size_t n, double x, bool extend) noexcept {
+[[gnu::always_inline]] inline Point bisect(const double* xs, const double* ys, std::size_t n, double x,
+                                           bool extend) noexcept {
     if (n == 0) return {0.0, 0.0};
     if (n == 1) return {ys[0], 0.0};
     if (x <= xs[0]) return extend ? onSegment(xs, ys, 0, x) : Point{ys[0], 0.0};
@@ -89,7 +113,8 @@ inline std::ptrdiff_t place(const double* xs, std::size_t n, double x) noexcept 
 
 // The same, trying first the segment `guess` (the place of x in another column, usually the same
 // abscissa): on an increasing column, as every validated table has, the result equals place().
-inline std::ptrdiff_t placeNear(const double* xs, std::size_t n, double x, std::ptrdiff_t guess) noexcept {
+[[gnu::always_inline]] inline std::ptrdiff_t placeNear(const double* xs, std::size_t n, double x,
+                                                       std::ptrdiff_t guess) noexcept {
     if (x <= xs[0]) return -1;
     if (x >= xs[n - 1]) return static_cast<std::ptrdiff_t>(n - 1);
     if (guess >= 0 && static_cast<std::size_t>(guess) + 1 < n) {
@@ -100,8 +125,8 @@ inline std::ptrdiff_t placeNear(const double* xs, std::size_t n, double x, std::
 }
 
 // bisect's result at a place found by place() or placeNear() on the same column (n >= 2).
-inline Point atPlace(const double* xs, const double* ys, std::size_t n, std::ptrdiff_t where, double x,
-                     bool extend) noexcept {
+[[gnu::always_inline]] inline Point atPlace(const double* xs, const double* ys, std::size_t n,
+                                            std::ptrdiff_t where, double x, bool extend) noexcept {
     if (where < 0) return extend ? onSegment(xs, ys, 0, x) : Point{ys[0], 0.0};
     if (static_cast<std::size_t>(where) == n - 1)
         return extend ? onSegment(xs, ys, n - 2, x) : Point{ys[n - 1], 0.0};
@@ -111,8 +136,8 @@ inline Point atPlace(const double* xs, const double* ys, std::size_t n, std::ptr
 // bisect with the place of x shared between columns: `where` holds the place found in an earlier
 // column (or -2 for none) and receives this column's. The result equals bisect's on an increasing
 // column.
-inline Point bisectNear(const double* xs, const double* ys, std::size_t n, double x, bool extend,
-                        std::ptrdiff_t& where) noexcept {
+[[gnu::always_inline]] inline Point bisectNear(const double* xs, const double* ys, std::size_t n, double x,
+                                               bool extend, std::ptrdiff_t& where) noexcept {
     if (n == 0) return {0.0, 0.0};
     if (n == 1) return {ys[0], 0.0};
     where = placeNear(xs, n, x, where);
@@ -120,13 +145,13 @@ inline Point bisectNear(const double* xs, const double* ys, std::size_t n, doubl
 }
 
 template <class T>
-inline std::size_t points(const T& t) noexcept {
+[[gnu::always_inline]] inline std::size_t points(const T& t) noexcept {
     return t.x.size() < t.y.size() ? t.x.size() : t.y.size();
 }
 
 // The AD result of a look-up: the value, and the slope times the abscissa's derivatives.
 template <int M>
-inline AD<M> chain(const Point& p, const AD<M>& x) noexcept {
+[[gnu::always_inline]] inline AD<M> chain(const Point& p, const AD<M>& x) noexcept {
     AD<M> r;
     r.value = p.value;
     for (int k = 0; k < M; ++k) r.d[k] = p.slope * x.d[k];
@@ -165,10 +190,10 @@ struct Table {
     // eval sharing the place of the abscissa with other curves (see tablelookup::bisectNear); the
     // result equals eval's on an increasing abscissa.
     template <int M>
-    AD<M> evalNear(const AD<M>& xv, std::ptrdiff_t& where) const noexcept {
+    [[gnu::always_inline]] AD<M> evalNear(const AD<M>& xv, std::ptrdiff_t& where) const noexcept {
         return tablelookup::chain(pointNear(xv.value, where), xv);
     }
-    tablelookup::Point pointNear(double xv, std::ptrdiff_t& where) const noexcept {
+    [[gnu::always_inline]] tablelookup::Point pointNear(double xv, std::ptrdiff_t& where) const noexcept {
         return tablelookup::bisectNear(x.data(), y.data(), tablelookup::points(*this), xv, extrapolate != 0,
                                        where);
     }
@@ -176,7 +201,7 @@ struct Table {
     // Binary search with both ends always extended (the flag is ignored); for Table and XYTable.
     // Tables of fewer than two points give their constant (or 0 when empty).
     template <int M, class T>
-    static AD<M> evalExtrap(const T& table, const AD<M>& xv) noexcept {
+    [[gnu::always_inline]] static AD<M> evalExtrap(const T& table, const AD<M>& xv) noexcept {
         return tablelookup::chain(
             tablelookup::bisect(table.x.data(), table.y.data(), tablelookup::points(table), xv.value, true),
             xv);
@@ -184,7 +209,8 @@ struct Table {
 
     // evalExtrap sharing the place of the abscissa with other curves (see tablelookup::bisectNear).
     template <int M, class T>
-    static AD<M> evalExtrapNear(const T& table, const AD<M>& xv, std::ptrdiff_t& where) noexcept {
+    [[gnu::always_inline]] static AD<M> evalExtrapNear(const T& table, const AD<M>& xv,
+                                                       std::ptrdiff_t& where) noexcept {
         return tablelookup::chain(tablelookup::bisectNear(table.x.data(), table.y.data(),
                                                           tablelookup::points(table), xv.value, true, where),
                                   xv);

@@ -23,10 +23,21 @@ constexpr double kNoGasViscosity = 1e-5;  // Pa s
 
 // Segment of an increasing abscissa column (n >= 2) for x: the first at or below the first entry,
 // the last at or above the last entry, otherwise the one found by binary search.
-inline std::size_t segmentOf(const double* xs, std::size_t n, double x) noexcept {
+[[gnu::always_inline]] inline std::size_t segmentOf(const double* xs, std::size_t n, double x) noexcept {
     if (x <= xs[0]) return 0;
     if (x >= xs[n - 1]) return n - 2;
     return tablelookup::upperSegment(xs, n, x);
+}
+
+// segmentOf trying first the segment `hint` and storing the segment found there. The hint is checked,
+// so on an increasing column the result is segmentOf's whatever the hint holds.
+[[gnu::always_inline]] inline std::size_t segmentNear(const double* xs, std::size_t n, double x,
+                                                      std::size_t& hint) noexcept {
+    if (x <= xs[0]) return 0;
+    if (x >= xs[n - 1]) return n - 2;
+    if (hint + 1 < n && xs[hint] <= x && x < xs[hint + 1]) return hint;
+    hint = tablelookup::upperSegment(xs, n, x);
+    return hint;
 }
 
 // A curve at a plain abscissa, linear with both end segments extended (Rs_sat, Rv_sat, gas curves).
@@ -38,8 +49,9 @@ inline double curveAt(const T& table, double x) noexcept {
 // Two value columns over one abscissa row at x, linear with both end segments extended; a
 // one-entry row is constant.
 template <int N>
-inline void rowPair(const std::vector<double>& xs, const std::vector<double>& ya,
-                    const std::vector<double>& yb, const AD<N>& x, AD<N>& a, AD<N>& b) noexcept {
+[[gnu::always_inline]] inline void rowPair(const std::vector<double>& xs, const std::vector<double>& ya,
+                                           const std::vector<double>& yb, const AD<N>& x, AD<N>& a,
+                                           AD<N>& b) noexcept {
     const std::size_t n = xs.size();
     if (n < 2) {
         a = AD<N>(ya[0]);
@@ -62,13 +74,18 @@ inline void rowPair(const std::vector<double>& xs, const std::vector<double>& ya
 // 1/Bo and 1/(Bo mu_o) at (Rs, p). The two Rs nodes around Rs are read at the same distance above
 // their own saturation pressures and blended linearly in Rs; a single node (dead oil) is read at p.
 template <int N>
-void oilColumns(const OilPvtTable& t, const AD<N>& rs, const AD<N>& p, AD<N>& invB, AD<N>& invBMu) noexcept {
+[[gnu::always_inline]] inline void oilColumns(const OilPvtTable& t, const AD<N>& rs, const AD<N>& p,
+                                              AD<N>& invB, AD<N>& invBMu) noexcept {
     const std::size_t n = t.rs.size();
     if (n < 2) {
         rowPair(t.pressure[0], t.invB[0], t.invBMu[0], p, invB, invBMu);
         return;
     }
-    const std::size_t j = segmentOf(t.rs.data(), n, rs.value);
+    // Cells evaluated one after another mostly lie between the same Rs nodes: the last node pair of
+    // this thread is tried first (on an increasing Rs column only, where that cannot change it).
+    thread_local std::size_t lastNode = 0;
+    const std::size_t j = t.rsIncreasing ? segmentNear(t.rs.data(), n, rs.value, lastNode)
+                                         : segmentOf(t.rs.data(), n, rs.value);
     const AD<N> c = (rs - t.rs[j]) / (t.rs[j + 1] - t.rs[j]);
     const double gap = t.pressure[j + 1].front() - t.pressure[j].front();
     AD<N> lowB, lowK, highB, highK;
@@ -110,7 +127,8 @@ void wetGasColumns(const WetGasPvtTable& t, const AD<N>& p, const AD<N>& rv, AD<
 
 // Water density and viscosity at p.
 template <int N>
-inline void waterProperties(const PvtRegion& r, const AD<N>& p, AD<N>& rho, AD<N>& mu) noexcept {
+[[gnu::always_inline]] inline void waterProperties(const PvtRegion& r, const AD<N>& p, AD<N>& rho,
+                                                   AD<N>& mu) noexcept {
     AD<N> bw;
     r.water.evaluate(p, bw, mu);
     rho = r.waterDensity * bw;
@@ -118,8 +136,8 @@ inline void waterProperties(const PvtRegion& r, const AD<N>& p, AD<N>& rho, AD<N
 
 // Oil density and viscosity at (Rs, p).
 template <int N>
-inline void oilProperties(const PvtRegion& r, const AD<N>& rs, const AD<N>& p, AD<N>& rho,
-                          AD<N>& mu) noexcept {
+[[gnu::always_inline]] inline void oilProperties(const PvtRegion& r, const AD<N>& rs, const AD<N>& p,
+                                                 AD<N>& rho, AD<N>& mu) noexcept {
     AD<N> bo, ko;
     oilColumns(r.oil, rs, p, bo, ko);
     rho = (r.oilDensity + r.gasDensity * rs) * bo;
@@ -129,11 +147,14 @@ inline void oilProperties(const PvtRegion& r, const AD<N>& rs, const AD<N>& p, A
 // Gas density and viscosity of a fluid with gas. With vaporised oil the saturated-gas curves serve
 // when `saturatedCurves` is set, otherwise the wet-gas table at (p, Rv); without it the dry-gas curves.
 template <int N>
-inline void gasProperties(const PvtRegion& r, bool vaporisedOil, bool saturatedCurves, const AD<N>& p,
-                          const AD<N>& rv, AD<N>& rho, AD<N>& mu) noexcept {
+[[gnu::always_inline]] inline void gasProperties(const PvtRegion& r, bool vaporisedOil, bool saturatedCurves,
+                                                 const AD<N>& p, const AD<N>& rv, AD<N>& rho,
+                                                 AD<N>& mu) noexcept {
     AD<N> bg, kg;
-    // Both columns of a curve pair share the pressure's place.
-    std::ptrdiff_t atP = -2;
+    // Both columns of a curve pair share the pressure's place, which starts from the place of the
+    // last cell this thread evaluated (a checked guess: the results do not depend on it).
+    thread_local std::ptrdiff_t lastPlace = -2;
+    std::ptrdiff_t atP = lastPlace;
     if (!vaporisedOil) {
         bg = Table::evalExtrapNear(r.gas.invB, p, atP);
         kg = Table::evalExtrapNear(r.gas.invBMu, p, atP);
@@ -147,6 +168,7 @@ inline void gasProperties(const PvtRegion& r, bool vaporisedOil, bool saturatedC
         }
         rho = (r.gasDensity + r.oilDensity * rv) * bg;
     }
+    lastPlace = atP;
     mu = bg / kg;
 }
 

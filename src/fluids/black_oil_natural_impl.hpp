@@ -61,12 +61,16 @@ void BlackOilNatural<N>::evaluateLimited(int region, const double x[N], std::uin
         sat[2] = Value(0.0);
     } else {
         const Value xs(x[2], 2);
+        // The saturated curves' searches start from the places of the last cell this thread
+        // evaluated (checked guesses on increasing pressure columns: the results do not depend on them).
+        thread_local std::ptrdiff_t lastRsPlace = -2;
+        thread_local std::ptrdiff_t lastRvPlace = -2;
         auto limitedRs = [&]() {
-            const Value v = Table::evalExtrap(r.oil.rsSat, p);
+            const Value v = Table::evalExtrapNear(r.oil.rsSat, p, lastRsPlace);
             return rsLimit < v.value ? Value(rsLimit) : v;
         };
         auto limitedRv = [&]() {
-            const Value v = Table::evalExtrap(r.wetGas.rvSatTable, p);
+            const Value v = Table::evalExtrapNear(r.wetGas.rvSatTable, p, lastRvPlace);
             rvSatValue = v.value;
             return rvLimit < v.value ? Value(rvLimit) : v;
         };

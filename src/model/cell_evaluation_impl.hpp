@@ -3,6 +3,8 @@
 // curves with miscibility scaling, phase pressures and mobilities on values with N derivatives; the
 // phase-change chop of a Newton step and the freeze pass of flipping phase sets.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -59,9 +61,10 @@ inline bool allFinite(const AD<M>& a) noexcept {
 template <int M>
 inline void addProduct(AD<M>& sum, const AD<M>& m, bool mFinite, const AD<M>& x) noexcept {
     if (mFinite && (x.value == 0.0 || x.value == 1.0)) {
-        bool constant = true;
-        for (int k = 0; k < M; ++k) constant &= x.d[k] == 0.0;
-        if (constant) {
+        // Every derivative is +0 or -0 when their bits without the sign are all zero.
+        std::uint64_t slopes = 0;
+        for (int k = 0; k < M; ++k) slopes |= std::bit_cast<std::uint64_t>(x.d[k]);
+        if ((slopes << 1) == 0) {
             if (x.value == 1.0) sum += m;
             return;
         }
@@ -171,14 +174,15 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     if (!gm.poroFac.empty()) f *= gm.poroFac[static_cast<std::size_t>(cell)];
     out.poreVolumeFactor = f;
 
-    for (int c = 0; c < nComponents; ++c) {
-        Value amount(0.0);
-        for (int j = 0; j < 3; ++j)
-            if (pp.present[j])
-                detail::addProduct(amount, phaseMass[j], phaseMassFinite[j],
-                                   pp.x[j][static_cast<std::size_t>(c)]);
-        out.accumulation[c] = f * amount;
+    // Each amount adds its phases' terms in phase order.
+    Value amount[N];
+    for (int j = 0; j < 3; ++j) {
+        if (!pp.present[j]) continue;
+        for (int c = 0; c < nComponents; ++c)
+            detail::addProduct(amount[c], phaseMass[j], phaseMassFinite[j],
+                               pp.x[j][static_cast<std::size_t>(c)]);
     }
+    for (int c = 0; c < nComponents; ++c) out.accumulation[c] = f * amount[c];
 
     if (chem.alkalineOn()) floodcell::alkalineTerms(chem, cs, cell, xc, chemHistories().alkHist, out);
 

@@ -247,7 +247,8 @@ void checkKernelFamily(std::mt19937& rng) {
 
 // The curves of one saturation share their table search; the results stay those of one search per
 // curve, bit for bit, for the three oil models, for columns of one abscissa and of different ones,
-// at break points, without gas (Sg a constant 0) and with it.
+// at break points, without gas (Sg a constant 0) and with it, whatever places the searches of the
+// cells before left (the sets are gone through forwards, then backwards).
 TEST(SatFunc, SharedSearchesGiveTheBitsOfOneSearchPerCurve) {
     // The former evaluation: one Table::eval per curve.
     auto reference = [](const SatTable& t, const AD<3>& sw, const AD<3>& sg, AD<3> out[5]) {
@@ -295,7 +296,11 @@ TEST(SatFunc, SharedSearchesGiveTheBitsOfOneSearchPerCurve) {
 
     std::vector<double> sws = {-0.0, 0.0, 0.1, 0.15, 0.2, 0.27, 0.35, 0.5, 0.65, 0.8, 0.9, 1.0, 1.2};
     std::vector<double> sgs = {0.05, 0.1, 0.3, 0.45, 0.6, 0.85, 0.9, -0.01};
-    for (const SatTable& t : sets) {
+    std::vector<const SatTable*> order;
+    for (const SatTable& t : sets) order.push_back(&t);
+    for (auto it = sets.rbegin(); it != sets.rend(); ++it) order.push_back(&*it);
+    for (const SatTable* set : order) {
+        const SatTable& t = *set;
         for (const double w : sws) {
             for (int form = 0; form < 3 + static_cast<int>(sgs.size()); ++form) {
                 const AD<3> sw(w, 1);

@@ -373,3 +373,29 @@ TEST(Table, SharedPlaceLookupsMatchTheBinarySearchBitForBit) {
         }
     }
 }
+
+// The look-ups' fused multiply-add gives the library fma's bits: exact and inexact products, exact
+// cancellation to signed zeros, subnormal, huge, infinite and NaN operands.
+TEST(Table, FusedMultiplyAddGivesTheBitsOfTheLibraryFma) {
+    using zan::testing::sameBits;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double tiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<double> values = {0.0,   -0.0,   1.0,    -1.0,          0.1,          1.0 / 3.0,
+                                        1e308, -1e308, 1e-308, tiny,          -tiny,        inf,
+                                        -inf,  nan,    3.0,    1.0 + 0x1p-52, 1.0 - 0x1p-53};
+    std::mt19937_64 rng(19);
+    std::uniform_real_distribution<double> spread(-1e3, 1e3);
+    std::vector<std::array<double, 3>> cases;
+    for (const double a : values)
+        for (const double b : values)
+            for (const double c : values) cases.push_back({a, b, c});
+    for (int i = 0; i < 2000; ++i) {
+        const double a = spread(rng), b = spread(rng);
+        cases.push_back({a, b, spread(rng)});
+        cases.push_back({a, b, -(a * b)});  // the product's rounding error is all that is left
+    }
+    for (const auto& [a, b, c] : cases)
+        EXPECT_TRUE(sameBits(zan::tablelookup::fusedMultiplyAdd(a, b, c), std::fma(a, b, c)))
+            << a << " * " << b << " + " << c;
+}

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/fd_check.hpp"
 #include "core/table.hpp"
+#include "fluids/black_oil_fluid_impl.hpp"
 #include "fluids/black_oil_test_tables.hpp"
 
 namespace {
@@ -523,3 +526,82 @@ TEST(BlackOilNatural, DerivativesMatchCentralDifferencesInEveryPhaseState) {
 }
 
 }  // namespace
+
+// The table searches start from the places found for the cell evaluated before; the results must not
+// depend on that. Cells at table nodes, beside them, between them and beyond both ends, in every
+// phase state, evaluated in three orders, give the same bits.
+TEST(BlackOilNatural, EvaluationsDoNotDependOnTheCellEvaluatedBefore) {
+    auto sameBits = [](const A& a, const A& b) {
+        if (std::bit_cast<std::uint64_t>(a.value) != std::bit_cast<std::uint64_t>(b.value)) return false;
+        for (int k = 0; k < N; ++k)
+            if (std::bit_cast<std::uint64_t>(a.d[k]) != std::bit_cast<std::uint64_t>(b.d[k])) return false;
+        return true;
+    };
+    for (const Fluid* f : {&fluids().dry, &fluids().wet}) {
+        const zan::PvtRegion& r = f->regions[0];
+        std::vector<double> pressures = {1e4, 1e9};
+        for (const std::vector<double>* column : {&r.oil.rsSat.x, &r.gas.invB.x, &r.wetGas.rvSatTable.x}) {
+            for (std::size_t i = 0; i < column->size(); ++i) {
+                const double v = (*column)[i];
+                pressures.insert(pressures.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, kInf)});
+                if (i + 1 < column->size()) pressures.push_back(0.5 * (v + (*column)[i + 1]));
+            }
+        }
+        std::vector<double> ratios = {0.0, 1e4};
+        for (std::size_t j = 0; j < r.oil.rs.size(); ++j) {
+            ratios.insert(ratios.end(), {r.oil.rs[j], std::nextafter(r.oil.rs[j], kInf)});
+            if (j + 1 < r.oil.rs.size()) ratios.push_back(0.5 * (r.oil.rs[j] + r.oil.rs[j + 1]));
+        }
+        struct Cell {
+            std::array<double, N> x;
+            std::uint8_t state;
+        };
+        std::vector<Cell> cells;
+        for (const double p : pressures) {
+            cells.push_back({{p, 0.3, 0.2, 1.0}, zan::kThreePhase});
+            for (const double rs : ratios) cells.push_back({{p, 0.3, rs, 1.0}, zan::kUndersaturatedOil});
+            if (f == &fluids().wet) cells.push_back({{p, 0.3, 1e-5, 1.0}, zan::kUndersaturatedGas});
+        }
+        std::vector<std::vector<A>> first;
+        for (const Cell& c : cells) {
+            const Evaluation e = evaluateAt(*f, c.x, c.state);
+            first.push_back(outputs(e.props, e.sat, f->numComponents()));
+        }
+        const std::size_t n = cells.size();
+        std::size_t coprime = 7;
+        while (std::gcd(coprime, n) != 1) coprime += 2;
+        for (const std::size_t stride : {n - 1, coprime}) {
+            for (std::size_t k = 0; k < n; ++k) {
+                const std::size_t i = (k * stride) % n;
+                const Evaluation e = evaluateAt(*f, cells[i].x, cells[i].state);
+                const std::vector<A> again = outputs(e.props, e.sat, f->numComponents());
+                for (std::size_t q = 0; q < again.size(); ++q)
+                    EXPECT_TRUE(sameBits(again[q], first[i][q]))
+                        << "cell " << i << " (p " << cells[i].x[0] << ", x2 " << cells[i].x[2] << ", state "
+                        << int(cells[i].state) << ") output " << q << " stride " << stride;
+            }
+        }
+    }
+}
+
+// segmentNear gives segmentOf's segment for every hint, in range or not, on increasing columns of
+// two and more nodes, at nodes, beside them, between them, beyond both ends and at NaN.
+TEST(BlackOilNatural, SegmentSearchFromAHintFindsTheSegmentOfTheFullSearch) {
+    for (const std::size_t n : {2u, 3u, 4u, 11u, 30u}) {
+        std::vector<double> xs;
+        for (std::size_t i = 0; i < n; ++i) xs.push_back(10.0 * static_cast<double>(i * i) - 3.0);
+        std::vector<double> probes = {-kInf, kInf, std::numeric_limits<double>::quiet_NaN(), -1e9, 1e9};
+        for (std::size_t i = 0; i < n; ++i) {
+            probes.insert(probes.end(), {xs[i], std::nextafter(xs[i], -kInf), std::nextafter(xs[i], kInf)});
+            if (i + 1 < n) probes.push_back(0.5 * (xs[i] + xs[i + 1]));
+        }
+        for (const double x : probes) {
+            const std::size_t want = zan::blackoil::segmentOf(xs.data(), n, x);
+            for (std::size_t h = 0; h < n + 3; ++h) {
+                std::size_t hint = h;
+                EXPECT_EQ(zan::blackoil::segmentNear(xs.data(), n, x, hint), want)
+                    << "n " << n << " x " << x << " hint " << h;
+            }
+        }
+    }
+}

@@ -123,7 +123,10 @@ TEST(CellEvaluation, AmountSumsSkipOnlyProductsThatCannotChangeThem) {
                                       make(0.0, 0.0, 1.0, 0.0),
                                       make(1.0, 0.0, 0.0, 2.0),
                                       V(0.25),
-                                      make(0.7, -1e-3, 0.0, 4e-4)};
+                                      make(0.7, -1e-3, 0.0, 4e-4),
+                                      make(0.0, 0.0, nan, 0.0),
+                                      make(1.0, -0.0, -0.0, std::numeric_limits<double>::denorm_min()),
+                                      make(0.0, -inf, 0.0, 0.0)};
     const std::size_t nm = masses.size(), nf = fractions.size();
     for (std::size_t a = 0; a < nm * nf; ++a) {
         for (std::size_t b = 0; b < nm * nf; b += 3) {
