@@ -133,9 +133,11 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
 // entry is summed in a dense row of the width of C in the order A's and B's entries are visited;
 // the touched columns are then put in order and gathered.
 // With bRowsSingle (every row of B holds at most one entry, as a tentative prolongator does) the
-// loop over a row of B is left out.
-void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle, std::size_t width,
-                 std::int32_t begin, std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
+// loop over a row of B is left out. Kept out of line: inlined into the kernel choice of
+// sparseProduct it compiles to about a tenth more instructions.
+[[gnu::noinline]] void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle,
+                                   std::size_t width, std::int32_t begin, std::int32_t end,
+                                   std::int32_t* rowLength, ProductRows& out) {
     const std::int32_t* aPtr = a.rowPtr.data();
     const std::int32_t* aCol = a.colIdx.data();
     const double* aVal = a.values.data();
@@ -195,6 +197,85 @@ void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle, std::
         } else {
             gatherByBits(tc, len, lo, hi, ac, bits, oc, ov);
         }
+    }
+}
+
+// Products of at most this many 64-column words (the coarse levels' Galerkin products) take the
+// pattern of each product row from bit masks of B's rows: one OR of a few words per entry of A
+// instead of a test per contribution, and the row's columns come out of its words in ascending
+// order without sorting.
+constexpr std::size_t kMaskProductMaxWords = 8;
+
+// The bits of the stored columns of every row of B, Words 64-bit words per row.
+template <int Words>
+std::vector<std::uint64_t> columnMasks(const CsrMatrix& b) {
+    std::vector<std::uint64_t> masks(static_cast<std::size_t>(b.rows) * Words, 0);
+    for (std::int32_t j = 0; j < b.rows; ++j)
+        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p) {
+            const std::int32_t k = b.colIdx[p];
+            masks[static_cast<std::size_t>(j) * Words + static_cast<std::size_t>(k >> 6)] |= std::uint64_t{1}
+                                                                                             << (k & 63);
+        }
+    return masks;
+}
+
+// Room for up to bound more entries at the end of out.
+void reserveRows(ProductRows& out, std::size_t bound) {
+    const std::size_t need = out.size + bound;
+    if (need > out.cols.size()) {
+        const std::size_t grown = std::max(need, 2 * out.cols.size());
+        out.cols.resize(grown);
+        out.vals.resize(grown);
+    }
+}
+
+// productRows for a product of at most 64 Words columns: the row's pattern is the union of the
+// masks of the rows of B its entries select, and every contribution is summed in the dense row in
+// the same visiting order.
+template <int Words>
+void productRowsMasked(const CsrMatrix& a, const CsrMatrix& b, const std::uint64_t* masks, std::size_t width,
+                       std::int32_t begin, std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
+    const std::int32_t* aPtr = a.rowPtr.data();
+    const std::int32_t* aCol = a.colIdx.data();
+    const double* aVal = a.values.data();
+    const std::int32_t* bPtr = b.rowPtr.data();
+    const std::int32_t* bCol = b.colIdx.data();
+    const double* bVal = b.values.data();
+    std::vector<double> acc(width, 0.0);
+    double* ac = acc.data();
+    for (std::int32_t i = begin; i < end; ++i) {
+        std::uint64_t rowMask[Words] = {};
+        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1]; ++pa) {
+            const std::int32_t j = aCol[pa];
+            const std::uint64_t* mj = masks + static_cast<std::size_t>(j) * Words;
+            for (int w = 0; w < Words; ++w) rowMask[w] |= mj[w];
+            const double av = aVal[pa];
+            const std::int32_t* bc = bCol + bPtr[j];
+            const double* bv = bVal + bPtr[j];
+            const std::int32_t count = bPtr[j + 1] - bPtr[j];
+            // The accumulator is 0 at a column's first contribution, and 0 + a b is a b.
+            for (std::int32_t q = 0; q < count; ++q) ac[bc[q]] = mulAdd(av, bv[q], ac[bc[q]]);
+        }
+        reserveRows(out, width);
+        std::int32_t* oc = out.cols.data() + out.size;
+        double* ov = out.vals.data() + out.size;
+        std::int32_t len = 0;
+        for (int w = 0; w < Words; ++w) {
+            for (std::uint64_t word = rowMask[w]; word != 0; word &= word - 1) {
+                const std::int32_t k = w * 64 + std::countr_zero(word);
+                oc[len] = k;
+                ov[len] = ac[k];
+                ac[k] = 0.0;
+                ++len;
+            }
+        }
+        rowLength[i - begin] = len;
+        if (out.size + static_cast<std::size_t>(len) >
+            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            out.overflow = true;
+            return;
+        }
+        out.size += static_cast<std::size_t>(len);
     }
 }
 
@@ -288,6 +369,49 @@ std::int64_t productWork(const CsrMatrix& a, const CsrMatrix& b, std::int64_t li
     return work;
 }
 
+// y_i = sum_p a_ip x_p of the rows [begin, end) (Residual: b_i - sum_p a_ip x_p), each row summed in
+// stored order. Four rows are summed side by side over their common length, so that four chains of
+// additions overlap instead of one waiting on each addition.
+template <bool Residual>
+void rowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, const double* x,
+             const double* b, double* y, std::int32_t begin, std::int32_t end) {
+    const auto term = [](double v, double xv, double s) {
+        return Residual ? mulAdd(-v, xv, s) : mulAdd(v, xv, s);
+    };
+    std::int32_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const std::int32_t p0 = rp[i];
+        const std::int32_t p1 = rp[i + 1];
+        const std::int32_t p2 = rp[i + 2];
+        const std::int32_t p3 = rp[i + 3];
+        const std::int32_t p4 = rp[i + 4];
+        double s0 = Residual ? b[i] : 0.0;
+        double s1 = Residual ? b[i + 1] : 0.0;
+        double s2 = Residual ? b[i + 2] : 0.0;
+        double s3 = Residual ? b[i + 3] : 0.0;
+        const std::int32_t common = std::min(std::min(p1 - p0, p2 - p1), std::min(p3 - p2, p4 - p3));
+        for (std::int32_t t = 0; t < common; ++t) {
+            s0 = term(va[p0 + t], x[ci[p0 + t]], s0);
+            s1 = term(va[p1 + t], x[ci[p1 + t]], s1);
+            s2 = term(va[p2 + t], x[ci[p2 + t]], s2);
+            s3 = term(va[p3 + t], x[ci[p3 + t]], s3);
+        }
+        for (std::int32_t p = p0 + common; p < p1; ++p) s0 = term(va[p], x[ci[p]], s0);
+        for (std::int32_t p = p1 + common; p < p2; ++p) s1 = term(va[p], x[ci[p]], s1);
+        for (std::int32_t p = p2 + common; p < p3; ++p) s2 = term(va[p], x[ci[p]], s2);
+        for (std::int32_t p = p3 + common; p < p4; ++p) s3 = term(va[p], x[ci[p]], s3);
+        y[i] = s0;
+        y[i + 1] = s1;
+        y[i + 2] = s2;
+        y[i + 3] = s3;
+    }
+    for (; i < end; ++i) {
+        double s = Residual ? b[i] : 0.0;
+        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = term(va[p], x[ci[p]], s);
+        y[i] = s;
+    }
+}
+
 }  // namespace
 
 void CsrMatrix::multiply(const double* x, double* y) const {
@@ -295,11 +419,7 @@ void CsrMatrix::multiply(const double* x, double* y) const {
     const std::int32_t* ci = colIdx.data();
     const double* va = values.data();
     parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i) {
-            double s = 0.0;
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = mulAdd(va[p], x[ci[p]], s);
-            y[i] = s;
-        }
+        rowSums<false>(rp, ci, va, x, nullptr, y, begin, end);
     });
 }
 
@@ -308,11 +428,7 @@ void CsrMatrix::residual(const double* b, const double* x, double* r) const {
     const std::int32_t* ci = colIdx.data();
     const double* va = values.data();
     parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i) {
-            double s = b[i];
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = mulAdd(-va[p], x[ci[p]], s);
-            r[i] = s;
-        }
+        rowSums<true>(rp, ci, va, x, b, r, begin, end);
     });
 }
 
@@ -363,11 +479,25 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     const bool dense = denseRowsFor(a, b, width, denseB);
     bool bRowsSingle = true;
     for (std::int32_t j = 0; j < b.rows && bRowsSingle; ++j) bRowsSingle = b.rowPtr[j + 1] - b.rowPtr[j] <= 1;
+    // Masks of 2, 4 or 8 words: unused high words stay zero.
+    const std::size_t words = (width + 63) / 64;
+    const int maskWords = dense || words > kMaskProductMaxWords ? 0 : words <= 2 ? 2 : words <= 4 ? 4 : 8;
+    std::vector<std::uint64_t> masks;
+    if (maskWords == 2) masks = columnMasks<2>(b);
+    if (maskWords == 4) masks = columnMasks<4>(b);
+    if (maskWords == 8) masks = columnMasks<8>(b);
     const auto fill = [&](std::int32_t begin, std::int32_t end, ProductRows& part) {
+        std::int32_t* rowLength = c.rowPtr.data() + begin + 1;
         if (dense) {
-            productRowsDense(a, denseB, width, begin, end, c.rowPtr.data() + begin + 1, part);
+            productRowsDense(a, denseB, width, begin, end, rowLength, part);
+        } else if (maskWords == 2) {
+            productRowsMasked<2>(a, b, masks.data(), width, begin, end, rowLength, part);
+        } else if (maskWords == 4) {
+            productRowsMasked<4>(a, b, masks.data(), width, begin, end, rowLength, part);
+        } else if (maskWords == 8) {
+            productRowsMasked<8>(a, b, masks.data(), width, begin, end, rowLength, part);
         } else {
-            productRows(a, b, bRowsSingle, width, begin, end, c.rowPtr.data() + begin + 1, part);
+            productRows(a, b, bRowsSingle, width, begin, end, rowLength, part);
         }
     };
     const bool serial =
