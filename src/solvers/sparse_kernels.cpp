@@ -315,6 +315,22 @@ bool denseRowsFor(const CsrMatrix& a, const CsrMatrix& b, std::size_t width, Den
     return true;
 }
 
+// ac[k] = mulAdd(av, bj[k], ac[k]) for k < width, two columns per vector operation where the
+// multiply-add is a product and a sum (each column takes the same two operations as alone).
+inline void addMultiple(double av, const double* bj, double* ac, std::size_t width) {
+    std::size_t k = 0;
+#if defined(__SSE2__) && !defined(FP_FAST_FMA)
+    const __m128d factor = _mm_set1_pd(av);
+    for (; k + 4 <= width; k += 4) {
+        const __m128d p0 = _mm_mul_pd(_mm_loadu_pd(bj + k), factor);
+        const __m128d p1 = _mm_mul_pd(_mm_loadu_pd(bj + k + 2), factor);
+        _mm_storeu_pd(ac + k, _mm_add_pd(p0, _mm_loadu_pd(ac + k)));
+        _mm_storeu_pd(ac + k + 2, _mm_add_pd(p1, _mm_loadu_pd(ac + k + 2)));
+    }
+#endif
+    for (; k < width; ++k) ac[k] = mulAdd(av, bj[k], ac[k]);
+}
+
 // productRows with B in dense rows: every entry of A adds its multiple of a whole dense row, so
 // each product entry takes the same terms in the same order as in the sparse form plus exact zeros
 // for the columns B's row does not store; the stored columns of the row are the union of the masks.
@@ -334,7 +350,7 @@ void productRowsDense(const CsrMatrix& a, const DenseRows& d, std::size_t width,
             const auto j = static_cast<std::size_t>(aCol[pa]);
             const double av = aVal[pa];
             const double* bj = d.values.data() + j * width;
-            for (std::size_t k = 0; k < width; ++k) ac[k] = mulAdd(av, bj[k], ac[k]);
+            addMultiple(av, bj, ac, width);
             const std::uint64_t* mj = d.mask.data() + j * words;
             for (std::size_t w = 0; w < words; ++w) rm[w] |= mj[w];
         }

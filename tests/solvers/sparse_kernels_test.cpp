@@ -115,6 +115,11 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense) {
     sparseProduct(randomCsr(30, 20, 0.3, 57), randomCsr(20, 70, 0.2, 58), 70, denseB);
     denseB.cols = 70;
     cases.push_back({"dense rows of B", randomCsr(9, 30, 0.4, 59), denseB});
+    // Dense rows of an odd width: whole vectors of columns and the columns left over.
+    CsrMatrix denseOdd;
+    sparseProduct(randomCsr(30, 20, 0.3, 65), randomCsr(20, 67, 0.3, 66), 67, denseOdd);
+    denseOdd.cols = 67;
+    cases.push_back({"dense rows of odd width", randomCsr(9, 30, 0.4, 67), denseOdd});
     CsrMatrix explicitZeros = denseB;
     for (std::size_t p = 0; p < explicitZeros.values.size(); p += 3) explicitZeros.values[p] = 0.0;
     cases.push_back({"dense rows with stored zeros", randomCsr(9, 30, 0.4, 60), explicitZeros});
