@@ -204,7 +204,7 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
 // pattern of each product row from bit masks of B's rows: one OR of a few words per entry of A
 // instead of a test per contribution, and the row's columns come out of its words in ascending
 // order without sorting.
-constexpr std::size_t kMaskProductMaxWords = 8;
+constexpr std::size_t kMaskProductMaxWords = 16;
 
 // The bits of the stored columns of every row of B, Words 64-bit words per row.
 template <int Words>
@@ -495,13 +495,18 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     const bool dense = denseRowsFor(a, b, width, denseB);
     bool bRowsSingle = true;
     for (std::int32_t j = 0; j < b.rows && bRowsSingle; ++j) bRowsSingle = b.rowPtr[j + 1] - b.rowPtr[j] <= 1;
-    // Masks of 2, 4 or 8 words: unused high words stay zero.
+    // Masks of 2, 4, 8 or 16 words: unused high words stay zero.
     const std::size_t words = (width + 63) / 64;
-    const int maskWords = dense || words > kMaskProductMaxWords ? 0 : words <= 2 ? 2 : words <= 4 ? 4 : 8;
+    const int maskWords = dense || words > kMaskProductMaxWords ? 0
+                          : words <= 2                          ? 2
+                          : words <= 4                          ? 4
+                          : words <= 8                          ? 8
+                                                                : 16;
     std::vector<std::uint64_t> masks;
     if (maskWords == 2) masks = columnMasks<2>(b);
     if (maskWords == 4) masks = columnMasks<4>(b);
     if (maskWords == 8) masks = columnMasks<8>(b);
+    if (maskWords == 16) masks = columnMasks<16>(b);
     const auto fill = [&](std::int32_t begin, std::int32_t end, ProductRows& part) {
         std::int32_t* rowLength = c.rowPtr.data() + begin + 1;
         if (dense) {
@@ -512,6 +517,8 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             productRowsMasked<4>(a, b, masks.data(), width, begin, end, rowLength, part);
         } else if (maskWords == 8) {
             productRowsMasked<8>(a, b, masks.data(), width, begin, end, rowLength, part);
+        } else if (maskWords == 16) {
+            productRowsMasked<16>(a, b, masks.data(), width, begin, end, rowLength, part);
         } else {
             productRows(a, b, bRowsSingle, width, begin, end, rowLength, part);
         }

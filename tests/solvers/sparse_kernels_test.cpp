@@ -142,19 +142,19 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense) {
         cases.push_back({"one entry per row of B", randomCsr(23, 30, 0.3, 62), csrFromRows(single, 7)});
     }
     {
-        // Products of up to 512 columns take their rows' patterns from bit masks of B's rows: widths
-        // of one, two, four and eight words and one column more, columns at the words' edges,
-        // repeated columns, stored zeros and empty rows of A and B.
+        // Products of up to 1024 columns take their rows' patterns from bit masks of B's rows: widths
+        // of one, two, four, eight and sixteen words and one column more, columns at the words'
+        // edges, repeated columns, stored zeros and empty rows of A and B.
         std::mt19937 gen(63);
         std::uniform_real_distribution<double> u(-1.0, 1.0);
-        for (const int width : {64, 100, 256, 512, 513}) {
+        for (const int width : {64, 100, 256, 512, 513, 1024, 1025}) {
             std::uniform_int_distribution<int> col(0, width - 1);
             std::vector<std::vector<std::pair<int, double>>> br(45);
             for (int j = 0; j < 45; ++j) {
                 if (j % 9 == 4) continue;
                 for (int k = 0; k < j % 13; ++k) br[j].push_back({col(gen), k == 2 ? 0.0 : u(gen)});
                 br[j].push_back({(j % 4) * 64 % width, u(gen)});
-                br[j].push_back({std::min(width - 1, 63 + 64 * (j % 8)), u(gen)});
+                br[j].push_back({std::min(width - 1, 63 + 64 * (j % 16)), u(gen)});
                 if (j % 5 == 0) br[j].push_back(br[j].front());
             }
             cases.push_back({"masked rows, width " + std::to_string(width),
