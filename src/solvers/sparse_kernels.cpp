@@ -76,24 +76,45 @@ struct ProductRows {
     bool overflow = false;  // stopped: more entries than 32-bit row starts can address
 };
 
-// Room for one more row of len entries at the end of out: false (and out marked as overflowed) when
-// the entries would no longer fit 32-bit row starts; otherwise cols and vals point at the new row.
-bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*& vals) {
-    const std::size_t at = out.size;
-    const std::size_t need = at + static_cast<std::size_t>(len);
-    if (need > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        out.overflow = true;
-        return false;
-    }
+// Room for up to bound more entries at the end of out.
+void reserveRows(ProductRows& out, std::size_t bound) {
+    const std::size_t need = out.size + bound;
     if (need > out.cols.size()) {
         const std::size_t grown = std::max(need, 2 * out.cols.size());
         out.cols.resize(grown);
         out.vals.resize(grown);
     }
-    out.size = need;
+}
+
+// Room for one more row of len entries at the end of out: false (and out marked as overflowed) when
+// the entries would no longer fit 32-bit row starts; otherwise cols and vals point at the new row.
+bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*& vals) {
+    const std::size_t at = out.size;
+    if (at + static_cast<std::size_t>(len) >
+        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        out.overflow = true;
+        return false;
+    }
+    reserveRows(out, static_cast<std::size_t>(len));
+    out.size = at + static_cast<std::size_t>(len);
     cols = out.cols.data() + at;
     vals = out.vals.data() + at;
     return true;
+}
+
+// The arrays of the two factors of a product.
+struct FactorArrays {
+    const std::int32_t* aPtr;
+    const std::int32_t* aCol;
+    const double* aVal;
+    const std::int32_t* bPtr;
+    const std::int32_t* bCol;
+    const double* bVal;
+};
+
+FactorArrays factorArrays(const CsrMatrix& a, const CsrMatrix& b) {
+    return {a.rowPtr.data(), a.colIdx.data(), a.values.data(),
+            b.rowPtr.data(), b.colIdx.data(), b.values.data()};
 }
 
 // Scratch of one thread's product rows, sized for a product of the given width.
@@ -107,6 +128,20 @@ struct ProductScratch {
         : marker(width, -1), acc(width, 0.0), touched(width + 4), bits((width + 63) / 64, 0) {}
 };
 
+// Writes the columns base + b of the set bits b of word in ascending order to oc from t on and
+// their sums to ov, clearing the accumulator behind them; returns t after them.
+inline std::int32_t gatherWord(std::uint64_t word, std::int32_t base, double* acc, std::int32_t* oc,
+                               double* ov, std::int32_t t) {
+    for (; word != 0; word &= word - 1) {
+        const std::int32_t k = base + std::countr_zero(word);
+        oc[t] = k;
+        ov[t] = acc[k];
+        acc[k] = 0.0;
+        ++t;
+    }
+    return t;
+}
+
 // Writes the len distinct columns cols[0 .. len) of a product row in ascending order to oc and their
 // sums to ov, clearing the accumulator behind them. The columns are ordered by a bit per column:
 // set once each, then the words from lo's to hi's (the smallest and largest column) are scanned.
@@ -118,13 +153,7 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
     }
     std::int32_t t = 0;
     for (std::int32_t w = lo >> 6; w <= (hi >> 6); ++w) {
-        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-            const std::int32_t k = w * 64 + std::countr_zero(word);
-            oc[t] = k;
-            ov[t] = acc[k];
-            acc[k] = 0.0;
-            ++t;
-        }
+        t = gatherWord(bits[w], w * 64, acc, oc, ov, t);
         bits[w] = 0;
     }
 }
@@ -138,12 +167,7 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
 [[gnu::noinline]] void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle,
                                    std::size_t width, std::int32_t begin, std::int32_t end,
                                    std::int32_t* rowLength, ProductRows& out) {
-    const std::int32_t* aPtr = a.rowPtr.data();
-    const std::int32_t* aCol = a.colIdx.data();
-    const double* aVal = a.values.data();
-    const std::int32_t* bPtr = b.rowPtr.data();
-    const std::int32_t* bCol = b.colIdx.data();
-    const double* bVal = b.values.data();
+    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal] = factorArrays(a, b);
     // One slot more than columns in touched: every contribution is written at the end before the
     // count decides whether it stays, also when all columns are already in the row.
     ProductScratch scratch(width);
@@ -219,28 +243,13 @@ std::vector<std::uint64_t> columnMasks(const CsrMatrix& b) {
     return masks;
 }
 
-// Room for up to bound more entries at the end of out.
-void reserveRows(ProductRows& out, std::size_t bound) {
-    const std::size_t need = out.size + bound;
-    if (need > out.cols.size()) {
-        const std::size_t grown = std::max(need, 2 * out.cols.size());
-        out.cols.resize(grown);
-        out.vals.resize(grown);
-    }
-}
-
 // productRows for a product of at most 64 Words columns: the row's pattern is the union of the
 // masks of the rows of B its entries select, and every contribution is summed in the dense row in
 // the same visiting order.
 template <int Words>
 void productRowsMasked(const CsrMatrix& a, const CsrMatrix& b, const std::uint64_t* masks, std::size_t width,
                        std::int32_t begin, std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
-    const std::int32_t* aPtr = a.rowPtr.data();
-    const std::int32_t* aCol = a.colIdx.data();
-    const double* aVal = a.values.data();
-    const std::int32_t* bPtr = b.rowPtr.data();
-    const std::int32_t* bCol = b.colIdx.data();
-    const double* bVal = b.values.data();
+    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal] = factorArrays(a, b);
     std::vector<double> acc(width, 0.0);
     double* ac = acc.data();
     for (std::int32_t i = begin; i < end; ++i) {
@@ -260,15 +269,7 @@ void productRowsMasked(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
         std::int32_t* oc = out.cols.data() + out.size;
         double* ov = out.vals.data() + out.size;
         std::int32_t len = 0;
-        for (int w = 0; w < Words; ++w) {
-            for (std::uint64_t word = rowMask[w]; word != 0; word &= word - 1) {
-                const std::int32_t k = w * 64 + std::countr_zero(word);
-                oc[len] = k;
-                ov[len] = ac[k];
-                ac[k] = 0.0;
-                ++len;
-            }
-        }
+        for (int w = 0; w < Words; ++w) len = gatherWord(rowMask[w], w * 64, ac, oc, ov, len);
         rowLength[i - begin] = len;
         if (out.size + static_cast<std::size_t>(len) >
             static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
