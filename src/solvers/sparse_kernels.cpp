@@ -76,24 +76,45 @@ struct ProductRows {
     bool overflow = false;  // stopped: more entries than 32-bit row starts can address
 };
 
-// Room for one more row of len entries at the end of out: false (and out marked as overflowed) when
-// the entries would no longer fit 32-bit row starts; otherwise cols and vals point at the new row.
-bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*& vals) {
-    const std::size_t at = out.size;
-    const std::size_t need = at + static_cast<std::size_t>(len);
-    if (need > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        out.overflow = true;
-        return false;
-    }
+// Room for up to bound more entries at the end of out.
+void reserveRows(ProductRows& out, std::size_t bound) {
+    const std::size_t need = out.size + bound;
     if (need > out.cols.size()) {
         const std::size_t grown = std::max(need, 2 * out.cols.size());
         out.cols.resize(grown);
         out.vals.resize(grown);
     }
-    out.size = need;
+}
+
+// Room for one more row of len entries at the end of out: false (and out marked as overflowed) when
+// the entries would no longer fit 32-bit row starts; otherwise cols and vals point at the new row.
+bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*& vals) {
+    const std::size_t at = out.size;
+    if (at + static_cast<std::size_t>(len) >
+        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        out.overflow = true;
+        return false;
+    }
+    reserveRows(out, static_cast<std::size_t>(len));
+    out.size = at + static_cast<std::size_t>(len);
     cols = out.cols.data() + at;
     vals = out.vals.data() + at;
     return true;
+}
+
+// The arrays of the two factors of a product.
+struct FactorArrays {
+    const std::int32_t* aPtr;
+    const std::int32_t* aCol;
+    const double* aVal;
+    const std::int32_t* bPtr;
+    const std::int32_t* bCol;
+    const double* bVal;
+};
+
+FactorArrays factorArrays(const CsrMatrix& a, const CsrMatrix& b) {
+    return {a.rowPtr.data(), a.colIdx.data(), a.values.data(),
+            b.rowPtr.data(), b.colIdx.data(), b.values.data()};
 }
 
 // Scratch of one thread's product rows, sized for a product of the given width.
@@ -107,6 +128,20 @@ struct ProductScratch {
         : marker(width, -1), acc(width, 0.0), touched(width + 4), bits((width + 63) / 64, 0) {}
 };
 
+// Writes the columns base + b of the set bits b of word in ascending order to oc from t on and
+// their sums to ov, clearing the accumulator behind them; returns t after them.
+inline std::int32_t gatherWord(std::uint64_t word, std::int32_t base, double* acc, std::int32_t* oc,
+                               double* ov, std::int32_t t) {
+    for (; word != 0; word &= word - 1) {
+        const std::int32_t k = base + std::countr_zero(word);
+        oc[t] = k;
+        ov[t] = acc[k];
+        acc[k] = 0.0;
+        ++t;
+    }
+    return t;
+}
+
 // Writes the len distinct columns cols[0 .. len) of a product row in ascending order to oc and their
 // sums to ov, clearing the accumulator behind them. The columns are ordered by a bit per column:
 // set once each, then the words from lo's to hi's (the smallest and largest column) are scanned.
@@ -118,13 +153,7 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
     }
     std::int32_t t = 0;
     for (std::int32_t w = lo >> 6; w <= (hi >> 6); ++w) {
-        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
-            const std::int32_t k = w * 64 + std::countr_zero(word);
-            oc[t] = k;
-            ov[t] = acc[k];
-            acc[k] = 0.0;
-            ++t;
-        }
+        t = gatherWord(bits[w], w * 64, acc, oc, ov, t);
         bits[w] = 0;
     }
 }
@@ -133,15 +162,12 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
 // entry is summed in a dense row of the width of C in the order A's and B's entries are visited;
 // the touched columns are then put in order and gathered.
 // With bRowsSingle (every row of B holds at most one entry, as a tentative prolongator does) the
-// loop over a row of B is left out.
-void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle, std::size_t width,
-                 std::int32_t begin, std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
-    const std::int32_t* aPtr = a.rowPtr.data();
-    const std::int32_t* aCol = a.colIdx.data();
-    const double* aVal = a.values.data();
-    const std::int32_t* bPtr = b.rowPtr.data();
-    const std::int32_t* bCol = b.colIdx.data();
-    const double* bVal = b.values.data();
+// loop over a row of B is left out. Kept out of line: inlined into the kernel choice of
+// sparseProduct it compiles to about a tenth more instructions.
+[[gnu::noinline]] void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle,
+                                   std::size_t width, std::int32_t begin, std::int32_t end,
+                                   std::int32_t* rowLength, ProductRows& out) {
+    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal] = factorArrays(a, b);
     // One slot more than columns in touched: every contribution is written at the end before the
     // count decides whether it stays, also when all columns are already in the row.
     ProductScratch scratch(width);
@@ -198,6 +224,62 @@ void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle, std::
     }
 }
 
+// Products of at most this many 64-column words (the coarse levels' Galerkin products) take the
+// pattern of each product row from bit masks of B's rows: one OR of a few words per entry of A
+// instead of a test per contribution, and the row's columns come out of its words in ascending
+// order without sorting.
+constexpr std::size_t kMaskProductMaxWords = 16;
+
+// The bits of the stored columns of every row of B, Words 64-bit words per row.
+template <int Words>
+std::vector<std::uint64_t> columnMasks(const CsrMatrix& b) {
+    std::vector<std::uint64_t> masks(static_cast<std::size_t>(b.rows) * Words, 0);
+    for (std::int32_t j = 0; j < b.rows; ++j)
+        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p) {
+            const std::int32_t k = b.colIdx[p];
+            masks[static_cast<std::size_t>(j) * Words + static_cast<std::size_t>(k >> 6)] |= std::uint64_t{1}
+                                                                                             << (k & 63);
+        }
+    return masks;
+}
+
+// productRows for a product of at most 64 Words columns: the row's pattern is the union of the
+// masks of the rows of B its entries select, and every contribution is summed in the dense row in
+// the same visiting order.
+template <int Words>
+void productRowsMasked(const CsrMatrix& a, const CsrMatrix& b, const std::uint64_t* masks, std::size_t width,
+                       std::int32_t begin, std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
+    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal] = factorArrays(a, b);
+    std::vector<double> acc(width, 0.0);
+    double* ac = acc.data();
+    for (std::int32_t i = begin; i < end; ++i) {
+        std::uint64_t rowMask[Words] = {};
+        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1]; ++pa) {
+            const std::int32_t j = aCol[pa];
+            const std::uint64_t* mj = masks + static_cast<std::size_t>(j) * Words;
+            for (int w = 0; w < Words; ++w) rowMask[w] |= mj[w];
+            const double av = aVal[pa];
+            const std::int32_t* bc = bCol + bPtr[j];
+            const double* bv = bVal + bPtr[j];
+            const std::int32_t count = bPtr[j + 1] - bPtr[j];
+            // The accumulator is 0 at a column's first contribution, and 0 + a b is a b.
+            for (std::int32_t q = 0; q < count; ++q) ac[bc[q]] = mulAdd(av, bv[q], ac[bc[q]]);
+        }
+        reserveRows(out, width);
+        std::int32_t* oc = out.cols.data() + out.size;
+        double* ov = out.vals.data() + out.size;
+        std::int32_t len = 0;
+        for (int w = 0; w < Words; ++w) len = gatherWord(rowMask[w], w * 64, ac, oc, ov, len);
+        rowLength[i - begin] = len;
+        if (out.size + static_cast<std::size_t>(len) >
+            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            out.overflow = true;
+            return;
+        }
+        out.size += static_cast<std::size_t>(len);
+    }
+}
+
 // B as dense rows of the product width with a bit mask of the stored columns of every row, for
 // products whose B is nearly dense. Used only where it is exact: false when a row of B repeats a column (the
 // sparse form adds such entries one by one) or A holds a value that is not finite (times an absent
@@ -234,6 +316,22 @@ bool denseRowsFor(const CsrMatrix& a, const CsrMatrix& b, std::size_t width, Den
     return true;
 }
 
+// ac[k] = mulAdd(av, bj[k], ac[k]) for k < width, two columns per vector operation where the
+// multiply-add is a product and a sum (each column takes the same two operations as alone).
+inline void addMultiple(double av, const double* bj, double* ac, std::size_t width) {
+    std::size_t k = 0;
+#if defined(__SSE2__) && !defined(FP_FAST_FMA)
+    const __m128d factor = _mm_set1_pd(av);
+    for (; k + 4 <= width; k += 4) {
+        const __m128d p0 = _mm_mul_pd(_mm_loadu_pd(bj + k), factor);
+        const __m128d p1 = _mm_mul_pd(_mm_loadu_pd(bj + k + 2), factor);
+        _mm_storeu_pd(ac + k, _mm_add_pd(p0, _mm_loadu_pd(ac + k)));
+        _mm_storeu_pd(ac + k + 2, _mm_add_pd(p1, _mm_loadu_pd(ac + k + 2)));
+    }
+#endif
+    for (; k < width; ++k) ac[k] = mulAdd(av, bj[k], ac[k]);
+}
+
 // productRows with B in dense rows: every entry of A adds its multiple of a whole dense row, so
 // each product entry takes the same terms in the same order as in the sparse form plus exact zeros
 // for the columns B's row does not store; the stored columns of the row are the union of the masks.
@@ -253,7 +351,7 @@ void productRowsDense(const CsrMatrix& a, const DenseRows& d, std::size_t width,
             const auto j = static_cast<std::size_t>(aCol[pa]);
             const double av = aVal[pa];
             const double* bj = d.values.data() + j * width;
-            for (std::size_t k = 0; k < width; ++k) ac[k] = mulAdd(av, bj[k], ac[k]);
+            addMultiple(av, bj, ac, width);
             const std::uint64_t* mj = d.mask.data() + j * words;
             for (std::size_t w = 0; w < words; ++w) rm[w] |= mj[w];
         }
@@ -288,6 +386,49 @@ std::int64_t productWork(const CsrMatrix& a, const CsrMatrix& b, std::int64_t li
     return work;
 }
 
+// y_i = sum_p a_ip x_p of the rows [begin, end) (Residual: b_i - sum_p a_ip x_p), each row summed in
+// stored order. Four rows are summed side by side over their common length, so that four chains of
+// additions overlap instead of one waiting on each addition.
+template <bool Residual>
+void rowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, const double* x,
+             const double* b, double* y, std::int32_t begin, std::int32_t end) {
+    const auto term = [](double v, double xv, double s) {
+        return Residual ? mulAdd(-v, xv, s) : mulAdd(v, xv, s);
+    };
+    std::int32_t i = begin;
+    for (; i + 4 <= end; i += 4) {
+        const std::int32_t p0 = rp[i];
+        const std::int32_t p1 = rp[i + 1];
+        const std::int32_t p2 = rp[i + 2];
+        const std::int32_t p3 = rp[i + 3];
+        const std::int32_t p4 = rp[i + 4];
+        double s0 = Residual ? b[i] : 0.0;
+        double s1 = Residual ? b[i + 1] : 0.0;
+        double s2 = Residual ? b[i + 2] : 0.0;
+        double s3 = Residual ? b[i + 3] : 0.0;
+        const std::int32_t common = std::min(std::min(p1 - p0, p2 - p1), std::min(p3 - p2, p4 - p3));
+        for (std::int32_t t = 0; t < common; ++t) {
+            s0 = term(va[p0 + t], x[ci[p0 + t]], s0);
+            s1 = term(va[p1 + t], x[ci[p1 + t]], s1);
+            s2 = term(va[p2 + t], x[ci[p2 + t]], s2);
+            s3 = term(va[p3 + t], x[ci[p3 + t]], s3);
+        }
+        for (std::int32_t p = p0 + common; p < p1; ++p) s0 = term(va[p], x[ci[p]], s0);
+        for (std::int32_t p = p1 + common; p < p2; ++p) s1 = term(va[p], x[ci[p]], s1);
+        for (std::int32_t p = p2 + common; p < p3; ++p) s2 = term(va[p], x[ci[p]], s2);
+        for (std::int32_t p = p3 + common; p < p4; ++p) s3 = term(va[p], x[ci[p]], s3);
+        y[i] = s0;
+        y[i + 1] = s1;
+        y[i + 2] = s2;
+        y[i + 3] = s3;
+    }
+    for (; i < end; ++i) {
+        double s = Residual ? b[i] : 0.0;
+        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = term(va[p], x[ci[p]], s);
+        y[i] = s;
+    }
+}
+
 }  // namespace
 
 void CsrMatrix::multiply(const double* x, double* y) const {
@@ -295,11 +436,7 @@ void CsrMatrix::multiply(const double* x, double* y) const {
     const std::int32_t* ci = colIdx.data();
     const double* va = values.data();
     parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i) {
-            double s = 0.0;
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = mulAdd(va[p], x[ci[p]], s);
-            y[i] = s;
-        }
+        rowSums<false>(rp, ci, va, x, nullptr, y, begin, end);
     });
 }
 
@@ -308,11 +445,7 @@ void CsrMatrix::residual(const double* b, const double* x, double* r) const {
     const std::int32_t* ci = colIdx.data();
     const double* va = values.data();
     parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i) {
-            double s = b[i];
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = mulAdd(-va[p], x[ci[p]], s);
-            r[i] = s;
-        }
+        rowSums<true>(rp, ci, va, x, b, r, begin, end);
     });
 }
 
@@ -363,11 +496,32 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     const bool dense = denseRowsFor(a, b, width, denseB);
     bool bRowsSingle = true;
     for (std::int32_t j = 0; j < b.rows && bRowsSingle; ++j) bRowsSingle = b.rowPtr[j + 1] - b.rowPtr[j] <= 1;
+    // Masks of 2, 4, 8 or 16 words: unused high words stay zero.
+    const std::size_t words = (width + 63) / 64;
+    const int maskWords = dense || words > kMaskProductMaxWords ? 0
+                          : words <= 2                          ? 2
+                          : words <= 4                          ? 4
+                          : words <= 8                          ? 8
+                                                                : 16;
+    std::vector<std::uint64_t> masks;
+    if (maskWords == 2) masks = columnMasks<2>(b);
+    if (maskWords == 4) masks = columnMasks<4>(b);
+    if (maskWords == 8) masks = columnMasks<8>(b);
+    if (maskWords == 16) masks = columnMasks<16>(b);
     const auto fill = [&](std::int32_t begin, std::int32_t end, ProductRows& part) {
+        std::int32_t* rowLength = c.rowPtr.data() + begin + 1;
         if (dense) {
-            productRowsDense(a, denseB, width, begin, end, c.rowPtr.data() + begin + 1, part);
+            productRowsDense(a, denseB, width, begin, end, rowLength, part);
+        } else if (maskWords == 2) {
+            productRowsMasked<2>(a, b, masks.data(), width, begin, end, rowLength, part);
+        } else if (maskWords == 4) {
+            productRowsMasked<4>(a, b, masks.data(), width, begin, end, rowLength, part);
+        } else if (maskWords == 8) {
+            productRowsMasked<8>(a, b, masks.data(), width, begin, end, rowLength, part);
+        } else if (maskWords == 16) {
+            productRowsMasked<16>(a, b, masks.data(), width, begin, end, rowLength, part);
         } else {
-            productRows(a, b, bRowsSingle, width, begin, end, c.rowPtr.data() + begin + 1, part);
+            productRows(a, b, bRowsSingle, width, begin, end, rowLength, part);
         }
     };
     const bool serial =

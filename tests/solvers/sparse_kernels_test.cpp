@@ -1,5 +1,7 @@
 // Scalar CSR kernels against dense Eigen results, and their edge cases.
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,6 +56,46 @@ TEST(SparseKernels, MultiplyAndResidualMatchDense) {
     EXPECT_EQ(r[3], b[3]);
 }
 
+// Every row's sum is formed in stored order, whatever the rows around it hold: rows of every
+// length from 0 to 20 in a count of rows that is not a multiple of four, signed zeros and
+// non-finite values compared by their bits.
+TEST(SparseKernels, MultiplyAndResidualSumEachRowInStoredOrder) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::uniform_int_distribution<int> col(0, 29);
+    const double special[] = {-0.0, 0.0, std::numeric_limits<double>::infinity(), 1e308, -1e-310};
+    std::vector<std::vector<std::pair<int, double>>> r(43);
+    for (int i = 0; i < 43; ++i)
+        for (int k = 0; k < (i * 7) % 21; ++k)
+            r[i].push_back({col(gen), (i + k) % 17 == 0 ? special[(i + k) % 5] : u(gen)});
+    const CsrMatrix a = csrFromRows(r, 30);
+    std::vector<double> x(30), b(43), y(43), res(43);
+    for (int j = 0; j < 30; ++j) x[j] = j % 11 == 0 ? -0.0 : u(gen);
+    for (int i = 0; i < 43; ++i) b[i] = i % 9 == 0 ? -0.0 : u(gen);
+    a.multiply(x.data(), y.data());
+    a.residual(b.data(), x.data(), res.data());
+    const auto bits = [](double v) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, &v, sizeof w);
+        return w;
+    };
+    for (int i = 0; i < 43; ++i) {
+        double s = 0.0;
+        double t = b[i];
+        for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+#ifdef FP_FAST_FMA
+            s = std::fma(a.values[p], x[a.colIdx[p]], s);
+            t = std::fma(-a.values[p], x[a.colIdx[p]], t);
+#else
+            s = a.values[p] * x[a.colIdx[p]] + s;
+            t = -a.values[p] * x[a.colIdx[p]] + t;
+#endif
+        }
+        EXPECT_EQ(bits(y[i]), bits(s)) << "row " << i;
+        EXPECT_EQ(bits(res[i]), bits(t)) << "row " << i;
+    }
+}
+
 // Two factors of a product test.
 struct ProductCase {
     std::string name;
@@ -73,6 +115,11 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense) {
     sparseProduct(randomCsr(30, 20, 0.3, 57), randomCsr(20, 70, 0.2, 58), 70, denseB);
     denseB.cols = 70;
     cases.push_back({"dense rows of B", randomCsr(9, 30, 0.4, 59), denseB});
+    // Dense rows of an odd width: whole vectors of columns and the columns left over.
+    CsrMatrix denseOdd;
+    sparseProduct(randomCsr(30, 20, 0.3, 65), randomCsr(20, 67, 0.3, 66), 67, denseOdd);
+    denseOdd.cols = 67;
+    cases.push_back({"dense rows of odd width", randomCsr(9, 30, 0.4, 67), denseOdd});
     CsrMatrix explicitZeros = denseB;
     for (std::size_t p = 0; p < explicitZeros.values.size(); p += 3) explicitZeros.values[p] = 0.0;
     cases.push_back({"dense rows with stored zeros", randomCsr(9, 30, 0.4, 60), explicitZeros});
@@ -93,6 +140,26 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense) {
         for (int j = 0; j < 30; ++j)
             if (j % 4 != 1) single[j].push_back({(j * 11) % 7, j % 5 == 0 ? 0.0 : u(gen)});
         cases.push_back({"one entry per row of B", randomCsr(23, 30, 0.3, 62), csrFromRows(single, 7)});
+    }
+    {
+        // Products of up to 1024 columns take their rows' patterns from bit masks of B's rows: widths
+        // of one, two, four, eight and sixteen words and one column more, columns at the words'
+        // edges, repeated columns, stored zeros and empty rows of A and B.
+        std::mt19937 gen(63);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        for (const int width : {64, 100, 256, 512, 513, 1024, 1025}) {
+            std::uniform_int_distribution<int> col(0, width - 1);
+            std::vector<std::vector<std::pair<int, double>>> br(45);
+            for (int j = 0; j < 45; ++j) {
+                if (j % 9 == 4) continue;
+                for (int k = 0; k < j % 13; ++k) br[j].push_back({col(gen), k == 2 ? 0.0 : u(gen)});
+                br[j].push_back({(j % 4) * 64 % width, u(gen)});
+                br[j].push_back({std::min(width - 1, 63 + 64 * (j % 16)), u(gen)});
+                if (j % 5 == 0) br[j].push_back(br[j].front());
+            }
+            cases.push_back({"masked rows, width " + std::to_string(width),
+                             randomCsr(40, 45, 0.2, 64 + width), csrFromRows(br, width)});
+        }
     }
     for (ProductCase& c : cases) {
         CsrMatrix prod;
