@@ -559,6 +559,12 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         c.values = std::move(parts[0].vals);
         c.colIdx.resize(parts[0].size);
         c.values.resize(parts[0].size);
+        // The buffers grew by doubling: a product kept in a multigrid hierarchy would hold up to twice
+        // its entries for the whole run, so room beyond a quarter of the entries is given back.
+        if (c.colIdx.capacity() - c.colIdx.size() > c.colIdx.size() / 4) {
+            c.colIdx.shrink_to_fit();
+            c.values.shrink_to_fit();
+        }
         return;
     }
     c.colIdx.reserve(static_cast<std::size_t>(total));

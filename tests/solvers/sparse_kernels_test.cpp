@@ -210,6 +210,22 @@ TEST(SparseKernels, ProductsMatchDense) {
     }
 }
 
+TEST(SparseKernels, ProductsKeepLittleRoomBeyondTheirEntries) {
+    // A product with many more entries than A grows its buffers several times on one thread; the
+    // matrix it returns (a multigrid level keeps it for the run) holds at most a quarter more.
+    const CsrMatrix a = randomCsr(400, 300, 0.02, 71);
+    const CsrMatrix b = randomCsr(300, 900, 0.05, 72);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    CsrMatrix prod;
+    sparseProduct(a, b, 900, prod);
+    omp_set_num_threads(threads);
+    ASSERT_GT(prod.nonZeros(), 4 * a.nonZeros());
+    const auto entries = static_cast<std::size_t>(prod.nonZeros());
+    EXPECT_LE(prod.colIdx.capacity(), entries + entries / 4);
+    EXPECT_LE(prod.values.capacity(), entries + entries / 4);
+}
+
 TEST(SparseKernels, ProductSumsDuplicatesAndKeepsCancelledEntries) {
     // Row 0 of A holds column 1 twice; row 1 of A combines rows of B that cancel in column 0.
     const CsrMatrix a = csrFromRows({{{1, 2.0}, {1, 3.0}}, {{0, 1.0}, {1, 1.0}}, {}});
