@@ -182,9 +182,9 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             if (plain)
                 connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr);
             else
-                connectionFlux(k, fa, fb, faceFluxes[kk],
-                               velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
-                               velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
+                connectionFluxTerms<false>(k, fa, fb, faceFluxes[kk],
+                                           velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                                           velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
         } catch (...) {
             keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
         }
