@@ -47,7 +47,7 @@ void jacobiSweep(AmgLevel& level, const double* b, double* x) {
     double* r = level.r.data();
     level.A.residual(b, x, r);
     const double* w = level.l1Weights.data();
-    parallelRows(level.A.rows, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(level.A.rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) x[i] += w[i] * r[i];
     });
 }

@@ -250,7 +250,7 @@ void buildSweepSchedule(AmgLevel& level) {
     // that must still hold their old values wait for it: rows waiting on the rows they read then
     // sweep exactly like row by row, and share the work of far smaller levels than wavefronts
     // separated by barriers (the coarse levels, with few rows but many entries each).
-    if (n > kSweepRowsSerialMax && a.nonZeros() > kSweepEntriesSerialMax && structurallySymmetric(a)) {
+    if (n > kSweepRowsSerialMax && a.nonZeros() > sweepEntriesSerialMax() && structurallySymmetric(a)) {
         const int threads = omp_get_max_threads();
         buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), false, threads, level.forwardPlan);
         buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), true, threads, level.backwardPlan);
@@ -258,7 +258,7 @@ void buildSweepSchedule(AmgLevel& level) {
         level.forwardPlan = SweepPlan{};
         level.backwardPlan = SweepPlan{};
     }
-    if (n <= kRowsSerialMax) return;
+    if (n <= rowsSerialMax()) return;
     // A row reads the new values of the coupled rows before it and the old values of those after
     // it, in either direction of the coupling: its wavefront lies after those of all coupled rows
     // with smaller index. Rows of one wavefront then never read each other, and sweeping the

@@ -3,7 +3,7 @@
 // overwrite a copy of the matrix: multiplier blocks L_ij below the diagonal (unit block diagonal of L
 // implied), the inverted pivot blocks inverse(U_ii) on the diagonal and U_ij above it.
 //
-// Large systems (more than kIluSerialMaxRows block rows) are factorised and swept in parallel, each row
+// Large systems (more than iluSerialMaxRows() block rows) are factorised and swept in parallel, each row
 // waiting for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
 // else by levels (rows whose dependencies are all finished form one level). Every row performs
 // exactly the same arithmetic as in the serial row order, so the factors and the sweep results are
@@ -13,6 +13,7 @@
 
 #include "solvers/block_system.hpp"
 #include "solvers/level_sweep.hpp"
+#include "solvers/parallel_rows.hpp"
 
 namespace zan {
 
@@ -51,8 +52,14 @@ struct IluSchedule {
 // Block rows above which the factorisation and the sweeps run on the OpenMP team (rows waiting for
 // the rows they read); smaller systems are factorised serially, beside the multigrid set-up. Below
 // this the waits between the threads' parts of each plane cost more than the rows save: SPE9's 9000
-// rows swept 3 to 5 times slower on a team of four than on one thread on a loaded machine.
+// rows swept 3 to 5 times slower on a team of four sleeping workers than on one thread on a loaded
+// machine. A team that spins shares the sweeps from the second value on (SPE9 on four threads: 0.31
+// against 0.42 ms per application).
 inline constexpr std::int32_t kIluSerialMaxRows = 20000;
+inline constexpr std::int32_t kIluSerialMaxRowsSpinning = 2000;
+inline std::int32_t iluSerialMaxRows() {
+    return teamSpins() ? kIluSerialMaxRowsSpinning : kIluSerialMaxRows;
+}
 
 // Builds the level schedules of a pattern (row starts and columns, ascending within each row).
 void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
@@ -67,7 +74,7 @@ void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a);
 
-// As above; above kIluSerialMaxRows rows the schedule (plans, else levels) is rebuilt from a and the
+// As above; above iluSerialMaxRows() rows the schedule (plans, else levels) is rebuilt from a and the
 // factorisation runs in parallel, otherwise the schedule is cleared and the factorisation is serial.
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a);

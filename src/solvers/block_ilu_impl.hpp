@@ -218,7 +218,7 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
     const bool keepPlans = samePattern && !schedule.lowerPlan.empty() && !schedule.upperPlan.empty() &&
                            schedule.lowerPlan.rows == a.rows && schedule.upperPlan.rows == a.rows &&
                            schedule.lowerPlan.threads == threads && schedule.upperPlan.threads == threads;
-    if (a.rows <= kIluSerialMaxRows || threads == 1) {
+    if (a.rows <= iluSerialMaxRows() || threads == 1) {
         // Small systems and a team of one: factorised and applied serially.
         schedule.lowerStart.clear();
         schedule.lowerRows.clear();

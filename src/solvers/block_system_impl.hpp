@@ -30,7 +30,7 @@ void blockMultiply(const BlockPattern<N>& a, const double* x, double* y) {
     const std::int32_t* colIdx = a.colIdx.data();
     const double* values = a.values.data();
     constexpr auto ahead = static_cast<std::intptr_t>(blockdetail::kPrefetchAhead);
-    parallelRows(a.rows, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(a.rows, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             // Fully unrolled per N so that the row sums stay in registers.
             double acc[N];

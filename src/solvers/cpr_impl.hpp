@@ -80,7 +80,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     const int massRows = std::clamp<std::int32_t>(massEquations, 0, N);
     const int scaleRows = std::clamp<std::int32_t>(massEquations, 1, N);
     std::atomic<bool> allFinite{true};
-    parallelRows(n, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double* w = weights.data() + static_cast<std::size_t>(i) * N;
             const double* d = a.block(a.diagPos[i]);
@@ -130,7 +130,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     if (!pressureRowScale.empty() && keep) scaled = ap;
     CsrMatrix& multigridMatrix = keep && !pressureRowScale.empty() ? scaled : ap;
     if (!pressureRowScale.empty()) {
-        parallelRows(n, kRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
             for (std::int32_t i = begin; i < end; ++i) {
                 const double f = pressureRowScale[static_cast<std::size_t>(i)];
                 for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
@@ -140,11 +140,13 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     }
 
     // The serial ILU factorisation of a small system needs nothing of the multigrid set-ups: it runs
-    // on a thread of its own meanwhile. The team keeps its size: a smaller team would make the
-    // runtime end a worker and start a new one at the next full-size loop. Every factor and every
-    // level is computed as it would be alone, so results stay the same.
+    // on a thread of its own meanwhile. Above iluSerialMaxRows() it shares the team instead, which
+    // also leaves each thread's rows of the factors in its own cache for the parallel sweeps. The
+    // team keeps its size: a smaller team would make the runtime end a worker and start a new one
+    // at the next full-size loop. Every factor and every level is computed as it would be alone, so
+    // results stay the same.
     const int teamThreads = omp_get_max_threads();
-    const bool overlapIlu = a.rows <= kIluSerialMaxRows && teamThreads > 1 && !omp_in_parallel();
+    const bool overlapIlu = a.rows <= iluSerialMaxRows() && teamThreads > 1 && !omp_in_parallel();
     std::exception_ptr iluError;
     std::thread iluThread;
     if (overlapIlu) {
@@ -227,7 +229,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
     const bool scaled = pressureRowScale.size() == static_cast<std::size_t>(n);
     const bool inner = pressureTolerance > 0.0 && pressureMatrix.rows == n;
     const double* f = scaled && !inner ? pressureRowScale.data() : nullptr;
-    parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const std::size_t o = static_cast<std::size_t>(i) * N;
             double s = 0.0;
@@ -253,7 +255,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
         const std::int32_t* rowPtr = a.rowPtr.data();
         const std::int32_t* colIdx = a.colIdx.data();
         const double* values = a.values.data();
-        parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
             for (std::int32_t i = begin; i < end; ++i) {
                 double acc[N];
 #pragma GCC unroll 16
@@ -274,7 +276,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
             applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
         }
         // z = z1 + (LU)^-1 (v - A z1), z1 written here for the first time.
-        parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
             for (std::int32_t i = begin; i < end; ++i) {
                 const std::size_t o = static_cast<std::size_t>(i) * N;
                 z[o] = dp[i] + iw[o];
@@ -285,7 +287,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
     }
 
     // Prolongation into variable 0 of every cell.
-    parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double* zi = z + static_cast<std::size_t>(i) * N;
             zi[0] = dp[i];
@@ -308,7 +310,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
 
     // Stage two on the residual that stage one left: z += (LU)^-1 (v - A z).
     blockMultiply<N>(*pattern, z, wk);
-    parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::size_t e = static_cast<std::size_t>(begin) * N; e < static_cast<std::size_t>(end) * N;
              ++e) {
             wk[e] = v[e] - wk[e];
@@ -318,7 +320,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
         ProfileTimer timer("cpr.ilu_apply");
         applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
     }
-    parallelRows(n, kBlockRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::size_t e = static_cast<std::size_t>(begin) * N; e < static_cast<std::size_t>(end) * N;
              ++e) {
             z[e] += iw[e];

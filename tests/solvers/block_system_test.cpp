@@ -289,7 +289,7 @@ TEST(BlockMultiply, DiagonalOnlyRowAndEmptyRow) {
 }
 
 TEST(BlockMultiply, SameResultOnOneAndManyThreads) {
-    BlockPattern<4> a = chainPattern<4>(kBlockRowsSerialMax + 1, 5);  // the smallest parallel size
+    BlockPattern<4> a = chainPattern<4>(kBlockRowsSerialMax + 1, 5);  // parallel whatever the wait setting
     std::vector<double> x(a.rows * 4);
     for (std::size_t k = 0; k < x.size(); ++k) x[k] = std::sin(0.37 * static_cast<double>(k));
     std::vector<double> many(x.size()), one(x.size());
