@@ -31,6 +31,9 @@ struct IluSchedule {
     SweepPlan lowerPlan;
     SweepPlan upperPlan;
     mutable RowMarks marks;  // completion marks of the rows during a parallel sweep
+    // Rows and team size the plans or levels above were made for (0: none made).
+    std::int32_t scheduledRows = 0;
+    int scheduledThreads = 0;
     // Positions of the elimination's block updates, found once per pattern: for the block at k left
     // of the diagonal, each pair (q, p) of updatePairs[2 updateStart[k] .. 2 updateStart[k+1]) names
     // a block q right of the diagonal of row colIdx[k] and the block p of k's row that it updates.

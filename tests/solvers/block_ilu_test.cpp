@@ -195,18 +195,19 @@ BlockPattern<N> gridWithWell(int nx, int ny, int nz, unsigned seed,
 }
 
 // Factorises and sweeps a with the schedule on teams of several sizes (the plans are made for the
-// first) and twice with new values; every factor and sweep equals the serial one bit for bit.
+// first), twice with new values into the same factors (the schedule kept) and once into new factors
+// on another team; every factor and sweep equals the serial one bit for bit.
 template <int N>
 void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, bool planned) {
     const int threads = omp_get_max_threads();
+    BlockPattern<N> parallel;
+    BlockPattern<N> serial;
     for (const unsigned seed : {11u, 12u}) {
         testsys::fillRandom<N>(a, seed);
-        BlockPattern<N> serial;
         factorBlockIlu0<N>(serial, a);
         const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, seed + 5);
         std::vector<double> xs(r.size());
         applyBlockIlu0<N>(serial, r.data(), xs.data());
-        BlockPattern<N> parallel;
         omp_set_num_threads(4);
         factorBlockIlu0<N>(parallel, schedule, a);
         ASSERT_FALSE(schedule.empty());
@@ -218,11 +219,11 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, boo
             applyBlockIlu0<N>(parallel, schedule, r.data(), xp.data());
             EXPECT_EQ(xp, xs) << "seed " << seed << ", team " << team;
         }
-        omp_set_num_threads(3);
-        BlockPattern<N> other;
-        factorBlockIlu0<N>(other, schedule, a);
-        EXPECT_EQ(other.values, serial.values) << "seed " << seed << ", team of 3";
     }
+    omp_set_num_threads(3);
+    BlockPattern<N> other;
+    factorBlockIlu0<N>(other, schedule, a);
+    EXPECT_EQ(other.values, serial.values) << "team of 3";
     omp_set_num_threads(threads);
 }
 
