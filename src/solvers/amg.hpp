@@ -52,6 +52,7 @@ struct AmgLevel {
     SweepPlan forwardPlan;
     SweepPlan backwardPlan;
     RowMarks sweepMarks;
+    int sweepThreads = 0;  // team size the wavefronts and plans were made for (0: none made)
 
     std::int32_t rows() const { return A.rows; }
 };

@@ -244,6 +244,7 @@ void buildSweepSchedule(AmgLevel& level) {
     level.sweepRows.clear();
     level.forwardPlan = SweepPlan{};
     level.backwardPlan = SweepPlan{};
+    level.sweepThreads = omp_get_max_threads();
     const CsrMatrix& a = level.A;
     const std::int32_t n = a.rows;
     // With a symmetric pattern the rows a row reads are those it is coupled to, and the coupled rows
@@ -458,6 +459,18 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
     if (fine.rowPtr.empty()) fine.rowPtr.assign(1, 0);
     fine.colIdx = a.colIdx;
     fine.values = a.values;
+    // The sweep schedule of the finest level depends only on its pattern and the team: it is kept
+    // from the previous hierarchy while both stay (the full set-ups of one run's Newton systems).
+    AmgLevel kept;
+    const bool keepSchedule = !levels.empty() && levels[0].sweepThreads == omp_get_max_threads() &&
+                              levels[0].A.rowPtr == fine.rowPtr && levels[0].A.colIdx == fine.colIdx;
+    if (keepSchedule) {
+        kept.sweepStart = std::move(levels[0].sweepStart);
+        kept.sweepRows = std::move(levels[0].sweepRows);
+        kept.forwardPlan = levels[0].forwardPlan;
+        kept.backwardPlan = levels[0].backwardPlan;
+        kept.sweepThreads = levels[0].sweepThreads;
+    }
     levels.clear();
     levels.reserve(static_cast<std::size_t>(std::max<std::int32_t>(options.maxLevels, 1)));
     levels.emplace_back();
@@ -469,7 +482,13 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
         level.x.assign(static_cast<std::size_t>(n), 0.0);
         level.b.assign(static_cast<std::size_t>(n), 0.0);
         level.r.assign(static_cast<std::size_t>(n), 0.0);
-        {
+        if (l == 0 && keepSchedule) {
+            level.sweepStart = std::move(kept.sweepStart);
+            level.sweepRows = std::move(kept.sweepRows);
+            level.forwardPlan = kept.forwardPlan;
+            level.backwardPlan = kept.backwardPlan;
+            level.sweepThreads = kept.sweepThreads;
+        } else {
             ProfileTimer timer("amg.sweep_schedule");
             buildSweepSchedule(level);
         }

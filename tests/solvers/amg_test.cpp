@@ -409,6 +409,33 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
     }
 }
 
+// The finest level's sweep schedule is kept by a set-up on the same pattern and the same team, and
+// made anew for another team: every hierarchy cycles like a fresh one.
+TEST(AmgSetup, SetupOnTheSamePatternCyclesLikeAFreshHierarchy) {
+    const CsrMatrix a = poisson(160, 160);
+    CsrMatrix changed = a;
+    for (std::size_t p = 0; p < changed.values.size(); ++p)
+        changed.values[p] *= 1.0 + 0.001 * static_cast<double>(p % 5);
+    const std::vector<double> b = smoothRhs(a.rows);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    AmgHierarchy fresh;
+    fresh.setup(changed);
+    std::vector<double> expected(a.rows);
+    fresh.apply(b.data(), expected.data());
+    AmgHierarchy h;
+    h.setup(a);
+    for (const int team : {4, 3}) {
+        omp_set_num_threads(team);
+        h.setup(changed);
+        EXPECT_EQ(h.levels[0].sweepThreads, team);
+        std::vector<double> x(a.rows);
+        h.apply(b.data(), x.data());
+        EXPECT_EQ(x, expected) << "team " << team;
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {
     // 64000 rows, enough for wavefronts; one-way couplings far ahead of and behind some rows make
     // the pattern unsymmetric, and one row lists a column twice.
