@@ -51,19 +51,22 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
         if (st.diag[i] >= 0) st.d[i] = std::abs(a.values[st.diag[i]]);
     st.kind.assign(static_cast<std::size_t>(a.nonZeros()), kNeither);
     const double* d = st.d.data();
-    for (std::int32_t i = 0; i < n; ++i)
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            const std::int32_t j = a.colIdx[p];
-            if (j == i) continue;
-            if (d[i] == 0.0 || d[j] == 0.0) {
-                st.kind[p] = kStrong;
-                continue;
+    // A square root per entry: each row classifies its own entries, so the rows share the team.
+    parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i)
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const std::int32_t j = a.colIdx[p];
+                if (j == i) continue;
+                if (d[i] == 0.0 || d[j] == 0.0) {
+                    st.kind[p] = kStrong;
+                    continue;
+                }
+                // |a_ii| |a_jj| is |a_ii a_jj| exactly.
+                const double threshold = theta * std::sqrt(d[i] * d[j]);
+                const double v = std::abs(a.values[p]);
+                st.kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
             }
-            // |a_ii| |a_jj| is |a_ii a_jj| exactly.
-            const double threshold = theta * std::sqrt(d[i] * d[j]);
-            const double v = std::abs(a.values[p]);
-            st.kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
-        }
+    });
     return st;
 }
 
