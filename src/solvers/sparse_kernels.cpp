@@ -68,45 +68,63 @@ void gatherByRank(std::int32_t* cols, std::int32_t len, double* acc, std::int32_
     for (std::int32_t t = 0; t < len; ++t) acc[cols[t]] = 0.0;
 }
 
-// Product rows formed by one thread: their columns and values, one row after the other. The
-// arrays hold `size` entries and room for `capacity`; they are left uninitialised and grow by
-// doubling, copying only the entries, since every entry is written before it is read.
-struct ProductRows {
+// Product rows formed by one thread: their columns and values, one row after the other in chunks
+// that are left uninitialised (every entry is written before it is read). A row that does not fit
+// the last chunk starts a new one as large as all before it, so the room doubles without copying
+// the entries formed so far.
+struct ProductChunk {
     std::unique_ptr<std::int32_t[]> cols;
     std::unique_ptr<double[]> vals;
+    std::size_t used = 0;
     std::size_t capacity = 0;
-    std::size_t size = 0;
-    bool overflow = false;  // stopped: more entries than 32-bit row starts can address
 };
 
-// Room for up to bound more entries at the end of out.
+struct ProductRows {
+    std::vector<ProductChunk> chunks;
+    std::size_t capacity = 0;  // of all chunks
+    std::size_t size = 0;      // entries in all chunks
+    bool overflow = false;     // stopped: more entries than 32-bit row starts can address
+};
+
+// Room for up to bound more entries at the end of out's last chunk.
 void reserveRows(ProductRows& out, std::size_t bound) {
-    const std::size_t need = out.size + bound;
-    if (need <= out.capacity) return;
-    const std::size_t grown = std::max(need, 2 * out.capacity);
-    std::unique_ptr<std::int32_t[]> cols(new std::int32_t[grown]);
-    std::unique_ptr<double[]> vals(new double[grown]);
-    std::copy_n(out.cols.get(), out.size, cols.get());
-    std::copy_n(out.vals.get(), out.size, vals.get());
-    out.cols = std::move(cols);
-    out.vals = std::move(vals);
-    out.capacity = grown;
+    if (!out.chunks.empty() && out.chunks.back().used + bound <= out.chunks.back().capacity) return;
+    const std::size_t room = std::max(bound, out.capacity);
+    ProductChunk& chunk = out.chunks.emplace_back();
+    chunk.cols.reset(new std::int32_t[room]);
+    chunk.vals.reset(new double[room]);
+    chunk.capacity = room;
+    out.capacity += room;
+}
+
+// The columns and values of the next row, after reserveRows.
+std::int32_t* nextRowCols(ProductRows& out) {
+    return out.chunks.back().cols.get() + out.chunks.back().used;
+}
+double* nextRowVals(ProductRows& out) {
+    return out.chunks.back().vals.get() + out.chunks.back().used;
+}
+
+// Keeps a row of len entries written at nextRowCols / nextRowVals: false (and out marked as
+// overflowed) when the entries would no longer fit 32-bit row starts.
+bool keepRow(ProductRows& out, std::int32_t len) {
+    if (out.size + static_cast<std::size_t>(len) >
+        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        out.overflow = true;
+        return false;
+    }
+    out.size += static_cast<std::size_t>(len);
+    out.chunks.back().used += static_cast<std::size_t>(len);
+    return true;
 }
 
 // Room for one more row of len entries at the end of out: false (and out marked as overflowed) when
 // the entries would no longer fit 32-bit row starts; otherwise cols and vals point at the new row.
 bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*& vals) {
-    const std::size_t at = out.size;
-    if (at + static_cast<std::size_t>(len) >
-        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        out.overflow = true;
-        return false;
-    }
     reserveRows(out, static_cast<std::size_t>(len));
-    out.size = at + static_cast<std::size_t>(len);
-    cols = out.cols.get() + at;
-    vals = out.vals.get() + at;
-    return true;
+    cols = nextRowCols(out);
+    vals = nextRowVals(out);
+    return keepRow(out, len);
 }
 
 // The arrays of the two factors of a product.
@@ -276,8 +294,8 @@ void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
             }
         }
         reserveRows(out, std::min(width, contributions));
-        std::int32_t* oc = out.cols.get() + out.size;
-        double* ov = out.vals.get() + out.size;
+        std::int32_t* oc = nextRowCols(out);
+        double* ov = nextRowVals(out);
         std::int32_t len = 0;
         for (; summary != 0; summary &= summary - 1) {
             const int w = std::countr_zero(summary);
@@ -285,12 +303,7 @@ void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
             bits[w] = 0;
         }
         rowLength[i - begin] = len;
-        if (out.size + static_cast<std::size_t>(len) >
-            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-            out.overflow = true;
-            return;
-        }
-        out.size += static_cast<std::size_t>(len);
+        if (!keepRow(out, len)) return;
     }
 }
 
@@ -336,17 +349,12 @@ void productRowsMasked(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
             for (std::int32_t q = 0; q < count; ++q) ac[bc[q]] = mulAdd(av, bv[q], ac[bc[q]]);
         }
         reserveRows(out, width);
-        std::int32_t* oc = out.cols.get() + out.size;
-        double* ov = out.vals.get() + out.size;
+        std::int32_t* oc = nextRowCols(out);
+        double* ov = nextRowVals(out);
         std::int32_t len = 0;
         for (int w = 0; w < Words; ++w) len = gatherWord(rowMask[w], w * 64, ac, oc, ov, len);
         rowLength[i - begin] = len;
-        if (out.size + static_cast<std::size_t>(len) >
-            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-            out.overflow = true;
-            return;
-        }
-        out.size += static_cast<std::size_t>(len);
+        if (!keepRow(out, len)) return;
     }
 }
 
@@ -631,8 +639,10 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     c.colIdx.reserve(static_cast<std::size_t>(total));
     c.values.reserve(static_cast<std::size_t>(total));
     for (const ProductRows& part : parts) {
-        c.colIdx.insert(c.colIdx.end(), part.cols.get(), part.cols.get() + part.size);
-        c.values.insert(c.values.end(), part.vals.get(), part.vals.get() + part.size);
+        for (const ProductChunk& chunk : part.chunks) {
+            c.colIdx.insert(c.colIdx.end(), chunk.cols.get(), chunk.cols.get() + chunk.used);
+            c.values.insert(c.values.end(), chunk.vals.get(), chunk.vals.get() + chunk.used);
+        }
     }
 }
 
