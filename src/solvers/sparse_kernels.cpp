@@ -638,10 +638,12 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     // The matrix holds exactly its entries (a product kept in a multigrid hierarchy keeps no room).
     c.colIdx.reserve(static_cast<std::size_t>(total));
     c.values.reserve(static_cast<std::size_t>(total));
-    for (const ProductRows& part : parts) {
-        for (const ProductChunk& chunk : part.chunks) {
+    // Each chunk is released once copied, so the copy adds little to the memory the chunks hold.
+    for (ProductRows& part : parts) {
+        for (ProductChunk& chunk : part.chunks) {
             c.colIdx.insert(c.colIdx.end(), chunk.cols.get(), chunk.cols.get() + chunk.used);
             c.values.insert(c.values.end(), chunk.vals.get(), chunk.vals.get() + chunk.used);
+            chunk = ProductChunk();
         }
     }
 }
