@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -67,39 +68,63 @@ void gatherByRank(std::int32_t* cols, std::int32_t len, double* acc, std::int32_
     for (std::int32_t t = 0; t < len; ++t) acc[cols[t]] = 0.0;
 }
 
-// Product rows formed by one thread: their columns and values, one row after the other. The
-// vectors grow by doubling and hold `size` entries; the rest is room for the next rows.
-struct ProductRows {
-    std::vector<std::int32_t> cols;
-    std::vector<double> vals;
-    std::size_t size = 0;
-    bool overflow = false;  // stopped: more entries than 32-bit row starts can address
+// Product rows formed by one thread: their columns and values, one row after the other in chunks
+// that are left uninitialised (every entry is written before it is read). A row that does not fit
+// the last chunk starts a new one as large as all before it, so the room doubles without copying
+// the entries formed so far.
+struct ProductChunk {
+    std::unique_ptr<std::int32_t[]> cols;
+    std::unique_ptr<double[]> vals;
+    std::size_t used = 0;
+    std::size_t capacity = 0;
 };
 
-// Room for up to bound more entries at the end of out.
+struct ProductRows {
+    std::vector<ProductChunk> chunks;
+    std::size_t capacity = 0;  // of all chunks
+    std::size_t size = 0;      // entries in all chunks
+    bool overflow = false;     // stopped: more entries than 32-bit row starts can address
+};
+
+// Room for up to bound more entries at the end of out's last chunk.
 void reserveRows(ProductRows& out, std::size_t bound) {
-    const std::size_t need = out.size + bound;
-    if (need > out.cols.size()) {
-        const std::size_t grown = std::max(need, 2 * out.cols.size());
-        out.cols.resize(grown);
-        out.vals.resize(grown);
+    if (!out.chunks.empty() && out.chunks.back().used + bound <= out.chunks.back().capacity) return;
+    const std::size_t room = std::max(bound, out.capacity);
+    ProductChunk& chunk = out.chunks.emplace_back();
+    chunk.cols.reset(new std::int32_t[room]);
+    chunk.vals.reset(new double[room]);
+    chunk.capacity = room;
+    out.capacity += room;
+}
+
+// The columns and values of the next row, after reserveRows.
+std::int32_t* nextRowCols(ProductRows& out) {
+    return out.chunks.back().cols.get() + out.chunks.back().used;
+}
+double* nextRowVals(ProductRows& out) {
+    return out.chunks.back().vals.get() + out.chunks.back().used;
+}
+
+// Keeps a row of len entries written at nextRowCols / nextRowVals: false (and out marked as
+// overflowed) when the entries would no longer fit 32-bit row starts.
+bool keepRow(ProductRows& out, std::int32_t len) {
+    if (out.size + static_cast<std::size_t>(len) >
+        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+        out.overflow = true;
+        return false;
     }
+    out.size += static_cast<std::size_t>(len);
+    out.chunks.back().used += static_cast<std::size_t>(len);
+    return true;
 }
 
 // Room for one more row of len entries at the end of out: false (and out marked as overflowed) when
 // the entries would no longer fit 32-bit row starts; otherwise cols and vals point at the new row.
 bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*& vals) {
-    const std::size_t at = out.size;
-    if (at + static_cast<std::size_t>(len) >
-        static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-        out.overflow = true;
-        return false;
-    }
     reserveRows(out, static_cast<std::size_t>(len));
-    out.size = at + static_cast<std::size_t>(len);
-    cols = out.cols.data() + at;
-    vals = out.vals.data() + at;
-    return true;
+    cols = nextRowCols(out);
+    vals = nextRowVals(out);
+    return keepRow(out, len);
 }
 
 // The arrays of the two factors of a product.
@@ -224,6 +249,64 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
     }
 }
 
+// Products of up to this many 64-column words and wider than the masked ones (the finest level's
+// Galerkin products) mark every contribution's column in a bit per column and its word in a summary
+// word of the row: the row's columns then come out of its set words in ascending order, without a
+// test per contribution or an ordering of the row.
+constexpr std::size_t kBitmapProductMaxWords = 64;
+
+// The words of B's columns, a bit per 64 columns, for every row of B.
+std::vector<std::uint64_t> wordSummaries(const CsrMatrix& b) {
+    std::vector<std::uint64_t> summaries(static_cast<std::size_t>(b.rows), 0);
+    for (std::int32_t j = 0; j < b.rows; ++j)
+        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p)
+            summaries[j] |= std::uint64_t{1} << (b.colIdx[p] >> 6);
+    return summaries;
+}
+
+// productRows for a product of at most 64 x 64 columns: the same dense row summed in the same
+// visiting order, the row's pattern in a bit per column, and the words it touches in the union of
+// the word summaries of the rows of B its entries select.
+void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64_t* summaries,
+                       std::size_t width, std::int32_t begin, std::int32_t end, std::int32_t* rowLength,
+                       ProductRows& out) {
+    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal] = factorArrays(a, b);
+    std::vector<double> acc(width, 0.0);
+    std::vector<std::uint64_t> bitsOfRow((width + 63) / 64, 0);
+    double* ac = acc.data();
+    std::uint64_t* bits = bitsOfRow.data();
+    for (std::int32_t i = begin; i < end; ++i) {
+        std::uint64_t summary = 0;
+        std::size_t contributions = 0;
+        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1]; ++pa) {
+            const std::int32_t j = aCol[pa];
+            const double av = aVal[pa];
+            const std::int32_t* bc = bCol + bPtr[j];
+            const double* bv = bVal + bPtr[j];
+            const std::int32_t count = bPtr[j + 1] - bPtr[j];
+            contributions += static_cast<std::size_t>(count);
+            summary |= summaries[j];
+            for (std::int32_t q = 0; q < count; ++q) {
+                const std::int32_t k = bc[q];
+                // The accumulator is 0 at a column's first contribution, and 0 + a b is a b.
+                ac[k] = mulAdd(av, bv[q], ac[k]);
+                bits[k >> 6] |= std::uint64_t{1} << (k & 63);
+            }
+        }
+        reserveRows(out, std::min(width, contributions));
+        std::int32_t* oc = nextRowCols(out);
+        double* ov = nextRowVals(out);
+        std::int32_t len = 0;
+        for (; summary != 0; summary &= summary - 1) {
+            const int w = std::countr_zero(summary);
+            len = gatherWord(bits[w], w * 64, ac, oc, ov, len);
+            bits[w] = 0;
+        }
+        rowLength[i - begin] = len;
+        if (!keepRow(out, len)) return;
+    }
+}
+
 // Products of at most this many 64-column words (the coarse levels' Galerkin products) take the
 // pattern of each product row from bit masks of B's rows: one OR of a few words per entry of A
 // instead of a test per contribution, and the row's columns come out of its words in ascending
@@ -266,17 +349,12 @@ void productRowsMasked(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
             for (std::int32_t q = 0; q < count; ++q) ac[bc[q]] = mulAdd(av, bv[q], ac[bc[q]]);
         }
         reserveRows(out, width);
-        std::int32_t* oc = out.cols.data() + out.size;
-        double* ov = out.vals.data() + out.size;
+        std::int32_t* oc = nextRowCols(out);
+        double* ov = nextRowVals(out);
         std::int32_t len = 0;
         for (int w = 0; w < Words; ++w) len = gatherWord(rowMask[w], w * 64, ac, oc, ov, len);
         rowLength[i - begin] = len;
-        if (out.size + static_cast<std::size_t>(len) >
-            static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-            out.overflow = true;
-            return;
-        }
-        out.size += static_cast<std::size_t>(len);
+        if (!keepRow(out, len)) return;
     }
 }
 
@@ -503,7 +581,9 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
                           : words <= 4                          ? 4
                           : words <= 8                          ? 8
                                                                 : 16;
+    const bool bitmap = !dense && words > kMaskProductMaxWords && words <= kBitmapProductMaxWords;
     std::vector<std::uint64_t> masks;
+    if (bitmap) masks = wordSummaries(b);
     if (maskWords == 2) masks = columnMasks<2>(b);
     if (maskWords == 4) masks = columnMasks<4>(b);
     if (maskWords == 8) masks = columnMasks<8>(b);
@@ -520,6 +600,8 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             productRowsMasked<8>(a, b, masks.data(), width, begin, end, rowLength, part);
         } else if (maskWords == 16) {
             productRowsMasked<16>(a, b, masks.data(), width, begin, end, rowLength, part);
+        } else if (bitmap) {
+            productRowsBitmap(a, b, masks.data(), width, begin, end, rowLength, part);
         } else {
             productRows(a, b, bRowsSingle, width, begin, end, rowLength, part);
         }
@@ -530,8 +612,7 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
          (m < kProductMinRows || productWork(a, b, kProductSerialMaxWork) <= kProductSerialMaxWork));
     if (serial) {
         parts.resize(1);
-        parts[0].cols.resize(static_cast<std::size_t>(a.nonZeros()));
-        parts[0].vals.resize(static_cast<std::size_t>(a.nonZeros()));
+        reserveRows(parts[0], static_cast<std::size_t>(a.nonZeros()));
         fill(0, m, parts[0]);
     } else {
         parts.resize(static_cast<std::size_t>(omp_get_max_threads()));
@@ -554,25 +635,16 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             throw std::length_error("sparse product has more entries than 32-bit row starts can address");
         cPtr[i + 1] = static_cast<std::int32_t>(total);
     }
-    if (parts.size() == 1) {
-        c.colIdx = std::move(parts[0].cols);
-        c.values = std::move(parts[0].vals);
-        c.colIdx.resize(parts[0].size);
-        c.values.resize(parts[0].size);
-        // The buffers grew by doubling: a product kept in a multigrid hierarchy would hold up to twice
-        // its entries for the whole run, so room beyond a quarter of the entries is given back.
-        if (c.colIdx.capacity() - c.colIdx.size() > c.colIdx.size() / 4) {
-            c.colIdx.shrink_to_fit();
-            c.values.shrink_to_fit();
-        }
-        return;
-    }
+    // The matrix holds exactly its entries (a product kept in a multigrid hierarchy keeps no room).
     c.colIdx.reserve(static_cast<std::size_t>(total));
     c.values.reserve(static_cast<std::size_t>(total));
-    for (const ProductRows& part : parts) {
-        const auto used = static_cast<std::ptrdiff_t>(part.size);
-        c.colIdx.insert(c.colIdx.end(), part.cols.begin(), part.cols.begin() + used);
-        c.values.insert(c.values.end(), part.vals.begin(), part.vals.begin() + used);
+    // Each chunk is released once copied, so the copy adds little to the memory the chunks hold.
+    for (ProductRows& part : parts) {
+        for (ProductChunk& chunk : part.chunks) {
+            c.colIdx.insert(c.colIdx.end(), chunk.cols.get(), chunk.cols.get() + chunk.used);
+            c.values.insert(c.values.end(), chunk.vals.get(), chunk.vals.get() + chunk.used);
+            chunk = ProductChunk();
+        }
     }
 }
 

@@ -194,6 +194,85 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense) {
     }
 }
 
+// The product of A and B as the sums of its contributions in visiting order (A's row entries, then
+// B's), each row's columns ascending.
+CsrMatrix visitingOrderProduct(const CsrMatrix& a, const CsrMatrix& b) {
+    const auto width = static_cast<std::size_t>(b.columns());
+    std::vector<std::vector<std::pair<int, double>>> rows(static_cast<std::size_t>(a.rows));
+    for (int i = 0; i < a.rows; ++i) {
+        std::vector<double> sum(width, 0.0);
+        std::vector<bool> seen(width, false);
+        for (int pa = a.rowPtr[i]; pa < a.rowPtr[i + 1]; ++pa) {
+            const int j = a.colIdx[pa];
+            for (int pb = b.rowPtr[j]; pb < b.rowPtr[j + 1]; ++pb) {
+                const int k = b.colIdx[pb];
+                const double av = a.values[pa];
+                const double bv = b.values[pb];
+                // Every sum starts from +0: a first term of -0 gives +0.
+#ifdef FP_FAST_FMA
+                sum[k] = std::fma(av, bv, sum[k]);
+#else
+                sum[k] = av * bv + sum[k];
+#endif
+                seen[k] = true;
+            }
+        }
+        for (std::size_t k = 0; k < width; ++k)
+            if (seen[k]) rows[i].push_back({static_cast<int>(k), sum[k]});
+    }
+    return csrFromRows(rows, static_cast<int>(width));
+}
+
+// Products wider than 1024 columns (the finest multigrid level's Galerkin products) up to 4096
+// columns take their rows' patterns from a bit per column and a summary bit per word; one column more
+// takes the general kernel. Both give the visiting-order sums bit for bit: odd sizes, empty rows of A
+// and B, B with one entry per row, repeated columns, stored zeros, columns at the words' edges and
+// non-finite values.
+TEST(SparseKernels, WideProductRowsAreTheVisitingOrderSumsBitForBit) {
+    std::mt19937 gen(81);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    const double special[] = {std::numeric_limits<double>::infinity(), -0.0,
+                              std::numeric_limits<double>::quiet_NaN(), 0.0, 1e-310};
+    struct Shape {
+        int width, bRows, maxPerRow;
+    };
+    for (const Shape shape :
+         {Shape{1025, 37, 9}, Shape{1710, 101, 5}, Shape{2047, 23, 1}, Shape{4033, 64, 30},
+          Shape{4096, 45, 12}, Shape{4097, 31, 7}, Shape{5000, 40, 1}}) {
+        const int width = shape.width;
+        std::uniform_int_distribution<int> col(0, width - 1);
+        std::vector<std::vector<std::pair<int, double>>> br(static_cast<std::size_t>(shape.bRows)), ar(53);
+        for (int j = 0; j < shape.bRows; ++j) {
+            if (j % 11 == 5) continue;  // empty row of B
+            const int count = 1 + j % shape.maxPerRow;
+            for (int k = 0; k < count; ++k) {
+                const int c = k == 0 ? std::min(width - 1, 64 * (j % 70) + (j % 2 == 0 ? 63 : 0)) : col(gen);
+                br[j].push_back({c, (j + k) % 13 == 0 ? special[(j + k) % 5] : u(gen)});
+            }
+            if (j % 6 == 0 && shape.maxPerRow > 1) br[j].push_back(br[j].front());  // repeated column
+        }
+        if (shape.maxPerRow > 1) br[0].push_back({width - 1, u(gen)});
+        for (int i = 0; i < 53; ++i) {
+            if (i % 9 == 2) continue;  // empty row of A
+            for (int k = 0; k < 1 + (i * 5) % 17; ++k) {
+                const int j = (i * 7 + k * 3) % shape.bRows;
+                ar[i].push_back({j, (i + k) % 19 == 0 ? special[(i * k) % 5] : u(gen)});
+            }
+        }
+        const CsrMatrix a = csrFromRows(ar, shape.bRows);
+        const CsrMatrix b = csrFromRows(br, width);
+        CsrMatrix prod;
+        sparseProduct(a, b, width, prod);
+        const CsrMatrix ref = visitingOrderProduct(a, b);
+        const std::string name = "width " + std::to_string(width);
+        EXPECT_EQ(prod.rowPtr, ref.rowPtr) << name;
+        EXPECT_EQ(prod.colIdx, ref.colIdx) << name;
+        ASSERT_EQ(prod.values.size(), ref.values.size()) << name;
+        EXPECT_EQ(std::memcmp(prod.values.data(), ref.values.data(), ref.values.size() * sizeof(double)), 0)
+            << name;
+    }
+}
+
 TEST(SparseKernels, ProductsMatchDense) {
     std::vector<ProductCase> cases;
     cases.push_back({"square", randomCsr(8, 8, 0.3, 1), randomCsr(8, 8, 0.3, 2)});
