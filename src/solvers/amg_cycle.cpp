@@ -144,18 +144,12 @@ void AmgHierarchy::cycle(std::size_t l) {
     level.R.multiply(level.r.data(), coarse.b.data());
     cycle(l + 1);
 
-    // x += P x_coarse, each row summed from 0 in stored order before it is added.
-    const CsrMatrix& p = level.P;
-    const std::int32_t* rp = p.rowPtr.data();
-    const std::int32_t* ci = p.colIdx.data();
-    const double* va = p.values.data();
-    const double* xc = coarse.x.data();
-    parallelRows(p.rows, sparseRowsSerialMax(p.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i) {
-            double s = 0.0;
-            for (std::int32_t q = rp[i]; q < rp[i + 1]; ++q) s += va[q] * xc[ci[q]];
-            x[i] += s;
-        }
+    // x += P x_coarse, each row summed from 0 in stored order (the product's rows side by side)
+    // before it is added; the residual is no longer needed and holds the sums.
+    double* r = level.r.data();
+    level.P.multiply(coarse.x.data(), r);
+    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) x[i] += r[i];
     });
     smoothBackward(level, level.b.data(), x, options.postSweeps);
 }
