@@ -35,6 +35,17 @@ inline void mapSlots(double* out, F f, const In*... in) noexcept {
     if constexpr (Count % 2 != 0) out[Count - 1] = f(OneSlot{}, in[Count - 1]...);
 }
 
+// out[0] = value, out[1 + k] = f(s, in[k]...) for the M derivatives of a record. The value and the
+// first derivative are stored together and the other derivatives in pairs, so that every pair lies in
+// one 16-byte half of the record, where copies and the other operations put theirs: a load of a pair
+// then never spans two stores still on their way to memory.
+template <int M, class F, class... In>
+inline void mapDerivatives(double* out, double value, F f, const In*... in) noexcept {
+    const double first = f(OneSlot{}, in[0]...);
+    _mm_storeu_pd(out, _mm_setr_pd(value, first));
+    mapSlots<M - 1>(out + 2, f, (in + 1)...);
+}
+
 }  // namespace addetail
 
 template <int M>
@@ -76,17 +87,17 @@ struct AD {
     AD& operator*=(const AD& b) noexcept {
         const double v = value;
         const double bv = b.value;
-        addetail::mapSlots<M>(
-            d.data(), [v, bv](auto s, auto x, auto y) { return x * s(bv) + s(v) * y; }, d.data(), b.d.data());
-        value *= b.value;
+        addetail::mapDerivatives<M>(
+            allSlots(), v * bv, [v, bv](auto s, auto x, auto y) { return x * s(bv) + s(v) * y; }, d.data(),
+            b.d.data());
         return *this;
     }
     AD& operator/=(const AD& b) noexcept {
         const double r = 1.0 / b.value;
         const double q = value * r;
-        addetail::mapSlots<M>(
-            d.data(), [q, r](auto s, auto x, auto y) { return (x - s(q) * y) * s(r); }, d.data(), b.d.data());
-        value = q;
+        addetail::mapDerivatives<M>(
+            allSlots(), q, [q, r](auto s, auto x, auto y) { return (x - s(q) * y) * s(r); }, d.data(),
+            b.d.data());
         return *this;
     }
     AD& operator+=(double c) noexcept {
@@ -116,11 +127,11 @@ static_assert(sizeof(AD<3>) == 4 * sizeof(double));
 
 namespace addetail {
 
-// r's derivatives: a's times f.
+// r's derivatives: a's times f (r's value already set).
 template <int M>
 inline void scaledDerivatives(AD<M>& r, const AD<M>& a, double f) noexcept {
-    mapSlots<M>(
-        r.d.data(), [f](auto s, auto x) { return x * s(f); }, a.d.data());
+    mapDerivatives<M>(
+        r.allSlots(), r.value, [f](auto s, auto x) { return x * s(f); }, a.d.data());
 }
 
 }  // namespace addetail
@@ -175,8 +186,8 @@ template <int M>
 inline AD<M> operator-(double c, const AD<M>& a) noexcept {
     AD<M> r;
     r.value = c - a.value;
-    addetail::mapSlots<M>(
-        r.d.data(), [](auto, auto x) { return -x; }, a.d.data());
+    addetail::mapDerivatives<M>(
+        r.allSlots(), r.value, [](auto, auto x) { return -x; }, a.d.data());
     return r;
 }
 
@@ -186,8 +197,8 @@ inline AD<M> operator*(const AD<M>& a, const AD<M>& b) noexcept {
     r.value = a.value * b.value;
     const double av = a.value;
     const double bv = b.value;
-    addetail::mapSlots<M>(
-        r.d.data(), [av, bv](auto s, auto x, auto y) { return x * s(bv) + s(av) * y; }, a.d.data(),
+    addetail::mapDerivatives<M>(
+        r.allSlots(), r.value, [av, bv](auto s, auto x, auto y) { return x * s(bv) + s(av) * y; }, a.d.data(),
         b.d.data());
     return r;
 }
@@ -209,8 +220,8 @@ inline AD<M> operator/(const AD<M>& a, const AD<M>& b) noexcept {
     AD<M> r;
     r.value = a.value * rb;
     const double q = r.value;
-    addetail::mapSlots<M>(
-        r.d.data(), [q, rb](auto s, auto x, auto y) { return (x - s(q) * y) * s(rb); }, a.d.data(),
+    addetail::mapDerivatives<M>(
+        r.allSlots(), r.value, [q, rb](auto s, auto x, auto y) { return (x - s(q) * y) * s(rb); }, a.d.data(),
         b.d.data());
     return r;
 }
@@ -228,8 +239,8 @@ inline AD<M> operator/(double c, const AD<M>& b) noexcept {
     AD<M> r;
     r.value = c * rb;
     const double minusQ = -r.value;
-    addetail::mapSlots<M>(
-        r.d.data(), [minusQ, rb](auto s, auto y) { return s(minusQ) * y * s(rb); }, b.d.data());
+    addetail::mapDerivatives<M>(
+        r.allSlots(), r.value, [minusQ, rb](auto s, auto y) { return s(minusQ) * y * s(rb); }, b.d.data());
     return r;
 }
 

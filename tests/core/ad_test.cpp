@@ -380,7 +380,8 @@ void checkSlotwise() {
     }
 }
 
-// Pairs of derivative slots go through SSE2 lanes, an odd last slot alone; sizes of both parities.
+// Slots go through SSE2 lanes two at a time (in products and quotients the value with the first
+// derivative), an odd last slot alone; sizes of both parities.
 TEST(ADValue, PackedSlotsGiveTheScalarBits) {
     checkSlotwise<1>();
     checkSlotwise<2>();
