@@ -4,12 +4,49 @@
 // AD<M> is the value followed by M derivative slots (M + 1 contiguous doubles, no heap). A double
 // behaves as a constant (all derivatives 0); slot k of an independent variable is 1. Every operation
 // is inline, allocates nothing and throws nothing; domain errors follow IEEE arithmetic.
+#include <emmintrin.h>
+
 #include <array>
 #include <cmath>
 #include <compare>
 #include <type_traits>
 
 namespace zan {
+
+namespace addetail {
+
+// What a slot formula turns a double of the formula into: itself in the last odd slot, the same value
+// in both lanes of a pair.
+struct OneSlot {
+    double operator()(double v) const noexcept { return v; }
+};
+struct TwoSlots {
+    __m128d operator()(double v) const noexcept { return _mm_set1_pd(v); }
+};
+
+// out[k] = f(s, in[k]...) for k < Count: two slots per SSE2 operation (each lane does the scalar
+// operation, with its one rounding), the last of an odd count alone. `f` writes its formula once for
+// double and __m128d operands; `s` brings its doubles to the operands' kind. Each slot is read before
+// it is written, so `out` may be one of the inputs.
+template <int Count, class F, class... In>
+inline void mapSlots(double* out, F f, const In*... in) noexcept {
+#pragma GCC unroll 16
+    for (int k = 0; k + 2 <= Count; k += 2) _mm_storeu_pd(out + k, f(TwoSlots{}, _mm_loadu_pd(in + k)...));
+    if constexpr (Count % 2 != 0) out[Count - 1] = f(OneSlot{}, in[Count - 1]...);
+}
+
+// out[0] = value, out[1 + k] = f(s, in[k]...) for the M derivatives of a record. The value and the
+// first derivative are stored together and the other derivatives in pairs, so that every pair lies in
+// one 16-byte half of the record, where copies and the other operations put theirs: a load of a pair
+// then never spans two stores still on their way to memory.
+template <int M, class F, class... In>
+inline void mapDerivatives(double* out, double value, F f, const In*... in) noexcept {
+    const double first = f(OneSlot{}, in[0]...);
+    _mm_storeu_pd(out, _mm_setr_pd(value, first));
+    mapSlots<M - 1>(out + 2, f, (in + 1)...);
+}
+
+}  // namespace addetail
 
 template <int M>
 struct AD {
@@ -30,26 +67,37 @@ struct AD {
     static constexpr AD constant(double c) noexcept { return AD(c); }
     static constexpr AD variable(double v, int slot) noexcept { return AD(v, slot); }
 
+    // The value and the derivatives as M + 1 consecutive doubles, for formulas that treat all alike.
+    double* allSlots() noexcept {
+        static_assert(sizeof(AD) == (M + 1) * sizeof(double), "no padding between the slots");
+        return reinterpret_cast<double*>(this);
+    }
+    const double* allSlots() const noexcept { return reinterpret_cast<const double*>(this); }
+
     AD& operator+=(const AD& b) noexcept {
-        value += b.value;
-        for (int k = 0; k < M; ++k) d[k] += b.d[k];
+        addetail::mapSlots<M + 1>(
+            allSlots(), [](auto, auto x, auto y) { return x + y; }, allSlots(), b.allSlots());
         return *this;
     }
     AD& operator-=(const AD& b) noexcept {
-        value -= b.value;
-        for (int k = 0; k < M; ++k) d[k] -= b.d[k];
+        addetail::mapSlots<M + 1>(
+            allSlots(), [](auto, auto x, auto y) { return x - y; }, allSlots(), b.allSlots());
         return *this;
     }
     AD& operator*=(const AD& b) noexcept {
-        for (int k = 0; k < M; ++k) d[k] = d[k] * b.value + value * b.d[k];
-        value *= b.value;
+        const double v = value;
+        const double bv = b.value;
+        addetail::mapDerivatives<M>(
+            allSlots(), v * bv, [v, bv](auto s, auto x, auto y) { return x * s(bv) + s(v) * y; }, d.data(),
+            b.d.data());
         return *this;
     }
     AD& operator/=(const AD& b) noexcept {
         const double r = 1.0 / b.value;
         const double q = value * r;
-        for (int k = 0; k < M; ++k) d[k] = (d[k] - q * b.d[k]) * r;
-        value = q;
+        addetail::mapDerivatives<M>(
+            allSlots(), q, [q, r](auto s, auto x, auto y) { return (x - s(q) * y) * s(r); }, d.data(),
+            b.d.data());
         return *this;
     }
     AD& operator+=(double c) noexcept {
@@ -61,20 +109,32 @@ struct AD {
         return *this;
     }
     AD& operator*=(double c) noexcept {
-        value *= c;
-        for (int k = 0; k < M; ++k) d[k] *= c;
+        addetail::mapSlots<M + 1>(
+            allSlots(), [c](auto s, auto x) { return x * s(c); }, allSlots());
         return *this;
     }
     AD& operator/=(double c) noexcept {
         const double r = 1.0 / c;
-        value *= r;
-        for (int k = 0; k < M; ++k) d[k] *= r;
+        addetail::mapSlots<M + 1>(
+            allSlots(), [r](auto s, auto x) { return x * s(r); }, allSlots());
         return *this;
     }
 };
 
 static_assert(std::is_trivially_copyable_v<AD<3>>);
+static_assert(std::is_standard_layout_v<AD<3>>);
 static_assert(sizeof(AD<3>) == 4 * sizeof(double));
+
+namespace addetail {
+
+// r's derivatives: a's times f (r's value already set).
+template <int M>
+inline void scaledDerivatives(AD<M>& r, const AD<M>& a, double f) noexcept {
+    mapDerivatives<M>(
+        r.allSlots(), r.value, [f](auto s, auto x) { return x * s(f); }, a.d.data());
+}
+
+}  // namespace addetail
 
 // ---- arithmetic ---------------------------------------------------------------------------------
 
@@ -85,23 +145,23 @@ inline AD<M> operator+(const AD<M>& a) noexcept {
 template <int M>
 inline AD<M> operator-(const AD<M>& a) noexcept {
     AD<M> r;
-    r.value = -a.value;
-    for (int k = 0; k < M; ++k) r.d[k] = -a.d[k];
+    addetail::mapSlots<M + 1>(
+        r.allSlots(), [](auto, auto x) { return -x; }, a.allSlots());
     return r;
 }
 
 template <int M>
 inline AD<M> operator+(const AD<M>& a, const AD<M>& b) noexcept {
     AD<M> r;
-    r.value = a.value + b.value;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] + b.d[k];
+    addetail::mapSlots<M + 1>(
+        r.allSlots(), [](auto, auto x, auto y) { return x + y; }, a.allSlots(), b.allSlots());
     return r;
 }
 template <int M>
 inline AD<M> operator-(const AD<M>& a, const AD<M>& b) noexcept {
     AD<M> r;
-    r.value = a.value - b.value;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] - b.d[k];
+    addetail::mapSlots<M + 1>(
+        r.allSlots(), [](auto, auto x, auto y) { return x - y; }, a.allSlots(), b.allSlots());
     return r;
 }
 template <int M>
@@ -126,7 +186,8 @@ template <int M>
 inline AD<M> operator-(double c, const AD<M>& a) noexcept {
     AD<M> r;
     r.value = c - a.value;
-    for (int k = 0; k < M; ++k) r.d[k] = -a.d[k];
+    addetail::mapDerivatives<M>(
+        r.allSlots(), r.value, [](auto, auto x) { return -x; }, a.d.data());
     return r;
 }
 
@@ -134,14 +195,18 @@ template <int M>
 inline AD<M> operator*(const AD<M>& a, const AD<M>& b) noexcept {
     AD<M> r;
     r.value = a.value * b.value;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * b.value + a.value * b.d[k];
+    const double av = a.value;
+    const double bv = b.value;
+    addetail::mapDerivatives<M>(
+        r.allSlots(), r.value, [av, bv](auto s, auto x, auto y) { return x * s(bv) + s(av) * y; }, a.d.data(),
+        b.d.data());
     return r;
 }
 template <int M>
 inline AD<M> operator*(const AD<M>& a, double c) noexcept {
     AD<M> r;
-    r.value = a.value * c;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * c;
+    addetail::mapSlots<M + 1>(
+        r.allSlots(), [c](auto s, auto x) { return x * s(c); }, a.allSlots());
     return r;
 }
 template <int M>
@@ -154,15 +219,18 @@ inline AD<M> operator/(const AD<M>& a, const AD<M>& b) noexcept {
     const double rb = 1.0 / b.value;
     AD<M> r;
     r.value = a.value * rb;
-    for (int k = 0; k < M; ++k) r.d[k] = (a.d[k] - r.value * b.d[k]) * rb;
+    const double q = r.value;
+    addetail::mapDerivatives<M>(
+        r.allSlots(), r.value, [q, rb](auto s, auto x, auto y) { return (x - s(q) * y) * s(rb); }, a.d.data(),
+        b.d.data());
     return r;
 }
 template <int M>
 inline AD<M> operator/(const AD<M>& a, double c) noexcept {
     const double rc = 1.0 / c;
     AD<M> r;
-    r.value = a.value * rc;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * rc;
+    addetail::mapSlots<M + 1>(
+        r.allSlots(), [rc](auto s, auto x) { return x * s(rc); }, a.allSlots());
     return r;
 }
 template <int M>
@@ -170,7 +238,9 @@ inline AD<M> operator/(double c, const AD<M>& b) noexcept {
     const double rb = 1.0 / b.value;
     AD<M> r;
     r.value = c * rb;
-    for (int k = 0; k < M; ++k) r.d[k] = -r.value * b.d[k] * rb;
+    const double minusQ = -r.value;
+    addetail::mapDerivatives<M>(
+        r.allSlots(), r.value, [minusQ, rb](auto s, auto y) { return s(minusQ) * y * s(rb); }, b.d.data());
     return r;
 }
 
@@ -194,6 +264,7 @@ inline std::partial_ordering operator<=>(const AD<M>& a, double c) noexcept {
 }
 
 // ---- math functions -----------------------------------------------------------------------------
+
 // The std overloads stay visible for plain doubles inside namespace zan.
 using std::exp;
 using std::log;
@@ -206,7 +277,7 @@ inline AD<M> exp(const AD<M>& a) noexcept {
     const double e = std::exp(a.value);
     AD<M> r;
     r.value = e;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * e;
+    addetail::scaledDerivatives(r, a, e);
     return r;
 }
 
@@ -215,7 +286,7 @@ inline AD<M> log(const AD<M>& a) noexcept {
     const double f = 1.0 / a.value;
     AD<M> r;
     r.value = std::log(a.value);
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * f;
+    addetail::scaledDerivatives(r, a, f);
     return r;
 }
 
@@ -225,7 +296,7 @@ inline AD<M> log10(const AD<M>& a) noexcept {
     const double f = (1.0 / a.value) * kInvLn10;
     AD<M> r;
     r.value = std::log(a.value) * kInvLn10;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * f;
+    addetail::scaledDerivatives(r, a, f);
     return r;
 }
 
@@ -235,7 +306,7 @@ inline AD<M> sqrt(const AD<M>& a) noexcept {
     const double f = s > 0.0 ? 0.5 / s : 0.0;
     AD<M> r;
     r.value = s;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * f;
+    addetail::scaledDerivatives(r, a, f);
     return r;
 }
 
@@ -246,7 +317,7 @@ inline AD<M> pow(const AD<M>& a, double p) noexcept {
     const double f = a.value != 0.0 ? p * v / a.value : 0.0;
     AD<M> r;
     r.value = v;
-    for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * f;
+    addetail::scaledDerivatives(r, a, f);
     return r;
 }
 
@@ -261,7 +332,7 @@ inline AD<M> lerpAD(const AD<M>& x, double a, double b, double ya, double yb) no
     }
     const double s = (yb - ya) / (b - a);
     r.value = std::fma(x.value - a, s, ya);
-    for (int k = 0; k < M; ++k) r.d[k] = x.d[k] * s;
+    addetail::scaledDerivatives(r, x, s);
     return r;
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <random>
@@ -206,4 +208,188 @@ TEST(ADValue, ComparisonsUseValuesOnly) {
     EXPECT_FALSE(nan < 0.0 || nan > 0.0 || nan == nan || nan <= 0.0);
 }
 
+}  // namespace
+
+namespace {
+namespace slotwise {
+
+// The operators written one slot at a time, as plain scalar loops: the packed forms must give the
+// same bits on every slot.
+template <int M>
+struct Ref {
+    using A = AD<M>;
+    static A add(const A& a, const A& b) {
+        A r;
+        r.value = a.value + b.value;
+        for (int k = 0; k < M; ++k) r.d[k] = a.d[k] + b.d[k];
+        return r;
+    }
+    static A sub(const A& a, const A& b) {
+        A r;
+        r.value = a.value - b.value;
+        for (int k = 0; k < M; ++k) r.d[k] = a.d[k] - b.d[k];
+        return r;
+    }
+    static A mul(const A& a, const A& b) {
+        A r;
+        r.value = a.value * b.value;
+        for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * b.value + a.value * b.d[k];
+        return r;
+    }
+    static A div(const A& a, const A& b) {
+        const double rb = 1.0 / b.value;
+        A r;
+        r.value = a.value * rb;
+        for (int k = 0; k < M; ++k) r.d[k] = (a.d[k] - r.value * b.d[k]) * rb;
+        return r;
+    }
+    static A neg(const A& a) {
+        A r;
+        r.value = -a.value;
+        for (int k = 0; k < M; ++k) r.d[k] = -a.d[k];
+        return r;
+    }
+    static A scale(const A& a, double c) {
+        A r;
+        r.value = a.value * c;
+        for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * c;
+        return r;
+    }
+    static A constantMinus(double c, const A& a) {
+        A r;
+        r.value = c - a.value;
+        for (int k = 0; k < M; ++k) r.d[k] = -a.d[k];
+        return r;
+    }
+    static A constantOver(double c, const A& b) {
+        const double rb = 1.0 / b.value;
+        A r;
+        r.value = c * rb;
+        for (int k = 0; k < M; ++k) r.d[k] = -r.value * b.d[k] * rb;
+        return r;
+    }
+    // value v, derivatives a.d * f
+    static A chained(double v, const A& a, double f) {
+        A r;
+        r.value = v;
+        for (int k = 0; k < M; ++k) r.d[k] = a.d[k] * f;
+        return r;
+    }
+};
+
+// Same bits, or NaN on both sides (a NaN's sign and payload depend on operand order, which IEEE
+// leaves open and the compiler may swap in commutative operations).
+bool sameSlot(double x, double y) {
+    if (std::isnan(x) && std::isnan(y)) return true;
+    return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+}
+
+template <int M>
+::testing::AssertionResult same(const AD<M>& got, const AD<M>& want) {
+    if (!sameSlot(got.value, want.value))
+        return ::testing::AssertionFailure() << "value " << got.value << " != " << want.value;
+    for (int k = 0; k < M; ++k)
+        if (!sameSlot(got.d[k], want.d[k]))
+            return ::testing::AssertionFailure() << "slot " << k << ": " << got.d[k] << " != " << want.d[k];
+    return ::testing::AssertionSuccess();
+}
+
+const std::vector<double>& specialValues() {
+    const double inf = std::numeric_limits<double>::infinity();
+    static const std::vector<double> v = {0.0,
+                                          -0.0,
+                                          1.0,
+                                          -1.5,
+                                          0.1,
+                                          -7.25,
+                                          3e-310,
+                                          -5e-324,
+                                          std::numeric_limits<double>::min(),
+                                          std::numeric_limits<double>::max(),
+                                          -1e300,
+                                          inf,
+                                          -inf,
+                                          std::numeric_limits<double>::quiet_NaN(),
+                                          -std::numeric_limits<double>::quiet_NaN(),
+                                          2.0,
+                                          1e-300};
+    return v;
+}
+
+// The value and derivatives of operand `i`: consecutive entries of the table, so that every special
+// value meets every slot and every other value.
+template <int M>
+AD<M> operand(std::size_t i) {
+    const std::vector<double>& v = specialValues();
+    AD<M> a(v[i % v.size()]);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(M); ++k) a.d[k] = v[(i * 5 + k + 1) % v.size()];
+    return a;
+}
+
+template <int M>
+void checkSlotwise() {
+    using R = Ref<M>;
+    const std::vector<double>& values = specialValues();
+    const std::size_t n = 3 * values.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const AD<M> a = operand<M>(i);
+        for (std::size_t j = 0; j < n; ++j) {
+            const AD<M> b = operand<M>(j + 7);
+            const double c = values[j % values.size()];
+            SCOPED_TRACE("M = " + std::to_string(M) + ", operands " + std::to_string(i) + ", " +
+                         std::to_string(j));
+            EXPECT_TRUE(same(a + b, R::add(a, b)));
+            EXPECT_TRUE(same(a - b, R::sub(a, b)));
+            EXPECT_TRUE(same(a * b, R::mul(a, b)));
+            EXPECT_TRUE(same(a / b, R::div(a, b)));
+            EXPECT_TRUE(same(a * c, R::scale(a, c)));
+            EXPECT_TRUE(same(c * a, R::scale(a, c)));
+            EXPECT_TRUE(same(a / c, R::scale(a, 1.0 / c)));
+            EXPECT_TRUE(same(c - a, R::constantMinus(c, a)));
+            EXPECT_TRUE(same(c / b, R::constantOver(c, b)));
+            AD<M> r = a;
+            EXPECT_TRUE(same(r += b, R::add(a, b)));
+            r = a;
+            EXPECT_TRUE(same(r -= b, R::sub(a, b)));
+            r = a;
+            EXPECT_TRUE(same(r *= b, R::mul(a, b)));
+            r = a;
+            EXPECT_TRUE(same(r /= b, R::div(a, b)));
+            r = a;
+            EXPECT_TRUE(same(r *= c, R::scale(a, c)));
+            r = a;
+            EXPECT_TRUE(same(r /= c, R::scale(a, 1.0 / c)));
+            if (j == 0) {
+                EXPECT_TRUE(same(-a, R::neg(a)));
+                r = a;
+                EXPECT_TRUE(same(r *= r, R::mul(a, a)));
+                r = a;
+                EXPECT_TRUE(same(r /= r, R::div(a, a)));
+                r = a;
+                EXPECT_TRUE(same(r += r, R::add(a, a)));
+                const double e = std::exp(a.value);
+                EXPECT_TRUE(same(zan::exp(a), R::chained(e, a, e)));
+                EXPECT_TRUE(same(zan::log(a), R::chained(std::log(a.value), a, 1.0 / a.value)));
+                const double s = std::sqrt(a.value);
+                EXPECT_TRUE(same(zan::sqrt(a), R::chained(s, a, s > 0.0 ? 0.5 / s : 0.0)));
+                const double p = std::pow(a.value, 2.5);
+                EXPECT_TRUE(
+                    same(zan::pow(a, 2.5), R::chained(p, a, a.value != 0.0 ? 2.5 * p / a.value : 0.0)));
+            }
+        }
+    }
+}
+
+// Slots go through SSE2 lanes two at a time (in products and quotients the value with the first
+// derivative), an odd last slot alone; sizes of both parities.
+TEST(ADValue, PackedSlotsGiveTheScalarBits) {
+    checkSlotwise<1>();
+    checkSlotwise<2>();
+    checkSlotwise<3>();
+    checkSlotwise<4>();
+    checkSlotwise<6>();
+    checkSlotwise<7>();
+}
+
+}  // namespace slotwise
 }  // namespace
