@@ -4,7 +4,9 @@
 // AD<M> is the value followed by M derivative slots (M + 1 contiguous doubles, no heap). A double
 // behaves as a constant (all derivatives 0); slot k of an independent variable is 1. Every operation
 // is inline, allocates nothing and throws nothing; domain errors follow IEEE arithmetic.
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <array>
 #include <cmath>
@@ -20,19 +22,27 @@ namespace addetail {
 struct OneSlot {
     double operator()(double v) const noexcept { return v; }
 };
+#if defined(__SSE2__)
 struct TwoSlots {
     __m128d operator()(double v) const noexcept { return _mm_set1_pd(v); }
 };
+#endif
 
 // out[k] = f(s, in[k]...) for k < Count: two slots per SSE2 operation (each lane does the scalar
 // operation, with its one rounding), the last of an odd count alone. `f` writes its formula once for
 // double and __m128d operands; `s` brings its doubles to the operands' kind. Each slot is read before
 // it is written, so `out` may be one of the inputs.
+// Without SSE2 every slot is done alone, with the same operations.
 template <int Count, class F, class... In>
 inline void mapSlots(double* out, F f, const In*... in) noexcept {
+#if defined(__SSE2__)
 #pragma GCC unroll 16
     for (int k = 0; k + 2 <= Count; k += 2) _mm_storeu_pd(out + k, f(TwoSlots{}, _mm_loadu_pd(in + k)...));
     if constexpr (Count % 2 != 0) out[Count - 1] = f(OneSlot{}, in[Count - 1]...);
+#else
+#pragma GCC unroll 16
+    for (int k = 0; k < Count; ++k) out[k] = f(OneSlot{}, in[k]...);
+#endif
 }
 
 // out[0] = value, out[1 + k] = f(s, in[k]...) for the M derivatives of a record. The value and the
@@ -42,7 +52,12 @@ inline void mapSlots(double* out, F f, const In*... in) noexcept {
 template <int M, class F, class... In>
 inline void mapDerivatives(double* out, double value, F f, const In*... in) noexcept {
     const double first = f(OneSlot{}, in[0]...);
+#if defined(__SSE2__)
     _mm_storeu_pd(out, _mm_setr_pd(value, first));
+#else
+    out[0] = value;
+    out[1] = first;
+#endif
     mapSlots<M - 1>(out + 2, f, (in + 1)...);
 }
 
