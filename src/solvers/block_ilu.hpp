@@ -31,8 +31,8 @@ struct IluSchedule {
     SweepPlan lowerPlan;
     SweepPlan upperPlan;
     mutable RowMarks marks;  // completion marks of the rows during a parallel sweep
-    // Rows and team size the plans or levels above were made for (0: none made).
-    std::int32_t scheduledRows = 0;
+    // Team size the plans or levels above were made for (0: none made); their pattern is that of
+    // updateRowPtr and updateColIdx below.
     int scheduledThreads = 0;
     // Positions of the elimination's block updates, found once per pattern: for the block at k left
     // of the diagonal, each pair (q, p) of updatePairs[2 updateStart[k] .. 2 updateStart[k+1]) names

@@ -212,12 +212,12 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         ilu.diagPos.assign(a.diagPos.begin(), a.diagPos.end());
     }
     ilu.values.resize(a.values.size());
-    // The plans, or the levels where no plan pays, are kept while the pattern and the team stay: they
-    // only share out the rows, and any schedule of the pattern gives the same results (the rows wait
-    // for what they read).
+    // The plans, or the levels where no plan pays, are kept while the pattern they were made for (the
+    // one the update positions were found on) and the team stay: they only share out the rows, and
+    // any schedule of the pattern gives the same results (the rows wait for what they read).
     const int threads = omp_get_max_threads();
-    const bool keepSchedule = samePattern && !schedule.empty() && schedule.scheduledRows == a.rows &&
-                              schedule.scheduledThreads == threads;
+    const bool keepSchedule = !schedule.empty() && schedule.scheduledThreads == threads &&
+                              schedule.updateRowPtr == a.rowPtr && schedule.updateColIdx == a.colIdx;
     if (a.rows <= iluSerialMaxRows() || threads == 1) {
         // Small systems and a team of one: factorised and applied serially.
         schedule.lowerStart.clear();
@@ -226,7 +226,6 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         schedule.upperRows.clear();
         schedule.lowerPlan = SweepPlan{};
         schedule.upperPlan = SweepPlan{};
-        schedule.scheduledRows = 0;
         schedule.scheduledThreads = 0;
     } else if (!keepSchedule) {
         buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), false, threads, schedule.lowerPlan);
@@ -239,7 +238,6 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
             schedule.upperStart.clear();
             schedule.upperRows.clear();
         }
-        schedule.scheduledRows = a.rows;
         schedule.scheduledThreads = threads;
     }
     findIluUpdates(ilu.rows, ilu.rowPtr, ilu.colIdx, schedule);

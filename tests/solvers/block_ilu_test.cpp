@@ -244,6 +244,37 @@ TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
     EXPECT_GT(schedule.lowerLevels(), 1);
 }
 
+// A schedule taken to factors that already hold another pattern of the same size is made anew for
+// that pattern: the levels of a scattered numbering do not order the rows of a natural one.
+TEST(BlockIlu, ScheduleFollowsThePatternItIsUsedWith) {
+    constexpr int N = 2;
+    std::vector<std::int32_t> perm(30 * 28 * 25);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), std::mt19937(7));
+    const BlockPattern<N> scattered = gridWithWell<N>(30, 28, 25, 4, perm);
+    const BlockPattern<N> natural = gridWithWell<N>(30, 28, 25, 5);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    IluSchedule own;
+    IluSchedule shared;
+    BlockPattern<N> holdsNatural;
+    BlockPattern<N> holdsScattered;
+    factorBlockIlu0<N>(holdsNatural, own, natural);
+    factorBlockIlu0<N>(holdsScattered, shared, scattered);
+    ASSERT_GT(shared.lowerLevels(), 1);
+    factorBlockIlu0<N>(holdsNatural, shared, natural);
+    BlockPattern<N> serial;
+    factorBlockIlu0<N>(serial, natural);
+    EXPECT_EQ(holdsNatural.values, serial.values);
+    const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(natural.rows) * N, 8);
+    std::vector<double> xs(r.size());
+    std::vector<double> xp(r.size(), -1.0);
+    applyBlockIlu0<N>(serial, r.data(), xs.data());
+    applyBlockIlu0<N>(holdsNatural, shared, r.data(), xp.data());
+    EXPECT_EQ(xp, xs);
+    omp_set_num_threads(threads);
+}
+
 // The positions of the elimination's updates are kept with the schedule: factorising other patterns
 // (a grid, a grid with a well, a block-diagonal one, the first grid again) into the same factors or
 // into new ones must find them anew each time and give the factors computed from scratch.
