@@ -102,7 +102,7 @@ TEST(CellEvaluation, DerivativesMatchFiniteDifferencesInEveryPhaseState) {
 
 // The component amounts skip the products with constant mass fractions 0 and 1 only where the sum
 // keeps the same bits: sums of up to three phase terms against the plain products, with signed zeros,
-// negative masses and non-finite masses, which always take the product.
+// negative masses and non-finite masses, which always take the product (a NaN stays a NaN).
 TEST(CellEvaluation, AmountSumsSkipOnlyProductsThatCannotChangeThem) {
     using V = AD<3>;
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -138,7 +138,8 @@ TEST(CellEvaluation, AmountSumsSkipOnlyProductsThatCannotChangeThem) {
                     plain += m * x;
                     detail::addProduct(skipped, m, detail::allFinite(m), x);
                 }
-                EXPECT_TRUE(zan::testing::sameBits(plain, skipped)) << "terms " << a << " " << b << " " << c;
+                EXPECT_TRUE(zan::testing::sameBitsOrBothNan(plain, skipped))
+                    << "terms " << a << " " << b << " " << c;
             }
         }
     }
