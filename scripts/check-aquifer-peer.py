@@ -28,11 +28,11 @@ from peer_run import run_logged  # noqa: E402
 
 SKIP = 77
 
-try:
-    from opm.io.ecl import ESmry
-except ImportError:
-    print("check-aquifer-peer: opm.io (python3-opm-common) is not installed; skipped")
-    sys.exit(SKIP)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from opm_python import need_opm_io  # noqa: E402
+
+need_opm_io("check-aquifer-peer")
+from opm.io.ecl import ESmry  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WATER_SURFACE_DENSITY = 1000.0  # kg/m3, both decks

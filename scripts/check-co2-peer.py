@@ -28,11 +28,11 @@ import tempfile
 
 SKIP = 77
 
-try:
-    from opm.io.ecl import ESmry
-except ImportError:
-    print("check-co2-peer: opm.io (python3-opm-common) is not installed; skipped")
-    sys.exit(SKIP)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from opm_python import need_opm_io  # noqa: E402
+
+need_opm_io("check-co2-peer")
+from opm.io.ecl import ESmry  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NI, NK = 30, 15

@@ -10,8 +10,8 @@ pressures of segmented wells (SPR in the deck's SUMMARY) with the drop from the 
 The default deck is tests/cases/wells/msw_thp/MSW_THP.DATA (a segmented producer, a producer on a
 THP target through a VFPPROD table and a water injector); the default zansim is build/bin/zansim.
 Both programs run on one thread. Exit 0 when every compared value agrees within --tol (default
-0.05) at every report time after --after-days, 1 when one does not, 2 when a run fails or the peer
-(flow, opm.io of python3-opm-common) is missing.
+0.05) at every report time after --after-days, 1 when one does not, 2 when a run fails or flow is
+missing, 77 when no python3 has opm.io (python3-opm-common).
 """
 
 import argparse
@@ -22,15 +22,11 @@ import subprocess
 import sys
 import tempfile
 
-try:
-    from opm.io.ecl import ESmry
-except ImportError:
-    # Debian's module is built for Debian's python3, which may not be the first on PATH.
-    if os.path.exists("/usr/bin/python3") and not os.environ.get("ZAN_WELLS_PEER_REEXEC"):
-        os.environ["ZAN_WELLS_PEER_REEXEC"] = "1"
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    print("compare-wells-opm: opm.io (python3-opm-common) is not installed", file=sys.stderr)
-    sys.exit(2)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from opm_python import need_opm_io  # noqa: E402
+
+need_opm_io("compare-wells-opm")
+from opm.io.ecl import ESmry  # noqa: E402
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DECK = os.path.join(TOP, "tests", "cases", "wells", "msw_thp", "MSW_THP.DATA")

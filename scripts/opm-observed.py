@@ -3,11 +3,16 @@
 (FIELD decks: gas rates in scf/d, not Mscf/d): header "TIME_DAYS,<vectors>", one row per report step.
 A field vector the run did not write (flow leaves out FGPR on SPE1) is the sum of its well vectors.
 
-    /usr/bin/python3 scripts/opm-observed.py CASE.SMSPEC out.csv FOPR FGPR WBHP:PROD
+    python3 scripts/opm-observed.py CASE.SMSPEC out.csv FOPR FGPR WBHP:PROD
 """
+import os
 import sys
 
-from opm.io.ecl import ESmry
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from opm_python import need_opm_io  # noqa: E402
+
+need_opm_io("opm-observed")
+from opm.io.ecl import ESmry  # noqa: E402
 
 # Gas vectors: Mscf in a FIELD ECLIPSE summary, scf in zansim's.
 THOUSANDS = ("GPR", "GPT", "GIR", "GIT")
