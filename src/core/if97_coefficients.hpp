@@ -71,6 +71,20 @@ inline constexpr double kViscosityHij[6][7] = {
 inline constexpr double kViscosityTStar = 647.096;  // K
 inline constexpr double kViscosityRhoStar = 322.0;  // kg/m3
 
+inline double valueOf(double v) { return v; }
+template <class V>
+double valueOf(const V& v) {
+    return v.value;
+}
+
+// The square root of a discriminant that rounding or a pressure below the line's range (under about
+// 0.01 Pa) takes below zero: zero there, with zero derivatives, instead of NaN.
+template <class V>
+V discriminantRoot(const V& x) {
+    using std::sqrt;
+    return valueOf(x) > 0.0 ? V(sqrt(x)) : V(0.0);
+}
+
 // T_sat (K) at p (Pa), the backward equation of region 4.
 template <class V>
 V saturationTemperatureOf(const V& p) {
@@ -81,7 +95,7 @@ V saturationTemperatureOf(const V& p) {
     const V e = beta2 + n[2] * beta + n[5];
     const V f = n[0] * beta2 + n[3] * beta + n[6];
     const V g = n[1] * beta2 + n[4] * beta + n[7];
-    const V d = 2.0 * g / (-f - sqrt(f * f - 4.0 * e * g));
+    const V d = 2.0 * g / (-f - discriminantRoot(f * f - 4.0 * e * g));
     const V s = n[9] + d;
     return 0.5 * (s - sqrt(s * s - 4.0 * (n[8] + n[9] * d)));
 }

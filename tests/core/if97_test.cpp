@@ -201,11 +201,18 @@ TEST(if97SaturationLine, DerivativesMatchCentralDifferences) {
     EXPECT_NEAR(dTdp * dpdT, 1.0, 1e-9);
 }
 
-// Vanishing pressure: the quartic root contributes no infinite derivative; the line's value there is
-// outside the formulation and passes through as it comes.
-TEST(if97SaturationLine, ZeroPressureGivesNoInfiniteDerivative) {
-    const AD<3> t = saturationTemperature(AD<3>(0.0, 1));
-    for (const double d : t.d) EXPECT_FALSE(std::isinf(d));
+// Vanishing pressure: the quartic root contributes no infinite derivative, and the discriminant that
+// turns negative below about 0.01 Pa gives a finite temperature with zero derivatives, not NaN.
+TEST(if97SaturationLine, ZeroPressureGivesAFiniteValueAndZeroDerivative) {
+    for (const double p : {0.0, 1e-6, 1e-3}) {
+        const AD<3> t = saturationTemperature(AD<3>(p, 1));
+        EXPECT_TRUE(std::isfinite(t.value)) << "p " << p;
+        EXPECT_TRUE(std::isfinite(saturationTemperature(p))) << "p " << p;
+        EXPECT_DOUBLE_EQ(t.value, saturationTemperature(p)) << "p " << p;
+        for (const double d : t.d) EXPECT_TRUE(std::isfinite(d)) << "p " << p;
+    }
+    const AD<3> zero = saturationTemperature(AD<3>(0.0, 1));
+    for (const double d : zero.d) EXPECT_EQ(d, 0.0);
     const AD<3> triple = saturationTemperature(AD<3>(611.657, 1));
     EXPECT_NEAR(triple.value, 273.16, 1e-6);
     EXPECT_GT(triple.d[1], 0.0);
