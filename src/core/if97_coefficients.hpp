@@ -71,7 +71,9 @@ inline constexpr double kViscosityHij[6][7] = {
 inline constexpr double kViscosityTStar = 647.096;  // K
 inline constexpr double kViscosityRhoStar = 322.0;  // kg/m3
 
-inline double valueOf(double v) { return v; }
+inline double valueOf(double v) {
+    return v;
+}
 template <class V>
 double valueOf(const V& v) {
     return v.value;
