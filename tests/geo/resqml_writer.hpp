@@ -148,6 +148,7 @@ struct ResqmlCase {
     int gaps = 0;        // KGaps Count, for the default nodes
     int splitLines = 0;  // split coordinate lines, for the default nodes
     std::string title = "G";
+    std::string nkText;         // the text of Nk when not empty (nk still shapes the default nodes)
     std::string gridExtra;      // further children of the grid (KGaps)
     std::string geometryExtra;  // further children of Geometry (KDirection, split lines, flags)
     std::string crsBody =
@@ -203,7 +204,8 @@ struct ResqmlCase {
             {"obj_IjkGridRepresentation_g1.xml",
              xmlObject("IjkGridRepresentation", citation(title) + "<resqml2:Ni>" + std::to_string(ni) +
                                                     "</resqml2:Ni><resqml2:Nj>" + std::to_string(nj) +
-                                                    "</resqml2:Nj><resqml2:Nk>" + std::to_string(nk) +
+                                                    "</resqml2:Nj><resqml2:Nk>" +
+                                                    (nkText.empty() ? std::to_string(nk) : nkText) +
                                                     "</resqml2:Nk>" + gridExtra + geometry)});
         const std::string path = folder + "/" + stem + ".epc";
         writeZip(path, all);
