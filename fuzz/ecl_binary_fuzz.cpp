@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,30 @@ std::vector<std::uint8_t> bytesOf(const std::string& s) {
     return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
+// With ZAN_FUZZ_TALLY set, each input's outcome is printed for the campaign's table: accepted, a
+// located error (naming an input file of the scratch folder) or an unlocated one.
+template <class Call>
+void tallied(Call&& call) {
+    static const bool tally = std::getenv("ZAN_FUZZ_TALLY") != nullptr;
+    try {
+        call();
+        if (tally) std::fprintf(stderr, "TALLY accepted\n");
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        if (tally)
+            std::fprintf(stderr, "TALLY %s %.160s\n",
+                         what.find(zan::fuzz::scratchFolder()) != std::string::npos ? "located" : "unlocated",
+                         what.c_str());
+        throw;
+    } catch (const std::bad_alloc&) {
+        if (tally) std::fprintf(stderr, "TALLY blow-up\n");
+        throw;
+    } catch (const std::exception& e) {
+        if (tally) std::fprintf(stderr, "TALLY unlocated %.160s\n", e.what());
+        throw;
+    }
+}
+
 void writeSeeds(const std::string& dir) {
     using zan::testing::EclWriter;
     EclWriter restart;
@@ -94,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 1) == 0) {
         const std::string path = dir + "/case.UNRST";
         zan::fuzz::writeBytes(path, data + 1, size - 1);
-        expectSuccessOrError([&] { readEveryKeyword(path); });
+        expectSuccessOrError([&] { tallied([&] { readEveryKeyword(path); }); });
         return 0;
     }
     if (size < 3) return 0;
@@ -102,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = std::min<std::size_t>((std::size_t(data[1]) << 8) | data[2], body);
     zan::fuzz::writeBytes(dir + "/case.EGRID", data + 3, split);
     zan::fuzz::writeBytes(dir + "/case.INIT", data + 3 + split, body - split);
-    expectSuccessOrError([&] { checkModel(zan::geo::loadGeoModel(dir + "/case.EGRID")); });
+    expectSuccessOrError([&] { tallied([&] { checkModel(zan::geo::loadGeoModel(dir + "/case.EGRID")); }); });
     expectSuccessOrError([&] {
         const zan::geo::ReferenceModel r = zan::geo::readReferenceModel(dir + "/case");
         const std::size_t cells = std::size_t(r.nx) * std::size_t(r.ny) * std::size_t(r.nz);

@@ -232,10 +232,18 @@ EgridData readEgrid(const std::string& path) {
     if (!unit.empty()) g.gridUnit = unit[0];
     g.nnc1 = file.readInts("NNC1");
     g.nnc2 = file.readInts("NNC2");
-    const std::int64_t cells = std::int64_t(g.nx) * g.ny * g.nz;
-    if (std::int64_t(g.coord.size()) != 6 * (std::int64_t(g.nx) + 1) * (std::int64_t(g.ny) + 1) ||
-        std::int64_t(g.zcorn.size()) != 8 * cells)
+    // Products of three 32-bit dimensions can exceed 64 bits, so the sizes read are divided instead.
+    const auto splitsInto = [](std::size_t size, std::size_t per, std::int64_t a, std::int64_t b,
+                               std::int64_t c) {
+        if (size % per != 0) return false;
+        const std::size_t n = size / per;
+        return n % std::size_t(a) == 0 && (n / std::size_t(a)) % std::size_t(b) == 0 &&
+               n / std::size_t(a) / std::size_t(b) == std::size_t(c);
+    };
+    if (!splitsInto(g.coord.size(), 6, std::int64_t(g.nx) + 1, std::int64_t(g.ny) + 1, 1) ||
+        !splitsInto(g.zcorn.size(), 8, g.nx, g.ny, g.nz))
         throw std::runtime_error(path + ": COORD/ZCORN size mismatch");
+    const std::int64_t cells = std::int64_t(g.zcorn.size() / 8);
     // Every later use takes ACTNUM per cell of the grid, so a short or long array is refused here.
     if (g.actnum.empty())
         g.actnum.assign(static_cast<std::size_t>(cells), 1);

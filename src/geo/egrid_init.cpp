@@ -236,7 +236,10 @@ ReferenceModel readReferenceModel(const std::string& path) {
 
 GeoModel loadGeoModel(const std::string& path) {
     const fs::path p = fs::path(path);
-    if (!fs::exists(fs::status(p))) throw std::runtime_error("geological model file not found: " + path);
+    const fs::file_status st = fs::status(p);
+    if (!fs::exists(st)) throw std::runtime_error("geological model file not found: " + path);
+    // Folders, devices and pipes would fail deep in a reader with a stream library's text.
+    if (!fs::is_regular_file(st)) throw std::runtime_error(path + ": not a regular file");
     const std::string ext = upperAscii(p.extension().string());
     GeoModel model;
     if (ext == ".EGRID" || ext == ".INIT")

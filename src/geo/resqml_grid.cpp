@@ -65,8 +65,16 @@ Crs readCrs(ResqmlImport& w, pugi::xml_node geometry, GeoModel& model) {
         const std::string uom = lower(rotation.attribute("uom").value());
         if (uom == "dega" || uom == "deg") crs.theta *= kDegree;
     }
-    crs.fh = lengthUnitFactor(nodeText(child(c, "ProjectedUom")));
-    crs.fv = lengthUnitFactor(nodeText(child(c, "VerticalUom")));
+    // The unit's own message gets the place of the element that names it.
+    const auto unitOf = [&](const char* name) {
+        try {
+            return lengthUnitFactor(nodeText(child(c, name)));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(locationOf(w.package, child(c, name)) + ": " + e.what());
+        }
+    };
+    crs.fh = unitOf("ProjectedUom");
+    crs.fv = unitOf("VerticalUom");
     crs.zDown = lower(nodeText(child(c, "ZIncreasingDownward"))) != "false";
     if (object->second.type == "LocalTime3dCrs")
         throw std::runtime_error(w.package.path + ": grid in a time CRS (depth conversion needed)");

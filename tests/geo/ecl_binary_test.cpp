@@ -99,6 +99,12 @@ TEST_F(EclBinary, BadFilesFailWithPathAndKeyword) {
         .numbers("COORD", "REAL", {0.0})
         .numbers("ZCORN", "REAL", std::vector<double>(8, 0.0));
     const std::string cw = file("cw.EGRID", coordWrong.bytes);
+    // Dimensions whose product overflows 64 bits (found by fuzzing).
+    EclWriter hugeHead;
+    hugeHead.numbers("GRIDHEAD", "INTE", {1, 2147483647, 2147483647, 2147483647})
+        .numbers("COORD", "REAL", std::vector<double>(24, 0.0))
+        .numbers("ZCORN", "REAL", std::vector<double>(8, 0.0));
+    const std::string huge = file("huge.EGRID", hugeHead.bytes);
     EclWriter marked;
     marked.numbers("PORO", "REAL", {0.2, 0.3});
     marked.bytes[24 + 3] = 9;  // the data record's leading marker no longer gives its length
@@ -118,6 +124,7 @@ TEST_F(EclBinary, BadFilesFailWithPathAndKeyword) {
         {[&] { readEgrid(h3); }, h3 + ": GRIDHEAD missing"},
         {[&] { readEgrid(t2); }, t2 + ": only corner-point EGRID files are supported (GRIDHEAD type 2)"},
         {[&] { readEgrid(cw); }, cw + ": COORD/ZCORN size mismatch"},
+        {[&] { readEgrid(huge); }, huge + ": COORD/ZCORN size mismatch"},
         {[&] { EclFile(folder_.string() + "/none.EGRID"); },
          "cannot open " + folder_.string() + "/none.EGRID"},
     };
@@ -300,6 +307,7 @@ TEST_F(EclBinary, MissingPiecesBecomeNotes) {
 
     const std::string missing = folder_.string() + "/none.EGRID";
     EXPECT_EQ(errorOf([&] { loadGeoModel(missing); }), "geological model file not found: " + missing);
+    EXPECT_EQ(errorOf([&] { loadGeoModel(folder_.string()); }), folder_.string() + ": not a regular file");
     const std::string epc = file("m.epc", std::string("PK"));
     EXPECT_EQ(errorOf([&] { loadGeoModel(epc); }), epc + " is not a zip (EPC) file");
 }

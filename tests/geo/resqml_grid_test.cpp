@@ -321,7 +321,9 @@ TEST_F(ResqmlGrid, GridsTheImportCannotCarryAreRefused) {
         ResqmlCase c;
         t.change(c);
         EXPECT_EQ(importErrorOf(c, folder_.string(), "model", t.title),
-                  t.error.empty() ? "RESQML: length unit 'yd' not supported" : "PKG" + t.error)
+                  t.error.empty()
+                      ? "PKG: obj_LocalDepth3dCrs_c1.xml:2: RESQML: length unit 'yd' not supported"
+                      : "PKG" + t.error)
             << t.name;
     }
 }

@@ -74,8 +74,11 @@ inline void writeHdf5(const std::string& path, const std::map<std::string, Datas
         const hsize_t n = d.values.size();
         const hid_t space = H5Screate_simple(1, &n, nullptr);
         hid_t type = H5Tcopy(d.kind == Dataset::Double ? H5T_IEEE_F64LE : H5T_STD_I32LE);
-        std::vector<std::int32_t> ints(d.values.begin(), d.values.end());
-        std::vector<std::int8_t> codes(d.values.begin(), d.values.end());
+        // Only the dataset's own kind is converted: doubles need not fit the smaller types.
+        std::vector<std::int32_t> ints;
+        std::vector<std::int8_t> codes;
+        if (d.kind == Dataset::Int32) ints.assign(d.values.begin(), d.values.end());
+        if (d.kind == Dataset::Enum8) codes.assign(d.values.begin(), d.values.end());
         if (d.kind == Dataset::Enum8) {
             H5Tclose(type);
             type = H5Tenum_create(H5T_NATIVE_INT8);
