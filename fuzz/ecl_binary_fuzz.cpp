@@ -27,6 +27,7 @@ void readEveryKeyword(const std::string& path) {
     std::error_code ignored;
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path, ignored));
     if (file.cut.empty() != (file.scanned == size)) finding("cut text and scan end disagree");
+    if (!file.cut.empty() && std::getenv("ZAN_FUZZ_TALLY") != nullptr) std::fprintf(stderr, "TALLY noted\n");
     for (const zan::geo::EclKeyword& k : file.keywords) {
         const int bytes = zan::geo::eclElementSize(k.type);
         expectSuccessOrError([&] {

@@ -212,8 +212,14 @@ pugi::xml_node EpcPackage::object(const std::string& uuid) {
     if (it == objects.end()) throw std::runtime_error(path + ": object " + uuid + " not found");
     const std::string bytes = zip.read(it->second.part);
     auto doc = std::make_unique<pugi::xml_document>();
-    if (!doc->load_buffer(bytes.data(), bytes.size()))
-        throw std::runtime_error(path + ": XML parse error in " + it->second.part);
+    const pugi::xml_parse_result parsed = doc->load_buffer(bytes.data(), bytes.size());
+    if (!parsed) {
+        // The line of the fault and pugixml's reason, after the part.
+        const auto at = bytes.begin() + std::min<std::ptrdiff_t>(parsed.offset, std::ptrdiff_t(bytes.size()));
+        throw std::runtime_error(path + ": XML parse error in " + it->second.part + ":" +
+                                 std::to_string(1 + std::count(bytes.begin(), at, '\n')) + " (" +
+                                 parsed.description() + ")");
+    }
     const pugi::xml_node root = doc->document_element();
     documents[uuid] = std::move(doc);
     return root;

@@ -228,7 +228,11 @@ namespace {
 
 // At most 40 characters of a text, for messages.
 std::string excerpt(const std::string& text) {
-    return text.size() <= 40 ? text : text.substr(0, 37) + "...";
+    std::string out = text.size() <= 40 ? text : text.substr(0, 37) + "...";
+    // Control and non-ASCII bytes of a damaged file are shown as "?", so the message stays text.
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
+    return out;
 }
 
 // The child's text, or a located refusal naming the missing child.

@@ -223,6 +223,13 @@ TEST_F(ResqmlPackage, PartsInflatingBeyondTheLimitAreRefused) {
               0u);
 }
 
+TEST_F(ResqmlPackage, XmlFaultsNameTheirLine) {
+    const std::string path = zipOf("x.epc", {{"obj_A_B.xml", "<?xml version=\"1.0\"?>\n<a>\n<b></a>\n"}});
+    EpcPackage p(path);
+    EXPECT_EQ(errorOf([&] { p.object("B"); }),
+              path + ": XML parse error in obj_A_B.xml:3 (Start-end tags mismatch)");
+}
+
 TEST_F(ResqmlPackage, EncryptedEntryIsRefused) {
     const std::string path = (folder_ / "secret.epc").string(), body = "<secret/>";
     int error = 0;
