@@ -16,7 +16,7 @@ root=$PWD
 out=$root/build-fuzz
 
 # Target program, label, seed sources. A new reader adds its target here and in fuzz/CMakeLists.txt.
-targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz)
+targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz ecl_binary_fuzz resqml_package_fuzz)
 
 # clang, libFuzzer and the OpenMP runtime clang links; installed as root, else the line is printed.
 bash scripts/install-deps.sh clang libclang-rt-14-dev libomp-dev

@@ -11,6 +11,7 @@
 #include "deck/grid_section_handlers.hpp"
 #include "deck/reader.hpp"
 #include "geo/ecl_binary.hpp"
+#include "geo/resqml_model.hpp"
 
 namespace zan::deckread {
 
@@ -56,6 +57,7 @@ void importGrid(Reader& r) {
     std::string loadError;
     try {
         model = geo::loadGeoModel(path);
+        geo::requireResqmlRunProperties(model);
     } catch (const std::exception& e) {
         loadError = e.what();
     }

@@ -64,20 +64,32 @@ std::string trimEclText(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-std::int64_t scanEclKeywords(const std::string& path, std::int64_t from, std::vector<EclKeyword>& found) {
+std::int64_t scanEclKeywords(const std::string& path, std::int64_t from, std::vector<EclKeyword>& found,
+                             std::string* cut) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
     in.seekg(0, std::ios::end);
     const std::int64_t size = static_cast<std::int64_t>(in.tellg());
     std::int64_t p = from;
+    std::string stop;
     char header[24];
-    while (p + 24 <= size) {
+    while (p < size) {
+        if (p + 24 > size) {
+            stop = path + ": the file ends inside the keyword header at offset " + std::to_string(p) +
+                   " (file truncated)";
+            break;
+        }
         in.seekg(p);
-        if (!in.read(header, 24)) break;
+        if (!in.read(header, 24)) {
+            stop = path + ": cannot read the keyword header at offset " + std::to_string(p);
+            break;
+        }
         if (eclInt32(header) != 16 || eclInt32(header + 20) != 16) {
             if (p == 0)
                 throw std::runtime_error(
                     path + " is not an unformatted ECLIPSE file (formatted files are not supported)");
+            stop = path + ": no keyword header at offset " + std::to_string(p) + " (damaged file); the " +
+                   std::to_string(size - p) + " bytes from there on are not read";
             break;
         }
         EclKeyword k;
@@ -91,11 +103,21 @@ std::int64_t scanEclKeywords(const std::string& path, std::int64_t from, std::ve
             const std::int64_t full = k.count / b, rest = k.count % b;
             q += full * (b * s + 8) + (rest > 0 ? rest * s + 8 : 0);
         }
-        if (q > size) break;
+        if (q > size) {
+            stop = path + ": keyword " + k.name + " at offset " + std::to_string(p) +
+                   " is cut short: " + std::to_string(size - p) + " of its " + std::to_string(q - p) +
+                   " bytes (file truncated)";
+            break;
+        }
         found.push_back(std::move(k));
         p = q;
     }
+    if (cut != nullptr) *cut = stop;
     return p;
+}
+
+void requireWholeEclFile(const EclFile& file) {
+    if (!file.cut.empty()) throw std::runtime_error(file.cut);
 }
 
 void readEclRecords(const std::string& path, const EclKeyword& k,
@@ -128,7 +150,8 @@ void readEclRecords(const std::string& path, const EclKeyword& k,
 
 std::vector<double> readEclDoubles(const std::string& path, const EclKeyword& k) {
     std::vector<double> out;
-    out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(k.count, 0)));
+    // Only keywords with data have their values in the file: the scan has seen that they fit it.
+    if (eclElementSize(k.type) > 0) out.reserve(static_cast<std::size_t>(std::max<std::int64_t>(k.count, 0)));
     readEclRecords(path, k, [&](const char* data, std::int64_t n, std::int64_t s) {
         for (std::int64_t i = 0; i < n; ++i) {
             const char* e = data + i * s;
@@ -157,7 +180,7 @@ EclFile::EclFile(const std::string& path_) : path(path_) {
 }
 
 int EclFile::scan() {
-    scanned = scanEclKeywords(path, scanned, keywords);
+    scanned = scanEclKeywords(path, scanned, keywords, &cut);
     return static_cast<int>(keywords.size());
 }
 
@@ -189,6 +212,7 @@ std::vector<std::int32_t> EclFile::readInts(const std::string& name, int occurre
 
 EgridData readEgrid(const std::string& path) {
     const EclFile file(path);
+    requireWholeEclFile(file);
     const std::vector<std::int32_t> head = file.readInts("GRIDHEAD");
     if (head.size() < 4) throw std::runtime_error(path + ": GRIDHEAD missing");
     if (head[0] != 1)
@@ -208,10 +232,18 @@ EgridData readEgrid(const std::string& path) {
     if (!unit.empty()) g.gridUnit = unit[0];
     g.nnc1 = file.readInts("NNC1");
     g.nnc2 = file.readInts("NNC2");
-    const std::int64_t cells = std::int64_t(g.nx) * g.ny * g.nz;
-    if (std::int64_t(g.coord.size()) != 6 * (std::int64_t(g.nx) + 1) * (std::int64_t(g.ny) + 1) ||
-        std::int64_t(g.zcorn.size()) != 8 * cells)
+    // Products of three 32-bit dimensions can exceed 64 bits, so the sizes read are divided instead.
+    const auto splitsInto = [](std::size_t size, std::size_t per, std::int64_t a, std::int64_t b,
+                               std::int64_t c) {
+        if (size % per != 0) return false;
+        const std::size_t n = size / per;
+        return n % std::size_t(a) == 0 && (n / std::size_t(a)) % std::size_t(b) == 0 &&
+               n / std::size_t(a) / std::size_t(b) == std::size_t(c);
+    };
+    if (!splitsInto(g.coord.size(), 6, std::int64_t(g.nx) + 1, std::int64_t(g.ny) + 1, 1) ||
+        !splitsInto(g.zcorn.size(), 8, g.nx, g.ny, g.nz))
         throw std::runtime_error(path + ": COORD/ZCORN size mismatch");
+    const std::int64_t cells = std::int64_t(g.zcorn.size() / 8);
     // Every later use takes ACTNUM per cell of the grid, so a short or long array is refused here.
     if (g.actnum.empty())
         g.actnum.assign(static_cast<std::size_t>(cells), 1);

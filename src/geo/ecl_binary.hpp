@@ -24,6 +24,9 @@ struct EclFile {
     std::string path;
     std::vector<EclKeyword> keywords;  // complete keywords in file order, repeated names kept
     std::int64_t scanned = 0;          // file offset where the next scan resumes
+    // What the last scan left unread at the end of the file ("" when it read to the end): a cut or
+    // damaged record, named with the file and its offset (see scanEclKeywords).
+    std::string cut;
 
     // Indexes the file. Throws "cannot open <path>" or "<path> is not an unformatted ECLIPSE file
     // (formatted files are not supported)".
@@ -47,7 +50,16 @@ struct EclFile {
 // offset where the scan stopped (at a header not yet whole, a keyword whose data is not all there,
 // or a damaged header). Throws "cannot open <path>", or "<path> is not an unformatted ECLIPSE file
 // (formatted files are not supported)" when the header at offset 0 is damaged.
-std::int64_t scanEclKeywords(const std::string& path, std::int64_t from, std::vector<EclKeyword>& found);
+// When `cut` is given it receives what stopped the scan before the end of the file, "" when the scan
+// read every byte: "<path>: keyword <name> at offset <n> is cut short: <have> of its <need> bytes
+// (file truncated)", "<path>: the file ends inside the keyword header at offset <n> (file
+// truncated)" or "<path>: no keyword header at offset <n> (damaged file); the <m> bytes from there on
+// are not read". A file still being written shows the first two until it is complete.
+std::int64_t scanEclKeywords(const std::string& path, std::int64_t from, std::vector<EclKeyword>& found,
+                             std::string* cut = nullptr);
+// Throws the file's `cut` text when the last scan did not read the whole file: a model file (EGRID,
+// INIT) must be complete to be used.
+void requireWholeEclFile(const EclFile& file);
 
 // Calls take(data, n, size) for each data record of `k` in `path`, one record in memory at a time.
 // Each record's leading marker must give its payload length. Throws "cannot open <path>" or

@@ -47,6 +47,36 @@ std::string intheadUnitSystem(const std::vector<std::int32_t>& head, const std::
     }
 }
 
+// An INIT array over the grid: one value per cell or per active cell, else the file is refused (a
+// shorter array would leave cells at a made-up value, a longer one drop values). Empty stays empty.
+std::vector<double> initArray(const EclFile& init, const char* name, const std::vector<std::int32_t>& actnum,
+                              double fill) {
+    const std::vector<double> values = init.readDoubles(name);
+    if (values.empty()) return values;
+    std::size_t active = 0;
+    for (const std::int32_t a : actnum) active += a > 0 ? 1 : 0;
+    if (values.size() != actnum.size() && values.size() != active)
+        throw std::runtime_error(init.path + ": keyword " + name + " has " + std::to_string(values.size()) +
+                                 " values; the grid has " + std::to_string(actnum.size()) + " cells, " +
+                                 std::to_string(active) + " of them active");
+    return expandToGrid(values, actnum, fill);
+}
+
+// The non-neighbour pairs of the EGRID (1-based cells) with their INIT transmissibilities: the
+// lists must agree in length and name cells of the grid.
+void checkNncs(const EgridData& g, const std::string& egrid, const EclFile& init, std::size_t tranCount) {
+    const std::int64_t cells = std::int64_t(g.nx) * g.ny * g.nz;
+    if (g.nnc1.size() != g.nnc2.size() || g.nnc1.size() != tranCount)
+        throw std::runtime_error(init.path + ": keyword TRANNNC has " + std::to_string(tranCount) +
+                                 " values for the " + std::to_string(g.nnc1.size()) + " NNC1 and " +
+                                 std::to_string(g.nnc2.size()) + " NNC2 entries of " + egrid);
+    for (std::size_t i = 0; i < g.nnc1.size(); ++i)
+        if (g.nnc1[i] < 1 || g.nnc2[i] < 1 || g.nnc1[i] > cells || g.nnc2[i] > cells)
+            throw std::runtime_error(egrid + ": NNC pair " + std::to_string(i + 1) + " (cells " +
+                                     std::to_string(g.nnc1[i]) + ", " + std::to_string(g.nnc2[i]) +
+                                     ") lies outside the " + std::to_string(cells) + " cells of the grid");
+}
+
 std::vector<double> scaled(std::vector<double> v, double factor) {
     for (double& x : v) x *= factor;
     return v;
@@ -107,6 +137,7 @@ void loadEgridInit(const std::string& path, GeoModel& model) {
     std::optional<EclFile> initFile;
     if (!init.empty()) {
         initFile.emplace(init);
+        requireWholeEclFile(*initFile);
         units = intheadUnitSystem(initFile->readInts("INTEHEAD"), units);
     } else {
         model.notes.push_back("no INIT file next to " + egrid + ": only geometry and ACTNUM are imported");
@@ -136,23 +167,22 @@ void loadEgridInit(const std::string& path, GeoModel& model) {
                                                          {"MULTY", 1.0},
                                                          {"MULTZ", 1.0}};
     for (const auto& [name, factor] : properties) {
-        const std::vector<double> values = initFile->readDoubles(name);
-        if (!values.empty()) model.arrays[name] = scaled(expandToGrid(values, g.actnum, 0.0), factor);
+        const std::vector<double> values = initArray(*initFile, name, g.actnum, 0.0);
+        if (!values.empty()) model.arrays[name] = scaled(values, factor);
     }
     for (const char* name :
          {"SATNUM", "PVTNUM", "EQLNUM", "FIPNUM", "FLUXNUM", "MULTNUM", "OPERNUM", "ROCKNUM", "IMBNUM"}) {
-        const std::vector<double> values = initFile->readDoubles(name);
-        if (values.empty()) continue;
-        const std::vector<double> full = expandToGrid(values, g.actnum, 1.0);
+        const std::vector<double> full = initArray(*initFile, name, g.actnum, 1.0);
+        if (full.empty()) continue;
         std::vector<std::int32_t>& regions = model.intArrays[name];
         regions.resize(full.size());
-        for (std::size_t c = 0; c < full.size(); ++c) regions[c] = static_cast<std::int32_t>(full[c]);
+        for (std::size_t c = 0; c < full.size(); ++c) regions[c] = eclTruncatedInt(full[c]);
     }
     Connectivity& conn = model.connectivity;
     std::vector<double>* targets[] = {&conn.tranX, &conn.tranY, &conn.tranZ};
     const char* names[] = {"TRANX", "TRANY", "TRANZ"};
     for (int d = 0; d < 3; ++d) {
-        const std::vector<double> values = initFile->readDoubles(names[d]);
+        const std::vector<double> values = initArray(*initFile, names[d], g.actnum, 0.0);
         if (values.empty()) {
             model.notes.push_back(
                 "INIT has no TRANX/TRANY/TRANZ: transmissibilities are computed (fault and region "
@@ -160,9 +190,10 @@ void loadEgridInit(const std::string& path, GeoModel& model) {
                 "of the original model are lost)");
             return;
         }
-        *targets[d] = scaled(expandToGrid(values, g.actnum, 0.0), f.transmissibility);
+        *targets[d] = scaled(values, f.transmissibility);
     }
     const std::vector<double> trannnc = initFile->readDoubles("TRANNNC");
+    if (initFile->find("TRANNNC") >= 0) checkNncs(g, egrid, *initFile, trannnc.size());
     for (std::size_t i = 0; i < g.nnc1.size() && i < g.nnc2.size() && i < trannnc.size(); ++i)
         conn.sourceNncs.push_back({g.nnc1[i] - 1, g.nnc2[i] - 1, trannnc[i] * f.transmissibility});
     conn.sourceTransmissibilities = true;
@@ -175,6 +206,7 @@ ReferenceModel readReferenceModel(const std::string& path) {
     if (init.empty()) throw std::runtime_error("no INIT file for " + path);
     const EgridData g = readEgrid(egrid);
     const EclFile file(init);
+    requireWholeEclFile(file);
     ReferenceModel r;
     r.nx = g.nx;
     r.ny = g.ny;
@@ -182,22 +214,32 @@ ReferenceModel readReferenceModel(const std::string& path) {
     r.unitSystem = intheadUnitSystem(file.readInts("INTEHEAD"), "METRIC");
     const UnitFactors f = unitFactors(r.unitSystem);
     r.actnum = g.actnum;
-    r.porv = scaled(expandToGrid(file.readDoubles("PORV"), r.actnum, 0.0), f.volume);
-    r.tranX = scaled(expandToGrid(file.readDoubles("TRANX"), r.actnum, 0.0), f.transmissibility);
-    r.tranY = scaled(expandToGrid(file.readDoubles("TRANY"), r.actnum, 0.0), f.transmissibility);
-    r.tranZ = scaled(expandToGrid(file.readDoubles("TRANZ"), r.actnum, 0.0), f.transmissibility);
+    // An absent array compares as zeros.
+    const auto full = [&](const char* name, double factor) {
+        std::vector<double> v = initArray(file, name, r.actnum, 0.0);
+        if (v.empty()) v.assign(r.actnum.size(), 0.0);
+        return scaled(std::move(v), factor);
+    };
+    r.porv = full("PORV", f.volume);
+    r.tranX = full("TRANX", f.transmissibility);
+    r.tranY = full("TRANY", f.transmissibility);
+    r.tranZ = full("TRANZ", f.transmissibility);
     for (std::size_t i = 0; i < g.nnc1.size() && i < g.nnc2.size(); ++i) {
         r.nnc1.push_back(g.nnc1[i] - 1);
         r.nnc2.push_back(g.nnc2[i] - 1);
     }
     r.tranNnc = scaled(file.readDoubles("TRANNNC"), f.transmissibility);
+    if (file.find("TRANNNC") >= 0) checkNncs(g, egrid, file, r.tranNnc.size());
     r.tranNnc.resize(r.nnc1.size(), 0.0);
     return r;
 }
 
 GeoModel loadGeoModel(const std::string& path) {
     const fs::path p = fs::path(path);
-    if (!fs::exists(fs::status(p))) throw std::runtime_error("geological model file not found: " + path);
+    const fs::file_status st = fs::status(p);
+    if (!fs::exists(st)) throw std::runtime_error("geological model file not found: " + path);
+    // Folders, devices and pipes would fail deep in a reader with a stream library's text.
+    if (!fs::is_regular_file(st)) throw std::runtime_error(path + ": not a regular file");
     const std::string ext = upperAscii(p.extension().string());
     GeoModel model;
     if (ext == ".EGRID" || ext == ".INIT")

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
 namespace zan::geo {
 
@@ -15,6 +16,12 @@ namespace {
 
 // Deflate cannot expand a byte into more than 1032 bytes; a larger declared size is damage.
 constexpr std::uint64_t kMaxDeflateRatio = 1032;
+// The parts read from a package are XML objects and relationships (bulk arrays live in HDF5
+// files), so a part larger than this is refused before it is inflated: a small zip file can
+// otherwise expand into gigabytes.
+constexpr std::uint64_t kMaxPartBytes = std::uint64_t(64) << 20;
+// Bytes inflated per call; the result grows with what the stream really yields.
+constexpr std::size_t kInflateChunk = std::size_t(1) << 16;
 
 // The end of the end-of-central-directory record and its comment, searched from the end of the
 // file over at most a 65535-byte comment; 0 when there is none. Bytes after it are not part of the
@@ -125,6 +132,10 @@ void ZipArchive::checkSizes(const std::string& name, const ZipEntry& e) const {
         throw std::runtime_error(path + ": part " + name + " declares " + std::to_string(e.uncompressedSize) +
                                  " bytes, more than its " + std::to_string(e.compressedSize) +
                                  " compressed bytes can hold");
+    if (e.uncompressedSize > kMaxPartBytes)
+        throw std::runtime_error(path + ": part " + name + " declares " + std::to_string(e.uncompressedSize) +
+                                 " bytes uncompressed, more than the " + std::to_string(kMaxPartBytes) +
+                                 " bytes a package part may hold");
 }
 
 std::string ZipArchive::read(const std::string& name) const {
@@ -147,30 +158,38 @@ std::string ZipArchive::read(const std::string& name) const {
             throw std::runtime_error(path + ": part " + name + " is encrypted (not supported)");
         throw std::runtime_error(path + ": corrupt local header of " + name);
     }
-    // One byte more than declared, so that a longer stream shows; reading on to the end makes
-    // libzip compare the CRC-32.
-    std::string out(static_cast<std::size_t>(e.uncompressedSize) + 1, '\0');
+    // Read in chunks up to one byte more than declared, so that a longer stream shows and memory
+    // follows what the stream yields; reading on to the end makes libzip compare the CRC-32.
+    const std::size_t declared = static_cast<std::size_t>(e.uncompressedSize);
+    std::string out;
+    std::vector<char> chunk(kInflateChunk);
     std::size_t got = 0;
     int code = ZIP_ER_OK;
-    while (got < out.size()) {
-        const zip_int64_t n = zip_fread(f, out.data() + got, out.size() - got);
+    while (got <= declared) {
+        const std::size_t want = std::min(chunk.size(), declared + 1 - got);
+        const zip_int64_t n = zip_fread(f, chunk.data(), want);
         if (n < 0) {
             code = errorCode(f);
             break;
         }
         if (n == 0) break;
+        const std::size_t taken = std::min(static_cast<std::size_t>(n), declared - std::min(declared, got));
+        out.append(chunk.data(), taken);
         got += static_cast<std::size_t>(n);
     }
-    if (code == ZIP_ER_OK && got == out.size()) code = ZIP_ER_INCONS;
     zip_fclose(f);
     if (code == ZIP_ER_MEMORY) throw std::bad_alloc();
     if (code == ZIP_ER_CRC) throw std::runtime_error(path + ": CRC-32 mismatch in " + name);
+    if (code == ZIP_ER_OK && got > declared) {
+        if (e.method == ZIP_CM_STORE) throw std::runtime_error(pastEnd);
+        throw std::runtime_error(noInflate + " (the stream holds more than its declared " +
+                                 std::to_string(declared) + " bytes)");
+    }
     if (code != ZIP_ER_OK || got != e.uncompressedSize) {
         if (e.method == ZIP_CM_STORE) throw std::runtime_error(pastEnd);
         throw std::runtime_error(noInflate + " (" + std::to_string(got) + " of " +
                                  std::to_string(e.uncompressedSize) + " bytes)");
     }
-    out.resize(got);
     return out;
 }
 
@@ -193,8 +212,14 @@ pugi::xml_node EpcPackage::object(const std::string& uuid) {
     if (it == objects.end()) throw std::runtime_error(path + ": object " + uuid + " not found");
     const std::string bytes = zip.read(it->second.part);
     auto doc = std::make_unique<pugi::xml_document>();
-    if (!doc->load_buffer(bytes.data(), bytes.size()))
-        throw std::runtime_error(path + ": XML parse error in " + it->second.part);
+    const pugi::xml_parse_result parsed = doc->load_buffer(bytes.data(), bytes.size());
+    if (!parsed) {
+        // The line of the fault and pugixml's reason, after the part.
+        const auto at = bytes.begin() + std::min<std::ptrdiff_t>(parsed.offset, std::ptrdiff_t(bytes.size()));
+        throw std::runtime_error(path + ": XML parse error in " + it->second.part + ":" +
+                                 std::to_string(1 + std::count(bytes.begin(), at, '\n')) + " (" +
+                                 parsed.description() + ")");
+    }
     const pugi::xml_node root = doc->document_element();
     documents[uuid] = std::move(doc);
     return root;

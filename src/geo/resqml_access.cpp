@@ -5,7 +5,10 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -195,14 +198,92 @@ std::string nodeText(pugi::xml_node element) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-double childDouble(pugi::xml_node element, const char* name) {
-    const std::string text = nodeText(child(element, name));
-    return text.empty() ? 0.0 : std::stod(text);
-}
-
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
+}
+
+std::string locationOf(EpcPackage& package, pugi::xml_node element) {
+    if (!element) return package.path;
+    const pugi::xml_node root = element.root();
+    for (const auto& [uuid, doc] : package.documents) {
+        if (*doc != root) continue;
+        const std::string& part = package.objects.at(uuid).part;
+        const std::ptrdiff_t offset = element.offset_debug();
+        if (offset < 0) return package.path + ": " + part;
+        // The part is read again only for the message; a reading failure leaves the line out.
+        try {
+            const std::string bytes = package.zip.read(part);
+            const auto end = bytes.begin() + std::min<std::ptrdiff_t>(offset, std::ptrdiff_t(bytes.size()));
+            return package.path + ": " + part + ":" +
+                   std::to_string(1 + std::count(bytes.begin(), end, '\n'));
+        } catch (const std::exception&) {
+            return package.path + ": " + part;
+        }
+    }
+    return package.path;
+}
+
+namespace {
+
+// At most 40 characters of a text, for messages.
+std::string excerpt(const std::string& text) {
+    std::string out = text.size() <= 40 ? text : text.substr(0, 37) + "...";
+    // Control and non-ASCII bytes of a damaged file are shown as "?", so the message stays text.
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) c = '?';
+    return out;
+}
+
+// The child's text, or a located refusal naming the missing child.
+std::string requiredText(EpcPackage& package, pugi::xml_node parent, const char* name) {
+    const pugi::xml_node c = child(parent, name);
+    if (!c)
+        throw std::runtime_error(locationOf(package, parent) + ": " +
+                                 (parent ? std::string(localName(parent.name())) : std::string("element")) +
+                                 " has no " + name);
+    return nodeText(c);
+}
+
+// The text without one leading "+", which XML Schema numbers allow and from_chars does not.
+std::string_view withoutPlus(const std::string& text) {
+    std::string_view v(text);
+    if (v.size() > 1 && v[0] == '+' && v[1] != '-' && v[1] != '+') v.remove_prefix(1);
+    return v;
+}
+
+}  // namespace
+
+std::int64_t integerChild(EpcPackage& package, pugi::xml_node parent, const char* name, std::int64_t least,
+                          std::int64_t most) {
+    const std::string text = requiredText(package, parent, name);
+    const std::string_view v = withoutPlus(text);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), value);
+    const std::string where =
+        locationOf(package, child(parent, name)) + ": " + name + " '" + excerpt(text) + "'";
+    if (error == std::errc::result_out_of_range ||
+        (error == std::errc() && end == v.data() + v.size() && (value < least || value > most)))
+        throw std::runtime_error(where + " is outside " + std::to_string(least) + " to " +
+                                 std::to_string(most));
+    if (error != std::errc() || end != v.data() + v.size() || v.empty())
+        throw std::runtime_error(where + " is not a whole number");
+    return value;
+}
+
+double realChild(EpcPackage& package, pugi::xml_node parent, const char* name, std::optional<double> fallback,
+                 bool nanAllowed) {
+    const pugi::xml_node c = child(parent, name);
+    if (fallback && (!c || nodeText(c).empty())) return *fallback;
+    const std::string text = requiredText(package, parent, name);
+    const std::string_view v = withoutPlus(text);
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), value);
+    const bool whole = error == std::errc() && end == v.data() + v.size() && !v.empty();
+    if (!whole || std::isinf(value) || (std::isnan(value) && !nanAllowed))
+        throw std::runtime_error(locationOf(package, c) + ": " + name + " '" + excerpt(text) +
+                                 "' is not a finite number");
+    return value;
 }
 
 std::vector<double> readArray(EpcPackage& package, pugi::xml_node element, std::size_t expected,
@@ -213,15 +294,19 @@ std::vector<double> readArray(EpcPackage& package, pugi::xml_node element, std::
         values = readHdf5(package, element, expected, label, limit);
     } else if (type.find("ConstantArray") != std::string::npos) {
         const std::string text = lower(nodeText(child(element, "Value")));
-        const double value = text == "true" ? 1.0 : text == "false" ? 0.0 : std::stod(text);
-        const long long count = std::stoll(nodeText(child(element, "Count")));
+        // A constant array of NaN is an array of null values.
+        const double value = text == "true"    ? 1.0
+                             : text == "false" ? 0.0
+                                               : realChild(package, element, "Value", std::nullopt, true);
+        const std::int64_t count = integerChild(package, element, "Count", INT64_MIN, INT64_MAX);
         checkCount(package, count, expected, limit, label);
         values.assign(static_cast<std::size_t>(count), value);
     } else if (type.find("LatticeArray") != std::string::npos) {
-        const double start = std::stod(nodeText(child(element, "StartValue")));
+        const double start = realChild(package, element, "StartValue");
         const pugi::xml_node offset = child(element, "Offset");
-        const double step = std::stod(nodeText(child(offset, "Value")));
-        const long long steps = std::stoll(nodeText(child(offset, "Count")));
+        if (!offset) throw std::runtime_error(locationOf(package, element) + ": " + label + " has no Offset");
+        const double step = realChild(package, offset, "Value");
+        const std::int64_t steps = integerChild(package, offset, "Count", INT64_MIN, INT64_MAX - 1);
         if (steps >= 0) {
             checkCount(package, steps + 1, expected, limit, label);
             values.resize(static_cast<std::size_t>(steps) + 1);

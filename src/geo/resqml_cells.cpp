@@ -7,6 +7,7 @@
 
 #include "geo/deck_input.hpp"
 #include "geo/resqml_import.hpp"
+#include "geo/resqml_model.hpp"
 
 namespace zan::geo {
 
@@ -35,8 +36,8 @@ struct Activity {
 void storeProperty(ResqmlImport& w, GeoModel& model, Activity& activity, const std::string& type,
                    pugi::xml_node p) {
     const std::string title = titleOf(p);
-    const std::string count = nodeText(child(p, "Count"));
-    if (!count.empty() && count != "1") {
+    if (!nodeText(child(p, "Count")).empty() &&
+        integerChild(w.package, p, "Count", 0, std::numeric_limits<std::int64_t>::max()) != 1) {
         model.notes.push_back("RESQML: property '" + title + "' has several values per cell (skipped)");
         return;
     }
@@ -51,9 +52,8 @@ void storeProperty(ResqmlImport& w, GeoModel& model, Activity& activity, const s
     std::vector<double> values = w.toOutputOrder(
         readArray(w.package, childPath(p, {"PatchOfValues", "Values"}), w.cells(), "property " + title));
 
-    const pugi::xml_node nullNode = child(p, "NullValue");
     const double nullValue =
-        nullNode ? std::stod(nodeText(nullNode)) : std::numeric_limits<double>::quiet_NaN();
+        realChild(w.package, p, "NullValue", std::numeric_limits<double>::quiet_NaN(), true);
     const std::string& key = mapping.keyword;
     const double replacement =
         key == "NTG" || (key.size() >= 4 && key.compare(0, 4, "MULT") == 0) ? 1.0 : 0.0;
@@ -177,7 +177,8 @@ std::int32_t faceCode(std::int64_t localFace, bool kUp) {
 
 void readConnectionSet(ResqmlImport& w, GeoModel& model, const std::string& setUuid, pugi::xml_node set) {
     const std::string setTitle = titleOf(set);
-    const long long count = std::stoll(nodeText(child(set, "Count")));
+    const std::int64_t count = integerChild(w.package, set, "Count", std::numeric_limits<std::int64_t>::min(),
+                                            std::numeric_limits<std::int64_t>::max());
     if (count < 0 || std::size_t(count) > kMaxConnectionsPerCell * w.cells())
         throw std::runtime_error(w.package.path + ": connection set '" + setTitle + "': Count " +
                                  std::to_string(count) + " is outside 0 to " +
@@ -248,6 +249,24 @@ void readConnectionSet(ResqmlImport& w, GeoModel& model, const std::string& setU
 }
 
 }  // namespace
+
+void requireResqmlRunProperties(const GeoModel& model) {
+    const std::string& source = model.source;
+    if (source.size() < 4 || upper(source.substr(source.size() - 4)) != ".EPC") return;
+    std::string missing;
+    const auto need = [&](bool present, const char* what) {
+        if (present) return;
+        missing += (missing.empty() ? "" : ", no ") + std::string(what);
+    };
+    need(model.arrays.count("PORO") != 0 || model.arrays.count("PORV") != 0,
+         "porosity property (PORO or PORV)");
+    need(model.arrays.count("PERMX") != 0, "I permeability property (PERMX)");
+    need(model.arrays.count("PERMY") != 0, "J permeability property (PERMY)");
+    need(model.arrays.count("PERMZ") != 0, "K permeability property (PERMZ)");
+    if (!missing.empty())
+        throw std::runtime_error(source + ": no " + missing +
+                                 " in the package; a run needs porosity and the I, J and K permeabilities");
+}
 
 void importCellData(ResqmlImport& w, GeoModel& model) {
     readProperties(w, model);

@@ -26,8 +26,11 @@ struct Crs {
     bool zDown = true;
 };
 
-std::int32_t intOf(pugi::xml_node element) {
-    return std::stoi(nodeText(element));
+// A 32-bit integer child, parsed whole.
+std::int32_t intOf(ResqmlImport& w, pugi::xml_node parent, const char* name) {
+    return static_cast<std::int32_t>(integerChild(w.package, parent, name,
+                                                  std::numeric_limits<std::int32_t>::min(),
+                                                  std::numeric_limits<std::int32_t>::max()));
 }
 
 void chooseGrid(ResqmlImport& w, const std::string& gridTitle) {
@@ -53,36 +56,59 @@ Crs readCrs(ResqmlImport& w, pugi::xml_node geometry, GeoModel& model) {
         return crs;
     }
     const pugi::xml_node c = w.package.object(uuid);
-    crs.x0 = childDouble(c, "XOffset");
-    crs.y0 = childDouble(c, "YOffset");
-    crs.z0 = childDouble(c, "ZOffset");
+    crs.x0 = realChild(w.package, c, "XOffset", 0.0);
+    crs.y0 = realChild(w.package, c, "YOffset", 0.0);
+    crs.z0 = realChild(w.package, c, "ZOffset", 0.0);
     const pugi::xml_node rotation = child(c, "ArealRotation");
     if (rotation) {
-        crs.theta = std::stod(nodeText(rotation));
+        crs.theta = realChild(w.package, c, "ArealRotation");
         const std::string uom = lower(rotation.attribute("uom").value());
         if (uom == "dega" || uom == "deg") crs.theta *= kDegree;
     }
-    crs.fh = lengthUnitFactor(nodeText(child(c, "ProjectedUom")));
-    crs.fv = lengthUnitFactor(nodeText(child(c, "VerticalUom")));
+    // The unit's own message gets the place of the element that names it.
+    const auto unitOf = [&](const char* name) {
+        try {
+            return lengthUnitFactor(nodeText(child(c, name)));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(locationOf(w.package, child(c, name)) + ": " + e.what());
+        }
+    };
+    crs.fh = unitOf("ProjectedUom");
+    crs.fv = unitOf("VerticalUom");
     crs.zDown = lower(nodeText(child(c, "ZIncreasingDownward"))) != "false";
     if (object->second.type == "LocalTime3dCrs")
         throw std::runtime_error(w.package.path + ": grid in a time CRS (depth conversion needed)");
     return crs;
 }
 
-// Node layers at the top and bottom of each file layer; returns the number of K gaps.
-std::int32_t readKGaps(ResqmlImport& w, std::vector<std::int64_t>& top, std::vector<std::int64_t>& bottom) {
+// The KGaps Count (0 without K gaps), within 0 to NK - 1.
+std::int32_t gapCountOf(ResqmlImport& w) {
+    const pugi::xml_node gaps = child(w.grid, "KGaps");
+    if (!gaps) return 0;
+    const std::int32_t gapCount = intOf(w, gaps, "Count");
+    if (gapCount < 0 || gapCount > w.nk - 1)
+        throw std::runtime_error(w.package.path + ": KGaps: Count " + std::to_string(gapCount) +
+                                 " is outside 0 to " + std::to_string(w.nk - 1));
+    return gapCount;
+}
+
+// The SplitCoordinateLines Count (0 without split lines).
+std::int32_t splitCountOf(ResqmlImport& w, pugi::xml_node geometry) {
+    const pugi::xml_node lines = child(geometry, "SplitCoordinateLines");
+    if (!lines) return 0;
+    const std::int32_t nSplit = intOf(w, lines, "Count");
+    if (nSplit < 0)
+        throw std::runtime_error(w.package.path + ": SplitCoordinateLines: Count " + std::to_string(nSplit));
+    return nSplit;
+}
+
+// Node layers at the top and bottom of each file layer.
+void readKGaps(ResqmlImport& w, std::int32_t gapCount, std::vector<std::int64_t>& top,
+               std::vector<std::int64_t>& bottom) {
     const std::size_t nk = std::size_t(w.nk);
-    std::int32_t gapCount = 0;
     std::vector<double> gapAfter(nk - 1, 0.0);
     const pugi::xml_node gaps = child(w.grid, "KGaps");
-    if (gaps) {
-        gapCount = intOf(child(gaps, "Count"));
-        if (gapCount < 0 || gapCount > w.nk - 1)
-            throw std::runtime_error(w.package.path + ": KGaps: Count " + std::to_string(gapCount) +
-                                     " is outside 0 to " + std::to_string(w.nk - 1));
-        gapAfter = readArray(w.package, child(gaps, "GapAfterLayer"), nk - 1, "KGaps", nk - 1);
-    }
+    if (gaps) gapAfter = readArray(w.package, child(gaps, "GapAfterLayer"), nk - 1, "KGaps", nk - 1);
     top.assign(nk, 0);
     bottom.assign(nk, 0);
     std::int64_t c = 0, gapsSeen = 0;
@@ -97,17 +123,13 @@ std::int32_t readKGaps(ResqmlImport& w, std::vector<std::int64_t>& top, std::vec
     if (gapsSeen > gapCount)
         throw std::runtime_error(w.package.path + ": KGaps: " + std::to_string(gapsSeen) +
                                  " gaps after layers, more than its Count " + std::to_string(gapCount));
-    return gapCount;
 }
 
 // Split coordinate lines: the line that serves a pillar for a column, keyed pillar + column * nPillars.
-std::int64_t readSplitLines(ResqmlImport& w, pugi::xml_node geometry, std::int64_t nPillars,
-                            std::unordered_map<std::int64_t, std::int64_t>& split) {
+void readSplitLines(ResqmlImport& w, pugi::xml_node geometry, std::int32_t nSplit, std::int64_t nPillars,
+                    std::unordered_map<std::int64_t, std::int64_t>& split) {
     const pugi::xml_node lines = child(geometry, "SplitCoordinateLines");
-    if (!lines) return 0;
-    const std::int32_t nSplit = intOf(child(lines, "Count"));
-    if (nSplit < 0)
-        throw std::runtime_error(w.package.path + ": SplitCoordinateLines: Count " + std::to_string(nSplit));
+    if (!lines) return;
     const std::size_t n = std::size_t(nSplit);
     const std::vector<double> pillars =
         readArray(w.package, child(lines, "PillarIndices"), n, "PillarIndices", n);
@@ -135,7 +157,6 @@ std::int64_t readSplitLines(ResqmlImport& w, pugi::xml_node geometry, std::int64
         }
         from = truncatedIndex(cumulative[s]);
     }
-    return nSplit;
 }
 
 void toModelCoordinates(std::vector<double>& points, const Crs& crs) {
@@ -191,9 +212,9 @@ void readResqmlModel(const std::string& path, GeoModel& model, const std::string
     ResqmlImport w(path);
     const std::string& pkg = w.package.path;
     chooseGrid(w, gridTitle);
-    w.ni = intOf(child(w.grid, "Ni"));
-    w.nj = intOf(child(w.grid, "Nj"));
-    w.nk = intOf(child(w.grid, "Nk"));
+    w.ni = intOf(w, w.grid, "Ni");
+    w.nj = intOf(w, w.grid, "Nj");
+    w.nk = intOf(w, w.grid, "Nk");
     const std::int64_t cells64 = std::int64_t(w.ni) * w.nj * w.nk;
     if (w.ni < 1 || w.nj < 1 || w.nk < 1 || cells64 > std::numeric_limits<std::int32_t>::max())
         throw std::runtime_error(pkg + ": IJK grid of " + std::to_string(w.ni) + " x " +
@@ -204,14 +225,13 @@ void readResqmlModel(const std::string& path, GeoModel& model, const std::string
     w.kUp = lower(nodeText(child(geometry, "KDirection"))) == "up";
     const Crs crs = readCrs(w, geometry, model);
 
-    std::vector<std::int64_t> top, bottom;
-    const std::int32_t gapCount = readKGaps(w, top, bottom);
+    // The node array is read first: its size, checked before anything is allocated, bounds every
+    // per-layer and per-line table below.
+    const std::int32_t gapCount = gapCountOf(w);
     const std::size_t nLayers = std::size_t(gapCount) + std::size_t(w.nk) + 1;
     const std::int64_t nPillars = std::int64_t(w.ni + 1) * (w.nj + 1);
-    std::unordered_map<std::int64_t, std::int64_t> split;
-    const std::int64_t nSplit = readSplitLines(w, geometry, nPillars, split);
+    const std::int64_t nSplit = splitCountOf(w, geometry);
     const std::size_t nLines = std::size_t(nPillars + nSplit);
-
     const pugi::xml_node pointsNode = child(geometry, "Points");
     if (xsiType(pointsNode) != "Point3dHdf5Array")
         throw std::runtime_error(pkg + ": grid points of type '" + xsiType(pointsNode) +
@@ -219,6 +239,11 @@ void readResqmlModel(const std::string& path, GeoModel& model, const std::string
     if (nLines > std::numeric_limits<std::size_t>::max() / 3 / nLayers)
         throw std::runtime_error(pkg + ": grid Points: too many nodes");
     std::vector<double> points = readArray(w.package, pointsNode, 3 * nLines * nLayers, "grid Points");
+
+    std::vector<std::int64_t> top, bottom;
+    readKGaps(w, gapCount, top, bottom);
+    std::unordered_map<std::int64_t, std::int64_t> split;
+    readSplitLines(w, geometry, std::int32_t(nSplit), nPillars, split);
     toModelCoordinates(points, crs);
     const std::int64_t emptyLines = fillUndefinedNodes(points, nLines, nLayers);
     if (emptyLines != 0)

@@ -11,4 +11,10 @@ namespace zan::geo {
 // into `model`, which the caller has initialised; on failure the model is partly filled.
 void readResqmlModel(const std::string& path, GeoModel& model, const std::string& gridTitle);
 
+// A model read from a RESQML package must carry what a simulation run cannot do without, as a
+// native deck must: porosity (or pore volume) and the I, J and K permeabilities. Throws
+// "<package>: no <what> property (<ARRAY>) ..." naming every one that is missing; models read from
+// other files pass unchecked.
+void requireResqmlRunProperties(const GeoModel& model);
+
 }  // namespace zan::geo

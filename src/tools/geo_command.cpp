@@ -2,8 +2,10 @@
 // error guard ("zangeo: <message>", exit code 2).
 #include "tools/geo_command.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -118,13 +120,27 @@ int dispatch(const std::vector<std::string>& args) {
 
 }  // namespace
 
+namespace {
+
+// Standard output is a result like any file: a report lost to a full disk or a closed pipe is an
+// error, not a success.
+int withCheckedOutput(int code) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return code;
+    const int err = errno != 0 ? errno : EIO;
+    std::fprintf(stderr, "zangeo: cannot write standard output: %s\n", std::strerror(err));
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs(kUsage, stdout);
-        return 1;
+        return withCheckedOutput(1);
     }
     try {
-        return dispatch(std::vector<std::string>(argv + 1, argv + argc));
+        return withCheckedOutput(dispatch(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "zangeo: %s\n", e.what());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -25,6 +26,20 @@ bool activeIn(const std::vector<std::int32_t>* actnum, std::size_t g) {
 
 bool decidesVerdict(const std::string& name) {
     return name == "PORO" || name.rfind("PERM", 0) == 0 || name == "NTG";
+}
+
+// Relative pore-volume difference of the two grids up to which they count as the same, as for the
+// rock arrays.
+constexpr double kSameTolerance = 1e-6;
+
+// Whether a verdict array that only one model has means what the other model's absence means: NTG
+// absent is 1 everywhere; porosity and permeability have no such value.
+bool holdsAbsentValue(const std::string& name, const std::vector<double>& values,
+                      const std::vector<std::int32_t>* actnum) {
+    if (name != "NTG") return false;
+    for (std::size_t g = 0; g < values.size(); ++g)
+        if (activeIn(actnum, g) && !(std::abs(values[g] - 1.0) < kSameTolerance)) return false;
+    return true;
 }
 
 // The transmissibility comparison; true when it finds no difference that matters.
@@ -142,34 +157,45 @@ int diffModels(const std::string& pathA, const std::string& pathB, bool trans) {
                 allMax, activeMax, activityDiffers);
     bool same = activityDiffers == 0 && activeMax < 0.001;
 
-    // Real arrays.
-    for (const auto& [name, va] : a.arrays) {
+    // Real arrays of either model, in name order. A verdict array that only one model has makes
+    // them differ: the other model has no such rock.
+    std::set<std::string> realNames, intNames;
+    for (const auto& entry : a.arrays) realNames.insert(entry.first);
+    for (const auto& entry : b.arrays) realNames.insert(entry.first);
+    for (const std::string& name : realNames) {
+        const std::vector<double>* va = a.findArray(name);
         const std::vector<double>* vb = b.findArray(name);
-        if (vb == nullptr) {
-            std::printf("  %-8s only in A\n", name.c_str());
+        if (va == nullptr || vb == nullptr) {
+            std::printf("  %-8s only in %s\n", name.c_str(), va != nullptr ? "A" : "B");
+            if (decidesVerdict(name) &&
+                !holdsAbsentValue(name, va != nullptr ? *va : *vb, va != nullptr ? actA : actB))
+                same = false;
             continue;
         }
         double largest = 0.0;
-        for (std::size_t g = 0; g < va.size() && g < vb->size(); ++g) {
+        for (std::size_t g = 0; g < va->size() && g < vb->size(); ++g) {
             if (actA != nullptr && !activeIn(actA, g)) continue;
-            const double x = va[g], y = (*vb)[g];
+            const double x = (*va)[g], y = (*vb)[g];
             const double rel = std::abs(x - y) / std::max({1e-300, std::abs(x), std::abs(y)});
             if (std::isfinite(rel)) largest = std::max(largest, rel);
         }
         std::printf("  %-8s max rel diff %.3e\n", name.c_str(), largest);
-        if (decidesVerdict(name) && !(largest < 1e-6)) same = false;
+        if (decidesVerdict(name) && !(largest < kSameTolerance)) same = false;
     }
     // Integer arrays other than ACTNUM: reported only.
-    for (const auto& [name, va] : a.intArrays) {
+    for (const auto& entry : a.intArrays) intNames.insert(entry.first);
+    for (const auto& entry : b.intArrays) intNames.insert(entry.first);
+    for (const std::string& name : intNames) {
         if (name == "ACTNUM") continue;
+        const std::vector<std::int32_t>* va = a.findIntArray(name);
         const std::vector<std::int32_t>* vb = b.findIntArray(name);
-        if (vb == nullptr) {
-            std::printf("  %-8s only in A\n", name.c_str());
+        if (va == nullptr || vb == nullptr) {
+            std::printf("  %-8s only in %s\n", name.c_str(), va != nullptr ? "A" : "B");
             continue;
         }
         int differ = 0;
-        for (std::size_t g = 0; g < std::max(va.size(), vb->size()); ++g)
-            if (g >= va.size() || g >= vb->size() || va[g] != (*vb)[g]) ++differ;
+        for (std::size_t g = 0; g < std::max(va->size(), vb->size()); ++g)
+            if (g >= va->size() || g >= vb->size() || (*va)[g] != (*vb)[g]) ++differ;
         std::printf("  %-8s %d cells differ\n", name.c_str(), differ);
     }
 
@@ -180,6 +206,11 @@ int diffModels(const std::string& pathA, const std::string& pathB, bool trans) {
     std::printf("active cells %d / %d, pore volume %.10g / %.10g m3 (rel %.2e), fault/overlap NNC %d / %d\n",
                 sa.active, sb.active, sa.poreVolume, sb.poreVolume,
                 (sb.poreVolume - sa.poreVolume) / sa.poreVolume, sa.nncFault, sb.nncFault);
+    // Models whose grids hold other cells or other pore volumes do not describe the same reservoir,
+    // whatever their arrays say (an EGRID without its INIT has geometry and no pore volume).
+    const double poreVolumeDiffers = std::abs(sb.poreVolume - sa.poreVolume) /
+                                     std::max({1e-300, std::abs(sa.poreVolume), std::abs(sb.poreVolume)});
+    if (sa.active != sb.active || !(poreVolumeDiffers <= kSameTolerance)) same = false;
 
     if (trans && !sameTransmissibilities(ga, gb)) same = false;
     std::printf("%s\n", !same   ? "MODELS DIFFER"

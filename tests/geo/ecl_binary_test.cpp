@@ -99,6 +99,12 @@ TEST_F(EclBinary, BadFilesFailWithPathAndKeyword) {
         .numbers("COORD", "REAL", {0.0})
         .numbers("ZCORN", "REAL", std::vector<double>(8, 0.0));
     const std::string cw = file("cw.EGRID", coordWrong.bytes);
+    // Dimensions whose product overflows 64 bits (found by fuzzing).
+    EclWriter hugeHead;
+    hugeHead.numbers("GRIDHEAD", "INTE", {1, 2147483647, 2147483647, 2147483647})
+        .numbers("COORD", "REAL", std::vector<double>(24, 0.0))
+        .numbers("ZCORN", "REAL", std::vector<double>(8, 0.0));
+    const std::string huge = file("huge.EGRID", hugeHead.bytes);
     EclWriter marked;
     marked.numbers("PORO", "REAL", {0.2, 0.3});
     marked.bytes[24 + 3] = 9;  // the data record's leading marker no longer gives its length
@@ -118,6 +124,7 @@ TEST_F(EclBinary, BadFilesFailWithPathAndKeyword) {
         {[&] { readEgrid(h3); }, h3 + ": GRIDHEAD missing"},
         {[&] { readEgrid(t2); }, t2 + ": only corner-point EGRID files are supported (GRIDHEAD type 2)"},
         {[&] { readEgrid(cw); }, cw + ": COORD/ZCORN size mismatch"},
+        {[&] { readEgrid(huge); }, huge + ": COORD/ZCORN size mismatch"},
         {[&] { EclFile(folder_.string() + "/none.EGRID"); },
          "cannot open " + folder_.string() + "/none.EGRID"},
     };
@@ -132,6 +139,117 @@ TEST_F(EclBinary, BadFilesFailWithPathAndKeyword) {
     std::filesystem::resize_file(shrinking, 3000);
     EXPECT_EQ(errorOf([&] { indexed.readDoubles("PORO"); }),
               shrinking + ": keyword PORO is cut short (file truncated)");
+}
+
+// Files cut short or damaged: the index says what it could not read, naming the file, the keyword
+// and its offset, and a model or reference read from such a file is refused with that text.
+TEST_F(EclBinary, CutFilesSayWhatWasCut) {
+    EclWriter w;
+    w.numbers("SEQNUM", "INTE", {0}).numbers("PRESSURE", "REAL", std::vector<double>(1500, 250.0));
+    const std::size_t first = 24 + 12;  // SEQNUM: header and one record of one value
+    const struct {
+        std::string name;
+        std::string bytes;
+        std::size_t keywords;
+        std::string cut;  // after the path
+    } cases[] = {
+        {"whole", w.bytes, 2, ""},
+        {"data cut", w.bytes.substr(0, first + 24 + 2000), 1,
+         ": keyword PRESSURE at offset 36 is cut short: 2024 of its 6040 bytes (file truncated)"},
+        {"header cut", w.bytes.substr(0, first + 10), 1,
+         ": the file ends inside the keyword header at offset 36 (file truncated)"},
+        {"trailing bytes", w.bytes + "garbage bytes after the data", 2,
+         ": no keyword header at offset 6076 (damaged file); the 28 bytes from there on are not read"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = file(c.name + ".UNRST", c.bytes);
+        const EclFile f(path);
+        EXPECT_EQ(f.keywords.size(), c.keywords) << c.name;
+        EXPECT_EQ(f.cut, c.cut.empty() ? "" : path + c.cut) << c.name;
+    }
+
+    // Every cut inside a keyword of an INIT file of the pair is refused when the model is read: 47
+    // cuts spread over the file, none read as a shorter file. (A cut exactly between two keywords
+    // leaves a whole, shorter file, which no reader can tell apart.)
+    file("CASE.EGRID", egridOf(3, {1, 0, 1}).bytes);
+    EclWriter init;
+    init.numbers("INTEHEAD", "INTE", {0, 0, 2}).numbers("PORV", "REAL", {100.0, 0.0, 300.0});
+    init.numbers("PORO", "REAL", {0.25, 0.125}).numbers("PERMX", "REAL", {100.0, 50.0});
+    init.numbers("TRANX", "REAL", {1.0, 2.0}).numbers("TRANY", "REAL", {0.0, 0.0});
+    init.numbers("TRANZ", "REAL", {0.0, 0.0});
+    const std::string initPath = folder_.string() + "/CASE.INIT";
+    ASSERT_EQ(init.bytes.size(), 288u);
+    int refused = 0;
+    for (int n = 1; n <= 47; ++n) {
+        const std::size_t at = 6 * std::size_t(n) + 1;  // of 288 bytes; keywords end at 44, 88, 128 ...
+        file("CASE.INIT", init.bytes.substr(0, at));
+        const std::string model = errorOf([&] { loadGeoModel(folder_.string() + "/CASE.EGRID"); });
+        const std::string reference = errorOf([&] { readReferenceModel(folder_.string() + "/CASE"); });
+        EXPECT_EQ(model.rfind(initPath + ": ", 0), 0u) << at << ": " << model;
+        EXPECT_NE(model.find("(file truncated)"), std::string::npos) << at << ": " << model;
+        EXPECT_EQ(reference, model) << at;
+        refused += model.rfind(initPath + ": ", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(refused, 47);
+    file("CASE.INIT", init.bytes.substr(0, 24 + 12 + 7));
+    EXPECT_EQ(errorOf([&] { loadGeoModel(folder_.string() + "/CASE.EGRID"); }),
+              initPath + ": keyword INTEHEAD at offset 0 is cut short: 43 of its 44 bytes (file truncated)");
+    const EclWriter egrid = egridOf(3, {1, 0, 1});
+    file("CASE.EGRID", egrid.bytes.substr(0, egrid.bytes.size() - 1));
+    EXPECT_NE(errorOf([&] {
+                  loadGeoModel(folder_.string() + "/CASE.EGRID");
+              }).find(folder_.string() + "/CASE.EGRID: keyword NNC2 at offset "),
+              std::string::npos);
+}
+
+// INIT arrays that fit neither the cells nor the active cells, and NNCs outside the grid, are
+// refused instead of being padded, cut or read out of bounds.
+TEST_F(EclBinary, InitArraysMustFitTheGrid) {
+    const std::string initPath = folder_.string() + "/CASE.INIT";
+    const auto initWith = [&](const std::function<void(EclWriter&)>& add) {
+        EclWriter init;
+        init.numbers("INTEHEAD", "INTE", {0, 0, 1});
+        add(init);
+        file("CASE.INIT", init.bytes);
+    };
+    file("CASE.EGRID", egridOf(3, {1, 0, 1}).bytes);
+    const struct {
+        std::string name;
+        std::function<void(EclWriter&)> add;
+        std::string error;
+    } cases[] = {
+        {"short PORO", [](EclWriter& i) { i.numbers("PORO", "REAL", {0.2}); },
+         initPath + ": keyword PORO has 1 values; the grid has 3 cells, 2 of them active"},
+        {"long SATNUM",
+         [](EclWriter& i) {
+             i.numbers("SATNUM", "INTE", {1, 1, 1, 1});
+         },
+         initPath + ": keyword SATNUM has 4 values; the grid has 3 cells, 2 of them active"},
+        {"NNC outside the grid",
+         [](EclWriter& i) {
+             i.numbers("TRANX", "REAL", {1, 1})
+                 .numbers("TRANY", "REAL", {0, 0})
+                 .numbers("TRANZ", "REAL", {0, 0});
+             i.numbers("TRANNNC", "REAL", {2.0});
+         },
+         ""},
+    };
+    for (const auto& c : cases) {
+        initWith(c.add);
+        EXPECT_EQ(errorOf([&] { loadGeoModel(folder_.string() + "/CASE.EGRID"); }),
+                  c.error.empty() ? "(no error)" : c.error)
+            << c.name;
+    }
+    file("CASE.EGRID", egridOf(1, {}).bytes);  // NNC1 1, NNC2 3 for a grid of 1 cell
+    initWith([](EclWriter& i) {
+        i.numbers("TRANX", "REAL", {0}).numbers("TRANY", "REAL", {0}).numbers("TRANZ", "REAL", {0});
+        i.numbers("TRANNNC", "REAL", {2.0});
+    });
+    const std::string egridPath = folder_.string() + "/CASE.EGRID";
+    EXPECT_EQ(errorOf([&] { loadGeoModel(egridPath); }),
+              egridPath + ": NNC pair 1 (cells 1, 3) lies outside the 1 cells of the grid");
+    EXPECT_EQ(errorOf([&] { readReferenceModel(folder_.string() + "/CASE"); }),
+              egridPath + ": NNC pair 1 (cells 1, 3) lies outside the 1 cells of the grid");
 }
 
 TEST_F(EclBinary, FieldPairBecomesSiModel) {
@@ -189,6 +307,7 @@ TEST_F(EclBinary, MissingPiecesBecomeNotes) {
 
     const std::string missing = folder_.string() + "/none.EGRID";
     EXPECT_EQ(errorOf([&] { loadGeoModel(missing); }), "geological model file not found: " + missing);
+    EXPECT_EQ(errorOf([&] { loadGeoModel(folder_.string()); }), folder_.string() + ": not a regular file");
     const std::string epc = file("m.epc", std::string("PK"));
     EXPECT_EQ(errorOf([&] { loadGeoModel(epc); }), epc + " is not a zip (EPC) file");
 }

@@ -218,5 +218,37 @@ TEST_F(ResqmlCells, KUpConnectionsAndIncompleteSets) {
               "PKG: connection set 'Set A': Count 1000000000000 is outside 0 to 32");
 }
 
+// What a run needs from a package: porosity (or pore volume) and the three permeabilities, each
+// missing one named with the package.
+TEST(ResqmlRunProperties, MissingPropertiesAreNamed) {
+    const std::string tail = " in the package; a run needs porosity and the I, J and K permeabilities";
+    const struct {
+        std::vector<std::string> arrays;
+        std::string source;
+        std::string error;  // "" when accepted
+    } cases[] = {
+        {{"PORO", "PERMX", "PERMZ"}, "d/model.epc", "d/model.epc: no J permeability property (PERMY)" + tail},
+        {{},
+         "m.EPC",
+         "m.EPC: no porosity property (PORO or PORV), no I permeability property (PERMX), no J permeability "
+         "property (PERMY), no K permeability property (PERMZ)" +
+             tail},
+        {{"PORV", "PERMX", "PERMY", "PERMZ"}, "m.epc", ""},
+        {{"PORO"}, "m.grdecl", ""},
+    };
+    for (const auto& c : cases) {
+        GeoModel m;
+        m.source = c.source;
+        for (const std::string& name : c.arrays) m.arrays[name] = {1.0};
+        std::string error;
+        try {
+            requireResqmlRunProperties(m);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error) << c.source;
+    }
+}
+
 }  // namespace
 }  // namespace zan::geo

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -234,6 +235,61 @@ TEST_F(ResqmlGrid, UndefinedNodesAndMissingCrs) {
     EXPECT_TRUE(std::isnan(m.zcorn[corner(m, 0, 0, 0, 0, 1, 1)]));
 }
 
+// Numbers in the XML are read whole: a prefix such as the 1 of "1e3" is never taken for the number.
+// Each refusal names the package, the part, its line and the element.
+TEST_F(ResqmlGrid, NumbersAreReadWholeOrRefusedWithTheirPlace) {
+    const std::string grid = ": obj_IjkGridRepresentation_g1.xml:2: ";
+    const auto constProperty = [](ResqmlCase& c, const std::string& count, const std::string& extra) {
+        c.add("ContinuousProperty", "p1",
+              zan::testing::citation("phi") + "<resqml2:IndexableElement>cells</resqml2:IndexableElement>" +
+                  zan::testing::ref("SupportingRepresentation", "g1") +
+                  "<resqml2:PropertyKind><resqml2:Kind>porosity</resqml2:Kind></resqml2:PropertyKind>" +
+                  extra + "<resqml2:PatchOfValues>" +
+                  zan::testing::constantArray("Values", "DoubleConstantArray", "0.2", count) +
+                  "</resqml2:PatchOfValues>");
+    };
+    const struct {
+        std::string name;
+        std::function<void(ResqmlCase&)> change;
+        std::string error;  // after the package path; "" when the import succeeds
+    } cases[] = {
+        {"exponent", [](ResqmlCase& c) { c.nkText = "1e3"; }, grid + "Nk '1e3' is not a whole number"},
+        {"decimal", [](ResqmlCase& c) { c.nkText = "1.0"; }, grid + "Nk '1.0' is not a whole number"},
+        {"two numbers", [](ResqmlCase& c) { c.nkText = "1 2"; }, grid + "Nk '1 2' is not a whole number"},
+        {"empty", [](ResqmlCase& c) { c.nkText = " "; }, grid + "Nk '' is not a whole number"},
+        {"beyond 32 bits", [](ResqmlCase& c) { c.nkText = "99999999999"; },
+         grid + "Nk '99999999999' is outside -2147483648 to 2147483647"},
+        {"plus sign", [](ResqmlCase& c) { c.nkText = "+1"; }, ""},
+        {"hexadecimal count",
+         [](ResqmlCase& c) {
+             c.gridExtra = "<resqml2:KGaps><resqml2:Count>0x0</resqml2:Count></resqml2:KGaps>";
+         },
+         grid + "Count '0x0' is not a whole number"},
+        {"missing count", [](ResqmlCase& c) { c.gridExtra = "<resqml2:KGaps></resqml2:KGaps>"; },
+         grid + "KGaps has no Count"},
+        {"offset beyond double",
+         [](ResqmlCase& c) { c.crsBody = "<resqml2:XOffset>1e309</resqml2:XOffset>"; },
+         ": obj_LocalDepth3dCrs_c1.xml:2: XOffset '1e309' is not a finite number"},
+        {"infinite rotation",
+         [](ResqmlCase& c) { c.crsBody = "<resqml2:ArealRotation uom=\"dega\">inf</resqml2:ArealRotation>"; },
+         ": obj_LocalDepth3dCrs_c1.xml:2: ArealRotation 'inf' is not a finite number"},
+        {"constant array count", [&](ResqmlCase& c) { constProperty(c, "2e0", ""); },
+         ": obj_ContinuousProperty_p1.xml:2: Count '2e0' is not a whole number"},
+        {"null value with a tail",
+         [&](ResqmlCase& c) { constProperty(c, "2", "<resqml2:NullValue>-999x</resqml2:NullValue>"); },
+         ": obj_ContinuousProperty_p1.xml:2: NullValue '-999x' is not a finite number"},
+        {"null value NaN",
+         [&](ResqmlCase& c) { constProperty(c, "2", "<resqml2:NullValue>NaN</resqml2:NullValue>"); }, ""},
+    };
+    for (const auto& t : cases) {
+        ResqmlCase c;
+        t.change(c);
+        EXPECT_EQ(importErrorOf(c, folder_.string(), "model"),
+                  t.error.empty() ? "(no error)" : "PKG" + t.error)
+            << t.name;
+    }
+}
+
 TEST_F(ResqmlGrid, GridsTheImportCannotCarryAreRefused) {
     const struct {
         std::string name;
@@ -265,7 +321,9 @@ TEST_F(ResqmlGrid, GridsTheImportCannotCarryAreRefused) {
         ResqmlCase c;
         t.change(c);
         EXPECT_EQ(importErrorOf(c, folder_.string(), "model", t.title),
-                  t.error.empty() ? "RESQML: length unit 'yd' not supported" : "PKG" + t.error)
+                  t.error.empty()
+                      ? "PKG: obj_LocalDepth3dCrs_c1.xml:2: RESQML: length unit 'yd' not supported"
+                      : "PKG" + t.error)
             << t.name;
     }
 }

@@ -2,7 +2,9 @@
 // datasets, and the mapping of property kinds and length units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -153,6 +155,79 @@ TEST_F(ResqmlPackage, DamagedPackagesFailNamingThePart) {
         });
         EXPECT_EQ(error.rfind(path + c.error, 0), 0u) << c.name << ": " << error;
     }
+}
+
+// A zip bomb: a package of about one megabyte whose grid part inflates to 1 GiB. Refused by the
+// size its central directory declares, before anything is inflated, naming the part; with that
+// size forged smaller, reading stops at the declared size.
+TEST_F(ResqmlPackage, PartsInflatingBeyondTheLimitAreRefused) {
+    struct Zeros {
+        std::uint64_t size = std::uint64_t(1) << 30;
+        std::uint64_t at = 0;
+    } zeros;
+    const auto source = [](void* state, void* data, zip_uint64_t length,
+                           zip_source_cmd_t cmd) -> zip_int64_t {
+        auto* z = static_cast<Zeros*>(state);
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+                z->at = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const zip_uint64_t n = std::min<zip_uint64_t>(length, z->size - z->at);
+                std::memset(data, 0, n);
+                z->at += n;
+                return zip_int64_t(n);
+            }
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = z->size;
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                return 0;
+        }
+    };
+    const std::string path = (folder_ / "bomb.epc").string();
+    int error = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    zip_source_t* s = zip_source_function(z, source, &zeros);
+    ASSERT_NE(s, nullptr);
+    ASSERT_GE(zip_file_add(z, "obj_IjkGridRepresentation_g1.xml", s, ZIP_FL_ENC_RAW), 0);
+    ASSERT_EQ(zip_close(z), 0);
+    const std::string bytes = zan::testing::readBytes(path);
+    EXPECT_LT(bytes.size(), std::size_t(1100000));
+
+    GeoModel model;
+    EXPECT_EQ(errorOf([&] { readResqmlModel(path, model, ""); }),
+              path +
+                  ": part obj_IjkGridRepresentation_g1.xml declares 1073741824 bytes uncompressed, more than "
+                  "the 67108864 bytes a package part may hold");
+
+    // The same stream with 1000 bytes declared in both headers.
+    std::string forged = bytes;
+    const std::size_t central = zan::testing::field32(forged, forged.size() - 6);
+    zan::testing::setField32(forged, 22, 1000);
+    zan::testing::setField32(forged, central + 24, 1000);
+    const std::string forgedPath = (folder_ / "forged.epc").string();
+    zan::testing::writeBytes(forgedPath, forged);
+    EpcPackage p(forgedPath);
+    EXPECT_EQ(errorOf([&] {
+                  p.zip.read("obj_IjkGridRepresentation_g1.xml");
+              }).rfind(forgedPath + ": cannot inflate obj_IjkGridRepresentation_g1.xml (", 0),
+              0u);
+}
+
+TEST_F(ResqmlPackage, XmlFaultsNameTheirLine) {
+    const std::string path = zipOf("x.epc", {{"obj_A_B.xml", "<?xml version=\"1.0\"?>\n<a>\n<b></a>\n"}});
+    EpcPackage p(path);
+    EXPECT_EQ(errorOf([&] { p.object("B"); }),
+              path + ": XML parse error in obj_A_B.xml:3 (Start-end tags mismatch)");
 }
 
 TEST_F(ResqmlPackage, EncryptedEntryIsRefused) {

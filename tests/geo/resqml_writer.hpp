@@ -74,8 +74,11 @@ inline void writeHdf5(const std::string& path, const std::map<std::string, Datas
         const hsize_t n = d.values.size();
         const hid_t space = H5Screate_simple(1, &n, nullptr);
         hid_t type = H5Tcopy(d.kind == Dataset::Double ? H5T_IEEE_F64LE : H5T_STD_I32LE);
-        std::vector<std::int32_t> ints(d.values.begin(), d.values.end());
-        std::vector<std::int8_t> codes(d.values.begin(), d.values.end());
+        // Only the dataset's own kind is converted: doubles need not fit the smaller types.
+        std::vector<std::int32_t> ints;
+        std::vector<std::int8_t> codes;
+        if (d.kind == Dataset::Int32) ints.assign(d.values.begin(), d.values.end());
+        if (d.kind == Dataset::Enum8) codes.assign(d.values.begin(), d.values.end());
         if (d.kind == Dataset::Enum8) {
             H5Tclose(type);
             type = H5Tenum_create(H5T_NATIVE_INT8);
@@ -148,6 +151,7 @@ struct ResqmlCase {
     int gaps = 0;        // KGaps Count, for the default nodes
     int splitLines = 0;  // split coordinate lines, for the default nodes
     std::string title = "G";
+    std::string nkText;         // the text of Nk when not empty (nk still shapes the default nodes)
     std::string gridExtra;      // further children of the grid (KGaps)
     std::string geometryExtra;  // further children of Geometry (KDirection, split lines, flags)
     std::string crsBody =
@@ -203,7 +207,8 @@ struct ResqmlCase {
             {"obj_IjkGridRepresentation_g1.xml",
              xmlObject("IjkGridRepresentation", citation(title) + "<resqml2:Ni>" + std::to_string(ni) +
                                                     "</resqml2:Ni><resqml2:Nj>" + std::to_string(nj) +
-                                                    "</resqml2:Nj><resqml2:Nk>" + std::to_string(nk) +
+                                                    "</resqml2:Nj><resqml2:Nk>" +
+                                                    (nkText.empty() ? std::to_string(nk) : nkText) +
                                                     "</resqml2:Nk>" + gridExtra + geometry)});
         const std::string path = folder + "/" + stem + ".epc";
         writeZip(path, all);

@@ -2,6 +2,7 @@
 // SPE1 example's 10 x 10 x 3 grid with two cells made inactive, run by zansim to its grid banner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,6 +71,36 @@ TEST_F(ResqmlImportRun, DeckImportingAPackageRunsToItsBanner) {
             "RESQML: grid 'G' 10x10x3, 0 split coordinate lines, 0 K gaps, 4 properties, 0 fault faces"),
         std::string::npos)
         << r.out << r.err;
+}
+
+// A package without J permeability is refused as a native deck without *PERMJ is, naming the
+// package and the property, instead of running with PERMY = 0.
+TEST_F(ResqmlImportRun, PackageWithoutJPermeabilityIsRefused) {
+    ResqmlCase c = spe1Package();
+    c.parts.erase(std::remove_if(c.parts.begin(), c.parts.end(),
+                                 [](const zan::testing::ZipPart& p) {
+                                     return p.name.find("_p3.") != std::string::npos;
+                                 }),
+                  c.parts.end());
+    const std::string package = c.write(folder_.string(), "model");
+    std::ifstream in(zan::testing::spe1ExampleDeck(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string deck = text.str();
+    const std::size_t from = deck.find("*GRID *CART"), to = deck.find('\n', deck.find("*PERMK")) + 1;
+    deck.replace(from, to - from, "*GRID *IMPORT 'model.epc'\n");
+    const std::string path = file("spe1_resqml.dat", deck);
+    const std::size_t line =
+        std::size_t(std::count(deck.begin(), deck.begin() + std::ptrdiff_t(from), '\n')) + 1;
+
+    const auto r =
+        zan::testing::runProgram(ZANSIM_PROGRAM, {path, "--out", (folder_ / "run").string(), "--tend", "31"});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    const std::string message =
+        "spe1_resqml.dat:" + std::to_string(line) + ": *GRID *IMPORT: " + package +
+        ": no J permeability property (PERMY) in the package; a run needs porosity and "
+        "the I, J and K permeabilities";
+    EXPECT_NE((r.out + r.err).find(message), std::string::npos) << r.out << r.err;
 }
 
 }  // namespace

@@ -19,8 +19,9 @@ struct ProgramRun {
     std::string err;
 };
 
+// `stdoutPath`, when given, receives the standard output instead (for example /dev/full).
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             const std::filesystem::path& folder) {
+                             const std::filesystem::path& folder, const std::string& stdoutPath = "") {
     const std::filesystem::path outPath = folder / ".program.out";
     const std::filesystem::path errPath = folder / ".program.err";
     std::vector<std::string> all = {program};
@@ -30,7 +31,8 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(stdoutPath.empty() ? outPath.c_str() : stdoutPath.c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(folder.c_str()) != 0)
             _exit(127);

@@ -309,6 +309,77 @@ TEST_F(Zangeo, DiffTable) {
     EXPECT_NE(multx.out.find("relative difference > 1e-3: 270; only-A/only-B: 0/0\n"), std::string::npos);
 }
 
+// Models that share a grid but not their rock: an EGRID without its INIT against the deck it came
+// from, arrays that only one model has, other active cells, another pore volume.
+TEST_F(Zangeo, DiffCountsWhatOnlyOneModelHas) {
+    const std::string base = blockModel(6, 2, 2);
+    file("a.grdecl", base);
+    const Reference r = referenceOf((folder_ / "a.grdecl").string());
+    writeReference("REF", r);
+    fs::remove(folder_ / "REF.INIT");  // the EGRID alone: geometry and ACTNUM, no pore volume
+    file("noporo.grdecl", edited(base, "PORO\n 24*0.2 /\n", ""));
+    file("ntg1.grdecl", base + "NTG\n 24*1 /\n");
+    file("ntg.grdecl", base + "NTG\n 24*0.5 /\n");
+    file("multpv.grdecl", base + "MULTPV\n 24*2 /\n");
+    file("inactive.grdecl", base + "MINPV\n 1e9 /\n");
+    struct Case {
+        std::string a, b;
+        int code;
+        std::string line;  // a line the report must hold
+    };
+    const std::vector<Case> cases = {
+        {"a.grdecl", "REF.EGRID", 1, "  PORO     only in A"},
+        {"REF.EGRID", "a.grdecl", 1, "  PERMX    only in B"},
+        {"a.grdecl", "noporo.grdecl", 1, "  PORO     only in A"},
+        {"a.grdecl", "ntg1.grdecl", 0, "  NTG      only in B"},
+        {"a.grdecl", "ntg.grdecl", 1, "  NTG      only in B"},
+        {"a.grdecl", "multpv.grdecl", 1, "  MULTPV   only in B"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = zangeo({"diff", c.a, c.b});
+        const std::vector<std::string> lines = linesOf(run.out);
+        EXPECT_EQ(run.exitCode, c.code) << c.a << " " << c.b << "\n" << run.out << run.err;
+        ASSERT_FALSE(lines.empty()) << c.a << " " << c.b;
+        EXPECT_EQ(lines.back(),
+                  c.code == 0 ? "SAME MODEL (geometry, ACTNUM, PORO/PERM/NTG)" : "MODELS DIFFER")
+            << c.a << " " << c.b;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.line << "\n" << run.out;
+    }
+    // The EGRID alone builds no active cell: the grids differ whatever the arrays say.
+    EXPECT_EQ(lineStarting(zangeo({"diff", "a.grdecl", "REF.EGRID"}).out, "active cells ").substr(0, 20),
+              "active cells 24 / 0,");
+    // The same arrays, but no cell holds the minimum pore volume.
+    const ProgramRun inactive = zangeo({"diff", "a.grdecl", "inactive.grdecl"});
+    EXPECT_EQ(inactive.exitCode, 1) << inactive.out << inactive.err;
+    EXPECT_EQ(lineStarting(inactive.out, "active cells ").substr(0, 20), "active cells 24 / 0,")
+        << inactive.out;
+    EXPECT_EQ(linesOf(inactive.out).back(), "MODELS DIFFER");
+}
+
+// Standard output that cannot be written, and outputs that cannot be completed, are errors that
+// leave no file behind.
+TEST_F(Zangeo, UnwrittenOutputIsAnError) {
+    file("m.grdecl", blockModel(3, 1, 1));
+    const ProgramRun full =
+        zan::testing::runProgram(ZAN_GEO_PROGRAM, {"info", "m.grdecl"}, folder_, "/dev/full");
+    EXPECT_EQ(full.exitCode, 2);
+    EXPECT_EQ(full.err, "zangeo: cannot write standard output: No space left on device\n");
+    const ProgramRun usage = zan::testing::runProgram(ZAN_GEO_PROGRAM, {}, folder_, "/dev/full");
+    EXPECT_EQ(usage.exitCode, 2);
+
+    fs::create_directory(folder_ / "taken");  // the final name cannot be replaced
+    const ProgramRun cells = zangeo({"cells", "m.grdecl", "taken"});
+    EXPECT_EQ(cells.exitCode, 2);
+    EXPECT_EQ(cells.err, "zangeo: cannot write taken\n");
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+
+    // A device is written as it stands.
+    const ProgramRun toDevice = zangeo({"cells", "m.grdecl", "/dev/null"});
+    EXPECT_EQ(toDevice.exitCode, 0) << toDevice.err;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
 TEST_F(Zangeo, WellConnectionsAndObservedHistory) {
     // The connection is reopened with a skin at the second step: it is written once, at step 0.
     file("CASE.DATA", edited(zan::testing::kSmallHistoryDeck, "TSTEP\n 10 /\nWCONHIST",
