@@ -70,8 +70,9 @@ std::shared_ptr<GeochemRuntime> buildGeochemRuntime(const GeochemSpec& in,
         for (const std::string& earlier : phases)
             if (earlier == m) fail("'" + m + "' is both an equilibrium phase and a kinetic mineral");
         if (k.mechanisms.empty()) fail("kinetic mineral '" + m + "' without *GCKINRATE mechanisms");
-        if (k.A0 < 0.0 || !(k.m0 > 0.0) || k.p < 0.0)
-            fail("kinetic mineral '" + m + "': A0 >= 0, m0 > 0, p >= 0 required");
+        // m0 = 0 leaves the mineral inert: it is followed for its saturation index only.
+        if (!(k.A0 >= 0.0) || !(k.m0 >= 0.0) || !(k.p >= 0.0))
+            fail("kinetic mineral '" + m + "': A0 >= 0, m0 >= 0, p >= 0 required");
         phases.push_back(m);
     }
     std::string exchanger;

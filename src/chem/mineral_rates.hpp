@@ -11,7 +11,8 @@ struct GeochemRuntime;
 
 // Rate of mineral k in mol per m3 of pore volume per second, positive while it dissolves. m: its
 // amount (mol/m3 PV); lnActivity: ln a of the components, then of water; T in K; lnOmegaShift is
-// added to ln(IAP/K). A used-up mineral (m <= 1e-12 m0) or one without surface gives exactly 0.
+// added to ln(IAP/K). A used-up mineral (m <= 1e-12 m0), one without surface or one without reference
+// amount (m0 = 0, followed for its saturation index only) gives exactly 0.
 template <int N>
 AD<N> mineralRates(const GeochemRuntime& runtime, int k, const AD<N>& m, const std::vector<AD<N>>& lnActivity,
                    const AD<N>& T, double lnOmegaShift) noexcept;

@@ -25,7 +25,7 @@ AD<N> mineralRates(const GeochemRuntime& runtime, int k, const AD<N>& m, const s
                    const AD<N>& T, const AD<N>& lnOmegaShift) noexcept {
     using namespace rate_detail;
     const KineticMineralSpec& mineral = runtime.kineticMinerals[static_cast<std::size_t>(k)];
-    if (m.value <= mineral.m0 * 1e-12 || mineral.A0 <= 0.0) return AD<N>(0.0);
+    if (m.value <= mineral.m0 * 1e-12 || mineral.A0 <= 0.0 || mineral.m0 <= 0.0) return AD<N>(0.0);
     const EquilibriumPhase& phase =
         runtime.system
             .phases[static_cast<std::size_t>(runtime.kineticPhaseIndex[static_cast<std::size_t>(k)])];

@@ -6,10 +6,26 @@
 #include <stdexcept>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "output/replacement_file.hpp"
+
 namespace zan {
 
 CheckedTextFile::CheckedTextFile(std::string path, Mode mode) : path_(std::move(path)) {
-    stream_ = std::fopen(path_.c_str(), mode == Mode::Append ? "a" : "w");
+    if (mode == Mode::Truncate) {
+        stream_ = createInPlaceOf(path_);
+    } else {
+        // Extending goes through no symbolic link: the table is this run's own file.
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        stream_ = fd < 0 ? nullptr : ::fdopen(fd, "a");
+        if (fd >= 0 && !stream_) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+        }
+    }
     if (!stream_) fail(errno);
 }
 

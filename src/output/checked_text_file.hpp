@@ -12,7 +12,8 @@ class CheckedTextFile {
   public:
     enum class Mode { Truncate, Append };
 
-    // Opens `path` for writing: created or emptied (Truncate), or kept and extended (Append).
+    // Opens `path` for writing: made anew in place of whatever stood there, a symbolic link included
+    // (Truncate), or kept and extended, never through a symbolic link (Append).
     // Throws std::runtime_error "cannot write <path>: <reason>" when it cannot be opened.
     explicit CheckedTextFile(std::string path, Mode mode = Mode::Truncate);
     // Closes a file still open; a failure there cannot be reported, so callers close() first.

@@ -33,21 +33,40 @@ mode_t creationMask() {
     return mask;
 }
 
+// Creates "<target>.tmp.XXXXXX" beside the target with the mode an ordinary output file gets and
+// stores its name in `tempPath`; returns the descriptor, or -1 with errno set.
+int createTemporary(const std::string& target, std::string& tempPath) {
+    tempPath = target + ".tmp.XXXXXX";
+    std::vector<char> name(tempPath.begin(), tempPath.end());
+    name.push_back('\0');
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) return -1;
+    tempPath.assign(name.data());
+    // mkstemp creates the file private to the owner.
+    ::fchmod(fd, static_cast<mode_t>(0666) & ~creationMask());
+    return fd;
+}
+
+// A buffered stream on `fd`; the descriptor is closed when that fails (null, errno kept).
+std::FILE* streamOf(int fd) {
+    std::FILE* stream = ::fdopen(fd, "wb");
+    if (!stream) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return stream;
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
-    tempPath_ = target_ + ".tmp.XXXXXX";
-    std::vector<char> name(tempPath_.begin(), tempPath_.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
+    const int fd = createTemporary(target_, tempPath_);
     if (fd < 0) {
         error_ = errno;
         return;
     }
-    tempPath_.assign(name.data());
     created_ = true;
-    // mkstemp creates the file private to the owner; give it the mode an ordinary output file gets.
-    ::fchmod(fd, static_cast<mode_t>(0666) & ~creationMask());
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
         error_ = errno;
@@ -87,6 +106,30 @@ int ReplacementFile::replaceTarget() {
     if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) return errno != 0 ? errno : EIO;
     renamed_ = true;
     return 0;
+}
+
+std::FILE* createInPlaceOf(const std::string& path) {
+    // A device or pipe named by the user is written as it is; never a link, and never a regular
+    // file swapped in after the check.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
+        !S_ISDIR(st.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) return streamOf(fd);
+        ::close(fd);
+    }
+    std::string tempPath;
+    const int fd = createTemporary(path, tempPath);
+    if (fd < 0) return nullptr;
+    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+        const int err = errno;
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        errno = err;
+        return nullptr;
+    }
+    return streamOf(fd);
 }
 
 void writeWholeFile(const std::string& path, const std::string& text) {

@@ -54,6 +54,12 @@ class ReplacementFile {
     int error_ = 0;
 };
 
+// Creates an empty file named `path` for a table that grows in place: a new file in the same folder
+// renamed over the file or link that stood there, so that a symbolic link planted at `path` is
+// replaced and its target never written. A device or pipe at `path` is opened as it is. Returns the
+// open stream, or null with errno set.
+std::FILE* createInPlaceOf(const std::string& path);
+
 // Writes `text` as the whole content of `path` through a ReplacementFile. Throws std::runtime_error
 // "cannot write " + path when the file cannot be created, "error writing " + path when writing or
 // closing fails, and "cannot replace " + path + ": " + the system's text when the rename fails.

@@ -22,7 +22,9 @@
 #include "model/aquifer.hpp"
 #include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
+#include "sim/dispatch_sizes.hpp"
 #include "sim/heat_loss_setup.hpp"
+#include "sim/model_dispatcher.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator.hpp"
@@ -172,12 +174,23 @@ int runCo2StorageWith(const CaseSpec& caseSpec, const Grid& grid, const std::vec
     return 0;
 }
 
+// The run where this build has the cell model for N, else the refusal naming N.
+template <int N>
+int runCo2StorageIfBuilt(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
+                         const RunOptions& options, const UnknownLayout& layout) {
+    if constexpr (hasCellModelFor(N)) {
+        return runCo2StorageWith<N>(caseSpec, grid, cells, options, layout);
+    } else {
+        throw std::runtime_error(driverLeftOut(N == 3 ? "thermal CO2-storage" : "CO2-storage", N));
+    }
+}
+
 }  // namespace
 
 int runCo2Storage(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
                   const RunOptions& options, const UnknownLayout& layout) {
-    if (layout.thermal) return runCo2StorageWith<3>(caseSpec, grid, cells, options, layout);
-    return runCo2StorageWith<2>(caseSpec, grid, cells, options, layout);
+    if (layout.thermal) return runCo2StorageIfBuilt<3>(caseSpec, grid, cells, options, layout);
+    return runCo2StorageIfBuilt<2>(caseSpec, grid, cells, options, layout);
 }
 
 }  // namespace zan

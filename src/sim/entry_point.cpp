@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -130,6 +131,13 @@ int simulatorMain(int argc, char** argv) {
         std::fputs("Zan Suite simulator\n", stdout);
         std::fputs(kSimulatorUsage, stdout);
         return 1;
+    }
+    // Asked for, the usage is an answer rather than an error; only in first place, where a deck
+    // path stands, so that a later "--help" stays a faulty option.
+    if (const std::string_view first = argv[1]; first == "--help" || first == "-h") {
+        std::fputs("Zan Suite simulator\n", stdout);
+        std::fputs(kSimulatorUsage, stdout);
+        return 0;
     }
     // The environment is read here once; everything below gets the record.
     DeveloperOptions developer = readDeveloperOptions(platform::environment);

@@ -54,6 +54,49 @@ const char* smootherName(const LinearSolveSettings& s) {
 
 }  // namespace
 
+std::int32_t pinUnusedUnknowns(std::int32_t rows, int n, const std::int32_t* rowPtr,
+                               const std::int32_t* colIdx, const std::int32_t* diagPos, double* values) {
+    const auto nn = static_cast<std::size_t>(n);
+    const auto entries = nn * nn;
+    // An unused unknown has a zero column in its own diagonal block first: only those are followed
+    // through the other blocks.
+    std::vector<std::int64_t> candidates;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const double* b = values + static_cast<std::size_t>(diagPos[r]) * entries;
+        for (std::size_t v = 0; v < nn; ++v) {
+            bool zero = true;
+            for (std::size_t e = 0; e < nn && zero; ++e) zero = b[e * nn + v] == 0.0;
+            if (zero) candidates.push_back(static_cast<std::int64_t>(r) * n + static_cast<std::int64_t>(v));
+        }
+    }
+    if (candidates.empty()) return 0;
+    std::vector<std::uint8_t> used(candidates.size(), 0);
+    for (std::int32_t r = 0; r < rows; ++r)
+        for (std::int32_t q = rowPtr[r]; q < rowPtr[r + 1]; ++q) {
+            if (q == diagPos[r]) continue;
+            const std::int64_t first = static_cast<std::int64_t>(colIdx[q]) * n;
+            auto at = std::lower_bound(candidates.begin(), candidates.end(), first);
+            const double* b = values + static_cast<std::size_t>(q) * entries;
+            for (; at != candidates.end() && *at < first + n; ++at) {
+                const auto v = static_cast<std::size_t>(*at - first);
+                for (std::size_t e = 0; e < nn; ++e)
+                    if (b[e * nn + v] != 0.0) used[static_cast<std::size_t>(at - candidates.begin())] = 1;
+            }
+        }
+    std::int32_t pinned = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (used[i]) continue;
+        const auto r = static_cast<std::int32_t>(candidates[i] / n);
+        const auto v = static_cast<std::size_t>(candidates[i] % n);
+        double* row = values + static_cast<std::size_t>(diagPos[r]) * entries + v * nn;
+        double scale = 0.0;
+        for (std::size_t k = 0; k < nn; ++k) scale = std::max(scale, std::fabs(row[k]));
+        row[v] = std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
+        ++pinned;
+    }
+    return pinned;
+}
+
 bool SimulatorBase::linearSolve() {
     ProfileTimer timer("linear_solve");
     const ModelBase& m = *model;
@@ -69,6 +112,7 @@ bool SimulatorBase::linearSolve() {
     if (!options.dumpLinPath.empty() && stats.steps == options.dumpLinStep &&
         newtonIteration == options.dumpLinIteration)
         dumpLinearSystem();
+    pinUnusedColumns();
 
     // The direct solve, also the body of the direct fallback; prints nothing.
     const auto solveDirect = [&]() -> bool {

@@ -26,6 +26,12 @@ SystemBlocks Simulator<N>::systemBlocks() const {
 }
 
 template <int N>
+std::int32_t Simulator<N>::pinUnusedColumns() {
+    return pinUnusedUnknowns(pattern.rows, N, pattern.rowPtr.data(), pattern.colIdx.data(),
+                             pattern.diagPos.data(), pattern.values.data());
+}
+
+template <int N>
 bool Simulator<N>::hasPreconditioner() const {
     return cpr != nullptr;
 }

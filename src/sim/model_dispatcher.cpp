@@ -105,20 +105,14 @@ CompositionalDriver starsDriver(int n) {
     return nullptr;
 }
 
-[[noreturn]] void driverMissing(ModelFamily family) {
+[[noreturn]] void driverMissing(ModelFamily family, int n) {
     switch (family) {
         case ModelFamily::Compositional:
-            throw std::runtime_error(
-                "this build leaves out the compositional run driver for this number of equations per cell: "
-                "configure with -DZAN_N_LIST including it (or without ZAN_N_LIST)");
+            throw std::runtime_error(driverLeftOut("compositional", n));
         case ModelFamily::KvThermal:
-            throw std::runtime_error(
-                "this build leaves out the K-value thermal run driver for this number of equations per "
-                "cell: configure with -DZAN_N_LIST including it (or without ZAN_N_LIST)");
+            throw std::runtime_error(driverLeftOut("K-value thermal", n));
         case ModelFamily::StarsChem:
-            throw std::runtime_error(
-                "this build leaves out the STARS-type run driver for this number of components: "
-                "configure with -DZAN_N_LIST including it (or without ZAN_N_LIST)");
+            throw std::runtime_error(driverLeftOut("STARS-type", n, "components"));
         case ModelFamily::BlackOil:
         case ModelFamily::Co2Storage:
         case ModelFamily::Steam:
@@ -129,11 +123,6 @@ CompositionalDriver starsDriver(int n) {
 
 // The steam model's three equations per cell; its driver exists where the cell model is built for them.
 constexpr int kSteamEquations = 3;
-constexpr bool hasSteamDriver() {
-    for (const int n : kBlackOilDriverSizes)
-        if (n == kSteamEquations) return true;
-    return false;
-}
 
 template <bool Built>
 int runSteamCase(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
@@ -141,7 +130,7 @@ int runSteamCase(const CaseSpec& caseSpec, const Grid& grid, const std::vector<C
     if constexpr (Built) {
         return runSteam<kSteamEquations>(caseSpec, grid, cells, options);
     } else {
-        throw std::runtime_error(blackOilDriverRefusal(kSteamEquations));
+        throw std::runtime_error(driverLeftOut("steam", kSteamEquations));
     }
 }
 
@@ -164,6 +153,20 @@ void nameGeochemComponents(const chem::GeochemRuntime& runtime, UnknownLayout& l
         layout.components[first + k] = names[k];
 }
 
+// The geochemistry's unknowns add to the equations per cell; a system that takes N beyond what the
+// black-oil family supports is refused with the limit and the counts that make up N.
+void checkGeochemistrySize(const CaseSpec& caseSpec, const chem::GeochemRuntime& runtime) {
+    const int flow = blackOilEquationCount(caseSpec, 0);
+    const int n = flow + runtime.numComponents + runtime.numKinetic;
+    const int most = kBlackOilSupportedSizes[std::size(kBlackOilSupportedSizes) - 1];
+    if (n <= most) return;
+    throw std::runtime_error(
+        "unsupported number of equations per cell (" + std::to_string(n) + "): at most " +
+        std::to_string(most) + ", and *GEOCHEM adds " + std::to_string(runtime.numComponents) +
+        " components (with H) and " + std::to_string(runtime.numKinetic) + " kinetic minerals to the " +
+        std::to_string(flow) + " of the flow; use fewer *GCELEMENTS or *GCKINETIC minerals");
+}
+
 }  // namespace
 
 int blackOilEquationCount(const CaseSpec& caseSpec, int geochemUnknowns) {
@@ -177,13 +180,15 @@ bool hasBlackOilDriver(int n) {
 std::string blackOilDriverRefusal(int n, std::span<const int> built) {
     for (const int b : built)
         if (b == n) return {};
-    const std::string count = std::to_string(n);
     for (const int supported : kBlackOilSupportedSizes)
-        if (supported == n)
-            return "this build leaves out the black-oil run driver for N = " + count +
-                   " equations per cell: configure with -DZAN_N_LIST including " + count +
-                   " (or without ZAN_N_LIST for all of them)";
-    return "unsupported number of equations per cell (" + count + ")";
+        if (supported == n) return driverLeftOut("black-oil", n);
+    return "unsupported number of equations per cell (" + std::to_string(n) + ")";
+}
+
+std::string driverLeftOut(const std::string& driver, int n, const std::string& unit) {
+    const std::string count = std::to_string(n);
+    return "this build leaves out the " + driver + " run driver for N = " + count + " " + unit +
+           ": configure with -DZAN_N_LIST including " + count + " (or without ZAN_N_LIST for all of them)";
 }
 
 std::string blackOilDriverRefusal(int n) {
@@ -214,29 +219,31 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellSt
         geochemUnknowns = runtime->numComponents + runtime->numKinetic;
     }
 
+    if (runtime) checkGeochemistrySize(caseSpec, *runtime);
+
     // The layout is worked out once here; the driver and everything it builds read it.
     UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);
     if (runtime) nameGeochemComponents(*runtime, layout);
     if (layout.family == ModelFamily::Co2Storage)
         return runCo2Storage(caseSpec, grid, cells, options, layout);
     if (layout.family == ModelFamily::Steam)
-        return runSteamCase<hasSteamDriver()>(caseSpec, grid, cells, options);
+        return runSteamCase<hasCellModelFor(kSteamEquations)>(caseSpec, grid, cells, options);
     if (layout.family == ModelFamily::Compositional) {
         const CompositionalDriver run = compositionalDriver(layout.n);
-        if (run == nullptr) driverMissing(layout.family);
+        if (run == nullptr) driverMissing(layout.family, layout.n);
         return run(caseSpec, grid, cells, options, layout);
     }
     if (layout.family == ModelFamily::KvThermal) {
         const KvThermalDriver run = kvThermalDriver(layout.n);
-        if (run == nullptr) driverMissing(layout.family);
+        if (run == nullptr) driverMissing(layout.family, layout.n);
         return run(caseSpec, grid, cells, options);
     }
     if (layout.family == ModelFamily::StarsChem) {
         const CompositionalDriver run = starsDriver(layout.n);
-        if (run == nullptr) driverMissing(layout.family);
+        if (run == nullptr) driverMissing(layout.family, layout.n);
         return run(caseSpec, grid, cells, options, layout);
     }
-    if (layout.family != ModelFamily::BlackOil) driverMissing(layout.family);
+    if (layout.family != ModelFamily::BlackOil) driverMissing(layout.family, layout.n);
     return blackOilDriver(layout.n)(caseSpec, grid, std::move(cells), options, layout, runtime);
 }
 

@@ -49,4 +49,8 @@ std::string blackOilDriverRefusal(int n);
 // The same for a build with the black-oil run drivers of the counts in `built`.
 std::string blackOilDriverRefusal(int n, std::span<const int> built);
 
+// The refusal of a run driver that this build leaves out for n equations per cell (or, with `unit`,
+// n of another count), naming n and the ZAN_N_LIST option.
+std::string driverLeftOut(const std::string& driver, int n, const std::string& unit = "equations per cell");
+
 }  // namespace zan

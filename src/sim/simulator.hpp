@@ -72,6 +72,13 @@ struct SystemBlocks {
     const double* values = nullptr;
 };
 
+// Gives every unknown that no equation depends on (a zero column of the Jacobian, such as the
+// pressure of a closed cell without fluid or rock compressibility) a diagonal entry of its own
+// equation's scale, so that the system stays solvable and the unknown keeps its value wherever the
+// equations are consistent. Returns the number of unknowns so pinned.
+std::int32_t pinUnusedUnknowns(std::int32_t rows, int n, const std::int32_t* rowPtr,
+                               const std::int32_t* colIdx, const std::int32_t* diagPos, double* values);
+
 // One rule of a well's *MONITOR list, as the schedule holds it.
 using MonitorRule = WellMonitor;
 
@@ -121,11 +128,13 @@ class SimulatorBase {
     virtual std::vector<double> cnvByEquation(double dt) const = 0;
     virtual simloop::StepChanges stepChanges() const = 0;
 
-    // The typed matrix operations of the linear solve: the Jacobian's block rows; whether a CPR
+    // The typed matrix operations of the linear solve: the Jacobian's block rows and the pinning of
+    // its unused unknowns (pinUnusedUnknowns); whether a CPR
     // preconditioner exists, a new one with the given weights, and its weights; the true-IMPES
     // weights from the current blocks; the set-up; the operators FGMRES calls; the equation scales
     // and the row scaling with them.
     virtual SystemBlocks systemBlocks() const = 0;
+    virtual std::int32_t pinUnusedColumns() = 0;
     virtual bool hasPreconditioner() const = 0;
     virtual void createPreconditioner(const AmgOptions& amg, CprWeights kind, std::int32_t massEquations) = 0;
     virtual CprWeights preconditionerWeights() const = 0;
@@ -417,6 +426,7 @@ class Simulator : public SimulatorBase {
     simloop::StepChanges stepChanges() const override;
 
     SystemBlocks systemBlocks() const override;
+    std::int32_t pinUnusedColumns() override;
     bool hasPreconditioner() const override;
     void createPreconditioner(const AmgOptions& amg, CprWeights kind, std::int32_t massEquations) override;
     CprWeights preconditionerWeights() const override;

@@ -73,8 +73,10 @@ TEST(GeochemRuntimeBuild, RefusalsInTheOrderOfTheChecks) {
              g.kineticMinerals = {{"Aragonite", 1, 1, 1, {}}};
          },
          "geochemistry: kinetic mineral 'Aragonite' without *GCKINRATE mechanisms"},
-        {"m0 0", [](GeochemSpec& g) { g.kineticMinerals = {kinetic("Aragonite", 1, 0, 1)}; },
-         "geochemistry: kinetic mineral 'Aragonite': A0 >= 0, m0 > 0, p >= 0 required"},
+        {"m0 negative", [](GeochemSpec& g) { g.kineticMinerals = {kinetic("Aragonite", 1, -1, 1)}; },
+         "geochemistry: kinetic mineral 'Aragonite': A0 >= 0, m0 >= 0, p >= 0 required"},
+        {"A0 not a number", [](GeochemSpec& g) { g.kineticMinerals = {kinetic("Aragonite", NAN, 1, 1)}; },
+         "geochemistry: kinetic mineral 'Aragonite': A0 >= 0, m0 >= 0, p >= 0 required"},
         {"unknown exchanger", [](GeochemSpec& g) { g.exchanger = "Y"; },
          "geochemistry: exchanger 'Y' not in " + db},
         {"unknown site",
@@ -224,6 +226,14 @@ TEST(GeochemKineticRates, WorkedValuesAndEdges) {
         EXPECT_EQ(r.d[1], 0.0);
     }
     EXPECT_EQ(mineralRates<3>(*rateRuntime(kinetic("M", 0.0, 1.0, 1.0)), 0, m, lnA, T, -1.0).value, 0.0);
+    // Without a reference amount (m0 = 0) the mineral is followed for its saturation index only: no
+    // rate at any amount, no division by zero.
+    for (double amount : {0.0, 500.0}) {
+        const AD<3> r = mineralRates<3>(*rateRuntime(kinetic("M", 100.0, 0.0, 0.6667)), 0, AD<3>(amount, 0),
+                                        lnA, T, -2.0 * kLn10);
+        EXPECT_EQ(r.value, 0.0) << amount;
+        EXPECT_EQ(r.d[0], 0.0) << amount;
+    }
     // At 298.15 K and m = m0 a neutral mechanism gives exactly 10^logk A0 (1 - Omega), free of H+.
     const auto neutral = rateRuntime({"N", 2.0, 5.0, 0.3, {{-7.0, 40.0, 0.0}}});
     const AD<3> r = mineralRates<3>(*neutral, 0, AD<3>(5.0, 0), lnA, AD<3>(298.15, 2), -kLn10);

@@ -293,6 +293,49 @@ TEST(CheckedTextFile, EveryWriteAndCloseIsChecked) {
               "cannot write " + missing + ": No such file or directory");
 }
 
+// A table name taken by a link is made a file of its own: the link is replaced, whatever it points
+// at is left as it was. A device stays a device (see above).
+TEST(CheckedTextFile, PlantedLinksAreReplacedNeverWrittenThrough) {
+    ScratchDir dir;
+    const std::string target = dir.file("precious.csv");
+    struct Planted {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+    };
+    const std::vector<Planted> cases = {
+        {"symbolic link", [&](const std::string& p) { fs::create_symlink(target, p); }},
+        {"dangling link", [&](const std::string& p) { fs::create_symlink(dir.file("nowhere/x"), p); }},
+        {"hard link", [&](const std::string& p) { fs::create_hard_link(target, p); }},
+        {"older table",
+         [&](const std::string& p) {
+             testing::writeBytes(p, {'o', 'l', 'd'});
+         }},
+    };
+    for (const Planted& c : cases) {
+        testing::writeBytes(target, {'k', 'e', 'e', 'p'});
+        const std::string table = dir.file("run_summary.csv");
+        c.plant(table);
+        CheckedTextFile f(table);
+        f.write("TIME_DAYS,FPR\n");
+        f.close();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(table))) << c.what;
+        EXPECT_EQ(fs::hard_link_count(table), 1u) << c.what;
+        EXPECT_EQ(testing::readText(table), "TIME_DAYS,FPR\n") << c.what;
+        EXPECT_EQ(testing::readText(target), "keep") << c.what;
+        EXPECT_FALSE(fs::exists(dir.file("nowhere"))) << c.what;
+        fs::remove(table);
+    }
+    // Extending a table never follows a link either.
+    const std::string link = dir.file("link_masses.csv");
+    fs::create_symlink(target, link);
+    EXPECT_EQ(errorOf([&] { CheckedTextFile f(link, CheckedTextFile::Mode::Append); }),
+              "cannot write " + link + ": Too many levels of symbolic links");
+    EXPECT_EQ(testing::readText(target), "keep");
+    // No temporary file is left beside the tables.
+    for (const auto& e : fs::directory_iterator(dir.file("")))
+        EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+}
+
 // A small tmpfs at a scratch folder, unmounted at the end; `mounted` is false where mounting fails.
 class SmallDisk {
   public:

@@ -158,6 +158,10 @@ TEST(ZansimProgram, UsageOptionErrorsAndDeckErrors) {
     };
     const std::vector<Case> cases = {
         {{}, 1, "Zan Suite simulator\n" + kUsage, ""},
+        // "--help" used to be read as a deck path: "cannot open deck file: --help", exit 2.
+        {{"--help"}, 0, "Zan Suite simulator\n" + kUsage, ""},
+        {{"-h"}, 0, "Zan Suite simulator\n" + kUsage, ""},
+        {{"case.dat", "--help"}, 1, "", "ERROR: unknown or incomplete option '--help'\n" + kUsage},
         {{"case.dat", "--bogus"}, 1, "", "ERROR: unknown or incomplete option '--bogus'\n" + kUsage},
         {{"case.dat", "--out"}, 1, "", "ERROR: unknown or incomplete option '--out'\n" + kUsage},
         {{"--out", "x", "case.dat"}, 1, "", "ERROR: unknown or incomplete option 'x'\n" + kUsage},

@@ -51,7 +51,9 @@ TEST(GeochemDispatch, RuntimeCountsDecideTheEquationsPerCell) {
         // N = 2 + 4 + 2 = 8 has a driver: the run reaches its fluid, which needs the PVT data.
         {"oil-water, 4 components, 2 kinetic", geochemCase(zan::kModelOilWater),
          "BlackOilFluid: no PVT region"},
-        {"every process", everything, "unsupported number of equations per cell (15)"},
+        {"every process", everything,
+         "unsupported number of equations per cell (15): at most 14, and *GEOCHEM adds 3 components (with H) "
+         "and 0 kinetic minerals to the 12 of the flow; use fewer *GCELEMENTS or *GCKINETIC minerals"},
         {"runtime errors first", badElement,
          "geochemistry: element 'Xe' not in " + zan::testing::sourcePath("data/phreeqc.dat")},
     };

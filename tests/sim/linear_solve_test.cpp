@@ -520,3 +520,49 @@ TEST(LinearSolve, DumpToAnUnwritablePathFails) {
 
 }  // namespace
 }  // namespace zan
+
+namespace zan {
+namespace {
+
+// An unknown no equation depends on (the pressure of a closed cell without compressibility) made
+// every solve fail; it is pinned by a diagonal entry of its equation's scale, and nothing else is.
+TEST(LinearSolve, UnknownsNoEquationUsesArePinned) {
+    // Two cells in one row: blocks (0,0), (0,1), (1,0), (1,1), two unknowns each.
+    const std::vector<std::int32_t> rowPtr = {0, 2, 4};
+    const std::vector<std::int32_t> colIdx = {0, 1, 0, 1};
+    const std::vector<std::int32_t> diagPos = {0, 3};
+    struct Case {
+        const char* what;
+        std::vector<double> values;  // four 2 x 2 blocks, row by row
+        std::int32_t pinned;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {"closed incompressible cells: both pressures unused",
+         {0, 2, 0, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, -5},
+         2,
+         {2, 2, 0, -3, 0, 0, 0, 0, 0, 0, 0, 0, 4, 4, 0, -5}},
+        {"cell 0's pressure is used by cell 1's equations",
+         {0, 2, 0, -3, 0, 0, 0, 0, 7, 0, 0, 0, 0, 4, 0, -5},
+         1,
+         {0, 2, 0, -3, 0, 0, 0, 0, 7, 0, 0, 0, 4, 4, 0, -5}},
+        {"an empty row and column: a unit entry",
+         {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1},
+         1,
+         {1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 1}},
+        {"a well-posed system is left alone",
+         {1, 2, 3, 4, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 8},
+         0,
+         {1, 2, 3, 4, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 8}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> values = c.values;
+        EXPECT_EQ(pinUnusedUnknowns(2, 2, rowPtr.data(), colIdx.data(), diagPos.data(), values.data()),
+                  c.pinned)
+            << c.what;
+        EXPECT_EQ(values, c.expected) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace zan

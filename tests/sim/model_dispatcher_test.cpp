@@ -147,6 +147,35 @@ TEST(ModelDispatcher, RefusalNamesTheCountAndTheOption) {
     }
 }
 
+// A build whose ZAN_N_LIST leaves out 2 once failed to link zansim (the CO2-storage driver used N = 2
+// unconditionally); every family now refuses a left-out N at run time, naming it.
+TEST(ModelDispatcher, LeftOutDriversAreRefusedByFamilyAndCount) {
+    struct Case {
+        const char* driver;
+        int n;
+        const char* unit;
+        const char* refusal;
+    };
+    const std::vector<Case> cases = {
+        {"CO2-storage", 2, "equations per cell",
+         "this build leaves out the CO2-storage run driver for N = 2 equations per cell: configure with "
+         "-DZAN_N_LIST including 2 (or without ZAN_N_LIST for all of them)"},
+        {"thermal CO2-storage", 3, "equations per cell",
+         "this build leaves out the thermal CO2-storage run driver for N = 3 equations per cell: configure "
+         "with -DZAN_N_LIST including 3 (or without ZAN_N_LIST for all of them)"},
+        {"steam", 3, "equations per cell",
+         "this build leaves out the steam run driver for N = 3 equations per cell: configure with "
+         "-DZAN_N_LIST including 3 (or without ZAN_N_LIST for all of them)"},
+        {"STARS-type", 5, "components",
+         "this build leaves out the STARS-type run driver for N = 5 components: configure with "
+         "-DZAN_N_LIST including 5 (or without ZAN_N_LIST for all of them)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(zan::driverLeftOut(c.driver, c.n, c.unit), c.refusal) << c.driver;
+    // This build has every cell model the families use.
+    for (const int n : zan::kBlackOilSupportedSizes)
+        EXPECT_EQ(zan::hasCellModelFor(n), zan::hasBlackOilDriver(n));
+}
+
 TEST(ModelDispatcher, OtherFamiliesEquationCountsAndRanges) {
     struct Case {
         const char* what;

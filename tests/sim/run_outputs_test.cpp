@@ -4,6 +4,7 @@
 // each well potential once.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -79,7 +80,11 @@ std::size_t expectWholeTable(const std::string& path) {
 TEST_F(RunOutputs, TableOnAFullDeviceEndsTheRun) {
     for (const char* suffix : {"_summary.csv", "_masses.csv", "_wellcomp.csv"}) {
         const std::string out = prefix(std::string("full") + suffix);
-        fs::create_symlink("/dev/full", out + suffix);
+        // A device node of the full device at the table's name (a link there would be replaced).
+        struct stat full {};
+        if (::stat("/dev/full", &full) != 0 ||
+            ::mknod((out + suffix).c_str(), S_IFCHR | 0666, full.st_rdev) != 0)
+            GTEST_SKIP() << "cannot make a device node here";
         const ProgramResult r = zansim(kSpe1Deck, out, "31");
         EXPECT_EQ(r.exitCode, 2) << suffix << "\n" << r.out << r.err;
         EXPECT_EQ(r.err, "ERROR: cannot write " + out + suffix + ": No space left on device\n") << suffix;
@@ -91,6 +96,28 @@ TEST_F(RunOutputs, TableOnAFullDeviceEndsTheRun) {
         }
         EXPECT_FALSE(fs::exists(out + ".lock")) << suffix;
     }
+}
+
+// Links planted at a run's output names, in a folder others may write to, are replaced by the run's
+// own files: what they point at is never written.
+TEST_F(RunOutputs, PlantedLinksAtOutputNamesAreReplaced) {
+    const std::string out = prefix("planted");
+    const std::vector<std::string> suffixes = {"_summary.csv", "_masses.csv",     "_wellcomp.csv",
+                                               ".sres.h5",     "_cells_0001.csv", "_cells_0001.vtk",
+                                               ".rst"};
+    std::vector<std::string> targets;
+    for (const std::string& suffix : suffixes) {
+        targets.push_back(file("precious" + suffix, "precious" + suffix));
+        fs::create_symlink(targets.back(), out + suffix);
+    }
+    const ProgramResult r = zansim(kSpe1Deck, out, "31", {"--cells", "both", "--write-restart", "1"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (std::size_t i = 0; i < suffixes.size(); ++i) {
+        EXPECT_EQ(slurp(targets[i]), "precious" + suffixes[i]);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + suffixes[i]))) << suffixes[i];
+    }
+    EXPECT_GE(expectWholeTable(out + "_summary.csv"), 2u);
+    EXPECT_TRUE(hdf5Opens(out + ".sres.h5"));
 }
 
 TEST_F(RunOutputs, SecondRunOnAHeldPrefixIsRefused) {
