@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "deck/keyword_sets.hpp"
 #include "tools/text_file.hpp"
@@ -71,6 +72,13 @@ int run(const Options& o) {
     const std::string reportPath = o.report.value_or(base + "_import.md");
     const std::optional<std::string> studyPath = o.study || o.noStudy ? o.study : base + ".zanl";
 
+    std::error_code status;
+    if (!fs::is_regular_file(sourcePath, status)) {
+        const bool exists = fs::exists(sourcePath, status);
+        std::fprintf(stderr, "ERROR: %s %s\n", o.source.c_str(),
+                     exists ? "is not a regular file" : "does not exist");
+        return 2;
+    }
     const di::DeckFormat format = di::detectDeckFormat(o.source);
     if (format == di::Native || format == di::ZanlStudy) {
         std::fprintf(stderr, "ERROR: %s is already an Zan Suite deck / ZANL study\n", o.source.c_str());
@@ -81,7 +89,7 @@ int run(const Options& o) {
     const di::TranslationResult result = translate(o.source, format);
 
     zan::tools::writeTextFile(deckPath, result.deck);
-    zan::tools::writeTextFile(reportPath, di::reportMarkdown(result, sourcePath.filename().string()));
+    zan::tools::writeTextFile(reportPath, di::reportMarkdown(result, o.source));
 
     int translated = 0, approximated = 0, ignored = 0, unsupported = 0;
     for (const di::ReportEntry& e : result.entries) {

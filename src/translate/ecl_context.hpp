@@ -22,6 +22,9 @@ using Record = std::vector<RecordItem>;
 using Table = std::vector<double>;
 using Tables = std::vector<Table>;
 
+// EQUIL item 9 when defaulted: ECLIPSE integrates each cell's fluids over thin horizontal slices.
+constexpr double kEquilIntegrationDefault = -5;
+
 struct EclipseContext {
     std::filesystem::path sourcePath;  // absolute
     geo::DeckInput input;

@@ -323,7 +323,9 @@ void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std:
             ctx.addEntry(section, k, "unsupported",
                          "changes the static model but is not handled by the geology import");
         else if (!geo::isAppliedGridKeyword(k))
-            ctx.addEntry(section, k, "approximated", "not applied by the geology import");
+            ctx.addEntry(section, k, "approximated",
+                         "not applied by the geology import: the grid, its cell arrays and connections "
+                         "are built as if the keyword were absent");
     } else if (isEditOperation(k)) {
         for (Record r = readRecord(ctx); !r.empty(); r = readRecord(ctx)) {
             const std::size_t at = k == "COPY" ? 1 : 0;

@@ -39,6 +39,7 @@ TEST_F(Zanimport, CommandLineTable) {
     file("native.dat", "** Zan Suite deck translated from X.DATA\n*TITLE 'x'\n");
     file("plain.dat", "*TITLE 'a native deck'\n");
     file("S0.zanl", "units field\n");
+    fs::create_directories(folder_ / "folder.DATA");
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -56,7 +57,9 @@ TEST_F(Zanimport, CommandLineTable) {
          "",
          "ERROR: plain.dat is already an Zan Suite deck / ZANL study\n"},
         {{"S0.zanl"}, 2, "", "ERROR: S0.zanl is already an Zan Suite deck / ZANL study\n"},
-        {{"x.data"}, 2, "source format: ECLIPSE / OPM Flow\n", "ERROR: cannot open "},
+        {{"x.data"}, 2, "", "ERROR: x.data does not exist\n"},
+        {{"nofile.dat"}, 2, "", "ERROR: nofile.dat does not exist\n"},
+        {{"folder.DATA"}, 2, "", "ERROR: folder.DATA is not a regular file\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = zanimport(c.args);
@@ -66,7 +69,7 @@ TEST_F(Zanimport, CommandLineTable) {
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << what;
     }
     // Refusals and option errors write nothing.
-    EXPECT_EQ(files(), (std::vector<std::string>{"S0.zanl", "native.dat", "plain.dat"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"S0.zanl", "folder.DATA", "native.dat", "plain.dat"}));
 }
 
 TEST_F(Zanimport, StudyPathWithNoZanlInEitherOrder) {
@@ -104,6 +107,16 @@ TEST_F(Zanimport, IncompleteTranslationWritesDeckAndReportButNoStudy) {
     EXPECT_NE(zan::testing::readText(folder_ / "ACT_import.md").find("# Translation report: ACT.DATA"),
               std::string::npos);
     EXPECT_FALSE(fs::exists(folder_ / "ACT.zanl"));
+}
+
+// The report's title names the source as the user typed it, folders included.
+TEST_F(Zanimport, ReportTitleShowsThePathAsTyped) {
+    fs::create_directories(folder_ / "decks" / "field");
+    file("decks/field/CASE.DATA", zan::testing::kSmallHistoryDeck);
+    const ProgramRun r = zanimport({"decks/field/../field/CASE.DATA", "--no-zanl"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string report = zan::testing::readText(folder_ / "decks/field/CASE_import.md");
+    EXPECT_EQ(report.substr(0, report.find('\n')), "# Translation report: decks/field/../field/CASE.DATA");
 }
 
 TEST_F(Zanimport, OutputsThatCannotBeWrittenAreErrors) {

@@ -248,18 +248,80 @@ TEST_F(EclTranslate, GravityGivesDensitiesFromTheReferenceDensities) {
 }
 
 TEST_F(EclTranslate, EquilibrationBlocks) {
-    // A defaulted EQUIL item never compares equal: one *EQUILREG block per row.
-    const TranslationResult r =
-        translate(edited(kBaseDeck, " 8400 4800 8450 0 8300 0 1 0 0 /", " 8400 4800 8450 0 8300 0 1 1* 0 /"));
-    const std::vector<std::string> lines = linesOf(r.deck);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "*EQUILREG 1"), 2) << r.deck;
-    EXPECT_EQ(std::count_if(r.entries.begin(), r.entries.end(),
-                            [](const ReportEntry& e) {
-                                return e.note ==
-                                       "one *EQUILREG block per EQLNUM region (regions from "
-                                       "EQLNUM via *GRID *IMPORT)";
-                            }),
-              1);
+    // A defaulted EQUIL item takes its ECLIPSE default: one row is the case's own record, as when
+    // the item is spelled out.
+    const std::string spelled = " 8400 4800 8450 0 8300 0 1 0 0 /";
+    const TranslationResult full = translate(kBaseDeck);
+    for (const char* equil : {" 8400 4800 8450 0 8300 0 1 1* 0 /", " 8400 4800 8450 0 8300 0 1 0 1* /",
+                              " 8400 4800 8450 0 8300 0 1 1* 1* /"}) {
+        const TranslationResult r = translate(edited(kBaseDeck, spelled, equil));
+        const std::vector<std::string> lines = linesOf(r.deck);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("*EQUILREG", 0) == 0; }),
+                  0)
+            << equil << "\n"
+            << r.deck;
+        EXPECT_TRUE(hasLine(r.deck, "*REFPRES 4800")) << equil << "\n" << r.deck;
+        EXPECT_TRUE(r.complete) << equil;
+        const bool item9Defaulted = std::string(equil).find("1 1* 1*") != std::string::npos ||
+                                    std::string(equil).find("0 1* /") != std::string::npos;
+        const ReportEntry* item9 = entryOf(r, "EQUIL item 9");
+        EXPECT_EQ(item9 != nullptr, item9Defaulted) << equil;
+        if (!item9Defaulted) EXPECT_EQ(r.deck, full.deck) << equil;
+    }
+    // ECLIPSE integrates a defaulted item 9 over slices: the block-centre value is an approximation.
+    const TranslationResult shortRow = translate(edited(kBaseDeck, spelled, " 8400 4800 8450 0 8300 0 1 /"));
+    const ReportEntry* item9 = entryOf(shortRow, "EQUIL item 9");
+    ASSERT_NE(item9, nullptr);
+    EXPECT_EQ(item9->status, "approximated");
+    EXPECT_EQ(item9->note.rfind(
+                  "block-centre equilibration instead of the subdivided integration (item 9 = -5)", 0),
+              0u)
+        << item9->note;
+
+    // Rows the run cannot start from are refused where the EQUIL record ends; two regions with
+    // EQLNUM keep one block per region.
+    {
+        const std::string two = edited(edited(kBaseDeck, "FIELD\n", "FIELD\nEQLDIMS\n 2 /\n"),
+                                       "8450 1.27 /\n", "8450 1.27 /\n/\n");
+        const std::string rows = spelled + "\n 8400 4500 8400 0 8300 0 1 1* 0 /";
+        const std::string eqlnum = "REGIONS\nEQLNUM\n 1 /\nSOLUTION\n";
+        struct Refusal {
+            const char* label;
+            std::string deck;
+            std::string end;      // the text that ends the refused record
+            std::string message;  // after "<path>:<line of the record's end>: "
+        };
+        const std::string noDefault =
+            "EQUIL row 1: item 2 (the datum pressure) is defaulted or missing and has no default";
+        const std::string noEqlnum =
+            " different equilibration regions (EQLDIMS) but no EQLNUM in REGIONS says which cells belong to "
+            "which";
+        const std::vector<Refusal> refusals = {
+            {"datum pressure defaulted", edited(kBaseDeck, spelled, " 8400 1* 8450 0 8300 0 1 0 0 /"),
+             " 8400 1* 8450 0 8300 0 1 0 0 /", noDefault},
+            {"datum pressure missing", edited(kBaseDeck, spelled, " 8400 /"), " 8400 /", noDefault},
+            {"two regions without EQLNUM", edited(two, spelled, rows), " 8400 4500 8400 0 8300 0 1 1* 0 /",
+             "EQUIL: 2" + noEqlnum},
+            {"two RSVD tables without EQLNUM",
+             edited(edited(two, spelled, spelled + "\n/"), "8450 1.27 /\n/\n",
+                    "8450 1.27 /\n8300 1 8450 1 /\n"),
+             "8300 1 8450 1 /", "RSVD: 2" + noEqlnum},
+        };
+        for (const Refusal& c : refusals) {
+            const std::string path = file("R.DATA", c.deck);
+            const std::string message = zan::testing::errorOf([&] { translateEclipseDeck(path); });
+            const std::size_t end = c.deck.rfind(c.end);
+            ASSERT_NE(end, std::string::npos) << c.label;
+            const long line = 1 + std::count(c.deck.begin(), c.deck.begin() + static_cast<long>(end), '\n');
+            EXPECT_EQ(message, path + ":" + std::to_string(line) + ": " + c.message) << c.label;
+        }
+        const TranslationResult regions = translate(edited(edited(two, spelled, rows), "SOLUTION\n", eqlnum));
+        EXPECT_TRUE(regions.complete) << zan::deckimport::reportMarkdown(regions, "regions");
+        const std::vector<std::string> lines = linesOf(regions.deck);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "*EQUILREG 2"), 1) << regions.deck;
+        EXPECT_TRUE(hasLine(regions.deck, "*REFPRES 4500")) << regions.deck;
+    }
 
     struct Case {
         const char* label;
@@ -374,7 +436,9 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
             got.push_back(e.section + " " + e.keyword + " " + e.status);
     for (const Row& w : expected) want.push_back(std::string(w.section) + " " + w.keyword + " " + w.status);
     EXPECT_EQ(got, want) << zan::deckimport::reportMarkdown(r, "foreign");
-    EXPECT_EQ(entryOf(r, "FOOGRID")->note, "not applied by the geology import");
+    EXPECT_EQ(entryOf(r, "FOOGRID")->note,
+              "not applied by the geology import: the grid, its cell arrays and connections are built as if "
+              "the keyword were absent");
     // TUNING's step and Newton controls reach the run through the schedule import.
     const std::string tuning = entryOf(r, "TUNING")->note;
     for (const char* part : {"TSMAXZ", "*DTMAX", "NEWTMX", "*NEWTONCYC", "*SCHEDULE *IMPORT"})
