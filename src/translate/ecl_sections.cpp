@@ -158,6 +158,40 @@ void EclipseContext::runspecKeyword(const std::string& k) {
     }
 }
 
+namespace {
+
+// ECLIPSE fills a defaulted value of a saturation table linearly in the saturation between the
+// nearest rows that give one; a defaulted saturation, or a value with no such row on both sides,
+// has no value to write.
+void interpolateDefaults(const EclipseContext& ctx, const std::string& k, Tables& tables) {
+    const std::size_t width = k == "SWOF" || k == "SGOF" || k == "SLGOF" ? 4 : k == "SOF2" ? 2 : 3;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        Table& rows = tables[t];
+        const std::size_t n = rows.size() / width;
+        const auto at = [&](std::size_t r, std::size_t c) -> double& { return rows[r * width + c]; };
+        const auto where = [&](std::size_t r) {
+            return k + " table " + std::to_string(t + 1) + " row " + std::to_string(r + 1);
+        };
+        for (std::size_t r = 0; r < n; ++r)
+            if (std::isnan(at(r, 0))) ctx.fail(where(r) + ": the saturation is defaulted");
+        for (std::size_t c = 1; c < width; ++c)
+            for (std::size_t r = 0; r < n; ++r) {
+                if (!std::isnan(at(r, c))) continue;
+                std::size_t below = r, above = r;
+                while (below > 0 && std::isnan(at(below, c))) --below;
+                while (above + 1 < n && std::isnan(at(above, c))) ++above;
+                if (std::isnan(at(below, c)) || std::isnan(at(above, c)))
+                    ctx.fail(where(r) + ": defaulted item " + std::to_string(c + 1) +
+                             " has no given value above and below it to interpolate from");
+                const double x0 = at(below, 0), x1 = at(above, 0);
+                const double w = x1 != x0 ? (at(r, 0) - x0) / (x1 - x0) : 0.0;
+                at(r, c) = at(below, c) + w * (at(above, c) - at(below, c));
+            }
+    }
+}
+
+}  // namespace
+
 void propsKeyword(EclipseContext& ctx, const std::string& k) {
     const auto add = [&](const std::string& status, const std::string& note) {
         ctx.addEntry("PROPS", k, status, note);
@@ -222,6 +256,7 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
             add("translated", "*PVTG (same units: Rv STB/Mscf, Bg rb/Mscf in FIELD)");
     } else if (const auto rk = regionKeywords.find(k); rk != regionKeywords.end()) {
         ctx.*(rk->second.member) = readTables(ctx, rk->second.saturation ? ctx.ntsfun : ctx.ntpvt, k);
+        if (rk->second.saturation) interpolateDefaults(ctx, k, ctx.*(rk->second.member));
         add(rk->second.status, rk->second.note);
     } else if (const auto rec = records.find(k); rec != records.end()) {
         ctx.*(rec->second.first) = readNumbers(ctx);

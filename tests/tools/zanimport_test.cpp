@@ -153,6 +153,20 @@ TEST_F(Zanimport, CmgStarsDeck) {
         zan::testing::readText(zan::testing::sourcePath("tests/translate/cmg_stars_isothermal.native")));
 }
 
+// An unknown STARS keyword is listed with a note that points at nothing the user cannot find.
+TEST_F(Zanimport, UnknownStarsKeywordIsListed) {
+    file("stars.dat", "RESULTS SIMULATOR STARS\n*INUNIT *SI\n*FOOBAR 1\n");
+    const ProgramRun r = zanimport({"stars.dat", "--no-zanl"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n  UNSUPPORTED ? FOOBAR: STARS keyword not translated yet\n"), std::string::npos)
+        << r.out;
+    const std::string report = zan::testing::readText(folder_ / "stars_import.md");
+    EXPECT_NE(report.find("| ? | FOOBAR | unsupported | STARS keyword not translated yet |\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("docs/"), std::string::npos) << report;
+}
+
 // The SPE1 deck of the shared data: translated beside its copy, and the deck runs to its end.
 TEST_F(Zanimport, Spe1CaseOneTranslatesAndRuns) {
     const std::string source = zan::testing::sharedDeckPath("spe1/SPE1CASE1.DATA");

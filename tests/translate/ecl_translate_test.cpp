@@ -231,6 +231,34 @@ TEST_F(EclTranslate, FamilyTwoTablesAreMergedOnTheUnionOfTheirSaturations) {
               (std::vector<std::string>{"  0 0 1 0", "  0.4 0.5 0.1 0", "  0.8 1 0 0"}));
 }
 
+// A defaulted saturation-table value is interpolated in the saturation, as ECLIPSE does, never
+// written as 0; one that cannot be interpolated is refused at the table.
+TEST_F(EclTranslate, DefaultedSaturationTableValuesAreInterpolated) {
+    const std::string swof = "SWOF\n0.12 0 1 0\n1    1 0 0 /\n";
+    const TranslationResult r =
+        translate(edited(kBaseDeck, swof, "SWOF\n0.12 0 1 0\n0.56 1* 0.5 1*\n1 1 0 0 /\n"));
+    EXPECT_EQ(tableAfter(r.deck, "*SWT"),
+              (std::vector<std::string>{"  0.12 0 1 0", "  0.56 0.5 0.5 0", "  1 1 0 0"}));
+    EXPECT_TRUE(r.complete);
+    struct Case {
+        std::string table;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"SWOF\n1* 0 1 0\n1 1 0 0 /\n", "SWOF table 1 row 1: the saturation is defaulted"},
+        {"SWOF\n0.12 1* 1 0\n1 1 0 0 /\n",
+         "SWOF table 1 row 1: defaulted item 2 has no given value above and below it to interpolate from"},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = edited(kBaseDeck, swof, c.table);
+        const std::string path = file("T.DATA", deck);
+        const std::size_t end = deck.find("1 1 0 0 /");
+        const long line = 1 + std::count(deck.begin(), deck.begin() + static_cast<long>(end), '\n');
+        EXPECT_EQ(zan::testing::errorOf([&] { translateEclipseDeck(path); }),
+                  path + ":" + std::to_string(line) + ": " + c.message);
+    }
+}
+
 TEST_F(EclTranslate, GravityGivesDensitiesFromTheReferenceDensities) {
     const TranslationResult r =
         translate(edited(kBaseDeck, "DENSITY\n 53.66 64.49 0.0533 /\n", "GRAVITY\n 30 1 0.7 /\n"));
