@@ -146,11 +146,60 @@ TEST_F(Zanimport, CmgStarsDeck) {
     const std::string fixture = zan::testing::sourcePath("tests/translate/cmg_stars_isothermal.dat");
     fs::copy_file(fixture, folder_ / "cmg_stars_isothermal.dat");
     const ProgramRun r = zanimport({"cmg_stars_isothermal.dat", "--no-zanl", "-o", "stars.dat"});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.substr(0, 26), "source format: CMG STARS\nc");
+    // The deck has solid components, which zansim refuses: no complete translation.
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_EQ(r.out, "source format: CMG STARS\n");
+    EXPECT_EQ(r.err,
+              "ERROR: cmg_stars_isothermal.dat: *MODEL *STARSCHEM: solid components (ncomp > numy) need the "
+              "thermal "
+              "chemistry stage (translated deck stars.dat:13)\n");
     EXPECT_EQ(
         zan::testing::readText(folder_ / "stars.dat"),
         zan::testing::readText(zan::testing::sourcePath("tests/translate/cmg_stars_isothermal.native")));
+}
+
+// A translation whose deck zansim would refuse is no complete one: the error names the source deck
+// (with its line where the import knows it) before the translated deck, and no report or study is
+// written.
+TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
+    using zan::testing::edited;
+    const std::string deck = zan::testing::kSmallHistoryDeck;
+    const std::string compdat = "COMPDAT\n 'P1' 1 1 1 1 'OPEN' 1* 1* 0.5 /\n/\n";
+    const auto lineOf = [](const std::string& text, const std::string& what) {
+        const std::size_t at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    };
+    struct Case {
+        const char* name;
+        std::string deck;
+        std::string err;  // standard error, whole
+    };
+    const std::string times = "TSTEP\n 10 /\nWCONHIST\n 'P1' 'OPEN' 'ORAT' 90 12 210 /\n/\nTSTEP\n 10 /\n";
+    const std::string backwards = edited(deck, times, "DATES\n 1 'MAR' 2015 /\n 1 'FEB' 2015 /\n/\n");
+    const std::string shortPoro = edited(deck, "PORO\n 4*0.3 /", "PORO\n 3*0.3 /");
+    const std::vector<Case> cases = {
+        {"NOCONN", edited(deck, compdat, ""),
+         "ERROR: NOCONN.DATA: well 'P1' has no *PERF (translated deck NOCONN_zan.dat)\n"},
+        {"NOTIME", edited(edited(deck, "TSTEP\n 10 /\n", ""), "TSTEP\n 10 /\n", ""),
+         "ERROR: NOTIME.DATA: no *TIME or *DATE after *RUN \xE2\x80\x94 nothing to simulate (translated deck "
+         "NOTIME_zan.dat)\n"},
+        {"BACKDATES", backwards,
+         "ERROR: BACKDATES.DATA:" + lineOf(backwards, " 1 'FEB' 2015 /\n/") +
+             ": DATES / TSTEP go backwards (BACKDATES_zan.dat:"},
+        {"SHORTPORO", shortPoro,
+         "ERROR: SHORTPORO.DATA:" + lineOf(shortPoro, " 3*0.3 /") +
+             ": PORO: 3 values given, 4 expected (SHORTPORO_zan.dat:4: *GRID *IMPORT)\n"},
+    };
+    for (const Case& c : cases) {
+        file(std::string(c.name) + ".DATA", c.deck);
+        const ProgramRun r = zanimport({std::string(c.name) + ".DATA"});
+        EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+        EXPECT_TRUE(fs::exists(folder_ / (std::string(c.name) + "_zan.dat"))) << c.name;
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + "_import.md"))) << c.name;
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + ".zanl"))) << c.name;
+    }
 }
 
 // An unknown STARS keyword is listed with a note that points at nothing the user cannot find.

@@ -1,6 +1,6 @@
-// EQUIL spellings through zanimport and zansim: a defaulted item starts the run from the pressures
-// of the deck that spells the default out, and a deck that cannot be equilibrated as written is
-// refused at its EQUIL line.
+// ECLIPSE decks through zanimport and zansim: a defaulted EQUIL item starts the run from the
+// pressures of the deck that spells the default out, a deck that cannot be equilibrated as written
+// is refused at its EQUIL line, and a shut well reports what OPM Flow reports.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,17 +45,21 @@ std::string equilDeck(const std::string& equil, const std::string& regions, cons
            "WCONPROD\n 'P1' 'OPEN' 'ORAT' 5 4* 1000 /\n/\nTSTEP\n 1 /\n";
 }
 
-// The first data row (t = 0) of a summary table, by column name.
-std::map<std::string, double> firstRow(const std::string& summary) {
+// Data row `index` (0: t = 0) of a summary table, by column name.
+std::map<std::string, double> rowOf(const std::string& summary, int index) {
     std::istringstream in(summary);
     std::string head, row;
     std::getline(in, head);
-    std::getline(in, row);
+    for (int n = 0; n <= index; ++n) std::getline(in, row);
     std::map<std::string, double> values;
     std::istringstream h(head), v(row);
     for (std::string name, value; std::getline(h, name, ',') && std::getline(v, value, ',');)
         values[name] = value.empty() ? 0.0 : std::stod(value);
     return values;
+}
+
+std::map<std::string, double> firstRow(const std::string& summary) {
+    return rowOf(summary, 0);
 }
 
 class ImportEquil : public zan::testing::ScratchFolderTest {
@@ -162,6 +166,23 @@ TEST_F(ImportEquil, DefaultedItemsStartFromTheSpelledDecksPressures) {
     // The second region's own datum pressure is applied: its start differs from one region's.
     EXPECT_NE(firstRow(spelledSummaries.at(cases[4].spelled + eqlnum)).at("FPR"),
               firstRow(spelledSummaries.at(kSpelledRow)).at("FPR"));
+}
+
+// A shut injector reports a BHP of 0 from the report at which it is shut, as OPM Flow does, not the
+// last pressure it injected at.
+TEST_F(ImportEquil, AShutWellReportsABhpOfZero) {
+    const std::string deck = edited(equilDeck(kSpelledRow, "", ""), "TSTEP\n 1 /\n",
+                                    "WELSPECS\n 'I1' 'G1' 2 2 8400 'WATER' /\n/\n"
+                                    "COMPDAT\n 'I1' 2 2 3 3 'OPEN' 1* 1* 0.5 /\n/\n"
+                                    "WCONINJE\n 'I1' 'WATER' 'OPEN' 'RATE' 20 1* 9000 /\n/\nTSTEP\n 1 /\n"
+                                    "WCONINJE\n 'I1' 'WATER' 'SHUT' 'RATE' 20 1* 9000 /\n/\nTSTEP\n 1 /\n");
+    std::string summary;
+    ASSERT_EQ(importAndRun("SHUT", deck, summary).exitCode, 0);
+    ASSERT_FALSE(summary.empty());
+    EXPECT_GT(rowOf(summary, 1).at("WBHP:I1"), 4000.0) << summary;
+    EXPECT_GT(rowOf(summary, 1).at("WBHP:P1"), 0.0) << summary;
+    EXPECT_EQ(rowOf(summary, 2).at("WBHP:I1"), 0.0) << summary;
+    EXPECT_GT(rowOf(summary, 2).at("WBHP:P1"), 0.0) << summary;
 }
 
 // SPE1 with its EQUIL item 8 written as a default gives the summary of the deck as published.
