@@ -259,6 +259,34 @@ TEST_F(EclTranslate, DefaultedSaturationTableValuesAreInterpolated) {
     }
 }
 
+// WCONHIST RESV runs as LRAT: one "approximated" row that says what the replacement changes, and
+// the translation stays complete.
+TEST_F(EclTranslate, ResvHistoryControlIsListedAsApproximated) {
+    const std::string schedule =
+        "WELSPECS\n 'P1' 'G1' 1 1 8400 'OIL' /\n 'P2' 'G1' 1 1 8400 'OIL' /\n/\n"
+        "WCONHIST\n 'P1' 'OPEN' 'ORAT' 100 /\n 'P2' 'OPEN' 'RESV' 100 /\n/\n"
+        "TSTEP\n 1 /\nWCONHIST\n 'P1' 'OPEN' 'resv' 90 /\n/\nTSTEP\n 1 /\n";
+    const TranslationResult r = translate(kBaseDeck + schedule);
+    EXPECT_TRUE(r.complete) << zan::deckimport::reportMarkdown(r, "resv");
+    const auto rows = std::count_if(r.entries.begin(), r.entries.end(),
+                                    [](const ReportEntry& e) { return e.keyword == "WCONHIST RESV"; });
+    EXPECT_EQ(rows, 1);
+    const ReportEntry* e = entryOf(r, "WCONHIST RESV");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, "approximated");
+    EXPECT_EQ(
+        e->note,
+        "history producers under RESV hold their observed liquid rate (LRAT) instead of their reservoir "
+        "voidage: their oil, gas and BHP can differ much from ECLIPSE / OPM Flow (an SPE1-size history "
+        "producer gave 22.6 % less oil and a 54 % higher BHP than OPM Flow after a year)");
+    EXPECT_EQ(
+        entryOf(translate(kBaseDeck + edited(schedule, "'RESV'", "'LRAT'")), "WCONHIST RESV") != nullptr,
+        true);  // the lower-case resv of the second WCONHIST
+    EXPECT_EQ(entryOf(translate(kBaseDeck + edited(edited(schedule, "'RESV'", "'LRAT'"), "'resv'", "'LRAT'")),
+                      "WCONHIST RESV"),
+              nullptr);
+}
+
 TEST_F(EclTranslate, GravityGivesDensitiesFromTheReferenceDensities) {
     const TranslationResult r =
         translate(edited(kBaseDeck, "DENSITY\n 53.66 64.49 0.0533 /\n", "GRAVITY\n 30 1 0.7 /\n"));
