@@ -10,7 +10,8 @@ summary row, so a second copy whose schedule is one step of 1e-4 days without we
 initial FPR and FOIP). Prints one row per deck: the initial FPR and oil in place of both (zansim's
 t = 0 summary row and "initial oil in place" line), and the relative differences of the field
 cumulatives at the end of the run with the worst of them.
-A deck that one program refuses or fails is listed with the first line of its error.
+A deck that one program refuses or fails is listed with the first line of its error. The run
+folders are removed after each deck unless ZAN_PEER_KEEP is set.
 
 Exit 0 when every deck that runs in both is within 1 % on the oil in place and 3 % on FOPT and
 FGPT at the end, 1 otherwise, 77 when OPM Flow or opm.io (python3-opm-common) is missing.
@@ -170,6 +171,8 @@ def main():
         os.makedirs(case_work)
         z = run_zansim(zansim, deck, case_work)
         f = run_flow(deck, case_work)
+        if not os.environ.get("ZAN_PEER_KEEP"):
+            shutil.rmtree(case_work, ignore_errors=True)  # the runs' files are large; the row is all we keep
         if "error" in z or "error" in f:
             print("| %s | %s |" % (label, "; ".join(
                 "%s: %s" % (who, r["error"]) for who, r in (("zansim", z), ("Flow", f)) if "error" in r)))
