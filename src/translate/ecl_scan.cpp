@@ -74,18 +74,16 @@ void pathsKeyword(EclipseContext& ctx) {
 // missing item takes its default, so that equal rows compare equal and the native deck states the
 // value the peer uses.
 void applyEquilDefaults(const EclipseContext& ctx, Tables& rows) {
-    static const double defaults[9] = {0, kNoDefault, 0, 0, 0, 0, 0, 0, kEquilIntegrationDefault};
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        Table& row = rows[r];
-        if (row.size() < 9) row.resize(9, std::numeric_limits<double>::quiet_NaN());
-        for (std::size_t i = 0; i < 9; ++i) {
-            if (!std::isnan(row[i])) continue;
-            if (std::isnan(defaults[i]))
-                ctx.fail("EQUIL row " + std::to_string(r + 1) +
-                         ": item 2 (the datum pressure) is defaulted or missing and has no default");
-            row[i] = defaults[i];
-        }
-    }
+    applyItemDefaults(ctx, "EQUIL", rows,
+                      {{0, ""},
+                       {kNoDefault, "the datum pressure"},
+                       {0, ""},
+                       {0, ""},
+                       {0, ""},
+                       {0, ""},
+                       {0, ""},
+                       {0, ""},
+                       {kEquilIntegrationDefault, ""}});
 }
 
 // Black-oil rows that differ need EQLNUM: without it every cell is in region 1 and the other rows

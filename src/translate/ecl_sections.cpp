@@ -190,6 +190,28 @@ void interpolateDefaults(const EclipseContext& ctx, const std::string& k, Tables
     }
 }
 
+// The ECLIPSE defaults of PVTW, DENSITY and ROCK items in the deck's units (the PVTW reference
+// pressure has none), so that a defaulted item is written as the value the peer uses.
+void applyPropsDefaults(const EclipseContext& ctx, const std::string& k, Tables& tables) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const bool field = ctx.unitSystem == "FIELD";
+    const double psiPerBar = 14.503773773, lbft3PerKgm3 = 1.0 / 16.01846337;
+    if (k == "PVTW")
+        applyItemDefaults(ctx, k, tables,
+                          {{nan, "the reference pressure"},
+                           {1.0, ""},
+                           {field ? 4e-5 / psiPerBar : 4e-5, ""},
+                           {0.5, ""},
+                           {0.0, ""}});
+    else if (k == "DENSITY")
+        applyItemDefaults(ctx, k, tables,
+                          {{field ? 600 * lbft3PerKgm3 : 600, ""},
+                           {field ? 999.014 * lbft3PerKgm3 : 999.014, ""},
+                           {field ? lbft3PerKgm3 : 1, ""}});
+    else if (k == "ROCK")
+        applyItemDefaults(ctx, k, tables, {{field ? 1.0132 * psiPerBar : 1.0132, ""}, {0.0, ""}});
+}
+
 }  // namespace
 
 void propsKeyword(EclipseContext& ctx, const std::string& k) {
@@ -257,6 +279,7 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
     } else if (const auto rk = regionKeywords.find(k); rk != regionKeywords.end()) {
         ctx.*(rk->second.member) = readTables(ctx, rk->second.saturation ? ctx.ntsfun : ctx.ntpvt, k);
         if (rk->second.saturation) interpolateDefaults(ctx, k, ctx.*(rk->second.member));
+        applyPropsDefaults(ctx, k, ctx.*(rk->second.member));
         add(rk->second.status, rk->second.note);
     } else if (const auto rec = records.find(k); rec != records.end()) {
         ctx.*(rec->second.first) = readNumbers(ctx);

@@ -259,6 +259,39 @@ TEST_F(EclTranslate, DefaultedSaturationTableValuesAreInterpolated) {
     }
 }
 
+// A defaulted PVTW, DENSITY or ROCK item is written as its ECLIPSE default in the deck's units;
+// the PVTW reference pressure has none.
+TEST_F(EclTranslate, DefaultedPropsItemsTakeTheirEclipseDefaults) {
+    struct Case {
+        std::string from, to;
+        std::string line;  // a line of the written deck; empty: refused with `error`
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"4017.55 1.038 3.22E-6 0.318 0.0 /", "4017.55 1.038 1* 0.318 0.0 /", "*CW 2.757902917e-06", ""},
+        {"4017.55 1.038 3.22E-6 0.318 0.0 /", "4017.55 1.038 3.22E-6 /", "*VWI 0.5", ""},
+        {"53.66 64.49 0.0533 /", "1* 64.49 0.0533 /", "*DENSITY *OIL 37.45677635", ""},
+        {"53.66 64.49 0.0533 /", "53.66 64.49 1* /", "*DENSITY *GAS 0.06242796059", ""},
+        {"14.7 3E-6 /", "1* 3E-6 /", "*PRPOR 14.69522359", ""},
+        {"4017.55 1.038 3.22E-6 0.318 0.0 /", "1* 1.038 3.22E-6 0.318 0.0 /", "",
+         "PVTW row 1: item 1 (the reference pressure) is defaulted or missing and has no default"},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = edited(kBaseDeck, c.from, c.to);
+        const std::string path = file("P.DATA", deck);
+        if (c.line.empty()) {
+            const std::size_t at = deck.find(c.to);
+            const long line = 1 + std::count(deck.begin(), deck.begin() + static_cast<long>(at), '\n');
+            EXPECT_EQ(zan::testing::errorOf([&] { translateEclipseDeck(path); }),
+                      path + ":" + std::to_string(line) + ": " + c.error);
+            continue;
+        }
+        const TranslationResult r = translateEclipseDeck(path);
+        EXPECT_TRUE(hasLine(r.deck, c.line)) << c.to << "\n" << r.deck;
+        EXPECT_TRUE(r.complete) << c.to;
+    }
+}
+
 // WCONHIST RESV runs as LRAT: one "approximated" row that says what the replacement changes, and
 // the translation stays complete.
 TEST_F(EclTranslate, ResvHistoryControlIsListedAsApproximated) {
