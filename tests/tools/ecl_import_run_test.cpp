@@ -62,7 +62,7 @@ std::map<std::string, double> firstRow(const std::string& summary) {
     return rowOf(summary, 0);
 }
 
-class ImportEquil : public zan::testing::ScratchFolderTest {
+class EclImportRun : public zan::testing::ScratchFolderTest {
   protected:
     // zanimport of `deck` as NAME.DATA; on success the translated deck runs and its summary is
     // returned in `summary`.
@@ -79,7 +79,7 @@ class ImportEquil : public zan::testing::ScratchFolderTest {
     }
 };
 
-TEST_F(ImportEquil, DefaultedItemsStartFromTheSpelledDecksPressures) {
+TEST_F(EclImportRun, DefaultedItemsStartFromTheSpelledDecksPressures) {
     const std::string eqlnum = "REGIONS\nEQLNUM\n 1 2 1 2 1 2 1 2 1 2 1 2 /\n";
     const std::string twoRegions = "EQLDIMS\n 2 /\n";
     const std::string rsvdTwice = "8450 1.27 /\n/\n";
@@ -170,7 +170,7 @@ TEST_F(ImportEquil, DefaultedItemsStartFromTheSpelledDecksPressures) {
 
 // A shut injector reports a BHP of 0 from the report at which it is shut, as OPM Flow does, not the
 // last pressure it injected at.
-TEST_F(ImportEquil, AShutWellReportsABhpOfZero) {
+TEST_F(EclImportRun, AShutWellReportsABhpOfZero) {
     const std::string deck = edited(equilDeck(kSpelledRow, "", ""), "TSTEP\n 1 /\n",
                                     "WELSPECS\n 'I1' 'G1' 2 2 8400 'WATER' /\n/\n"
                                     "COMPDAT\n 'I1' 2 2 3 3 'OPEN' 1* 1* 0.5 /\n/\n"
@@ -186,7 +186,7 @@ TEST_F(ImportEquil, AShutWellReportsABhpOfZero) {
 }
 
 // SPE1 with its EQUIL item 8 written as a default gives the summary of the deck as published.
-TEST_F(ImportEquil, Spe1WithDefaultedItem8GivesThePublishedSummary) {
+TEST_F(EclImportRun, Spe1WithDefaultedItem8GivesThePublishedSummary) {
     const std::string source = sharedDeck("spe1/SPE1CASE1.DATA");
     if (!fs::exists(source)) GTEST_SKIP() << source << " is not on this machine";
     const std::string deck = zan::testing::readText(source);
