@@ -101,7 +101,15 @@ EquilProfile equilibrate(const CaseSpec& caseSpec, const Grid& grid, const std::
 
     // The grid description holds *EQLTYPE minus 1; the region number here is the deck's value.
     const std::vector<std::int32_t>& eqlType = caseSpec.grid.equilRegion;
-    if (eqlType.empty()) return equilibrateRegion(caseSpec, grid, cells, gas, endPoints, nullptr, nullptr, 0);
+    if (eqlType.empty()) {
+        // Without *EQLTYPE every cell takes the case's own record: *EQUILREG data alone would
+        // otherwise start the run from a datum pressure of 0.
+        if (!caseSpec.init.regions.empty() && !(caseSpec.init.refPressure > 0.0))
+            throw std::runtime_error(
+                "*EQUILREG data without *EQLTYPE: every cell takes the case's own equilibration record, "
+                "which has no *REFPRES (give *EQLTYPE, or the data before the first *EQUILREG)");
+        return equilibrateRegion(caseSpec, grid, cells, gas, endPoints, nullptr, nullptr, 0);
+    }
 
     const std::size_t n = grid.activeCells.size();
     const std::int64_t regionCount = static_cast<std::int64_t>(caseSpec.init.regions.size());

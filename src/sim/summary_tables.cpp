@@ -219,8 +219,10 @@ void SimulatorBase::writeTableRows(double t) {
             continue;
         }
         const double f = w->onTime;
-        appendf(",%.10g,%.10g,%.10g,%.10g,%.10g,%.10g,%.10g", w->bhp / P, f * w->qo * T / L,
-                f * w->qw * T / L, f * w->qg * T / G, w->cumOil / L, w->cumWater / L, w->cumGas / G);
+        // A shut well reports a BHP of 0, as OPM Flow does, rather than the last one it flowed at.
+        const double bhp = w->open ? w->bhp / P : 0.0;
+        appendf(",%.10g,%.10g,%.10g,%.10g,%.10g,%.10g,%.10g", bhp, f * w->qo * T / L, f * w->qw * T / L,
+                f * w->qg * T / G, w->cumOil / L, w->cumWater / L, w->cumGas / G);
     }
 
     for (const std::string& name : thpWells) {

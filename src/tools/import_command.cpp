@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
+#include "core/deck_error.hpp"
 #include "deck/keyword_sets.hpp"
+#include "deck/reader.hpp"
+#include "deck/tokenizer.hpp"
 #include "tools/text_file.hpp"
 #include "translate/cmg_translate.hpp"
 #include "translate/deck_format.hpp"
@@ -63,6 +67,37 @@ di::TranslationResult translate(const std::string& source, di::DeckFormat format
     return di::translateCmgDeck(source, format, zan::deckread::knownKeywords());
 }
 
+// A complete translation is read as zansim will read it, its grid and schedule imports included;
+// an error there is the source deck's: its location in the source comes first, the translated
+// deck's after it. Empty when the deck reads.
+std::string runCheck(const std::string& source, const std::string& deckPath, const std::string& deck) {
+    try {
+        std::vector<zan::deckread::Token> tokens;
+        zan::deckread::Tokenizer::tokenize(tokens, deckPath, &deck);
+        zan::deckread::Reader reader(std::move(tokens));
+        reader.read(deckPath);
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        const std::string absolute = fs::absolute(fs::path(source)).string();
+        // "<deck>:N: *GRID *IMPORT: <source>:M: text" becomes "<source>:M: text (<deck>:N: *GRID *IMPORT)".
+        const std::size_t at = message.find(": " + absolute + ":");
+        if (at != std::string::npos)
+            return source + message.substr(at + 2 + absolute.size()) + " (" + message.substr(0, at) + ")";
+        // "<deck>[:N]: text" becomes "<source>: text (translated deck <deck>[:N])".
+        std::string where = deckPath, text = message;
+        if (message.rfind(deckPath + ":", 0) == 0) {
+            std::size_t end = deckPath.size() + 1;
+            while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
+            if (end > deckPath.size() + 1 && message.compare(end, 2, ": ") == 0)
+                where = message.substr(0, end);
+            const std::size_t from = where == deckPath ? deckPath.size() : end;
+            text = message.compare(from, 2, ": ") == 0 ? message.substr(from + 2) : message.substr(from);
+        }
+        return source + ": " + text + " (translated deck " + where + ")";
+    }
+    return {};
+}
+
 // Steps from the detection on; every error is an exception for the caller.
 int run(const Options& o) {
     const fs::path sourcePath(o.source);
@@ -71,6 +106,13 @@ int run(const Options& o) {
     const std::string reportPath = o.report.value_or(base + "_import.md");
     const std::optional<std::string> studyPath = o.study || o.noStudy ? o.study : base + ".zanl";
 
+    std::error_code status;
+    if (!fs::is_regular_file(sourcePath, status)) {
+        const bool exists = fs::exists(sourcePath, status);
+        std::fprintf(stderr, "ERROR: %s %s\n", o.source.c_str(),
+                     exists ? "is not a regular file" : "does not exist");
+        return 2;
+    }
     const di::DeckFormat format = di::detectDeckFormat(o.source);
     if (format == di::Native || format == di::ZanlStudy) {
         std::fprintf(stderr, "ERROR: %s is already an Zan Suite deck / ZANL study\n", o.source.c_str());
@@ -81,7 +123,16 @@ int run(const Options& o) {
     const di::TranslationResult result = translate(o.source, format);
 
     zan::tools::writeTextFile(deckPath, result.deck);
-    zan::tools::writeTextFile(reportPath, di::reportMarkdown(result, sourcePath.filename().string()));
+    // A deck that zansim would refuse is no complete translation: the deck stays for its line
+    // numbers, the report and the study are not written.
+    if (result.complete) {
+        if (const std::string error = runCheck(o.source, deckPath, result.deck); !error.empty()) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "ERROR: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    zan::tools::writeTextFile(reportPath, di::reportMarkdown(result, o.source));
 
     int translated = 0, approximated = 0, ignored = 0, unsupported = 0;
     for (const di::ReportEntry& e : result.entries) {

@@ -134,6 +134,9 @@ void EclipseContext::writeCo2StoreDeck() {
         out << "*REFPRES " << formatNumber(item(equil.front(), 2, 0)) << '\n';
         addEntry("SOLUTION", "EQUIL", "translated",
                  "brine-filled column at the datum pressure (CO2STORE initial state)");
+        if (eqlnumGiven && !allRowsEqual(equil))
+            addEntry("SOLUTION", "EQUIL", "unsupported",
+                     "several equilibration regions (EQLNUM): only the first EQUIL row is written");
     }
     writeRunSection(out);
 }

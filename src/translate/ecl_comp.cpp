@@ -167,6 +167,9 @@ void writeEquilibration(std::ostream& out, EclipseContext& ctx, std::size_t nc) 
         ctx.addEntry("SOLUTION", "initial state", "unsupported", "neither PRESSURE/ZMF nor EQUIL given");
         return;
     }
+    if (ctx.eqlnumGiven && !allRowsEqual(ctx.equil))
+        ctx.addEntry("SOLUTION", "EQUIL", "unsupported",
+                     "several equilibration regions (EQLNUM): only the first EQUIL row is written");
     const Table& e = ctx.equil.front();
     out << "*VERTICAL *BLOCK_CENTER *WATER_OIL_GAS\n";
     out << "*REFDEPTH " << formatNumber(item(e, 1, 0)) << '\n';

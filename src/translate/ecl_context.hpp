@@ -22,6 +22,9 @@ using Record = std::vector<RecordItem>;
 using Table = std::vector<double>;
 using Tables = std::vector<Table>;
 
+// EQUIL item 9 when defaulted: ECLIPSE integrates each cell's fluids over thin horizontal slices.
+constexpr double kEquilIntegrationDefault = -5;
+
 struct EclipseContext {
     std::filesystem::path sourcePath;  // absolute
     geo::DeckInput input;
@@ -92,6 +95,17 @@ bool parseNumber(const std::string& text, double& value);
 double itemNumber(const Record& record, std::size_t index, double fallback);
 void includeFile(EclipseContext& ctx);
 std::string pathUtf8(const std::filesystem::path& path);
+// One item's ECLIPSE default: its value, or NaN with the name that the refusal of a defaulted or
+// missing item gives it.
+struct ItemDefault {
+    double value;
+    const char* name;
+};
+// Fills each row's defaulted or missing items 1..defaults.size() with their defaults; an item
+// without one fails at the input position: "<keyword> row R: item I (<name>) is defaulted or
+// missing and has no default".
+void applyItemDefaults(const EclipseContext& ctx, const std::string& keyword, Tables& rows,
+                       const std::vector<ItemDefault>& defaults);
 // Appends the items one unquoted or quoted token of a record stands for.
 void appendItems(const EclipseContext& ctx, const geo::DeckToken& token, Record& items);
 

@@ -131,4 +131,20 @@ void includeFile(EclipseContext& ctx) {
     ctx.input.open(found.path);
 }
 
+void applyItemDefaults(const EclipseContext& ctx, const std::string& keyword, Tables& rows,
+                       const std::vector<ItemDefault>& defaults) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        Table& row = rows[r];
+        if (row.size() < defaults.size())
+            row.resize(defaults.size(), std::numeric_limits<double>::quiet_NaN());
+        for (std::size_t i = 0; i < defaults.size(); ++i) {
+            if (!std::isnan(row[i])) continue;
+            if (std::isnan(defaults[i].value))
+                ctx.fail(keyword + " row " + std::to_string(r + 1) + ": item " + std::to_string(i + 1) +
+                         " (" + defaults[i].name + ") is defaulted or missing and has no default");
+            row[i] = defaults[i].value;
+        }
+    }
+}
+
 }  // namespace zan::deckimport::ecl

@@ -131,7 +131,10 @@ void writeEquilBlock(std::ostream& out, EclipseContext& ctx, std::size_t u, bool
                      "capillary pressure at a contact (items 4 / 6) not translated yet");
     if (nonZero(9))
         ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
-                     "block-centre equilibration instead of the subdivided integration (A-221)");
+                     "block-centre equilibration instead of the subdivided integration (item 9 = " +
+                         formatNumber(item(e, 9, 0)) +
+                         "): a cell cut by a contact starts with the saturations of its centre, not "
+                         "the average over its thickness, so the fluids in place of such cells differ");
     out << "*REFDEPTH " << formatNumber(item(e, 1, 0)) << '\n';
     out << "*REFPRES " << formatNumber(item(e, 2, 0)) << '\n';
     out << "*DWOC " << formatNumber(item(e, 3, 0)) << '\n';

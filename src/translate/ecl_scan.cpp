@@ -1,6 +1,8 @@
 // The ECLIPSE translation driver: the section scan that hands each keyword to its section reader,
 // the SOLUTION keywords, the SCHEDULE scan that only reports, and the writer at the end.
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string_view>
 #include <unordered_set>
@@ -14,6 +16,8 @@ namespace zan::deckimport::ecl {
 namespace {
 
 using Names = std::unordered_set<std::string_view>;
+
+constexpr double kNoDefault = std::numeric_limits<double>::quiet_NaN();
 
 bool isSection(const std::string& k) {
     return k == "RUNSPEC" || k == "GRID" || k == "EDIT" || k == "PROPS" || k == "REGIONS" || k == "SUMMARY" ||
@@ -66,6 +70,32 @@ void pathsKeyword(EclipseContext& ctx) {
     }
 }
 
+// The ECLIPSE defaults of EQUIL items 1 to 9 (item 2, the datum pressure, has none): a defaulted or
+// missing item takes its default, so that equal rows compare equal and the native deck states the
+// value the peer uses.
+void applyEquilDefaults(const EclipseContext& ctx, Tables& rows) {
+    applyItemDefaults(ctx, "EQUIL", rows,
+                      {{0, ""},
+                       {kNoDefault, "the datum pressure"},
+                       {0, ""},
+                       {0, ""},
+                       {0, ""},
+                       {0, ""},
+                       {0, ""},
+                       {0, ""},
+                       {kEquilIntegrationDefault, ""}});
+}
+
+// Black-oil rows that differ need EQLNUM: without it every cell is in region 1 and the other rows
+// would be written for regions no cell refers to. (The CO2-storage and compositional decks write
+// the first row only, which is region 1.)
+void requireRegionsForDifferentRows(const EclipseContext& ctx, const std::string& k, const Tables& rows) {
+    if (ctx.co2Store || ctx.componentCount > 0 || ctx.eqlnumGiven || allRowsEqual(rows)) return;
+    ctx.fail(k + ": " + std::to_string(rows.size()) +
+             " different equilibration regions (EQLDIMS) but no EQLNUM in REGIONS says which cells "
+             "belong to which");
+}
+
 void solutionKeyword(EclipseContext& ctx, const std::string& k) {
     const auto add = [&](const std::string& status, const std::string& note) {
         ctx.addEntry("SOLUTION", k, status, note);
@@ -73,7 +103,11 @@ void solutionKeyword(EclipseContext& ctx, const std::string& k) {
     if (k == "EQUIL" || k == "RSVD" || k == "PBVD" || k == "RVVD" || k == "RTEMPVD" || k == "TEMPVD" ||
         k == "ZMFVD") {
         Tables t = readTables(ctx, ctx.ntequl, k);
+        if (k != "EQUIL" && k != "ZMFVD" && k != "RTEMPVD" && k != "TEMPVD")
+            requireRegionsForDifferentRows(ctx, k, t);
         if (k == "EQUIL") {
+            applyEquilDefaults(ctx, t);
+            requireRegionsForDifferentRows(ctx, k, t);
             ctx.equil = std::move(t);
             add("translated", "*VERTICAL *BLOCK_CENTER, *REFDEPTH *REFPRES *DWOC *DGOC");
         } else if (k == "RSVD" || k == "PBVD" || k == "RVVD") {
@@ -108,6 +142,7 @@ void solutionKeyword(EclipseContext& ctx, const std::string& k) {
 // Steps over the SCHEDULE section, reporting each distinct keyword once.
 void scanSchedule(EclipseContext& ctx) {
     std::set<std::string> reported;
+    bool resvNoted = false;
     for (;;) {
         const geo::DeckToken t = ctx.takeToken();
         if (t.endOfInput) return;
@@ -125,6 +160,16 @@ void scanSchedule(EclipseContext& ctx) {
             readRecordList(ctx);
         } else if (oneRecordScheduleKeywords().count(k) != 0) {
             readRecord(ctx);
+        } else if (k == "WCONHIST") {
+            for (Record r = readRecord(ctx); !r.empty(); r = readRecord(ctx))
+                if (!resvNoted && r.size() > 2 && geo::upper(r[2].text) == "RESV") {
+                    resvNoted = true;
+                    ctx.addEntry("SCHEDULE", "WCONHIST RESV", "approximated",
+                                 "history producers under RESV hold their observed liquid rate (LRAT) "
+                                 "instead of their reservoir voidage: their oil, gas and BHP can differ "
+                                 "much from ECLIPSE / OPM Flow (an SPE1-size history producer gave 22.6 % "
+                                 "less oil and a 54 % higher BHP than OPM Flow after a year)");
+                }
         } else if (recordListScheduleKeywords().count(k) != 0) {
             readRecordList(ctx);
         } else {

@@ -158,6 +158,62 @@ void EclipseContext::runspecKeyword(const std::string& k) {
     }
 }
 
+namespace {
+
+// ECLIPSE fills a defaulted value of a saturation table linearly in the saturation between the
+// nearest rows that give one; a defaulted saturation, or a value with no such row on both sides,
+// has no value to write.
+void interpolateDefaults(const EclipseContext& ctx, const std::string& k, Tables& tables) {
+    const std::size_t width = k == "SWOF" || k == "SGOF" || k == "SLGOF" ? 4 : k == "SOF2" ? 2 : 3;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        Table& rows = tables[t];
+        const std::size_t n = rows.size() / width;
+        const auto at = [&](std::size_t r, std::size_t c) -> double& { return rows[r * width + c]; };
+        const auto where = [&](std::size_t r) {
+            return k + " table " + std::to_string(t + 1) + " row " + std::to_string(r + 1);
+        };
+        for (std::size_t r = 0; r < n; ++r)
+            if (std::isnan(at(r, 0))) ctx.fail(where(r) + ": the saturation is defaulted");
+        for (std::size_t c = 1; c < width; ++c)
+            for (std::size_t r = 0; r < n; ++r) {
+                if (!std::isnan(at(r, c))) continue;
+                std::size_t below = r, above = r;
+                while (below > 0 && std::isnan(at(below, c))) --below;
+                while (above + 1 < n && std::isnan(at(above, c))) ++above;
+                if (std::isnan(at(below, c)) || std::isnan(at(above, c)))
+                    ctx.fail(where(r) + ": defaulted item " + std::to_string(c + 1) +
+                             " has no given value above and below it to interpolate from");
+                const double x0 = at(below, 0), x1 = at(above, 0);
+                const double w = x1 != x0 ? (at(r, 0) - x0) / (x1 - x0) : 0.0;
+                at(r, c) = at(below, c) + w * (at(above, c) - at(below, c));
+            }
+    }
+}
+
+// The ECLIPSE defaults of PVTW, DENSITY and ROCK items in the deck's units (the PVTW reference
+// pressure has none), so that a defaulted item is written as the value the peer uses.
+void applyPropsDefaults(const EclipseContext& ctx, const std::string& k, Tables& tables) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const bool field = ctx.unitSystem == "FIELD";
+    const double psiPerBar = 14.503773773, lbft3PerKgm3 = 1.0 / 16.01846337;
+    if (k == "PVTW")
+        applyItemDefaults(ctx, k, tables,
+                          {{nan, "the reference pressure"},
+                           {1.0, ""},
+                           {field ? 4e-5 / psiPerBar : 4e-5, ""},
+                           {0.5, ""},
+                           {0.0, ""}});
+    else if (k == "DENSITY")
+        applyItemDefaults(ctx, k, tables,
+                          {{field ? 600 * lbft3PerKgm3 : 600, ""},
+                           {field ? 999.014 * lbft3PerKgm3 : 999.014, ""},
+                           {field ? lbft3PerKgm3 : 1, ""}});
+    else if (k == "ROCK")
+        applyItemDefaults(ctx, k, tables, {{field ? 1.0132 * psiPerBar : 1.0132, ""}, {0.0, ""}});
+}
+
+}  // namespace
+
 void propsKeyword(EclipseContext& ctx, const std::string& k) {
     const auto add = [&](const std::string& status, const std::string& note) {
         ctx.addEntry("PROPS", k, status, note);
@@ -222,6 +278,8 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
             add("translated", "*PVTG (same units: Rv STB/Mscf, Bg rb/Mscf in FIELD)");
     } else if (const auto rk = regionKeywords.find(k); rk != regionKeywords.end()) {
         ctx.*(rk->second.member) = readTables(ctx, rk->second.saturation ? ctx.ntsfun : ctx.ntpvt, k);
+        if (rk->second.saturation) interpolateDefaults(ctx, k, ctx.*(rk->second.member));
+        applyPropsDefaults(ctx, k, ctx.*(rk->second.member));
         add(rk->second.status, rk->second.note);
     } else if (const auto rec = records.find(k); rec != records.end()) {
         ctx.*(rec->second.first) = readNumbers(ctx);
@@ -323,7 +381,9 @@ void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std:
             ctx.addEntry(section, k, "unsupported",
                          "changes the static model but is not handled by the geology import");
         else if (!geo::isAppliedGridKeyword(k))
-            ctx.addEntry(section, k, "approximated", "not applied by the geology import");
+            ctx.addEntry(section, k, "approximated",
+                         "not applied by the geology import: the grid, its cell arrays and connections "
+                         "are built as if the keyword were absent");
     } else if (isEditOperation(k)) {
         for (Record r = readRecord(ctx); !r.empty(); r = readRecord(ctx)) {
             const std::size_t at = k == "COPY" ? 1 : 0;

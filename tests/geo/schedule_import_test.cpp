@@ -105,6 +105,10 @@ TEST_F(SchedImport, ErrorsNameTheFileAndLine) {
          at + "9: WCONPROD 'P1': control mode missing"},
         {kStart + "DRSDT\n1 SOME /\n", at + "6: DRSDT: option ALL or FREE expected, found 'SOME'"},
         {kStart + "GRUPTREE\nFIELD G /\n/\n", at + "6: GRUPTREE: FIELD cannot have a parent"},
+        {kStart + "WELSPECS\n'PRODU2 ' 'G' 1 1 /\n/\n",
+         at + "6: WELSPECS: well name 'PRODU2 ' has a trailing blank (write 'PRODU2')"},
+        {kStart + "WELSPECS\n'PRODU2' 'G' 1 1 /\n/\nCOMPDAT\n'PRODU2 ' 1 1 1 1 /\n/\n",
+         at + "9: COMPDAT: well name 'PRODU2 ' has a trailing blank (write 'PRODU2')"},
     };
     for (const Case& c : cases) EXPECT_EQ(importError(c.deck), c.message) << c.deck;
 }
@@ -232,7 +236,11 @@ TSTEP
     // The RESV note is given again by the next import: the set of noted wells is per import.
     const ScheduleModel again =
         import(kStart + "WELSPECS\n'P1' 'G' 1 1 /\n/\nWCONHIST\n'P1' OPEN RESV 1 /\n/\n");
-    EXPECT_TRUE(hasNote(again, "WCONHIST 'P1': RESV control replaced by the observed liquid rate (LRAT)"));
+    EXPECT_TRUE(hasNote(again,
+                        "WCONHIST 'P1': RESV control replaced by the observed liquid rate (LRAT): the well "
+                        "holds its observed surface oil plus water instead of its reservoir voidage, so its "
+                        "oil, gas and BHP can differ much from a peer's (an SPE1-size history producer gave "
+                        "22.6 % less oil and a 54 % higher BHP than OPM Flow after a year)"));
 }
 
 TEST_F(SchedImport, GroupsAndDissolutionLimits) {

@@ -562,6 +562,15 @@ TEST(Equilibration, Messages) {
              c.grid.equilRegion[12] = 5;
          },
          true, "*EQLTYPE: cell 8 refers to an equilibration region without data (*EQUILREG)"},
+        {"EQUILREG records without EQLTYPE and no own datum pressure",
+         [](CaseSpec& c, testcase::BuiltCells&) {
+             c.init.regions.resize(1);
+             c.init.regions[0] = c.init;
+             c.init.refPressure = 0.0;
+         },
+         true,
+         "*EQUILREG data without *EQLTYPE: every cell takes the case's own equilibration record, which has "
+         "no *REFPRES (give *EQLTYPE, or the data before the first *EQUILREG)"},
         {"negative EQLTYPE",
          [](CaseSpec& c, testcase::BuiltCells&) {
              c.grid.equilRegion.assign(20, -1);

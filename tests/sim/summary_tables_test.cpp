@@ -156,14 +156,14 @@ TEST_F(SummaryTables, HeadersAndRowsOfTheThreeTables) {
     EXPECT_EQ(summary[1],
               "0,25000,0,0,0,0,0,0,0,0,0,0" + std::string(5 * 7, ',') + ",,,," + std::string(15, ','));
     // Field sums include the shut S1; group sums leave it out; X1 has no well yet; P2 has no
-    // segment 2.
+    // segment 2. The shut S1 reports a BHP of 0, as OPM Flow does.
     EXPECT_EQ(summary[2],
               "20,25000,302.4,86.4,4320,432,0,150,200,10000,500,0"
               ",20000,43.2,86.4,4320,100,200,10000"
               ",30000,0,432,0,0,500,0"
               ",,,,,,,"
               ",15000,172.8,0,0,0,0,0"
-              ",10000,86.4,0,0,50,0,0"
+              ",0,86.4,0,0,50,0,0"
               ",5000"
               ",10000,,20000"
               ",43.2,86.4,4320,432,0"

@@ -39,6 +39,7 @@ TEST_F(Zanimport, CommandLineTable) {
     file("native.dat", "** Zan Suite deck translated from X.DATA\n*TITLE 'x'\n");
     file("plain.dat", "*TITLE 'a native deck'\n");
     file("S0.zanl", "units field\n");
+    fs::create_directories(folder_ / "folder.DATA");
     struct Case {
         std::vector<std::string> args;
         int code;
@@ -56,7 +57,9 @@ TEST_F(Zanimport, CommandLineTable) {
          "",
          "ERROR: plain.dat is already an Zan Suite deck / ZANL study\n"},
         {{"S0.zanl"}, 2, "", "ERROR: S0.zanl is already an Zan Suite deck / ZANL study\n"},
-        {{"x.data"}, 2, "source format: ECLIPSE / OPM Flow\n", "ERROR: cannot open "},
+        {{"x.data"}, 2, "", "ERROR: x.data does not exist\n"},
+        {{"nofile.dat"}, 2, "", "ERROR: nofile.dat does not exist\n"},
+        {{"folder.DATA"}, 2, "", "ERROR: folder.DATA is not a regular file\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = zanimport(c.args);
@@ -66,7 +69,7 @@ TEST_F(Zanimport, CommandLineTable) {
         EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << what;
     }
     // Refusals and option errors write nothing.
-    EXPECT_EQ(files(), (std::vector<std::string>{"S0.zanl", "native.dat", "plain.dat"}));
+    EXPECT_EQ(files(), (std::vector<std::string>{"S0.zanl", "folder.DATA", "native.dat", "plain.dat"}));
 }
 
 TEST_F(Zanimport, StudyPathWithNoZanlInEitherOrder) {
@@ -106,6 +109,16 @@ TEST_F(Zanimport, IncompleteTranslationWritesDeckAndReportButNoStudy) {
     EXPECT_FALSE(fs::exists(folder_ / "ACT.zanl"));
 }
 
+// The report's title names the source as the user typed it, folders included.
+TEST_F(Zanimport, ReportTitleShowsThePathAsTyped) {
+    fs::create_directories(folder_ / "decks" / "field");
+    file("decks/field/CASE.DATA", zan::testing::kSmallHistoryDeck);
+    const ProgramRun r = zanimport({"decks/field/../field/CASE.DATA", "--no-zanl"});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const std::string report = zan::testing::readText(folder_ / "decks/field/CASE_import.md");
+    EXPECT_EQ(report.substr(0, report.find('\n')), "# Translation report: decks/field/../field/CASE.DATA");
+}
+
 TEST_F(Zanimport, OutputsThatCannotBeWrittenAreErrors) {
     file("CASE.DATA", zan::testing::kSmallHistoryDeck);
     fs::create_directories(folder_ / "dir.md");  // a folder where the report should go
@@ -133,11 +146,74 @@ TEST_F(Zanimport, CmgStarsDeck) {
     const std::string fixture = zan::testing::sourcePath("tests/translate/cmg_stars_isothermal.dat");
     fs::copy_file(fixture, folder_ / "cmg_stars_isothermal.dat");
     const ProgramRun r = zanimport({"cmg_stars_isothermal.dat", "--no-zanl", "-o", "stars.dat"});
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.substr(0, 26), "source format: CMG STARS\nc");
+    // The deck has solid components, which zansim refuses: no complete translation.
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_EQ(r.out, "source format: CMG STARS\n");
+    EXPECT_EQ(r.err,
+              "ERROR: cmg_stars_isothermal.dat: *MODEL *STARSCHEM: solid components (ncomp > numy) need the "
+              "thermal "
+              "chemistry stage (translated deck stars.dat:13)\n");
     EXPECT_EQ(
         zan::testing::readText(folder_ / "stars.dat"),
         zan::testing::readText(zan::testing::sourcePath("tests/translate/cmg_stars_isothermal.native")));
+}
+
+// A translation whose deck zansim would refuse is no complete one: the error names the source deck
+// (with its line where the import knows it) before the translated deck, and no report or study is
+// written.
+TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
+    using zan::testing::edited;
+    const std::string deck = zan::testing::kSmallHistoryDeck;
+    const std::string compdat = "COMPDAT\n 'P1' 1 1 1 1 'OPEN' 1* 1* 0.5 /\n/\n";
+    const auto lineOf = [](const std::string& text, const std::string& what) {
+        const std::size_t at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    };
+    struct Case {
+        const char* name;
+        std::string deck;
+        std::string err;  // standard error, whole
+    };
+    const std::string times = "TSTEP\n 10 /\nWCONHIST\n 'P1' 'OPEN' 'ORAT' 90 12 210 /\n/\nTSTEP\n 10 /\n";
+    const std::string backwards = edited(deck, times, "DATES\n 1 'MAR' 2015 /\n 1 'FEB' 2015 /\n/\n");
+    const std::string shortPoro = edited(deck, "PORO\n 4*0.3 /", "PORO\n 3*0.3 /");
+    const std::vector<Case> cases = {
+        {"NOCONN", edited(deck, compdat, ""),
+         "ERROR: NOCONN.DATA: well 'P1' has no *PERF (translated deck NOCONN_zan.dat)\n"},
+        {"NOTIME", edited(edited(deck, "TSTEP\n 10 /\n", ""), "TSTEP\n 10 /\n", ""),
+         "ERROR: NOTIME.DATA: no *TIME or *DATE after *RUN \xE2\x80\x94 nothing to simulate (translated deck "
+         "NOTIME_zan.dat)\n"},
+        {"BACKDATES", backwards,
+         "ERROR: BACKDATES.DATA:" + lineOf(backwards, " 1 'FEB' 2015 /\n/") +
+             ": DATES / TSTEP go backwards (BACKDATES_zan.dat:"},
+        {"SHORTPORO", shortPoro,
+         "ERROR: SHORTPORO.DATA:" + lineOf(shortPoro, " 3*0.3 /") +
+             ": PORO: 3 values given, 4 expected (SHORTPORO_zan.dat:4: *GRID *IMPORT)\n"},
+    };
+    for (const Case& c : cases) {
+        file(std::string(c.name) + ".DATA", c.deck);
+        const ProgramRun r = zanimport({std::string(c.name) + ".DATA"});
+        EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err.substr(0, c.err.size()), c.err) << c.name;
+        EXPECT_TRUE(fs::exists(folder_ / (std::string(c.name) + "_zan.dat"))) << c.name;
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + "_import.md"))) << c.name;
+        EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + ".zanl"))) << c.name;
+    }
+}
+
+// An unknown STARS keyword is listed with a note that points at nothing the user cannot find.
+TEST_F(Zanimport, UnknownStarsKeywordIsListed) {
+    file("stars.dat", "RESULTS SIMULATOR STARS\n*INUNIT *SI\n*FOOBAR 1\n");
+    const ProgramRun r = zanimport({"stars.dat", "--no-zanl"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("\n  UNSUPPORTED ? FOOBAR: STARS keyword not translated yet\n"), std::string::npos)
+        << r.out;
+    const std::string report = zan::testing::readText(folder_ / "stars_import.md");
+    EXPECT_NE(report.find("| ? | FOOBAR | unsupported | STARS keyword not translated yet |\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(report.find("docs/"), std::string::npos) << report;
 }
 
 // The SPE1 deck of the shared data: translated beside its copy, and the deck runs to its end.

@@ -231,6 +231,95 @@ TEST_F(EclTranslate, FamilyTwoTablesAreMergedOnTheUnionOfTheirSaturations) {
               (std::vector<std::string>{"  0 0 1 0", "  0.4 0.5 0.1 0", "  0.8 1 0 0"}));
 }
 
+// A defaulted saturation-table value is interpolated in the saturation, as ECLIPSE does, never
+// written as 0; one that cannot be interpolated is refused at the table.
+TEST_F(EclTranslate, DefaultedSaturationTableValuesAreInterpolated) {
+    const std::string swof = "SWOF\n0.12 0 1 0\n1    1 0 0 /\n";
+    const TranslationResult r =
+        translate(edited(kBaseDeck, swof, "SWOF\n0.12 0 1 0\n0.56 1* 0.5 1*\n1 1 0 0 /\n"));
+    EXPECT_EQ(tableAfter(r.deck, "*SWT"),
+              (std::vector<std::string>{"  0.12 0 1 0", "  0.56 0.5 0.5 0", "  1 1 0 0"}));
+    EXPECT_TRUE(r.complete);
+    struct Case {
+        std::string table;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"SWOF\n1* 0 1 0\n1 1 0 0 /\n", "SWOF table 1 row 1: the saturation is defaulted"},
+        {"SWOF\n0.12 1* 1 0\n1 1 0 0 /\n",
+         "SWOF table 1 row 1: defaulted item 2 has no given value above and below it to interpolate from"},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = edited(kBaseDeck, swof, c.table);
+        const std::string path = file("T.DATA", deck);
+        const std::size_t end = deck.find("1 1 0 0 /");
+        const long line = 1 + std::count(deck.begin(), deck.begin() + static_cast<long>(end), '\n');
+        EXPECT_EQ(zan::testing::errorOf([&] { translateEclipseDeck(path); }),
+                  path + ":" + std::to_string(line) + ": " + c.message);
+    }
+}
+
+// A defaulted PVTW, DENSITY or ROCK item is written as its ECLIPSE default in the deck's units;
+// the PVTW reference pressure has none.
+TEST_F(EclTranslate, DefaultedPropsItemsTakeTheirEclipseDefaults) {
+    struct Case {
+        std::string from, to;
+        std::string line;  // a line of the written deck; empty: refused with `error`
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"4017.55 1.038 3.22E-6 0.318 0.0 /", "4017.55 1.038 1* 0.318 0.0 /", "*CW 2.757902917e-06", ""},
+        {"4017.55 1.038 3.22E-6 0.318 0.0 /", "4017.55 1.038 3.22E-6 /", "*VWI 0.5", ""},
+        {"53.66 64.49 0.0533 /", "1* 64.49 0.0533 /", "*DENSITY *OIL 37.45677635", ""},
+        {"53.66 64.49 0.0533 /", "53.66 64.49 1* /", "*DENSITY *GAS 0.06242796059", ""},
+        {"14.7 3E-6 /", "1* 3E-6 /", "*PRPOR 14.69522359", ""},
+        {"4017.55 1.038 3.22E-6 0.318 0.0 /", "1* 1.038 3.22E-6 0.318 0.0 /", "",
+         "PVTW row 1: item 1 (the reference pressure) is defaulted or missing and has no default"},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = edited(kBaseDeck, c.from, c.to);
+        const std::string path = file("P.DATA", deck);
+        if (c.line.empty()) {
+            const std::size_t at = deck.find(c.to);
+            const long line = 1 + std::count(deck.begin(), deck.begin() + static_cast<long>(at), '\n');
+            EXPECT_EQ(zan::testing::errorOf([&] { translateEclipseDeck(path); }),
+                      path + ":" + std::to_string(line) + ": " + c.error);
+            continue;
+        }
+        const TranslationResult r = translateEclipseDeck(path);
+        EXPECT_TRUE(hasLine(r.deck, c.line)) << c.to << "\n" << r.deck;
+        EXPECT_TRUE(r.complete) << c.to;
+    }
+}
+
+// WCONHIST RESV runs as LRAT: one "approximated" row that says what the replacement changes, and
+// the translation stays complete.
+TEST_F(EclTranslate, ResvHistoryControlIsListedAsApproximated) {
+    const std::string schedule =
+        "WELSPECS\n 'P1' 'G1' 1 1 8400 'OIL' /\n 'P2' 'G1' 1 1 8400 'OIL' /\n/\n"
+        "WCONHIST\n 'P1' 'OPEN' 'ORAT' 100 /\n 'P2' 'OPEN' 'RESV' 100 /\n/\n"
+        "TSTEP\n 1 /\nWCONHIST\n 'P1' 'OPEN' 'resv' 90 /\n/\nTSTEP\n 1 /\n";
+    const TranslationResult r = translate(kBaseDeck + schedule);
+    EXPECT_TRUE(r.complete) << zan::deckimport::reportMarkdown(r, "resv");
+    const auto rows = std::count_if(r.entries.begin(), r.entries.end(),
+                                    [](const ReportEntry& e) { return e.keyword == "WCONHIST RESV"; });
+    EXPECT_EQ(rows, 1);
+    const ReportEntry* e = entryOf(r, "WCONHIST RESV");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->status, "approximated");
+    EXPECT_EQ(
+        e->note,
+        "history producers under RESV hold their observed liquid rate (LRAT) instead of their reservoir "
+        "voidage: their oil, gas and BHP can differ much from ECLIPSE / OPM Flow (an SPE1-size history "
+        "producer gave 22.6 % less oil and a 54 % higher BHP than OPM Flow after a year)");
+    EXPECT_EQ(
+        entryOf(translate(kBaseDeck + edited(schedule, "'RESV'", "'LRAT'")), "WCONHIST RESV") != nullptr,
+        true);  // the lower-case resv of the second WCONHIST
+    EXPECT_EQ(entryOf(translate(kBaseDeck + edited(edited(schedule, "'RESV'", "'LRAT'"), "'resv'", "'LRAT'")),
+                      "WCONHIST RESV"),
+              nullptr);
+}
+
 TEST_F(EclTranslate, GravityGivesDensitiesFromTheReferenceDensities) {
     const TranslationResult r =
         translate(edited(kBaseDeck, "DENSITY\n 53.66 64.49 0.0533 /\n", "GRAVITY\n 30 1 0.7 /\n"));
@@ -248,18 +337,80 @@ TEST_F(EclTranslate, GravityGivesDensitiesFromTheReferenceDensities) {
 }
 
 TEST_F(EclTranslate, EquilibrationBlocks) {
-    // A defaulted EQUIL item never compares equal: one *EQUILREG block per row.
-    const TranslationResult r =
-        translate(edited(kBaseDeck, " 8400 4800 8450 0 8300 0 1 0 0 /", " 8400 4800 8450 0 8300 0 1 1* 0 /"));
-    const std::vector<std::string> lines = linesOf(r.deck);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), "*EQUILREG 1"), 2) << r.deck;
-    EXPECT_EQ(std::count_if(r.entries.begin(), r.entries.end(),
-                            [](const ReportEntry& e) {
-                                return e.note ==
-                                       "one *EQUILREG block per EQLNUM region (regions from "
-                                       "EQLNUM via *GRID *IMPORT)";
-                            }),
-              1);
+    // A defaulted EQUIL item takes its ECLIPSE default: one row is the case's own record, as when
+    // the item is spelled out.
+    const std::string spelled = " 8400 4800 8450 0 8300 0 1 0 0 /";
+    const TranslationResult full = translate(kBaseDeck);
+    for (const char* equil : {" 8400 4800 8450 0 8300 0 1 1* 0 /", " 8400 4800 8450 0 8300 0 1 0 1* /",
+                              " 8400 4800 8450 0 8300 0 1 1* 1* /"}) {
+        const TranslationResult r = translate(edited(kBaseDeck, spelled, equil));
+        const std::vector<std::string> lines = linesOf(r.deck);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.rfind("*EQUILREG", 0) == 0; }),
+                  0)
+            << equil << "\n"
+            << r.deck;
+        EXPECT_TRUE(hasLine(r.deck, "*REFPRES 4800")) << equil << "\n" << r.deck;
+        EXPECT_TRUE(r.complete) << equil;
+        const bool item9Defaulted = std::string(equil).find("1 1* 1*") != std::string::npos ||
+                                    std::string(equil).find("0 1* /") != std::string::npos;
+        const ReportEntry* item9 = entryOf(r, "EQUIL item 9");
+        EXPECT_EQ(item9 != nullptr, item9Defaulted) << equil;
+        if (!item9Defaulted) EXPECT_EQ(r.deck, full.deck) << equil;
+    }
+    // ECLIPSE integrates a defaulted item 9 over slices: the block-centre value is an approximation.
+    const TranslationResult shortRow = translate(edited(kBaseDeck, spelled, " 8400 4800 8450 0 8300 0 1 /"));
+    const ReportEntry* item9 = entryOf(shortRow, "EQUIL item 9");
+    ASSERT_NE(item9, nullptr);
+    EXPECT_EQ(item9->status, "approximated");
+    EXPECT_EQ(item9->note.rfind(
+                  "block-centre equilibration instead of the subdivided integration (item 9 = -5)", 0),
+              0u)
+        << item9->note;
+
+    // Rows the run cannot start from are refused where the EQUIL record ends; two regions with
+    // EQLNUM keep one block per region.
+    {
+        const std::string two = edited(edited(kBaseDeck, "FIELD\n", "FIELD\nEQLDIMS\n 2 /\n"),
+                                       "8450 1.27 /\n", "8450 1.27 /\n/\n");
+        const std::string rows = spelled + "\n 8400 4500 8400 0 8300 0 1 1* 0 /";
+        const std::string eqlnum = "REGIONS\nEQLNUM\n 1 /\nSOLUTION\n";
+        struct Refusal {
+            const char* label;
+            std::string deck;
+            std::string end;      // the text that ends the refused record
+            std::string message;  // after "<path>:<line of the record's end>: "
+        };
+        const std::string noDefault =
+            "EQUIL row 1: item 2 (the datum pressure) is defaulted or missing and has no default";
+        const std::string noEqlnum =
+            " different equilibration regions (EQLDIMS) but no EQLNUM in REGIONS says which cells belong to "
+            "which";
+        const std::vector<Refusal> refusals = {
+            {"datum pressure defaulted", edited(kBaseDeck, spelled, " 8400 1* 8450 0 8300 0 1 0 0 /"),
+             " 8400 1* 8450 0 8300 0 1 0 0 /", noDefault},
+            {"datum pressure missing", edited(kBaseDeck, spelled, " 8400 /"), " 8400 /", noDefault},
+            {"two regions without EQLNUM", edited(two, spelled, rows), " 8400 4500 8400 0 8300 0 1 1* 0 /",
+             "EQUIL: 2" + noEqlnum},
+            {"two RSVD tables without EQLNUM",
+             edited(edited(two, spelled, spelled + "\n/"), "8450 1.27 /\n/\n",
+                    "8450 1.27 /\n8300 1 8450 1 /\n"),
+             "8300 1 8450 1 /", "RSVD: 2" + noEqlnum},
+        };
+        for (const Refusal& c : refusals) {
+            const std::string path = file("R.DATA", c.deck);
+            const std::string message = zan::testing::errorOf([&] { translateEclipseDeck(path); });
+            const std::size_t end = c.deck.rfind(c.end);
+            ASSERT_NE(end, std::string::npos) << c.label;
+            const long line = 1 + std::count(c.deck.begin(), c.deck.begin() + static_cast<long>(end), '\n');
+            EXPECT_EQ(message, path + ":" + std::to_string(line) + ": " + c.message) << c.label;
+        }
+        const TranslationResult regions = translate(edited(edited(two, spelled, rows), "SOLUTION\n", eqlnum));
+        EXPECT_TRUE(regions.complete) << zan::deckimport::reportMarkdown(regions, "regions");
+        const std::vector<std::string> lines = linesOf(regions.deck);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "*EQUILREG 2"), 1) << regions.deck;
+        EXPECT_TRUE(hasLine(regions.deck, "*REFPRES 4500")) << regions.deck;
+    }
 
     struct Case {
         const char* label;
@@ -374,7 +525,9 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
             got.push_back(e.section + " " + e.keyword + " " + e.status);
     for (const Row& w : expected) want.push_back(std::string(w.section) + " " + w.keyword + " " + w.status);
     EXPECT_EQ(got, want) << zan::deckimport::reportMarkdown(r, "foreign");
-    EXPECT_EQ(entryOf(r, "FOOGRID")->note, "not applied by the geology import");
+    EXPECT_EQ(entryOf(r, "FOOGRID")->note,
+              "not applied by the geology import: the grid, its cell arrays and connections are built as if "
+              "the keyword were absent");
     // TUNING's step and Newton controls reach the run through the schedule import.
     const std::string tuning = entryOf(r, "TUNING")->note;
     for (const char* part : {"TSMAXZ", "*DTMAX", "NEWTMX", "*NEWTONCYC", "*SCHEDULE *IMPORT"})
