@@ -25,15 +25,11 @@ PSI = 0.0689475729
 FT = 0.3048
 SCF = 0.028316846592
 
-try:
-    import opm.io.ecl as ecl
-except ImportError:
-    # Debian's module is built for Debian's python3, which may not be the first on PATH.
-    if os.path.exists("/usr/bin/python3") and not os.environ.get("ZAN_ECL_PEER_REEXEC"):
-        os.environ["ZAN_ECL_PEER_REEXEC"] = "1"
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    print("check-ecl-peer: opm.io (python3-opm-common) is not installed; skipped")
-    sys.exit(SKIP)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from opm_python import need_opm_io  # noqa: E402
+
+need_opm_io("check-ecl-peer")
+import opm.io.ecl as ecl  # noqa: E402
 
 faults = []
 

@@ -28,15 +28,11 @@ import sys
 SKIP = 77
 CUMULATIVES = ["FOPT", "FWPT", "FGPT", "FWIT", "FGIT"]
 
-try:
-    import opm.io.ecl as ecl
-except ImportError:
-    # Debian's module is built for Debian's python3, which may not be the first on PATH.
-    if os.path.exists("/usr/bin/python3") and not os.environ.get("ZAN_ECL_PEER_REEXEC"):
-        os.environ["ZAN_ECL_PEER_REEXEC"] = "1"
-        os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
-    print("ecl-peer-table: opm.io (python3-opm-common) is not installed; skipped")
-    sys.exit(SKIP)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from opm_python import need_opm_io  # noqa: E402
+
+need_opm_io("ecl-peer-table")
+import opm.io.ecl as ecl  # noqa: E402
 
 
 def decks_of(paths, root):
