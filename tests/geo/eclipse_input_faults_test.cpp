@@ -219,6 +219,16 @@ TEST_F(EclipseInputFaults, ReadersRefuseBeforeAllocating) {
     EXPECT_EQ(errorOf([&] { zan::geo::readDataDeck(grid, model); }),
               grid + ":4: EQUALS: repeat count '2147483647*1' makes more than 1000000 items in one record");
 
+    // Edits that overflow or divide by zero leave no value that is not finite in a cell array.
+    const std::string edits = file(
+        "e.grdecl", "SPECGRID\n 2 1 1 1 F /\nPORO\n 0.2 0 /\nMULTIPLY\n PORO 1e300 /\n PORO 1e300 /\n/\n");
+    EXPECT_EQ(errorOf([&] { zan::geo::readDataDeck(edits, model); }),
+              edits + ":7: MULTIPLY PORO: the result is not finite in cell 1 1 1");
+    const std::string inverse =
+        file("i.grdecl", "SPECGRID\n 2 1 1 1 F /\nPORO\n 0.2 0 /\nOPERATE\n PERMX 6* INV PORO /\n/\n");
+    EXPECT_EQ(errorOf([&] { zan::geo::readDataDeck(inverse, model); }),
+              inverse + ":6: OPERATE PERMX: INV gives a value that is not finite in cell 2 1 1");
+
     const std::string vfp =
         file("t.vfp", "VFPINJ\n 1 1000 WAT THP METRIC BHP /\n 10 100 /\n 20 /\n 1 150 1e308 /\n");
     EXPECT_EQ(errorOf([&] { zan::geo::readVfpTables(vfp, "FIELD"); }),
