@@ -315,6 +315,10 @@ void DataDeckReader::setDimensions(int ni, int nj, int nk) {
     if (double(ni) * double(nj) * double(nk) > double(std::numeric_limits<std::int32_t>::max()) ||
         (double(ni) + 1) * (double(nj) + 1) > double(std::numeric_limits<std::int32_t>::max()))
         fail("grid dimensions " + dims(ni, nj, nk) + " are too large");
+    // So is a grid that this machine's memory cannot hold: every cell array takes 8 bytes a cell.
+    if (double(ni) * double(nj) * double(nk) > double(maxGridCells()))
+        fail("grid dimensions " + dims(ni, nj, nk) + " need more memory than this machine has (at most " +
+             std::to_string(maxGridCells()) + " cells)");
     model.ni = ni;
     model.nj = nj;
     model.nk = nk;

@@ -1,6 +1,7 @@
 // The ECLIPSE-format input stack and the small value readers every ECLIPSE reader shares.
 #include "geo/deck_input.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +175,13 @@ void appendRecordItems(const DeckToken& token, std::vector<RecordItem>& items, s
         }
     }
     items.push_back(RecordItem{false, token.text, token.quoted});
+}
+
+std::uint64_t maxGridCells() {
+    constexpr std::uint64_t kBytesPerCell = 200;
+    constexpr std::uint64_t kIndexLimit = 2147483647;
+    const std::optional<std::uint64_t> memory = platform::physicalMemory();
+    return memory ? std::min(kIndexLimit, *memory / kBytesPerCell) : kIndexLimit;
 }
 
 std::string itemText(const std::vector<RecordItem>& items, std::size_t index, const std::string& fallback) {

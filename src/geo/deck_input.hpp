@@ -84,6 +84,11 @@ struct RecordItem {
 // memory is taken for it.
 constexpr std::size_t kMaxRecordItems = 1000000;
 
+// The most cells an ECLIPSE grid may have on this machine: its physical memory over 200 bytes a
+// cell (the corner points of the built grid alone take 192), at most 2147483647. Grids beyond it are
+// refused before any array is sized from their dimensions.
+std::uint64_t maxGridCells();
+
 // Appends the items one (non-slash) token of a record stands for: "*" is one defaulted item;
 // "n*" n defaulted items and "n*v" n items v when the text before the first "*" is a number of at
 // least 1 (its fraction cut off); anything else, quoted strings included, one item as written.

@@ -62,7 +62,8 @@ void appendItems(const EclipseContext& ctx, const geo::DeckToken& t, Record& ite
         count = std::trunc(count);
         // A record holds at most a cell array's values: a larger count is refused before it is
         // expanded.
-        const double room = std::max(double(geo::kMaxRecordItems), double(ctx.nx) * ctx.ny * ctx.nz);
+        const double cells = std::min(double(ctx.nx) * ctx.ny * ctx.nz, double(geo::maxGridCells()));
+        const double room = std::max(double(geo::kMaxRecordItems), cells);
         if (count > room - double(items.size()))
             ctx.fail("repeat count " + quotedExcerpt(t.text.substr(0, star)) + " is too large");
     }

@@ -219,6 +219,17 @@ TEST_F(EclipseInputFaults, ReadersRefuseBeforeAllocating) {
     EXPECT_EQ(errorOf([&] { zan::geo::readDataDeck(grid, model); }),
               grid + ":4: EQUALS: repeat count '2147483647*1' makes more than 1000000 items in one record");
 
+    // A grid this machine cannot hold is refused at its dimensions, before a 2000000000*0.2 array
+    // is sized from them (it used to take all memory).
+    if (zan::geo::maxGridCells() < 2000000000u) {
+        const std::string big = file("big.grdecl", "DIMENS\n 1000 1000 2000 /\nPORO\n 2000000000*0.2 /\n");
+        zan::geo::GeoModel fresh;
+        EXPECT_EQ(
+            errorOf([&] { zan::geo::readDataDeck(big, fresh); }),
+            big + ":2: grid dimensions 1000 x 1000 x 2000 need more memory than this machine has (at most " +
+                std::to_string(zan::geo::maxGridCells()) + " cells)");
+    }
+
     // Edits that overflow or divide by zero leave no value that is not finite in a cell array.
     const std::string edits = file(
         "e.grdecl", "SPECGRID\n 2 1 1 1 F /\nPORO\n 0.2 0 /\nMULTIPLY\n PORO 1e300 /\n PORO 1e300 /\n/\n");
