@@ -16,7 +16,8 @@ root=$PWD
 out=$root/build-fuzz
 
 # Target program, label, seed sources. A new reader adds its target here and in fuzz/CMakeLists.txt.
-targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz ecl_binary_fuzz resqml_package_fuzz)
+targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz ecl_binary_fuzz resqml_package_fuzz
+  eclipse_deck_fuzz vfp_file_fuzz trajectory_file_fuzz cmg_deck_fuzz)
 
 # clang, libFuzzer and the OpenMP runtime clang links; installed as root, else the line is printed.
 bash scripts/install-deps.sh clang libclang-rt-14-dev libomp-dev
@@ -36,6 +37,15 @@ mkdir -p "$seeds/deck_reader_fuzz" "$out/logs"
 while IFS= read -r -d '' f; do
   cp "$f" "$seeds/deck_reader_fuzz/$(echo "${f#./}" | tr '/' '_')"
 done < <(find examples tests/fixtures -type f \( -name '*.dat' -o -name '*.inc' -o -path 'tests/fixtures/*' \) -print0)
+# ECLIPSE decks and grid includes of the suite's tests; the STARS decks of the translator's tests,
+# each behind the format byte 0 (STARS) that cmg_deck_fuzz reads first.
+mkdir -p "$seeds/eclipse_deck_fuzz" "$seeds/cmg_deck_fuzz"
+while IFS= read -r -d '' f; do
+  cp "$f" "$seeds/eclipse_deck_fuzz/$(echo "${f#./}" | tr '/' '_')"
+done < <(find examples tests -type f \( -iname '*.data' -o -iname '*.grdecl' \) -print0)
+while IFS= read -r -d '' f; do
+  { printf '\0'; cat "$f"; } >"$seeds/cmg_deck_fuzz/$(echo "${f#./}" | tr '/' '_')"
+done < <(find tests/translate -type f -name 'cmg_stars_*.dat' -print0)
 for t in "${targets[@]}"; do
   ZAN_FUZZ_WRITE_SEEDS="$seeds/$t" "$out/fuzz/$t" -runs=0 >/dev/null 2>&1 || true
   [ -d "fuzz/seeds/$t" ] && cp -r "fuzz/seeds/$t/." "$seeds/$t/"
@@ -61,6 +71,9 @@ fi
 # The deck keywords the reader knows, as a libFuzzer dictionary: each with its leading asterisk.
 mkdir -p "$out/dicts"
 grep -ohE '"[A-Z][A-Z0-9_]{1,20}"' src/deck/*.cpp | sort -u | sed 's/^"/"*/' >"$out/dicts/deck_reader_fuzz.dict"
+# The ECLIPSE keywords the static reader, the schedule import and the translator know, as written.
+grep -ohE '"[A-Z][A-Z0-9_]{2,7}"' src/geo/*.cpp src/translate/ecl_*.cpp | sort -u >"$out/dicts/eclipse_deck_fuzz.dict"
+grep -ohE '"[A-Z][A-Z0-9_-]{1,20}"' src/translate/cmg_words.cpp | sort -u | sed 's/^"/"*/' >"$out/dicts/cmg_deck_fuzz.dict"
 
 # Scratch files of the targets go to memory when it can be had.
 scratch=$(mktemp -d "${ZAN_FUZZ_TMP:-$( [ -w /dev/shm ] && echo /dev/shm || echo /tmp )}/zan-fuzz-run-XXXXXX")

@@ -59,6 +59,13 @@ std::optional<double> loadAverage() {
     return load[0];
 }
 
+std::optional<std::uint64_t> physicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return std::nullopt;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
 int availableProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);

@@ -2,6 +2,7 @@
 // The small operating-system layer: the program's own folder, the environment, the machine's load,
 // and number conversion that never depends on the user's locale.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ std::optional<std::string> environment(const std::string& name);
 
 // The machine's load average over the last minute, or nothing when it cannot be read.
 std::optional<double> loadAverage();
+
+// The machine's physical memory in bytes, or nothing when it cannot be read.
+std::optional<std::uint64_t> physicalMemory();
 
 // Processors this process may run on (its CPU affinity), at least 1.
 int availableProcessors();

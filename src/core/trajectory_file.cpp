@@ -6,15 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
+
+#include "core/number_text.hpp"
 
 namespace zan {
 
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
+constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{1} << 28;
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -48,11 +53,14 @@ std::vector<std::string> tokens(const std::string& line) {
     return out;
 }
 
-bool toNumber(const std::string& token, double& value) {
-    if (token.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(token.c_str(), &end);
-    return end == token.c_str() + token.size();
+// A word that is meant as a number: it reads as one (finite or not) or starts like one ("1.#QNAN",
+// "0x10", "-.5e"). Such a word must be a finite number written whole.
+bool looksNumeric(const std::string& word) {
+    double ignored = 0.0;
+    if (readNumberText(word, ignored) != NumberText::notNumber) return true;
+    std::size_t p = word[0] == '+' || word[0] == '-' ? 1 : 0;
+    if (p < word.size() && word[p] == '.') ++p;
+    return p < word.size() && std::isdigit(static_cast<unsigned char>(word[p]));
 }
 
 struct TableRow {
@@ -162,6 +170,16 @@ void MapAxes::toGrid(double& x, double& y) const {
 
 std::vector<WellTrajectory> readTrajectoryFile(const std::string& path, const std::string& wellName,
                                                const TrajectoryFileOptions& options, const MapAxes* mapAxes) {
+    // A device or pipe (/dev/zero) could be read without end, and a file larger than any survey is
+    // not a trajectory file: both are refused before reading.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw std::runtime_error("cannot open trajectory file " + path + " (not a regular file)");
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxFileBytes)
+        throw std::runtime_error("trajectory file " + path + " is larger than " +
+                                 std::to_string(kMaxFileBytes) + " bytes");
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot open trajectory file " + path);
     std::vector<WellTrajectory> out;
@@ -200,14 +218,21 @@ std::vector<WellTrajectory> readTrajectoryFile(const std::string& path, const st
             continue;
         }
         const std::vector<std::string> words = tokens(line);
-        std::vector<double> values;
+        const std::string where = path + ":" + std::to_string(lineNumber) + ": ";
+        // A line of words that are all meant as numbers is a data line, and each must be a finite
+        // number; any other line is text (a header or a label).
         bool numeric = true;
-        for (const std::string& w : words) {
+        for (const std::string& w : words) numeric = numeric && looksNumeric(w);
+        std::vector<double> values;
+        for (std::size_t n = 0; numeric && n < words.size(); ++n) {
             double v = 0.0;
-            if (!toNumber(w, v)) {
-                numeric = false;
-                break;
-            }
+            const NumberText read = readNumberText(words[n], v);
+            if (read == NumberText::notFinite)
+                throw std::runtime_error(where + "value " + std::to_string(n + 1) + " " +
+                                         quotedExcerpt(words[n]) + " is not finite");
+            if (read != NumberText::number)
+                throw std::runtime_error(where + "value " + std::to_string(n + 1) + " " +
+                                         quotedExcerpt(words[n]) + " is not a number");
             values.push_back(v);
         }
         if (blockMode) {
@@ -228,6 +253,7 @@ std::vector<WellTrajectory> readTrajectoryFile(const std::string& path, const st
             hasHeader = true;
         }
     }
+    if (in.bad()) throw std::runtime_error("cannot read trajectory file " + path);
     if (blockMode) {
         finishWell();
     } else {
@@ -236,9 +262,16 @@ std::vector<WellTrajectory> readTrajectoryFile(const std::string& path, const st
     }
     for (WellTrajectory& w : out) {
         if (w.points.size() < 2)
-            throw std::runtime_error(path + ": trajectory '" + w.name + "' has fewer than 2 points");
+            throw std::runtime_error(path + ": trajectory " + quotedExcerpt(w.name) +
+                                     " has fewer than 2 points");
         if (options.mapCoordinates && mapAxes != nullptr)
             for (TrajectoryPoint& p : w.points) mapAxes->toGrid(p.x, p.y);
+        // Finite values can still overflow in the survey sums or the map transform: no position that
+        // is not finite is kept.
+        for (const TrajectoryPoint& p : w.points)
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !std::isfinite(p.md))
+                throw std::runtime_error(path + ": trajectory " + quotedExcerpt(w.name) +
+                                         " has positions that are not finite (values too large)");
         std::stable_sort(w.points.begin(), w.points.end(),
                          [](const TrajectoryPoint& a, const TrajectoryPoint& b) { return a.md < b.md; });
     }

@@ -208,27 +208,31 @@ std::vector<double> DataDeckReader::readNumbers(const std::string& keyword, std:
             numbersGiven = count;
             return values;
         }
-        if (tok.quoted) fail(keyword + ": unexpected string '" + tok.text + "' in numeric data");
+        if (tok.quoted) fail(keyword + ": unexpected string " + quotedExcerpt(tok.text) + " in numeric data");
         const std::size_t star = tok.text.find('*');
         double v = 0.0;
         if (star != std::string::npos) {
             double n = 0.0;
             if (!parseFortranNumber(std::string_view(tok.text).substr(0, star), n) || !(n >= 1.0) ||
                 n != std::floor(n))
-                fail(keyword + ": bad repeat count '" + tok.text + "'");
+                fail(keyword + ": bad repeat count " + quotedExcerpt(tok.text));
             if (star + 1 == tok.text.size())
                 fail(keyword + ": defaulted values (" + tok.text + ") are not allowed in a cell array");
-            if (!parseFortranNumber(std::string_view(tok.text).substr(star + 1), v))
-                fail(keyword + ": bad number '" + tok.text + "'");
+            const NumberText read = readFortranNumber(std::string_view(tok.text).substr(star + 1), v);
+            if (read == NumberText::notFinite)
+                fail(keyword + ": " + quotedExcerpt(tok.text) + " is not finite");
+            if (read != NumberText::number) fail(keyword + ": bad number " + quotedExcerpt(tok.text));
             append(v, n);
             continue;
         }
-        if (!parseFortranNumber(tok.text, v)) {
+        const NumberText read = readFortranNumber(tok.text, v);
+        if (read == NumberText::notFinite) fail(keyword + ": " + quotedExcerpt(tok.text) + " is not finite");
+        if (read != NumberText::number) {
             const std::string u = upper(tok.text);
             if (hasKeywordShape(u))
                 fail(keyword + ": missing '/' before " + u + " (read " + std::to_string(count) + " of " +
                      std::to_string(expected) + " values)");
-            fail(keyword + ": bad number '" + tok.text + "'");
+            fail(keyword + ": bad number " + quotedExcerpt(tok.text));
         }
         append(v, 1.0);
     }
@@ -240,7 +244,11 @@ bool DataDeckReader::readRecord(const std::string& keyword, std::vector<RecordIt
         const DeckToken tok = next();
         if (tok.endOfInput) fail(keyword + ": unexpected end of input (missing '/')");
         if (tok.slash) return items.empty();
-        appendRecordItems(tok, items);
+        try {
+            appendRecordItems(tok, items);
+        } catch (const std::runtime_error& e) {
+            fail(keyword + ": " + e.what());
+        }
     }
 }
 
@@ -256,8 +264,8 @@ double DataDeckReader::itemNumber(const std::vector<RecordItem>& items, std::siz
     if (index >= items.size() || items[index].defaulted) return fallback;
     double v = 0.0;
     if (!parseFortranNumber(items[index].text, v))
-        fail(keyword + ": item " + std::to_string(index + 1) + " '" + items[index].text +
-             "' is not a number");
+        fail(keyword + ": item " + std::to_string(index + 1) + " " + quotedExcerpt(items[index].text) +
+             " is not a number");
     return v;
 }
 
@@ -307,6 +315,10 @@ void DataDeckReader::setDimensions(int ni, int nj, int nk) {
     if (double(ni) * double(nj) * double(nk) > double(std::numeric_limits<std::int32_t>::max()) ||
         (double(ni) + 1) * (double(nj) + 1) > double(std::numeric_limits<std::int32_t>::max()))
         fail("grid dimensions " + dims(ni, nj, nk) + " are too large");
+    // So is a grid that this machine's memory cannot hold: every cell array takes 8 bytes a cell.
+    if (double(ni) * double(nj) * double(nk) > double(maxGridCells()))
+        fail("grid dimensions " + dims(ni, nj, nk) + " need more memory than this machine has (at most " +
+             std::to_string(maxGridCells()) + " cells)");
     model.ni = ni;
     model.nj = nj;
     model.nk = nk;
@@ -314,7 +326,7 @@ void DataDeckReader::setDimensions(int ni, int nj, int nk) {
 
 std::string DataDeckReader::arrayName(const std::string& text, const std::string& keyword) {
     const std::string u = upper(text);
-    if (!hasKeywordShape(u)) fail(keyword + ": '" + text + "' is not an array name");
+    if (!hasKeywordShape(u)) fail(keyword + ": " + quotedExcerpt(text) + " is not an array name");
     return u;
 }
 

@@ -99,6 +99,8 @@ struct DataDeckReader {
     std::string arrayName(const std::string& text, const std::string& keyword);
     void skipTo(const std::string& name);
     [[noreturn]] void fail(const std::string& message);
+    // fail with " in cell i j k" (1-based) of the cell index appended.
+    [[noreturn]] void failAtCell(const std::string& message, std::size_t cell);
     std::vector<double>& workingArray(const std::string& name);
     std::size_t cellCount() const;
     CellBox wholeGrid() const;

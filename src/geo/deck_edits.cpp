@@ -77,7 +77,14 @@ void DataDeckReader::boxEdit(const std::string& keyword, const std::vector<Recor
             x = std::max(x, value);
         else
             x = std::min(x, value);
+        if (!std::isfinite(x)) failAtCell(keyword + " " + name + ": the result is not finite", c);
     });
+}
+
+void DataDeckReader::failAtCell(const std::string& message, std::size_t cell) {
+    const std::size_t ni = std::size_t(model.ni), nj = std::size_t(model.nj);
+    fail(message + " in cell " + std::to_string(cell % ni + 1) + " " + std::to_string(cell / ni % nj + 1) +
+         " " + std::to_string(cell / (ni * nj) + 1));
 }
 
 void DataDeckReader::copyRecord(const std::vector<RecordItem>& items) {
@@ -137,6 +144,11 @@ void DataDeckReader::operateRecord(const std::vector<RecordItem>& items) {
             y = r * x;
         else
             fail("OPERATE: operation " + op + " is not supported");
+        // Undefined values stay undefined; defined ones must give a finite result (LOG10 of 0,
+        // INV of 0 and overflowing products do not).
+        const bool usesTarget = op == "POLY" || op == "MULTIPLY";
+        if (!std::isfinite(y) && !std::isnan(x) && !(usesTarget && std::isnan(r)))
+            failAtCell("OPERATE " + target + ": " + op + " gives a value that is not finite", c);
         to[c] = y;
     });
 }

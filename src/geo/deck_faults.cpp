@@ -51,7 +51,7 @@ void DataDeckReader::faultsRecord(const std::vector<RecordItem>& items) {
               itemInt(items, 4, 0, kw) - 1, itemInt(items, 5, 0, kw) - 1, itemInt(items, 6, 0, kw) - 1};
     const std::string faceText = itemText(items, 7, "");
     const int face = faceCode(upper(faceText));
-    if (face < 0) fail("unknown fault face '" + faceText + "'");
+    if (face < 0) fail("unknown fault face " + quotedExcerpt(faceText));
     checkBox(b, "FAULTS " + name);
     const int axis = face / 2;
     if ((axis == 0 && b.i1 != b.i2) || (axis == 1 && b.j1 != b.j2) || (axis == 2 && b.k1 != b.k2))

@@ -1,6 +1,7 @@
 // The ECLIPSE-format input stack and the small value readers every ECLIPSE reader shares.
 #include "geo/deck_input.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -18,12 +19,34 @@ namespace fs = std::filesystem;
 
 void DeckInput::open(const std::string& path) {
     if (frames_.size() >= kMaxFiles) throw std::runtime_error("INCLUDE nested too deeply at " + path);
-    std::ifstream in(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary);
+    if (opens_ >= kMaxOpens)
+        throw std::runtime_error("more than " + std::to_string(kMaxOpens) + " files opened (at " + path +
+                                 ")");
+    const fs::path file(std::u8string(path.begin(), path.end()));
+    // A device, pipe or folder (/dev/zero, a fifo) could be read without end or not at all.
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        throw std::runtime_error("cannot open " + path + " (not a regular file)");
+    std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
     Frame frame;
     frame.fileName = path;
-    frame.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read in blocks: a read error (/proc/self/mem) ends as a refusal, not as a stream exception,
+    // and the text limit is checked before the text grows past it.
+    std::vector<char> block(std::size_t(1) << 16);
+    std::uint64_t total = bytesRead_;
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+        const auto n = static_cast<std::size_t>(in.gcount());
+        total += n;
+        if (total > kMaxBytes)
+            throw std::runtime_error("input text exceeds " + std::to_string(kMaxBytes) + " bytes (at " +
+                                     path + ")");
+        frame.text.append(block.data(), n);
+    }
     if (in.bad()) throw std::runtime_error("cannot open " + path);
+    bytesRead_ = total;
+    ++opens_;
     frames_.push_back(std::move(frame));
 }
 
@@ -132,7 +155,7 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-void appendRecordItems(const DeckToken& token, std::vector<RecordItem>& items) {
+void appendRecordItems(const DeckToken& token, std::vector<RecordItem>& items, std::size_t maxItems) {
     if (!token.quoted) {
         if (token.text == "*") {
             items.push_back(RecordItem{true, {}, false});
@@ -143,6 +166,9 @@ void appendRecordItems(const DeckToken& token, std::vector<RecordItem>& items) {
         if (star != std::string::npos && star > 0 &&
             parseFortranNumber(std::string_view(token.text).substr(0, star), count) && count >= 1.0) {
             const std::string value = token.text.substr(star + 1);
+            if (count > double(maxItems) || double(items.size()) + std::trunc(count) > double(maxItems))
+                throw std::runtime_error("repeat count " + quotedExcerpt(token.text) + " makes more than " +
+                                         std::to_string(maxItems) + " items in one record");
             const auto n = static_cast<std::size_t>(std::trunc(count));
             for (std::size_t i = 0; i < n; ++i) items.push_back(RecordItem{value.empty(), value, false});
             return;
@@ -151,18 +177,38 @@ void appendRecordItems(const DeckToken& token, std::vector<RecordItem>& items) {
     items.push_back(RecordItem{false, token.text, token.quoted});
 }
 
+std::uint64_t maxGridCells() {
+    constexpr std::uint64_t kBytesPerCell = 200;
+    constexpr std::uint64_t kIndexLimit = 2147483647;
+    const std::optional<std::uint64_t> memory = platform::physicalMemory();
+    return memory ? std::min(kIndexLimit, *memory / kBytesPerCell) : kIndexLimit;
+}
+
 std::string itemText(const std::vector<RecordItem>& items, std::size_t index, const std::string& fallback) {
     if (index >= items.size() || items[index].defaulted) return fallback;
     return items[index].text;
 }
 
-bool parseFortranNumber(std::string_view text, double& value) {
+NumberText readFortranNumber(std::string_view text, double& value) {
     std::string s(text);
     for (char& c : s)
         if (c == 'D' || c == 'd') c = 'E';
     std::string_view rest(s);
     if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
-    // strtod would also skip blanks, take a second sign or read hexadecimal.
+    if (!rest.empty() && rest.front() == '+') return NumberText::notNumber;
+    return readNumberText(rest, value);
+}
+
+bool parseFortranNumber(std::string_view text, double& value) {
+    const NumberText read = readFortranNumber(text, value);
+    if (read != NumberText::notNumber) return read == NumberText::number;
+    // A finite leading part is still delivered (a TSTEP repeat count relies on it); strtod would
+    // also skip blanks, take a second sign or read hexadecimal, which the prefix never does.
+    std::string s(text);
+    for (char& c : s)
+        if (c == 'D' || c == 'd') c = 'E';
+    std::string_view rest(s);
+    if (!rest.empty() && rest.front() == '+') rest.remove_prefix(1);
     if (rest.empty() || rest.front() == '+' || static_cast<unsigned char>(rest.front()) <= ' ') return false;
     std::size_t digits = 0;
     for (char c : rest) {
@@ -171,9 +217,8 @@ bool parseFortranNumber(std::string_view text, double& value) {
     }
     double v = 0.0;
     const std::size_t used = platform::parseDoubleClassic(rest.substr(0, digits), v);
-    if (used == 0) return false;
-    value = v;
-    return used == rest.size();
+    if (used > 0 && std::isfinite(v)) value = v;
+    return false;
 }
 
 namespace {

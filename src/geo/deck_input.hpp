@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.hpp"
+
 namespace zan::geo {
 
 // One token of ECLIPSE-format text.
@@ -32,9 +34,16 @@ class DeckInput {
 
     // The deck and 20 nested INCLUDE levels.
     static constexpr std::size_t kMaxFiles = 21;
+    // What one input stack reads in all, its includes counted together, as the native deck reader:
+    // a fan-out of includes stays within the nesting limit yet could otherwise multiply without end.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 30;
+    static constexpr std::uint64_t kMaxOpens = 10000;
 
     // Reads the whole file and makes it the source of the next token. Throws std::runtime_error
-    // "INCLUDE nested too deeply at <path>" or "cannot open <path>"; the stack is then unchanged.
+    // "INCLUDE nested too deeply at <path>", "cannot open <path>" (also for a read error),
+    // "cannot open <path> (not a regular file)" for a device, pipe or folder, "more than 10000
+    // files opened (at <path>)" or "input text exceeds 1073741824 bytes (at <path>)"; the stack is
+    // then unchanged.
     void open(const std::string& path);
 
     // The next token; pops used-up files on the way. Throws "<where>: unterminated string".
@@ -56,6 +65,8 @@ class DeckInput {
 
   private:
     std::vector<Frame> frames_;
+    std::uint64_t bytesRead_ = 0;
+    std::uint64_t opens_ = 0;
 };
 
 // A copy with "a" to "z" upper-cased; every other byte unchanged.
@@ -68,19 +79,35 @@ struct RecordItem {
     bool quoted = false;
 };
 
+// The items one record may hold once its repeat counts are expanded: far more than any keyword
+// record or table row of the readers has, so that a count such as 2147483647*1 is refused before
+// memory is taken for it.
+constexpr std::size_t kMaxRecordItems = 1000000;
+
+// The most cells an ECLIPSE grid may have on this machine: its physical memory over 200 bytes a
+// cell (the corner points of the built grid alone take 192), at most 2147483647. Grids beyond it are
+// refused before any array is sized from their dimensions.
+std::uint64_t maxGridCells();
+
 // Appends the items one (non-slash) token of a record stands for: "*" is one defaulted item;
 // "n*" n defaulted items and "n*v" n items v when the text before the first "*" is a number of at
 // least 1 (its fraction cut off); anything else, quoted strings included, one item as written.
-void appendRecordItems(const DeckToken& token, std::vector<RecordItem>& items);
+// Throws std::runtime_error "repeat count 'n*v' makes more than 1000000 items in one record" (no
+// location: the caller adds it) when the record would grow past `maxItems`.
+void appendRecordItems(const DeckToken& token, std::vector<RecordItem>& items,
+                       std::size_t maxItems = kMaxRecordItems);
 
 // The text of item `index`, or the fallback when the item is missing or defaulted.
 std::string itemText(const std::vector<RecordItem>& items, std::size_t index, const std::string& fallback);
 
 // Reads a number written in ECLIPSE decks: "D" or "d" read as "E", one leading "+" skipped, the
-// rest a locale-independent decimal (fixed, exponent, inf or nan; no hexadecimal, no blanks).
-// True only when the whole text is one number. When only a leading part is a number, `value` still
-// receives it with the false result; otherwise `value` is left unchanged.
+// rest a locale-independent decimal in fixed or exponent form (no hexadecimal, no blanks, no words
+// for infinity or not-a-number, no value beyond the double range). True only when the whole text
+// is one finite number. When only a leading part is a finite number, `value` still receives it with
+// the false result; otherwise `value` is left unchanged.
 bool parseFortranNumber(std::string_view text, double& value);
+// The same reading with the reason of a refusal: NumberText::notFinite for "1D309", "inf", "nan".
+NumberText readFortranNumber(std::string_view text, double& value);
 
 // Factors from one deck unit to SI for the ECLIPSE unit systems.
 struct ScheduleUnits {

@@ -105,7 +105,11 @@ bool ScheduleImporter::readRecord(const std::string& keyword, Record& items) {
         const DeckToken tok = input.nextToken();
         if (tok.endOfInput) fail(keyword + ": unexpected end of input (missing '/')");
         if (tok.slash) return items.empty();
-        appendRecordItems(tok, items);
+        try {
+            appendRecordItems(tok, items);
+        } catch (const std::runtime_error& e) {
+            fail(keyword + ": " + e.what());
+        }
     }
 }
 

@@ -24,6 +24,15 @@ int typeIndex(const std::string& word, std::initializer_list<const char*> names)
     return -1;
 }
 
+// A table value in SI: a finite value can still leave the double range in its unit conversion
+// (1e308 psi), which is refused.
+double inSi(const ScheduleImporter& importer, double value, double factor, const std::string& name,
+            const std::string& text) {
+    const double si = value * factor;
+    if (!std::isfinite(si)) importer.fail(name + ": value " + quotedExcerpt(text) + " is out of range");
+    return si;
+}
+
 }  // namespace
 
 std::vector<double> ScheduleImporter::readTableRow(double factor, const std::string& name) {
@@ -33,7 +42,7 @@ std::vector<double> ScheduleImporter::readTableRow(double factor, const std::str
     values.reserve(items.size());
     for (std::size_t n = 0; n < items.size(); ++n) {
         if (items[n].defaulted) fail(name + ": defaulted value in an axis or table row");
-        values.push_back(itemNumber(items, n, 0.0) * factor);
+        values.push_back(inSi(*this, itemNumber(items, n, 0.0), factor, name, items[n].text));
     }
     return values;
 }
@@ -104,7 +113,8 @@ void ScheduleImporter::readVfpTable(const std::string& keyword) {
                 position * static_cast<std::size_t>(axisLength[a]) + static_cast<std::size_t>(index - 1.0);
         }
         for (std::size_t f = 0; f < t.flo.size(); ++f)
-            t.bhp[position * t.flo.size() + f] = itemNumber(items, indexCount + f, 0.0) * u.pressure;
+            t.bhp[position * t.flo.size() + f] = inSi(*this, itemNumber(items, indexCount + f, 0.0),
+                                                      u.pressure, label, items[indexCount + f].text);
     }
     for (const double v : t.bhp)
         if (std::isnan(v)) fail(label + ": incomplete table");

@@ -35,7 +35,16 @@ const std::set<std::string>& continuationWords();
 const std::set<std::string>& wellboreWords();
 const std::set<std::string>& cmgKeywords();
 
+// A list of numbers that is not a per-block array holds at most this many values, and values held
+// block by block are kept for at most kMaxArrayBlocks blocks.
+constexpr std::size_t kMaxListValues = 1000000;
+constexpr std::size_t kMaxArrayBlocks = 10000000;
+
+// Throws "cannot open <path>" (a device or pipe too, with "(not a regular file)"); a deck line of
+// more than 1 MB or a deck of more than 1 GB is refused with its location.
 std::vector<Token> tokenizeDeck(const std::string& path);
+// A whole integer written as digits with an optional sign, within the int range.
+bool readInteger(const std::string& text, int& value);
 std::vector<Keyword> groupKeywords(const std::vector<Token>& tokens);
 std::string upper(const std::string& text);
 std::string stripStar(const std::string& text);
@@ -104,6 +113,10 @@ struct StarsContext {
 
     // Reading of one keyword's words.
     [[noreturn]] void fail(const Keyword& keyword, const std::string& text) const;
+    // Token `index` of the keyword as a whole integer, else a located error.
+    int integerAt(const Keyword& keyword, std::size_t index) const;
+    // A value read as a number that must be a whole integer, else a located error.
+    int integerValue(const Keyword& keyword, double value) const;
     std::vector<double> readNumbers(const Keyword& keyword, std::size_t first) const;
     std::vector<double> readGridArray(const Keyword& keyword) const;
     void applyModRanges(const Keyword& keyword, std::size_t first, std::vector<double>& array,

@@ -1,25 +1,57 @@
 // CMG translation driver: the deck tokenizer, the word functions, the grouping of STARS words into
 // keywords, the report rows, and the pass-through of IMEX and GEM decks.
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <limits>
+#include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 
+#include "core/number_text.hpp"
 #include "translate/cmg_context.hpp"
 #include "translate/cmg_translate.hpp"
 
 namespace zan::deckimport::cmg {
 
-std::vector<Token> tokenizeDeck(const std::string& path) {
+namespace {
+
+constexpr std::size_t kMaxLineBytes = std::size_t(1) << 20;
+constexpr std::uint64_t kMaxDeckBytes = std::uint64_t{1} << 30;
+
+// Opens a deck file for reading as bytes; a device, pipe or folder (/dev/zero) is refused, as it
+// could be read without end.
+std::ifstream openDeck(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+        throw std::runtime_error("cannot open " + path + " (not a regular file)");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
+    return in;
+}
+
+}  // namespace
+
+std::vector<Token> tokenizeDeck(const std::string& path) {
+    std::ifstream in = openDeck(path);
     std::vector<Token> tokens;
     std::string line;
     int number = 0;
+    std::uint64_t total = 0;
     while (std::getline(in, line)) {
         ++number;
+        total += line.size() + 1;
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        if (line.size() > kMaxLineBytes)
+            throw std::runtime_error(where + "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+        if (total > kMaxDeckBytes)
+            throw std::runtime_error(where + "deck text exceeds " + std::to_string(kMaxDeckBytes) + " bytes");
+        if (number == std::numeric_limits<int>::max()) throw std::runtime_error(where + "too many lines");
         if (!line.empty() && line.back() == '\r') line.pop_back();
         bool first = true;
         std::size_t i = 0;
@@ -49,6 +81,7 @@ std::vector<Token> tokenizeDeck(const std::string& path) {
             first = false;
         }
     }
+    if (in.bad()) throw std::runtime_error("cannot read " + path);
     return tokens;
 }
 
@@ -62,18 +95,29 @@ std::string stripStar(const std::string& text) {
     return !text.empty() && text[0] == '*' ? text.substr(1) : text;
 }
 
+namespace {
+
+// Numbers are decimals written whole and finite ("nan", "inf", "1e309" and "0x10" are words), with
+// leading blanks allowed as strtod allows them; an empty text passes.
+bool readNumber(const std::string& text, double& value) {
+    const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos) {
+        value = 0.0;
+        return true;
+    }
+    return parseFiniteNumber(std::string_view(text).substr(first), value);
+}
+
+}  // namespace
+
 bool isNumber(const std::string& text) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    std::strtod(begin, &end);
-    return end == begin + text.size();
+    double ignored = 0.0;
+    return readNumber(text, ignored);
 }
 
 bool parseNumber(const Token& token, double* value) {
-    const char* begin = token.text.c_str();
-    char* end = nullptr;
-    const double v = std::strtod(begin, &end);
-    if (end != begin + token.text.size()) return false;
+    double v = 0.0;
+    if (!readNumber(token.text, v)) return false;
     if (value) *value = v;
     return true;
 }
@@ -168,11 +212,14 @@ namespace {
 TranslationResult passThrough(const std::string& path, DeckFormat format,
                               const std::set<std::string>& nativeKeywords) {
     TranslationResult result;
+    // The tokenizer refuses what cannot be read whole, so it runs first.
+    const std::vector<cmg::Token> tokens = cmg::tokenizeDeck(path);
     {
         std::ifstream in(path, std::ios::binary);
-        if (in) result.deck.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ostringstream text;
+        if (in) text << in.rdbuf();
+        result.deck = text.str();
     }
-    const std::vector<cmg::Token> tokens = cmg::tokenizeDeck(path);
     std::set<std::string> seen;
     for (const cmg::Token& token : tokens) {
         if (!token.lineStart || token.quoted || cmg::isNumber(token.text)) continue;

@@ -269,7 +269,7 @@ void readComponentModel(StarsContext& c, const Keyword& kw) {
     const std::string& name = kw.name;
     const auto& tokens = kw.tokens;
     if (name == "MODEL") {
-        for (double v : c.readNumbers(kw, 0)) c.modelCounts.push_back(static_cast<std::int32_t>(v));
+        for (double v : c.readNumbers(kw, 0)) c.modelCounts.push_back(c.integerValue(kw, v));
     } else if (name == "COMPNAME") {
         for (const Token& t : tokens) c.componentNames.push_back(t.text);
     } else if (name == "VISCTYPE") {
@@ -279,9 +279,9 @@ void readComponentModel(StarsContext& c, const Keyword& kw) {
             return;
         }
         c.viscTypeGiven = true;
-        c.currentViscType = static_cast<std::int32_t>(std::stod(tokens[0].text));
+        c.currentViscType = c.integerAt(kw, 0);
         if (tokens.size() >= 3 && optionWord(tokens[1]) == "COPY") {
-            const int source = std::stoi(tokens[2].text);
+            const int source = c.integerAt(kw, 2);
             const ViscTypeInput copy = c.viscTypes[source];
             c.viscTypes[c.currentViscType] = copy;
         } else {
@@ -317,9 +317,7 @@ void readComponentModel(StarsContext& c, const Keyword& kw) {
         const std::vector<double> values = c.readNumbers(kw, 0);
         const std::size_t width = c.componentNames.size() + 1;
         if (c.componentNames.empty() || values.size() % width != 0)
-            throw std::runtime_error(
-                c.sourcePath +
-                ": VISCTABLE needs one column per component plus temperature (COMPNAME first)");
+            c.fail(kw, " needs one column per component plus temperature (COMPNAME first)");
         Table& table = c.viscTypes[c.currentViscType].table;
         table.clear();
         for (std::size_t i = 0; i < values.size(); i += width)
@@ -339,7 +337,7 @@ void readRockFluid(StarsContext& c, const Keyword& kw) {
     const auto& tokens = kw.tokens;
     if (name == "ROCKFLUID") return;
     if (name == "RPT") {
-        const int r = tokens.empty() ? 1 : std::stoi(tokens[0].text);
+        const int r = tokens.empty() ? 1 : c.integerAt(kw, 0);
         c.currentRockType = r;
         bool known = false;
         for (int t : c.rockTypes) known = known || t == r;
@@ -347,14 +345,14 @@ void readRockFluid(StarsContext& c, const Keyword& kw) {
         for (std::size_t i = 1; i < tokens.size(); ++i) {
             const std::string word = optionWord(tokens[i]);
             if (word == "COPY" && i + 1 < tokens.size()) {
-                const int s = std::stoi(tokens[i + 1].text);
+                const int s = c.integerAt(kw, i + 1);
                 c.waterOilTables[r] = Table(c.waterOilTables[s]);
                 c.liquidGasTables[r] = Table(c.liquidGasTables[s]);
                 c.krTempText[r] = std::string(c.krTempText[s]);
                 ++i;
                 if (i + 1 < tokens.size() && isNonEmptyNumber(tokens[i + 1])) {
                     ++i;
-                    if (std::stoi(tokens[i].text) != 1)
+                    if (c.integerAt(kw, i) != 1)
                         c.report("ROCKFLUID", "RPT COPY set", "unsupported",
                                  "copy of an interpolation set other than 1");
                 }
@@ -426,7 +424,7 @@ void readInitial(StarsContext& c, const Keyword& kw) {
                      mode == "DEPTH_AVE" ? "saturations averaged over the block's vertical extent" : "");
         }
     } else if (name == "INITREGION") {
-        const int n = std::stoi(tokens.at(0).text);
+        const int n = c.integerAt(kw, 0);
         if (n > 1) c.initialText << "*EQUILREG " << n << "\n";
         c.report("INITIAL", name, "translated", "*EQUILREG (equilibration region)");
     } else if (name == "INTYPE") {

@@ -1,8 +1,12 @@
 // Reading of CMG values: numbers with repeat counts, per-block arrays, range records with
 // operators, tables with interpolated entries, and the native text of a keyword's words.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
+#include "core/number_text.hpp"
 #include "translate/cmg_context.hpp"
 
 namespace zan::deckimport::cmg {
@@ -11,6 +15,13 @@ namespace {
 
 bool isWholeNumber(const std::string& text) {
     return !text.empty() && isNumber(text);
+}
+
+// The value of a word that isWholeNumber accepted.
+double valueOf(const std::string& text) {
+    double v = 0.0;
+    parseNumber(Token{text, false, false, 0}, &v);
+    return v;
 }
 
 // A repeat word n*v; on success `count` and `value` hold its parts.
@@ -22,15 +33,11 @@ bool splitRepeat(const std::string& text, std::string& count, std::string& value
     return isNumber(count) && isWholeNumber(value);
 }
 
-// I, J or K of a range record: a or a:b.
-void readRange(const std::string& text, int& from, int& to) {
+// I, J or K of a range record: a or a:b, each a whole integer.
+bool readRange(const std::string& text, int& from, int& to) {
     const std::size_t colon = text.find(':');
-    if (colon == std::string::npos) {
-        from = to = std::stoi(text);
-    } else {
-        from = std::stoi(text.substr(0, colon));
-        to = std::stoi(text.substr(colon + 1));
-    }
+    if (colon == std::string::npos) return readInteger(text, from) && readInteger(text, to);
+    return readInteger(text.substr(0, colon), from) && readInteger(text.substr(colon + 1), to);
 }
 
 bool isOperator(const std::string& text) {
@@ -39,27 +46,56 @@ bool isOperator(const std::string& text) {
 
 }  // namespace
 
+bool readInteger(const std::string& text, int& value) {
+    std::size_t p = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+    if (p == text.size()) return false;
+    long long v = 0;
+    for (; p < text.size(); ++p) {
+        if (!std::isdigit(static_cast<unsigned char>(text[p]))) return false;
+        v = v * 10 + (text[p] - '0');
+        if (v > std::numeric_limits<int>::max()) return false;
+    }
+    value = static_cast<int>(text[0] == '-' ? -v : v);
+    return true;
+}
+
 void StarsContext::fail(const Keyword& keyword, const std::string& text) const {
     throw std::runtime_error(sourcePath + ":" + std::to_string(keyword.line) + ": " + keyword.name + text);
 }
 
+int StarsContext::integerAt(const Keyword& keyword, std::size_t index) const {
+    if (index >= keyword.tokens.size()) fail(keyword, ": value " + std::to_string(index + 1) + " is missing");
+    int v = 0;
+    if (!readInteger(keyword.tokens[index].text, v))
+        fail(keyword, ": integer expected, found " + quotedExcerpt(keyword.tokens[index].text));
+    return v;
+}
+
+int StarsContext::integerValue(const Keyword& keyword, double value) const {
+    if (!(value == std::trunc(value) && std::fabs(value) <= std::numeric_limits<int>::max()))
+        fail(keyword, ": integer expected, found " + formatNumber(value));
+    return static_cast<int>(value);
+}
+
 std::vector<double> StarsContext::readNumbers(const Keyword& keyword, std::size_t first) const {
+    // A list holds at most a per-block array or a table: a repeat beyond that is refused before
+    // memory is taken for it.
+    const std::size_t blocks = ni > 0 ? static_cast<std::size_t>(ni) * nj * nk : 0;
+    const std::size_t room = std::max(blocks, kMaxListValues);
     std::vector<double> values;
     for (std::size_t t = first; t < keyword.tokens.size(); ++t) {
         const std::string& text = keyword.tokens[t].text;
         std::string count, value;
         if (!text.empty() && splitRepeat(text, count, value)) {
-            const long n = std::stol(count);
-            const double v = std::strtod(value.c_str(), nullptr);
-            const std::size_t remaining = ni > 0 ? static_cast<std::size_t>(ni) * nj * nk : 0;
-            // A repeat beyond any block count of the deck cannot be data: refuse it before allocating.
-            if (n > 100000000L && static_cast<std::size_t>(n) > remaining)
-                fail(keyword, ": repeat count '" + text + "' is too large");
-            for (long r = 0; r < n; ++r) values.push_back(v);
+            int n = 0;
+            if (!readInteger(count, n)) fail(keyword, ": bad repeat count " + quotedExcerpt(text));
+            if (n > 0 && static_cast<std::size_t>(n) > room - values.size())
+                fail(keyword, ": repeat count " + quotedExcerpt(text) + " is too large");
+            values.insert(values.end(), static_cast<std::size_t>(std::max(n, 0)), valueOf(value));
         } else if (isWholeNumber(text)) {
-            values.push_back(std::strtod(text.c_str(), nullptr));
+            values.push_back(valueOf(text));
         } else {
-            fail(keyword, ": number expected, found '" + text + "'");
+            fail(keyword, ": number expected, found " + quotedExcerpt(text));
         }
     }
     return values;
@@ -69,8 +105,10 @@ std::vector<double> StarsContext::readGridArray(const Keyword& keyword) const {
     if (ni == 0) fail(keyword, " before GRID");
     if (keyword.tokens.empty()) fail(keyword, ": array option expected");
     const std::int64_t n = static_cast<std::int64_t>(ni) * nj * nk;
-    // Dimensions no deck can fill are refused before memory is taken for them.
-    if (n > 2000000000LL) fail(keyword, ": the grid of " + std::to_string(n) + " blocks is too large");
+    // Values are held block by block: a grid larger than that is refused before memory is taken.
+    if (n > static_cast<std::int64_t>(kMaxArrayBlocks))
+        fail(keyword, ": per-block values for a grid of " + std::to_string(n) +
+                          " blocks are not supported yet (at most " + std::to_string(kMaxArrayBlocks) + ")");
     const std::string option = upper(stripStar(keyword.tokens[0].text));
     std::vector<double> array;
     if (option == "IJK") {
@@ -79,7 +117,8 @@ std::vector<double> StarsContext::readGridArray(const Keyword& keyword) const {
     } else {
         const std::vector<double> values = readNumbers(keyword, 1);
         if (option == "CON") {
-            array.assign(static_cast<std::size_t>(n), values.at(0));
+            if (values.empty()) fail(keyword, ": CON needs a value");
+            array.assign(static_cast<std::size_t>(n), values[0]);
         } else if (option == "ALL") {
             array = values;
         } else if (option == "IVAR" || option == "JVAR" || option == "KVAR") {
@@ -88,7 +127,10 @@ std::vector<double> StarsContext::readGridArray(const Keyword& keyword) const {
                 for (int j = 1; j <= nj; ++j)
                     for (int i = 1; i <= ni; ++i) {
                         const int index = option == "IVAR" ? i : option == "JVAR" ? j : k;
-                        array.push_back(values.at(static_cast<std::size_t>(index - 1)));
+                        if (static_cast<std::size_t>(index) > values.size())
+                            fail(keyword, ": " + option + " needs " + std::to_string(index) + " values, " +
+                                              std::to_string(values.size()) + " given");
+                        array.push_back(values[static_cast<std::size_t>(index - 1)]);
                     }
         } else {
             fail(keyword, ": array option " + option + " not handled");
@@ -106,28 +148,37 @@ void StarsContext::applyModRanges(const Keyword& keyword, std::size_t first, std
     const std::size_t limit = tokens.size() + (defaultOperator.empty() ? 0 : 1);
     while (n + 3 < limit) {
         int i0, i1, j0, j1, k0, k1;
-        readRange(tokens[n].text, i0, i1);
-        readRange(tokens[n + 1].text, j0, j1);
-        readRange(tokens[n + 2].text, k0, k1);
+        for (std::size_t a = 0; a < 3; ++a) {
+            int& from = a == 0 ? i0 : a == 1 ? j0 : k0;
+            int& to = a == 0 ? i1 : a == 1 ? j1 : k1;
+            if (!readRange(tokens[n + a].text, from, to))
+                fail(keyword, ": bad block range " + quotedExcerpt(tokens[n + a].text));
+        }
         std::string op = defaultOperator;
         std::size_t valueAt = n + 3;
         if (defaultOperator.empty() || (n + 3 < tokens.size() && isOperator(tokens[n + 3].text))) {
-            op = tokens.at(n + 3).text;
+            if (n + 3 >= tokens.size()) fail(keyword, ": operator expected after the block range");
+            op = tokens[n + 3].text;
             valueAt = n + 4;
         }
-        const std::string& valueText = tokens.at(valueAt).text;
+        if (valueAt >= tokens.size()) fail(keyword, ": value expected after the block range");
+        const std::string& valueText = tokens[valueAt].text;
         if (!isWholeNumber(valueText)) fail(keyword, ": value expected");
-        const double x = std::strtod(valueText.c_str(), nullptr);
+        const double x = valueOf(valueText);
+        // Ranges are checked against the grid before their blocks are walked: a range such as
+        // 1:2000000000 would otherwise take minutes to report its first block.
+        const auto inGrid = [](int from, int to, int size) { return to < from || (from >= 1 && to <= size); };
+        if (!inGrid(i0, i1, ni) || !inGrid(j0, j1, nj) || !inGrid(k0, k1, nk))
+            fail(keyword, ": block range " + tokens[n].text + " " + tokens[n + 1].text + " " +
+                              tokens[n + 2].text + " is outside the grid");
         for (int k = k0; k <= k1; ++k)
             for (int j = j0; j <= j1; ++j)
                 for (int i = i0; i <= i1; ++i) {
                     const std::int64_t index =
                         ((static_cast<std::int64_t>(k) - 1) * nj + (j - 1)) * ni + (i - 1);
                     if (index < 0 || index >= static_cast<std::int64_t>(array.size()))
-                        throw std::out_of_range(sourcePath + ":" + std::to_string(keyword.line) + ": " +
-                                                keyword.name + ": block " + std::to_string(i) + " " +
-                                                std::to_string(j) + " " + std::to_string(k) +
-                                                " is outside the grid");
+                        fail(keyword, ": block " + std::to_string(i) + " " + std::to_string(j) + " " +
+                                          std::to_string(k) + " is outside the grid");
                     double& v = array[static_cast<std::size_t>(index)];
                     if (op.size() == 1) {
                         switch (op[0]) {
@@ -171,10 +222,10 @@ Table StarsContext::readTable(const Keyword& keyword) const {
                     row.push_back(0.0);
                     ints.push_back(true);
                 } else if (isWholeNumber(text)) {
-                    row.push_back(std::strtod(text.c_str(), nullptr));
+                    row.push_back(valueOf(text));
                     ints.push_back(false);
                 } else {
-                    fail(keyword, ": bad table entry '" + text + "'");
+                    fail(keyword, ": bad table entry " + quotedExcerpt(text));
                 }
             }
             rows.push_back(std::move(row));
@@ -205,9 +256,8 @@ Table StarsContext::readTable(const Keyword& keyword) const {
 std::string StarsContext::heaterValue(const Token& token) const {
     if (!siUnits) return token.text;
     std::string count, value;
-    if (splitRepeat(token.text, count, value))
-        return count + "*" + formatNumber(std::strtod(value.c_str(), nullptr) * 0.001);
-    if (isWholeNumber(token.text)) return formatNumber(std::strtod(token.text.c_str(), nullptr) * 0.001);
+    if (splitRepeat(token.text, count, value)) return count + "*" + formatNumber(valueOf(value) * 0.001);
+    if (isWholeNumber(token.text)) return formatNumber(valueOf(token.text) * 0.001);
     return token.text;
 }
 

@@ -1,5 +1,6 @@
 // The translator's record reader: tokens of the input stack into record items, numbers and
 // tables, INCLUDE with PATHS aliases, and the token look-ahead of the context.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -59,8 +60,12 @@ void appendItems(const EclipseContext& ctx, const geo::DeckToken& t, Record& ite
             return;
         }
         count = std::trunc(count);
-        if (count > std::numeric_limits<std::int32_t>::max())
-            ctx.fail("repeat count '" + t.text.substr(0, star) + "' is too large");
+        // A record holds at most a cell array's values: a larger count is refused before it is
+        // expanded.
+        const double cells = std::min(double(ctx.nx) * ctx.ny * ctx.nz, double(geo::maxGridCells()));
+        const double room = std::max(double(geo::kMaxRecordItems), cells);
+        if (count > room - double(items.size()))
+            ctx.fail("repeat count " + quotedExcerpt(t.text.substr(0, star)) + " is too large");
     }
     const std::string value = t.text.substr(star + 1);
     for (double i = 0; i < count; ++i) items.push_back(RecordItem{value.empty(), value, false});
@@ -128,7 +133,11 @@ void includeFile(EclipseContext& ctx) {
                                                         ctx.input.currentFile(), pathUtf8(ctx.sourcePath));
     if (found.unknownAlias) ctx.fail("unknown PATHS alias $" + found.alias);
     if (!found.found) ctx.fail("INCLUDE file not found: " + found.name);
-    ctx.input.open(found.path);
+    try {
+        ctx.input.open(found.path);
+    } catch (const std::runtime_error& e) {
+        ctx.fail(e.what());
+    }
 }
 
 void applyItemDefaults(const EclipseContext& ctx, const std::string& keyword, Tables& rows,

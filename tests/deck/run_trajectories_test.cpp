@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "core/well_spec.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_controls_fixture.hpp"
+#include "support/run_program.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace {
@@ -139,6 +141,47 @@ TEST_F(RunTrajectories, DeckErrors) {
     auto r = read(head + "*PERF *TRAJ 'W'\n400 500\n10 20\n");
     EXPECT_EQ(r->caseSpec.warnings,
               std::vector<std::string>{"case.dat:4: *PERF *TRAJ 'W': interval does not cross the grid"});
+}
+
+// Trajectory files that once ran with exit code 0 (a nan station changed the producer's pressure
+// without a word), or read a device without end: the run stops with the deck line, the file line
+// and exit code 2.
+TEST_F(RunTrajectories, DamagedFilesAreRefusedWithTheirLine) {
+    struct Case {
+        const char* name;
+        std::string text;     // the trajectory file; empty for /dev/zero
+        std::string message;  // after "case.dat:<line>: *TRAJECTORY: "
+        std::string options = " *GRID";
+    };
+    const std::string block = "WELLNAME: P\n0 0 8325 0\n0 0 ";
+    const std::vector<Case> cases = {
+        {"nan station", block + "nan 100\n", "w.traj:3: value 3 'nan' is not finite"},
+        {"inf station", block + "inf 100\n", "w.traj:3: value 3 'inf' is not finite"},
+        {"overflowing station", block + "1e309 100\n", "w.traj:3: value 3 '1e309' is not finite"},
+        {"Windows not-a-number", block + "1.#QNAN 100\n", "w.traj:3: value 3 '1.#QNAN' is not a number"},
+        {"hexadecimal", block + "0x10 100\n", "w.traj:3: value 3 '0x10' is not a number"},
+        {"table row", "MD X Y TVDSS\n0 0 0 8325\n100 -nan 0 8400\n",
+         "w.traj:3: value 2 '-nan' is not finite"},
+        {"survey row", "MD INCL AZIM\n0 0 0\n100 NaN 0\n", "w.traj:3: value 2 'NaN' is not finite"},
+        {"positions overflow", "MD INCL AZIM\n-1.7e308 90 0\n1.7e308 90 0\n",
+         "w.traj: trajectory 'P' has positions that are not finite (values too large)",
+         " *GRID *UNIT *M *HEAD 0 0 0"},
+        {"device", "", "cannot open trajectory file /dev/zero (not a regular file)"},
+    };
+    std::string spe1 = zan::testing::readText(std::string(ZAN_SOURCE_DIR) + "/examples/spe1/spe1.dat");
+    spe1 = spe1.substr(0, spe1.find("\n*RUN") + 1);
+    for (const Case& c : cases) {
+        const std::string path = c.text.empty() ? "/dev/zero" : "w.traj";
+        if (!c.text.empty()) file("w.traj", c.text);
+        const std::string run = "*RUN\n*DATE 2015 1 1\n*TRAJECTORY 'P' '" + path + "'" + c.options + "\n";
+        file("case.dat", spe1 + run + "*TIME 1\n*STOP\n");
+        const zan::testing::ProgramRun ran = zan::testing::runProgram(ZANSIM_PROGRAM, {"case.dat"}, folder_);
+        EXPECT_EQ(ran.exitCode, 2) << c.name;
+        EXPECT_EQ(ran.err,
+                  "ERROR: case.dat:" + std::to_string(std::count(spe1.begin(), spe1.end(), '\n') + 3) +
+                      ": *TRAJECTORY: " + c.message + "\n")
+            << c.name;
+    }
 }
 
 }  // namespace

@@ -138,11 +138,19 @@ TEST(EclInputNumbers, ReadsFortranNumbers) {
         EXPECT_EQ(parseFortranNumber(c.text, v), c.ok) << c.text;
         EXPECT_EQ(v, c.value) << c.text;
     }
+    // Values that are not finite are refused with their reason; a finite prefix is still delivered.
+    const Case notFinite[] = {{"inf", false, -7.0},   {"nan", false, -7.0},    {"-INF", false, -7.0},
+                              {"1e309", false, -7.0}, {"1D309", false, -7.0},  {"+nan", false, -7.0},
+                              {"2x", false, 2.0},     {"1.#QNAN", false, 1.0}, {"1e-400", true, 0.0}};
+    for (const Case& c : notFinite) {
+        double v = -7.0;
+        EXPECT_EQ(parseFortranNumber(c.text, v), c.ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
     double v = 0.0;
-    EXPECT_TRUE(parseFortranNumber("inf", v));
-    EXPECT_TRUE(std::isinf(v));
-    EXPECT_TRUE(parseFortranNumber("nan", v));
-    EXPECT_TRUE(std::isnan(v));
+    EXPECT_EQ(readFortranNumber("1D309", v), zan::NumberText::notFinite);
+    EXPECT_EQ(readFortranNumber("-inf", v), zan::NumberText::notFinite);
+    EXPECT_EQ(readFortranNumber("0x10", v), zan::NumberText::notNumber);
 }
 
 TEST_F(EclInputTokenizer, RecordTokensBecomeItems) {

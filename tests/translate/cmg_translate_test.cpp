@@ -314,7 +314,7 @@ TEST_F(CmgTranslate, ComponentRockFluidAndInitialKeywords) {
     EXPECT_EQ(v.viscTypes.at(2).avisc, (std::vector<double>{0, 3}));
     EXPECT_EQ(messageOf([&] { read("*VISCTABLE\n 10 1 2\n"); }),
               file("stars.dat", std::nullopt) +
-                  ": VISCTABLE needs one column per component plus temperature (COMPNAME first)");
+                  ":1: VISCTABLE needs one column per component plus temperature (COMPNAME first)");
     StarsContext k = read("*RPT 1\n*KRTEMTAB SWR SORW\n 20 0.2 0.3\n 200 0.25 0.28\n 100\n");
     EXPECT_EQ(k.krTempText.at(1), "*KRTEMP SWR SORW\n  20 0.2 0.3\n  200 0.25 0.28\n");
     const TranslationResult rpt = translate("*RPT 2 COPY 1 3\n*RPT 1 STONE2\n");
@@ -329,8 +329,7 @@ TEST_F(CmgTranslate, ComponentRockFluidAndInitialKeywords) {
         << heater.deck;
     EXPECT_EQ(entryOf(translate("*PHWELLBORE *SAMODEL\n"), "PHWELLBORE", "unsupported")->section, "?");
     const std::string path = file("stars.dat", std::nullopt);
-    EXPECT_EQ(messageOf([&] { translate("*RPT X\n"); }),
-              path + ":1: RPT: a value is missing, or a number or integer is malformed");
+    EXPECT_EQ(messageOf([&] { translate("*RPT X\n"); }), path + ":1: RPT: integer expected, found 'X'");
 }
 
 TEST_F(CmgTranslate, BlockEndPoints) {

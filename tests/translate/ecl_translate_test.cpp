@@ -116,13 +116,16 @@ TEST_F(EclTranslateRecords, RepeatCountsDefaultsAndWellPatterns) {
 }
 
 TEST_F(EclTranslateRecords, NumbersReadFortranExponentsSignsAndDefaults) {
-    open("1.0D-3 +5 1* 'INF' /\n");
+    open("1.0D-3 +5 1* '2' /\n'INF' /\n");
     const std::vector<double> v = ecl::readNumbers(*ctx_);
     ASSERT_EQ(v.size(), 4u);
     EXPECT_DOUBLE_EQ(v[0], 0.001);
     EXPECT_DOUBLE_EQ(v[1], 5);
     EXPECT_TRUE(std::isnan(v[2]));
-    EXPECT_TRUE(std::isinf(v[3]));
+    EXPECT_DOUBLE_EQ(v[3], 2);
+    // A value that is not finite is refused: it used to reach the native deck as 0.
+    EXPECT_EQ(zan::testing::messageOf([&] { ecl::readNumbers(*ctx_); }),
+              ctx_->sourcePath.string() + ":2: expected a number, found 'INF'");
 }
 
 TEST_F(EclTranslateRecords, EmptyRecordsRepeatTheTableAbove) {

@@ -1,0 +1,60 @@
+// Damaged CMG STARS decks, each with the input that was once accepted, read a prefix or echoed a
+// huge word: zanimport refuses it with the deck's file and line, a short excerpt and exit code 2.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace {
+
+class CmgInputFaults : public zan::testing::ScratchFolderTest {};
+
+TEST_F(CmgInputFaults, ZanimportRefusesWithFileAndLine) {
+    const std::string deck =
+        zan::testing::readText(std::string(ZAN_SOURCE_DIR) + "/tests/translate/cmg_stars_isothermal.dat");
+    const std::string grid = "RESULTS SIMULATOR STARS\n*GRID *CART 2 1 1\n*RPT 1\n";
+    struct Case {
+        const char* name;
+        std::string text;   // the deck
+        std::string error;  // standard error after "ERROR: stars.dat:"
+    };
+    const auto edited = [&](const std::string& from, const std::string& to) {
+        std::string text = deck;
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::vector<Case> cases = {
+        {"nan", edited("*AVISC 1 10 1 5", "*AVISC 1 nan 1 5"), "18: AVISC: number expected, found 'nan'"},
+        {"inf", edited("*AVISC 1 10 1 5", "*AVISC 1 -inf 1 5"), "18: AVISC: number expected, found '-inf'"},
+        {"overflow", edited("*CMM 0.018 8", "*CMM 1e309 8"), "16: CMM: number expected, found '1e309'"},
+        {"hexadecimal", edited("*MASSDEN 1000", "*MASSDEN 0x10"),
+         "17: MASSDEN: number expected, found '0x10'"},
+        {"table entry", edited(" 0.8 0.5 0.0", " 0.8 1.#QNAN 0.0"), "21: SWT: bad table entry '1.#QNAN'"},
+        {"repeat count", edited("*MODEL 4 3 3 1", "*MODEL 2147483647*1"),
+         "14: MODEL: repeat count '2147483647*1' is too large"},
+        {"repeat count that is not whole", edited("*MODEL 4 3 3 1", "*MODEL 1e3*1"),
+         "14: MODEL: bad repeat count '1e3*1'"},
+        {"integer with a tail", edited("*MODEL 4 3 3 1", "*MODEL 4.5 3 3 1"),
+         "14: MODEL: integer expected, found 4.5"},
+        {"rock type word", edited("*RPT 1", "*RPT 1e3"), "20: RPT: integer expected, found '1e3'"},
+        {"huge word", edited("*AVISC 1 10 1 5", "*AVISC 1 " + std::string(500000, 'x') + " 1 5"),
+         "18: AVISC: number expected, found '" + std::string(40, 'x') + "...'"},
+        {"block range outside the grid", grid + "*BSWCON *IJK 1:2000000000 1 1 0.2\n",
+         "4: BSWCON: block range 1:2000000000 1 1 is outside the grid"},
+        {"block array of a huge grid",
+         "RESULTS SIMULATOR STARS\n*GRID *CART 2000 1000 1000\n*RPT 1\n*BSWCON *CON 0.2\n",
+         "4: BSWCON: per-block values for a grid of 2000000000 blocks are not supported yet (at most "
+         "10000000)"},
+    };
+    for (const Case& c : cases) {
+        file("stars.dat", c.text);
+        const zan::testing::ProgramRun run = zan::testing::runProgram(
+            ZAN_IMPORT_PROGRAM, {"stars.dat", "-o", "case.dat", "--no-zanl"}, folder_);
+        EXPECT_EQ(run.exitCode, 2) << c.name;
+        EXPECT_EQ(run.err, "ERROR: stars.dat:" + c.error + "\n") << c.name;
+    }
+}
+
+}  // namespace
