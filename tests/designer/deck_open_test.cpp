@@ -238,20 +238,21 @@ TEST(ImportDeck, CaseSetupTemperatureAndSolverStatements) {
         double temper, dtmax;
         std::string solver, extra5;
     } cases[] = {
-        {"field units", "*INUNIT *METRIC", "*INUNIT *FIELD", 60.00800000000001, 10, "CPR", ""},
-        {"no units", "*INUNIT *METRIC", "", 60.00800000000001, 10, "CPR", ""},
-        {"metric units", "*TITLE1", "*TITLE1", 15.560000000000002, 10, "CPR", ""},
-        {"two values after DTMAX", "*DTMAX 10", "*DTMAX 30 5", 15.560000000000002, 365, "CPR",
-         "*DTMAX 30 5\n"},
-        {"unknown solver", "*DTMAX 10", "*DTMAX 10\n*SOLVER *AMG", 15.560000000000002, 10, "CPR",
-         "*SOLVER *AMG\n"},
-        {"direct solver", "*DTMAX 10", "*DTMAX 10\n*SOLVER *DIRECT", 15.560000000000002, 10, "DIRECT", ""},
+        {"field units", "*INUNIT *METRIC", "*INUNIT *FIELD", 60.008, 10, "CPR", ""},
+        {"no units", "*INUNIT *METRIC", "", 60.008, 10, "CPR", ""},
+        {"metric units", "*TITLE1", "*TITLE1", 15.56, 10, "CPR", ""},
+        {"two values after DTMAX", "*DTMAX 10", "*DTMAX 30 5", 15.56, 365, "CPR", "*DTMAX 30 5\n"},
+        {"unknown solver", "*DTMAX 10", "*DTMAX 10\n*SOLVER *AMG", 15.56, 10, "CPR", "*SOLVER *AMG\n"},
+        {"direct solver", "*DTMAX 10", "*DTMAX 10\n*SOLVER *DIRECT", 15.56, 10, "DIRECT", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Imported r = import(replaced(kDeck, c.from, c.to));
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.model.temper, c.temper);
+        // The reader's default 288.71 K in its shortest deck text, never 60.00800000000001.
+        const std::string temper = std::string("\n*TEMPER ") + (c.temper > 50 ? "60.008\n" : "15.56\n");
+        EXPECT_NE(r.model.toDeck().find(temper), std::string::npos) << r.model.toDeck();
         EXPECT_EQ(r.model.dtmax, c.dtmax);
         EXPECT_EQ(r.model.solver, c.solver);
         // A statement without a form stays as text: as free text of the section, or with the whole

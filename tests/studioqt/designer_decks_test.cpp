@@ -192,6 +192,16 @@ class DesignerDecksTest : public QObject {
             QCOMPARE(w.model.wells.size(), wells);
         }
         QCOMPARE(w.changed, deck.endsWith(".zanl"));
+        // Pictures of the window on its pages when a folder for them is named.
+        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+        if (!shots.isEmpty() && !deck.endsWith(".zanl")) {
+            const QString base = shots + "/designer-" + QFileInfo(deck).completeBaseName();
+            for (int page : {1, 2, 10}) {
+                w.showPage(page);
+                QTest::qWait(300);
+                w.grab().save(base + QString("-page%1.png").arg(page));
+            }
+        }
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
