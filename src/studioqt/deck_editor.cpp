@@ -117,9 +117,8 @@ QString nextPreviewPath() {
     const QMutexLocker hold(&lock);
     if (!folder) {
         // QTemporaryDir makes the folder with mode 0700 under a name nobody can guess. The previews
-        // stay for the viewer after the studio ends.
+        // are drawn in process, so the folder goes when the studio ends.
         folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath("zanstudio-XXXXXX"));
-        folder->setAutoRemove(false);
     }
     if (!folder->isValid()) return QString();
     return folder->filePath(

@@ -273,8 +273,17 @@ QWidget* BuilderWindow::wrapPage(const QString& title, const QString& subtitle, 
                        .arg(title, subtitle));
     header->setWordWrap(true);
     v->addWidget(header);
-    // Shown while the page's section is kept as imported text: the forms below are then read-only,
-    // since the deck is written from that text and never from them.
+    auto* body = new QWidget;
+    body->setLayout(layout);
+    layout->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(body);
+    v->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // Shown above the scrolled forms while the page's section is kept as imported text: the forms
+    // are then read-only, since the deck is written from that text and never from them.
     auto* notice = new QWidget;
     notice->setObjectName("keptNotice");
     notice->setStyleSheet("#keptNotice { background: #fff4d6; border: 1px solid #d9b44a; }");
@@ -286,22 +295,18 @@ QWidget* BuilderWindow::wrapPage(const QString& title, const QString& subtitle, 
     auto* edit = new QPushButton("Edit the text");
     edit->setToolTip("Open the Additional keywords page, where the kept text of this section is edited");
     connect(edit, &QPushButton::clicked, this, [this] { showPage(12); });
-    noticeRow->addWidget(edit);
+    noticeRow->addWidget(edit, 0, Qt::AlignTop);
     notice->hide();
-    v->addWidget(notice);
-    auto* body = new QWidget;
-    body->setLayout(layout);
-    layout->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(body);
-    v->addStretch(1);
+    auto* framed = new QWidget;
+    auto* stack = new QVBoxLayout(framed);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(notice);
+    stack->addWidget(scroll, 1);
     pageBodies.push_back(body);
     pageNotices.push_back(notice);
     pageNoticeTexts.push_back(noticeText);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    return scroll;
+    return framed;
 }
 
 namespace {

@@ -1,9 +1,11 @@
 // The hub's job list driven by mouse: a finished zansim run opens its log in the hub's log window,
 // its results folder and its results report, which zanview writes on first use as a job of its own.
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -12,6 +14,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include "studioqt/hm_window.hpp"
 #include "studioqt/job_manager.hpp"
 #include "studioqt/launcher_window.hpp"
 
@@ -100,6 +103,20 @@ class HubJobsTest : public QObject {
         QVERIFY2(hub.lastMessage.startsWith("No results file "), qPrintable(hub.lastMessage));
         QCOMPARE(int(hub.jobManager().jobs().size()), 2);
         QCOMPARE(opened.size(), 3);
+
+        // The history-match window's "Best results" opens the report of its best case the same way.
+        const QString best = dir.filePath("study_hm/best");
+        QVERIFY(QDir().mkpath(best));
+        QVERIFY(QFile::copy(dir.filePath("spe1.sres.h5"), best + "/case.sres.h5"));
+        studio::HistoryMatchWindow* match = hub.openHistoryMatch(QString());
+        match->workFolderEdit->setText(dir.filePath("study_hm"));
+        QAction* bestResults = nullptr;
+        for (QAction* a : match->findChildren<QAction*>())
+            if (a->text() == "Best results") bestResults = a;
+        QVERIFY(bestResults);
+        bestResults->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 4, 240000);
+        QCOMPARE(opened.back(), best + "/case_report/report.html");
 
         const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
         if (!shots.isEmpty()) {
