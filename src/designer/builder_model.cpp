@@ -515,8 +515,18 @@ void ArraySpec::fromJson(const nlohmann::json& value, ArraySpec& spec) {
 
 bool BuilderModel::fromJson(const std::string& text, std::string& error) {
     try {
-        const json j = json::parse(text);
-        const json o = j.is_object() ? j : json::object();
+        // The marker line comes from a file: a value nested beyond what the model holds is refused
+        // while it is parsed, before anything copies or walks it recursively.
+        const json::parser_callback_t depthLimit = [](int depth, json::parse_event_t event, json&) {
+            if ((event == json::parse_event_t::object_start || event == json::parse_event_t::array_start) &&
+                depth >= kMaxJsonDepth)
+                throw std::runtime_error("values nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                         " levels");
+            return true;
+        };
+        const json j = json::parse(text, depthLimit);
+        static const json empty = json::object();
+        const json& o = j.is_object() ? j : empty;
         // These lists hold only what the JSON holds; the others keep the new model's entries
         // unless their key is present.
         comps.clear();

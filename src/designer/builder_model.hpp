@@ -174,8 +174,10 @@ struct BuilderModel {
     // The whole model as one line of JSON.
     std::string toJson() const;
     // Reads a model written by toJson (or an earlier designer) over this freshly built model; false
-    // with `error` set on a syntax or type error.
+    // with `error` set on a syntax or type error, or on values nested deeper than kMaxJsonDepth
+    // (the model's own JSON nests five levels).
     bool fromJson(const std::string& text, std::string& error);
+    static constexpr int kMaxJsonDepth = 32;
     bool isCubicEos() const;
 
     // Gives every period exactly one control per well, in well order.

@@ -309,7 +309,9 @@ bool runImport(std::string text, const std::string& path, BuilderModel& out, std
                 kept[s] += piece;
             }
         }
-        if (s == 0) m.temper = m.units == "FIELD" ? 60.00800000000001 : 15.560000000000002;
+        // The reader's default temperature, 288.71 K, in the shortest deck value that reads back to
+        // exactly that kelvin value (60.008 F, 15.56 C).
+        if (s == 0) m.temper = m.units == "FIELD" ? 60.008 : 15.56;
         if (s == 4 && !zglobal.empty()) {
             std::string list;
             for (const auto& comp : m.comps) {

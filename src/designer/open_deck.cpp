@@ -118,15 +118,21 @@ bool openDeckFile(const std::string& path, BuilderModel& model, std::vector<std:
     bytes << in.rdbuf();
     text = normalizedLines(bytes.str());
     std::string json;
+    int markerLine = 0;
     {
         std::istringstream lines(text);
         std::string line;
-        while (json.empty() && std::getline(lines, line))
+        while (json.empty() && std::getline(lines, line)) {
+            ++markerLine;
             if (isMarker(line)) json = line.substr(13);
+        }
     }
     if (json.empty()) return importText(text, path, model, notes, error);
     BuilderModel restored;
-    if (!restored.fromJson(json, error)) return false;
+    if (!restored.fromJson(json, error)) {
+        error = path + ":" + std::to_string(markerLine) + ": " + error;
+        return false;
+    }
     const bool commentsOnly = onlyComments(text);
     if (restored.toDeck() == text || commentsOnly) {
         restored.rebaseFileReferences(std::filesystem::path(path).parent_path().string(), std::string());

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMutex>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -35,6 +36,7 @@
 
 #include "deckcheck/deck_check.hpp"
 #include "studioqt/code_editor.hpp"
+#include "studioqt/deck_preview.hpp"
 #include "studioqt/highlighters.hpp"
 #include "studioqt/keyword_catalogue.hpp"
 #include "studioqt/launcher_window.hpp"
@@ -115,9 +117,8 @@ QString nextPreviewPath() {
     const QMutexLocker hold(&lock);
     if (!folder) {
         // QTemporaryDir makes the folder with mode 0700 under a name nobody can guess. The previews
-        // stay for the viewer after the studio ends.
+        // are drawn in process, so the folder goes when the studio ends.
         folder = std::make_unique<QTemporaryDir>(QDir::temp().filePath("zanstudio-XXXXXX"));
-        folder->setAutoRemove(false);
     }
     if (!folder->isValid()) return QString();
     return folder->filePath(
@@ -185,7 +186,15 @@ DeckEditor::DeckEditor(LauncherWindow* owner, QWidget* parent) : QMainWindow(par
     results = new QListWidget;
     auto goToResult = [this](QListWidgetItem* item) {
         const int line = item->data(Qt::UserRole).toInt();
-        if (line > 0) editor->goToLine(line);
+        const QString file = item->data(Qt::UserRole + 1).toString();
+        if (line <= 0) return;
+        if (file.isEmpty()) {
+            editor->goToLine(line);
+            return;
+        }
+        // A message inside an INCLUDE file: that file opens in an editor of its own at the line.
+        DeckEditor* other = launcher ? launcher->openDeckEditor(file) : nullptr;
+        if (other && other->path() == QFileInfo(file).absoluteFilePath()) other->codeEditor()->goToLine(line);
     };
     connect(results, &QListWidget::itemActivated, this, goToResult);
     connect(results, &QListWidget::itemClicked, this, goToResult);
@@ -258,7 +267,13 @@ DeckEditor::DeckEditor(LauncherWindow* owner, QWidget* parent) : QMainWindow(par
     statusBar()->showMessage("F7: check the deck with the simulator's reader    F8: 3D preview    F5: run");
 }
 
-DeckEditor::~DeckEditor() = default;
+DeckEditor::~DeckEditor() {
+    delete preview3d.data();  // the preview goes with its editor
+}
+
+DeckPreview* DeckEditor::previewWindow() const {
+    return preview3d.data();
+}
 
 bool DeckEditor::isStudy() const {
     const QString name = currentPath.isEmpty() ? property("suggested").toString() : currentPath;
@@ -439,29 +454,61 @@ void DeckEditor::runCheck(bool preview) {
     const DeckCheck check = checkDeck(copyPath, previewPath.toStdString(), name.toStdString());
     QApplication::restoreOverrideCursor();
     results->clear();
-    // Messages of the whole deck ("copy: text") name the deck, not the temporary copy.
+    // Messages name the deck, never its temporary copy: wherever the copy's path or file name
+    // appears, the deck's name stands.
+    const QString copyName = QFileInfo(copy.fileName()).fileName();
+    const QString deckName = currentPath.isEmpty() ? name : QFileInfo(currentPath).fileName();
     auto named = [&](const std::string& text) {
         QString t = QString::fromStdString(text);
-        const QString prefix = QString::fromStdString(copyPath);
-        if (t.startsWith(prefix)) t = name + t.mid(prefix.size());
+        t.replace(QString::fromStdString(copyPath), name);
+        t.replace(copyName, deckName);
         return t;
+    };
+    // "FILE:LINE: text" for a file other than the deck (an INCLUDE file): the item opens that file.
+    auto pointAtInclude = [&](QListWidgetItem* item, const std::string& text) {
+        static const QRegularExpression located(R"(^(?:ERROR: |Warning: )?(.+?):(\d+):)");
+        const QRegularExpressionMatch m = located.match(QString::fromStdString(text));
+        if (!m.hasMatch()) return;
+        const QString file = m.captured(1);
+        const QFileInfo info(QFileInfo(file).isRelative() ? QDir(folder).filePath(file) : file);
+        if (file == QString::fromStdString(copyPath) || !info.isFile()) return;
+        const int line = m.captured(2).toInt();
+        if (line <= 0) return;
+        item->setData(Qt::UserRole, line);
+        item->setData(Qt::UserRole + 1, info.absoluteFilePath());
+        item->setToolTip(QString("Click to open %1 at line %2").arg(info.fileName()).arg(line));
     };
     if (check.ok) {
         for (std::size_t i = 0; i < check.warnings.size(); ++i) {
             QListWidgetItem* item = resultItem(results, 1, "Warning: " + named(check.warnings[i]));
             pointAtLine(item, i < check.warningLines.size() ? check.warningLines[i] : 0, true);
+            if (item->data(Qt::UserRole).toInt() <= 0) pointAtInclude(item, check.warnings[i]);
         }
         resultItem(results, 0, "Deck is valid for zansim.");
         for (const std::string& line : check.summary)
             new QListWidgetItem("    " + QString::fromStdString(line), results);
         statusBar()->showMessage(QString("Deck OK (%1 warning(s))").arg(check.warnings.size()), 8000);
-        if (preview && launcher) launcher->openInViewer(previewPath);
+        if (preview) showPreview(previewPath);
     } else {
         QListWidgetItem* item = resultItem(results, 2, "ERROR: " + named(check.error));
         pointAtLine(item, check.errorLine, false);
+        if (check.errorLine <= 0) pointAtInclude(item, check.error);
         if (check.errorLine > 0) editor->goToLine(check.errorLine);
         statusBar()->showMessage("The deck has an error", 8000);
     }
+}
+
+void DeckEditor::showPreview(const QString& resultsPath) {
+    if (!preview3d) {
+        preview3d = new DeckPreview(nullptr);
+        preview3d->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    preview3d->show();
+    preview3d->raise();
+    if (preview3d->showResults(resultsPath, displayName()))
+        statusBar()->showMessage("Preview 3D: " + displayName(), 6000);
+    else
+        statusBar()->showMessage("Preview failed: " + preview3d->lastError, 8000);
 }
 
 void DeckEditor::find() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 class QLabel;
@@ -18,6 +19,7 @@ class QTreeWidget;
 namespace studio {
 
 class CodeEditor;
+class DeckPreview;
 class LauncherWindow;
 
 // One outline entry: a section (bold, top level) or a keyword under the latest section.
@@ -68,6 +70,8 @@ class DeckEditor : public QMainWindow {
     QSyntaxHighlighter* currentHighlighter() const { return highlighter; }
     bool inStudyMode() const { return studyMode; }
     const QString& path() const { return currentPath; }
+    // The preview window of the last Preview 3D (F8), null until then or once closed.
+    DeckPreview* previewWindow() const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -87,6 +91,9 @@ class DeckEditor : public QMainWindow {
     QString findText;
 
     QString displayName() const;
+    // Shows a preview results file in this editor's preview window, made on first use.
+    void showPreview(const QString& resultsPath);
+    QPointer<DeckPreview> preview3d;
 };
 
 }  // namespace studio

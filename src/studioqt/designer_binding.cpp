@@ -273,13 +273,40 @@ QWidget* BuilderWindow::wrapPage(const QString& title, const QString& subtitle, 
                        .arg(title, subtitle));
     header->setWordWrap(true);
     v->addWidget(header);
-    v->addLayout(layout);
+    auto* body = new QWidget;
+    body->setLayout(layout);
+    layout->setContentsMargins(0, 0, 0, 0);
+    v->addWidget(body);
     v->addStretch(1);
     auto* scroll = new QScrollArea;
     scroll->setWidget(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    return scroll;
+    // Shown above the scrolled forms while the page's section is kept as imported text: the forms
+    // are then read-only, since the deck is written from that text and never from them.
+    auto* notice = new QWidget;
+    notice->setObjectName("keptNotice");
+    notice->setStyleSheet("#keptNotice { background: #fff4d6; border: 1px solid #d9b44a; }");
+    auto* noticeRow = new QHBoxLayout(notice);
+    noticeRow->setContentsMargins(8, 4, 8, 4);
+    auto* noticeText = new QLabel;
+    noticeText->setWordWrap(true);
+    noticeRow->addWidget(noticeText, 1);
+    auto* edit = new QPushButton("Edit the text");
+    edit->setToolTip("Open the Additional keywords page, where the kept text of this section is edited");
+    connect(edit, &QPushButton::clicked, this, [this] { showPage(12); });
+    noticeRow->addWidget(edit, 0, Qt::AlignTop);
+    notice->hide();
+    auto* framed = new QWidget;
+    auto* stack = new QVBoxLayout(framed);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(notice);
+    stack->addWidget(scroll, 1);
+    pageBodies.push_back(body);
+    pageNotices.push_back(notice);
+    pageNoticeTexts.push_back(noticeText);
+    return framed;
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The Model Designer's list editors: fluid and geochemistry record tables, saturation regions with
 // their kr plots, wells with their perforations, schedule periods with their well controls.
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -493,8 +495,10 @@ QWidget* BuilderWindow::pageRockFluid() {
     new DeckHighlighter(regionExtraEdit->document());
     connect(regionExtraEdit, &QPlainTextEdit::textChanged, this, [this] {
         if (loading || model.sat.empty()) return;
-        model.sat[static_cast<std::size_t>(currentRegion)].extra =
-            regionExtraEdit->toPlainText().toStdString();
+        std::string t = regionExtraEdit->toPlainText().toStdString();
+        std::string& extra = model.sat[static_cast<std::size_t>(currentRegion)].extra;
+        if (t == extra) return;  // re-coloured by the highlighter, not edited
+        extra = std::move(t);
         markChanged();
     });
     ol->addWidget(regionExtraEdit);

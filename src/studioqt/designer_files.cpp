@@ -1,13 +1,17 @@
 // The Model Designer's files: new models and examples, opening decks and studies, saving, running
 // and the check of the generated deck with the simulator's own reader.
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -36,20 +40,57 @@ QString suggestedDeckName(const std::string& title) {
     return name + ".dat";
 }
 
-void BuilderWindow::showModel() {
+namespace {
+
+// ZANSTUDIO_TIMING as an integer, read once per process: any value but 0 switches the trace on.
+bool openTimingOn() {
+    static const bool on = [] {
+        const char* value = std::getenv("ZANSTUDIO_TIMING");
+        if (!value || !*value) return false;
+        char* end = nullptr;
+        const long n = std::strtol(value, &end, 10);
+        return end != value && *end == '\0' && n != 0;
+    }();
+    return on;
+}
+
+// The seconds since the stage clock last restarted, written as one trace line; restarts the clock.
+class OpenTiming {
+  public:
+    OpenTiming() : on_(openTimingOn()) { clock_.start(); }
+    void stage(const char* name) {
+        if (!on_) return;
+        std::fprintf(stderr, "[open timing] %-28s %8.2f s\n", name, clock_.nsecsElapsed() * 1e-9);
+        std::fflush(stderr);
+        clock_.restart();
+    }
+
+  private:
+    bool on_;
+    QElapsedTimer clock_;
+};
+
+}  // namespace
+
+void BuilderWindow::showModel(const std::function<void(const char*)>& stage) {
     currentRegion = currentWell = currentPeriod = 0;
     refreshForms();
+    if (stage) stage("fill forms (loadUi)");
     refreshValidation();
+    if (stage) stage("validate");
     deckStale = true;
     if (tabs && tabs->currentWidget() == deckView) refreshDeckText();
+    if (stage) stage("deck text tab");
     updateTitle();
     updatePreview();
+    if (stage) stage("3D preview");
 }
 
 void BuilderWindow::newModel(const QString& name) {
     if (!maybeSave()) return;
     model = name.isEmpty() ? BuilderModel() : exampleModel(name.toStdString());
     currentPath.clear();
+    importedOriginal.clear();
     changed = false;
     showModel();
 }
@@ -59,6 +100,7 @@ void BuilderWindow::openExample(const QString& name) {
 }
 
 bool BuilderWindow::importDeckFile(const QString& path) {
+    OpenTiming timing;
     opening = true;
     BuilderModel imported;
     std::vector<std::string> notes;
@@ -72,6 +114,7 @@ bool BuilderWindow::importDeckFile(const QString& path) {
         ok = false;
         error = e.what();
     }
+    timing.stage("import deck");
     if (!ok) {
         if (!quiet &&
             QMessageBox::question(this, "Open deck",
@@ -84,6 +127,11 @@ bool BuilderWindow::importDeckFile(const QString& path) {
         return false;
     }
     model = imported;
+    // A deck restored from the model line is the designer's own; any other file is the user's text,
+    // kept beside the first save that goes over it.
+    const bool restored =
+        !notes.empty() && notes.front().rfind("Model Designer model restored from ", 0) == 0;
+    importedOriginal = restored ? QString() : QFileInfo(path).canonicalFilePath();
     if (opensWithoutFile(file)) {
         currentPath.clear();
         changed = true;
@@ -91,7 +139,7 @@ bool BuilderWindow::importDeckFile(const QString& path) {
         currentPath = path;
         changed = false;
     }
-    showModel();
+    showModel([&timing](const char* name) { timing.stage(name); });
     statusBar()->showMessage("Opened " + QFileInfo(path).fileName(), 5000);
     lastNotes.clear();
     for (const std::string& note : notes) lastNotes << QString::fromStdString(note);
@@ -186,6 +234,13 @@ void BuilderWindow::checkWithSimulator() {
         result = DeckCheck{};
         result.error = e.what();
     }
+    // The check deck's private path never shows: messages name the deck as the title does.
+    const QString privatePath = QString::fromStdString(deckPath);
+    auto named = [&](const std::string& text) {
+        QString t = QString::fromStdString(text);
+        if (!privatePath.isEmpty()) t.replace(privatePath, QString::fromStdString(title));
+        return t;
+    };
     int row = 0;
     auto insert = [&](const QString& text, int icon) {
         auto* item = icon >= 0 ? new QListWidgetItem(statusIcon(icon), text) : new QListWidgetItem(text);
@@ -199,14 +254,14 @@ void BuilderWindow::checkWithSimulator() {
     bold.setWeight(QFont::Bold);
     head->setFont(bold);
     if (!result.ok) {
-        insert("    " + QString::fromStdString(result.error), 2);
-        checkVerdict += "\n    " + QString::fromStdString(result.error);
+        insert("    " + named(result.error), 2);
+        checkVerdict += "\n    " + named(result.error);
     }
-    for (const std::string& warning : result.warnings) insert("    " + QString::fromStdString(warning), 1);
+    for (const std::string& warning : result.warnings) insert("    " + named(warning), 1);
     for (const std::string& line : result.summary) insert("    " + QString::fromStdString(line), -1);
-    statusBar()->showMessage(result.ok ? QString("Simulator check passed")
-                                       : "Simulator check failed: " + QString::fromStdString(result.error),
-                             10000);
+    statusBar()->showMessage(
+        result.ok ? QString("Simulator check passed") : "Simulator check failed: " + named(result.error),
+        10000);
 }
 
 }  // namespace studio

@@ -2,7 +2,9 @@
 // additional keywords), the 3D preview panel and the visibility of forms by fluid model and processes.
 #include <algorithm>
 #include <array>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,8 +54,9 @@ QWidget* BuilderWindow::pageIO() {
     auto* description = new QPlainTextEdit;
     description->setMaximumHeight(110);
     connect(description, &QPlainTextEdit::textChanged, this, [this, description] {
-        if (loading) return;
-        model.description = description->toPlainText().toStdString();
+        std::string t = description->toPlainText().toStdString();
+        if (loading || t == model.description) return;
+        model.description = std::move(t);
         markChanged();
     });
     refreshers.push_back([this, description] {
@@ -540,10 +543,14 @@ QWidget* BuilderWindow::pageExtra() {
             group->setVisible(!model.raw[i].empty());
         });
         connect(edit, &QPlainTextEdit::textChanged, this, [this, i, edit] {
-            if (loading) return;
-            const std::string t = edit->toPlainText().toStdString();
+            // The highlighter re-colours the box after a refill and Qt reports that as a change: only
+            // text that differs from the model's is an edit, and a section not kept has none.
+            if (loading || model.raw[i].empty()) return;
+            std::string t = edit->toPlainText().toStdString();
             // An emptied kept section stays kept: only the button gives it back to the forms.
-            model.raw[i] = t.empty() ? " " : t;
+            if (t.empty()) t = " ";
+            if (t == model.raw[i]) return;
+            model.raw[i] = t;
             markChanged();
         });
         layout->addWidget(group);
@@ -561,8 +568,9 @@ QWidget* BuilderWindow::pageExtra() {
             edit->setPlainText(QString::fromStdString(model.extra[i]));
         });
         connect(edit, &QPlainTextEdit::textChanged, this, [this, i, edit] {
-            if (loading) return;
-            model.extra[i] = edit->toPlainText().toStdString();
+            std::string t = edit->toPlainText().toStdString();
+            if (loading || t == model.extra[i]) return;
+            model.extra[i] = std::move(t);
             markChanged();
         });
         layout->addWidget(group);

@@ -30,6 +30,7 @@
 
 #include "deckcheck/deck_check.hpp"
 #include "post/result_case.hpp"
+#include "studioqt/deck_preview.hpp"
 #include "studioqt/designer_busy.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/vtk_view.hpp"
@@ -141,8 +142,7 @@ QWidget* BuilderWindow::previewPanel() {
     v->setContentsMargins(2, 2, 2, 2);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Property:"));
-    previewProperty = new QComboBox;
-    previewProperty->addItems({"PORO", "PERMX", "PERMZ", "SATNUM", "PVTNUM", "DEPTH", "PORV"});
+    previewProperty = previewPropertyBox();
     row->addWidget(previewProperty);
     previewExaggeration = new QDoubleSpinBox;
     previewExaggeration->setRange(1, 100);
@@ -168,9 +168,7 @@ QWidget* BuilderWindow::previewPanel() {
     previewView->setMinimumSize(300, 250);
     previewWindow = previewView->renderWindow();
     // The empty view until a scene is shown, and again after a preview failed.
-    previewRenderer = vtkSmartPointer<vtkRenderer>::New();
-    previewRenderer->SetBackground(0.96, 0.97, 0.99);
-    previewWindow->AddRenderer(previewRenderer);
+    previewRenderer = addEmptyRenderer(previewView);
     v->addWidget(previewView, 1);
     previewStatus = new QLabel;
     previewStatus->setWordWrap(true);

@@ -9,7 +9,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -74,7 +78,13 @@ BuilderWindow::BuilderWindow(LauncherWindow* launcherWindow, QWidget* parent)
     deckStale = true;
     if (tabs->currentWidget() == deckView) refreshDeckText();
     updateTitle();
-    resize(1560, 980);
+    // 1560 x 980 where the screen has room; on a smaller screen the window fits its free area.
+    QSize size(1560, 980);
+    if (const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen()) {
+        const QRect free = shown->availableGeometry();
+        size = size.boundedTo(QSize(free.width() * 95 / 100, free.height() * 90 / 100));
+    }
+    resize(size.expandedTo(minimumSizeHint()));
     // The first preview is built once the window has appeared, unless one has been started since (a
     // deck opened at once): a request during that build would only mark the new preview stale.
     QTimer::singleShot(400, this, [this] {
@@ -147,6 +157,17 @@ void BuilderWindow::buildUi() {
         sectionItems.push_back(item);
     }
     sectionTree->expandAll();
+    // Wide enough for the longest label, bold with its kept-as-text mark, icon and indentation.
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(sectionTree); *it; ++it) {
+        const QFontMetrics metrics((*it)->font(0));
+        const int depth = (*it)->parent() ? 2 : 1;
+        widest = std::max(widest, metrics.horizontalAdvance((*it)->text(0) + "  (text)") +
+                                      depth * sectionTree->indentation() +
+                                      sectionTree->style()->pixelMetric(QStyle::PM_SmallIconSize) + 8);
+    }
+    sectionTree->setMinimumWidth(std::max(210, widest + 32));
+    sectionTree->setTextElideMode(Qt::ElideNone);
     buildFileActions();
 
     validationList = new QListWidget;
@@ -185,7 +206,7 @@ void BuilderWindow::buildUi() {
     split->addWidget(tabs);
     split->setStretchFactor(1, 3);
     split->setStretchFactor(2, 3);
-    split->setSizes({220, 720, 620});
+    split->setSizes({sectionTree->minimumWidth(), 720, 620});
     auto* outer = new QSplitter(Qt::Vertical);
     outer->addWidget(split);
     outer->addWidget(validationPanel);
@@ -353,6 +374,22 @@ void BuilderWindow::refreshValidation() {
         sectionActions[i]->setIcon(statusIcon(worst[i]));
         sectionActions[i]->setText(QString(title).replace("&", "&&"));
     }
+    for (std::size_t page = 0; page < pageBodies.size(); ++page) {
+        const int section = sectionOfPage(static_cast<int>(page));
+        const bool kept = section >= 0 && !model.raw[static_cast<std::size_t>(section)].empty();
+        pageBodies[page]->setEnabled(!kept);
+        pageNotices[page]->setVisible(kept);
+        if (kept)
+            pageNoticeTexts[page]->setText(
+                QString("<b>Kept as text</b>: edit it on the <i>Additional keywords</i> page. The deck "
+                        "writes %1 from the imported text, not from these forms, so they are read-only.")
+                    .arg(QString(sectionTitle(section)).toHtmlEscaped()));
+    }
+}
+
+int BuilderWindow::sectionOfPage(int page) {
+    constexpr int kSection[13] = {0, 1, 1, 2, 2, 2, 2, 3, 4, 5, 6, 6, -1};
+    return page >= 0 && page < 13 ? kSection[page] : -1;
 }
 
 void BuilderWindow::showPage(int page) {
@@ -384,6 +421,7 @@ void BuilderWindow::openDeckEditor() {
 void BuilderWindow::newModel() {
     model = BuilderModel();
     currentPath.clear();
+    importedOriginal.clear();
     changed = false;
     refreshForms();
     refreshValidation();
@@ -391,7 +429,61 @@ void BuilderWindow::newModel() {
     refreshDeckText();
 }
 
+namespace {
+
+// What writing the designer's deck over `original` (the bytes of an imported deck) changes in it.
+QStringList rewriteChanges(const QByteArray& original) {
+    int comments = 0, includes = 0;
+    for (const QByteArray& raw : original.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith("**") || line.startsWith("--")) ++comments;
+        const QByteArray upper = line.toUpper();
+        if (upper.startsWith("*INCLUDE") || upper.startsWith("INCLUDE")) ++includes;
+    }
+    QStringList changes;
+    if (comments > 0) changes << QString("its %1 comment line(s) are dropped").arg(comments);
+    if (includes > 0)
+        changes << QString("its %1 *INCLUDE file(s) are written into the deck (the files stay as they are)")
+                       .arg(includes);
+    changes << "the statements are written in the designer's order and layout, numbers in their shortest "
+               "exact form"
+            << "the designer's model line (**#ZANSTUDIO) is added, so that the deck reopens in the forms";
+    return changes;
+}
+
+// A free name beside `path` for a copy of the original: NAME.orig, else NAME.orig.1, NAME.orig.2, ...
+QString backupName(const QString& path) {
+    QString name = path + ".orig";
+    for (int n = 1; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = path + ".orig." + QString::number(n);
+    return name;
+}
+
+}  // namespace
+
 bool BuilderWindow::save(const QString& path) {
+    // The first save over an imported deck replaces the user's own text by the designer's rewrite:
+    // it says what changes and keeps the original beside it.
+    const bool overOriginal = !importedOriginal.isEmpty() && QFileInfo::exists(path) &&
+                              QFileInfo(path).canonicalFilePath() == importedOriginal;
+    QString backup;
+    if (overOriginal) {
+        QFile original(path);
+        const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
+        backup = backupName(path);
+        QString text = "Saving rewrites " + QFileInfo(path).fileName() + " as a Zan Studio deck:\n";
+        for (const QString& change : rewriteChanges(bytes)) text += "  - " + change + "\n";
+        text += "\nThe original is kept as " + QFileInfo(backup).fileName() + ".";
+        lastSaveNote = text;
+        if (!quiet && QMessageBox::question(this, "Save", text, QMessageBox::Save | QMessageBox::Cancel) !=
+                          QMessageBox::Save)
+            return false;
+        if (!QFile::copy(path, backup)) {
+            lastSaveNote = "Cannot keep the original as " + backup + ": nothing was written.";
+            if (!quiet) QMessageBox::warning(this, "Save", lastSaveNote);
+            return false;
+        }
+    }
     // References to files in the deck's folder tree are written relative to the deck; the window's
     // model keeps them as they are.
     BuilderModel copy = model;
@@ -407,9 +499,14 @@ bool BuilderWindow::save(const QString& path) {
     }
     currentPath = path;
     changed = false;
+    if (overOriginal) importedOriginal.clear();
     updateTitle();
     if (launcher) launcher->refreshFiles();
-    statusBar()->showMessage("Saved " + QFileInfo(path).fileName(), 4000);
+    statusBar()->showMessage(
+        "Saved " + QFileInfo(path).fileName() +
+            (backup.isEmpty() ? QString()
+                              : " (the original is kept as " + QFileInfo(backup).fileName() + ")"),
+        overOriginal ? 10000 : 4000);
     return true;
 }
 

@@ -168,8 +168,17 @@ class BuilderWindow : public QMainWindow {
     bool quiet = false;     // no question or report boxes (start options and tests)
     QString checkVerdict;   // the last check's head line, and its error on the next line
     QString lastOpenError;  // why the last import failed
+    // The canonical path of the deck imported as text (not restored from the designer's model line)
+    // until it is first saved over; empty otherwise. The note of the last save over it.
+    QString importedOriginal, lastSaveNote;
     QStringList lastNotes;  // the notes of the last import
 
+    // Per page (in page order): the widget holding its forms, and the notice shown above them while
+    // the page's section is kept as imported text (the forms are then read-only).
+    std::vector<QWidget*> pageBodies, pageNotices;
+    std::vector<QLabel*> pageNoticeTexts;
+    // The section (0 to 6) whose deck a page's forms write; -1 for the Additional keywords page.
+    static int sectionOfPage(int page);
     QTreeWidget* sectionTree = nullptr;
     std::vector<QTreeWidgetItem*> sectionItems;
     std::vector<QAction*> sectionActions;
@@ -246,7 +255,8 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<QTemporaryDir> workFolder;
     QTemporaryDir& privateFolder();
     // Shows a model that has just replaced the window's: first region, well and period, every view.
-    void showModel();
+    // `stage`, when given, is called after each refresh step with the step's name.
+    void showModel(const std::function<void(const char*)>& stage = {});
     QFormLayout* filling = nullptr;  // the form layout that addArrayRows fills
 
     void buildUi();

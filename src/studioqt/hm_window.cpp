@@ -173,6 +173,8 @@ void HistoryMatchWindow::buildUi() {
             statusBar()->showMessage("No best-case results yet - run the study first.", 6000);
             return;
         }
+        // zanview's report of the best case, written on first use, opened by the hub.
+        if (launcher) launcher->openResultsReport(best.filePath(files.first()));
         statusBar()->showMessage("Best results: " + QDir::toNativeSeparators(best.filePath(files.first())),
                                  6000);
     });

@@ -4,11 +4,14 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +28,7 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QThread>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "studioqt/deck_editor.hpp"
@@ -47,14 +52,6 @@ struct Tool {
 const Tool kTools[] = {{"zansim", "simulator"},          {"zanview", "post-processing engine"},
                        {"zanmatch", "history matching"}, {"zanimport", "foreign-deck import"},
                        {"zangeo", "geology import"},     {"zanl", "study language"}};
-
-QPushButton* doorButton(const QString& text, const QString& what) {
-    auto* b = new QPushButton(text);
-    b->setMinimumHeight(36);
-    b->setEnabled(false);
-    b->setToolTip(what + " is not supported yet");
-    return b;
-}
 
 }  // namespace
 
@@ -86,7 +83,11 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     historyMatch->setToolTip("Set up, check and run history-match studies");
     connect(historyMatch, &QPushButton::clicked, this, [this] { openHistoryMatch(QString()); });
     grid->addWidget(historyMatch, 1, 0);
-    grid->addWidget(doorButton("Results in 3D", "The 3D result view"), 1, 1);
+    auto* results = new QPushButton("Results report");
+    results->setMinimumHeight(36);
+    results->setToolTip("Choose a results file and open its report (written by zanview)");
+    connect(results, &QPushButton::clicked, this, [this] { openResultsReport(QString()); });
+    grid->addWidget(results, 1, 1);
     layout->addWidget(doors);
 
     auto* toolsBox = new QGroupBox("Programs of the suite");
@@ -112,13 +113,51 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     jobTable_->setColumnWidth(0, 50);
     jobTable_->setColumnWidth(1, 220);
     jobsLayout->addWidget(jobTable_);
+    // What a finished run left: its log, its folder and the results report.
+    auto* jobActions = new QHBoxLayout;
+    logButton_ = new QPushButton("Log");
+    logButton_->setToolTip("Show the job's log");
+    folderButton_ = new QPushButton("Results folder");
+    folderButton_->setToolTip("Open the folder the job wrote to");
+    reportButton_ = new QPushButton("Report");
+    for (QPushButton* b : {logButton_, folderButton_, reportButton_}) jobActions->addWidget(b);
+    jobActions->addStretch(1);
+    jobsLayout->addLayout(jobActions);
+    connect(logButton_, &QPushButton::clicked, this, [this] {
+        if (const auto job = selectedJob()) showJobLog(*job);
+    });
+    connect(folderButton_, &QPushButton::clicked, this, [this] {
+        if (const auto job = selectedJob()) openPath(job->folder);
+    });
+    connect(reportButton_, &QPushButton::clicked, this, [this] {
+        if (const auto job = selectedJob()) openResultsReport(simulationResults(*job));
+    });
+    connect(jobTable_, &QTableWidget::itemSelectionChanged, this, [this] { updateJobActions(); });
+    connect(jobTable_, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
+        const auto job = selectedJob();
+        if (!job) return;
+        if (job->state == Job::Finished && job->kind == Job::Simulation)
+            openResultsReport(simulationResults(*job));
+        else
+            showJobLog(*job);
+    });
     layout->addWidget(jobsBox, 1);
     jobs_.onChange = [this] { refreshJobs(); };
     jobs_.onEnded = [this](const Job& job) {
         const auto it = std::find(viewWhenDone_.begin(), viewWhenDone_.end(), job.id);
-        if (it == viewWhenDone_.end()) return;
-        viewWhenDone_.erase(it);
-        if (job.state == Job::Finished) openInViewer(simulationResults(job));
+        if (it != viewWhenDone_.end()) {
+            viewWhenDone_.erase(it);
+            if (job.state == Job::Finished) openResultsReport(simulationResults(job));
+        }
+        const auto report = std::find(reportWhenDone_.begin(), reportWhenDone_.end(), job.id);
+        if (report == reportWhenDone_.end()) return;
+        reportWhenDone_.erase(report);
+        if (job.state == Job::Finished) {
+            openPath(QDir(job.arguments.value(2)).filePath("report.html"));
+        } else {
+            lastMessage = "The report was not written: see the log of job " + QString::number(job.id);
+            statusBar()->showMessage(lastMessage, 10000);
+        }
     };
 
     const QString data = qEnvironmentVariable("ZAN_SUITE_DATA");
@@ -136,6 +175,7 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
     statusBar()->showMessage("Ready");
     refreshTools();
+    updateJobActions();
     resize(760, 640);
 }
 
@@ -184,6 +224,7 @@ void LauncherWindow::refreshJobs() {
             if (c == 1) item->setToolTip(QDir::toNativeSeparators(JobManager::logPath(job)));
         }
     }
+    updateJobActions();
 }
 
 QString LauncherWindow::currentProjectFolder() const {
@@ -241,7 +282,7 @@ void LauncherWindow::runDeck(const QString& deckPath) {
     when->addWidget(runNow);
     when->addWidget(queue);
     form->addRow("Start:", when);
-    auto* view = new QCheckBox("Open the 3D viewer when results appear");
+    auto* view = new QCheckBox("Open the results report when the run finishes");
     form->addRow(view);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText("Run");
@@ -282,29 +323,94 @@ bool LauncherWindow::openModelDesigner(const QString& path) {
     return path.isEmpty() || window->importDeckFile(path);
 }
 
-void LauncherWindow::openInViewer(const QString& path) {
-    QString file = path;
+QString reportFolder(const QString& resultsPath) {
+    const QFileInfo results(resultsPath);
+    QString base = results.fileName();
+    if (base.endsWith(".sres.h5")) base.chop(8);
+    return results.dir().filePath(base + "_report");
+}
+
+void LauncherWindow::openResultsReport(const QString& resultsPath) {
+    QString file = resultsPath;
     if (file.isEmpty()) {
         file = QFileDialog::getOpenFileName(this, "Open results", currentProjectFolder(),
                                             "Results (*.sres.h5 *.h5 *.EGRID);;All files (*)");
         if (file.isEmpty()) return;
     }
-    const QString program = toolPath("zanscope");
-    if (!QFileInfo(program).isFile()) {
-        QMessageBox::warning(this, "3D Viewer",
-                             "3D Viewer not found (" + program + "). Set its path in Tools > Settings.");
+    if (!QFileInfo(file).isFile()) {
+        lastMessage = "No results file " + QDir::toNativeSeparators(file) + " - run the case first.";
+        statusBar()->showMessage(lastMessage, 8000);
         return;
     }
-    QProcess viewer;
-    viewer.setProgram(program);
-    viewer.setArguments({file});
-    viewer.setProcessEnvironment(studioEnvironment());
-    viewer.setWorkingDirectory(projectRoot());
-    if (!viewer.startDetached()) {
-        QMessageBox::warning(this, "3D Viewer", "Cannot start " + program + ": " + viewer.errorString());
+    const QString folder = reportFolder(file);
+    const QString report = QDir(folder).filePath("report.html");
+    // A report newer than its results is shown as it is; otherwise zanview writes it first.
+    if (QFileInfo(report).isFile() && QFileInfo(report).lastModified() >= QFileInfo(file).lastModified()) {
+        openPath(report);
         return;
     }
-    statusBar()->showMessage("3D Viewer: " + file, 6000);
+    Job job;
+    job.kind = Job::Report;
+    job.title = QFileInfo(folder).fileName();
+    job.file = QFileInfo(file).absoluteFilePath();
+    job.folder = QFileInfo(file).absolutePath();
+    job.program = toolPath("zanview");
+    job.arguments = {"quick", job.file, folder};
+    const int id = jobs_.submit(job, false);
+    reportWhenDone_.push_back(id);
+    jobs_.start(id);
+    lastMessage = QString("Report job %1: %2").arg(id).arg(job.title);
+    statusBar()->showMessage(lastMessage, 6000);
+}
+
+bool LauncherWindow::openPath(const QString& path) {
+    lastOpened = path;
+    const bool ok =
+        openUrl ? openUrl(QUrl::fromLocalFile(path)) : QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    lastMessage = (ok ? "Opened " : "Cannot open ") + QDir::toNativeSeparators(path);
+    statusBar()->showMessage(lastMessage, 6000);
+    return ok;
+}
+
+void LauncherWindow::showJobLog(const Job& job) {
+    QFile file(JobManager::logPath(job));
+    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : job.output;
+    if (!logView_) {
+        logView_ = new QPlainTextEdit;
+        logView_->setAttribute(Qt::WA_DeleteOnClose);
+        logView_->setReadOnly(true);
+        logView_->setLineWrapMode(QPlainTextEdit::NoWrap);
+        QFont mono("Consolas", 9);
+        mono.setStyleHint(QFont::Monospace);
+        logView_->setFont(mono);
+        logView_->resize(820, 520);
+        windows_.append(logView_.data());
+    }
+    logView_->setWindowTitle(QString("Log of job %1: %2").arg(job.id).arg(job.title));
+    logView_->setPlainText(text);
+    logView_->show();
+    logView_->raise();
+}
+
+QPlainTextEdit* LauncherWindow::logView() const {
+    return logView_.data();
+}
+
+std::shared_ptr<Job> LauncherWindow::selectedJob() const {
+    const int row = jobTable_->currentRow();
+    const auto& all = jobs_.jobs();
+    return row >= 0 && row < static_cast<int>(all.size()) ? all[static_cast<std::size_t>(row)] : nullptr;
+}
+
+void LauncherWindow::updateJobActions() {
+    const std::shared_ptr<Job> job = selectedJob();
+    const bool done = job && !job->inProgress();
+    logButton_->setEnabled(job != nullptr);
+    folderButton_->setEnabled(done && QFileInfo(job->folder).isDir());
+    reportButton_->setEnabled(done && job->state == Job::Finished && job->kind == Job::Simulation);
+    reportButton_->setToolTip(reportButton_->isEnabled()
+                                  ? "Open the results report of the run (zanview writes it on first use)"
+                                  : "The report of a finished simulation");
 }
 
 }  // namespace studio

@@ -1,6 +1,10 @@
 #pragma once
 // The project hub of zanstudio: the suite's programs and data folder at a glance, and the doors to
 // the windows that come with later versions.
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -9,7 +13,10 @@
 
 #include "studioqt/job_manager.hpp"
 
+class QPlainTextEdit;
+class QPushButton;
 class QTableWidget;
+class QUrl;
 
 namespace studio {
 
@@ -44,19 +51,36 @@ class LauncherWindow : public QMainWindow {
     BuilderWindow* openDesigner();
     // A new Model Designer window that opens `path` (when not empty); false when it cannot.
     bool openModelDesigner(const QString& path);
-    // Starts the 3D viewer zanscope detached on a results file (asked for when `path` is empty).
-    void openInViewer(const QString& path);
+    // Opens the results report of a results file (asked for when `path` is empty): the one beside
+    // it (RESULTS_report/report.html) when it is newer than the results, else once zanview's
+    // "quick" job has written it.
+    void openResultsReport(const QString& resultsPath);
+    // Opens a file or folder with the desktop's application for it (or `openUrl` when set).
+    bool openPath(const QString& path);
+    // Shows a job's log (its log file, else the output collected so far) in the hub's log window.
+    void showJobLog(const Job& job);
+    std::function<bool(const QUrl&)> openUrl;  // replaces the desktop's opener (tests)
+    QString lastOpened, lastMessage;           // the last path opened, the last status message
+    QTableWidget* jobTable() const { return jobTable_; }
+    QPlainTextEdit* logView() const;
 
   private:
     GridTable* tools_ = nullptr;
     QTableWidget* jobTable_ = nullptr;
+    QPushButton *logButton_ = nullptr, *folderButton_ = nullptr, *reportButton_ = nullptr;
+    QPointer<QPlainTextEdit> logView_;
     JobManager jobs_;
-    std::vector<int> viewWhenDone_;
-    QList<QPointer<QWidget>> windows_;  // the windows opened from the hub  // jobs whose results open in the
-                                        // viewer when they finish
+    std::vector<int> viewWhenDone_;     // simulations whose report opens when they finish
+    std::vector<int> reportWhenDone_;   // report jobs whose report opens when they finish
+    QList<QPointer<QWidget>> windows_;  // the windows opened from the hub
 
     void refreshJobs();
+    std::shared_ptr<Job> selectedJob() const;
+    void updateJobActions();
 };
+
+// The folder of the results report of a results file: RESULTS_report beside it (".sres.h5" cut).
+QString reportFolder(const QString& resultsPath);
 
 // The simulation job for a deck: zansim DECK --out FOLDER/BASE [--threads N] EXTRA..., run in FOLDER.
 Job simulationJob(const QString& deckPath, const QString& folder, int threads, const QStringList& extra);

@@ -181,10 +181,54 @@ TEST(OpenDeckFile, StudiesMissingFilesAndBadMarkers) {
     EXPECT_FALSE(m.ok);
     EXPECT_EQ(m.error, "cannot open " + missing);
 
-    const Imported bad = open(tmp.write("bad.dat", "** x\n**#ZANSTUDIO {not json\n"));
+    const std::string badPath = tmp.write("bad.dat", "** x\n**#ZANSTUDIO {not json\n");
+    const Imported bad = open(badPath);
     EXPECT_FALSE(bad.ok);
-    EXPECT_EQ(bad.error.rfind("Model Designer model data: ", 0), 0u) << bad.error;
+    EXPECT_EQ(bad.error.rfind(badPath + ":2: Model Designer model data: ", 0), 0u) << bad.error;
     EXPECT_TRUE(bad.notes.empty());
+}
+
+// A marker line nested 200 000 deep (once a stack overflow) is refused at its line while it is
+// parsed; the model's own nesting still reads.
+TEST(OpenDeckFile, DeepMarkerJsonIsRefusedAtItsLine) {
+    TempFolder tmp;
+    const std::size_t deep = 200000;
+    const std::string arrays = std::string(deep, '[') + std::string(deep, ']');
+    std::string objects;
+    for (std::size_t i = 0; i < deep; ++i) objects += "{\"a\":";
+    objects += "1" + std::string(deep, '}');
+    const struct {
+        const char* name;
+        std::string json;
+        bool ok;
+    } cases[] = {
+        {"arrays at the top", arrays, false},
+        {"objects at the top", objects, false},
+        {"arrays under a key", "{\"wells\":" + arrays + "}", false},
+        {"objects in a record list", "{\"wells\":[{\"perfs\":" + objects + "}]}", false},
+        {"unclosed arrays", std::string(deep, '['), false},
+        {"the model's own depth", R"({"wells":[{"name":"P1","perfs":[[1,1,1,1,0]]}]})", true},
+    };
+    const std::string limit =
+        "values nested deeper than " + std::to_string(BuilderModel::kMaxJsonDepth) + " levels";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            tmp.write("deep.dat", "** a deck\n** with comments\n**#ZANSTUDIO " + c.json + "\n");
+        const Imported r = open(path);
+        if (c.ok) {
+            // Valid JSON of an ordinary depth: restored or imported, never refused for its depth.
+            EXPECT_EQ(r.error.find("nested"), std::string::npos) << r.error;
+            continue;
+        }
+        EXPECT_FALSE(r.ok);
+        if (std::string(c.name) == "unclosed arrays") {
+            EXPECT_EQ(r.error.rfind(path + ":3: Model Designer model data: ", 0), 0u)
+                << r.error.substr(0, 200);
+            continue;
+        }
+        EXPECT_EQ(r.error, path + ":3: Model Designer model data: " + limit);
+    }
 }
 
 TEST(ImportDeck, CaseSetupTemperatureAndSolverStatements) {
@@ -194,20 +238,21 @@ TEST(ImportDeck, CaseSetupTemperatureAndSolverStatements) {
         double temper, dtmax;
         std::string solver, extra5;
     } cases[] = {
-        {"field units", "*INUNIT *METRIC", "*INUNIT *FIELD", 60.00800000000001, 10, "CPR", ""},
-        {"no units", "*INUNIT *METRIC", "", 60.00800000000001, 10, "CPR", ""},
-        {"metric units", "*TITLE1", "*TITLE1", 15.560000000000002, 10, "CPR", ""},
-        {"two values after DTMAX", "*DTMAX 10", "*DTMAX 30 5", 15.560000000000002, 365, "CPR",
-         "*DTMAX 30 5\n"},
-        {"unknown solver", "*DTMAX 10", "*DTMAX 10\n*SOLVER *AMG", 15.560000000000002, 10, "CPR",
-         "*SOLVER *AMG\n"},
-        {"direct solver", "*DTMAX 10", "*DTMAX 10\n*SOLVER *DIRECT", 15.560000000000002, 10, "DIRECT", ""},
+        {"field units", "*INUNIT *METRIC", "*INUNIT *FIELD", 60.008, 10, "CPR", ""},
+        {"no units", "*INUNIT *METRIC", "", 60.008, 10, "CPR", ""},
+        {"metric units", "*TITLE1", "*TITLE1", 15.56, 10, "CPR", ""},
+        {"two values after DTMAX", "*DTMAX 10", "*DTMAX 30 5", 15.56, 365, "CPR", "*DTMAX 30 5\n"},
+        {"unknown solver", "*DTMAX 10", "*DTMAX 10\n*SOLVER *AMG", 15.56, 10, "CPR", "*SOLVER *AMG\n"},
+        {"direct solver", "*DTMAX 10", "*DTMAX 10\n*SOLVER *DIRECT", 15.56, 10, "DIRECT", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Imported r = import(replaced(kDeck, c.from, c.to));
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.model.temper, c.temper);
+        // The reader's default 288.71 K in its shortest deck text, never 60.00800000000001.
+        const std::string temper = std::string("\n*TEMPER ") + (c.temper > 50 ? "60.008\n" : "15.56\n");
+        EXPECT_NE(r.model.toDeck().find(temper), std::string::npos) << r.model.toDeck();
         EXPECT_EQ(r.model.dtmax, c.dtmax);
         EXPECT_EQ(r.model.solver, c.solver);
         // A statement without a form stays as text: as free text of the section, or with the whole

@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -36,6 +38,7 @@
 #include "load/case_loader.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_editor.hpp"
+#include "studioqt/deck_preview.hpp"
 #include "studioqt/highlighters.hpp"
 #include "studioqt/keyword_catalogue.hpp"
 #include "studioqt/launcher_window.hpp"
@@ -604,9 +607,9 @@ class DeckEditorTest : public QObject {
         window->close();
     }
 
-    // F8 writes a numbered preview file and hands it to the viewer; without zanscope the hub warns
-    // and starts nothing.
-    void previewWithoutTheViewer() {
+    // F8 checks the deck, writing a numbered preview file, and draws it in the editor's own preview
+    // window: no external viewer, no message box.
+    void previewDrawsInProcess() {
         DeckEditor* window = hub->openDeckEditor(sourceDir() + "/examples/spe1/spe1.dat");
         QString message;
         onNextModal([&message](QWidget* w) {
@@ -616,14 +619,64 @@ class DeckEditorTest : public QObject {
             }
         });
         const QString next = studio::nextPreviewPath();
-        window->runCheck(true);
-        QVERIFY2(message.startsWith("3D Viewer not found ("), qPrintable(message));
-        QVERIFY(message.endsWith("zanscope). Set its path in Tools > Settings."));
+        press(window, Qt::Key_F8);
+        QTRY_VERIFY(window->previewWindow() != nullptr);
+        studio::DeckPreview* preview = window->previewWindow();
+        QVERIFY(preview->isVisible());
+        QVERIFY2(preview->scene != nullptr, qPrintable(preview->lastError));
+        QVERIFY2(preview->status->text().contains("Grid built by zansim's deck reader.</b></span> 300 cells"),
+                 qPrintable(preview->status->text()));
+        QCOMPARE(preview->windowTitle(), QString("Preview 3D - spe1.dat"));
+        // Another property colours the same scene.
+        preview->property->setCurrentText("PERMX");
+        QCOMPARE(QString::fromStdString(preview->scene->options().property), QString("PERMX"));
+        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+        if (!shots.isEmpty()) {
+            QTest::qWait(300);
+            preview->grab().save(shots + "/deck-editor-preview-spe1.png");
+        }
         // The preview after `next` in the same folder holds the grid.
         const int n = next.section('_', -1).section('.', 0, 0).toInt();
-        const QString preview =
+        const QString file =
             QString(next).replace(QString("_%1.sres.h5").arg(n), QString("_%1.sres.h5").arg(n + 1));
-        QVERIFY2(QFileInfo(preview).size() > 0, qPrintable(preview));
+        QVERIFY2(QFileInfo(file).size() > 0, qPrintable(file));
+        QTest::qWait(50);
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QPointer<studio::DeckPreview> alive(preview);
+        window->close();
+        QTRY_VERIFY(alive.isNull());  // the preview goes with its editor
+    }
+
+    // An error inside an INCLUDE file names that file and line, never the temporary copy, and a
+    // click opens the file at the line.
+    void includeErrorOpensTheIncludeFile() {
+        const QString folder = scratch.filePath("included");
+        QVERIFY(QDir().mkpath(folder));
+        QByteArray deck = readBytes(sourceDir() + "/examples/spe1/spe1.dat");
+        QVERIFY(deck.contains("*POR *CON 0.3"));
+        deck.replace("*POR *CON 0.3", "*INCLUDE 'rock.inc'");
+        QVERIFY(writeBytes(folder + "/main.dat", deck));
+        QVERIFY(writeBytes(folder + "/rock.inc", "** rock\n*POR *CON 0.3\n*NOSUCHKEYWORD 1\n"));
+        DeckEditor* window = hub->openDeckEditor(folder + "/main.dat");
+        press(window, Qt::Key_F7);
+        QListWidget* results = window->resultList();
+        QVERIFY(results->count() >= 1);
+        QListWidgetItem* item = results->item(0);
+        const QString text = item->text();
+        QVERIFY2(text.startsWith("ERROR: ") && text.contains("rock.inc"), qPrintable(text));
+        QVERIFY2(!text.contains(".zanstudio_check_"), qPrintable(text));
+        QCOMPARE(item->data(Qt::UserRole).toInt(), 3);
+        QCOMPARE(item->data(Qt::UserRole + 1).toString(), QFileInfo(folder + "/rock.inc").absoluteFilePath());
+        const int before = QApplication::topLevelWidgets().size();
+        results->setCurrentItem(item);
+        QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(item).center());
+        DeckEditor* opened = nullptr;
+        QTRY_VERIFY(QApplication::topLevelWidgets().size() > before);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* e = dynamic_cast<DeckEditor*>(top); e && e->path().endsWith("/rock.inc")) opened = e;
+        QVERIFY(opened);
+        QCOMPARE(opened->codeEditor()->textCursor().blockNumber() + 1, 3);
+        opened->close();
         window->close();
     }
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -207,7 +208,14 @@ class DesignerWindowTest : public QObject {
     // the first section shown, and the first preview asked for once the window is up.
     void layoutAtStart() {
         BuilderWindow w(nullptr);
-        QCOMPARE(w.size(), QSize(1560, 980));
+        // 1560 x 980 where the screen has room for it; within the screen's free area otherwise.
+        const QRect free = w.screen()->availableGeometry();
+        if (free.width() * 95 / 100 >= 1560 && free.height() * 90 / 100 >= 980) {
+            QCOMPARE(w.size(), QSize(1560, 980));
+        } else {
+            QVERIFY(w.width() <= std::max(free.width(), w.minimumSizeHint().width()));
+            QVERIFY(w.height() <= std::max(free.height(), w.minimumSizeHint().height()));
+        }
         QVERIFY(!w.windowIcon().isNull());
         QVERIFY(w.previewStale);
         QVERIFY(w.deckStale);

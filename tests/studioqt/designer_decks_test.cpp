@@ -1,0 +1,317 @@
+// Decks opened in the Model Designer as a user opens them: two decks one after the other in one
+// window give the second deck's model; the pages of sections kept as imported text are read-only
+// with their notice and the saved deck runs to the original's summary; the first save over an
+// imported deck keeps the original beside it.
+#include <algorithm>
+
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "designer_test_boxes.hpp"
+#include "studioqt/designer_window.hpp"
+
+using studio::BuilderWindow;
+
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The decks and studies of examples/ (include files are not decks of their own).
+QStringList exampleDecks() {
+    QStringList decks;
+    QDirIterator it(ZAN_SOURCE_DIR "/examples", {"*.dat", "*.zanl"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) decks << it.next();
+    decks.sort();
+    return decks;
+}
+
+QStringList fixtureDecks() {
+    QStringList decks;
+    QDirIterator it(ZAN_SOURCE_DIR "/tests/fixtures", {"*.dat"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) decks << it.next();
+    decks.sort();
+    return decks;
+}
+
+QString shortName(const QString& path) {
+    return QDir(ZAN_SOURCE_DIR).relativeFilePath(path);
+}
+
+// Lets the window's deferred work run (the highlighters re-colour their boxes after a refill).
+void settle() {
+    QTest::qWait(30);
+}
+
+// Runs zansim on each deck at once, the results of deck i under prefixes[i]; gives, per deck, its
+// output when it fails and an empty text when it ran.
+QStringList runZansim(const QStringList& decks, const QStringList& prefixes) {
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < decks.size(); ++i) {
+        runs.push_back(std::make_unique<QProcess>());
+        runs.back()->setProcessChannelMode(QProcess::MergedChannels);
+        runs.back()->start(ZANSIM_PATH, {decks[i], "--out", prefixes[i], "--threads", "1"});
+    }
+    QStringList outputs;
+    for (auto& process : runs) {
+        if (!process->waitForStarted() || !process->waitForFinished(900000)) {
+            outputs << "zansim did not run";
+            continue;
+        }
+        const QString output = QString::fromUtf8(process->readAll());
+        const bool ran = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+        outputs << (ran ? QString() : output.isEmpty() ? QString("zansim failed") : output);
+    }
+    return outputs;
+}
+
+QPushButton* buttonNamed(QWidget* parent, const QString& text) {
+    for (QPushButton* b : parent->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+class DesignerDecksTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() { QVERIFY(exampleDecks().size() >= 5); }
+
+    // Every ordered pair of examples: the second deck opened in a window that holds the first gives
+    // the deck, the file and the title of the second deck opened in a fresh window.
+    void secondDeckAsInAFreshWindow_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        for (const QString& first : exampleDecks())
+            for (const QString& second : exampleDecks())
+                QTest::newRow(qPrintable(shortName(first) + " then " + shortName(second))) << first << second;
+    }
+
+    void secondDeckAsInAFreshWindow() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        BuilderWindow fresh(nullptr);
+        fresh.quiet = true;
+        QVERIFY2(fresh.importDeckFile(second), qPrintable(fresh.lastOpenError));
+        settle();
+
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.show();
+        QVERIFY2(w.importDeckFile(first), qPrintable(w.lastOpenError));
+        settle();
+        // The Additional keywords page is shown, as a user looking at the kept text has it.
+        w.showPage(12);
+        settle();
+        QVERIFY2(w.importDeckFile(second), qPrintable(w.lastOpenError));
+        settle();
+        QCOMPARE(w.model.toDeck(), fresh.model.toDeck());
+        QVERIFY(w.model == fresh.model);
+        QCOMPARE(w.changed, fresh.changed);
+        QCOMPARE(w.windowTitle(), fresh.windowTitle());
+        QCOMPARE(w.currentPath, fresh.currentPath);
+        if (!second.endsWith(".zanl")) QVERIFY2(!w.windowTitle().endsWith(" *"), qPrintable(w.windowTitle()));
+    }
+
+    // Each deck of examples/ and tests/fixtures that the designer opens: the pages of a section kept
+    // as text are read-only under the notice, the others editable; a click there changes nothing;
+    // the saved deck runs to the original's summary, byte for byte.
+    void keptSectionsReadOnlyAndSavedDeckRunsTheSame_data() {
+        QTest::addColumn<QString>("deck");
+        for (const QString& deck : exampleDecks() + fixtureDecks())
+            QTest::newRow(qPrintable(shortName(deck))) << deck;
+    }
+
+    void keptSectionsReadOnlyAndSavedDeckRunsTheSame() {
+        QFETCH(QString, deck);
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.show();
+        if (!w.importDeckFile(deck)) QSKIP(qPrintable("the designer does not open it: " + w.lastOpenError));
+        settle();
+        QCOMPARE(w.pageBodies.size(), std::size_t(13));
+        int kept = 0;
+        for (int page = 0; page < 13; ++page) {
+            const int section = BuilderWindow::sectionOfPage(page);
+            const bool isKept = section >= 0 && !w.model.raw[static_cast<std::size_t>(section)].empty();
+            kept += isKept;
+            const QString where = QString("page %1").arg(page);
+            QVERIFY2(w.pageBodies[page]->isEnabled() == !isKept, qPrintable(where));
+            QVERIFY2(w.pageNotices[page]->isHidden() == !isKept, qPrintable(where));
+            if (isKept) QVERIFY2(w.pageNoticeTexts[page]->text().contains("Kept as text"), qPrintable(where));
+        }
+        // The notice's button opens the page where the kept text is edited.
+        if (kept > 0) {
+            for (int page = 0; page < 12; ++page) {
+                if (w.pageNotices[page]->isHidden()) continue;
+                w.showPage(page);
+                settle();
+                QPushButton* edit = buttonNamed(w.pageNotices[page], "Edit the text");
+                QVERIFY(edit);
+                QTest::mouseClick(edit, Qt::LeftButton);
+                QCOMPARE(w.pages->currentIndex(), 12);
+                break;
+            }
+        }
+        // A click on "Add well" of a kept schedule does nothing.
+        if (!w.model.raw[6].empty()) {
+            w.showPage(10);
+            settle();
+            QPushButton* add = buttonNamed(w.pages->widget(10), "Add well");
+            QVERIFY(add);
+            QVERIFY(!add->isEnabled());
+            const std::size_t wells = w.model.wells.size();
+            QTest::mouseClick(add, Qt::LeftButton);
+            QCOMPARE(w.model.wells.size(), wells);
+        }
+        QCOMPARE(w.changed, deck.endsWith(".zanl"));
+        // Pictures of the window on its pages when a folder for them is named.
+        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+        if (!shots.isEmpty() && !deck.endsWith(".zanl")) {
+            const QString base = shots + "/designer-" + QFileInfo(deck).completeBaseName();
+            for (int page : {1, 2, 10}) {
+                w.showPage(page);
+                QTest::qWait(300);
+                w.grab().save(base + QString("-page%1.png").arg(page));
+            }
+        }
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString saved = dir.filePath("saved.dat");
+        QVERIFY(w.save(saved));
+        const QStringList outputs =
+            runZansim({deck, saved}, {dir.filePath("original"), dir.filePath("saved")});
+        if (!outputs[0].isEmpty())
+            QSKIP(qPrintable("zansim does not run the original: " + outputs[0].left(300)));
+        QVERIFY2(outputs[1].isEmpty(), qPrintable(outputs[1]));
+        const QByteArray expected = readBytes(dir.filePath("original_summary.csv"));
+        QVERIFY(expected.count('\n') > 1);
+        QCOMPARE(readBytes(dir.filePath("saved_summary.csv")), expected);
+    }
+
+    // Ctrl+S over an imported deck: the first save says what the rewrite changes and keeps the
+    // original as NAME.orig (a numbered copy when that name is taken); later saves keep no more.
+    void firstSaveOverAnImportedDeckKeepsTheOriginal() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QByteArray original = readBytes(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat");
+        QVERIFY(!original.isEmpty());
+        const QString path = dir.filePath("spe1.dat");
+        QVERIFY(writeBytes(path, original));
+        QVERIFY(writeBytes(dir.filePath("spe1.dat.orig"), "an older copy\n"));
+
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QVERIFY2(w.importDeckFile(path), qPrintable(w.lastOpenError));
+        settle();
+        QVERIFY(!w.changed);
+        QTest::keySequence(&w, QKeySequence::Save);
+        settle();
+        QCOMPARE(readBytes(dir.filePath("spe1.dat.orig")), QByteArray("an older copy\n"));
+        QCOMPARE(readBytes(dir.filePath("spe1.dat.orig.1")), original);
+        const QByteArray rewritten = readBytes(path);
+        QVERIFY(rewritten.contains("\n**#ZANSTUDIO {"));
+        QCOMPARE(rewritten, QByteArray::fromStdString(w.model.toDeck()));
+        QVERIFY2(w.lastSaveNote.contains("comment line(s) are dropped"), qPrintable(w.lastSaveNote));
+        QVERIFY2(w.lastSaveNote.contains("kept as spe1.dat.orig.1"), qPrintable(w.lastSaveNote));
+
+        // The file is now the designer's own: saving again keeps no further copy.
+        w.model.description = "edited";
+        w.markChanged();
+        QTest::keySequence(&w, QKeySequence::Save);
+        settle();
+        QVERIFY(!w.changed);
+        QVERIFY(!QFileInfo::exists(dir.filePath("spe1.dat.orig.2")));
+        QCOMPARE(readBytes(path), QByteArray::fromStdString(w.model.toDeck()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+
+        // Reopened, it restores from its model line: saving over it keeps no copy either.
+        BuilderWindow again(nullptr);
+        again.quiet = true;
+        QVERIFY(again.importDeckFile(path));
+        QVERIFY(again.importedOriginal.isEmpty());
+        again.markChanged();
+        QVERIFY(again.save(path));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    }
+
+    // Cancelling the unit switch of a deck with kept sections leaves it unmodified, also after the
+    // boxes have been re-coloured.
+    void cancelledUnitSwitchChangesNothing() {
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.show();
+        QVERIFY(w.importDeckFile(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat"));
+        settle();
+        QVERIFY(!w.changed);
+        const std::string before = w.model.toDeck();
+        const int index = w.unitCombo->currentIndex();
+        answerBoxes({"Cancel"});
+        w.unitCombo->setCurrentIndex(index == 0 ? 1 : 0);
+        settle();
+        QCOMPARE(w.unitCombo->currentIndex(), index);
+        QCOMPARE(w.model.toDeck(), before);
+        QVERIFY(!w.changed);
+        QVERIFY2(!w.windowTitle().endsWith(" *"), qPrintable(w.windowTitle()));
+    }
+
+    // The designer fits a 1366 x 768 screen, and its section tree shows every label whole, the
+    // kept-as-text marks included.
+    void windowFitsASmallScreenWithWholeLabels() {
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        const QSize least = w.minimumSizeHint();
+        QVERIFY2(least.width() <= 1366 && least.height() <= 740,
+                 qPrintable(QString("%1 x %2").arg(least.width()).arg(least.height())));
+        const QRect free = w.screen()->availableGeometry();
+        QVERIFY(w.width() <= std::max(free.width(), least.width()));
+        QVERIFY(w.height() <= std::max(free.height(), least.height()));
+        w.show();
+        QVERIFY(w.importDeckFile(ZAN_SOURCE_DIR "/examples/spe9/spe9.dat"));
+        settle();
+        int marked = 0;
+        for (QTreeWidgetItemIterator it(w.sectionTree); *it; ++it) {
+            QTreeWidgetItem* item = *it;
+            marked += item->text(0).endsWith("(text)");
+            const int need = QFontMetrics(item->font(0)).horizontalAdvance(item->text(0));
+            const QRect shown = w.sectionTree->visualItemRect(item);
+            QVERIFY2(need + 16 <= shown.width(),
+                     qPrintable(QString("%1: %2 of %3").arg(item->text(0)).arg(shown.width()).arg(need)));
+        }
+        QVERIFY(marked > 0);
+    }
+};
+
+QTEST_MAIN(DesignerDecksTest)
+#include "designer_decks_test.moc"
