@@ -145,6 +145,31 @@ TEST_F(PlotItem, ObservedColumnsMatchPlottedVectors) {
               "plot: cannot open observed file " + dir.file("none.csv"));
 }
 
+TEST_F(PlotItem, WellCurvesStartWhenTheWellOpens) {
+    // The results file's first row holds WBHP = 0 for a well that does not flow yet (INJ), and its
+    // rates are zero until then; the field's vector keeps every row.
+    testing::Fixture f = testing::reportFixture({20.0}, false);
+    f.summaryNames = {"FOPR", "WBHP:INJ", "WWIR:INJ", "WBHP:PROD", "WOPR:OBS"};
+    f.summaryUnits = {"sm3/day", "bar", "sm3/day", "bar", "sm3/day"};
+    f.summaryRows = {{0.0, {0, 0, 0, 250, 0}}, {10.0, {5, 0, 0, 240, 3}}, {20.0, {6, 310, 50, 235, 4}}};
+    f.write(dir.file("W.sres.h5"));
+    ctx.cases["W"] = ResultCase::open(dir.file("W.sres.h5"), "W");
+    const ChartFigure fig = build(R"({"case": "W", "vectors": ["WBHP:*", "WWIR:INJ", "FOPR", "WOPR:OBS"]})");
+    ASSERT_EQ(chart.series().size(), 5u);
+    const std::vector<std::vector<double>> x = {{20}, {0, 10, 20}, {20}, {0, 10, 20}, {10, 20}};
+    for (std::size_t k = 0; k < x.size(); ++k) EXPECT_EQ(chart.series()[k].x, x[k]) << chart.series()[k].name;
+    EXPECT_EQ(chart.series()[0].y, std::vector<double>{310});
+    // The pressure chart's axis starts near the pressures, not at 0.
+    Chart pressures;
+    buildSummaryPlot(ctx, Json::parse(R"({"case": "W", "vectors": "WBHP:*"})"), pressures);
+    EXPECT_GE(pressures.yRange()[0], 200.0);
+    // The table keeps one row per time and shows "-" where the well was not open yet.
+    EXPECT_EQ(
+        csvTable(fig.columns, fig.header),
+        "W:time,W:WBHP:INJ,W:WBHP:PROD,W:WWIR:INJ,W:FOPR,W:WOPR:OBS\n0,-,250,-,0,-\n10,-,240,-,5,3\n20,310,"
+        "235,50,6,4\n");
+}
+
 TEST_F(PlotItem, FailuresNameTheirCause) {
     struct Case {
         const char* item;
@@ -154,9 +179,10 @@ TEST_F(PlotItem, FailuresNameTheirCause) {
          {Case{R"({"vectors": "NOPE"})", "plot: no matching summary vectors"},
           Case{R"({"cases": ["A", "Z"], "vectors": "FOPR"})", "map::at"},
           Case{R"({})", "[json.exception.out_of_range.403] key 'vectors' not found"},
-          Case{R"({"vectors": [3]})", "[json.exception.type_error.302] type must be string, but is number"},
+          Case{R"({"vectors": [3]})",
+               "[json.exception.type_error.302] (/vectors/0) type must be string, but is number"},
           Case{R"({"vectors": "FOPR", "scale": "x"})",
-               "[json.exception.type_error.302] type must be number, but is string"}})
+               "[json.exception.type_error.302] (/scale) type must be number, but is string"}})
         EXPECT_EQ(errorOf([&] { build(c.item); }), c.error) << c.item;
 }
 
