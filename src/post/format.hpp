@@ -16,6 +16,9 @@ std::string formatTime(double days);
 std::string csvField(const std::string& text);
 // The fields joined by commas, each through csvField, with a closing line break.
 std::string csvLine(const std::vector<std::string>& fields);
+// The fields of one CSV line: split at commas outside double quotes, quotes removed and doubled
+// quotes read as one.
+std::vector<std::string> csvFields(const std::string& line);
 // A message as shown to the user: every quoted excerpt ('...') cut to 40 characters, the whole to
 // 400, so that an error never echoes a long token from its input.
 std::string clipExcerpts(const std::string& text);

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <stdexcept>
@@ -12,19 +14,18 @@ namespace post {
 
 namespace {
 
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        const std::size_t comma = line.find(',', start);
-        if (comma == std::string::npos) {
-            fields.push_back(line.substr(start));
-            break;
-        }
-        fields.push_back(line.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return fields;
+// A number field read whole ("12", " 3.5e2 "); throws "<file>:<line>: '<text>' is not a finite
+// number" for anything else.
+double observedNumber(const std::string& text, const std::string& path, int line) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == begin || !end || *end != '\0' || !std::isfinite(value) ||
+        text.find_first_not_of(" \t") == std::string::npos)
+        throw std::runtime_error("plot: " + path + ":" + std::to_string(line) + ": '" + text +
+                                 "' is not a finite number");
+    return value;
 }
 
 struct Observed {
@@ -34,16 +35,22 @@ struct Observed {
 
 // The observed file's columns as dark grey point series.
 Observed readObserved(const Json& item, const std::string& path, double factor, double scale) {
+    // A device or a pipe would be read without end.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        throw std::runtime_error("plot: observed file " + path + " is not a regular file");
     std::ifstream in(path);
     if (!in) throw std::runtime_error("plot: cannot open observed file " + path);
     const Json& rename = listMember(item, "observed_as");
     std::vector<std::string> header;
     std::vector<Chart::Series> series;
     std::string line;
+    int number = 0;
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> fields = splitFields(line);
+        std::vector<std::string> fields = csvFields(line);
         if (header.empty() && series.empty()) {
             header = fields;
             for (std::string& h : header)
@@ -62,8 +69,8 @@ Observed readObserved(const Json& item, const std::string& path, double factor, 
         if (fields.size() < 2 || header.size() < 2) continue;
         for (std::size_t i = 1; i < fields.size() && i < header.size(); ++i) {
             if (fields[i].empty()) continue;
-            series[i - 1].x.push_back(std::stod(fields[0]) * factor);
-            series[i - 1].y.push_back(std::stod(fields[i]) * scale);
+            series[i - 1].x.push_back(observedNumber(fields[0], path, number) * factor);
+            series[i - 1].y.push_back(observedNumber(fields[i], path, number) * scale);
         }
     }
     if (in.bad()) throw std::runtime_error("plot: cannot read observed file " + path);

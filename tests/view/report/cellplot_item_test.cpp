@@ -58,7 +58,7 @@ TEST_F(CellPlot, CellsByIndicesOrByPoint) {
     EXPECT_EQ(f.stem, "cell_PRESSURE");
     EXPECT_EQ(f.caption, "History of PRESSURE in selected cells, case A.");
     EXPECT_EQ(f.header[0], "time");
-    EXPECT_EQ(f.header[1], "\"cell (1,1,1)\"");
+    EXPECT_EQ(f.header[1], "cell (1,1,1)");
 }
 
 TEST_F(CellPlot, EntriesThatNameNoCellFailTheItem) {

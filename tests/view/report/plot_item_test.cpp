@@ -138,8 +138,31 @@ TEST_F(PlotItem, ObservedColumnsMatchPlottedVectors) {
     EXPECT_EQ(chart.drawn()[0].y.back(), 160.0);  // scaled like the observations
     EXPECT_EQ(f.columns[1].back(), 160.0);
 
-    writeFile(observed, "TIME,FOPR\n10,5\nTIME,FOPR\n");
-    EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }), "stod");
+    // Every number is read whole and finite, or refused with the file and line.
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"TIME,FOPR\n10,5\nTIME,FOPR\n", ":3: 'TIME' is not a finite number"},
+        {"TIME,FOPR\n54x224603,5\n", ":2: '54x224603' is not a finite number"},
+        {"TIME,FOPR\n10,9O\n", ":2: '9O' is not a finite number"},
+        {"TIME,FOPR\n10,nan\n", ":2: 'nan' is not a finite number"},
+        {"TIME,FOPR\n1e309,1\n", ":2: '1e309' is not a finite number"},
+    };
+    for (const auto& b : bad) {
+        writeFile(observed, b.text);
+        EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }), "plot: " + observed + b.error)
+            << b.text;
+    }
+    // A header written by `zanview summary` quotes names that hold commas.
+    writeFile(observed, "time_d,\"FO,PR\",FOPR\n 10 ,1,2\n");
+    Chart quoted;
+    buildSummaryPlot(ctx, item, quoted);
+    EXPECT_EQ(quoted.drawn().back().label, "observed: FOPR");
+    EXPECT_EQ(quoted.drawn().back().y, std::vector<double>{4});
+    item["observed"] = "/dev/zero";
+    EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }),
+              "plot: observed file /dev/zero is not a regular file");
     item["observed"] = dir.file("none.csv");
     EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }),
               "plot: cannot open observed file " + dir.file("none.csv"));
