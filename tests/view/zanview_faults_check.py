@@ -145,6 +145,9 @@ def main():
            "ERROR: %s:1:2000013: syntax error while parsing value - invalid string: missing closing quote; "
            "last read: '\"%s...'\n" % (token, "x" * 39))
 
+    huge = job_file("huge.json", '{"output": "o",\n "cases": {"BOX": "BOX.EGRID"}, "items": [],\n "x": 1e309}')
+    expect("number overflow", run(zanview, ["run", huge]), 2, "ERROR: %s:3: number overflow parsing '1e309'\n" % huge)
+
     # Standard output on a full disk.
     with open("/dev/full", "w") as full:
         expect("info > /dev/full", run(zanview, ["info", case], stdout=full), 2,

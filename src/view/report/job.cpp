@@ -311,6 +311,20 @@ Json parseJobText(const std::string& text, const std::string& file) {
             used > 0)
             message = std::to_string(line) + ":" + std::to_string(column) + ": " + message.substr(used);
         throw std::runtime_error(file + ":" + clipExcerpts(message));
+    } catch (const Json::exception& e) {
+        // A number beyond the range of a double ("number overflow parsing '1e309'"): the line of
+        // the first such token.
+        const std::string message = jsonMessage(e);
+        int line = 0;
+        const std::size_t open = message.find('\''), close = message.rfind('\'');
+        if (open != std::string::npos && close > open) {
+            const std::size_t at = text.find(message.substr(open + 1, close - open - 1));
+            if (at != std::string::npos)
+                line = 1 + static_cast<int>(std::count(text.begin(),
+                                                       text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        }
+        throw std::runtime_error(file + ":" + (line > 0 ? std::to_string(line) + ": " : " ") +
+                                 clipExcerpts(message));
     }
 }
 
