@@ -177,6 +177,14 @@ def main():
             "(this and later steps)\n" % (os.path.join(work, "SHORT") + ".UNRST"))
     expect("short restart array", r, 0, note)
 
+    # A restart file cut inside its last keyword reads as far as it is whole, and says so.
+    cut = write_case(os.path.join(work, "CUT"))
+    with open(os.path.join(work, "CUT.UNRST"), "r+b") as f:
+        f.truncate(os.path.getsize(os.path.join(work, "CUT.UNRST")) - 30)
+    expect("cut restart file", run(zanview, ["info", cut]), 0,
+           "warning: %s: 42 bytes after the last whole keyword PRESSURE are not read (the file is cut short or "
+           "still being written)\n" % os.path.join(work, "CUT.UNRST"))
+
     # convert: the five files appear whole under their names; no temporary file stays behind.
     base = os.path.join(work, "conv", "BOX")
     os.makedirs(os.path.dirname(base))
