@@ -17,7 +17,7 @@ out=$root/build-fuzz
 
 # Target program, label, seed sources. A new reader adds its target here and in fuzz/CMakeLists.txt.
 targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz ecl_binary_fuzz resqml_package_fuzz
-  eclipse_deck_fuzz vfp_file_fuzz trajectory_file_fuzz cmg_deck_fuzz)
+  eclipse_deck_fuzz vfp_file_fuzz trajectory_file_fuzz cmg_deck_fuzz sres_reader_fuzz job_file_fuzz)
 
 # clang, libFuzzer and the OpenMP runtime clang links; installed as root, else the line is printed.
 bash scripts/install-deps.sh clang libclang-rt-14-dev libomp-dev
@@ -64,6 +64,8 @@ if [ -x build/bin/zansim ]; then
       size=$(stat -c %s "$f")
       { printf '\1'; tail -c +13 "$f" | head -c $((size - 24)); } >"$seeds/restart_file_fuzz/zansim_records_$i"
     done
+    # The results file of the same run, as a whole file (form byte 0) for the results-file reader.
+    [ -f "$run/spe1.sres.h5" ] && { printf '\0'; cat "$run/spe1.sres.h5"; } >"$seeds/sres_reader_fuzz/zansim_spe1"
   fi
   rm -rf "$run"
 fi

@@ -6,7 +6,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "output/checked_text_file.hpp"
+#include "post/format.hpp"
+#include "post/output_file.hpp"
 
 namespace post {
 
@@ -241,10 +242,10 @@ void exportCellsCsv(const ResultCase& rc, const std::string& path, const std::ve
     for (const auto& [name, v] : columns)
         if (!v || v->size() != rc.cellCount())
             throw std::runtime_error("export: column " + name + " does not hold one value per cell");
-    zan::CheckedTextFile out(path);
-    out.write("i,j,k,x,y,z");
-    for (const auto& [name, v] : columns) out.print(",%s", name.c_str());
-    out.write("\n");
+    OutputFile out(path);
+    std::vector<std::string> header = {"i", "j", "k", "x", "y", "z"};
+    for (const auto& column : columns) header.push_back(column.first);
+    out.write(csvLine(header));
     for (std::size_t c = 0; c < rc.cellCount(); ++c) {
         if (rc.actnum[c] == 0 || !selected(mask, c)) continue;
         const auto& p = rc.cellCenters[c];
@@ -253,12 +254,12 @@ void exportCellsCsv(const ResultCase& rc, const std::string& path, const std::ve
         for (const auto& [name, v] : columns) out.print(",%.8g", (*v)[c]);
         out.write("\n");
     }
-    out.close();
+    out.commit();
 }
 
 void exportGrdecl(const ResultCase& rc, const std::string& path, const std::string& keyword,
                   const std::vector<double>& values) {
-    zan::CheckedTextFile out(path);
+    OutputFile out(path);
     out.print("-- %s exported from case %s (%d x %d x %d)\n%s\n", keyword.c_str(), rc.name.c_str(), rc.nx,
               rc.ny, rc.nz, keyword.c_str());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -266,7 +267,7 @@ void exportGrdecl(const ResultCase& rc, const std::string& path, const std::stri
         out.write((i + 1) % 8 == 0 ? "\n" : " ");
     }
     out.write("\n/\n");
-    out.close();
+    out.commit();
 }
 
 }  // namespace post

@@ -1,5 +1,9 @@
 #include "post/ecl_file.hpp"
 
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
 #include "geo/ecl_binary.hpp"
 
 namespace post::ecl {
@@ -29,6 +33,16 @@ int EclFile::scan() {
     scanned = zan::geo::scanEclKeywords(path, scanned, found);
     for (zan::geo::EclKeyword& k : found)
         keywords.push_back({std::move(k.name), std::move(k.type), k.count, k.dataOffset});
+    // Bytes past the last whole keyword: a file cut short, or one a run is still writing. Said once.
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && static_cast<std::int64_t>(size) > scanned && !notedCut) {
+        notedCut = true;
+        std::cerr << "warning: " << path << ": " << static_cast<std::int64_t>(size) - scanned
+                  << " bytes after the last whole keyword"
+                  << (keywords.empty() ? "" : " " + keywords.back().name)
+                  << " are not read (the file is cut short or still being written)\n";
+    }
     return static_cast<int>(keywords.size());
 }
 

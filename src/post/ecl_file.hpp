@@ -24,13 +24,15 @@ class EclFile {
     std::string path;
     std::vector<Keyword> keywords;  // complete keywords found so far, in file order
     std::int64_t scanned = 0;       // where the next scan resumes
+    bool notedCut = false;          // the bytes past the last whole keyword were reported
 
     // Scans at once. Throws "cannot open PATH" or "PATH is not an unformatted ECLIPSE file
     // (formatted files are not supported)".
     explicit EclFile(std::string path);
     static std::unique_ptr<EclFile> open(const std::string& path);
 
-    // Indexes the keywords completed since the previous scan; returns the number of entries.
+    // Indexes the keywords completed since the previous scan; returns the number of entries. Bytes
+    // past the last whole keyword are reported once on standard error ("warning: ...").
     int scan();
     // Position of the (n+1)-th keyword called `name` (exact), or -1.
     int find(const std::string& name, int n = 0) const;

@@ -161,15 +161,23 @@ void EclReader::indexRestart(ResultCase& rc) {
     if (!unrstFile) return;
     std::set<std::string> names;
     int wellStep = -1;
+    bool solution = false;  // between STARTSOL and ENDSOL, where every array is a cell array
     const auto& keywords = unrstFile->keywords;
     for (std::size_t i = 0; i < keywords.size(); ++i) {
         const Keyword& k = keywords[i];
         if (k.name == "SEQNUM") {
             steps.emplace_back();
             rc.stepTimes.push_back(0.0);
+            solution = false;
             continue;
         }
+        if (k.name == "STARTSOL" || k.name == "ENDSOL") solution = k.name == "STARTSOL";
         if (steps.empty()) continue;
+        if (solution && !isHeaderKeyword(k.name) && isCellArrayType(k.type) &&
+            k.count != std::int64_t(active.size()) && k.count != cellCount && misfits.insert(k.name).second)
+            warn(unrstPath + ": report step " + std::to_string(steps.size() - 1) + ": " + k.name + " holds " +
+                 std::to_string(k.count) + " values where the grid has " + std::to_string(active.size()) +
+                 " active of " + std::to_string(cellCount) + " cells; left out (this and later steps)");
         if (k.name == "DOUBHEAD") {
             const std::vector<double> head = unrstFile->readDoubles(k);
             if (!head.empty()) rc.stepTimes.back() = head[0];

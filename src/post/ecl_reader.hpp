@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ class EclReader : public Reader {
     std::int32_t timeColumn = -1;
     std::int32_t vectorCount = 0;
     UnitSystem units = UnitSystem::Metric;  // from INTEHEAD item 2
+    std::set<std::string> misfits;          // solution arrays already reported as not fitting the grid
 
     explicit EclReader(const std::string& path);
     void load(ResultCase& rc) override;

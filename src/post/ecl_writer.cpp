@@ -5,10 +5,12 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <stdexcept>
 
 #include "post/ecl_units.hpp"
+#include "post/output_file.hpp"
 
 namespace post::ecl {
 
@@ -65,14 +67,6 @@ void writeKeyword(std::ostream& out, const std::string& name, std::size_t count,
     }
 }
 
-// Checks a finished file: every write and the close must have succeeded.
-void finish(std::ofstream& out, const std::string& path) {
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + path + ": write failed (disk full?)");
-    out.close();
-    if (out.fail()) throw std::runtime_error("cannot write " + path + ": close failed");
-}
-
 bool isRegionArray(const std::string& name) {
     return name == "SATNUM" || name == "FIPNUM" || name == "PVTNUM" || name == "EQLNUM";
 }
@@ -127,9 +121,7 @@ std::vector<double> toMetric(std::vector<double> values, const MetricUnit& m) {
     return values;
 }
 
-void writeGrid(const ResultCase& rc, const std::string& path, double f) {
-    std::ofstream out;
-    openOutput(out, path);
+void writeGrid(const ResultCase& rc, std::ostream& out, double f) {
     const std::size_t nx = rc.nx, ny = rc.ny, nz = rc.nz;
     std::vector<std::int32_t> filehead(100, 0);
     filehead[0] = 3;
@@ -180,7 +172,6 @@ void writeGrid(const ResultCase& rc, const std::string& path, double f) {
     writeReal(out, "ZCORN", zcorn);
     writeInte(out, "ACTNUM", rc.actnum);
     writeInte(out, "ENDGRID", {});
-    finish(out, path);
 }
 
 }  // namespace
@@ -267,82 +258,11 @@ std::vector<float> gatherActive(const std::vector<std::int32_t>& active, const s
     return out;
 }
 
-void writeEclipseCase(ResultCase& rc, const std::string& base) {
-    writeEclipseCase(rc, base, std::cerr);
-}
+namespace {
 
-void writeEclipseCase(ResultCase& rc, const std::string& base, std::ostream& warnings) {
-    Converter units(rc, warnings);
-    const double f = units.length();
-    std::vector<std::int32_t> active;
-    for (std::size_t c = 0; c < rc.cellCount(); ++c)
-        if (c < rc.actnum.size() && rc.actnum[c] != 0) active.push_back(static_cast<std::int32_t>(c));
-    const auto nactiv = static_cast<std::int32_t>(active.size());
-    const std::vector<PropertyInfo> properties = rc.propertyList();
-
-    writeGrid(rc, base + ".EGRID", f);
-
-    {
-        const std::string path = base + ".INIT";
-        std::ofstream out;
-        openOutput(out, path);
-        writeInte(out, "INTEHEAD", makeInteHead(rc, nactiv, 0.0));
-        writeLogi(out, "LOGIHEAD", std::vector<bool>(121, false));
-        writeDoub(out, "DOUBHEAD", std::vector<double>(229, 0.0));
-        std::vector<float> porv(rc.cellCount(), 0.0f);
-        if (rc.hasProperty("PORV")) {
-            const std::vector<double> v =
-                toMetric(caseArray(rc, "PORV", 0), units.of("PORV", rc.propertyUnit("PORV")));
-            std::transform(v.begin(), v.end(), porv.begin(), [](double x) { return static_cast<float>(x); });
-        }
-        writeReal(out, "PORV", porv);
-        std::vector<float> depth, dz;
-        for (const std::int32_t c : active) {
-            depth.push_back(static_cast<float>(-rc.cellCenters[c][2] * f));
-            dz.push_back(static_cast<float>((rc.cellTopZ(c) - rc.cellBottomZ(c)) * f));
-        }
-        writeReal(out, "DEPTH", depth);
-        writeReal(out, "DZ", dz);
-        for (const PropertyInfo& p : properties) {
-            if (p.kind != 0 || p.source == "@geom" || p.name == "PORV" || p.name == "DEPTH") continue;
-            const std::vector<double> v = caseArray(rc, p.name, 0);
-            if (isRegionArray(p.name)) {
-                std::vector<std::int32_t> regions;
-                for (const std::int32_t c : active) regions.push_back(static_cast<std::int32_t>(v[c]));
-                writeInte(out, p.name, regions);
-            } else {
-                writeReal(out, eclipseKeyword(p.name),
-                          gatherActive(active, toMetric(v, units.of(p.name, p.unit))));
-            }
-        }
-        finish(out, path);
-    }
-
-    {
-        const std::string path = base + ".UNRST";
-        std::ofstream out;
-        openOutput(out, path);
-        for (int s = 0; s < rc.stepCount(); ++s) {
-            const double t = rc.stepTimes[s];
-            writeInte(out, "SEQNUM", {s});
-            writeInte(out, "INTEHEAD", makeInteHead(rc, nactiv, t));
-            writeLogi(out, "LOGIHEAD", std::vector<bool>(121, false));
-            std::vector<double> doubhead(229, 0.0);
-            doubhead[0] = t;
-            writeDoub(out, "DOUBHEAD", doubhead);
-            writeMess(out, "STARTSOL");
-            for (const PropertyInfo& p : properties) {
-                if (p.kind != 1) continue;
-                writeReal(out, eclipseKeyword(p.name),
-                          gatherActive(active, toMetric(caseArray(rc, p.name, s), units.of(p.name, p.unit))));
-            }
-            writeMess(out, "ENDSOL");
-        }
-        finish(out, path);
-    }
-
+template <class Start, class End>
+void writeSummaryFiles(ResultCase& rc, Converter& units, Start& start, End& end) {
     const Summary& sum = rc.summary;
-    if (sum.times.empty()) return;
     std::vector<std::string> keywords = {"TIME"}, names = {":+:+:+:+"}, unitTexts = {"DAYS"};
     std::vector<std::int32_t> nums = {0};
     std::vector<int> columns = {-1};
@@ -377,9 +297,7 @@ void writeEclipseCase(ResultCase& rc, const std::string& base, std::ostream& war
     }
     const auto nlist = static_cast<std::int32_t>(keywords.size());
     {
-        const std::string path = base + ".SMSPEC";
-        std::ofstream out;
-        openOutput(out, path);
+        std::ostream& out = start(".SMSPEC");
         writeInte(out, "INTEHEAD", {1, 100});
         writeChar(out, "RESTART", std::vector<std::string>(9, ""));
         writeInte(out, "DIMENS", {nlist, rc.nx, rc.ny, rc.nz, 0, -1});
@@ -388,12 +306,10 @@ void writeEclipseCase(ResultCase& rc, const std::string& base, std::ostream& war
         writeInte(out, "NUMS", nums);
         writeChar(out, "UNITS", unitTexts);
         writeInte(out, "STARTDAT", {1, 1, 2000, 0, 0, 0});
-        finish(out, path);
+        end();
     }
     {
-        const std::string path = base + ".UNSMRY";
-        std::ofstream out;
-        openOutput(out, path);
+        std::ostream& out = start(".UNSMRY");
         writeInte(out, "SEQHDR", {0});
         const std::size_t width = sum.names.size();
         for (std::size_t r = 0; r < sum.times.size(); ++r) {
@@ -407,8 +323,99 @@ void writeEclipseCase(ResultCase& rc, const std::string& base, std::ostream& war
             }
             writeReal(out, "PARAMS", row);
         }
-        finish(out, path);
+        end();
     }
+}
+
+}  // namespace
+
+void writeEclipseCase(ResultCase& rc, const std::string& base) {
+    writeEclipseCase(rc, base, std::cerr);
+}
+
+void writeEclipseCase(ResultCase& rc, const std::string& base, std::ostream& warnings) {
+    Converter units(rc, warnings);
+    const double f = units.length();
+    std::vector<std::int32_t> active;
+    for (std::size_t c = 0; c < rc.cellCount(); ++c)
+        if (c < rc.actnum.size() && rc.actnum[c] != 0) active.push_back(static_cast<std::int32_t>(c));
+    const auto nactiv = static_cast<std::int32_t>(active.size());
+    const std::vector<PropertyInfo> properties = rc.propertyList();
+
+    // Every file is written under a temporary name and all are renamed once every one is whole: an
+    // interrupted conversion never leaves a mixed or shortened case under the final names.
+    std::vector<std::unique_ptr<OutputFile>> files;
+    auto start = [&](const char* extension) -> std::ostream& {
+        files.push_back(std::make_unique<OutputFile>(base + extension));
+        return files.back()->stream();
+    };
+    auto end = [&] { files.back()->close(); };
+
+    writeGrid(rc, start(".EGRID"), f);
+    end();
+
+    {
+        std::ostream& out = start(".INIT");
+        writeInte(out, "INTEHEAD", makeInteHead(rc, nactiv, 0.0));
+        writeLogi(out, "LOGIHEAD", std::vector<bool>(121, false));
+        writeDoub(out, "DOUBHEAD", std::vector<double>(229, 0.0));
+        std::vector<float> porv(rc.cellCount(), 0.0f);
+        if (rc.hasProperty("PORV")) {
+            const std::vector<double> v =
+                toMetric(caseArray(rc, "PORV", 0), units.of("PORV", rc.propertyUnit("PORV")));
+            std::transform(v.begin(), v.end(), porv.begin(), [](double x) { return static_cast<float>(x); });
+        }
+        writeReal(out, "PORV", porv);
+        std::vector<float> depth, dz;
+        for (const std::int32_t c : active) {
+            depth.push_back(static_cast<float>(-rc.cellCenters[c][2] * f));
+            dz.push_back(static_cast<float>((rc.cellTopZ(c) - rc.cellBottomZ(c)) * f));
+        }
+        writeReal(out, "DEPTH", depth);
+        writeReal(out, "DZ", dz);
+        for (const PropertyInfo& p : properties) {
+            if (p.kind != 0 || p.source == "@geom" || p.name == "PORV" || p.name == "DEPTH") continue;
+            const std::vector<double> v = caseArray(rc, p.name, 0);
+            if (isRegionArray(p.name)) {
+                std::vector<std::int32_t> regions;
+                for (const std::int32_t c : active) regions.push_back(static_cast<std::int32_t>(v[c]));
+                writeInte(out, p.name, regions);
+            } else {
+                writeReal(out, eclipseKeyword(p.name),
+                          gatherActive(active, toMetric(v, units.of(p.name, p.unit))));
+            }
+        }
+        end();
+    }
+
+    {
+        std::ostream& out = start(".UNRST");
+        for (int s = 0; s < rc.stepCount(); ++s) {
+            const double t = rc.stepTimes[s];
+            writeInte(out, "SEQNUM", {s});
+            writeInte(out, "INTEHEAD", makeInteHead(rc, nactiv, t));
+            writeLogi(out, "LOGIHEAD", std::vector<bool>(121, false));
+            std::vector<double> doubhead(229, 0.0);
+            doubhead[0] = t;
+            writeDoub(out, "DOUBHEAD", doubhead);
+            writeMess(out, "STARTSOL");
+            for (const PropertyInfo& p : properties) {
+                if (p.kind != 1) continue;
+                writeReal(out, eclipseKeyword(p.name),
+                          gatherActive(active, toMetric(caseArray(rc, p.name, s), units.of(p.name, p.unit))));
+            }
+            writeMess(out, "ENDSOL");
+        }
+        end();
+    }
+
+    const Summary& sum = rc.summary;
+    if (!sum.times.empty()) writeSummaryFiles(rc, units, start, end);
+    for (const auto& file : files) file->rename();
+    // Without summary rows no summary files are written: older ones of the same base would pair a
+    // different run's summary with this grid.
+    if (sum.times.empty())
+        for (const char* extension : {".SMSPEC", ".UNSMRY"}) std::remove((base + extension).c_str());
 }
 
 }  // namespace post::ecl

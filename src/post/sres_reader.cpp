@@ -5,8 +5,11 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <iostream>
 #include <mutex>
+#include <set>
 #include <stdexcept>
+#include <type_traits>
 
 namespace post {
 
@@ -76,8 +79,45 @@ void sleepMs(int ms) {
     while (nanosleep(&req, &rem) != 0 && errno == EINTR) req = rem;
 }
 
+// The name of the file holding an HDF5 object.
+std::string fileNameOf(hid_t object) {
+    const ssize_t length = H5Fget_name(object, nullptr, 0);
+    if (length <= 0) return "results file";
+    std::string name(static_cast<std::size_t>(length) + 1, '\0');
+    H5Fget_name(object, name.data(), name.size());
+    name.resize(static_cast<std::size_t>(length));
+    return name;
+}
+
+// Says once per file and dataset what was converted on reading: a dataset stored as a table of one
+// column or row, or integers read as reals and reals as integers.
+void noteConversion(hid_t location, hid_t dataset, const std::string& name, const std::vector<hsize_t>& dims,
+                    bool wantReals, int columns) {
+    std::string what;
+    const bool table = dims.size() == 2 && columns > 0 && dims[1] == static_cast<hsize_t>(columns);
+    if (dims.size() != 1 && !table) {
+        std::string shape;
+        for (const hsize_t d : dims) shape += (shape.empty() ? "" : ",") + std::to_string(d);
+        what = "stored with shape (" + shape + ")" +
+               (columns > 0 ? ", not rows of " + std::to_string(columns) + " values" : "") +
+               ", read as one list of values";
+    }
+    Id type(H5Dget_type(dataset), H5Tclose);
+    const H5T_class_t kind = type.valid() ? H5Tget_class(type.get()) : H5T_NO_CLASS;
+    if (wantReals && kind == H5T_INTEGER)
+        what += std::string(what.empty() ? "" : "; ") + "integers read as reals";
+    if (!wantReals && kind == H5T_FLOAT)
+        what += std::string(what.empty() ? "" : "; ") + "reals converted to integers";
+    if (what.empty()) return;
+    const std::string text = fileNameOf(location) + ": dataset " + name + ": " + what;
+    static std::mutex saidMutex;
+    static std::set<std::string> said;
+    const std::lock_guard<std::mutex> lock(saidMutex);
+    if (said.insert(text).second) std::cerr << "warning: " << text << "\n";
+}
+
 template <class T>
-std::vector<T> readDataset(hid_t location, const std::string& name, hid_t memType) {
+std::vector<T> readDataset(hid_t location, const std::string& name, hid_t memType, int columns) {
     H5Lock lock;
     hid_t raw = -1;
     {
@@ -85,23 +125,36 @@ std::vector<T> readDataset(hid_t location, const std::string& name, hid_t memTyp
         raw = H5Dopen2(location, name.c_str(), H5P_DEFAULT);
     }
     Id ds(raw, H5Dclose);
-    if (!ds.valid()) throw std::runtime_error("HDF5: dataset " + name + " not found");
+    if (!ds.valid())
+        throw std::runtime_error("HDF5: dataset " + name + " of " + fileNameOf(location) + " not found");
     Id space(H5Dget_space(ds.get()), H5Sclose);
     const int rank = space.valid() ? H5Sget_simple_extent_ndims(space.get()) : -1;
-    if (rank < 0) throw std::runtime_error("HDF5: dataset " + name + " could not be read");
+    const std::string where = "HDF5: dataset " + name + " of " + fileNameOf(location);
+    if (rank < 0) throw std::runtime_error(where + " could not be read");
     std::vector<hsize_t> dims(static_cast<std::size_t>(rank));
     if (rank > 0 && H5Sget_simple_extent_dims(space.get(), dims.data(), nullptr) < 0)
-        throw std::runtime_error("HDF5: dataset " + name + " could not be read");
+        throw std::runtime_error(where + " could not be read");
+    noteConversion(location, ds.get(), name, dims, std::is_floating_point_v<T>, columns);
     hsize_t count = 1;
     for (const hsize_t d : dims) {
-        if (d != 0 && count > (hsize_t{1} << 40) / d)
-            throw std::runtime_error("HDF5: dataset " + name + " is too large");
+        if (d != 0 && count > (hsize_t{1} << 40) / d) throw std::runtime_error(where + " is too large");
         count *= d;
     }
+    // No stored dataset holds more than its file can: deflate packs at most about 1030 bytes into
+    // one, so a larger claim is damage, refused before the memory is taken.
+    hsize_t fileBytes = 0;
+    {
+        Id file(H5Iget_file_id(location), H5Fclose);
+        if (file.valid()) H5Fget_filesize(file.get(), &fileBytes);
+    }
+    if (count > (1100 * fileBytes + (hsize_t{1} << 20)) / sizeof(T))
+        throw std::runtime_error(where + " claims " + std::to_string(count) +
+                                 " values, more than its file of " + std::to_string(fileBytes) +
+                                 " bytes can hold");
     std::vector<T> out(static_cast<std::size_t>(count), T{});
     if (count == 0) return out;
     if (H5Dread(ds.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data()) < 0)
-        throw std::runtime_error("HDF5: dataset " + name + " could not be read");
+        throw std::runtime_error(where + " could not be read");
     return out;
 }
 
@@ -196,12 +249,12 @@ bool h5Exists(std::int64_t location, const std::string& path) {
     }
 }
 
-std::vector<double> h5ReadDoubles(std::int64_t location, const std::string& name) {
-    return readDataset<double>(location, name, H5T_NATIVE_DOUBLE);
+std::vector<double> h5ReadDoubles(std::int64_t location, const std::string& name, int columns) {
+    return readDataset<double>(location, name, H5T_NATIVE_DOUBLE, columns);
 }
 
-std::vector<std::int32_t> h5ReadInts(std::int64_t location, const std::string& name) {
-    return readDataset<std::int32_t>(location, name, H5T_NATIVE_INT32);
+std::vector<std::int32_t> h5ReadInts(std::int64_t location, const std::string& name, int columns) {
+    return readDataset<std::int32_t>(location, name, H5T_NATIVE_INT32, columns);
 }
 
 std::string h5ReadString(std::int64_t object, const std::string& attribute) {
@@ -283,20 +336,20 @@ void SresReader::load(ResultCase& rc) {
     rc.ny = dims[1];
     rc.nz = dims[2];
 
-    rc.points = h5ReadDoubles(f, "grid/points");
+    rc.points = h5ReadDoubles(f, "grid/points", 3);
     if (rc.points.size() % 3 != 0) badData(path_, "grid/points", "not three values per point");
-    rc.cells = h5ReadInts(f, "grid/cells");
+    rc.cells = h5ReadInts(f, "grid/cells", 8);
     checkSize(path_, "grid/cells", rc.cells.size(), 8 * n);
     checkIndices(path_, "grid/cells", rc.cells, rc.points.size() / 3, "point index");
-    rc.ijk = h5ReadInts(f, "grid/ijk");
+    rc.ijk = h5ReadInts(f, "grid/ijk", 3);
     checkSize(path_, "grid/ijk", rc.ijk.size(), 3 * n);
     rc.actnum = h5ReadInts(f, "grid/actnum");
     checkSize(path_, "grid/actnum", rc.actnum.size(), n);
 
     if (h5Exists(f, "lgr/parent")) {
-        rc.lgrPoints = h5ReadDoubles(f, "lgr/points");
+        rc.lgrPoints = h5ReadDoubles(f, "lgr/points", 3);
         if (rc.lgrPoints.size() % 3 != 0) badData(path_, "lgr/points", "not three values per point");
-        rc.lgrCells = h5ReadInts(f, "lgr/cells");
+        rc.lgrCells = h5ReadInts(f, "lgr/cells", 8);
         rc.lgrParent = h5ReadInts(f, "lgr/parent");
         checkSize(path_, "lgr/cells", rc.lgrCells.size(), 8 * rc.lgrParent.size());
         checkIndices(path_, "lgr/cells", rc.lgrCells, rc.lgrPoints.size() / 3, "point index");
@@ -316,7 +369,7 @@ void SresReader::load(ResultCase& rc) {
             Id group(H5Gopen2(f, ("wells/" + name).c_str(), H5P_DEFAULT), H5Gclose);
             if (!group.valid()) badData(path_, "wells/" + name, "not a group");
             w.type = h5ReadString(group.get(), "type");
-            const std::vector<double> path = h5ReadDoubles(group.get(), "path");
+            const std::vector<double> path = h5ReadDoubles(group.get(), "path", 3);
             for (std::size_t i = 0; i + 2 < path.size(); i += 3)
                 w.path.push_back({path[i], path[i + 1], path[i + 2]});
             w.cells = h5ReadInts(group.get(), "cells");
@@ -354,9 +407,15 @@ void SresReader::readSummary(std::int64_t file, ResultCase& rc) {
     }
     std::vector<double> times = h5ReadDoubles(file, "summary/time");
     std::vector<double> data;
-    if (!s.names.empty()) data = h5ReadDoubles(file, "summary/data");
+    if (!s.names.empty()) data = h5ReadDoubles(file, "summary/data", static_cast<int>(s.names.size()));
     const std::size_t c = s.names.size();
     const std::size_t rows = c == 0 ? 0 : std::min(times.size(), data.size() / c);
+    if (c > 0 && (times.size() != rows || data.size() != rows * c)) {
+        const std::string text = path_ + ": summary: " + std::to_string(times.size()) + " times and " +
+                                 std::to_string(data.size()) + " values of " + std::to_string(c) +
+                                 " vectors; " + std::to_string(rows) + " whole rows read, the rest left out";
+        if (warned_.insert(text).second) std::cerr << "warning: " << text << "\n";
+    }
     times.resize(rows);
     data.resize(rows * c);
     s.times = std::move(times);

@@ -3,6 +3,7 @@
 // locking, reads what it needs and closes it, so a file that the simulator is still writing can be
 // followed. Every size and index read from the file is checked before use.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,11 @@ void setOpenRetryDelayMs(int milliseconds);
 
 std::int64_t openResultsFile(const std::string& path);
 bool h5Exists(std::int64_t location, const std::string& path);
-std::vector<double> h5ReadDoubles(std::int64_t location, const std::string& name);
-std::vector<std::int32_t> h5ReadInts(std::int64_t location, const std::string& name);
+// A dataset's values in storage order. `columns` 0: a list, stored with one dimension; k > 0: a
+// table of rows of k values. Another shape, or integers read as reals and reals as integers, is
+// read all the same and said once per file and dataset on standard error ("warning: ...").
+std::vector<double> h5ReadDoubles(std::int64_t location, const std::string& name, int columns = 0);
+std::vector<std::int32_t> h5ReadInts(std::int64_t location, const std::string& name, int columns = 0);
 std::string h5ReadString(std::int64_t object, const std::string& attribute);
 std::vector<std::string> h5ListGroup(std::int64_t location, const std::string& path);
 std::vector<std::string> splitLines(const std::string& text);
@@ -33,6 +37,7 @@ class SresReader : public Reader {
     void readSteps(std::int64_t file, ResultCase& rc);
     void readSummary(std::int64_t file, ResultCase& rc);
     std::string path_;
+    std::set<std::string> warned_;  // notes already given for this file
 };
 
 }  // namespace post

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "core/printf_text.hpp"
-#include "output/checked_text_file.hpp"
 #include "post/ecl_writer.hpp"
 #include "post/format.hpp"
+#include "post/output_file.hpp"
 
 namespace post {
 
@@ -75,17 +75,17 @@ std::size_t writeSummaryCsv(const ResultCase& rc, const std::string& path,
     }
     std::vector<std::vector<double>> series;
     for (const std::string& n : selection) series.push_back(rc.summary.series(n));
-    zan::CheckedTextFile out(path);
-    out.write("time_d");
-    for (const std::string& n : selection) out.write("," + n);
-    out.write("\n");
+    OutputFile out(path);
+    std::vector<std::string> header = {"time_d"};
+    header.insert(header.end(), selection.begin(), selection.end());
+    out.write(csvLine(header));
     for (std::size_t r = 0; r < rc.summary.times.size(); ++r) {
         std::string line = formatNumber(rc.summary.times[r]);
         for (const auto& v : series)
             line += "," + formatNumber(r < v.size() ? v[r] : std::numeric_limits<double>::quiet_NaN());
         out.write(line + "\n");
     }
-    out.close();
+    out.commit();
     return selection.size();
 }
 
@@ -129,7 +129,7 @@ int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::os
             throw std::runtime_error("zanview " + command + " is not available in this build yet");
         }
     } catch (const std::exception& e) {
-        err << "ERROR: " << e.what() << "\n";
+        err << "ERROR: " << clipExcerpts(e.what()) << "\n";
         return 2;
     }
     return 0;

@@ -115,6 +115,14 @@ void Scene::apply(const ViewOptions& next) {
         }
 
         computeRange(v, mask);
+        // An end of the colour range that the legend would print as "-0.000" lies within half a
+        // shown digit of zero: it is zero.
+        if (!rangeConstant && options.rangeMode != "fixed") {
+            const int labels = legendLabelCount(false, rangeMin, rangeMax, options.levels);
+            const std::string format = legendLabelFormat(rangeMin, rangeMax, labels, options.log);
+            if (showsNegativeZero(rangeMin, format)) rangeMin = 0.0;
+            if (showsNegativeZero(rangeMax, format)) rangeMax = 0.0;
+        }
         lookupTable = makeLookupTable(options.colormap, rangeMin, rangeMax, options.log, options.levels,
                                       options.reverse);
 

@@ -102,7 +102,9 @@ void Scene::updateAxes() {
                 for (int i = 0; i < labels; ++i) {
                     char buf[32];
                     std::snprintf(buf, sizeof buf, "%.*f", p, lo + i * (hi - lo) / div);
-                    texts->InsertNextValue(j == 2 && labels > 2 && i == 0 ? " " : buf);
+                    // The Z axis's lowest label sits on the bottom corner where an X or Y axis ends
+                    // with its own label: it is left out, whatever the number of labels.
+                    texts->InsertNextValue(j == 2 && labels >= 2 && i == 0 ? " " : buf);
                 }
             } else {
                 texts->InsertNextValue(" ");

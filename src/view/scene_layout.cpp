@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace post {
@@ -88,6 +89,12 @@ std::string legendLabelFormat(double lo, double hi, int labels, bool log) {
     }
     std::snprintf(buf, sizeof buf, "%%.%df", k);
     return buf;
+}
+
+bool showsNegativeZero(double value, const std::string& format) {
+    char text[64];
+    std::snprintf(text, sizeof text, format.c_str(), value);
+    return text[0] == '-' && std::strtod(text, nullptr) == 0.0;
 }
 
 std::string breakLegendTitle(const std::string& title) {

@@ -30,6 +30,9 @@ TextSizes textSizes(int font, double textScale);
 // Number of legend labels and their printf format for a colour range.
 int legendLabelCount(bool constant, double lo, double hi, int levels);
 std::string legendLabelFormat(double lo, double hi, int labels, bool log);
+// True when the printf format shows the value as a negative zero ("-0.000", "-0"): a value
+// within half a shown digit below zero.
+bool showsNegativeZero(double value, const std::string& format);
 // A legend title longer than 12 characters broken before its " [" (else its " (").
 std::string breakLegendTitle(const std::string& title);
 

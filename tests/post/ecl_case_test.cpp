@@ -1,6 +1,9 @@
 // ECLIPSE-format cases: read from hand-made files (grid, properties, steps, wells, summary, a run
 // still writing) and written from the suite's results files (layout, dates, names, METRIC units).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <filesystem>
@@ -462,15 +465,33 @@ TEST(EclCase, ConvertFailingToWriteIsAnError) {
     EXPECT_EQ(zanviewMain({"convert", dir.file("f.sres.h5"), dir.file("OUT")}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "written " + dir.file("OUT") + ".EGRID/.INIT/.UNRST/.SMSPEC/.UNSMRY\n");
 
-    // A full disk: the restart file goes to /dev/full, which takes the open but no data.
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    std::filesystem::remove(dir.file("OUT.UNRST"));
-    std::filesystem::create_symlink("/dev/full", dir.file("OUT.UNRST"));
+    // A disk that takes no more than 4 kB per file: the conversion fails, and the files of the
+    // earlier one stay whole under their names, with no temporary file left beside them.
+    std::vector<std::string> before;
+    for (const char* e : {".EGRID", ".INIT", ".UNRST", ".SMSPEC", ".UNSMRY"})
+        before.push_back(post::testing::readText(dir.file("OUT") + e));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     out.str("");
     err.str("");
-    EXPECT_EQ(zanviewMain({"convert", dir.file("f.sres.h5"), dir.file("OUT")}, out, err), 2);
+    const int code = zanviewMain({"convert", dir.file("f.sres.h5"), dir.file("OUT")}, out, err);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(code, 2);
     EXPECT_EQ(out.str(), "");
-    EXPECT_NE(err.str().find("ERROR: cannot write " + dir.file("OUT.UNRST")), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("ERROR: cannot write " + dir.file("OUT.")), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(": File too large\n"), std::string::npos) << err.str();
+    std::size_t k = 0;
+    for (const char* e : {".EGRID", ".INIT", ".UNRST", ".SMSPEC", ".UNSMRY"})
+        EXPECT_EQ(post::testing::readText(dir.file("OUT") + e), before[k++]) << e;
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 6u);
     // A folder that does not exist.
     EXPECT_EQ(zanviewMain({"convert", dir.file("f.sres.h5"), dir.file("none/OUT")}, out, err), 2);
     EXPECT_NE(err.str().find("ERROR: cannot write " + dir.file("none/OUT.EGRID")), std::string::npos);

@@ -247,7 +247,7 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
          {4},
          false,
          "HDF5: dataset wells/INJ/cells of @: entry 0 is 4, outside 0..3 (cell index)"},
-        {"grid/ijk", {1, 2, 3}, true, "HDF5: dataset grid/ijk could not be read"},
+        {"grid/ijk", {1, 2, 3}, true, "HDF5: dataset grid/ijk of @ could not be read"},
         {"steps/time", {}, false, ""},
     };
     for (const auto& c : cases) {
@@ -267,6 +267,60 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
     EXPECT_EQ(errorOf([&] { ResultCase::open(dir.file("case.EGRID")); }),
               "ECLIPSE case " + dir.file("case") + ": EGRID file not found");
     post::setOpenRetryDelayMs(50);
+}
+
+// Replaces a dataset by doubles of the given shape.
+void replaceByTable(const std::string& file, const std::string& name, const std::vector<double>& values,
+                    std::vector<hsize_t> dims) {
+    const hid_t f = H5Fopen(file.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+    ASSERT_GE(f, 0);
+    H5Ldelete(f, name.c_str(), H5P_DEFAULT);
+    const hid_t space = H5Screate_simple(static_cast<int>(dims.size()), dims.data(), nullptr);
+    const hid_t ds =
+        H5Dcreate2(f, name.c_str(), H5T_NATIVE_DOUBLE, space, H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT);
+    H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data());
+    H5Dclose(ds);
+    H5Sclose(space);
+    H5Fclose(f);
+}
+
+TEST(ResultsFile, ConvertedOrCutDatasetsAreNamed) {
+    // Each damaged dataset is read as far as it goes, with one warning naming file and dataset.
+    struct Case {
+        const char* dataset;
+        std::vector<hsize_t> dims;  // empty: 32-bit integers of one value per cell
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"steps/000001/SWAT", {}, "warning: @: dataset steps/000001/SWAT: integers read as reals\n"},
+        {"static/PORO",
+         {4, 1},
+         "warning: @: dataset static/PORO: stored with shape (4,1), read as one list of values\n"},
+        {"summary/data",
+         {3},
+         "warning: @: summary: 2 times and 3 values of 4 vectors; 0 whole rows read, the rest left out\n"},
+        {"summary/data",
+         {6},
+         "warning: @: summary: 2 times and 6 values of 4 vectors; 1 whole rows read, the rest left out\n"},
+    };
+    ScratchDir dir;
+    int k = 0;
+    for (const Case& c : cases) {
+        const std::string bad = dir.file("conv" + std::to_string(k++) + ".sres.h5");
+        threeSteps().write(bad);
+        if (c.dims.empty())
+            post::testing::replaceDataset(bad, c.dataset, {1, 0, 1, 0});
+        else
+            replaceByTable(bad, c.dataset, std::vector<double>(c.dims[0], 0.25), c.dims);
+        ::testing::internal::CaptureStderr();
+        const auto rc = ResultCase::open(bad);
+        rc->values("SWAT", 1);
+        rc->values("PORO", 0);
+        rc->values("PORO", 0);
+        std::string expected = c.warning;
+        expected.replace(expected.find('@'), 1, bad);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), expected) << c.dataset;
+    }
 }
 
 TEST(Geometry, VolumesBoundsAndAutoZScale) {

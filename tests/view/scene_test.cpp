@@ -78,6 +78,35 @@ TEST(Scene, ConstantPropertiesGetARangeAroundTheirValue) {
     }
 }
 
+TEST(Scene, RangeEndsThatTheLegendWouldShowAsMinusZeroAreZero) {
+    // A saturation a hair below zero (solver round-off) would label the bar's lower end "-0.000";
+    // a pressure change a hair below zero its upper end "-0". Values further off zero stay.
+    ScratchDir dir;
+    struct Case {
+        const char* property;
+        std::vector<double> values;
+        double lo, hi;
+    };
+    const Case cases[] = {
+        {"SGAS", {-0.0002, 0.55}, 0.0, 0.55},
+        {"DP", {-1133.0, -0.02}, -1133.0, 0.0},
+        {"SGAS", {-0.02, 0.55}, -0.02, 0.55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        SceneView view(openFixture(boxWith(2, 1, 1, 10, {stepArray(c.property, c.values)}), dir));
+        ViewOptions o;
+        o.property = c.property;
+        view.apply(o);
+        EXPECT_NEAR(view.rangeMin(), c.lo, 1e-6);
+        EXPECT_NEAR(view.rangeMax(), c.hi, 1e-6);
+    }
+    EXPECT_TRUE(post::showsNegativeZero(-0.0002, "%.3f"));
+    EXPECT_TRUE(post::showsNegativeZero(-0.2, "%.0f"));
+    EXPECT_FALSE(post::showsNegativeZero(-0.002, "%.3f"));
+    EXPECT_FALSE(post::showsNegativeZero(0.0, "%.3f"));
+}
+
 TEST(Scene, RangeModesFixedStepAndAllSteps) {
     ScratchDir dir;
     Fixture f = boxWith(2, 1, 1, 10, {stepArray("SGAS", {0.1, 0.2})});

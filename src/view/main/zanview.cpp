@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "post/format.hpp"
 #include "post/zanview.hpp"
 #include "view/report/items.hpp"
 #include "view/snapshot_command.hpp"
@@ -14,14 +15,24 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::cout.setf(std::ios::unitbuf);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    int code = 0;
     if (args.size() >= 2 && (args[0] == "run" || args[0] == "quick")) {
         try {
-            if (args[0] == "run") return post::runJobFile(args[1], std::cout);
-            return post::runQuickCommand(args[1], args.size() >= 3 ? args[2] : "", std::cout);
+            code = args[0] == "run"
+                       ? post::runJobFile(args[1], std::cout)
+                       : post::runQuickCommand(args[1], args.size() >= 3 ? args[2] : "", std::cout);
         } catch (const std::exception& e) {
-            std::cerr << "ERROR: " << e.what() << "\n";
-            return 2;
+            std::cerr << "ERROR: " << post::clipExcerpts(e.what()) << "\n";
+            code = 2;
         }
+    } else {
+        code = post::zanviewMain(args, std::cout, std::cerr, post::runSnapshotCommand);
     }
-    return post::zanviewMain(args, std::cout, std::cerr, post::runSnapshotCommand);
+    // What the command printed must have reached its destination (a full disk, a closed pipe).
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "ERROR: cannot write standard output\n";
+        return 2;
+    }
+    return code;
 }

@@ -49,7 +49,7 @@ ChartFigure buildCellPlot(const JobContext& ctx, const Json& item, Chart& chart)
         s.x = x;
         s.y = rc.cellSeries(property, cell);
         chart.addSeries(s);
-        figure.header.push_back("\"" + s.name + "\"");
+        figure.header.push_back(s.name);
         figure.columns.push_back(s.y);
     }
     figure.caption =

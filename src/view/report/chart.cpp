@@ -484,9 +484,7 @@ std::array<double, 2> Chart::yRange() const {
 
 std::string csvTable(const std::vector<std::vector<double>>& columns,
                      const std::vector<std::string>& header) {
-    std::string text;
-    for (std::size_t c = 0; c < header.size(); ++c) text += (c ? "," : "") + header[c];
-    text += "\n";
+    std::string text = csvLine(header);
     std::size_t rows = 0;
     for (const auto& col : columns) rows = std::max(rows, col.size());
     for (std::size_t r = 0; r < rows; ++r) {

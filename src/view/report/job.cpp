@@ -1,5 +1,6 @@
 #include "view/report/job.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,12 +16,6 @@ namespace post {
 namespace {
 
 namespace fs = std::filesystem;
-
-const Json* lookup(const Json& item, const Json& defaults, const std::string& key) {
-    if (item.is_object() && item.contains(key)) return &item[key];
-    if (defaults.is_object() && defaults.contains(key)) return &defaults[key];
-    return nullptr;
-}
 
 void readRange(const Json& item, const char* key, double& lo, double& hi) {
     if (!item.contains(key)) return;
@@ -43,6 +38,66 @@ int everyCount(const std::string& rest) {
     return static_cast<int>(sign * k);
 }
 
+constexpr int kMostNesting = 64;  // far beyond any job; bounds the recursion of later copies
+
+// Throws "<file>:<line>: JSON nested deeper than 64 levels" at the first bracket past the limit.
+// Strings and comments are skipped the way the parser skips them.
+void checkNesting(const std::string& text, const std::string& file) {
+    int depth = 0, line = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+        } else if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                if (text[i] == '\\')
+                    ++i;
+                else if (text[i] == '\n')
+                    ++line;
+            }
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            while (i + 1 < text.size() && text[i + 1] != '\n') ++i;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            for (i += 2; i + 1 < text.size() && !(text[i] == '*' && text[i + 1] == '/'); ++i)
+                if (text[i] == '\n') ++line;
+            ++i;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMostNesting)
+                throw std::runtime_error(file + ":" + std::to_string(line) + ": JSON nested deeper than " +
+                                         std::to_string(kMostNesting) + " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
+// The JSON library's message without its "[json.exception...] " tag; the path of the value it
+// names ("(/items/2/title) ") becomes "/items/2/title: ", or is left out without `withPath`.
+std::string jsonMessage(const Json::exception& e, bool withPath = true) {
+    std::string text = e.what();
+    if (const std::size_t tag = text.find("] ");
+        text.rfind("[json.exception.", 0) == 0 && tag != std::string::npos)
+        text.erase(0, tag + 2);
+    if (!text.empty() && text[0] == '(') {
+        if (const std::size_t close = text.find(") "); close != std::string::npos)
+            text = (withPath ? text.substr(1, close - 1) + ": " : std::string()) + text.substr(close + 2);
+    }
+    return text;
+}
+
+// The item's value of `key`, else the job's default, converted to T; a default of the wrong type
+// is named by its key (the item's own values carry their path in the library's message).
+template <class T>
+T lookup(const Json& item, const Json& defaults, const std::string& key, const T& fallback) {
+    if (item.is_object() && item.contains(key)) return item[key].get<T>();
+    if (!defaults.is_object() || !defaults.contains(key)) return fallback;
+    try {
+        return defaults[key].get<T>();
+    } catch (const Json::type_error& e) {
+        throw std::runtime_error("/defaults/" + key + ": " + jsonMessage(e, false));
+    }
+}
+
 struct ListedCase {
     std::string name, path;
 };
@@ -51,38 +106,43 @@ std::vector<ListedCase> listCases(const Json& cases) {
     std::vector<ListedCase> list;
     if (cases.is_array()) {
         for (const Json& entry : cases) {
-            if (!entry.is_array()) throw std::runtime_error("a case entry must be an array [name, path]");
+            if (!entry.is_array())
+                throw std::runtime_error("/cases/" + std::to_string(list.size()) +
+                                         ": a case entry must be an array [name, path]");
             list.push_back({entry.at(0).get<std::string>(), entry.at(1).get<std::string>()});
         }
     } else if (cases.is_object()) {
         for (const auto& [name, path] : cases.items()) list.push_back({name, path.get<std::string>()});
     } else if (!cases.is_null()) {
-        throw std::runtime_error("\"cases\" must be an array or an object");
+        throw std::runtime_error("/cases: \"cases\" must be an array or an object");
     }
     return list;
 }
 
 }  // namespace
 
+std::string jobErrorText(const JobContext& ctx, const std::exception& e, bool withFile) {
+    const auto* json = dynamic_cast<const Json::exception*>(&e);
+    const std::string text = clipExcerpts(json ? jsonMessage(*json) : e.what());
+    if (!withFile || ctx.jobFile.empty() || text.rfind(ctx.jobFile + ":", 0) == 0) return text;
+    return ctx.jobFile + ": " + text;
+}
+
 std::string JobContext::optString(const Json& item, const std::string& key,
                                   const std::string& fallback) const {
-    const Json* v = lookup(item, defaults, key);
-    return v ? v->get<std::string>() : fallback;
+    return lookup(item, defaults, key, fallback);
 }
 
 int JobContext::optInt(const Json& item, const std::string& key, int fallback) const {
-    const Json* v = lookup(item, defaults, key);
-    return v ? v->get<int>() : fallback;
+    return lookup(item, defaults, key, fallback);
 }
 
 bool JobContext::optBool(const Json& item, const std::string& key, bool fallback) const {
-    const Json* v = lookup(item, defaults, key);
-    return v ? v->get<bool>() : fallback;
+    return lookup(item, defaults, key, fallback);
 }
 
 double JobContext::optDouble(const Json& item, const std::string& key, double fallback) const {
-    const Json* v = lookup(item, defaults, key);
-    return v ? v->get<double>() : fallback;
+    return lookup(item, defaults, key, fallback);
 }
 
 std::shared_ptr<ResultCase> JobContext::findCase(const Json& item) const {
@@ -150,18 +210,25 @@ void caseOverview(JobContext& ctx) {
     }
 }
 
-int runJob(JobContext& ctx, std::ostream& out) {
+namespace {
+
+int runJobItems(JobContext& ctx, std::ostream& out) {
     const Json& job = ctx.job;
     ctx.report.title = job.value("title", std::string("Reservoir simulation post-processing report"));
     ctx.report.output = resolveJobPath(ctx, job.value("output", std::string("output/report")));
     fs::create_directories(ctx.report.output);
-    ctx.defaults = job.value("defaults", Json::object());
+    if (job.contains("defaults")) ctx.defaults = job["defaults"];
 
     const std::vector<ListedCase> listed = listCases(job.at("cases"));
     if (job.contains("default_case")) ctx.defaultCase = job["default_case"].get<std::string>();
     for (const ListedCase& entry : listed) {
         const std::string path = resolveJobPath(ctx, entry.path);
-        std::shared_ptr<ResultCase> rc = ResultCase::open(path, entry.name);
+        std::shared_ptr<ResultCase> rc;
+        try {
+            rc = ResultCase::open(path, entry.name);
+        } catch (const std::exception& e) {
+            throw std::runtime_error("case '" + entry.name + "': " + e.what());
+        }
         ctx.cases[entry.name] = rc;
         ctx.report.cases.push_back(rc);
         if (ctx.defaultCase.empty()) ctx.defaultCase = entry.name;
@@ -169,13 +236,21 @@ int runJob(JobContext& ctx, std::ostream& out) {
                                path.c_str(), rc->format.c_str(), rc->nx, rc->ny, rc->nz, rc->stepCount());
     }
 
-    for (const Json& entry : job.value("derived", Json::array())) {
+    const Json& derived = listMember(job, "derived");
+    for (std::size_t i = 0; i < derived.size(); ++i) {
+        const Json& entry = derived[i];
         const std::string sel = entry.value("case", std::string("*"));
         const std::string name = entry.at("name").get<std::string>();
         const std::string expr = entry.at("expr").get<std::string>();
         const std::string unit = entry.value("unit", std::string());
-        for (const auto& [caseName, rc] : ctx.cases)
-            if (sel == "*" || sel == caseName) rc->addDerived(name, expr, unit);
+        for (const auto& [caseName, rc] : ctx.cases) {
+            if (sel != "*" && sel != caseName) continue;
+            try {
+                rc->addDerived(name, expr, unit);
+            } catch (const std::exception& e) {
+                throw std::runtime_error("/derived/" + std::to_string(i) + ": " + e.what());
+            }
+        }
     }
 
     caseOverview(ctx);
@@ -197,9 +272,12 @@ int runJob(JobContext& ctx, std::ostream& out) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             out << zan::printfText("[item %d] %-10s done (%.1f s)\n", number, type.c_str(), seconds);
         } catch (const std::exception& e) {
-            out << zan::printfText("[item %d %s] ERROR: ", number, type.c_str()) << e.what() << "\n";
-            ctx.report.paragraph("<b style='color:#c33'>Item " + std::to_string(number) + " (" + type +
-                                 ") failed: " + htmlEscape(e.what()) + "</b>");
+            const std::string message = jobErrorText(ctx, e, false);
+            const std::string shown = clipExcerpts("'" + type + "'");
+            const std::string label = shown.substr(1, shown.size() - 2);
+            out << zan::printfText("[item %d %s] ERROR: ", number, label.c_str()) << message << "\n";
+            ctx.report.paragraph("<b style='color:#c33'>Item " + std::to_string(number) + " (" +
+                                 htmlEscape(label) + ") failed: " + htmlEscape(message) + "</b>");
             ++ctx.errors;
         }
     }
@@ -210,19 +288,65 @@ int runJob(JobContext& ctx, std::ostream& out) {
     return ctx.errors != 0 ? 1 : 0;
 }
 
+}  // namespace
+
+int runJob(JobContext& ctx, std::ostream& out) {
+    try {
+        return runJobItems(ctx, out);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(jobErrorText(ctx, e, true));
+    }
+}
+
+Json parseJobText(const std::string& text, const std::string& file) {
+    checkNesting(text, file);
+    try {
+        return Json::parse(text, nullptr, true, true);
+    } catch (const Json::parse_error& e) {
+        // "parse error at line L, column C: what" becomes "<file>:L:C: what".
+        std::string message = jsonMessage(e);
+        int line = 0, column = 0, used = 0;
+        if (std::sscanf(message.c_str(), "parse error at line %d, column %d: %n", &line, &column, &used) ==
+                2 &&
+            used > 0)
+            message = std::to_string(line) + ":" + std::to_string(column) + ": " + message.substr(used);
+        throw std::runtime_error(file + ":" + clipExcerpts(message));
+    } catch (const Json::exception& e) {
+        // A number beyond the range of a double ("number overflow parsing '1e309'"): the line of
+        // the first such token.
+        const std::string message = jsonMessage(e);
+        int line = 0;
+        const std::size_t open = message.find('\''), close = message.rfind('\'');
+        if (open != std::string::npos && close > open) {
+            const std::size_t at = text.find(message.substr(open + 1, close - open - 1));
+            if (at != std::string::npos)
+                line = 1 + static_cast<int>(std::count(text.begin(),
+                                                       text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        }
+        throw std::runtime_error(file + ":" + (line > 0 ? std::to_string(line) + ": " : " ") +
+                                 clipExcerpts(message));
+    }
+}
+
 Json readJobFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) throw std::runtime_error("cannot read " + path);
-    return Json::parse(text, nullptr, true, true);
+    return parseJobText(text, path);
 }
 
 int runJobFile(const std::string& path, std::ostream& out) {
     JobContext ctx;
     ctx.job = readJobFile(path);
+    ctx.jobFile = path;
     ctx.baseFolder = fs::path(path).parent_path().string();
     return runJob(ctx, out);
+}
+
+const Json& listMember(const Json& object, const std::string& key) {
+    static const Json none = Json::array();
+    return object.is_object() && object.contains(key) ? object[key] : none;
 }
 
 std::vector<std::string> textList(const Json& v) {

@@ -21,6 +21,7 @@ using Json = nlohmann::json;
 struct JobContext {
     Json job;
     Json defaults = Json::object();
+    std::string jobFile;     // the job file's path, naming it in errors; empty: a job made in memory
     std::string baseFolder;  // relative job paths are resolved against it; empty: as they stand
     std::string defaultCase;
     std::map<std::string, std::shared_ptr<ResultCase>> cases;
@@ -45,6 +46,7 @@ using ItemHandler = std::function<void(JobContext&, const Json&, int)>;
 
 // Runs the job: cases, calculated properties, the case overview, every item, report.html.
 // Returns 0 when every item succeeded, 1 when one failed; errors outside the items are thrown.
+// Every error names the job file and the value ("job.json: /items/2/title: type must be ...").
 // Progress lines go to `out`.
 int runJob(JobContext& ctx, std::ostream& out);
 // The "Case overview" section: the table of the opened cases and one well table per case.
@@ -54,11 +56,20 @@ std::string resolveJobPath(const JobContext& ctx, const std::string& path);
 // The handler of an item type; null for a type the job runner does not know.
 ItemHandler findItemHandler(const std::string& type);
 
-// A parsed job file ("//" and "/* */" comments allowed); throws "cannot read <path>" or the
-// JSON library's parse error.
+// A parsed job file ("//" and "/* */" comments allowed); throws "cannot read <path>",
+// "<path>:<line>:<column>: <parse error>" or "<path>:<line>: JSON nested deeper than 64 levels".
 Json readJobFile(const std::string& path);
+Json parseJobText(const std::string& text, const std::string& file);
+// An error of the job as shown to the user: the path of the JSON value it concerns, the message
+// without the JSON library's tag, quoted excerpts cut short; `withFile` puts the job file in front
+// (errors that end the job; an item's failure line names its item instead).
+std::string jobErrorText(const JobContext& ctx, const std::exception& e, bool withFile);
 // `zanview run JOB.json`: reads and runs the job; returns its exit code; throws to end with 2.
 int runJobFile(const std::string& path, std::ostream& out);
+
+// The object's member `key` by reference (no copy: a deep or large value is never duplicated, and
+// the library's errors keep the value's path); an empty array when there is none.
+const Json& listMember(const Json& object, const std::string& key);
 
 // The texts of a list, a single text as a list of one, null as none; throws the JSON library's
 // type error for an element that is not a text.

@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <stdexcept>
 
 #include "view/color_maps.hpp"
@@ -10,19 +14,18 @@ namespace post {
 
 namespace {
 
-std::vector<std::string> splitFields(const std::string& line) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        const std::size_t comma = line.find(',', start);
-        if (comma == std::string::npos) {
-            fields.push_back(line.substr(start));
-            break;
-        }
-        fields.push_back(line.substr(start, comma - start));
-        start = comma + 1;
-    }
-    return fields;
+// A number field read whole ("12", " 3.5e2 "); throws "<file>:<line>: '<text>' is not a finite
+// number" for anything else.
+double observedNumber(const std::string& text, const std::string& path, int line) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    if (end == begin || !end || *end != '\0' || !std::isfinite(value) ||
+        text.find_first_not_of(" \t") == std::string::npos)
+        throw std::runtime_error("plot: " + path + ":" + std::to_string(line) + ": '" + text +
+                                 "' is not a finite number");
+    return value;
 }
 
 struct Observed {
@@ -32,16 +35,22 @@ struct Observed {
 
 // The observed file's columns as dark grey point series.
 Observed readObserved(const Json& item, const std::string& path, double factor, double scale) {
+    // A device or a pipe would be read without end.
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+        throw std::runtime_error("plot: observed file " + path + " is not a regular file");
     std::ifstream in(path);
     if (!in) throw std::runtime_error("plot: cannot open observed file " + path);
-    const Json rename = item.value("observed_as", Json());
+    const Json& rename = listMember(item, "observed_as");
     std::vector<std::string> header;
     std::vector<Chart::Series> series;
     std::string line;
+    int number = 0;
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> fields = splitFields(line);
+        std::vector<std::string> fields = csvFields(line);
         if (header.empty() && series.empty()) {
             header = fields;
             for (std::string& h : header)
@@ -60,12 +69,41 @@ Observed readObserved(const Json& item, const std::string& path, double factor, 
         if (fields.size() < 2 || header.size() < 2) continue;
         for (std::size_t i = 1; i < fields.size() && i < header.size(); ++i) {
             if (fields[i].empty()) continue;
-            series[i - 1].x.push_back(std::stod(fields[0]) * factor);
-            series[i - 1].y.push_back(std::stod(fields[i]) * scale);
+            series[i - 1].x.push_back(observedNumber(fields[0], path, number) * factor);
+            series[i - 1].y.push_back(observedNumber(fields[i], path, number) * scale);
         }
     }
     if (in.bad()) throw std::runtime_error("plot: cannot read observed file " + path);
     return {header, series};
+}
+
+// The first summary row at which the well of a well vector ("WOPR:PROD") is open: where its WBHP
+// is above zero, or, without a WBHP, where any of its vectors is non-zero. 0 for other vectors. The
+// rows before it hold zeros for a well that does not flow yet, not measured values.
+std::size_t wellOpenRow(const Summary& summary, const std::string& vector) {
+    const std::size_t colon = vector.find(':');
+    if (vector.empty() || vector[0] != 'W' || colon == std::string::npos) return 0;
+    const std::string suffix = vector.substr(colon);
+    std::vector<int> columns;
+    if (const int bhp = summary.indexOf("WBHP" + suffix); bhp >= 0) {
+        columns.push_back(bhp);
+    } else {
+        for (std::size_t c = 0; c < summary.names.size(); ++c) {
+            const std::string& name = summary.names[c];
+            if (!name.empty() && name[0] == 'W' && name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+                name.find(':') == name.size() - suffix.size())
+                columns.push_back(static_cast<int>(c));
+        }
+    }
+    const std::size_t width = summary.names.size();
+    for (std::size_t r = 0; r < summary.times.size(); ++r)
+        for (const int c : columns) {
+            const std::size_t at = r * width + static_cast<std::size_t>(c);
+            if (at < summary.data.size() && std::isfinite(summary.data[at]) && summary.data[at] != 0.0)
+                return r;
+        }
+    return summary.times.size();
 }
 
 }  // namespace
@@ -124,13 +162,20 @@ ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& cha
             s.x = x;
             s.y = rc.summary.series(name);
             for (double& y : s.y) y *= scale;
+            // A well's curve starts when the well opens; the table shows "-" before.
+            const std::size_t open = std::min(wellOpenRow(rc.summary, name), s.y.size());
+            std::vector<double> column = s.y;
+            std::fill(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(open),
+                      std::numeric_limits<double>::quiet_NaN());
+            s.x.erase(s.x.begin(), s.x.begin() + static_cast<std::ptrdiff_t>(std::min(open, s.x.size())));
+            s.y.erase(s.y.begin(), s.y.begin() + static_cast<std::ptrdiff_t>(open));
             if (n > 1) {
                 s.color = categoryColor(static_cast<int>(m == 1 ? c : v));
                 s.lineStyle = m == 1 ? 0 : static_cast<int>(c % 4);
             }
             chart.addSeries(s);
             ++simulated;
-            columns.push_back(s.y);
+            columns.push_back(column);
             header.push_back(caseName + ":" + name);
             const int i = rc.summary.indexOf(name);
             if (i >= 0 && static_cast<std::size_t>(i) < rc.summary.units.size()) {

@@ -278,10 +278,16 @@ int runQuickCommand(const std::string& casePath, const std::string& outputFolder
     const std::string folder = !outputFolder.empty()
                                    ? outputFolder
                                    : (std::filesystem::path(casePath).parent_path() / "report").string();
-    const Json job = quickJob(*rc, casePath, folder);
+    // The job names its case and output folder by absolute paths, so that it runs again as written
+    // from any working folder (`zanview run` resolves relative paths against the job's folder).
+    auto absolute = [](const std::string& path) {
+        return std::filesystem::absolute(path).lexically_normal().string();
+    };
+    const Json job = quickJob(*rc, absolute(casePath), absolute(folder));
     std::filesystem::create_directories(folder);
-    writeTextFile(folder + "/job.json", job.dump(2));
     JobContext ctx;
+    ctx.jobFile = folder + "/job.json";
+    writeTextFile(ctx.jobFile, job.dump(2));
     ctx.job = job;
     return runJob(ctx, out);
 }

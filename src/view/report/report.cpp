@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "post/output_file.hpp"
+
 namespace post {
 
 namespace {
@@ -163,14 +165,7 @@ std::string propertyLabel(const ResultCase& rc, const std::string& name) {
 }
 
 void writeTextFile(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw std::runtime_error("cannot write " + path);
-    const bool whole = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!whole || !closed) {
-        std::remove(path.c_str());
-        throw std::runtime_error("cannot write " + path);
-    }
+    writeOutputFile(path, text);
 }
 
 }  // namespace post

@@ -44,7 +44,7 @@ CellFilter readCellFilter(const Json& item) {
     if (!item.is_object() || !item.contains("filter")) return filter;
     const Json& f = item["filter"];
     if (!f.is_object()) throw std::runtime_error("\"filter\" must be an object");
-    for (const Json& b : f.value("ijk", Json::array())) {
+    for (const Json& b : listMember(f, "ijk")) {
         CellFilter::Box box;
         box.i1 = b.at(0).get<int>();
         box.i2 = b.at(1).get<int>();
@@ -55,7 +55,7 @@ CellFilter readCellFilter(const Json& item) {
         box.exclude = b.size() >= 7 && b[6] == "exclude";
         filter.boxes.push_back(box);
     }
-    for (const Json& r : f.value("property", Json::array())) {
+    for (const Json& r : listMember(f, "property")) {
         CellFilter::Range range;
         range.property = r.at(0).get<std::string>();
         range.lo = r.size() >= 2 && !r[1].is_null() ? r[1].get<double>() : -HUGE_VAL;
@@ -87,14 +87,8 @@ void statsItem(JobContext& ctx, const Json& item, int number) {
         for (const auto& [region, s] : regionStats(values, valuesOf(rc, regions, step), mask, weights))
             rows.push_back(statsRow(label, regions + " " + std::to_string(region), s, !weight.empty()));
     }
-    // The table's texts as they stand, comma-separated (labels are not quoted).
-    auto line = [](const std::vector<std::string>& cells) {
-        std::string text;
-        for (std::size_t c = 0; c < cells.size(); ++c) text += (c ? "," : "") + cells[c];
-        return text + "\n";
-    };
-    std::string csv = line(header);
-    for (const auto& row : rows) csv += line(row);
+    std::string csv = csvLine(header);
+    for (const auto& row : rows) csv += csvLine(row);
     const std::string file = itemFilePrefix("stats", number, ".csv");
     writeTextFile(ctx.report.output + "/" + file, csv);
     const std::string caption =

@@ -79,14 +79,14 @@ ViewOptions readViewOptions(const JobContext& ctx, const Json& item, const Resul
         o.rangeMax = r[1].get<double>();
     }
     o.filter = readCellFilter(item);
-    for (const Json& s : item.value("slices", Json::array())) {
+    for (const Json& s : listMember(item, "slices")) {
         const std::string dir = s.at("dir").get<std::string>();
         SliceSpec slice;
         slice.dir = dir.empty() ? 'K' : dir[0];
         slice.pos = s.at("pos").get<double>();
         o.slices.push_back(slice);
     }
-    for (const Json& c : item.value("contours", Json::array())) {
+    for (const Json& c : listMember(item, "contours")) {
         ContourSpec contour;
         contour.property = c.value("property", std::string());
         const Json& values = c.at("values");

@@ -58,7 +58,7 @@ TEST_F(CellPlot, CellsByIndicesOrByPoint) {
     EXPECT_EQ(f.stem, "cell_PRESSURE");
     EXPECT_EQ(f.caption, "History of PRESSURE in selected cells, case A.");
     EXPECT_EQ(f.header[0], "time");
-    EXPECT_EQ(f.header[1], "\"cell (1,1,1)\"");
+    EXPECT_EQ(f.header[1], "cell (1,1,1)");
 }
 
 TEST_F(CellPlot, EntriesThatNameNoCellFailTheItem) {
@@ -72,7 +72,7 @@ TEST_F(CellPlot, EntriesThatNameNoCellFailTheItem) {
              Case{R"({"cells": [[10, 12, 3.0]]})", "cell/point outside the grid: [10,12,3.0]"},
              Case{R"({"cells": [[0, 1, 1]]})", "cell/point outside the grid: [0,1,1]"},
              Case{R"({"cells": [[1, "x", 1]]})",
-                  "[json.exception.type_error.302] type must be number, but is string"},
+                  "[json.exception.type_error.302] (/cells/0/1) type must be number, but is string"},
              Case{R"({})", "[json.exception.out_of_range.403] key 'cells' not found"},
              Case{R"({"cells": [[1, 1, 1]], "property": "NOPE"})", "unknown property 'NOPE' in case A"},
              Case{R"({"cells": [], "case": "Z"})", "unknown case 'Z'"},

@@ -113,7 +113,7 @@ TEST(Chart, FiguresAreWrittenBeforeTheyAreListed) {
     // A CSV that cannot be written fails the figure, and nothing is listed.
     std::filesystem::create_directories(dir.file("05_x.csv"));
     EXPECT_EQ(errorOf([&] { saveFigure(ctx, chart, Json::object(), 5, "x", "c", {{1}}, {"t"}); }),
-              "cannot write " + dir.file("05_x.csv"));
+              "cannot write " + dir.file("05_x.csv") + ": Is a directory");
     // So does a PNG.
     std::filesystem::create_directories(dir.file("06_x.png"));
     EXPECT_EQ(errorOf([&] { saveFigure(ctx, chart, Json::object(), 6, "x", "c"); }),

@@ -69,32 +69,45 @@ TEST_F(JobRun, FailingItemIsReportedAndTheJobGoesOn) {
 }
 
 TEST_F(JobRun, ErrorsOutsideItemsEndTheJobWithoutReport) {
+    // Each message names the job file and the value it concerns; none carries the JSON library's tag.
     struct Case {
         const char* job;
-        const char* error;  // start of the message
+        const char* error;  // start of the message after "<job file>: "
     };
     const Case cases[] = {
         {R"({"output": "out", "cases": {"a": "a.sres.h5"}, "items": [{"type": "text"}, {"text": "no type"}]})",
-         "[json.exception.out_of_range.403] key 'type' not found"},
-        {R"({"output": "out", "items": []})", "[json.exception.out_of_range.403] key 'cases' not found"},
-        {R"({"output": "out", "cases": {"a": "a.sres.h5"}})",
-         "[json.exception.out_of_range.403] key 'items'"},
-        {R"({"output": "out", "cases": [["a"]], "items": []})", "[json.exception.out_of_range.401]"},
+         "/items/1: key 'type' not found"},
+        {R"({"output": "out", "items": []})", "key 'cases' not found"},
+        {R"({"output": "out", "cases": {"a": "a.sres.h5"}})", "key 'items' not found"},
+        {R"({"output": "out", "cases": [["a"]], "items": []})", "/cases/0: array index 1 is out of range"},
         {R"({"output": "out", "cases": {"a": "a.sres.h5"}, "default_case": 3, "items": []})",
-         "[json.exception.type_error.302]"},
+         "/default_case: type must be string, but is number"},
         {R"({"output": "out", "cases": {"a": "a.sres.h5"}, "derived": [{"name": "X", "expr": "SWAT +* 2"}],
              "items": []})",
-         "calculator"},
-        {R"({"output": "out", "cases": {"a": "missing.sres.h5"}, "items": []})", ""},
-        {R"([1, 2])", "[json.exception.type_error.306]"},
-        {R"({"output": "out", )", "[json.exception.parse_error.101]"},
+         "/derived/0: calculator"},
+        {R"({"output": "out", "cases": {"a": "missing.sres.h5"}, "items": []})", "case 'a': cannot open"},
+        {R"([1, 2])", "cannot use value() with array"},
+        {R"({"output": "out", "defaults": {"width": "wide"}, "cases": {"a": "a.sres.h5"}, "items": [
+             {"type": "histogram", "property": "SWAT"}]})",
+         ""},
     };
     for (const Case& c : cases) {
         const std::string error = errorOf([&] { runJobText(dir, c.job, console); });
-        EXPECT_FALSE(error.empty()) << c.job;
-        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        if (*c.error == '\0') continue;
+        EXPECT_EQ(error.rfind(dir.file("job.json") + ": " + c.error, 0), 0u) << error;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out/report.html"))) << c.job;
     }
+    // Parse errors give the line and column; a default of the wrong type is named by its key.
+    EXPECT_EQ(errorOf([&] { runJobText(dir, "{\"output\": \"out\",\n  ]", console); }),
+              dir.file("job.json") +
+                  ":2:3: syntax error while parsing object key - unexpected ']'; expected string literal");
+    runJobText(dir,
+               R"({"output": "o3", "defaults": {"width": "wide"}, "cases": {"a": "a.sres.h5"},
+                   "items": [{"type": "histogram", "property": "SWAT"}]})",
+               console);
+    EXPECT_NE(console.find("[item 1 histogram] ERROR: /defaults/width: type must be number, but is string\n"),
+              std::string::npos)
+        << console;
     EXPECT_EQ(errorOf([&] { runJobFile("missing.json", std::cout); }), "cannot read missing.json");
 }
 
@@ -179,7 +192,8 @@ TEST_F(JobRun, UnwrittenReportEndsTheJob) {
     std::filesystem::create_directories(dir.file("out/report.html"));
     const std::string error = errorOf(
         [&] { runJobText(dir, R"({"output": "out", "cases": {"a": "a.sres.h5"}, "items": []})", console); });
-    EXPECT_EQ(error, "cannot write " + dir.file("out") + "/report.html");
+    EXPECT_EQ(error,
+              dir.file("job.json") + ": cannot write " + dir.file("out") + "/report.html: Is a directory");
     EXPECT_EQ(console.find("[report]"), std::string::npos);
     EXPECT_EQ(count(console, "[case]"), 1u);
 }

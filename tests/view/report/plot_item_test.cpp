@@ -138,11 +138,59 @@ TEST_F(PlotItem, ObservedColumnsMatchPlottedVectors) {
     EXPECT_EQ(chart.drawn()[0].y.back(), 160.0);  // scaled like the observations
     EXPECT_EQ(f.columns[1].back(), 160.0);
 
-    writeFile(observed, "TIME,FOPR\n10,5\nTIME,FOPR\n");
-    EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }), "stod");
+    // Every number is read whole and finite, or refused with the file and line.
+    const struct {
+        const char* text;
+        const char* error;
+    } bad[] = {
+        {"TIME,FOPR\n10,5\nTIME,FOPR\n", ":3: 'TIME' is not a finite number"},
+        {"TIME,FOPR\n54x224603,5\n", ":2: '54x224603' is not a finite number"},
+        {"TIME,FOPR\n10,9O\n", ":2: '9O' is not a finite number"},
+        {"TIME,FOPR\n10,nan\n", ":2: 'nan' is not a finite number"},
+        {"TIME,FOPR\n1e309,1\n", ":2: '1e309' is not a finite number"},
+    };
+    for (const auto& b : bad) {
+        writeFile(observed, b.text);
+        EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }), "plot: " + observed + b.error)
+            << b.text;
+    }
+    // A header written by `zanview summary` quotes names that hold commas.
+    writeFile(observed, "time_d,\"FO,PR\",FOPR\n 10 ,1,2\n");
+    Chart quoted;
+    buildSummaryPlot(ctx, item, quoted);
+    EXPECT_EQ(quoted.drawn().back().label, "observed: FOPR");
+    EXPECT_EQ(quoted.drawn().back().y, std::vector<double>{4});
+    item["observed"] = "/dev/zero";
+    EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }),
+              "plot: observed file /dev/zero is not a regular file");
     item["observed"] = dir.file("none.csv");
     EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, item, chart); }),
               "plot: cannot open observed file " + dir.file("none.csv"));
+}
+
+TEST_F(PlotItem, WellCurvesStartWhenTheWellOpens) {
+    // The results file's first row holds WBHP = 0 for a well that does not flow yet (INJ), and its
+    // rates are zero until then; the field's vector keeps every row.
+    testing::Fixture f = testing::reportFixture({20.0}, false);
+    f.summaryNames = {"FOPR", "WBHP:INJ", "WWIR:INJ", "WBHP:PROD", "WOPR:OBS"};
+    f.summaryUnits = {"sm3/day", "bar", "sm3/day", "bar", "sm3/day"};
+    f.summaryRows = {{0.0, {0, 0, 0, 250, 0}}, {10.0, {5, 0, 0, 240, 3}}, {20.0, {6, 310, 50, 235, 4}}};
+    f.write(dir.file("W.sres.h5"));
+    ctx.cases["W"] = ResultCase::open(dir.file("W.sres.h5"), "W");
+    const ChartFigure fig = build(R"({"case": "W", "vectors": ["WBHP:*", "WWIR:INJ", "FOPR", "WOPR:OBS"]})");
+    ASSERT_EQ(chart.series().size(), 5u);
+    const std::vector<std::vector<double>> x = {{20}, {0, 10, 20}, {20}, {0, 10, 20}, {10, 20}};
+    for (std::size_t k = 0; k < x.size(); ++k) EXPECT_EQ(chart.series()[k].x, x[k]) << chart.series()[k].name;
+    EXPECT_EQ(chart.series()[0].y, std::vector<double>{310});
+    // The pressure chart's axis starts near the pressures, not at 0.
+    Chart pressures;
+    buildSummaryPlot(ctx, Json::parse(R"({"case": "W", "vectors": "WBHP:*"})"), pressures);
+    EXPECT_GE(pressures.yRange()[0], 200.0);
+    // The table keeps one row per time and shows "-" where the well was not open yet.
+    EXPECT_EQ(
+        csvTable(fig.columns, fig.header),
+        "W:time,W:WBHP:INJ,W:WBHP:PROD,W:WWIR:INJ,W:FOPR,W:WOPR:OBS\n0,-,250,-,0,-\n10,-,240,-,5,3\n20,310,"
+        "235,50,6,4\n");
 }
 
 TEST_F(PlotItem, FailuresNameTheirCause) {
@@ -154,9 +202,10 @@ TEST_F(PlotItem, FailuresNameTheirCause) {
          {Case{R"({"vectors": "NOPE"})", "plot: no matching summary vectors"},
           Case{R"({"cases": ["A", "Z"], "vectors": "FOPR"})", "map::at"},
           Case{R"({})", "[json.exception.out_of_range.403] key 'vectors' not found"},
-          Case{R"({"vectors": [3]})", "[json.exception.type_error.302] type must be string, but is number"},
+          Case{R"({"vectors": [3]})",
+               "[json.exception.type_error.302] (/vectors/0) type must be string, but is number"},
           Case{R"({"vectors": "FOPR", "scale": "x"})",
-               "[json.exception.type_error.302] type must be number, but is string"}})
+               "[json.exception.type_error.302] (/scale) type must be number, but is string"}})
         EXPECT_EQ(errorOf([&] { build(c.item); }), c.error) << c.item;
 }
 

@@ -102,7 +102,8 @@ TEST(ReportPage, WriteStoresThePageOrFails) {
     // A folder in the place of the page: the job cannot claim a report it did not write.
     std::filesystem::create_directories(dir.file("blocked/report.html"));
     r.output = dir.file("blocked");
-    EXPECT_EQ(errorOf([&] { r.write(); }), "cannot write " + dir.file("blocked") + "/report.html");
+    EXPECT_EQ(errorOf([&] { r.write(); }),
+              "cannot write " + dir.file("blocked") + "/report.html: Is a directory");
 }
 
 }  // namespace

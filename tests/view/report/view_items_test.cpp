@@ -82,10 +82,12 @@ TEST(ViewOptionsFromItems, KeysAndDefaults) {
     };
     for (const Bad& c :
          {Bad{R"({"streamlines": true})", "\"streamlines\" must be an object"},
-          Bad{R"({"slices": [{"dir": "K"}]})", "[json.exception.out_of_range.403] key 'pos' not found"},
-          Bad{R"({"contours": [{}]})", "[json.exception.out_of_range.403] key 'values' not found"},
+          Bad{R"({"slices": [{"dir": "K"}]})",
+              "[json.exception.out_of_range.403] (/slices/0) key 'pos' not found"},
+          Bad{R"({"contours": [{}]})",
+              "[json.exception.out_of_range.403] (/contours/0) key 'values' not found"},
           Bad{R"({"filter": {"ijk": [[1, 2, 1, 2, 1]]}})",
-              "[json.exception.out_of_range.401] array index 5 is out of range"},
+              "[json.exception.out_of_range.401] (/filter/ijk/0) array index 5 is out of range"},
           Bad{R"({"filter": 3})", "\"filter\" must be an object"},
           Bad{R"({"range": [1]})", "'range' needs two numbers [min, max]"}})
         EXPECT_EQ(errorOf([&] { readViewOptions(ctx, Json::parse(c.item), rc); }), c.error) << c.item;

@@ -93,7 +93,7 @@ TEST_F(WellLogItem, FailuresNameTheirCause) {
           Case{R"({"well": "P1"})", "[json.exception.out_of_range.403] key 'properties' not found"},
           Case{R"({"well": "P1", "properties": ["NOPE"]})", "unknown property 'NOPE' in case L"},
           Case{R"({"well": "P1", "properties": [1]})",
-               "[json.exception.type_error.302] type must be string, but is number"}})
+               "[json.exception.type_error.302] (/properties/0) type must be string, but is number"}})
         EXPECT_EQ(errorOf([&] { welllogItem(ctx, Json::parse(c.item), 7); }), c.error) << c.item;
     EXPECT_EQ(ctx.report.figures, 0);
 }

@@ -1,0 +1,57 @@
+#include "post/output_file.hpp"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <stdexcept>
+
+namespace post {
+
+OutputFile::OutputFile(const std::string& path) : file_(path), buffer_(file_.stream()), stream_(&buffer_) {
+    if (!file_.isOpen()) fail(file_.error());
+}
+
+void OutputFile::fail(int err) const {
+    throw std::runtime_error("cannot write " + file_.target() + ": " + std::strerror(err != 0 ? err : EIO));
+}
+
+OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
+}
+
+std::streamsize OutputFile::Buffer::xsputn(const char* s, std::streamsize n) {
+    return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<std::size_t>(n), file_));
+}
+
+void OutputFile::write(std::string_view text) {
+    if (!file_.write(text.data(), text.size())) fail(errno);
+}
+
+void OutputFile::print(const char* format, ...) {
+    std::FILE* f = file_.stream();
+    if (!f) fail(file_.error());
+    std::va_list args;
+    va_start(args, format);
+    const int n = std::vfprintf(f, format, args);
+    const int err = errno;
+    va_end(args);
+    if (n < 0) fail(err);
+}
+
+void OutputFile::close() {
+    const bool streamed = static_cast<bool>(stream_);
+    if (!file_.finish(false) || !streamed) fail(file_.error());
+}
+
+void OutputFile::rename() {
+    if (const int err = file_.replaceTarget(); err != 0) fail(err);
+}
+
+void writeOutputFile(const std::string& path, std::string_view text) {
+    OutputFile file(path);
+    file.write(text);
+    file.commit();
+}
+
+}  // namespace post
