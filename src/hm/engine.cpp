@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "hm/control_file.hpp"
 #include "hm/process.hpp"
 #include "hm/text.hpp"
 
@@ -119,17 +120,16 @@ bool stageSupported(const std::string& word) {
 }
 
 std::string stageOptionProblem(const StageSpec& spec) {
-    const std::string line = "line " + std::to_string(spec.line) + ": ";
     // Differential evolution draws three partners distinct from the target; CMA-ES needs a parent.
     const int smallest = spec.type == "DE" ? 4 : spec.type == "CMAES" ? 2 : 0;
     if (smallest > 0) {
         const int pop = static_cast<int>(spec.number("POP", 0));
-        if (pop > 0 && pop < smallest) return line + "*POP must be at least " + std::to_string(smallest);
+        if (pop > 0 && pop < smallest) return "*POP must be at least " + std::to_string(smallest);
     }
     if (spec.type == "ESMDA")
         if (const auto alphas = spec.options.find("ALPHAS"); alphas != spec.options.end())
             for (const std::string& text : alphas->second)
-                if (!(parseDouble(text.c_str(), nullptr) > 0)) return line + "*ALPHAS must be positive";
+                if (!(parseDouble(text.c_str(), nullptr) > 0)) return "*ALPHAS must be positive";
     return {};
 }
 
@@ -139,7 +139,8 @@ void checkStagesSupported(const ControlFile& file) {
             throw std::runtime_error(file.path + " line " + std::to_string(stage.line) + ": *STAGE *" +
                                      stage.type + " is not available in this build yet");
         const std::string problem = stageOptionProblem(stage);
-        if (!problem.empty()) throw std::runtime_error(file.path + " " + problem);
+        if (!problem.empty())
+            throw std::runtime_error(file.path + " line " + std::to_string(stage.line) + ": " + problem);
     }
 }
 
@@ -440,7 +441,12 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
             const std::string logPath = (fs::path(record.dir) / "case.log").string();
             const ProcessResult child =
                 runProcess(simulatorArguments(record), templateDir, logPath, control.timeout);
-            if (!child.started) {
+            if (child.interrupted) {
+                // Ended because zanmatch itself is ending: recorded as not run, so a resumed study
+                // runs it again instead of reusing a failure.
+                record.status = RunStatus::Error;
+                record.message = child.started ? "interrupted" : child.message;
+            } else if (!child.started) {
                 record.status = RunStatus::Error;
                 record.message = child.message;
             } else if (child.timedOut) {
@@ -453,7 +459,7 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 for (std::string line; std::getline(log, line);)
                     if (line.find("ERROR") != std::string::npos) record.message = trim(line);
             } else {
-                score(Table::read(record.summaryPath()));
+                score(Table::read(record.summaryPath(), Table::Values::Summary));
             }
             if (!keepAll) {
                 // Only the simulator's own outputs (named after the "case" prefix) are removed, so a
@@ -544,7 +550,8 @@ void Engine::scanRunCache() {
         if (record->hash.empty() || record->status == RunStatus::Error) continue;
         if (record->status == RunStatus::Ok || record->status == RunStatus::Incomplete) {
             try {
-                record->misfit = control.observations.misfit(Table::read(record->summaryPath()));
+                record->misfit =
+                    control.observations.misfit(Table::read(record->summaryPath(), Table::Values::Summary));
             } catch (const std::exception&) {
                 continue;
             }
@@ -609,9 +616,12 @@ void Engine::run() {
             {"PSO", &Engine::stageEvolution}};
         const auto function = kStages.find(spec.type);
         if (function == kStages.end())
-            throw std::runtime_error("line " + std::to_string(spec.line) + ": *STAGE *" + spec.type +
-                                     " is not available in this build yet");
-        (this->*function->second)(spec, result);
+            throw ControlLineError(spec.line, "*STAGE *" + spec.type + " is not available in this build yet");
+        try {
+            (this->*function->second)(spec, result);
+        } catch (const ControlLineError& e) {
+            throw std::runtime_error(control.path + " line " + std::to_string(e.line) + ": " + e.text);
+        }
         result.endEvaluation = static_cast<std::int32_t>(evaluations.size());
         const double bestSoFar = best != nullptr ? best->objective() : kInf;
         char line[160];
@@ -675,7 +685,7 @@ void Engine::stageMorris(const StageSpec& spec, StageResult& result) {
     Rng rng = stageRng();
     const int p = static_cast<int>(spec.number("LEVELS", 4));
     const int r = static_cast<int>(spec.number("TRAJ", 10));
-    if (p < 2) throw std::runtime_error("line " + std::to_string(spec.line) + ": *LEVELS must be at least 2");
+    if (p < 2) throw ControlLineError(spec.line, "*LEVELS must be at least 2");
     const std::size_t k = control.space.params.size();
     const MorrisDesign design = makeMorrisDesign(std::max(r, 0), static_cast<int>(k), p, rng);
     const std::vector<RunRecord*> runsOf = evaluate(design.points, "MORRIS");

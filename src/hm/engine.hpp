@@ -158,7 +158,7 @@ class Engine {
 
 // The words of *STAGE that this build runs; others are refused before any run.
 bool stageSupported(const std::string& word);
-// The reason a stage's options cannot run ("line N: *POP must be at least 4"), else empty.
+// The reason a stage's options cannot run ("*POP must be at least 4"), else empty.
 std::string stageOptionProblem(const StageSpec& spec);
 // Throws "<path> line N: *STAGE *WORD is not available in this build yet" for the first stage that
 // this build does not run, and "<path> line N: ..." for the first whose options cannot run.
