@@ -341,6 +341,7 @@ void readStatement(ControlFile& file, const KeywordArgs& a) {
         file.templateDeck = resolvePath(file, v);
     } else if (k == "SIMULATOR") {
         file.simulator = resolvePath(file, v);
+        file.simulatorLine = a.line();
     } else if (k == "WORKDIR") {
         file.workDir = resolvePath(file, v);
     } else if (k == "OBSERVED") {

@@ -117,6 +117,7 @@ struct ControlFile {
     std::string title = "History match";
     std::string templateDeck;
     std::string simulator;
+    std::int32_t simulatorLine = 0;  // of the *SIMULATOR statement
     std::vector<std::string> simArgs;
     std::string workDir;
     std::int32_t parallel = 1;
