@@ -6,6 +6,7 @@
 // or an unlocated or overlong message is a finding.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@
 #include "hm/engine.hpp"
 
 namespace {
+
+// Outcomes of the inputs run, printed at exit for the campaign's summary.
+struct Tally {
+    unsigned long inputs = 0, accepted = 0, refused = 0;
+    ~Tally() {
+        if (inputs > 0)
+            std::fprintf(stderr,
+                         "%s: %lu inputs, %lu reads: %lu accepted, %lu refused with a located message\n",
+                         "control_file_fuzz", inputs, accepted + refused, accepted, refused);
+    }
+} tally;
 
 const char* const kObserved =
     "# observed history from WCONHIST / WCONINJH (Zan Suite geology import)\n"
@@ -51,6 +63,7 @@ void checkRefusal(const std::string& control, const std::string& message) {
     const bool located = message.rfind(control + " line ", 0) == 0 || message.rfind(control + ": ", 0) == 0 ||
                          (message.rfind("/", 0) == 0 && message.find(": ") != std::string::npos);
     if (!located) zan::fuzz::finding("unlocated error: " + message.substr(0, 300));
+    ++tally.refused;
     // A named path may be as long as the system allows; the rest is a fixed text and short excerpts.
     if (message.size() > 4096 + 300) zan::fuzz::finding("overlong error: " + message.substr(0, 300));
 }
@@ -69,11 +82,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = zan::fuzz::scratchFolder() + "/study.hmc";
     zan::fuzz::writeBytes(path, data, size);
+    ++tally.inputs;
     try {
         (void)zan::hm::readControlFile(path, false);
         const zan::hm::ControlFile control = zan::hm::readControlFile(path, true);
         zan::hm::checkStagesSupported(control);
         (void)control.space.values(control.space.basePoint());
+        ++tally.accepted;
     } catch (const std::runtime_error& e) {
         checkRefusal(path, e.what());
     } catch (const std::bad_alloc&) {

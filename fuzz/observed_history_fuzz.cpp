@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,17 @@
 #include "hm/table.hpp"
 
 namespace {
+
+// Outcomes of the inputs run, printed at exit for the campaign's summary.
+struct Tally {
+    unsigned long inputs = 0, accepted = 0, refused = 0;
+    ~Tally() {
+        if (inputs > 0)
+            std::fprintf(stderr,
+                         "%s: %lu inputs, %lu reads: %lu accepted, %lu refused with a located message\n",
+                         "observed_history_fuzz", inputs, accepted + refused, accepted, refused);
+    }
+} tally;
 
 void writeSeeds(const std::string& dir) {
     const std::vector<std::string> seeds = {
@@ -36,6 +48,7 @@ void writeSeeds(const std::string& dir) {
 void checkRefusal(const std::string& path, const std::string& message) {
     const bool located = message.rfind(path + ":", 0) == 0 || message == "cannot read " + path;
     if (!located) zan::fuzz::finding("unlocated error: " + message.substr(0, 300));
+    ++tally.refused;
     if (message.size() > path.size() + 240) zan::fuzz::finding("overlong error: " + message.substr(0, 300));
 }
 
@@ -65,9 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using zan::hm::Table;
     static const std::string path = zan::fuzz::scratchFolder() + "/observed.csv";
     zan::fuzz::writeBytes(path, data, size);
+    ++tally.inputs;
 
     Table observed;
     if (readOrRefuse(path, [&] { observed = Table::read(path); })) {
+        ++tally.accepted;
         // An accepted observed history holds equal columns of finite numbers, NaN only where a field
         // was empty, and a time on every row.
         for (std::size_t c = 0; c < observed.columns.size(); ++c) {
@@ -91,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Table summary;
     if (readOrRefuse(path, [&] { summary = Table::read(path, Table::Values::Summary); })) {
+        ++tally.accepted;
         zan::hm::Observations observations;
         zan::hm::MatchItem item;
         item.name = summary.names.size() > 1 ? summary.names[1] : "QO";

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "geo/observed_history.hpp"
 #include "hm/control_file.hpp"
 #include "hm/records.hpp"
 #include "hm/table.hpp"
@@ -14,6 +16,7 @@
 namespace zan::hm {
 namespace {
 
+using zan::ObservedHistoryTable;
 using zan::testing::errorOf;
 
 class HmObserved : public zan::testing::ScratchFolderTest {};
@@ -79,6 +82,34 @@ TEST_F(HmObserved, DamagedFieldsAreRefusedWithFileLineAndColumn) {
               damaged + ":3: column 'QO': '54x2' is not a number");
     // A device would be read without end.
     EXPECT_EQ(errorOf([] { Table::read("/dev/zero"); }), "/dev/zero: not a regular file");
+}
+
+TEST_F(HmObserved, ReadsTheHistoryThatTheScheduleImportWrites) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ObservedHistoryTable written;
+    written.path = (folder_ / "history.csv").string();
+    written.timesDays = {0, 31, 59.5, 90};
+    written.series = {"WOR:P1", "WBHP:P1"};
+    written.values = {{1000, nan, 1.0 / 3.0, 990}, {nan, 3410.75, -1e-12, 3300}};
+    zan::geo::writeObservedHistoryTable(written);
+    const Table t = Table::read(written.path);
+    ASSERT_EQ(t.names, (std::vector<std::string>{"TIME_DAYS", "WOR:P1", "WBHP:P1"}));
+    EXPECT_EQ(t.columns[0], written.timesDays);
+    for (std::size_t c = 0; c < 2; ++c)
+        for (std::size_t r = 0; r < 4; ++r) {
+            const double want = written.values[c][r];
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(t.columns[c + 1][r])) << c << " " << r;
+            else
+                EXPECT_NEAR(t.columns[c + 1][r], want, 1e-9 * std::abs(want)) << c << " " << r;
+        }
+    // The gaps are counted, not matched.
+    MatchItem item;
+    item.name = "wor:p1";
+    item.sigma = 1;
+    item.bind(t);
+    EXPECT_EQ(item.times, (std::vector<double>{0, 59.5, 90}));
+    EXPECT_EQ(item.gaps, 1u);
 }
 
 TEST_F(HmObserved, SplitsFieldsAndRefusesFilesWithoutHeader) {
