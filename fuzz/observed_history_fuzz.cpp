@@ -18,16 +18,7 @@
 
 namespace {
 
-// Outcomes of the inputs run, printed at exit for the campaign's summary.
-struct Tally {
-    unsigned long inputs = 0, accepted = 0, refused = 0;
-    ~Tally() {
-        if (inputs > 0)
-            std::fprintf(stderr,
-                         "%s: %lu inputs, %lu reads: %lu accepted, %lu refused with a located message\n",
-                         "observed_history_fuzz", inputs, accepted + refused, accepted, refused);
-    }
-} tally;
+zan::fuzz::Tally tally("observed_history_fuzz");
 
 void writeSeeds(const std::string& dir) {
     const std::vector<std::string> seeds = {

@@ -460,6 +460,9 @@ double tokenNumber(const ControlToken& token) {
 }
 
 std::string resolvePath(const ControlFile& file, const ControlToken& token) {
+    // The system would read the name only up to the byte, so the path would name another file.
+    if (token.text.find('\0') != std::string::npos)
+        throw ControlLineError(token.line, "a path cannot hold a NUL byte: '" + excerpt(token.text) + "'");
     const fs::path given(token.text);
     const fs::path joined = given.is_absolute() ? given : fs::path(file.folder) / given;
     return joined.lexically_normal().string();

@@ -62,7 +62,8 @@ std::string keywordName(const ControlToken& token);
 // An unquoted token whose whole text is a finite decimal number; else a ControlLineError
 // "number expected, found 'TEXT'" or "'TEXT' is out of range", quoting at most 40 bytes.
 double tokenNumber(const ControlToken& token);
-// An absolute path as written, any other joined to the control file's folder; lexically normal.
+// An absolute path as written, any other joined to the control file's folder; lexically normal. A
+// path holding a NUL byte is a ControlLineError.
 std::string resolvePath(const ControlFile& file, const ControlToken& token);
 
 ControlFile readControlFile(const std::string& path, bool complete);

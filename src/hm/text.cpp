@@ -48,8 +48,11 @@ std::string trim(const std::string& text) {
 }
 
 std::string excerpt(const std::string& text, std::size_t limit) {
-    if (text.size() <= limit) return text;
-    return text.substr(0, limit) + "...";
+    std::string shown = text.size() <= limit ? text : text.substr(0, limit) + "...";
+    // Control bytes (a NUL would end the message) are shown as '?'.
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return shown;
 }
 
 bool isDecimalNumber(const std::string& text) {

@@ -19,7 +19,8 @@ bool isBlank(char c);
 // The text without the blanks of isBlank around it.
 std::string trim(const std::string& text);
 
-// At most `limit` bytes of the text, with "..." when it was cut: what a message quotes of an input.
+// At most `limit` bytes of the text, with "..." when it was cut, control bytes shown as '?': what a
+// message quotes of an input.
 std::string excerpt(const std::string& text, std::size_t limit = 40);
 
 // Whether the text is a decimal number and nothing else: sign, digits with at most one point,

@@ -38,6 +38,9 @@ TEST_F(HmControl, RefusedStatementsGiveTheirExactMessages) {
         {"an empty file in complete mode", "", true, "@: no *PARAM"},
         {"only comments, complete", "** nothing here\n\n", true, "@: no *PARAM"},
         {"a quoted number", "*PARALLEL '4'", false, "@ line 1: number expected, found '4'"},
+        // Found by fuzzing: the name up to the NUL byte is the control file's folder.
+        {"a path with NUL bytes", "*TITLE t\n*OBSERVED " + std::string(5, '\0') + "obs", false,
+         "@ line 2: a path cannot hold a NUL byte: '?????obs'"},
         {"an unquoted expression with a comma", "*DERIVED D min(a,b)", false,
          "@ line 1: expression 'min(a': expected ',' or ')' in call of min"},
         {"an integer with one level", "*PARAM K *INTEGER 1 1.4", false,
