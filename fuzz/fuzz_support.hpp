@@ -130,6 +130,21 @@ inline void writeSeed(const std::string& dir, const std::string& name,
     writeBytes(dir + "/" + name, bytes.data(), bytes.size());
 }
 
+// Outcomes of the reads a target made, printed at exit for the campaign's summary.
+struct Tally {
+    const char* target;
+    unsigned long inputs = 0, accepted = 0, refused = 0;
+    explicit Tally(const char* name) : target(name) {}
+    Tally(const Tally&) = delete;
+    Tally& operator=(const Tally&) = delete;
+    ~Tally() {
+        if (inputs > 0)
+            std::fprintf(stderr,
+                         "%s: %lu inputs, %lu reads: %lu accepted, %lu refused with a located message\n",
+                         target, inputs, accepted + refused, accepted, refused);
+    }
+};
+
 }  // namespace zan::fuzz
 
 // Defines the target's LLVMFuzzerInitialize: the seed-writing mode with `writeSeeds`.

@@ -17,7 +17,8 @@ out=$root/build-fuzz
 
 # Target program, label, seed sources. A new reader adds its target here and in fuzz/CMakeLists.txt.
 targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz ecl_binary_fuzz resqml_package_fuzz
-  eclipse_deck_fuzz vfp_file_fuzz trajectory_file_fuzz cmg_deck_fuzz sres_reader_fuzz job_file_fuzz)
+  eclipse_deck_fuzz vfp_file_fuzz trajectory_file_fuzz cmg_deck_fuzz sres_reader_fuzz job_file_fuzz
+  observed_history_fuzz control_file_fuzz)
 
 # clang, libFuzzer and the OpenMP runtime clang links; installed as root, else the line is printed.
 bash scripts/install-deps.sh clang libclang-rt-14-dev libomp-dev
@@ -50,6 +51,11 @@ for t in "${targets[@]}"; do
   ZAN_FUZZ_WRITE_SEEDS="$seeds/$t" "$out/fuzz/$t" -runs=0 >/dev/null 2>&1 || true
   [ -d "fuzz/seeds/$t" ] && cp -r "fuzz/seeds/$t/." "$seeds/$t/"
 done
+# The suite's CSV tables (reference summaries and observed histories) seed the table reader.
+mkdir -p "$seeds/observed_history_fuzz"
+while IFS= read -r -d '' f; do
+  cp "$f" "$seeds/observed_history_fuzz/$(echo "${f#./}" | tr '/' '_')"
+done < <(find examples tests -type f -name '*.csv' -size -64k -print0)
 # Restart files of a short simulator run, when the normal build has the simulator: each file as it
 # stands (form byte 0) and as its record list (form byte 1).
 if [ -x build/bin/zansim ]; then

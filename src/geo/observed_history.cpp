@@ -61,6 +61,18 @@ std::size_t ScheduleModel::writeObservedHistory(const std::string& path, double 
 }
 
 void writeObservedHistoryTable(const ObservedHistoryTable& table) {
+    // The history-match reader takes a field as a finite number or an empty gap; an infinite value
+    // would give a file that it refuses, so it is refused here, before anything is written.
+    for (std::size_t r = 0; r < table.timesDays.size(); ++r) {
+        if (!std::isfinite(table.timesDays[r]))
+            throw std::runtime_error("cannot write " + table.path + ": report time " + std::to_string(r + 1) +
+                                     " is not a finite number");
+        for (std::size_t c = 0; c < table.values.size() && c < table.series.size(); ++c)
+            if (r < table.values[c].size() && std::isinf(table.values[c][r]))
+                throw std::runtime_error("cannot write " + table.path + ": " + table.series[c] + " at " +
+                                         platform::formatDouble(table.timesDays[r], "%.10g") +
+                                         " days is not a finite number");
+    }
     std::string text = "# observed history from WCONHIST / WCONINJH (Zan Suite geology import)\nTIME_DAYS";
     for (const std::string& name : table.series) text += "," + name;
     text += "\n";

@@ -25,7 +25,8 @@ struct ObservedColumns {
 
 // Writes the table as CSV: a comment line, "TIME_DAYS" and the series names, then one line per row
 // with "%.10g" numbers and empty fields where nothing was observed. The file is written under a
-// temporary name and renamed over `table.path`. Throws std::runtime_error "cannot write <path>".
+// temporary name and renamed over `table.path`. Throws std::runtime_error "cannot write <path>", and
+// "cannot write <path>: ..." for a time or value that is not finite (NaN values are the gaps).
 void writeObservedHistoryTable(const ObservedHistoryTable& table);
 
 }  // namespace zan::geo

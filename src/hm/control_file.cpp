@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <stdexcept>
 
@@ -13,6 +14,12 @@ namespace zan::hm {
 namespace {
 
 namespace fs = std::filesystem;
+
+// An error that already names the control file and the line.
+class LocatedError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // More analytic times than this are refused before anything is allocated.
 constexpr double kMaxAnalyticTimes = 1e7;
@@ -55,13 +62,13 @@ std::int32_t countValue(double value) {
 void readParam(ControlFile& file, const KeywordArgs& a) {
     Parameter p;
     p.name = a.value(0, "parameter name").text;
-    if (file.space.indexOf(p.name) >= 0) a.fail("parameter " + p.name + " defined twice");
-    const std::string who = "*PARAM " + p.name;
+    if (file.space.indexOf(p.name) >= 0) a.fail("parameter " + excerpt(p.name) + " defined twice");
+    const std::string who = "*PARAM " + excerpt(p.name);
     bool kindGiven = false;
     std::size_t i = 1;
     while (i < a.size()) {
         const ControlToken& t = a[i];
-        if (!isOptionWord(t)) a.fail(who + ": unexpected '" + t.text + "'", t.line);
+        if (!isOptionWord(t)) a.fail(who + ": unexpected '" + excerpt(t.text) + "'", t.line);
         const std::string option = keywordName(t);
         if (option == "RANGE" || option == "INTEGER") {
             p.kind = option == "RANGE" ? Parameter::Kind::Range : Parameter::Kind::Integer;
@@ -89,7 +96,7 @@ void readParam(ControlFile& file, const KeywordArgs& a) {
                 int found = 0;
                 for (std::size_t k = 0; k < p.choices.size(); ++k)
                     if (p.choices[k] == v.text) found = static_cast<int>(k) + 1;
-                if (found == 0) a.fail("*INIT '" + v.text + "' is not one of the *CHOICES", v.line);
+                if (found == 0) a.fail("*INIT '" + excerpt(v.text) + "' is not one of the *CHOICES", v.line);
                 p.init = found;
             } else {
                 p.init = tokenNumber(v);
@@ -112,10 +119,10 @@ void readParam(ControlFile& file, const KeywordArgs& a) {
                 p.priorA = tokenNumber(a.value(i + 2, "mode"));
                 i += 3;
             } else {
-                a.fail("unknown prior *" + dist);
+                a.fail("unknown prior *" + excerpt(dist));
             }
         } else {
-            a.fail(who + ": unknown option *" + option, t.line);
+            a.fail(who + ": unknown option *" + excerpt(option), t.line);
         }
     }
     const bool bounded = p.kind == Parameter::Kind::Range || p.kind == Parameter::Kind::Integer;
@@ -143,10 +150,11 @@ void readParam(ControlFile& file, const KeywordArgs& a) {
 void readMatch(ControlFile& file, const KeywordArgs& a) {
     MatchItem item;
     item.name = a.value(0, "observed column name").text;
-    const std::string who = "*MATCH " + item.name;
+    item.line = a.line();
+    const std::string who = "*MATCH " + excerpt(item.name);
     for (std::size_t i = 1; i < a.size(); i += 2) {
         const ControlToken& t = a[i];
-        if (!isOptionWord(t)) a.fail(who + ": unexpected '" + t.text + "'", t.line);
+        if (!isOptionWord(t)) a.fail(who + ": unexpected '" + excerpt(t.text) + "'", t.line);
         const std::string option = keywordName(t);
         if (option == "EXPR") {
             item.expr = Expression::parse(a.value(i + 1, "expression").text);
@@ -160,7 +168,7 @@ void readMatch(ControlFile& file, const KeywordArgs& a) {
                          : option == "TMIN"     ? &item.tmin
                          : option == "TMAX"     ? &item.tmax
                                                 : nullptr;
-        if (target == nullptr) a.fail(who + ": unknown option *" + option, t.line);
+        if (target == nullptr) a.fail(who + ": unknown option *" + excerpt(option), t.line);
         *target = tokenNumber(a.value(i + 1, "value"));
     }
     if (!(item.weight > 0.0)) a.fail(who + ": *WEIGHT must be positive");
@@ -187,7 +195,46 @@ void readAnalytic(ControlFile& file, const KeywordArgs& a) {
         return;
     }
     a.need(2);
-    file.analytic.push_back(Derived{a[0].text, Expression::parse(a[1].text)});
+    file.analytic.push_back(Derived{a[0].text, Expression::parse(a[1].text), a.line()});
+}
+
+// The numeric options of each stage type; the counts among them are whole numbers of runs,
+// members, levels or iterations, truncated toward zero.
+const std::map<std::string, std::set<std::string>>& numericStageOptions() {
+    static const std::map<std::string, std::set<std::string>> options = {
+        {"OAT", {"SPAN"}},
+        {"MORRIS", {"LEVELS", "TRAJ"}},
+        {"LHS", {"RUNS"}},
+        {"PROXY", {"RUNS", "BATCH", "INIT"}},
+        {"SOBOL", {"RUNS", "SAMPLES"}},
+        {"LM", {"ITER", "STEP", "TRIALS", "RUNS", "TOLF"}},
+        {"CMAES", {"RUNS", "POP", "SIGMA0"}},
+        {"DE", {"RUNS", "POP", "F", "CR"}},
+        {"PSO", {"RUNS", "POP"}},
+        {"ESMDA", {"ENSEMBLE", "ALPHA", "ALPHAS", "SVD"}}};
+    return options;
+}
+
+bool isCountOption(const std::string& option) {
+    static const std::set<std::string> counts = {"LEVELS", "TRAJ",   "RUNS", "BATCH", "INIT",    "SAMPLES",
+                                                 "ITER",   "TRIALS", "POP",  "ALPHA", "ENSEMBLE"};
+    return counts.count(option) != 0;
+}
+
+// Each numeric option of the stage holds one whole finite number (*ALPHAS a list of them), and
+// each count lies between 0 and kMaxStageRuns.
+void checkStageValue(const KeywordArgs& a, const std::string& type, const std::string& option,
+                     const ControlToken& token, std::size_t index) {
+    const auto numeric = numericStageOptions().find(type);
+    if (numeric == numericStageOptions().end() || numeric->second.count(option) == 0) return;
+    const std::string who = "*STAGE *" + type + " *" + option;
+    if (index > 0 && option != "ALPHAS")
+        a.fail(who + ": one value expected, found '" + excerpt(token.text) + "'", token.line);
+    const double value = tokenNumber(token);
+    if (!isCountOption(option)) return;
+    if (value < 0.0) a.fail(who + " " + excerpt(token.text) + ": must not be negative", token.line);
+    if (std::trunc(value) > kMaxStageRuns)
+        a.fail(who + " " + excerpt(token.text) + ": at most 1000000", token.line);
 }
 
 void readStage(ControlFile& file, const KeywordArgs& a) {
@@ -195,20 +242,79 @@ void readStage(ControlFile& file, const KeywordArgs& a) {
         a.fail("*STAGE needs a type (*BASE *OAT *MORRIS *LHS *PROXY *SOBOL *CMAES *DE *PSO *LM *ESMDA)");
     StageSpec stage;
     stage.type = keywordName(a[0]);
-    if (stageWords().count(stage.type) == 0) a.fail("unknown stage *" + stage.type);
+    if (stageWords().count(stage.type) == 0) a.fail("unknown stage *" + excerpt(stage.type));
     stage.line = a.line();
     std::vector<std::string>* current = nullptr;
+    std::string option;
     for (std::size_t i = 1; i < a.size(); ++i) {
         if (isOptionWord(a[i])) {
-            current = &stage.options[keywordName(a[i])];
+            option = keywordName(a[i]);
+            current = &stage.options[option];
         } else if (current == nullptr) {
-            a.fail("*STAGE *" + stage.type + ": option keyword expected before '" + a[i].text + "'",
+            a.fail("*STAGE *" + stage.type + ": option keyword expected before '" + excerpt(a[i].text) + "'",
                    a[i].line);
         } else {
+            checkStageValue(a, stage.type, option, a[i], current->size());
             current->push_back(a[i].text);
         }
     }
     file.stages.push_back(std::move(stage));
+}
+
+// Whether the stage's design fits what can be held, by the sizes the whole study gives: the runs
+// it submits and the numbers of its design, ensemble or covariance. The message, else empty.
+std::string stageSizeProblem(const ControlFile& file, const StageSpec& stage) {
+    const double d = static_cast<double>(file.space.params.size());
+    double observations = 0.0;
+    for (const MatchItem& item : file.observations.items)
+        observations += static_cast<double>(item.times.size());
+    auto count = [&](const char* key, double fallback) { return std::trunc(stage.number(key, fallback)); };
+    const std::string who = "*STAGE *" + stage.type + ": ";
+    auto tooMany = [&](double runs, double values, const std::string& what) -> std::string {
+        if (runs > kMaxStageRuns) return who + what + " make more than 1000000 runs";
+        if (values > kMaxStageValues) return who + what + " need more than 100000000 numbers";
+        return {};
+    };
+    if (stage.type == "LHS") {
+        const double n = count("RUNS", std::max(10.0, 2 * d + 2));
+        return tooMany(
+            n, n * d,
+            "*RUNS " + formatNumber("%.0f", n) + " with " + formatNumber("%.0f", d) + " parameters");
+    }
+    if (stage.type == "MORRIS") {
+        const double r = count("TRAJ", 10);
+        return tooMany(
+            r * (d + 1), r * (d + 1) * d,
+            "*TRAJ " + formatNumber("%.0f", r) + " with " + formatNumber("%.0f", d) + " parameters");
+    }
+    if (stage.type == "SOBOL") {
+        const double n = count("SAMPLES", 4096);
+        return tooMany(
+            count("RUNS", 0), 2 * n * std::max(d, 1.0),
+            "*SAMPLES " + formatNumber("%.0f", n) + " with " + formatNumber("%.0f", d) + " parameters");
+    }
+    if (stage.type == "PROXY") {
+        // The proxy's covariance matrix grows with the square of its training runs.
+        const double n = count("RUNS", 10 * d);
+        return tooMany(n, n * n, "*RUNS " + formatNumber("%.0f", n));
+    }
+    if (stage.type == "CMAES" || stage.type == "DE" || stage.type == "PSO") {
+        const double pop = count("POP", 0);
+        const double values = stage.type == "CMAES" ? d * d + pop * d : pop * d;
+        return tooMany(
+            0, values,
+            "*POP " + formatNumber("%.0f", pop) + " with " + formatNumber("%.0f", d) + " parameters");
+    }
+    if (stage.type == "ESMDA") {
+        const double n = count("ENSEMBLE", 50);
+        const auto alphas = stage.options.find("ALPHAS");
+        const double steps = alphas != stage.options.end() ? static_cast<double>(alphas->second.size())
+                                                           : std::max(1.0, count("ALPHA", 4));
+        return tooMany(n * (steps + 1), n * (d + observations) + observations * observations,
+                       "*ENSEMBLE " + formatNumber("%.0f", n) + " over " + formatNumber("%.0f", steps) +
+                           " assimilations of " + formatNumber("%.0f", observations) + " observations");
+    }
+    return {};
 }
 
 void readStatement(ControlFile& file, const KeywordArgs& a) {
@@ -224,7 +330,7 @@ void readStatement(ControlFile& file, const KeywordArgs& a) {
     }
     if (k == "DERIVED") {
         a.need(2);
-        file.space.derived.push_back(Derived{a[0].text, Expression::parse(a[1].text)});
+        file.space.derived.push_back(Derived{a[0].text, Expression::parse(a[1].text), a.line()});
         return;
     }
     a.need(1);
@@ -235,10 +341,12 @@ void readStatement(ControlFile& file, const KeywordArgs& a) {
         file.templateDeck = resolvePath(file, v);
     } else if (k == "SIMULATOR") {
         file.simulator = resolvePath(file, v);
+        file.simulatorLine = a.line();
     } else if (k == "WORKDIR") {
         file.workDir = resolvePath(file, v);
     } else if (k == "OBSERVED") {
         file.observedFile = resolvePath(file, v);
+        file.observedLine = a.line();
     } else if (k == "PARALLEL") {
         file.parallel = countValue(tokenNumber(v));
     } else if (k == "THREADS") {
@@ -265,6 +373,15 @@ void readStatement(ControlFile& file, const KeywordArgs& a) {
     }
 }
 
+// Refuses stages whose designs cannot be held, naming the stage's line.
+void checkStageSizes(const ControlFile& file) {
+    for (const StageSpec& stage : file.stages) {
+        const std::string problem = stageSizeProblem(file, stage);
+        if (!problem.empty())
+            throw std::runtime_error(file.path + " line " + std::to_string(stage.line) + ": " + problem);
+    }
+}
+
 void completionChecks(ControlFile& file) {
     if (file.space.params.empty()) throw std::runtime_error(file.path + ": no *PARAM");
     if (file.observations.items.empty()) throw std::runtime_error(file.path + ": no *MATCH");
@@ -272,10 +389,32 @@ void completionChecks(ControlFile& file) {
     if (file.stages.empty()) throw std::runtime_error(file.path + ": no *STAGE");
     if (file.templateDeck.empty() && file.analytic.empty())
         throw std::runtime_error(file.path + ": no *TEMPLATE deck");
+    auto at = [&](std::int32_t line) { return file.path + " line " + std::to_string(line) + ": "; };
     for (const Derived& d : file.space.derived)
         if (file.space.indexOf(d.name) >= 0)
-            throw std::runtime_error("*DERIVED " + d.name + ": a parameter has this name");
-    file.observations.setObserved(Table::read(file.observedFile));
+            throw std::runtime_error(at(d.line) + "*DERIVED " + excerpt(d.name) +
+                                     ": a parameter has this name");
+    // A derived quantity reads the parameters and the quantities derived before it.
+    std::set<std::string> known;
+    for (const Parameter& p : file.space.params) known.insert(upperCase(p.name));
+    for (const Derived& d : file.space.derived) {
+        for (const Expression::Node& node : d.expr.nodes)
+            if (node.op == 1 && known.count(upperCase(node.name)) == 0)
+                throw std::runtime_error(at(d.line) + "*DERIVED " + excerpt(d.name) + ": unknown name " +
+                                         excerpt(node.name));
+        known.insert(upperCase(d.name));
+    }
+    if (!std::ifstream(file.observedFile, std::ios::binary))
+        throw std::runtime_error(at(file.observedLine) + "*OBSERVED: cannot read " + file.observedFile);
+    // Faults inside the observed file name that file and its line.
+    const Table table = Table::read(file.observedFile);
+    for (MatchItem& item : file.observations.items) {
+        try {
+            item.bind(table);
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(at(item.line) + e.what());
+        }
+    }
 }
 
 }  // namespace
@@ -284,8 +423,7 @@ KeywordArgs::KeywordArgs(const ControlFile& file, ControlToken keyword, std::vec
     : file_(file), keyword_(std::move(keyword)), name_(keywordName(keyword_)), args_(std::move(args)) {}
 
 void KeywordArgs::fail(const std::string& text, std::int32_t line) const {
-    throw std::runtime_error(file_.path + " line " + std::to_string(line < 0 ? keyword_.line : line) + ": " +
-                             text);
+    throw LocatedError(file_.path + " line " + std::to_string(line < 0 ? keyword_.line : line) + ": " + text);
 }
 
 std::size_t KeywordArgs::need(std::size_t n) const {
@@ -302,17 +440,29 @@ std::string keywordName(const ControlToken& token) {
     return upperCase(token.text.empty() ? std::string() : token.text.substr(1));
 }
 
-double tokenNumber(const ControlToken& token) {
+// The whole text as a finite number (decimal or hexadecimal); "inf", "nan" and values beyond the
+// range of a double are refused, as is text that only begins with a number.
+static double wholeNumber(const std::string& text, std::int32_t line) {
     char* end = nullptr;
-    const char* start = token.text.c_str();
-    const double value = token.quoted || token.text.empty() ? 0.0 : parseDouble(start, &end);
-    if (token.quoted || token.text.empty() || end != start + token.text.size() || isBlank(token.text[0]))
-        throw std::runtime_error("line " + std::to_string(token.line) + ": number expected, found '" +
-                                 token.text + "'");
+    const char* start = text.c_str();
+    const double value = text.empty() || isBlank(text[0]) ? 0.0 : parseDouble(start, &end);
+    if (text.empty() || isBlank(text[0]) || end != start + text.size() ||
+        (!std::isfinite(value) && !isDecimalNumber(text)))
+        throw ControlLineError(line, "number expected, found '" + excerpt(text) + "'");
+    if (!std::isfinite(value)) throw ControlLineError(line, "'" + excerpt(text) + "' is out of range");
     return value;
 }
 
+double tokenNumber(const ControlToken& token) {
+    if (token.quoted)
+        throw ControlLineError(token.line, "number expected, found '" + excerpt(token.text) + "'");
+    return wholeNumber(token.text, token.line);
+}
+
 std::string resolvePath(const ControlFile& file, const ControlToken& token) {
+    // The system would read the name only up to the byte, so the path would name another file.
+    if (token.text.find('\0') != std::string::npos)
+        throw ControlLineError(token.line, "a path cannot hold a NUL byte: '" + excerpt(token.text) + "'");
     const fs::path given(token.text);
     const fs::path joined = given.is_absolute() ? given : fs::path(file.folder) / given;
     return joined.lexically_normal().string();
@@ -363,17 +513,27 @@ ControlFile readControlFile(const std::string& path, bool complete) {
         if (!isKeyword(keyword))
             throw std::runtime_error(file.path + " line " + std::to_string(keyword.line) +
                                      ": keyword expected (one of *PARAM *MATCH *STAGE ...), found '" +
-                                     keyword.text + "'");
+                                     excerpt(keyword.text) + "'");
         std::size_t end = at + 1;
         while (end < tokens.size() && !isKeyword(tokens[end])) ++end;
         const KeywordArgs args(file, keyword,
                                std::vector<ControlToken>(tokens.begin() + at + 1, tokens.begin() + end));
-        readStatement(file, args);
+        // Every error of a statement names the file and the line: the value's, else the keyword's.
+        try {
+            readStatement(file, args);
+        } catch (const ControlLineError& e) {
+            throw std::runtime_error(file.path + " line " + std::to_string(e.line) + ": " + e.text);
+        } catch (const LocatedError&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(file.path + " line " + std::to_string(keyword.line) + ": " + e.what());
+        }
         at = end;
     }
     if (file.workDir.empty())
         file.workDir = (fs::path(file.folder) / (self.stem().string() + "_hm")).lexically_normal().string();
     if (complete) completionChecks(file);
+    checkStageSizes(file);
     return file;
 }
 
@@ -384,12 +544,11 @@ ControlFile readControlFile(const std::string& path) {
 double StageSpec::number(const std::string& key, double fallback) const {
     const auto it = options.find(key);
     if (it == options.end() || it->second.empty()) return fallback;
-    const char* start = it->second.front().c_str();
-    char* end = nullptr;
-    const double value = parseDouble(start, &end);
-    if (end == start)
-        throw std::runtime_error("line " + std::to_string(line) + ": *" + key + " needs a number");
-    return value;
+    try {
+        return wholeNumber(it->second.front(), line);
+    } catch (const ControlLineError&) {
+        throw ControlLineError(line, "*" + key + " needs a number");
+    }
 }
 
 }  // namespace zan::hm

@@ -3,12 +3,28 @@
 // options, defaults and checks. Lenient mode checks each statement; complete mode also checks the
 // study as a whole, reads the observed table and binds the matched series.
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "hm/records.hpp"
 
 namespace zan::hm {
+
+// An error of one line of a control file, found where the file's path is not at hand: what() is
+// "line N: TEXT", and readControlFile reports it as "PATH line N: TEXT".
+class ControlLineError : public std::runtime_error {
+  public:
+    ControlLineError(std::int32_t line, const std::string& text)
+        : std::runtime_error("line " + std::to_string(line) + ": " + text), line(line), text(text) {}
+    std::int32_t line;
+    std::string text;
+};
+
+// The most runs one stage may ask for, and the most numbers its design may hold (800 MB): larger
+// studies are refused before anything is allocated.
+constexpr double kMaxStageRuns = 1000000.0;
+constexpr double kMaxStageValues = 100000000.0;
 
 struct ControlToken {
     std::string text;
@@ -43,9 +59,11 @@ class KeywordArgs {
 std::vector<ControlToken> tokenizeControlFile(const std::string& path);
 // The token's text without its first character, upper-cased.
 std::string keywordName(const ControlToken& token);
-// An unquoted token whose whole text is a number; else "line N: number expected, found 'TEXT'".
+// An unquoted token whose whole text is a finite decimal number; else a ControlLineError
+// "number expected, found 'TEXT'" or "'TEXT' is out of range", quoting at most 40 bytes.
 double tokenNumber(const ControlToken& token);
-// An absolute path as written, any other joined to the control file's folder; lexically normal.
+// An absolute path as written, any other joined to the control file's folder; lexically normal. A
+// path holding a NUL byte is a ControlLineError.
 std::string resolvePath(const ControlFile& file, const ControlToken& token);
 
 ControlFile readControlFile(const std::string& path, bool complete);

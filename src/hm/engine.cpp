@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "hm/control_file.hpp"
 #include "hm/process.hpp"
 #include "hm/text.hpp"
 
@@ -42,12 +43,13 @@ void checkFormat(const std::string& format) {
         std::size_t j = i + 1;
         while (j < format.size() && std::string("0123456789.+- #").find(format[j]) != std::string::npos) ++j;
         if (j >= format.size() || std::string("eEfgG").find(format[j]) == std::string::npos)
-            throw std::runtime_error("template: bad format '" + format + "'");
+            throw std::runtime_error("template: bad format '" + excerpt(format) + "'");
         ++conversions;
         i = j;
     }
     if (conversions != 1)
-        throw std::runtime_error("template: format '" + format + "' needs exactly one number conversion");
+        throw std::runtime_error("template: format '" + excerpt(format) +
+                                 "' needs exactly one number conversion");
 }
 
 // An INCLUDE line: the quoted path and the text after the closing quote.
@@ -104,6 +106,10 @@ std::string runKey(const std::string& text) {
 }
 
 std::string readTextFile(const std::string& path) {
+    // A device or a pipe would be read without end.
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        throw std::runtime_error(path + ": not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     std::ostringstream text;
@@ -119,17 +125,16 @@ bool stageSupported(const std::string& word) {
 }
 
 std::string stageOptionProblem(const StageSpec& spec) {
-    const std::string line = "line " + std::to_string(spec.line) + ": ";
     // Differential evolution draws three partners distinct from the target; CMA-ES needs a parent.
     const int smallest = spec.type == "DE" ? 4 : spec.type == "CMAES" ? 2 : 0;
     if (smallest > 0) {
         const int pop = static_cast<int>(spec.number("POP", 0));
-        if (pop > 0 && pop < smallest) return line + "*POP must be at least " + std::to_string(smallest);
+        if (pop > 0 && pop < smallest) return "*POP must be at least " + std::to_string(smallest);
     }
     if (spec.type == "ESMDA")
         if (const auto alphas = spec.options.find("ALPHAS"); alphas != spec.options.end())
             for (const std::string& text : alphas->second)
-                if (!(parseDouble(text.c_str(), nullptr) > 0)) return line + "*ALPHAS must be positive";
+                if (!(parseDouble(text.c_str(), nullptr) > 0)) return "*ALPHAS must be positive";
     return {};
 }
 
@@ -139,7 +144,8 @@ void checkStagesSupported(const ControlFile& file) {
             throw std::runtime_error(file.path + " line " + std::to_string(stage.line) + ": *STAGE *" +
                                      stage.type + " is not available in this build yet");
         const std::string problem = stageOptionProblem(stage);
-        if (!problem.empty()) throw std::runtime_error(file.path + " " + problem);
+        if (!problem.empty())
+            throw std::runtime_error(file.path + " line " + std::to_string(stage.line) + ": " + problem);
     }
 }
 
@@ -155,11 +161,16 @@ Engine::Engine(ControlFile file) : control(std::move(file)) {
                 if (simulatorPath.empty() && fs::exists(fs::symlink_status(dir / name, ec)))
                     simulatorPath = (dir / name).string();
             if (simulatorPath.empty())
-                throw std::runtime_error("zansim not found next to zanmatch; give *SIMULATOR");
+                throw std::runtime_error(control.path +
+                                         ": zansim not found next to zanmatch; give *SIMULATOR");
         }
         std::error_code ec;
         if (!fs::exists(fs::symlink_status(simulatorPath, ec)))
-            throw std::runtime_error("simulator not found: " + simulatorPath);
+            throw std::runtime_error(
+                (control.simulatorLine > 0
+                     ? control.path + " line " + std::to_string(control.simulatorLine) + ": "
+                     : std::string()) +
+                "simulator not found: " + simulatorPath);
         renderDeck(control.space.basePoint());
         for (const Parameter& p : control.space.params)
             if (!p.name.empty() && templateText.find(p.name) == std::string::npos)
@@ -181,8 +192,15 @@ Rng Engine::stageRng() const {
 
 std::string Engine::renderText(const std::string& text, const std::string& baseDir,
                                const std::map<std::string, double>& values, const std::vector<double>& unit,
-                               int depth, std::string* keptIncludes) const {
-    if (depth > 10) throw std::runtime_error("template: INCLUDE nested too deeply");
+                               int depth, std::string* keptIncludes, const std::string& source) const {
+    // Placeholders keep the line breaks, so a line of the rendered text is the same line of `text`.
+    std::size_t line = 1, counted = 0;
+    auto locate = [&](std::size_t at, const std::string& message) -> std::runtime_error {
+        if (source.empty()) return std::runtime_error(message);
+        for (; counted < at && counted < text.size(); ++counted)
+            if (text[counted] == '\n') ++line;
+        return std::runtime_error(source + ":" + std::to_string(line) + ": " + message);
+    };
     std::string first;
     std::size_t pos = 0;
     for (;;) {
@@ -191,59 +209,44 @@ std::string Engine::renderText(const std::string& text, const std::string& baseD
             first.append(text, pos, std::string::npos);
             break;
         }
-        const std::size_t close = text.find(">>", open + 2);
-        if (close == std::string::npos) throw std::runtime_error("template: '<<' without '>>'");
         first.append(text, pos, open - pos);
-        const std::string inner = text.substr(open + 2, close - open - 2);
-        const std::size_t bar = inner.find('|');
-        std::string format = "%.10g";
-        if (bar != std::string::npos) {
-            format = trim(inner.substr(bar + 1));
-            checkFormat(format);
+        try {
+            pos = renderPlaceholder(text, open, values, unit, first);
+        } catch (const std::runtime_error& e) {
+            throw locate(open, e.what());
         }
-        const std::string expression = trim(inner.substr(0, bar));
-        pos = close + 2;
-        const Parameter* choice = nullptr;
-        for (const Parameter& p : control.space.params)
-            if (choice == nullptr && p.kind == Parameter::Kind::Choices &&
-                upperCase(p.name) == upperCase(expression))
-                choice = &p;
-        if (choice != nullptr) {
-            first += choice->textAt(unit[static_cast<std::size_t>(choice - control.space.params.data())]);
-            continue;
-        }
-        const Expression e = Expression::parse(expression);
-        const double v = e.eval(e.root, [&](const std::string& name) {
-            const auto it = values.find(upperCase(name));
-            if (it == values.end())
-                throw std::runtime_error("template placeholder <<" + expression + ">>: unknown name " + name);
-            return it->second;
-        });
-        std::string out = formatNumber(format.c_str(), v);
-        if (out.size() > 127) out.resize(127);
-        first += out;
     }
     std::string output;
     std::size_t start = 0;
+    std::size_t lineStart = 0;  // of the current line in `text`
     while (start < first.size()) {
         std::size_t end = first.find('\n', start);
         if (end == std::string::npos) end = first.size();
-        const std::string line = first.substr(start, end - start);
+        const std::string current = first.substr(start, end - start);
         start = end + 1;
         std::string written, rest, indent;
-        if (!includeLine(line, written, rest, indent)) {
-            output += line + '\n';
+        const std::size_t here = lineStart;
+        lineStart = text.find('\n', lineStart);
+        lineStart = lineStart == std::string::npos ? text.size() : lineStart + 1;
+        if (!includeLine(current, written, rest, indent)) {
+            output += current + '\n';
             continue;
         }
+        if (depth >= 10) throw locate(here, "template: INCLUDE nested too deeply");
         const fs::path given(written);
         const fs::path resolved =
             (given.has_root_name() && given.has_root_directory() ? given : fs::path(baseDir) / given)
                 .lexically_normal();
-        const std::string content = readTextFile(resolved.string());
+        std::string content;
+        try {
+            content = readTextFile(resolved.string());
+        } catch (const std::runtime_error& e) {
+            throw locate(here, e.what());
+        }
         if (content.find("<<") != std::string::npos) {
             output += "** Zan Match: INCLUDE '" + written + "' inlined with parameter substitution\n";
-            output +=
-                renderText(content, resolved.parent_path().string(), values, unit, depth + 1, keptIncludes);
+            output += renderText(content, resolved.parent_path().string(), values, unit, depth + 1,
+                                 keptIncludes, source.empty() ? std::string() : resolved.string());
             if (!output.empty() && output.back() != '\n') output += '\n';
             output += rest + '\n';
         } else {
@@ -256,8 +259,45 @@ std::string Engine::renderText(const std::string& text, const std::string& baseD
     return output;
 }
 
+std::size_t Engine::renderPlaceholder(const std::string& text, std::size_t open,
+                                      const std::map<std::string, double>& values,
+                                      const std::vector<double>& unit, std::string& first) const {
+    const std::size_t close = text.find(">>", open + 2);
+    if (close == std::string::npos) throw std::runtime_error("template: '<<' without '>>'");
+    const std::string inner = text.substr(open + 2, close - open - 2);
+    const std::size_t bar = inner.find('|');
+    std::string format = "%.10g";
+    if (bar != std::string::npos) {
+        format = trim(inner.substr(bar + 1));
+        checkFormat(format);
+    }
+    const std::string expression = trim(inner.substr(0, bar));
+    const Parameter* choice = nullptr;
+    for (const Parameter& p : control.space.params)
+        if (choice == nullptr && p.kind == Parameter::Kind::Choices &&
+            upperCase(p.name) == upperCase(expression))
+            choice = &p;
+    if (choice != nullptr) {
+        first += choice->textAt(unit[static_cast<std::size_t>(choice - control.space.params.data())]);
+        return close + 2;
+    }
+    const Expression e = Expression::parse(expression);
+    const double v = e.eval(e.root, [&](const std::string& name) {
+        const auto it = values.find(upperCase(name));
+        if (it == values.end())
+            throw std::runtime_error("template placeholder <<" + excerpt(expression) + ">>: unknown name " +
+                                     excerpt(name));
+        return it->second;
+    });
+    std::string out = formatNumber(format.c_str(), v);
+    if (out.size() > 127) out.resize(127);
+    first += out;
+    return close + 2;
+}
+
 std::string Engine::renderDeck(const std::vector<double>& unit, std::string* keptIncludes) const {
-    return renderText(templateText, templateDir, control.space.values(unit), unit, 0, keptIncludes);
+    return renderText(templateText, templateDir, control.space.values(unit), unit, 0, keptIncludes,
+                      control.templateDeck);
 }
 
 Table Engine::analyticSummary(const std::vector<double>& unit) const {
@@ -440,7 +480,12 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
             const std::string logPath = (fs::path(record.dir) / "case.log").string();
             const ProcessResult child =
                 runProcess(simulatorArguments(record), templateDir, logPath, control.timeout);
-            if (!child.started) {
+            if (child.interrupted) {
+                // Ended because zanmatch itself is ending: recorded as not run, so a resumed study
+                // runs it again instead of reusing a failure.
+                record.status = RunStatus::Error;
+                record.message = child.started ? "interrupted" : child.message;
+            } else if (!child.started) {
                 record.status = RunStatus::Error;
                 record.message = child.message;
             } else if (child.timedOut) {
@@ -453,7 +498,7 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 for (std::string line; std::getline(log, line);)
                     if (line.find("ERROR") != std::string::npos) record.message = trim(line);
             } else {
-                score(Table::read(record.summaryPath()));
+                score(Table::read(record.summaryPath(), Table::Values::Summary));
             }
             if (!keepAll) {
                 // Only the simulator's own outputs (named after the "case" prefix) are removed, so a
@@ -544,7 +589,8 @@ void Engine::scanRunCache() {
         if (record->hash.empty() || record->status == RunStatus::Error) continue;
         if (record->status == RunStatus::Ok || record->status == RunStatus::Incomplete) {
             try {
-                record->misfit = control.observations.misfit(Table::read(record->summaryPath()));
+                record->misfit =
+                    control.observations.misfit(Table::read(record->summaryPath(), Table::Values::Summary));
             } catch (const std::exception&) {
                 continue;
             }
@@ -609,9 +655,12 @@ void Engine::run() {
             {"PSO", &Engine::stageEvolution}};
         const auto function = kStages.find(spec.type);
         if (function == kStages.end())
-            throw std::runtime_error("line " + std::to_string(spec.line) + ": *STAGE *" + spec.type +
-                                     " is not available in this build yet");
-        (this->*function->second)(spec, result);
+            throw ControlLineError(spec.line, "*STAGE *" + spec.type + " is not available in this build yet");
+        try {
+            (this->*function->second)(spec, result);
+        } catch (const ControlLineError& e) {
+            throw std::runtime_error(control.path + " line " + std::to_string(e.line) + ": " + e.text);
+        }
         result.endEvaluation = static_cast<std::int32_t>(evaluations.size());
         const double bestSoFar = best != nullptr ? best->objective() : kInf;
         char line[160];
@@ -675,7 +724,7 @@ void Engine::stageMorris(const StageSpec& spec, StageResult& result) {
     Rng rng = stageRng();
     const int p = static_cast<int>(spec.number("LEVELS", 4));
     const int r = static_cast<int>(spec.number("TRAJ", 10));
-    if (p < 2) throw std::runtime_error("line " + std::to_string(spec.line) + ": *LEVELS must be at least 2");
+    if (p < 2) throw ControlLineError(spec.line, "*LEVELS must be at least 2");
     const std::size_t k = control.space.params.size();
     const MorrisDesign design = makeMorrisDesign(std::max(r, 0), static_cast<int>(k), p, rng);
     const std::vector<RunRecord*> runsOf = evaluate(design.points, "MORRIS");

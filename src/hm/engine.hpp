@@ -79,7 +79,8 @@ struct StageResult {
 // 64-bit FNV-1a over the bytes of `text` from the start value 1469598103934665603, as 16 hex digits.
 std::string runKey(const std::string& text);
 
-// The whole file, byte for byte; "cannot read PATH" when it cannot be opened.
+// The whole file, byte for byte; "cannot read PATH" when it cannot be opened, "PATH: not a regular
+// file" for a device, pipe or folder.
 std::string readTextFile(const std::string& path);
 
 // Runs one history-match study: run folders, the run cache, batches on worker threads, stages.
@@ -96,9 +97,15 @@ class Engine {
     std::vector<double> bestPoint() const;
 
     std::string renderDeck(const std::vector<double>& unit, std::string* keptIncludes = nullptr) const;
+    // Errors name `source` and the line ("SOURCE:LINE: ...") when a source file is given.
     std::string renderText(const std::string& text, const std::string& baseDir,
                            const std::map<std::string, double>& values, const std::vector<double>& unit,
-                           int depth, std::string* keptIncludes = nullptr) const;
+                           int depth, std::string* keptIncludes = nullptr,
+                           const std::string& source = {}) const;
+    // Renders the placeholder that starts at `open` onto `first`; returns the position after it.
+    std::size_t renderPlaceholder(const std::string& text, std::size_t open,
+                                  const std::map<std::string, double>& values,
+                                  const std::vector<double>& unit, std::string& first) const;
     Table analyticSummary(const std::vector<double>& unit) const;
     std::string keyText(const std::vector<double>& unit, std::string& deck) const;
     std::vector<std::string> simulatorArguments(const RunRecord& record) const;
@@ -158,7 +165,7 @@ class Engine {
 
 // The words of *STAGE that this build runs; others are refused before any run.
 bool stageSupported(const std::string& word);
-// The reason a stage's options cannot run ("line N: *POP must be at least 4"), else empty.
+// The reason a stage's options cannot run ("*POP must be at least 4"), else empty.
 std::string stageOptionProblem(const StageSpec& spec);
 // Throws "<path> line N: *STAGE *WORD is not available in this build yet" for the first stage that
 // this build does not run, and "<path> line N: ..." for the first whose options cannot run.

@@ -57,7 +57,7 @@ Expression Expression::parse(const std::string& text) {
 }
 
 void ExpressionParser::fail(const std::string& message) const {
-    throw std::runtime_error("expression '" + e_.text + "': " + message);
+    throw std::runtime_error("expression '" + excerpt(e_.text) + "': " + message);
 }
 
 void ExpressionParser::skipSpace() {
@@ -138,6 +138,7 @@ std::int32_t ExpressionParser::parsePrimary() {
         char* end = nullptr;
         const double value = parseDouble(start, &end);
         if (end == start) fail("bad number");
+        if (!std::isfinite(value)) fail("number out of range");
         e_.pos += static_cast<std::uint64_t>(end - start);
         Expression::Node node;
         node.value = value;

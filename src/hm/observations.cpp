@@ -26,29 +26,36 @@ double finiteOrZero(double value) {
 
 void Observations::setObserved(const Table& table) {
     if (table.columns.empty()) throw std::runtime_error("observed data: empty table");
+    for (MatchItem& item : items) item.bind(table);
+}
+
+void MatchItem::bind(const Table& table) {
+    if (table.columns.empty()) throw std::runtime_error("observed data: empty table");
     const std::vector<double>& time = table.columns[0];
-    for (MatchItem& item : items) {
-        const int column = findColumn(table, item.name);
-        if (column < 0) throw std::runtime_error("observed data has no column '" + item.name + "' (*MATCH)");
-        const std::vector<double>& value = table.columns[static_cast<std::size_t>(column)];
-        item.times.clear();
-        item.observed.clear();
-        item.sd.clear();
-        for (std::size_t r = 0; r < time.size() && r < value.size(); ++r) {
-            const double t = time[r], v = value[r];
-            if (!std::isfinite(t) || !std::isfinite(v) || t < item.tmin || t > item.tmax) continue;
-            const double sd = std::max(
-                item.floor, std::sqrt(item.sigma * item.sigma + (v * item.relative) * (v * item.relative)));
-            if (!(sd > 0.0))
-                throw std::runtime_error("*MATCH " + item.name + ": zero standard deviation at t = " +
-                                         formatNumber("%f", t) + " (give *SIGMA, or *RELATIVE with *FLOOR)");
-            item.times.push_back(t);
-            item.observed.push_back(v);
-            item.sd.push_back(sd);
+    const int column = findColumn(table, name);
+    if (column < 0) throw std::runtime_error("observed data has no column '" + excerpt(name) + "' (*MATCH)");
+    const std::vector<double>& value = table.columns[static_cast<std::size_t>(column)];
+    times.clear();
+    observed.clear();
+    sd.clear();
+    gaps = 0;
+    for (std::size_t r = 0; r < time.size() && r < value.size(); ++r) {
+        const double t = time[r], v = value[r];
+        if (!std::isfinite(t) || t < tmin || t > tmax) continue;
+        if (!std::isfinite(v)) {
+            ++gaps;
+            continue;
         }
-        if (item.times.empty())
-            throw std::runtime_error("*MATCH " + item.name + ": no observations inside the time window");
+        const double s = std::max(floor, std::sqrt(sigma * sigma + (v * relative) * (v * relative)));
+        if (!(s > 0.0))
+            throw std::runtime_error("*MATCH " + excerpt(name) + ": zero standard deviation at t = " +
+                                     formatNumber("%f", t) + " (give *SIGMA, or *RELATIVE with *FLOOR)");
+        times.push_back(t);
+        observed.push_back(v);
+        sd.push_back(s);
     }
+    if (times.empty())
+        throw std::runtime_error("*MATCH " + excerpt(name) + ": no observations inside the time window");
 }
 
 std::vector<double> Observations::response(const Table& summary, const MatchItem& item,

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -18,6 +20,14 @@ namespace zan::hm {
 std::mutex processMutex;
 
 namespace {
+
+// How long a run's process group has between SIGTERM and SIGKILL.
+constexpr double kGraceSeconds = 5.0;
+
+// The process groups of the runs going on, and whether the program is ending them all; both
+// guarded by processMutex.
+std::set<pid_t> liveGroups;
+bool stopping = false;
 
 int exitCodeOf(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
@@ -53,17 +63,63 @@ pid_t spawnChild(const std::vector<std::string>& args, const std::string& workDi
     argv.reserve(args.size() + 1);
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    // Each run leads its own process group, so that a wrapper script's children end with it; it
+    // starts with no blocked signals and SIGINT / SIGTERM at their defaults, whatever the parent set.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int error =
-        args.empty() ? ENOENT : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = args.empty() ? ENOENT
+                      : stopping   ? ECANCELED
+                                   : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(log);
+    if (error == 0) liveGroups.insert(pid);
+    if (error == ECANCELED) {
+        result.message = "cannot start " + args[0] + ": the program is ending";
+        result.interrupted = true;
+        return -1;
+    }
     if (error != 0) {
         result.message = "cannot start " + (args.empty() ? std::string() : args[0]) + " (error " +
                          std::to_string(static_cast<unsigned>(error)) + ")";
         return -1;
     }
     return pid;
+}
+
+bool groupGone(pid_t group) {
+    return kill(-group, 0) != 0 && errno == ESRCH;
+}
+
+// Ends the process group led by `pid`: SIGTERM, then SIGKILL to what is left after the grace
+// period. Reaps the leader into `status` unless `reaped` says that was done.
+void endGroup(pid_t pid, int& status, bool reaped) {
+    kill(-pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kGraceSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (!reaped && waitFor(pid, WNOHANG, status) == pid) reaped = true;
+        if (reaped && groupGone(pid)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(-pid, SIGKILL);
+    if (!reaped) waitFor(pid, 0, status);
+}
+
+void forgetGroup(pid_t pid, ProcessResult& result) {
+    std::lock_guard<std::mutex> lock(processMutex);
+    liveGroups.erase(pid);
+    result.interrupted = stopping;
 }
 
 }  // namespace
@@ -80,19 +136,67 @@ ProcessResult runProcess(const std::vector<std::string>& args, const std::string
         for (;;) {
             if (waitFor(pid, WNOHANG, status) == pid) {
                 result.exitCode = exitCodeOf(status);
+                forgetGroup(pid, result);
                 return result;
             }
             if (std::chrono::steady_clock::now() >= deadline) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        kill(pid, SIGKILL);
-        waitFor(pid, 0, status);
+        endGroup(pid, status, false);
         result.timedOut = true;
         result.exitCode = 99;
+        forgetGroup(pid, result);
         return result;
     }
     if (waitFor(pid, 0, status) == pid) result.exitCode = exitCodeOf(status);
+    forgetGroup(pid, result);
     return result;
+}
+
+void endAllRuns() {
+    std::set<pid_t> groups;
+    {
+        std::lock_guard<std::mutex> lock(processMutex);
+        stopping = true;
+        groups = liveGroups;
+    }
+    for (const pid_t group : groups) kill(-group, SIGTERM);
+    // The leaders are reaped by the threads that wait for them; what is left of a group after the
+    // grace period is killed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kGraceSeconds);
+    for (const pid_t group : groups) {
+        while (!groupGone(group) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!groupGone(group)) kill(-group, SIGKILL);
+    }
+}
+
+void stopIfEnding() {
+    {
+        std::lock_guard<std::mutex> lock(processMutex);
+        if (!stopping) return;
+    }
+    for (;;) pause();
+}
+
+void endRunsOnSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    // Threads started later inherit the mask, so only the watcher below receives these signals.
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int received = 0;
+        while (sigwait(&signals, &received) != 0) {
+        }
+        endAllRuns();
+        // Ends the program as the signal would have, so the caller sees how it ended.
+        std::signal(received, SIG_DFL);
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+        raise(received);
+        _exit(128 + received);
+    }).detach();
 }
 
 std::string quoteWindowsArgument(const std::string& arg) {

@@ -9,7 +9,8 @@ struct ProcessResult {
     int exitCode = -1;  // a signal s reads as -s; 99 after the time limit
     bool timedOut = false;
     bool started = false;
-    std::string message;  // why the child did not start
+    std::string message;       // why the child did not start
+    bool interrupted = false;  // the program was ending every run (endAllRuns) when this one ended
 };
 
 // Held while a child's log descriptor exists in the parent, so no other child inherits it.
@@ -17,9 +18,22 @@ extern std::mutex processMutex;
 
 // Starts args[0] (a path, no search) with the arguments verbatim and no shell, in `workDir` (empty:
 // the current folder), with standard output and error in `logPath` and standard input from
-// /dev/null; waits for it, killing it after `timeLimit` seconds when that is above 0.
+// /dev/null, as the leader of a new process group; waits for it. After `timeLimit` seconds (when
+// above 0) the whole group is ended: SIGTERM, then SIGKILL after a grace period of 5 s.
 ProcessResult runProcess(const std::vector<std::string>& args, const std::string& workDir,
                          const std::string& logPath, double timeLimit);
+
+// Ends the process group of every run going on (SIGTERM, SIGKILL after the grace period) and
+// refuses to start new ones; the runs report `interrupted`.
+void endAllRuns();
+// Blocks SIGINT and SIGTERM in the calling thread and in the threads it starts later, and receives
+// them on a thread of their own that calls endAllRuns and then ends the program by the same
+// signal. Called at the start of main, before any other thread exists.
+void endRunsOnSignals();
+
+// When endAllRuns has begun, waits for the end of the program that it brings; else returns at once.
+// Called before work that must not follow an interrupted study, such as writing its results.
+void stopIfEnding();
 
 // One argument quoted so that the Windows command-line parser returns it unchanged.
 std::string quoteWindowsArgument(const std::string& arg);

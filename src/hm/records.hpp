@@ -41,6 +41,7 @@ struct Parameter {
 struct Derived {
     std::string name;
     Expression expr;
+    std::int32_t line = 0;  // of its statement in the control file; 0 when not read from one
 };
 
 struct ParamSpace {
@@ -68,6 +69,11 @@ struct MatchItem {
     std::vector<double> times;
     std::vector<double> observed;
     std::vector<double> sd;
+    std::size_t gaps = 0;   // rows inside the time window without an observed value
+    std::int32_t line = 0;  // of its *MATCH statement; 0 when not read from a control file
+
+    // Fills times, observed, sd and gaps from the observed table (column 0: days).
+    void bind(const Table& table);
 };
 
 struct Misfit {
@@ -100,8 +106,8 @@ struct StageSpec {
     std::map<std::string, std::vector<std::string>> options;
     std::int32_t line = 0;
 
-    // The first value of option key as a number (its leading numeric part), or fallback when the
-    // option is absent or has no values.
+    // The first value of option key as a number, or fallback when the option is absent or has no
+    // values; the reader has checked that every numeric option of the stage is a whole number.
     double number(const std::string& key, double fallback) const;
 };
 
@@ -111,6 +117,7 @@ struct ControlFile {
     std::string title = "History match";
     std::string templateDeck;
     std::string simulator;
+    std::int32_t simulatorLine = 0;  // of the *SIMULATOR statement
     std::vector<std::string> simArgs;
     std::string workDir;
     std::int32_t parallel = 1;
@@ -121,6 +128,7 @@ struct ControlFile {
     ParamSpace space;
     Observations observations;
     std::string observedFile;
+    std::int32_t observedLine = 0;  // of the *OBSERVED statement
     std::vector<std::string> forecasts;
     std::vector<StageSpec> stages;
     std::vector<Derived> analytic;

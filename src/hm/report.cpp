@@ -360,7 +360,7 @@ void runResponse(const RunRecord* run, const MatchItem& item, std::vector<double
     values.clear();
     if (run == nullptr || !run->successful()) return;
     try {
-        const Table table = Table::read(run->summaryPath());
+        const Table table = Table::read(run->summaryPath(), Table::Values::Summary);
         std::vector<double> v = Observations::response(table, item);
         if (!v.empty() && !table.columns.empty()) {
             times = table.columns[0];

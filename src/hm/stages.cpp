@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "hm/control_file.hpp"
 #include "hm/engine.hpp"
 #include "hm/gaussian_process.hpp"
 #include "hm/optimisers.hpp"
@@ -47,7 +48,7 @@ void appendLine(std::string& text, const char* format, ...) {
 
 void throwIfRefused(const StageSpec& spec) {
     const std::string problem = stageOptionProblem(spec);
-    if (!problem.empty()) throw std::runtime_error(problem);
+    if (!problem.empty()) throw ControlLineError(spec.line, problem);
 }
 
 // The objective of each run, +infinity for a failed one.

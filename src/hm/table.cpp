@@ -1,5 +1,7 @@
 #include "hm/table.hpp"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -10,11 +12,12 @@
 namespace zan::hm {
 namespace {
 
-double fieldValue(const std::string& field) {
-    if (field.empty()) return std::numeric_limits<double>::quiet_NaN();
-    char* end = nullptr;
-    const double value = parseDouble(field.c_str(), &end);
-    return end == field.c_str() ? std::numeric_limits<double>::quiet_NaN() : value;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isNonFiniteWord(const std::string& text) {
+    std::string word = upperCase(text);
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.erase(0, 1);
+    return word == "NAN" || word == "INF" || word == "INFINITY";
 }
 
 }  // namespace
@@ -37,13 +40,19 @@ std::vector<std::string> splitCsvLine(const std::string& line) {
     return fields;
 }
 
-Table Table::read(const std::string& path) {
+Table Table::read(const std::string& path, Values values) {
+    // A device or a pipe would be read without end.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+        throw std::runtime_error(path + ": not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     Table table;
     bool header = false;
     std::string line;
+    long number = 0;
     while (std::getline(in, line)) {
+        ++number;
         const std::string text = trim(line);
         if (text.empty() || text[0] == '#') continue;
         const std::vector<std::string> fields = splitCsvLine(text);
@@ -53,9 +62,35 @@ Table Table::read(const std::string& path) {
             header = true;
             continue;
         }
-        for (std::size_t i = 0; i < table.columns.size(); ++i)
-            table.columns[i].push_back(i < fields.size() ? fieldValue(fields[i])
-                                                         : std::numeric_limits<double>::quiet_NaN());
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        const std::size_t count = table.columns.size();
+        for (std::size_t i = count; i < fields.size(); ++i)
+            if (!fields[i].empty())
+                throw std::runtime_error(where + std::to_string(fields.size()) +
+                                         " field(s) where the header has " + std::to_string(count) +
+                                         " (extra field '" + excerpt(fields[i]) + "')");
+        if (fields.size() < count)
+            throw std::runtime_error(where + std::to_string(fields.size()) +
+                                     " field(s) where the header has " + std::to_string(count) +
+                                     " (no value for '" + excerpt(table.names[fields.size()]) + "')");
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& field = fields[i];
+            const std::string column = "column '" + excerpt(table.names[i]) + "': ";
+            double value = kNaN;
+            if (field.empty()) {
+                if (i == 0 && values == Values::Observed)
+                    throw std::runtime_error(where + column + "no time given");
+            } else if (isDecimalNumber(field)) {
+                value = parseDouble(field.c_str(), nullptr);
+                if (!std::isfinite(value))
+                    throw std::runtime_error(where + column + "'" + excerpt(field) + "' is out of range");
+            } else if (values == Values::Summary && isNonFiniteWord(field)) {
+                value = parseDouble(field.c_str(), nullptr);
+            } else {
+                throw std::runtime_error(where + column + "'" + excerpt(field) + "' is not a number");
+            }
+            table.columns[i].push_back(value);
+        }
     }
     if (in.bad()) throw std::runtime_error("cannot read " + path);
     if (!header) throw std::runtime_error(path + ": no header line");

@@ -19,4 +19,12 @@ bool isBlank(char c);
 // The text without the blanks of isBlank around it.
 std::string trim(const std::string& text);
 
+// At most `limit` bytes of the text, with "..." when it was cut, control bytes shown as '?': what a
+// message quotes of an input.
+std::string excerpt(const std::string& text, std::size_t limit = 40);
+
+// Whether the text is a decimal number and nothing else: sign, digits with at most one point,
+// optional exponent ("1e5", "-.5"; not "0x10", "inf", "12abc" or " 1").
+bool isDecimalNumber(const std::string& text);
+
 }  // namespace zan::hm

@@ -37,13 +37,16 @@ TEST_F(HmControl, RefusedStatementsGiveTheirExactMessages) {
     const std::vector<Case> cases = {
         {"an empty file in complete mode", "", true, "@: no *PARAM"},
         {"only comments, complete", "** nothing here\n\n", true, "@: no *PARAM"},
-        {"a quoted number", "*PARALLEL '4'", false, "line 1: number expected, found '4'"},
+        {"a quoted number", "*PARALLEL '4'", false, "@ line 1: number expected, found '4'"},
+        // Found by fuzzing: the name up to the NUL byte is the control file's folder.
+        {"a path with NUL bytes", "*TITLE t\n*OBSERVED " + std::string(5, '\0') + "obs", false,
+         "@ line 2: a path cannot hold a NUL byte: '?????obs'"},
         {"an unquoted expression with a comma", "*DERIVED D min(a,b)", false,
-         "expression 'min(a': expected ',' or ')' in call of min"},
+         "@ line 1: expression 'min(a': expected ',' or ')' in call of min"},
         {"an integer with one level", "*PARAM K *INTEGER 1 1.4", false,
          "@ line 1: *PARAM K: needs at least two values"},
         {"an unquoted label as *INIT", "*PARAM M *CHOICES a b c\n  *INIT b", false,
-         "line 2: number expected, found 'b'"},
+         "@ line 2: number expected, found 'b'"},
         {"a label that is not a choice", "*PARAM M *CHOICES a b c\n  *INIT 'd'", false,
          "@ line 2: *INIT 'd' is not one of the *CHOICES"},
         {"a normal prior without spread", "*PARAM P *RANGE 0 1 *PRIOR *NORMAL 0.5 0", false,
@@ -94,15 +97,15 @@ TEST_F(HmControl, RefusedStatementsGiveTheirExactMessages) {
         {"a title without its text", "*TITLE", false, "@ line 1: *TITLE: missing value"},
         {"an unterminated string", "*TITLE 'open", false, "@ line 1: unterminated string"},
         {"a negative seed", "*SEED -1", false, "@ line 1: *SEED needs a number from 0 to below 2^64"},
-        {"a NaN seed", "*SEED nan", false, "@ line 1: *SEED needs a number from 0 to below 2^64"},
+        {"a NaN seed", "*SEED nan", false, "@ line 1: number expected, found 'nan'"},
         {"a seed of 2^64", "*SEED 18446744073709551616", false,
          "@ line 1: *SEED needs a number from 0 to below 2^64"},
         {"an expression nested too deeply", "*DERIVED D '" + deep + "'", false,
-         "expression '" + deep + "': nested too deeply"},
+         "@ line 1: expression '" + deep.substr(0, 40) + "...': nested too deeply"},
         {"a derived quantity named like a parameter",
          "*PARAM a *RANGE 0 1\n*DERIVED A 'a*2'\n*MATCH X *SIGMA 1\n"
          "*OBSERVED obs.csv\n*STAGE *BASE\n*TEMPLATE t.dat",
-         true, "*DERIVED A: a parameter has this name"},
+         true, "@ line 2: *DERIVED A: a parameter has this name"},
         {"no template and no analytic model",
          "*PARAM a *RANGE 0 1\n*MATCH X *SIGMA 1\n*OBSERVED obs.csv\n*STAGE *BASE", true,
          "@: no *TEMPLATE deck"},
@@ -112,7 +115,7 @@ TEST_F(HmControl, RefusedStatementsGiveTheirExactMessages) {
         {"a missing observed file",
          "*PARAM a *RANGE 0 1\n*MATCH X *SIGMA 1\n*OBSERVED obs.csv\n*STAGE *BASE\n"
          "*ANALYTIC X 'a'",
-         true, "cannot read " + (folder_ / "obs.csv").string()},
+         true, "@ line 3: *OBSERVED: cannot read " + (folder_ / "obs.csv").string()},
     };
     for (const Case& c : cases) {
         std::string expected = c.message;
@@ -155,7 +158,6 @@ TEST_F(HmControl, AcceptedStatementsFillTheRecords) {
         {"*PARALLEL 2.9", "*PARALLEL 2.9", [](const ControlFile& f) { EXPECT_EQ(f.parallel, 2); }},
         {"*PARALLEL beyond 32 bits", "*PARALLEL 1e10",
          [](const ControlFile& f) { EXPECT_EQ(f.parallel, 1); }},
-        {"*THREADS NaN", "*THREADS nan", [](const ControlFile& f) { EXPECT_EQ(f.threads, 1); }},
         {"*THREADS 8, last wins", "*THREADS 3\n*THREADS 8",
          [](const ControlFile& f) { EXPECT_EQ(f.threads, 8); }},
         {"a large seed", "*SEED 0x1p63",
@@ -205,15 +207,16 @@ TEST_F(HmControl, AcceptedStatementsFillTheRecords) {
          [](const ControlFile& f) {
              EXPECT_EQ(f.analyticTimes, (std::vector<double>{0, 25, 50, 75, 100}));
          }},
-        {"stage options as written", "*STAGE *LM *ITER 20 *STEP 0.02 0.03\n*STAGE *lhs *RUNS 12abc 7 *SPAN",
+        {"stage options as written", "*STAGE *LM *ITER 20 *STEP 0.02 *NOTE a b\n*STAGE *lhs *RUNS 12.7 *SPAN",
          [](const ControlFile& f) {
              ASSERT_EQ(f.stages.size(), 2u);
              EXPECT_EQ(f.stages[0].type, "LM");
              EXPECT_EQ(f.stages[0].options.at("ITER"), std::vector<std::string>{"20"});
-             EXPECT_EQ(f.stages[0].options.at("STEP"), (std::vector<std::string>{"0.02", "0.03"}));
+             EXPECT_EQ(f.stages[0].options.at("STEP"), std::vector<std::string>{"0.02"});
+             EXPECT_EQ(f.stages[0].options.at("NOTE"), (std::vector<std::string>{"a", "b"}));
              EXPECT_EQ(f.stages[1].type, "LHS");
              EXPECT_EQ(f.stages[1].line, 2);
-             EXPECT_EQ(f.stages[1].number("RUNS", 40), 12.0);
+             EXPECT_EQ(f.stages[1].number("RUNS", 40), 12.7);
              EXPECT_EQ(f.stages[1].number("SPAN", 40), 40.0);
              EXPECT_EQ(f.stages[1].number("MISSING", 5), 5.0);
          }},
@@ -242,8 +245,13 @@ TEST_F(HmControl, AcceptedStatementsFillTheRecords) {
 }
 
 TEST_F(HmControl, StageNumberWithoutADigitNamesTheStageLine) {
-    const ControlFile f = read("*TITLE t\n\n*STAGE *LHS *RUNS abc");
-    EXPECT_EQ(errorOf([&] { f.stages.at(0).number("RUNS", 40); }), "line 3: *RUNS needs a number");
+    // The reader checks every numeric stage option; a stage built by other code is checked on use.
+    EXPECT_EQ(errorOf([&] { read("*TITLE t\n\n*STAGE *LHS *RUNS abc"); }),
+              path() + " line 3: number expected, found 'abc'");
+    StageSpec stage;
+    stage.line = 3;
+    stage.options["RUNS"] = {"12abc"};
+    EXPECT_EQ(errorOf([&] { stage.number("RUNS", 40); }), "line 3: *RUNS needs a number");
 }
 
 TEST_F(HmControl, ReadsTheControlFileThatTheStudyTranslatorWrites) {

@@ -162,7 +162,7 @@ TEST_F(HmEngine, AnalyticScreeningStudyRunsEveryStageAndResumes) {
 
 TEST_F(HmEngine, StagesRefuseWhatTheyCannotRun) {
     Engine engine(readControlFile(study("*STAGE *MORRIS *LEVELS 1\n"), true));
-    EXPECT_EQ(errorOf([&] { engine.run(); }), "line 10: *LEVELS must be at least 2");
+    EXPECT_EQ(errorOf([&] { engine.run(); }), engine.control.path + " line 10: *LEVELS must be at least 2");
     // Population sizes the optimisers cannot use and inflation factors of 0 or less are refused
     // before any run, and by the stage itself.
     const std::vector<std::pair<std::string, std::string>> refused = {
@@ -170,13 +170,12 @@ TEST_F(HmEngine, StagesRefuseWhatTheyCannotRun) {
         {"*STAGE *CMAES *POP 1.9", "line 10: *POP must be at least 2"},
         {"*STAGE *ESMDA *ALPHAS 2 0", "line 10: *ALPHAS must be positive"},
         {"*STAGE *ESMDA *ALPHAS 2 -1", "line 10: *ALPHAS must be positive"},
-        {"*STAGE *ESMDA *ALPHAS 2 x", "line 10: *ALPHAS must be positive"},
     };
     for (const auto& [stage, message] : refused) {
         const ControlFile control = readControlFile(study(stage + "\n"), true);
         EXPECT_EQ(errorOf([&] { checkStagesSupported(control); }), control.path + " " + message) << stage;
         Engine refusing(control);
-        EXPECT_EQ(errorOf([&] { refusing.run(); }), message) << stage;
+        EXPECT_EQ(errorOf([&] { refusing.run(); }), control.path + " " + message) << stage;
     }
     for (const std::string accepted : {"*STAGE *DE *POP 4", "*STAGE *DE *POP 0", "*STAGE *CMAES *POP 2",
                                        "*STAGE *PSO *POP 1", "*STAGE *ESMDA *ALPHAS 2 2"})
@@ -234,24 +233,40 @@ TEST_F(HmEngine, BatchesShareRepeatedPointsAndIsolateDeckErrors) {
     file("t.hmc", "*TEMPLATE case.tpl\n" + base);
     // The base deck is rendered before any folder is made.
     EXPECT_EQ(errorOf([&] { Engine bad(readControlFile((folder_ / "t.hmc").string(), true)); }),
-              "template placeholder <<nothing>>: unknown name nothing");
+              (folder_ / "case.tpl").string() + ":1: template placeholder <<nothing>>: unknown name nothing");
     EXPECT_FALSE(fs::exists(folder_ / "t_hm"));
     file("m.hmc",
          "*TEMPLATE case.tpl\n*SIMULATOR missing\n*PARAM qi *RANGE 50 150\n*MATCH QO *SIGMA 1\n"
          "*OBSERVED obs.csv\n*STAGE *BASE\n");
-    EXPECT_EQ(errorOf([&] { Engine bad(readControlFile((folder_ / "m.hmc").string(), true)); }),
-              "simulator not found: " + (folder_ / "missing").string());
+    EXPECT_EQ(
+        errorOf([&] { Engine bad(readControlFile((folder_ / "m.hmc").string(), true)); }),
+        (folder_ / "m.hmc").string() + " line 2: simulator not found: " + (folder_ / "missing").string());
+    // Template faults name the template file, or the include, and the line.
+    file("inc.tpl", "X 1\nY <<qi|%d>>\n");
+    const std::vector<std::pair<std::string, std::string>> located = {
+        {"A <<qi>>\nB\nC << qi\n", (folder_ / "case.tpl").string() + ":3: template: '<<' without '>>'"},
+        {"A\nINCLUDE 'none.inc'\n",
+         (folder_ / "case.tpl").string() + ":2: cannot read " + (folder_ / "none.inc").string()},
+        {"A\nINCLUDE '/dev/zero'\n", (folder_ / "case.tpl").string() + ":2: /dev/zero: not a regular file"},
+        {"A <<qi>>\nINCLUDE 'inc.tpl'\n", (folder_ / "inc.tpl").string() + ":2: template: bad format '%d'"},
+    };
+    for (const auto& [text, message] : located) {
+        file("case.tpl", text);
+        EXPECT_EQ(errorOf([&] { Engine bad(readControlFile((folder_ / "t.hmc").string(), true)); }), message)
+            << text;
+    }
 
     // A placeholder that fails for some points only gives a deck-error record for those.
     file("case.tpl", "A <<qi>> <<if(skin-0.7, nothing, 1)>>\n");
+    const std::string tpl = (folder_ / "case.tpl").string();
     ::testing::internal::CaptureStdout();
     Engine sim(readControlFile((folder_ / "t.hmc").string(), true));
     const RunRecord* broken = sim.evaluate({{0.5, 0.9}}, "LHS")[0];
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("warning: parameter"), std::string::npos);  // both names occur in the text
-    EXPECT_NE(
-        out.find("  deck error: template placeholder <<if(skin-0.7, nothing, 1)>>: unknown name nothing\n"),
-        std::string::npos)
+    EXPECT_NE(out.find("  deck error: " + tpl +
+                       ":1: template placeholder <<if(skin-0.7, nothing, 1)>>: unknown name nothing\n"),
+              std::string::npos)
         << out;
     EXPECT_EQ(broken->id, 0);
     EXPECT_EQ(broken->status, RunStatus::Error);

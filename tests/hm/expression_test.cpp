@@ -55,8 +55,8 @@ TEST(HmExpression, ValuesFollowPrecedenceAndTheFunctions) {
         {"10-4-3", 3.0},      {"12/3/2", 2.0},        {"1+2*3", 7.0},        {"(1+2)*3", 9.0},
         {"if(0, 1, 2)", 2.0}, {"if(0.5, 1, 2)", 1.0}, {"min(1, n, 3)", 1.0}, {"max(n, 4, 2)", 4.0},
         {"pow(2, 10)", 1024}, {"sqrt(16)", 4.0},      {"abs(-2.5)", 2.5},    {"log10(1000)", 3.0},
-        {"ln(exp(2))", 2.0},  {"log(1)", 0.0},        {"and + pi", 3.0},     {"1e999", HUGE_VAL},
-        {"1/0", HUGE_VAL},    {".5 + 0x10", 16.5},
+        {"ln(exp(2))", 2.0},  {"log(1)", 0.0},        {"and + pi", 3.0},     {"1/0", HUGE_VAL},
+        {".5 + 0x10", 16.5},
     };
     for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(evalWith(text, names), expected) << text;
     // "if" evaluates only the branch it takes.
@@ -79,6 +79,8 @@ TEST(HmExpression, RefusedTextsGiveTheirMessages) {
         {".", "bad number"},
         {"max(a b)", "expected ',' or ')' in call of max"},
         {"max(a,", "unexpected end"},
+        {"2 * 1e999", "number out of range"},
+        {"1e400 - 1e400", "number out of range"},
     };
     for (const auto& [text, message] : cases)
         EXPECT_EQ(errorOf([&] { Expression::parse(text); }), "expression '" + text + "': " + message) << text;
@@ -96,7 +98,9 @@ TEST(HmExpression, NestingIsLimitedTo256Levels) {
          std::vector<std::pair<std::string, std::string>>{{"(", ")"}, {"-", ""}, {"abs(", ")"}, {"2^", ""}}) {
         EXPECT_NO_THROW(Expression::parse(nested(kMaxExpressionDepth, open, close))) << open;
         const std::string deep = nested(kMaxExpressionDepth + 1, open, close);
-        EXPECT_EQ(errorOf([&] { Expression::parse(deep); }), "expression '" + deep + "': nested too deeply")
+        // The message quotes the first 40 bytes of the expression.
+        EXPECT_EQ(errorOf([&] { Expression::parse(deep); }),
+                  "expression '" + deep.substr(0, 40) + "...': nested too deeply")
             << open;
     }
     // Far deeper texts are refused the same way instead of exhausting the stack.

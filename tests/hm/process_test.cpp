@@ -2,8 +2,14 @@
 // codes and signals, time limits, and a study of a stand-in simulator on worker threads.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cerrno>
 #include <filesystem>
@@ -26,7 +32,107 @@ class HmProcess : public zan::testing::ScratchFolderTest {
   protected:
     std::string log(const std::string& name = "run.log") const { return (folder_ / name).string(); }
     static std::string read(const std::string& path) { return zan::testing::readText(path); }
+
+    // A simulator stand-in as a wrapper script would be: it starts the real work as its own child
+    // (a grandchild of the runner), writes that child's id to `pidFile` and waits for it. `trapTerm`
+    // makes both ignore SIGTERM, so that only SIGKILL ends them.
+    std::string wrapper(const std::string& name, const fs::path& pidFile, bool trapTerm) const {
+        const std::string path = (folder_ / name).string();
+        std::ofstream(path) << "#!/bin/sh\n"
+                            << (trapTerm ? "trap '' TERM\n" : "") << "sleep 1000 &\necho $! > '"
+                            << pidFile.string() << ".tmp'\nmv '" << pidFile.string() << ".tmp' '"
+                            << pidFile.string() << "'\nwait\n";
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+    // The process id written to the file, once it is there (0 after a minute without it).
+    static pid_t waitForPid(const fs::path& file) {
+        for (int i = 0; i < 6000 && !fs::exists(file); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(file);
+        pid_t pid = 0;
+        in >> pid;
+        return pid;
+    }
+    // Whether the process still runs (a zombie waiting for its parent does not); waits up to a
+    // minute for it to go, as a signal takes effect a moment after it is sent.
+    static bool stillRuns(pid_t pid) {
+        for (int i = 0; i < 6000; ++i) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text;
+            if (!stat || !std::getline(stat, text)) return false;
+            const std::size_t close = text.rfind(')');
+            if (close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'Z')
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
 };
+
+TEST_F(HmProcess, TimeLimitEndsTheWholeProcessGroupOfAWrapperScript) {
+    // The grandchild of a plain wrapper ends with SIGTERM; one that ignores SIGTERM with SIGKILL
+    // after the grace period.
+    for (const bool trapTerm : {false, true}) {
+        const fs::path pidFile = folder_ / (trapTerm ? "trapped.pid" : "plain.pid");
+        const std::string script = wrapper(trapTerm ? "trapped.sh" : "plain.sh", pidFile, trapTerm);
+        const ProcessResult r = runProcess({script}, folder_.string(), log(), 2.0);
+        EXPECT_TRUE(r.started) << r.message;
+        EXPECT_TRUE(r.timedOut) << trapTerm;
+        EXPECT_EQ(r.exitCode, 99);
+        const pid_t grandchild = waitForPid(pidFile);
+        ASSERT_GT(grandchild, 0) << trapTerm;
+        EXPECT_FALSE(stillRuns(grandchild))
+            << "grandchild " << grandchild << " outlived its run, trap " << trapTerm;
+    }
+}
+
+TEST_F(HmProcess, ZanmatchEndsEveryRunWhenItIsStopped) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const fs::path run = folder_ / ("stop" + std::to_string(signal));
+        fs::create_directories(run);
+        const fs::path pidFile = run / "grandchild.pid";
+        const std::string script = wrapper("sim" + std::to_string(signal) + ".sh", pidFile, false);
+        std::ofstream(run / "obs.csv") << "TIME_DAYS,QO\n10,5\n";
+        std::ofstream(run / "case.tpl") << "VALUE <<v>>\n";
+        std::ofstream(run / "s.hmc")
+            << "*TEMPLATE case.tpl\n*SIMULATOR '" << script
+            << "'\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 1\n*OBSERVED obs.csv\n*STAGE *BASE\n";
+        const std::string program = ZAN_MATCH_PROGRAM, control = (run / "s.hmc").string(),
+                          out = (run / "out.log").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(control.c_str()),
+                                   nullptr};
+        // Started with SIGINT and SIGTERM at their defaults, as from a terminal, even when this test
+        // runs in the background.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        pid_t zanmatch = -1;
+        ASSERT_EQ(posix_spawn(&zanmatch, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        const pid_t grandchild = waitForPid(pidFile);
+        ASSERT_GT(grandchild, 0) << read(out);
+        kill(zanmatch, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(zanmatch, &status, 0), zanmatch);
+        // zanmatch ends by the signal it received, after its runs.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << "\n" << read(out);
+        EXPECT_FALSE(stillRuns(grandchild)) << "grandchild " << grandchild << " outlived zanmatch";
+        // The interrupted run is not recorded as a failure that a resumed study would reuse.
+        const std::string record = read((run / "s_hm" / "runs" / "R00001" / "record.txt").string());
+        EXPECT_EQ(record.find("status FAILED"), std::string::npos) << record;
+    }
+}
 
 TEST_F(HmProcess, ArgumentsArriveUnchangedAndNothingRunsThroughAShell) {
     const std::vector<std::string> odd = {"",          "a b",  "tab\there", "quote\"d",  "back\\slash\\",

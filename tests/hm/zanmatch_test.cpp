@@ -119,5 +119,76 @@ TEST_F(HmZanmatch, RerunResumesFromTheRunCache) {
     }
 }
 
+// Damaged control files and observed histories, each of these used to be accepted or refused
+// without its place: every refusal names the file and the line and quotes at most 40 bytes.
+TEST_F(HmZanmatch, DamagedInputIsRefusedWithItsFileAndLine) {
+    const std::string good = "TIME_DAYS,QO\n30,60\n60,59\n90,58\n";
+    auto control = [](const std::string& param, const std::string& match, const std::string& stage) {
+        return param + "\n" + match + "\n*OBSERVED obs.csv\n*ANALYTIC QO 'qi*exp(-time/500)'\n" + stage +
+               "\n";
+    };
+    const std::string param = "*PARAM qi *RANGE 50 150", match = "*MATCH QO *SIGMA 2", stage = "*STAGE *BASE";
+    std::string manyParams;
+    for (int i = 0; i < 100; ++i) manyParams += "*PARAM p" + std::to_string(i) + " *RANGE 0 1\n";
+    const std::string hmc = (fs::absolute(folder_) / "s.hmc").lexically_normal().string();
+    const std::string obs = (fs::absolute(folder_) / "obs.csv").lexically_normal().string();
+    struct Case {
+        std::string control, observed;
+        std::string message;  // the whole output; "@" stands for the control file, "%" for obs.csv
+    };
+    const std::vector<Case> cases = {
+        {control(param, match, stage), "TIME_DAYS,QO\n30,60\n60,54x224603\n",
+         "ERROR: %:3: column 'QO': '54x224603' is not a number\n"},
+        {control(param, match, stage), "TIME_DAYS,QO\n30,9O\n",
+         "ERROR: %:2: column 'QO': '9O' is not a number\n"},
+        {control(param, match, stage), "TIME_DAYS,QO\n30,60\n60\n",
+         "ERROR: %:3: 1 field(s) where the header has 2 (no value for 'QO')\n"},
+        {control("*PARAM qi *RANGE 0 1e309", match, stage), good,
+         "ERROR: @ line 1: '1e309' is out of range\n"},
+        {control("*PARAM qi *RANGE 0 inf", match, stage), good,
+         "ERROR: @ line 1: number expected, found 'inf'\n"},
+        {control(param, "*MATCH QO *SIGMA 2 *WEIGHT 1e999", stage), good,
+         "ERROR: @ line 2: '1e999' is out of range\n"},
+        {control(param, match, "*STAGE *LHS *RUNS 100000000"), good,
+         "ERROR: @ line 5: *STAGE *LHS *RUNS 100000000: at most 1000000\n"},
+        {control(param, match, "*STAGE *LHS *RUNS 12x"), good,
+         "ERROR: @ line 5: number expected, found '12x'\n"},
+        {control(param, match, "*STAGE *LHS *RUNS 10 20"), good,
+         "ERROR: @ line 5: *STAGE *LHS *RUNS: one value expected, found '20'\n"},
+        {control(param, match, "*STAGE *MORRIS *TRAJ -3"), good,
+         "ERROR: @ line 5: *STAGE *MORRIS *TRAJ -3: must not be negative\n"},
+        {control(param, match, "*STAGE *ESMDA *ALPHAS 2 x"), good,
+         "ERROR: @ line 5: number expected, found 'x'\n"},
+        {control(param, match, "*STAGE *ESMDA *ENSEMBLE 500000 *ALPHA 4"), good,
+         "ERROR: @ line 5: *STAGE *ESMDA: *ENSEMBLE 500000 over 4 assimilations of 3 observations make more "
+         "than 1000000 runs\n"},
+        {manyParams + control(param, match, "*STAGE *LHS *RUNS 1000000"), good,
+         "ERROR: @ line 105: *STAGE *LHS: *RUNS 1000000 with 101 parameters need more than 100000000 "
+         "numbers\n"},
+        {control(param + "\n*DERIVED d 'qi*zz'", match, stage), good,
+         "ERROR: @ line 2: *DERIVED d: unknown name zz\n"},
+        {control("*PARAM qi *RANGE 50 " + std::string(2000000, '7') + "x", match, stage), good,
+         "ERROR: @ line 1: number expected, found '" + std::string(40, '7') + "...'\n"},
+    };
+    for (const Case& c : cases) {
+        file("s.hmc", c.control);
+        file("obs.csv", c.observed);
+        std::string expected;
+        for (const char ch : c.message) expected += ch == '@' ? hmc : ch == '%' ? obs : std::string(1, ch);
+        std::string out;
+        EXPECT_EQ(zanmatch({"s.hmc", "--check"}, out), 2) << c.message;
+        EXPECT_EQ(out, expected);
+    }
+    // Empty fields are rows without an observation: accepted, and said.
+    file("s.hmc", control(param, match, stage));
+    file("obs.csv", "TIME_DAYS,QO\n30,60\n60,\n90,58\n");
+    std::string out;
+    EXPECT_EQ(zanmatch({"s.hmc", "--check"}, out), 0) << out;
+    EXPECT_NE(out.find("  QO                      2 points, t = 30 .. 90 d\nnote: *MATCH QO: 1 row(s) of " +
+                       obs + " without a value are not matched\n"),
+              std::string::npos)
+        << out;
+}
+
 }  // namespace
 }  // namespace zan::hm

@@ -7,6 +7,7 @@
 
 #include "hm/control_file.hpp"
 #include "hm/engine.hpp"
+#include "hm/process.hpp"
 
 namespace {
 
@@ -19,6 +20,15 @@ void usage() {
         "stop\n"
         "Rerunning a control file reuses every finished run found in the work directory (resume).\n",
         stdout);
+}
+
+// Rows of the observed table that give no value for a matched series (empty fields) are not
+// matched; say how many, so that a changed objective is never a surprise.
+void printGapNotes(const zan::hm::ControlFile& control) {
+    for (const zan::hm::MatchItem& item : control.observations.items)
+        if (item.gaps > 0)
+            std::printf("note: *MATCH %s: %zu row(s) of %s without a value are not matched\n",
+                        item.name.c_str(), item.gaps, control.observedFile.c_str());
 }
 
 int run(int argc, char** argv) {
@@ -52,6 +62,7 @@ int run(int argc, char** argv) {
             std::printf("  %-20s %4zu points, t = %g .. %g d\n", item.name.c_str(), item.times.size(),
                         item.times.empty() ? 0.0 : item.times.front(),
                         item.times.empty() ? 0.0 : item.times.back());
+        printGapNotes(control);
         if (control.analytic.empty()) {
             Engine engine(control);
             std::printf("base deck rendered (%zu characters)\n",
@@ -59,8 +70,11 @@ int run(int argc, char** argv) {
         }
         return 0;
     }
+    printGapNotes(control);
     Engine engine(control);
     engine.run();
+    // A study stopped by SIGINT or SIGTERM writes no results: the program ends by the signal.
+    stopIfEnding();
     engine.writeResultTables();
     std::printf("\nreport: %s\n", (std::filesystem::path(control.workDir) / "report.html").string().c_str());
     return engine.best == nullptr ? 3 : 0;
@@ -69,6 +83,8 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any worker thread exists: SIGINT and SIGTERM end every simulator run with the program.
+    zan::hm::endRunsOnSignals();
     if (argc < 2) {
         usage();
         return 1;
@@ -83,6 +99,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return code;
     } catch (const std::exception& e) {
+        zan::hm::stopIfEnding();
         std::fflush(stdout);
         std::fprintf(stderr, "ERROR: %s\n", e.what());
         return 2;
