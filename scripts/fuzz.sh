@@ -16,7 +16,7 @@ root=$PWD
 out=$root/build-fuzz
 
 # Target program, label, seed sources. A new reader adds its target here and in fuzz/CMakeLists.txt.
-targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz)
+targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz zanl_reader_fuzz)
 
 # clang, libFuzzer and the OpenMP runtime clang links; installed as root, else the line is printed.
 bash scripts/install-deps.sh clang libclang-rt-14-dev libomp-dev
@@ -36,6 +36,11 @@ mkdir -p "$seeds/deck_reader_fuzz" "$out/logs"
 while IFS= read -r -d '' f; do
   cp "$f" "$seeds/deck_reader_fuzz/$(echo "${f#./}" | tr '/' '_')"
 done < <(find examples tests/fixtures -type f \( -name '*.dat' -o -name '*.inc' -o -path 'tests/fixtures/*' \) -print0)
+# The studies of the suite seed the ZANL reader.
+mkdir -p "$seeds/zanl_reader_fuzz"
+while IFS= read -r -d '' f; do
+  cp "$f" "$seeds/zanl_reader_fuzz/$(echo "${f#./}" | tr '/' '_')"
+done < <(find examples tests -type f -name '*.zanl' -print0)
 for t in "${targets[@]}"; do
   ZAN_FUZZ_WRITE_SEEDS="$seeds/$t" "$out/fuzz/$t" -runs=0 >/dev/null 2>&1 || true
   [ -d "fuzz/seeds/$t" ] && cp -r "fuzz/seeds/$t/." "$seeds/$t/"
@@ -61,6 +66,8 @@ fi
 # The deck keywords the reader knows, as a libFuzzer dictionary: each with its leading asterisk.
 mkdir -p "$out/dicts"
 grep -ohE '"[A-Z][A-Z0-9_]{1,20}"' src/deck/*.cpp | sort -u | sed 's/^"/"*/' >"$out/dicts/deck_reader_fuzz.dict"
+# The words of the study language, for the ZANL reader.
+grep -ohE '"[a-z][a-z0-9/-]{1,20}"' src/zanl/*.cpp | sort -u >"$out/dicts/zanl_reader_fuzz.dict"
 
 # Scratch files of the targets go to memory when it can be had.
 scratch=$(mktemp -d "${ZAN_FUZZ_TMP:-$( [ -w /dev/shm ] && echo /dev/shm || echo /tmp )}/zan-fuzz-run-XXXXXX")

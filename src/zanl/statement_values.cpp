@@ -55,9 +55,8 @@ bool nearly(double x, double y, double tolerance) {
     return std::fabs(x - y) <= std::fabs(x) * tolerance;
 }
 
-}  // namespace
-
-double Translator::toStudyUnits(double number, const std::string& quantity, const UnitDef& unit) const {
+double convert(const std::string& unitSystem, double number, const std::string& quantity,
+               const UnitDef& unit) {
     if (quantity == "temp") {
         if (unitSystem.empty()) throw Error(kNeedsUnits);
         const double x = number;
@@ -103,6 +102,15 @@ double Translator::toStudyUnits(double number, const std::string& quantity, cons
     const double inverse12 = twelveDigits(inverse);
     if (!nearly(ratio, ratio12, 1e-15) && nearly(inverse, inverse12, 1e-15)) return number / inverse12;
     return (nearly(ratio, ratio12, 1e-12) ? ratio12 : ratio) * number;
+}
+
+}  // namespace
+
+double Translator::toStudyUnits(double number, const std::string& quantity, const UnitDef& unit) const {
+    const double converted = convert(unitSystem, number, quantity, unit);
+    if (!std::isfinite(converted))
+        throw Error("'" + numberText(number) + "' does not fit a double in the study's units");
+    return converted;
 }
 
 NumberList Translator::readNumbers(const SourceLine& line, const Strings& tokens, std::size_t position,

@@ -58,10 +58,11 @@ std::string usageText() {
         "    is applied is reported; 'defaults designer', the default, applies the Model Designer's defaults "
         "and\n"
         "    'defaults simulator' writes only what the study states.\n"
-        "  * lossless reverse translation: from-deck translates the deck back and compares it token by token "
-        "with\n"
-        "    the deck it came from; a section that is not reproduced exactly stays a 'native' block, so\n"
-        "    translating the study always gives that same deck.";
+        "  * lossless reverse translation: from-deck translates the deck back and compares it with the deck "
+        "it\n"
+        "    came from by meaning (token by token, and every table row by row); a section that is not\n"
+        "    reproduced exactly stays a 'native' block, so translating the study always gives that same "
+        "deck.";
     return text;
 }
 
@@ -188,6 +189,9 @@ int runCommand(int argc, const char* const* argv, std::ostream& out) {
             bool run = false;
             for (const std::string& a : args) run = run || a == "--run";
             return compareModels(args[2], args[3], run, out);
+        } catch (const ModelError& e) {
+            out << pathUtf8(pathFromUtf8(e.path).filename()) << ": error: " << e.what() << "\n";
+            return 1;
         } catch (const Error& e) {
             out << pathUtf8(pathFromUtf8(args[2]).filename()) << ": error: " << e.what() << "\n";
             return 1;
