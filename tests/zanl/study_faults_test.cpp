@@ -230,6 +230,19 @@ TEST_F(zanlFaultCommands, CompareNamesTheModelThatHoldsTheError) {
     EXPECT_EQ(firstOut.rfind("b.zanl: error: line 4: ", 0), 0U) << firstOut;
 }
 
+TEST_F(zanlFaultCommands, FromDeckRefusesADeckTheSimulatorReadsAsCmg) {
+    // zansim reads this file as a STARS deck; a study of its text as a native deck meant another model.
+    const std::string cmg =
+        file("cmg.dat", "** a STARS deck\nRESULTS SIMULATOR STARS\n" + std::string(kThreeColumnDeck));
+    const auto [code, out] = zanl({"from-deck", cmg});
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(
+        out,
+        "cmg.dat: error: from-deck reads a native deck; cmg.dat is a CMG STARS deck (RESULTS SIMULATOR on "
+        "line 2): translate it with zanimport and write the study from the deck it writes\n");
+    EXPECT_FALSE(fs::exists(folder_ / "cmg.zanl"));
+}
+
 TEST_F(zanlFaultCommands, CheckRefusesWhatOnceFailedOnlyInTheSimulator) {
     const std::string study = file("s.zanl", "zanl 1.0\nunits field\ndefaults simulator\nporosity 1e309\n");
     const auto [code, out] = zanl({"check", study});
