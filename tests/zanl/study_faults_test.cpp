@@ -243,6 +243,20 @@ TEST_F(zanlFaultCommands, FromDeckRefusesADeckTheSimulatorReadsAsCmg) {
     EXPECT_FALSE(fs::exists(folder_ / "cmg.zanl"));
 }
 
+TEST_F(zanlFaultCommands, CompareTellsTablesOfTheSameNumbersInOtherRowsApart) {
+    const std::string a = file("a.dat", kThreeColumnDeck);
+    std::string regrouped = kThreeColumnDeck;
+    regrouped.replace(regrouped.find("  0.2 0 1\n"), std::string::npos,
+                      "  0.2 0 1 0.4\n  0.1 0.5 0.6 0.3\n  0.1 0.8 0.5 0\n");
+    const std::string b = file("b.dat", regrouped);
+    const auto [code, out] = zanl({"compare", a, b});
+    EXPECT_EQ(code, 3);
+    EXPECT_NE(out.find("  rock-fluid     DIFFERENT\n      -  0.2 0 1\n      -  0.4 0.1 0.5\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nthe models differ (see above)\n"), std::string::npos);
+}
+
 TEST_F(zanlFaultCommands, CheckRefusesWhatOnceFailedOnlyInTheSimulator) {
     const std::string study = file("s.zanl", "zanl 1.0\nunits field\ndefaults simulator\nporosity 1e309\n");
     const auto [code, out] = zanl({"check", study});
