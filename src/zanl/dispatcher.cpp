@@ -296,26 +296,29 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
     }
     if (w0 == "well") return well(line, t, words);
     if (w0 == "run" && section != "hm") {
-        runTime = readPlainValue(line, t, 1, "time", "the run length").first;
-        for (std::size_t k = 0; k < words.size(); ++k) {
-            if (words[k] != "every") continue;
-            reportEvery = readPlainValue(line, t, k + 1, "time", "the report interval").first;
+        std::size_t next = 0;
+        std::tie(runTime, next) = readPlainValue(line, t, 1, "time", "the run length");
+        // 'run T [unit], report every X [unit]'; 'every X' alone reads the same.
+        if (at(words, next, "report") && at(words, next + 1, "every")) ++next;
+        if (at(words, next, "every")) {
+            std::tie(reportEvery, next) = readPlainValue(line, t, next + 1, "time", "the report interval");
             if (!(reportEvery->number > 0.0)) line.fail("the report interval must be more than 0");
-            break;
         }
-        return;
+        return requireEnd(line, t, next);
     }
     if (w0 == "report" && at(words, 1, "at")) {
         const zan::zanl::NumberList times = readNumbers(line, t, 2, "time");
         if (times.next < words.size() && words[times.next] == "uncertain")
             line.fail("report times cannot be uncertain (the deck needs them as numbers)");
+        requireEnd(line, t, times.next);
         reportTimes = times.values;
         return;
     }
     if (w0 == "report" && at(words, 1, "every")) {
-        reportEvery = readPlainValue(line, t, 2, "time", "the report interval").first;
+        std::size_t next = 0;
+        std::tie(reportEvery, next) = readPlainValue(line, t, 2, "time", "the report interval");
         if (!(reportEvery->number > 0.0)) line.fail("the report interval must be more than 0");
-        return;
+        return requireEnd(line, t, next);
     }
     if (w0 == "on" && at(words, 1, "day")) return planEvent(line, t, words);
     if (w0 == "observed" || w0 == "match" || w0 == "forecast" || w0 == "steps" || w0 == "simulations" ||

@@ -393,7 +393,8 @@ void Translator::tableBlock(const std::vector<SourceLine>& lines, std::size_t& i
                     if (tryParseFloat(token, number))
                         lines[k].fail("'" + tokens[0] + "' is not a number: a table row holds numbers only");
                 }
-                if (!rows.empty())
+                const std::string first = lower(tokens[0]);
+                if (!rows.empty() || first == "table" || first == "native" || first == "on")
                     lines[k].fail(
                         "a table row holds numbers only (a heading goes before the first row; "
                         "is 'end' missing before this statement?)");

@@ -78,6 +78,16 @@ TEST(zanlStudyFaults, WordsAfterACompleteStatementAreALocatedError) {
          "line 1: unexpected 'metric' after 'units field'\n    units field metric"},
         {"a word after the fluid model", "fluid oil-water gas\n",
          "line 1: unexpected 'gas' after 'fluid oil-water'\n    fluid oil-water gas"},
+        {"a report time that is no number, found by fuzzing",
+         "units field\nreport at 31 59 90 120 15nog81 212 243 days\n",
+         "line 2: unexpected '15nog81' after 'report at 31 59 90 120'\n    report at 31 59 90 120 15nog81 "
+         "212 243 days"},
+        {"a word after the run length and report interval",
+         "units field\nrun 360 days, report every 30 days now\n",
+         "line 2: unexpected 'now' after 'run 360 days report every 30 days'\n"
+         "    run 360 days, report every 30 days now"},
+        {"a word after the report interval", "units field\nreport every 30 days at noon\n",
+         "line 2: unexpected 'at' after 'report every 30 days'\n    report every 30 days at noon"},
         {"a word after the time step", "units field\nmax time step 30 days soon\n",
          "line 2: unexpected 'soon' after 'max time step 30 days'\n    max time step 30 days soon"},
     };
@@ -98,6 +108,8 @@ TEST(zanlStudyFaults, NumbersThatAreNotFiniteAreRefusedOnTheirLine) {
          "line 2: '1e309' is not a finite number\n    0.2 0 1e309 0"},
         {"an overflowing uncertain range", "porosity 0.2 uncertain PORO 0 .. 1e309\n",
          "line 1: '1e309' is not a finite number\n    porosity 0.2 uncertain PORO 0 .. 1e309"},
+        {"a list longer than any grid direction", "porosity by layer 0.2 900000*0.3 100000*0.1\n",
+         "line 1: the list holds more than 1000000 numbers\n    porosity by layer 0.2 900000*0.3 100000*0.1"},
         {"a value beyond a double once converted", "units field\ntop 1e308 m\n",
          "line 2: '1e+308' does not fit a double in the study's units\n    top 1e308 m"},
     };
@@ -115,6 +127,9 @@ TEST(zanlStudyFaults, TableRowsThatDoNotFitTheirTableAreRefusedOnTheirLine) {
          "table water-oil\n0.2 0 1 0\n0.8 1 0 0\nfluid oil-water\nend\n",
          "line 4: a table row holds numbers only (a heading goes before the first row; is 'end' missing "
          "before this statement?)\n    fluid oil-water"},
+        {"a table opened inside a table", "table water-oil\ntable gas-oil\n0 0 1 0\nend\n",
+         "line 2: a table row holds numbers only (a heading goes before the first row; is 'end' missing "
+         "before this statement?)\n    table gas-oil"},
         {"a water-oil row with two numbers", "table water-oil\n0.2 0 1 0\n0.8 1\nend\n",
          "line 3: a 'water-oil' row holds sw krw krow [pc] (2 numbers here)\n    0.8 1"},
         {"rows of three and four numbers", "table water-oil\n0.2 0 1 0\n0.8 1 0\nend\n",
