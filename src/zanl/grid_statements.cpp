@@ -89,6 +89,13 @@ void Translator::permeability(const SourceLine& line, const Strings& tokens, con
     if (d == "i" || d == "j" || d == "k") {
         const std::string u = upper(d);
         if (words.size() > 4 && words[2] == "same" && words[3] == "as" && words[4] == "i") {
+            // The deck reader takes *EQUALSI only after *PERMI; an included file may hold it.
+            bool haveI = false;
+            for (const std::string& l : gridLines) {
+                const std::string u = upper(strip(l));
+                haveI = haveI || u.rfind("*PERMI", 0) == 0 || u.find("*INCLUDE") != std::string::npos;
+            }
+            if (!haveI) line.fail("'same as i' needs the i permeability first ('permeability i ...')");
             if (words.size() > 6 && (words[5] == "times" || words[5] == "x")) {
                 double factor = 0.0;
                 if (!tryParseFloat(tokens[6], factor))

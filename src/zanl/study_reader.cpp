@@ -331,6 +331,11 @@ void checkTableShape(const SourceLine& opening, const std::string& name, const V
         if (!fits)
             fail(r, "a '" + name + "' row holds " + layout + " (" + std::to_string(n) + " number" +
                         (n == 1 ? "" : "s") + " here)");
+        // The simulator interpolates in the saturation column: it must rise from row to row.
+        if ((name == "water-oil" || name == "gas-oil") && r > 0 &&
+            !(rows[r][0].number > rows[r - 1][0].number))
+            fail(r, "the saturations of a '" + name + "' table rise from row to row (" +
+                        numberText(rows[r][0].number) + " after " + numberText(rows[r - 1][0].number) + ")");
     }
 }
 

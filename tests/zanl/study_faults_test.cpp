@@ -53,10 +53,14 @@ TEST(zanlStudyFaults, WordsAfterACompleteStatementAreALocatedError) {
          "permeability 100 md vertical 10 md please\n",
          "line 1: unexpected 'please' after 'permeability 100 md vertical 10 md'\n"
          "    permeability 100 md vertical 10 md please"},
-        {"a word after same as i", "permeability j same as i always\n",
-         "line 1: unexpected 'always' after 'permeability j same as i'\n    permeability j same as i always"},
-        {"a factor that is no number", "permeability k same as i times ten\n",
-         "line 1: 'ten' is not a number (expected a factor)\n    permeability k same as i times ten"},
+        {"a word after same as i", "permeability i 100\npermeability j same as i always\n",
+         "line 2: unexpected 'always' after 'permeability j same as i'\n    permeability j same as i always"},
+        {"j the same as an i not given yet, found by fuzzing",
+         "permeability j same as i\npermeability i 100\n",
+         "line 1: 'same as i' needs the i permeability first ('permeability i ...')\n    permeability j same "
+         "as i"},
+        {"a factor that is no number", "permeability i 100\npermeability k same as i times ten\n",
+         "line 2: 'ten' is not a number (expected a factor)\n    permeability k same as i times ten"},
         {"a word after a cell size list", "units metric\ncell size i 10 20 m wide\n",
          "line 2: unexpected 'wide' after 'cell size i 10 20 m'\n    cell size i 10 20 m wide"},
         {"a word after the cells and top", "units metric\ncells 10 x 10 x 2 m top 2000 m deep\n",
@@ -146,6 +150,10 @@ TEST(zanlStudyFaults, TableRowsThatDoNotFitTheirTableAreRefusedOnTheirLine) {
         {"a live oil table that starts with a continuation row", "table live oil\n1000 1.2 1.1\nend\n",
          "line 2: a 'live oil' row holds rs p bo mu [p bo mu ...] or p bo mu under it (3 numbers here)\n"
          "    1000 1.2 1.1"},
+        {"saturations that do not rise, found by fuzzing",
+         "table water-oil\n0.2 0 1\n0.5 0.2 0.4\n0.5 0.3 0.3\nend\n",
+         "line 4: the saturations of a 'water-oil' table rise from row to row (0.5 after 0.5)\n    0.5 0.3 "
+         "0.3"},
         {"a table without rows", "table water-oil\nsw krw krow\nend\n",
          "line 1: table 'water-oil' has no rows\n    table water-oil"},
     };
