@@ -63,6 +63,10 @@ void Translator::propertyValues(const SourceLine& line, const Strings& tokens, c
         const NumberList list = readNumbers(line, tokens, position + 2, quantity);
         refuseUncertainList(line, tokens, list.next);
         requireEnd(line, tokens, list.next);
+        // The deck reader takes one value per layer: another count breaks the deck.
+        if (nk && static_cast<std::size_t>(*nk) != list.values.size())
+            line.fail("values by layer need " + std::to_string(*nk) + " number" + (*nk == 1 ? "" : "s") +
+                      " (one per layer), " + std::to_string(list.values.size()) + " given");
         const std::vector<Value> values = plainValues(list.values);
         Strings texts;
         for (const Value& v : values) texts.push_back(valueText(v));

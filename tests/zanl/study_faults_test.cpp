@@ -61,6 +61,10 @@ TEST(zanlStudyFaults, WordsAfterACompleteStatementAreALocatedError) {
          "as i"},
         {"a factor that is no number", "permeability i 100\npermeability k same as i times ten\n",
          "line 2: 'ten' is not a number (expected a factor)\n    permeability k same as i times ten"},
+        {"values by layer that do not fit the layers, found by fuzzing",
+         "grid 10 x 10 x 3\npermeability i by layer 500*50 200 md\n",
+         "line 2: values by layer need 3 numbers (one per layer), 501 given\n"
+         "    permeability i by layer 500*50 200 md"},
         {"a word after a cell size list", "units metric\ncell size i 10 20 m wide\n",
          "line 2: unexpected 'wide' after 'cell size i 10 20 m'\n    cell size i 10 20 m wide"},
         {"a word after the cells and top", "units metric\ncells 10 x 10 x 2 m top 2000 m deep\n",
