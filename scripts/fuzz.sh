@@ -18,7 +18,7 @@ out=$root/build-fuzz
 # Target program, label, seed sources. A new reader adds its target here and in fuzz/CMakeLists.txt.
 targets=(deck_reader_fuzz restart_file_fuzz sres_input_fuzz ecl_binary_fuzz resqml_package_fuzz
   eclipse_deck_fuzz vfp_file_fuzz trajectory_file_fuzz cmg_deck_fuzz sres_reader_fuzz job_file_fuzz
-  observed_history_fuzz control_file_fuzz)
+  observed_history_fuzz control_file_fuzz zanl_reader_fuzz)
 
 # clang, libFuzzer and the OpenMP runtime clang links; installed as root, else the line is printed.
 bash scripts/install-deps.sh clang libclang-rt-14-dev libomp-dev
@@ -47,6 +47,12 @@ done < <(find examples tests -type f \( -iname '*.data' -o -iname '*.grdecl' \) 
 while IFS= read -r -d '' f; do
   { printf '\0'; cat "$f"; } >"$seeds/cmg_deck_fuzz/$(echo "${f#./}" | tr '/' '_')"
 done < <(find tests/translate -type f -name 'cmg_stars_*.dat' -print0)
+
+# The studies of the suite seed the ZANL reader.
+mkdir -p "$seeds/zanl_reader_fuzz"
+while IFS= read -r -d '' f; do
+  cp "$f" "$seeds/zanl_reader_fuzz/$(echo "${f#./}" | tr '/' '_')"
+done < <(find examples tests -type f -name '*.zanl' -print0)
 for t in "${targets[@]}"; do
   ZAN_FUZZ_WRITE_SEEDS="$seeds/$t" "$out/fuzz/$t" -runs=0 >/dev/null 2>&1 || true
   [ -d "fuzz/seeds/$t" ] && cp -r "fuzz/seeds/$t/." "$seeds/$t/"
@@ -82,6 +88,9 @@ grep -ohE '"[A-Z][A-Z0-9_]{1,20}"' src/deck/*.cpp | sort -u | sed 's/^"/"*/' >"$
 # The ECLIPSE keywords the static reader, the schedule import and the translator know, as written.
 grep -ohE '"[A-Z][A-Z0-9_]{2,7}"' src/geo/*.cpp src/translate/ecl_*.cpp | sort -u >"$out/dicts/eclipse_deck_fuzz.dict"
 grep -ohE '"[A-Z][A-Z0-9_-]{1,20}"' src/translate/cmg_words.cpp | sort -u | sed 's/^"/"*/' >"$out/dicts/cmg_deck_fuzz.dict"
+
+# The words of the study language, for the ZANL reader.
+grep -ohE '"[a-z][a-z0-9/-]{1,20}"' src/zanl/*.cpp | sort -u >"$out/dicts/zanl_reader_fuzz.dict"
 
 # Scratch files of the targets go to memory when it can be had.
 scratch=$(mktemp -d "${ZAN_FUZZ_TMP:-$( [ -w /dev/shm ] && echo /dev/shm || echo /tmp )}/zan-fuzz-run-XXXXXX")

@@ -7,7 +7,11 @@ in a scratch copy of the deck's folder (so includes come along):
   2. `zanl compare D.zanl D.dat` must print eight "identical" lines and
      "same model (every keyword and number equal)" and exit 0;
   3. zansim must write byte-identical summaries for D.zanl and D.dat (--threads 1).
-A deck that zansim refuses is listed as skipped. Exit 0 when every deck passed, 1 otherwise.
+The round trip of step 1 compares the two decks by meaning (every keyword and number, and every
+table row by row); only the run of step 3 makes the verdict "ok". A deck that zansim refuses is
+listed as skipped; a deck that from-deck refuses with a reason (exit 1, "D.dat: error: ...") is
+listed as refused. The closing line counts each kind. Exit 0 when no deck failed, 1 otherwise; with
+decks named on the command line a refusal is a failure too.
 """
 
 import argparse
@@ -54,6 +58,8 @@ def check_deck(deck, args, index):
         return "skipped", "zansim does not read it: " + log.strip().splitlines()[-1] if log.strip() else "skipped"
 
     code, output = run([args.zanl, "from-deck", name, "-o", study], scratch)
+    if code == 1 and output.startswith(f"{name}: error: "):
+        return "refused", output.strip()[len(f"{name}: error: "):]
     if code != 0 or not output.startswith(f"wrote {study}: exact round trip; "):
         return "FAILED", f"from-deck exited {code}: {output.strip()}"
     report = output.strip()
@@ -82,12 +88,15 @@ def main():
     args.zanl = os.path.abspath(args.zanl)
     args.zansim = os.path.abspath(args.zansim)
     decks = [os.path.abspath(d) for d in args.decks] or all_decks()
-    failed = 0
+    counts = {"ok": 0, "refused": 0, "skipped": 0, "FAILED": 0}
     for index, deck in enumerate(decks):
         status, detail = check_deck(deck, args, index)
-        failed += status == "FAILED"
+        counts[status] += 1
         print(f"{status:7} {os.path.relpath(deck, ROOT)}: {detail}")
-    print(f"{len(decks)} decks, {failed} failed")
+    print(f"{len(decks)} decks: {counts['ok']} round-trip by meaning and run to identical summaries, "
+          f"{counts['refused']} refused with a reason, {counts['skipped']} not read by zansim, "
+          f"{counts['FAILED']} failed")
+    failed = counts["FAILED"] + (counts["refused"] if args.decks else 0)
     return 1 if failed else 0
 
 

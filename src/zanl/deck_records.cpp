@@ -72,6 +72,24 @@ Strings recordTokens(const KeywordRecord& record) {
     return tokens;
 }
 
+std::vector<Strings> recordDataLines(const KeywordRecord& record) {
+    std::vector<Strings> lines;
+    bool keyword = true;
+    for (const auto& line : record) {
+        Strings tokens;
+        for (auto& token : splitDeckLine(line)) {
+            if (startsWith(token, "**")) break;
+            if (keyword) {
+                keyword = false;
+                continue;
+            }
+            tokens.push_back(std::move(token));
+        }
+        if (!tokens.empty()) lines.push_back(std::move(tokens));
+    }
+    return lines;
+}
+
 std::vector<KeywordRecord> splitKeywordRecords(const std::string& text) {
     std::vector<KeywordRecord> records;
     for (const auto& line : splitLines(text)) {

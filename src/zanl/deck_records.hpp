@@ -38,6 +38,11 @@ std::vector<KeywordRecord> splitKeywordRecords(const std::string& text);
 // The tokens of all lines of the record, each line cut at its first "**" token.
 Strings recordTokens(const KeywordRecord& record);
 
+// The data tokens of the record line by line (the keyword taken off the first line, each line cut
+// at its first "**" token); lines left without tokens are dropped. The native reader takes one
+// table row from each line, so this is the row form of a table record.
+std::vector<Strings> recordDataLines(const KeywordRecord& record);
+
 // upper of the first token; std::out_of_range for a record without tokens.
 std::string recordKeyword(const KeywordRecord& record);
 

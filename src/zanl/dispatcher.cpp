@@ -75,11 +75,12 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
     }
     if (w0 == "zanl") {
         if (item(t, 1) != "1.0") line.fail("this translator reads ZANL 1.0");
-        return;
+        return requireEnd(line, t, 2);
     }
     if (w0 == "study") {
         const std::string name = stripQuotes(item(t, 1));
         refuseSingleQuote(line, name, "a study title");
+        requireEnd(line, t, 2);
         title = name;
         return;
     }
@@ -89,6 +90,7 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
     }
     if (w0 == "units") {
         if (!isUnitSystem(w(1))) line.fail("units must be field, metric, si or lab");
+        requireEnd(line, t, 2);
         unitSystem = w(1);
         return;
     }
@@ -112,6 +114,7 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
             from = dash + 1;
         }
         if (pieces.size() != 3) line.fail("start: expected 3 numbers");
+        requireEnd(line, t, 2);
         startDate = std::array<std::int32_t, 3>{pieces[0], pieces[1], pieces[2]};
         return;
     }
@@ -123,6 +126,7 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
             let.unit = lower(t[4]);
             let.hasUnit = true;
         }
+        requireEnd(line, t, let.hasUnit ? 5 : 4);
         letValues[t[1]] = let;
         return;
     }
@@ -149,18 +153,19 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return;
     }
     if (w0 == "grid") {
-        if (t.size() < 6 || !allDigits(t[1]) || lower(t[2]) != "x")
+        if (t.size() < 6 || !allDigits(t[1]) || lower(t[2]) != "x" || lower(t[4]) != "x")
             line.fail("grid NI x NJ x NK (cartesian); other grids: 'native grid' in this version");
         ni = static_cast<std::int32_t>(toInt(t[1]));
         nj = static_cast<std::int32_t>(toInt(t[3]));
         nk = static_cast<std::int32_t>(toInt(t[5]));
-        if (at(words, 6, "cells")) cellSize(line, slice(t, 6, kToEnd), slice(words, 6, kToEnd));
-        return;
+        if (at(words, 6, "cells")) return cellSize(line, slice(t, 6, kToEnd), slice(words, 6, kToEnd));
+        return requireEnd(line, t, 6);
     }
     if (w0 == "cells" || w0 == "cell") return cellSize(line, t, words);
     if (w0 == "top") {
-        top = readValue(line, t, at(words, 1, "depth") ? 2 : 1, "length").first;
-        return;
+        std::size_t next = 0;
+        std::tie(top, next) = readValue(line, t, at(words, 1, "depth") ? 2 : 1, "length");
+        return requireEnd(line, t, next);
     }
     if (w0 == "layers") {
         layerDirection = "UP";
@@ -174,11 +179,16 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
     if (w0 == "rock" && at(words, 1, "compressibility")) {
         const auto [c, next] = readValue(line, t, 2, "compress");
         gridLines.push_back("*CPOR " + valueText(c));
-        if (at(words, next, "at"))
-            gridLines.push_back("*PRPOR " + valueText(readValue(line, t, next + 1, "pressure").first));
-        return;
+        std::size_t end = next;
+        if (at(words, next, "at")) {
+            const auto [p, after] = readValue(line, t, next + 1, "pressure");
+            gridLines.push_back("*PRPOR " + valueText(p));
+            end = after;
+        }
+        return requireEnd(line, t, end);
     }
     if (w0 == "pore" && at(words, 1, "volume") && at(words, 2, "model")) {
+        requireEnd(line, t, 4);
         gridLines.push_back("*PORMODEL *" + upper(w(3)));
         return;
     }
@@ -188,7 +198,7 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         if (fluidModel.empty())
             line.fail(
                 "fluid oil-water | black-oil (other fluid models: 'set' / 'native model' in this version)");
-        return;
+        return requireEnd(line, t, 2);
     }
     if (w0 == "oil" || w0 == "water" || w0 == "gas") return fluidProperty(line, t, words, w0);
     if (w0 == "polymer") return polymer(line, t, words);
@@ -249,14 +259,16 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
     if (w0 == "initial") {
         if (w(1) == "equilibrium") return equilibriumStatement(line, t, words);
         if (w(1) == "temperature") {
-            initialTemperature = readValue(line, t, 2, "temp").first;
-            return;
+            std::size_t next = 0;
+            std::tie(initialTemperature, next) = readValue(line, t, 2, "temp");
+            return requireEnd(line, t, next);
         }
         line.fail("initial equilibrium ... | initial temperature T");
     }
     if (w0 == "max" && at(words, 1, "time") && at(words, 2, "step")) {
-        numericalSettings.emplace_back("DTMAX", valueText(readValue(line, t, 3, "time").first));
-        return;
+        const auto [dt, next] = readValue(line, t, 3, "time");
+        numericalSettings.emplace_back("DTMAX", valueText(dt));
+        return requireEnd(line, t, next);
     }
     if (w0 == "first" && at(words, 1, "step") && at(words, 2, "after")) {
         firstStep = readValue(line, t, 4, "time").first;
@@ -272,38 +284,41 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
     }
     if (w0 == "residual" && at(words, 1, "tolerance")) {
         numericalSettings.emplace_back("CNVTOL", numberText(toFloat(item(t, 2))));
-        return;
+        return requireEnd(line, t, 3);
     }
     if (w0 == "mass" && at(words, 1, "balance") && at(words, 2, "tolerance")) {
         numericalSettings.emplace_back("MBTOL", numberText(toFloat(item(t, 3))));
-        return;
+        return requireEnd(line, t, 4);
     }
     if (w0 == "threads") {
         numericalSettings.emplace_back("THREADS", std::to_string(toInt(item(t, 1))));
-        return;
+        return requireEnd(line, t, 2);
     }
     if (w0 == "well") return well(line, t, words);
     if (w0 == "run" && section != "hm") {
-        runTime = readPlainValue(line, t, 1, "time", "the run length").first;
-        for (std::size_t k = 0; k < words.size(); ++k) {
-            if (words[k] != "every") continue;
-            reportEvery = readPlainValue(line, t, k + 1, "time", "the report interval").first;
+        std::size_t next = 0;
+        std::tie(runTime, next) = readPlainValue(line, t, 1, "time", "the run length");
+        // 'run T [unit], report every X [unit]'; 'every X' alone reads the same.
+        if (at(words, next, "report") && at(words, next + 1, "every")) ++next;
+        if (at(words, next, "every")) {
+            std::tie(reportEvery, next) = readPlainValue(line, t, next + 1, "time", "the report interval");
             if (!(reportEvery->number > 0.0)) line.fail("the report interval must be more than 0");
-            break;
         }
-        return;
+        return requireEnd(line, t, next);
     }
     if (w0 == "report" && at(words, 1, "at")) {
         const zan::zanl::NumberList times = readNumbers(line, t, 2, "time");
         if (times.next < words.size() && words[times.next] == "uncertain")
             line.fail("report times cannot be uncertain (the deck needs them as numbers)");
+        requireEnd(line, t, times.next);
         reportTimes = times.values;
         return;
     }
     if (w0 == "report" && at(words, 1, "every")) {
-        reportEvery = readPlainValue(line, t, 2, "time", "the report interval").first;
+        std::size_t next = 0;
+        std::tie(reportEvery, next) = readPlainValue(line, t, 2, "time", "the report interval");
         if (!(reportEvery->number > 0.0)) line.fail("the report interval must be more than 0");
-        return;
+        return requireEnd(line, t, next);
     }
     if (w0 == "on" && at(words, 1, "day")) return planEvent(line, t, words);
     if (w0 == "observed" || w0 == "match" || w0 == "forecast" || w0 == "steps" || w0 == "simulations" ||

@@ -1,10 +1,18 @@
 // Grid statements: cell sizes, the property arrays and permeability.
+#include <tuple>
+
 #include "zanl/numbers.hpp"
 #include "zanl/translator.hpp"
 
 namespace zan::zanl {
 
 namespace {
+
+// An uncertainty clause after a list of numbers would otherwise be read as stray words.
+void refuseUncertainList(const SourceLine& line, const Strings& tokens, std::size_t next) {
+    if (next < tokens.size() && lower(tokens[next]) == "uncertain")
+        line.fail("an uncertain list of values is not supported yet (only a single value can be uncertain)");
+}
 
 std::vector<Value> plainValues(const std::vector<double>& numbers) {
     std::vector<Value> values;
@@ -13,6 +21,11 @@ std::vector<Value> plainValues(const std::vector<double>& numbers) {
 }
 
 }  // namespace
+
+void requireEnd(const SourceLine& line, const Strings& tokens, std::size_t next) {
+    if (next >= tokens.size()) return;
+    line.fail("unexpected '" + tokens[next] + "' after '" + join(slice(tokens, 0, next), " ") + "'");
+}
 
 void Translator::cellSize(const SourceLine& line, const Strings& tokens, const Strings& words) {
     if (words[0] == "cells") {
@@ -28,14 +41,17 @@ void Translator::cellSize(const SourceLine& line, const Strings& tokens, const S
         di = std::vector<Value>{Value{sizes[0], {}}};
         dj = std::vector<Value>{Value{sizes[1], {}}};
         dk = std::vector<Value>{Value{sizes[2], {}}};
+        std::size_t next = topAt;
         if (topAt < words.size() && words[topAt] == "top")
-            top = readValue(line, tokens, topAt + 1, "length").first;
-        return;
+            std::tie(top, next) = readValue(line, tokens, topAt + 1, "length");
+        return requireEnd(line, tokens, next);
     }
     if (words.size() <= 3 || words[1] != "size" || (words[2] != "i" && words[2] != "j" && words[2] != "k"))
         line.fail("cell size i|j|k values [unit]");
-    std::vector<Value> values = plainValues(readNumbers(line, tokens, 3, "length").values);
-    (words[2] == "i" ? di : words[2] == "j" ? dj : dk) = std::move(values);
+    const NumberList list = readNumbers(line, tokens, 3, "length");
+    refuseUncertainList(line, tokens, list.next);
+    requireEnd(line, tokens, list.next);
+    (words[2] == "i" ? di : words[2] == "j" ? dj : dk) = plainValues(list.values);
 }
 
 void Translator::propertyValues(const SourceLine& line, const Strings& tokens, const Strings& words,
@@ -44,8 +60,14 @@ void Translator::propertyValues(const SourceLine& line, const Strings& tokens, c
     Strings& out = target != nullptr ? *target : gridLines;
     const std::string first = lower(item(tokens, position));
     if (first == "by" && lower(item(tokens, position + 1)) == "layer") {
-        const std::vector<Value> values =
-            plainValues(readNumbers(line, tokens, position + 2, quantity).values);
+        const NumberList list = readNumbers(line, tokens, position + 2, quantity);
+        refuseUncertainList(line, tokens, list.next);
+        requireEnd(line, tokens, list.next);
+        // The deck reader takes one value per layer: another count breaks the deck.
+        if (nk && static_cast<std::size_t>(*nk) != list.values.size())
+            line.fail("values by layer need " + std::to_string(*nk) + " number" + (*nk == 1 ? "" : "s") +
+                      " (one per layer), " + std::to_string(list.values.size()) + " given");
+        const std::vector<Value> values = plainValues(list.values);
         Strings texts;
         for (const Value& v : values) texts.push_back(valueText(v));
         out.push_back("*" + keyword + " *KVAR " + join(texts, " "));
@@ -53,6 +75,7 @@ void Translator::propertyValues(const SourceLine& line, const Strings& tokens, c
     }
     if (first == "from") {
         std::string file = item(tokens, position + 1);
+        requireEnd(line, tokens, position + 2);
         for (char& c : file)
             if (c == '"') c = '\'';
         out.push_back("*" + keyword + " *ALL");
@@ -60,7 +83,9 @@ void Translator::propertyValues(const SourceLine& line, const Strings& tokens, c
         return;
     }
     (void)words;
-    out.push_back("*" + keyword + " *CON " + valueText(readValue(line, tokens, position, quantity).first));
+    const auto [value, next] = readValue(line, tokens, position, quantity);
+    requireEnd(line, tokens, next);
+    out.push_back("*" + keyword + " *CON " + valueText(value));
 }
 
 void Translator::permeability(const SourceLine& line, const Strings& tokens, const Strings& words) {
@@ -68,9 +93,21 @@ void Translator::permeability(const SourceLine& line, const Strings& tokens, con
     if (d == "i" || d == "j" || d == "k") {
         const std::string u = upper(d);
         if (words.size() > 4 && words[2] == "same" && words[3] == "as" && words[4] == "i") {
+            // The deck reader takes *EQUALSI only after *PERMI; an included file may hold it.
+            bool haveI = false;
+            for (const std::string& l : gridLines) {
+                const std::string u = upper(strip(l));
+                haveI = haveI || u.rfind("*PERMI", 0) == 0 || u.find("*INCLUDE") != std::string::npos;
+            }
+            if (!haveI) line.fail("'same as i' needs the i permeability first ('permeability i ...')");
             if (words.size() > 6 && (words[5] == "times" || words[5] == "x")) {
+                double factor = 0.0;
+                if (!tryParseFloat(tokens[6], factor))
+                    line.fail("'" + tokens[6] + "' is not a number (expected a factor)");
+                requireEnd(line, tokens, 7);
                 gridLines.push_back("*PERM" + u + " *EQUALSI * " + tokens[6]);
             } else {
+                requireEnd(line, tokens, 5);
                 gridLines.push_back("*PERM" + u + " *EQUALSI");
             }
             return;
@@ -81,8 +118,11 @@ void Translator::permeability(const SourceLine& line, const Strings& tokens, con
     gridLines.push_back("*PERMI *CON " + valueText(h));
     gridLines.push_back("*PERMJ *EQUALSI");
     if (next < words.size() && words[next] == "vertical") {
-        gridLines.push_back("*PERMK *CON " + valueText(readValue(line, tokens, next + 1, "perm").first));
+        const auto [v, after] = readValue(line, tokens, next + 1, "perm");
+        requireEnd(line, tokens, after);
+        gridLines.push_back("*PERMK *CON " + valueText(v));
     } else {
+        requireEnd(line, tokens, next);
         gridLines.push_back("*PERMK *CON " + valueText(h));
         noteDefault("vertical permeability", "horizontal permeability");
     }

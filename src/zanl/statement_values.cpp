@@ -16,6 +16,9 @@ namespace {
 // The largest repeat count of a 'N*V' word: far above any grid this suite runs, and a guard
 // against a typing slip that would fill the memory.
 constexpr std::int64_t kMaxRepeat = 100000000;
+// The longest list of numbers a statement reads: a list holds one value per cell of a grid direction
+// or per layer, far fewer than this; the bound keeps a slip such as 90000000*1 from filling the memory.
+constexpr std::size_t kMaxListLength = 1000000;
 
 const char* kNeedsUnits =
     "a value with a unit needs the unit system first ('units field | metric | si | lab')";
@@ -55,9 +58,8 @@ bool nearly(double x, double y, double tolerance) {
     return std::fabs(x - y) <= std::fabs(x) * tolerance;
 }
 
-}  // namespace
-
-double Translator::toStudyUnits(double number, const std::string& quantity, const UnitDef& unit) const {
+double convert(const std::string& unitSystem, double number, const std::string& quantity,
+               const UnitDef& unit) {
     if (quantity == "temp") {
         if (unitSystem.empty()) throw Error(kNeedsUnits);
         const double x = number;
@@ -105,6 +107,15 @@ double Translator::toStudyUnits(double number, const std::string& quantity, cons
     return (nearly(ratio, ratio12, 1e-12) ? ratio12 : ratio) * number;
 }
 
+}  // namespace
+
+double Translator::toStudyUnits(double number, const std::string& quantity, const UnitDef& unit) const {
+    const double converted = convert(unitSystem, number, quantity, unit);
+    if (!std::isfinite(converted))
+        throw Error("'" + numberText(number) + "' does not fit a double in the study's units");
+    return converted;
+}
+
 NumberList Translator::readNumbers(const SourceLine& line, const Strings& tokens, std::size_t position,
                                    const std::string& quantity) const {
     if (position >= tokens.size()) line.fail("a list of numbers is expected");
@@ -120,8 +131,12 @@ NumberList Translator::readNumbers(const SourceLine& line, const Strings& tokens
             if (count > kMaxRepeat)
                 line.fail("the repeat count " + word.substr(0, star) + " is over the bound " +
                           std::to_string(kMaxRepeat));
+            if (static_cast<std::size_t>(count) > kMaxListLength - list.values.size())
+                line.fail("the list holds more than " + std::to_string(kMaxListLength) + " numbers");
             list.values.insert(list.values.end(), static_cast<std::size_t>(count), v);
         } else if (tryParseFloat(word, number)) {
+            if (list.values.size() >= kMaxListLength)
+                line.fail("the list holds more than " + std::to_string(kMaxListLength) + " numbers");
             list.values.push_back(number);
         } else {
             break;

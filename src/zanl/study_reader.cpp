@@ -1,15 +1,27 @@
 // Reading a study: lines, comments, tokens, native blocks and table blocks; every other line goes to
 // the statement dispatcher. Also the translation road and the file routines.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "zanl/deck_records.hpp"
 #include "zanl/numbers.hpp"
 #include "zanl/translator.hpp"
 
 namespace zan::zanl {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -44,6 +56,19 @@ bool isNativeSection(const std::string& word) {
     return false;
 }
 
+void refuseNonFinite(const SourceLine& line) {
+    for (const std::string& token : line.tokens) {
+        if (token.empty() || token[0] == '"') continue;
+        // The value of a repeat word 'N*V' is checked as well.
+        const std::size_t star = token.find('*');
+        const std::string number =
+            star != std::string::npos && star > 0 && isDigit(token[0]) ? token.substr(star + 1) : token;
+        double value = 0.0;
+        if (tryParseFloat(number, value) && !std::isfinite(value))
+            line.fail("'" + token + "' is not a finite number");
+    }
+}
+
 // Rows of a table file: one row per line that is not empty and starts with neither '#' nor '*'.
 ValueTable tableFileRows(const SourceLine& opening, const std::string& name,
                          const std::filesystem::path& path) {
@@ -54,11 +79,15 @@ ValueTable tableFileRows(const SourceLine& opening, const std::string& name,
         if (text.empty() || text[0] == '#' || text[0] == '*') continue;
         std::vector<Value> row;
         for (const std::string& word : split(text)) {
+            double value = 0.0;
             try {
-                row.push_back(Value{toFloat(word), {}});
+                value = toFloat(word);
             } catch (const std::invalid_argument& e) {
                 opening.fail(name + ":" + std::to_string(n + 1) + ": " + e.what());
             }
+            if (!std::isfinite(value))
+                opening.fail(name + ":" + std::to_string(n + 1) + ": '" + word + "' is not a finite number");
+            row.push_back(Value{value, {}});
         }
         rows.push_back(std::move(row));
     }
@@ -117,6 +146,10 @@ Strings studyTokens(const std::string& text) {
 }
 
 std::string readTextFile(const std::filesystem::path& path) {
+    // A device or a folder would be read without end, or not at all.
+    std::error_code ec;
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec))
+        throw std::runtime_error("cannot read " + pathUtf8(path) + ": not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + pathUtf8(path));
     std::ostringstream buffer;
@@ -137,11 +170,28 @@ std::string readTextFile(const std::filesystem::path& path) {
 }
 
 void writeTextFile(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + pathUtf8(path));
-    out << text;
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + pathUtf8(path));
+    // Written beside the target under a temporary name and renamed when whole: a write that fails
+    // half-way never leaves a short file under the final name.
+    const std::string target = pathUtf8(path);
+    std::string temporary = pathUtf8(path.parent_path() / ("." + pathUtf8(path.filename()) + ".XXXXXX"));
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) throw std::runtime_error("cannot write " + target);
+    bool whole = true;
+    for (std::size_t done = 0; whole && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        whole = n > 0;
+        if (whole) done += static_cast<std::size_t>(n);
+    }
+    // mkstemp makes the file 0600; a written study or deck gets the usual 0666 less the umask.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    whole = whole && ::fchmod(fd, 0666 & ~mask) == 0;
+    whole = ::close(fd) == 0 && whole;
+    if (!whole || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw std::runtime_error("cannot write " + target);
+    }
 }
 
 Translator::Translator(std::filesystem::path path, bool templatePass, const std::string* text)
@@ -187,6 +237,7 @@ void Translator::run() {
         const Strings words = lowerAll(line.tokens);
         // Errors of the standard library raised while a line is read take the line's form too.
         try {
+            if (words[0] != "set") refuseNonFinite(line);
             const bool eventBlock = words[0] == "on" && words.back() == "native";
             if (words[0] == "native" || eventBlock) {
                 std::string sectionWord;
@@ -233,6 +284,63 @@ void Translator::run() {
     }
 }
 
+namespace {
+
+void checkTableShape(const SourceLine& opening, const std::string& name, const ValueTable& rows,
+                     const std::vector<const SourceLine*>& rowLines) {
+    const auto rowLine = [&](std::size_t r) -> const SourceLine& { return *rowLines[r]; };
+    const auto fail = [&](std::size_t r, const std::string& message) {
+        // Rows from a file are reported on the table line with the row's number in the file.
+        if (rowLines[r] == &opening)
+            opening.fail("row " + std::to_string(r + 1) + " of table '" + name + "': " + message);
+        rowLine(r).fail(message);
+    };
+    std::string layout;
+    std::size_t width = 0;
+    if (name == "water-oil" || name == "gas-oil") {
+        layout = name == "water-oil" ? "sw krw krow [pc]" : "sg krg krog [pc]";
+    } else if (name == "pvt") {
+        layout = "p rs bo eg|bg viso visg";
+        width = 6;
+    } else if (name == "dry gas") {
+        layout = "p eg visg";
+        width = 3;
+    } else if (name == "polymer viscosity" || name == "polymer adsorption") {
+        layout = name == "polymer viscosity" ? "concentration viscosity" : "concentration adsorption";
+        width = 2;
+    } else if (name == "live oil") {
+        layout = "rs p bo mu [p bo mu ...] or p bo mu under it";
+    } else {
+        return;  // refused by name below
+    }
+    if (rows.empty()) opening.fail("table '" + name + "' has no rows");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const std::size_t n = rows[r].size();
+        bool fits = false;
+        if (name == "water-oil" || name == "gas-oil") {
+            fits = (n == 3 || n == 4) && n == rows.front().size();
+            if ((n == 3 || n == 4) && !fits)
+                fail(r, "this row holds " + std::to_string(n) + " numbers and the first row " +
+                            std::to_string(rows.front().size()) +
+                            ": every row of a table has the same columns");
+        } else if (name == "live oil") {
+            fits = (n >= 4 && (n - 4) % 3 == 0) || (n == 3 && r > 0);
+        } else {
+            fits = n == width;
+        }
+        if (!fits)
+            fail(r, "a '" + name + "' row holds " + layout + " (" + std::to_string(n) + " number" +
+                        (n == 1 ? "" : "s") + " here)");
+        // The simulator interpolates in the saturation column: it must rise from row to row.
+        if ((name == "water-oil" || name == "gas-oil") && r > 0 &&
+            !(rows[r][0].number > rows[r - 1][0].number))
+            fail(r, "the saturations of a '" + name + "' table rise from row to row (" +
+                        numberText(rows[r][0].number) + " after " + numberText(rows[r - 1][0].number) + ")");
+    }
+}
+
+}  // namespace
+
 void Translator::tableBlock(const std::vector<SourceLine>& lines, std::size_t& index, const Strings& words) {
     const SourceLine& line = lines[index];
     Strings nameWords;
@@ -266,11 +374,13 @@ void Translator::tableBlock(const std::vector<SourceLine>& lines, std::size_t& i
     }
 
     ValueTable rows;
+    std::vector<const SourceLine*> rowLines;
     if (fromAt > 0) {
         const std::string written = stripQuotes(item(line.tokens, fromAt + 1));
         std::filesystem::path path = pathFromUtf8(written);
         if (!path.is_absolute()) path = studyPath.parent_path() / path;
         rows = tableFileRows(line, written, path);
+        rowLines.assign(rows.size(), &line);
         ++index;
     } else {
         std::size_t k = index + 1;
@@ -278,8 +388,23 @@ void Translator::tableBlock(const std::vector<SourceLine>& lines, std::size_t& i
             const Strings& tokens = lines[k].tokens;
             if (!tokens.empty() && lower(tokens[0]) == "end") break;
             if (tokens.empty()) continue;
+            refuseNonFinite(lines[k]);
             const char c = tokens[0][0];
-            if (!(c == '+' || c == '-' || c == '.' || isDigit(c))) continue;
+            if (!(c == '+' || c == '-' || c == '.' || isDigit(c))) {
+                // A heading of words may come before the rows; a word line holding numbers, or one
+                // after the rows began, is a row or a statement that would otherwise vanish.
+                for (const std::string& token : tokens) {
+                    double number = 0.0;
+                    if (tryParseFloat(token, number))
+                        lines[k].fail("'" + tokens[0] + "' is not a number: a table row holds numbers only");
+                }
+                const std::string first = lower(tokens[0]);
+                if (!rows.empty() || first == "table" || first == "native" || first == "on")
+                    lines[k].fail(
+                        "a table row holds numbers only (a heading goes before the first row; "
+                        "is 'end' missing before this statement?)");
+                continue;
+            }
             std::vector<Value> row;
             for (const std::string& token : tokens) {
                 double number = 0.0;
@@ -287,10 +412,12 @@ void Translator::tableBlock(const std::vector<SourceLine>& lines, std::size_t& i
                 row.push_back(Value{number, {}});
             }
             rows.push_back(std::move(row));
+            rowLines.push_back(&lines[k]);
         }
         if (k >= lines.size()) line.fail("table without 'end'");
         index = k + 1;
     }
+    checkTableShape(line, name, rows, rowLines);
 
     if (name == "water-oil" || name == "gas-oil") {
         SaturationRegion& r = regions[region];

@@ -208,6 +208,10 @@ class Translator {
                                                 bool& uncertain);
 };
 
+// Fails "unexpected 'WORD' after 'STATEMENT'" when tokens go on past next, the end of a complete
+// statement: a word the statement does not read would otherwise be dropped without a word.
+void requireEnd(const SourceLine& line, const Strings& tokens, std::size_t next);
+
 // The study's translation: the normal deck and, with uncertain values, the template deck and the
 // control text. study == nullptr reads the file at path.
 StudyTranslation translateStudy(const std::string& path, const std::string* study,

@@ -58,10 +58,11 @@ std::string usageText() {
         "    is applied is reported; 'defaults designer', the default, applies the Model Designer's defaults "
         "and\n"
         "    'defaults simulator' writes only what the study states.\n"
-        "  * lossless reverse translation: from-deck translates the deck back and compares it token by token "
-        "with\n"
-        "    the deck it came from; a section that is not reproduced exactly stays a 'native' block, so\n"
-        "    translating the study always gives that same deck.";
+        "  * lossless reverse translation: from-deck translates the deck back and compares it with the deck "
+        "it\n"
+        "    came from by meaning (token by token, and every table row by row); a section that is not\n"
+        "    reproduced exactly stays a 'native' block, so translating the study always gives that same "
+        "deck.";
     return text;
 }
 
@@ -86,11 +87,37 @@ void writeDefaults(std::ostream& out, const Strings& defaults) {
     for (const std::string& d : defaults) out << "  default: " << d << "\n";
 }
 
+// The line of a CMG deck header ("RESULTS SIMULATOR STARS", GEM or IMEX) outside comments, or 0. The
+// simulator reads such a file as a CMG deck, not as a native deck, so its study would mean another
+// model. A deck written by a translator (its first line says so) is native whatever it holds.
+std::size_t cmgHeaderLine(const std::string& text, std::string& simulator) {
+    const Strings lines = splitLines(text);
+    if (!lines.empty() && lines.front().rfind("** Zan Suite deck translated from", 0) == 0) return 0;
+    for (std::size_t n = 0; n < lines.size() && n < 4000; ++n) {
+        std::string line = upper(lines[n]);
+        const std::size_t comment = line.find("**");
+        if (comment != std::string::npos) line.resize(comment);
+        if (line.find("RESULTS") == std::string::npos || line.find("SIMULATOR") == std::string::npos)
+            continue;
+        for (const char* name : {"STARS", "GEM", "IMEX"})
+            if (line.find(name) != std::string::npos) {
+                simulator = name;
+                return n + 1;
+            }
+    }
+    return 0;
+}
+
 int fromDeckCommand(const Strings& args, std::ostream& out) {
     const fs::path deck = pathFromUtf8(args[2]);
     if (lower(pathUtf8(deck.extension())) == ".zanl")
         throw Error("from-deck reads a native deck; " + pathUtf8(deck.filename()) +
                     " is a study (translate it with 'zanl translate')");
+    std::string simulator;
+    if (const std::size_t line = cmgHeaderLine(readTextFile(deck), simulator))
+        throw Error("from-deck reads a native deck; " + pathUtf8(deck.filename()) + " is a CMG " + simulator +
+                    " deck (RESULTS SIMULATOR on line " + std::to_string(line) +
+                    "): translate it with zanimport and write the study from the deck it writes");
     const auto option = optionValue(args, "-o");
     const fs::path output = option ? pathFromUtf8(*option) : withExtension(args[2], ".zanl");
     if (samePath(output, deck))
@@ -188,6 +215,9 @@ int runCommand(int argc, const char* const* argv, std::ostream& out) {
             bool run = false;
             for (const std::string& a : args) run = run || a == "--run";
             return compareModels(args[2], args[3], run, out);
+        } catch (const ModelError& e) {
+            out << pathUtf8(pathFromUtf8(e.path).filename()) << ": error: " << e.what() << "\n";
+            return 1;
         } catch (const Error& e) {
             out << pathUtf8(pathFromUtf8(args[2]).filename()) << ": error: " << e.what() << "\n";
             return 1;

@@ -142,6 +142,28 @@ std::string ljust14(const std::string& text) {
     return text.size() >= 14 ? text : text + std::string(14 - text.size(), ' ');
 }
 
+// The compared lines of a section: one per record, and a table that the native reader takes row by
+// row gives its keyword and then one line per row, so that the same numbers in other rows differ.
+Strings comparedLines(const std::vector<KeywordRecord>& records) {
+    Strings lines;
+    for (const KeywordRecord& record : records) {
+        if (!isRowTableKeyword(recordKeyword(record))) {
+            lines.push_back(canonicalRecordText(record));
+            continue;
+        }
+        lines.push_back(recordKeyword(record));
+        for (const Strings& row : recordDataLines(record)) {
+            Strings texts;
+            for (const std::string& token : row) {
+                const RecordItem item = normalizeToken(token);
+                texts.push_back(item.isNumber ? numberText(item.number) : item.text);
+            }
+            lines.push_back("  " + join(texts, " "));
+        }
+    }
+    return lines;
+}
+
 std::string modelText(const std::string& path) {
     const fs::path p = pathFromUtf8(path);
     if (lower(pathUtf8(p.extension())) == ".zanl") {
@@ -177,17 +199,22 @@ std::string rebaseReferences(const std::string& deckText, const std::string& fol
 }
 
 int compareModels(const std::string& pathA, const std::string& pathB, bool run, std::ostream& out) {
-    const std::string textA = modelText(pathA), textB = modelText(pathB);
+    const auto textOf = [](const std::string& path) {
+        try {
+            return modelText(path);
+        } catch (const Error& e) {
+            throw ModelError(e.what(), path);
+        }
+    };
+    const std::string textA = textOf(pathA), textB = textOf(pathB);
     SectionMap a = groupBySection(splitKeywordRecords(textA));
     SectionMap b = groupBySection(splitKeywordRecords(textB));
     bool same = true;
     for (const std::string& key : sectionKeys()) {
-        Strings linesA, linesB;
-        for (const KeywordRecord& r : a[key]) linesA.push_back(canonicalRecordText(r));
-        for (const KeywordRecord& r : b[key]) linesB.push_back(canonicalRecordText(r));
+        const Strings linesA = comparedLines(a[key]), linesB = comparedLines(b[key]);
         const std::string title = key == "io" ? "study header" : sectionTitle(key);
         if (linesA == linesB) {
-            out << "  " << ljust14(title) << " identical (" << std::to_string(linesA.size())
+            out << "  " << ljust14(title) << " identical (" << std::to_string(a[key].size())
                 << " keywords)\n";
             continue;
         }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "zanl/deck_records.hpp"
@@ -44,12 +45,15 @@ Strings reverseInitial(const ReverseState& state, std::vector<KeywordRecord> rec
                        const std::string& modelWord);
 Strings reverseNumerical(const ReverseState& state, std::vector<KeywordRecord> records);
 ReversedRun reverseRun(const ReverseState& state, std::vector<KeywordRecord> records);
-// The numbers of a record cut into rows of width, or nothing when one is not a number or they do
-// not fill whole rows.
+// The rows of a table record, one per data line as the native reader takes them, or nothing when a
+// token is not a number or the record has no data.
+std::optional<std::vector<std::vector<double>>> lineRows(const KeywordRecord& record);
+// lineRows when every row holds exactly width numbers, else nothing.
 std::optional<std::vector<std::vector<double>>> numberRows(const KeywordRecord& record, std::size_t width);
 // The body of a 'water ...' statement for a run of water property records, or nothing.
 std::optional<std::string> reverseWaterPvt(const ReverseState& state, const std::vector<KeywordRecord>& run);
-// The rows of four numbers of a *SWT / *SGT record, or nothing.
+// The rows of a *SWT / *SGT record when all hold 3 numbers or all 4 (with capillary pressure), or
+// nothing.
 std::optional<std::vector<std::vector<double>>> saturationTableRows(const KeywordRecord& record);
 std::vector<double> coreyExponentCandidates(double a, double b, double c);
 std::optional<std::string> hysteresisStatement(const Strings& arguments);
@@ -71,6 +75,21 @@ Strings relativeReferences(const std::string& deckText);
 // The deck text with every relative *INCLUDE / *OBSERVED name made absolute from folder.
 std::string rebaseReferences(const std::string& deckText, const std::string& folder);
 // 0 same model, 3 different, 1 simulator failure; the report goes to out.
+// An error in one of the two models of a comparison, with the path of that model.
+struct ModelError : Error {
+    ModelError(const std::string& message, std::string modelPath)
+        : Error(message), path(std::move(modelPath)) {}
+    std::string path;
+};
+
+// Keywords whose data the native reader takes row by row, one row per line: for these the lines are
+// part of the meaning, not only the sequence of numbers.
+bool isRowTableKeyword(const std::string& keyword);
+// True when two lists of records say the same: the same items in order (numbers by value, words
+// upper-cased), and every table that the native reader takes row by row (*SWT, *SGT, *PVT, ...) with
+// the same rows. The round-trip check of fromDeck compares sections with it.
+bool sameMeaning(const std::vector<KeywordRecord>& a, const std::vector<KeywordRecord>& b);
+
 int compareModels(const std::string& pathA, const std::string& pathB, bool run, std::ostream& out);
 
 // The argument after the first one equal to option, or nothing.

@@ -60,15 +60,22 @@ std::string quoteFree(const std::string& text) {
 }  // namespace
 
 std::optional<std::vector<std::vector<double>>> numberRows(const KeywordRecord& record, std::size_t width) {
-    const Strings a = recordArguments(record);
-    if (a.empty() || width == 0 || a.size() % width != 0) return std::nullopt;
+    const std::optional<std::vector<std::vector<double>>> rows = lineRows(record);
+    if (!rows) return std::nullopt;
+    for (const std::vector<double>& row : *rows)
+        if (row.size() != width) return std::nullopt;
+    return rows;
+}
+
+std::optional<std::vector<std::vector<double>>> lineRows(const KeywordRecord& record) {
     std::vector<std::vector<double>> rows;
-    for (std::size_t i = 0; i < a.size(); i += width) {
-        std::vector<double> row(width);
-        for (std::size_t c = 0; c < width; ++c)
-            if (!tryParseFloat(a[i + c], row[c])) return std::nullopt;
-        rows.push_back(row);
+    for (const Strings& line : recordDataLines(record)) {
+        std::vector<double> row(line.size());
+        for (std::size_t c = 0; c < line.size(); ++c)
+            if (!tryParseFloat(line[c], row[c])) return std::nullopt;
+        rows.push_back(std::move(row));
     }
+    if (rows.empty()) return std::nullopt;
     return rows;
 }
 

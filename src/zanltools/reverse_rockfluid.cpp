@@ -44,7 +44,8 @@ std::optional<std::pair<bool, std::vector<double>>> conOrKvar(const Strings& a) 
 
 bool coreySearch(const Region& region, double cw, CoreySpec& spec) {
     const Rows& w = *region.waterOil;
-    if (w.size() < 3) return false;
+    // Corey tables carry a capillary pressure column: a three-column table stays a table.
+    if (w.size() < 3 || w.front().size() != 4) return false;
     Rows kept = w;
     bool trailing = false;
     const auto& last = w.back();
@@ -76,6 +77,7 @@ bool coreySearch(const Region& region, double cw, CoreySpec& spec) {
     if (!found || !region.gasOil) return found;
 
     const Rows& g = *region.gasOil;
+    if (g.front().size() != 4) return false;
     Rows r = g;
     double sgc = 0.0;
     if (g.size() >= 2 && g[0] == std::vector<double>{0.0, 0.0, spec.krowmax.number, 0.0} && g[1][0] > 0.0 &&
@@ -103,7 +105,8 @@ bool coreySearch(const Region& region, double cw, CoreySpec& spec) {
 }  // namespace
 
 std::optional<std::vector<std::vector<double>>> saturationTableRows(const KeywordRecord& record) {
-    return numberRows(record, 4);
+    const auto three = numberRows(record, 3);
+    return three ? three : numberRows(record, 4);
 }
 
 std::vector<double> coreyExponentCandidates(double a, double b, double c) {

@@ -1,3 +1,4 @@
+#include <set>
 #include <tuple>
 
 #include "zanl/translator.hpp"
@@ -31,6 +32,47 @@ bool itemsEqual(const std::vector<RecordItem>& a, const std::vector<RecordItem>&
     }
     return true;
 }
+
+// The row tables of a section in order: keyword, then the items of each row.
+using RowTable = std::pair<std::string, std::vector<std::vector<RecordItem>>>;
+
+std::vector<RowTable> rowTables(const std::vector<KeywordRecord>& records) {
+    std::vector<RowTable> tables;
+    for (const KeywordRecord& record : records) {
+        const std::string keyword = recordKeyword(record);
+        if (!isRowTableKeyword(keyword)) continue;
+        RowTable table{keyword, {}};
+        for (const Strings& line : recordDataLines(record)) {
+            std::vector<RecordItem> row;
+            for (const std::string& token : line) row.push_back(normalizeToken(token));
+            table.second.push_back(std::move(row));
+        }
+        tables.push_back(std::move(table));
+    }
+    return tables;
+}
+
+}  // namespace
+
+bool isRowTableKeyword(const std::string& keyword) {
+    static const std::set<std::string> keywords = {"*SWT",  "*SLT",     "*SGT",   "*PVT",
+                                                   "*PVDG", "*PLYVISC", "*PLYADS"};
+    return keywords.count(keyword) != 0;
+}
+
+bool sameMeaning(const std::vector<KeywordRecord>& a, const std::vector<KeywordRecord>& b) {
+    if (!itemsEqual(recordItems(a), recordItems(b))) return false;
+    const std::vector<RowTable> ta = rowTables(a), tb = rowTables(b);
+    if (ta.size() != tb.size()) return false;
+    for (std::size_t t = 0; t < ta.size(); ++t) {
+        if (ta[t].first != tb[t].first || ta[t].second.size() != tb[t].second.size()) return false;
+        for (std::size_t r = 0; r < ta[t].second.size(); ++r)
+            if (!itemsEqual(ta[t].second[r], tb[t].second[r])) return false;
+    }
+    return true;
+}
+
+namespace {
 
 struct Result {
     std::size_t nativeCount = 0;
@@ -77,7 +119,7 @@ std::string fromDeck(const std::string& deckPath, std::set<std::string>* nativeS
             }
             std::set<std::string> failed;
             for (const std::string& key : sectionKeys())
-                if (!itemsEqual(recordItems(deckSections[key]), recordItems(back[key]))) failed.insert(key);
+                if (!sameMeaning(deckSections[key], back[key])) failed.insert(key);
             if (failed.empty()) {
                 Result result{native.size(), mode, study, state.notes, native};
                 if (!best || std::tie(result.nativeCount, result.modeRank) <

@@ -609,7 +609,7 @@ TEST(StudyTranslation, StatementsWriteTheirNativeLines) {
          {"*POR *ALL", "*INCLUDE 'poro file.inc'"}},
         {"net to gross", "net to gross 0.8", "*NETGROSS", {"*NETGROSS *CON 0.8"}},
         {"permeability k same as i times",
-         "permeability k same as i times 0.1",
+         "permeability i 100\npermeability k same as i times 0.1",
          "*PERMK",
          {"*PERMK *EQUALSI * 0.1"}},
         {"permeability with vertical", "permeability 100 md vertical 10 md", "*PERMK", {"*PERMK *CON 10"}},
