@@ -182,7 +182,7 @@ def geomechanics(run, _):
     # Uniaxial compaction of the 20 m reservoir: dh = h dp (1 + nu)(1 - 2 nu) / ((1 - nu) E).
     drop = run.summary[0]["FPR"] - last(run.summary, "FPR")
     estimate = 20.0 * drop * (1.25 * 0.5) / (0.75 * 1.0e6)
-    expect(abs(s[-1] - estimate) < 0.25 * estimate, f"settlement {s[-1]} m, uniaxial estimate {estimate} m")
+    expect(abs(s[-1] - estimate) < 0.1 * estimate, f"settlement {s[-1]} m, uniaxial estimate {estimate} m")
 
 
 # name: (check, cell files wanted, variant as (line pattern, replacement) pairs or None)
