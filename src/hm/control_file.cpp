@@ -501,6 +501,15 @@ std::vector<ControlToken> tokenizeControlFile(const std::string& path) {
     return tokens;
 }
 
+std::vector<std::string> unreadStageOptions(const StageSpec& stage) {
+    const auto read = numericStageOptions().find(stage.type);
+    std::vector<std::string> unread;
+    for (const auto& entry : stage.options)
+        if (read == numericStageOptions().end() || read->second.count(entry.first) == 0)
+            unread.push_back(entry.first);
+    return unread;
+}
+
 ControlFile readControlFile(const std::string& path, bool complete) {
     ControlFile file;
     const fs::path self = fs::absolute(fs::path(path)).lexically_normal();

@@ -69,4 +69,8 @@ std::string resolvePath(const ControlFile& file, const ControlToken& token);
 ControlFile readControlFile(const std::string& path, bool complete);
 ControlFile readControlFile(const std::string& path);
 
+// The options written on a *STAGE line that its stage does not read (a misspelt *RUN for *RUNS),
+// in the order of the line's option map; the stage runs without them.
+std::vector<std::string> unreadStageOptions(const StageSpec& stage);
+
 }  // namespace zan::hm

@@ -219,6 +219,9 @@ TEST_F(HmControl, AcceptedStatementsFillTheRecords) {
              EXPECT_EQ(f.stages[1].number("RUNS", 40), 12.7);
              EXPECT_EQ(f.stages[1].number("SPAN", 40), 40.0);
              EXPECT_EQ(f.stages[1].number("MISSING", 5), 5.0);
+             // Kept as written, but named as options their stages do not read.
+             EXPECT_EQ(unreadStageOptions(f.stages[0]), std::vector<std::string>{"NOTE"});
+             EXPECT_EQ(unreadStageOptions(f.stages[1]), std::vector<std::string>{"SPAN"});
          }},
         {"a relative observed file with ..",
          "*OBSERVED sub/../data/obs.csv\n*TEMPLATE /abs/t.dat\n*WORKDIR 'w d'",

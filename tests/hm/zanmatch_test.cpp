@@ -188,6 +188,13 @@ TEST_F(HmZanmatch, DamagedInputIsRefusedWithItsFileAndLine) {
                        obs + " without a value are not matched\n"),
               std::string::npos)
         << out;
+    // A misspelt stage option is no option of its stage: the stage runs with its default, and says so.
+    file("s.hmc", control(param, match, "*STAGE *LHS *RUN 500"));
+    file("obs.csv", good);
+    EXPECT_EQ(zanmatch({"s.hmc", "--check"}, out), 0) << out;
+    EXPECT_NE(out.find("note: " + hmc + " line 5: *STAGE *LHS does not read *RUN; the stage runs without it\n"),
+              std::string::npos)
+        << out;
 }
 
 }  // namespace

@@ -23,12 +23,17 @@ void usage() {
 }
 
 // Rows of the observed table that give no value for a matched series (empty fields) are not
-// matched; say how many, so that a changed objective is never a surprise.
+// matched, and options a stage does not read are not used: say so, so that a changed objective or
+// a default run count is never a surprise.
 void printGapNotes(const zan::hm::ControlFile& control) {
     for (const zan::hm::MatchItem& item : control.observations.items)
         if (item.gaps > 0)
             std::printf("note: *MATCH %s: %zu row(s) of %s without a value are not matched\n",
                         item.name.c_str(), item.gaps, control.observedFile.c_str());
+    for (const zan::hm::StageSpec& stage : control.stages)
+        for (const std::string& option : zan::hm::unreadStageOptions(stage))
+            std::printf("note: %s line %d: *STAGE *%s does not read *%s; the stage runs without it\n",
+                        control.path.c_str(), stage.line, stage.type.c_str(), option.c_str());
 }
 
 int run(int argc, char** argv) {
