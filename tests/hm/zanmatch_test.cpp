@@ -192,8 +192,9 @@ TEST_F(HmZanmatch, DamagedInputIsRefusedWithItsFileAndLine) {
     file("s.hmc", control(param, match, "*STAGE *LHS *RUN 500"));
     file("obs.csv", good);
     EXPECT_EQ(zanmatch({"s.hmc", "--check"}, out), 0) << out;
-    EXPECT_NE(out.find("note: " + hmc + " line 5: *STAGE *LHS does not read *RUN; the stage runs without it\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("note: " + hmc + " line 5: *STAGE *LHS does not read *RUN; the stage runs without it\n"),
+        std::string::npos)
         << out;
 }
 
