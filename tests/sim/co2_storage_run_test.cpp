@@ -88,6 +88,21 @@ TEST_F(Co2StorageRun, FluidLineOfTheDeckOptions) {
     }
 }
 
+// Brine at 130 degC lies above the CO2 property table: the run is refused before its first step,
+// naming the first cell, its state and the table's range.
+TEST_F(Co2StorageRun, StartAboveTheCo2TableIsRefused) {
+    std::string deck = columnDeck("");
+    deck.replace(deck.find("*TEMPER 50"), 10, "*TEMPER 130");
+    const std::string path = file("hot.dat", deck);
+    const auto r =
+        runProgram(ZANSIM_PROGRAM, {path, "--out", (folder_ / "hot").string(), "--verbose", "0"}, {});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    const std::string start = "ERROR: cell 1 (1,1,1) at the start: T = 403.15 K, p = ";
+    const std::string range = " Pa is outside the CO2 property table (280-400 K, 100000-1e+08 Pa)\n";
+    EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+    EXPECT_NE(r.err.find(range), std::string::npos) << r.err;
+}
+
 TEST_F(Co2StorageRun, BrineColumnWithoutWellsStaysAtRest) {
     const std::string path = file("rest.dat", columnDeck("*SALINITY 0.5"));
     const auto r = runProgram(
