@@ -10,6 +10,7 @@ injected at 20000 sm3/d into the lowest layer at one end for a year, brine produ
 other end at 10 MPa. At every report time the free CO2 (Flow: FGIPG; zansim: sum of Sg rho_g over the
 pore volumes), the dissolved CO2 (Flow: FGIPL; zansim: sum of Sw rho_w X) and the injector BHP must
 agree within the tolerance, relative to Flow's value; the CO2 amounts are compared in surface m3.
+Both runs hold the time step to 10 days (Flow through TUNING, honoured with --enable-tuning=true).
 zansim also runs the ECLIPSE version itself (translated on reading), and that run must agree with
 Flow in the same way.
 
@@ -240,7 +241,10 @@ def main():
         f.write(flow_deck())
     with open(os.path.join(work, "section.dat"), "w") as f:
         f.write(zansim_deck())
-    run([a.flow, "SECTION.DATA", f"--output-dir={work}"], work)
+    # Flow ignores TUNING unless asked to honour it; without it its steps grow to about 37 days
+    # where zansim keeps its 10-day limit, and the larger steps' numerical dispersion dissolves 2-3 %
+    # more CO2 (with equal steps the two agree within 0.1 %).
+    run([a.flow, "SECTION.DATA", f"--output-dir={work}", "--enable-tuning=true"], work)
     run([a.zansim, "section.dat", "--out", os.path.join(work, "zan"), "--cells", "csv"], work)
     run([a.zansim, "SECTION.DATA", "--out", os.path.join(work, "zanecl"), "--cells", "csv"], work)
 

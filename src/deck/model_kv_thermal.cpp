@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/deck_error.hpp"
+#include "core/kv_kvalue.hpp"
 #include "core/sat_table.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
@@ -145,6 +147,108 @@ bool isKvThermalKeyword(const std::string& name) {
     return name == "COMPNAME" || in(kComponentRows) || in(kReferenceValues);
 }
 
+// One end of the temperature or pressure range a case reaches, with what sets it.
+struct RangeEnd {
+    double value = 0.0;
+    std::string what;
+    bool set = false;
+    void take(double v, const std::string& source, bool highest) {
+        if (!std::isfinite(v)) return;
+        if (!set || (highest ? v > value : v < value)) {
+            value = v;
+            what = source;
+            set = true;
+        }
+    }
+};
+
+std::string formatValue(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", v);
+    return text;
+}
+
+// Why a gas phase can form in a K-value case, or empty when it cannot: a gaseous-only component,
+// injected steam, or liquids that boil within the range of temperatures (initial and injection)
+// and pressures (initial, injector and producer BHP limits; one atmosphere for a producer without
+// a BHP minimum) the case reaches. With both liquids present the gas appears where the water's K
+// plus the largest oleic K reaches 1 (the oil's composition can only lower its part); the
+// K-value forms are monotone in T and convex in p, so the corners of the range are the test.
+std::string gasPhaseReason(const CaseSpec& c, const std::vector<KvComponent>& components) {
+    for (const KvComponent& k : components)
+        if (k.phaseKind == 2) return "component '" + k.name + "' is gaseous only";
+    RangeEnd tLow, tHigh, pLow, pHigh;
+    const auto temperatures = [&](const InitSpec& init) {
+        if (init.cellTemperature.empty()) {
+            tLow.take(init.temperature, "the initial temperature", false);
+            tHigh.take(init.temperature, "the initial temperature", true);
+        }
+        for (double t : init.cellTemperature) {
+            tLow.take(t, "the initial temperature", false);
+            tHigh.take(t, "the initial temperature", true);
+        }
+        for (double t : init.tempvdTemperatures) {
+            tLow.take(t, "the initial temperature (*TEMPVD)", false);
+            tHigh.take(t, "the initial temperature (*TEMPVD)", true);
+        }
+        for (double p : init.pressure) {
+            pLow.take(p, "the initial pressure", false);
+            pHigh.take(p, "the initial pressure", true);
+        }
+        if (init.pressure.empty() && init.refPressure > 0.0) {
+            pLow.take(init.refPressure, "the reference pressure", false);
+            pHigh.take(init.refPressure, "the reference pressure", true);
+        }
+    };
+    temperatures(c.init);
+    for (const InitSpec& region : c.init.regions) temperatures(region);
+    for (const ReportStep& step : c.schedule) {
+        for (const WellSpec& w : step.wells) {
+            if (!w.typed) continue;
+            if (w.injector) {
+                if (w.steamQuality > 0.0) return "well '" + w.name + "' injects steam (*QUAL)";
+                tLow.take(w.injectionTemperature, "the injection temperature of well '" + w.name + "'",
+                          false);
+                tHigh.take(w.injectionTemperature, "the injection temperature of well '" + w.name + "'",
+                           true);
+            }
+            bool bhpLimit = false;
+            for (const WellConstraint& con : w.constraints) {
+                if (con.kind != WellControlType::Bhp || con.isMax != w.injector) continue;
+                bhpLimit = true;
+                const std::string what = "the BHP limit of well '" + w.name + "'";
+                pLow.take(con.value, what, false);
+                pHigh.take(con.value, what, true);
+            }
+            if (!w.injector && !bhpLimit)
+                pLow.take(101325.0, "one atmosphere (well '" + w.name + "' has no *BHP minimum)", false);
+        }
+    }
+    if (!tHigh.set || !pLow.set) return "";
+    if (!pHigh.set) pHigh = pLow;
+    const auto boiling = [&](double p, double T) {
+        double water = 0.0;
+        double oleic = 0.0;
+        for (std::size_t i = 0; i < components.size(); ++i) {
+            const KvComponent& k = components[i];
+            const double K = kvComponentKValue(k, k.phaseKind == 0, p, T);
+            if (k.phaseKind == 0)
+                water = std::max(water, K);
+            else
+                oleic = std::max(oleic, K);
+        }
+        return water + oleic;
+    };
+    for (const RangeEnd* t : {&tHigh, &tLow})
+        for (const RangeEnd* p : {&pLow, &pHigh}) {
+            const double sum = boiling(p->value, t->value);
+            if (sum >= 1.0)
+                return "the liquids boil at " + formatValue(t->value) + " K (" + t->what + ") and " +
+                       formatValue(p->value) + " Pa (" + p->what + "): K-values of water and oil sum to " +
+                       formatValue(sum);
+        }
+    return "";
+}
 }  // namespace
 
 // Component keywords of *MODEL *KVTHERMAL; the STARS-type reader shares the property rows. Keywords
@@ -281,6 +385,17 @@ void Reader::finishKvThermal(const std::string& deckPath) {
     if (caseSpec.satTables.empty()) {
         caseSpec.satTables.emplace_back();
         caseSpec.satTables.back().oilModel = caseSpec.threePhaseOilModel;
+    }
+    // A gas phase without a gas-liquid table would flow with made-up relative permeabilities.
+    for (std::size_t t = 0; t < caseSpec.satTables.size(); ++t) {
+        if (caseSpec.satTables[t].hasGasTable) continue;
+        const std::string reason = gasPhaseReason(caseSpec, table.components);
+        if (!reason.empty())
+            failDeck(deckPath, ": *MODEL *KVTHERMAL: *RPT " + std::to_string(t + 1) +
+                                   " needs *SLT or *SGT (the gas phase's relative permeabilities): a gas "
+                                   "phase can form, " +
+                                   reason);
+        break;
     }
     // The fluid takes its data from the component records; the case still carries one PVT region
     // for the code that reads the region list.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/if97.hpp"
+#include "core/kv_kvalue.hpp"
 #include "fluids/kv_thermal_fluid.hpp"
 
 namespace zan {
@@ -21,11 +22,6 @@ inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // The temperature range of the fluid, K.
 inline constexpr double kLowestTemperature = 200.0;
 inline constexpr double kHighestTemperature = 1500.0;
-
-// Built-in vapour pressure of water (Pa) divided by p: the Antoine form in kelvin.
-inline constexpr double kWaterAntoineA = 11860091250.0;
-inline constexpr double kWaterAntoineB = 3816.44;
-inline constexpr double kWaterAntoineC = 46.12999999999997;
 
 // A number no other K-value fluid of the process carries.
 inline std::uint64_t nextFluidId() {
@@ -87,12 +83,7 @@ template <int M>
 AD<M> KvThermalFluid<N>::kValue(int i, const AD<M>& p, const AD<M>& T) const {
     const KvComponent& c = table_.components[static_cast<std::size_t>(i)];
     if (c.phaseKind == 2) return AD<M>(0.0);
-    if (c.kv1 == 0.0 && c.kv2 == 0.0 && c.kv3 == 0.0) {
-        if (i != 0) return AD<M>(0.0);
-        return (kvdetail::kWaterAntoineA / p) *
-               exp(-kvdetail::kWaterAntoineB / (T - kvdetail::kWaterAntoineC));
-    }
-    return (c.kv1 / p + c.kv2 * p + c.kv3) * exp(c.kv4 / (T - c.kv5));
+    return kvComponentKValue(c, i == 0, p, T);
 }
 
 template <int N>
@@ -723,10 +714,9 @@ void KvThermalFluid<N>::evaluateWithEnergy(const Value& p, const Value* w, const
     } else {
         // Water with non-volatile oil only boils at the saturation temperature of the water.
         const KvComponent& water = table_.components[0];
-        const Value tsat =
-            water.kv1 == 0.0 && water.kv2 == 0.0 && water.kv3 == 0.0
-                ? kvdetail::kWaterAntoineC + kvdetail::kWaterAntoineB / log(kvdetail::kWaterAntoineA / p)
-                : water.kv5 - water.kv4 / log(water.kv1 / p + water.kv2 * p + water.kv3);
+        const Value tsat = water.kv1 == 0.0 && water.kv2 == 0.0 && water.kv3 == 0.0
+                               ? kWaterAntoineC + kWaterAntoineB / log(kWaterAntoineA / p)
+                               : water.kv5 - water.kv4 / log(water.kv1 / p + water.kv2 * p + water.kv3);
         Value oil(0.0);
         Value hl0, hg0;
         molarEnthalpies(0, tsat, hl0, hg0);

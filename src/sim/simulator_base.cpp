@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "chem/geochem_runtime.hpp"
 #include "core/case_spec.hpp"
+#include "core/platform.hpp"
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
 #include "grid/grid.hpp"
@@ -22,6 +24,7 @@
 #include "output/restart_file.hpp"
 #include "sim/model_well_hooks.hpp"
 #include "sim/simulator.hpp"
+#include "sim/state_ranges.hpp"
 #include "sim/time_step_control.hpp"
 #include "solvers/direct_solver.hpp"
 #include "solvers/fgmres.hpp"
@@ -159,6 +162,64 @@ void SimulatorBase::fixedStressTerms(const std::vector<double>& strain, const st
     }
 }
 
+// The state the run starts from under a sudden top load is undrained: the fluid cannot leave the
+// cells in no time, so its pressure rises and the rock settles only by what the fluid lets it.
+// Each cell holds its fluid mass: alpha eps + s dp + phi0 c_f dp = 0 per bulk volume, with c_f
+// the fluid's compressibility at the initial state; the fixed-stress iteration solves it with the
+// mechanics. The mechanics results (the t = 0 report) become that undrained response; the flow
+// takes the load up in its first step as before.
+static void undrainedStart(ModelBase& m, geomech::GeomechSolver& mech, const geomech::GeomechSpec& spec,
+                           std::uint32_t& mechSolves) {
+    const std::size_t n = m.cells.size();
+    const std::size_t nu = static_cast<std::size_t>(m.layout().n);
+    if (m.evaluatedCells() < n || m.primaryVariables().size() < n * nu) return;
+
+    // c_f per cell from the fluid's mass per pore volume at a slightly higher pressure.
+    const std::vector<double> x = m.primaryVariables();
+    const std::vector<std::uint8_t> states = m.phaseStates();
+    const std::vector<double> cache = m.saveFluidCache();
+    std::vector<double> density(n), step(n), compressibility(n, 0.0);
+    std::vector<double> raised = x;
+    for (std::size_t c = 0; c < n; ++c) {
+        density[c] = m.cellFluidDensity(c);
+        step[c] = 1e-6 * std::max(1e5, std::fabs(x[c * nu]));
+        raised[c * nu] += step[c];
+    }
+    m.setCellState(raised, states);
+    m.updateCellProperties();
+    for (std::size_t c = 0; c < n; ++c)
+        if (density[c] > 0.0)
+            compressibility[c] = std::max(0.0, (m.cellFluidDensity(c) - density[c]) / (step[c] * density[c]));
+    m.setCellState(x, states);
+    m.loadFluidCache(cache);
+    m.updateCellProperties();
+
+    const int limit = std::max(1, static_cast<int>(spec.couplingMaxIterations));
+    std::vector<double> dp(n, 0.0);
+    int iterations = 0;
+    double change = 0.0;
+    for (int i = 1; i <= limit; ++i) {
+        change = 0.0;
+        for (std::size_t c = 0; c < n; ++c) {
+            const double r = m.cells[c].bulkToPore;
+            const double alpha = mech.biot[c];
+            const double l = alpha * alpha / mech.bulkModulus[c];
+            const double storage = (r > 0.0 ? compressibility[c] / r : 0.0) + mech.grainStorage[c];
+            const double next = (l * dp[c] - alpha * mech.volumetricStrain[c]) / (storage + l);
+            change = std::max(change, r * l * std::fabs(next - dp[c]));
+            dp[c] = next;
+        }
+        mech.solve(dp);
+        ++mechSolves;
+        iterations = i;
+        if (change < spec.couplingTolerance) break;
+    }
+    std::printf(
+        "  undrained start under the top load: %d fixed-stress iteration(s), pore-volume change %.3e, "
+        "subsidence %.6g m\n",
+        iterations, change, mech.surfaceSubsidence);
+}
+
 void SimulatorBase::printGeomechBanner() {
     const geomech::GeomechSpec& spec = caseSpec->geomech;
     // A resumed run sets the mechanics up before reading its restart file.
@@ -196,7 +257,10 @@ void SimulatorBase::printGeomechBanner() {
     // take up in the pore volumes.
     geomech->solve(std::vector<double>(n, 0.0));
     ++mechSolves;
-    if (spec.topLoad == 0.0) geomechStrain = geomech->volumetricStrain;
+    if (spec.topLoad == 0.0)
+        geomechStrain = geomech->volumetricStrain;
+    else if (spec.couplingMode != geomech::GeomechCoupling::OneWay)
+        undrainedStart(*model, *geomech, spec, mechSolves);
 }
 
 bool SimulatorBase::step(double dt) {
@@ -366,6 +430,9 @@ struct SimulatorBase::StepHost {
             for (const Well& w : m.wells) std::printf(" %s bhp %.4e ctl %d", w.name.c_str(), w.bhp, w.ctl);
             std::printf("\n");
         }
+        // A converged state outside the property formulas' ranges ends the run here.
+        checkCellStateRanges(m, *sim.caseSpec,
+                             "at t = " + platform::formatDouble(t / kSecondsPerDay, "%.6g") + " d");
         sim.accumulateTotals(dt);
         m.acceptStep(dt);
 
@@ -426,6 +493,7 @@ RunStats SimulatorBase::run() {
     rebuildPattern();
     model->saveTimeLevel();
     stats.massStart = model->componentMasses();
+    checkCellStateRanges(*model, *caseSpec, "at the start");
     stats.massNetIn.assign(stats.massStart.size(), 0.0);
     stats.massIn.assign(stats.massStart.size(), 0.0);
     stats.massOut.assign(stats.massStart.size(), 0.0);

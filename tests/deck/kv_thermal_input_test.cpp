@@ -103,12 +103,14 @@ TEST(KvThermalInput, FieldUnitsConvertToSi) {
 }
 
 TEST(KvThermalInput, EnthalpyBasisAndDefaults) {
-    // Water without heat data takes the water gas heat capacity and HVR 4820, EV 0.38.
+    // Water without heat data takes the water gas heat capacity and HVR 4820, EV 0.38. 'OIL' has
+    // K = 10 at the producer's pressure, so the deck has a gas-liquid table.
     const zan::CaseSpec si =
         readKv(kvDeck("*SI", "3 3 3 1",
                       "*COMPNAME 'W' 'OIL' 'LITE'\n*CMM 0.018 0.4 0.1\n*MOLDEN 0 2500 5000\n"
                       "*AVISC 0 1e-3 1e-4\n*TCRIT 374 500 300\n*KV1 0 1e6\n"
-                      "*CPL1 0 0 100\n*CPG1 0 0 50\n*HVAPR 0 0 2e4\n"));
+                      "*CPL1 0 0 100\n*CPG1 0 0 50\n*HVAPR 0 0 2e4\n",
+                      "*ROCKFLUID\n*RPT 1\n*SWT\n0.2 0 1\n1 1 0\n*SLT\n0.2 0.8 0\n1 0 1\n"));
     const std::vector<zan::KvComponent>& k = si.fluid.kvThermal.components;
     ASSERT_EQ(k.size(), 3u);
     EXPECT_EQ(k[0].enthalpyBasis, 0);
@@ -177,6 +179,57 @@ TEST(KvThermalInput, CaseCompletion) {
     ASSERT_EQ(injector->injectedPhases.size(), 2u);
     EXPECT_DOUBLE_EQ(injector->injectedPhases[0], 0.018 / 0.418);
     EXPECT_DOUBLE_EQ(injector->injectedPhases[1], 0.4 / 0.418);
+}
+
+// Water or light oil that can boil, a gaseous-only component or injected steam need a gas-liquid
+// table; a case that stays below the boiling point at its lowest pressure runs without one.
+TEST(KvThermalInput, GasPhaseNeedsAGasTable) {
+    const std::string refusal =
+        "case.dat: *MODEL *KVTHERMAL: *RPT 1 needs *SLT or *SGT (the gas phase's relative permeabilities): a "
+        "gas phase can form, ";
+    const std::string liquidOnly = "*ROCKFLUID\n*RPT 1\n*SWT\n0.2 0 1\n1 1 0\n";
+    const std::string withGas = liquidOnly + "*SLT\n0.2 0.8 0\n1 0 1\n";
+    // SI deck: pressures in kPa. The producer of kvDeck holds 1e5 kPa; these wells go lower.
+    const auto injector = [](const std::string& temperature, const std::string& extra = "") {
+        return "*WELL 'I'\n*INJECTOR 'I'\n*INCOMP *WATER 1 0\n*TINJW " + temperature + "\n" + extra +
+               "*OPERATE *MAX *BHP 2000\n*PERF 'I'\n2 1 1 1\n*WELL 'Q'\n*PRODUCER 'Q'\n*OPERATE *MIN *BHP "
+               "200\n*PERF 'Q'\n1 1 1 1\n";
+    };
+    const std::string gaseous =
+        "*COMPNAME 'Water' 'HeavyOil' 'N2'\n*CMM 0.018 0.4 0.028\n*MOLDEN 0 2500 0\n"
+        "*AVISC 0 1e-3 0\n*TCRIT 374 500 -147\n";
+    struct Case {
+        const char* name;
+        std::string deck;
+        std::string error;  // the start of the message; empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {"gaseous-only component", kvDeck("*SI", "3 3 2 1", gaseous, liquidOnly),
+         refusal + "component 'N2' is gaseous only"},
+        {"gaseous-only component with *SLT", kvDeck("*SI", "3 3 2 1", gaseous, withGas), ""},
+        // 150 C water at 200 kPa: above its boiling point (120 C there).
+        {"hot water at a low producer pressure",
+         kvDeck("*SI", "2 2 2 1", kWaterOil, liquidOnly, "", injector("150")),
+         refusal +
+             "the liquids boil at 423.15 K (the injection temperature of well 'I') and 200000 Pa (the BHP "
+             "limit of well 'Q')"},
+        {"hot water with *SLT", kvDeck("*SI", "2 2 2 1", kWaterOil, withGas, "", injector("150")), ""},
+        // 110 C stays below 120 C.
+        {"warm water below the boiling point",
+         kvDeck("*SI", "2 2 2 1", kWaterOil, liquidOnly, "", injector("110")), ""},
+        {"steam injection",
+         kvDeck("*SI", "2 2 2 1", kWaterOil, liquidOnly, "", injector("110", "*QUAL 0.7\n")),
+         refusal + "well 'I' injects steam (*QUAL)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string error = deckErrorOf([&] { readKv(c.deck); });
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "no error");
+            continue;
+        }
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << error;
+    }
 }
 
 }  // namespace

@@ -88,6 +88,40 @@ TEST_F(Co2StorageRun, FluidLineOfTheDeckOptions) {
     }
 }
 
+// Brine at 130 degC lies above the CO2 property table: the run is refused before its first step,
+// naming the first cell, its state and the table's range.
+TEST_F(Co2StorageRun, StartAboveTheCo2TableIsRefused) {
+    std::string deck = columnDeck("");
+    deck.replace(deck.find("*TEMPER 50"), 10, "*TEMPER 130");
+    const std::string path = file("hot.dat", deck);
+    const auto r =
+        runProgram(ZANSIM_PROGRAM, {path, "--out", (folder_ / "hot").string(), "--verbose", "0"}, {});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    const std::string start = "ERROR: cell 1 (1,1,1) at the start: T = 403.15 K, p = ";
+    const std::string range = " Pa is outside the CO2 property table (280-400 K, 100000-1e+08 Pa)\n";
+    EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+    EXPECT_NE(r.err.find(range), std::string::npos) << r.err;
+}
+
+// Brine pumped into the closed column raises its pressure past the table's 100 MPa: the run stops
+// at the first accepted step that leaves the table, naming the cell and the state.
+TEST_F(Co2StorageRun, PressureLeavingTheCo2TableStopsTheRun) {
+    std::string deck = columnDeck("");
+    deck.replace(deck.find("*TIME 0.0001\n"), 13,
+                 "*WELL 'INJ'\n*INJECTOR 'INJ'\n*INCOMP *WATER\n*OPERATE *MAX *STW 2000\n*OPERATE *MAX *BHP "
+                 "150000\n*GEOMETRY *K 0.1 0.249 1.0 0.0\n*PERF *GEO 'INJ'\n1 1 5 1.0\n*TIME 10\n");
+    const std::string path = file("pumped.dat", deck);
+    const auto r =
+        runProgram(ZANSIM_PROGRAM, {path, "--out", (folder_ / "pumped").string(), "--verbose", "0"}, {});
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    const std::string start = "ERROR: cell 5 (1,1,5) at t = ";
+    const std::string state = " d: T = 323.15 K, p = 1.00";
+    const std::string range = " Pa is outside the CO2 property table (280-400 K, 100000-1e+08 Pa)\n";
+    EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+    EXPECT_NE(r.err.find(state), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(range), std::string::npos) << r.err;
+}
+
 TEST_F(Co2StorageRun, BrineColumnWithoutWellsStaysAtRest) {
     const std::string path = file("rest.dat", columnDeck("*SALINITY 0.5"));
     const auto r = runProgram(

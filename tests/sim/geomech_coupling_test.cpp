@@ -202,6 +202,11 @@ TEST_F(GeomechCoupling, SuddenTopLoadGivesTheUndrainedPressureRise) {
     EXPECT_NEAR(t.at(1, "GMSUBS"), settlement, 0.01 * settlement);
     EXPECT_NEAR(t.at(1, "GMRSUBS"), settlement, 0.01 * settlement);
     EXPECT_GT(t.at(1, "GMITS"), 1.0);
+    // The t = 0 row reports the undrained start, not the drained settlement sigma H / M of a
+    // load the fluid has not yet let go of.
+    EXPECT_NEAR(t.at(0, "GMSUBS"), settlement, 0.01 * settlement);
+    EXPECT_NEAR(t.at(0, "GMRSUBS"), settlement, 0.01 * settlement);
+    EXPECT_NE(r.out.find("undrained start under the top load: "), std::string::npos) << r.out;
 
     // The cell table: total vertical stress equals the load (kPa), the strain is uniaxial.
     std::string cells = slurp(out("undrained") + "_geomech_0001.csv");
@@ -264,7 +269,13 @@ TEST_F(GeomechCoupling, FixedStressLinesAndTheIterationLimit) {
         const std::size_t steps = count(r.out, "\n    step ");
         ASSERT_GT(steps, 0u) << r.out;
         EXPECT_EQ(count(r.out, ": pore-volume mismatch "), c.passesPerStep * steps) << r.out;
-        const std::string end = "geomechanics: " + std::to_string(1 + c.passesPerStep * steps) +
+        // The solves of the undrained start under the top load come first.
+        const std::string start = "undrained start under the top load: ";
+        const std::size_t at = r.out.find(start);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        const std::size_t startSolves = std::stoul(r.out.substr(at + start.size()));
+        EXPECT_GE(startSolves, 1u);
+        const std::string end = "geomechanics: " + std::to_string(1 + startSolves + c.passesPerStep * steps) +
                                 " mechanics solves, " + std::to_string(c.everyStepAtLimit ? steps : 0) +
                                 " time step(s) accepted";
         EXPECT_NE(r.out.find(end), std::string::npos) << end << "\n" << r.out;

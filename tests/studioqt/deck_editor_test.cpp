@@ -165,8 +165,9 @@ QString kvThermalDeckWithExample(const studio::KeywordInfo& k) {
                "*MODEL *KVTHERMAL 3 3 2 1\n*COMPNAME 'WATER' 'OIL' 'GAS'\n*CMM 0.01802 0.4 0.016\n"
                "*MOLDEN 0 2000 0\n*AVISC 0 10 0\n*TCRIT 374 500 -82\n") +
            k.example +
-           "*ROCKFLUID\n*RPT 1\n*SWT\n0.2 0 1\n1.0 1 0\n*INITIAL\n*USER_INPUT\n*PRES *CON 5000\n"
-           "*SW *CON 1\n*TEMPER *CON 50\n*NUMERICAL\n*RUN\n*DATE 2024 1 1\n*TIME 1\n*STOP\n";
+           // The gaseous-only component needs a gas-liquid table.
+           "*ROCKFLUID\n*RPT 1\n*SWT\n0.2 0 1\n1.0 1 0\n*SLT\n0.2 0.8 0\n1.0 0 1\n*INITIAL\n*USER_INPUT\n"
+           "*PRES *CON 5000\n*SW *CON 1\n*TEMPER *CON 50\n*NUMERICAL\n*RUN\n*DATE 2024 1 1\n*TIME 1\n*STOP\n";
 }
 
 // Presses a key in the editor of an active window, so that the window's shortcuts see it.
