@@ -162,6 +162,8 @@ class ScheduleImporter {
     // Record reader, clock and errors.
     bool readRecord(const std::string& keyword, Record& items);  // true for an empty record
     void advanceTo(double t);
+    // Fails at the input position when `added` more steps would pass the report-step limit.
+    void checkStepCount(const std::string& keyword, double added) const;
     [[noreturn]] void fail(const std::string& message) const;
     void note(const std::string& text) { result.notes.push_back(text); }
 

@@ -175,7 +175,7 @@ TEST_F(EclipseInputFaults, ProgramsRefuseWithFileAndLine) {
          {},
          " 0.2 0 1 0\n",
          " 0.2 0 1e309 0\n",
-         "29: expected a number, found '1e309'"},
+         "28: expected a number, found '1e309'"},  // the value's line, not the record's end
         {"PORO nan", "zangeo", {"info"}, " 2*0.2 /", " 0.2 nan /", "19: PORO: 'nan' is not finite"},
         {"PORO 1D309", "zangeo", {"info"}, " 2*0.2 /", " 2*1D309 /", "19: PORO: '2*1D309' is not finite"},
         {"VFPPROD -inf",
