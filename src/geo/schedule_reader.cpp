@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -145,8 +146,22 @@ void ScheduleImporter::advanceTo(double t) {
     checkStepCount("DATES", 1.0);  // a TSTEP checked its steps before making them
     ScheduleStep step;
     step.time = t;
-    step.wells.reserve(wellOrder.size());
-    for (const std::string& name : wellOrder) step.wells.push_back(wells.at(name));
+    const std::shared_ptr<const StepWells::List> previous =
+        result.steps.empty() ? nullptr : result.steps.back().wells.list();
+    if (previous != nullptr && changedWells.empty() && previous->size() == wellOrder.size()) {
+        step.wells = StepWells(previous);
+    } else {
+        auto list = std::make_shared<StepWells::List>();
+        list->reserve(wellOrder.size());
+        for (const std::string& name : wellOrder) {
+            std::shared_ptr<const ScheduleWell>& snapshot = wellSnapshots[name];
+            if (snapshot == nullptr || changedWells.count(name) != 0)
+                snapshot = std::make_shared<const ScheduleWell>(wells.at(name));
+            list->push_back(snapshot);
+        }
+        step.wells = StepWells(std::move(list));
+    }
+    changedWells.clear();
     step.groups = groups;
     step.nupcol = nupcol;
     step.drsdtMax = drsdtMax;
