@@ -2,11 +2,11 @@
 // The SCHEDULE section of an ECLIPSE / OPM Flow deck as report steps: at each DATES or TSTEP entry a
 // full snapshot of the wells (connections, controls, segments), the groups and the dissolution
 // limits, plus the WELTRAJ paths, the VFP tables and notes on what was approximated. All SI.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <limits>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
