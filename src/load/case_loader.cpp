@@ -113,7 +113,13 @@ CaseSpec readEclipseDeck(const std::string& casePath) {
     try {
         translation = deckimport::translateEclipseDeck(casePath);
     } catch (const std::exception& e) {
-        throw DeckError(casePath + ": " + e.what());
+        // The translator locates errors of the deck itself under its absolute path: shown as the
+        // case path, they read "path:line: text" like every other deck error.
+        const std::string message = e.what();
+        const std::string absolute = std::filesystem::absolute(std::filesystem::path(casePath)).string();
+        if (message.rfind(absolute + ":", 0) == 0)
+            throw DeckError(casePath + message.substr(absolute.size()));
+        throw DeckError(casePath + ": " + message);
     }
     return readTranslation(casePath, translation,
                            "the ECLIPSE deck uses features that are not translated yet:", "translated deck",

@@ -82,7 +82,7 @@ TEST_F(EclTranslateRoute, TranslationErrorsNameTheCase) {
     const std::string gone = (folder_ / "gone.DATA").string();
     EXPECT_EQ(deckErrorOf([&] { readDeck(gone); }), gone + ": cannot open " + gone);
     const std::string bad = file("bad.DATA", edited(kDeck, "0.318 0.0 /", "0.318 ABC /"));
-    EXPECT_EQ(deckErrorOf([&] { readDeck(bad); }), bad + ": " + bad + ":32: expected a number, found 'ABC'");
+    EXPECT_EQ(deckErrorOf([&] { readDeck(bad); }), bad + ":32: expected a number, found 'ABC'");
 }
 
 // An error the native reader finds in the translated deck is the source deck's: its file and line
