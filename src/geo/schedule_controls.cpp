@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "geo/schedule_model.hpp"
 
 namespace zan::geo {
@@ -279,10 +280,10 @@ void ScheduleImporter::readWellstre(const std::string& keyword) {
 void ScheduleImporter::readWinjgas(const Record& items) {
     const std::string type = upper(itemText(items, 1, "STREAM"));
     if (type != "STREAM")
-        fail("WINJGAS: only STREAM injection compositions are supported, found '" + type + "'");
+        fail("WINJGAS: only STREAM injection compositions are supported, found " + quotedExcerpt(type));
     const std::string stream = upper(itemText(items, 2, ""));
     const auto it = streams.find(stream);
-    if (it == streams.end()) fail("WINJGAS: stream '" + stream + "' not defined by WELLSTRE");
+    if (it == streams.end()) fail("WINJGAS: stream " + quotedExcerpt(stream) + " not defined by WELLSTRE");
     for (const std::string& name : matchWells(itemText(items, 0, ""), "WINJGAS"))
         findWell(name).injectionComposition = it->second;
 }

@@ -2,10 +2,13 @@
 // The SCHEDULE section of an ECLIPSE / OPM Flow deck as report steps: at each DATES or TSTEP entry a
 // full snapshot of the wells (connections, controls, segments), the groups and the dissolution
 // limits, plus the WELTRAJ paths, the VFP tables and notes on what was approximated. All SI.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -89,10 +92,60 @@ struct ScheduleWell {
     double observedInjectionRate = kScheduleNaN;  // WCONINJH
 };
 
+// The wells of one report step in WELSPECS order, read-only. A well that did not change since the
+// previous step shares that step's state, and a step without any change shares its whole list, so
+// that a long schedule does not copy every well at every step.
+class StepWells {
+  public:
+    using List = std::vector<std::shared_ptr<const ScheduleWell>>;
+
+    class const_iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ScheduleWell;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ScheduleWell*;
+        using reference = const ScheduleWell&;
+
+        const_iterator() = default;
+        explicit const_iterator(List::const_iterator at) : at_(at) {}
+        reference operator*() const { return **at_; }
+        pointer operator->() const { return at_->get(); }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const const_iterator before = *this;
+            ++at_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+        bool operator!=(const const_iterator& other) const { return at_ != other.at_; }
+
+      private:
+        List::const_iterator at_{};
+    };
+
+    StepWells() = default;
+    explicit StepWells(std::shared_ptr<const List> list) : list_(std::move(list)) {}
+
+    std::size_t size() const { return list_ ? list_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    const ScheduleWell& operator[](std::size_t index) const { return *(*list_)[index]; }
+    const_iterator begin() const { return list_ ? const_iterator(list_->begin()) : const_iterator(); }
+    const_iterator end() const { return list_ ? const_iterator(list_->end()) : const_iterator(); }
+    // The shared list itself (null for a step without wells).
+    const std::shared_ptr<const List>& list() const { return list_; }
+
+  private:
+    std::shared_ptr<const List> list_;
+};
+
 // One report step: the state of the interval that ends at `time`.
 struct ScheduleStep {
-    double time = 0.0;                // s after 00:00 of the START day
-    std::vector<ScheduleWell> wells;  // in WELSPECS order
+    double time = 0.0;  // s after 00:00 of the START day
+    StepWells wells;
     std::vector<GroupSpec> groups;
     std::int32_t nupcol = 3;
     double drsdtMax = std::numeric_limits<double>::infinity();  // 1/s
@@ -162,6 +215,8 @@ class ScheduleImporter {
     // Record reader, clock and errors.
     bool readRecord(const std::string& keyword, Record& items);  // true for an empty record
     void advanceTo(double t);
+    // Fails at the input position when `added` more steps would pass the report-step limit.
+    void checkStepCount(const std::string& keyword, double added) const;
     [[noreturn]] void fail(const std::string& message) const;
     void note(const std::string& text) { result.notes.push_back(text); }
 
@@ -228,6 +283,10 @@ class ScheduleImporter {
     std::int32_t section = 0;  // 0 none, 1 RUNSPEC, 2 SCHEDULE, 3 other
     std::vector<std::string> wellOrder;
     std::map<std::string, ScheduleWell> wells;
+    // The state each well had at the last report step, and the wells changed since then (findWell
+    // and WELSPECS mark them): only those are copied at the next step.
+    std::map<std::string, std::shared_ptr<const ScheduleWell>> wellSnapshots;
+    std::set<std::string> changedWells;
     std::vector<GroupSpec> groups;
     std::int32_t nupcol = 3;
     double currentTime = 0.0;

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "core/trajectory.hpp"
 #include "core/trajectory_file.hpp"
 #include "geo/data_deck_reader.hpp"
@@ -20,8 +22,9 @@ namespace zan::geo {
 
 namespace {
 
-// A TSTEP repeat larger than this is refused: every step is a full snapshot of the wells.
-constexpr double kMaxTstepRepeat = 1e6;
+// A schedule may hold at most this many report steps (a century of daily reports fits): a deck
+// asking for more is refused before its steps are made.
+constexpr std::size_t kMaxReportSteps = 100000;
 
 const std::set<std::string>& toleratedKeywords() {
     static const std::set<std::string> names = {
@@ -122,7 +125,8 @@ double ScheduleImporter::itemNumber(const Record& items, std::size_t index, doub
     if (!given(items, index)) return fallback;
     double v = 0.0;
     if (!parseFortranNumber(items[index].text, v))
-        fail("item " + std::to_string(index + 1) + " '" + items[index].text + "' is not a number");
+        fail("item " + std::to_string(index + 1) + " " + quotedExcerpt(items[index].text) +
+             " is not a number");
     return v;
 }
 
@@ -130,13 +134,34 @@ std::int32_t ScheduleImporter::itemInt(const Record& items, std::size_t index, s
     return given(items, index) ? roundItem(itemNumber(items, index, 0.0)) : fallback;
 }
 
+void ScheduleImporter::checkStepCount(const std::string& keyword, double added) const {
+    if (double(result.steps.size()) + added > double(kMaxReportSteps))
+        fail(keyword + ": the schedule would hold more than " + std::to_string(kMaxReportSteps) +
+             " report steps");
+}
+
 void ScheduleImporter::advanceTo(double t) {
     if (t < currentTime - 1e-6) fail("DATES / TSTEP go backwards");
     if (t <= currentTime + 1e-6) return;
+    checkStepCount("DATES", 1.0);  // a TSTEP checked its steps before making them
     ScheduleStep step;
     step.time = t;
-    step.wells.reserve(wellOrder.size());
-    for (const std::string& name : wellOrder) step.wells.push_back(wells.at(name));
+    const std::shared_ptr<const StepWells::List> previous =
+        result.steps.empty() ? nullptr : result.steps.back().wells.list();
+    if (previous != nullptr && changedWells.empty() && previous->size() == wellOrder.size()) {
+        step.wells = StepWells(previous);
+    } else {
+        auto list = std::make_shared<StepWells::List>();
+        list->reserve(wellOrder.size());
+        for (const std::string& name : wellOrder) {
+            std::shared_ptr<const ScheduleWell>& snapshot = wellSnapshots[name];
+            if (snapshot == nullptr || changedWells.count(name) != 0)
+                snapshot = std::make_shared<const ScheduleWell>(wells.at(name));
+            list->push_back(snapshot);
+        }
+        step.wells = StepWells(std::move(list));
+    }
+    changedWells.clear();
     step.groups = groups;
     step.nupcol = nupcol;
     step.drsdtMax = drsdtMax;
@@ -299,7 +324,7 @@ void ScheduleImporter::readDates() {
         const std::int32_t day = itemInt(items, 0, 1);
         const std::string monthText = itemText(items, 1, "");
         const int month = monthNumber(monthText);
-        if (month == 0) fail("DATES: bad month '" + monthText + "'");
+        if (month == 0) fail("DATES: bad month " + quotedExcerpt(monthText));
         const std::int32_t year = itemInt(items, 2, 0);
         double t = double(dayNumber(year, month, day) -
                           dayNumber(result.startYear, result.startMonth, result.startDay)) *
@@ -327,12 +352,12 @@ void ScheduleImporter::readTstep() {
             count = std::trunc(count);
             double v = 0.0;
             if (!parseFortranNumber(tok.text.substr(star + 1), v)) fail("TSTEP: bad value");
-            if (count > kMaxTstepRepeat)
-                fail("TSTEP: repeat count " + tok.text.substr(0, star) + " is too large");
+            checkStepCount("TSTEP", double(lengths.size()) + count);
             for (double n = 0; n < count; ++n) lengths.push_back(v);
         } else {
             double v = 0.0;
-            if (!parseFortranNumber(tok.text, v)) fail("TSTEP: bad value '" + tok.text + "'");
+            if (!parseFortranNumber(tok.text, v)) fail("TSTEP: bad value " + quotedExcerpt(tok.text));
+            checkStepCount("TSTEP", double(lengths.size()) + 1.0);
             lengths.push_back(v);
         }
     }
@@ -449,7 +474,7 @@ void ScheduleImporter::readDissolutionLimit(const std::string& kw) {
     if (kw == "DRSDT") {
         const std::string option = upper(itemText(items, 1, "ALL"));
         if (option != "ALL" && option != "FREE")
-            fail("DRSDT: option ALL or FREE expected, found '" + option + "'");
+            fail("DRSDT: option ALL or FREE expected, found " + quotedExcerpt(option));
         drsdtMax = rate * units.gasRate / units.liquidRate / units.time;
         drsdtFreeOnly = option == "FREE";
     } else {

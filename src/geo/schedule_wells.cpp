@@ -49,6 +49,7 @@ bool wellNameMatches(const std::string& pattern, const std::string& name) {
 ScheduleWell& ScheduleImporter::findWell(const std::string& name) {
     const auto it = wells.find(name);
     if (it == wells.end()) fail("well '" + name + "' is used before WELSPECS");
+    changedWells.insert(name);  // the caller may change it
     return it->second;
 }
 
@@ -88,6 +89,7 @@ void ScheduleImporter::readWelspecs(const Record& items) {
         wells.emplace(name, w);
     }
     ScheduleWell& w = wells.at(name);
+    changedWells.insert(name);
     w.group = itemText(items, 1, w.group);
     if (given(items, 2)) w.headI = itemInt(items, 2, 0) - 1;
     if (given(items, 3)) w.headJ = itemInt(items, 3, 0) - 1;

@@ -17,6 +17,7 @@
 #include "translate/cmg_translate.hpp"
 #include "translate/deck_format.hpp"
 #include "translate/ecl_translate.hpp"
+#include "translate/source_location.hpp"
 #include "zanl/text.hpp"
 #include "zanl/translator.hpp"
 
@@ -76,9 +77,10 @@ std::string translatedStudy(const std::string& casePath) {
 }
 
 // A translated deck read as a native deck: an incomplete translation is refused with `refusal` and
-// its unsupported entries, errors in the text name `textName`, and approximations become warnings.
+// its unsupported entries, errors in the text name `textName` (or, when `sourceFirst`, the source
+// deck's file and line before the translated deck's), and approximations become warnings.
 CaseSpec readTranslation(const std::string& casePath, const deckimport::TranslationResult& translation,
-                         const std::string& refusal, const std::string& textName) {
+                         const std::string& refusal, const std::string& textName, bool sourceFirst) {
     if (!translation.complete) {
         std::string message = casePath + ": " + refusal;
         for (const deckimport::ReportEntry& e : translation.entries)
@@ -86,9 +88,19 @@ CaseSpec readTranslation(const std::string& casePath, const deckimport::Translat
         throw DeckError(message);
     }
     std::vector<Token> tokens;
-    Tokenizer::tokenize(tokens, casePath + " (" + textName + ")", &translation.deck);
+    const std::string deckName = casePath + " (" + textName + ")";
+    Tokenizer::tokenize(tokens, deckName, &translation.deck);
     if (tokens.empty()) throw DeckError(casePath + ": empty translation");
-    CaseSpec caseSpec = readTokens(std::move(tokens), casePath);
+    CaseSpec caseSpec;
+    try {
+        caseSpec = readTokens(std::move(tokens), casePath);
+    } catch (const DeckError& e) {
+        if (!sourceFirst) throw;
+        std::string message = e.what();
+        // The reader names the case path itself for errors of the deck as a whole.
+        if (message.rfind(casePath + ": ", 0) == 0) message = deckName + message.substr(casePath.size());
+        throw DeckError(deckimport::sourceFirstError(casePath, deckName, textName, message), e.keyword());
+    }
     for (const deckimport::ReportEntry& e : translation.entries)
         if (e.status == "approximated")
             caseSpec.warnings.push_back("import " + e.section + " " + e.keyword + ": " + e.note);
@@ -101,10 +113,17 @@ CaseSpec readEclipseDeck(const std::string& casePath) {
     try {
         translation = deckimport::translateEclipseDeck(casePath);
     } catch (const std::exception& e) {
-        throw DeckError(casePath + ": " + e.what());
+        // The translator locates errors of the deck itself under its absolute path: shown as the
+        // case path, they read "path:line: text" like every other deck error.
+        const std::string message = e.what();
+        const std::string absolute = std::filesystem::absolute(std::filesystem::path(casePath)).string();
+        if (message.rfind(absolute + ":", 0) == 0)
+            throw DeckError(casePath + message.substr(absolute.size()));
+        throw DeckError(casePath + ": " + message);
     }
     return readTranslation(casePath, translation,
-                           "the ECLIPSE deck uses features that are not translated yet:", "translated deck");
+                           "the ECLIPSE deck uses features that are not translated yet:", "translated deck",
+                           true);
 }
 
 // The CMG STARS deck translated into native text; an error of the translation is located in the
@@ -118,7 +137,7 @@ CaseSpec readStarsDeck(const std::string& casePath) {
         throw DeckError(message.rfind(casePath + ":", 0) == 0 ? message : casePath + ": " + message);
     }
     return readTranslation(casePath, translation, "the CMG STARS deck uses features that are not translated:",
-                           "translated STARS deck");
+                           "translated STARS deck", false);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "translate/cmg_translate.hpp"
 #include "translate/deck_format.hpp"
 #include "translate/ecl_translate.hpp"
+#include "translate/source_location.hpp"
 #include "translate/translation_report.hpp"
 #include "zanltools/reverse.hpp"
 
@@ -77,23 +78,7 @@ std::string runCheck(const std::string& source, const std::string& deckPath, con
         zan::deckread::Reader reader(std::move(tokens));
         reader.read(deckPath);
     } catch (const std::runtime_error& e) {
-        const std::string message = e.what();
-        const std::string absolute = fs::absolute(fs::path(source)).string();
-        // "<deck>:N: *GRID *IMPORT: <source>:M: text" becomes "<source>:M: text (<deck>:N: *GRID *IMPORT)".
-        const std::size_t at = message.find(": " + absolute + ":");
-        if (at != std::string::npos)
-            return source + message.substr(at + 2 + absolute.size()) + " (" + message.substr(0, at) + ")";
-        // "<deck>[:N]: text" becomes "<source>: text (translated deck <deck>[:N])".
-        std::string where = deckPath, text = message;
-        if (message.rfind(deckPath + ":", 0) == 0) {
-            std::size_t end = deckPath.size() + 1;
-            while (end < message.size() && message[end] >= '0' && message[end] <= '9') ++end;
-            if (end > deckPath.size() + 1 && message.compare(end, 2, ": ") == 0)
-                where = message.substr(0, end);
-            const std::size_t from = where == deckPath ? deckPath.size() : end;
-            text = message.compare(from, 2, ": ") == 0 ? message.substr(from + 2) : message.substr(from);
-        }
-        return source + ": " + text + " (translated deck " + where + ")";
+        return di::sourceFirstError(source, deckPath, "translated deck " + deckPath, e.what());
     }
     return {};
 }

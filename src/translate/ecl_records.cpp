@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 #include "geo/data_deck_reader.hpp"
 #include "translate/ecl_context.hpp"
@@ -90,15 +91,23 @@ bool parseNumber(const std::string& text, double& value) {
 }
 
 std::vector<double> readNumbers(EclipseContext& ctx) {
-    const Record record = readRecord(ctx);
+    // Each token's values are read as the token is taken, so that an error names the value's own
+    // line rather than the line where the record ends.
+    Record items;
     std::vector<double> numbers;
-    numbers.reserve(record.size());
-    for (const RecordItem& it : record) {
-        double v = std::numeric_limits<double>::quiet_NaN();
-        if (!it.defaulted && !parseNumber(it.text, v)) ctx.fail("expected a number, found '" + it.text + "'");
-        numbers.push_back(v);
+    for (;;) {
+        const geo::DeckToken t = ctx.takeToken();
+        if (t.endOfInput) ctx.fail("unexpected end of file in a record");
+        if (t.slash) return numbers;
+        const std::size_t first = items.size();
+        appendItems(ctx, t, items);
+        for (std::size_t i = first; i < items.size(); ++i) {
+            double v = std::numeric_limits<double>::quiet_NaN();
+            if (!items[i].defaulted && !parseNumber(items[i].text, v))
+                ctx.fail("expected a number, found " + quotedExcerpt(items[i].text));
+            numbers.push_back(v);
+        }
     }
-    return numbers;
 }
 
 Tables readTables(EclipseContext& ctx, int count, const std::string& keyword) {
@@ -118,7 +127,7 @@ double itemNumber(const Record& record, std::size_t index, double fallback) {
     if (index >= record.size() || record[index].defaulted) return fallback;
     double v = 0.0;
     if (!parseNumber(record[index].text, v))
-        throw std::runtime_error("expected a number, found '" + record[index].text + "'");
+        throw std::runtime_error("expected a number, found " + quotedExcerpt(record[index].text));
     return v;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/number_text.hpp"
 #include "geo/data_deck_reader.hpp"
 #include "translate/ecl_context.hpp"
 
@@ -133,7 +134,7 @@ void EclipseContext::runspecKeyword(const std::string& k) {
         startDay = recordInt(*this, r, 0, 1);
         const std::string month = r.size() < 2 ? "JAN" : geo::upper(r[1].text);
         startMonth = month.size() == 3 ? geo::monthNumber(month) : 0;
-        if (startMonth == 0) throw std::runtime_error("START: unknown month '" + month + "'");
+        if (startMonth == 0) fail("START: unknown month " + quotedExcerpt(month));
         startYear = recordInt(*this, r, 2, 1983);
         add(k, "translated", "*DATE of the schedule start");
     } else if (k == "TABDIMS") {

@@ -98,7 +98,7 @@ TEST_F(EclipseInputFaults, ProgramsRefuseWithFileAndLine) {
         const char* program;  // ZAN_IMPORT_PROGRAM or ZAN_GEO_PROGRAM
         std::vector<std::string> command;
         std::string from, to;  // the edit of kDeck
-        std::string error;     // standard error after "<deck path>:"; a table's line is its record's end
+        std::string error;     // standard error after "<deck path>:"; a table value's line is its own
     };
     const std::string import = ZAN_IMPORT_PROGRAM, geo = ZAN_GEO_PROGRAM;
     const std::vector<Case> cases = {
@@ -175,7 +175,7 @@ TEST_F(EclipseInputFaults, ProgramsRefuseWithFileAndLine) {
          {},
          " 0.2 0 1 0\n",
          " 0.2 0 1e309 0\n",
-         "29: expected a number, found '1e309'"},
+         "28: expected a number, found '1e309'"},  // the value's line, not the record's end
         {"PORO nan", "zangeo", {"info"}, " 2*0.2 /", " 0.2 nan /", "19: PORO: 'nan' is not finite"},
         {"PORO 1D309", "zangeo", {"info"}, " 2*0.2 /", " 2*1D309 /", "19: PORO: '2*1D309' is not finite"},
         {"VFPPROD -inf",
@@ -190,6 +190,25 @@ TEST_F(EclipseInputFaults, ProgramsRefuseWithFileAndLine) {
          " 10 100 /",
          " 10 1e309 /",
          "45: item 2 '1e309' is not a number"},
+        // Report steps are counted before they are made: three 1000000*1 steps once took 5.3 GB.
+        {"TSTEP of three 1000000*1",
+         "zangeo",
+         {"wells"},
+         " 2*10 /\nEND",
+         " 1000000*1 1000000*1 1000000*1 /\nEND",
+         "61: TSTEP: the schedule would hold more than 100000 report steps"},
+        {"DATES past the report-step limit",
+         "zangeo",
+         {"wells"},
+         " 2*10 /\nEND",
+         " 100000*1 /\nDATES\n 1 JAN 2400 /\n/\nEND",
+         "63: DATES: the schedule would hold more than 100000 report steps"},
+        {"WCONPROD long word rate",
+         "zangeo",
+         {"wells"},
+         " 'P1' OPEN ORAT 10 4* 100 /",
+         " 'P1' OPEN ORAT " + std::string(5000, 'x') + " 4* 100 /",
+         "58: item 4 '" + std::string(40, 'x') + "...' is not a number"},
         {"WCONPROD nan rate",
          "zangeo",
          {"wells"},

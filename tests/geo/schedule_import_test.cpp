@@ -57,6 +57,23 @@ bool hasNote(const ScheduleModel& m, const std::string& text) {
     return false;
 }
 
+// Steps hold each well's state as it was then, but a well that did not change is not copied: its
+// state is shared with the step before, and a step without changes shares the whole list.
+TEST_F(SchedImport, UnchangedWellsAreSharedBetweenSteps) {
+    const ScheduleModel m = import(kStart +
+                                   "WELSPECS\n'P1' G 1 1 1* OIL /\n'P2' G 2 2 1* OIL /\n/\n"
+                                   "WCONPROD\n'P*' OPEN ORAT 100 /\n/\nTSTEP\n2*10 /\n"
+                                   "WCONPROD\n'P1' OPEN ORAT 50 /\n/\nTSTEP\n10 /\n");
+    ASSERT_EQ(m.steps.size(), 3u);
+    EXPECT_DOUBLE_EQ(wellOf(m, 1, "P1").oilRate, 100 / kDay);
+    EXPECT_EQ(m.steps[0].wells.list(), m.steps[1].wells.list());
+    EXPECT_NE(m.steps[1].wells.list(), m.steps[2].wells.list());
+    EXPECT_NE(&wellOf(m, 1, "P1"), &wellOf(m, 2, "P1"));
+    EXPECT_EQ(&wellOf(m, 1, "P2"), &wellOf(m, 2, "P2"));
+    EXPECT_DOUBLE_EQ(wellOf(m, 1, "P1").oilRate / wellOf(m, 2, "P1").oilRate, 2.0);
+    EXPECT_DOUBLE_EQ(wellOf(m, 2, "P2").oilRate, wellOf(m, 0, "P2").oilRate);
+}
+
 TEST_F(SchedImport, DatesAndTstepPlaceTheReportSteps) {
     struct Case {
         const char* name;

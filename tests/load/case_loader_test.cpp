@@ -43,10 +43,14 @@ TEST_F(CaseLoader, EachFileKindTakesItsRoute) {
          ": 'units field | metric | si | lab' is required"},
         {"study whose deck reads to its end", "end.zanl", "defaults simulator\nset *INITIAL\n", nothing},
         {"study that writes no deck", "nothing.zanl", "defaults simulator\n", ": empty deck"},
+        // Translator errors are located in the source deck.
         {"ECLIPSE deck goes to its translator", "case.DATA", "START\n 1 'XYZ' 2000 /\n",
-         ": START: unknown month 'XYZ'"},
+         ":2: START: unknown month 'XYZ'"},
         {"mixed-case .Data holding a STARS keyword", "case.Data", "VISCTYPE\nSTART\n 1 'XYZ' 2000 /\n",
-         ": START: unknown month 'XYZ'"},
+         ":3: START: unknown month 'XYZ'"},
+        {"a long month word is quoted by an excerpt", "long.DATA",
+         "START\n 1 '" + std::string(5000, 'M') + "' 2000 /\n",
+         ":2: START: unknown month '" + std::string(40, 'M') + "...'"},
         // Other files by content.
         {"CMG STARS deck goes to its translator", "stars.dat", "RESULTS SIMULATOR STARS\n*INUNIT *SI\n",
          ": the CMG STARS deck uses features that are not translated:\n  MODEL MODEL: no MODEL nc ny nx nw\n"

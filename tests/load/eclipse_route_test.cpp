@@ -2,6 +2,7 @@
 // the translated text is read as a native deck, and the shared SPE decks run through zansim.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "sim/run_program.hpp"
 #include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
+#include "tools/eclipse_decks.hpp"
 #include "translate/ecl_test_decks.hpp"
 #include "translate/ecl_translate.hpp"
 
@@ -80,7 +82,58 @@ TEST_F(EclTranslateRoute, TranslationErrorsNameTheCase) {
     const std::string gone = (folder_ / "gone.DATA").string();
     EXPECT_EQ(deckErrorOf([&] { readDeck(gone); }), gone + ": cannot open " + gone);
     const std::string bad = file("bad.DATA", edited(kDeck, "0.318 0.0 /", "0.318 ABC /"));
-    EXPECT_EQ(deckErrorOf([&] { readDeck(bad); }), bad + ": " + bad + ":32: expected a number, found 'ABC'");
+    EXPECT_EQ(deckErrorOf([&] { readDeck(bad); }), bad + ":32: expected a number, found 'ABC'");
+}
+
+// An error the native reader finds in the translated deck is the source deck's: its file and line
+// come first, the translated deck's line after it, as zanimport reports them; zansim exits 2.
+TEST_F(EclTranslateRoute, ErrorsOfTheTranslatedDeckNameTheSourceLineFirst) {
+    const std::string deck = zan::testing::kSmallHistoryDeck;
+    const auto lineOf = [](const std::string& text, const std::string& what) {
+        const std::size_t at = text.find(what);
+        EXPECT_NE(at, std::string::npos) << what;
+        return std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+    };
+    const std::string times = "TSTEP\n 10 /\nWCONHIST\n 'P1' 'OPEN' 'ORAT' 90 12 210 /\n/\nTSTEP\n 10 /\n";
+    struct Case {
+        const char* name;
+        std::string deck;
+        std::string source;   // the source deck's location and text, after the case path
+        std::string written;  // the translated deck's import keyword ("" for none)
+        int after;            // lines after that keyword's where the reader stands when it fails
+    };
+    const std::vector<Case> cases = {
+        {"NOCONN", edited(deck, "COMPDAT\n 'P1' 1 1 1 1 'OPEN' 1* 1* 0.5 /\n/\n", ""),
+         ": well 'P1' has no *PERF", "", 0},
+        {"BACKDATES", edited(deck, times, "DATES\n 1 'MAR' 2015 /\n 1 'FEB' 2015 /\n/\n"),
+         ":@ 1 'FEB' 2015 /\n/@: DATES / TSTEP go backwards", "*SCHEDULE *IMPORT", 1},
+        {"SHORTPORO", edited(deck, "PORO\n 4*0.3 /", "PORO\n 3*0.3 /"),
+         ":@ 3*0.3 /@: PORO: 3 values given, 4 expected", "*GRID *IMPORT", 0},
+        {"STEPS", edited(deck, "TSTEP\n 10 /\nWCONHIST", "TSTEP\n 200000*1 /\nWCONHIST"),
+         ":@ 200000*1 /@: TSTEP: the schedule would hold more than 100000 report steps", "*SCHEDULE *IMPORT",
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(std::string(c.name) + ".DATA", c.deck);
+        std::string source = c.source;
+        if (const std::size_t at = source.find('@'); at != std::string::npos) {
+            const std::size_t end = source.find('@', at + 1);
+            source.replace(at, end + 1 - at, lineOf(c.deck, source.substr(at + 1, end - at - 1)));
+        }
+        std::string written = "translated deck";
+        if (!c.written.empty()) {
+            const std::string translated = zan::deckimport::translateEclipseDeck(path).deck;
+            written +=
+                ":" + std::to_string(std::stoi(lineOf(translated, c.written)) + c.after) + ": " + c.written;
+        }
+        const std::string expected = path + source + " (" + written + ")";
+        EXPECT_EQ(deckErrorOf([&] { readDeck(path); }), expected);
+        const auto run =
+            zan::testing::runProgram(ZANSIM_PROGRAM, {path, "--out", (folder_ / c.name).string()}, {});
+        EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+        EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(EclTranslateRoute, UnsupportedKeywordsAreListedInReportOrder) {

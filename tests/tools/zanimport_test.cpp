@@ -186,10 +186,10 @@ TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
          "NOTIME_zan.dat)\n"},
         {"BACKDATES", backwards,
          "ERROR: BACKDATES.DATA:" + lineOf(backwards, " 1 'FEB' 2015 /\n/") +
-             ": DATES / TSTEP go backwards (BACKDATES_zan.dat:"},
+             ": DATES / TSTEP go backwards (translated deck BACKDATES_zan.dat:"},
         {"SHORTPORO", shortPoro,
          "ERROR: SHORTPORO.DATA:" + lineOf(shortPoro, " 3*0.3 /") +
-             ": PORO: 3 values given, 4 expected (SHORTPORO_zan.dat:4: *GRID *IMPORT)\n"},
+             ": PORO: 3 values given, 4 expected (translated deck SHORTPORO_zan.dat:4: *GRID *IMPORT)\n"},
     };
     for (const Case& c : cases) {
         file(std::string(c.name) + ".DATA", c.deck);
