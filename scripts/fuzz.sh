@@ -98,10 +98,14 @@ trap 'rm -rf "$scratch"' EXIT
 
 run_target() {
   local t=$1
+  local asan=abort_on_error=1
+  # libhdf5 asks malloc for sizes it reads from a damaged file's metadata and turns a refused
+  # allocation into an error of its own: the results-file readers let such a request fail.
+  case $t in sres_*) asan=$asan:allocator_may_return_null=1 ;; esac
   local rc=0 dict=()
   mkdir -p "$out/corpus/$t" "$out/findings/$t"
   [ -f "$out/dicts/$t.dict" ] && dict=(-dict="$out/dicts/$t.dict")
-  TMPDIR=$scratch ASAN_OPTIONS=abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  TMPDIR=$scratch ASAN_OPTIONS=$asan UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$out/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$out/findings/$t/" "${dict[@]}" \
     "$out/corpus/$t" "$seeds/$t" >"$out/logs/$t.log" 2>&1 || rc=$?
