@@ -27,7 +27,6 @@ void readEveryKeyword(const std::string& path) {
     std::error_code ignored;
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path, ignored));
     if (file.cut.empty() != (file.scanned == size)) finding("cut text and scan end disagree");
-    if (!file.cut.empty() && std::getenv("ZAN_FUZZ_TALLY") != nullptr) std::fprintf(stderr, "TALLY noted\n");
     for (const zan::geo::EclKeyword& k : file.keywords) {
         const int bytes = zan::geo::eclElementSize(k.type);
         expectSuccessOrError([&] {
@@ -56,30 +55,6 @@ void checkModel(const zan::geo::GeoModel& m) {
 
 std::vector<std::uint8_t> bytesOf(const std::string& s) {
     return std::vector<std::uint8_t>(s.begin(), s.end());
-}
-
-// With ZAN_FUZZ_TALLY set, each input's outcome is printed for the campaign's table: accepted, a
-// located error (naming an input file of the scratch folder) or an unlocated one.
-template <class Call>
-void tallied(Call&& call) {
-    static const bool tally = std::getenv("ZAN_FUZZ_TALLY") != nullptr;
-    try {
-        call();
-        if (tally) std::fprintf(stderr, "TALLY accepted\n");
-    } catch (const std::runtime_error& e) {
-        const std::string what = e.what();
-        if (tally)
-            std::fprintf(stderr, "TALLY %s %.160s\n",
-                         what.find(zan::fuzz::scratchFolder()) != std::string::npos ? "located" : "unlocated",
-                         what.c_str());
-        throw;
-    } catch (const std::bad_alloc&) {
-        if (tally) std::fprintf(stderr, "TALLY blow-up\n");
-        throw;
-    } catch (const std::exception& e) {
-        if (tally) std::fprintf(stderr, "TALLY unlocated %.160s\n", e.what());
-        throw;
-    }
 }
 
 void writeSeeds(const std::string& dir) {
@@ -121,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((data[0] & 1) == 0) {
         const std::string path = dir + "/case.UNRST";
         zan::fuzz::writeBytes(path, data + 1, size - 1);
-        expectSuccessOrError([&] { tallied([&] { readEveryKeyword(path); }); });
+        zan::fuzz::expectCheckedResult("keywords", path, [&] { readEveryKeyword(path); });
         return 0;
     }
     if (size < 3) return 0;
@@ -129,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t split = std::min<std::size_t>((std::size_t(data[1]) << 8) | data[2], body);
     zan::fuzz::writeBytes(dir + "/case.EGRID", data + 3, split);
     zan::fuzz::writeBytes(dir + "/case.INIT", data + 3 + split, body - split);
-    expectSuccessOrError([&] { tallied([&] { checkModel(zan::geo::loadGeoModel(dir + "/case.EGRID")); }); });
+    zan::fuzz::expectCheckedResult("egrid", dir + "/case.EGRID",
+                                   [&] { checkModel(zan::geo::loadGeoModel(dir + "/case.EGRID")); });
     expectSuccessOrError([&] {
         const zan::geo::ReferenceModel r = zan::geo::readReferenceModel(dir + "/case");
         const std::size_t cells = std::size_t(r.nx) * std::size_t(r.ny) * std::size_t(r.nz);

@@ -84,30 +84,6 @@ void checkModel(const zan::geo::GeoModel& m) {
         if (!f.empty() && f.size() != cells) finding("face multipliers do not fit the grid");
 }
 
-// With ZAN_FUZZ_TALLY set, each input's outcome is printed for the campaign's table: accepted, a
-// located error (naming an input file of the scratch folder) or an unlocated one.
-template <class Call>
-void tallied(Call&& call) {
-    static const bool tally = std::getenv("ZAN_FUZZ_TALLY") != nullptr;
-    try {
-        call();
-        if (tally) std::fprintf(stderr, "TALLY accepted\n");
-    } catch (const std::runtime_error& e) {
-        const std::string what = e.what();
-        if (tally)
-            std::fprintf(stderr, "TALLY %s %.160s\n",
-                         what.find(zan::fuzz::scratchFolder()) != std::string::npos ? "located" : "unlocated",
-                         what.c_str());
-        throw;
-    } catch (const std::bad_alloc&) {
-        if (tally) std::fprintf(stderr, "TALLY blow-up\n");
-        throw;
-    } catch (const std::exception& e) {
-        if (tally) std::fprintf(stderr, "TALLY unlocated %.160s\n", e.what());
-        throw;
-    }
-}
-
 void writeSeeds(const std::string& dir) {
     const std::string folder = zan::fuzz::scratchFolder();
     const zan::testing::ResqmlCase c = seedCase();
@@ -165,13 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             return 0;  // libzip refused the names or bytes: no package to read
         }
     }
-    expectSuccessOrError([&] {
-        tallied([&] {
-            zan::geo::GeoModel model;
-            zan::geo::readResqmlModel(path, model, "");
-            checkModel(model);
-            expectSuccessOrError([&] { zan::geo::requireResqmlRunProperties(model); });
-        });
+    zan::fuzz::expectCheckedResult("package", path, [&] {
+        zan::geo::GeoModel model;
+        zan::geo::readResqmlModel(path, model, "");
+        checkModel(model);
+        expectSuccessOrError([&] { zan::geo::requireResqmlRunProperties(model); });
     });
     return 0;
 }
