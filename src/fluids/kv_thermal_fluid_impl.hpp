@@ -498,7 +498,8 @@ void KvThermalFluid<N>::phaseProperties(const Value& p, const Value& T, const Kv
     sat[1] = volO / volume;
     sat[2] = volG / volume;
 
-    // Components absent from the feed: their mass balance keeps the derivatives of the feed.
+    // Components absent from the feed, or from every present phase of the split (a trace below
+    // its resolution): their mass balance keeps the derivatives of the feed.
     if (w == nullptr) return;
     int d = -1;
     if (out.present[0]) d = 0;
@@ -509,10 +510,10 @@ void KvThermalFluid<N>::phaseProperties(const Value& p, const Value& T, const Kv
     const Value& betaD = out.beta[ud];
     for (int c = 0; c < nc_; ++c) {
         const auto uc = static_cast<std::size_t>(c);
-        if (w[c].value > 0.0) continue;
         Value held(0.0);
         for (std::size_t j = 0; j < 3; ++j)
             if (out.present[j]) held += out.beta[j] * out.x[j][uc];
+        if (w[c].value > 0.0 && held.value > 0.0) continue;
         const double r = (w[c].value - held.value) / betaD.value;
         for (std::size_t k = 0; k < static_cast<std::size_t>(N); ++k)
             out.x[ud][uc].d[k] += (w[c].d[k] - held.d[k] - r * betaD.d[k]) / betaD.value;
@@ -823,6 +824,18 @@ typename KvThermalFluid<N>::Value KvThermalFluid<N>::solveTemperature(const Valu
         // The solve can end on the liquid side of a three-phase temperature, where the enthalpy
         // jumps: the three-phase states are tried from there too.
         tries[0] = 1, tries[1] = 3, tries[2] = 2, count = 3;
+    } else if ((t == 0 || t == 4) &&
+               std::fabs(residual(T, slope)) > 1e-7 * std::max(1e5, std::fabs(h.value))) {
+        // A trace of volatile components in water narrows the boiling range below the resolution of
+        // the temperature, and the solve ends beside the jump with one phase: the states with gas
+        // that border it are tried.
+        if (t == 4) {
+            tries[0] = 2, tries[1] = 3, tries[2] = 1, count = 3;
+        } else if (plain.aqueous) {
+            tries[0] = 2, tries[1] = 1, count = 2;
+        } else {
+            tries[0] = 3, tries[1] = 1, count = 2;
+        }
     }
     for (int i = 0; i < count; ++i) {
         const int k = tries[i];

@@ -215,6 +215,59 @@ TEST(KvThermalFluid, WaterWithDeadOilBoilsAtItsSaturationTemperature) {
     EXPECT_GE(temperatureOf(f, above).value, tsat);
 }
 
+// Water that steam has swept of a volatile oil holds at most a trace of it: the trace narrows the
+// boiling range below the resolution of the temperature, and the cell must still boil as water does,
+// never fall to all-water or all-steam at an enthalpy between the saturated liquid and vapour.
+TEST(KvThermalFluid, BoilingWaterWithATraceOfVolatileOil) {
+    // The oil of the translated K-value deck: 600 g/mol, K = 8.27e8 Pa / p exp(-4444.4 K / T).
+    const KvThermalFluid<3> f(tableOf({water(), oil("OIL", 0.6, 8.27e8, -4444.4)}));
+    const double p = 1.6e6;
+    const double tsat = 46.12999999999997 + 3816.44 / std::log(11860091250.0 / p);
+    zan::AD<1> hl, hg;
+    f.molarEnthalpies(0, zan::AD<1>(tsat), hl, hg);
+    const double bubble = hl.value / 0.01802, dew = hg.value / 0.01802;
+    for (int i = 1; i < 40; ++i) {
+        const double h = bubble + (dew - bubble) * i / 40.0;
+        const double pure[3] = {p, 0.0, h};
+        zan::PhaseProps<3> props0;
+        zan::AD<3> sat0[3];
+        f.evaluate(0, pure, 0, temperatureOf(f, pure), props0, sat0);
+        ASSERT_TRUE(props0.present[0] && props0.present[2]);
+        for (const double trace : {1e-14, 3e-14, 1.1e-13, 1e-12, 1e-11, 1e-10}) {
+            SCOPED_TRACE(std::to_string(i) + " " + std::to_string(trace));
+            const double x[3] = {p, trace, h};
+            const zan::AD<3> T = temperatureOf(f, x);
+            zan::PhaseProps<3> props;
+            zan::AD<3> sat[3];
+            f.evaluate(0, x, 0, T, props, sat);
+            EXPECT_TRUE(props.present[0] && props.present[2]);
+            EXPECT_NEAR(T.value, tsat, 1e-6);
+            EXPECT_NEAR(sat[2].value, sat0[2].value, 1e-6);
+        }
+    }
+}
+
+// An oil mass fraction whose mole fraction falls below the split's resolution leaves the oil in no
+// phase; the oil's mass balance must keep the derivatives of the feed (else its Jacobian row is zero).
+TEST(KvThermalFluid, TraceBelowTheSplitResolutionKeepsItsMassBalanceDerivatives) {
+    const KvThermalFluid<3> f(tableOf({water(), oil("OIL", 0.6, 8.27e8, -4444.4)}));
+    const double p = 1.5e6;
+    zan::AD<1> hl, hg;
+    f.molarEnthalpies(0, zan::AD<1>(400.0), hl, hg);
+    // 2e-14 kg/kg of a 600 g/mol oil is a mole fraction of 6e-16, liquid water at 400 K.
+    const double x[3] = {p, 2e-14, hl.value / 0.01802};
+    zan::PhaseProps<3> props;
+    zan::AD<3> sat[3];
+    f.evaluate(0, x, 0, temperatureOf(f, x), props, sat);
+    ASSERT_TRUE(props.present[0]);
+    zan::AD<3> held(0.0);
+    for (std::size_t j = 0; j < 3; ++j)
+        if (props.present[j]) held += props.beta[j] * props.x[j][1];
+    EXPECT_NEAR(held.d[1], 1.0, 1e-12);
+    EXPECT_NEAR(held.d[0], 0.0, 1e-12);
+    EXPECT_NEAR(held.d[2], 0.0, 1e-12);
+}
+
 // The three-phase state of water with one volatile oil: its temperature makes K_0 + K_1 = 1.
 TEST(KvThermalFluid, ThreePhaseStateOfWaterAndOneVolatileOil) {
     const KvThermalFluid<3> f = volatileOilFluid();
