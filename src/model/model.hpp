@@ -247,6 +247,11 @@ class Model final : public ModelBase {
     // *PLYSHLOG factor at the cell's polymer concentration and the water velocity through the
     // connection's mobile water, rate / (phi (Sw - Swcr) area), the divisor held at 1e-12 area.
     WellValue wellPolymerShear(int cell, double area, const WellValue& rate) const;
+    // (q / s) ds/dq of that factor s at the plain volume rate q; `factor` receives s.
+    double wellPolymerShearSlope(int cell, double area, double rate, double& factor) const;
+    // Whether an injector's perforation shears its injected polymer solution: shear data, a flow
+    // area, a mobility-weighted index and polymer in the stream.
+    bool injectorShearsPolymer(const Well& well, const Perforation& perforation) const noexcept;
     // Appends the pressure couplings of a well row through a cell's flow measure: coefficient times
     // d(measure)/d(own pressure) for the cell, and times the neighbour derivative for each neighbour.
     void appendPressureTerms(int cell, double coefficient,

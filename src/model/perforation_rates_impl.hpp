@@ -99,6 +99,21 @@ typename Model<N>::WellValue Model<N>::wellPolymerShear(int cell, double area, c
 }
 
 template <int N>
+bool Model<N>::injectorShearsPolymer(const Well& well, const Perforation& perforation) const noexcept {
+    const int ip = chem.polymerIndex;
+    return well.injector && chem.polymer.shearLog && perforation.flowArea > 0.0 && !well.unweighted &&
+           ip >= 0 && ip < nComponents && static_cast<std::size_t>(ip) < well.injection.size() &&
+           well.injection[static_cast<std::size_t>(ip)] > 0.0;
+}
+
+template <int N>
+double Model<N>::wellPolymerShearSlope(int cell, double area, double rate, double& factor) const {
+    const WellValue s = wellPolymerShear(cell, area, WellValue(rate, N));
+    factor = s.value;
+    return rate * s.d[N] / s.value;
+}
+
+template <int N>
 void Model<N>::injectedStreamProps(const Well& well, int cell, PhaseProps<N>& out) const {
     const std::size_t c = static_cast<std::size_t>(cell);
     const int region = cells.at(c).pvtRegion;
@@ -221,10 +236,7 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         // Shear thinning of an injected polymer solution at the sand face: the water's share of the
         // mobility, at the polymer mixture's viscosity, is divided by the shear factor of the rate
         // that the unsheared mobility gives through the connection.
-        const int ip = chem.polymerIndex;
-        if (chem.polymer.shearLog && perforation.flowArea > 0.0 && !well.unweighted && ip >= 0 && ip < nc &&
-            static_cast<std::size_t>(ip) < well.injection.size() &&
-            well.injection[static_cast<std::size_t>(ip)] > 0.0) {
+        if (injectorShearsPolymer(well, perforation)) {
             const WellValue shear =
                 wellPolymerShear(perforation.cell, perforation.flowArea, perforation.wi * mobility * dp);
             const WellValue water =
