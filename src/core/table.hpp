@@ -243,6 +243,67 @@ inline double interpExtrapScan(const T& table, double xv) noexcept {
     return tablelookup::scanRight(table.x.data(), table.y.data(), tablelookup::points(table), xv).value;
 }
 
+// One curve of a keyed family at s: ends held, left segment at a break point, log-linear within a
+// segment when `logInterpolation` is set and both ordinates are positive. An empty curve gives 0.
+template <int M>
+AD<M> keyedCurveRow(const std::vector<double>& X, const std::vector<double>& Y, bool logInterpolation,
+                    const AD<M>& s) noexcept {
+    AD<M> r;
+    const std::size_t m = X.size() < Y.size() ? X.size() : Y.size();
+    if (m == 0) return r;
+    if (m == 1) {
+        r.value = Y[0];
+        return r;
+    }
+    std::size_t i = 0;
+    while (i + 2 < m && s.value > X[i + 1]) ++i;
+    if (s.value <= X[0]) {
+        r.value = Y[0];
+        return r;
+    }
+    if (s.value >= X[m - 1]) {
+        r.value = Y[m - 1];
+        return r;
+    }
+    const double c = 1.0 / (X[i + 1] - X[i]);
+    const double t = (s.value - X[i]) * c;
+    double slope;
+    if (logInterpolation && Y[i] > 0.0 && Y[i + 1] > 0.0) {
+        const double l0 = std::log(Y[i]);
+        const double L = std::log(Y[i + 1]) - l0;
+        r.value = std::exp(l0 + t * L);
+        slope = r.value * L * c;
+    } else {
+        const double dy = Y[i + 1] - Y[i];
+        r.value = Y[i] + dy * t;
+        slope = dy * c;
+    }
+    for (int k = 0; k < M; ++k) r.d[k] = slope * s.d[k];
+    return r;
+}
+
+// The rows row(0) .. row(rows - 1) of a keyed family blended linearly across the two rows around
+// the key (keys increasing); no extrapolation across keys. Without `useKey`, with a single row or
+// no keys, row 0.
+template <int M, class Row>
+AD<M> keyedCurveBlend(const std::vector<double>& keys, std::size_t rows, bool useKey, const AD<M>& key,
+                      const Row& row) noexcept {
+    const std::size_t nk = keys.size() < rows ? keys.size() : rows;
+    if (rows <= 1 || !useKey || nk == 0 || key.value <= keys[0]) return row(std::size_t{0});
+    if (key.value >= keys[nk - 1]) return row(nk - 1);
+    std::size_t i = 0;
+    while (i + 2 < nk && key.value > keys[i + 1]) ++i;
+    const AD<M> r0 = row(i);
+    const AD<M> r1 = row(i + 1);
+    const double w = 1.0 / (keys[i + 1] - keys[i]);
+    const double a = key.value - keys[i];
+    const double dr = r1.value - r0.value;
+    AD<M> r;
+    r.value = r0.value + dr * a * w;
+    for (int k = 0; k < M; ++k) r.d[k] = r0.d[k] + ((r1.d[k] - r0.d[k]) * a + dr * key.d[k]) * w;
+    return r;
+}
+
 // A family of curves y(x) selected and blended by a key variable.
 struct Table2D {
     std::int32_t keyIndex = -1;
@@ -252,48 +313,13 @@ struct Table2D {
     std::vector<std::vector<double>> y;
     bool logInterpolation = false;
 
-    // One row's curve at s: ends held, left segment at a break point, log-linear within a segment
-    // when `logInterpolation` is set and both ordinates are positive. A missing row gives 0.
+    // One row's curve at s (keyedCurveRow); a missing row gives 0.
     template <int M>
     AD<M> evalRow(std::int32_t row, const AD<M>& s) const noexcept {
-        AD<M> r;
-        if (row < 0 || static_cast<std::size_t>(row) >= x.size() ||
-            static_cast<std::size_t>(row) >= y.size()) {
-            return r;
-        }
-        const std::vector<double>& X = x[static_cast<std::size_t>(row)];
-        const std::vector<double>& Y = y[static_cast<std::size_t>(row)];
-        const std::size_t m = X.size() < Y.size() ? X.size() : Y.size();
-        if (m == 0) return r;
-        if (m == 1) {
-            r.value = Y[0];
-            return r;
-        }
-        std::size_t i = 0;
-        while (i + 2 < m && s.value > X[i + 1]) ++i;
-        if (s.value <= X[0]) {
-            r.value = Y[0];
-            return r;
-        }
-        if (s.value >= X[m - 1]) {
-            r.value = Y[m - 1];
-            return r;
-        }
-        const double c = 1.0 / (X[i + 1] - X[i]);
-        const double t = (s.value - X[i]) * c;
-        double slope;
-        if (logInterpolation && Y[i] > 0.0 && Y[i + 1] > 0.0) {
-            const double l0 = std::log(Y[i]);
-            const double L = std::log(Y[i + 1]) - l0;
-            r.value = std::exp(l0 + t * L);
-            slope = r.value * L * c;
-        } else {
-            const double dy = Y[i + 1] - Y[i];
-            r.value = Y[i] + dy * t;
-            slope = dy * c;
-        }
-        for (int k = 0; k < M; ++k) r.d[k] = slope * s.d[k];
-        return r;
+        if (row < 0 || static_cast<std::size_t>(row) >= x.size() || static_cast<std::size_t>(row) >= y.size())
+            return AD<M>();
+        const std::size_t r = static_cast<std::size_t>(row);
+        return keyedCurveRow(x[r], y[r], logInterpolation, s);
     }
 
     // The curves at s blended linearly across the two rows around the key; no extrapolation across
@@ -301,20 +327,8 @@ struct Table2D {
     template <int M>
     AD<M> eval(const AD<M>& s, const AD<M>& key) const noexcept {
         const std::size_t rows = x.size() < y.size() ? x.size() : y.size();
-        const std::size_t nk = keys.size() < rows ? keys.size() : rows;
-        if (rows <= 1 || keyIndex < 0 || nk == 0 || key.value <= keys[0]) return evalRow(0, s);
-        if (key.value >= keys[nk - 1]) return evalRow(static_cast<std::int32_t>(nk - 1), s);
-        std::size_t i = 0;
-        while (i + 2 < nk && key.value > keys[i + 1]) ++i;
-        const AD<M> r0 = evalRow(static_cast<std::int32_t>(i), s);
-        const AD<M> r1 = evalRow(static_cast<std::int32_t>(i + 1), s);
-        const double w = 1.0 / (keys[i + 1] - keys[i]);
-        const double a = key.value - keys[i];
-        const double dr = r1.value - r0.value;
-        AD<M> r;
-        r.value = r0.value + dr * a * w;
-        for (int k = 0; k < M; ++k) r.d[k] = r0.d[k] + ((r1.d[k] - r0.d[k]) * a + dr * key.d[k]) * w;
-        return r;
+        return keyedCurveBlend(keys, rows, keyIndex >= 0, key,
+                               [&](std::size_t r) { return evalRow(static_cast<std::int32_t>(r), s); });
     }
 
     // Forms taking the table as an argument.

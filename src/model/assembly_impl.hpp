@@ -107,6 +107,37 @@ void Model<N>::updateMeorVelocities() {
 }
 
 template <int N>
+void Model<N>::updateOilPotentialFlowMeasure() {
+    const int n = grid.activeCount();
+    if (faceVelocityWeights_.size() != grid.cellConnections.size()) computeVelocityWeights();
+    cellVelocity2_.assign(static_cast<std::size_t>(n), 0.0);
+    const auto& start = grid.cellConnectionStart;
+    if (start.size() != static_cast<std::size_t>(n) + 1) return;
+    // The oil density where oil is present, else the water density.
+    const auto density = [&](const Props& p) {
+        return p.phaseProps.present[kOilPhase] ? p.phaseProps.rho[kOilPhase].value
+                                               : p.phaseProps.rho[kWaterPhase].value;
+    };
+    parallelForItems(n, [&](int i) {
+        const std::size_t ii = static_cast<std::size_t>(i);
+        const Props& pi = props[ii];
+        double measure = 0.0;
+        for (std::int32_t e = start[ii]; e < start[ii + 1]; ++e) {
+            const CellConnection& cc =
+                grid.connections[static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)])];
+            const std::size_t o = static_cast<std::size_t>(cc.cell1 == i ? cc.cell2 : cc.cell1);
+            const Props& po = props[o];
+            const double potential =
+                pi.phasePressure[kOilPhase].value - po.phasePressure[kOilPhase].value -
+                0.5 * (density(pi) + density(po)) * options.gravity * (cells[ii].depth - cells[o].depth);
+            const double flux = cc.trans * potential;
+            measure += faceVelocityWeights_[static_cast<std::size_t>(e)] * flux * flux;
+        }
+        cellVelocity2_[ii] = measure;
+    });
+}
+
+template <int N>
 void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double>& residual) {
     constexpr int NN = N * N;
     const int nCells = grid.activeCount();
@@ -131,7 +162,14 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         updateMeorVelocities();
         updateCellProperties();
     }
-    // 2. The STARS-type interfacial-tension velocity measure enters here once those mechanisms exist.
+    // 2. The capillary number of the *IFTTABLE interpolation follows the flow measure of the first
+    //    three assemblies of a Newton solve, with the cells evaluated again at each new measure; from
+    //    then on it is held for the rest of the solve.
+    if (velocityUpdates <= 2 && interfacialTensionInterpolation()) {
+        updateOilPotentialFlowMeasure();
+        updateCellProperties();
+        ++velocityUpdates;
+    }
     // 3. Cells whose hydrocarbon phase set keeps flipping get the Jacobian of a fixed phase set.
     freezePhaseStates();
     // 4. Wellbore heads of the wells are refreshed here (well equations).

@@ -206,7 +206,12 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     if (chem.surfactantOn())
         floodcell::surfactantTables(chem, satTables_, cs, cell, xc, cellVelocity2_, implicitVelocity_, out,
                                     kr, pcow);
-    if (chem.stars) starscell::interpolateKrSets(*chem.stars, cs.rockType, out, kr, pcow, pcog);
+    if (chem.stars) {
+        const double measure = static_cast<std::size_t>(cell) < cellVelocity2_.size()
+                                   ? cellVelocity2_[static_cast<std::size_t>(cell)]
+                                   : -1.0;
+        starscell::interpolateKrSets(*chem.stars, cs.rockType, measure, out, kr, pcow, pcog);
+    }
 
     // Near-miscible oil and gas: blend towards straight-line curves and scale the gas-oil pc.
     if (pp.present[1] && pp.present[2]) {

@@ -162,9 +162,9 @@ void polymerTerms(const ChemFloodSetup& chem, const CellStatic& cs, int cell, co
     const PolymerSpec& polymer = chem.polymer;
     const int ip = chem.polymerIndex;
     const AD<N> cp(xc[ip], ip);
-    // The salinity factor needs the separated salinity of the geochemistry block.
+    // The salinity factor from the separated salinity of the geochemistry block's water molalities.
     if (polymer.saltDependent && !chem.geochem) throw std::runtime_error("*PLYSALT needs *GEOCHEM");
-    const AD<N> salinityFactor(1.0);
+    const AD<N> salinityFactor = chem.polymerSalinityFactor<N>(out.phaseProps.x[0].data());
     chem.evaluateCell(out.phaseProps.mu[0], cp, terms.waterMobilityFactor, terms.polymerFluxFactor,
                       terms.polymerViscosityFactor, salinityFactor);
 

@@ -47,8 +47,7 @@ void checkRockTypeTable(const std::vector<Table>& tables, std::int32_t rockType,
 }
 
 // The STARS-type mechanisms must fit the model: one molar mass per fluid component, component
-// indices inside the component list and rows as long as it. The interfacial-tension route of the
-// *KRINTRP interpolation needs the oil-potential flow measure, which this build does not compute.
+// indices inside the component list and rows as long as it.
 void checkStarsMechanisms(const chem::StarsMechanisms& m, int nc, int n) {
     const auto fail = [](const std::string& message) { throw std::runtime_error(message); };
     if (static_cast<int>(m.molarMasses.size()) != nc || nc > n)
@@ -63,7 +62,8 @@ void checkStarsMechanisms(const chem::StarsMechanisms& m, int nc, int n) {
     for (const chem::StarsInterpolation& i : m.interpolation) {
         if (!i.active) continue;
         if (!inside(i.component)) fail("*INTCOMP: component index invalid");
-        if (i.hasIftTable) fail("*KRINTRP interpolation by *IFTTABLE is not supported yet");
+        if (i.hasIftTable && i.iftTable.secondComponent >= 0 && !inside(i.iftTable.secondComponent))
+            fail("*IFTTABLE: component index invalid");
     }
     const auto sized = [nc](const auto& row) { return static_cast<int>(row.size()) == nc; };
     for (const chem::StarsReaction& r : m.reactions)
@@ -83,6 +83,8 @@ ChemFloodSetup::ChemFloodSetup(const CaseSpec& spec, int firstComponent,
         polymer = fluid.polymer;
         polymerIndex = next++;
     }
+    // *PLYSALT without *POLYMER is kept so that the installation can refuse it.
+    polymer.saltDependent = fluid.polymer.saltDependent;
     if (fluid.surfactant.enabled) {
         surfactant = fluid.surfactant;
         surfactant.referenceWaterViscosities.clear();
@@ -103,6 +105,18 @@ ChemFloodSetup::ChemFloodSetup(const CaseSpec& spec, int firstComponent,
         geochemCount = runtime->numComponents + runtime->numKinetic;
         runtime->componentOffset = next;
         next += geochemCount;
+        if (polymer.enabled && polymer.saltDependent) {
+            // Component k's master species carries its charge (the first species are the masters).
+            for (std::int32_t k = 0; k < runtime->numComponents; ++k) {
+                const double z = static_cast<std::size_t>(k) < runtime->system.species.size()
+                                     ? runtime->system.species[static_cast<std::size_t>(k)].charge
+                                     : 0.0;
+                double w = 0.0;
+                if (k > 0 && z < 0.0) w = -z;
+                if (k > 0 && z > 1.5) w = (polymer.betaP - 1.0) * z;
+                salinityWeights.push_back(w);
+            }
+        }
     }
     if (fluid.meor.enabled) {
         meor = fluid.meor;
@@ -228,9 +242,7 @@ void checkChemFloodInstall(const ChemFloodSetup& chem, int nc, int n, bool gasPh
             if (gasPhase)
                 fail("*GCWETTAB: wettability alteration needs an oil-water model (*MODEL *OILWATER)");
         }
-        // The polymer's salinity factor from the cell chemistry is not computed: refused, not run at 1.
-        if (chem.polymer.enabled && chem.polymer.saltDependent)
-            fail("*PLYSALT (polymer viscosity from the geochemical salinity) is not supported yet");
+        if (chem.polymer.saltDependent && !chem.polymer.enabled) fail("*PLYSALT without *POLYMER");
         // The per-cell stores of the cell chemistry, one entry per cell.
         rt.warmStarts.assign(cells.size(), {});
         rt.cellResults.assign(cells.size(), {});

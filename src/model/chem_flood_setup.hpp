@@ -44,6 +44,10 @@ struct ChemFloodSetup {
     std::int32_t geochemIndex = -1;
     std::int32_t geochemAqueous = 0;
     std::int32_t geochemCount = 0;
+    // *PLYSALT with *GEOCHEM: the weight of each aqueous component's molality in the separated
+    // salinity C_sep (eq/kg): -z for anions, (betaP - 1) z for divalent and higher cations, 0 for
+    // the others and for H+ (component 0). Empty without *PLYSALT.
+    std::vector<double> salinityWeights;
     // MEOR: parameters, the first of its six equations and their residual scales.
     MeorParams meor;
     std::int32_t meorIndex = -1;
@@ -66,6 +70,19 @@ struct ChemFloodSetup {
     void evaluateCell(const AD<M>& muW, const AD<M>& c, AD<M>& waterMobilityFactor, AD<M>& polymerFluxFactor,
                       AD<M>& viscosityFactor, const AD<M>& s) const noexcept {
         polymerMixingAD(polymer, muW, c, s, waterMobilityFactor, polymerFluxFactor, viscosityFactor);
+    }
+
+    // Salinity factor (C_sep / CsepRef)^Sp of the polymer viscosity from a cell's water-phase
+    // molalities xWater[geochemIndex + k] (1 without *PLYSALT); C_sep below 1e-12 is held there.
+    template <int M>
+    AD<M> polymerSalinityFactor(const AD<M>* xWater) const noexcept {
+        if (salinityWeights.empty()) return AD<M>(1.0);
+        AD<M> csep(0.0);
+        for (std::size_t k = 1; k < salinityWeights.size(); ++k)
+            if (salinityWeights[k] != 0.0)
+                csep += salinityWeights[k] * xWater[static_cast<std::size_t>(geochemIndex) + k];
+        if (salinityWeights.size() <= 1 || csep.value < 1e-12) csep = AD<M>(1e-12);
+        return pow(csep / polymer.csepRef, polymer.sp);
     }
 
     bool polymerOn() const noexcept { return polymer.enabled; }

@@ -96,6 +96,8 @@ class Model final : public ModelBase {
 
     // Installs the process record and checks it against the model; sizes the histories.
     void setChemFlood(const ChemFloodSetup& setup) override;
+    // True when a STARS-type interpolation set is keyed by an *IFTTABLE (capillary number).
+    bool interfacialTensionInterpolation() const noexcept;
 
     // ---- block layout -----------------------------------------------------------------------------
 
@@ -180,6 +182,10 @@ class Model final : public ModelBase {
     // Microbial flow velocity of every cell: the largest upstream water flux per face area over its
     // connections, from the evaluated cell properties.
     void updateMeorVelocities();
+    // Flow measure of every cell for the capillary number of the *IFTTABLE interpolation: the
+    // weighted sum of the squared oil-potential fluxes T (p_o - p_o,nb - rho g dz) over its connections,
+    // from the evaluated cell properties (values only).
+    void updateOilPotentialFlowMeasure();
     NewtonMeasures convergenceMeasures(const std::vector<double>& residual, double dt,
                                        double tolerance) const;
     std::vector<double> cnvByEquation(const std::vector<double>& residual, double dt) const;
@@ -236,6 +242,16 @@ class Model final : public ModelBase {
     Value injectionFluidProperties(const Well& well, int cell, Value* densityOut) const;
     // Total mobility of a cell for injection, with the polymer's water-mobility reduction when on.
     Value cellTotalMobility(bool polymerModel, const Props& record) const;
+    // Shear-thinning factor of the polymer solution at a perforation of flow area `area` (m2) that
+    // carries the volume rate `rate` (m3/s; an injector's total or a producer's water rate): the
+    // *PLYSHLOG factor at the cell's polymer concentration and the water velocity through the
+    // connection's mobile water, rate / (phi (Sw - Swcr) area), the divisor held at 1e-12 area.
+    WellValue wellPolymerShear(int cell, double area, const WellValue& rate) const;
+    // (q / s) ds/dq of that factor s at the plain volume rate q; `factor` receives s.
+    double wellPolymerShearSlope(int cell, double area, double rate, double& factor) const;
+    // Whether an injector's perforation shears its injected polymer solution: shear data, a flow
+    // area, a mobility-weighted index and polymer in the stream.
+    bool injectorShearsPolymer(const Well& well, const Perforation& perforation) const noexcept;
     // Appends the pressure couplings of a well row through a cell's flow measure: coefficient times
     // d(measure)/d(own pressure) for the cell, and times the neighbour derivative for each neighbour.
     void appendPressureTerms(int cell, double coefficient,

@@ -234,6 +234,8 @@ class ModelBase {
 
     // The surfactant's flow-measure weight of each entry of the grid's cell-to-connection list.
     const std::vector<double>& faceVelocityWeights() const noexcept { return faceVelocityWeights_; }
+    // The flow measure of each cell for the capillary-number terms (empty before the first one).
+    const std::vector<double>& cellFlowMeasures() const noexcept { return cellVelocity2_; }
     // Weights of the cell flow measure per (cell, incident connection) from the face geometry.
     void computeVelocityWeights();
 

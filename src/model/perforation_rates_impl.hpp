@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/flood_kernels_impl.hpp"
 #include "model/model.hpp"
 
 namespace zan {
@@ -78,6 +79,38 @@ typename Model<N>::Value Model<N>::cellTotalMobility(bool polymerModel, const Pr
     if (polymerModel)
         water = water / (record.process().waterMobilityFactor * record.process().polymerViscosityFactor);
     return water + record.mobility[kOilPhase] + record.mobility[kGasPhase];
+}
+
+template <int N>
+typename Model<N>::WellValue Model<N>::wellPolymerShear(int cell, double area, const WellValue& rate) const {
+    const std::size_t c = static_cast<std::size_t>(cell);
+    const Props& record = props.at(c);
+    const CellStatic& cs = cells.at(c);
+    const WellValue concentration =
+        chem.waterDensity *
+        welldetail::lift<N>(record.phaseProps.x[kWaterPhase][static_cast<std::size_t>(chem.polymerIndex)]);
+    const Value porosity = cs.bulkToPore > 0.0 ? record.poreVolumeFactor / cs.bulkToPore : Value(0.0);
+    const double swcr = satTables_.at(static_cast<std::size_t>(cs.rockType)).swCritical;
+    const WellValue mobileArea =
+        welldetail::lift<N>(porosity * (record.saturation[kWaterPhase] - swcr)) * area;
+    const double floor = 1e-12 * area;
+    const WellValue velocity = mobileArea.value > floor ? rate / mobileArea : rate / floor;
+    return polymerShearFactorAD(chem.polymer, concentration, velocity);
+}
+
+template <int N>
+bool Model<N>::injectorShearsPolymer(const Well& well, const Perforation& perforation) const noexcept {
+    const int ip = chem.polymerIndex;
+    return well.injector && chem.polymer.shearLog && perforation.flowArea > 0.0 && !well.unweighted &&
+           ip >= 0 && ip < nComponents && static_cast<std::size_t>(ip) < well.injection.size() &&
+           well.injection[static_cast<std::size_t>(ip)] > 0.0;
+}
+
+template <int N>
+double Model<N>::wellPolymerShearSlope(int cell, double area, double rate, double& factor) const {
+    const WellValue s = wellPolymerShear(cell, area, WellValue(rate, N));
+    factor = s.value;
+    return rate * s.d[N] / s.value;
 }
 
 template <int N>
@@ -200,8 +233,17 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
                                                               : cellTotalMobility(chem.polymerOn(), cell));
         }
         if ((blockBackflow && dp.value < 0.0) || mobility.value <= 0.0) return;
-        // Polymer shear thinning at the sand face would modify the mobility here; the chemical-flood
-        // installation refuses shear data until that model is part of the build.
+        // Shear thinning of an injected polymer solution at the sand face: the water's share of the
+        // mobility, at the polymer mixture's viscosity, is divided by the shear factor of the rate
+        // that the unsheared mobility gives through the connection.
+        if (injectorShearsPolymer(well, perforation)) {
+            const WellValue shear =
+                wellPolymerShear(perforation.cell, perforation.flowArea, perforation.wi * mobility * dp);
+            const WellValue water =
+                welldetail::lift<N>(cell.mobility[kWaterPhase] / (cell.process().waterMobilityFactor *
+                                                                  cell.process().polymerViscosityFactor));
+            mobility = mobility - water + water / shear;
+        }
         const WellValue volumeRate = mobility * connection * dp;
         const WellValue massRate =
             volumeRate * welldetail::lift<N>(injectedStreamDensity(well, perforation.cell));
@@ -251,7 +293,11 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
     for (std::size_t j = 0; j < 3; ++j) {
         if (!cell.phaseProps.present[j] || !(cell.mobility[j].value > 0.0)) continue;
         if (blockBackflow && dp.value < 0.0 && !(mixed && freezeUpwind)) continue;
-        const WellValue q = connection * welldetail::lift<N>(cell.phaseProps.rho[j] * cell.mobility[j]) * dp;
+        WellValue q = connection * welldetail::lift<N>(cell.phaseProps.rho[j] * cell.mobility[j]) * dp;
+        // Produced polymer solution is sheared by its own water rate through the connection.
+        if (j == kWaterPhase && chem.polymer.shearLog && perforation.flowArea > 0.0)
+            q /= wellPolymerShear(perforation.cell, perforation.flowArea,
+                                  perforation.wi * welldetail::lift<N>(cell.mobility[kWaterPhase]) * dp);
         for (int c = 0; c < nc; ++c) {
             WellValue term = q * welldetail::lift<N>(cell.phaseProps.x[j][static_cast<std::size_t>(c)]);
             if (polymerInWater && j == kWaterPhase && c == chem.polymerIndex)

@@ -9,6 +9,7 @@
 
 #include "core/sat_table.hpp"
 #include "core/stars_mechanisms.hpp"
+#include "core/table.hpp"
 #include "model/cell_props.hpp"
 
 namespace zan::starscell {
@@ -76,24 +77,24 @@ AD<N> compositionValue(const chem::CompositionTable& t, const AD<N>& x, double x
     return (1.0 - w) * rowValue(k - 1) + w * rowValue(k);
 }
 
-// Weight and bracket of b in increasing keys d (at least two).
-template <int N>
-void bracket(const std::vector<double>& d, const AD<N>& b, std::size_t& lower, AD<N>& w) {
-    const std::size_t n = d.size();
-    if (b.value <= d.front()) {
+// Weight and bracket of b in the non-decreasing keys key(0) .. key(n - 1) (n at least two): weight 0
+// at and below the first key, 1 at and above the last, 1 between two equal keys.
+template <int N, class Key>
+void bracket(std::size_t n, const Key& key, const AD<N>& b, std::size_t& lower, AD<N>& w) {
+    if (b.value <= key(0)) {
         lower = 0;
         w = AD<N>(0.0);
         return;
     }
-    if (b.value >= d.back()) {
+    if (b.value >= key(n - 1)) {
         lower = n - 2;
         w = AD<N>(1.0);
         return;
     }
     std::size_t i = 0;
-    while (b.value > d[i + 1] && i + 2 < n) ++i;
+    while (b.value > key(i + 1) && i + 2 < n) ++i;
     lower = i;
-    w = d[i + 1] == d[i] ? AD<N>(1.0) : (b - d[i]) / (d[i + 1] - d[i]);
+    w = key(i + 1) == key(i) ? AD<N>(1.0) : (b - key(i)) / (key(i + 1) - key(i));
 }
 
 template <int N>
@@ -103,25 +104,57 @@ AD<N> curved(const AD<N>& w, double exponent) {
     return AD<N>(0.0);
 }
 
-// Replaces the curves of a cell whose rock type interpolates between *KRINTRP sets by composition.
+// Interfacial tension of an *IFTTABLE at composition x and second-component value x2, by the rules
+// of a keyed family of curves: within a row ends held (log-linear when the table asks for it), the
+// rows blended across the two around x2 without extrapolation; a table without a second component
+// reads its first row.
 template <int N>
-void interpolateKrSets(const chem::StarsMechanisms& m, int rockType, CellProps<N>& r, AD<N> kr[3],
-                       AD<N>& pcow, AD<N>& pcog) {
+AD<N> interfacialTension(const chem::CompositionTable& t, const AD<N>& x, const AD<N>& x2) {
+    const std::size_t rows = std::min(t.compositions.size(), t.values.size());
+    if (rows == 0) return AD<N>(0.0);
+    return keyedCurveBlend(t.secondValues, rows, t.secondComponent >= 0, x2, [&](std::size_t row) {
+        return keyedCurveRow(t.compositions[row], t.values[row], t.logInterpolation, x);
+    });
+}
+
+// Replaces the curves of a cell whose rock type interpolates between *KRINTRP sets, keyed by the
+// *INTCOMP composition or, with an *IFTTABLE, by log10 of the capillary number sqrt(F) / sigma of the
+// cell's flow measure F (`flowMeasure`, negative when not computed) and interfacial tension sigma.
+template <int N>
+void interpolateKrSets(const chem::StarsMechanisms& m, int rockType, double flowMeasure, CellProps<N>& r,
+                       AD<N> kr[3], AD<N>& pcow, AD<N>& pcog) {
     if (rockType < 0 || static_cast<std::size_t>(rockType) >= m.interpolationIndex.size()) return;
     const std::int32_t index = m.interpolationIndex[static_cast<std::size_t>(rockType)];
     if (index < 0 || static_cast<std::size_t>(index) >= m.interpolation.size()) return;
     const chem::StarsInterpolation& set = m.interpolation[static_cast<std::size_t>(index)];
-    if (!set.active || set.sets.size() < 2 || set.hasIftTable) return;
-    const AD<N> b = componentMoleFraction(m, r, set.component, set.phase);
-    std::vector<double> dw, dn;
-    for (const chem::StarsInterpolationSet& s : set.sets) {
-        dw.push_back(s.dtrapw);
-        dn.push_back(s.dtrapn);
+    if (!set.active || set.sets.size() < 2) return;
+    AD<N> b;
+    if (set.hasIftTable) {
+        const chem::CompositionTable& t = set.iftTable;
+        const AD<N> x2 = t.secondComponent >= 0
+                             ? componentMoleFraction(m, r, t.secondComponent, t.secondPhase)
+                             : AD<N>(0.0);
+        AD<N> sigma = interfacialTension(t, componentMoleFraction(m, r, set.component, set.phase), x2);
+        if (sigma.value < 1e-12) sigma = AD<N>(1e-12);
+        CellProcessTerms<N>& terms = r.processToWrite();
+        terms.interfacialTension = sigma.value;
+        AD<N> nc(1e-30);
+        if (flowMeasure > 0.0) {
+            nc = std::sqrt(flowMeasure) / sigma;
+            if (nc.value < 1e-30) nc = AD<N>(1e-30);
+        }
+        terms.capillaryNumber = nc.value;
+        b = log10(nc);
+    } else {
+        b = componentMoleFraction(m, r, set.component, set.phase);
     }
+    const std::size_t n = set.sets.size();
     std::size_t lw = 0, ln = 0;
     AD<N> ww, wn;
-    bracket(dw, b, lw, ww);
-    bracket(dn, b, ln, wn);
+    bracket(
+        n, [&](std::size_t i) { return set.sets[i].dtrapw; }, b, lw, ww);
+    bracket(
+        n, [&](std::size_t i) { return set.sets[i].dtrapn; }, b, ln, wn);
     const AD<N> wwc = curved(ww, set.sets[lw + 1].wcrv);
     const AD<N> wo = curved(wn, set.sets[ln + 1].ocrv);
     const AD<N> wg = curved(wn, set.sets[ln + 1].gcrv);

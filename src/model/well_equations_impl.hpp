@@ -282,8 +282,18 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
         for (std::size_t j = 0; j < 3; ++j) {
             if (!cell.phaseProps.present[j] || d[j] == 0.0) continue;
             const double rho = cell.phaseProps.rho[j].value;
+            // A sheared water rate q / s(q) changes by (1 - (q / s) ds/dq) / s with its mobility.
+            double sheared = 1.0;
+            if (j == kWaterPhase && chem.polymer.shearLog && perforation.flowArea > 0.0) {
+                double factor = 1.0;
+                const double slope =
+                    wellPolymerShearSlope(perforation.cell, perforation.flowArea,
+                                          wi * cell.mobility[kWaterPhase].value * dp, factor);
+                sheared = (1.0 - slope) / factor;
+            }
             for (int c = 0; c < nc; ++c) {
-                double term = d[j] * wi * rho * dp * cell.phaseProps.x[j][static_cast<std::size_t>(c)].value;
+                double term =
+                    d[j] * sheared * wi * rho * dp * cell.phaseProps.x[j][static_cast<std::size_t>(c)].value;
                 if (j == kWaterPhase && chem.polymerOn() && c == chem.polymerIndex)
                     term *= cell.process().polymerFluxFactor.value;
                 out[c] -= term;
@@ -297,8 +307,19 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
     double water = d[kWaterPhase];
     if (chem.polymerOn())
         water /= cell.process().waterMobilityFactor.value * cell.process().polymerViscosityFactor.value;
-    const double total = water + d[kOilPhase] + d[kGasPhase];
+    double total = water + d[kOilPhase] + d[kGasPhase];
     if (total == 0.0) return;
+    const double lambda = cellTotalMobility(chem.polymerOn(), cell).value;
+    if (injectorShearsPolymer(well, perforation) && lambda > 0.0) {
+        // The sheared mobility lambda - W + W / s(q), q = WI lambda dp: W changes with the water's
+        // mobility, and s with the whole mobility through the rate.
+        const double w = cell.mobility[kWaterPhase].value / (cell.process().waterMobilityFactor.value *
+                                                             cell.process().polymerViscosityFactor.value);
+        double factor = 1.0;
+        const double slope =
+            wellPolymerShearSlope(perforation.cell, perforation.flowArea, wi * lambda * dp, factor);
+        total = total - water + water / factor - (w / factor) * slope * total / lambda;
+    }
     const double rho = injectedStreamDensity(well, perforation.cell).value;
     for (int c = 0; c < nc; ++c) {
         const std::size_t cc = static_cast<std::size_t>(c);

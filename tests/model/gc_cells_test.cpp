@@ -24,25 +24,38 @@ constexpr int kFirst = 2;  // first geochemistry variable
 constexpr int kCalcium = kFirst + 3;
 constexpr int kAragonite = kFirst + 5;
 
+// Water as the solvent of the elements, with one named solution, from the suite's database.
+chem::GeochemSpec waterChemistry(std::vector<std::string> elements, chem::SolutionSpec solution) {
+    chem::GeochemSpec g;
+    g.enabled = true;
+    g.databasePath = testing::sourcePath("data/phreeqc.dat");
+    g.elements = std::move(elements);
+    g.solventWater = true;
+    g.solutions = {std::move(solution)};
+    return g;
+}
+
+// Oil-water with `chemicals` components after water and oil.
+CaseOptions oilWater(int chemicals) {
+    CaseOptions o;
+    o.gas = false;
+    o.chemicals = chemicals;
+    return o;
+}
+
 struct GeochemModel {
     std::shared_ptr<chem::GeochemRuntime> runtime;
     std::unique_ptr<ModelFixture<kN>> f;
 
     explicit GeochemModel(double sw = 1.0, const std::function<void(chem::GeochemSpec&)>& change = {}) {
-        chem::GeochemSpec g;
-        g.enabled = true;
-        g.databasePath = testing::sourcePath("data/phreeqc.dat");
-        g.elements = {"Na", "Cl", "Ca", "C"};
+        chem::GeochemSpec g =
+            waterChemistry({"Na", "Cl", "Ca", "C"},
+                           {"fw", 298.15, 7.0, 1.0, {{"Na", 0.01}, {"Cl", 0.01}, {"Ca", 1e-3}, {"C", 1e-3}}});
         g.equilibriumPhases = {"Calcite"};
-        g.solventWater = true;
         g.kineticMinerals = {{"Aragonite", 10.0, 1.0, 2.0 / 3.0, {{-5.81, 23.5, 0.0}}}};
-        g.solutions = {{"fw", 298.15, 7.0, 1.0, {{"Na", 0.01}, {"Cl", 0.01}, {"Ca", 1e-3}, {"C", 1e-3}}}};
         if (change) change(g);
         runtime = chem::buildGeochemRuntime(g);
-        CaseOptions o;
-        o.gas = false;
-        o.chemicals = kN - 2;
-        f = std::make_unique<ModelFixture<kN>>(o);
+        f = std::make_unique<ModelFixture<kN>>(oilWater(kN - 2));
         f->spec.fluid.geochem = g;
         f->model->setChemFlood(ChemFloodSetup(f->spec, kFirst, runtime));
         f->setUniform(250e5, sw);
@@ -147,6 +160,103 @@ TEST(GeochemCells, WettabilityWeightFollowsTheIonicStrength) {
         EXPECT_NEAR(p.mobility[j].value, plain.f->model->props[0].mobility[j].value,
                     1e-12 * plain.f->model->props[0].mobility[j].value)
             << j;
+}
+
+// A polymer whose viscosity follows the geochemical salinity (*PLYSALT): oil-water, the polymer,
+// then H Na Cl Ca in local equilibrium (2 + 1 + 4 equations). Every cell holds 0.01 mol/kg of NaCl
+// and 0.002 mol/kg of CaCl2 and 0.5 kg/m3 of polymer; *PLYVISC F(c) = 1 + 4 c.
+constexpr int kSaltN = 7;
+constexpr int kSaltPolymer = 2;
+constexpr int kSaltFirst = 3;
+
+struct SaltPolymerModel {
+    std::shared_ptr<chem::GeochemRuntime> runtime;
+    std::unique_ptr<ModelFixture<kSaltN>> f;
+
+    explicit SaltPolymerModel(bool salt = true) {
+        const chem::GeochemSpec g = waterChemistry(
+            {"Na", "Cl", "Ca"}, {"brine", 298.15, 7.0, 1.0, {{"Na", 0.01}, {"Cl", 0.014}, {"Ca", 0.002}}});
+        runtime = chem::buildGeochemRuntime(g);
+        f = std::make_unique<ModelFixture<kSaltN>>(oilWater(kSaltN - 2));
+        f->spec.fluid.geochem = g;
+        PolymerSpec& polymer = f->spec.fluid.polymer;
+        polymer.enabled = true;
+        polymer.viscosityTable.x = {0.0, 1.0, 2.0};
+        polymer.viscosityTable.y = {1.0, 5.0, 9.0};
+        polymer.viscosityTable.extrapolate = 1;
+        polymer.adsorptionTable.x = {0.0, 2.0};
+        polymer.adsorptionTable.y = {0.0, 0.0};
+        polymer.maxConcentration = 2.0;
+        polymer.saltDependent = salt;
+        polymer.betaP = 5.85;
+        polymer.sp = -0.664;
+        polymer.csepRef = 0.1;
+        f->model->setChemFlood(ChemFloodSetup(f->spec, kSaltPolymer, runtime));
+        f->setUniform(250e5, 0.6);
+        const std::vector<double> water = f->model->aqueousPhaseState();
+        editCellState(*f->model, [&](std::vector<double>& x, std::vector<std::uint8_t>&) {
+            for (std::size_t c = 0; c < water.size(); ++c) {
+                const std::vector<double> t = runtime->initialState("brine", water[c], {}, false);
+                for (std::size_t j = 0; j < t.size(); ++j) x[c * kSaltN + kSaltFirst + j] = t[j];
+                x[c * kSaltN + kSaltPolymer] = 0.5;
+            }
+        });
+    }
+};
+
+// One cell by hand: C_sep = m_Cl + 2 (betaP - 1) m_Ca (the anion's equivalents and the calcium's
+// weighted by betaP - 1; sodium does not count), the salinity factor (C_sep / CsepRef)^Sp and the
+// viscosity multiplier 1 + S_f (F(c) - 1); its derivatives through the equilibrium match differences.
+TEST(GeochemCells, PolymerViscosityFollowsTheSeparatedSalinity) {
+    SaltPolymerModel m;
+    Model<kSaltN>& model = *m.f->model;
+    model.updateCellProperties();
+    const auto& p = model.props[0];
+    // The dissolved totals are those of the brine.
+    const std::vector<std::string>& components = m.runtime->system.components;
+    ASSERT_EQ(components, (std::vector<std::string>{"H+", "Na+", "Cl-", "Ca+2"}));
+    EXPECT_NEAR(p.phaseProps.x[0][kSaltFirst + 1].value, 0.01, 1e-12);
+    EXPECT_NEAR(p.phaseProps.x[0][kSaltFirst + 2].value, 0.014, 1e-12);
+    EXPECT_NEAR(p.phaseProps.x[0][kSaltFirst + 3].value, 0.002, 1e-12);
+    const double csep = 0.014 + 2.0 * (5.85 - 1.0) * 0.002;  // 0.0334 eq/kg
+    const double factor = std::pow(csep / 0.1, -0.664);      // 2.0712...
+    EXPECT_NEAR(factor, 2.0712, 1e-4);
+    const double multiplier = 1.0 + factor * (1.0 + 4.0 * 0.5 - 1.0);
+    EXPECT_NEAR(p.process().polymerViscosityFactor.value, multiplier, 1e-9 * multiplier);
+    // Without *PLYSALT the same cell has the plain multiplier F(c) = 3.
+    SaltPolymerModel plain(false);
+    plain.f->model->updateCellProperties();
+    EXPECT_NEAR(plain.f->model->props[0].process().polymerViscosityFactor.value, 3.0, 1e-12);
+    // More calcium (a harder brine) raises C_sep and, with Sp < 0, lowers the viscosity.
+    EXPECT_LT(p.process().polymerViscosityFactor.d[kSaltFirst + 3], 0.0);
+
+    // Derivatives with respect to the polymer, the totals and the pressure against central differences.
+    const std::vector<double> x0(model.primaryVariables().begin(), model.primaryVariables().begin() + kSaltN);
+    for (int v : {0, kSaltPolymer, kSaltFirst + 1, kSaltFirst + 2, kSaltFirst + 3}) {
+        const double h = 1e-6 * std::max(std::fabs(x0[static_cast<std::size_t>(v)]), 1e-3);
+        const auto at = [&](double shift) {
+            model.setUnknown(static_cast<std::size_t>(v), x0[static_cast<std::size_t>(v)] + shift);
+            model.updateCellProperties();
+            return model.props[0].process().polymerViscosityFactor.value;
+        };
+        const double fd = (at(h) - at(-h)) / (2.0 * h);
+        at(0.0);
+        const double ad = model.props[0].process().polymerViscosityFactor.d[static_cast<std::size_t>(v)];
+        // The equilibrium's own tolerance leaves a noise of about 1e-10 in the differences.
+        EXPECT_NEAR(ad, fd, 1e-6 * std::fabs(fd) + 1e-9) << "variable " << v;
+    }
+}
+
+// *PLYSALT needs the polymer model: kept by the record so that the set-up refuses it.
+TEST(GeochemCells, SalinityDependenceWithoutPolymerIsRefused) {
+    const chem::GeochemSpec g =
+        waterChemistry({"Na", "Cl"}, {"brine", 298.15, 7.0, 1.0, {{"Na", 0.01}, {"Cl", 0.01}}});
+    ModelFixture<5> f(oilWater(3));
+    f.spec.fluid.geochem = g;
+    f.spec.fluid.polymer.saltDependent = true;
+    EXPECT_EQ(testing::messageOf(
+                  [&] { f.model->setChemFlood(ChemFloodSetup(f.spec, 2, chem::buildGeochemRuntime(g))); }),
+              "*PLYSALT without *POLYMER");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace zan {
 namespace {
 
+using modeltest::CaseOptions;
 using modeltest::constraint;
 using modeltest::injectorSpec;
 using modeltest::producerSpec;
@@ -335,6 +336,166 @@ TEST(PerforationRate, OilWaterAndTracerModelsMatchCentralDifferences) {
     const Rates<4> r = ratesOf(tracer.model(), p, 0, p.bhp, true);
     EXPECT_LT(r[3].value, 0.0);
     EXPECT_LT(rateDerivativeError(tracer.model(), p, 0, p.bhp, true), 1e-6);
+}
+
+// Oil-water with a polymer in the water (component 2): *PLYVISC F(c) = 1 + 4 c up to 2 kg/m3, and
+// with `shear` the *PLYSHLOG rows below at the reference concentration 1 kg/m3 (F = 5).
+ChemFloodSetup polymerFlood(double waterDensity, bool shear) {
+    const auto curve = [](std::vector<double> x, std::vector<double> y) {
+        Table t;
+        t.x = std::move(x);
+        t.y = std::move(y);
+        t.extrapolate = 1;
+        return t;
+    };
+    ChemFloodSetup chem;
+    chem.polymer.enabled = true;
+    chem.polymer.viscosityTable = curve({0.0, 1.0, 2.0}, {1.0, 5.0, 9.0});
+    chem.polymer.adsorptionTable = curve({0.0, 2.0}, {0.0, 0.0});
+    chem.polymer.maxConcentration = 2.0;
+    chem.polymerIndex = 2;
+    chem.waterDensity = waterDensity;
+    if (shear) chem.polymer.setShearLog(1.0, {1e-6, 1e-4, 1e-2, 1.0}, {1.0, 0.7, 0.3, 0.2});
+    return chem;
+}
+
+// A polymer flood on the well fixture: every cell at `concentration` kg/m3 of polymer, the injector
+// (if any) injecting water with `injected` kg/m3.
+struct PolymerWells {
+    WellCase<3> c;
+    PolymerWells(const std::vector<WellSpec>& wells, bool shear, double concentration, double injected)
+        : c(wells, oilWater()) {
+        const double rhoW = c.f.spec.fluid.pvtRegions.at(0).waterDensity;
+        c.model().setChemFlood(polymerFlood(rhoW, shear));
+        for (int cell = 0; cell < c.cells(); ++cell)
+            c.model().setUnknown(static_cast<std::size_t>(cell) * 3 + 2, concentration);
+        for (Well& w : c.model().wells)
+            if (w.injector) w.injection = {1.0, 0.0, injected / rhoW};
+        c.model().updateCellProperties();
+    }
+    static CaseOptions oilWater() {
+        CaseOptions o;
+        o.gas = false;
+        o.chemicals = 1;
+        return o;
+    }
+};
+
+// The shear factor of the *PLYSHLOG rows of polymerFlood at F and water velocity u, worked by hand:
+// on the segment of the ln-velocities that holds the answer, g(E) = r_i + k (E - x_i) is linear, so
+// E + g(E) = ln u gives E = (ln u - r_i + k x_i) / (1 + k), and the factor is exp(g(E)).
+double handShearFactor(double f, double u) {
+    const double x[4] = {std::log(1e-6), std::log(1e-4), std::log(1e-2), std::log(1.0)};
+    const double m[4] = {1.0, 0.7, 0.3, 0.2};
+    double r[4];
+    for (int i = 0; i < 4; ++i) {
+        const double b = (5.0 * m[i] - 1.0) / 4.0;  // normalised against F(1) = 5
+        r[i] = std::log((1.0 + (f - 1.0) * b) / f);
+    }
+    const double l0 = std::log(u);
+    if (l0 < x[0]) return 1.0;
+    for (int i = 0; i < 3; ++i) {
+        const double k = (r[i + 1] - r[i]) / (x[i + 1] - x[i]);
+        const double e = (l0 - r[i] + k * x[i]) / (1.0 + k);
+        if ((e >= x[i] || i == 0) && (e < x[i + 1] || i == 2)) return std::exp(r[i] + k * (e - x[i]));
+    }
+    return std::nan("");
+}
+
+// A BHP-controlled polymer injector with *PLYSHLOG takes more water than without it, by exactly the
+// shear law: the water's share of the total mobility is divided by the factor at the velocity of the
+// unsheared rate through the connection's mobile water. Worked by hand for the top connection.
+TEST(PerforationRate, PolymerShearRaisesTheInjectionRateByTheShearLaw) {
+    const std::vector<WellSpec> wells = {injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})};
+    const double c = 0.8;  // kg/m3 in the cells and the injected water
+    PolymerWells sheared(wells, true, c, c);
+    PolymerWells plain(wells, false, c, c);
+    const Model<3>& m = sheared.c.model();
+    const Well& w = sheared.c.well(0);
+    const Perforation& perf = w.perforations.at(0);
+    ASSERT_GT(perf.flowArea, 0.0);
+    const std::size_t cell = static_cast<std::size_t>(perf.cell);
+    const CellProps<3>& p = m.props[cell];
+    const CellStatic& cs = m.cells[cell];
+
+    // The hand calculation, from the cell record's values.
+    const double dp = w.bhp + head(w, 0) - p.phasePressure[1].value;
+    const double water = p.mobility[0].value /
+                         (p.process().waterMobilityFactor.value * p.process().polymerViscosityFactor.value);
+    const double lambda = water + p.mobility[1].value;
+    const double porosity = p.poreVolumeFactor.value / cs.bulkToPore;
+    const double swcr = sheared.c.f.spec.satTables.at(0).swCritical;
+    const double u = perf.wi * lambda * dp / (porosity * (p.saturation[0].value - swcr) * perf.flowArea);
+    const double f = 1.0 + 4.0 * c;
+    const double factor = handShearFactor(f, u);
+    ASSERT_LT(factor, 0.999) << "velocity " << u << " m/s";
+    ASSERT_GT(factor, 1.0 / f);
+    const double shearedLambda = lambda - water + water / factor;
+    const double rho = m.injectedStreamDensity(w, perf.cell).value;
+
+    const Rates<3> r = ratesOf(m, w, 0, w.bhp, true);
+    const Rates<3> r0 = ratesOf(plain.c.model(), plain.c.well(0), 0, w.bhp, true);
+    EXPECT_NEAR(r0[0].value, perf.wi * lambda * dp * rho * w.injection[0], 1e-12 * r0[0].value);
+    EXPECT_NEAR(r[0].value, perf.wi * shearedLambda * dp * rho * w.injection[0], 1e-10 * r[0].value);
+    EXPECT_NEAR(r[2].value, perf.wi * shearedLambda * dp * rho * w.injection[2], 1e-10 * r[2].value);
+    EXPECT_GT(r[0].value, r0[0].value * 1.001);
+    EXPECT_EQ(r[1].value, 0.0);
+
+    // Both connections: sheared or not, the derivatives (the shear factor's too) match differences.
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_GT(ratesOf(m, w, k, w.bhp, true)[0].value,
+                  ratesOf(plain.c.model(), plain.c.well(0), k, w.bhp, true)[0].value)
+            << k;
+        EXPECT_LT(rateDerivativeError(sheared.c.model(), w, k, w.bhp, true), 1e-6) << k;
+    }
+}
+
+// No shear at a connection without flow area, for an injector without polymer in its stream, or with
+// unit mobility; a producer's water rate is divided by the factor of its own water rate.
+TEST(PerforationRate, PolymerShearOnlyWhereTheLawApplies) {
+    struct Case {
+        const char* what;
+        double injected;  // kg/m3 of polymer in the injected water
+        void (*change)(Well&);
+    };
+    const std::vector<Case> cases = {
+        {"no polymer injected", 0.0, [](Well&) {}},
+        {"no flow area", 0.8, [](Well& w) { w.perforations[0].flowArea = 0.0; }},
+        {"unit mobility", 0.8, [](Well& w) { w.unweighted = true; }},
+    };
+    const std::vector<WellSpec> wells = {injectorSpec({constraint(WellControlType::Bhp, true, 40e6)})};
+    for (const Case& k : cases) {
+        PolymerWells sheared(wells, true, 0.8, k.injected);
+        PolymerWells plain(wells, false, 0.8, k.injected);
+        k.change(sheared.c.well(0));
+        k.change(plain.c.well(0));
+        const Well& w = sheared.c.well(0);
+        const Rates<3> r = ratesOf(sheared.c.model(), w, 0, w.bhp, true);
+        const Rates<3> r0 = ratesOf(plain.c.model(), plain.c.well(0), 0, w.bhp, true);
+        for (int e = 0; e < 3; ++e) EXPECT_EQ(r[e].value, r0[e].value) << k.what << " " << e;
+    }
+
+    const std::vector<WellSpec> producer = {producerSpec({constraint(WellControlType::Bhp, false, 20e6)})};
+    PolymerWells sheared(producer, true, 0.8, 0.0);
+    PolymerWells plain(producer, false, 0.8, 0.0);
+    const Model<3>& m = sheared.c.model();
+    const Well& w = sheared.c.well(0);
+    const Perforation& perf = w.perforations.at(1);
+    const CellProps<3>& p = m.props[static_cast<std::size_t>(perf.cell)];
+    const double dp = p.phasePressure[1].value - w.bhp - head(w, 1);
+    const double porosity =
+        p.poreVolumeFactor.value / m.cells[static_cast<std::size_t>(perf.cell)].bulkToPore;
+    const double swcr = sheared.c.f.spec.satTables.at(0).swCritical;
+    const double u =
+        perf.wi * p.mobility[0].value * dp / (porosity * (p.saturation[0].value - swcr) * perf.flowArea);
+    const double factor = handShearFactor(1.0 + 4.0 * 0.8, u);
+    ASSERT_LT(factor, 0.999);
+    const Rates<3> r = ratesOf(m, w, 1, w.bhp, true);
+    const Rates<3> r0 = ratesOf(plain.c.model(), plain.c.well(0), 1, w.bhp, true);
+    EXPECT_NEAR(r[0].value, r0[0].value / factor, 1e-10 * std::fabs(r[0].value));
+    EXPECT_NEAR(r[2].value, r0[2].value / factor, 1e-10 * std::fabs(r[2].value));
+    EXPECT_EQ(r[1].value, r0[1].value);
+    EXPECT_LT(rateDerivativeError(sheared.c.model(), w, 1, w.bhp, true), 1e-6);
 }
 
 TEST(PerforationRate, ThermalInjectorCarriesTheStreamEnthalpy) {

@@ -3,10 +3,12 @@
 // central differences.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "core/ad.hpp"
+#include "core/fd_check.hpp"
 #include "core/flood_kernels.hpp"
 #include "core/fluid_spec.hpp"
 #include "model/chem_flood_setup.hpp"
@@ -146,6 +148,39 @@ TEST(PolymerViscosity, ShearedVelocitySolvesItsEquation) {
         EXPECT_NEAR(r.d[0], dc, 1e-6 * (1.0 + std::fabs(dc)));
         EXPECT_NEAR(r.d[1] * v, dv * v, 1e-6);
     }
+}
+
+// The salinity factor of *PLYSALT over the water molalities of H+, Na+, Cl-, Ca+2 and SO4-2 (weights
+// 0, 0, 1, 2 (betaP - 1), 2): (C_sep / CsepRef)^Sp, C_sep held at 1e-12 in fresh water.
+TEST(PolymerViscosity, SalinityFactorOfTheSeparatedSalinity) {
+    ChemFloodSetup chem = polymerSetup(1.0);
+    chem.polymer.saltDependent = true;
+    chem.polymer.betaP = 5.85;
+    chem.polymer.sp = -0.664;
+    chem.polymer.csepRef = 0.1;
+    chem.geochemIndex = 1;  // slot 0 stands for another variable of the cell
+    chem.salinityWeights = {0.0, 0.0, 1.0, 2.0 * 4.85, 2.0};
+    using V = AD<6>;
+    const auto factor = [&](const std::array<V, 6>& v) { return chem.polymerSalinityFactor<6>(v.data()); };
+    const std::array<double, 6> brine{7.0, 1e-7, 0.01, 0.014, 0.002, 0.001};
+    const double csep = 0.014 + 9.7 * 0.002 + 2.0 * 0.001;
+    std::array<V, 6> at;
+    for (std::size_t k = 0; k < 6; ++k) at[k] = V(brine[k], static_cast<int>(k));
+    const V f = factor(at);
+    EXPECT_NEAR(f.value, std::pow(csep / 0.1, -0.664), 1e-14);
+    EXPECT_EQ(f.d[0], 0.0);  // H+ and Na+ take no part
+    EXPECT_EQ(f.d[1], 0.0);
+    EXPECT_EQ(f.d[2], 0.0);
+    EXPECT_TRUE(fdcheck::checkDerivatives<6>(factor, brine));
+    // Fresh water: the floor, a constant.
+    const std::array<double, 6> fresh{7.0, 1e-7, 0.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < 6; ++k) at[k] = V(fresh[k], static_cast<int>(k));
+    const V held = factor(at);
+    EXPECT_NEAR(held.value, std::pow(1e-12 / 0.1, -0.664), 1e-9 * held.value);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(held.d[k], 0.0);
+    // Without *PLYSALT the factor is 1.
+    chem.salinityWeights.clear();
+    EXPECT_EQ(factor(at).value, 1.0);
 }
 
 }  // namespace
