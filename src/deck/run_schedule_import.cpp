@@ -13,6 +13,7 @@
 #include "core/corner_arrays.hpp"
 #include "core/deck_error.hpp"
 #include "core/fluid_spec.hpp"
+#include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "deck/deck_paths.hpp"
 #include "deck/located.hpp"
@@ -27,8 +28,8 @@ namespace zan::deckread {
 
 namespace {
 
-constexpr double kProducerBhpFloor = 101325.0;   // Pa, producer BHP limit when none is given
-constexpr double kInjectorBhpCeiling = 6.895e8;  // Pa, injector BHP limit when none is given
+constexpr double kProducerBhpFloor = kStandardAtmosphere;  // Pa, producer BHP limit when none is given
+constexpr double kInjectorBhpCeiling = 6.895e8;            // Pa, injector BHP limit when none is given
 
 // The deck's own grid as a geological model: dimensions and map axes only.
 geo::GeoModel geoModelFromGrid(const Reader& r) {
