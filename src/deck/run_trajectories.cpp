@@ -127,35 +127,30 @@ void readTrajectoryPerforations(Reader& r, std::uint64_t trajToken) {
             intersectTrajectory(grid.ni, grid.nj, grid.nk, corners, path->second.points, md1, md2);
         if (pieces.empty())
             warnAt(r, lineStart, "*PERF *TRAJ '" + name + "': interval does not cross the grid");
-        for (const TrajectoryCell& piece : pieces) {
-            const std::int32_t i = piece.cell % grid.ni;
-            const std::int32_t j = (piece.cell / grid.ni) % grid.nj;
-            const std::int32_t k = piece.cell / (grid.ni * grid.nj);
-            PerforationSpec* same = nullptr;
-            for (PerforationSpec& p : well.perforations)
-                if (p.i == i && p.j == j && p.k == k && p.open == open && p.skin == skin &&
-                    p.radius == radius) {
-                    same = &p;
-                    break;
-                }
-            if (same != nullptr) {
-                for (std::size_t d = 0; d < 3; ++d) same->trajectoryLengths[d] += piece.axisLengths[d];
-                same->trajectoryInterval[1] = piece.mdOut;
-                continue;
-            }
-            PerforationSpec p;
-            p.i = i;
-            p.j = j;
-            p.k = k;
-            p.open = open;
-            p.computedFactor = true;
-            p.radius = radius;
-            p.skin = skin;
-            p.fromTrajectory = true;
-            p.trajectoryLengths = piece.axisLengths;
-            p.trajectoryInterval = {piece.mdIn, piece.mdOut};
-            well.perforations.push_back(p);
-        }
+        mergeTrajectoryPieces(
+            grid.ni, grid.nj, pieces, well.perforations,
+            [&](const PerforationSpec& p, std::int32_t i, std::int32_t j, std::int32_t k) {
+                return p.i == i && p.j == j && p.k == k && p.open == open && p.skin == skin &&
+                       p.radius == radius;
+            },
+            [](PerforationSpec& p, const TrajectoryCell& piece) {
+                for (std::size_t d = 0; d < 3; ++d) p.trajectoryLengths[d] += piece.axisLengths[d];
+                p.trajectoryInterval[1] = piece.mdOut;
+            },
+            [&](std::int32_t i, std::int32_t j, std::int32_t k, const TrajectoryCell& piece) {
+                PerforationSpec p;
+                p.i = i;
+                p.j = j;
+                p.k = k;
+                p.open = open;
+                p.computedFactor = true;
+                p.radius = radius;
+                p.skin = skin;
+                p.fromTrajectory = true;
+                p.trajectoryLengths = piece.axisLengths;
+                p.trajectoryInterval = {piece.mdIn, piece.mdOut};
+                return p;
+            });
         well.radius = radius;
     }
     if (well.perforations.empty())
