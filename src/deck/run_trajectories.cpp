@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/corner_arrays.hpp"
 #include "core/grid_spec.hpp"
 #include "core/trajectory.hpp"
 #include "core/trajectory_file.hpp"
 #include "core/well_spec.hpp"
 #include "deck/deck_paths.hpp"
+#include "deck/grid_views.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
@@ -24,16 +24,6 @@ namespace zan::deckread {
 namespace {
 
 constexpr double kDefaultTrajectoryRadius = 0.1524;  // m, without *GEOMETRY
-
-// The corners of every block, built once from the grid record.
-const std::vector<CellCorners>& blockCorners(Reader& r) {
-    std::vector<CellCorners>& corners = r.runScratch.trajectoryCorners;
-    if (corners.empty() && !gridSpecCorners(r.caseSpec.grid, corners))
-        r.fail(
-            "well trajectories need a corner-point grid (*GRID *CORNER / *IMPORT) or a *CART / *VARI grid "
-            "with *DTOP");
-    return corners;
-}
 
 // *TRAJECTORY well 'file' [*MAP | *GRID] [*UNIT *M | *FT] [*HEAD x y datum]
 void readTrajectory(Reader& r, const std::string&) {
@@ -94,7 +84,7 @@ void readTrajectoryPerforations(Reader& r, std::uint64_t trajToken) {
     const auto path = r.runScratch.trajectories.find(name);
     if (path == r.runScratch.trajectories.end())
         r.fail("*PERF *TRAJ '" + name + "': no *TRAJECTORY given for the well");
-    const std::vector<CellCorners>& corners = blockCorners(r);
+    const std::vector<CellCorners>& corners = gridCorners(r);
     const GridSpec& grid = r.caseSpec.grid;
     const WellGeometry& geometry = r.runControls.geometry;
     well.perforationMode = kPerfGeometric;
