@@ -5,7 +5,9 @@ Every src/<folder>/CMakeLists.txt declares its library with zan_add_library(zan_
 An `#include "<other>/..."` in src/<folder> (.hpp, .cpp, .in files, subfolders included) is allowed
 only when <other> is the folder itself or a declared dependency: dependencies of dependencies do not
 count. The declared graph must also be free of cycles, and each library may declare only libraries
-of lower layers (the table LAYERS below).
+of lower layers (the table LAYERS below). The edge lists written for people must say the same: the
+"May include:" line of each src/<folder>/README.md and the folder's row of the library table in
+docs/architecture.md (layer and "May include" column) name exactly the declared dependencies.
 
 Exit 0 with a one-line summary when the tree holds, 1 with one line per fault otherwise, 2 when the
 tree cannot be read.
@@ -80,6 +82,103 @@ def declared_deps(cmake_path, folder):
         elif section == "DEPS" and token.startswith("zan_"):
             deps.append(token[len("zan_"):])
     return deps
+
+
+def listed_folders(text, names):
+    """Returns the folders a written edge list names: the first word of each item, parentheses and
+    everything after the list's end (a ':', ';' or sentence stop) left out, words that name no
+    folder (Eigen, nlohmann-json, "nothing") ignored."""
+    previous = None
+    while previous != text:
+        previous, text = text, re.sub(r"\([^()]*\)", "", text)
+    text = re.split(r"[:;]|\.(?:\s|$)", text, maxsplit=1)[0]
+    found = []
+    for item in re.split(r",|\band\b|\bplus\b", text):
+        words = item.split()
+        if words and words[0] in names and words[0] not in found:
+            found.append(words[0])
+    return found
+
+
+def readme_list(readme_path):
+    """Returns the text of the README's "May include:" paragraph up to "Must not include", or None."""
+    lines = read_text(readme_path).splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith("May include:"):
+            paragraph = [line[len("May include:"):]]
+            for more in lines[i + 1:]:
+                if not more.strip() or more.startswith("Must not include"):
+                    break
+                paragraph.append(more)
+            return " ".join(paragraph).split("Must not include", 1)[0]
+    return None
+
+
+def architecture_rows(path):
+    """Maps each library named in the table of docs/architecture.md to (line, layer, edge text)."""
+    rows = {}
+    for number, line in enumerate(read_text(path).splitlines(), start=1):
+        cells = [c.strip() for c in line.strip().strip("|").split("|")] if line.startswith("|") else []
+        if len(cells) == 3 and re.fullmatch(r"[0-9.]+", cells[0]):
+            rows[cells[1]] = (number, cells[0], cells[2])
+    return rows
+
+
+def edge_list_faults(root, src, graph):
+    """Compares the README lists and the architecture table with the declared dependencies."""
+    faults, names = [], set(graph)
+
+    def compare(where, written, folder, deps):
+        listed = listed_folders(written, names)
+        missing = [d for d in deps if d not in listed]
+        extra = [d for d in listed if d not in deps]
+        if missing or extra:
+            said = ", ".join(listed) or "nothing"
+            faults.append(f"{where}: lists {said}, but src/{folder}/CMakeLists.txt declares {', '.join(deps) or 'nothing'}")
+
+    for folder, deps in sorted(graph.items()):
+        readme = os.path.join(src, folder, "README.md")
+        if not os.path.isfile(readme):
+            faults.append(f"src/{folder}: no README.md")
+            continue
+        written = readme_list(readme)
+        if written is None:
+            faults.append(f"src/{folder}/README.md: no \"May include:\" line")
+        else:
+            compare(f"src/{folder}/README.md", written, folder, deps)
+
+    architecture = os.path.join(root, "docs", "architecture.md")
+    if not os.path.isfile(architecture):
+        faults.append("docs/architecture.md: no such file")
+        return faults
+    rows = architecture_rows(architecture)
+    for folder, deps in sorted(graph.items()):
+        if folder not in rows:
+            faults.append(f"docs/architecture.md: no row for {folder} in the library table")
+            continue
+        number, layer, written = rows[folder]
+        where = f"docs/architecture.md:{number}"
+        if folder in LAYERS and float(layer) != LAYERS[folder]:
+            faults.append(f"{where}: {folder} is in layer {layer}, but scripts/check-layering.py says "
+                          f"{LAYERS[folder]:g}")
+        compare(where, written, folder, deps)
+    # Rows for libraries in subfolders (view/report) hold their own zan_add_library call.
+    for name, (number, layer, written) in sorted(rows.items()):
+        if "/" not in name:
+            continue
+        cmake = os.path.join(src, *name.split("/"), "CMakeLists.txt")
+        calls = ADD_LIBRARY_RE.findall(read_text(cmake)) if os.path.isfile(cmake) else []
+        if not calls:
+            faults.append(f"docs/architecture.md:{number}: src/{name} has no zan_add_library call")
+            continue
+        deps, section = [], None
+        for token in calls[0].split()[1:]:
+            if token in KEYWORDS:
+                section = token
+            elif section == "DEPS" and token.startswith("zan_"):
+                deps.append(token[len("zan_"):])
+        compare(f"docs/architecture.md:{number}", written, name, deps)
+    return faults
 
 
 def load_graph(src):
@@ -174,6 +273,8 @@ def main():
                     continue
                 faults.append(f"{rel}:{number}: includes {target}/... but zan_{folder} does not declare "
                               f"zan_{target}")
+
+    faults += edge_list_faults(args.root, src, graph)
 
     for cycle in find_cycles(graph):
         faults.append("cycle in the declared dependencies: " + " -> ".join(f"zan_{f}" for f in cycle))

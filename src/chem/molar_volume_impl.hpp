@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "chem/molar_volume.hpp"
+#include "core/units.hpp"
 
 namespace zan::chem {
 
@@ -40,7 +41,7 @@ AD<M> speciesMolarVolume(const VolumeContext<M>& c, const MolarVolumeParams& p, 
 
 template <int M>
 AD<M> pressureFactor(const AD<M>& P, const AD<M>& T) noexcept {
-    const AD<M> dP = (P - 1.0) * 101325.0;
+    const AD<M> dP = (P - 1.0) * kStandardAtmosphere;
     if (!(dP.value > 0.0)) return AD<M>(0.0);
     return dP * 1e-9 / (0.0083147 * T);
 }

@@ -13,6 +13,7 @@
 #include "core/geochem_spec.hpp"
 #include "core/pvt_tables.hpp"
 #include "core/table.hpp"
+#include "core/units.hpp"
 
 namespace zan {
 
@@ -68,12 +69,12 @@ using KvComponentSpec = KvComponent;
 
 // The K-value thermal input of a case; the K-value thermal fluid takes a copy of it.
 struct KvComponentTable {
-    bool enabled = false;                  // set by *MODEL *KVTHERMAL
-    std::vector<KvComponent> components;   // *COMPNAME order
-    double referencePressure = 101325.0;   // *PRSR, Pa
-    double referenceTemperature = 298.15;  // *TEMR, K
-    double surfacePressure = 101325.0;     // *PSURF, Pa
-    double surfaceTemperature = 288.15;    // *TSURF, K
+    bool enabled = false;                            // set by *MODEL *KVTHERMAL
+    std::vector<KvComponent> components;             // *COMPNAME order
+    double referencePressure = kStandardAtmosphere;  // *PRSR, Pa
+    double referenceTemperature = 298.15;            // *TEMR, K
+    double surfacePressure = kStandardAtmosphere;    // *PSURF, Pa
+    double surfaceTemperature = 288.15;              // *TSURF, K
     std::vector<double> oilMassFractions;  // *MFRAC_OIL, one per component (filled when the deck ends)
     std::vector<double> gasMassFractions;  // *MFRAC_GAS
     double reserved = 0.0;
@@ -144,9 +145,9 @@ struct StarsChemSpec {
     std::int32_t numy = 0;
     std::int32_t numx = 0;
     std::int32_t numw = 0;
-    double referencePressure = 101325.0;             // *PRSR, Pa
+    double referencePressure = kStandardAtmosphere;  // *PRSR, Pa
     double referenceTemperature = 298.15;            // *TEMR, K
-    double surfacePressure = 101325.0;               // *PSURF, Pa
+    double surfacePressure = kStandardAtmosphere;    // *PSURF, Pa
     double surfaceTemperature = 288.15;              // *TSURF, K
     std::vector<StarsViscosityType> viscosityTypes;  // position k-1 holds *VISCTYPE k
     std::vector<StarsKvTable> kvTables;
@@ -205,15 +206,15 @@ struct EosSpec {
     std::vector<EosComponent> components;
     std::vector<double> bic;  // n x n, row-major, symmetric, zero diagonal
     std::array<double, 5> lbcCoefficients{0.1023, 0.023364, 0.058533, -0.040758, 0.0093324};  // *VISCOEFF
-    bool hzytViscosity = false;                   // *VISCOR *HZYT (false: *LBC)
-    std::vector<double> viscosityVc;              // *VISVC, m3/mol
-    double mixVc = 1.0;                           // *MIXVC
-    double surfacePressure = 101325.0;            // *PSURF, Pa
-    double surfaceTemperature = 288.15;           // *TSURF, K
-    std::vector<SeparatorStage> separatorStages;  // *SEPARATOR
+    bool hzytViscosity = false;                    // *VISCOR *HZYT (false: *LBC)
+    std::vector<double> viscosityVc;               // *VISVC, m3/mol
+    double mixVc = 1.0;                            // *MIXVC
+    double surfacePressure = kStandardAtmosphere;  // *PSURF, Pa
+    double surfaceTemperature = 288.15;            // *TSURF, K
+    std::vector<SeparatorStage> separatorStages;   // *SEPARATOR
     // Water of a compositional case, copied from the first PVT region when the deck ends.
-    bool hasWater = false;               // copy of `waterPresent`
-    double waterRefPressure = 101325.0;  // Pa
+    bool hasWater = false;                          // copy of `waterPresent`
+    double waterRefPressure = kStandardAtmosphere;  // Pa
     double waterFvf = 1.0;
     double waterCompressibility = 0.0;  // 1/Pa
     double waterViscosity = 0.001;      // Pa s

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/units.hpp"
+
 namespace zan {
 
 namespace geo {
@@ -136,7 +138,7 @@ struct GridSpec {
     std::vector<std::int32_t> imbibitionType;         // IMBTYPE - 1
     std::vector<std::int32_t> equilRegion;            // EQLTYPE - 1
     double rockCompressibility = 0.0;                 // *CPOR, 1/Pa
-    double referencePressure = 101325.0;              // *PRPOR, Pa
+    double referencePressure = kStandardAtmosphere;   // *PRPOR, Pa
     std::vector<double> rockCompressibilityByRegion;  // NaN where a region was not given
     std::vector<double> referencePressureByRegion;    // NaN where a region was not given
     PorosityModel porosityModel = PorosityModel::Linear;

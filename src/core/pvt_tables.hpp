@@ -9,6 +9,7 @@
 
 #include "core/ad.hpp"
 #include "core/table.hpp"
+#include "core/units.hpp"
 
 namespace zan {
 
@@ -58,7 +59,7 @@ struct WetGasPvtTable {
 
 // Water of one region: reference state, compressibility and viscosibility.
 struct WaterPvt {
-    double refPressure = 101325.0;
+    double refPressure = kStandardAtmosphere;
     double bwRef = 1.0;
     double compressibility = 0.0;
     double viscosityRef = 0.001;

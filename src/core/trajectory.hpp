@@ -3,6 +3,7 @@
 // measured depth; intersectTrajectory cuts it into the pieces inside each cell of a corner-point
 // grid, and segmentConnectionFactor gives the connection factor of an ordinary perforation or of a
 // trajectory piece from Peaceman's equivalent radius along each cell axis.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -43,6 +44,24 @@ struct TrajectoryCell {
 std::vector<TrajectoryCell> intersectTrajectory(std::int32_t ni, std::int32_t nj, std::int32_t nk,
                                                 const std::vector<CellCorners>& corners,
                                                 const Trajectory& trajectory, double mdFrom, double mdTo);
+
+// Adds the pieces of a well path (intersectTrajectory's order) to a well's completion list, one
+// completion per cell: a piece in the cell of the first completion that `joins(c, i, j, k)` accepts is
+// added to it by `extend(c, piece)` (its lengths summed in path order, its exit depth moved on); any
+// other piece appends `start(i, j, k, piece)`.
+template <class Completion, class Joins, class Extend, class Start>
+void mergeTrajectoryPieces(std::int32_t ni, std::int32_t nj, const std::vector<TrajectoryCell>& pieces,
+                           std::vector<Completion>& completions, Joins joins, Extend extend, Start start) {
+    for (const TrajectoryCell& piece : pieces) {
+        const std::int32_t i = piece.cell % ni, j = (piece.cell / ni) % nj, k = piece.cell / (ni * nj);
+        const auto same = std::find_if(completions.begin(), completions.end(),
+                                       [&](const Completion& c) { return joins(c, i, j, k); });
+        if (same != completions.end())
+            extend(*same, piece);
+        else
+            completions.push_back(start(i, j, k, piece));
+    }
+}
 
 // Lengths (not negative) of displacement `d` along an orthonormal frame fitted to the cell's I and J
 // edges and their normal; the raw components when the frame is degenerate.

@@ -12,6 +12,9 @@ namespace zan {
 inline constexpr double kSecondsPerDay = 86400.0;
 // Microseconds in a day: deck dates are held as microseconds since 1970-01-01 00:00.
 inline constexpr std::int64_t kMicrosecondsPerDay = static_cast<std::int64_t>(kSecondsPerDay) * 1000000;
+// Pascals in one standard atmosphere: the default reference and surface pressure, the lowest
+// producer bottom-hole pressure, and the factor of pressures given in atmospheres.
+inline constexpr double kStandardAtmosphere = 101325.0;
 // Kilograms in a pound.
 inline constexpr double kKilogramsPerPound = 0.45359237;
 // kg/m3 in one lb/bbl.

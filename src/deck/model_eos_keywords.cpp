@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/fluid_spec.hpp"
+#include "core/units.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
@@ -21,10 +22,10 @@ namespace {
 // More components than the equation of state handles are refused before anything is allocated.
 constexpr std::int32_t kMaxEosComponents = 64;
 
-constexpr double kAtmosphere = 101325.0;    // Pa per atm
-constexpr double kPerMille = 0.001;         // L to m3, g to kg
-constexpr double kNaClMolarMass = 0.05844;  // kg/mol
-constexpr double kCm2PerSecond = 1e-4;      // cm2/s to m2/s
+constexpr double kAtmosphere = kStandardAtmosphere;  // Pa per atm
+constexpr double kPerMille = 0.001;                  // L to m3, g to kg
+constexpr double kNaClMolarMass = 0.05844;           // kg/mol
+constexpr double kCm2PerSecond = 1e-4;               // cm2/s to m2/s
 
 std::vector<EosComponent>& components(Reader& r) {
     return r.caseSpec.fluid.eos.components;

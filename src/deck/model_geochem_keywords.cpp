@@ -11,6 +11,7 @@
 #include "core/fluid_spec.hpp"
 #include "core/geochem_spec.hpp"
 #include "core/platform.hpp"
+#include "core/units.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/number.hpp"
@@ -90,7 +91,7 @@ void readNameList(Reader& r, const std::string& name) {
 }
 
 void readPchem(Reader& r, const std::string& /*name*/) {
-    const double p = r.readNumber() * r.units.pressure / 101325.0;
+    const double p = r.readNumber() * r.units.pressure / kStandardAtmosphere;
     if (!(p > 0.0)) r.fail("*GCPCHEM must be > 0");
     spec(r).pchem = p;
 }
@@ -217,7 +218,7 @@ void readSolution(Reader& r, const std::string& /*name*/) {
         if (!numberOf(list[i + 1], c))
             failAt(r, start + i + 1, "*GCSOLUTION: bad concentration '" + list[i + 1].raw + "'");
         if (upper(list[i].raw) == "PRES")
-            s.pressure = c * r.units.pressure / 101325.0;
+            s.pressure = c * r.units.pressure / kStandardAtmosphere;
         else
             s.composition.emplace_back(nameOf(list[i]), c);
     }

@@ -20,7 +20,7 @@ PvtRegion defaultPvtRegion() {
     region.oilDensity = 800.0;  // kg/m3
     region.waterDensity = 1000.0;
     region.gasDensity = 1.0;
-    region.water.refPressure = 101325.0;  // Pa
+    region.water.refPressure = kStandardAtmosphere;  // Pa
     region.water.bwRef = 1.0;
     region.water.compressibility = 0.0;
     region.water.viscosityRef = 0.001;  // Pa s

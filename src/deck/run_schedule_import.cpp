@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/corner_arrays.hpp"
 #include "core/deck_error.hpp"
 #include "core/fluid_spec.hpp"
+#include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "deck/deck_paths.hpp"
+#include "deck/grid_views.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
@@ -27,21 +28,8 @@ namespace zan::deckread {
 
 namespace {
 
-constexpr double kProducerBhpFloor = 101325.0;   // Pa, producer BHP limit when none is given
-constexpr double kInjectorBhpCeiling = 6.895e8;  // Pa, injector BHP limit when none is given
-
-// The deck's own grid as a geological model: dimensions and map axes only.
-geo::GeoModel geoModelFromGrid(const Reader& r) {
-    const GridSpec& g = r.caseSpec.grid;
-    geo::GeoModel m;
-    m.ni = g.ni;
-    m.nj = g.nj;
-    m.nk = g.nk;
-    m.unitSystem = "METRIC";
-    m.mapAxesGiven = g.hasMapAxes;
-    for (std::size_t n = 0; n < m.mapAxes.size() && n < g.mapAxes.size(); ++n) m.mapAxes[n] = g.mapAxes[n];
-    return m;
-}
+constexpr double kProducerBhpFloor = kStandardAtmosphere;  // Pa, producer BHP limit when none is given
+constexpr double kInjectorBhpCeiling = 6.895e8;            // Pa, injector BHP limit when none is given
 
 WellConstraint constraint(WellControlType kind, bool isMax, double value) {
     WellConstraint c;
@@ -287,15 +275,7 @@ void importSchedule(Reader& r) {
     }
 
     const geo::GeoModel view = geoModelFromGrid(r);
-    const geo::CornerProvider corners = [&r]() -> const std::vector<CellCorners>& {
-        std::vector<CellCorners>& cache = r.runScratch.trajectoryCorners;
-        if (cache.empty() && !gridSpecCorners(r.caseSpec.grid, cache))
-            r.fail(
-                "well trajectories need a corner-point grid (*GRID *CORNER / *IMPORT) or a *CART / *VARI "
-                "grid "
-                "with *DTOP");
-        return cache;
-    };
+    const geo::CornerProvider corners = [&r]() -> const std::vector<CellCorners>& { return gridCorners(r); };
     const GridSpec& g = r.caseSpec.grid;
     geo::ScheduleModel schedule;
     try {

@@ -46,7 +46,6 @@ struct RunScratch {
     std::map<std::string, double> wellFractions;  // *WELL ... *FRAC f, applied when the deck ends
     std::string pmaintPhase = "WATER";            // *PMAINT phase
 
-    std::vector<double> gridCornerCache;         // 24 values per block once the corners were built
     std::vector<CellCorners> trajectoryCorners;  // corners of every block once *PERF *TRAJ needed them
     std::map<std::string, WellTrajectory> trajectories;  // *TRAJECTORY paths by well name
 };

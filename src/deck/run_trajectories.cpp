@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/corner_arrays.hpp"
 #include "core/grid_spec.hpp"
 #include "core/trajectory.hpp"
 #include "core/trajectory_file.hpp"
 #include "core/well_spec.hpp"
 #include "deck/deck_paths.hpp"
+#include "deck/grid_views.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
@@ -24,16 +24,6 @@ namespace zan::deckread {
 namespace {
 
 constexpr double kDefaultTrajectoryRadius = 0.1524;  // m, without *GEOMETRY
-
-// The corners of every block, built once from the grid record.
-const std::vector<CellCorners>& blockCorners(Reader& r) {
-    std::vector<CellCorners>& corners = r.runScratch.trajectoryCorners;
-    if (corners.empty() && !gridSpecCorners(r.caseSpec.grid, corners))
-        r.fail(
-            "well trajectories need a corner-point grid (*GRID *CORNER / *IMPORT) or a *CART / *VARI grid "
-            "with *DTOP");
-    return corners;
-}
 
 // *TRAJECTORY well 'file' [*MAP | *GRID] [*UNIT *M | *FT] [*HEAD x y datum]
 void readTrajectory(Reader& r, const std::string&) {
@@ -94,7 +84,7 @@ void readTrajectoryPerforations(Reader& r, std::uint64_t trajToken) {
     const auto path = r.runScratch.trajectories.find(name);
     if (path == r.runScratch.trajectories.end())
         r.fail("*PERF *TRAJ '" + name + "': no *TRAJECTORY given for the well");
-    const std::vector<CellCorners>& corners = blockCorners(r);
+    const std::vector<CellCorners>& corners = gridCorners(r);
     const GridSpec& grid = r.caseSpec.grid;
     const WellGeometry& geometry = r.runControls.geometry;
     well.perforationMode = kPerfGeometric;
@@ -127,35 +117,30 @@ void readTrajectoryPerforations(Reader& r, std::uint64_t trajToken) {
             intersectTrajectory(grid.ni, grid.nj, grid.nk, corners, path->second.points, md1, md2);
         if (pieces.empty())
             warnAt(r, lineStart, "*PERF *TRAJ '" + name + "': interval does not cross the grid");
-        for (const TrajectoryCell& piece : pieces) {
-            const std::int32_t i = piece.cell % grid.ni;
-            const std::int32_t j = (piece.cell / grid.ni) % grid.nj;
-            const std::int32_t k = piece.cell / (grid.ni * grid.nj);
-            PerforationSpec* same = nullptr;
-            for (PerforationSpec& p : well.perforations)
-                if (p.i == i && p.j == j && p.k == k && p.open == open && p.skin == skin &&
-                    p.radius == radius) {
-                    same = &p;
-                    break;
-                }
-            if (same != nullptr) {
-                for (std::size_t d = 0; d < 3; ++d) same->trajectoryLengths[d] += piece.axisLengths[d];
-                same->trajectoryInterval[1] = piece.mdOut;
-                continue;
-            }
-            PerforationSpec p;
-            p.i = i;
-            p.j = j;
-            p.k = k;
-            p.open = open;
-            p.computedFactor = true;
-            p.radius = radius;
-            p.skin = skin;
-            p.fromTrajectory = true;
-            p.trajectoryLengths = piece.axisLengths;
-            p.trajectoryInterval = {piece.mdIn, piece.mdOut};
-            well.perforations.push_back(p);
-        }
+        mergeTrajectoryPieces(
+            grid.ni, grid.nj, pieces, well.perforations,
+            [&](const PerforationSpec& p, std::int32_t i, std::int32_t j, std::int32_t k) {
+                return p.i == i && p.j == j && p.k == k && p.open == open && p.skin == skin &&
+                       p.radius == radius;
+            },
+            [](PerforationSpec& p, const TrajectoryCell& piece) {
+                for (std::size_t d = 0; d < 3; ++d) p.trajectoryLengths[d] += piece.axisLengths[d];
+                p.trajectoryInterval[1] = piece.mdOut;
+            },
+            [&](std::int32_t i, std::int32_t j, std::int32_t k, const TrajectoryCell& piece) {
+                PerforationSpec p;
+                p.i = i;
+                p.j = j;
+                p.k = k;
+                p.open = open;
+                p.computedFactor = true;
+                p.radius = radius;
+                p.skin = skin;
+                p.fromTrajectory = true;
+                p.trajectoryLengths = piece.axisLengths;
+                p.trajectoryInterval = {piece.mdIn, piece.mdOut};
+                return p;
+            });
         well.radius = radius;
     }
     if (well.perforations.empty())

@@ -199,8 +199,8 @@ void CompositionalFluid<N>::phaseProperties(const thermo::CubicEos& eos, const V
             muStar = tr <= 1.5 ? 3.4e-4 * std::pow(tr, 0.94) / xi
                                : 1.778e-4 * std::pow(4.58 * tr - 1.67, 0.625) / xi;
         } else {
-            const double xi =
-                std::pow(c.tc, 1.0 / 6.0) / (std::sqrt(mwG) * std::pow(c.pc / 101325.0, 2.0 / 3.0));
+            const double xi = std::pow(c.tc, 1.0 / 6.0) /
+                              (std::sqrt(mwG) * std::pow(c.pc / kStandardAtmosphere, 2.0 / 3.0));
             muStar = 1e-4 *
                      (4.61 * std::pow(tr, 0.618) - 2.04 * std::exp(-0.449 * tr) +
                       1.94 * std::exp(-4.058 * tr) + 0.1) /

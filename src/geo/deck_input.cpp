@@ -239,9 +239,16 @@ ScheduleUnits scheduleUnits(const std::string& name) {
                 kDeckPsi,     day,       0.45359237 / bbl, 1e-3 * bbl / day / kDeckPsi};
     if (name == "LAB") {
         const double rate = 1e-6 / 3600.0;
-        return {0.01, rate, rate, rate, 101325.0, 3600.0, 1000.0, 1e-3 * 1e-6 / 3600.0 / 101325.0};
+        return {0.01,
+                rate,
+                rate,
+                rate,
+                kStandardAtmosphere,
+                3600.0,
+                1000.0,
+                1e-3 * 1e-6 / 3600.0 / kStandardAtmosphere};
     }
-    const double pressure = name == "PVT-M" ? 101325.0 : 100000.0;
+    const double pressure = name == "PVT-M" ? kStandardAtmosphere : 100000.0;
     return {1.0, 1.0 / day, 1.0 / day, 1.0 / day, pressure, day, 1.0, 1e-3 / day / pressure};
 }
 

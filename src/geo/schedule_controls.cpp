@@ -13,7 +13,8 @@ namespace zan::geo {
 
 namespace {
 
-constexpr double kAtmosphere = 101325.0;       // Pa, producer BHP limit when none is given
+// The producer BHP limit when none is given.
+constexpr double kAtmosphere = kStandardAtmosphere;
 constexpr double kInjectorBhpLimit = 6.895e8;  // Pa, injector BHP limit when none is given
 
 // What the RESV replacement means for the run, appended to its warning.

@@ -411,37 +411,35 @@ void ScheduleImporter::readComptraj(const Record& items) {
             continue;
         }
         ScheduleWell& well = findWell(name);
-        const std::int32_t layer = ni * nj;
-        for (const TrajectoryCell& c : crossings) {
-            const std::int32_t i = c.cell % ni, j = (c.cell / ni) % nj, k = c.cell / layer;
-            const auto same = std::find_if(well.connections.begin(), well.connections.end(),
-                                           [&](const ScheduleConnection& s) {
-                                               return s.fromTrajectory && s.i == i && s.j == j && s.k == k;
-                                           });
-            if (same != well.connections.end()) {
-                same->lengthX += c.axisLengths[0];
-                same->lengthY += c.axisLengths[1];
-                same->lengthZ += c.axisLengths[2];
-                same->mdOut = c.mdOut;
-                continue;
-            }
-            ScheduleConnection s;
-            s.i = i;
-            s.j = j;
-            s.k = k;
-            s.open = open;
-            s.radius = radius;
-            s.skin = skin;
-            s.connectionFactor = cf;
-            s.kh = kh;
-            s.fromTrajectory = true;
-            s.lengthX = c.axisLengths[0];
-            s.lengthY = c.axisLengths[1];
-            s.lengthZ = c.axisLengths[2];
-            s.mdIn = c.mdIn;
-            s.mdOut = c.mdOut;
-            well.connections.push_back(s);
-        }
+        mergeTrajectoryPieces(
+            ni, nj, crossings, well.connections,
+            [](const ScheduleConnection& s, std::int32_t i, std::int32_t j, std::int32_t k) {
+                return s.fromTrajectory && s.i == i && s.j == j && s.k == k;
+            },
+            [](ScheduleConnection& s, const TrajectoryCell& c) {
+                s.lengthX += c.axisLengths[0];
+                s.lengthY += c.axisLengths[1];
+                s.lengthZ += c.axisLengths[2];
+                s.mdOut = c.mdOut;
+            },
+            [&](std::int32_t i, std::int32_t j, std::int32_t k, const TrajectoryCell& c) {
+                ScheduleConnection s;
+                s.i = i;
+                s.j = j;
+                s.k = k;
+                s.open = open;
+                s.radius = radius;
+                s.skin = skin;
+                s.connectionFactor = cf;
+                s.kh = kh;
+                s.fromTrajectory = true;
+                s.lengthX = c.axisLengths[0];
+                s.lengthY = c.axisLengths[1];
+                s.lengthZ = c.axisLengths[2];
+                s.mdIn = c.mdIn;
+                s.mdOut = c.mdOut;
+                return s;
+            });
         if (well.headI < 0 && !well.connections.empty()) {
             well.headI = well.connections.front().i;
             well.headJ = well.connections.front().j;

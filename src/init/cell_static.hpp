@@ -8,6 +8,7 @@
 
 #include "core/grid_spec.hpp"
 #include "core/lazy_record.hpp"
+#include "core/units.hpp"
 
 namespace zan {
 
@@ -28,13 +29,13 @@ struct CellThermalRock {
 };
 
 struct CellStatic {
-    double poreVolume = 0.0;              // m3, after the pore-volume floor
-    double depth = 0.0;                   // m, depth of the cell centre
-    double rockCompressibility = 0.0;     // 1/Pa (*CPOR)
-    double referencePressure = 101325.0;  // Pa (*PRPOR)
-    double temperature = 288.71;          // K, initial cell temperature
-    std::int32_t rockType = 0;            // 0-based rock-fluid table set
-    std::int32_t pvtRegion = 0;           // 0-based PVT region
+    double poreVolume = 0.0;                         // m3, after the pore-volume floor
+    double depth = 0.0;                              // m, depth of the cell centre
+    double rockCompressibility = 0.0;                // 1/Pa (*CPOR)
+    double referencePressure = kStandardAtmosphere;  // Pa (*PRPOR)
+    double temperature = 288.71;                     // K, initial cell temperature
+    std::int32_t rockType = 0;                       // 0-based rock-fluid table set
+    std::int32_t pvtRegion = 0;                      // 0-based PVT region
     double bulkToPore = 0.0;  // bulk volume (times *VOLMOD) over pore volume; 0 without pore volume
     double porosity = 0.0;
     std::int32_t surfactantRegion = -1;  // 0-based *SURFNUM table; -1 without *SURFNUM

@@ -19,7 +19,7 @@ namespace zan {
 namespace geochemcell {
 
 constexpr double kLn10 = 2.302585092994046;
-constexpr double kPascalPerAtm = 101325.0;
+constexpr double kPascalPerAtm = kStandardAtmosphere;
 
 // The equilibrium input of a cell: totals from x, the water mass, exchange capacity, temperature
 // and pressure of the record, the runtime's phase flags and surface data.

@@ -182,7 +182,7 @@ bool Model<N>::canOperateAtThp(const Well& well, double thp) const {
             if (control.type == WellControlType::Bhp) limit = std::min(limit, control.target);
         hi = std::max(lo, std::min(hi + 2e7, limit));
     } else {
-        double floor = 101325.0;
+        double floor = kStandardAtmosphere;
         for (const WellControl& control : well.controls)
             if (control.type == WellControlType::Bhp) floor = std::max(floor, control.target);
         lo = std::min(hi, floor);
@@ -215,7 +215,7 @@ std::array<double, 4> Model<N>::wellPotential(const Well& well) const {
     // Limiting BHP: the last own BHP minimum of a producer (else one atmosphere), the last own BHP
     // maximum of an injector.
     bool found = false;
-    double limit = 101325.0;
+    double limit = kStandardAtmosphere;
     for (const WellControl& control : well.controls) {
         if (control.group >= 0 || control.type != WellControlType::Bhp || control.isMax != well.injector)
             continue;

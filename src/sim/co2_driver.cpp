@@ -33,7 +33,7 @@ namespace zan {
 
 namespace {
 
-constexpr double kStockTankPressure = 101325.0;   // Pa
+constexpr double kStockTankPressure = kStandardAtmosphere;
 constexpr double kStockTankTemperature = 288.71;  // K
 
 // The black-oil run's options with the CO2-storage differences: the phase-change chop always on

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "core/units.hpp"
+
 namespace zan::deckimport::ecl {
 
 namespace {
@@ -64,7 +66,7 @@ void writeCriticalVolumeForViscosity(std::ostream& out, EclipseContext& ctx, std
     for (std::size_t i = 0; i < nc; ++i)
         out << ' '
             << formatNumber(8.314462618 * (*zc)[i] * (*tc)[i] * f.temperature /
-                            ((*pc)[i] * f.pressure * 101325) * 1000);
+                            ((*pc)[i] * f.pressure * kStandardAtmosphere) * 1000);
     out << '\n';
 }
 

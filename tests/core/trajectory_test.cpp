@@ -174,6 +174,51 @@ TEST(TrajectoryIntersection, ConnectionFactors) {
     EXPECT_NEAR(r0, 7.1386, 5e-5);
 }
 
+// Pieces of a 3 x 2 x 2 grid's path that come back to a cell join its completion (lengths summed in
+// path order, exit depth moved on) unless the completion refuses them; the others start new ones.
+TEST(TrajectoryIntersection, MergedIntoCompletions) {
+    struct Completion {
+        std::int32_t i, j, k;
+        bool refuses;
+        Vec3 lengths;
+        double mdIn, mdOut;
+    };
+    auto piece = [](std::int32_t cell, double x, double mdIn, double mdOut) {
+        TrajectoryCell p;
+        p.cell = cell;
+        p.mdIn = mdIn;
+        p.mdOut = mdOut;
+        p.axisLengths = {x, 2 * x, 3 * x};
+        return p;
+    };
+    // Cell 10 is (1, 1, 1); cell 0 holds a completion that takes no pieces.
+    std::vector<Completion> completions = {{0, 0, 0, true, {}, 0, 0}};
+    const std::vector<TrajectoryCell> pieces = {piece(10, 1, 5, 6), piece(0, 4, 6, 7), piece(10, 0.5, 7, 9)};
+    mergeTrajectoryPieces(
+        3, 2, pieces, completions,
+        [](const Completion& c, std::int32_t i, std::int32_t j, std::int32_t k) {
+            return !c.refuses && c.i == i && c.j == j && c.k == k;
+        },
+        [](Completion& c, const TrajectoryCell& p) {
+            for (int d = 0; d < 3; ++d) c.lengths[d] += p.axisLengths[d];
+            c.mdOut = p.mdOut;
+        },
+        [](std::int32_t i, std::int32_t j, std::int32_t k, const TrajectoryCell& p) {
+            return Completion{i, j, k, false, p.axisLengths, p.mdIn, p.mdOut};
+        });
+    ASSERT_EQ(completions.size(), 3u);
+    const Completion& joined = completions[1];
+    EXPECT_EQ(std::vector<std::int32_t>({joined.i, joined.j, joined.k}),
+              std::vector<std::int32_t>({1, 1, 1}));
+    EXPECT_EQ(joined.lengths, (Vec3{1.5, 3.0, 4.5}));
+    EXPECT_EQ(joined.mdIn, 5.0);
+    EXPECT_EQ(joined.mdOut, 9.0);
+    EXPECT_TRUE(completions[0].refuses);
+    EXPECT_EQ(completions[0].lengths, (Vec3{0, 0, 0}));
+    EXPECT_EQ(completions[2].i, 0);
+    EXPECT_EQ(completions[2].lengths, (Vec3{4, 8, 12}));
+}
+
 class TrajectoryFile : public testing::ScratchFolderTest {};
 
 TEST_F(TrajectoryFile, Surveys) {

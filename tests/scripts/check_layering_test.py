@@ -23,6 +23,15 @@ GOOD = {
     "src/init/CMakeLists.txt": ("zan_add_library(zan_init\n  DEPS zan_grid  # geometry\n"
                                 "       zan_fluids zan_core\n  SOURCES extra.cpp)\n"),
     "src/init/init.cpp": '#include "grid/grid.hpp"\n#include "fluids/fluid.hpp"\n#include "core/ad.hpp"\n',
+    "src/core/README.md": "# core\n\nMay include: nothing but itself (Eigen and OpenMP only).\n",
+    "src/geo/README.md": "# geo\n\nMay include: nothing.\nMust not include: grid.\n",
+    "src/grid/README.md": "# grid\n\nMay include: core (the AD values).\nMust not include: fluids, init.\n",
+    "src/fluids/README.md": "# fluids\n\nMay include: core. Must not include: grid.\n",
+    "src/init/README.md": "# init\n\nMay include: grid, fluids\n(the phase properties) and core, plus Eigen.\n",
+    "docs/architecture.md": ("| Layer | Library | May include |\n|-------|---------|-------------|\n"
+                             "| 0 | core | nothing of src/ (Eigen) |\n| 0.5 | geo | nothing: records |\n"
+                             "| 1 | grid | core |\n| 1 | fluids | core: one cell's fluid |\n"
+                             "| 2 | init | grid, fluids and core (the cell records) |\n"),
 }
 
 
@@ -74,6 +83,24 @@ class CheckLayering(unittest.TestCase):
             ("library without a layer",
              {"src/extra/CMakeLists.txt": "zan_add_library(zan_extra DEPS zan_core)\n"},
              "src/extra/CMakeLists.txt: zan_extra has no layer in scripts/check-layering.py"),
+            ("README leaves out a declared dependency",
+             {"src/init/README.md": "May include: grid (geometry, core), plus Eigen.\nMust not include: fluids.\n"},
+             "src/init/README.md: lists grid, but src/init/CMakeLists.txt declares grid, fluids, core"),
+            ("README names an undeclared library",
+             {"src/grid/README.md": "May include: core, fluids.\n"},
+             "src/grid/README.md: lists core, fluids, but src/grid/CMakeLists.txt declares core"),
+            ("README without an edge list",
+             {"src/fluids/README.md": "# fluids\n\nMust not include: grid.\n"},
+             'src/fluids/README.md: no "May include:" line'),
+            ("architecture row disagrees",
+             {"docs/architecture.md": GOOD["docs/architecture.md"].replace("grid, fluids and core", "grid, core")},
+             "docs/architecture.md:7: lists grid, core, but src/init/CMakeLists.txt declares grid, fluids, core"),
+            ("architecture row in the wrong layer",
+             {"docs/architecture.md": GOOD["docs/architecture.md"].replace("| 1 | grid", "| 2 | grid")},
+             "docs/architecture.md:5: grid is in layer 2, but scripts/check-layering.py says 1"),
+            ("library without an architecture row",
+             {"docs/architecture.md": GOOD["docs/architecture.md"].replace("| 1 | fluids | core: one cell's fluid |\n", "")},
+             "docs/architecture.md: no row for fluids in the library table"),
         ]
         for name, change, message in cases:
             with self.subTest(name):

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "deck/grid_views.hpp"
 #include "deck/reader_fixture.hpp"
-#include "load/grid_views.hpp"
 
 namespace {
 
@@ -27,15 +27,12 @@ std::unique_ptr<zan::deckread::Reader> cartesianReader() {
 
 TEST(GridViews, BlockCentredCornersStackTheLayers) {
     auto r = cartesianReader();
-    const std::vector<double>& corners = gridCorners(*r);
-    ASSERT_EQ(corners.size(), 4u * 24u);
+    const std::vector<zan::CellCorners>& corners = gridCorners(*r);
+    ASSERT_EQ(corners.size(), 4u);
     // Cell 2 (i = 0, layer 1): its top corners (0..3) lie at the bottom of layer 0, its bottom
     // corners (4..7) 5 m deeper.
-    for (int n = 0; n < 8; ++n) {
-        const double z = corners[2 * 24 + n * 3 + 2];
-        EXPECT_DOUBLE_EQ(z, n < 4 ? 1003.0 : 1008.0) << "corner " << n;
-    }
-    EXPECT_DOUBLE_EQ(corners[1 * 24 + 1 * 3 + 0], 20.0);  // cell 1, corner on the +i side
+    for (int n = 0; n < 8; ++n) EXPECT_DOUBLE_EQ(corners[2][n][2], n < 4 ? 1003.0 : 1008.0) << "corner " << n;
+    EXPECT_DOUBLE_EQ(corners[1][1][0], 20.0);  // cell 1, corner on the +i side
     // The list is built once and kept.
     EXPECT_EQ(&gridCorners(*r), &corners);
 }

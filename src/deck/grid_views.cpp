@@ -1,9 +1,7 @@
 // The deck's own grid seen by the well-trajectory and schedule-import code.
-#include "load/grid_views.hpp"
+#include "deck/grid_views.hpp"
 
-#include <cstddef>
-
-#include "grid/corner_arrays.hpp"
+#include "core/corner_arrays.hpp"
 
 namespace zan::deckread {
 
@@ -19,18 +17,13 @@ geo::GeoModel geoModelFromGrid(const Reader& reader) {
     return model;
 }
 
-const std::vector<double>& gridCorners(Reader& reader) {
-    std::vector<double>& cache = reader.runScratch.gridCornerCache;
-    if (!cache.empty()) return cache;
-    std::vector<CellCorners> corners;
-    if (!gridSpecCorners(reader.caseSpec.grid, corners))
+const std::vector<CellCorners>& gridCorners(Reader& reader) {
+    std::vector<CellCorners>& corners = reader.runScratch.trajectoryCorners;
+    if (corners.empty() && !gridSpecCorners(reader.caseSpec.grid, corners))
         reader.fail(
             "well trajectories need a corner-point grid (*GRID *CORNER / *IMPORT) or a *CART / *VARI grid "
             "with *DTOP");
-    cache.reserve(corners.size() * 24);
-    for (const CellCorners& cell : corners)
-        for (const Vec3& p : cell) cache.insert(cache.end(), p.begin(), p.end());
-    return cache;
+    return corners;
 }
 
 }  // namespace zan::deckread
