@@ -15,6 +15,7 @@
 #include "core/deck_error.hpp"
 #include "core/kv_kvalue.hpp"
 #include "core/sat_table.hpp"
+#include "core/units.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
@@ -221,7 +222,8 @@ std::string gasPhaseReason(const CaseSpec& c, const std::vector<KvComponent>& co
                 pHigh.take(con.value, what, true);
             }
             if (!w.injector && !bhpLimit)
-                pLow.take(101325.0, "one atmosphere (well '" + w.name + "' has no *BHP minimum)", false);
+                pLow.take(kStandardAtmosphere, "one atmosphere (well '" + w.name + "' has no *BHP minimum)",
+                          false);
         }
     }
     if (!tHigh.set || !pLow.set) return "";
