@@ -26,6 +26,17 @@ bool wholeIn(double v, double lo, double hi) {
     return v >= lo && v <= hi && std::floor(v) == v;
 }
 
+// Which side of the cell's last two-phase split the feed zh lies on: true when the Rachford-Rice
+// vapour fraction of zh with the split's K-values exceeds one half, so the feed is nearer the
+// vapour. The test reads the feed itself, not the vapour fraction of the last split, which may be
+// that of a far-off Newton iterate.
+bool vapourSideOfLastSplit(const std::vector<double>& k, const std::vector<double>& zh) {
+    double f = 0.0;
+    for (std::size_t i = 0; i < zh.size() && i < k.size(); ++i)
+        f += std::max(zh[i], 0.0) * (k[i] - 1.0) / (0.5 * (k[i] + 1.0));
+    return f > 0.0;
+}
+
 }  // namespace
 
 CompositionalCells::CompositionalCells(EosSpec spec) : spec_(std::move(spec)), flashEngine_(&spec_) {
@@ -61,7 +72,10 @@ bool CompositionalCells::flashCell(int cell, double p, double T, const std::vect
     }
     const std::int8_t label = phaseLabel_[c];
     if (label == kLabelTwoPhase)
-        phase = cachedVaporFraction_[c] > 0.5 ? kGasPhase : kOilPhase;
+        phase = (cachedK_[c].size() == zh.size() ? vapourSideOfLastSplit(cachedK_[c], zh)
+                                                 : cachedVaporFraction_[c] > 0.5)
+                    ? kGasPhase
+                    : kOilPhase;
     else if (label < 0)
         phase = result.liquid ? kOilPhase : kGasPhase;
     else

@@ -87,17 +87,21 @@ void CompositionalFluid<N>::flash(int /*region*/, const Value& p, const Value z[
         props.mu[kWaterPhase] = Value(0.001);
     }
 
-    // Hydrocarbon moles per kg of cell fluid; a cell without hydrocarbon gets a nominal 1e-12 kg/kg of
-    // equal component masses. The clipping at 0 acts on values only.
+    // Hydrocarbon moles per kg of cell fluid. A cell with at most 1e-12 kg/kg of hydrocarbon holds that
+    // much, of its own composition; one without any gets equal component masses. Scaling the moles
+    // keeps the composition, so a cell washed nearly free of hydrocarbon does not change its phases
+    // when its hydrocarbon crosses the floor. The clipping at 0 acts on values only.
     double S = 0.0;
     for (size_t i = 0; i < n; ++i) S += std::max(z[w + i].value, 0.0);
     const bool empty = S <= 1e-12;
+    const double scale = empty && S > 0.0 ? 1e-12 / S : 1.0;
     Value nMol[N], nTot(0.0), h(0.0);
     for (size_t i = 0; i < n; ++i) {
         const Value& zi = z[w + i];
         const double mw = spec.components[i].molarMass;
         nMol[i] = zi / mw;
-        nMol[i].value = empty ? (1e-12 / static_cast<double>(n)) / mw : std::max(zi.value, 0.0) / mw;
+        nMol[i].value = empty && !(S > 0.0) ? (1e-12 / static_cast<double>(n)) / mw
+                                            : scale * std::max(zi.value, 0.0) / mw;
         nTot += nMol[i];
         h += zi;
     }

@@ -22,6 +22,13 @@ namespace zan {
 
 ModelOptions compositionalModelOptions(const CaseSpec& caseSpec, const RunOptions& options) {
     ModelOptions o = baseModelOptions(caseSpec, options.developer);
+    // No freeze pass: a frozen cell takes the Jacobian of its fewer-phase state even when the flash
+    // finds it well inside the two-phase region, and Newton then stalls there; the phase-change
+    // chop already guards the boundary. The linearised saturation change of an update is limited
+    // instead, as in the K-value thermal model: a gas slug entering an oil cell moves its
+    // saturations by far more than its mass fractions show.
+    o.developer.noFreeze = true;
+    o.dsPredictedMax = 0.2;
     // Standard text-to-number conversion: text that is no number gives 0.
     if (const auto v = platform::environment("ZAN_CHOP_OVERSHOOT")) {
         double value = 0.0;

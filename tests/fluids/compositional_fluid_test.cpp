@@ -173,6 +173,22 @@ TEST(CompositionalFluid, CellMemoryLabelsAndFreezing) {
         EXPECT_TRUE(c.evaluate(55e6, 0.15).present[r.phase]);
     }
 
+    // With the K-values of the last split the label follows the side of that split the feed lies
+    // on, not a vapour fraction left by a far-off iterate: a gas-rich split (V 0.9) followed by an
+    // oil-like single-phase feed labels the cell oil, a methane-rich feed gas.
+    struct SideRow {
+        double zC1;
+        int phase;
+    };
+    for (const SideRow& r : {SideRow{0.02, kOilPhase}, SideRow{0.15, kGasPhase}}) {
+        OneCell c;
+        c.fluid.loadCache({1.0, 1.0, 100.0, 0.9, 2.0, 5.0, 0.1});
+        const PhaseProps<2> one = c.evaluate(60e6, r.zC1);
+        ASSERT_FALSE(one.present[kOilPhase] && one.present[kGasPhase]) << r.zC1;
+        EXPECT_TRUE(one.present[r.phase]) << r.zC1;
+        EXPECT_EQ(c.fluid.cells().phaseLabel(0), r.phase) << r.zC1;
+    }
+
     // Frozen codes 2 and 4 give one phase without a flash; 6, 0 and 0xFF run the flash.
     for (int code : {2, 4, 6, 0, -1}) {
         OneCell c;
