@@ -99,7 +99,11 @@ void createGroups(hid_t file, const std::string& name) {
 }
 
 void writeRecipe(FuzzedDataProvider& in, const std::string& path) {
-    const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    // The file format the suite's writer uses; the reader refuses older ones unread.
+    const hid_t fapl = H5Pcreate(H5P_FILE_ACCESS);
+    H5Pset_libver_bounds(fapl, H5F_LIBVER_V110, H5F_LIBVER_V110);
+    const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl);
+    H5Pclose(fapl);
     if (file < 0) zan::fuzz::finding("cannot create " + path);
     const int nx = in.ConsumeIntegralInRange<int>(0, 4), ny = in.ConsumeIntegralInRange<int>(0, 3),
               nz = in.ConsumeIntegralInRange<int>(0, 3);

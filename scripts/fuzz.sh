@@ -131,6 +131,8 @@ for t in "${targets[@]}"; do
     echo "$label: ${runs:-0} runs, no finding"
   else
     echo "$label: FINDING after ${runs:-?} runs: ${unit:-no input saved} (log $log)"
+    # The report's first lines, so that a finding on another machine can be read from its output.
+    grep -m1 -A16 -E 'ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error:' "$log" | sed 's/^/    /' || true
     status=1
   fi
 done

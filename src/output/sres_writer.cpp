@@ -8,13 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace zan {
 
@@ -183,6 +186,9 @@ Handle fileAccessList() {
 #if H5_VERSION_GE(1, 10, 7)
     if (fapl.valid()) H5Pset_file_locking(fapl.get(), false, true);
 #endif
+    // The 1.10 file format checksums every piece of metadata, so a reader refuses a damaged file
+    // instead of following its addresses and sizes.
+    if (fapl.valid()) H5Pset_libver_bounds(fapl.get(), H5F_LIBVER_V110, H5F_LIBVER_V110);
     return fapl;
 }
 
@@ -430,6 +436,75 @@ void SresWriter::create(const std::string& path, const std::string& title, const
     });
 }
 
+namespace {
+
+// Bob Jenkins' lookup3 hash (byte by byte), the checksum of the HDF5 1.10 file format.
+std::uint32_t lookup3(const unsigned char* k, std::size_t length) {
+    const auto rot = [](std::uint32_t x, int r) { return (x << r) | (x >> (32 - r)); };
+    std::uint32_t a = 0xdeadbeefu + static_cast<std::uint32_t>(length), b = a, c = a;
+    const auto word = [&](std::size_t at, std::size_t n) {
+        std::uint32_t w = 0;
+        for (std::size_t i = 0; i < n; ++i) w += static_cast<std::uint32_t>(k[at + i]) << (8 * i);
+        return w;
+    };
+    while (length > 12) {
+        a += word(0, 4);
+        b += word(4, 4);
+        c += word(8, 4);
+        a -= c;
+        a ^= rot(c, 4);
+        c += b;
+        b -= a;
+        b ^= rot(a, 6);
+        a += c;
+        c -= b;
+        c ^= rot(b, 8);
+        b += a;
+        a -= c;
+        a ^= rot(c, 16);
+        c += b;
+        b -= a;
+        b ^= rot(a, 19);
+        a += c;
+        c -= b;
+        c ^= rot(b, 4);
+        b += a;
+        length -= 12;
+        k += 12;
+    }
+    if (length == 0) return c;
+    a += word(0, std::min<std::size_t>(length, 4));
+    if (length > 4) b += word(4, std::min<std::size_t>(length - 4, 4));
+    if (length > 8) c += word(8, length - 8);
+    c ^= b;
+    c -= rot(b, 14);
+    a ^= c;
+    a -= rot(c, 11);
+    b ^= a;
+    b -= rot(a, 25);
+    c ^= b;
+    c -= rot(b, 16);
+    a ^= c;
+    a -= rot(c, 4);
+    b ^= a;
+    b -= rot(a, 14);
+    c ^= b;
+    c -= rot(b, 24);
+    return c;
+}
+
+// The image of a file still open clears the superblock's "open for writing" flags but keeps the
+// checksum of the open superblock (libhdf5 1.10): the checksum is made again for the bytes stored.
+void resealSuperblock(std::vector<unsigned char>& bytes) {
+    if (bytes.size() < 12 || bytes[8] < 2) return;
+    const std::size_t end = 12 + 4 * static_cast<std::size_t>(bytes[9]);
+    if (bytes.size() < end + 4) return;
+    const std::uint32_t sum = lookup3(bytes.data(), end);
+    for (int i = 0; i < 4; ++i) bytes[end + i] = static_cast<unsigned char>(sum >> (8 * i));
+}
+
+}  // namespace
+
 void SresWriter::finishImage() {
     if (image_ < 0) return;
     std::vector<unsigned char> bytes;
@@ -446,6 +521,7 @@ void SresWriter::finishImage() {
             writeFailure(path, "HDF5 cannot build the file image");
         }
     }
+    resealSuperblock(bytes);
     ReplacementFile file(path_);
     if (!file.isOpen()) throw std::runtime_error("cannot create results file " + std::exchange(path_, {}));
     file.write(bytes.data(), bytes.size());

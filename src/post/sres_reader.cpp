@@ -2,10 +2,13 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -211,6 +214,17 @@ void checkSize(const std::string& path, const std::string& dataset, std::size_t 
                 std::to_string(got) + " values where " + std::to_string(want) + " were expected");
 }
 
+// The superblock version of an HDF5 file whose signature opens it; -1 when the file cannot be
+// read or does not start with the signature.
+int superblockVersion(const std::string& path) {
+    static constexpr unsigned char kSignature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[9] = {};
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return -1;
+    if (!std::equal(std::begin(kSignature), std::end(kSignature), head)) return -1;
+    return head[8];
+}
+
 }  // namespace
 
 void setOpenRetryDelayMs(int milliseconds) {
@@ -219,7 +233,15 @@ void setOpenRetryDelayMs(int milliseconds) {
 
 std::int64_t openResultsFile(const std::string& path) {
     for (int attempt = 0; attempt < 40; ++attempt) {
-        {
+        // libhdf5 is handed only files that start with its signature and a superblock of the 1.10
+        // format, whose metadata all carry checksums: it follows the addresses and sizes of an
+        // older file's metadata unchecked, and a damaged one overruns memory.
+        const int version = superblockVersion(path);
+        if (version >= 0 && version < 2)
+            throw std::runtime_error("cannot open results file " + path + ": written by an older zansim " +
+                                     "without metadata checksums (HDF5 superblock version " +
+                                     std::to_string(version) + "); run the case again");
+        if (version >= 2) {
             H5Lock lock;
             Id fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
             if (fapl.valid()) H5Pset_file_locking(fapl.get(), false, true);

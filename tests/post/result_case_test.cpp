@@ -229,6 +229,30 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
     }
     EXPECT_FALSE(errorOf([&] { ResultCase::open(cut); }).empty());
 
+    // A file without metadata checksums (the HDF5 library's oldest format) is refused unread.
+    const std::string old = dir.file("old.sres.h5");
+    H5Fclose(H5Fcreate(old.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT));
+    EXPECT_EQ(errorOf([&] { ResultCase::open(old); }),
+              "cannot open results file " + old +
+                  ": written by an older zansim without metadata checksums (HDF5 superblock version 0); "
+                  "run the case again");
+    // The suite's own file checks its metadata: any damaged byte of the superblock or the root
+    // group's header is refused.
+    for (std::size_t at = 8; at < 600 && at < text.size(); at += 7) {
+        std::string damaged = text;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5a);
+        const std::string path = dir.file("flipped.sres.h5");
+        std::ofstream(path, std::ios::binary) << damaged;
+        std::string error;
+        try {
+            const auto rc = ResultCase::open(path);
+            for (const post::PropertyInfo& p : rc->propertyList()) rc->values(p.name, 0);
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        EXPECT_FALSE(error.empty()) << "byte " << at;
+    }
+
     const struct {
         const char* dataset;
         std::vector<std::int32_t> values;
