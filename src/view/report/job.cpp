@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include "core/printf_text.hpp"
 #include "view/report/items.hpp"
@@ -85,14 +89,45 @@ std::string jsonMessage(const Json::exception& e, bool withPath = true) {
     return text;
 }
 
+}  // namespace
+
+int jsonInt(const Json& value) {
+    constexpr auto low = std::numeric_limits<int>::min();
+    constexpr auto high = std::numeric_limits<int>::max();
+    bool fits = true;
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        fits = d > low - 1.0 && d < high + 1.0;
+    } else if (value.is_number_unsigned()) {
+        fits = value.get<std::uint64_t>() <= static_cast<std::uint64_t>(high);
+    } else if (value.is_number_integer()) {
+        const std::int64_t i = value.get<std::int64_t>();
+        fits = i >= low && i <= high;
+    }
+    if (!fits)
+        throw Json::type_error::create(302,
+                                       "number " + value.dump() + " is outside the whole numbers from " +
+                                           std::to_string(low) + " to " + std::to_string(high),
+                                       &value);
+    return value.get<int>();
+}
+
+namespace {
+
 // The item's value of `key`, else the job's default, converted to T; a default of the wrong type
 // is named by its key (the item's own values carry their path in the library's message).
 template <class T>
 T lookup(const Json& item, const Json& defaults, const std::string& key, const T& fallback) {
-    if (item.is_object() && item.contains(key)) return item[key].get<T>();
+    const auto convert = [](const Json& value) {
+        if constexpr (std::is_same_v<T, int>)
+            return jsonInt(value);
+        else
+            return value.get<T>();
+    };
+    if (item.is_object() && item.contains(key)) return convert(item[key]);
     if (!defaults.is_object() || !defaults.contains(key)) return fallback;
     try {
-        return defaults[key].get<T>();
+        return convert(defaults[key]);
     } catch (const Json::type_error& e) {
         throw std::runtime_error("/defaults/" + key + ": " + jsonMessage(e, false));
     }
@@ -374,7 +409,7 @@ std::vector<int> selectSteps(const Json& item, const ResultCase& rc) {
     } else {
         if (!item.contains("steps")) {
             if (item.contains("step"))
-                steps = {item["step"].get<int>()};
+                steps = {jsonInt(item["step"])};
             else if (item.contains("time"))
                 steps = {rc.nearestStep(item["time"].get<double>())};
             else
@@ -392,9 +427,9 @@ std::vector<int> selectSteps(const Json& item, const ResultCase& rc) {
                 if (steps.empty() || steps.back() != n - 1) steps.push_back(n - 1);
             }
         } else if (s.is_structured()) {
-            for (const Json& e : s) steps.push_back(e.get<int>());
+            for (const Json& e : s) steps.push_back(jsonInt(e));
         } else {
-            steps = {s.get<int>()};
+            steps = {jsonInt(s)};
         }
         if (item.contains("times")) {
             const Json& times = item["times"];

@@ -64,6 +64,10 @@ Json parseJobText(const std::string& text, const std::string& file);
 // without the JSON library's tag, quoted excerpts cut short; `withFile` puts the job file in front
 // (errors that end the job; an item's failure line names its item instead).
 std::string jobErrorText(const JobContext& ctx, const std::exception& e, bool withFile);
+
+// A JSON number as an int, a real's fraction cut off: a number beyond int's range is refused (the
+// JSON library casts it, which is undefined for a real); another type raises its type error.
+int jsonInt(const Json& value);
 // `zanview run JOB.json`: reads and runs the job; returns its exit code; throws to end with 2.
 int runJobFile(const std::string& path, std::ostream& out);
 

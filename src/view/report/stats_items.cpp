@@ -46,12 +46,12 @@ CellFilter readCellFilter(const Json& item) {
     if (!f.is_object()) throw std::runtime_error("\"filter\" must be an object");
     for (const Json& b : listMember(f, "ijk")) {
         CellFilter::Box box;
-        box.i1 = b.at(0).get<int>();
-        box.i2 = b.at(1).get<int>();
-        box.j1 = b.at(2).get<int>();
-        box.j2 = b.at(3).get<int>();
-        box.k1 = b.at(4).get<int>();
-        box.k2 = b.at(5).get<int>();
+        box.i1 = jsonInt(b.at(0));
+        box.i2 = jsonInt(b.at(1));
+        box.j1 = jsonInt(b.at(2));
+        box.j2 = jsonInt(b.at(3));
+        box.k1 = jsonInt(b.at(4));
+        box.k2 = jsonInt(b.at(5));
         box.exclude = b.size() >= 7 && b[6] == "exclude";
         filter.boxes.push_back(box);
     }

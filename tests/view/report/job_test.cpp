@@ -108,6 +108,21 @@ TEST_F(JobRun, ErrorsOutsideItemsEndTheJobWithoutReport) {
     EXPECT_NE(console.find("[item 1 histogram] ERROR: /defaults/width: type must be number, but is string\n"),
               std::string::npos)
         << console;
+    // Numbers beyond int's range are refused, not cast.
+    const std::pair<const char*, const char*> widths[] = {
+        {"4.3e119", "4.3e+119"}, {"2147483648", "2147483648"}, {"-2147483649", "-2147483649"}};
+    for (const auto& [written, shown] : widths) {
+        console.clear();
+        runJobText(
+            dir,
+            std::string(R"({"output": "o4", "defaults": {"width": )") + written +
+                R"(}, "cases": {"a": "a.sres.h5"}, "items": [{"type": "histogram", "property": "SWAT"}]})",
+            console);
+        EXPECT_NE(console.find(std::string("[item 1 histogram] ERROR: /defaults/width: number ") + shown +
+                               " is outside the whole numbers from -2147483648 to 2147483647\n"),
+                  std::string::npos)
+            << console;
+    }
     EXPECT_EQ(errorOf([&] { runJobFile("missing.json", std::cout); }), "cannot read missing.json");
 }
 
