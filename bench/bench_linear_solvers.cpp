@@ -9,6 +9,7 @@
 // on the full systems with total-mass weights: CPR set-up, refresh and one application at 1e4, 1e5
 // and 1e6 cells, one CPR-FGMRES solve with its iterations, and the direct solve (scalar matrix,
 // sparse LU factorisation and solve) of an SPE1-size system, 10x10x3 cells or 900 unknowns.
+// bench_direct_orderings compares the direct solver's settings on systems the simulator wrote.
 //
 // With --table it prints one table instead: set-up time, refresh time (set-up keeping the multigrid
 // hierarchy), solve time and FGMRES iterations for each weight kind.
@@ -427,12 +428,15 @@ void bmCprSolve(benchmark::State& state) {
 }
 
 // A direct solver with the ordering of the second argument: 0 the scalar COLAMD, 1 the cell ordering
-// with diagonal-preferring pivots.
+// with diagonal-preferring pivots, 2 that with each cell's equations reordered by pivoting of its
+// diagonal block (DirectSolver::useCellSettings).
 zan::DirectSolver directSolver(const benchmark::State& state) {
     zan::DirectSolver solver;
     if (state.range(1) == 1) {
         solver.ordering = zan::DirectSolver::Ordering::Cells;
         solver.pivotThreshold = zan::DirectSolver::kCellPivotThreshold;
+    } else if (state.range(1) == 2) {
+        solver.useCellSettings();
     }
     return solver;
 }
@@ -476,9 +480,9 @@ BENCHMARK(bmCprSetup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kM
 BENCHMARK(bmCprRefresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprApply)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprSolve)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(bmDirectSolve)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(bmDirectFactorise)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(bmDirectSolveOnly)->Args({300, 0})->Args({300, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(bmDirectSolve)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(bmDirectFactorise)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(bmDirectSolveOnly)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "solvers/cpr.hpp"
 #include "solvers/direct_solver.hpp"
 #include "solvers/fgmres.hpp"
+#include "solvers/parallel_rows.hpp"
 
 namespace zan {
 
@@ -54,20 +55,57 @@ const char* smootherName(const LinearSolveSettings& s) {
 
 }  // namespace
 
+namespace {
+
+// Whether unknown v of the n x n diagonal block b has a zero column.
+bool zeroColumn(const double* b, std::size_t nn, std::size_t v) {
+    for (std::size_t e = 0; e < nn; ++e)
+        if (b[e * nn + v] != 0.0) return false;
+    return true;
+}
+
+// Whether any diagonal block of rows [begin, end) has a zero column. The blocks lie far apart in the
+// values, so each is fetched some rows ahead of its test.
+bool anyZeroColumn(std::int32_t begin, std::int32_t end, std::size_t nn, const std::int32_t* diagPos,
+                   const double* values) {
+    constexpr std::int32_t kAhead = 16;
+    const std::size_t entries = nn * nn;
+    for (std::int32_t r = begin; r < end; ++r) {
+        if (r + kAhead < end) {
+            const double* next = values + static_cast<std::size_t>(diagPos[r + kAhead]) * entries;
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + entries - 1);
+        }
+        const double* b = values + static_cast<std::size_t>(diagPos[r]) * entries;
+        for (std::size_t v = 0; v < nn; ++v)
+            if (zeroColumn(b, nn, v)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::int32_t pinUnusedUnknowns(std::int32_t rows, int n, const std::int32_t* rowPtr,
                                const std::int32_t* colIdx, const std::int32_t* diagPos, double* values) {
     const auto nn = static_cast<std::size_t>(n);
     const auto entries = nn * nn;
-    // An unused unknown has a zero column in its own diagonal block first: only those are followed
-    // through the other blocks.
+    // An unused unknown has a zero column in its own diagonal block first: a system without one (the
+    // usual case) costs one pass over the diagonal blocks, split over the threads.
+    int found = 0;
+    parallelRows(rows, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        if (anyZeroColumn(begin, end, nn, diagPos, values)) {
+#pragma omp atomic write
+            found = 1;
+        }
+    });
+    if (found == 0) return 0;
+    // Only those candidates are followed through the other blocks.
     std::vector<std::int64_t> candidates;
     for (std::int32_t r = 0; r < rows; ++r) {
         const double* b = values + static_cast<std::size_t>(diagPos[r]) * entries;
-        for (std::size_t v = 0; v < nn; ++v) {
-            bool zero = true;
-            for (std::size_t e = 0; e < nn && zero; ++e) zero = b[e * nn + v] == 0.0;
-            if (zero) candidates.push_back(static_cast<std::int64_t>(r) * n + static_cast<std::int64_t>(v));
-        }
+        for (std::size_t v = 0; v < nn; ++v)
+            if (zeroColumn(b, nn, v))
+                candidates.push_back(static_cast<std::int64_t>(r) * n + static_cast<std::int64_t>(v));
     }
     if (candidates.empty()) return 0;
     std::vector<std::uint8_t> used(candidates.size(), 0);
@@ -112,7 +150,10 @@ bool SimulatorBase::linearSolve() {
     if (!options.dumpLinPath.empty() && stats.steps == options.dumpLinStep &&
         newtonIteration == options.dumpLinIteration)
         dumpLinearSystem();
-    pinUnusedColumns();
+    {
+        ProfileTimer pinTimer("pin_unused");
+        pinUnusedColumns();
+    }
 
     // The direct solve, also the body of the direct fallback; prints nothing.
     const auto solveDirect = [&]() -> bool {

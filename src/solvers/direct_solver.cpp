@@ -87,6 +87,53 @@ void buildScalarStructure(DirectSolver& solver, std::int32_t rows, int bn, const
     outer[size] = static_cast<StorageIndex>(q);
 }
 
+// The row order of every cell's equations from partial pivoting of its diagonal block: row r of
+// the cell in the factorised matrix holds equation rowEquation[r] of the cell.
+void pivotCellRows(DirectSolver& solver, std::int32_t rows, int bn, const std::int32_t* rowPtr,
+                   const std::int32_t* colIdx, const double* values) {
+    const std::size_t size = static_cast<std::size_t>(rows) * bn;
+    if (solver.diagonalBlocks.size() != static_cast<std::size_t>(rows)) {
+        solver.diagonalBlocks.assign(static_cast<std::size_t>(rows), -1);
+        for (std::int32_t i = 0; i < rows; ++i)
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p)
+                if (colIdx[p] == i) solver.diagonalBlocks[static_cast<std::size_t>(i)] = p;
+    }
+    solver.rowShift.assign(size, 0);
+    solver.rowEquation.resize(size);
+    std::vector<double> block(static_cast<std::size_t>(bn) * bn);
+    std::vector<int> order(static_cast<std::size_t>(bn));
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::size_t first = static_cast<std::size_t>(i) * bn;
+        for (int r = 0; r < bn; ++r) order[r] = r;
+        const std::int32_t d = solver.diagonalBlocks[static_cast<std::size_t>(i)];
+        if (d >= 0) {
+            const double* src = values + static_cast<std::size_t>(d) * bn * bn;
+            std::copy(src, src + block.size(), block.begin());
+            for (int k = 0; k < bn; ++k) {
+                int best = k;
+                double largest = std::fabs(block[static_cast<std::size_t>(order[k]) * bn + k]);
+                for (int r = k + 1; r < bn; ++r) {
+                    const double v = std::fabs(block[static_cast<std::size_t>(order[r]) * bn + k]);
+                    if (v > largest) largest = v, best = r;
+                }
+                std::swap(order[k], order[best]);
+                const double pivot = block[static_cast<std::size_t>(order[k]) * bn + k];
+                if (!(largest > 0.0) || !std::isfinite(pivot)) continue;
+                for (int r = k + 1; r < bn; ++r) {
+                    double* row = block.data() + static_cast<std::size_t>(order[r]) * bn;
+                    const double f = row[k] / pivot;
+                    for (int c = k; c < bn; ++c)
+                        row[c] -= f * block[static_cast<std::size_t>(order[k]) * bn + c];
+                }
+            }
+        }
+        for (int r = 0; r < bn; ++r) {
+            solver.rowEquation[first + r] = static_cast<std::int32_t>(first) + order[r];
+            solver.rowShift[first + r] = static_cast<std::int64_t>(order[r] - r) * bn;
+        }
+    }
+}
+
 }  // namespace
 
 bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, const std::int32_t* rowPtr,
@@ -103,11 +150,22 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
         solver.analysed && solver.analysedRows == size && solver.analysedOrdering == solver.ordering &&
         samePattern(solver, rows, bn, rowPtr, colIdx) && solver.matrix.rows() == size &&
         solver.valueSource.size() == static_cast<std::size_t>(solver.matrix.nonZeros());
-    if (!samePatternAsAnalysed) buildScalarStructure(solver, rows, bn, rowPtr, colIdx);
+    if (!samePatternAsAnalysed) {
+        buildScalarStructure(solver, rows, bn, rowPtr, colIdx);
+        solver.diagonalBlocks.clear();
+    }
     double* dst = solver.matrix.valuePtr();
     const std::int64_t* src = solver.valueSource.data();
     const std::size_t nnz = solver.valueSource.size();
-    for (std::size_t q = 0; q < nnz; ++q) dst[q] = values[src[q]];
+    if (solver.cellRowPivoting) {
+        pivotCellRows(solver, rows, bn, rowPtr, colIdx, values);
+        const DirectSolver::Matrix::StorageIndex* inner = solver.matrix.innerIndexPtr();
+        const std::int64_t* shift = solver.rowShift.data();
+        for (std::size_t q = 0; q < nnz; ++q) dst[q] = values[src[q] + shift[inner[q]]];
+    } else {
+        solver.rowEquation.clear();
+        for (std::size_t q = 0; q < nnz; ++q) dst[q] = values[src[q]];
+    }
     if (size == 0) return false;
 
     if (!samePatternAsAnalysed) {
@@ -128,9 +186,18 @@ bool directSolve(DirectSolver& solver, const double* b, double* x) {
     // Solving with failed factors is undefined in the library, so the factorisation is checked first.
     if (!solver.analysed || !solver.factorised || !solver.factors) return false;
     const Eigen::Index size = solver.matrix.rows();
-    Eigen::Map<const Eigen::VectorXd> rhs(b, size);
     Eigen::VectorXd solution;
-    if (!directlu::solve(*solver.factors, rhs, solution) || !solution.allFinite()) return false;
+    if (solver.rowEquation.size() == static_cast<std::size_t>(size)) {
+        Eigen::VectorXd reordered(size);
+        for (Eigen::Index k = 0; k < size; ++k)
+            reordered[k] = b[solver.rowEquation[static_cast<std::size_t>(k)]];
+        const Eigen::Map<const Eigen::VectorXd> rhs(reordered.data(), size);
+        if (!directlu::solve(*solver.factors, rhs, solution)) return false;
+    } else {
+        const Eigen::Map<const Eigen::VectorXd> rhs(b, size);
+        if (!directlu::solve(*solver.factors, rhs, solution)) return false;
+    }
+    if (!solution.allFinite()) return false;
     std::copy(solution.data(), solution.data() + size, x);
     return true;
 }

@@ -29,16 +29,30 @@ struct DirectSolver {
     // Stored entries of the L and U factors of the last factorisation.
     std::int64_t factorNonZeros() const;
 
-    // Fill-reducing column ordering: the library's COLAMD of the scalar matrix, or minimum degree
-    // (AMD) of the cell graph with each cell's unknowns kept together. The cell ordering with
-    // diagonal-preferring pivots (pivotThreshold kCellPivotThreshold) keeps about 40 % less fill on
-    // reservoir systems and factorises faster, but its round-off differs from the COLAMD solve's.
-    enum class Ordering { ScalarColamd, Cells };
+    // Fill-reducing column ordering: the library's COLAMD or minimum degree (AMD of A + A^T) of the
+    // scalar matrix, or an ordering of the cell graph with each cell's unknowns kept together:
+    // minimum degree, COLAMD of the block pattern, or the cells in their own order. The cell orderings
+    // with diagonal-preferring pivots (pivotThreshold kCellPivotThreshold) keep about 40 % less fill
+    // on reservoir systems and factorise faster, but their round-off differs from the COLAMD solve's.
+    enum class Ordering { ScalarColamd, Cells, ScalarAmd, CellsColamd, CellsNatural };
+    // The fastest setting on reservoir systems (SPE1: 40 % less time per factorisation than the
+    // default's): minimum degree of the cells, diagonal-preferring pivots, each cell's equations
+    // reordered by pivoting of its diagonal block.
+    void useCellSettings() {
+        ordering = Ordering::Cells;
+        pivotThreshold = kCellPivotThreshold;
+        cellRowPivoting = true;
+    }
     Ordering ordering = Ordering::ScalarColamd;
     // A diagonal entry is taken as pivot when its magnitude is at least this fraction of the
     // largest in its column (1: partial pivoting).
     double pivotThreshold = 1.0;
     static constexpr double kCellPivotThreshold = 0.1;
+    // Each cell's equations are reordered before the factorisation by partial pivoting of its own
+    // diagonal block, so that the diagonal-preferring pivots stay inside the cell where an equation
+    // other than the cell's first carries the largest derivative of an unknown (the pressure column
+    // of a black-oil cell); the solution is the same up to round-off.
+    bool cellRowPivoting = false;
 
     Matrix matrix;                     // scalar matrix of the last factorisation, compressed
     std::unique_ptr<Factors> factors;  // symbolic analysis and numeric factors of matrix
@@ -52,6 +66,12 @@ struct DirectSolver {
     // Scalar structure of matrix for the analysed block structure: the block-value index of every
     // stored scalar entry, so that a new matrix with the same blocks only refills the values.
     std::vector<std::int64_t> valueSource;
+    // With cellRowPivoting: the position of every row's diagonal block in the block values, the
+    // block-value offset of the equation each scalar row takes (0 when it keeps its own) and the
+    // equation every scalar row of the factorised matrix holds.
+    std::vector<std::int32_t> diagonalBlocks;
+    std::vector<std::int64_t> rowShift;
+    std::vector<std::int32_t> rowEquation;
     bool factorised = false;    // the last numeric factorisation succeeded
     std::int64_t analyses = 0;  // symbolic analyses done so far
 };

@@ -22,10 +22,12 @@ struct ColumnOrdering {
     void operator()(const DirectSolver::Matrix& a, PermutationType& perm) const;
 };
 
-// Minimum-degree ordering of the cell graph of a matrix of blockSize x blockSize blocks (the pattern
-// of A + A^T, one node per cell), expanded to the scalar columns with each cell's unknowns together
-// in their order: perm.indices()[column] is the column's position in the factorisation.
-void cellOrdering(const DirectSolver::Matrix& a, int blockSize, ColumnOrdering::PermutationType& perm);
+// Ordering of the cell graph of a matrix of blockSize x blockSize blocks (minimum degree of the
+// pattern of A + A^T, COLAMD of the block pattern, or the cells in their order, as `ordering` says),
+// expanded to the scalar columns with each cell's unknowns together in their order:
+// perm.indices()[column] is the column's position in the factorisation.
+void cellOrdering(const DirectSolver::Matrix& a, int blockSize, DirectSolver::Ordering ordering,
+                  ColumnOrdering::PermutationType& perm);
 
 }  // namespace directlu
 

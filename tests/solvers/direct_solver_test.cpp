@@ -244,6 +244,63 @@ TEST(DirectSolve, BothOrderingsSolveLikeThePlainLuThroughWellChanges) {
     EXPECT_EQ(cells.columnOrdering(), colamd.columnOrdering());
 }
 
+// Every ordering solves a reservoir-like system whose pressure column is carried by the second
+// equation of each cell (the first one's pressure derivative is small, as in a black-oil cell), and
+// a refill with other values keeps the analysis. Reordering each cell's equations by pivoting of its
+// diagonal block keeps the diagonal-preferring pivots in the cells: no more fill than the cell
+// ordering without it, and less where the pressure column would pull pivots out of the cells.
+TEST(DirectSolve, EveryOrderingSolvesAndCellRowPivotingKeepsThePivotsInTheCells) {
+    constexpr int N = 3;
+    BlockPattern<N> a = testsys::randomGrid<N>(9, 7, 3, 61, 2.0);
+    const auto weakenFirstEquation = [&](BlockPattern<N>& m, double factor) {
+        for (std::int32_t i = 0; i < m.rows; ++i) m.block(m.diagPos[i])[0 * N + 0] *= factor;
+    };
+    weakenFirstEquation(a, 1e-4);
+    BlockPattern<N> refill = a;
+    testsys::fillRandom<N>(refill, 63, 2.0);
+    weakenFirstEquation(refill, 1e-3);
+    struct Case {
+        const char* name;
+        DirectSolver::Ordering ordering;
+        double pivot;
+        bool rows;
+    };
+    using O = DirectSolver::Ordering;
+    const std::vector<Case> cases = {
+        {"scalar COLAMD", O::ScalarColamd, 1.0, false},
+        {"scalar COLAMD, cell rows pivoted", O::ScalarColamd, 1.0, true},
+        {"scalar AMD", O::ScalarAmd, 0.1, false},
+        {"cells AMD", O::Cells, 0.1, false},
+        {"cells AMD, cell rows pivoted", O::Cells, 0.1, true},
+        {"cells COLAMD", O::CellsColamd, 0.1, false},
+        {"cells in their order, cell rows pivoted", O::CellsNatural, 0.1, true},
+    };
+    std::int64_t cellsFill = 0, cellsPivotedFill = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectSolver solver;
+        solver.ordering = c.ordering;
+        solver.pivotThreshold = c.pivot;
+        solver.cellRowPivoting = c.rows;
+        EXPECT_LT(solveError<N>(solver, a, 65), 1e-11);
+        if (c.ordering == O::Cells) (c.rows ? cellsPivotedFill : cellsFill) = solver.factorNonZeros();
+        EXPECT_LT(solveError<N>(solver, refill, 67), 1e-11);
+        EXPECT_EQ(solver.analyses, 1);
+        if (c.ordering != O::ScalarColamd && c.ordering != O::ScalarAmd) {
+            const Eigen::VectorXi ordering = solver.columnOrdering();
+            for (std::int32_t i = 0; i < a.rows; ++i)
+                for (int r = 1; r < N; ++r)
+                    ASSERT_EQ(ordering[i * N + r], ordering[i * N] + r) << "cell " << i;
+        }
+    }
+    EXPECT_LT(cellsPivotedFill, cellsFill);
+
+    DirectSolver chosen;
+    chosen.useCellSettings();
+    EXPECT_LT(solveError<N>(chosen, a, 69), 1e-11);
+    EXPECT_EQ(chosen.factorNonZeros(), cellsPivotedFill);
+}
+
 TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
     const DirectSolvePolicy policy;  // defaults: below 2000 direct, fallback up to 20000
     struct Case {
