@@ -22,20 +22,10 @@
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-struct UnknownLayout;
 struct RunStats;
 struct EquilProfile;
 struct PvtRegion;
 struct SatTable;
-class ModelBase;
-
-namespace chem {
-struct GeochemRuntime;
-}
 
 // Runs the case with N equations per cell (a `RunDriver`); the cell model takes over the run's cell
 // records and shares its chemical system.

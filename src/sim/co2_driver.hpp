@@ -13,12 +13,6 @@
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-struct UnknownLayout;
-
 // Runs the case (a `RunDriver`) with N unknowns per cell: brine and CO2, and the temperature last
 // with *THERMAL (N = 3).
 template <int N>

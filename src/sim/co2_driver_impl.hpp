@@ -1,15 +1,11 @@
 #pragma once
 // Body of the CO2-storage run driver; included by its instantiation files only.
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
 #include "core/case_spec.hpp"
-#include "core/developer_options.hpp"
-#include "core/platform.hpp"
 #include "core/unknown_layout.hpp"
 #include "fluids/co2_brine_fluid.hpp"
 #include "fluids/co2_table.hpp"
@@ -29,9 +25,8 @@ int runCo2Storage(RunContext& run) {
 
     // The CO2 table and the regions completed with the stock-tank values.
     const std::shared_ptr<thermo::Co2Table> table = thermo::makeCo2Table();
-    const bool saltFreeVapour = std::getenv("ZAN_OPM_GAS_SALINITY0") != nullptr;
-    auto fluid =
-        std::make_shared<Co2BrineFluid<N>>(co2RunRegions(caseSpec, table, saltFreeVapour), table, kThermal);
+    auto fluid = std::make_shared<Co2BrineFluid<N>>(
+        co2RunRegions(caseSpec, table, run.options.developer.driver.saltFreeVapour), table, kThermal);
     const Co2BrineRegion region = fluid->regions.front();
     printSetupLine(co2FluidLine(region, kThermal));
 

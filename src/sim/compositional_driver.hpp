@@ -14,13 +14,6 @@
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-struct UnknownLayout;
-class ModelBase;
-
 // Runs the case with N equations per cell (a `RunDriver`).
 template <int N>
 int runCompositional(RunContext& run);

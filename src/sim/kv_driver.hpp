@@ -12,11 +12,6 @@
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-
 // Runs the case with N equations per cell (a `RunDriver`).
 template <int N>
 int runKvThermal(RunContext& run);

@@ -11,13 +11,6 @@
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-struct UnknownLayout;
-class ModelBase;
-
 // Runs the case with N components (a `RunDriver`).
 template <int N>
 int runStarsChem(RunContext& run);
