@@ -1,5 +1,6 @@
 # One list of the equation counts each family is built for, shared by the explicit-instantiation
-# files and the run-time dispatch table so the two cannot disagree.
+# files and the run-time dispatch tables so the two cannot disagree. Each family's list must be its
+# range in src/core/unknown_layout.hpp (familySizes): the dispatcher checks that when it compiles.
 set(ZAN_N_BLACKOIL_ALL 2 3 4 5 6 7 8 9 10 11 12 13 14)
 # Development builds may narrow the black-oil equation counts (e.g. -DZAN_N_LIST="3;4"): only those
 # instances are compiled and the dispatcher refuses the others. The test programs need the full list.
@@ -26,12 +27,13 @@ set(ZAN_M_FLASH 24)
 set(ZAN_N_STARS 2 3 4 5 6 7)
 set(ZAN_AD_SIZES ${ZAN_M_INIT} ${ZAN_N_BLACKOIL} ${ZAN_N_CO2} ${ZAN_M_GEOCHEM})
 list(REMOVE_DUPLICATES ZAN_AD_SIZES)
-# The steam model's equation count, and the derivative counts of the thermal fluids' water properties
-# (steam 3, K-value thermal 3 to 7, STARS-type 2 to 7), built whatever ZAN_N_LIST holds.
+# The steam model's equation count.
 set(ZAN_N_STEAM 3)
 # The K-value thermal model: water plus one to five components, and the energy equation.
 set(ZAN_N_KV 3 4 5 6 7)
-set(ZAN_N_WATER_PROPERTIES ${ZAN_M_INIT} ${ZAN_N_BLACKOIL} 2 3 4 5 6 7)
+# The derivative counts of the thermal fluids' water properties (steam, K-value thermal and
+# STARS-type), built whatever ZAN_N_LIST holds.
+set(ZAN_N_WATER_PROPERTIES ${ZAN_M_INIT} ${ZAN_N_BLACKOIL} ${ZAN_N_STEAM} ${ZAN_N_KV} ${ZAN_N_STARS})
 list(REMOVE_DUPLICATES ZAN_N_WATER_PROPERTIES)
 list(SORT ZAN_N_WATER_PROPERTIES COMPARE NATURAL)
 

@@ -187,6 +187,8 @@ DeveloperOptions readDeveloperOptions(const EnvironmentLookup& lookup) {
     readDiagnostics(r, o.diagnostics);
     o.driver.noChop = r.present("ZAN_NOCHOP");
     o.driver.lagCapillaryNumber = r.present("ZAN_NC_LAG");
+    if (const auto v = r.text("ZAN_CHOP_OVERSHOOT")) o.driver.chopOvershoot = leadingReal(*v);
+    o.driver.saltFreeVapour = r.present("ZAN_OPM_GAS_SALINITY0");
     r.integer("ZAN_DUMP_CELL", o.model.dumpCell);
     o.model.noFreeze = r.present("ZAN_NO_FREEZE");
     o.model.wellHeadAverage = r.present("ZAN_WELL_HEAD_AVG");

@@ -79,10 +79,14 @@ struct ChemistrySwitches {
     bool debug = false;  // ZAN_CHEM_DEBUG: one line per active-set pass of the local equilibrium
 };
 
-// Switches of the black-oil run driver.
+// Switches of the run drivers.
 struct DriverSwitches {
     bool noChop = false;              // ZAN_NOCHOP: update chopping off
     bool lagCapillaryNumber = false;  // ZAN_NC_LAG: capillary-number terms lag one iteration
+    // ZAN_CHOP_OVERSHOOT: the compositional run's overshoot of the phase-change chop; unset keeps
+    // the family's own value.
+    std::optional<double> chopOvershoot;
+    bool saltFreeVapour = false;  // ZAN_OPM_GAS_SALINITY0: the CO2-storage vapour carries no salt
 };
 
 // The Jacobian check's trigger (`ZAN_FDJAC`, "%d,%d,%d"): step, iteration and sampled cells.

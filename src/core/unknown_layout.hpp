@@ -15,13 +15,39 @@ struct CaseSpec;
 // The run-driver families.
 enum class ModelFamily : std::int32_t { BlackOil, Compositional, Co2Storage, Steam, KvThermal, StarsChem };
 
+// The equations per cell a family supports, from `least` to `most`. This is the one source of the
+// ranges: the deck's range checks use them, and the run drivers' N lists in cmake are checked
+// against them when the dispatcher compiles.
+struct FamilySizes {
+    int least = 0;
+    int most = 0;
+};
+
+constexpr FamilySizes familySizes(ModelFamily family) noexcept {
+    switch (family) {
+        case ModelFamily::BlackOil:  // water, oil, gas, chemicals, geochemistry, MEOR and energy
+            return {2, 14};
+        case ModelFamily::Compositional:  // EOS components plus water
+            return {2, 10};
+        case ModelFamily::Co2Storage:  // brine and CO2, and the energy equation with *THERMAL
+            return {2, 3};
+        case ModelFamily::Steam:  // water, dead oil and the energy equation
+            return {3, 3};
+        case ModelFamily::KvThermal:  // components and the energy equation
+            return {3, 7};
+        case ModelFamily::StarsChem:  // one equation per component
+            return {2, 7};
+    }
+    return {};
+}
+
 // Supported component counts of the families whose count the deck gives.
-inline constexpr int kCompositionalMinEquations = 2;
-inline constexpr int kCompositionalMaxEquations = 10;
-inline constexpr int kKvThermalMinComponents = 2;
-inline constexpr int kKvThermalMaxComponents = 6;
-inline constexpr int kStarsChemMinComponents = 2;
-inline constexpr int kStarsChemMaxComponents = 7;
+inline constexpr int kCompositionalMinEquations = familySizes(ModelFamily::Compositional).least;
+inline constexpr int kCompositionalMaxEquations = familySizes(ModelFamily::Compositional).most;
+inline constexpr int kKvThermalMinComponents = familySizes(ModelFamily::KvThermal).least - 1;
+inline constexpr int kKvThermalMaxComponents = familySizes(ModelFamily::KvThermal).most - 1;
+inline constexpr int kStarsChemMinComponents = familySizes(ModelFamily::StarsChem).least;
+inline constexpr int kStarsChemMaxComponents = familySizes(ModelFamily::StarsChem).most;
 
 // Number of MEOR equations, and their component names in unknown order.
 inline constexpr int kMeorEquations = 6;

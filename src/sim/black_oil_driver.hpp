@@ -18,33 +18,19 @@
 
 #include "fluids/fluid_model.hpp"
 #include "model/model_options.hpp"
+#include "sim/run_context.hpp"
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-struct UnknownLayout;
 struct RunStats;
 struct EquilProfile;
 struct PvtRegion;
 struct SatTable;
-class ModelBase;
 
-namespace chem {
-struct GeochemRuntime;
-}
-
-// Runs the case with N equations per cell and returns the exit code, 0 after a completed run.
-// `runtime` is the shared chemical system of a *GEOCHEM case, empty otherwise. Throws
-// std::runtime_error with the user message.
-// `layout` is the case's layout of the unknowns, as the dispatcher built it. The cell model takes
-// over `cells`.
+// Runs the case with N equations per cell (a `RunDriver`); the cell model takes over the run's cell
+// records and shares its chemical system.
 template <int N>
-int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cells,
-                const RunOptions& options, const UnknownLayout& layout,
-                std::shared_ptr<chem::GeochemRuntime> runtime);
+int runBlackOil(RunContext& run);
 
 // "POLYMER", "SURFACTANT" and "ALKALINE" for the options the case sets, in that order.
 std::vector<std::string> blackOilComponents(const CaseSpec& caseSpec);

@@ -13,27 +13,28 @@
 #include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/geochem_setup.hpp"
-#include "sim/run_options.hpp"
-#include "sim/run_stats.hpp"
-#include "sim/simulator.hpp"
+#include "sim/run_driver_impl.hpp"
 
 namespace zan {
 
 template <int N>
-int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cellRecords,
-                const RunOptions& options, const UnknownLayout& layout,
-                std::shared_ptr<chem::GeochemRuntime> runtime) {
+int runBlackOil(RunContext& run) {
+    const CaseSpec& caseSpec = run.caseSpec;
+    const Grid& grid = run.grid;
+    const UnknownLayout& layout = run.layout;
+    const std::shared_ptr<chem::GeochemRuntime>& runtime = run.geochemistry;
+
     // Fluid, shared with the cell model.
     auto fluid = std::make_shared<BlackOilNatural<N>>(
         blackOilFluidComponents(layout), copyPvtRegions(caseSpec), layout.gas, layout.phaseComponents);
     const bool vaporisedOil = fluid->vaporisedOil;
 
     // Cell-model options with the run's developer switches.
-    const BlackOilModelSetup setup = blackOilModelSetup(caseSpec, grid, options.developer);
+    const BlackOilModelSetup setup = blackOilModelSetup(caseSpec, grid, run.options.developer);
 
     // Cell model, which takes over the cell records, then its tables, process record and initial
     // unknowns.
-    Model<N> model(grid, std::move(fluid), copySatTables(caseSpec), std::move(cellRecords), setup.options,
+    Model<N> model(grid, std::move(fluid), copySatTables(caseSpec), std::move(run.cells), setup.options,
                    layout);
     const std::vector<CellStatic>& cells = model.cells;
     installBlackOilModel(model, caseSpec, grid, cells, setup, vaporisedOil, runtime);
@@ -61,10 +62,7 @@ int runBlackOil(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStat
     completeBlackOilModel(model, caseSpec, grid, cells);
 
     // The run and its report.
-    Simulator<N> simulator(model, caseSpec, options);
-    const RunStats stats = simulator.run();
-    printBlackOilReport(model, stats, options);
-    return 0;
+    return runToEnd(model, run);
 }
 
 }  // namespace zan

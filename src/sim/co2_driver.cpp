@@ -1,33 +1,21 @@
-// The CO2-storage run driver: table, fluid, cell model, initial state, masses in place, run and report.
+// The parts of the CO2-storage run driver that do not depend on the number of equations per cell.
 #include "sim/co2_driver.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
 #include "core/unknown_layout.hpp"
-#include "fluids/co2_brine_fluid.hpp"
 #include "fluids/co2_solubility.hpp"
 #include "fluids/co2_table.hpp"
 #include "fluids/helmholtz.hpp"
 #include "grid/grid.hpp"
 #include "init/cell_static.hpp"
-#include "init/co2_hydrostatic.hpp"
-#include "init/end_points.hpp"
-#include "model/aquifer.hpp"
-#include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
-#include "sim/dispatch_sizes.hpp"
-#include "sim/heat_loss_setup.hpp"
-#include "sim/model_dispatcher.hpp"
 #include "sim/run_options.hpp"
-#include "sim/run_stats.hpp"
-#include "sim/simulator.hpp"
 
 namespace zan {
 
@@ -36,9 +24,8 @@ namespace {
 constexpr double kStockTankPressure = kStandardAtmosphere;
 constexpr double kStockTankTemperature = 288.71;  // K
 
-// The black-oil run's options with the CO2-storage differences: the phase-change chop always on
-// and the case's diffusion coefficients; an isothermal run has no energy equation and no rock heat
-// tables, a thermal one keeps the black-oil run's energy settings.
+}  // namespace
+
 ModelOptions co2ModelOptions(const CaseSpec& caseSpec, const Grid& grid, const RunOptions& run,
                              bool thermal) {
     ModelOptions o = blackOilModelSetup(caseSpec, grid, run.developer).options;
@@ -51,7 +38,10 @@ ModelOptions co2ModelOptions(const CaseSpec& caseSpec, const Grid& grid, const R
     return o;
 }
 
-}  // namespace
+std::string co2InPlaceLine(double brineMass, double co2Mass) {
+    return "initial brine mass in place " + platform::formatDouble(brineMass, "%.9g") + " kg, CO2 " +
+           platform::formatDouble(co2Mass, "%.9g") + " kg\n";
+}
 
 double co2BrineStockTankDensity(double s) {
     return 998.1077233654918 +
@@ -122,75 +112,6 @@ void co2UserInitialState(const CaseSpec& caseSpec, const Grid& grid, const std::
             state[a] = 1;
         }
     }
-}
-
-namespace {
-
-// The run with N unknowns per cell: 2 isothermal, 3 with the temperature in the last slot.
-template <int N>
-int runCo2StorageWith(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                      const RunOptions& options, const UnknownLayout& layout) {
-    constexpr bool kThermal = N == 3;
-
-    // The CO2 table and the regions completed with the stock-tank values.
-    const std::shared_ptr<thermo::Co2Table> table = thermo::makeCo2Table();
-    const bool saltFreeVapour = std::getenv("ZAN_OPM_GAS_SALINITY0") != nullptr;
-    auto fluid =
-        std::make_shared<Co2BrineFluid<N>>(co2RunRegions(caseSpec, table, saltFreeVapour), table, kThermal);
-    const Co2BrineRegion region = fluid->regions.front();
-    const std::string fluidLine = co2FluidLine(region, kThermal);
-    std::fwrite(fluidLine.data(), 1, fluidLine.size(), stdout);
-
-    // Cell model, end points and the initial state; a thermal cell starts at its initial temperature.
-    Model<N> model(grid, fluid, caseSpec.satTables, cells, co2ModelOptions(caseSpec, grid, options, kThermal),
-                   layout);
-    model.setEndPoints(buildEndPoints(caseSpec, grid, cells));
-    std::vector<double> x;
-    std::vector<std::uint8_t> state;
-    if (caseSpec.init.method == InitMethod::UserInput) {
-        co2UserInitialState(caseSpec, grid, cells, region, N, x, state);
-    } else {
-        initHydrostaticCo2(caseSpec, grid, cells, region, N, x, state);
-    }
-    if (kThermal)
-        for (std::size_t a = 0; a < cells.size() && a < state.size(); ++a)
-            x[a * N + static_cast<std::size_t>(layout.energy)] = cells[a].temperature;
-    model.setCellState(std::move(x), std::move(state));
-    if (kThermal) setupHeatLoss(caseSpec, grid, cells, model);
-    model.updateCellProperties();
-    setupAquifers(caseSpec, grid, model);
-
-    // Masses in place.
-    const std::vector<double> masses = model.componentMasses();
-    const std::string inPlace = "initial brine mass in place " +
-                                platform::formatDouble(masses.at(0), "%.9g") + " kg, CO2 " +
-                                platform::formatDouble(masses.at(1), "%.9g") + " kg\n";
-    std::fwrite(inPlace.data(), 1, inPlace.size(), stdout);
-
-    // The run and its report (a thermal run adds the energy entry).
-    Simulator<N> simulator(model, caseSpec, options);
-    const RunStats stats = simulator.run();
-    printRunReport(stats, {"H2O", "CO2"}, options);
-    return 0;
-}
-
-// The run where this build has the cell model for N, else the refusal naming N.
-template <int N>
-int runCo2StorageIfBuilt(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                         const RunOptions& options, const UnknownLayout& layout) {
-    if constexpr (hasCellModelFor(N)) {
-        return runCo2StorageWith<N>(caseSpec, grid, cells, options, layout);
-    } else {
-        throw std::runtime_error(driverLeftOut(N == 3 ? "thermal CO2-storage" : "CO2-storage", N));
-    }
-}
-
-}  // namespace
-
-int runCo2Storage(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                  const RunOptions& options, const UnknownLayout& layout) {
-    if (layout.thermal) return runCo2StorageIfBuilt<3>(caseSpec, grid, cells, options, layout);
-    return runCo2StorageIfBuilt<2>(caseSpec, grid, cells, options, layout);
 }
 
 }  // namespace zan

@@ -3,23 +3,28 @@
 // the CO2-brine fluid, the cell model and its hydrostatic or user-given initial state, the masses in place,
 // one run of the time-stepping driver and the end-of-run report.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/fluid_spec.hpp"
+#include "model/model_options.hpp"
+#include "sim/run_context.hpp"
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-struct UnknownLayout;
+// Runs the case (a `RunDriver`) with N unknowns per cell: brine and CO2, and the temperature last
+// with *THERMAL (N = 3).
+template <int N>
+int runCo2Storage(RunContext& run);
 
-// Runs the case with two equations per cell (brine, CO2); returns 0 after a completed run. Throws
-// std::runtime_error with the user message.
-int runCo2Storage(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                  const RunOptions& options, const UnknownLayout& layout);
+// The black-oil run's options with the CO2-storage differences: the phase-change chop always on
+// and the case's diffusion coefficients; an isothermal run has no energy equation and no rock heat
+// tables, a thermal one keeps the black-oil run's energy settings.
+ModelOptions co2ModelOptions(const CaseSpec& caseSpec, const Grid& grid, const RunOptions& run, bool thermal);
+
+// "initial brine mass in place ... kg, CO2 ... kg\n".
+std::string co2InPlaceLine(double brineMass, double co2Mass);
 
 // Batzle-Wang density of brine of NaCl mass fraction s at 288.71 K and 101325 Pa, kg/m3.
 double co2BrineStockTankDensity(double s);

@@ -29,11 +29,7 @@ ModelOptions compositionalModelOptions(const CaseSpec& caseSpec, const RunOption
     // saturations by far more than its mass fractions show.
     o.developer.noFreeze = true;
     o.dsPredictedMax = 0.2;
-    // Standard text-to-number conversion: text that is no number gives 0.
-    if (const auto v = platform::environment("ZAN_CHOP_OVERSHOOT")) {
-        double value = 0.0;
-        o.chopOvershoot = platform::parseDoubleClassic(*v, value) == 0 ? 0.0 : value;
-    }
+    if (options.developer.driver.chopOvershoot) o.chopOvershoot = *options.developer.driver.chopOvershoot;
     return o;
 }
 

@@ -10,19 +10,13 @@
 #include <vector>
 
 #include "model/model_options.hpp"
+#include "sim/run_context.hpp"
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-struct UnknownLayout;
-class ModelBase;
-
+// Runs the case with N equations per cell (a `RunDriver`).
 template <int N>
-int runCompositional(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                     const RunOptions& options, const UnknownLayout& layout);
+int runCompositional(RunContext& run);
 
 // The cell-model options of a compositional run with the developer switches applied
 // (ZAN_NOCHOP, ZAN_CHOP_OVERSHOOT).

@@ -12,15 +12,13 @@
 #include "init/cell_static.hpp"
 #include "model/model.hpp"
 #include "sim/compositional_driver.hpp"
-#include "sim/run_options.hpp"
-#include "sim/run_stats.hpp"
-#include "sim/simulator.hpp"
+#include "sim/run_driver_impl.hpp"
 
 namespace zan {
 
 template <int N>
-int runCompositional(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                     const RunOptions& options, const UnknownLayout& layout) {
+int runCompositional(RunContext& run) {
+    const CaseSpec& caseSpec = run.caseSpec;
     // The fluid validates the EOS input and checks N against its component list; its water follows
     // the case's water-phase switch, as the layout of the unknowns does.
     EosSpec eos = caseSpec.fluid.eos;
@@ -29,15 +27,11 @@ int runCompositional(const CaseSpec& caseSpec, const Grid& grid, const std::vect
     std::vector<std::string> names;
     for (const FluidComponent& c : fluid->components()) names.push_back(c.name);
 
-    const ModelOptions modelOptions = compositionalModelOptions(caseSpec, options);
-    Model<N> model(grid, std::move(fluid), caseSpec.satTables, cells, modelOptions,
-                   compositionalLayout(layout, names));
-    installCompositionalModel(model, caseSpec, grid, cells);
-
-    Simulator<N> simulator(model, caseSpec, options);
-    const RunStats stats = simulator.run();
-    printRunReport(stats, names, options);
-    return 0;
+    const ModelOptions modelOptions = compositionalModelOptions(caseSpec, run.options);
+    Model<N> model(run.grid, std::move(fluid), caseSpec.satTables, run.cells, modelOptions,
+                   compositionalLayout(run.layout, names));
+    installCompositionalModel(model, caseSpec, run.grid, run.cells);
+    return runToEnd(model, run);
 }
 
 }  // namespace zan

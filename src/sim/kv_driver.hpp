@@ -8,17 +8,13 @@
 
 #include "core/developer_options.hpp"
 #include "model/model_options.hpp"
+#include "sim/run_context.hpp"
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-
+// Runs the case with N equations per cell (a `RunDriver`).
 template <int N>
-int runKvThermal(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                 const RunOptions& options);
+int runKvThermal(RunContext& run);
 
 // The driver's switches, each read once through `lookup`.
 struct KvDriverSwitches {

@@ -1,7 +1,6 @@
 #pragma once
 // Body of the K-value thermal run driver; included by its instantiation files only.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,45 +12,32 @@
 #include "fluids/kv_thermal_fluid.hpp"
 #include "init/end_points.hpp"
 #include "init/kv_thermal_init.hpp"
-#include "model/aquifer.hpp"
 #include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
-#include "sim/heat_loss_setup.hpp"
 #include "sim/kv_driver.hpp"
-#include "sim/run_stats.hpp"
-#include "sim/simulator.hpp"
+#include "sim/run_driver_impl.hpp"
 
 namespace zan {
 
 template <int N>
-int runKvThermal(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                 const RunOptions& options) {
+int runKvThermal(RunContext& run) {
+    const CaseSpec& caseSpec = run.caseSpec;
     auto fluid = std::make_shared<KvThermalFluid<N>>(caseSpec.fluid.kvThermal);
     const KvDriverSwitches switches =
         readKvDriverSwitches([](const std::string& name) { return platform::environment(name); });
-    const ModelOptions modelOptions = kvModelOptions(caseSpec, options, switches);
-    Model<N> model(grid, fluid, copySatTables(caseSpec), cells, modelOptions,
-                   buildUnknownLayout(caseSpec, 0));
-    model.setEndPoints(buildEndPoints(caseSpec, grid, cells));
+    const ModelOptions modelOptions = kvModelOptions(caseSpec, run.options, switches);
+    Model<N> model(run.grid, fluid, copySatTables(caseSpec), run.cells, modelOptions, run.layout);
+    model.setEndPoints(buildEndPoints(caseSpec, run.grid, run.cells));
 
     std::vector<double> x;
     std::vector<std::uint8_t> state;
-    initKvThermal(caseSpec, grid, cells, *fluid, x, state);
-    model.setCellState(std::move(x), std::move(state));
-
-    setupHeatLoss(caseSpec, grid, cells, model);
-    model.updateCellProperties();
-    setupAquifers(caseSpec, grid, model);
+    initKvThermal(caseSpec, run.grid, run.cells, *fluid, x, state);
+    startModel(model, run, std::move(x), std::move(state), true);
 
     std::vector<std::string> names;
     for (const KvComponent& c : caseSpec.fluid.kvThermal.components) names.push_back(c.name);
-    const std::string line = kvInPlaceLine(names, model.componentMasses());
-    std::fwrite(line.data(), 1, line.size(), stdout);
-
-    Simulator<N> simulator(model, caseSpec, options);
-    const RunStats stats = simulator.run();
-    printBlackOilReport(model, stats, options);
-    return 0;
+    printSetupLine(kvInPlaceLine(names, model.componentMasses()));
+    return runToEnd(model, run);
 }
 
 }  // namespace zan

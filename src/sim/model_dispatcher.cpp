@@ -1,5 +1,6 @@
 #include "sim/model_dispatcher.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <iterator>
@@ -13,126 +14,84 @@
 #include "sim/black_oil_driver.hpp"
 #include "sim/co2_driver.hpp"
 #include "sim/compositional_driver.hpp"
-#include "sim/compositional_sizes.hpp"
 #include "sim/dispatch_sizes.hpp"
 #include "sim/kv_driver.hpp"
-#include "sim/kv_sizes.hpp"
 #include "sim/stars_driver.hpp"
-#include "sim/stars_sizes.hpp"
 #include "sim/steam_driver.hpp"
 
 namespace zan {
 
 namespace {
 
-using BlackOilDriver = int (*)(const CaseSpec&, const Grid&, std::vector<CellStatic>, const RunOptions&,
-                               const UnknownLayout&, std::shared_ptr<chem::GeochemRuntime>);
-
-struct BlackOilEntry {
-    int n;
-    BlackOilDriver run;
-};
-
-// One entry per instantiated equation count; the list is generated from the instantiation list.
-template <std::size_t... I>
-constexpr std::array<BlackOilEntry, sizeof...(I)> blackOilTable(std::index_sequence<I...>) {
-    return {{BlackOilEntry{kBlackOilDriverSizes[I], &runBlackOil<kBlackOilDriverSizes[I]>}...}};
+// One entry per instantiated count of a family, from the generated list of its instances; `Pick`
+// gives the family's driver template for one N.
+template <const auto& Built, auto Pick, std::size_t... I>
+constexpr std::array<DriverEntry, sizeof...(I)> driverTable(std::index_sequence<I...>) {
+    return {DriverEntry{Built[I], Pick.template operator()<Built[I]>()}...};
 }
 
-constexpr auto kBlackOilDrivers = blackOilTable(std::make_index_sequence<std::size(kBlackOilDriverSizes)>{});
+template <const auto& Built, auto Pick>
+inline constexpr auto kDriverTable = driverTable<Built, Pick>(std::make_index_sequence<Built.size()>{});
 
-BlackOilDriver blackOilDriver(int n) {
-    for (const BlackOilEntry& entry : kBlackOilDrivers)
-        if (entry.n == n) return entry.run;
-    return nullptr;
+// Whether `sizes` is the range least..most, one count after the other.
+constexpr bool coversRange(std::span<const int> sizes, FamilySizes range) {
+    if (std::ssize(sizes) != range.most - range.least + 1) return false;
+    for (std::size_t i = 0; i < sizes.size(); ++i)
+        if (sizes[i] != range.least + static_cast<int>(i)) return false;
+    return true;
 }
 
-using CompositionalDriver = int (*)(const CaseSpec&, const Grid&, const std::vector<CellStatic>&,
-                                    const RunOptions&, const UnknownLayout&);
-
-struct CompositionalEntry {
-    int n;
-    CompositionalDriver run;
-};
-
-template <std::size_t... I>
-constexpr std::array<CompositionalEntry, sizeof...(I)> compositionalTable(std::index_sequence<I...>) {
-    return {{CompositionalEntry{kCompositionalDriverSizes[I],
-                                &runCompositional<kCompositionalDriverSizes[I]>}...}};
-}
-
-constexpr auto kCompositionalDrivers =
-    compositionalTable(std::make_index_sequence<std::size(kCompositionalDriverSizes)>{});
-
-CompositionalDriver compositionalDriver(int n) {
-    for (const CompositionalEntry& entry : kCompositionalDrivers)
-        if (entry.n == n) return entry.run;
-    return nullptr;
-}
-
-using KvThermalDriver = int (*)(const CaseSpec&, const Grid&, const std::vector<CellStatic>&,
-                                const RunOptions&);
-
-struct KvThermalEntry {
-    int n;
-    KvThermalDriver run;
-};
-
-template <std::size_t... I>
-constexpr std::array<KvThermalEntry, sizeof...(I)> kvThermalTable(std::index_sequence<I...>) {
-    return {{KvThermalEntry{kKvDriverSizes[I], &runKvThermal<kKvDriverSizes[I]>}...}};
-}
-
-constexpr auto kKvThermalDrivers = kvThermalTable(std::make_index_sequence<std::size(kKvDriverSizes)>{});
-
-KvThermalDriver kvThermalDriver(int n) {
-    for (const KvThermalEntry& entry : kKvThermalDrivers)
-        if (entry.n == n) return entry.run;
-    return nullptr;
-}
-
-template <std::size_t... I>
-constexpr std::array<CompositionalEntry, sizeof...(I)> starsTable(std::index_sequence<I...>) {
-    return {{CompositionalEntry{kStarsDriverSizes[I], &runStarsChem<kStarsDriverSizes[I]>}...}};
-}
-
-constexpr auto kStarsDrivers = starsTable(std::make_index_sequence<std::size(kStarsDriverSizes)>{});
-
-// The STARS-type driver for n components, or null when this build leaves it out.
-CompositionalDriver starsDriver(int n) {
-    for (const CompositionalEntry& entry : kStarsDrivers)
-        if (entry.n == n) return entry.run;
-    return nullptr;
-}
-
-[[noreturn]] void driverMissing(ModelFamily family, int n) {
-    switch (family) {
-        case ModelFamily::Compositional:
-            throw std::runtime_error(driverLeftOut("compositional", n));
-        case ModelFamily::KvThermal:
-            throw std::runtime_error(driverLeftOut("K-value thermal", n));
-        case ModelFamily::StarsChem:
-            throw std::runtime_error(driverLeftOut("STARS-type", n, "components"));
-        case ModelFamily::BlackOil:
-        case ModelFamily::Co2Storage:
-        case ModelFamily::Steam:
-            break;
+// Whether the built counts increase and lie within `supported`.
+constexpr bool increasingWithin(std::span<const int> built, std::span<const int> supported) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (i > 0 && built[i] <= built[i - 1]) return false;
+        if (std::find(supported.begin(), supported.end(), built[i]) == supported.end()) return false;
     }
-    throw std::logic_error("no run driver for this model family");
+    return true;
 }
 
-// The steam model's three equations per cell; its driver exists where the cell model is built for them.
-constexpr int kSteamEquations = 3;
-
-template <bool Built>
-int runSteamCase(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                 const RunOptions& options) {
-    if constexpr (Built) {
-        return runSteam<kSteamEquations>(caseSpec, grid, cells, options);
-    } else {
-        throw std::runtime_error(driverLeftOut("steam", kSteamEquations));
-    }
+// A family's record. Its count lists come from cmake/ZanInstantiate.cmake (through the generated
+// sim/dispatch_sizes.hpp) and are checked here against the family's range in core.
+template <ModelFamily Family, const auto& Built, const auto& Supported, auto Pick>
+constexpr ModelFamilyTraits familyRecord(const char* name, UnknownLayout (*layout)(const CaseSpec&, int),
+                                         std::string (*leftOut)(int)) {
+    static_assert(
+        coversRange(Supported, familySizes(Family)),
+        "a family's N list in cmake/ZanInstantiate.cmake is not its range in core/unknown_layout.hpp");
+    static_assert(increasingWithin(Built, Supported), "a family's built N list is not within its N list");
+    return {Family, name, familySizes(Family), layout, kDriverTable<Built, Pick>, leftOut};
 }
+
+// Every family, in the order of ModelFamily.
+constexpr std::array kFamilies = {
+    familyRecord<ModelFamily::BlackOil, kBlackOilDriverSizes, kBlackOilSupportedSizes,
+                 []<int N>() -> RunDriver { return &runBlackOil<N>; }>(
+        "black-oil", &blackOilUnknownLayout, [](int n) { return driverLeftOut("black-oil", n); }),
+    familyRecord<ModelFamily::Compositional, kCompositionalDriverSizes, kCompositionalSupportedSizes,
+                 []<int N>() -> RunDriver { return &runCompositional<N>; }>(
+        "compositional", &buildUnknownLayout, [](int n) { return driverLeftOut("compositional", n); }),
+    familyRecord<ModelFamily::Co2Storage, kCo2StorageDriverSizes, kCo2StorageSupportedSizes,
+                 []<int N>() -> RunDriver { return &runCo2Storage<N>; }>(
+        "CO2-storage", &buildUnknownLayout,
+        [](int n) { return driverLeftOut(n == 3 ? "thermal CO2-storage" : "CO2-storage", n); }),
+    familyRecord<ModelFamily::Steam, kSteamDriverSizes, kSteamSupportedSizes,
+                 []<int N>() -> RunDriver { return &runSteam<N>; }>(
+        "steam", &buildUnknownLayout, [](int n) { return driverLeftOut("steam", n); }),
+    familyRecord<ModelFamily::KvThermal, kKvThermalDriverSizes, kKvThermalSupportedSizes,
+                 []<int N>() -> RunDriver { return &runKvThermal<N>; }>(
+        "K-value thermal", &buildUnknownLayout, [](int n) { return driverLeftOut("K-value thermal", n); }),
+    familyRecord<ModelFamily::StarsChem, kStarsChemDriverSizes, kStarsChemSupportedSizes,
+                 []<int N>() -> RunDriver { return &runStarsChem<N>; }>(
+        "STARS-type", &buildUnknownLayout,
+        [](int n) { return driverLeftOut("STARS-type", n, "components"); }),
+};
+
+constexpr bool inFamilyOrder() {
+    for (std::size_t i = 0; i < kFamilies.size(); ++i)
+        if (static_cast<std::size_t>(kFamilies[i].family) != i) return false;
+    return true;
+}
+static_assert(inFamilyOrder(), "kFamilies must follow the order of ModelFamily");
 
 // The shared chemical system of a *GEOCHEM run. It is built before N is known because its
 // transported components and kinetic minerals add to N.
@@ -158,7 +117,7 @@ void nameGeochemComponents(const chem::GeochemRuntime& runtime, UnknownLayout& l
 void checkGeochemistrySize(const CaseSpec& caseSpec, const chem::GeochemRuntime& runtime) {
     const int flow = blackOilEquationCount(caseSpec, 0);
     const int n = flow + runtime.numComponents + runtime.numKinetic;
-    const int most = kBlackOilSupportedSizes[std::size(kBlackOilSupportedSizes) - 1];
+    const int most = familySizes(ModelFamily::BlackOil).most;
     if (n <= most) return;
     throw std::runtime_error(
         "unsupported number of equations per cell (" + std::to_string(n) + "): at most " +
@@ -169,20 +128,41 @@ void checkGeochemistrySize(const CaseSpec& caseSpec, const chem::GeochemRuntime&
 
 }  // namespace
 
+RunDriver ModelFamilyTraits::driver(int n) const noexcept {
+    for (const DriverEntry& entry : drivers)
+        if (entry.n == n) return entry.run;
+    return nullptr;
+}
+
+const ModelFamilyTraits& familyTraits(ModelFamily family) {
+    return kFamilies.at(static_cast<std::size_t>(family));
+}
+
 int blackOilEquationCount(const CaseSpec& caseSpec, int geochemUnknowns) {
     return blackOilUnknownLayout(caseSpec, geochemUnknowns).n;
 }
 
+std::string driverRefusal(const ModelFamilyTraits& traits, int n, std::span<const int> built) {
+    for (const int b : built)
+        if (b == n) return {};
+    if (n >= traits.sizes.least && n <= traits.sizes.most) return traits.leftOut(n);
+    return "unsupported number of equations per cell (" + std::to_string(n) + ")";
+}
+
+std::string driverRefusal(const ModelFamilyTraits& traits, int n) {
+    return traits.driver(n) != nullptr ? std::string() : driverRefusal(traits, n, {});
+}
+
 bool hasBlackOilDriver(int n) {
-    return blackOilDriver(n) != nullptr;
+    return familyTraits(ModelFamily::BlackOil).driver(n) != nullptr;
 }
 
 std::string blackOilDriverRefusal(int n, std::span<const int> built) {
-    for (const int b : built)
-        if (b == n) return {};
-    for (const int supported : kBlackOilSupportedSizes)
-        if (supported == n) return driverLeftOut("black-oil", n);
-    return "unsupported number of equations per cell (" + std::to_string(n) + ")";
+    return driverRefusal(familyTraits(ModelFamily::BlackOil), n, built);
+}
+
+std::string blackOilDriverRefusal(int n) {
+    return driverRefusal(familyTraits(ModelFamily::BlackOil), n);
 }
 
 std::string driverLeftOut(const std::string& driver, int n, const std::string& unit) {
@@ -191,16 +171,11 @@ std::string driverLeftOut(const std::string& driver, int n, const std::string& u
            ": configure with -DZAN_N_LIST including " + count + " (or without ZAN_N_LIST for all of them)";
 }
 
-std::string blackOilDriverRefusal(int n) {
-    return blackOilDriverRefusal(n, kBlackOilDriverSizes);
-}
-
 UnknownLayout chooseLayout(const CaseSpec& caseSpec, int geochemUnknowns) {
-    UnknownLayout layout = buildUnknownLayout(caseSpec, geochemUnknowns);
-    if (layout.family == ModelFamily::BlackOil) {
-        if (const std::string refusal = blackOilDriverRefusal(layout.n); !refusal.empty())
-            throw std::runtime_error(refusal);
-    }
+    const ModelFamilyTraits& traits = familyTraits(modelFamilyOf(caseSpec.fluid.modelKind));
+    UnknownLayout layout = traits.layout(caseSpec, geochemUnknowns);
+    if (const std::string refusal = driverRefusal(traits, layout.n); !refusal.empty())
+        throw std::runtime_error(refusal);
     return layout;
 }
 
@@ -211,7 +186,7 @@ ModelChoice chooseModel(const CaseSpec& caseSpec, int geochemUnknowns) {
 
 int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellStatic> cells,
                   const RunOptions& options) {
-    // The dispatcher keeps its own reference to the runtime while the driver runs.
+    // The run context keeps its own reference to the runtime while the driver runs.
     std::shared_ptr<chem::GeochemRuntime> runtime;
     int geochemUnknowns = 0;
     if (modelFamilyOf(caseSpec.fluid.modelKind) == ModelFamily::BlackOil && caseSpec.fluid.geochem.enabled) {
@@ -221,30 +196,13 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellSt
 
     if (runtime) checkGeochemistrySize(caseSpec, *runtime);
 
-    // The layout is worked out once here; the driver and everything it builds read it.
+    // The layout is worked out once here (refusing an N this build leaves out); the driver and
+    // everything it builds read it.
     UnknownLayout layout = chooseLayout(caseSpec, geochemUnknowns);
     if (runtime) nameGeochemComponents(*runtime, layout);
-    if (layout.family == ModelFamily::Co2Storage)
-        return runCo2Storage(caseSpec, grid, cells, options, layout);
-    if (layout.family == ModelFamily::Steam)
-        return runSteamCase<hasCellModelFor(kSteamEquations)>(caseSpec, grid, cells, options);
-    if (layout.family == ModelFamily::Compositional) {
-        const CompositionalDriver run = compositionalDriver(layout.n);
-        if (run == nullptr) driverMissing(layout.family, layout.n);
-        return run(caseSpec, grid, cells, options, layout);
-    }
-    if (layout.family == ModelFamily::KvThermal) {
-        const KvThermalDriver run = kvThermalDriver(layout.n);
-        if (run == nullptr) driverMissing(layout.family, layout.n);
-        return run(caseSpec, grid, cells, options);
-    }
-    if (layout.family == ModelFamily::StarsChem) {
-        const CompositionalDriver run = starsDriver(layout.n);
-        if (run == nullptr) driverMissing(layout.family, layout.n);
-        return run(caseSpec, grid, cells, options, layout);
-    }
-    if (layout.family != ModelFamily::BlackOil) driverMissing(layout.family, layout.n);
-    return blackOilDriver(layout.n)(caseSpec, grid, std::move(cells), options, layout, runtime);
+    const RunDriver run = familyTraits(layout.family).driver(layout.n);
+    RunContext context{caseSpec, grid, std::move(cells), options, std::move(layout), std::move(runtime)};
+    return run(context);
 }
 
 }  // namespace zan

@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "model/model_options.hpp"
+#include "sim/run_context.hpp"
 
 namespace zan {
 
-struct CaseSpec;
-struct Grid;
-struct CellStatic;
-struct RunOptions;
-struct UnknownLayout;
-class ModelBase;
-
+// Runs the case with N components (a `RunDriver`).
 template <int N>
-int runStarsChem(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                 const RunOptions& options, const UnknownLayout& layout);
+int runStarsChem(RunContext& run);
 
 // The cell-model options of a STARS-type run; no environment switch changes them.
 ModelOptions starsModelOptions(const CaseSpec& caseSpec, const RunOptions& options);

@@ -1,6 +1,5 @@
 #pragma once
 // Body of the STARS-type run driver; included by the per-N instantiation files only.
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,25 +12,23 @@
 #include "init/cell_static.hpp"
 #include "init/end_points.hpp"
 #include "init/stars_init.hpp"
-#include "model/aquifer.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/model.hpp"
-#include "sim/run_options.hpp"
-#include "sim/run_stats.hpp"
-#include "sim/simulator.hpp"
+#include "sim/run_driver_impl.hpp"
 #include "sim/stars_driver.hpp"
 
 namespace zan {
 
 template <int N>
-int runStarsChem(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-                 const RunOptions& options, const UnknownLayout& layout) {
+int runStarsChem(RunContext& run) {
+    const CaseSpec& caseSpec = run.caseSpec;
     auto fluid = std::make_shared<StarsChemFluid<N>>(caseSpec.fluid.starsChem);
     std::vector<std::string> names;
     for (const FluidComponent& c : fluid->components()) names.push_back(c.name);
 
-    Model<N> model(grid, fluid, caseSpec.satTables, cells, starsModelOptions(caseSpec, options), layout);
-    model.setEndPoints(buildEndPoints(caseSpec, grid, cells));
+    Model<N> model(run.grid, fluid, caseSpec.satTables, run.cells, starsModelOptions(caseSpec, run.options),
+                   run.layout);
+    model.setEndPoints(buildEndPoints(caseSpec, run.grid, run.cells));
     if (caseSpec.fluid.starsMechanisms) {
         ChemFloodSetup chem;
         chem.stars = caseSpec.fluid.starsMechanisms;
@@ -40,19 +37,12 @@ int runStarsChem(const CaseSpec& caseSpec, const Grid& grid, const std::vector<C
 
     std::vector<double> x;
     std::vector<std::uint8_t> state;
-    initStarsChem(caseSpec, grid, cells, fluid->spec(), x, state, model.endPoints());
-    model.setCellState(std::move(x), std::move(state));
-    model.updateCellProperties();
-    setupAquifers(caseSpec, grid, model);
+    initStarsChem(caseSpec, run.grid, run.cells, fluid->spec(), x, state, model.endPoints());
+    startModel(model, run, std::move(x), std::move(state), false);
 
     // Components in place: pore volume times the accumulation per unit pore volume.
-    const std::string line = starsComponentsLine(names, model.componentMasses());
-    std::fwrite(line.data(), 1, line.size(), stdout);
-
-    Simulator<N> simulator(model, caseSpec, options);
-    const RunStats stats = simulator.run();
-    printRunReport(stats, names, options);
-    return 0;
+    printSetupLine(starsComponentsLine(names, model.componentMasses()));
+    return runToEnd(model, run);
 }
 
 }  // namespace zan

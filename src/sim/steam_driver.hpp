@@ -12,17 +12,17 @@
 #include "fluids/steam_fluid_ph.hpp"
 #include "grid/grid.hpp"
 #include "init/cell_static.hpp"
+#include "sim/run_context.hpp"
 #include "sim/run_options.hpp"
 
 namespace zan {
 
 struct ModelOptions;
 
-// Runs the case; 0 after a completed run. Every failure is an exception. Defined in
-// sim/steam_driver_impl.hpp for the steam model's equation count.
+// Runs the case (a `RunDriver`). Defined in sim/steam_driver_impl.hpp for the steam model's equation
+// count.
 template <int N>
-int runSteam(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-             const RunOptions& options);
+int runSteam(RunContext& run);
 
 // The steam model's switches, each read once through `lookup`.
 struct SteamDriverSwitches {

@@ -1,7 +1,6 @@
 #pragma once
 // Body of the steam run driver; included by its instantiation file only.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -12,19 +11,16 @@
 #include "fluids/steam_fluid_ph.hpp"
 #include "init/end_points.hpp"
 #include "init/steam_equilibration.hpp"
-#include "model/aquifer.hpp"
 #include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
-#include "sim/heat_loss_setup.hpp"
-#include "sim/run_stats.hpp"
-#include "sim/simulator.hpp"
+#include "sim/run_driver_impl.hpp"
 #include "sim/steam_driver.hpp"
 
 namespace zan {
 
 template <int N>
-int runSteam(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellStatic>& cells,
-             const RunOptions& options) {
+int runSteam(RunContext& run) {
+    const CaseSpec& caseSpec = run.caseSpec;
     const SteamDriverSwitches switches =
         readSteamDriverSwitches([](const std::string& name) { return platform::environment(name); });
 
@@ -42,38 +38,28 @@ int runSteam(const CaseSpec& caseSpec, const Grid& grid, const std::vector<CellS
     }
     checkSteamRockFluid(caseSpec);
 
-    const ModelOptions modelOptions = steamModelOptions(caseSpec, grid, options, switches);
-    Model<N> model(grid, fluid, copySatTables(caseSpec), cells, modelOptions,
-                   buildUnknownLayout(caseSpec, 0));
-    model.setEndPoints(buildEndPoints(caseSpec, grid, cells));
+    const ModelOptions modelOptions = steamModelOptions(caseSpec, run.grid, run.options, switches);
+    Model<N> model(run.grid, fluid, copySatTables(caseSpec), run.cells, modelOptions, run.layout);
+    model.setEndPoints(buildEndPoints(caseSpec, run.grid, run.cells));
 
     // Initial pressure and water saturation, then each cell's initial temperature.
     std::vector<double> x;
     std::vector<std::uint8_t> state;
     if (caseSpec.init.method == InitMethod::UserInput) {
-        userInitialState(caseSpec, grid, cells, N, false, x, state);
+        userInitialState(caseSpec, run.grid, run.cells, N, false, x, state);
     } else {
-        equilibrateSteam(caseSpec, grid, cells, *steam, model.endPoints(), x, state);
+        equilibrateSteam(caseSpec, run.grid, run.cells, *steam, model.endPoints(), x, state);
     }
     for (std::size_t c = 0; c < model.cells.size(); ++c) {
         double* cell = x.data() + c * N;
-        cell[2] = model.cells[c].temperature;
+        cell[run.layout.energy] = model.cells[c].temperature;
         fluid->initialState(model.cells[c].pvtRegion, cell, state[c]);
     }
-    model.setCellState(std::move(x), std::move(state));
-
-    setupHeatLoss(caseSpec, grid, cells, model);
-    model.updateCellProperties();
-    setupAquifers(caseSpec, grid, model);
+    startModel(model, run, std::move(x), std::move(state), true);
 
     const std::vector<double> contents = model.componentMasses();
-    const std::string line = steamInitialContentsLine(contents.at(0), contents.at(1), contents.at(2));
-    std::fwrite(line.data(), 1, line.size(), stdout);
-
-    Simulator<N> simulator(model, caseSpec, options);
-    const RunStats stats = simulator.run();
-    printBlackOilReport(model, stats, options);
-    return 0;
+    printSetupLine(steamInitialContentsLine(contents.at(0), contents.at(1), contents.at(2)));
+    return runToEnd(model, run);
 }
 
 }  // namespace zan

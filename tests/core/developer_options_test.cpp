@@ -85,15 +85,19 @@ const Member kDumpCell = MEMBER(model.dumpCell), kNoFreeze = MEMBER(model.noFree
              kInjEnergy = MEMBER(model.injectionEnergyAtStream), kGroupDebug = MEMBER(wells.groupDebug),
              kNoXflow = MEMBER(wells.noCrossflow), kChemTrace = MEMBER(chemistry.trace),
              kChemDebug = MEMBER(chemistry.debug), kNoChop = MEMBER(driver.noChop),
-             kNcLag = MEMBER(driver.lagCapillaryNumber), kRelax = MEMBER(diagnostics.relax),
-             kProbeDz = MEMBER(diagnostics.probeStep), kProbeCell = MEMBER(diagnostics.probeCell),
-             kDebugCells = MEMBER(diagnostics.debugCells), kFdjacSet = MEMBER(diagnostics.fdJacobian.set),
-             kFdjacStep = MEMBER(diagnostics.fdJacobian.step),
+             kNcLag = MEMBER(driver.lagCapillaryNumber), kSaltFree = MEMBER(driver.saltFreeVapour),
+             kRelax = MEMBER(diagnostics.relax), kProbeDz = MEMBER(diagnostics.probeStep),
+             kProbeCell = MEMBER(diagnostics.probeCell), kDebugCells = MEMBER(diagnostics.debugCells),
+             kFdjacSet = MEMBER(diagnostics.fdJacobian.set), kFdjacStep = MEMBER(diagnostics.fdJacobian.step),
              kFdjacIteration = MEMBER(diagnostics.fdJacobian.iteration),
              kFdjacCells = MEMBER(diagnostics.fdJacobian.cells), kFdjacH = MEMBER(diagnostics.fdJacobianStep),
              kUnfrozen = MEMBER(diagnostics.fdJacobianUnfrozen), kNoSres = MEMBER(diagnostics.noSres),
              kDumpAp = MEMBER(diagnostics.pressureMatrixDump);
 #undef MEMBER
+const Member kChopOvershoot{"driver.chopOvershoot", [](const DeveloperOptions& o) {
+                                return o.driver.chopOvershoot ? text(*o.driver.chopOvershoot)
+                                                              : std::string("unset");
+                            }};
 const Member kDataFolder{"dataFolder", [](const DeveloperOptions& o) { return o.dataFolder.string(); }};
 
 struct Row {
@@ -268,6 +272,12 @@ TEST(DeveloperOptions, ModelWellDriverAndDiagnosticSwitches) {
         {{{"ZAN_NOCHOP", ""}}, kNoChop, "true"},
         {{{"ZAN_NC_LAG", "0"}}, kNcLag, "true"},
         {{}, kNcLag, "false"},
+        {{{"ZAN_OPM_GAS_SALINITY0", ""}}, kSaltFree, "true"},
+        {{}, kSaltFree, "false"},
+        // The chop overshoot is kept only when set; text that is no number is 0.
+        {{}, kChopOvershoot, "unset"},
+        {{{"ZAN_CHOP_OVERSHOOT", "0.2"}}, kChopOvershoot, "0.20000000000000001"},
+        {{{"ZAN_CHOP_OVERSHOOT", "abc"}}, kChopOvershoot, "0"},
         {{{"ZAN_FDJAC_UNFROZEN", ""}}, kUnfrozen, "true"},
         {{{"ZAN_NO_SRES", ""}}, kNoSres, "true"},
         {{}, kNoSres, "false"},
@@ -354,6 +364,8 @@ TEST(DeveloperOptions, ReadsEveryVariableExactlyOnce) {
                                     "ZAN_DUMP_AP",
                                     "ZAN_NOCHOP",
                                     "ZAN_NC_LAG",
+                                    "ZAN_CHOP_OVERSHOOT",
+                                    "ZAN_OPM_GAS_SALINITY0",
                                     "ZAN_DUMP_CELL",
                                     "ZAN_NO_FREEZE",
                                     "ZAN_WELL_HEAD_AVG",

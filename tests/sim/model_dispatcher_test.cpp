@@ -254,4 +254,77 @@ TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
     EXPECT_EQ(errorOf([&] { zan::dispatchModel(steam, grid, cells, options); }), noThermal);
 }
 
+// Every family has one record: its sizes are core's range, and this full build has a run driver for
+// every N of the range, in increasing order, each reached through the record.
+TEST(ModelDispatcher, EveryFamilyRecordCoversItsRange) {
+    const std::vector<ModelFamily> families = {ModelFamily::BlackOil,   ModelFamily::Compositional,
+                                               ModelFamily::Co2Storage, ModelFamily::Steam,
+                                               ModelFamily::KvThermal,  ModelFamily::StarsChem};
+    for (const ModelFamily family : families) {
+        const zan::ModelFamilyTraits& traits = zan::familyTraits(family);
+        EXPECT_EQ(traits.family, family) << traits.name;
+        EXPECT_EQ(traits.sizes.least, zan::familySizes(family).least) << traits.name;
+        EXPECT_EQ(traits.sizes.most, zan::familySizes(family).most) << traits.name;
+        ASSERT_EQ(traits.drivers.size(), static_cast<std::size_t>(traits.sizes.most - traits.sizes.least + 1))
+            << traits.name;
+        for (std::size_t i = 0; i < traits.drivers.size(); ++i) {
+            EXPECT_EQ(traits.drivers[i].n, traits.sizes.least + static_cast<int>(i)) << traits.name;
+            EXPECT_NE(traits.drivers[i].run, nullptr) << traits.name;
+            EXPECT_EQ(traits.driver(traits.drivers[i].n), traits.drivers[i].run) << traits.name;
+            EXPECT_EQ(zan::driverRefusal(traits, traits.drivers[i].n), "") << traits.name;
+        }
+        EXPECT_EQ(traits.driver(traits.sizes.most + 1), nullptr) << traits.name;
+        EXPECT_EQ(traits.driver(traits.sizes.least - 1), nullptr) << traits.name;
+    }
+}
+
+// A development build that leaves a family's N out refuses it with that family's own text.
+TEST(ModelDispatcher, NarrowedBuildRefusesByFamilyRecord) {
+    struct Case {
+        ModelFamily family;
+        int n;
+        const char* refusal;
+    };
+    const std::string option = ": configure with -DZAN_N_LIST including ";
+    const std::vector<Case> cases = {
+        {ModelFamily::Compositional, 10,
+         "this build leaves out the compositional run driver for N = 10 equations per cell"},
+        {ModelFamily::Co2Storage, 2,
+         "this build leaves out the CO2-storage run driver for N = 2 equations per cell"},
+        {ModelFamily::Co2Storage, 3,
+         "this build leaves out the thermal CO2-storage run driver for N = 3 equations per cell"},
+        {ModelFamily::Steam, 3, "this build leaves out the steam run driver for N = 3 equations per cell"},
+        {ModelFamily::KvThermal, 7,
+         "this build leaves out the K-value thermal run driver for N = 7 equations per cell"},
+        {ModelFamily::StarsChem, 5, "this build leaves out the STARS-type run driver for N = 5 components"},
+        {ModelFamily::BlackOil, 14,
+         "this build leaves out the black-oil run driver for N = 14 equations per cell"},
+    };
+    const std::vector<int> none;
+    for (const Case& c : cases) {
+        const std::string n = std::to_string(c.n);
+        EXPECT_EQ(zan::driverRefusal(zan::familyTraits(c.family), c.n, none),
+                  c.refusal + option + n + " (or without ZAN_N_LIST for all of them)");
+    }
+    // Outside the family's range the count itself is unsupported.
+    EXPECT_EQ(zan::driverRefusal(zan::familyTraits(ModelFamily::Steam), 4, none),
+              "unsupported number of equations per cell (4)");
+}
+
+// The deck's component-count messages state the same range as the family records.
+TEST(ModelDispatcher, RangeMessagesFollowTheFamilyRanges) {
+    const zan::FamilySizes kv = zan::familySizes(ModelFamily::KvThermal);
+    const zan::FamilySizes stars = zan::familySizes(ModelFamily::StarsChem);
+    const zan::FamilySizes comp = zan::familySizes(ModelFamily::Compositional);
+    EXPECT_EQ(
+        errorOf([&] { zan::chooseModel(kvThermal(static_cast<std::size_t>(kv.most)), 0); }),
+        "*KVTHERMAL: " + std::to_string(kv.least - 1) + ".." + std::to_string(kv.most - 1) + " components");
+    EXPECT_EQ(errorOf([&] { zan::chooseModel(starsChem(static_cast<std::size_t>(stars.most + 1)), 0); }),
+              "*MODEL *STARSCHEM: " + std::to_string(stars.least) + ".." + std::to_string(stars.most) +
+                  " components");
+    EXPECT_EQ(errorOf([&] { zan::chooseModel(compositional(static_cast<std::size_t>(comp.most), true), 0); }),
+              "compositional: " + std::to_string(comp.least) + ".." + std::to_string(comp.most) +
+                  " equations per cell supported in this build");
+}
+
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+// Body of the CO2-storage run driver; included by its instantiation files only.
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "core/unknown_layout.hpp"
+#include "fluids/co2_brine_fluid.hpp"
+#include "fluids/co2_table.hpp"
+#include "init/co2_hydrostatic.hpp"
+#include "init/end_points.hpp"
+#include "model/model.hpp"
+#include "sim/co2_driver.hpp"
+#include "sim/run_driver_impl.hpp"
+
+namespace zan {
+
+template <int N>
+int runCo2Storage(RunContext& run) {
+    constexpr bool kThermal = N == 3;
+    const CaseSpec& caseSpec = run.caseSpec;
+    const std::vector<CellStatic>& cells = run.cells;
+
+    // The CO2 table and the regions completed with the stock-tank values.
+    const std::shared_ptr<thermo::Co2Table> table = thermo::makeCo2Table();
+    auto fluid = std::make_shared<Co2BrineFluid<N>>(
+        co2RunRegions(caseSpec, table, run.options.developer.driver.saltFreeVapour), table, kThermal);
+    const Co2BrineRegion region = fluid->regions.front();
+    printSetupLine(co2FluidLine(region, kThermal));
+
+    // Cell model, end points and the initial state; a thermal cell starts at its initial temperature.
+    Model<N> model(run.grid, fluid, caseSpec.satTables, cells,
+                   co2ModelOptions(caseSpec, run.grid, run.options, kThermal), run.layout);
+    model.setEndPoints(buildEndPoints(caseSpec, run.grid, cells));
+    std::vector<double> x;
+    std::vector<std::uint8_t> state;
+    if (caseSpec.init.method == InitMethod::UserInput) {
+        co2UserInitialState(caseSpec, run.grid, cells, region, N, x, state);
+    } else {
+        initHydrostaticCo2(caseSpec, run.grid, cells, region, N, x, state);
+    }
+    if (kThermal)
+        for (std::size_t a = 0; a < cells.size() && a < state.size(); ++a)
+            x[a * N + static_cast<std::size_t>(run.layout.energy)] = cells[a].temperature;
+    startModel(model, run, std::move(x), std::move(state), kThermal);
+
+    // Masses in place, then the run and its report (a thermal run adds the energy entry).
+    const std::vector<double> masses = model.componentMasses();
+    printSetupLine(co2InPlaceLine(masses.at(0), masses.at(1)));
+    return runToEnd(model, run);
+}
+
+}  // namespace zan

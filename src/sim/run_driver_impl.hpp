@@ -1,0 +1,22 @@
+#pragma once
+// The end every family's run driver shares: one run of the time-stepping driver over the set-up cell
+// model and the end-of-run report with the fluid's component names. Included by the drivers' bodies.
+#include "model/model.hpp"
+#include "sim/black_oil_driver.hpp"
+#include "sim/run_context.hpp"
+#include "sim/run_options.hpp"
+#include "sim/run_stats.hpp"
+#include "sim/simulator.hpp"
+
+namespace zan {
+
+// Runs the schedule on `model` and prints the end-of-run report; 0 after a completed run.
+template <int N>
+int runToEnd(Model<N>& model, const RunContext& run) {
+    Simulator<N> simulator(model, run.caseSpec, run.options);
+    const RunStats stats = simulator.run();
+    printBlackOilReport(model, stats, run.options);
+    return 0;
+}
+
+}  // namespace zan
