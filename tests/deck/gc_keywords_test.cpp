@@ -238,6 +238,14 @@ TEST(GeochemKeywords, DatabaseSearch) {
     // An absolute path that does not exist is never swapped for a data-folder file of that name.
     const std::string absolute = (root / "elsewhere" / "mine.dat").string();
     EXPECT_EQ(pathOf("*GCDATABASE '" + absolute + "'"), absolute);
+    // The environment is not the reader's: without data folders of its caller, ZAN_SUITE_DATA is
+    // not searched.
+    ::setenv("ZAN_SUITE_DATA", (root / "data").c_str(), 1);
+    auto plain = zan::testing::readerFor("*GCDATABASE 'mine.dat'", 1, 1, 1);
+    plain->caseSpec.deckPath = deckPath;
+    zan::testing::feedSection(*plain, zan::deckread::kModelSection);
+    ::unsetenv("ZAN_SUITE_DATA");
+    EXPECT_EQ(plain->caseSpec.fluid.geochem.databasePath, (root / "deck" / "mine.dat").string());
     fs::remove_all(root);
 }
 
