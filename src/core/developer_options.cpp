@@ -198,6 +198,7 @@ DeveloperOptions readDeveloperOptions(const EnvironmentLookup& lookup) {
     o.wells.noCrossflow = r.present("ZAN_NO_XFLOW");
     o.chemistry.trace = r.present("ZAN_CHEM_TRACE");
     o.chemistry.debug = r.present("ZAN_CHEM_DEBUG");
+    o.roundTripTrace = r.present("ZAN_RT_DEBUG");
     return o;
 }
 

@@ -121,6 +121,7 @@ struct DeveloperOptions {
     DriverSwitches driver;
     DiagnosticSwitches diagnostics;
     std::filesystem::path dataFolder;  // ZAN_SUITE_DATA, or the folder the entry point found
+    bool roundTripTrace = false;       // ZAN_RT_DEBUG: the designer prints the statements its check compared
 
     // Every switch that was set, in reading order, with its text as given.
     std::vector<std::pair<std::string, std::string>> setSwitches;

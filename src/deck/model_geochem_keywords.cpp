@@ -57,8 +57,8 @@ bool fileExists(const fs::path& p) {
     return fs::exists(fs::symlink_status(p, ec));
 }
 
-// *GCDATABASE name: an absolute path as given; otherwise the deck folder, the working folder, the
-// data folder of ZAN_SUITE_DATA and the data folders beside the program, first that exists.
+// *GCDATABASE name: an absolute path as given; otherwise the deck folder, the working folder and
+// the reader's data folders, first that exists.
 void readDatabase(Reader& r, const std::string& /*name*/) {
     const Token t = r.next();
     const fs::path name = platform::pathFromDeckName(t.raw);
@@ -68,12 +68,8 @@ void readDatabase(Reader& r, const std::string& /*name*/) {
     }
     std::vector<fs::path> candidates{platform::pathFromDeckName(r.caseSpec.deckPath).parent_path() / name,
                                      name};
-    if (const auto data = platform::environment("ZAN_SUITE_DATA"))
-        candidates.push_back(platform::pathFromDeckName(*data) / name.filename());
-    const fs::path program = platform::programFolder();
-    if (!program.empty())
-        for (const char* folder : {"data", "../data", "../../data"})
-            candidates.push_back(program / folder / name.filename());
+    for (const std::string& folder : r.dataFolders)
+        candidates.push_back(platform::pathFromDeckName(folder) / name.filename());
     for (const fs::path& candidate : candidates) {
         if (fileExists(candidate)) {
             spec(r).databasePath = platform::pathToUtf8(candidate);

@@ -167,6 +167,10 @@ class Reader {
 
     bool keywordNotRead = false;  // the section reader did not know the keyword it was handed
 
+    // Folders searched in order, by file name only, for a *GCDATABASE file named relatively that is
+    // neither in the deck's folder nor in the working folder; the caller's data folders.
+    std::vector<std::string> dataFolders;
+
     // Index of the keyword token that gave each cell array (same keys as the array maps), so that
     // checks at the end of the deck can point at it.
     std::map<std::string, std::uint64_t> arrayKeywordTokens;

@@ -11,6 +11,7 @@ struct Token {
     std::int32_t line = 0;
     std::string file;  // label of the source holding the token
     bool quoted = false;
+    std::uint64_t offset = 0;  // byte offset in its source of the first character (a quote's opening one)
 
     // True for a repeat token n*value (n a whole number above 0, value numeric); then sets
     // count and value. Leaves both untouched otherwise.

@@ -1,5 +1,6 @@
 #include "deck/tokenizer.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -52,8 +53,8 @@ void removeComment(std::string& line) {
 }
 
 // Splits one comment-free line into words and quoted strings; blanks and commas separate.
-void splitLine(const std::string& line, std::int32_t lineNo, const std::string& label,
-               std::vector<Token>& out) {
+void splitLine(const std::string& line, std::int32_t lineNo, std::uint64_t lineOffset,
+               const std::string& label, std::vector<Token>& out) {
     const std::size_t n = line.size();
     std::size_t i = 0;
     while (i < n) {
@@ -65,6 +66,7 @@ void splitLine(const std::string& line, std::int32_t lineNo, const std::string& 
         Token t;
         t.line = lineNo;
         t.file = label;
+        t.offset = lineOffset + i;
         if (isQuote(c)) {
             const std::size_t close = line.find(c, i + 1);
             if (close == std::string::npos)
@@ -114,18 +116,22 @@ struct Source {
     const std::string& label;
     std::int32_t depth;
     const std::string& from;
+    const TokenizeOptions* options = nullptr;
+    std::size_t index = 0;  // in options->sources
 };
 
 void readFile(const Source& source, ReadBudget& budget, std::vector<Token>& tokens);
 
 // Removes the comment, splits the line, and expands its includes in reading order.
-void processLine(std::string& line, std::int32_t lineNo, const Source& source, ReadBudget& budget,
-                 std::vector<Token>& tokens) {
+void processLine(std::string& line, std::int32_t lineNo, std::uint64_t lineOffset, const Source& source,
+                 ReadBudget& budget, std::vector<Token>& tokens) {
     removeComment(line);
     std::vector<Token> lineTokens;
-    splitLine(line, lineNo, source.label, lineTokens);
+    splitLine(line, lineNo, lineOffset, source.label, lineTokens);
     std::size_t from = 0;
-    for (std::size_t i = 0; i + 1 < lineTokens.size(); ++i) {
+    const TokenizeOptions* options = source.options;
+    const bool expand = options == nullptr || options->expandIncludes;
+    for (std::size_t i = 0; expand && i + 1 < lineTokens.size(); ++i) {
         if (!isIncludeWord(lineTokens[i])) continue;
         for (std::size_t k = from; k < i; ++k) tokens.push_back(std::move(lineTokens[k]));
         const std::string label = includeLabel(source.label, lineTokens[i + 1].raw);
@@ -134,7 +140,15 @@ void processLine(std::string& line, std::int32_t lineNo, const Source& source, R
             throw DeckError(at + "more than " + std::to_string(Tokenizer::maxIncludedFiles) +
                                 " included files in one deck (at " + label + ")",
                             "INCLUDE");
-        readFile(Source{label, source.depth + 1, at}, budget, tokens);
+        std::size_t index = 0;
+        if (options != nullptr && options->sources != nullptr) {
+            std::vector<SourceText>& sources = *options->sources;
+            const Token& name = lineTokens[i + 1];
+            index = sources.size();
+            const std::uint64_t end = name.offset + name.raw.size() + (name.quoted ? 2 : 0);
+            sources[source.index].includes.push_back({lineNo, lineTokens[i].offset, end, index, name.raw});
+        }
+        readFile(Source{label, source.depth + 1, at, options, index}, budget, tokens);
         from = i + 2;
         i = from - 1;  // continue with the token after the file name
     }
@@ -158,7 +172,7 @@ void readText(const std::string& text, const Source& source, ReadBudget& budget,
         if (end == std::string::npos) end = text.size();
         spend(budget, end - start + 1, source);
         std::string line = text.substr(start, end - start);
-        processLine(line, ++lineNo, source, budget, tokens);
+        processLine(line, ++lineNo, start, source, budget, tokens);
         start = end + 1;
     }
 }
@@ -168,6 +182,7 @@ void readText(const std::string& text, const Source& source, ReadBudget& budget,
 void readStream(std::istream& in, const Source& source, ReadBudget& budget, std::vector<Token>& tokens) {
     std::string line;
     std::int32_t lineNo = 0;
+    std::uint64_t lineOffset = 0;
     char block[65536];
     while (in.read(block, sizeof block) || in.gcount() > 0) {
         const std::size_t n = static_cast<std::size_t>(in.gcount());
@@ -178,12 +193,38 @@ void readStream(std::istream& in, const Source& source, ReadBudget& budget, std:
             spend(budget, end - start + (hit ? 1 : 0), source);
             line.append(block + start, end - start);
             if (hit == nullptr) break;
-            processLine(line, ++lineNo, source, budget, tokens);
+            const std::uint64_t length = line.size() + 1;
+            processLine(line, ++lineNo, lineOffset, source, budget, tokens);
+            lineOffset += length;
             line.clear();
             start = end + 1;
         }
     }
-    if (!line.empty()) processLine(line, ++lineNo, source, budget, tokens);
+    if (!line.empty()) processLine(line, ++lineNo, lineOffset, source, budget, tokens);
+}
+
+// Records the source for the statement stream, its text transformed, then splits it.
+void readRecorded(std::string text, const Source& source, ReadBudget& budget, std::vector<Token>& tokens) {
+    const TokenizeOptions& options = *source.options;
+    if (options.transform) options.transform(source.label, text);
+    if (options.sources != nullptr) {
+        std::vector<SourceText>& sources = *options.sources;
+        if (sources.size() <= source.index) sources.resize(source.index + 1);
+        sources[source.index].file = source.label;
+        sources[source.index].text = text;
+    }
+    readText(text, source, budget, tokens);
+}
+
+// The whole text of an open stream, read no further than one byte past the deck's text limit, so
+// that the limit is reported as when the stream is read line by line.
+std::string wholeStream(std::istream& in, const ReadBudget& budget) {
+    const std::uint64_t limit = Tokenizer::maxDeckBytes - std::min(budget.bytes, Tokenizer::maxDeckBytes) + 1;
+    std::string text;
+    char block[65536];
+    while (text.size() < limit && (in.read(block, sizeof block) || in.gcount() > 0))
+        text.append(block, static_cast<std::size_t>(in.gcount()));
+    return text;
 }
 
 void readFile(const Source& source, ReadBudget& budget, std::vector<Token>& tokens) {
@@ -200,6 +241,12 @@ void readFile(const Source& source, ReadBudget& budget, std::vector<Token>& toke
         throw DeckError(source.from + "cannot open deck file: " + label + " (not a regular file)", keyword);
     std::ifstream in(label);
     if (!in) throw DeckError(source.from + "cannot open deck file: " + label, keyword);
+    if (source.options != nullptr) {
+        std::string text = wholeStream(in, budget);
+        if (in.bad()) throw DeckError(source.from + "cannot open deck file: " + label, keyword);
+        readRecorded(std::move(text), source, budget, tokens);
+        return;
+    }
     readStream(in, source, budget, tokens);
     if (in.bad()) throw DeckError(source.from + "cannot open deck file: " + label, keyword);
 }
@@ -214,6 +261,18 @@ void Tokenizer::tokenize(std::vector<Token>& tokens, const std::string& label, c
         readFile(source, budget, tokens);
     else
         readText(*text, source, budget, tokens);
+}
+
+void Tokenizer::tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text,
+                         const TokenizeOptions& options) {
+    ReadBudget budget;
+    const std::string topLevel;
+    const Source source{label, 0, topLevel, &options, 0};
+    if (options.sources != nullptr) options.sources->clear();
+    if (text == nullptr)
+        readFile(source, budget, tokens);
+    else
+        readRecorded(*text, source, budget, tokens);
 }
 
 void Tokenizer::tokenizeFile(std::vector<Token>& tokens, const std::string& label, std::int32_t depth) {

@@ -9,6 +9,8 @@
 #include <set>
 
 #include "core/case_spec.hpp"
+#include "core/developer_options.hpp"
+#include "core/platform.hpp"
 #include "core/printf_text.hpp"
 #include "core/units.hpp"
 #include "core/unknown_layout.hpp"
@@ -220,7 +222,8 @@ DeckCheck checkDeck(const std::string& deckPath, const std::string& previewPath,
     DeckCheck result;
     const std::string name = title.empty() ? displayName(deckPath) : title;
     try {
-        const zan::CaseSpec c = zan::deckread::readDeck(deckPath);
+        const zan::CaseSpec c = zan::deckread::readDeck(
+            deckPath, zan::readDeveloperOptions(zan::platform::environment).dataFolder);
         zan::Grid grid{};
         zan::buildGrid(c, grid);
         const std::vector<zan::CellStatic> cells = zan::buildCellStatic(c, grid);

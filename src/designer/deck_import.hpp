@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "designer/builder_model.hpp"
-#include "designer/deck_text.hpp"
+#include "designer/statements.hpp"
 
 namespace studio {
-
-// Replaces every INCLUDE line by the included file's text (at most 10 levels deep) and makes the
-// relative file references whose files exist absolute. Throws std::runtime_error.
-std::string inlineIncludes(const std::string& text, const std::string& baseFolder,
-                           std::vector<std::string>& notes);
 
 // Rewrites the quoted file references of *IMPORT, *VFPTABLES, *GCDATABASE and *TRAJECTORY from
 // `oldBase` to `newBase` (relative inside newBase, absolute elsewhere). Never throws for bad input.
 std::string rebaseFileReferences(const std::string& text, const std::string& oldBase,
                                  const std::string& newBase, int* counter = nullptr);
+
+// A deck's or included file's text as the import reads it: quoted file references made absolute
+// from the file's folder, and section keywords that share a line with an earlier statement moved to
+// a line of their own.
+void prepareImportSource(const std::string& file, std::string& text);
 
 // What the import hands its statement importers.
 struct ImportContext {

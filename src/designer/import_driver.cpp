@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "deck/tokenizer.hpp"
 #include "designer/deck_import.hpp"
 
 namespace studio {
@@ -165,6 +166,12 @@ std::string keptText(const std::string& text, const ImportStatement& st) {
     return trimmed(text.substr(st.start, st.end - st.start)) + "\n";
 }
 
+bool isSectionKeyword(const std::string& keyword) {
+    for (const char* name : {"GRID", "MODEL", "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"})
+        if (keyword == name) return true;
+    return false;
+}
+
 std::string fileName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -212,26 +219,16 @@ std::string leadingDescription(const std::string& text) {
     return out;
 }
 
-bool runImport(std::string text, const std::string& path, BuilderModel& out, std::vector<std::string>& notes,
-               std::string& error) {
-    const std::string base = std::filesystem::path(path).parent_path().string();
-    text = inlineIncludes(text, base, notes);
-    // Section keywords that share a line with an earlier statement start their own line.
-    for (int pass = 0; pass < 100; ++pass) {
-        const std::vector<ImportToken> tokens = tokenizeDeckText(text);
-        if (tokens.size() < 2) break;
-        std::size_t at = 0;
-        for (std::size_t i = 1; i < tokens.size() && at == 0; ++i) {
-            if (tokens[i].line != tokens[i - 1].line) continue;
-            ImportStatement probe;
-            probe.keyword = keywordName(tokens[i]);
-            if (sectionIndex(probe) != -1 && isStatementStart(tokens, i)) at = tokens[i].offset;
-        }
-        if (at == 0) break;
-        text.insert(at, 1, '\n');
-    }
-    std::size_t endOffset = 0;
-    const std::vector<ImportStatement> statements = splitStatements(text, endOffset);
+bool runImport(const std::string& source, const std::string& path, BuilderModel& out,
+               std::vector<std::string>& notes, std::string& error) {
+    zan::deckread::StreamOptions options;
+    options.transform = prepareImportSource;
+    const zan::deckread::StatementStream stream = zan::deckread::readStatementStream(path, &source, options);
+    for (const zan::deckread::IncludedFile& include : stream.includes)
+        notes.push_back("*INCLUDE " + include.name + " inlined (the saved deck contains its text)");
+    const std::string& text = stream.text;
+    const std::size_t endOffset = static_cast<std::size_t>(stream.textEnd);
+    const std::vector<ImportStatement> statements = importStatements(stream);
     std::array<std::vector<const ImportStatement*>, 7> lists;
     for (const ImportStatement& s : statements) lists[s.section].push_back(&s);
     if (statements.empty() || lists[1].empty() || lists[6].empty()) {
@@ -370,6 +367,38 @@ bool runImport(std::string text, const std::string& path, BuilderModel& out, std
 }
 
 }  // namespace
+
+void prepareImportSource(const std::string& file, std::string& text) {
+    const std::string base = std::filesystem::path(file).parent_path().string();
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t lf = text.find('\n', pos);
+        if (lf == std::string::npos) lf = text.size();
+        out += rebaseFileReferences(text.substr(pos, lf - pos), base, std::string(), nullptr);
+        out += '\n';
+        pos = lf + 1;
+    }
+    text = std::move(out);
+    for (int pass = 0; pass < 100; ++pass) {
+        std::vector<ImportToken> tokens;
+        try {
+            zan::deckread::TokenizeOptions plain;
+            plain.expandIncludes = false;
+            zan::deckread::Tokenizer::tokenize(tokens, file, &text, plain);
+        } catch (const std::exception&) {
+            return;  // the stream reports the fault with its place
+        }
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < tokens.size() && at == 0; ++i) {
+            if (tokens[i].line != tokens[i - 1].line) continue;
+            if (isSectionKeyword(keywordName(tokens[i])) && zan::deckread::startsStatement(tokens, i))
+                at = static_cast<std::size_t>(tokens[i].offset);
+        }
+        if (at == 0) break;
+        text.insert(at, 1, '\n');
+    }
+}
 
 bool importDeck(const std::string& text, const std::string& path, BuilderModel& out,
                 std::vector<std::string>& notes, std::string& error) {

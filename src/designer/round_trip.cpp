@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/developer_options.hpp"
+#include "core/platform.hpp"
 #include "designer/deck_import.hpp"
 
 namespace studio {
@@ -43,6 +45,11 @@ std::vector<CanonicalEntry> canonicalStatements(int section, const std::vector<I
 }
 
 namespace {
+
+// The developer switch, read at each check, which runs once per import.
+bool roundTripTrace() {
+    return zan::readDeveloperOptions(zan::platform::environment).roundTripTrace;
+}
 
 std::string firstWord(const std::string& text) {
     return text.substr(0, text.find(' '));
@@ -103,7 +110,7 @@ bool compareLists(int i, const RoundTripInput& in, const std::vector<ImportState
     } else {
         message.clear();
     }
-    if (std::getenv("ZAN_RT_DEBUG")) {
+    if (roundTripTrace()) {
         std::fprintf(stderr, "== %s: deck\n", sectionTitle(i));
         printList(deck);
         std::fprintf(stderr, "== forms\n");
@@ -138,7 +145,7 @@ RoundTripResult checkRoundTrip(const RoundTripInput& in, const BuilderModel& m,
         }
         messages[6] = in.scheduleInForms ? "the schedule forms do not reproduce the deck's statements"
                                          : in.scheduleReason;
-        if (in.scheduleInForms && std::getenv("ZAN_RT_DEBUG"))
+        if (in.scheduleInForms && roundTripTrace())
             std::fprintf(stderr, "== schedule: deck\n%s== forms\n%s", deckText.c_str(), formsText.c_str());
     }
     return result;

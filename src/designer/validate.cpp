@@ -1,6 +1,6 @@
 // Consistency rules of a designer model, each with the section that the user fixes it in.
 #include "designer/builder_model.hpp"
-#include "designer/deck_text.hpp"
+#include "designer/statements.hpp"
 
 namespace studio {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/deck_error.hpp"
+#include "core/platform.hpp"
 #include "deck/keyword_sets.hpp"
 #include "deck/reader.hpp"
 #include "deck/token.hpp"
@@ -50,9 +51,11 @@ void requireGridDepth(Reader& reader, const CaseSpec& caseSpec) {
 }
 
 // Reads a tokenized deck into the case; an empty token list is an empty deck.
-CaseSpec readTokens(std::vector<Token> tokens, const std::string& casePath) {
+CaseSpec readTokens(std::vector<Token> tokens, const std::string& casePath,
+                    const std::vector<std::string>& dataFolders) {
     if (tokens.empty()) throw DeckError(casePath + ": empty deck");
     Reader reader(std::move(tokens));
+    reader.dataFolders = dataFolders;
     CaseSpec caseSpec = reader.read(casePath);
     requireGridDepth(reader, caseSpec);
     return caseSpec;
@@ -80,7 +83,8 @@ std::string translatedStudy(const std::string& casePath) {
 // its unsupported entries, errors in the text name `textName` (or, when `sourceFirst`, the source
 // deck's file and line before the translated deck's), and approximations become warnings.
 CaseSpec readTranslation(const std::string& casePath, const deckimport::TranslationResult& translation,
-                         const std::string& refusal, const std::string& textName, bool sourceFirst) {
+                         const std::string& refusal, const std::string& textName, bool sourceFirst,
+                         const std::vector<std::string>& dataFolders) {
     if (!translation.complete) {
         std::string message = casePath + ": " + refusal;
         for (const deckimport::ReportEntry& e : translation.entries)
@@ -93,7 +97,7 @@ CaseSpec readTranslation(const std::string& casePath, const deckimport::Translat
     if (tokens.empty()) throw DeckError(casePath + ": empty translation");
     CaseSpec caseSpec;
     try {
-        caseSpec = readTokens(std::move(tokens), casePath);
+        caseSpec = readTokens(std::move(tokens), casePath, dataFolders);
     } catch (const DeckError& e) {
         if (!sourceFirst) throw;
         std::string message = e.what();
@@ -108,7 +112,7 @@ CaseSpec readTranslation(const std::string& casePath, const deckimport::Translat
 }
 
 // The ECLIPSE deck translated into native text; a translation error is located by the case path.
-CaseSpec readEclipseDeck(const std::string& casePath) {
+CaseSpec readEclipseDeck(const std::string& casePath, const std::vector<std::string>& dataFolders) {
     deckimport::TranslationResult translation;
     try {
         translation = deckimport::translateEclipseDeck(casePath);
@@ -123,12 +127,12 @@ CaseSpec readEclipseDeck(const std::string& casePath) {
     }
     return readTranslation(casePath, translation,
                            "the ECLIPSE deck uses features that are not translated yet:", "translated deck",
-                           true);
+                           true, dataFolders);
 }
 
 // The CMG STARS deck translated into native text; an error of the translation is located in the
 // source deck (its messages start with the path and line), others by the case path.
-CaseSpec readStarsDeck(const std::string& casePath) {
+CaseSpec readStarsDeck(const std::string& casePath, const std::vector<std::string>& dataFolders) {
     deckimport::TranslationResult translation;
     try {
         translation = deckimport::translateCmgDeck(casePath, deckimport::CmgStars, knownKeywords());
@@ -137,24 +141,40 @@ CaseSpec readStarsDeck(const std::string& casePath) {
         throw DeckError(message.rfind(casePath + ":", 0) == 0 ? message : casePath + ": " + message);
     }
     return readTranslation(casePath, translation, "the CMG STARS deck uses features that are not translated:",
-                           "translated STARS deck", false);
+                           "translated STARS deck", false, dataFolders);
 }
 
 }  // namespace
 
+std::vector<std::string> dataFolderSearch(const std::filesystem::path& dataFolder) {
+    std::vector<std::string> folders;
+    if (!dataFolder.empty()) folders.push_back(dataFolder.string());
+    const std::filesystem::path program = platform::programFolder();
+    if (!program.empty())
+        for (const char* folder : {"data", "../data", "../../data"})
+            folders.push_back((program / folder).string());
+    return folders;
+}
+
 CaseSpec readDeck(const std::string& casePath) {
+    return readDeck(casePath, std::filesystem::path());
+}
+
+CaseSpec readDeck(const std::string& casePath, const std::filesystem::path& dataFolder) {
+    const std::vector<std::string> dataFolders = dataFolderSearch(dataFolder);
     const std::string extension = lowerExtension(casePath);
     std::vector<Token> tokens;
     if (extension == ".zanl") {
         const std::string deck = translatedStudy(casePath);
         Tokenizer::tokenize(tokens, casePath + " (translated deck)", &deck);
-        return readTokens(std::move(tokens), casePath);
+        return readTokens(std::move(tokens), casePath, dataFolders);
     }
-    if (extension == ".data") return readEclipseDeck(casePath);
-    if (deckimport::detectDeckFormat(casePath) == deckimport::CmgStars) return readStarsDeck(casePath);
+    if (extension == ".data") return readEclipseDeck(casePath, dataFolders);
+    if (deckimport::detectDeckFormat(casePath) == deckimport::CmgStars)
+        return readStarsDeck(casePath, dataFolders);
 
     Tokenizer::tokenize(tokens, casePath, nullptr);
-    return readTokens(std::move(tokens), casePath);
+    return readTokens(std::move(tokens), casePath, dataFolders);
 }
 
 }  // namespace zan::deckread

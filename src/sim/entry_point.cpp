@@ -161,7 +161,7 @@ int simulatorMain(int argc, char** argv) {
     options.run.developer = std::move(developer);
 
     try {
-        CaseSpec caseSpec = deckread::readDeck(casePath);
+        CaseSpec caseSpec = deckread::readDeck(casePath, options.run.developer.dataFolder);
         cutSchedule(caseSpec, options.endDays);
         deckread::writeObservedHistoryFiles(caseSpec);  // a run writes the *HISTORY files it was asked for
         for (const std::string& w : caseSpec.warnings) std::printf("warning: %s\n", w.c_str());

@@ -1,6 +1,6 @@
 #pragma once
-// The catalogue of native deck keywords: a hand-written table with a description and an example of
-// each, followed by every other keyword the simulator's reader knows.
+// The catalogue of native deck keywords as the deck editor lists them: the deck reader's keyword
+// table (src/deck/keyword_rows.hpp), described rows first, then every other keyword it knows.
 #include <vector>
 
 namespace studio {
@@ -15,9 +15,9 @@ struct KeywordInfo {
 
 // The catalogue, built on the first call; the same vector, never changed, for every caller.
 const std::vector<KeywordInfo>& keywordCatalogue();
-// Fills `entries` with the fixed table and then the reader's keywords the table lacks.
+// Fills `entries` with the keyword table's rows in order.
 void buildKeywordCatalogue(std::vector<KeywordInfo>& entries);
-// The number of entries of the fixed table (they come first).
+// The number of described rows (they come first).
 int fixedKeywordCount();
 
 }  // namespace studio

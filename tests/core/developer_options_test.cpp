@@ -374,7 +374,8 @@ TEST(DeveloperOptions, ReadsEveryVariableExactlyOnce) {
                                     "ZAN_GROUP_DEBUG",
                                     "ZAN_NO_XFLOW",
                                     "ZAN_CHEM_TRACE",
-                                    "ZAN_CHEM_DEBUG"};
+                                    "ZAN_CHEM_DEBUG",
+                                    "ZAN_RT_DEBUG"};
     std::map<std::string, int> once;
     for (const char* name : expected) once[name] = 1;
     EXPECT_EQ(env.lookups, once);

@@ -215,7 +215,7 @@ TEST(GeochemKeywords, WettabilityTable) {
 }
 
 // An absolute name is taken as written; a relative one is searched in the deck folder, the
-// working folder, ZAN_SUITE_DATA and the data folders beside the program, by file name only there.
+// working folder and the reader's data folders in order, by file name only there.
 TEST(GeochemKeywords, DatabaseSearch) {
     namespace fs = std::filesystem;
     const fs::path root = fs::temp_directory_path() / ("zan_gcdb_" + std::to_string(::getpid()));
@@ -223,11 +223,14 @@ TEST(GeochemKeywords, DatabaseSearch) {
     fs::create_directories(root / "data");
     std::ofstream(root / "data" / "mine.dat") << "x\n";
     std::ofstream(root / "data" / "x.dat") << "x\n";
-    ::setenv("ZAN_SUITE_DATA", (root / "data").c_str(), 1);
     const std::string deckPath = (root / "deck" / "case.dat").string();
     const auto pathOf = [&](const std::string& text) {
-        return readIn(text, zan::deckread::kModelSection, UnitSystem::SI, deckPath)
-            ->caseSpec.fluid.geochem.databasePath;
+        auto r = zan::testing::readerFor(text, 1, 1, 1);
+        r->units = zan::unitSystemOfKind(UnitSystem::SI);
+        r->caseSpec.deckPath = deckPath;
+        r->dataFolders = {(root / "none").string(), (root / "data").string()};
+        zan::testing::feedSection(*r, zan::deckread::kModelSection);
+        return r->caseSpec.fluid.geochem.databasePath;
     };
     EXPECT_EQ(pathOf("*GCDATABASE 'mine.dat'"), (root / "data" / "mine.dat").string());
     EXPECT_EQ(pathOf("*GCDATABASE 'sub/x.dat'"), (root / "data" / "x.dat").string());
@@ -235,7 +238,14 @@ TEST(GeochemKeywords, DatabaseSearch) {
     // An absolute path that does not exist is never swapped for a data-folder file of that name.
     const std::string absolute = (root / "elsewhere" / "mine.dat").string();
     EXPECT_EQ(pathOf("*GCDATABASE '" + absolute + "'"), absolute);
+    // The environment is not the reader's: without data folders of its caller, ZAN_SUITE_DATA is
+    // not searched.
+    ::setenv("ZAN_SUITE_DATA", (root / "data").c_str(), 1);
+    auto plain = zan::testing::readerFor("*GCDATABASE 'mine.dat'", 1, 1, 1);
+    plain->caseSpec.deckPath = deckPath;
+    zan::testing::feedSection(*plain, zan::deckread::kModelSection);
     ::unsetenv("ZAN_SUITE_DATA");
+    EXPECT_EQ(plain->caseSpec.fluid.geochem.databasePath, (root / "deck" / "mine.dat").string());
     fs::remove_all(root);
 }
 

@@ -15,20 +15,6 @@ using Strings = std::vector<std::string>;
 
 namespace {
 
-std::string inlined(const TempFolder& dir, const std::string& text, Strings* notes = nullptr) {
-    Strings local;
-    return studio::inlineIncludes(text, dir.path().string(), notes ? *notes : local);
-}
-
-std::string inlineError(const TempFolder& dir, const std::string& text) {
-    try {
-        inlined(dir, text);
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no error";
-}
-
 studio::ImportStatement statement(const std::string& text) {
     std::size_t end = 0;
     const auto s = studio::splitStatements(text, end);
@@ -38,51 +24,25 @@ studio::ImportStatement statement(const std::string& text) {
 
 }  // namespace
 
-TEST(Includes, InlinesRelativeToTheIncludingFile) {
+TEST(Includes, NotedAndInlinedOnImport) {
     TempFolder dir;
-    dir.write("inc/grid.inc", "*GRID *CART 2 1 1\ninclude perm.inc\n");
-    dir.write("inc/perm.inc", "*PERMI *CON 100");
-    dir.write("inc/por.inc", "*POR *CON 0.2\n");
+    dir.write("inc/rock.inc", "*POR *CON 0.2\ninclude perm.inc\n");
+    dir.write("inc/perm.inc", "*PERMI *CON 100\n*PERMJ *CON 100\n*PERMK *CON 10");
+    const std::string deck = dir.write("case.dat", "");
+    studio::BuilderModel model;
     Strings notes;
-    const std::string out =
-        inlined(dir, "*TITLE1 'x'\n*INCLUDE 'inc/grid.inc'\n*include 'inc/por.inc'\n*RUN", &notes);
-    EXPECT_EQ(out, "*TITLE1 'x'\n*GRID *CART 2 1 1\n*PERMI *CON 100\n*POR *CON 0.2\n*RUN\n");
-    EXPECT_EQ(notes, (Strings{"*INCLUDE inc/grid.inc inlined (the saved deck contains its text)",
-                              "*INCLUDE perm.inc inlined (the saved deck contains its text)",
-                              "*INCLUDE inc/por.inc inlined (the saved deck contains its text)"}));
-}
-
-TEST(Includes, Failures) {
-    TempFolder dir;
-    dir.write("bad.inc", "*GRID *CART 1 1 1\n\n*TITLE1 'open\n");
-    dir.write("outer.inc", "*INCLUDE 'bad.inc'\n");
-    const std::string bad = (dir.path() / "bad.inc").string();
-    const struct {
-        std::string text, error;
-    } cases[] = {
-        {"*INCLUDE\n", "*INCLUDE must stand alone on its line: *INCLUDE"},
-        {"*INCLUDE 'a' 'b'\n", "*INCLUDE must stand alone on its line: *INCLUDE 'a' 'b'"},
-        {"'x' *INCLUDE\n", "*INCLUDE must stand alone on its line: 'x' *INCLUDE"},
-        {"*INCLUDE 'none.inc'\n", "cannot open INCLUDE file " + (dir.path() / "none.inc").string()},
-        {"*GRID\n*TITLE1 'open\n", "line 2: unterminated string"},
-        // The error names the included file and the line within it.
-        {"*GRID\n*INCLUDE 'outer.inc'\n", bad + ":3: unterminated string"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(inlineError(dir, c.text), c.error) << c.text;
-}
-
-TEST(Includes, TenNestedLevelsAreRead) {
-    TempFolder dir;
-    for (int level = 1; level <= 11; ++level)
-        dir.write(
-            "l" + std::to_string(level) + ".inc",
-            "*POR *CON " + std::to_string(level) + "\n*INCLUDE 'l" + std::to_string(level + 1) + ".inc'\n");
-    dir.write("l11.inc", "*POR *CON 11\n");
-    EXPECT_EQ(inlineError(dir, "*INCLUDE 'l1.inc'\n"), "INCLUDE nested too deeply");
-    dir.write("l10.inc", "*POR *CON 10\n");
-    const std::string out = inlined(dir, "*INCLUDE 'l1.inc'\n");
-    EXPECT_EQ(out.find("*POR *CON 1\n"), 0u);
-    EXPECT_NE(out.find("*POR *CON 10\n"), std::string::npos);
+    std::string error;
+    ASSERT_TRUE(
+        studio::importDeck("*GRID *CART 2 1 1\n*DI *CON 10\n*DJ *CON 10\n*DK *CON 5\n*DTOP 1000\n"
+                           "*INCLUDE 'inc/rock.inc'\n*MODEL *OILWATER\n*RUN\n*TIME 1\n",
+                           deck, model, notes, error))
+        << error;
+    EXPECT_EQ(Strings(notes.begin() + 1, notes.begin() + 3),
+              (Strings{"*INCLUDE inc/rock.inc inlined (the saved deck contains its text)",
+                       "*INCLUDE perm.inc inlined (the saved deck contains its text)"}));
+    const std::string grid = model.raw[1].empty() ? model.generateSections()[1] : model.raw[1];
+    EXPECT_NE(grid.find("*PERMK"), std::string::npos) << grid;
+    EXPECT_EQ(grid.find("INCLUDE"), std::string::npos) << grid;
 }
 
 TEST(Includes, FileReferencesBecomeAbsoluteOrRelative) {
@@ -90,9 +50,10 @@ TEST(Includes, FileReferencesBecomeAbsoluteOrRelative) {
     dir.write("tables/w1.vfp", "x");
     dir.write("p1.dev", "x");
     const std::string root = fs::weakly_canonical(dir.path()).generic_string();
-    const std::string out = inlined(dir,
-                                    "*VFPTABLES 'tables/w1.vfp'\n*VFPTABLES 'missing.vfp'\n"
-                                    "*TRAJECTORY 'P1' 'p1.dev'\n*TRAJECTORY 'P1'\n'p1.dev'\n");
+    std::string out =
+        "*VFPTABLES 'tables/w1.vfp'\n*VFPTABLES 'missing.vfp'\n"
+        "*TRAJECTORY 'P1' 'p1.dev'\n*TRAJECTORY 'P1'\n'p1.dev'\n";
+    studio::prepareImportSource((dir.path() / "case.dat").string(), out);
     EXPECT_EQ(out, "*VFPTABLES '" + root + "/tables/w1.vfp'\n*VFPTABLES 'missing.vfp'\n*TRAJECTORY 'P1' '" +
                        root + "/p1.dev'\n*TRAJECTORY 'P1'\n'p1.dev'\n");
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdlib.h>
 
 #include <unistd.h>
@@ -286,9 +288,13 @@ TEST(ImportDeck, SectionKeptAsTextAndFailures) {
     BuilderModel model = before;
     Strings notes;
     std::string error;
-    EXPECT_FALSE(studio::importDeck(replaced(kDeck, "*POR *CON 0.2", "*INCLUDE 'missing.inc'"), deck, model,
-                                    notes, error));
-    EXPECT_EQ(error, "import failed: cannot open INCLUDE file " + (tmp.path() / "missing.inc").string());
+    const std::string withInclude = replaced(kDeck, "*POR *CON 0.2", "*INCLUDE 'missing.inc'");
+    EXPECT_FALSE(studio::importDeck(withInclude, deck, model, notes, error));
+    // The simulator's reader locates the include that cannot be read.
+    const auto line =
+        std::count(withInclude.begin(), withInclude.begin() + withInclude.find("*INCLUDE"), '\n') + 1;
+    EXPECT_EQ(error, "import failed: " + deck + ":" + std::to_string(line) +
+                         ": cannot open deck file: " + (tmp.path() / "missing.inc").string());
     EXPECT_EQ(model, before);
 
     for (const std::string& text : {std::string(), replaced(kDeck, "*RUN", "")}) {

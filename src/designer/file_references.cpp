@@ -1,8 +1,8 @@
+// The quoted file references of a deck's text, made absolute when imported and relative to the
+// deck's folder when saved.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "deck/tokenizer.hpp"
 #include "designer/deck_import.hpp"
 
 namespace fs = std::filesystem;
@@ -10,56 +10,6 @@ namespace fs = std::filesystem;
 namespace studio {
 
 namespace {
-
-bool isIncludeWord(const ImportToken& t) {
-    return !t.quoted && (t.text == "INCLUDE" || t.text == "*INCLUDE");
-}
-
-std::string readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open INCLUDE file " + path.string());
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read INCLUDE file " + path.string());
-    return content.str();
-}
-
-// `source` names the file the text came from (empty for the deck text itself), for error messages.
-std::string inlineText(const std::string& text, const fs::path& base, int level, const std::string& source,
-                       std::vector<std::string>& notes) {
-    if (level > 10) throw std::runtime_error("INCLUDE nested too deeply");
-    std::string out;
-    std::size_t pos = 0;
-    int lineNo = 0;
-    while (pos < text.size()) {
-        std::size_t lf = text.find('\n', pos);
-        if (lf == std::string::npos) lf = text.size();
-        const std::string line = text.substr(pos, lf - pos);
-        pos = lf + 1;
-        ++lineNo;
-        std::vector<ImportToken> tokens;
-        try {
-            tokens = tokenizeDeckText(line);
-        } catch (const UnterminatedString&) {
-            const std::string where = source.empty() ? "line " : source + ":";
-            throw std::runtime_error(where + std::to_string(lineNo) + ": unterminated string");
-        }
-        if (tokens.size() == 2 && isIncludeWord(tokens[0])) {
-            const std::string name = tokens[1].raw;
-            const fs::path path = base / fs::path(name);
-            const std::string content = readWholeFile(path);
-            notes.push_back("*INCLUDE " + name + " inlined (the saved deck contains its text)");
-            out += inlineText(content, path.parent_path(), level + 1, path.string(), notes);
-            if (!out.empty() && out.back() != '\n') out += '\n';
-            continue;
-        }
-        for (const ImportToken& t : tokens)
-            if (isIncludeWord(t)) throw std::runtime_error("*INCLUDE must stand alone on its line: " + line);
-        out += rebaseFileReferences(line, base.string(), std::string(), nullptr);
-        out += '\n';
-    }
-    return out;
-}
 
 struct Reference {
     std::size_t offset;
@@ -94,16 +44,13 @@ std::string resolvedReference(const std::string& p, const std::string& oldBase, 
 
 }  // namespace
 
-std::string inlineIncludes(const std::string& text, const std::string& baseFolder,
-                           std::vector<std::string>& notes) {
-    return inlineText(text, fs::path(baseFolder), 0, std::string(), notes);
-}
-
 std::string rebaseFileReferences(const std::string& text, const std::string& oldBase,
                                  const std::string& newBase, int* counter) {
     std::vector<ImportToken> tokens;
     try {
-        tokens = tokenizeDeckText(text);
+        zan::deckread::TokenizeOptions plain;
+        plain.expandIncludes = false;
+        zan::deckread::Tokenizer::tokenize(tokens, "deck text", &text, plain);
     } catch (const std::exception&) {
         return text;
     }

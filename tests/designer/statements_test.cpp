@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "designer/deck_text.hpp"
+#include "designer/statements.hpp"
 
 using studio::ImportStatement;
 using studio::ImportToken;
@@ -28,54 +28,6 @@ std::vector<std::string> texts(const std::vector<ImportToken>& tokens) {
 using Strings = std::vector<std::string>;
 
 }  // namespace
-
-TEST(DeckTokens, QuotesCommasAndComments) {
-    const struct {
-        const char* text;
-        Strings tokens;
-    } cases[] = {
-        {"a,b,,c", {"A", "B", "C"}},
-        {"'x y''z'", {"x y", "z"}},
-        {"*TITLE1 'a ** b' ** comment", {"*TITLE1", "a ** b"}},
-        {"** 'stray", {}},
-        {"x ** 'stray", {"X"}},
-        {"*grid *cart 10 10 5", {"*GRID", "*CART", "10", "10", "5"}},
-        {"it's\n", {"IT'S"}},
-        {"a\r\nb\r\n", {"A", "B"}},
-        {"", {}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(texts(studio::tokenizeDeckText(c.text)), c.tokens) << c.text;
-    const auto t = studio::tokenizeDeckText("  *grid\n 'P1' x");
-    ASSERT_EQ(t.size(), 3u);
-    EXPECT_EQ(t[0].raw, "*grid");
-    EXPECT_EQ(t[0].offset, 2u);
-    EXPECT_EQ(t[1].line, 2);
-    EXPECT_TRUE(t[1].quoted);
-    EXPECT_EQ(t[1].offset, 9u);
-}
-
-TEST(DeckTokens, UnterminatedStringNamesItsLine) {
-    const struct {
-        const char* text;
-        const char* error;
-    } cases[] = {
-        {"*TITLE1 'no end", "line 1: unterminated string"},
-        {"*GRID\n*TITLE1 \"x ** y", "line 2: unterminated string"},
-        {"a\nb\n'x ** '", nullptr},
-    };
-    for (const auto& c : cases) {
-        if (!c.error) {
-            EXPECT_NO_THROW(studio::tokenizeDeckText(c.text));
-            continue;
-        }
-        try {
-            studio::tokenizeDeckText(c.text);
-            ADD_FAILURE() << c.text;
-        } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), c.error);
-        }
-    }
-}
 
 TEST(DeckStatements, StartsRepeatsAndSections) {
     const auto s = split("10 20\n*GRID *CART 2 2 1\n*PERMI *ALL 2*100 2*50.5\nPOR 0.2\n");

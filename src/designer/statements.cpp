@@ -1,12 +1,10 @@
-#include "designer/deck_text.hpp"
+#include "designer/statements.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-
-#include "deck/keyword_sets.hpp"
 
 namespace studio {
 
@@ -26,31 +24,6 @@ bool isDigit(char c) {
 constexpr double kMaxRepeat = 1e8;
 
 }  // namespace
-
-UnterminatedString::UnterminatedString(int l)
-    : std::runtime_error("line " + std::to_string(l) + ": unterminated string"), line(l) {}
-
-const std::set<std::string>& lineStartKeywords() {
-    static const std::set<std::string> s{"ALKALINE", "POLYMER", "SURFACTANT", "THERMAL", "TEMPER",
-                                         "OPEN",     "SHUTIN",  "STOP",       "PRES",    "SW",
-                                         "SO",       "SG",      "WATER",      "OIL",     "GAS"};
-    return s;
-}
-
-const std::set<std::string>& statementKeywords() {
-    static const std::set<std::string> s = [] {
-        std::set<std::string> k = zan::deckread::sectionDataKeywords();
-        for (const char* name :
-             {"RESULTS", "TITLE1",    "TITLE2",  "TITLE3",    "CASEID",   "INUNIT",    "OUTUNIT",
-              "WPRN",    "OUTPRN",    "WSRF",    "OUTSRF",    "WRST",     "REWIND",    "DIARY",
-              "XWEL",    "ZWEL",      "XOFFSET", "YOFFSET",   "ROTATION", "CHECKONLY", "GRID",
-              "MODEL",   "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN",      "STOP"})
-            k.insert(name);
-        for (const char* name : {"KVTHERMAL", "IRREV", "AW"}) k.erase(name);
-        return k;
-    }();
-    return s;
-}
 
 const std::set<std::string>& cellArrayKeywords() {
     static const std::set<std::string> s{
@@ -95,128 +68,50 @@ std::string upperCased(std::string s) {
     return s;
 }
 
-// ---- tokens and statements ----
-
-std::vector<ImportToken> tokenizeDeckText(const std::string& text) {
-    std::vector<ImportToken> tokens;
-    std::size_t lineStart = 0;
-    int lineNo = 1;
-    while (lineStart <= text.size()) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string::npos) lineEnd = text.size();
-        // The line is cut at the first "**" outside quotes.
-        std::size_t cut = lineEnd;
-        char quote = 0;
-        for (std::size_t i = lineStart; i < lineEnd; ++i) {
-            const char c = text[i];
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '\'' || c == '"') {
-                quote = c;
-            } else if (c == '*' && i + 1 < lineEnd && text[i + 1] == '*') {
-                cut = i;
-                break;
-            }
-        }
-        std::size_t i = lineStart;
-        while (i < cut) {
-            const char c = text[i];
-            if (isSpace(c) || c == ',') {
-                ++i;
-                continue;
-            }
-            ImportToken t;
-            t.line = lineNo;
-            t.offset = i;
-            if (c == '\'' || c == '"') {
-                std::size_t close = text.find(c, i + 1);
-                if (close == std::string::npos || close >= cut) throw UnterminatedString(lineNo);
-                t.raw = t.text = text.substr(i + 1, close - i - 1);
-                t.quoted = true;
-                i = close + 1;
-            } else {
-                std::size_t e = i;
-                while (e < cut && !isSpace(text[e]) && text[e] != ',') ++e;
-                t.raw = text.substr(i, e - i);
-                t.text = upperCased(t.raw);
-                i = e;
-            }
-            tokens.push_back(std::move(t));
-        }
-        if (lineEnd == text.size()) break;
-        lineStart = lineEnd + 1;
-        ++lineNo;
-    }
-    return tokens;
-}
+// ---- statements ----
 
 std::string keywordName(const ImportToken& t) {
-    if (t.quoted || t.text.empty()) return {};
-    if (t.text.size() >= 2 && t.text[0] == '*' && isLetter(t.text[1])) return t.text.substr(1);
-    if (isLetter(t.text[0]) && zan::deckread::knownKeywords().count(t.text)) return t.text;
-    return {};
+    return zan::deckread::keywordOf(t);
 }
 
-bool isStatementStart(const std::vector<ImportToken>& tokens, std::size_t i) {
-    if (i >= tokens.size()) return false;
-    const std::string name = keywordName(tokens[i]);
-    if (name.empty() || !statementKeywords().count(name)) return false;
-    return !(i > 0 && tokens[i].line == tokens[i - 1].line && lineStartKeywords().count(name));
-}
-
-int sectionIndex(const ImportStatement& s) {
-    static const char* const names[] = {"GRID", "MODEL", "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"};
-    for (int k = 0; k < 6; ++k)
-        if (s.keyword == names[k]) return k + 1;
-    return -1;
+std::vector<ImportStatement> importStatements(const zan::deckread::StatementStream& stream) {
+    std::vector<ImportStatement> out;
+    out.reserve(stream.statements.size());
+    for (const zan::deckread::Statement& s : stream.statements) {
+        ImportStatement st;
+        st.keyword = s.keyword;
+        st.line = s.textStart.line;
+        st.start = static_cast<std::size_t>(s.textStart.offset);
+        st.end = static_cast<std::size_t>(s.textEnd);
+        st.section = static_cast<int>(s.section);
+        for (std::size_t i = 0; i < s.values.size(); ++i) {
+            ImportToken t = s.values[i];
+            t.line = s.valuePlaces[i].line;
+            t.offset = s.valuePlaces[i].offset;
+            // n*v repeats expand into n values.
+            std::int32_t n = 0;
+            double v = 0;
+            if (!t.quoted && t.parseRepeat(n, v) && n <= kMaxRepeat) {
+                t.text = t.raw = fullNumberText(v);
+                st.values.insert(st.values.end(), static_cast<std::size_t>(n), t);
+            } else {
+                st.values.push_back(std::move(t));
+            }
+        }
+        out.push_back(std::move(st));
+    }
+    return out;
 }
 
 std::vector<ImportStatement> splitStatements(const std::string& text, std::size_t& endOffset) {
-    const std::vector<ImportToken> tokens = tokenizeDeckText(text);
-    endOffset = text.size();
-    std::vector<ImportStatement> out;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const ImportToken& t = tokens[i];
-        const bool start = isStatementStart(tokens, i);
-        if (out.empty() || start) {
-            if (!out.empty()) out.back().end = t.offset;
-            ImportStatement s;
-            s.keyword = start ? keywordName(t) : std::string();
-            s.line = t.line;
-            s.start = t.offset;
-            out.push_back(std::move(s));
-            if (start) continue;
-        }
-        // n*v repeats expand into n values.
-        const std::size_t star = t.quoted ? std::string::npos : t.text.find('*');
-        double n = 0, v = 0;
-        if (star != std::string::npos && star >= 1 && star + 1 < t.text.size() &&
-            parseNumber(t.text.substr(0, star), n) && n > 0 && n == std::floor(n) && n <= kMaxRepeat &&
-            parseNumber(t.text.substr(star + 1), v)) {
-            ImportToken copy = t;
-            copy.text = copy.raw = fullNumberText(v);
-            out.back().values.insert(out.back().values.end(), static_cast<std::size_t>(n), copy);
-        } else {
-            out.back().values.push_back(t);
-        }
-    }
-    if (!out.empty()) out.back().end = text.size();
-    int section = 0;
-    for (ImportStatement& s : out) {
-        const int k = sectionIndex(s);
-        if (k != -1) section = k;
-        s.section = section;
-    }
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out[i].keyword == "STOP" && out[i].section == 6) {
-            const std::size_t lf = text.find('\n', out[i].start);
-            out[i].end = lf == std::string::npos ? text.size() : lf + 1;
-            endOffset = out[i].end;
-            out.resize(i + 1);
-            break;
-        }
-    }
-    return out;
+    zan::deckread::StreamOptions options;
+    options.expandIncludes = false;
+    const zan::deckread::StatementStream stream =
+        zan::deckread::readStatementStream("deck text", &text, options);
+    endOffset = std::min<std::size_t>(static_cast<std::size_t>(stream.textEnd), text.size());
+    std::vector<ImportStatement> statements = importStatements(stream);
+    for (ImportStatement& st : statements) st.end = std::min(st.end, text.size());
+    return statements;
 }
 
 // ---- numbers ----

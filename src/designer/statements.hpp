@@ -1,6 +1,7 @@
 #pragma once
-// The designer's own reading of native deck text: tokens, keyword statements split by section with
-// n*v repeats expanded, number reading and writing, and the value readers the importers use.
+// The deck's keyword statements as the designer's importers read them: the statement stream of the
+// simulator's reader (zan::deckread) with n*v repeats expanded and each value placed in the inlined
+// deck text, number reading and writing, and the value readers that map statements to the model.
 #include <cstddef>
 #include <map>
 #include <set>
@@ -8,17 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "deck/statement_stream.hpp"
+#include "deck/token.hpp"
 #include "designer/builder_model.hpp"
 
 namespace studio {
 
-struct ImportToken {
-    std::string text;  // unquoted: upper-cased; quoted: the characters between the quotes
-    std::string raw;   // as written (for a quoted token, the characters between the quotes)
-    bool quoted = false;
-    int line = 0;            // 1-based line in the tokenized text
-    std::size_t offset = 0;  // byte offset of the first character (the opening quote)
-};
+// A value as the reader's tokenizer gave it; `line` and `offset` are its place in the inlined text.
+using ImportToken = zan::deckread::Token;
 
 struct ImportStatement {
     std::string keyword;  // upper case, no star; empty only for values before the first statement
@@ -34,26 +32,17 @@ class Unsupported : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A quoted string without its closing quote; `line` is its 1-based line within the tokenized text.
-class UnterminatedString : public std::runtime_error {
-  public:
-    UnterminatedString(int line);
-    int line;
-};
-
-const std::set<std::string>& lineStartKeywords();
-const std::set<std::string>& statementKeywords();
 const std::set<std::string>& cellArrayKeywords();
 const std::set<std::string>& compositionArrayKeywords();
 const std::set<std::string>& componentTableKeywords();
 const std::set<std::string>& rockFluidSectionKeywords();
 
-// Throws UnterminatedString ("line N: unterminated string").
-std::vector<ImportToken> tokenizeDeckText(const std::string& text);
+// The stream's statements as the importers read them, repeats expanded.
+std::vector<ImportStatement> importStatements(const zan::deckread::StatementStream& stream);
+// The statements of deck text without includes; `endOffset` is where reading stops (after *STOP).
+// Throws zan::DeckError.
 std::vector<ImportStatement> splitStatements(const std::string& text, std::size_t& endOffset);
-bool isStatementStart(const std::vector<ImportToken>& tokens, std::size_t i);
 std::string keywordName(const ImportToken& token);
-int sectionIndex(const ImportStatement& statement);
 
 bool parseNumber(const std::string& text, double& value);
 std::string fullNumberText(double v);

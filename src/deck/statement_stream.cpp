@@ -1,0 +1,175 @@
+#include "deck/statement_stream.hpp"
+
+#include <utility>
+
+#include "core/deck_error.hpp"
+#include "deck/keyword_sets.hpp"
+#include "deck/tokenizer.hpp"
+
+namespace zan::deckread {
+
+namespace {
+
+bool isBlankText(const std::string& text, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+        if (text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\v' && text[i] != '\f')
+            return false;
+    return true;
+}
+
+// Blank, or blanks and a comment.
+bool isBlankOrComment(const std::string& text, std::size_t from, std::size_t to) {
+    while (from < to && isBlankText(text, from, from + 1)) ++from;
+    return from == to || (from + 1 < to && text[from] == '*' && text[from + 1] == '*');
+}
+
+void endWithLineFeed(std::string& text) {
+    if (!text.empty() && text.back() != '\n') text += '\n';
+}
+
+// The text of source `index` with its includes inlined: an INCLUDE standing alone on its line
+// replaces the line; one among other words takes the place of its two words on lines of its own.
+std::string inlinedText(const std::vector<SourceText>& sources, std::size_t index) {
+    const std::string& text = sources[index].text;
+    std::string out;
+    std::size_t copied = 0;
+    for (const SourceText::Include& include : sources[index].includes) {
+        const std::size_t start = static_cast<std::size_t>(include.start);
+        const std::size_t end = static_cast<std::size_t>(include.end);
+        const std::size_t before = start == 0 ? std::string::npos : text.rfind('\n', start - 1);
+        const std::size_t lineStart = before == std::string::npos ? 0 : before + 1;
+        std::size_t lineEnd = text.find('\n', end);
+        if (lineEnd == std::string::npos) lineEnd = text.size();
+        std::string inner =
+            include.source < sources.size() ? inlinedText(sources, include.source) : std::string();
+        endWithLineFeed(inner);
+        if (copied <= lineStart && isBlankText(text, lineStart, start) &&
+            isBlankOrComment(text, end, lineEnd)) {
+            out.append(text, copied, lineStart - copied);
+            out += inner;
+            copied = lineEnd < text.size() ? lineEnd + 1 : text.size();
+        } else {
+            out.append(text, copied, start - copied);
+            out += '\n';
+            out += inner;
+            copied = end;
+        }
+    }
+    out.append(text, copied, std::string::npos);
+    endWithLineFeed(out);
+    return out;
+}
+
+std::uint64_t endOf(const Token& token) {
+    return token.offset + token.raw.size() + (token.quoted ? 2 : 0);
+}
+
+Section sectionOpenedBy(const std::string& keyword) {
+    static const std::pair<const char*, Section> kOpeners[] = {
+        {"GRID", kGridSection},       {"MODEL", kModelSection},         {"ROCKFLUID", kRockFluidSection},
+        {"INITIAL", kInitialSection}, {"NUMERICAL", kNumericalSection}, {"RUN", kRunSection}};
+    for (const auto& [name, section] : kOpeners)
+        if (keyword == name) return section;
+    return kBeforeSections;
+}
+
+}  // namespace
+
+const std::set<std::string>& lineStartKeywords() {
+    static const std::set<std::string> s{"ALKALINE", "POLYMER", "SURFACTANT", "THERMAL", "TEMPER",
+                                         "OPEN",     "SHUTIN",  "STOP",       "PRES",    "SW",
+                                         "SO",       "SG",      "WATER",      "OIL",     "GAS"};
+    return s;
+}
+
+const std::set<std::string>& statementKeywords() {
+    static const std::set<std::string> s = [] {
+        std::set<std::string> k = sectionDataKeywords();
+        for (const char* name :
+             {"RESULTS", "TITLE1",    "TITLE2",  "TITLE3",    "CASEID",   "INUNIT",    "OUTUNIT",
+              "WPRN",    "OUTPRN",    "WSRF",    "OUTSRF",    "WRST",     "REWIND",    "DIARY",
+              "XWEL",    "ZWEL",      "XOFFSET", "YOFFSET",   "ROTATION", "CHECKONLY", "GRID",
+              "MODEL",   "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN",      "STOP"})
+            k.insert(name);
+        // Words that are options of the keyword before them.
+        for (const char* name : {"KVTHERMAL", "IRREV", "AW"}) k.erase(name);
+        return k;
+    }();
+    return s;
+}
+
+bool startsStatement(const std::vector<Token>& tokens, std::size_t i) {
+    if (i >= tokens.size()) return false;
+    const std::string name = keywordOf(tokens[i]);
+    if (name.empty() || statementKeywords().count(name) == 0) return false;
+    return !(i > 0 && tokens[i].line == tokens[i - 1].line && lineStartKeywords().count(name) != 0);
+}
+
+StatementStream readStatementStream(const std::string& label, const std::string* text,
+                                    const StreamOptions& options) {
+    std::vector<SourceText> sources;
+    TokenizeOptions tokenizing;
+    tokenizing.expandIncludes = options.expandIncludes;
+    tokenizing.transform = options.transform;
+    tokenizing.sources = &sources;
+    std::vector<Token> tokens;
+    Tokenizer::tokenize(tokens, label, text, tokenizing);
+
+    StatementStream stream;
+    stream.text = inlinedText(sources, 0);
+    // Each included file once, in reading order.
+    stream.includes.resize(sources.size() > 0 ? sources.size() - 1 : 0);
+    for (const SourceText& source : sources)
+        for (const SourceText::Include& include : source.includes)
+            if (include.source >= 1 && include.source < sources.size())
+                stream.includes[include.source - 1] = {sources[include.source].file,
+                                                       source.file + ":" + std::to_string(include.line),
+                                                       include.name};
+
+    // The inlined text read again gives every token its place in it; the words are the same.
+    std::vector<Token> placed;
+    TokenizeOptions plain;
+    plain.expandIncludes = false;
+    Tokenizer::tokenize(placed, label, &stream.text, plain);
+    if (placed.size() != tokens.size()) throw DeckError(label + ": the included files could not be inlined");
+
+    stream.textEnd = stream.text.size();
+    std::vector<Statement>& out = stream.statements;
+    Section section = kBeforeSections;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const bool start = startsStatement(placed, i);
+        const TextPlace place{placed[i].line, placed[i].offset};
+        if (out.empty() || start) {
+            if (!out.empty()) out.back().textEnd = place.offset;
+            Statement s;
+            s.keyword = start ? keywordOf(placed[i]) : std::string();
+            const Section opened = sectionOpenedBy(s.keyword);
+            if (opened != kBeforeSections) section = opened;
+            s.section = section;
+            s.file = tokens[i].file;
+            s.line = tokens[i].line;
+            s.start = tokens[i].offset;
+            s.end = endOf(tokens[i]);
+            s.textStart = place;
+            out.push_back(std::move(s));
+            if (start) continue;
+        }
+        Statement& s = out.back();
+        if (tokens[i].file == s.file) s.end = endOf(tokens[i]);
+        s.values.push_back(std::move(tokens[i]));
+        s.valuePlaces.push_back(place);
+    }
+    if (!out.empty()) out.back().textEnd = stream.text.size();
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i].keyword == "STOP" && out[i].section == kRunSection) {
+            const std::size_t lf = stream.text.find('\n', static_cast<std::size_t>(out[i].textStart.offset));
+            out[i].textEnd = lf == std::string::npos ? stream.text.size() : lf + 1;
+            stream.textEnd = out[i].textEnd;
+            out.resize(i + 1);
+            break;
+        }
+    }
+    return stream;
+}
+
+}  // namespace zan::deckread

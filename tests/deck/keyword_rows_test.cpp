@@ -1,0 +1,118 @@
+#include "deck/keyword_rows.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "deck/keyword_sets.hpp"
+#include "deck/reader_fixture.hpp"
+#include "deck/section_tables.hpp"
+
+namespace {
+
+using zan::deckread::KeywordHandler;
+using zan::deckread::KeywordRow;
+using zan::deckread::keywordRows;
+using zan::deckread::Section;
+
+// The keywords the reader's own loop takes in any section (titles, units, output controls, the
+// section keywords) and INCLUDE, which the tokenizer takes.
+const std::set<std::string> kLoopKeywords{
+    "RESULTS", "TITLE1", "TITLE2",    "TITLE3",  "CASEID",    "INUNIT",  "WPRN", "OUTPRN", "WSRF",
+    "OUTSRF",  "WRST",   "REWIND",    "OUTUNIT", "DIARY",     "XWEL",    "ZWEL", "XDR",    "SRFORMAT",
+    "GRID",    "MODEL",  "ROCKFLUID", "INITIAL", "NUMERICAL", "GEOMECH", "RUN",  "STOP",   "INCLUDE"};
+
+Section sectionNamed(const std::string& name) {
+    const std::pair<const char*, Section> sections[] = {
+        {"GRID", zan::deckread::kGridSection},           {"MODEL", zan::deckread::kModelSection},
+        {"ROCKFLUID", zan::deckread::kRockFluidSection}, {"INITIAL", zan::deckread::kInitialSection},
+        {"NUMERICAL", zan::deckread::kNumericalSection}, {"RUN", zan::deckread::kRunSection}};
+    for (const auto& [label, section] : sections)
+        if (name == label) return section;
+    return zan::deckread::kBeforeSections;
+}
+
+// The handler of `name` in the tables of `section` (the component tables count for the model
+// section), or null.
+KeywordHandler handlerOf(Section section, const std::string& name) {
+    std::vector<const zan::deckread::KeywordTable*> tables = zan::deckread::sectionTables(section);
+    // The heat-loss keywords may stand in the reservoir description, where the model reader takes them.
+    const bool heatLoss = name == "HLOSSPROP" || name == "HLOSST" || name == "HLOSSTDIFF";
+    if (section == zan::deckread::kGridSection && heatLoss) tables = zan::deckread::modelTables();
+    if (section == zan::deckread::kModelSection) {
+        tables.push_back(&zan::deckread::kvThermalKeywords());
+        tables.push_back(&zan::deckread::starsChemKeywords());
+    }
+    for (const auto* table : tables)
+        if (const auto it = table->find(name); it != table->end()) return it->second;
+    return nullptr;
+}
+
+}  // namespace
+
+// Every row of a data section has a reader in that section, or is refused there as not supported
+// yet; the section and input rows are the loop's own.
+TEST(KeywordRows, EveryRowHasAHandlerOrIsRefused) {
+    std::vector<std::string> unread;
+    for (const KeywordRow& row : keywordRows()) {
+        const std::string name = row.name, section = row.section;
+        SCOPED_TRACE(name);
+        if (section == "section" || section == "IO") {
+            EXPECT_EQ(kLoopKeywords.count(name), 1u);
+            continue;
+        }
+        if (section == "other") {
+            // An option word (*CON, *MAX ...) or a keyword of some section's tables.
+            EXPECT_EQ(zan::deckread::knownKeywords().count(name), 1u);
+            continue;
+        }
+        const Section s = sectionNamed(section);
+        ASSERT_NE(s, zan::deckread::kBeforeSections) << section;
+        const KeywordHandler handler = handlerOf(s, name);
+        // *RADIAL is described as the grid kind that *GRID reads after it.
+        const bool option = name == "RADIAL";
+        if (handler == nullptr && kLoopKeywords.count(name) == 0 && !option)
+            unread.push_back(section + " " + name);
+        if (handler != &zan::deckread::readNotSupportedYet) continue;
+        // A keyword that is not built yet is refused at its place with the reader's message.
+        auto r = zan::testing::readerFor("*" + name + " 1\n", 1, 1, 1);
+        EXPECT_EQ(zan::testing::deckErrorOf([&] { zan::testing::feedSection(*r, s); }),
+                  "case.dat:1: keyword *" + name + " is not supported yet");
+    }
+    EXPECT_EQ(unread, std::vector<std::string>{});
+}
+
+TEST(KeywordRows, DescribedRowsComeFirstOnceEach) {
+    const std::vector<KeywordRow>& rows = keywordRows();
+    EXPECT_EQ(&rows, &keywordRows());
+    ASSERT_GT(rows.size(), zan::deckread::describedKeywordCount());
+    std::set<std::string> names;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_TRUE(names.insert(rows[i].name).second);
+        const bool described = i < zan::deckread::describedKeywordCount();
+        EXPECT_EQ(std::string(rows[i].section) == "other", !described);
+        if (described) EXPECT_EQ(std::string(rows[i].example).rfind(std::string("*"), 0), 0u);
+    }
+    // Every keyword the reader knows has its row.
+    for (const std::string& name : zan::deckread::knownKeywords()) EXPECT_EQ(names.count(name), 1u) << name;
+}
+
+// The dimension of a row names the quantity its numbers carry.
+TEST(KeywordRows, Dimensions) {
+    const struct {
+        const char* name;
+        const char* dimension;
+    } cases[] = {{"DI", "length"}, {"PERMI", "permeability"}, {"CPOR", "compressibility"}, {"POR", ""}};
+    for (const auto& c : cases) {
+        bool found = false;
+        for (const KeywordRow& row : keywordRows())
+            if (std::string(row.name) == c.name) {
+                EXPECT_STREQ(row.dimension, c.dimension) << c.name;
+                found = true;
+            }
+        EXPECT_TRUE(found) << c.name;
+    }
+}
