@@ -31,6 +31,22 @@ std::string cellText(const ModelBase& m, std::size_t cell) {
     return text;
 }
 
+// True when some viscosity set takes the viscosity of water-class component i from the liquid-water
+// formula: no positive *AVISC without tables, or a table whose first row gives it none.
+bool starsViscosityFromIf97(const StarsChemSpec& stars, std::size_t i) {
+    for (const StarsViscosityType& type : stars.viscosityTypes) {
+        if (type.tables.empty()) {
+            if (!(i < type.avisc.size() && type.avisc[i] > 0.0)) return true;
+            continue;
+        }
+        for (const StarsViscosityTable& table : type.tables)
+            if (table.viscosities.empty() || !(i < table.viscosities.front().size()) ||
+                !(table.viscosities.front()[i] > 0.0))
+                return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::string& when) {
@@ -49,8 +65,11 @@ void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::stri
         const std::vector<KvComponent>& k = c.fluid.kvThermal.components;
         liquidEverywhere = !k.empty() && (!(k[0].molarDensity > 0.0) || !(k[0].liquidViscosityA > 0.0));
     } else if (kind == kModelStarsChem) {
-        for (const StarsComponent& s : c.fluid.starsChem.components)
-            if (s.phaseClass == 0 && !(s.molarDensity > 0.0)) liquidEverywhere = true;
+        const StarsChemSpec& stars = c.fluid.starsChem;
+        for (std::size_t i = 0; i < stars.components.size(); ++i)
+            if (stars.components[i].phaseClass == 0 &&
+                (!(stars.components[i].molarDensity > 0.0) || starsViscosityFromIf97(stars, i)))
+                liquidEverywhere = true;
     } else if (kind == kModelCo2Store) {
         co2 = true;
     }

@@ -475,4 +475,31 @@ TEST_F(StarsRun, KrInterpolationReproducesEachSetAtTheEnds) {
     }
 }
 
+// The water's viscosity comes from the liquid-water formula when its *AVISC is 0: a deck at 360 degC
+// lies above that formula's range and is refused before its first step, naming the cell, its state
+// and the range; with a water viscosity of its own the same deck runs.
+TEST_F(StarsRun, WaterViscosityOutsideTheLiquidWaterFormulaIsRefused) {
+    struct Case {
+        const char* avisc;
+        const char* temperature;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {{"1 2 2", "360", 0}, {"0 2 2", "25", 0}, {"0 2 2", "360", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.avisc) + " at " + c.temperature);
+        std::string deck = kDecay;
+        for (std::size_t at = deck.find("@DT@"); at != std::string::npos; at = deck.find("@DT@"))
+            deck.replace(at, 4, "1");
+        deck.replace(deck.find("*AVISC 1 2 2"), 12, std::string("*AVISC ") + c.avisc);
+        deck.replace(deck.find("*TEMPER 25"), 10, std::string("*TEMPER ") + c.temperature);
+        const auto r = runText(deck, std::string("visc") + c.avisc[0] + c.temperature);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        if (c.exitCode == 0) continue;
+        EXPECT_EQ(r.err,
+                  "ERROR: cell 1 (1,1,1) at the start: T = 633.15 K, p = 1e+07 Pa is outside the range of "
+                  "the liquid-water formula (IAPWS-IF97 region 1: 273.15-623.15 K, up to 100 MPa; regions 3 "
+                  "and 5 are not supported yet)\n");
+    }
+}
+
 }  // namespace
