@@ -73,6 +73,10 @@ void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::stri
     } else if (kind == kModelCo2Store) {
         co2 = true;
     }
+    // The wellbore model's steam, whatever the cells' fluid.
+    for (const Well& well : m.wells)
+        if (!well.wellboreOutside.empty())
+            throw std::runtime_error("well '" + well.name + "' wellbore " + when + ": " + well.wellboreOutside);
     if (!liquidEverywhere && !liquidWherePresent && !steamWherePresent && !co2) return;
 
     const std::size_t n = static_cast<std::size_t>(m.layout().n);
@@ -89,6 +93,15 @@ void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::stri
         if (liquidEverywhere || (liquidWherePresent && m.cellSaturation(cell, 0) > 0.0))
             check(cell, PropertyRange::If97Liquid, T, p);
         if (steamWherePresent && m.cellSaturation(cell, 2) > 0.0) check(cell, PropertyRange::If97Steam, T, p);
+    }
+    if (!co2) return;
+    // A CO2 injector's stream is flashed at its injection temperature and bottom-hole pressure (at
+    // least 1e5 Pa) for its rate conversion.
+    for (const Well& well : m.wells) {
+        if (!well.open || !well.injector || !(well.injection.size() > 1 && well.injection[1] > 0.0)) continue;
+        const std::string outside =
+            thermo::stateOutsideRange(PropertyRange::Co2Table, well.injTemperature, std::max(1e5, well.bhp));
+        if (!outside.empty()) throw std::runtime_error("well '" + well.name + "' " + when + ": " + outside);
     }
 }
 

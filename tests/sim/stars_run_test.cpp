@@ -502,4 +502,23 @@ TEST_F(StarsRun, WaterViscosityOutsideTheLiquidWaterFormulaIsRefused) {
     }
 }
 
+// The surfactant line of the *IFTTABLE case started dry in water (Sw = 0): the first update left a
+// denormal surfactant fraction in oil-only cells, whose split then held no phase ("no fluid in
+// place" in every attempt, "time step below DTMIN at t = 0.000000 d"). It runs to its end now.
+TEST_F(StarsRun, SurfactantFloodStartingWithoutWaterRuns) {
+    std::string deck = slurp(zan::testing::sourcePath("tests/cases/stars/ift_krintrp/case.dat"));
+    const std::size_t at = deck.find("*SW *CON 0.1");
+    ASSERT_NE(at, std::string::npos);
+    deck.replace(at, 12, "*SW *CON 0");
+    const auto r = runText(deck, "dry");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("no fluid in place"), std::string::npos) << r.out;
+    const std::map<std::string, double> balance = massBalanceErrors(r.out);
+    EXPECT_EQ(balance.size(), 3u) << r.out;
+    for (const auto& [component, error] : balance) EXPECT_LT(std::fabs(error), 1e-6) << component;
+    const Csv summary = readCsv(path("dry_summary.csv"));
+    EXPECT_EQ(summary.at(summary.rows.size() - 1, "TIME_DAYS"), 1200.0);
+    EXPECT_GT(summary.at(summary.rows.size() - 1, "FOPT"), 0.0);
+}
+
 }  // namespace
