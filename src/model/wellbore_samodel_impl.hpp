@@ -60,11 +60,13 @@ void Model<N>::updateWellbores() {
             solveSamodelWellbore(well.wellbore, mass / fraction, head, well.bhp, clock - well.wellboreStart);
         // Steam only (quality 1) is evaluated by the steam formula: its range at both ends of the
         // tubing, where the march's temperature and pressure are extreme.
-        const std::array<std::array<double, 2>, 2> ends{{{r.headPressure, head}, {well.bhp, r.bottomEnthalpy}}};
+        const std::array<std::array<double, 2>, 2> ends{
+            {{r.headPressure, head}, {well.bhp, r.bottomEnthalpy}}};
         for (const auto& [p, h] : ends) {
             const WaterSteamState end = samodelSegment(p, h);
             if (!well.wellboreOutside.empty() || end.quality < 1.0) continue;
-            well.wellboreOutside = thermo::stateOutsideRange(thermo::PropertyRange::If97Steam, end.temperature, p);
+            well.wellboreOutside =
+                thermo::stateOutsideRange(thermo::PropertyRange::If97Steam, end.temperature, p);
         }
         const int region = cells.at(static_cast<std::size_t>(well.perforations.front().cell)).pvtRegion;
         well.wellboreResult = {r.bottomEnthalpy - head +

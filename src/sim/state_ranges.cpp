@@ -76,7 +76,8 @@ void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::stri
     // The wellbore model's steam, whatever the cells' fluid.
     for (const Well& well : m.wells)
         if (!well.wellboreOutside.empty())
-            throw std::runtime_error("well '" + well.name + "' wellbore " + when + ": " + well.wellboreOutside);
+            throw std::runtime_error("well '" + well.name + "' wellbore " + when + ": " +
+                                     well.wellboreOutside);
     if (!liquidEverywhere && !liquidWherePresent && !steamWherePresent && !co2) return;
 
     const std::size_t n = static_cast<std::size_t>(m.layout().n);
