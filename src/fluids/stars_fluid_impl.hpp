@@ -14,6 +14,9 @@ namespace zan {
 namespace stars_detail {
 
 inline constexpr double kGasConstant = 8.31446261815324;
+// Mole fractions at or below this are no part of a split's feed (the minimisation's Hessian holds
+// 1 / z of each component, which overflows for the denormals an update can leave).
+inline constexpr double kTraceMoleFraction = 1e-100;
 
 // An AD value whose derivatives are those of `source` scaled by `factor`, with value `value`.
 template <int N>
@@ -191,7 +194,9 @@ void StarsChemFluid<N>::split(const Value& p, const Value& T, const Value z[N], 
     double zc[N];
     double K[N][3];
     for (int i = 0; i < N; ++i) {
-        zc[i] = std::max(z[i].value, 0.0);
+        // A trace below the split's resolution (a denormal left by an update) is no component of the
+        // feed: its log barrier would overflow the minimisation's Hessian.
+        zc[i] = z[i].value > stars_detail::kTraceMoleFraction ? z[i].value : 0.0;
         for (int j = 0; j < 3; ++j) K[i][j] = result.K[i][j].value;
     }
     bool possible[3] = {false, false, false};
@@ -296,10 +301,13 @@ void StarsChemFluid<N>::split(const Value& p, const Value& T, const Value z[N], 
         // G_j: the conditions with the phase fractions held, so their derivatives are those of z and K.
         Value G[3];
         for (int a = 0; a < np; ++a) G[a] = Value(1.0);
+        // A component absent from the feed enters the conditions linearly, with the derivatives of
+        // its amount: the split then knows where a first trace of it goes.
         for (int i = 0; i < N; ++i) {
-            if (zc[i] <= 0.0) continue;
+            if (zc[i] <= 0.0 && z[i].value != 0.0) continue;
             Value D(0.0);
             for (int j = 0; j < 3; ++j) D += b[j] * result.K[i][j];
+            if (!(D.value > 0.0)) continue;
             for (int a = 0; a < np; ++a) G[a] -= z[i] * result.K[i][present[a]] / D;
         }
         for (int k = 0; k < N; ++k) {
@@ -502,20 +510,25 @@ void StarsChemFluid<N>::phaseProperties(int region, const Value& p, const Value&
         props.beta[j] =
             s.present[j] && total.value > 0.0 ? s.beta[j] * phaseMolarMass[j] / total : Value(0.0);
 
-    // Components absent from the feed keep the derivatives of their own mass fraction in the
-    // dominant phase, so that the Jacobian can bring them in.
+    // Components that no present phase carries (absent from the feed, or a trace below the split's
+    // resolution) keep their own mass fraction in their home phase, or in the dominant phase when
+    // the home phase is absent, so that the Jacobian can bring them in where an added amount goes.
     int dominant = -1;
     for (int j = 0; j < 3; ++j)
         if (props.present[j] && (dominant < 0 || props.beta[j].value > props.beta[dominant].value))
             dominant = j;
     if (dominant < 0 || !(props.beta[dominant].value > 0.0)) return;
     for (int i = 0; i < N; ++i) {
-        if (w[i].value > 0.0) continue;
         Value carried(0.0);
         for (int j = 0; j < 3; ++j)
             if (props.present[j]) carried += props.beta[j] * props.x[j][i];
-        const Value fix = (w[i] - carried) / props.beta[dominant];
-        for (int k = 0; k < N; ++k) props.x[dominant][i].d[k] += fix.d[k];
+        if (w[i].value > 0.0 && carried.value > 0.0) continue;
+        const int home = spec_.components[static_cast<std::size_t>(i)].phaseClass;
+        const int to =
+            home >= 0 && home < 3 && props.present[home] && props.beta[home].value > 0.0 ? home : dominant;
+        // The value too: a mass fraction outside [0, 1] (a difference quotient's trial) keeps the
+        // component's amount w_i of the mixture, as the assembly's derivatives say.
+        props.x[to][i] += (w[i] - carried) / props.beta[to];
     }
 }
 

@@ -3,11 +3,13 @@
 // injected water or steam is marched down the tubing from the well head, and the state it reaches the
 // bottom with becomes the state of the injected stream.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
 
 #include "core/if97.hpp"
+#include "fluids/property_ranges.hpp"
 #include "model/model.hpp"
 #include "wells/samodel_wellbore.hpp"
 
@@ -31,6 +33,7 @@ void Model<N>::updateWellbores() {
     const double clock = heatLoss().clock;
     for (Well& well : wells) {
         well.wellboreResult = {nan, 0.0, 0.0, 0.0};
+        well.wellboreOutside.clear();
         const bool takesPart = well.wellbore.enabled && well.injector && well.open &&
                                !well.perforations.empty() && layout().energy >= 0;
         if (!takesPart) {
@@ -55,6 +58,16 @@ void Model<N>::updateWellbores() {
         const double fraction = std::max(1e-12, well.wellbore.fraction);
         const WellboreResult r =
             solveSamodelWellbore(well.wellbore, mass / fraction, head, well.bhp, clock - well.wellboreStart);
+        // Steam only (quality 1) is evaluated by the steam formula: its range at both ends of the
+        // tubing, where the march's temperature and pressure are extreme.
+        const std::array<std::array<double, 2>, 2> ends{
+            {{r.headPressure, head}, {well.bhp, r.bottomEnthalpy}}};
+        for (const auto& [p, h] : ends) {
+            const WaterSteamState end = samodelSegment(p, h);
+            if (!well.wellboreOutside.empty() || end.quality < 1.0) continue;
+            well.wellboreOutside =
+                thermo::stateOutsideRange(thermo::PropertyRange::If97Steam, end.temperature, p);
+        }
         const int region = cells.at(static_cast<std::size_t>(well.perforations.front().cell)).pvtRegion;
         well.wellboreResult = {r.bottomEnthalpy - head +
                                    fluid->injectionEnthalpy(region, well.injTemperature, well.steamQuality),

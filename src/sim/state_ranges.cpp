@@ -31,6 +31,22 @@ std::string cellText(const ModelBase& m, std::size_t cell) {
     return text;
 }
 
+// True when some viscosity set takes the viscosity of water-class component i from the liquid-water
+// formula: no positive *AVISC without tables, or a table whose first row gives it none.
+bool starsViscosityFromIf97(const StarsChemSpec& stars, std::size_t i) {
+    for (const StarsViscosityType& type : stars.viscosityTypes) {
+        if (type.tables.empty()) {
+            if (!(i < type.avisc.size() && type.avisc[i] > 0.0)) return true;
+            continue;
+        }
+        for (const StarsViscosityTable& table : type.tables)
+            if (table.viscosities.empty() || !(i < table.viscosities.front().size()) ||
+                !(table.viscosities.front()[i] > 0.0))
+                return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::string& when) {
@@ -49,11 +65,19 @@ void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::stri
         const std::vector<KvComponent>& k = c.fluid.kvThermal.components;
         liquidEverywhere = !k.empty() && (!(k[0].molarDensity > 0.0) || !(k[0].liquidViscosityA > 0.0));
     } else if (kind == kModelStarsChem) {
-        for (const StarsComponent& s : c.fluid.starsChem.components)
-            if (s.phaseClass == 0 && !(s.molarDensity > 0.0)) liquidEverywhere = true;
+        const StarsChemSpec& stars = c.fluid.starsChem;
+        for (std::size_t i = 0; i < stars.components.size(); ++i)
+            if (stars.components[i].phaseClass == 0 &&
+                (!(stars.components[i].molarDensity > 0.0) || starsViscosityFromIf97(stars, i)))
+                liquidEverywhere = true;
     } else if (kind == kModelCo2Store) {
         co2 = true;
     }
+    // The wellbore model's steam, whatever the cells' fluid.
+    for (const Well& well : m.wells)
+        if (!well.wellboreOutside.empty())
+            throw std::runtime_error("well '" + well.name + "' wellbore " + when + ": " +
+                                     well.wellboreOutside);
     if (!liquidEverywhere && !liquidWherePresent && !steamWherePresent && !co2) return;
 
     const std::size_t n = static_cast<std::size_t>(m.layout().n);
@@ -70,6 +94,15 @@ void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::stri
         if (liquidEverywhere || (liquidWherePresent && m.cellSaturation(cell, 0) > 0.0))
             check(cell, PropertyRange::If97Liquid, T, p);
         if (steamWherePresent && m.cellSaturation(cell, 2) > 0.0) check(cell, PropertyRange::If97Steam, T, p);
+    }
+    if (!co2) return;
+    // A CO2 injector's stream is flashed at its injection temperature and bottom-hole pressure (at
+    // least 1e5 Pa) for its rate conversion.
+    for (const Well& well : m.wells) {
+        if (!well.open || !well.injector || !(well.injection.size() > 1 && well.injection[1] > 0.0)) continue;
+        const std::string outside =
+            thermo::stateOutsideRange(PropertyRange::Co2Table, well.injTemperature, std::max(1e5, well.bhp));
+        if (!outside.empty()) throw std::runtime_error("well '" + well.name + "' " + when + ": " + outside);
     }
 }
 

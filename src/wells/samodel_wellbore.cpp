@@ -76,7 +76,9 @@ WaterSteamState samodelSegment(double pIn, double h) {
         s.quality = 0.0;
         s.liquidDensity = s.vapourDensity = 1.0 / thermo::if97Region1(s.temperature, p).v;
     } else if (h >= vapour.h) {
-        s.temperature = temperatureAtEnthalpy(thermo::if97Region2, p, h, ts, ts, 823.15);
+        // Searched beyond the steam formula's 1073.15 K, so that a state above its range is found
+        // (and stops the run) rather than held at the search's end.
+        s.temperature = temperatureAtEnthalpy(thermo::if97Region2, p, h, ts, ts, 1273.15);
         s.quality = 1.0;
         s.liquidDensity = s.vapourDensity = 1.0 / thermo::if97Region2(s.temperature, p).v;
     } else {

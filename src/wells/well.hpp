@@ -92,6 +92,9 @@ struct Well {
     // Wellbore model results: bottom enthalpy (J/kg, NaN while inactive), bottom temperature (K),
     // bottom steam quality, tubing heat-loss rate times the well fraction (W).
     std::array<double, 4> wellboreResult{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 0.0};
+    // The first state of the wellbore model outside its property formula's range, as "T = ... K,
+    // p = ... Pa is outside ..."; empty while inside or inactive.
+    std::string wellboreOutside;
     std::vector<Perforation> perforations;
     double refDepth = std::numeric_limits<double>::quiet_NaN();  // m, depth to which bhp refers
     std::vector<WellControl> controls;

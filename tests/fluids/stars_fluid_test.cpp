@@ -208,4 +208,48 @@ TEST(StarsFluid, ConstructionChecks) {
     }
 }
 
+// Water, a water-borne tracer and a non-volatile oil, as in a surfactant flood.
+StarsChemSpec waterTracerOil() {
+    StarsChemSpec s;
+    s.numw = 2;
+    s.numx = 3;
+    s.numy = 3;
+    s.components = {component("W", 0, 0.018, 55555.0), component("SURF", 0, 0.3, 3333.0),
+                    component("OIL", 1, 0.2, 5000.0)};
+    s.viscosityTypes.resize(1);
+    s.viscosityTypes[0].avisc = {0.001, 0.001, 0.001};
+    s.viscosityTypes[0].bvisc = {0.0, 0.0, 0.0};
+    return s;
+}
+
+// Cells without tracer: the tracer's derivative lies in the water where water is present (an added
+// amount dissolves there), in the oil of a dry cell, and a denormal trace an update leaves in a dry
+// cell is no phase of its own (its split had no phase present: "no fluid in place").
+TEST(StarsFluid, TracerFreeCellsCarryTheTracerWhereItGoes) {
+    const zan::StarsChemFluid<3> fluid(waterTracerOil());
+    struct Case {
+        double water, tracer;
+        int home;  // phase that takes the tracer's derivative
+    };
+    const std::vector<Case> cases = {{0.3, 0.0, 0}, {0.0, 0.0, 1}, {0.0, 3e-322, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.water) + " " + std::to_string(c.tracer));
+        zan::PhaseProps<3> props;
+        V water(c.water);
+        water.d[1] = -1.0;
+        const V w[3] = {water, V(c.tracer, 1), V(1.0 - c.water - c.tracer)};
+        fluid.flash(0, V(2e7, 0), w, V(298.15), props);
+        V sat[3];
+        zan::saturationsFromPhaseMasses(props, sat);
+        EXPECT_NEAR(sat[0].value + sat[1].value + sat[2].value, 1.0, 1e-12);
+        EXPECT_TRUE(props.present[1]);
+        V carried(0.0);
+        for (int j = 0; j < 3; ++j)
+            if (props.present[j]) carried += props.beta[j] * props.x[j][1];
+        EXPECT_NEAR(carried.d[1], 1.0, 1e-9);
+        EXPECT_NE(props.x[c.home][1].d[1], 0.0);
+        EXPECT_EQ(props.x[1 - c.home][1].d[1], 0.0);
+    }
+}
+
 }  // namespace

@@ -122,6 +122,35 @@ TEST_F(Co2StorageRun, PressureLeavingTheCo2TableStopsTheRun) {
     EXPECT_NE(r.err.find(range), std::string::npos) << r.err;
 }
 
+// CO2 injected at 0 degC: the injector's stream (flashed at its injection temperature for the rate
+// conversion) lies below the CO2 property table, and the run stops naming the well, its state and
+// the range; at 20 degC the same deck runs.
+TEST_F(Co2StorageRun, InjectionBelowTheCo2TableStopsTheRun) {
+    for (const char* temperature : {"20", "0"}) {
+        SCOPED_TRACE(temperature);
+        std::string deck = columnDeck("");
+        deck.replace(deck.find("*TIME 0.0001\n"), 13,
+                     std::string("*WELL 'INJ'\n*INJECTOR 'INJ'\n*INCOMP *GAS\n*TINJW ") + temperature +
+                         "\n*OPERATE *MAX *STG 20000\n*OPERATE *MAX *BHP 25000\n*GEOMETRY *K 0.1 0.249 1.0 "
+                         "0.0\n*PERF *GEO 'INJ'\n1 1 5 1.0\n*TIME 1\n");
+        const std::string label = std::string("cold") + temperature;
+        const std::string path = file(label + ".dat", deck);
+        const auto r =
+            runProgram(ZANSIM_PROGRAM, {path, "--out", (folder_ / label).string(), "--verbose", "0"}, {});
+        if (std::string(temperature) == "20") {
+            EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+        const std::string start = "ERROR: well 'INJ' at ";
+        const std::string state = ": T = 273.15 K, p = ";
+        const std::string range = " Pa is outside the CO2 property table (280-400 K, 100000-1e+08 Pa)\n";
+        EXPECT_EQ(r.err.substr(0, start.size()), start) << r.err;
+        EXPECT_NE(r.err.find(state), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(range), std::string::npos) << r.err;
+    }
+}
+
 TEST_F(Co2StorageRun, BrineColumnWithoutWellsStaysAtRest) {
     const std::string path = file("rest.dat", columnDeck("*SALINITY 0.5"));
     const auto r = runProgram(

@@ -475,4 +475,50 @@ TEST_F(StarsRun, KrInterpolationReproducesEachSetAtTheEnds) {
     }
 }
 
+// The water's viscosity comes from the liquid-water formula when its *AVISC is 0: a deck at 360 degC
+// lies above that formula's range and is refused before its first step, naming the cell, its state
+// and the range; with a water viscosity of its own the same deck runs.
+TEST_F(StarsRun, WaterViscosityOutsideTheLiquidWaterFormulaIsRefused) {
+    struct Case {
+        const char* avisc;
+        const char* temperature;
+        int exitCode;
+    };
+    const std::vector<Case> cases = {{"1 2 2", "360", 0}, {"0 2 2", "25", 0}, {"0 2 2", "360", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.avisc) + " at " + c.temperature);
+        std::string deck = kDecay;
+        for (std::size_t at = deck.find("@DT@"); at != std::string::npos; at = deck.find("@DT@"))
+            deck.replace(at, 4, "1");
+        deck.replace(deck.find("*AVISC 1 2 2"), 12, std::string("*AVISC ") + c.avisc);
+        deck.replace(deck.find("*TEMPER 25"), 10, std::string("*TEMPER ") + c.temperature);
+        const auto r = runText(deck, std::string("visc") + c.avisc[0] + c.temperature);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+        if (c.exitCode == 0) continue;
+        EXPECT_EQ(r.err,
+                  "ERROR: cell 1 (1,1,1) at the start: T = 633.15 K, p = 1e+07 Pa is outside the range of "
+                  "the liquid-water formula (IAPWS-IF97 region 1: 273.15-623.15 K, up to 100 MPa; regions 3 "
+                  "and 5 are not supported yet)\n");
+    }
+}
+
+// The surfactant line of the *IFTTABLE case started dry in water (Sw = 0): the first update left a
+// denormal surfactant fraction in oil-only cells, whose split then held no phase ("no fluid in
+// place" in every attempt, "time step below DTMIN at t = 0.000000 d"). It runs to its end now.
+TEST_F(StarsRun, SurfactantFloodStartingWithoutWaterRuns) {
+    std::string deck = slurp(zan::testing::sourcePath("tests/cases/stars/ift_krintrp/case.dat"));
+    const std::size_t at = deck.find("*SW *CON 0.1");
+    ASSERT_NE(at, std::string::npos);
+    deck.replace(at, 12, "*SW *CON 0");
+    const auto r = runText(deck, "dry");
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("no fluid in place"), std::string::npos) << r.out;
+    const std::map<std::string, double> balance = massBalanceErrors(r.out);
+    EXPECT_EQ(balance.size(), 3u) << r.out;
+    for (const auto& [component, error] : balance) EXPECT_LT(std::fabs(error), 1e-6) << component;
+    const Csv summary = readCsv(path("dry_summary.csv"));
+    EXPECT_EQ(summary.at(summary.rows.size() - 1, "TIME_DAYS"), 1200.0);
+    EXPECT_GT(summary.at(summary.rows.size() - 1, "FOPT"), 0.0);
+}
+
 }  // namespace

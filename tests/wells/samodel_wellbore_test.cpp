@@ -57,6 +57,11 @@ TEST(SamodelWellbore, StatesByPressureAndEnthalpy) {
     EXPECT_EQ(steam.quality, 1.0);
     EXPECT_NEAR(steam.temperature, 600.0, 1e-7);
 
+    // Steam hotter than 823.15 K is found at its own temperature, also beyond the steam formula's
+    // 1073.15 K (the run's range check then stops at it), not held at the search's end.
+    for (const double t : {950.0, 1100.0})
+        EXPECT_NEAR(zan::samodelSegment(p, zan::thermo::if97Region2(t, p).h).temperature, t, 1e-6) << t;
+
     // Pressures beyond the range are evaluated at its ends.
     EXPECT_EQ(zan::samodelSegment(3e7, 1e6).pressure, 22041936.0);
     EXPECT_EQ(zan::samodelSegment(10.0, 1e5).pressure, 1e4);
