@@ -30,12 +30,15 @@ QString firstWord(const QString& text) {
     return blank < 0 ? text : text.left(blank);
 }
 
-// Selects the last item whose first word is `value`; no match keeps the current item.
+// Selects the last item whose first word is `value`; with no match the box shows no item (not
+// the item of an earlier value or model).
 void selectByFirstWord(QComboBox* box, const std::string& value) {
     const QSignalBlocker block(box);
     const QString wanted = QString::fromStdString(value);
+    int found = -1;
     for (int i = 0; i < box->count(); ++i)
-        if (firstWord(box->itemText(i)) == wanted) box->setCurrentIndex(i);
+        if (firstWord(box->itemText(i)) == wanted) found = i;
+    box->setCurrentIndex(found);
 }
 
 }  // namespace

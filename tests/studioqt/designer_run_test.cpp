@@ -527,7 +527,8 @@ class DesignerRunTest : public QObject {
     }
 
     // The rock page: modes keep the constant, only PERMK offers EQUALSI, an imported PERMI EQUALSI
-    // selects nothing, bad lists keep the values, and the thermal group follows the energy equation.
+    // selects no item and stays in the model, bad lists keep the values, and the thermal group
+    // follows the energy equation.
     void rockPropertiesEditors() {
         BuilderWindow w(nullptr);
         w.quiet = true;
@@ -549,7 +550,8 @@ class DesignerRunTest : public QObject {
         permI->setCurrentIndex(2);
         w.model.permI.mode = "EQUALSI";
         w.refreshForms();
-        QCOMPARE(permI->currentIndex(), 2);
+        // The box does not list EQUALSI for PERMI: it shows no mode rather than the earlier ALL.
+        QCOMPARE(permI->currentIndex(), -1);
         QCOMPARE(w.model.permI.mode, std::string("EQUALSI"));
 
         auto* values = page->findChild<QLineEdit*>("permIValues");
