@@ -170,6 +170,7 @@ QLineEdit* BuilderWindow::text(std::string* field, const QString& tooltip) {
     refreshers.push_back([edit, field] {
         const QSignalBlocker block(edit);
         edit->setText(QString::fromStdString(*field));
+        edit->setCursorPosition(0);  // a long text shows its start
     });
     return edit;
 }
@@ -193,6 +194,7 @@ QLineEdit* BuilderWindow::list(std::vector<double>* field, const QString& toolti
     refreshers.push_back([edit, field] {
         const QSignalBlocker block(edit);
         edit->setText(formatNumberList(*field));
+        edit->setCursorPosition(0);  // a long list shows its first values
         edit->setStyleSheet(QString());
     });
     return edit;

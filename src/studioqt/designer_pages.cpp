@@ -188,6 +188,8 @@ QWidget* BuilderWindow::pageProps() {
     layout->addWidget(jk);
     arrayEditor(layout, "Permeability J [mD] (when not equal to PERMI)", &model.permJ, 1000000000, false,
                 "permJ");
+    unusedGroups.push_back(
+        {2, layout->itemAt(layout->count() - 1)->widget(), [this] { return model.permJfromI; }, "= PERMI"});
     arrayEditor(layout, "Permeability K [mD]", &model.permK, 1000000000, true, "permK");
 
     auto* rock = new QGroupBox("Rock compressibility and net-to-gross");

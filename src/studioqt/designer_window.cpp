@@ -419,6 +419,22 @@ void BuilderWindow::showKeptPages() {
             givenBack = true;
         }
     }
+    for (UnusedGroup& g : unusedGroups) {
+        if (pageKept(g.page)) {
+            g.emptied = false;  // emptied with its page
+            continue;
+        }
+        const bool unused = g.unused();
+        g.group->setEnabled(!unused);
+        if (unused) {
+            showNoValues(g.group, g.placeholder);
+            g.emptied = true;
+        } else if (g.emptied) {
+            endNoValues(g.group);
+            g.emptied = false;
+            givenBack = true;
+        }
+    }
     loading = wasLoading;
     // Fields given back show the model's values again (this refresh empties no page of its own).
     if (givenBack) refreshForms();

@@ -243,6 +243,16 @@ class BuilderWindow : public QMainWindow {
     vtkSmartPointer<vtkRenderer> previewRenderer;
     bool previewBuilding = false;
     std::vector<bool> emptiedPages;  // pages whose fields showKeptPages has emptied
+    // Groups of a page that show no values (and are disabled) while the model does not use them:
+    // the PERMJ group while PERMJ equals PERMI.
+    struct UnusedGroup {
+        int page;
+        QWidget* group;
+        std::function<bool()> unused;
+        QString placeholder;
+        bool emptied = false;
+    };
+    std::vector<UnusedGroup> unusedGroups;
     // This window's private folder (mode 0700, removed with the window) for its check and preview
     // files, made on first use; another window's files never share it.
     std::unique_ptr<QTemporaryDir> workFolder;

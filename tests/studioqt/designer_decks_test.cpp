@@ -219,6 +219,8 @@ class DesignerDecksTest : public QObject {
         settle();
         QCOMPARE(w.pageBodies.size(), std::size_t(13));
         int kept = 0;
+        const QWidget* permJ = w.pages->widget(2)->findChild<QWidget*>("permJ");
+        QVERIFY(permJ);
         for (int page = 0; page < 13; ++page) {
             const int section = BuilderWindow::sectionOfPage(page);
             const bool isKept = section >= 0 && !w.model.raw[static_cast<std::size_t>(section)].empty();
@@ -232,7 +234,8 @@ class DesignerDecksTest : public QObject {
                 QVERIFY2(shows.isEmpty(), qPrintable(where + ": " + shows));
             } else {
                 for (QWidget* field : studio::inputFields(w.pageBodies[page]))
-                    QVERIFY2(!studio::showsNoValue(field) || (page == 10 && w.model.wells.empty()),
+                    QVERIFY2(!studio::showsNoValue(field) || (page == 10 && w.model.wells.empty()) ||
+                                 (page == 2 && w.model.permJfromI && permJ->isAncestorOf(field)),
                              qPrintable(where + " " + field->objectName() + " is empty"));
             }
         }

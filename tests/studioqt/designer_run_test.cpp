@@ -562,8 +562,19 @@ class DesignerRunTest : public QObject {
         QVERIFY(values->styleSheet().isEmpty());
         QCOMPARE(w.model.permI.values, (std::vector<double>{100, 50, 50}));
 
+        // While PERMJ equals PERMI its own group shows no values and is disabled; unchecked, it shows
+        // the model's PERMJ again.
+        auto* permJCon = page->findChild<QDoubleSpinBox*>("permJCon");
+        QCOMPARE(permJCon->text(), QString("100.00000"));
         page->findChild<QCheckBox*>("permJfromI")->setChecked(true);
         QVERIFY(w.model.permJfromI);
+        QCOMPARE(permJCon->text(), QString("= PERMI"));
+        QVERIFY(!page->findChild<QWidget*>("permJ")->isEnabled());
+        QCOMPARE(w.model.permJ.con, 100.0);
+        page->findChild<QCheckBox*>("permJfromI")->setChecked(false);
+        QCOMPARE(permJCon->text(), QString("100.00000"));
+        QVERIFY(page->findChild<QWidget*>("permJ")->isEnabled());
+        page->findChild<QCheckBox*>("permJfromI")->setChecked(true);
         page->findChild<QComboBox*>("poroModel")->setCurrentIndex(2);
         QVERIFY(w.model.toDeck().find("*PORMODEL *EXPONENTIAL\n") != std::string::npos);
 
