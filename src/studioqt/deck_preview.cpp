@@ -95,6 +95,7 @@ bool DeckPreview::showResults(const QString& resultsPath, const QString& title) 
         o.colormap = isPermeability(o.property) ? "viridis" : "turbo";
         o.log = isPermeability(o.property);
         o.camera = resultCase->ny == 1 ? "front" : "iso";
+        o.lengthUnit = resultCase->lengthUnit;  // the axes in the deck's length unit (ft for FIELD)
         o.title = "Preview: " + o.property;
         o.font = 13;
         scene->apply(o);

@@ -30,12 +30,15 @@ QString firstWord(const QString& text) {
     return blank < 0 ? text : text.left(blank);
 }
 
-// Selects the last item whose first word is `value`; no match keeps the current item.
+// Selects the last item whose first word is `value`; with no match the box shows no item (not
+// the item of an earlier value or model).
 void selectByFirstWord(QComboBox* box, const std::string& value) {
     const QSignalBlocker block(box);
     const QString wanted = QString::fromStdString(value);
+    int found = -1;
     for (int i = 0; i < box->count(); ++i)
-        if (firstWord(box->itemText(i)) == wanted) box->setCurrentIndex(i);
+        if (firstWord(box->itemText(i)) == wanted) found = i;
+    box->setCurrentIndex(found);
 }
 
 }  // namespace
@@ -167,6 +170,7 @@ QLineEdit* BuilderWindow::text(std::string* field, const QString& tooltip) {
     refreshers.push_back([edit, field] {
         const QSignalBlocker block(edit);
         edit->setText(QString::fromStdString(*field));
+        edit->setCursorPosition(0);  // a long text shows its start
     });
     return edit;
 }
@@ -190,6 +194,7 @@ QLineEdit* BuilderWindow::list(std::vector<double>* field, const QString& toolti
     refreshers.push_back([edit, field] {
         const QSignalBlocker block(edit);
         edit->setText(formatNumberList(*field));
+        edit->setCursorPosition(0);  // a long list shows its first values
         edit->setStyleSheet(QString());
     });
     return edit;

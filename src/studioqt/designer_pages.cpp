@@ -64,6 +64,9 @@ QWidget* BuilderWindow::pageIO() {
         description->setPlainText(QString::fromStdString(model.description));
     });
     form->addRow("Description:", description);
+    // The deck's own description (its leading comment) and unit system also while the case section
+    // is kept as text.
+    description->setProperty("zanDeckValue", true);
     unitCombo = new QComboBox;
     unitCombo->addItems({"METRIC (bar, m, m3/d, C)", "FIELD (psia, ft, STB/d, F)", "SI (kPa, m, m3/d, C)"});
     unitCombo->setToolTip(
@@ -76,6 +79,7 @@ QWidget* BuilderWindow::pageIO() {
             if (unitCombo->itemText(i).section(' ', 0, 0).toStdString() == model.units)
                 unitCombo->setCurrentIndex(i);
     });
+    unitCombo->setProperty("zanDeckValue", true);
     form->addRow("Unit system:", unitCombo);
     form->addRow(
         hintLabel("<b>Zan Studio Model Designer.</b> Every page edits one part of the model; the deck is "
@@ -115,6 +119,7 @@ QWidget* BuilderWindow::pageGrid() {
         unitLabel([this] { return "Depth of the top of cell (1,1,1) [" + lengthUnit(model.units) + "]:"; }),
         dspin(&model.topDepth, -1000000, 1000000, 3));
     cellCountLabel = new QLabel;
+    cellCountLabel->setProperty("zanValueLabel", true);
     form->addRow(cellCountLabel);
     layout->addWidget(gridGroup);
 
@@ -183,6 +188,8 @@ QWidget* BuilderWindow::pageProps() {
     layout->addWidget(jk);
     arrayEditor(layout, "Permeability J [mD] (when not equal to PERMI)", &model.permJ, 1000000000, false,
                 "permJ");
+    unusedGroups.push_back(
+        {2, layout->itemAt(layout->count() - 1)->widget(), [this] { return model.permJfromI; }, "= PERMI"});
     arrayEditor(layout, "Permeability K [mD]", &model.permK, 1000000000, true, "permK");
 
     auto* rock = new QGroupBox("Rock compressibility and net-to-gross");
@@ -623,7 +630,7 @@ void BuilderWindow::updateVisibility() {
     if (dual) setRowsVisible(vis.userForm, vis.fractureOilRows, blackoil || kv);
     const bool columns[] = {heat,           steam || kv,  model.polymer, model.surfactant,
                             model.alkaline, model.geochem};
-    for (int c = 0; c < 6; ++c) controlTable->setColumnHidden(5 + c, !columns[c]);
+    for (int c = 0; c < 6; ++c) schedulePage->controls->setColumnHidden(5 + c, !columns[c]);
     surfactantRockGroup->setVisible(model.surfactant);
     alkalineRockGroup->setVisible(model.alkaline);
     alsurfadBlock->setVisible(model.surfactant);

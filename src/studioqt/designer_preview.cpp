@@ -155,15 +155,20 @@ QWidget* BuilderWindow::previewPanel() {
     previewFrame->setToolTip("Box frame around the model");
     previewAxes = new QCheckBox("axes");
     previewAxes->setToolTip("Axes with coordinate labels");
-    for (QCheckBox* box : {previewMesh, previewFrame, previewAxes}) {
-        box->setChecked(true);
-        row->addWidget(box);
-        connect(box, &QCheckBox::toggled, this, [this](bool) { restylePreview(); });
-    }
     row->addStretch(1);
     auto* update = new QPushButton("Update");
     row->addWidget(update);
     v->addLayout(row);
+    // The drawing switches on a row of their own, so that the panel leaves the forms room on a
+    // narrow screen.
+    auto* drawing = new QHBoxLayout;
+    for (QCheckBox* box : {previewMesh, previewFrame, previewAxes}) {
+        box->setChecked(true);
+        drawing->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this](bool) { restylePreview(); });
+    }
+    drawing->addStretch(1);
+    v->addLayout(drawing);
     previewView = new VtkView;
     previewView->setMinimumSize(300, 250);
     previewWindow = previewView->renderWindow();

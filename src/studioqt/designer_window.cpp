@@ -128,9 +128,22 @@ void BuilderWindow::closeEvent(QCloseEvent* event) {
 
 void BuilderWindow::buildUi() {
     pages = new QStackedWidget;
-    QWidget* built[13] = {pageIO(),       pageGrid(),     pageProps(),     pageFluid(),   pageThermal(),
-                          pageChemical(), pageGeo(),      pageRockFluid(), pageInitial(), pageNumerics(),
-                          pageWells(),    pageSchedule(), pageExtra()};
+    wellsPage = std::make_unique<WellsPage>(*this);
+    schedulePage = std::make_unique<SchedulePage>(*this);
+    QWidget* built[13] = {
+        pageIO(),
+        pageGrid(),
+        pageProps(),
+        pageFluid(),
+        pageThermal(),
+        pageChemical(),
+        pageGeo(),
+        pageRockFluid(),
+        pageInitial(),
+        pageNumerics(),
+        wrapPage("Wells", "Well locations, perforations and completion data", wellsPage->build()),
+        wrapPage("Schedule", "Well controls per period and report times", schedulePage->build()),
+        pageExtra()};
     for (QWidget* page : built) pages->addWidget(page);
 
     sectionTree = new QTreeWidget;
@@ -204,9 +217,10 @@ void BuilderWindow::buildUi() {
     split->addWidget(sectionTree);
     split->addWidget(pages);
     split->addWidget(tabs);
-    split->setStretchFactor(1, 3);
+    // The forms take the larger share of a narrow screen: the wells and schedule tables need it.
+    split->setStretchFactor(1, 4);
     split->setStretchFactor(2, 3);
-    split->setSizes({sectionTree->minimumWidth(), 720, 620});
+    split->setSizes({sectionTree->minimumWidth(), 760, 580});
     auto* outer = new QSplitter(Qt::Vertical);
     outer->addWidget(split);
     outer->addWidget(validationPanel);
@@ -374,17 +388,56 @@ void BuilderWindow::refreshValidation() {
         sectionActions[i]->setIcon(statusIcon(worst[i]));
         sectionActions[i]->setText(QString(title).replace("&", "&&"));
     }
+    showKeptPages();
+}
+
+bool BuilderWindow::pageKept(int page) const {
+    const int section = sectionOfPage(page);
+    return section >= 0 && !model.raw[static_cast<std::size_t>(section)].empty();
+}
+
+void BuilderWindow::showKeptPages() {
+    emptiedPages.resize(pageBodies.size(), false);
+    const bool wasLoading = loading;
+    loading = true;
+    bool givenBack = false;
     for (std::size_t page = 0; page < pageBodies.size(); ++page) {
-        const int section = sectionOfPage(static_cast<int>(page));
-        const bool kept = section >= 0 && !model.raw[static_cast<std::size_t>(section)].empty();
+        const bool kept = pageKept(static_cast<int>(page));
         pageBodies[page]->setEnabled(!kept);
         pageNotices[page]->setVisible(kept);
-        if (kept)
+        if (kept) {
             pageNoticeTexts[page]->setText(
                 QString("<b>Kept as text</b>: edit it on the <i>Additional keywords</i> page. The deck "
-                        "writes %1 from the imported text, not from these forms, so they are read-only.")
-                    .arg(QString(sectionTitle(section)).toHtmlEscaped()));
+                        "writes %1 from the imported text, not from these forms, so they are read-only "
+                        "and show no values.")
+                    .arg(QString(sectionTitle(sectionOfPage(static_cast<int>(page)))).toHtmlEscaped()));
+            showNoValues(pageBodies[page], "kept as text");
+            emptiedPages[page] = true;
+        } else if (emptiedPages[page]) {
+            endNoValues(pageBodies[page]);
+            emptiedPages[page] = false;
+            givenBack = true;
+        }
     }
+    for (UnusedGroup& g : unusedGroups) {
+        if (pageKept(g.page)) {
+            g.emptied = false;  // emptied with its page
+            continue;
+        }
+        const bool unused = g.unused();
+        g.group->setEnabled(!unused);
+        if (unused) {
+            showNoValues(g.group, g.placeholder);
+            g.emptied = true;
+        } else if (g.emptied) {
+            endNoValues(g.group);
+            g.emptied = false;
+            givenBack = true;
+        }
+    }
+    loading = wasLoading;
+    // Fields given back show the model's values again (this refresh empties no page of its own).
+    if (givenBack) refreshForms();
 }
 
 int BuilderWindow::sectionOfPage(int page) {
@@ -593,17 +646,15 @@ void BuilderWindow::refreshForms() {
         currentRegion = std::clamp(currentRegion, 0, std::max(regions - 1, 0));
         regionSelector->setCurrentIndex(regions > 0 ? currentRegion : -1);
     }
-    model.syncControls();
-    currentPeriod = std::clamp(currentPeriod, 0, std::max(static_cast<int>(model.periods.size()) - 1, 0));
     loadRegionForm();
     fillFluidTables();
     fillGeochemistryTables();
-    refreshWellList();
-    fillPeriodTable();
-    loadPeriodControls();
+    wellsPage->refresh();
+    schedulePage->refresh();
     updateVisibility();
     cellCountLabel->setText(cellCountText(model));
     loading = wasLoading;
+    showKeptPages();
 }
 
 void BuilderWindow::addRegion() {
@@ -614,17 +665,6 @@ void BuilderWindow::addRegion() {
         model.sat.push_back(copy);
     }
     currentRegion = static_cast<int>(model.sat.size()) - 1;
-    refreshForms();
-    markChanged();
-}
-
-void BuilderWindow::addWell() {
-    BuilderModel::Well well;
-    well.name = "W" + std::to_string(model.wells.size() + 1);
-    well.perfs = {BuilderModel::Perforation{1, 1, 1, model.nz, 1.0}};
-    model.wells.push_back(well);
-    model.syncControls();
-    currentWell = static_cast<int>(model.wells.size()) - 1;
     refreshForms();
     markChanged();
 }

@@ -16,6 +16,8 @@
 #include <vtkSmartPointer.h>
 
 #include "designer/builder_model.hpp"
+#include "studioqt/designer_schedule_page.hpp"
+#include "studioqt/designer_wells_page.hpp"
 #include "studioqt/widgets.hpp"
 #include "view/scene_view.hpp"
 
@@ -136,7 +138,6 @@ class BuilderWindow : public QMainWindow {
     void unitSystemChosen(const QString& entry);
     void useFormsFor(int section);
     void addRegion();
-    void addWell();
 
     void loadRegionForm();
     void updateKrPlots();
@@ -145,16 +146,9 @@ class BuilderWindow : public QMainWindow {
     // Fluid page: the binary-interaction edit; a row of widgets without margins for a form row.
     QLineEdit* binaryEdit = nullptr;
     static QWidget* zeroMarginRow(std::initializer_list<QWidget*> widgets);
-    void refreshWellList();
-    void loadWellForm();
-    void storeWellForm();
-    void fillPeriodTable();
-    void loadPeriodControls();
-    // Wells, schedule and rock-fluid pages: the process groups of the rock-fluid page and the
-    // perforation table with its row buttons.
+    // The process groups of the rock-fluid page.
     QWidget *surfactantRockGroup = nullptr, *alkalineRockGroup = nullptr;
     QWidget *alsurfadBlock = nullptr, *alpoladsBlock = nullptr;
-    QWidget* perforationRows = nullptr;
 
     QString expandUnits(const QString& text) const;
 
@@ -162,7 +156,7 @@ class BuilderWindow : public QMainWindow {
     BuilderModel model;
     bool changed = false, loading = false, deckStale = true, previewStale = true;
     bool autoExaggeration = true;
-    int currentRegion = 0, currentWell = 0, currentPeriod = 0;
+    int currentRegion = 0;
     QString currentPath;
     bool opening = false;
     bool quiet = false;     // no question or report boxes (start options and tests)
@@ -179,6 +173,11 @@ class BuilderWindow : public QMainWindow {
     std::vector<QLabel*> pageNoticeTexts;
     // The section (0 to 6) whose deck a page's forms write; -1 for the Additional keywords page.
     static int sectionOfPage(int page);
+    // True while the page's section is kept as imported text.
+    bool pageKept(int page) const;
+    // Pages of kept sections: read-only under their notice, every field empty ("kept as text")
+    // except the deck's own unit system and description; the other pages get their fields back.
+    void showKeptPages();
     QTreeWidget* sectionTree = nullptr;
     std::vector<QTreeWidgetItem*> sectionItems;
     std::vector<QAction*> sectionActions;
@@ -206,16 +205,9 @@ class BuilderWindow : public QMainWindow {
     GridTable *componentTable = nullptr, *kvComponentTable = nullptr;
     GridTable *solutionTable = nullptr, *kineticTable = nullptr;
 
-    QListWidget* wellList = nullptr;
-    QLineEdit *wellName = nullptr, *wellSolvent = nullptr;
-    QComboBox *wellType = nullptr, *wellFluid = nullptr, *wellPerfMode = nullptr, *wellDir = nullptr;
-    QDoubleSpinBox *wellRw = nullptr, *wellGeofac = nullptr, *wellWfrac = nullptr, *wellSkin = nullptr;
-    QCheckBox* wellInjMob = nullptr;
-    GridTable* perforationTable = nullptr;
-
-    GridTable* periodTable = nullptr;
-    QLabel* controlCaption = nullptr;
-    GridTable* controlTable = nullptr;
+    // The Wells and Schedule pages, each with its fields and editing.
+    std::unique_ptr<WellsPage> wellsPage;
+    std::unique_ptr<SchedulePage> schedulePage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -250,6 +242,17 @@ class BuilderWindow : public QMainWindow {
     vtkSmartPointer<vtkGenericOpenGLRenderWindow> previewWindow;
     vtkSmartPointer<vtkRenderer> previewRenderer;
     bool previewBuilding = false;
+    std::vector<bool> emptiedPages;  // pages whose fields showKeptPages has emptied
+    // Groups of a page that show no values (and are disabled) while the model does not use them:
+    // the PERMJ group while PERMJ equals PERMI.
+    struct UnusedGroup {
+        int page;
+        QWidget* group;
+        std::function<bool()> unused;
+        QString placeholder;
+        bool emptied = false;
+    };
+    std::vector<UnusedGroup> unusedGroups;
     // This window's private folder (mode 0700, removed with the window) for its check and preview
     // files, made on first use; another window's files never share it.
     std::unique_ptr<QTemporaryDir> workFolder;
@@ -272,18 +275,13 @@ class BuilderWindow : public QMainWindow {
     QWidget* pageRockFluid();
     QWidget* pageInitial();
     QWidget* pageNumerics();
-    QWidget* pageWells();
-    QWidget* pageSchedule();
     QWidget* pageExtra();
     QWidget* previewPanel();
     void tabChanged(int index);
     void gridSizeChanged();
     void openDeckEditor();
     void writeKvComponents();
-    void writePeriods();
-    void writeControls();
     void removeRegion();
-    void removeWell();
     template <class Box, class Value>
     void bindSpin(Box* box, Value* field, const QString& tooltip);
 

@@ -87,4 +87,20 @@ class KrPlot : public QWidget {
     std::vector<double> s_, curves_[3];
 };
 
+// Fields that show no value. showNoValue empties one input field without writing anything: a spin
+// box shows `placeholder` as its special text at its minimum, a line edit, combo box or text box
+// shows it as a placeholder, a check box is partly checked, a table, list or plot is emptied, a label
+// flagged with the property "zanValueLabel" is cleared. endNoValue gives the field its own special
+// text and placeholder back (its value comes with the next refresh). A field with the property
+// "zanDeckValue" keeps its value in showNoValues.
+void showNoValue(QWidget* field, const QString& placeholder);
+void endNoValue(QWidget* field);
+bool showsNoValue(const QWidget* field);
+// The same for every input field inside `container` (the editors inside spin boxes, combo boxes and
+// tables are parts of those fields, not fields of their own).
+void showNoValues(QWidget* container, const QString& placeholder);
+void endNoValues(QWidget* container);
+// The input fields of `container` that showNoValues empties.
+std::vector<QWidget*> inputFields(QWidget* container);
+
 }  // namespace studio

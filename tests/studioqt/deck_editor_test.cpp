@@ -628,6 +628,8 @@ class DeckEditorTest : public QObject {
         QVERIFY2(preview->status->text().contains("Grid built by zansim's deck reader.</b></span> 300 cells"),
                  qPrintable(preview->status->text()));
         QCOMPARE(preview->windowTitle(), QString("Preview 3D - spe1.dat"));
+        // SPE1 is a FIELD deck: the axes are labelled in feet, as its coordinates are.
+        QCOMPARE(QString::fromStdString(preview->scene->options().lengthUnit), QString("ft"));
         // Another property colours the same scene.
         preview->property->setCurrentText("PERMX");
         QCOMPARE(QString::fromStdString(preview->scene->options().property), QString("PERMX"));

@@ -7,7 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -15,6 +18,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -90,6 +95,59 @@ QStringList runZansim(const QStringList& decks, const QStringList& prefixes) {
     return outputs;
 }
 
+// What a field shows, as a person reads it: the spin box's text, the line edit's text or its
+// placeholder in brackets, the combo box's item, the check box's state, a table's or list's cells.
+QString shownValue(QWidget* field) {
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(field)) return spin->text();
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return line->text().isEmpty() ? "[" + line->placeholderText() + "]" : line->text();
+    if (auto* box = qobject_cast<QComboBox*>(field))
+        return box->currentIndex() < 0 ? "[" + box->placeholderText() + "]" : box->currentText();
+    if (auto* check = qobject_cast<QCheckBox*>(field))
+        return check->checkState() == Qt::PartiallyChecked ? "[partly]" : check->isChecked() ? "[x]" : "[ ]";
+    if (auto* text = qobject_cast<QPlainTextEdit*>(field)) return text->toPlainText();
+    if (auto* view = qobject_cast<QAbstractItemView*>(field)) {
+        QStringList cells;
+        const QAbstractItemModel* m = view->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            for (int c = 0; c < m->columnCount(); ++c) cells << m->index(r, c).data().toString();
+        return QString("%1 rows: ").arg(m->rowCount()) + cells.join(' ');
+    }
+    if (auto* label = qobject_cast<QLabel*>(field)) return label->text();
+    return {};
+}
+
+// Every field of every page with what it shows, page by page.
+QStringList shownValues(BuilderWindow& w) {
+    QStringList shown;
+    for (std::size_t page = 0; page < w.pageBodies.size(); ++page)
+        for (QWidget* field : studio::inputFields(w.pageBodies[page]))
+            shown << QString("page %1 %2 %3: %4")
+                         .arg(page)
+                         .arg(field->metaObject()->className(), field->objectName(), shownValue(field));
+    return shown;
+}
+
+// The fields of a kept page: each shows nothing ("kept as text" as its placeholder) except the
+// deck's own description and unit system; gives the first field that shows a value.
+QString keptFieldShowingAValue(QWidget* body) {
+    for (QWidget* field : studio::inputFields(body)) {
+        if (field->property("zanDeckValue").toBool()) continue;
+        const QString shown = shownValue(field);
+        const bool empty = !studio::showsNoValue(field)             ? false
+                           : qobject_cast<QAbstractSpinBox*>(field) ? shown == "kept as text"
+                           : qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field)
+                               ? shown == "[kept as text]"
+                           : qobject_cast<QCheckBox*>(field)         ? shown == "[partly]"
+                           : qobject_cast<QAbstractItemView*>(field) ? shown.startsWith("0 rows")
+                                                                     : shown.isEmpty();
+        if (!empty)
+            return QString("%1 %2 shows '%3'")
+                .arg(field->metaObject()->className(), field->objectName(), shown);
+    }
+    return {};
+}
+
 QPushButton* buttonNamed(QWidget* parent, const QString& text) {
     for (QPushButton* b : parent->findChildren<QPushButton*>())
         if (b->text() == text) return b;
@@ -137,6 +195,9 @@ class DesignerDecksTest : public QObject {
         QCOMPARE(w.changed, fresh.changed);
         QCOMPARE(w.windowTitle(), fresh.windowTitle());
         QCOMPARE(w.currentPath, fresh.currentPath);
+        // Every field shows what the fresh window's shows: nothing of the first deck, no field
+        // left empty or filled by its pages' kept state.
+        QCOMPARE(shownValues(w), shownValues(fresh));
         if (!second.endsWith(".zanl")) QVERIFY2(!w.windowTitle().endsWith(" *"), qPrintable(w.windowTitle()));
     }
 
@@ -158,6 +219,8 @@ class DesignerDecksTest : public QObject {
         settle();
         QCOMPARE(w.pageBodies.size(), std::size_t(13));
         int kept = 0;
+        const QWidget* permJ = w.pages->widget(2)->findChild<QWidget*>("permJ");
+        QVERIFY(permJ);
         for (int page = 0; page < 13; ++page) {
             const int section = BuilderWindow::sectionOfPage(page);
             const bool isKept = section >= 0 && !w.model.raw[static_cast<std::size_t>(section)].empty();
@@ -165,7 +228,16 @@ class DesignerDecksTest : public QObject {
             const QString where = QString("page %1").arg(page);
             QVERIFY2(w.pageBodies[page]->isEnabled() == !isKept, qPrintable(where));
             QVERIFY2(w.pageNotices[page]->isHidden() == !isKept, qPrintable(where));
-            if (isKept) QVERIFY2(w.pageNoticeTexts[page]->text().contains("Kept as text"), qPrintable(where));
+            if (isKept) {
+                QVERIFY2(w.pageNoticeTexts[page]->text().contains("Kept as text"), qPrintable(where));
+                const QString shows = keptFieldShowingAValue(w.pageBodies[page]);
+                QVERIFY2(shows.isEmpty(), qPrintable(where + ": " + shows));
+            } else {
+                for (QWidget* field : studio::inputFields(w.pageBodies[page]))
+                    QVERIFY2(!studio::showsNoValue(field) || (page == 10 && w.model.wells.empty()) ||
+                                 (page == 2 && w.model.permJfromI && permJ->isAncestorOf(field)),
+                             qPrintable(where + " " + field->objectName() + " is empty"));
+            }
         }
         // The notice's button opens the page where the kept text is edited.
         if (kept > 0) {
@@ -215,6 +287,53 @@ class DesignerDecksTest : public QObject {
         const QByteArray expected = readBytes(dir.filePath("original_summary.csv"));
         QVERIFY(expected.count('\n') > 1);
         QCOMPARE(readBytes(dir.filePath("saved_summary.csv")), expected);
+    }
+
+    // The shared ECLIPSE decks that the designer imports: the pages of each section it keeps as text
+    // are read-only and show no value (SPE1's rock page showed porosity 0.25 and PERMI 100 mD there,
+    // where the deck has 0.3 and 500 / 50 / 200).
+    void eclipseDecksShowNoValuesOnKeptPages_data() {
+        QTest::addColumn<QString>("deck");
+        const QString source = qEnvironmentVariable("ZAN_SHARED_DATA", ZAN_SOURCE_DIR "/../shared/data");
+        QDirIterator it(source + "/decks", {"*.DATA"}, QDir::Files, QDirIterator::Subdirectories);
+        QStringList decks;
+        while (it.hasNext()) decks << it.next();
+        decks.sort();
+        if (decks.isEmpty()) QTest::newRow("no shared decks") << QString();
+        for (const QString& deck : decks) QTest::newRow(qPrintable(QFileInfo(deck).fileName())) << deck;
+    }
+
+    void eclipseDecksShowNoValuesOnKeptPages() {
+        QFETCH(QString, deck);
+        if (deck.isEmpty()) QSKIP("the shared ECLIPSE decks are not here");
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.show();
+        if (!w.importDeckFile(deck)) QSKIP(qPrintable("the designer does not open it: " + w.lastOpenError));
+        settle();
+        for (int page = 0; page < 12; ++page) {
+            const QString where = QString("page %1").arg(page);
+            QVERIFY2(w.pageBodies[page]->isEnabled() == !w.pageKept(page), qPrintable(where));
+            if (!w.pageKept(page)) continue;
+            QVERIFY2(!w.pageNotices[page]->isHidden(), qPrintable(where));
+            const QString shows = keptFieldShowingAValue(w.pageBodies[page]);
+            QVERIFY2(shows.isEmpty(), qPrintable(where + ": " + shows));
+        }
+        if (QFileInfo(deck).fileName() == "SPE1CASE1.DATA" && !w.pageKept(2)) {
+            auto* por = w.pages->widget(2)->findChild<QAbstractSpinBox*>("porCon");
+            QVERIFY(por);
+            QVERIFY2(por->text().startsWith("0.3"), qPrintable(por->text()));
+        }
+        // Pictures of the window on its pages when a folder for them is named.
+        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+        if (!shots.isEmpty()) {
+            const QString base = shots + "/designer-" + QFileInfo(deck).completeBaseName();
+            for (int page : {1, 2, 10}) {
+                w.showPage(page);
+                QTest::qWait(300);
+                w.grab().save(base + QString("-page%1.png").arg(page));
+            }
+        }
     }
 
     // Ctrl+S over an imported deck: the first save says what the rewrite changes and keeps the

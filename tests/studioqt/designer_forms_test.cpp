@@ -168,7 +168,7 @@ class DesignerFormsTest : public QObject {
         w.model.units = "SI";
         w.refreshForms();
         QVERIFY(fieldFor<QDoubleSpinBox>(&w, "Target pressure change per step [kPa]:"));
-        QCOMPARE(w.controlTable->horizontalHeaderItem(4)->text(), QString("BHP limit [kPa]"));
+        QCOMPARE(w.schedulePage->controls->horizontalHeaderItem(4)->text(), QString("BHP limit [kPa]"));
         w.model.units = "FIELD";
         w.refreshForms();
         QVERIFY(fieldFor<QLineEdit>(&w, "DI [ft]:"));
@@ -201,58 +201,58 @@ class DesignerFormsTest : public QObject {
     void wellControlCellsAndCaption() {
         BuilderWindow w(nullptr);
         w.model.periods = {BuilderModel::Period{1234567, 1, -1, {}}};
-        w.currentPeriod = 0;
+        w.schedulePage->current = 0;
         w.refreshForms();
-        QCOMPARE(w.controlCaption->text(),
+        QCOMPARE(w.schedulePage->controlCaption->text(),
                  QString("<b>Well controls in period 1</b> (ending at day 1.23457e+06)"));
         const int bhp = 4, tinj = 5, target = 3;
-        w.controlTable->item(0, bhp)->setText("250");
+        w.schedulePage->controls->item(0, bhp)->setText("250");
         QCOMPARE(w.model.periods[0].ctl[0].bhp, 250.0);
-        w.controlTable->item(0, bhp)->setText("");
+        w.schedulePage->controls->item(0, bhp)->setText("");
         QCOMPARE(w.model.periods[0].ctl[0].bhp, -1.0);
-        w.controlTable->item(0, tinj)->setText("");
+        w.schedulePage->controls->item(0, tinj)->setText("");
         QCOMPARE(w.model.periods[0].ctl[0].tinj, -1e30);
-        w.controlTable->item(0, target)->setText("");
+        w.schedulePage->controls->item(0, target)->setText("");
         QCOMPARE(w.model.periods[0].ctl[0].rate, 0.0);
         w.model.periods[0].ctl[1].tinj = -5;
-        w.loadPeriodControls();
-        QCOMPARE(w.controlTable->item(0, bhp)->text(), QString());
-        QCOMPARE(w.controlTable->item(0, target)->text(), QString("0"));
-        QCOMPARE(w.controlTable->item(1, tinj)->text(), QString("-5"));
+        w.schedulePage->loadControls();
+        QCOMPARE(w.schedulePage->controls->item(0, bhp)->text(), QString());
+        QCOMPARE(w.schedulePage->controls->item(0, target)->text(), QString("0"));
+        QCOMPARE(w.schedulePage->controls->item(1, tinj)->text(), QString("-5"));
         QVERIFY(w.windowTitle().endsWith(" *"));
     }
 
     void periodTableBuildsPeriodsWithControls() {
         BuilderWindow w(nullptr);
-        w.periodTable->addRow();
+        w.schedulePage->periods->addRow();
         QCOMPARE(w.model.periods.size(), std::size_t(1));  // an empty row is no period yet
-        w.periodTable->item(1, 0)->setText("730");
+        w.schedulePage->periods->item(1, 0)->setText("730");
         QCOMPARE(w.model.periods.size(), std::size_t(2));
         QCOMPARE(w.model.periods[1].tEnd, 730.0);
         QCOMPARE(w.model.periods[1].ctl.size(), w.model.wells.size());
         QCOMPARE(w.model.periods[1].dtwell, -1.0);
-        QCOMPARE(w.currentPeriod, 0);  // the new row was current before it held a period
-        w.periodTable->setCurrentCell(0, 0);
-        w.periodTable->setCurrentCell(1, 0);
-        QCOMPARE(w.currentPeriod, 1);
-        QVERIFY(w.controlCaption->text().contains("period 2"));
+        QCOMPARE(w.schedulePage->current, 0);  // the new row was current before it held a period
+        w.schedulePage->periods->setCurrentCell(0, 0);
+        w.schedulePage->periods->setCurrentCell(1, 0);
+        QCOMPARE(w.schedulePage->current, 1);
+        QVERIFY(w.schedulePage->controlCaption->text().contains("period 2"));
     }
 
     void perforationsAndWellRemoval() {
         BuilderWindow w(nullptr);
-        w.addWell();
+        w.wellsPage->addWell();
         QCOMPARE(w.model.wells.size(), std::size_t(3));
-        QCOMPARE(w.currentWell, 2);
+        QCOMPARE(w.wellsPage->current, 2);
         QCOMPARE(w.model.wells[2].name, std::string("W3"));
         for (auto& p : w.model.periods) p.ctl[1].rate = 777;
         for (auto& p : w.model.periods) p.ctl[2].rate = 333;
-        w.perforationTable->item(0, 2)->setText("5");
-        w.perforationTable->item(0, 3)->setText("3");
+        w.wellsPage->perforations->item(0, 2)->setText("5");
+        w.wellsPage->perforations->item(0, 3)->setText("3");
         QCOMPARE(w.model.wells[2].perfs[0].k1, 5);
         QCOMPARE(w.model.wells[2].perfs[0].k2, 5);
 
-        w.currentWell = 1;
-        w.loadWellForm();
+        w.wellsPage->current = 1;
+        w.wellsPage->loadForm();
         for (QPushButton* b : w.findChildren<QPushButton*>())
             if (b->text() == "Remove well") b->click();
         QCOMPARE(w.model.wells.size(), std::size_t(2));
@@ -261,8 +261,8 @@ class DesignerFormsTest : public QObject {
             QCOMPARE(p.ctl.size(), std::size_t(2));
             QCOMPARE(p.ctl[1].rate, 333.0);
         }
-        QCOMPARE(w.currentWell, 0);
-        QCOMPARE(w.wellList->count(), 2);
+        QCOMPARE(w.wellsPage->current, 0);
+        QCOMPARE(w.wellsPage->list->count(), 2);
     }
 
     // A perforation outside the grid lists its error and turns Wells & Schedule red; moving it
@@ -271,13 +271,13 @@ class DesignerFormsTest : public QObject {
         BuilderWindow w(nullptr);
         const QImage green = iconImage(studio::statusIcon(0)), red = iconImage(studio::statusIcon(2));
         QCOMPARE(iconImage(w.sectionItems[6]->icon(0)), green);
-        w.perforationTable->item(0, 0)->setText("50");
-        QCOMPARE(w.model.wells[w.currentWell].perfs[0].i, 50);
+        w.wellsPage->perforations->item(0, 0)->setText("50");
+        QCOMPARE(w.model.wells[w.wellsPage->current].perfs[0].i, 50);
         QCOMPARE(iconImage(w.sectionItems[6]->icon(0)), red);
         QCOMPARE(iconImage(w.sectionActions[6]->icon()), red);
         QVERIFY(w.validationList->item(0)->text().startsWith("[Wells & Schedule]  well "));
         QVERIFY(w.validationList->item(0)->text().contains("outside"));
-        w.perforationTable->item(0, 0)->setText("1");
+        w.wellsPage->perforations->item(0, 0)->setText("1");
         QCOMPARE(iconImage(w.sectionItems[6]->icon(0)), green);
         QCOMPARE(w.validationList->count(), 1);
         QVERIFY(w.validationList->item(0)->text().startsWith("No problems found."));
@@ -371,7 +371,7 @@ class DesignerFormsTest : public QObject {
         QVERIFY(!w.vis.thermalGroup->isHidden());
         QVERIFY(w.vis.thermalCheck->isHidden());
         QVERIFY(!w.vis.thermalNote->isHidden());
-        QVERIFY(!w.controlTable->isColumnHidden(6));
+        QVERIFY(!w.schedulePage->controls->isColumnHidden(6));
 
         w.model.model = "PR";
         w.model.noWater = true;

@@ -191,7 +191,7 @@ class DesignerPagesFluidTest : public QObject {
     }
 
     // Choosing PR stores "PR" and swaps the black-oil groups for the component groups; the aqueous
-    // switch then hides the water group. A kind the list lacks leaves the list and the model alone.
+    // switch then hides the water group. A kind the list lacks leaves the model alone and shows no item.
     void fluidModelChoiceAndNoWater() {
         BuilderWindow w(nullptr);
         auto* box = qobject_cast<QComboBox*>(rowField(w, kFluidPage, "Model:"));
@@ -207,11 +207,12 @@ class DesignerPagesFluidTest : public QObject {
         QVERIFY(w.model.noWater);
         QVERIFY(w.vis.water->isHidden());
 
-        const QString before = box->currentText();
+        // A model the box does not list shows no item, not the item of the previous model.
         w.changed = false;
         w.model.model = "GASWATER";
         w.refreshForms();
-        QCOMPARE(box->currentText(), before);
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->currentText(), QString());
         QCOMPARE(w.model.model, std::string("GASWATER"));
         QVERIFY(!w.changed);
     }

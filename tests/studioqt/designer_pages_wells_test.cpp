@@ -157,11 +157,11 @@ class DesignerPagesWellsTest : public QObject {
         QFETCH(QString, stored);
         Window win;
         BuilderWindow& w = win.w;
-        w.wellList->setCurrentRow(1);
-        QCOMPARE(w.wellName->text(), QString("PROD"));
-        rowButton(w.perforationTable, "+ row")->click();
-        QCOMPARE(w.perforationTable->rowCount(), 2);
-        typeRow(w.perforationTable, 1, typed);
+        w.wellsPage->list->setCurrentRow(1);
+        QCOMPARE(w.wellsPage->name->text(), QString("PROD"));
+        rowButton(w.wellsPage->perforations, "+ row")->click();
+        QCOMPARE(w.wellsPage->perforations->rowCount(), 2);
+        typeRow(w.wellsPage->perforations, 1, typed);
 
         std::vector<BuilderModel::Perforation> expected = {{20, 1, 1, 5, 1.0}};
         if (!stored.isEmpty()) {
@@ -179,8 +179,8 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(perfLines(w.model.toDeck(), "PROD"), lines);
         QVERIFY(w.windowTitle().endsWith(" *"));
         expectReopened(w, [&](BuilderWindow& again) {
-            again.wellList->setCurrentRow(1);
-            QCOMPARE(again.perforationTable->rowCount(), int(expected.size()));
+            again.wellsPage->list->setCurrentRow(1);
+            QCOMPARE(again.wellsPage->perforations->rowCount(), int(expected.size()));
         });
     }
 
@@ -200,8 +200,8 @@ class DesignerPagesWellsTest : public QObject {
         BuilderWindow& w = win.w;
         w.gridSpins[2]->setValue(nz);
         QCOMPARE(w.model.nz, nz);
-        rowButton(w.periodTable, "+ row")->click();
-        w.periodTable->item(1, 0)->setText("730");
+        rowButton(w.schedulePage->periods, "+ row")->click();
+        w.schedulePage->periods->item(1, 0)->setText("730");
         QCOMPARE(w.model.periods.size(), std::size_t(2));
         if (emptyModel) {
             button(&w, "Remove well")->click();
@@ -232,13 +232,13 @@ class DesignerPagesWellsTest : public QObject {
             QCOMPARE(p.ctl.back().bhp, -1.0);
         }
         // The new well is selected and shown, with its row in the controls table.
-        QCOMPARE(w.currentWell, int(count) - 1);
-        QCOMPARE(w.wellList->currentRow(), int(count) - 1);
-        QCOMPARE(w.wellList->currentItem()->text(), name);
-        QCOMPARE(w.wellName->text(), name);
-        QVERIFY(w.wellName->isEnabled());
-        QCOMPARE(w.controlTable->rowCount(), int(count));
-        QCOMPARE(w.controlTable->item(int(count) - 1, 0)->text(), name);
+        QCOMPARE(w.wellsPage->current, int(count) - 1);
+        QCOMPARE(w.wellsPage->list->currentRow(), int(count) - 1);
+        QCOMPARE(w.wellsPage->list->currentItem()->text(), name);
+        QCOMPARE(w.wellsPage->name->text(), name);
+        QVERIFY(w.wellsPage->name->isEnabled());
+        QCOMPARE(w.schedulePage->controls->rowCount(), int(count));
+        QCOMPARE(w.schedulePage->controls->item(int(count) - 1, 0)->text(), name);
 
         const std::string deck = w.model.toDeck();
         const std::string quoted = "'" + name.toStdString() + "'";
@@ -253,17 +253,17 @@ class DesignerPagesWellsTest : public QObject {
         Window win;
         BuilderWindow& w = win.w;
         button(&w, "Add well")->click();
-        rowButton(w.periodTable, "+ row")->click();
-        w.periodTable->item(1, 0)->setText("730");
+        rowButton(w.schedulePage->periods, "+ row")->click();
+        w.schedulePage->periods->item(1, 0)->setText("730");
         // Targets 100 p + i tell the controls apart: period p (from 1), well i (from 0).
         for (int p = 0; p < 2; ++p) {
-            w.periodTable->setCurrentCell(p, 0);
-            QCOMPARE(w.currentPeriod, p);
+            w.schedulePage->periods->setCurrentCell(p, 0);
+            QCOMPARE(w.schedulePage->current, p);
             for (int i = 0; i < 3; ++i)
-                w.controlTable->item(i, 3)->setText(QString::number(100 * (p + 1) + i));
+                w.schedulePage->controls->item(i, 3)->setText(QString::number(100 * (p + 1) + i));
         }
-        w.wellList->setCurrentRow(1);
-        QCOMPARE(w.wellName->text(), QString("PROD"));
+        w.wellsPage->list->setCurrentRow(1);
+        QCOMPARE(w.wellsPage->name->text(), QString("PROD"));
         button(&w, "Remove well")->click();
 
         QCOMPARE(w.model.wells.size(), std::size_t(2));
@@ -275,12 +275,12 @@ class DesignerPagesWellsTest : public QObject {
             QCOMPARE(ctl[0].rate, 100.0 * (p + 1));
             QCOMPARE(ctl[1].rate, 100.0 * (p + 1) + 2);
         }
-        QCOMPARE(w.currentWell, 0);
-        QCOMPARE(w.wellList->count(), 2);
-        QCOMPARE(w.wellList->currentRow(), 0);
-        QCOMPARE(w.wellName->text(), QString("INJ"));
-        QCOMPARE(w.controlTable->rowCount(), 2);
-        QCOMPARE(w.controlTable->item(1, 0)->text(), QString("W3"));
+        QCOMPARE(w.wellsPage->current, 0);
+        QCOMPARE(w.wellsPage->list->count(), 2);
+        QCOMPARE(w.wellsPage->list->currentRow(), 0);
+        QCOMPARE(w.wellsPage->name->text(), QString("INJ"));
+        QCOMPARE(w.schedulePage->controls->rowCount(), 2);
+        QCOMPARE(w.schedulePage->controls->item(1, 0)->text(), QString("W3"));
 
         const std::string deck = w.model.toDeck();
         QVERIFY(!has(deck, "'PROD'"));
@@ -294,18 +294,20 @@ class DesignerPagesWellsTest : public QObject {
         BuilderWindow& w = win.w;
         button(&w, "Remove well")->click();
         button(&w, "Remove well")->click();
-        QCOMPARE(w.wellList->count(), 0);
+        QCOMPARE(w.wellsPage->list->count(), 0);
         for (QWidget* field : std::initializer_list<QWidget*>{
-                 w.wellName, w.wellType, w.wellFluid, w.wellSolvent, w.wellPerfMode, w.wellDir, w.wellRw,
-                 w.wellGeofac, w.wellWfrac, w.wellSkin, w.wellInjMob, w.perforationTable})
+                 w.wellsPage->name, w.wellsPage->type, w.wellsPage->fluid, w.wellsPage->solvent,
+                 w.wellsPage->perfMode, w.wellsPage->dir, w.wellsPage->rw, w.wellsPage->geofac,
+                 w.wellsPage->wfrac, w.wellsPage->skin, w.wellsPage->injMob, w.wellsPage->perforations})
             QVERIFY(!field->isEnabled());
-        QVERIFY(!rowButton(w.perforationTable, "+ row")->isEnabled());
-        QCOMPARE(w.controlTable->rowCount(), 0);
-        QCOMPARE(w.controlCaption->text(), QString("<b>Well controls in period 1</b> (ending at day 365)"));
+        QVERIFY(!rowButton(w.wellsPage->perforations, "+ row")->isEnabled());
+        QCOMPARE(w.schedulePage->controls->rowCount(), 0);
+        QCOMPARE(w.schedulePage->controlCaption->text(),
+                 QString("<b>Well controls in period 1</b> (ending at day 365)"));
         const std::string deck = w.model.toDeck();
         QVERIFY(!has(deck, "*WELL "));
         QVERIFY(has(deck, "*TIME 365\n"));
-        expectReopened(w, [](BuilderWindow& again) { QCOMPARE(again.wellList->count(), 0); });
+        expectReopened(w, [](BuilderWindow& again) { QCOMPARE(again.wellsPage->list->count(), 0); });
         QVERIFY(!w.changed);
         button(&w, "Remove well")->click();  // nothing to remove
         QVERIFY(!w.changed);
@@ -316,28 +318,29 @@ class DesignerPagesWellsTest : public QObject {
     void renamingCommitsOnReturnOrFocusLoss() {
         Window win;
         BuilderWindow& w = win.w;
-        w.wellList->setCurrentRow(1);
-        w.wellName->selectAll();
-        QTest::keyClicks(w.wellName, "OP1");
-        QCOMPARE(w.wellName->text(), QString("OP1"));
-        QCOMPARE(w.wellList->item(1)->text(), QString("PROD"));
+        w.wellsPage->list->setCurrentRow(1);
+        w.wellsPage->name->selectAll();
+        QTest::keyClicks(w.wellsPage->name, "OP1");
+        QCOMPARE(w.wellsPage->name->text(), QString("OP1"));
+        QCOMPARE(w.wellsPage->list->item(1)->text(), QString("PROD"));
         QCOMPARE(w.model.wells[1].name, std::string("PROD"));
-        QTest::keyClick(w.wellName, Qt::Key_Return);
-        QCOMPARE(w.wellList->item(1)->text(), QString("OP1"));
-        QCOMPARE(w.wellList->currentRow(), 1);
+        QTest::keyClick(w.wellsPage->name, Qt::Key_Return);
+        QCOMPARE(w.wellsPage->list->item(1)->text(), QString("OP1"));
+        QCOMPARE(w.wellsPage->list->currentRow(), 1);
         QCOMPARE(w.model.wells[1].name, std::string("OP1"));
         QVERIFY(has(w.model.toDeck(), "*WELL 'OP1'\n*PRODUCER 'OP1'\n"));
 
-        w.wellName->selectAll();
-        QTest::keyClicks(w.wellName, "OP2");
-        QCOMPARE(w.wellList->item(1)->text(), QString("OP1"));
+        w.wellsPage->name->selectAll();
+        QTest::keyClicks(w.wellsPage->name, "OP2");
+        QCOMPARE(w.wellsPage->list->item(1)->text(), QString("OP1"));
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);  // the user tabs to the next field
-        QApplication::sendEvent(w.wellName, &leave);
-        QCOMPARE(w.wellList->item(1)->text(), QString("OP2"));
+        QApplication::sendEvent(w.wellsPage->name, &leave);
+        QCOMPARE(w.wellsPage->list->item(1)->text(), QString("OP2"));
         QCOMPARE(w.model.wells[1].name, std::string("OP2"));
-        QCOMPARE(w.controlTable->item(1, 0)->text(), QString("OP2"));  // the schedule names it too
-        expectReopened(
-            w, [](BuilderWindow& again) { QCOMPARE(again.wellList->item(1)->text(), QString("OP2")); });
+        QCOMPARE(w.schedulePage->controls->item(1, 0)->text(), QString("OP2"));  // the schedule names it too
+        expectReopened(w, [](BuilderWindow& again) {
+            QCOMPARE(again.wellsPage->list->item(1)->text(), QString("OP2"));
+        });
     }
 
     // Each field of the well form reaches the deck; the members the form does not show keep their values.
@@ -347,27 +350,28 @@ class DesignerPagesWellsTest : public QObject {
             std::function<void(BuilderWindow&)> edit;
             const char* fragment;
         } cases[] = {
-            {"type", [](BuilderWindow& w) { w.wellType->setCurrentText("INJECTOR"); }, "*INJECTOR 'PROD'\n"},
-            {"injected fluid", [](BuilderWindow& w) { w.wellFluid->setCurrentText("GAS"); },
+            {"type", [](BuilderWindow& w) { w.wellsPage->type->setCurrentText("INJECTOR"); },
+             "*INJECTOR 'PROD'\n"},
+            {"injected fluid", [](BuilderWindow& w) { w.wellsPage->fluid->setCurrentText("GAS"); },
              "*INCOMP *GAS\n"},
             {"mole fractions",
              [](BuilderWindow& w) {
-                 w.wellSolvent->setText("0.6 0.4");
-                 emit w.wellSolvent->editingFinished();
+                 w.wellsPage->solvent->setText("0.6 0.4");
+                 emit w.wellsPage->solvent->editingFinished();
              },
              "*INCOMP *WATER 0.6 0.4\n"},
-            {"perforation index", [](BuilderWindow& w) { w.wellPerfMode->setCurrentText("WI"); },
+            {"perforation index", [](BuilderWindow& w) { w.wellsPage->perfMode->setCurrentText("WI"); },
              "*PERF *WI 'PROD'\n"},
-            {"direction", [](BuilderWindow& w) { w.wellDir->setCurrentText("I"); },
+            {"direction", [](BuilderWindow& w) { w.wellsPage->dir->setCurrentText("I"); },
              "*GEOMETRY *I 0.25 0.249 1 0\n"},
-            {"rw", [](BuilderWindow& w) { w.wellRw->setValue(0.1); }, "*GEOMETRY *K 0.1 0.249 1 0\n"},
-            {"geometric factor", [](BuilderWindow& w) { w.wellGeofac->setValue(0.37); },
+            {"rw", [](BuilderWindow& w) { w.wellsPage->rw->setValue(0.1); }, "*GEOMETRY *K 0.1 0.249 1 0\n"},
+            {"geometric factor", [](BuilderWindow& w) { w.wellsPage->geofac->setValue(0.37); },
              "*GEOMETRY *K 0.25 0.37 1 0\n"},
-            {"well fraction", [](BuilderWindow& w) { w.wellWfrac->setValue(0.5); },
+            {"well fraction", [](BuilderWindow& w) { w.wellsPage->wfrac->setValue(0.5); },
              "*GEOMETRY *K 0.25 0.249 0.5 0\n"},
-            {"skin", [](BuilderWindow& w) { w.wellSkin->setValue(-1.5); },
+            {"skin", [](BuilderWindow& w) { w.wellsPage->skin->setValue(-1.5); },
              "*GEOMETRY *K 0.25 0.249 1 -1.5\n"},
-            {"injector mobility", [](BuilderWindow& w) { w.wellInjMob->setChecked(true); },
+            {"injector mobility", [](BuilderWindow& w) { w.wellsPage->injMob->setChecked(true); },
              "*INJMOB *FLUID\n"},
         };
         for (const auto& c : cases) {
@@ -375,7 +379,7 @@ class DesignerPagesWellsTest : public QObject {
             BuilderWindow& w = win.w;
             w.model.wells[1].bhpDepth = 1234;  // as an imported well carries it
             w.refreshForms();
-            w.wellList->setCurrentRow(1);
+            w.wellsPage->list->setCurrentRow(1);
             c.edit(w);
             const std::string deck = w.model.toDeck();
             QVERIFY2(has(deck, c.fragment), c.name);
@@ -412,10 +416,11 @@ class DesignerPagesWellsTest : public QObject {
         QFETCH(QStringList, firstDts);
         Window win;
         BuilderWindow& w = win.w;
-        w.periodTable->item(0, 2)->setText("7");  // a First dt that the typed rows replace
+        w.schedulePage->periods->item(0, 2)->setText("7");  // a First dt that the typed rows replace
         for (int r = 0; r < typed.size(); ++r) {
-            if (r >= w.periodTable->rowCount()) rowButton(w.periodTable, "+ row")->click();
-            typeRow(w.periodTable, r, typed[r].split('|'));
+            if (r >= w.schedulePage->periods->rowCount())
+                rowButton(w.schedulePage->periods, "+ row")->click();
+            typeRow(w.schedulePage->periods, r, typed[r].split('|'));
         }
         QCOMPARE(int(w.model.periods.size()), periods.size());
         std::string times;
@@ -440,28 +445,29 @@ class DesignerPagesWellsTest : public QObject {
         const std::string deck = w.model.toDeck();
         QVERIFY2(has(deck, times + "*STOP\n"), deck.c_str());
         expectReopened(w, [&](BuilderWindow& again) {
-            QCOMPARE(again.periodTable->rowCount(), firstDts.size());
+            QCOMPARE(again.schedulePage->periods->rowCount(), firstDts.size());
             for (int p = 0; p < firstDts.size(); ++p)
-                QCOMPARE(again.periodTable->item(p, 2)->text(), firstDts[p]);
+                QCOMPARE(again.schedulePage->periods->item(p, 2)->text(), firstDts[p]);
         });
     }
 
     void addedPeriodStartsWithTheLastControls() {
         Window win;
         BuilderWindow& w = win.w;
-        w.controlTable->item(1, 3)->setText("555");
-        w.controlTable->item(1, 4)->setText("40");
-        rowButton(w.periodTable, "+ row")->click();
-        QCOMPARE(w.currentPeriod, 0);  // the new row holds no period yet
-        w.periodTable->item(1, 0)->setText("730");
+        w.schedulePage->controls->item(1, 3)->setText("555");
+        w.schedulePage->controls->item(1, 4)->setText("40");
+        rowButton(w.schedulePage->periods, "+ row")->click();
+        QCOMPARE(w.schedulePage->current, 0);  // the new row holds no period yet
+        w.schedulePage->periods->item(1, 0)->setText("730");
         QCOMPARE(w.model.periods.size(), std::size_t(2));
         QVERIFY(w.model.periods[1].ctl == w.model.periods[0].ctl);
         QCOMPARE(w.model.periods[1].ctl[1].rate, 555.0);
-        w.periodTable->setCurrentCell(1, 1);
-        QCOMPARE(w.currentPeriod, 1);
-        QCOMPARE(w.controlCaption->text(), QString("<b>Well controls in period 2</b> (ending at day 730)"));
-        QCOMPARE(w.controlTable->item(1, 3)->text(), QString("555"));
-        QCOMPARE(w.controlTable->item(1, 4)->text(), QString("40"));
+        w.schedulePage->periods->setCurrentCell(1, 1);
+        QCOMPARE(w.schedulePage->current, 1);
+        QCOMPARE(w.schedulePage->controlCaption->text(),
+                 QString("<b>Well controls in period 2</b> (ending at day 730)"));
+        QCOMPARE(w.schedulePage->controls->item(1, 3)->text(), QString("555"));
+        QCOMPARE(w.schedulePage->controls->item(1, 4)->text(), QString("40"));
         const std::string deck = w.model.toDeck();
         QVERIFY(has(deck, "*OPERATE *MAX *STO 555\n*OPERATE *MIN *BHP 40\n"));
         QVERIFY(has(deck, "*TIME 365\n*TIME 730\n"));  // no control changes between the periods
@@ -474,15 +480,16 @@ class DesignerPagesWellsTest : public QObject {
         BuilderWindow& w = win.w;
         const QStringList rows = {"100|1|", "200|2|", "300|3|"};
         for (int r = 0; r < rows.size(); ++r) {
-            if (r >= w.periodTable->rowCount()) rowButton(w.periodTable, "+ row")->click();
-            typeRow(w.periodTable, r, rows[r].split('|'));
-            w.periodTable->setCurrentCell(r, 1);
-            QCOMPARE(w.currentPeriod, r);
-            w.controlTable->item(0, 3)->setText(QString::number(10 * (r + 1)));
+            if (r >= w.schedulePage->periods->rowCount())
+                rowButton(w.schedulePage->periods, "+ row")->click();
+            typeRow(w.schedulePage->periods, r, rows[r].split('|'));
+            w.schedulePage->periods->setCurrentCell(r, 1);
+            QCOMPARE(w.schedulePage->current, r);
+            w.schedulePage->controls->item(0, 3)->setText(QString::number(10 * (r + 1)));
         }
         QCOMPARE(w.model.periods.size(), std::size_t(3));
-        w.periodTable->setCurrentCell(1, 0);
-        rowButton(w.periodTable, "- row")->click();
+        w.schedulePage->periods->setCurrentCell(1, 0);
+        rowButton(w.schedulePage->periods, "- row")->click();
 
         QCOMPARE(w.model.periods.size(), std::size_t(2));
         QCOMPARE(w.model.periods[0].tEnd, 100.0);
@@ -490,11 +497,13 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(w.model.periods[1].tEnd, 300.0);
         QCOMPARE(w.model.periods[1].reports, 3);
         QCOMPARE(w.model.periods[1].ctl[0].rate, 20.0);
-        QCOMPARE(w.currentPeriod, w.periodTable->currentRow());  // the controls shown are the row's
-        w.periodTable->setCurrentCell(1, 1);
-        QCOMPARE(w.currentPeriod, 1);
-        QCOMPARE(w.controlCaption->text(), QString("<b>Well controls in period 2</b> (ending at day 300)"));
-        QCOMPARE(w.controlTable->item(0, 3)->text(), QString("20"));
+        QCOMPARE(w.schedulePage->current,
+                 w.schedulePage->periods->currentRow());  // the controls shown are the row's
+        w.schedulePage->periods->setCurrentCell(1, 1);
+        QCOMPARE(w.schedulePage->current, 1);
+        QCOMPARE(w.schedulePage->controlCaption->text(),
+                 QString("<b>Well controls in period 2</b> (ending at day 300)"));
+        QCOMPARE(w.schedulePage->controls->item(0, 3)->text(), QString("20"));
         const std::string deck = w.model.toDeck();
         QVERIFY(!has(deck, "*TIME 200\n"));
         QVERIFY2(has(deck, "*TIME 100\n*ALTER 'INJ' 20.0\n*TIME "), deck.c_str());
@@ -556,23 +565,24 @@ class DesignerPagesWellsTest : public QObject {
         BuilderWindow& w = win.w;
         QVERIFY(has(w.model.toDeck(), "*PRODUCER 'PROD'\n*OPERATE *MAX *STO 100\n*OPERATE *MIN *BHP 50\n"));
         if (column == 1)
-            w.controlTable->item(1, 1)->setCheckState(Qt::Unchecked);
+            w.schedulePage->controls->item(1, 1)->setCheckState(Qt::Unchecked);
         else if (column == 2)
-            qobject_cast<QComboBox*>(w.controlTable->cellWidget(1, 2))->setCurrentText(typed);
+            qobject_cast<QComboBox*>(w.schedulePage->controls->cellWidget(1, 2))->setCurrentText(typed);
         else
-            w.controlTable->item(1, column)->setText(typed);
+            w.schedulePage->controls->item(1, column)->setText(typed);
         const std::string deck = w.model.toDeck();
         QVERIFY2(has(deck, fragment.toStdString()), deck.c_str());
         if (!gone.isEmpty()) QVERIFY2(!has(deck, gone.toStdString()), deck.c_str());
         QVERIFY(w.changed);
         expectReopened(w, [&](BuilderWindow& again) {
             if (column == 1)
-                QCOMPARE(again.controlTable->item(1, 1)->checkState(), Qt::Unchecked);
+                QCOMPARE(again.schedulePage->controls->item(1, 1)->checkState(), Qt::Unchecked);
             else if (column == 2)
-                QCOMPARE(qobject_cast<QComboBox*>(again.controlTable->cellWidget(1, 2))->currentText(),
-                         shown);
+                QCOMPARE(
+                    qobject_cast<QComboBox*>(again.schedulePage->controls->cellWidget(1, 2))->currentText(),
+                    shown);
             else
-                QCOMPARE(again.controlTable->item(1, column)->text(), shown);
+                QCOMPARE(again.schedulePage->controls->item(1, column)->text(), shown);
         });
     }
 
@@ -858,10 +868,10 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(!w.alpoladsBlock->isHidden(), polymer);
         QCOMPARE(!w.vis.wettability->isHidden(), geochem);
         // The controls table shows the injected concentrations of the processes that are on.
-        QCOMPARE(!w.controlTable->isColumnHidden(7), polymer);
-        QCOMPARE(!w.controlTable->isColumnHidden(8), surfactant);
-        QCOMPARE(!w.controlTable->isColumnHidden(9), alkaline);
-        QCOMPARE(!w.controlTable->isColumnHidden(10), geochem);
+        QCOMPARE(!w.schedulePage->controls->isColumnHidden(7), polymer);
+        QCOMPARE(!w.schedulePage->controls->isColumnHidden(8), surfactant);
+        QCOMPARE(!w.schedulePage->controls->isColumnHidden(9), alkaline);
+        QCOMPARE(!w.schedulePage->controls->isColumnHidden(10), geochem);
     }
 
     void gasSideFollowsTheFluidModel_data() {
@@ -900,7 +910,7 @@ class DesignerPagesWellsTest : public QObject {
         w.openExample("Black-oil (water, oil, gas)");
         w.show();
         w.showPage(10);
-        w.wellList->setCurrentRow(w.wellList->count() - 1);
+        w.wellsPage->list->setCurrentRow(w.wellsPage->list->count() - 1);
         QTest::qWait(300);
         QVERIFY(w.grab().save(screens + "/d53-wells-page.png"));
     }

@@ -527,7 +527,8 @@ class DesignerRunTest : public QObject {
     }
 
     // The rock page: modes keep the constant, only PERMK offers EQUALSI, an imported PERMI EQUALSI
-    // selects nothing, bad lists keep the values, and the thermal group follows the energy equation.
+    // selects no item and stays in the model, bad lists keep the values, and the thermal group
+    // follows the energy equation.
     void rockPropertiesEditors() {
         BuilderWindow w(nullptr);
         w.quiet = true;
@@ -549,7 +550,8 @@ class DesignerRunTest : public QObject {
         permI->setCurrentIndex(2);
         w.model.permI.mode = "EQUALSI";
         w.refreshForms();
-        QCOMPARE(permI->currentIndex(), 2);
+        // The box does not list EQUALSI for PERMI: it shows no mode rather than the earlier ALL.
+        QCOMPARE(permI->currentIndex(), -1);
         QCOMPARE(w.model.permI.mode, std::string("EQUALSI"));
 
         auto* values = page->findChild<QLineEdit*>("permIValues");
@@ -560,8 +562,19 @@ class DesignerRunTest : public QObject {
         QVERIFY(values->styleSheet().isEmpty());
         QCOMPARE(w.model.permI.values, (std::vector<double>{100, 50, 50}));
 
+        // While PERMJ equals PERMI its own group shows no values and is disabled; unchecked, it shows
+        // the model's PERMJ again.
+        auto* permJCon = page->findChild<QDoubleSpinBox*>("permJCon");
+        QCOMPARE(permJCon->text(), QString("100.00000"));
         page->findChild<QCheckBox*>("permJfromI")->setChecked(true);
         QVERIFY(w.model.permJfromI);
+        QCOMPARE(permJCon->text(), QString("= PERMI"));
+        QVERIFY(!page->findChild<QWidget*>("permJ")->isEnabled());
+        QCOMPARE(w.model.permJ.con, 100.0);
+        page->findChild<QCheckBox*>("permJfromI")->setChecked(false);
+        QCOMPARE(permJCon->text(), QString("100.00000"));
+        QVERIFY(page->findChild<QWidget*>("permJ")->isEnabled());
+        page->findChild<QCheckBox*>("permJfromI")->setChecked(true);
         page->findChild<QComboBox*>("poroModel")->setCurrentIndex(2);
         QVERIFY(w.model.toDeck().find("*PORMODEL *EXPONENTIAL\n") != std::string::npos);
 

@@ -1,0 +1,156 @@
+// The Model Designer's Schedule page: start date, periods and the well controls per period.
+#include "studioqt/designer_schedule_page.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "studioqt/designer_cells.hpp"
+#include "studioqt/designer_window.hpp"
+
+namespace studio {
+
+QLayout* SchedulePage::build() {
+    auto* layout = new QVBoxLayout;
+    auto* startForm = new QFormLayout;
+    auto* start = new QWidget;
+    auto* sl = new QHBoxLayout(start);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(w.ispin(&w.model.startY, 1900, 2500));
+    sl->addWidget(w.ispin(&w.model.startM, 1, 12));
+    sl->addWidget(w.ispin(&w.model.startD, 1, 31));
+    sl->addStretch(1);
+    startForm->addRow("Start date (year / month / day):", start);
+    layout->addLayout(startForm);
+    auto* caption = new QLabel(
+        "<b>Periods</b> (end time in days from the start, report times per period, first time step)");
+    layout->addWidget(caption);
+    periods = new GridTable({{"End [d]", 'd', 90, {}, {}},
+                             {"Reports", 'i', 70, {}, {}},
+                             {"First dt [d] (empty: keep)", 'd', 150, {}, {}}});
+    periods->setMinimumHeight(140);
+    periods->onChange = [this] { writePeriods(); };
+    QObject::connect(periods, &QTableWidget::currentCellChanged, &w, [this](int r, int, int, int) {
+        if (r < 0 || r >= static_cast<int>(w.model.periods.size())) return;
+        current = r;
+        loadControls();
+    });
+    layout->addWidget(withRowButtons(&w, periods));
+    controlCaption = new QLabel;
+    controlCaption->setProperty("zanValueLabel", true);  // names the period's end day
+    layout->addWidget(controlCaption);
+    controls = new GridTable({{"Well", 'r', 70, {}, {}},
+                              {"Open", 'b', 45, {}, {}},
+                              {"Control", 'c', 70, {}, {"STO", "STW", "STG", "STL", "BHF", "MASS", "BHP"}},
+                              {"Target", 'd', 80, {}, {}},
+                              {"BHP limit", 'd', 110, {}, {}},
+                              {"T inj", 'd', 80, {}, {}},
+                              {"Quality", 'd', 60, {}, {}},
+                              {"Polymer", 'd', 60, {}, {}},
+                              {"Surfactant", 'd', 70, {}, {}},
+                              {"Alkali", 'd', 55, {}, {}},
+                              {"Water (solution)", 's', 110, {}, {}}});
+    controls->setMinimumHeight(170);
+    w.unitHeaders(controls, {"Well", "Open", "Control", "Target", "BHP limit [{P}]", "T inj [{T}]", "Quality",
+                             "Polymer [{C}]", "Surfactant [{C}]", "Alkali [{C}]", "Water (solution)"});
+    controls->onChange = [this] { writeControls(); };
+    layout->addWidget(controls);
+    QLabel* targetUnits = w.ulab(
+        "<span style='color:#4a5568'>Target units: STO / STW / STL [{Q}] (surface), STG [{G}], "
+        "BHF [{Q}] (reservoir), MASS [kg/d], BHP [{P}].</span>");
+    targetUnits->setWordWrap(true);
+    layout->addWidget(targetUnits);
+    layout->addWidget(
+        hintLabel("Each period may change a well's control (type, target, BHP limit), open / shut "
+                  "it, and change the injection temperature, steam quality, injected "
+                  "concentrations or water composition. Empty cells: not set / unchanged."));
+    return layout;
+}
+
+void SchedulePage::fillPeriods() {
+    Rows rows;
+    for (const auto& p : w.model.periods) rows.push_back({p.tEnd, p.reports, numberUnlessBelow(p.dtwell, 0)});
+    periods->setValues(rows);
+}
+
+void SchedulePage::loadControls() {
+    Rows rows;
+    if (current < static_cast<int>(w.model.periods.size())) {
+        const auto& p = w.model.periods[static_cast<std::size_t>(current)];
+        controlCaption->setText(QString("<b>Well controls in period %1</b> (ending at day %2)")
+                                    .arg(current + 1)
+                                    .arg(QString::number(p.tEnd, 'g', 6)));
+        for (std::size_t i = 0; i < p.ctl.size() && i < w.model.wells.size(); ++i) {
+            const auto& c = p.ctl[i];
+            rows.push_back({QString::fromStdString(w.model.wells[i].name), c.open,
+                            QString::fromStdString(c.rateType), c.rate, numberUnlessBelow(c.bhp, 0),
+                            c.tinj <= -1e29 ? QVariant() : QVariant(c.tinj), numberUnlessBelow(c.qual, 0),
+                            numberUnlessBelow(c.poly, 0), numberUnlessBelow(c.surf, 0),
+                            numberUnlessBelow(c.alk, 0), QString::fromStdString(c.sol)});
+        }
+    } else {
+        controlCaption->setText("<b>Well controls</b> (no period)");
+    }
+    const bool wasLoading = w.loading;
+    w.loading = true;
+    controls->setValues(rows);
+    w.loading = wasLoading;
+}
+
+void SchedulePage::writeControls() {
+    if (w.loading || current >= static_cast<int>(w.model.periods.size())) return;
+    auto& p = w.model.periods[static_cast<std::size_t>(current)];
+    const Rows rows = controls->values();
+    for (std::size_t i = 0; i < p.ctl.size() && i < rows.size(); ++i) {
+        auto& c = p.ctl[i];
+        const auto& row = rows[i];
+        c.open = row[1].toBool();
+        c.rateType = textOf(row[2]);
+        c.rate = numberOr(row[3], 0);
+        c.bhp = numberOr(row[4], -1);
+        c.tinj = numberOr(row[5], -1e30);
+        c.qual = numberOr(row[6], -1);
+        c.poly = numberOr(row[7], -1);
+        c.surf = numberOr(row[8], -1);
+        c.alk = numberOr(row[9], -1);
+        c.sol = textOf(row[10]);
+    }
+    w.markChanged();
+}
+
+void SchedulePage::writePeriods() {
+    if (w.loading) return;
+    std::vector<BuilderModel::Period> edited;
+    for (const auto& row : periods->values()) {
+        if (!row[0].isValid()) continue;
+        const std::size_t i = edited.size();
+        BuilderModel::Period p = i < w.model.periods.size() ? w.model.periods[i]
+                                 : !w.model.periods.empty() ? w.model.periods.back()
+                                                            : BuilderModel::Period{};
+        p.tEnd = row[0].toDouble();
+        p.reports = std::max(row[1].toInt(), 1);
+        p.dtwell = numberOr(row[2], -1);
+        edited.push_back(std::move(p));
+    }
+    w.model.periods = std::move(edited);
+    w.model.syncControls();
+    w.markChanged();
+    if (current >= static_cast<int>(w.model.periods.size()))
+        current = std::max(static_cast<int>(w.model.periods.size()) - 1, 0);
+    loadControls();
+}
+
+void SchedulePage::refresh() {
+    w.model.syncControls();
+    current = std::clamp(current, 0, std::max(static_cast<int>(w.model.periods.size()) - 1, 0));
+    fillPeriods();
+    loadControls();
+}
+
+}  // namespace studio
