@@ -10,6 +10,7 @@
 #include "grid/grid.hpp"
 #include "grid/hybrid_refinement.hpp"
 #include "init/cell_static.hpp"
+#include "output/sres_layout.hpp"
 #include "output/sres_writer.hpp"
 
 namespace zan {
@@ -194,7 +195,7 @@ void SresWriter::writeWellTracks(const SresWell& well, const Grid& grid, const U
     track[0] = track[3];
     track[1] = track[4];
     track[2] = z0 + 0.05 * std::max(std::fabs(z0), 1.0);
-    writeWells(well.name, well.injector ? "INJECTOR" : "PRODUCER", track, cells);
+    writeWells(well.name, well.injector ? sres::kInjector : sres::kProducer, track, cells);
 }
 
 void SresWriter::writeStep(double timeDays, const Grid& grid, const CellReportState& state,
