@@ -25,10 +25,8 @@ void SimulatorBase::openSres() {
     const std::string path = outPrefix + ".sres.h5";
     try {
         writeSresStatic(sres, path, *caseSpec, model->grid, model->cells);
-        std::vector<std::string> names = splitCommaFields(summaryHeader);
-        if (!names.empty()) names.erase(names.begin());
-        std::vector<std::string> units(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) sresSummaryColumn(names[i], units[i]);
+        std::vector<std::string> names, units;
+        tables.resultsColumns(names, units);
         sres.setSummaryColumns(names, units);
         sresOpen = true;
     } catch (const std::exception& e) {
@@ -41,7 +39,7 @@ void SimulatorBase::openSres() {
 
 void SimulatorBase::writeSresSummaryRow(double t) {
     if (!sresOpen) return;
-    sres.appendSummaryRow(t / kSecondsPerDay, summaryRowValues(summaryRow));
+    sres.appendSummaryRow(t / kSecondsPerDay, summaryRowValues(tables.lastRow()));
     sres.flushSummary();
 }
 
