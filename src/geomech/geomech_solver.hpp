@@ -18,6 +18,7 @@
 
 namespace zan {
 struct Grid;
+class ReportArrayList;
 
 // Reads consecutive words of a restart record from a position.
 struct WordCursor {
@@ -98,6 +99,9 @@ struct GeomechSolver {
     void solve(const std::vector<double>& pressureChange);
 
     std::string summary() const;
+    // The report arrays of the last solve: displacements, volumetric strain, stresses and, with an
+    // initial stress state, the failure index, in the deck's units.
+    void addReportArrays(ReportArrayList& list) const;
     std::vector<double> packState() const;
     // Puts packed results back into a solver set up for the same case; false on any mismatch.
     bool restoreState(const std::vector<double>& words);

@@ -1,5 +1,6 @@
 // The add-ons of the cell model.
 #include "model/model_add_ons.hpp"
+#include "model/add_on_report_arrays.hpp"
 
 #include <algorithm>
 #include <bit>
@@ -10,7 +11,9 @@
 
 #include "chem/geochem_runtime.hpp"
 #include "core/ad.hpp"
+#include "core/report_catalog.hpp"
 #include "core/stars_mechanisms.hpp"
+#include "init/cell_static.hpp"
 #include "model/assembly_heat_terms.hpp"
 #include "model/chem_flood_setup.hpp"
 
@@ -353,6 +356,20 @@ void GeomechanicsAddOn::startStep() {
     if (poroNext.empty()) return;
     poroFac = poroNext;
     permFac = permNext;
+}
+
+void addReportArrays(const GeomechanicsAddOn& addOn, const std::vector<CellStatic>& cells,
+                     ReportArrayList& list) {
+    if (addOn.poroFac.empty() && addOn.poroNext.empty()) return;
+    const std::vector<double>& poro = addOn.poroNext.empty() ? addOn.poroFac : addOn.poroNext;
+    const std::vector<double>& perm = addOn.permNext.empty() ? addOn.permFac : addOn.permNext;
+    std::vector<double> porosity(cells.size(), 0.0), permeability(cells.size(), 1.0);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        porosity[c] = (c < poro.size() ? poro[c] : 1.0) * cells[c].porosity;
+        if (c < perm.size()) permeability[c] = perm[c];
+    }
+    list.addValues(report::kMineralPorosity, std::move(porosity));
+    list.addValues(report::kMineralPermeabilityFactor, std::move(permeability));
 }
 
 void GeomechanicsAddOn::readRestart(const RestartRecordReader& in) {

@@ -125,28 +125,46 @@ void writeCellsCsv(const std::string& path, double tDays, const Grid& grid, cons
     const std::size_t nc = s.components.size();
     const double h = concentrationDivisor(units);
 
+    namespace r = report;
+    // A column of the table, and a family member's column.
+    auto col = [](const ReportArraySpec& spec) { return "," + std::string(spec.columnName); };
+    auto member = [](const ReportArraySpec& spec, const std::string& name) {
+        return "," + std::string(spec.columnName) + name;
+    };
     std::string extra;
-    if (brine) extra += ",x_co2_aq,y_h2o_g,rvw,rho_w,rho_g,mu_w,mu_g";
-    if (thermal) extra += ",temperature";
+    if (brine)
+        extra += col(r::kCo2InWater) + col(r::kWaterInGas) + col(r::kVaporizedWater) +
+                 col(r::kWaterDensitySi) + col(r::kGasDensitySi) + col(r::kWaterViscosity) +
+                 col(r::kGasViscosity);
+    if (thermal) extra += col(r::kTemperature);
     if (!composition.empty()) {
-        for (const std::size_t k : composition) extra += ",z_" + s.components[k].name;
-        extra += ",rho_o,rho_g,mu_o,mu_g";
+        for (const std::size_t k : composition) extra += member(r::kMoleFraction, s.components[k].name);
+        extra +=
+            col(r::kOilDensitySi) + col(r::kGasDensitySi) + col(r::kOilViscosity) + col(r::kGasViscosity);
     }
     if (geochem) {
-        extra += ",gc_pH,gc_I,gc_w";
-        for (const auto& name : gc.componentNames) extra += ",gc_tot_" + name;
-        for (const auto& name : gc.speciesNames) extra += ",gc_m_" + name;
-        for (const auto& name : gc.phaseNames) extra += ",gc_min_" + name + ",gc_si_" + name;
-        for (const auto& name : gc.exchangeNames) extra += ",gc_beta_" + name;
-        for (const auto& name : gc.kineticMinerals) extra += ",gc_kin_" + name + ",gc_rate_" + name;
-        if (gc.wettabilityAlteration) extra += ",gc_omega";
+        extra += col(r::kGcPh) + col(r::kGcIonicStrength) + col(r::kGcWaterMass);
+        for (const auto& name : gc.componentNames) extra += member(r::kGcTotal, name);
+        for (const auto& name : gc.speciesNames) extra += member(r::kGcMolality, name);
+        for (const auto& name : gc.phaseNames)
+            extra += member(r::kGcMineral, name) + member(r::kGcSaturationIndex, name);
+        for (const auto& name : gc.exchangeNames) extra += member(r::kGcExchange, name);
+        for (const auto& name : gc.kineticMinerals)
+            extra += member(r::kGcKinetic, name) + member(r::kGcKineticRate, name);
+        if (gc.wettabilityAlteration) extra += col(r::kGcWettability);
     }
     out << "# t_days=";
     out.number(tDays, "%.10g");
-    out << "\ncell,i,j,k,x,y,depth,pressure,sw,so,sg,rs,state";
-    if (polymer) out << ",polymer,adsorbed";
-    if (surfactant) out << ",surfactant,surf_adsorbed,log10_nc,ift,miscibility";
-    if (alkaline) out << ",alkaline,alk_adsorbed,alk_ift_mult,alk_surfads_mult,alk_polyads_mult";
+    out << "\ncell,i,j,k" + col(r::kCellX) + col(r::kCellY) + col(r::kDepth) + col(r::kPressure) +
+               col(r::kWaterSaturation) + col(r::kOilSaturation) + col(r::kGasSaturation) +
+               col(r::kGasOilRatio) + col(r::kPhaseState);
+    if (polymer) out << col(r::kPolymer) + col(r::kPolymerAdsorbed);
+    if (surfactant)
+        out << col(r::kSurfactant) + col(r::kSurfactantAdsorbed) + col(r::kLog10CapillaryNumber) +
+                   col(r::kInterfacialTension) + col(r::kMiscibility);
+    if (alkaline)
+        out << col(r::kAlkaline) + col(r::kAlkaliAdsorbed) + col(r::kAlkaliIftFactor) +
+                   col(r::kAlkaliSurfactantFactor) + col(r::kAlkaliPolymerFactor);
     out << extra << "\n";
 
     auto f10 = [&](double v) {
@@ -300,37 +318,42 @@ void writeCellsVtk(const std::string& path, double tDays, const Grid& grid, cons
     };
     const auto& v = s.cells;
     const double h = concentrationDivisor(units);
-    scalars("PRESSURE", [&](std::size_t a) { return v[a].pressure / units.pressure; });
-    scalars("SW", [&](std::size_t a) { return v[a].waterSaturation; });
-    scalars("SO", [&](std::size_t a) { return v[a].oilSaturation; });
-    scalars("SG", [&](std::size_t a) { return v[a].gasSaturation; });
-    scalars("RS",
+    namespace r = report;
+    auto name = [](const ReportArraySpec& spec) { return std::string(spec.cellName); };
+    scalars(name(r::kPressure), [&](std::size_t a) { return v[a].pressure / units.pressure; });
+    scalars(name(r::kWaterSaturation), [&](std::size_t a) { return v[a].waterSaturation; });
+    scalars(name(r::kOilSaturation), [&](std::size_t a) { return v[a].oilSaturation; });
+    scalars(name(r::kGasSaturation), [&](std::size_t a) { return v[a].gasSaturation; });
+    scalars(name(r::kGasOilRatio),
             [&](std::size_t a) { return v[a].dissolvedGasOilRatio * units.liquidVolume / units.gasVolume; });
-    scalars("DEPTH", [&](std::size_t a) { return grid.centres[a][2] / lf; });
+    scalars(name(r::kDepth), [&](std::size_t a) { return grid.centres[a][2] / lf; });
     if (s.polymerVariable >= 0)
-        scalars("POLYMER", [&](std::size_t a) { return s.unknown(a, s.polymerVariable) / h; });
+        scalars(name(r::kPolymer), [&](std::size_t a) { return s.unknown(a, s.polymerVariable) / h; });
     if (s.surfactantVariable >= 0) {
-        scalars("SURFACTANT", [&](std::size_t a) { return s.unknown(a, s.surfactantVariable) / h; });
-        scalars("LOG10_NC", [&](std::size_t a) { return log10CapillaryNumber(v[a].capillaryNumber); });
-        scalars("MISCIBILITY", [&](std::size_t a) { return v[a].miscibility; });
+        scalars(name(r::kSurfactant), [&](std::size_t a) { return s.unknown(a, s.surfactantVariable) / h; });
+        scalars(name(r::kLog10CapillaryNumber),
+                [&](std::size_t a) { return log10CapillaryNumber(v[a].capillaryNumber); });
+        scalars(name(r::kMiscibility), [&](std::size_t a) { return v[a].miscibility; });
     }
     if (s.alkalineVariable >= 0)
-        scalars("ALKALINE", [&](std::size_t a) { return s.unknown(a, s.alkalineVariable) / h; });
+        scalars(name(r::kAlkaline), [&](std::size_t a) { return s.unknown(a, s.alkalineVariable) / h; });
     if (s.hasGeochem) {
         const GeochemReport& gc = s.geochem;
-        const auto& r = gc.cells;
-        scalars("GC_PH", [&](std::size_t a) { return r[a].pH; });
-        scalars("GC_I", [&](std::size_t a) { return r[a].ionicStrength; });
+        const auto& res = gc.cells;
+        scalars(name(r::kGcPh), [&](std::size_t a) { return res[a].pH; });
+        scalars(name(r::kGcIonicStrength), [&](std::size_t a) { return res[a].ionicStrength; });
         for (std::size_t k = 0; k < gc.componentNames.size(); ++k)
-            scalars("GC_TOT_" + gc.componentNames[k], [&](std::size_t a) { return at(r[a].totals, k); });
+            scalars(name(r::kGcTotal) + gc.componentNames[k],
+                    [&](std::size_t a) { return at(res[a].totals, k); });
         for (std::size_t p = 0; p < gc.phaseNames.size(); ++p) {
-            scalars("GC_MIN_" + gc.phaseNames[p], [&](std::size_t a) { return at(r[a].phaseAmounts, p); });
-            scalars("GC_SI_" + gc.phaseNames[p],
-                    [&](std::size_t a) { return at(r[a].saturationIndices, p); });
+            scalars(name(r::kGcMineral) + gc.phaseNames[p],
+                    [&](std::size_t a) { return at(res[a].phaseAmounts, p); });
+            scalars(name(r::kGcSaturationIndex) + gc.phaseNames[p],
+                    [&](std::size_t a) { return at(res[a].saturationIndices, p); });
         }
         for (std::size_t e = 0; e < gc.exchangeNames.size(); ++e)
-            scalars("GC_BETA_" + gc.exchangeNames[e],
-                    [&](std::size_t a) { return at(r[a].exchangeFractions, e); });
+            scalars(name(r::kGcExchange) + gc.exchangeNames[e],
+                    [&](std::size_t a) { return at(res[a].exchangeFractions, e); });
     }
     out.close();
 }

@@ -4,27 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "core/report_catalog.hpp"
 #include "output/cell_report_state.hpp"
 
 namespace zan {
 
 struct UnitSystem;
 
-// One named cell array: one value per active cell, in the grid's active-cell order.
-struct ReportArray {
-    std::string name;
-    std::string unit;  // "" for dimensionless values
-    std::vector<double> values;
-};
-
-// The arrays of the state, in their fixed order; which ones exist depends on the fluid, the optional
-// unknowns and geochemistry. Throws std::runtime_error when the state is inconsistent.
+// The cell model's arrays of the state, in their fixed order, added to `list` by their records of
+// core/report_catalog.hpp; which ones exist depends on the fluid, the optional unknowns and
+// geochemistry. Throws std::runtime_error when the state is inconsistent.
+void addReportArrays(const CellReportState& state, ReportArrayList& list);
+// The same arrays as a list of their own.
 std::vector<ReportArray> reportArrays(const CellReportState& state, const UnitSystem& units);
-
-// Unit texts of the unit system, as the report arrays and cell files label them.
-const char* reportPressureUnit(const UnitSystem& units);     // "psia", "kPa" or "bar"
-const char* reportDensityUnit(const UnitSystem& units);      // "lb/ft3", "g/cm3" or "kg/m3"
-const char* reportTemperatureUnit(const UnitSystem& units);  // "F" or "C"
 
 // Deck temperature of T (K): degrees Fahrenheit under the unit system's flag, else Celsius.
 double reportTemperature(const UnitSystem& units, double kelvin);

@@ -10,6 +10,7 @@
 #include "grid/grid.hpp"
 #include "grid/hybrid_refinement.hpp"
 #include "init/cell_static.hpp"
+#include "output/sres_layout.hpp"
 #include "output/sres_writer.hpp"
 
 namespace zan {
@@ -123,18 +124,16 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
         writer.writeLgrGrid(lgrPoints, lgrCellPoints, parent);
     }
 
-    const bool field = units.kind == UnitSystem::Field;
-    const bool lab = units.kind == UnitSystem::Lab;
-    const std::string lengthUnit = field ? "ft" : lab ? "cm" : "m";
-    const std::string volumeUnit = field ? "rb" : lab ? "rcm3" : "rm3";
+    namespace r = report;
     const std::size_t active = cells.size();
     auto perCell = [&](auto value) {
         std::vector<double> v(active);
         for (std::size_t a = 0; a < active; ++a) v[a] = value(a);
         return v;
     };
-    auto writeMapped = [&](const std::string& name, const std::string& unit,
-                           const std::vector<double>& values) {
+    auto writeMapped = [&](const ReportArraySpec& spec, const std::vector<double>& values) {
+        const std::string name(spec.name);
+        const std::string unit = unitLabel(spec.dimension, units);
         writer.writeStatic(name, unit, activeToGridValues(grid, values));
         if (!lgrCells.empty()) {
             std::vector<double> display;
@@ -143,23 +142,25 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
             writer.writeLgrStatic(name, unit, display);
         }
     };
-    writeMapped("DEPTH", lengthUnit, perCell([&](std::size_t a) { return grid.centres[a][2] / length; }));
-    writeMapped("PORV", volumeUnit,
+    writeMapped(r::kDepth, perCell([&](std::size_t a) { return grid.centres[a][2] / length; }));
+    writeMapped(r::kPoreVolume,
                 perCell([&](std::size_t a) { return cells[a].poreVolume / units.liquidVolume; }));
-    writeMapped("PORO", "", perCell([&](std::size_t a) { return cells[a].porosity; }));
-    writeMapped("BULKVOL", volumeUnit, perCell([&](std::size_t a) {
+    writeMapped(r::kPorosity, perCell([&](std::size_t a) { return cells[a].porosity; }));
+    writeMapped(r::kBulkVolume, perCell([&](std::size_t a) {
                     return cells[a].poreVolume * cells[a].bulkToPore / units.liquidVolume;
                 }));
-    writeMapped("SATNUM", "", perCell([&](std::size_t a) { return cells[a].rockType + 1.0; }));
-    writeMapped("PVTNUM", "", perCell([&](std::size_t a) { return cells[a].pvtRegion + 1.0; }));
+    writeMapped(r::kSatnum, perCell([&](std::size_t a) { return cells[a].rockType + 1.0; }));
+    writeMapped(r::kPvtnum, perCell([&](std::size_t a) { return cells[a].pvtRegion + 1.0; }));
 
-    const std::pair<const char*, const std::vector<double>*> perms[] = {
-        {"PERMX", &caseSpec.grid.permI}, {"PERMY", &caseSpec.grid.permJ}, {"PERMZ", &caseSpec.grid.permK}};
-    for (const auto& [name, perm] : perms) {
+    const std::pair<const ReportArraySpec*, const std::vector<double>*> perms[] = {
+        {&r::kPermX, &caseSpec.grid.permI},
+        {&r::kPermY, &caseSpec.grid.permJ},
+        {&r::kPermZ, &caseSpec.grid.permK}};
+    for (const auto& [spec, perm] : perms) {
         if (perm->size() != c) continue;
         std::vector<double> md(c);
         for (std::size_t g = 0; g < c; ++g) md[g] = (*perm)[g] / kMilliDarcy;
-        writer.writeStatic(name, "mD", md);
+        writer.writeStatic(std::string(spec->name), unitLabel(spec->dimension, units), md);
     }
 }
 
@@ -194,7 +195,7 @@ void SresWriter::writeWellTracks(const SresWell& well, const Grid& grid, const U
     track[0] = track[3];
     track[1] = track[4];
     track[2] = z0 + 0.05 * std::max(std::fabs(z0), 1.0);
-    writeWells(well.name, well.injector ? "INJECTOR" : "PRODUCER", track, cells);
+    writeWells(well.name, well.injector ? sres::kInjector : sres::kProducer, track, cells);
 }
 
 void SresWriter::writeStep(double timeDays, const Grid& grid, const CellReportState& state,
@@ -202,6 +203,11 @@ void SresWriter::writeStep(double timeDays, const Grid& grid, const CellReportSt
     if (path_.empty()) return;
     std::vector<ReportArray> arrays = reportArrays(state, units);
     arrays.insert(arrays.end(), extra.begin(), extra.end());
+    writeStep(timeDays, grid, arrays);
+}
+
+void SresWriter::writeStep(double timeDays, const Grid& grid, const std::vector<ReportArray>& arrays) {
+    if (path_.empty()) return;
     std::vector<StepArray> gridArrays, displayArrays;
     gridArrays.reserve(arrays.size());
     for (const ReportArray& a : arrays) {

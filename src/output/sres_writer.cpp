@@ -1,6 +1,7 @@
 #include "output/sres_writer.hpp"
 
 #include "output/replacement_file.hpp"
+#include "output/sres_layout.hpp"
 
 #include <hdf5.h>
 
@@ -412,27 +413,29 @@ void SresWriter::create(const std::string& path, const std::string& title, const
     if (image_ < 0) throw std::runtime_error("cannot create results file " + path);
     path_ = path;
     update(0, [&](hid_t f) {
-        writeStringAttribute(f, "format", "SRES");
-        writeStringAttribute(f, "title", title);
-        writeStringAttribute(f, "simulator", simulator);
-        writeDoubleAttribute(f, "version", 1.0);
+        writeStringAttribute(f, sres::kFormatAttribute, sres::kFormat);
+        writeStringAttribute(f, sres::kTitleAttribute, title);
+        writeStringAttribute(f, sres::kSimulatorAttribute, simulator);
+        writeDoubleAttribute(f, sres::kVersionAttribute, sres::kVersion);
         {
-            Handle grid = createGroup(f, "grid");
+            Handle grid = createGroup(f, sres::kGrid);
             const std::int32_t dims[3] = {nx, ny, nz};
-            createDataset(grid.get(), "dims", H5T_STD_I32LE, H5T_NATIVE_INT32, dims, 3, 0, false);
-            createDataset(grid.get(), "points", H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * c, 3,
+            createDataset(grid.get(), sres::kDims, H5T_STD_I32LE, H5T_NATIVE_INT32, dims, 3, 0, false);
+            createDataset(grid.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * c,
+                          3, true);
+            createDataset(grid.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), c, 8,
                           true);
-            createDataset(grid.get(), "cells", H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), c, 8, true);
-            createDataset(grid.get(), "ijk", H5T_STD_I32LE, H5T_NATIVE_INT32, ijk.data(), c, 3, true);
-            createDataset(grid.get(), "actnum", H5T_STD_I32LE, H5T_NATIVE_INT32, actnum.data(), c, 0, true);
+            createDataset(grid.get(), sres::kIjk, H5T_STD_I32LE, H5T_NATIVE_INT32, ijk.data(), c, 3, true);
+            createDataset(grid.get(), sres::kActnum, H5T_STD_I32LE, H5T_NATIVE_INT32, actnum.data(), c, 0,
+                          true);
         }
-        createGroup(f, "static");
-        createGroup(f, "wells");
+        createGroup(f, sres::kStatic);
+        createGroup(f, sres::kWells);
         {
-            Handle steps = createGroup(f, "steps");
-            createExtendible(steps.get(), "time", 0);
+            Handle steps = createGroup(f, sres::kSteps);
+            createExtendible(steps.get(), sres::kTime, 0);
         }
-        createGroup(f, "summary");
+        createGroup(f, sres::kSummary);
     });
 }
 
@@ -535,10 +538,10 @@ void SresWriter::writeStatic(const std::string& name, const std::string& unit,
     if (path_.empty()) return;
     checkSize(("static array " + name).c_str(), values.size(), static_cast<std::size_t>(cellCount_));
     update(spaceFor(8 * values.size(), 1), [&](hid_t f) {
-        Handle group = openGroup(f, "static");
+        Handle group = openGroup(f, sres::kStatic);
         Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
                                   values.size(), 0, true);
-        writeStringAttribute(ds.get(), "unit", unit);
+        writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
     });
 }
 
@@ -549,11 +552,12 @@ void SresWriter::writeLgrGrid(const std::vector<double>& points, const std::vect
     checkSize("display-cell points", points.size(), 24 * l);
     checkSize("display cells", cells.size(), 8 * l);
     update(spaceFor(8 * points.size() + 4 * (cells.size() + l), 5), [&](hid_t f) {
-        Handle lgr = createGroup(f, "lgr");
-        createDataset(lgr.get(), "points", H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * l, 3, true);
-        createDataset(lgr.get(), "cells", H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), l, 8, true);
-        createDataset(lgr.get(), "parent", H5T_STD_I32LE, H5T_NATIVE_INT32, parent.data(), l, 0, true);
-        createGroup(lgr.get(), "static");
+        Handle lgr = createGroup(f, sres::kLgr);
+        createDataset(lgr.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * l, 3,
+                      true);
+        createDataset(lgr.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), l, 8, true);
+        createDataset(lgr.get(), sres::kParent, H5T_STD_I32LE, H5T_NATIVE_INT32, parent.data(), l, 0, true);
+        createGroup(lgr.get(), sres::kStatic);
     });
 }
 
@@ -561,10 +565,10 @@ void SresWriter::writeLgrStatic(const std::string& name, const std::string& unit
                                 const std::vector<double>& values) {
     if (path_.empty() || values.empty()) return;
     update(spaceFor(8 * values.size(), 1), [&](hid_t f) {
-        Handle group = openGroup(f, "lgr/static");
+        Handle group = openGroup(f, sres::path(sres::kLgr, sres::kStatic));
         Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
                                   values.size(), 0, true);
-        writeStringAttribute(ds.get(), "unit", unit);
+        writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
     });
 }
 
@@ -575,13 +579,13 @@ void SresWriter::writeWells(const std::string& well, const std::string& type, co
         throw std::runtime_error("results file: the track of well " + well + " is not a list of points");
     finishImage();
     update(spaceFor(8 * path.size() + 4 * cells.size() + well.size(), 3), [&](hid_t f) {
-        Handle wells = openGroup(f, "wells");
+        Handle wells = openGroup(f, sres::kWells);
         Handle group = createGroup(wells.get(), well);
-        writeStringAttribute(group.get(), "type", type);
-        createDataset(group.get(), "path", H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, path.data(), path.size() / 3, 3,
-                      false);
-        createDataset(group.get(), "cells", H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), cells.size(), 0,
-                      false);
+        writeStringAttribute(group.get(), sres::kWellType, type);
+        createDataset(group.get(), sres::kPath, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, path.data(),
+                      path.size() / 3, 3, false);
+        createDataset(group.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), cells.size(),
+                      0, false);
     });
 }
 
@@ -589,30 +593,29 @@ void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& 
                                  const std::vector<StepArray>& displayArrays) {
     if (path_.empty()) return;
     finishImage();
-    char name[16];
-    std::snprintf(name, sizeof name, "%06u", static_cast<unsigned>(stepIndex_));
+    const std::string name = sres::stepName(stepIndex_);
     std::uint64_t payload = 8 * kSeriesChunkRows;  // a new chunk of steps/time
     for (const auto* arrays : {&gridArrays, &displayArrays})
         for (const StepArray& a : *arrays) payload += 4 * a.values.size() + a.name.size() + a.unit.size();
     update(spaceFor(payload, 2 + gridArrays.size() + displayArrays.size()), [&](hid_t f) {
-        Handle steps = openGroup(f, "steps");
+        Handle steps = openGroup(f, sres::kSteps);
         Handle step = createGroup(steps.get(), name);
-        writeDoubleAttribute(step.get(), "time", timeDays);
+        writeDoubleAttribute(step.get(), sres::kTime, timeDays);
         auto writeArrays = [](hid_t loc, const std::vector<StepArray>& arrays) {
             for (const StepArray& a : arrays) {
                 Handle ds = createDataset(loc, a.name, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, a.values.data(),
                                           a.values.size(), 0, true);
-                writeStringAttribute(ds.get(), "unit", a.unit);
+                writeStringAttribute(ds.get(), sres::kUnitAttribute, a.unit);
             }
         };
         writeArrays(step.get(), gridArrays);
         if (!displayArrays.empty()) {
-            Handle lgr = createGroup(step.get(), "lgr");
+            Handle lgr = createGroup(step.get(), sres::kLgr);
             writeArrays(lgr.get(), displayArrays);
         }
-        Handle times(H5Dopen2(steps.get(), "time", H5P_DEFAULT), H5Dclose);
-        if (!times.valid()) hdf5Failure("open dataset", "steps/time");
-        appendRows(times.get(), "steps/time", &timeDays, 1, 0);
+        Handle times(H5Dopen2(steps.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
+        if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSteps, sres::kTime));
+        appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), &timeDays, 1, 0);
     });
     ++stepIndex_;
 }
@@ -645,24 +648,24 @@ void SresWriter::flushSummary() {
         for (const auto* texts : {&summaryNames_, &summaryUnits_})
             for (const std::string& t : *texts) payload += t.size() + 1;
     update(spaceFor(payload, 2), [&](hid_t f) {
-        Handle summary = openGroup(f, "summary");
+        Handle summary = openGroup(f, sres::kSummary);
         if (!summaryStarted_) {
-            createExtendible(summary.get(), "time", 0);
+            createExtendible(summary.get(), sres::kTime, 0);
             // A table without columns keeps only its times: a series needs at least one column.
-            if (k > 0) createExtendible(summary.get(), "data", k);
-            writeStringAttribute(summary.get(), "names", joinLines(summaryNames_));
-            writeStringAttribute(summary.get(), "units", joinLines(summaryUnits_));
+            if (k > 0) createExtendible(summary.get(), sres::kData, k);
+            writeStringAttribute(summary.get(), sres::kNames, joinLines(summaryNames_));
+            writeStringAttribute(summary.get(), sres::kUnits, joinLines(summaryUnits_));
         }
         if (!pendingTimes_.empty()) {
             const hsize_t rows = pendingTimes_.size();
             if (k > 0) {
-                Handle data(H5Dopen2(summary.get(), "data", H5P_DEFAULT), H5Dclose);
-                if (!data.valid()) hdf5Failure("open dataset", "summary/data");
-                appendRows(data.get(), "summary/data", pendingRows_.data(), rows, k);
+                Handle data(H5Dopen2(summary.get(), sres::kData, H5P_DEFAULT), H5Dclose);
+                if (!data.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kData));
+                appendRows(data.get(), sres::path(sres::kSummary, sres::kData), pendingRows_.data(), rows, k);
             }
-            Handle times(H5Dopen2(summary.get(), "time", H5P_DEFAULT), H5Dclose);
-            if (!times.valid()) hdf5Failure("open dataset", "summary/time");
-            appendRows(times.get(), "summary/time", pendingTimes_.data(), rows, 0);
+            Handle times(H5Dopen2(summary.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
+            if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kTime));
+            appendRows(times.get(), sres::path(sres::kSummary, sres::kTime), pendingTimes_.data(), rows, 0);
         }
     });
     summaryStarted_ = true;

@@ -83,6 +83,8 @@ class SresWriter {
     // cells and display cells.
     void writeStep(double timeDays, const Grid& grid, const CellReportState& state, const UnitSystem& units,
                    const std::vector<ReportArray>& extra);
+    // One report step of the arrays of a ReportArrayList, in their order.
+    void writeStep(double timeDays, const Grid& grid, const std::vector<ReportArray>& arrays);
     // Group steps/NNNNNN with its "time" attribute, one dataset per array (and the lgr subgroup
     // when there are display-cell arrays), and one more entry in steps/time.
     void writeStepArrays(double timeDays, const std::vector<StepArray>& gridArrays,

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "core/report_catalog.hpp"
 #include "post/result_case.hpp"
 
 namespace post::ecl {
@@ -70,65 +71,61 @@ UnitSystem unitSystemOf(int code) {
     return code >= 2 && code <= 4 ? static_cast<UnitSystem>(code) : UnitSystem::Metric;
 }
 
-std::string defaultUnit(const std::string& name, UnitSystem system) {
+std::string eclipseUnitLabel(zan::UnitDimension dimension, UnitSystem system) {
+    using D = zan::UnitDimension;
     struct Labels {
         const char* metric;
         const char* field;
         const char* lab;
         const char* pvtm;
     };
-    static const std::map<std::string, Labels> table = [] {
-        const Labels none = {"-", "-", "-", "-"};
-        const Labels length = {"m", "ft", "cm", "m"};
-        const Labels pressure = {"bar", "psia", "atm", "atm"};
-        const Labels perm = {"mD", "mD", "mD", "mD"};
-        const Labels tran = {"cP.rm3/d/bar", "cP.rb/d/psi", "cP.rcc/h/atm", "cP.rm3/d/atm"};
-        const Labels cap = {"bar", "psi", "atm", "atm"};
-        const Labels density = {"kg/m3", "lb/ft3", "g/cc", "kg/m3"};
-        const Labels visc = {"cP", "cP", "cP", "cP"};
-        return std::map<std::string, Labels>{
-            {"PRESSURE", pressure},
-            {"SWAT", none},
-            {"SGAS", none},
-            {"SOIL", none},
-            {"RS", {"sm3/sm3", "Mscf/stb", "scc/scc", "sm3/sm3"}},
-            {"RV", {"sm3/sm3", "stb/Mscf", "scc/scc", "sm3/sm3"}},
-            {"TEMP", {"C", "F", "C", "C"}},
-            {"PORV", {"rm3", "rb", "rcc", "rm3"}},
-            {"DEPTH", length},
-            {"DX", length},
-            {"DY", length},
-            {"DZ", length},
-            {"PERMX", perm},
-            {"PERMY", perm},
-            {"PERMZ", perm},
-            {"PORO", none},
-            {"NTG", none},
-            {"TRANX", tran},
-            {"TRANY", tran},
-            {"TRANZ", tran},
-            {"PCGW", cap},
-            {"PCOW", cap},
-            {"WAT_DEN", density},
-            {"GAS_DEN", density},
-            {"WAT_VISC", visc},
-            {"GAS_VISC", visc},
-            {"XMF1", none},
-            {"YMF1", none},
-        };
-    }();
-    const auto it = table.find(name);
-    if (it == table.end()) return "";
+    auto labels = [](D d) -> Labels {
+        switch (d) {
+            case D::None:
+            case D::Fraction:
+                return {"-", "-", "-", "-"};
+            case D::Length:
+                return {"m", "ft", "cm", "m"};
+            case D::Pressure:
+                return {"bar", "psia", "atm", "atm"};
+            case D::CapillaryPressure:
+                return {"bar", "psi", "atm", "atm"};
+            case D::Temperature:
+                return {"C", "F", "C", "C"};
+            case D::Density:
+                return {"kg/m3", "lb/ft3", "g/cc", "kg/m3"};
+            case D::ReservoirVolume:
+                return {"rm3", "rb", "rcc", "rm3"};
+            case D::Permeability:
+                return {"mD", "mD", "mD", "mD"};
+            case D::Transmissibility:
+                return {"cP.rm3/d/bar", "cP.rb/d/psi", "cP.rcc/h/atm", "cP.rm3/d/atm"};
+            case D::Viscosity:
+                return {"cP", "cP", "cP", "cP"};
+            case D::GasOilRatio:
+                return {"sm3/sm3", "Mscf/stb", "scc/scc", "sm3/sm3"};
+            case D::OilGasRatio:
+                return {"sm3/sm3", "stb/Mscf", "scc/scc", "sm3/sm3"};
+            default:
+                return {"", "", "", ""};
+        }
+    };
+    const Labels l = labels(dimension);
     switch (system) {
         case UnitSystem::Field:
-            return it->second.field;
+            return l.field;
         case UnitSystem::Lab:
-            return it->second.lab;
+            return l.lab;
         case UnitSystem::PvtM:
-            return it->second.pvtm;
+            return l.pvtm;
         default:
-            return it->second.metric;
+            return l.metric;
     }
+}
+
+std::string defaultUnit(const std::string& name, UnitSystem system) {
+    const zan::ReportArraySpec* spec = zan::report::findByEclipseName(name);
+    return spec ? eclipseUnitLabel(spec->dimension, system) : std::string();
 }
 
 MetricUnit metricUnit(const std::string& unit) {

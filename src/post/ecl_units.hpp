@@ -1,7 +1,12 @@
 #pragma once
 // Units of ECLIPSE-format cases: the labels of the cell arrays in each of the four unit systems, and
 // the conversion of the suite's unit texts to METRIC for the files written for ECLIPSE tools.
+#include <cstdint>
 #include <string>
+
+namespace zan {
+enum class UnitDimension : std::uint8_t;
+}
 
 namespace post::ecl {
 
@@ -10,7 +15,11 @@ enum class UnitSystem { Metric = 1, Field = 2, Lab = 3, PvtM = 4 };
 
 // The system of an INTEHEAD item 2 value; anything unknown counts as METRIC.
 UnitSystem unitSystemOf(int code);
-// The unit of a cell array of an ECLIPSE case in the given system; empty for names not known.
+// The label of a unit dimension in ECLIPSE-format files of the given system; empty where those
+// files know no label for it.
+std::string eclipseUnitLabel(zan::UnitDimension dimension, UnitSystem system);
+// The unit of a cell array of an ECLIPSE case in the given system, from the report-array record of
+// its keyword (core/report_catalog.hpp); empty for keywords not known.
 std::string defaultUnit(const std::string& name, UnitSystem system = UnitSystem::Metric);
 
 // A unit text turned to METRIC: metric = value * factor + offset, labelled `unit`.

@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/report_catalog.hpp"
 #include "post/ecl_units.hpp"
 #include "post/output_file.hpp"
 
@@ -177,10 +178,8 @@ void writeGrid(const ResultCase& rc, std::ostream& out, double f) {
 }  // namespace
 
 std::string eclipseKeyword(const std::string& name) {
-    static const std::map<std::string, std::string> table = {
-        {"TEMP", "TEMP"}, {"DENW", "WAT_DEN"}, {"DENG", "GAS_DEN"}, {"PCAP", "PCGW"}};
-    const auto it = table.find(name);
-    return (it == table.end() ? name : it->second).substr(0, 8);
+    const zan::ReportArraySpec* spec = zan::report::findByName(name);
+    return (spec && !spec->eclipseName.empty() ? std::string(spec->eclipseName) : name).substr(0, 8);
 }
 
 void openOutput(std::ofstream& out, const std::string& path) {

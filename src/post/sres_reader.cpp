@@ -14,7 +14,11 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "output/sres_layout.hpp"
+
 namespace post {
+
+namespace sres = zan::sres;
 
 namespace {
 
@@ -185,13 +189,12 @@ std::string unitOf(hid_t location, const std::string& dataset) {
         raw = H5Dopen2(location, dataset.c_str(), H5P_DEFAULT);
     }
     Id ds(raw, H5Dclose);
-    return ds.valid() ? h5ReadString(ds.get(), "unit") : std::string();
+    return ds.valid() ? h5ReadString(ds.get(), sres::kUnitAttribute) : std::string();
 }
 
+// "steps/NNNNNN/": the group of report step `step`.
 std::string stepGroup(int step) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "steps/%06d/", step);
-    return buf;
+    return sres::path(sres::kSteps, sres::stepName(step)) + "/";
 }
 
 // A size or index read from the file that does not fit the grid: one error naming file and dataset.
@@ -342,61 +345,66 @@ std::vector<std::string> splitLines(const std::string& text) {
 void SresReader::load(ResultCase& rc) {
     File file(path_);
     const hid_t f = file.get();
-    rc.format = "SRES";
-    rc.title = h5ReadString(f, "title");
-    rc.simulator = h5ReadString(f, "simulator");
+    rc.format = sres::kFormat;
+    rc.title = h5ReadString(f, sres::kTitleAttribute);
+    rc.simulator = h5ReadString(f, sres::kSimulatorAttribute);
 
-    const std::vector<std::int32_t> dims = h5ReadInts(f, "grid/dims");
-    if (dims.size() < 3) badData(path_, "grid/dims", "fewer than three values");
-    if (dims[0] < 0 || dims[1] < 0 || dims[2] < 0) badData(path_, "grid/dims", "a negative dimension");
+    const std::vector<std::int32_t> dims = h5ReadInts(f, sres::path(sres::kGrid, sres::kDims));
+    if (dims.size() < 3) badData(path_, sres::path(sres::kGrid, sres::kDims), "fewer than three values");
+    if (dims[0] < 0 || dims[1] < 0 || dims[2] < 0)
+        badData(path_, sres::path(sres::kGrid, sres::kDims), "a negative dimension");
     // The product is taken in floating point first: three 32-bit factors may overflow 64 bits.
     if (static_cast<double>(dims[0]) * dims[1] * dims[2] > static_cast<double>(std::size_t{1} << 28))
-        badData(path_, "grid/dims", "too many cells");
+        badData(path_, sres::path(sres::kGrid, sres::kDims), "too many cells");
     const std::size_t n = static_cast<std::size_t>(dims[0]) * static_cast<std::size_t>(dims[1]) *
                           static_cast<std::size_t>(dims[2]);
     rc.nx = dims[0];
     rc.ny = dims[1];
     rc.nz = dims[2];
 
-    rc.points = h5ReadDoubles(f, "grid/points", 3);
-    if (rc.points.size() % 3 != 0) badData(path_, "grid/points", "not three values per point");
-    rc.cells = h5ReadInts(f, "grid/cells", 8);
-    checkSize(path_, "grid/cells", rc.cells.size(), 8 * n);
-    checkIndices(path_, "grid/cells", rc.cells, rc.points.size() / 3, "point index");
-    rc.ijk = h5ReadInts(f, "grid/ijk", 3);
-    checkSize(path_, "grid/ijk", rc.ijk.size(), 3 * n);
-    rc.actnum = h5ReadInts(f, "grid/actnum");
-    checkSize(path_, "grid/actnum", rc.actnum.size(), n);
+    rc.points = h5ReadDoubles(f, sres::path(sres::kGrid, sres::kPoints), 3);
+    if (rc.points.size() % 3 != 0)
+        badData(path_, sres::path(sres::kGrid, sres::kPoints), "not three values per point");
+    rc.cells = h5ReadInts(f, sres::path(sres::kGrid, sres::kCells), 8);
+    checkSize(path_, sres::path(sres::kGrid, sres::kCells), rc.cells.size(), 8 * n);
+    checkIndices(path_, sres::path(sres::kGrid, sres::kCells), rc.cells, rc.points.size() / 3, "point index");
+    rc.ijk = h5ReadInts(f, sres::path(sres::kGrid, sres::kIjk), 3);
+    checkSize(path_, sres::path(sres::kGrid, sres::kIjk), rc.ijk.size(), 3 * n);
+    rc.actnum = h5ReadInts(f, sres::path(sres::kGrid, sres::kActnum));
+    checkSize(path_, sres::path(sres::kGrid, sres::kActnum), rc.actnum.size(), n);
 
-    if (h5Exists(f, "lgr/parent")) {
-        rc.lgrPoints = h5ReadDoubles(f, "lgr/points", 3);
-        if (rc.lgrPoints.size() % 3 != 0) badData(path_, "lgr/points", "not three values per point");
-        rc.lgrCells = h5ReadInts(f, "lgr/cells", 8);
-        rc.lgrParent = h5ReadInts(f, "lgr/parent");
-        checkSize(path_, "lgr/cells", rc.lgrCells.size(), 8 * rc.lgrParent.size());
-        checkIndices(path_, "lgr/cells", rc.lgrCells, rc.lgrPoints.size() / 3, "point index");
-        checkIndices(path_, "lgr/parent", rc.lgrParent, n, "cell index");
+    if (h5Exists(f, sres::path(sres::kLgr, sres::kParent))) {
+        rc.lgrPoints = h5ReadDoubles(f, sres::path(sres::kLgr, sres::kPoints), 3);
+        if (rc.lgrPoints.size() % 3 != 0)
+            badData(path_, sres::path(sres::kLgr, sres::kPoints), "not three values per point");
+        rc.lgrCells = h5ReadInts(f, sres::path(sres::kLgr, sres::kCells), 8);
+        rc.lgrParent = h5ReadInts(f, sres::path(sres::kLgr, sres::kParent));
+        checkSize(path_, sres::path(sres::kLgr, sres::kCells), rc.lgrCells.size(), 8 * rc.lgrParent.size());
+        checkIndices(path_, sres::path(sres::kLgr, sres::kCells), rc.lgrCells, rc.lgrPoints.size() / 3,
+                     "point index");
+        checkIndices(path_, sres::path(sres::kLgr, sres::kParent), rc.lgrParent, n, "cell index");
         rc.isLgrParent.assign(n, 0);
         for (const std::int32_t p : rc.lgrParent) rc.isLgrParent[static_cast<std::size_t>(p)] = 1;
     }
 
-    for (const std::string& name : h5ListGroup(f, "static"))
-        rc.properties.push_back({name, unitOf(f, "static/" + name), 0, ""});
+    for (const std::string& name : h5ListGroup(f, sres::kStatic))
+        rc.properties.push_back({name, unitOf(f, sres::path(sres::kStatic, name)), 0, ""});
 
-    for (const std::string& name : h5ListGroup(f, "wells")) {
+    for (const std::string& name : h5ListGroup(f, sres::kWells)) {
         Well w;
         w.name = name;
         {
             H5Lock lock;
-            Id group(H5Gopen2(f, ("wells/" + name).c_str(), H5P_DEFAULT), H5Gclose);
-            if (!group.valid()) badData(path_, "wells/" + name, "not a group");
-            w.type = h5ReadString(group.get(), "type");
-            const std::vector<double> path = h5ReadDoubles(group.get(), "path", 3);
+            Id group(H5Gopen2(f, sres::path(sres::kWells, name).c_str(), H5P_DEFAULT), H5Gclose);
+            if (!group.valid()) badData(path_, sres::path(sres::kWells, name), "not a group");
+            w.type = h5ReadString(group.get(), sres::kWellType);
+            const std::vector<double> path = h5ReadDoubles(group.get(), sres::kPath, 3);
             for (std::size_t i = 0; i + 2 < path.size(); i += 3)
                 w.path.push_back({path[i], path[i + 1], path[i + 2]});
-            w.cells = h5ReadInts(group.get(), "cells");
+            w.cells = h5ReadInts(group.get(), sres::kCells);
         }
-        checkIndices(path_, "wells/" + name + "/cells", w.cells, n, "cell index");
+        checkIndices(path_, sres::path(sres::path(sres::kWells, name), sres::kCells), w.cells, n,
+                     "cell index");
         rc.wells.push_back(std::move(w));
     }
     readSteps(f, rc);
@@ -404,32 +412,34 @@ void SresReader::load(ResultCase& rc) {
 }
 
 void SresReader::readSteps(std::int64_t file, ResultCase& rc) {
-    rc.stepTimes = h5ReadDoubles(file, "steps/time");
+    rc.stepTimes = h5ReadDoubles(file, sres::path(sres::kSteps, sres::kTime));
     for (const PropertyInfo& p : rc.properties)
         if (p.kind == 1) return;
     if (rc.stepTimes.empty()) return;
     std::vector<PropertyInfo> dynamic;
-    for (const std::string& name : h5ListGroup(file, "steps/000000")) {
-        if (name == "lgr") continue;
-        dynamic.push_back({name, unitOf(file, "steps/000000/" + name), 1, ""});
+    const std::string first = sres::path(sres::kSteps, sres::stepName(0));
+    for (const std::string& name : h5ListGroup(file, first)) {
+        if (name == sres::kLgr) continue;
+        dynamic.push_back({name, unitOf(file, sres::path(first, name)), 1, ""});
     }
     rc.properties.insert(rc.properties.end(), dynamic.begin(), dynamic.end());
 }
 
 void SresReader::readSummary(std::int64_t file, ResultCase& rc) {
-    if (!h5Exists(file, "summary/time")) return;
+    if (!h5Exists(file, sres::path(sres::kSummary, sres::kTime))) return;
     Summary s;
     {
         H5Lock lock;
-        Id group(H5Gopen2(file, "summary", H5P_DEFAULT), H5Gclose);
+        Id group(H5Gopen2(file, sres::kSummary, H5P_DEFAULT), H5Gclose);
         if (group.valid()) {
-            s.names = splitLines(h5ReadString(group.get(), "names"));
-            s.units = splitLines(h5ReadString(group.get(), "units"));
+            s.names = splitLines(h5ReadString(group.get(), sres::kNames));
+            s.units = splitLines(h5ReadString(group.get(), sres::kUnits));
         }
     }
-    std::vector<double> times = h5ReadDoubles(file, "summary/time");
+    std::vector<double> times = h5ReadDoubles(file, sres::path(sres::kSummary, sres::kTime));
     std::vector<double> data;
-    if (!s.names.empty()) data = h5ReadDoubles(file, "summary/data", static_cast<int>(s.names.size()));
+    if (!s.names.empty())
+        data = h5ReadDoubles(file, sres::path(sres::kSummary, sres::kData), static_cast<int>(s.names.size()));
     const std::size_t c = s.names.size();
     const std::size_t rows = c == 0 ? 0 : std::min(times.size(), data.size() / c);
     if (c > 0 && (times.size() != rows || data.size() != rows * c)) {
@@ -447,12 +457,13 @@ void SresReader::readSummary(std::int64_t file, ResultCase& rc) {
 
 std::vector<double> SresReader::readArray(const std::string& name, bool isStatic, int step) {
     File file(path_);
-    return h5ReadDoubles(file.get(), (isStatic ? std::string("static/") : stepGroup(step)) + name);
+    return h5ReadDoubles(file.get(), (isStatic ? std::string(sres::kStatic) + "/" : stepGroup(step)) + name);
 }
 
 std::vector<double> SresReader::readLgrArray(const PropertyInfo& info, bool isStatic, int step) {
     File file(path_);
-    const std::string name = (isStatic ? std::string("lgr/static/") : stepGroup(step) + "lgr/") + info.name;
+    const std::string name =
+        (isStatic ? sres::path(sres::kLgr, sres::kStatic) : stepGroup(step) + sres::kLgr) + "/" + info.name;
     if (!h5Exists(file.get(), name)) return {};
     return h5ReadDoubles(file.get(), name);
 }

@@ -10,9 +10,11 @@
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
 #include "grid/grid.hpp"
+#include "model/add_on_report_arrays.hpp"
 #include "model/model_base.hpp"
 #include "output/cell_files.hpp"
 #include "output/cell_report_state.hpp"
+#include "output/report_arrays.hpp"
 #include "output/sres_writer.hpp"
 #include "sim/simulator.hpp"
 
@@ -23,10 +25,8 @@ void SimulatorBase::openSres() {
     const std::string path = outPrefix + ".sres.h5";
     try {
         writeSresStatic(sres, path, *caseSpec, model->grid, model->cells);
-        std::vector<std::string> names = splitCommaFields(summaryHeader);
-        if (!names.empty()) names.erase(names.begin());
-        std::vector<std::string> units(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) sresSummaryColumn(names[i], units[i]);
+        std::vector<std::string> names, units;
+        tables.resultsColumns(names, units);
         sres.setSummaryColumns(names, units);
         sresOpen = true;
     } catch (const std::exception& e) {
@@ -39,7 +39,7 @@ void SimulatorBase::openSres() {
 
 void SimulatorBase::writeSresSummaryRow(double t) {
     if (!sresOpen) return;
-    sres.appendSummaryRow(t / kSecondsPerDay, summaryRowValues(summaryRow));
+    sres.appendSummaryRow(t / kSecondsPerDay, summaryRowValues(tables.lastRow()));
     sres.flushSummary();
 }
 
@@ -47,47 +47,21 @@ void SimulatorBase::writeSresStep(double t) {
     if (!sresOpen) return;
     ModelBase& m = *model;
     m.updateCellProperties();
-    std::vector<ReportArray> extra = cellFields();
-    const GeomechanicsAddOn& gm = m.geomechanics();
-    if (!gm.poroFac.empty() || !gm.poroNext.empty()) {
-        const std::vector<double>& poro = gm.poroNext.empty() ? gm.poroFac : gm.poroNext;
-        const std::vector<double>& perm = gm.permNext.empty() ? gm.permFac : gm.permNext;
-        ReportArray porosity{"GCPORO", "-", std::vector<double>(m.cells.size(), 0.0)};
-        ReportArray permeability{"GCKFAC", "-", std::vector<double>(m.cells.size(), 1.0)};
-        for (std::size_t c = 0; c < m.cells.size(); ++c) {
-            porosity.values[c] = (c < poro.size() ? poro[c] : 1.0) * m.cells[c].porosity;
-            if (c < perm.size()) permeability.values[c] = perm[c];
-        }
-        extra.push_back(std::move(porosity));
-        extra.push_back(std::move(permeability));
-    }
-    sres.writeStep(t / kSecondsPerDay, m.grid, reportState(), caseSpec->units, extra);
+    // The cell model's arrays, then those of the geomechanics coupling and of the model's add-ons.
+    const CellReportState state = reportState();
+    ReportArrayList list(caseSpec->units, state.cellCount());
+    addReportArrays(state, list);
+    if (geomechActive) geomech->addReportArrays(list);
+    addReportArrays(m.geomechanics(), m.cells, list);
+    sres.writeStep(t / kSecondsPerDay, m.grid, list.arrays());
 }
 
-// Geomechanics fields of the last mechanics solve: displacements, volumetric strain, stresses and,
-// with an initial stress state, the failure index; none without coupled geomechanics.
+// Geomechanics fields of the last mechanics solve; none without coupled geomechanics.
 std::vector<ReportArray> SimulatorBase::cellFields() const {
     if (!geomechActive) return {};
-    const geomech::GeomechSolver& g = *geomech;
-    const UnitSystem& u = caseSpec->units;
-    const std::string length = u.kind == UnitSystem::Field ? "ft" : u.kind == UnitSystem::Lab ? "cm" : "m";
-    const std::string pressure = reportPressureUnit(u);
-    const std::size_t n = g.volumetricStrain.size();
-    std::vector<ReportArray> fields;
-    auto add = [&](const char* name, const std::string& unit, auto value) {
-        ReportArray a{name, unit, std::vector<double>(n)};
-        for (std::size_t c = 0; c < n; ++c) a.values[c] = value(c);
-        fields.push_back(std::move(a));
-    };
-    const char* displacementNames[3] = {"GMDISPX", "GMDISPY", "GMDISPZ"};
-    for (std::size_t d = 0; d < 3; ++d)
-        add(displacementNames[d], length, [&](std::size_t c) { return g.cellDisplacement[c][d] / u.length; });
-    add("GMEPSV", "-", [&](std::size_t c) { return g.volumetricStrain[c]; });
-    const char* stressNames[6] = {"GMSXX", "GMSYY", "GMSZZ", "GMSXY", "GMSYZ", "GMSZX"};
-    for (std::size_t d = 0; d < 6; ++d)
-        add(stressNames[d], pressure, [&](std::size_t c) { return g.cellStress[c][d] / u.pressure; });
-    if (g.spec.stressGradient > 0.0) add("GMFAIL", "-", [&](std::size_t c) { return g.failureIndex[c]; });
-    return fields;
+    ReportArrayList list(caseSpec->units, model->cells.size());
+    geomech->addReportArrays(list);
+    return list.take();
 }
 
 void SimulatorBase::writeCells(double t, std::size_t index) {

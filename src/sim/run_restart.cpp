@@ -185,20 +185,6 @@ inline std::string baseTableCarry(const std::string& path, double day) {
     return header.empty() ? rows : header + "\n" + rows;
 }
 
-// Writes a carried table whole into a new file of this run; a file that cannot be created is left to
-// the table writer, which tries again at its first row. A failed write throws.
-inline void writeCarriedTable(std::unique_ptr<CheckedTextFile>& file, const std::string& path,
-                              const std::string& carry) {
-    if (carry.empty()) return;
-    try {
-        file = std::make_unique<CheckedTextFile>(path);
-    } catch (const std::runtime_error&) {
-        return;
-    }
-    file->write(carry);
-    file->flush();
-}
-
 }  // namespace run_restart_detail
 
 void SimulatorBase::continueOutputs() {
@@ -223,19 +209,7 @@ std::size_t SimulatorBase::readRestart(double& t, double& dtNextValue) {
     t = file.getDouble("sim.t");
     dtNextValue = file.getDouble("sim.dt");
 
-    if (!summaryCarry.empty() && summaryFile) {
-        const std::size_t end = summaryCarry.find('\n');
-        const std::size_t headerLength = end == std::string::npos ? summaryCarry.size() : end + 1;
-        if (summaryCarry.compare(0, headerLength, summaryHeader) == 0)
-            summaryFile->write(std::string_view(summaryCarry).substr(headerLength));
-        else
-            std::printf(
-                "  warning: restart: the summary columns differ from the base run; its rows are not "
-                "copied\n");
-        summaryFile->flush();
-    }
-    run_restart_detail::writeCarriedTable(massesFile, massesPath, massesCarry);
-    run_restart_detail::writeCarriedTable(wellCompFile, wellCompPath, wellCompCarry);
+    tables.carryOver(summaryCarry, massesCarry, wellCompCarry);
 
     if (verbose > 0)
         std::printf("restart: resumed from %s at t = %.10g d (report %zu; %ld steps, %ld failures so far)\n",

@@ -26,6 +26,7 @@
 #include "output/report_arrays.hpp"
 #include "output/restart_digest.hpp"
 #include "output/sres_writer.hpp"
+#include "output/summary_tables.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator_options.hpp"
@@ -81,12 +82,6 @@ std::int32_t pinUnusedUnknowns(std::int32_t rows, int n, const std::int32_t* row
 
 // One rule of a well's *MONITOR list, as the schedule holds it.
 using MonitorRule = WellMonitor;
-
-// A segment-pressure column of the summary table.
-struct SegmentColumn {
-    std::string well;
-    std::int32_t segment = 0;
-};
 
 // The N-free part of the time-stepping driver: the run loop, schedule entries, well rules, monitors,
 // outputs and restart files, the Newton iteration and the linear-solve ladder, compiled once. The
@@ -249,24 +244,12 @@ class SimulatorBase {
     void writeSummaryRow(double t);
     // The rows of the three tables at time t from the rates and properties the model holds.
     void writeTableRows(double t);
-    // printf-style text appended to *appendTarget; output beyond 1023 characters is cut.
-    void appendf(const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
-    // Unit (and, for some per-well columns, the results-file name) of one summary column.
-    void sresSummaryColumn(std::string& name, std::string& unit) const;
     // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
     static std::string specFingerprint(const WellSpec& spec);
     void writeCells(double t, std::size_t index);
     // Whether anything after the start of the run reads the grid's corner points.
     bool cornersNeededLater() const;
     std::vector<ReportArray> cellFields() const;
-    // Creates a mass or well-completion table with its header line when it is not open yet; a table
-    // that cannot be created is left closed, with one warning for the run.
-    void openTable(std::unique_ptr<CheckedTextFile>& file, const std::string& path,
-                   const std::string& header);
     // Closes the table files that are open; throws "cannot write <path>: <reason>" when a close fails.
     void closeTables();
     // Takes the output prefix's lock for the rest of the run and removes the temporary files that a
@@ -345,26 +328,8 @@ class SimulatorBase {
     PressureMatrixDump pressureDump;  // the CPR pressure matrix written once per run on request
     bool probeDone = false;           // the probe of the developer options runs once per run
 
-    // Tables: the summary, mass and well-completion files while they are open and their paths, the
-    // once-only warning for a table that could not be created, the summary header, the row being
-    // built and where appendf writes; the summary column lists, fixed by openSummary.
-    std::unique_ptr<CheckedTextFile> summaryFile;
-    std::unique_ptr<CheckedTextFile> massesFile;
-    std::unique_ptr<CheckedTextFile> wellCompFile;
-    std::string summaryPath;
-    std::string massesPath;
-    std::string wellCompPath;
-    bool tablesWarned = false;
-    std::string summaryHeader;
-    std::string summaryRow;
-    std::string* appendTarget = &summaryHeader;
-    std::vector<std::string> summaryWells;
-    std::vector<std::string> thpWells;
-    std::vector<SegmentColumn> segmentColumns;
-    std::vector<std::string> summaryGroups;
-    bool polymerColumns = false;
-    bool surfactantColumns = false;
-    bool alkalineColumns = false;
+    // The summary, mass and well-completion tables, their columns fixed by openSummary.
+    OutputTables tables;
 
     // The results file and the wells whose tracks it holds.
     SresWriter sres;

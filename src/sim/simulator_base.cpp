@@ -55,10 +55,7 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
 SimulatorBase::~SimulatorBase() = default;
 
 void SimulatorBase::closeTables() {
-    for (std::unique_ptr<CheckedTextFile>* f : {&summaryFile, &massesFile, &wellCompFile}) {
-        if (*f) (*f)->close();
-        f->reset();
-    }
+    tables.close();
 }
 
 void SimulatorBase::claimOutputs() {

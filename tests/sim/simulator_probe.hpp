@@ -12,7 +12,6 @@ class SimulatorProbe : public Simulator<N> {
 
     // Operations called one at a time.
     using SimulatorBase::addWellTotals;
-    using SimulatorBase::appendf;
     using SimulatorBase::applyScheduleEntry;
     using SimulatorBase::backtrack;
     using SimulatorBase::checkMonitors;
@@ -24,7 +23,6 @@ class SimulatorProbe : public Simulator<N> {
     using SimulatorBase::openSummary;
     using SimulatorBase::saveIterate;
     using SimulatorBase::specFingerprint;
-    using SimulatorBase::sresSummaryColumn;
     using SimulatorBase::thpRule;
     using SimulatorBase::writeTableRows;
 
@@ -48,14 +46,12 @@ class SimulatorProbe : public Simulator<N> {
     using SimulatorBase::trueImpes;
     using SimulatorBase::update;
 
-    // Well bookkeeping, group controls and the summary row text.
-    using SimulatorBase::appendTarget;
+    // Well bookkeeping and group controls.
     using SimulatorBase::cycleProduced;
     using SimulatorBase::groupControls;
     using SimulatorBase::monitors;
     using SimulatorBase::monitorShut;
     using SimulatorBase::specKeys;
-    using SimulatorBase::summaryRow;
     using SimulatorBase::wellGroup;
 };
 

@@ -287,10 +287,9 @@ TEST_F(SummaryTables, ResultsFileNamesAndUnitsOfSummaryColumns) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + " " + std::to_string(c.units));
         fixture.spec.units = unitSystemOfKind(c.units);
-        SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
         std::string name = c.name;
         std::string unit;
-        sim.sresSummaryColumn(name, unit);
+        summaryColumnUnit(fixture.spec, name, unit);
         EXPECT_EQ(name, c.resultName);
         EXPECT_EQ(unit, c.unit);
     }
@@ -310,11 +309,9 @@ TEST_F(SummaryTables, SpecificationFingerprintAndAppendLimit) {
     EXPECT_EQ(SimulatorProbe<2>::specFingerprint(open), "1|0|0|3|0:10000000.000000|1:0.002000");
     EXPECT_EQ(SimulatorProbe<2>::specFingerprint(shut), "0|1|2|0");
 
-    SimulatorProbe<2> sim(*fixture.model, fixture.spec, options);
-    sim.summaryRow = "x";
-    sim.appendTarget = &sim.summaryRow;
-    sim.appendf("%s", std::string(2000, 'a').c_str());
-    EXPECT_EQ(sim.summaryRow.size(), 1024u);
+    std::string row = "x";
+    appendFormatted(row, "%s", std::string(2000, 'a').c_str());
+    EXPECT_EQ(row.size(), 1024u);
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+// The summary, mass and well-completion tables: the columns the schedule and the model give, rows in
+// deck units (absent and shut wells, groups the controls do not know), the results-file names and
+// units of the columns, and the base run's rows that a resuming run carries over.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "output/output_fixtures.hpp"
+#include "output/summary_tables.hpp"
+
+namespace zan {
+namespace {
+
+using testing::lines;
+using testing::readText;
+using testing::ScratchDir;
+
+// A FIELD case whose schedule types a producer with a VFP table and two segments, an injector and a
+// well that is never typed, under one group.
+CaseSpec scheduleCase() {
+    CaseSpec c;
+    ReportStep e;
+    e.time = 86400.0;
+    WellSpec p;
+    p.name = "P1";
+    p.typed = true;
+    p.vfpTable = 1;
+    p.segments.resize(2);
+    p.segments[1].number = 2;
+    WellSpec i;
+    i.name = "I1";
+    i.typed = true;
+    i.injector = true;
+    WellSpec x;
+    x.name = "X";
+    e.wells = {p, i, x};
+    GroupSpec field, g;
+    field.name = "FIELD";
+    g.name = "G1";
+    e.groups = {field, g};
+    c.schedule = {e};
+    return c;
+}
+
+TEST(OutputTables, ColumnsComeFromTheScheduleAndTheModel) {
+    ScratchDir dir;
+    const CaseSpec c = scheduleCase();
+    OutputTables tables;
+    TableOptions options;
+    options.polymer = true;
+    options.thermal = true;
+    tables.open(dir.file("run"), c, options);
+    const std::string header =
+        "TIME_DAYS,FPR,FOPR,FWPR,FGPR,FWIR,FGIR,FOPT,FWPT,FGPT,FWIT,FGIT,WBHP:P1,WOR:P1,WWR:P1,WGR:P1,WOT:P1,"
+        "WWT:P1,WGT:P1,WBHP:I1,WOR:I1,WWR:I1,WGR:I1,WOT:I1,WWT:I1,WGT:I1,WTHP:P1,SPR:P1:1,SPR:P1:2,GOPR:G1,"
+        "GWPR:G1,GGPR:G1,GWIR:G1,GGIR:G1,FCIR,FCPR,FCIT,FCPT,WCR:P1,WCT:P1,WCR:I1,WCT:I1,FHLR,FHLT\n";
+    EXPECT_EQ(tables.header(), header);
+    EXPECT_EQ(readText(dir.file("run_summary.csv")), header);
+
+    std::vector<std::string> names, units;
+    tables.resultsColumns(names, units);
+    ASSERT_EQ(names.size(), units.size());
+    const std::vector<std::pair<std::string, std::string>> some = {
+        {"FPR", "psia"},        {"FOPR", "STB/DAY"}, {"FGPT", "SCF"},     {"WOPR:P1", "STB/DAY"},
+        {"WOIR:I1", "STB/DAY"}, {"WGIT:I1", "SCF"},  {"WTHP:P1", "psia"}, {"FCIR", "LB/DAY"},
+        {"WCT:I1", "LB"},       {"FHLR", "W"},       {"FHLT", "J"},       {"SPR:P1:1", ""}};
+    for (const auto& [name, unit] : some) {
+        std::size_t k = 0;
+        while (k < names.size() && names[k] != name) ++k;
+        ASSERT_LT(k, names.size()) << name;
+        EXPECT_EQ(units[k], unit) << name;
+    }
+    tables.close();
+}
+
+TEST(OutputTables, RowsInDeckUnits) {
+    ScratchDir dir;
+    const CaseSpec c = scheduleCase();
+    OutputTables tables;
+    tables.open(dir.file("run"), c, TableOptions{});
+    TableRow row;
+    row.time = 2 * 86400.0;
+    row.fieldPressure = c.units.pressure * 3000.0;
+    TableWell p;
+    p.name = "P1";
+    p.open = false;  // a shut well reports a BHP of 0
+    p.bhp = c.units.pressure * 2500.0;
+    p.qo = 100.0 * c.units.liquidVolume / c.units.time;
+    p.onTime = 0.5;
+    p.cumOil = 10.0 * c.units.liquidVolume;
+    p.segmentPressures = {{2, c.units.pressure * 2000.0}};
+    p.qComp = {1.5, 2.5};
+    row.wells = {p};  // I1 is not in the model
+    row.groups = {std::nullopt};
+    row.componentNames = {"OIL", "WATER"};
+    row.componentMasses = {7.0, 8.0};
+    tables.writeSummaryRow(row);
+    tables.writeSideTables(row);
+    // Field, then P1 (shut: BHP 0, rates at half on-time), I1 absent (7 empty fields), P1's THP
+    // (shut: empty), its two segment pressures (shut: empty) and the unknown group (5 empty fields).
+    const std::string expected =
+        "2,3000,50,0,0,0,0,10,0,0,0,0"
+        ",0,50,0,0,10,0,0" +
+        std::string(7, ',') + "," + ",," + ",,,,," + "\n";
+    EXPECT_EQ(tables.lastRow(), expected);
+    tables.close();
+    const std::vector<std::string> summary = lines(readText(dir.file("run_summary.csv")));
+    ASSERT_EQ(summary.size(), 2u);
+    EXPECT_EQ(summary[1] + "\n", expected);
+    // The shut well has no segment pressure; P1 and I1 have well-completion columns, I1 at zero.
+    EXPECT_EQ(readText(dir.file("run_masses.csv")), "TIME_DAYS,M_OIL,M_WATER\n2,7,8\n");
+    EXPECT_EQ(readText(dir.file("run_wellcomp.csv")),
+              "TIME_DAYS,OIL:P1,WATER:P1,OIL:I1,WATER:I1\n2,1.5,2.5,0,0\n");
+}
+
+TEST(OutputTables, AResumingRunCarriesTheBaseRowsOverWhenTheColumnsAgree) {
+    ScratchDir dir;
+    const CaseSpec c = scheduleCase();
+    for (const bool sameColumns : {true, false}) {
+        OutputTables tables;
+        tables.open(dir.file(sameColumns ? "same" : "other"), c, TableOptions{});
+        const std::string header = sameColumns ? tables.header() : "TIME_DAYS,FPR\n";
+        ::testing::internal::CaptureStdout();
+        tables.carryOver(header + "1,2\n", "TIME_DAYS,M_OIL\n1,5\n", "");
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  sameColumns
+                      ? ""
+                      : "  warning: restart: the summary columns differ from the base run; its rows are "
+                        "not copied\n");
+        tables.close();
+        const std::string prefix = dir.file(sameColumns ? "same" : "other");
+        EXPECT_EQ(readText(prefix + "_summary.csv"), tables.header() + (sameColumns ? "1,2\n" : ""));
+        EXPECT_EQ(readText(prefix + "_masses.csv"), "TIME_DAYS,M_OIL\n1,5\n");
+    }
+}
+
+TEST(OutputTables, ASummaryThatCannotBeMadeStopsTheRun) {
+    const CaseSpec c = scheduleCase();
+    OutputTables tables;
+    try {
+        tables.open("/nonexistent-folder/run", c, TableOptions{});
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "cannot write /nonexistent-folder/run_summary.csv");
+    }
+}
+
+}  // namespace
+}  // namespace zan
