@@ -196,6 +196,8 @@ DeveloperOptions readDeveloperOptions(const EnvironmentLookup& lookup) {
     o.wells.noCrossflow = r.present("ZAN_NO_XFLOW");
     o.chemistry.trace = r.present("ZAN_CHEM_TRACE");
     o.chemistry.debug = r.present("ZAN_CHEM_DEBUG");
+    o.model.mswDebug = r.present("ZAN_MSW_DEBUG");
+    o.view.debugAxes = r.present("ZAN_DEBUG_AXES");
     return o;
 }
 
