@@ -82,10 +82,34 @@ function(zan_unity_build name batch)
   endif()
 endfunction()
 
-# zan_add_test_folder(<name> DEPS <targets...>)
+# The test programs compile their files in batches of this many (one unit including several test
+# files) over one precompiled header of GoogleTest and the standard headers most tests include: the
+# shared headers are parsed, and their inline functions compiled, once per batch instead of once
+# per file, and GoogleTest is parsed once for all test programs.
+set(ZAN_TEST_BATCH 16 CACHE STRING "Test files per unit of a test program (with ZAN_UNITY)")
+set(ZAN_TEST_PCH <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+                 <filesystem> <fstream> <functional> <limits> <map> <memory> <optional> <set> <sstream>
+                 <stdexcept> <string> <utility> <vector>)
+
+# The target that holds the test programs' precompiled header, made once: compiled with the flags
+# every test program has (the warnings, OpenMP, GoogleTest's definitions), so that each can use it.
+function(zan_test_precompiled_header)
+  if(TARGET zan_test_pch)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zan_test_pch.cpp CONTENT "// The test programs' precompiled header.\n")
+  add_library(zan_test_pch OBJECT ${CMAKE_BINARY_DIR}/zan_test_pch.cpp)
+  target_compile_options(zan_test_pch PRIVATE ${ZAN_WARNINGS})
+  target_link_libraries(zan_test_pch PRIVATE GTest::gtest OpenMP::OpenMP_CXX)
+  target_precompile_headers(zan_test_pch PRIVATE ${ZAN_TEST_PCH})
+endfunction()
+
+# zan_add_test_folder(<name> DEPS <targets...> [SEPARATE <files...>])
 # Builds every *_test.cpp of the calling folder into one GoogleTest program and registers its cases.
+# SEPARATE names the files compiled as units of their own, outside the batches: files whose
+# file-local names (anonymous namespaces, static functions) clash with those of another file.
 function(zan_add_test_folder name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT srcs)
     return()
@@ -98,6 +122,19 @@ function(zan_add_test_folder name)
     ZAN_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ZAN_SHARED_DECKS="${PROJECT_SOURCE_DIR}/../shared/data/decks")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  if(ZAN_PCH)
+    zan_test_precompiled_header()
+    target_precompile_headers(${name} REUSE_FROM zan_test_pch)
+  endif()
+  if(ZAN_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZAN_TEST_BATCH})
+    foreach(file ${ARG_SEPARATE})
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+        message(FATAL_ERROR "zan_add_test_folder(${name}): SEPARATE names ${file}, which does not exist")
+      endif()
+      set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
 

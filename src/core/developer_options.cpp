@@ -199,6 +199,8 @@ DeveloperOptions readDeveloperOptions(const EnvironmentLookup& lookup) {
     o.chemistry.trace = r.present("ZAN_CHEM_TRACE");
     o.chemistry.debug = r.present("ZAN_CHEM_DEBUG");
     o.roundTripTrace = r.present("ZAN_RT_DEBUG");
+    o.model.mswDebug = r.present("ZAN_MSW_DEBUG");
+    o.view.debugAxes = r.present("ZAN_DEBUG_AXES");
     return o;
 }
 

@@ -65,6 +65,7 @@ struct ModelSwitches {
     bool wellHeadAverage = false;          // ZAN_WELL_HEAD_AVG: standard wells keep density-depth heads
     bool injectCellGasDensity = false;     // ZAN_INJ_CELL_GAS_DENSITY: injected gas at the cell's density
     bool injectionEnergyAtStream = false;  // ZAN_OPM_INJ_ENERGY: injected energy at the stream's density
+    bool mswDebug = false;                 // ZAN_MSW_DEBUG: segment head solves print their segments
 };
 
 // Switches of the wells and group controls.
@@ -77,6 +78,11 @@ struct WellSwitches {
 struct ChemistrySwitches {
     bool trace = false;  // ZAN_CHEM_TRACE: one line per damped-Newton iteration on standard error
     bool debug = false;  // ZAN_CHEM_DEBUG: one line per active-set pass of the local equilibrium
+};
+
+// Diagnostic switches of the 3-D scene (presence switches: any value counts).
+struct ViewSwitches {
+    bool debugAxes = false;  // ZAN_DEBUG_AXES: one line per placed axis on standard error
 };
 
 // Switches of the run drivers.
@@ -120,6 +126,7 @@ struct DeveloperOptions {
     ChemistrySwitches chemistry;
     DriverSwitches driver;
     DiagnosticSwitches diagnostics;
+    ViewSwitches view;
     std::filesystem::path dataFolder;  // ZAN_SUITE_DATA, or the folder the entry point found
     bool roundTripTrace = false;       // ZAN_RT_DEBUG: the designer prints the statements its check compared
 

@@ -1,16 +1,12 @@
 #include "geo/observed_history.hpp"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "core/platform.hpp"
+#include "core/replacement_file.hpp"
 #include "geo/schedule_model.hpp"
 
 namespace zan::geo {
@@ -87,26 +83,10 @@ void writeObservedHistoryTable(const ObservedHistoryTable& table) {
     }
 
     const std::string failure = "cannot write " + table.path;
-    std::vector<char> name(table.path.begin(), table.path.end());
-    const std::string suffix = ".tmp.XXXXXX";
-    name.insert(name.end(), suffix.begin(), suffix.end());
-    name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw std::runtime_error(failure);
-    ::fchmod(fd, 0644);  // mkstemp makes the file private to the owner
-    std::FILE* out = ::fdopen(fd, "wb");
-    if (out == nullptr) {
-        ::close(fd);
-        ::unlink(name.data());
-        throw std::runtime_error(failure);
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const bool flushed = std::fflush(out) == 0 && std::ferror(out) == 0;
-    const bool closed = std::fclose(out) == 0;
-    if (!written || !flushed || !closed || std::rename(name.data(), table.path.c_str()) != 0) {
-        ::unlink(name.data());
-        throw std::runtime_error(failure);
-    }
+    ReplacementFile file(table.path);
+    if (!file.isOpen()) throw std::runtime_error(failure);
+    file.write(text);
+    if (!file.finish(false) || file.replaceTarget() != 0) throw std::runtime_error(failure);
 }
 
 }  // namespace zan::geo

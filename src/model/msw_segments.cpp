@@ -119,9 +119,4 @@ std::vector<double> headSensitivities(const std::vector<double>& coupling, const
     return out;
 }
 
-bool mswDebugOutput() {
-    static const bool set = std::getenv("ZAN_MSW_DEBUG") != nullptr;
-    return set;
-}
-
 }  // namespace zan

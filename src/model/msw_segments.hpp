@@ -36,8 +36,4 @@ double updateConnectionHeads(const std::vector<double>& coupling, const std::vec
 // gives non-finite values, so that the heads then count as fixed.
 std::vector<double> headSensitivities(const std::vector<double>& coupling, const std::vector<double>& v);
 
-// Whether ZAN_MSW_DEBUG is set (read once): the head solves then print their segments and a note
-// when they stop without converging.
-bool mswDebugOutput();
-
 }  // namespace zan

@@ -301,13 +301,13 @@ void Model<N>::solveMultisegmentWell(Well& well, bool full) {
             largest = std::max(largest, change);
             if (change < 1.0) break;
         }
-        if (mswDebugOutput() && !(change < 1.0))
+        if (options.developer.mswDebug && !(change < 1.0))
             std::printf("    MSW %s: connection heads not converged (last change %.3g Pa)\n",
                         well.name.c_str(), change);
     }
     mswSegmentSystem(well);
     well.headChange = largest;
-    if (full && mswDebugOutput()) {
+    if (full && options.developer.mswDebug) {
         std::printf("    MSW %s bhp %.6g Pa\n", well.name.c_str(), well.bhp);
         for (const WellSegment& seg : well.segments)
             std::printf(

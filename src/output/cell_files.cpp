@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "core/platform.hpp"
+#include "core/replacement_file.hpp"
 #include "core/units.hpp"
 #include "grid/grid.hpp"
-#include "output/replacement_file.hpp"
 
 namespace zan {
 

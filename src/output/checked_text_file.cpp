@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "output/replacement_file.hpp"
+#include "core/replacement_file.hpp"
 
 namespace zan {
 

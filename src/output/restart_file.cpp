@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "output/replacement_file.hpp"
+#include "core/replacement_file.hpp"
 
 namespace zan {
 

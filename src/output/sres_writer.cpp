@@ -1,6 +1,6 @@
 #include "output/sres_writer.hpp"
 
-#include "output/replacement_file.hpp"
+#include "core/replacement_file.hpp"
 #include "output/sres_layout.hpp"
 
 #include <hdf5.h>

@@ -2,26 +2,18 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 namespace post {
 
-OutputFile::OutputFile(const std::string& path) : file_(path), buffer_(file_.stream()), stream_(&buffer_) {
+OutputFile::OutputFile(const std::string& path) : file_(path) {
     if (!file_.isOpen()) fail(file_.error());
 }
 
 void OutputFile::fail(int err) const {
     throw std::runtime_error("cannot write " + file_.target() + ": " + std::strerror(err != 0 ? err : EIO));
-}
-
-OutputFile::Buffer::int_type OutputFile::Buffer::overflow(int_type c) {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    return std::fputc(c, file_) == EOF ? traits_type::eof() : c;
-}
-
-std::streamsize OutputFile::Buffer::xsputn(const char* s, std::streamsize n) {
-    return static_cast<std::streamsize>(std::fwrite(s, 1, static_cast<std::size_t>(n), file_));
 }
 
 void OutputFile::write(std::string_view text) {
@@ -40,7 +32,7 @@ void OutputFile::print(const char* format, ...) {
 }
 
 void OutputFile::close() {
-    const bool streamed = static_cast<bool>(stream_);
+    const bool streamed = static_cast<bool>(file_.ostream());
     if (!file_.finish(false) || !streamed) fail(file_.error());
 }
 

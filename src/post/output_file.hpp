@@ -2,13 +2,11 @@
 // An output file written under a temporary name in its target's folder and renamed over the target
 // by commit(): a link planted under the target's name is replaced, never written through, and a
 // failed or interrupted write never leaves a partial file under the final name.
-#include <cstdio>
 #include <ostream>
-#include <streambuf>
 #include <string>
 #include <string_view>
 
-#include "output/replacement_file.hpp"
+#include "core/replacement_file.hpp"
 
 namespace post {
 
@@ -23,7 +21,7 @@ class OutputFile {
 
     const std::string& path() const { return file_.target(); }
     // A stream on the temporary file; its errors are reported by close().
-    std::ostream& stream() { return stream_; }
+    std::ostream& stream() { return file_.ostream(); }
     // Each throws "cannot write <path>: <reason>" on failure.
     void write(std::string_view text);
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -38,23 +36,9 @@ class OutputFile {
     }
 
   private:
-    class Buffer : public std::streambuf {
-      public:
-        explicit Buffer(std::FILE* file) : file_(file) {}
-
-      protected:
-        int_type overflow(int_type c) override;
-        std::streamsize xsputn(const char* s, std::streamsize n) override;
-
-      private:
-        std::FILE* file_;
-    };
-
     [[noreturn]] void fail(int err) const;
 
     zan::ReplacementFile file_;
-    Buffer buffer_;
-    std::ostream stream_;
 };
 
 // Writes `text` as the whole file `path` through an OutputFile.

@@ -64,7 +64,7 @@ int cells(const std::string& modelPath, const std::string& cellsPath, const std:
 
     const std::int64_t ni = model.ni, nj = model.nj;
     zan::tools::OutputFile cellsFile(cellsPath);
-    std::ofstream& c = cellsFile.stream();
+    std::ostream& c = cellsFile.stream();
     c << "i,j,k,volume,cx,cy,cz\n";
     for (std::size_t a = 0; a < grid.activeCells.size(); ++a) {
         const std::int64_t g = grid.activeCells[a];
@@ -77,7 +77,7 @@ int cells(const std::string& modelPath, const std::string& cellsPath, const std:
     if (!connPath.empty()) {
         const double perUnit = 1.0 / geo::transmissibilityFactor(model.unitSystem);
         zan::tools::OutputFile connFile(connPath);
-        std::ofstream& out = connFile.stream();
+        std::ostream& out = connFile.stream();
         out << "a,b,dir,trans\n";
         for (const zan::CellConnection& k : grid.connections) {
             if (k.kind == zan::ConnectionKind::MatrixFracture) continue;

@@ -3,8 +3,10 @@
 // cannot be created or written is an error and never a silent loss. Each file is written under a
 // temporary name next to it and renamed when whole, so a failure never leaves a partial file under
 // the final name (nor writes through a link planted there).
-#include <fstream>
+#include <ostream>
 #include <string>
+
+#include "core/replacement_file.hpp"
 
 namespace zan::tools {
 
@@ -18,16 +20,11 @@ void writeTextFile(const std::string& path, const std::string& text);
 class OutputFile {
   public:
     explicit OutputFile(const std::string& path);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    std::ofstream& stream() { return out_; }
+    std::ostream& stream() { return file_.ostream(); }
     void close();
 
   private:
-    std::string path_;
-    std::string temporary_;  // "" once renamed
-    std::ofstream out_;
+    ReplacementFile file_;  // a device or pipe (/dev/stdout, a FIFO) is written as it is
 };
 
 }  // namespace zan::tools

@@ -3,7 +3,6 @@
 #include "view/scene_view.hpp"
 
 #include <X11/Xlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vtkActor.h>
 #include <vtkCellData.h>
@@ -34,6 +33,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "core/replacement_file.hpp"
 #include "view/scene.hpp"
 #include "view/scene_layout.hpp"
 
@@ -107,28 +107,17 @@ vtkSmartPointer<vtkWindowToImageFilter> imageFilter(vtkRenderWindow* window, int
 // Writes the filter's image to a temporary file beside `path` and moves it over `path` only when
 // the PNG writer finished without an error; an existing file at `path` is not taken as success.
 bool writeImage(vtkWindowToImageFilter* filter, const std::string& path) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    // The picture gets the permissions of any new file (mkstemp makes it private to the owner).
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const bool opened = ::fchmod(fd, 0666 & ~mask) == 0;
-    if (::close(fd) != 0 || !opened) {
-        std::error_code ec;
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
+    // The PNG writer opens the file by name: the temporary file is closed empty and written again.
+    zan::ReplacementFile file(path);
+    if (!file.isOpen() || !file.finish(false)) return false;
     vtkNew<vtkPNGWriter> writer;
-    writer->SetFileName(tmp.c_str());
+    writer->SetFileName(file.tempPath().c_str());
     writer->SetInputConnection(filter->GetOutputPort());
     writer->Write();
     std::error_code ec;
-    const bool written = writer->GetErrorCode() == 0 && std::filesystem::file_size(tmp, ec) > 0 && !ec;
-    if (!written || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
+    const bool written =
+        writer->GetErrorCode() == 0 && std::filesystem::file_size(file.tempPath(), ec) > 0 && !ec;
+    if (!written || file.replaceTarget() != 0) return false;
     return std::filesystem::exists(path, ec);
 }
 

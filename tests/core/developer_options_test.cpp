@@ -92,7 +92,8 @@ const Member kDumpCell = MEMBER(model.dumpCell), kNoFreeze = MEMBER(model.noFree
              kFdjacIteration = MEMBER(diagnostics.fdJacobian.iteration),
              kFdjacCells = MEMBER(diagnostics.fdJacobian.cells), kFdjacH = MEMBER(diagnostics.fdJacobianStep),
              kUnfrozen = MEMBER(diagnostics.fdJacobianUnfrozen), kNoSres = MEMBER(diagnostics.noSres),
-             kDumpAp = MEMBER(diagnostics.pressureMatrixDump);
+             kDumpAp = MEMBER(diagnostics.pressureMatrixDump), kMswDebug = MEMBER(model.mswDebug),
+             kDebugAxes = MEMBER(view.debugAxes);
 #undef MEMBER
 const Member kChopOvershoot{"driver.chopOvershoot", [](const DeveloperOptions& o) {
                                 return o.driver.chopOvershoot ? text(*o.driver.chopOvershoot)
@@ -269,6 +270,10 @@ TEST(DeveloperOptions, ModelWellDriverAndDiagnosticSwitches) {
         {{}, kChemTrace, "false"},
         {{{"ZAN_CHEM_DEBUG", ""}}, kChemDebug, "true"},
         {{}, kChemDebug, "false"},
+        {{{"ZAN_MSW_DEBUG", "0"}}, kMswDebug, "true"},
+        {{}, kMswDebug, "false"},
+        {{{"ZAN_DEBUG_AXES", ""}}, kDebugAxes, "true"},
+        {{}, kDebugAxes, "false"},
         {{{"ZAN_NOCHOP", ""}}, kNoChop, "true"},
         {{{"ZAN_NC_LAG", "0"}}, kNcLag, "true"},
         {{}, kNcLag, "false"},
@@ -375,7 +380,9 @@ TEST(DeveloperOptions, ReadsEveryVariableExactlyOnce) {
                                     "ZAN_NO_XFLOW",
                                     "ZAN_CHEM_TRACE",
                                     "ZAN_CHEM_DEBUG",
-                                    "ZAN_RT_DEBUG"};
+                                    "ZAN_RT_DEBUG",
+                                    "ZAN_MSW_DEBUG",
+                                    "ZAN_DEBUG_AXES"};
     std::map<std::string, int> once;
     for (const char* name : expected) once[name] = 1;
     EXPECT_EQ(env.lookups, once);

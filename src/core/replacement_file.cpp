@@ -1,4 +1,4 @@
-#include "output/replacement_file.hpp"
+#include "core/replacement_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -58,9 +58,35 @@ std::FILE* streamOf(int fd) {
     return stream;
 }
 
+constexpr int kNoDevice = -1;
+
+// A descriptor open for writing on `path` when it names a device or pipe (never through a link);
+// kNoDevice when it names none (or a regular file was swapped in after the check); -2 with errno set
+// when the device cannot be opened.
+int openDevice(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode))
+        return kNoDevice;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -2;
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) return fd;
+    ::close(fd);
+    return kNoDevice;
+}
+
 }  // namespace
 
-ReplacementFile::ReplacementFile(std::string target) : target_(std::move(target)) {
+ReplacementFile::ReplacementFile(std::string target, Devices devices) : target_(std::move(target)) {
+    if (devices == Devices::WriteInPlace) {
+        const int fd = openDevice(target_);
+        if (fd != kNoDevice) {
+            inPlace_ = true;
+            tempPath_ = target_;
+            stream_ = fd < 0 ? nullptr : streamOf(fd);
+            if (!stream_) error_ = errno;
+            return;
+        }
+    }
     const int fd = createTemporary(target_, tempPath_);
     if (fd < 0) {
         error_ = errno;
@@ -90,10 +116,20 @@ bool ReplacementFile::write(const void* data, std::size_t size) {
 bool ReplacementFile::finish(bool syncToDisk) {
     if (!stream_) return false;
     if (!failed_ && (std::fflush(stream_) != 0 || std::ferror(stream_) != 0)) fail(errno);
-    if (!failed_ && syncToDisk && ::fsync(::fileno(stream_)) != 0) fail(errno);
+    if (!failed_ && syncToDisk && !inPlace_ && ::fsync(::fileno(stream_)) != 0) fail(errno);
     if (std::fclose(stream_) != 0) fail(errno);
     stream_ = nullptr;
     return !failed_;
+}
+
+ReplacementFile::Buffer::int_type ReplacementFile::Buffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return file_.write(&byte, 1) ? c : traits_type::eof();
+}
+
+std::streamsize ReplacementFile::Buffer::xsputn(const char* s, std::streamsize n) {
+    return file_.write(s, static_cast<std::size_t>(n)) ? n : 0;
 }
 
 void ReplacementFile::fail(int err) {
@@ -103,22 +139,16 @@ void ReplacementFile::fail(int err) {
 
 int ReplacementFile::replaceTarget() {
     if (stream_ || failed_) return EIO;
+    if (inPlace_) return 0;
     if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) return errno != 0 ? errno : EIO;
     renamed_ = true;
     return 0;
 }
 
 std::FILE* createInPlaceOf(const std::string& path) {
-    // A device or pipe named by the user is written as it is; never a link, and never a regular
-    // file swapped in after the check.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) &&
-        !S_ISDIR(st.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) return streamOf(fd);
-        ::close(fd);
-    }
+    // A device or pipe named by the user is written as it is.
+    if (const int device = openDevice(path); device != kNoDevice)
+        return device < 0 ? nullptr : streamOf(device);
     std::string tempPath;
     const int fd = createTemporary(path, tempPath);
     if (fd < 0) return nullptr;

@@ -2,15 +2,22 @@
 // A file written under a unique temporary name in its target's folder and then renamed over the
 // target, so readers never see a half-written file and a failed write leaves the old file intact.
 #include <cstdio>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace zan {
 
 class ReplacementFile {
   public:
+    // What a target that is a device or pipe (/dev/stdout, a FIFO) gets: a temporary file renamed
+    // over it like over any file, or the device written as it is (it holds no file that a failure
+    // could leave half written). A symbolic link is replaced either way, never written through.
+    enum class Devices { Replace, WriteInPlace };
+
     // Creates the temporary file (the target's name followed by ".tmp." and six random characters)
     // with the permissions of a newly created file; check isOpen().
-    explicit ReplacementFile(std::string target);
+    explicit ReplacementFile(std::string target, Devices devices = Devices::Replace);
     // Closes the temporary file and removes it, unless it was renamed or kept.
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -18,10 +25,13 @@ class ReplacementFile {
 
     bool isOpen() const { return stream_ != nullptr; }
     const std::string& target() const { return target_; }
-    // The temporary file's name; the creation template when the file could not be created.
+    // The temporary file's name; the creation template when the file could not be created, and the
+    // target itself when a device is written in place.
     const std::string& tempPath() const { return tempPath_; }
     // Buffered output on the temporary file; null when it is not open.
     std::FILE* stream() { return stream_; }
+    // The same output as a C++ stream; its failures count as failed writes (see finish()).
+    std::ostream& ostream() { return ostream_; }
 
     // Writes all bytes; false when the stream reports an error.
     bool write(const void* data, std::size_t size);
@@ -31,7 +41,8 @@ class ReplacementFile {
     // failed or an earlier write did; the file is closed either way.
     bool finish(bool syncToDisk);
 
-    // Renames the closed temporary file over the target. Returns 0 or the errno of the failure.
+    // Renames the closed temporary file over the target (nothing to do for a device written in
+    // place). Returns 0 or the errno of the failure.
     int replaceTarget();
 
     // Leaves the temporary file on disk when this object goes away.
@@ -41,6 +52,19 @@ class ReplacementFile {
     int error() const { return error_; }
 
   private:
+    // The C++ stream's buffer: every byte goes straight to the file's own buffered stream.
+    class Buffer : public std::streambuf {
+      public:
+        explicit Buffer(ReplacementFile& file) : file_(file) {}
+
+      protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* s, std::streamsize n) override;
+
+      private:
+        ReplacementFile& file_;
+    };
+
     // Records the first failure and its errno.
     void fail(int err);
 
@@ -48,10 +72,13 @@ class ReplacementFile {
     std::string tempPath_;
     std::FILE* stream_ = nullptr;
     bool created_ = false;
+    bool inPlace_ = false;
     bool failed_ = false;
     bool renamed_ = false;
     bool keep_ = false;
     int error_ = 0;
+    Buffer buffer_{*this};
+    std::ostream ostream_{&buffer_};
 };
 
 // Creates an empty file named `path` for a table that grows in place: a new file in the same folder
