@@ -62,19 +62,24 @@ std::vector<double> initArray(const EclFile& init, const char* name, const std::
     return expandToGrid(values, actnum, fill);
 }
 
-// The non-neighbour pairs of the EGRID (1-based cells) with their INIT transmissibilities: the
-// lists must agree in length and name cells of the grid.
-void checkNncs(const EgridData& g, const std::string& egrid, const EclFile& init, std::size_t tranCount) {
+// Every NNC pair of the EGRID names two cells of its grid (1-based).
+void checkNncCells(const EgridData& g, const std::string& egrid) {
     const std::int64_t cells = std::int64_t(g.nx) * g.ny * g.nz;
-    if (g.nnc1.size() != g.nnc2.size() || g.nnc1.size() != tranCount)
-        throw std::runtime_error(init.path + ": keyword TRANNNC has " + std::to_string(tranCount) +
-                                 " values for the " + std::to_string(g.nnc1.size()) + " NNC1 and " +
-                                 std::to_string(g.nnc2.size()) + " NNC2 entries of " + egrid);
-    for (std::size_t i = 0; i < g.nnc1.size(); ++i)
+    for (std::size_t i = 0; i < g.nnc1.size() && i < g.nnc2.size(); ++i)
         if (g.nnc1[i] < 1 || g.nnc2[i] < 1 || g.nnc1[i] > cells || g.nnc2[i] > cells)
             throw std::runtime_error(egrid + ": NNC pair " + std::to_string(i + 1) + " (cells " +
                                      std::to_string(g.nnc1[i]) + ", " + std::to_string(g.nnc2[i]) +
                                      ") lies outside the " + std::to_string(cells) + " cells of the grid");
+}
+
+// The non-neighbour pairs of the EGRID with their INIT transmissibilities: the lists must agree in
+// length and name cells of the grid.
+void checkNncs(const EgridData& g, const std::string& egrid, const EclFile& init, std::size_t tranCount) {
+    if (g.nnc1.size() != g.nnc2.size() || g.nnc1.size() != tranCount)
+        throw std::runtime_error(init.path + ": keyword TRANNNC has " + std::to_string(tranCount) +
+                                 " values for the " + std::to_string(g.nnc1.size()) + " NNC1 and " +
+                                 std::to_string(g.nnc2.size()) + " NNC2 entries of " + egrid);
+    checkNncCells(g, egrid);
 }
 
 std::vector<double> scaled(std::vector<double> v, double factor) {
@@ -224,6 +229,7 @@ ReferenceModel readReferenceModel(const std::string& path) {
     r.tranX = full("TRANX", f.transmissibility);
     r.tranY = full("TRANY", f.transmissibility);
     r.tranZ = full("TRANZ", f.transmissibility);
+    checkNncCells(g, egrid);
     for (std::size_t i = 0; i < g.nnc1.size() && i < g.nnc2.size(); ++i) {
         r.nnc1.push_back(g.nnc1[i] - 1);
         r.nnc2.push_back(g.nnc2[i] - 1);

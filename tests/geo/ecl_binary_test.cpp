@@ -250,6 +250,12 @@ TEST_F(EclBinary, InitArraysMustFitTheGrid) {
               egridPath + ": NNC pair 1 (cells 1, 3) lies outside the 1 cells of the grid");
     EXPECT_EQ(errorOf([&] { readReferenceModel(folder_.string() + "/CASE"); }),
               egridPath + ": NNC pair 1 (cells 1, 3) lies outside the 1 cells of the grid");
+    // Without TRANNNC the reference model still keeps the pairs: they are checked all the same.
+    initWith([](EclWriter& i) {
+        i.numbers("TRANX", "REAL", {0}).numbers("TRANY", "REAL", {0}).numbers("TRANZ", "REAL", {0});
+    });
+    EXPECT_EQ(errorOf([&] { readReferenceModel(folder_.string() + "/CASE"); }),
+              egridPath + ": NNC pair 1 (cells 1, 3) lies outside the 1 cells of the grid");
 }
 
 TEST_F(EclBinary, FieldPairBecomesSiModel) {
