@@ -26,6 +26,15 @@ AD<N> withSlope(double value, const AD<N>& source, double factor) noexcept {
     return out;
 }
 
+// True when the value and every derivative of x are 0.
+template <int N>
+bool isZero(const AD<N>& x) noexcept {
+    if (x.value != 0.0) return false;
+    for (int k = 0; k < N; ++k)
+        if (x.d[k] != 0.0) return false;
+    return true;
+}
+
 // x clamped to [lo, hi]; outside, the derivatives are 0.
 template <int N>
 AD<N> clampAD(const AD<N>& x, double lo, double hi) noexcept {
@@ -442,9 +451,11 @@ AD<N> StarsChemFluid<N>::phaseViscosity(int set, int phase, const Value x[N], co
         for (int k = 0; k < N; ++k)
             if (!fixed[k]) w[k] = Q.value > 0.0 ? x[k] * (1.0 - fixedSum) / Q : Value(0.0);
     }
+    // A component whose weight is 0 in value still counts through its slopes: a first trace of it
+    // changes the viscosity as its weight grows.
     Value lnMu(0.0);
     for (int k = 0; k < N; ++k) {
-        if (x[k].value == 0.0 && w[k].value == 0.0) continue;
+        if (stars_detail::isZero(w[k])) continue;
         lnMu += w[k] * log(componentViscosity(set, k, p, T));
     }
     return exp(lnMu);

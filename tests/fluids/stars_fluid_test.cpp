@@ -253,3 +253,39 @@ TEST(StarsFluid, TracerFreeCellsCarryTheTracerWhereItGoes) {
 }
 
 }  // namespace
+
+// A component with no amount in a phase still moves that phase's viscosity through its slopes: the
+// first trace of a viscous tracer in the water, and the first water in a water phase of pure tracer,
+// change the water viscosity as a forward difference says (they were left out of the mixing rule).
+TEST(StarsFluid, ViscosityCountsComponentsWithoutAmount) {
+    StarsChemSpec s = waterTracerOil();
+    s.viscosityTypes[0].avisc = {0.001, 0.01, 0.005};
+    const zan::StarsChemFluid<3> fluid(s);
+    struct Case {
+        std::array<double, 3> w;
+        int up, down;  // slot 1 moves component `up` up and `down` down
+    };
+    const std::vector<Case> cases = {{{0.3, 0.0, 0.7}, 1, 0}, {{0.0, 1e-3, 1.0 - 1e-3}, 0, 2}};
+    const auto waterViscosity = [&](const Case& c, double h, V& mu) {
+        V w[3];
+        for (int i = 0; i < 3; ++i) w[i] = V(c.w[static_cast<std::size_t>(i)]);
+        w[c.up] += h;
+        w[c.down] -= h;
+        w[c.up].d[1] = 1.0;
+        w[c.down].d[1] = -1.0;
+        zan::PhaseProps<3> props;
+        fluid.flash(0, V(2e7, 0), w, V(298.15), props);
+        EXPECT_TRUE(props.present[0]);
+        mu = props.mu[0];
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w[0]) + " " + std::to_string(c.w[1]));
+        V mu0, mu1;
+        const double h = 1e-9;
+        waterViscosity(c, 0.0, mu0);
+        waterViscosity(c, h, mu1);
+        const double fd = (mu1.value - mu0.value) / h;
+        EXPECT_GT(std::fabs(fd), 1e-6);
+        EXPECT_NEAR(mu0.d[1], fd, 1e-4 * std::fabs(fd));
+    }
+}

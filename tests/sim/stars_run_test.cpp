@@ -407,16 +407,29 @@ const char* const kReactingAdsorbing = R"(*INUNIT *SI
 *STOP
 )";
 
+// The surfactant line of the *IFTTABLE case (100 cells).
+std::string iftCase() {
+    return slurp(zan::testing::sourcePath("tests/cases/stars/ift_krintrp/case.dat"));
+}
+
+// Rows whose tracer or surfactant is absent from most cells (a component of no amount whose slopes
+// were dropped from the phase viscosity): the *IFTTABLE line at Sw = 0.1, the adsorbing core and the
+// STARS-type example.
 TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
     struct Case {
-        const char* deck;
+        std::string deck;
         const char* label;
         const char* trigger;
-        const char* phases;  // expected in the last cell's debug line
+        const char* sampled;  // the verdict's cell and variable counts
+        const char* phases;   // expected in the last cell's debug line, or null
     };
     const std::vector<Case> cases = {
-        {kGasForming, "gas", "ZAN_FDJAC=10,1,12", "present 111"},
-        {kReactingAdsorbing, "rxads", "ZAN_FDJAC=12,1,12", "present 110"},
+        {kGasForming, "gas", "ZAN_FDJAC=10,1,12", "12 cells x 3 variables", "present 111"},
+        {kReactingAdsorbing, "rxads", "ZAN_FDJAC=12,1,12", "12 cells x 3 variables", "present 110"},
+        {iftCase(), "ift", "ZAN_FDJAC=10,1,100", "100 cells x 3 variables", nullptr},
+        {kAdsorbingCore, "adscore", "ZAN_FDJAC=2,1,50", "50 cells x 3 variables", nullptr},
+        {slurp(zan::testing::sourcePath("examples/stars_type/stars_type.dat")), "example", "ZAN_FDJAC=2,1,20",
+         "20 cells x 3 variables", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -425,9 +438,10 @@ TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
         const std::size_t at = r.out.find("FDJAC ");
         ASSERT_NE(at, std::string::npos) << r.out;
         const std::string verdict = r.out.substr(at, r.out.find('\n', at) - at);
-        EXPECT_NE(verdict.find("12 cells x 3 variables"), std::string::npos) << verdict;
-        EXPECT_NE(verdict.find(", 0 columns > 1e-5,"), std::string::npos) << verdict;
+        EXPECT_NE(verdict.find(c.sampled), std::string::npos) << verdict;
+        EXPECT_NE(verdict.find(", 0 columns > 1e-5,"), std::string::npos) << r.out.substr(at, 1500);
         EXPECT_EQ(verdict.substr(verdict.size() - 8), " -> PASS") << verdict;
+        if (c.phases == nullptr) continue;
         const std::size_t debug = r.out.rfind("dbg cell 11:", at);
         ASSERT_NE(debug, std::string::npos) << r.out;
         EXPECT_NE(r.out.substr(debug, 120).find(c.phases), std::string::npos) << r.out.substr(debug, 120);
@@ -506,7 +520,7 @@ TEST_F(StarsRun, WaterViscosityOutsideTheLiquidWaterFormulaIsRefused) {
 // denormal surfactant fraction in oil-only cells, whose split then held no phase ("no fluid in
 // place" in every attempt, "time step below DTMIN at t = 0.000000 d"). It runs to its end now.
 TEST_F(StarsRun, SurfactantFloodStartingWithoutWaterRuns) {
-    std::string deck = slurp(zan::testing::sourcePath("tests/cases/stars/ift_krintrp/case.dat"));
+    std::string deck = iftCase();
     const std::size_t at = deck.find("*SW *CON 0.1");
     ASSERT_NE(at, std::string::npos);
     deck.replace(at, 12, "*SW *CON 0");
