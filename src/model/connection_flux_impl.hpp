@@ -28,6 +28,15 @@ bool allFinite(const AD<M>& v) noexcept {
     return true;
 }
 
+// True when the value and every derivative are 0.
+template <int M>
+bool zeroWithoutSlopes(const AD<M>& v) noexcept {
+    if (v.value != 0.0) return false;
+    for (int k = 0; k < M; ++k)
+        if (v.d[static_cast<std::size_t>(k)] != 0.0) return false;
+    return true;
+}
+
 // Normalised water saturation (Sw - Swc) / (1 - Swc - Sorw) of the rock type's own end points.
 template <int N>
 AD<N> normalisedWaterSaturation(const AD<N>& sw, const SatTable& table) {
@@ -212,7 +221,8 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
                 slot[c] += term;
             }
         };
-        if (massMobility.own.value <= 0.0) {
+        // A mobility of 0 that has slopes (a trace the curves let flow as it grows) still flows.
+        if (massMobility.own.value < 0.0 || fluxdetail::zeroWithoutSlopes(massMobility.own)) {
             addSensitivity();
             continue;
         }

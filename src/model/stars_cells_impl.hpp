@@ -117,6 +117,26 @@ AD<N> interfacialTension(const chem::CompositionTable& t, const AD<N>& x, const 
     });
 }
 
+// The five curves krw, kro, krg, pcow, pcog of one set at (sw, sg). At or above the last water
+// saturation of its water-oil columns (a swept cell, whose trace of oil lies below the rounding of
+// Sw = 1) the water-oil curves keep their end values but take the slopes of their last segment: the
+// water saturation can only fall from there, and the trace of oil flows as the curves say.
+template <int N>
+void setCurves(const SatTable& t, const AD<N>& sw, const AD<N>& sg, AD<N> c[5]) {
+    t.template relPerm<N>(sw, sg, c[0], c[1], c[2], c[3], c[4]);
+    const std::vector<double>& xw = t.krw.x;
+    const std::vector<double>& xo = t.krow.x;
+    if (xw.size() < 2 || xo.size() < 2 || xw.back() != xo.back() || sw.value < xw.back()) return;
+    AD<N> inside = sw;
+    inside.value = 0.5 * (xw[xw.size() - 2] + xw.back());
+    if (t.pcow.x.size() >= 2 && t.pcow.x.back() == xw.back())
+        inside.value = std::max(inside.value, 0.5 * (t.pcow.x[t.pcow.x.size() - 2] + xw.back()));
+    inside.value = std::max(inside.value, 0.5 * (xo[xo.size() - 2] + xo.back()));
+    AD<N> in[5];
+    t.template relPerm<N>(inside, sg, in[0], in[1], in[2], in[3], in[4]);
+    for (const int k : {0, 1, 3}) c[k].d = in[k].d;
+}
+
 // Replaces the curves of a cell whose rock type interpolates between *KRINTRP sets, keyed by the
 // *INTCOMP composition or, with an *IFTTABLE, by log10 of the capillary number sqrt(F) / sigma of the
 // cell's flow measure F (`flowMeasure`, negative when not computed) and interfacial tension sigma.
@@ -162,8 +182,7 @@ void interpolateKrSets(const chem::StarsMechanisms& m, int rockType, double flow
     const AD<N>& sg = r.saturation[2];
     AD<N> c[4][5];
     const std::size_t picks[4] = {lw, lw + 1, ln, ln + 1};
-    for (int k = 0; k < 4; ++k)
-        set.sets[picks[k]].tables.template relPerm<N>(sw, sg, c[k][0], c[k][1], c[k][2], c[k][3], c[k][4]);
+    for (int k = 0; k < 4; ++k) setCurves(set.sets[picks[k]].tables, sw, sg, c[k]);
     const auto blend = [](const AD<N>& lo, const AD<N>& hi, const AD<N>& w) {
         return (1.0 - w) * lo + w * hi;
     };

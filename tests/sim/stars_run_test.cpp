@@ -412,9 +412,19 @@ std::string iftCase() {
     return slurp(zan::testing::sourcePath("tests/cases/stars/ift_krintrp/case.dat"));
 }
 
+// The *IFTTABLE line started dry in water (Sw = 0).
+std::string dryIftCase() {
+    std::string deck = iftCase();
+    const std::size_t at = deck.find("*SW *CON 0.1");
+    if (at != std::string::npos) deck.replace(at, 12, "*SW *CON 0");
+    return deck;
+}
+
 // Rows whose tracer or surfactant is absent from most cells (a component of no amount whose slopes
 // were dropped from the phase viscosity): the *IFTTABLE line at Sw = 0.1, the adsorbing core and the
-// STARS-type example.
+// STARS-type example; and the *IFTTABLE line, wet and dry, once the injector's cells are swept to a
+// trace of oil below the rounding of Sw = 1 (the straight-line curves' end slopes and the flux of a
+// phase whose mobility is 0 in value only were dropped).
 TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
     struct Case {
         std::string deck;
@@ -430,6 +440,8 @@ TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
         {kAdsorbingCore, "adscore", "ZAN_FDJAC=2,1,50", "50 cells x 3 variables", nullptr},
         {slurp(zan::testing::sourcePath("examples/stars_type/stars_type.dat")), "example", "ZAN_FDJAC=2,1,20",
          "20 cells x 3 variables", nullptr},
+        {iftCase(), "swept", "ZAN_FDJAC=100,1,100", "100 cells x 3 variables", nullptr},
+        {dryIftCase(), "dryswept", "ZAN_FDJAC=150,1,100", "100 cells x 3 variables", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -520,10 +532,8 @@ TEST_F(StarsRun, WaterViscosityOutsideTheLiquidWaterFormulaIsRefused) {
 // denormal surfactant fraction in oil-only cells, whose split then held no phase ("no fluid in
 // place" in every attempt, "time step below DTMIN at t = 0.000000 d"). It runs to its end now.
 TEST_F(StarsRun, SurfactantFloodStartingWithoutWaterRuns) {
-    std::string deck = iftCase();
-    const std::size_t at = deck.find("*SW *CON 0.1");
-    ASSERT_NE(at, std::string::npos);
-    deck.replace(at, 12, "*SW *CON 0");
+    const std::string deck = dryIftCase();
+    ASSERT_NE(deck.find("*SW *CON 0\n"), std::string::npos);
     const auto r = runText(deck, "dry");
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(r.out.find("no fluid in place"), std::string::npos) << r.out;
