@@ -14,11 +14,21 @@
 #include "core/ad.hpp"
 #include "core/fluid_spec.hpp"
 #include "fluids/fluid_model.hpp"
+#include "fluids/steam_fluid.hpp"
 
 namespace zan {
 
 // Largest component count of the fluid.
 inline constexpr int kKvMaxComponents = 6;
+
+// What the last primary variable of a cell holds, by the cell's phase state: the specific enthalpy
+// of the mixture, or the gas saturation where a gas stands beside a liquid (boiling cells, whose
+// enthalpy moves the gas saturation by large amounts across a small range).
+// kKvEnthalpyVariable also marks a cell without gas, kKvGasOnly one with gas only: a cell whose gas
+// forms beside a liquid starts from the boundary it came from (Sg 0 or 1).
+inline constexpr std::uint8_t kKvEnthalpyVariable = 0;
+inline constexpr std::uint8_t kKvGasSaturationVariable = 1;
+inline constexpr std::uint8_t kKvGasOnly = 2;
 
 // A phase split, mole-based. The composition of an absent oleic phase is its incipient one, and
 // the gas composition of a state without gas the incipient gas.
@@ -41,7 +51,9 @@ class KvThermalFluid : public FluidModel<N> {
     using typename FluidModel<N>::SurfaceFactors;
 
     // Throws std::runtime_error when the component data cannot make a fluid of N - 1 components.
-    explicit KvThermalFluid(KvComponentTable table);
+    // With `gasSaturationVariable` a cell with gas beside a liquid takes its gas saturation as its
+    // last variable (kKvGasSaturationVariable); without it every cell keeps the enthalpy.
+    explicit KvThermalFluid(KvComponentTable table, bool gasSaturationVariable = false);
 
     int numComponents() const override { return nc_; }
     const std::vector<FluidComponent>& components() const override { return list_; }
@@ -51,10 +63,19 @@ class KvThermalFluid : public FluidModel<N> {
                   Value sat[3]) const override;
     std::uint8_t variableKind(std::uint8_t state, int index) const override;
     bool updatePhaseState(int region, double x[N], std::uint8_t& state, double eps) const override;
+    bool updateCellPhaseState(int cell, int region, double x[N], std::uint8_t& state,
+                              double eps) const override;
+    void resizeCache(int cells) override { switchCount_.resize(cells); }
+    void resetCache() override { switchCount_.clear(); }
+    // How far below zero (or above one) the gas saturation of a cell that switched before goes
+    // before the gas (or the liquid) vanishes.
+    static constexpr double kVanishSaturationMargin = 0.001;
     bool usesPhaseStates() const override { return true; }
     bool temperatureDerived(std::uint8_t) const override { return true; }
     Value temperature(int region, const double x[N], std::uint8_t state) const override;
-    void initialState(int, double*, std::uint8_t& state) const override { state = 0; }
+    // The state of the cell's variables (0 without the gas-saturation variable); a cell with gas
+    // beside a liquid gets its gas saturation as variable.
+    void initialState(int region, double* x, std::uint8_t& state) const override;
     bool hasSteam() const override { return true; }
     double injectionEnthalpy(int region, double temperature, double quality) const override;
     void injectionProperties(int region, const Value& p, double enthalpy, Props& out) const override;
@@ -117,6 +138,13 @@ class KvThermalFluid : public FluidModel<N> {
     void initialVariables(double p, double T, double sw, double so, double sg, const double* xo,
                           const double* yg, double* out) const;
 
+    // The specific enthalpy at which the mixture of pressure p and mass fractions w (nc entries)
+    // has the gas saturation sg; for sg 0 or 1 the boundary of the region where gas and a liquid
+    // coexist, taken inside it, or outside with `outside`. `sgFound` gets the saturation there.
+    double enthalpyAtGasSaturation(const Value& p, const Value* w, double sg, double& sgFound,
+                                   bool outside = false) const;
+    bool gasSaturationVariable() const noexcept { return gasSaturationVariable_; }
+
   private:
     // The K-values of all components at (p, T), AD and plain (+infinity for gaseous-only ones).
     template <int M>
@@ -135,18 +163,21 @@ class KvThermalFluid : public FluidModel<N> {
     struct Memo {
         std::uint64_t fluid = 0;
         std::array<double, N> x{};
+        std::uint8_t state = 0;
         Props props;
         std::array<Value, 3> sat{};
         bool valid = false;
     };
     static Memo& memo();
     // Evaluates the variables of one cell into `out` and `sat` and returns the temperature.
-    Value evaluateVariables(const double x[N], Props& out, Value sat[3]) const;
+    Value evaluateVariables(const double x[N], std::uint8_t state, Props& out, Value sat[3]) const;
 
     KvComponentTable table_;
     std::uint64_t id_ = 0;  // tells this fluid's memo entries from those of other fluids
     int nc_ = 0;
     std::vector<FluidComponent> list_;
+    bool gasSaturationVariable_ = false;
+    mutable CellSwitchCounters switchCount_;
 };
 
 }  // namespace zan

@@ -57,8 +57,8 @@ inline double rachfordRice(const double* z, const double* K, int n, double V, do
 }  // namespace kvdetail
 
 template <int N>
-KvThermalFluid<N>::KvThermalFluid(KvComponentTable table)
-    : table_(std::move(table)), id_(kvdetail::nextFluidId()) {
+KvThermalFluid<N>::KvThermalFluid(KvComponentTable table, bool gasSaturationVariable)
+    : table_(std::move(table)), id_(kvdetail::nextFluidId()), gasSaturationVariable_(gasSaturationVariable) {
     nc_ = static_cast<int>(table_.components.size());
     const std::string model = "*MODEL *KVTHERMAL: ";
     if (nc_ != N - 1 || nc_ > kKvMaxComponents)
@@ -623,13 +623,20 @@ std::vector<typename KvThermalFluid<N>::SurfaceFactors> KvThermalFluid<N>::surfa
 // ---- Energy variable ----------------------------------------------------------------------------
 
 template <int N>
-std::uint8_t KvThermalFluid<N>::variableKind(std::uint8_t, int index) const {
+std::uint8_t KvThermalFluid<N>::variableKind(std::uint8_t state, int index) const {
     if (index == 0) return kVariablePressure;
-    return index >= nc_ ? kVariableEnergy : kVariableMassFraction;
+    if (index < nc_) return kVariableMassFraction;
+    return state == kKvGasSaturationVariable ? kVariableSaturation : kVariableEnergy;
 }
 
 template <int N>
-bool KvThermalFluid<N>::updatePhaseState(int, double x[N], std::uint8_t&, double) const {
+bool KvThermalFluid<N>::updatePhaseState(int region, double x[N], std::uint8_t& state, double eps) const {
+    return updateCellPhaseState(-1, region, x, state, eps);
+}
+
+template <int N>
+bool KvThermalFluid<N>::updateCellPhaseState(int cell, int, double x[N], std::uint8_t& state,
+                                             double eps) const {
     double sum = 0.0;
     for (int c = 1; c < nc_; ++c) {
         double& v = x[c];
@@ -640,7 +647,131 @@ bool KvThermalFluid<N>::updatePhaseState(int, double x[N], std::uint8_t&, double
     }
     if (sum > 1.0)
         for (int c = 1; c < nc_; ++c) x[c] /= sum;
-    return false;
+    if (!gasSaturationVariable_) return false;
+
+    const bool margins = eps > 0.0 || switchCount_.of(cell) > 1;
+    const Value p(x[0]);
+    Value w[N];
+    Value rest(0.0);
+    for (int c = 1; c < nc_; ++c) {
+        w[c] = Value(x[c]);
+        rest += w[c];
+    }
+    w[0] = 1.0 - rest;
+    const std::uint8_t before = state;
+    if (state == kKvGasSaturationVariable) {
+        // The gas vanishes below zero and the liquids above one: the enthalpy of the boundary,
+        // taken on the far side of it, continues the cell.
+        const double sg = x[nc_];
+        const double dS = margins ? kVanishSaturationMargin : 0.0;
+        if (sg >= -dS && sg <= 1.0 + dS) {
+            x[nc_] = std::clamp(sg, 0.0, 1.0);
+            return false;
+        }
+        double found = 0.0;
+        x[nc_] = enthalpyAtGasSaturation(p, w, sg < 0.0 ? 0.0 : 1.0, found, true);
+        state = sg < 0.0 ? kKvEnthalpyVariable : kKvGasOnly;
+    } else {
+        // A gas that forms beside a liquid (or a liquid beside the gas) makes the gas saturation the
+        // cell's variable, from the boundary of the two-phase region that the Newton step crossed.
+        Props props;
+        Value sat[3];
+        Value T;
+        evaluateWithEnergy(p, w, Value(x[nc_]), props, sat, T);
+        const double sg = sat[2].value;
+        if (!(sg > 0.0)) {
+            state = kKvEnthalpyVariable;
+        } else if (!(sg < 1.0)) {
+            state = kKvGasOnly;
+        } else {
+            x[nc_] = state == kKvGasOnly ? 1.0 : 0.0;
+            state = kKvGasSaturationVariable;
+        }
+    }
+    const bool switched = (before == kKvGasSaturationVariable) != (state == kKvGasSaturationVariable);
+    if (switched) switchCount_.add(cell);
+    return switched;
+}
+
+template <int N>
+void KvThermalFluid<N>::initialState(int, double* x, std::uint8_t& state) const {
+    state = kKvEnthalpyVariable;
+    if (!gasSaturationVariable_) return;
+    Props props;
+    Value sat[3];
+    evaluateVariables(x, kKvEnthalpyVariable, props, sat);
+    const double sg = sat[2].value;
+    if (sg >= 1.0) {
+        state = kKvGasOnly;
+    } else if (sg > 0.0) {
+        state = kKvGasSaturationVariable;
+        x[nc_] = sg;
+    }
+}
+
+template <int N>
+double KvThermalFluid<N>::enthalpyAtGasSaturation(const Value& p, const Value* w, double sg, double& sgFound,
+                                                  bool outside) const {
+    Value z[N];
+    Value mbar;
+    moleFractions(w, z, mbar);
+    const auto enthalpyAt = [&](double t) {
+        const AD<1> tt(t);
+        std::array<AD<1>, kKvMaxComponents> z1{};
+        for (int c = 0; c < nc_; ++c) z1[static_cast<std::size_t>(c)] = AD<1>(z[c].value);
+        KvSplit<1> s1;
+        split(AD<1>(p.value), tt, z1.data(), s1);
+        return mixtureEnthalpy(tt, s1).value / mbar.value;
+    };
+    Value plainW[N];
+    for (int c = 0; c < nc_; ++c) plainW[c] = Value(w[c].value);
+    const auto saturationAt = [&](double h, double& slope) {
+        Props props;
+        Value sat[3];
+        Value T;
+        evaluateWithEnergy(Value(p.value), plainW, Value(h, nc_), props, sat, T);
+        slope = sat[2].d[static_cast<std::size_t>(nc_)];
+        return sat[2].value;
+    };
+    // Bracketed Newton on the gas saturation, which rises with the enthalpy.
+    double lo = enthalpyAt(kvdetail::kLowestTemperature);
+    double hi = enthalpyAt(kvdetail::kHighestTemperature);
+    double sgLo = 0.0, sgHi = 1.0;
+    const double target = std::clamp(sg, 0.0, 1.0);
+    double h = 0.5 * (lo + hi);
+    for (int pass = 0; pass < 300; ++pass) {
+        double slope = 0.0;
+        const double f = saturationAt(h, slope) - target;
+        const bool gasAndLiquid = f + target > 0.0 && f + target < 1.0;
+        if (gasAndLiquid && target > 0.0 && target < 1.0 &&
+            std::fabs(f) <= 1e-13 * std::min(target, 1.0 - target)) {
+            sgFound = f + target;
+            return h;
+        }
+        if (f > 0.0 || (f == 0.0 && target >= 1.0)) {
+            hi = h;
+            sgHi = f + target;
+        } else {
+            lo = h;
+            sgLo = f + target;
+        }
+        if (hi - lo <= 1e-14 * std::max(1.0, std::fabs(h))) break;
+        double next = slope > 0.0 ? h - f / slope : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        h = next;
+    }
+    // At an end of the range, the side of the boundary that keeps both gas and a liquid, or the
+    // other one.
+    if (sg <= 0.0) {
+        sgFound = outside ? sgLo : sgHi;
+        return outside ? lo : hi;
+    }
+    if (sg >= 1.0) {
+        sgFound = outside ? sgHi : sgLo;
+        return outside ? hi : lo;
+    }
+    sgFound = std::fabs(sgHi - target) < std::fabs(sgLo - target) ? sgHi : sgLo;
+    return std::fabs(sgHi - target) < std::fabs(sgLo - target) ? hi : lo;
 }
 
 template <int N>
@@ -650,8 +781,8 @@ typename KvThermalFluid<N>::Memo& KvThermalFluid<N>::memo() {
 }
 
 template <int N>
-typename KvThermalFluid<N>::Value KvThermalFluid<N>::evaluateVariables(const double x[N], Props& out,
-                                                                       Value sat[3]) const {
+typename KvThermalFluid<N>::Value KvThermalFluid<N>::evaluateVariables(const double x[N], std::uint8_t state,
+                                                                       Props& out, Value sat[3]) const {
     const Value p(x[0], 0);
     Value w[N];
     Value rest(0.0);
@@ -660,31 +791,48 @@ typename KvThermalFluid<N>::Value KvThermalFluid<N>::evaluateVariables(const dou
         rest += w[c];
     }
     w[0] = 1.0 - rest;
-    const Value h(x[nc_], nc_);
     Value T;
-    evaluateWithEnergy(p, w, h, out, sat, T);
+    if (!gasSaturationVariable_ || state != kKvGasSaturationVariable) {
+        evaluateWithEnergy(p, w, Value(x[nc_], nc_), out, sat, T);
+        return T;
+    }
+    // The enthalpy that gives the cell its gas saturation, with the derivatives of the implicit
+    // relation Sg(p, w, h) = x[nc].
+    double found = 0.0;
+    const double h = enthalpyAtGasSaturation(p, w, x[nc_], found);
+    evaluateWithEnergy(p, w, Value(h, nc_), out, sat, T);
+    const double slope = sat[2].d[static_cast<std::size_t>(nc_)];
+    Value hv(h);
+    if (slope > 0.0 && std::isfinite(slope)) {
+        for (int q = 0; q < nc_; ++q)
+            hv.d[static_cast<std::size_t>(q)] = -sat[2].d[static_cast<std::size_t>(q)] / slope;
+        hv.d[static_cast<std::size_t>(nc_)] = 1.0 / slope;
+    }
+    evaluateWithEnergy(p, w, hv, out, sat, T);
     return T;
 }
 
 template <int N>
-void KvThermalFluid<N>::evaluate(int, const double x[N], std::uint8_t, const Value&, Props& out,
+void KvThermalFluid<N>::evaluate(int, const double x[N], std::uint8_t state, const Value&, Props& out,
                                  Value sat[3]) const {
     Memo& m = memo();
-    if (m.valid && m.fluid == id_ && std::equal(x, x + N, m.x.begin())) {
+    if (m.valid && m.fluid == id_ && m.state == state && std::equal(x, x + N, m.x.begin())) {
         m.valid = false;
         out = m.props;
         for (int j = 0; j < 3; ++j) sat[j] = m.sat[static_cast<std::size_t>(j)];
         return;
     }
-    evaluateVariables(x, out, sat);
+    evaluateVariables(x, state, out, sat);
 }
 
 template <int N>
-typename KvThermalFluid<N>::Value KvThermalFluid<N>::temperature(int, const double x[N], std::uint8_t) const {
+typename KvThermalFluid<N>::Value KvThermalFluid<N>::temperature(int, const double x[N],
+                                                                 std::uint8_t state) const {
     Memo& m = memo();
     m.valid = false;
-    const Value T = evaluateVariables(x, m.props, m.sat.data());
+    const Value T = evaluateVariables(x, state, m.props, m.sat.data());
     std::copy(x, x + N, m.x.begin());
+    m.state = state;
     m.fluid = id_;
     m.valid = true;
     return T;

@@ -32,6 +32,7 @@ struct ModelOptions {
     double dTMax = 20.0;                    // temperature change limit, K
     double dhMax = 3e5;                     // change limit of energy-kind variables other than T
     double dsPredictedMax = 0.0;            // limit of the linearised saturation change; 0 = off
+    double dTPredictedMax = 0.0;            // limit of the linearised temperature change, K; 0 = off
     bool phaseChop = false;                 // phase-change chop after the fluid's phase-state switch
     ModelSwitches developer;                // the run's developer switches of the cell model
 };

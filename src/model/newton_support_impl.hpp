@@ -269,6 +269,12 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                     }
                     alphaL = std::min(1.0, options.dsPredictedMax / predicted);
                 }
+                if (options.dTPredictedMax > 0.0 && ii < props.size()) {
+                    double dT = 0.0;
+                    for (int v = 0; v < N; ++v)
+                        dT -= props[ii].temperature.d[static_cast<std::size_t>(v)] * di[v];
+                    alphaL = std::min(alphaL, options.dTPredictedMax / std::fabs(dT));
+                }
 
                 for (int v = 0; v < N; ++v) {
                     const std::size_t vv = static_cast<std::size_t>(v);

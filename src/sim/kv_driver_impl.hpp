@@ -22,9 +22,9 @@ namespace zan {
 template <int N>
 int runKvThermal(RunContext& run) {
     const CaseSpec& caseSpec = run.caseSpec;
-    auto fluid = std::make_shared<KvThermalFluid<N>>(caseSpec.fluid.kvThermal);
     const KvDriverSwitches switches =
         readKvDriverSwitches([](const std::string& name) { return platform::environment(name); });
+    auto fluid = std::make_shared<KvThermalFluid<N>>(caseSpec.fluid.kvThermal, !switches.enthalpyOnly);
     const ModelOptions modelOptions = kvModelOptions(caseSpec, run.options, switches);
     Model<N> model(run.grid, fluid, copySatTables(caseSpec), run.cells, modelOptions, run.layout);
     model.setEndPoints(buildEndPoints(caseSpec, run.grid, run.cells));
@@ -32,6 +32,8 @@ int runKvThermal(RunContext& run) {
     std::vector<double> x;
     std::vector<std::uint8_t> state;
     initKvThermal(caseSpec, run.grid, run.cells, *fluid, x, state);
+    for (std::size_t c = 0; c < state.size() && (c + 1) * N <= x.size(); ++c)
+        fluid->initialState(run.cells[c].pvtRegion, &x[c * N], state[c]);
     startModel(model, run, std::move(x), std::move(state), true);
 
     std::vector<std::string> names;

@@ -438,3 +438,136 @@ TEST(KvThermalFluid, PropertiesAfterTheTemperatureBelongToTheirVariablesAndFluid
 }
 
 }  // namespace
+
+// A cell with gas beside a liquid may carry its gas saturation instead of its enthalpy: both give the
+// same state, and the derivatives with respect to the saturation are those of the enthalpy chained
+// through dh/dSg.
+TEST(KvThermalFluid, GasSaturationVariableGivesTheStateOfItsEnthalpy) {
+    const KvThermalFluid<3> volatileOil(tableOf({water(), oil("LIGHT", 0.1, 1e9, -3000.0)}), true);
+    const KvThermalFluid<3> deadOil(tableOf({water(), oil("HEAVY", 0.4)}), true);
+    struct Case {
+        const KvThermalFluid<3>* fluid;
+        double p, w, h;
+    };
+    const std::vector<Case> cases = {
+        {&volatileOil, 1e6, 0.3, 0.0},  // three phases: h found below
+        {&deadOil, 1e6, 0.3, 0.0},      // boiling water beside a dead oil
+        {&deadOil, 1e6, 0.0, 0.0},      // boiling water alone
+    };
+    for (const Case& c : cases) {
+        // The first enthalpy above the bubble point on a coarse scan, then a few steps into the gas.
+        double h = -2e6;
+        zan::PhaseProps<3> props;
+        zan::AD<3> sat[3];
+        for (; h < 3e6; h += 2e3) {
+            const double x[3] = {c.p, c.w, h};
+            c.fluid->evaluate(0, x, zan::kKvEnthalpyVariable, zan::AD<3>(0.0), props, sat);
+            if (sat[2].value > 0.0) break;
+        }
+        h += 2e4;
+        SCOPED_TRACE(h);
+        const double xh[3] = {c.p, c.w, h};
+        c.fluid->evaluate(0, xh, zan::kKvEnthalpyVariable, zan::AD<3>(0.0), props, sat);
+        ASSERT_GT(sat[2].value, 0.0);
+        ASSERT_LT(sat[2].value, 1.0);
+        const double slope = sat[2].d[2];
+        ASSERT_GT(slope, 0.0);
+        const zan::AD<3> T = c.fluid->temperature(0, xh, zan::kKvEnthalpyVariable);
+
+        const double xs[3] = {c.p, c.w, sat[2].value};
+        zan::PhaseProps<3> propsS;
+        zan::AD<3> satS[3];
+        c.fluid->evaluate(0, xs, zan::kKvGasSaturationVariable, zan::AD<3>(0.0), propsS, satS);
+        const zan::AD<3> TS = c.fluid->temperature(0, xs, zan::kKvGasSaturationVariable);
+        EXPECT_NEAR(TS.value, T.value, 1e-7);
+        EXPECT_NEAR(TS.d[2], T.d[2] / slope, 1e-6 * std::fabs(T.d[2] / slope) + 1e-12);
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_NEAR(satS[j].value, sat[j].value, 1e-10);
+            EXPECT_NEAR(propsS.rho[static_cast<std::size_t>(j)].value,
+                        props.rho[static_cast<std::size_t>(j)].value,
+                        1e-8 * std::fabs(props.rho[static_cast<std::size_t>(j)].value));
+        }
+        EXPECT_NEAR(satS[2].d[2], 1.0, 1e-9);
+        // At fixed saturation the pressure moves the enthalpy: dT/dp = dT/dp|h + dT/dh dh/dp|Sg.
+        const double dhdp = -sat[2].d[0] / slope;
+        EXPECT_NEAR(TS.d[0], T.d[0] + T.d[2] * dhdp, 1e-6 * std::fabs(TS.d[0]) + 1e-12);
+        EXPECT_EQ(c.fluid->variableKind(zan::kKvGasSaturationVariable, 2), zan::kVariableSaturation);
+        EXPECT_EQ(c.fluid->variableKind(zan::kKvEnthalpyVariable, 2), zan::kVariableEnergy);
+    }
+}
+
+// The switches between the enthalpy and the gas saturation: gas forming beside a liquid makes the
+// saturation the variable from the boundary; a saturation below zero returns to the enthalpy of the
+// bubble point, and one above one to that of the dew point.
+TEST(KvThermalFluid, GasSaturationVariableSwitches) {
+    const KvThermalFluid<3> f(tableOf({water(), oil("LIGHT", 0.1, 1e9, -3000.0)}), true);
+    const double p = 1e6, w = 0.3;
+    double hGas = -2e6;
+    zan::PhaseProps<3> props;
+    zan::AD<3> sat[3];
+    for (; hGas < 3e6; hGas += 2e3) {
+        const double x[3] = {p, w, hGas};
+        f.evaluate(0, x, zan::kKvEnthalpyVariable, zan::AD<3>(0.0), props, sat);
+        if (sat[2].value > 0.0) break;
+    }
+    double x[3] = {p, w, hGas + 2e4};
+    std::uint8_t state = zan::kKvEnthalpyVariable;
+    EXPECT_TRUE(f.updatePhaseState(0, x, state, 0.0));
+    EXPECT_EQ(state, zan::kKvGasSaturationVariable);
+    EXPECT_EQ(x[2], 0.0);
+    x[2] = 0.3;
+    EXPECT_FALSE(f.updatePhaseState(0, x, state, 0.0));
+    EXPECT_EQ(x[2], 0.3);
+
+    x[2] = -0.01;
+    EXPECT_TRUE(f.updatePhaseState(0, x, state, 0.0));
+    EXPECT_EQ(state, zan::kKvEnthalpyVariable);
+    f.evaluate(0, x, state, zan::AD<3>(0.0), props, sat);
+    EXPECT_EQ(sat[2].value, 0.0);
+    EXPECT_NEAR(x[2], hGas, 2e3);
+
+    // A cell that switched in the last iteration keeps its gas down to -0.001.
+    double m[3] = {p, w, -0.0005};
+    std::uint8_t again = zan::kKvGasSaturationVariable;
+    EXPECT_FALSE(f.updatePhaseState(0, m, again, 1e-5));
+    EXPECT_EQ(again, zan::kKvGasSaturationVariable);
+    EXPECT_EQ(m[2], 0.0);
+
+    double y[3] = {p, w, 0.5};
+    std::uint8_t gas = zan::kKvGasSaturationVariable;
+    y[2] = 1.01;
+    EXPECT_TRUE(f.updatePhaseState(0, y, gas, 0.0));
+    EXPECT_EQ(gas, zan::kKvGasOnly);
+    f.evaluate(0, y, gas, zan::AD<3>(0.0), props, sat);
+    EXPECT_EQ(sat[2].value, 1.0);
+    // A liquid that forms in the gas starts from the dew point (Sg 1).
+    const double hDew = y[2];
+    y[2] = hDew - 2e4;
+    EXPECT_TRUE(f.updatePhaseState(0, y, gas, 0.0));
+    EXPECT_EQ(gas, zan::kKvGasSaturationVariable);
+    EXPECT_EQ(y[2], 1.0);
+
+    // An initial state with gas beside a liquid takes its saturation; others keep the enthalpy.
+    double start[3] = {p, w, hGas + 2e4};
+    f.evaluate(0, start, zan::kKvEnthalpyVariable, zan::AD<3>(0.0), props, sat);
+    const double sgStart = sat[2].value;
+    std::uint8_t initial = 9;
+    f.initialState(0, start, initial);
+    EXPECT_EQ(initial, zan::kKvGasSaturationVariable);
+    EXPECT_DOUBLE_EQ(start[2], sgStart);
+    double liquid[3] = {p, w, hGas - 2e4};
+    f.initialState(0, liquid, initial);
+    EXPECT_EQ(initial, zan::kKvEnthalpyVariable);
+    EXPECT_EQ(liquid[2], hGas - 2e4);
+
+    // Without the switch the enthalpy stays the variable.
+    const KvThermalFluid<3> plain = volatileOilFluid();
+    double z[3] = {p, w, hGas + 2e4};
+    std::uint8_t s = zan::kKvEnthalpyVariable;
+    EXPECT_FALSE(plain.updatePhaseState(0, z, s, 0.0));
+    EXPECT_EQ(s, zan::kKvEnthalpyVariable);
+    EXPECT_EQ(z[2], hGas + 2e4);
+    plain.initialState(0, z, s);
+    EXPECT_EQ(s, zan::kKvEnthalpyVariable);
+    EXPECT_EQ(z[2], hGas + 2e4);
+}

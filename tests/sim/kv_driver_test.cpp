@@ -26,12 +26,24 @@ TEST(KvDriver, SwitchesAndOptions) {
         double dsPredicted;
         bool chop;
         double overshoot;
+        double dTPredicted;
+        bool enthalpyOnly;
     };
     const std::vector<Case> cases = {
-        {{}, 0.2, false, 0.05},
-        {{{"ZAN_KV_CHOP", "0"}}, 0.2, true, 0.05},
-        {{{"ZAN_KV_CHOP", ""}, {"ZAN_KV_DSPRED", "0.1"}}, 0.1, true, 0.05},
-        {{{"ZAN_KV_DSPRED", "abc"}, {"ZAN_CHOP_OVERSHOOT", "0"}}, 0.0, false, 0.0},
+        {{}, 0.1, false, 0.05, 10.0, false},
+        {{{"ZAN_KV_CHOP", "0"}, {"ZAN_KV_ENTHALPY", ""}}, 0.1, true, 0.05, 10.0, true},
+        {{{"ZAN_KV_CHOP", ""}, {"ZAN_KV_DSPRED", "0.3"}, {"ZAN_KV_DTPRED", "4"}},
+         0.3,
+         true,
+         0.05,
+         4.0,
+         false},
+        {{{"ZAN_KV_DSPRED", "abc"}, {"ZAN_CHOP_OVERSHOOT", "0"}, {"ZAN_KV_DTPRED", "0"}},
+         0.0,
+         false,
+         0.0,
+         0.0,
+         false},
     };
     zan::CaseSpec caseSpec;
     zan::RunOptions options;
@@ -41,12 +53,15 @@ TEST(KvDriver, SwitchesAndOptions) {
         EXPECT_EQ(s.dsPredicted, c.dsPredicted);
         EXPECT_EQ(s.phaseStateChop, c.chop);
         EXPECT_EQ(s.chopOvershoot, c.overshoot);
+        EXPECT_EQ(s.dTPredicted, c.dTPredicted);
+        EXPECT_EQ(s.enthalpyOnly, c.enthalpyOnly);
         const zan::ModelOptions o = zan::kvModelOptions(caseSpec, options, s);
         EXPECT_TRUE(o.thermal);
         EXPECT_TRUE(o.chop);
         EXPECT_EQ(o.dsPredictedMax, c.dsPredicted);
         EXPECT_EQ(o.phaseChop, c.chop);
         EXPECT_EQ(o.chopOvershoot, c.overshoot);
+        EXPECT_EQ(o.dTPredictedMax, c.dTPredicted);
         EXPECT_EQ(o.dpRel, 0.3);
         EXPECT_EQ(o.dTMax, 20.0);
         EXPECT_EQ(o.dhMax, 3e5);

@@ -36,6 +36,23 @@ long doneFigure(const std::string& out, const std::string& label) {
     return std::strtol(out.c_str() + start, nullptr, 10);
 }
 
+// Runs `deck` single-threaded into `out` (with `extra` arguments) and checks that it reaches 100 d with
+// closed water, oil and energy balances; `steps` and `failures` get the figures of the "done:" line.
+void runSweep(const std::string& deck, const std::string& out, const std::vector<std::string>& extra,
+              const char* oil, long& steps, long& failures) {
+    std::vector<std::string> args = {deck, "--out", out, "--threads", "1"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = runProgram(ZANSIM_PROGRAM, args, {"OMP_NUM_THREADS=1"});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_DOUBLE_EQ(lastTableRow(readText(out + "_summary.csv"))["TIME_DAYS"], 100.0) << r.out;
+    steps = doneFigure(r.out, " steps,");
+    failures = doneFigure(r.out, " failures,");
+    ASSERT_GT(steps, 0) << r.out;
+    ASSERT_GE(failures, 0) << r.out;
+    for (const char* name : {"WATER", oil, "ENERGY"})
+        EXPECT_LT(std::fabs(balanceFigure(r.out, name)), 1e-6) << name << "\n" << r.out;
+}
+
 struct SweepCase {
     const char* name;
     const char* deck;  // under tests/cases
@@ -49,19 +66,10 @@ class SteamSweepRun : public zan::testing::ScratchFolderTest,
 TEST_P(SteamSweepRun, ReachesTheEndWithTheSweptCellsFreeOfOil) {
     const SweepCase& c = GetParam();
     const std::string out = (folder_ / "run").string();
-    const auto r = runProgram(ZANSIM_PROGRAM,
-                              {std::string(ZAN_CASES_DIR) + "/" + c.deck, "--out", out, "--cells", "csv"},
-                              {"OMP_NUM_THREADS=1"});
-    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_DOUBLE_EQ(lastTableRow(readText(out + "_summary.csv"))["TIME_DAYS"], 100.0) << r.out;
-
-    const long steps = doneFigure(r.out, " steps,");
-    const long failures = doneFigure(r.out, " failures,");
-    ASSERT_GT(steps, 0) << r.out;
-    ASSERT_GE(failures, 0) << r.out;
-    EXPECT_LT(static_cast<double>(failures), 0.05 * static_cast<double>(steps + failures)) << r.out;
-    for (const char* name : {"WATER", c.oil, "ENERGY"})
-        EXPECT_LT(std::fabs(balanceFigure(r.out, name)), 1e-6) << name << "\n" << r.out;
+    long steps = 0, failures = 0;
+    runSweep(std::string(ZAN_CASES_DIR) + "/" + c.deck, out, {"--cells", "csv"}, c.oil, steps, failures);
+    if (HasFatalFailure()) return;
+    EXPECT_LT(static_cast<double>(failures), 0.05 * static_cast<double>(steps + failures));
 
     // At the last report the swept cells hold steam and no oil.
     const std::string cells = out + "_cells_0010.csv";
@@ -74,6 +82,24 @@ TEST_P(SteamSweepRun, ReachesTheEndWithTheSweptCellsFreeOfOil) {
     }
     // Further on the oil is still in place.
     EXPECT_GT(so.back(), 0.3);
+}
+
+// The K-value row without its step limit: the step grows to several days while the injector cell
+// starts to boil and the steam front distils the oil. Boiling cells carry their gas saturation, so
+// Newton keeps the step: at most 4 failed steps (12 of 68 when every cell carried its enthalpy).
+class KvSteamSweepFreeSteps : public zan::testing::ScratchFolderTest {};
+
+TEST_F(KvSteamSweepFreeSteps, FailedStepsStayWithinTheirLimit) {
+    const std::string deck = readText(std::string(ZAN_CASES_DIR) + "/kvthermal/steam_sweep/case.dat");
+    const std::string limit = "*DTMAX 0.5\n";
+    const std::size_t at = deck.find(limit);
+    ASSERT_NE(at, std::string::npos);
+    const std::string free = file("free.dat", deck.substr(0, at) + deck.substr(at + limit.size()));
+    long steps = 0, failures = 0;
+    runSweep(free, (folder_ / "run").string(), {}, "OIL", steps, failures);
+    if (HasFatalFailure()) return;
+    EXPECT_LE(failures, 4);
+    EXPECT_LE(steps, 55);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formulations, SteamSweepRun,
