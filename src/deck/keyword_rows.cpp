@@ -3,9 +3,12 @@
 #include <deque>
 #include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "deck/keyword_sets.hpp"
+#include "deck/section_tables.hpp"
 
 namespace zan::deckread {
 
@@ -328,7 +331,50 @@ const KeywordRow kDescribed[] = {
     {"STOP", "RUN", "", "", "End of the schedule.", "*STOP\n"},
 };
 
+// The reader's section of a row's section name; kBeforeSections for "IO", "section" and "other".
+Section sectionOfRow(std::string_view name) {
+    const std::pair<std::string_view, Section> sections[] = {
+        {"GRID", kGridSection},       {"MODEL", kModelSection},         {"ROCKFLUID", kRockFluidSection},
+        {"INITIAL", kInitialSection}, {"NUMERICAL", kNumericalSection}, {"RUN", kRunSection},
+        {"GEOMECH", kGeomechSection}};
+    for (const auto& [label, section] : sections)
+        if (name == label) return section;
+    return kBeforeSections;
+}
+
+KeywordHandler firstHandler(const std::vector<const KeywordTable*>& tables, const std::string& name) {
+    for (const KeywordTable* table : tables)
+        if (const auto it = table->find(name); it != table->end()) return it->second;
+    return nullptr;
+}
+
+// Fills the handler of every described row; throws when a row of a data section has none there
+// and is not one of the option words (a grid kind read by *GRID, ...).
+void attachHandlers(std::vector<KeywordRow>& rows) {
+    std::string missing;
+    for (KeywordRow& row : rows) {
+        if (sectionOfRow(row.section) == kBeforeSections) continue;
+        row.handler = keywordHandler(row.section, row.name);
+        if (row.handler == nullptr && sectionDataKeywords().count(row.name) == 0 &&
+            knownKeywords().count(row.name) != 0)
+            continue;
+        if (row.handler == nullptr)
+            missing += std::string(missing.empty() ? "" : ", ") + row.section + " *" + row.name;
+    }
+    if (!missing.empty())
+        throw std::logic_error("keyword rows without a handler in their section: " + missing);
+}
+
 }  // namespace
+
+KeywordHandler keywordHandler(const std::string& section, const std::string& name) {
+    const Section s = sectionOfRow(section);
+    if (s == kBeforeSections) return nullptr;
+    // The heat-loss keywords may stand in the reservoir description, where the model reader takes them.
+    if (s == kGridSection && isHeatLossKeyword(name)) return firstHandler(modelTables(), name);
+    if (const KeywordHandler handler = firstHandler(sectionTables(s), name)) return handler;
+    return s == kModelSection || s == kRockFluidSection ? firstHandler(componentTables(), name) : nullptr;
+}
 
 std::size_t describedKeywordCount() {
     return std::size(kDescribed);
@@ -337,6 +383,7 @@ std::size_t describedKeywordCount() {
 const std::vector<KeywordRow>& keywordRows() {
     static const std::vector<KeywordRow> rows = [] {
         std::vector<KeywordRow> out(std::begin(kDescribed), std::end(kDescribed));
+        attachHandlers(out);
         std::set<std::string> described;
         for (const KeywordRow& row : kDescribed) described.insert(row.name);
         // The added texts never move: a deque keeps its elements in place as it grows.

@@ -161,7 +161,7 @@ void Reader::readSectionData(Section section, const std::string& keyword) {
     switch (section) {
         case kGridSection:
             // Heat-loss properties may stand in the reservoir description.
-            if (isOneOf(keyword, {"HLOSSPROP", "HLOSST", "HLOSSTDIFF"}))
+            if (isHeatLossKeyword(keyword))
                 readModelKeyword(keyword);
             else
                 readGridKeyword(keyword);

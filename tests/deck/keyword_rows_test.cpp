@@ -84,6 +84,34 @@ TEST(KeywordRows, EveryRowHasAHandlerOrIsRefused) {
     EXPECT_EQ(unread, std::vector<std::string>{});
 }
 
+// Each described row of a data section carries the handler its section's reader runs, so the row
+// and the reader cannot disagree; the loop's keywords and the grid kind *RADIAL have none.
+TEST(KeywordRows, RowsCarryTheReadersHandler) {
+    std::size_t withHandler = 0;
+    for (std::size_t i = 0; i < zan::deckread::describedKeywordCount(); ++i) {
+        const KeywordRow& row = keywordRows()[i];
+        SCOPED_TRACE(row.name);
+        const Section s = sectionNamed(row.section);
+        const KeywordHandler expected =
+            s == zan::deckread::kBeforeSections ? nullptr : handlerOf(s, row.name);
+        EXPECT_EQ(row.handler, expected);
+        EXPECT_EQ(zan::deckread::keywordHandler(row.section, row.name), expected);
+        withHandler += row.handler != nullptr;
+    }
+    // The eight section and input rows, *STOP (the loop ends the schedule) and *RADIAL.
+    EXPECT_EQ(withHandler, zan::deckread::describedKeywordCount() - 10);
+    // The handler of the reader's grid section is the one the deck runs: *CPOR sets the rock
+    // compressibility; the heat-loss keywords in *GRID go to the component reader.
+    auto r = zan::testing::readerFor("3.0E-6\n", 1, 1, 1);
+    zan::deckread::keywordHandler("GRID", "CPOR")(*r, "CPOR");
+    EXPECT_GT(r->caseSpec.grid.rockCompressibility, 0.0);
+    EXPECT_NE(zan::deckread::keywordHandler("GRID", "HLOSST"), nullptr);
+    EXPECT_EQ(zan::deckread::keywordHandler("GRID", "HLOSST"),
+              zan::deckread::keywordHandler("MODEL", "HLOSST"));
+    EXPECT_EQ(zan::deckread::keywordHandler("RUN", "CPOR"), nullptr);
+    EXPECT_EQ(zan::deckread::keywordHandler("IO", "TITLE1"), nullptr);
+}
+
 TEST(KeywordRows, DescribedRowsComeFirstOnceEach) {
     const std::vector<KeywordRow>& rows = keywordRows();
     EXPECT_EQ(&rows, &keywordRows());

@@ -19,9 +19,11 @@ using zan::deckread::knownKeywords;
 using zan::deckread::sectionDataKeywords;
 
 TEST(KeywordSets, SizesAndSingleInstance) {
-    EXPECT_EQ(knownKeywords().size(), 636u);
+    // 419 names of the handler tables, 27 of the keyword loop and 213 option words.
+    EXPECT_EQ(knownKeywords().size(), 659u);
     // 418 listed names plus DTFAILGROW, which the numerical section reads.
     EXPECT_EQ(sectionDataKeywords().size(), 419u);
+    EXPECT_EQ(zan::deckread::loopKeywords().size(), 27u);
     EXPECT_EQ(&knownKeywords(), &knownKeywords());
     EXPECT_EQ(&sectionDataKeywords(), &sectionDataKeywords());
 }
@@ -36,16 +38,33 @@ TEST(KeywordSets, NumericalKeywordsAreSectionData) {
     EXPECT_EQ(knownKeywords().count("DTFAILGROW"), 1u);
 }
 
-TEST(KeywordSets, SectionDataOnlyNames) {
-    std::vector<std::string> onlyInSection;
+// The known words are built from the handler tables, so no keyword a reader takes can be missing
+// from them (the geochemistry keywords, *BACKTRACK and *PLYSALT once were), and the loop's keywords
+// and the component-table keywords are known too.
+TEST(KeywordSets, EveryReadKeywordIsKnown) {
+    std::vector<std::string> missing;
     std::set_difference(sectionDataKeywords().begin(), sectionDataKeywords().end(), knownKeywords().begin(),
-                        knownKeywords().end(), std::back_inserter(onlyInSection));
-    const std::vector<std::string> expected = {
-        "BACKTRACK",  "GCCEC",     "GCDATABASE", "GCDIFFC",    "GCELEMENTS", "GCEQPHASES",
-        "GCEXCHANGE", "GCINITSOL", "GCINJSOL",   "GCKINETIC",  "GCKINRATE",  "GCMINERAL",
-        "GCMOLVOL",   "GCPCHEM",   "GCPOROPERM", "GCSOLUTION", "GCSOLVENT",  "GCSURFACE",
-        "GCSURFAREA", "GCUNITS",   "GCWETTAB",   "GEOCHEM",    "PLYSALT"};
-    EXPECT_EQ(onlyInSection, expected);
+                        knownKeywords().end(), std::back_inserter(missing));
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    for (const std::string& name : zan::deckread::loopKeywords())
+        EXPECT_EQ(knownKeywords().count(name), 1u) << name;
+    for (const zan::deckread::KeywordTable* table : zan::deckread::componentTables())
+        for (const auto& row : *table)
+            EXPECT_EQ(knownKeywords().count(std::string(row.first)), 1u) << row.first;
+}
+
+// A keyword written without its asterisk is read as the keyword, alike for the geochemistry and
+// numerical keywords the known words once left out.
+TEST(KeywordSets, BareKeywordsAreRead) {
+    auto r = zan::testing::readerFor("*MAXSTEPS 40\nBACKTRACK *ON\nMBTOL 1.0E-6\n", 1, 1, 1);
+    EXPECT_EQ(
+        zan::testing::deckErrorOf([&] { zan::testing::feedSection(*r, zan::deckread::kNumericalSection); }),
+        "no error");
+    EXPECT_EQ(r->caseSpec.maxSteps, 40);
+    EXPECT_TRUE(r->caseSpec.backtracking);
+    EXPECT_TRUE(r->caseSpec.backtrackingGiven);
+    EXPECT_EQ(r->caseSpec.materialBalanceTolerance, 1.0E-6);
+    EXPECT_TRUE(r->atEnd());
 }
 
 TEST(KeywordSets, NamesAreUpperCaseDeckNames) {
@@ -68,11 +87,11 @@ TEST(KeywordSets, MembershipIsExact) {
         bool sectionData;
     };
     const std::vector<Case> cases = {
-        {"GRID", true, true},     {"SHUTIN", true, true},     {"LOOSE", true, false},
-        {"TINJW", true, true},    {"UHTRAREAI+", true, true}, {"AXES-DIRECTIONS", true, false},
-        {"ON", true, false},      {"WATER", true, false},     {"CO", true, true},
-        {"GCUNITS", false, true}, {"XYZ", false, false},      {"grid", false, false},
-        {"*GRID", false, false},  {"", false, false},
+        {"GRID", true, true},    {"SHUTIN", true, true},     {"LOOSE", true, false},
+        {"TINJW", true, true},   {"UHTRAREAI+", true, true}, {"AXES-DIRECTIONS", true, false},
+        {"ON", true, false},     {"WATER", true, false},     {"CO", true, true},
+        {"GCUNITS", true, true}, {"XYZ", false, false},      {"grid", false, false},
+        {"*GRID", false, false}, {"", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
