@@ -159,7 +159,6 @@ std::string contextOf(const std::string& name, const std::string& section) {
     if (kv.count(name) != 0) return "*MODEL *KVTHERMAL 3 3 2 1\n*COMPNAME 'W' 'H' 'L'\n";
     if (dual.count(name) != 0) return "*DUALPOR\n";
     if (name == "PERMJ" || name == "PERMK") return "*PERMI *CON 100.0\n";
-    if (name == "GCKINRATE") return "*GCKINETIC 'Calcite' 1.0 1.0\n";
     if (name == "GCWETTAB") return "";
     if (name == "PERF") return "*DATE 2025 1 1\n*WELL 'P1'\n*GEOMETRY *K 0.25 0.37 1.0 0.0\n";
     if (name == "ALTER") return "*DATE 2025 1 1\n*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MIN *BHP 1000.0\n";
