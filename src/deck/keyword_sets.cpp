@@ -1,6 +1,6 @@
 #include "deck/keyword_sets.hpp"
 
-#include <iterator>
+#include <utility>
 
 #include "deck/section_tables.hpp"
 
@@ -11,10 +11,16 @@ namespace {
 // clang-format off
 // The keywords the reader's own loop reads in every section (titles, units, output controls, the
 // section keywords, *STOP) and *INCLUDE, which the tokenizer reads.
-constexpr const char* kLoopKeywordTable[] = {
-    "RESULTS", "TITLE1", "TITLE2", "TITLE3", "CASEID", "INUNIT", "WPRN", "OUTPRN", "WSRF", "OUTSRF", "WRST",
-    "REWIND", "OUTUNIT", "DIARY", "XWEL", "ZWEL", "XDR", "SRFORMAT", "GRID", "MODEL", "ROCKFLUID", "INITIAL",
-    "NUMERICAL", "GEOMECH", "RUN", "STOP", "INCLUDE",
+constexpr std::pair<const char*, LoopRole> kLoopKeywordTable[] = {
+    {"RESULTS", LoopRole::SkipLine}, {"TITLE1", LoopRole::Title}, {"TITLE2", LoopRole::Title},
+    {"TITLE3", LoopRole::Title}, {"CASEID", LoopRole::Title}, {"INUNIT", LoopRole::Units},
+    {"WPRN", LoopRole::SkipLine}, {"OUTPRN", LoopRole::SkipLine}, {"WSRF", LoopRole::SkipLine},
+    {"OUTSRF", LoopRole::SkipLine}, {"WRST", LoopRole::SkipLine}, {"REWIND", LoopRole::SkipLine},
+    {"OUTUNIT", LoopRole::SkipLine}, {"DIARY", LoopRole::SkipLine}, {"XWEL", LoopRole::SkipLine},
+    {"ZWEL", LoopRole::SkipLine}, {"XDR", LoopRole::SkipLine}, {"SRFORMAT", LoopRole::SkipLine},
+    {"GRID", LoopRole::Section}, {"MODEL", LoopRole::Section}, {"ROCKFLUID", LoopRole::Section},
+    {"INITIAL", LoopRole::Section}, {"NUMERICAL", LoopRole::Section}, {"GEOMECH", LoopRole::Section},
+    {"RUN", LoopRole::Section}, {"STOP", LoopRole::Stop}, {"INCLUDE", LoopRole::Include},
 };
 
 // Words that no section reader takes on their own: options read by the keyword before them (*CON,
@@ -54,7 +60,7 @@ const std::set<std::string>& knownKeywords() {
         std::set<std::string> n = sectionDataKeywords();
         for (const KeywordTable* table : componentTables())
             for (const auto& row : *table) n.emplace(row.first);
-        for (const char* name : kLoopKeywordTable) n.emplace(name);
+        for (const auto& row : kLoopKeywordTable) n.emplace(row.first);
         for (const char* name : kOptionWordTable) n.emplace(name);
         return n;
     }();
@@ -62,8 +68,18 @@ const std::set<std::string>& knownKeywords() {
 }
 
 const std::set<std::string>& loopKeywords() {
-    static const std::set<std::string> names(std::begin(kLoopKeywordTable), std::end(kLoopKeywordTable));
+    static const std::set<std::string> names = [] {
+        std::set<std::string> n;
+        for (const auto& row : kLoopKeywordTable) n.emplace(row.first);
+        return n;
+    }();
     return names;
+}
+
+LoopRole loopRole(std::string_view name) {
+    for (const auto& [keyword, role] : kLoopKeywordTable)
+        if (name == keyword) return role;
+    return LoopRole::None;
 }
 
 const std::set<std::string>& sectionDataKeywords() {

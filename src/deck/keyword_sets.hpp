@@ -3,6 +3,7 @@
 // accepts inside a data section. Both are built once on first use and read-only afterwards.
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace zan::deckread {
 
@@ -16,5 +17,17 @@ const std::set<std::string>& sectionDataKeywords();
 
 // The keywords the reader's keyword loop reads itself in any section, and *INCLUDE.
 const std::set<std::string>& loopKeywords();
+
+// What the keyword loop does with a keyword of its own.
+enum class LoopRole {
+    None,      // not a loop keyword: the section's reader takes it
+    SkipLine,  // *RESULTS and the output controls: the rest of the line is skipped
+    Title,     // *TITLE1..3, *CASEID: one word or string
+    Units,     // *INUNIT
+    Section,   // opens a data section
+    Stop,      // ends the schedule
+    Include,   // read by the tokenizer
+};
+LoopRole loopRole(std::string_view name);
 
 }  // namespace zan::deckread

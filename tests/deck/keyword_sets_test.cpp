@@ -67,6 +67,28 @@ TEST(KeywordSets, BareKeywordsAreRead) {
     EXPECT_TRUE(r->atEnd());
 }
 
+// The loop's keywords each have the role the keyword loop gives them; no other word has one.
+TEST(KeywordSets, LoopRoles) {
+    using zan::deckread::LoopRole;
+    const std::pair<const char*, LoopRole> cases[] = {{"RESULTS", LoopRole::SkipLine},
+                                                      {"OUTSRF", LoopRole::SkipLine},
+                                                      {"SRFORMAT", LoopRole::SkipLine},
+                                                      {"TITLE2", LoopRole::Title},
+                                                      {"CASEID", LoopRole::Title},
+                                                      {"INUNIT", LoopRole::Units},
+                                                      {"GEOMECH", LoopRole::Section},
+                                                      {"ROCKFLUID", LoopRole::Section},
+                                                      {"STOP", LoopRole::Stop},
+                                                      {"INCLUDE", LoopRole::Include},
+                                                      {"PERMI", LoopRole::None},
+                                                      {"XOFFSET", LoopRole::None},
+                                                      {"", LoopRole::None},
+                                                      {"grid", LoopRole::None}};
+    for (const auto& [name, role] : cases) EXPECT_EQ(zan::deckread::loopRole(name), role) << name;
+    for (const std::string& name : zan::deckread::loopKeywords())
+        EXPECT_NE(zan::deckread::loopRole(name), LoopRole::None) << name;
+}
+
 TEST(KeywordSets, NamesAreUpperCaseDeckNames) {
     for (const auto* set : {&knownKeywords(), &sectionDataKeywords()}) {
         for (const std::string& name : *set) {
