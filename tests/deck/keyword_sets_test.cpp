@@ -19,7 +19,8 @@ using zan::deckread::knownKeywords;
 using zan::deckread::sectionDataKeywords;
 
 TEST(KeywordSets, SizesAndSingleInstance) {
-    // 419 names of the handler tables, 27 of the keyword loop and 213 option words.
+    // 419 names of the handler tables, 25 more of the keyword loop (*GRID and *MODEL have handlers
+    // too) and 215 option words.
     EXPECT_EQ(knownKeywords().size(), 659u);
     // 418 listed names plus DTFAILGROW, which the numerical section reads.
     EXPECT_EQ(sectionDataKeywords().size(), 419u);
