@@ -284,6 +284,8 @@ void readStarsReactionNumber(Reader& r, const std::string& name) {
 // *ISOTHERMAL: the run has no energy equation, as every STARS-type run of this build.
 void readStarsIsothermal(Reader& /*r*/, const std::string& /*name*/) {}
 
+}  // namespace
+
 const KeywordTable& starsComponentKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t{
@@ -310,8 +312,6 @@ const KeywordTable& starsComponentKeywords() {
     }();
     return table;
 }
-
-}  // namespace
 
 bool Reader::readStarsChemKeyword(const std::string& name) {
     return dispatchKeyword(starsComponentKeywords(), *this, name);

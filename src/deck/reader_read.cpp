@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <initializer_list>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "core/deck_error.hpp"
@@ -23,18 +21,6 @@
 namespace zan::deckread {
 
 namespace {
-
-bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-    for (const std::string_view n : names)
-        if (n == name) return true;
-    return false;
-}
-
-// Output controls: accepted anywhere and without effect.
-bool isOutputControl(std::string_view name) {
-    return isOneOf(name, {"WPRN", "OUTPRN", "WSRF", "OUTSRF", "WRST", "REWIND", "OUTUNIT", "DIARY", "XWEL",
-                          "ZWEL", "XDR", "SRFORMAT"});
-}
 
 std::string outOfMemoryMessage(const std::string& keyword) {
     return "not enough memory to read *" + keyword;
@@ -63,16 +49,18 @@ CaseSpec Reader::read(const std::string& deckPath) {
         keywordTokens[keyword] = keywordAt;
         // A keyword that asks for more memory than there is fails at that keyword.
         try {
-            if (keyword == "RESULTS") {
+            const LoopRole role = loopRole(keyword);
+            if (role == LoopRole::SkipLine) {
+                // *RESULTS and the output controls: accepted anywhere and without effect.
                 skipLine(keywordToken.line);
-            } else if (keyword == "STOP" && section == kRunSection) {
+            } else if (role == LoopRole::Stop && section == kRunSection) {
                 stop = true;  // the rest of the deck is not read
-            } else if (isOneOf(keyword, {"TITLE1", "TITLE2", "TITLE3", "CASEID"})) {
+            } else if (role == LoopRole::Title) {
                 const Token value = next();
                 std::string text = value.quoted ? value.raw : value.text;
                 if (!value.quoted && !text.empty() && text.front() == '*') text.erase(0, 1);
                 if (keyword == "TITLE1") caseSpec.title = text;
-            } else if (keyword == "INUNIT") {
+            } else if (role == LoopRole::Units) {
                 // A quoted word is compared as written, so a quoted 'si' is refused.
                 const std::string word = readWord();
                 const std::optional<UnitSystem> named = unitSystemNamed(word);
@@ -80,8 +68,6 @@ CaseSpec Reader::read(const std::string& deckPath) {
                 units = *named;
                 caseSpec.units = units;
                 if (peekIs("EXCEPT")) fail("*INUNIT *EXCEPT not supported");
-            } else if (isOutputControl(keyword)) {
-                skipLine(keywordToken.line);
             } else if (keyword == "GRID") {
                 section = kGridSection;
                 readSectionKeyword(section, keyword);
@@ -161,7 +147,7 @@ void Reader::readSectionData(Section section, const std::string& keyword) {
     switch (section) {
         case kGridSection:
             // Heat-loss properties may stand in the reservoir description.
-            if (isOneOf(keyword, {"HLOSSPROP", "HLOSST", "HLOSSTDIFF"}))
+            if (isHeatLossKeyword(keyword))
                 readModelKeyword(keyword);
             else
                 readGridKeyword(keyword);

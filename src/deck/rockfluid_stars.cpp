@@ -9,6 +9,7 @@
 #include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
 #include "deck/rockfluid_section.hpp"
+#include "deck/section_tables.hpp"
 #include "deck/stars_input.hpp"
 
 namespace zan::deckread {
@@ -214,6 +215,8 @@ void readStarsAdsorptionType(Reader& r, const std::string& name) {
     r.cellArrays["ADSTYPE"] = r.readArray(name, 1.0, "");
 }
 
+}  // namespace
+
 const KeywordTable& starsRockFluidKeywords() {
     static const KeywordTable table{
         {"INTCOMP", readStarsInterpolationComponent}, {"IFTTABLE", readStarsIftTable},
@@ -230,8 +233,6 @@ const KeywordTable& starsRockFluidKeywords() {
     };
     return table;
 }
-
-}  // namespace
 
 bool readStarsRockFluidKeyword(Reader& r, const std::string& name) {
     return dispatchKeyword(starsRockFluidKeywords(), r, name);

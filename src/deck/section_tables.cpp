@@ -50,6 +50,16 @@ const std::vector<const KeywordTable*>& sectionTables(Section section) {
     }
 }
 
+bool isHeatLossKeyword(std::string_view name) {
+    return name == "HLOSSPROP" || name == "HLOSST" || name == "HLOSSTDIFF";
+}
+
+const std::vector<const KeywordTable*>& componentTables() {
+    static const std::vector<const KeywordTable*> tables{&kvThermalKeywords(), &starsComponentKeywords(),
+                                                         &starsRockFluidKeywords()};
+    return tables;
+}
+
 void readNotSupportedYet(Reader& reader, const std::string& name) {
     failAt(reader, keywordIndex(reader), "keyword *" + name + " is not supported yet");
 }

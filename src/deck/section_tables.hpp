@@ -36,6 +36,10 @@ inline constexpr Section kDataSections[] = {kGridSection,    kModelSection,     
                                             kInitialSection, kNumericalSection, kRunSection,
                                             kGeomechSection};
 
+// The heat-loss keywords (*HLOSSPROP, *HLOSST, *HLOSSTDIFF): read by the component section's reader
+// also where they stand in the reservoir description.
+bool isHeatLossKeyword(std::string_view name);
+
 // The handler of keywords whose reader this build does not include yet: fails, located at the
 // keyword, "keyword *NAME is not supported yet".
 void readNotSupportedYet(Reader& reader, const std::string& name);
@@ -54,5 +58,10 @@ const KeywordTable& geomechKeywords();
 // Component keywords of the K-value thermal and of the STARS-type models.
 const KeywordTable& kvThermalKeywords();
 const KeywordTable& starsChemKeywords();
+// The tables read only in decks of one model kind, outside the section tables: the K-value thermal
+// and STARS-type component keywords and the STARS-type rock-fluid keywords.
+const std::vector<const KeywordTable*>& componentTables();
+const KeywordTable& starsComponentKeywords();
+const KeywordTable& starsRockFluidKeywords();
 
 }  // namespace zan::deckread

@@ -84,6 +84,34 @@ TEST(KeywordRows, EveryRowHasAHandlerOrIsRefused) {
     EXPECT_EQ(unread, std::vector<std::string>{});
 }
 
+// Each described row of a data section carries the handler its section's reader runs, so the row
+// and the reader cannot disagree; the loop's keywords and the grid kind *RADIAL have none.
+TEST(KeywordRows, RowsCarryTheReadersHandler) {
+    std::size_t withHandler = 0;
+    for (std::size_t i = 0; i < zan::deckread::describedKeywordCount(); ++i) {
+        const KeywordRow& row = keywordRows()[i];
+        SCOPED_TRACE(row.name);
+        const Section s = sectionNamed(row.section);
+        const KeywordHandler expected =
+            s == zan::deckread::kBeforeSections ? nullptr : handlerOf(s, row.name);
+        EXPECT_EQ(row.handler, expected);
+        EXPECT_EQ(zan::deckread::keywordHandler(row.section, row.name), expected);
+        withHandler += row.handler != nullptr;
+    }
+    // The eight section and input rows, *STOP (the loop ends the schedule) and *RADIAL.
+    EXPECT_EQ(withHandler, zan::deckread::describedKeywordCount() - 10);
+    // The handler of the reader's grid section is the one the deck runs: *CPOR sets the rock
+    // compressibility; the heat-loss keywords in *GRID go to the component reader.
+    auto r = zan::testing::readerFor("3.0E-6\n", 1, 1, 1);
+    zan::deckread::keywordHandler("GRID", "CPOR")(*r, "CPOR");
+    EXPECT_GT(r->caseSpec.grid.rockCompressibility, 0.0);
+    EXPECT_NE(zan::deckread::keywordHandler("GRID", "HLOSST"), nullptr);
+    EXPECT_EQ(zan::deckread::keywordHandler("GRID", "HLOSST"),
+              zan::deckread::keywordHandler("MODEL", "HLOSST"));
+    EXPECT_EQ(zan::deckread::keywordHandler("RUN", "CPOR"), nullptr);
+    EXPECT_EQ(zan::deckread::keywordHandler("IO", "TITLE1"), nullptr);
+}
+
 TEST(KeywordRows, DescribedRowsComeFirstOnceEach) {
     const std::vector<KeywordRow>& rows = keywordRows();
     EXPECT_EQ(&rows, &keywordRows());
@@ -114,5 +142,74 @@ TEST(KeywordRows, Dimensions) {
                 found = true;
             }
         EXPECT_TRUE(found) << c.name;
+    }
+}
+
+namespace {
+
+// What a described example needs before it in its section: the model kind of the component rows, the
+// wells of the schedule rows, *PERMI before *PERMJ *EQUALSI, the dual-porosity switch.
+std::string contextOf(const std::string& name, const std::string& section) {
+    const std::set<std::string> eos{"NC", "COMPNAME", "TCRIT", "PCRIT", "VCRIT", "AC", "MW", "BIN"};
+    const std::set<std::string> kv{"CMM", "KV1", "KV4",   "KV5",   "MOLDEN", "MASSDEN",
+                                   "CP",  "CT1", "AVISC", "BVISC", "CPL1",   "CPG1",
+                                   "HVR", "EV",  "AVG",   "BVG",   "PRSR",   "TEMR"};
+    const std::set<std::string> dual{"SIGMA", "DIFRAC", "GRAVDR"};
+    if (eos.count(name) != 0) return name == "NC" ? "*MODEL *PR\n" : "*MODEL *PR\n*NC 3\n";
+    if (kv.count(name) != 0) return "*MODEL *KVTHERMAL 3 3 2 1\n*COMPNAME 'W' 'H' 'L'\n";
+    if (dual.count(name) != 0) return "*DUALPOR\n";
+    if (name == "PERMJ" || name == "PERMK") return "*PERMI *CON 100.0\n";
+    if (name == "GCWETTAB") return "";
+    if (name == "PERF") return "*DATE 2025 1 1\n*WELL 'P1'\n*GEOMETRY *K 0.25 0.37 1.0 0.0\n";
+    if (name == "ALTER") return "*DATE 2025 1 1\n*WELL 'P1'\n*PRODUCER 'P1'\n*OPERATE *MIN *BHP 1000.0\n";
+    if (section == "RUN" && name != "DATE" && name != "WELL")
+        return "*DATE 2025 1 1\n*WELL 'P1'\n*WELL 'I1'\n*INJECTOR 'I1'\n*INCOMP *WATER\n";
+    return "";
+}
+
+}  // namespace
+
+// The example of every described row reads in its section as the row says, so inserting it from the
+// deck editor's catalogue gives a deck the reader takes.
+TEST(KeywordRows, EveryDescribedExampleReads) {
+    for (std::size_t i = 0; i < zan::deckread::describedKeywordCount(); ++i) {
+        const KeywordRow& row = keywordRows()[i];
+        const Section s = sectionNamed(row.section);
+        if (s == zan::deckread::kBeforeSections || std::string(row.name) == "STOP") continue;
+        SCOPED_TRACE(row.name);
+        auto r = zan::testing::readerFor(contextOf(row.name, row.section) + row.example, 10, 10, 3);
+        if (std::string(row.name).starts_with("MFRAC")) r->caseSpec.fluid.modelKind = zan::kModelKvThermal;
+        if (std::string(row.name) == "GCWETTAB") r->caseSpec.fluid.geochem.enabled = true;
+        EXPECT_EQ(zan::testing::deckErrorOf([&] { zan::testing::feedSection(*r, s); }), "no error");
+        EXPECT_TRUE(r->atEnd());
+    }
+}
+
+// Every described row says what follows the keyword ("none" when nothing does), and its dimension
+// is one of the quantities the unit systems convert, or empty.
+TEST(KeywordRows, ItemsAndDimensionsAreGiven) {
+    const std::set<std::string> dimensions{"",
+                                           "length",
+                                           "pressure",
+                                           "permeability",
+                                           "compressibility",
+                                           "shape factor",
+                                           "thermal conductivity",
+                                           "temperature",
+                                           "density",
+                                           "viscosity",
+                                           "molar volume",
+                                           "molar mass",
+                                           "diffusivity",
+                                           "molar concentration",
+                                           "thermal expansion",
+                                           "molar heat capacity",
+                                           "interfacial tension",
+                                           "time"};
+    for (std::size_t i = 0; i < zan::deckread::describedKeywordCount(); ++i) {
+        const KeywordRow& row = keywordRows()[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_STRNE(row.items, "");
+        EXPECT_EQ(dimensions.count(row.dimension), 1u) << row.dimension;
     }
 }

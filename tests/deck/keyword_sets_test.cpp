@@ -19,9 +19,12 @@ using zan::deckread::knownKeywords;
 using zan::deckread::sectionDataKeywords;
 
 TEST(KeywordSets, SizesAndSingleInstance) {
-    EXPECT_EQ(knownKeywords().size(), 636u);
+    // 419 names of the handler tables, 25 more of the keyword loop (*GRID and *MODEL have handlers
+    // too) and 215 option words.
+    EXPECT_EQ(knownKeywords().size(), 659u);
     // 418 listed names plus DTFAILGROW, which the numerical section reads.
     EXPECT_EQ(sectionDataKeywords().size(), 419u);
+    EXPECT_EQ(zan::deckread::loopKeywords().size(), 27u);
     EXPECT_EQ(&knownKeywords(), &knownKeywords());
     EXPECT_EQ(&sectionDataKeywords(), &sectionDataKeywords());
 }
@@ -36,16 +39,55 @@ TEST(KeywordSets, NumericalKeywordsAreSectionData) {
     EXPECT_EQ(knownKeywords().count("DTFAILGROW"), 1u);
 }
 
-TEST(KeywordSets, SectionDataOnlyNames) {
-    std::vector<std::string> onlyInSection;
+// The known words are built from the handler tables, so no keyword a reader takes can be missing
+// from them (the geochemistry keywords, *BACKTRACK and *PLYSALT once were), and the loop's keywords
+// and the component-table keywords are known too.
+TEST(KeywordSets, EveryReadKeywordIsKnown) {
+    std::vector<std::string> missing;
     std::set_difference(sectionDataKeywords().begin(), sectionDataKeywords().end(), knownKeywords().begin(),
-                        knownKeywords().end(), std::back_inserter(onlyInSection));
-    const std::vector<std::string> expected = {
-        "BACKTRACK",  "GCCEC",     "GCDATABASE", "GCDIFFC",    "GCELEMENTS", "GCEQPHASES",
-        "GCEXCHANGE", "GCINITSOL", "GCINJSOL",   "GCKINETIC",  "GCKINRATE",  "GCMINERAL",
-        "GCMOLVOL",   "GCPCHEM",   "GCPOROPERM", "GCSOLUTION", "GCSOLVENT",  "GCSURFACE",
-        "GCSURFAREA", "GCUNITS",   "GCWETTAB",   "GEOCHEM",    "PLYSALT"};
-    EXPECT_EQ(onlyInSection, expected);
+                        knownKeywords().end(), std::back_inserter(missing));
+    EXPECT_EQ(missing, std::vector<std::string>{});
+    for (const std::string& name : zan::deckread::loopKeywords())
+        EXPECT_EQ(knownKeywords().count(name), 1u) << name;
+    for (const zan::deckread::KeywordTable* table : zan::deckread::componentTables())
+        for (const auto& row : *table)
+            EXPECT_EQ(knownKeywords().count(std::string(row.first)), 1u) << row.first;
+}
+
+// A keyword written without its asterisk is read as the keyword, alike for the geochemistry and
+// numerical keywords the known words once left out.
+TEST(KeywordSets, BareKeywordsAreRead) {
+    auto r = zan::testing::readerFor("*MAXSTEPS 40\nBACKTRACK *ON\nMBTOL 1.0E-6\n", 1, 1, 1);
+    EXPECT_EQ(
+        zan::testing::deckErrorOf([&] { zan::testing::feedSection(*r, zan::deckread::kNumericalSection); }),
+        "no error");
+    EXPECT_EQ(r->caseSpec.maxSteps, 40);
+    EXPECT_TRUE(r->caseSpec.backtracking);
+    EXPECT_TRUE(r->caseSpec.backtrackingGiven);
+    EXPECT_EQ(r->caseSpec.materialBalanceTolerance, 1.0E-6);
+    EXPECT_TRUE(r->atEnd());
+}
+
+// The loop's keywords each have the role the keyword loop gives them; no other word has one.
+TEST(KeywordSets, LoopRoles) {
+    using zan::deckread::LoopRole;
+    const std::pair<const char*, LoopRole> cases[] = {{"RESULTS", LoopRole::SkipLine},
+                                                      {"OUTSRF", LoopRole::SkipLine},
+                                                      {"SRFORMAT", LoopRole::SkipLine},
+                                                      {"TITLE2", LoopRole::Title},
+                                                      {"CASEID", LoopRole::Title},
+                                                      {"INUNIT", LoopRole::Units},
+                                                      {"GEOMECH", LoopRole::Section},
+                                                      {"ROCKFLUID", LoopRole::Section},
+                                                      {"STOP", LoopRole::Stop},
+                                                      {"INCLUDE", LoopRole::Include},
+                                                      {"PERMI", LoopRole::None},
+                                                      {"XOFFSET", LoopRole::None},
+                                                      {"", LoopRole::None},
+                                                      {"grid", LoopRole::None}};
+    for (const auto& [name, role] : cases) EXPECT_EQ(zan::deckread::loopRole(name), role) << name;
+    for (const std::string& name : zan::deckread::loopKeywords())
+        EXPECT_NE(zan::deckread::loopRole(name), LoopRole::None) << name;
 }
 
 TEST(KeywordSets, NamesAreUpperCaseDeckNames) {
@@ -68,11 +110,11 @@ TEST(KeywordSets, MembershipIsExact) {
         bool sectionData;
     };
     const std::vector<Case> cases = {
-        {"GRID", true, true},     {"SHUTIN", true, true},     {"LOOSE", true, false},
-        {"TINJW", true, true},    {"UHTRAREAI+", true, true}, {"AXES-DIRECTIONS", true, false},
-        {"ON", true, false},      {"WATER", true, false},     {"CO", true, true},
-        {"GCUNITS", false, true}, {"XYZ", false, false},      {"grid", false, false},
-        {"*GRID", false, false},  {"", false, false},
+        {"GRID", true, true},    {"SHUTIN", true, true},     {"LOOSE", true, false},
+        {"TINJW", true, true},   {"UHTRAREAI+", true, true}, {"AXES-DIRECTIONS", true, false},
+        {"ON", true, false},     {"WATER", true, false},     {"CO", true, true},
+        {"GCUNITS", true, true}, {"XYZ", false, false},      {"grid", false, false},
+        {"*GRID", false, false}, {"", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -355,7 +355,7 @@ TEST(TokenKeywordOf, KeywordAndDataTokens) {
         {"*5", false, ""},
         {"*_A", false, ""},
         {"SHUTIN", false, "SHUTIN"},
-        {"GCUNITS", false, ""},
+        {"GCUNITS", false, "GCUNITS"},
         {"*GCUNITS", false, "GCUNITS"},
         {"5GRID", false, ""},
         {"", false, ""},
