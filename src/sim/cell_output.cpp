@@ -69,7 +69,7 @@ void SimulatorBase::writeCells(double t, std::size_t index) {
     // that a report adds nothing to the memory the Newton iterations hold; the next solve takes them
     // again (every vector is written before it is read).
     constexpr std::size_t kReleaseKrylovMinCells = 50000;
-    if (model->cells.size() >= kReleaseKrylovMinCells) fgmres.reset();
+    if (model->cells.size() >= kReleaseKrylovMinCells) ladder.releaseWorkspace();
     writeSresStep(t);
     if (cellsFormat.empty()) return;
     model->updateCellProperties();

@@ -88,8 +88,7 @@ bool SimulatorBase::newton(double dt) {
     const std::int32_t kind = cs.fluid.modelKind;
     const bool thermalKind = kind == kModelSteam || kind == kModelKvThermal || kind == kModelStarsChem;
     m.setWellSwitchMode(options.wswitch >= 0 ? options.wswitch : (thermalKind ? 1 : 0));
-    previousNorm = -1.0;
-    previousTolerance = -1.0;
+    ladder.startNewtonSolve();
 
     m.updateCellProperties();
     startPressure.assign(cells, 0.0);
@@ -104,7 +103,6 @@ bool SimulatorBase::newton(double dt) {
     }
 
     m.startNewtonSolve();
-    preconditionerValid = false;
     prepareWellbores();
     for (Well& w : m.wells) {
         w.switchCount.assign(w.controls.size(), 0);

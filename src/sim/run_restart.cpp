@@ -151,7 +151,7 @@ void SimulatorBase::restoreRun() {
     s.directSolves = counter(4);
     failGrowLeft = counter(5);
     stagnantSteps = counter(6);
-    lastFgmresIterations = counter(7);
+    ladder.setLastFgmresIterations(counter(7));
 
     heatLossCum = file.getDouble("sim.heatLossCum");
     s.massStart = file.getDoubles("sim.massStart");

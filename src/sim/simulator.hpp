@@ -27,6 +27,7 @@
 #include "output/restart_digest.hpp"
 #include "output/sres_writer.hpp"
 #include "output/summary_tables.hpp"
+#include "sim/linear_solve_ladder.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator_options.hpp"
@@ -44,8 +45,6 @@ struct GeochemRuntime;
 struct CaseSpec;
 struct ReportStep;
 struct Well;
-struct DirectSolver;
-struct FgmresWorkspace;
 class RestartFile;
 struct CellReportState;
 class ModelBase;
@@ -63,16 +62,6 @@ namespace geomech {
 struct GeomechSolver;
 }
 
-// The block rows of the Newton system as raw arrays (blockSize^2 values per block, in the order of
-// the column indices), for the solvers that take any block size.
-struct SystemBlocks {
-    std::int32_t rows = 0;
-    int blockSize = 0;
-    const std::int32_t* rowPtr = nullptr;
-    const std::int32_t* colIdx = nullptr;
-    const double* values = nullptr;
-};
-
 // Gives every unknown that no equation depends on (a zero column of the Jacobian, such as the
 // pressure of a closed cell without fluid or rock compressibility) a diagonal entry of its own
 // equation's scale, so that the system stays solvable and the unknown keeps its value wherever the
@@ -86,7 +75,7 @@ using MonitorRule = WellMonitor;
 // The N-free part of the time-stepping driver: the run loop, schedule entries, well rules, monitors,
 // outputs and restart files, the Newton iteration and the linear-solve ladder, compiled once. The
 // operations on the typed model and matrices are the hooks Simulator<N> implements.
-class SimulatorBase {
+class SimulatorBase : protected LinearSolveHost {
   public:
     // Copies the output prefix, verbosity, cell format and restart settings from the run options, the
     // *DTFAILGROW settings from the case, and the developer options. The model and the case
@@ -123,22 +112,9 @@ class SimulatorBase {
     virtual std::vector<double> cnvByEquation(double dt) const = 0;
     virtual simloop::StepChanges stepChanges() const = 0;
 
-    // The typed matrix operations of the linear solve: the Jacobian's block rows and the pinning of
-    // its unused unknowns (pinUnusedUnknowns); whether a CPR
-    // preconditioner exists, a new one with the given weights, and its weights; the true-IMPES
-    // weights from the current blocks; the set-up; the operators FGMRES calls; the equation scales
-    // and the row scaling with them.
-    virtual SystemBlocks systemBlocks() const = 0;
+    // The pinning of the Jacobian's unused unknowns (pinUnusedUnknowns); the other typed matrix
+    // operations of the linear solve are those of LinearSolveHost.
     virtual std::int32_t pinUnusedColumns() = 0;
-    virtual bool hasPreconditioner() const = 0;
-    virtual void createPreconditioner(const AmgOptions& amg, CprWeights kind, std::int32_t massEquations) = 0;
-    virtual CprWeights preconditionerWeights() const = 0;
-    virtual void refreshTrueImpesWeights(bool scaled) = 0;
-    virtual void setupPreconditioner(bool reuse) = 0;
-    virtual LinearMap systemOperator() = 0;
-    virtual LinearMap preconditionerOperator() = 0;
-    virtual void computeEquationScales() = 0;
-    virtual void scaleSystemRows() = 0;
 
     // Diagnostics that read the typed cell properties: the cell of a non-finite residual entry, one
     // `ZAN_DEBUG_CELLS` line, the worst cell of an iteration line, the `ZAN_PROBE_CELL` sweep, the
@@ -311,20 +287,13 @@ class SimulatorBase {
     std::int32_t backtracks = 0;
 
     // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
-    // from it in the model's update), the direct solver's matrix and factors. Linear-solve state: step
-    // length of the current Newton call, adaptive tolerance history, row scale factors,
-    // preconditioner bookkeeping and the FGMRES workspace; the developer diagnostics done once a run.
+    // from it in the model's update), the step length of the current Newton call, and the ladder that
+    // solves it (solvers' workspaces, row scales, adaptive tolerance, preconditioner bookkeeping); the
+    // developer diagnostics done once a run.
     std::vector<double> residual;
     std::vector<double> update;
-    std::unique_ptr<DirectSolver> direct;
     double stepLength = 0.0;
-    double previousNorm = -1.0;
-    double previousTolerance = -1.0;
-    std::vector<double> equationScales;
-    bool trueImpes = false;
-    bool preconditionerValid = false;
-    std::int32_t lastFgmresIterations = 0;
-    std::unique_ptr<FgmresWorkspace> fgmres;
+    LinearSolveLadder ladder;
     PressureMatrixDump pressureDump;  // the CPR pressure matrix written once per run on request
     bool probeDone = false;           // the probe of the developer options runs once per run
 
@@ -395,12 +364,12 @@ class Simulator : public SimulatorBase {
     bool hasPreconditioner() const override;
     void createPreconditioner(const AmgOptions& amg, CprWeights kind, std::int32_t massEquations) override;
     CprWeights preconditionerWeights() const override;
-    void refreshTrueImpesWeights(bool scaled) override;
+    void refreshTrueImpesWeights(const std::vector<double>* scales) override;
     void setupPreconditioner(bool reuse) override;
     LinearMap systemOperator() override;
     LinearMap preconditionerOperator() override;
-    void computeEquationScales() override;
-    void scaleSystemRows() override;
+    void computeEquationScales(std::vector<double>& scales) override;
+    void scaleSystemRows(const std::vector<double>& scales) override;
 
     void printNonFiniteCell(std::size_t cell) const override;
     void printDebugCell(std::size_t cell) const override;

@@ -26,8 +26,6 @@
 #include "sim/simulator.hpp"
 #include "sim/state_ranges.hpp"
 #include "sim/time_step_control.hpp"
-#include "solvers/direct_solver.hpp"
-#include "solvers/fgmres.hpp"
 
 namespace zan {
 
@@ -36,8 +34,6 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
     caseSpec = &caseIn;
     outPrefix = runOptions.outPrefix;
     verbose = runOptions.verbose;
-    direct = std::make_unique<DirectSolver>();
-    fgmres = std::make_unique<FgmresWorkspace>();
     failGrowSteps = caseIn.failGrowthSteps;
     failGrowFactor = caseIn.failGrowthFactor;
     cellsFormat = runOptions.cellsFormat;
@@ -361,7 +357,7 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     appendRestartDoubles(buffer, "sim.dt", {dtNextValue});
     appendRestartInts(buffer, "sim.counters",
                       {stats.steps, stats.failures, stats.newtonIterations, stats.linearIterations,
-                       stats.directSolves, failGrowLeft, stagnantSteps, lastFgmresIterations});
+                       stats.directSolves, failGrowLeft, stagnantSteps, ladder.lastFgmresIterations()});
     appendRestartDoubles(buffer, "sim.heatLossCum", {heatLossCum});
     appendRestartDoubles(buffer, "sim.massStart", stats.massStart);
     appendRestartDoubles(buffer, "sim.massNetIn", stats.massNetIn);

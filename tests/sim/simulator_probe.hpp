@@ -31,19 +31,17 @@ class SimulatorProbe : public Simulator<N> {
     using SimulatorBase::backtrackValid;
     using SimulatorBase::backtrackX;
     using SimulatorBase::developer;
+    using SimulatorBase::ladder;
     using SimulatorBase::lastCnv;
-    using SimulatorBase::lastFgmresIterations;
     using SimulatorBase::lastNewtonIts;
     using SimulatorBase::maxDp;
     using SimulatorBase::maxDs;
     using SimulatorBase::maxDtemp;
     using SimulatorBase::options;
-    using SimulatorBase::preconditionerValid;
     using SimulatorBase::residual;
     using SimulatorBase::startPressure;
     using SimulatorBase::stats;
     using SimulatorBase::stepLength;
-    using SimulatorBase::trueImpes;
     using SimulatorBase::update;
 
     // Well bookkeeping and group controls.
