@@ -87,8 +87,8 @@ void SimulatorBase::restoreRun() {
         file.fail("this deck's schedule ends before the restart time");
 
     // With no produced masses, applying the entry keeps the stored cycling compositions.
-    cycleComposition = file.getDoubleMap("sim.cycY");
-    cycleProduced.clear();
+    wellRules.cycleComposition = file.getDoubleMap("sim.cycY");
+    wellRules.cycleProduced.clear();
     const ReportStep& e = schedule[entry];
     m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
     applyScheduleEntry(e);
@@ -100,9 +100,9 @@ void SimulatorBase::restoreRun() {
         const std::vector<std::uint64_t> keys = file.getWords("sim.pmKeys", kRestartInts);
         const std::vector<double> pressures = file.getDoubles("sim.pmP");
         if (keys.size() != pressures.size()) file.fail("records 'sim.pmKeys' / 'sim.pmP' differ in length");
-        groupControls.pmaintPressure.clear();
+        wellRules.groupControls.pmaintPressure.clear();
         for (std::size_t i = 0; i < keys.size(); ++i)
-            groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
+            wellRules.groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
     }
 
     zan::readRestart(m, file);
@@ -129,14 +129,14 @@ void SimulatorBase::restoreRun() {
         file.fail("the restart file has geomechanics state but this deck has no *GEOMECH");
     }
 
-    cycleProduced = file.getDoubleMap("sim.cycFeed");
-    cycleComposition = file.getDoubleMap("sim.cycY");
+    wellRules.cycleProduced = file.getDoubleMap("sim.cycFeed");
+    wellRules.cycleComposition = file.getDoubleMap("sim.cycY");
 
-    monitorShut.clear();
+    wellRules.monitorShut.clear();
     const std::vector<std::string> lines = splitLines(file.getString("sim.autoShut"));
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) monitorShut[lines[i]] = lines[i + 1];
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) wellRules.monitorShut[lines[i]] = lines[i + 1];
     for (Well& w : m.wells)
-        if (monitorShut.count(w.name)) w.open = false;
+        if (wellRules.monitorShut.count(w.name)) w.open = false;
 
     const std::vector<std::uint64_t> counters = file.getWords("sim.counters", kRestartInts);
     if (counters.size() != 8) file.fail("record 'sim.counters' has an unexpected layout");

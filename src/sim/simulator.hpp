@@ -28,19 +28,18 @@
 #include "output/sres_writer.hpp"
 #include "output/summary_tables.hpp"
 #include "sim/linear_solve_ladder.hpp"
+#include "sim/mineral_porosity.hpp"
+#include "sim/newton_snapshot.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator_options.hpp"
+#include "sim/well_rules.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/fgmres.hpp"
 #include "solvers/pressure_matrix_dump.hpp"
 #include "wells/group_control.hpp"
 
 namespace zan {
-
-namespace chem {
-struct GeochemRuntime;
-}
 
 struct CaseSpec;
 struct ReportStep;
@@ -69,13 +68,10 @@ struct GeomechSolver;
 std::int32_t pinUnusedUnknowns(std::int32_t rows, int n, const std::int32_t* rowPtr,
                                const std::int32_t* colIdx, const std::int32_t* diagPos, double* values);
 
-// One rule of a well's *MONITOR list, as the schedule holds it.
-using MonitorRule = WellMonitor;
-
 // The N-free part of the time-stepping driver: the run loop, schedule entries, well rules, monitors,
 // outputs and restart files, the Newton iteration and the linear-solve ladder, compiled once. The
 // operations on the typed model and matrices are the hooks Simulator<N> implements.
-class SimulatorBase : protected LinearSolveHost {
+class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
   public:
     // Copies the output prefix, verbosity, cell format and restart settings from the run options, the
     // *DTFAILGROW settings from the case, and the developer options. The model and the case
@@ -95,10 +91,8 @@ class SimulatorBase : protected LinearSolveHost {
   protected:
     // ---- hooks of the N-dependent side -------------------------------------------------------------
 
-    // Rebuilds the sparsity pattern of the Newton system after the wells changed.
-    virtual void rebuildPattern() = 0;
-    // Whether a well can flow against a tubing-head pressure (its VFP table at the current cells).
-    virtual bool canOperateAtThp(const Well& well, double thp) const = 0;
+    // The pattern rebuild after the wells changed and the THP check of a well are those of
+    // WellRulesHost.
     // The model's state at a report time as the output writers read it (cell properties current).
     virtual CellReportState reportState() const = 0;
 
@@ -141,7 +135,6 @@ class SimulatorBase : protected LinearSolveHost {
     void recordMineralReferences();
     // Porosity and permeability factors from the mineral volume change since the references.
     void updateMineralPorosity();
-    std::vector<double> mineralAmounts(const chem::GeochemRuntime& runtime, std::size_t cell) const;
 
     // ---- schedule entries --------------------------------------------------------------------------
 
@@ -165,6 +158,8 @@ class SimulatorBase : protected LinearSolveHost {
     std::int32_t checkMonitors(double t);
     // Shuts open wells that cannot flow against their THP limit.
     void thpRule();
+    // The hottest cell temperature of a well's perforations, for the TEMP monitor.
+    double hottestPerforation(const Well& well) const override;
 
     // ---- Newton iteration and linear solve ------------------------------------------------------------
 
@@ -220,8 +215,6 @@ class SimulatorBase : protected LinearSolveHost {
     void writeSummaryRow(double t);
     // The rows of the three tables at time t from the rates and properties the model holds.
     void writeTableRows(double t);
-    // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
-    static std::string specFingerprint(const WellSpec& spec);
     void writeCells(double t, std::size_t index);
     // Whether anything after the start of the run reads the grid's corner points.
     bool cornersNeededLater() const;
@@ -274,17 +267,7 @@ class SimulatorBase : protected LinearSolveHost {
     // backtracking snapshot (written by saveIterate) and the counters of the current call.
     std::int32_t newtonIteration = 0;
     std::int32_t lastNewtonIts = 0;
-    std::vector<double> backtrackX;
-    std::vector<std::uint8_t> backtrackState;
-    std::vector<double> backtrackBhp;
-    std::vector<std::int32_t> backtrackControl;
-    // Bottom-hole pressure change of each well applied by the update after the snapshot; halved with
-    // the cell update at every backtrack (the well equations of the rejected iterate do not hold at
-    // the snapshot, so the wells' share is not derived from them again).
-    std::vector<double> backtrackBhpStep;
-    bool backtrackValid = false;
-    double lastCnv = -1.0;
-    std::int32_t backtracks = 0;
+    NewtonSnapshot snapshot;
 
     // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
     // from it in the model's update), the step length of the current Newton call, and the ladder that
@@ -307,13 +290,7 @@ class SimulatorBase : protected LinearSolveHost {
 
     // Well rules: gas cycling, the wells' specification fingerprints, monitors and the wells they
     // shut, and the group controls with their targets.
-    std::map<std::string, std::vector<double>> cycleProduced;     // group -> kg per component
-    std::map<std::string, std::vector<double>> cycleComposition;  // group -> mole fractions
-    std::map<std::string, std::string> wellGroup;                 // well -> top group (compositional models)
-    std::map<std::string, std::string> specKeys;                  // well -> fingerprint of its specification
-    std::map<std::string, std::string> monitorShut;               // well -> fingerprint when a rule shut it
-    std::map<std::string, std::vector<MonitorRule>> monitors;
-    GroupControls groupControls;
+    WellRules wellRules;
 
     // Geomechanics coupling state: the rock model (set up by printGeomechBanner), the reference
     // pressures, the strain the flow has taken up and the coupling counters.
@@ -337,10 +314,8 @@ class SimulatorBase : protected LinearSolveHost {
     std::string wellCompCarry;
     bool restartWarned = false;
 
-    // Mineral porosity update: per cell the reference amounts of the equilibrium phases followed by
-    // those of the kinetic minerals.
-    bool mineralPorosity = false;
-    std::vector<std::vector<double>> mineralReference;
+    // Mineral porosity update (geochemistry runs with *GCPOROPERM).
+    MineralPorosity minerals;
 };
 
 template <int N>

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "chem/geochem_runtime.hpp"
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
 #include "core/units.hpp"
@@ -42,7 +41,7 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
     restartInterval = runOptions.restartInterval;
     keepRestarts = runOptions.keepRestarts;
     developer = runOptions.developer;
-    groupControls.debug = developer.wells.groupDebug;
+    wellRules.groupControls.debug = developer.wells.groupDebug;
     pressureDump.path = developer.diagnostics.pressureMatrixDump;
 }
 
@@ -65,69 +64,34 @@ void SimulatorBase::restoreTimeLevel() {
     model->restoreTimeLevel();
 }
 
-// Reference mineral amounts of every cell for the porosity follow-up (*GCPOROPERM): its equilibrium
-// phases from its last equilibrium, then its kinetic minerals from its state; the factors start at 1.
+namespace {
+
+// The model as the porosity follow-up reads and writes it.
+class ModelRock final : public MineralPorosityHost {
+  public:
+    explicit ModelRock(ModelBase& model) : m_(&model) {}
+    std::size_t porosityCells() const override { return m_->cells.size(); }
+    void refreshCellProperties() override { m_->updateCellProperties(); }
+    double cellUnknown(std::size_t cell, std::size_t index) const override {
+        return m_->primaryVariables()[cell * static_cast<std::size_t>(m_->layout().n) + index];
+    }
+    double staticPorosity(std::size_t cell) const override { return m_->cells[cell].porosity; }
+    GeomechanicsAddOn& porosityFactors() override { return m_->geomechanics(); }
+
+  private:
+    ModelBase* m_;
+};
+
+}  // namespace
+
 void SimulatorBase::recordMineralReferences() {
-    mineralReference.clear();
-    const std::shared_ptr<chem::GeochemRuntime>& rt = model->chem.geochem;
-    mineralPorosity = rt && rt->poroPermEnabled;
-    if (!mineralPorosity) return;
-    model->updateCellProperties();
-    const std::size_t n = model->cells.size();
-    mineralReference.resize(n);
-    for (std::size_t c = 0; c < n; ++c) mineralReference[c] = mineralAmounts(*rt, c);
-    GeomechanicsAddOn& gm = model->geomechanics();
-    gm.poroFac.assign(n, 1.0);
-    gm.permFac.assign(n, 1.0);
-    gm.poroNext = gm.poroFac;
-    gm.permNext = gm.permFac;
+    ModelRock rock(*model);
+    minerals.recordMineralReferences(rock, model->chem.geochem.get());
 }
 
-// The amounts of a cell's equilibrium phases and kinetic minerals (mol per m3 of pore volume).
-std::vector<double> SimulatorBase::mineralAmounts(const chem::GeochemRuntime& rt, std::size_t cell) const {
-    std::vector<double> amounts;
-    const std::size_t phases = rt.equilibriumPhaseFlags.size() - static_cast<std::size_t>(rt.numKinetic);
-    const chem::EquilibriumResult* result = cell < rt.cellResults.size() ? &rt.cellResults[cell] : nullptr;
-    for (std::size_t p = 0; p < phases; ++p)
-        amounts.push_back(result && p < result->phaseAmount.size() ? result->phaseAmount[p] : 0.0);
-    const std::size_t n = static_cast<std::size_t>(model->layout().n);
-    for (std::int32_t k = 0; k < rt.numKinetic; ++k)
-        amounts.push_back(
-            model->primaryVariables()[cell * n +
-                                      static_cast<std::size_t>(rt.componentOffset + rt.numComponents + k)]);
-    return amounts;
-}
-
-// After a saved step: porosity follows the mineral volume gained or lost since the reference, the
-// permeability the Kozeny-Carman ratio of the new porosity; both act from the next step on.
 void SimulatorBase::updateMineralPorosity() {
-    if (!mineralPorosity) return;
-    if (mineralReference.size() != model->cells.size()) {
-        recordMineralReferences();
-        return;
-    }
-    const chem::GeochemRuntime& rt = *model->chem.geochem;
-    GeomechanicsAddOn& gm = model->geomechanics();
-    const std::size_t n = model->cells.size();
-    gm.poroNext.assign(n, 1.0);
-    gm.permNext.assign(n, 1.0);
-    for (std::size_t c = 0; c < n; ++c) {
-        const std::vector<double> now = mineralAmounts(rt, c);
-        double dV = 0.0;
-        const std::size_t phases = now.size() - static_cast<std::size_t>(rt.numKinetic);
-        for (std::size_t p = 0; p < now.size() && p < mineralReference[c].size(); ++p) {
-            const std::size_t phase =
-                p < phases ? p : static_cast<std::size_t>(rt.kineticPhaseIndex[p - phases]);
-            const double vm = phase < rt.phaseMolarVolumes.size() ? rt.phaseMolarVolumes[phase] : 0.0;
-            dV += (now[p] - mineralReference[c][p]) * vm;
-        }
-        const double factor = std::max(1.0 - dV, 0.001);
-        const double phi0 = model->cells[c].porosity;
-        if (!(phi0 > 0.0)) continue;
-        const double phi = std::min(0.999, factor * phi0);
-        gm.poroNext[c] = factor;
-        gm.permNext[c] = std::pow(phi / phi0, 3) * std::pow((1.0 - phi0) / (1.0 - phi), 2);
-    }
+    ModelRock rock(*model);
+    minerals.updateMineralPorosity(rock, model->chem.geochem.get());
 }
 
 // The pressure (first unknown) of every cell of the current state.
@@ -363,20 +327,20 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     appendRestartDoubles(buffer, "sim.massNetIn", stats.massNetIn);
     appendRestartDoubles(buffer, "sim.massIn", stats.massIn);
     appendRestartDoubles(buffer, "sim.massOut", stats.massOut);
-    if (!groupControls.pmaintPressure.empty()) {
+    if (!wellRules.groupControls.pmaintPressure.empty()) {
         std::vector<std::int64_t> keys;
         std::vector<double> pressures;
-        for (const auto& [key, p] : groupControls.pmaintPressure) {
+        for (const auto& [key, p] : wellRules.groupControls.pmaintPressure) {
             keys.push_back(key);
             pressures.push_back(p);
         }
         appendRestartInts(buffer, "sim.pmKeys", keys);
         appendRestartDoubles(buffer, "sim.pmP", pressures);
     }
-    appendRestartMap(buffer, "sim.cycFeed", cycleProduced);
-    appendRestartMap(buffer, "sim.cycY", cycleComposition);
+    appendRestartMap(buffer, "sim.cycFeed", wellRules.cycleProduced);
+    appendRestartMap(buffer, "sim.cycY", wellRules.cycleComposition);
     std::string autoShut;
-    for (const auto& [name, key] : monitorShut) autoShut += name + "\n" + key + "\n";
+    for (const auto& [name, key] : wellRules.monitorShut) autoShut += name + "\n" + key + "\n";
     appendRestartText(buffer, "sim.autoShut", autoShut);
     if (geomechActive) {
         appendRestartDoubles(buffer, "gm.solver", geomech->packState());
@@ -461,7 +425,7 @@ struct SimulatorBase::StepHost {
         sim.updateMineralPorosity();
     }
 
-    std::int32_t monitorResult(double t) { return sim.monitors.empty() ? 0 : sim.checkMonitors(t); }
+    std::int32_t monitorResult(double t) { return sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t); }
     void rebuildPattern() { sim.rebuildPattern(); }
 };
 
