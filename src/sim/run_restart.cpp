@@ -197,9 +197,9 @@ void SimulatorBase::continueOutputs() {
     // restart must not replace the files of a base run that used the same output prefix.
     restoreRun();
 
-    summaryCarry = run_restart_detail::baseTableCarry(baseOut + "_summary.csv", day);
-    massesCarry = run_restart_detail::baseTableCarry(baseOut + "_masses.csv", day);
-    wellCompCarry = run_restart_detail::baseTableCarry(baseOut + "_wellcomp.csv", day);
+    outputs.summaryCarry = run_restart_detail::baseTableCarry(baseOut + "_summary.csv", day);
+    outputs.massesCarry = run_restart_detail::baseTableCarry(baseOut + "_masses.csv", day);
+    outputs.wellCompCarry = run_restart_detail::baseTableCarry(baseOut + "_wellcomp.csv", day);
 }
 
 std::size_t SimulatorBase::readRestart(double& t, double& dtNextValue) {
@@ -209,7 +209,7 @@ std::size_t SimulatorBase::readRestart(double& t, double& dtNextValue) {
     t = file.getDouble("sim.t");
     dtNextValue = file.getDouble("sim.dt");
 
-    tables.carryOver(summaryCarry, massesCarry, wellCompCarry);
+    outputs.carryOver();
 
     if (verbose > 0)
         std::printf("restart: resumed from %s at t = %.10g d (report %zu; %ld steps, %ld failures so far)\n",

@@ -30,6 +30,7 @@
 #include "sim/linear_solve_ladder.hpp"
 #include "sim/mineral_porosity.hpp"
 #include "sim/newton_snapshot.hpp"
+#include "sim/output_session.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator_options.hpp"
@@ -207,9 +208,7 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
 
     // ---- results file, tables and cell files ---------------------------------------------------------
 
-    void openSres();
     void writeSresStep(double t);
-    void writeSresSummaryRow(double t);
     void openSummary();
     // Brings the well rates and cell properties up to date, then writes the rows of the three tables.
     void writeSummaryRow(double t);
@@ -280,13 +279,8 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     PressureMatrixDump pressureDump;  // the CPR pressure matrix written once per run on request
     bool probeDone = false;           // the probe of the developer options runs once per run
 
-    // The summary, mass and well-completion tables, their columns fixed by openSummary.
-    OutputTables tables;
-
-    // The results file and the wells whose tracks it holds.
-    SresWriter sres;
-    bool sresOpen = false;
-    std::set<std::string> trackedWells;
+    // The tables, the results file and the base run's rows a resuming run carries over.
+    OutputSession outputs;
 
     // Well rules: gas cycling, the wells' specification fingerprints, monitors and the wells they
     // shut, and the group controls with their targets.
@@ -304,14 +298,10 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
 
     // Restart: the lock on the output prefix, held from the start of run to its end; the digest of
     // this case's static data that restart files carry and are checked against (runs with restarts
-    // only); the open file of a resuming run, the base run's table rows to carry over, and the
-    // once-only refusal warning.
+    // only); the open file of a resuming run and the once-only refusal warning.
     std::unique_ptr<OutputLock> outputLock;
     CaseDigest runDigest;
     std::unique_ptr<RestartFile> restartReader;
-    std::string summaryCarry;
-    std::string massesCarry;
-    std::string wellCompCarry;
     bool restartWarned = false;
 
     // Mineral porosity update (geochemistry runs with *GCPOROPERM).

@@ -50,7 +50,7 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
 SimulatorBase::~SimulatorBase() = default;
 
 void SimulatorBase::closeTables() {
-    tables.close();
+    outputs.close();
 }
 
 void SimulatorBase::claimOutputs() {
@@ -483,14 +483,7 @@ RunStats SimulatorBase::run() {
         const ReportStep& e = schedule[entry];
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
         applyScheduleEntry(e);
-        if (sresOpen) {
-            for (const Well& w : model->wells) {
-                if (!trackedWells.insert(w.name).second) continue;
-                SresWell track{w.name, w.injector, {}};
-                for (const Perforation& p : w.perforations) track.perforationCells.push_back(p.cell);
-                sres.writeWellTracks(track, model->grid, caseSpec->units);
-            }
-        }
+        outputs.trackWells(model->wells, model->grid, caseSpec->units);
         if (e.stepHint > 0.0) dtNext = e.stepHint;
 
         const AdvanceResult result =

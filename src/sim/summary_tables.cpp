@@ -25,8 +25,8 @@ void SimulatorBase::openSummary() {
     columns.alkaline = layout.alkaline >= 0;
     columns.thermal = layout.thermal;
     columns.geomechanics = caseSpec->geomech.enabled;
-    tables.open(outPrefix, *caseSpec, columns);
-    openSres();
+    outputs.openSummary(outPrefix, *caseSpec, columns, !outPrefix.empty() && !developer.diagnostics.noSres,
+                        model->grid, model->cells);
 }
 
 namespace {
@@ -103,7 +103,7 @@ void SimulatorBase::writeTableRows(double t) {
 
     row.wells.reserve(m.wells.size());
     for (const Well& w : m.wells) row.wells.push_back(tableWell(w));
-    for (const std::string& g : tables.groups()) {
+    for (const std::string& g : outputs.tables.groups()) {
         const auto index = wellRules.groupControls.groupIndex.find(g);
         if (index == wellRules.groupControls.groupIndex.end() || index->second < 0) {
             row.groups.emplace_back();
@@ -124,12 +124,11 @@ void SimulatorBase::writeTableRows(double t) {
         row.reservoirSubsidence = geomech ? geomech->reservoirSubsidence : 0.0;
         row.fixedStressIterations = fsIterations;
     }
-    tables.writeSummaryRow(row);
-    writeSresSummaryRow(t);
+    outputs.writeSummaryRow(row, t);
 
     for (const FluidComponent& c : m.fluidComponents()) row.componentNames.push_back(c.name);
     row.componentMasses = m.componentMasses();
-    tables.writeSideTables(row);
+    outputs.writeSideTables(row);
 }
 
 }  // namespace zan
