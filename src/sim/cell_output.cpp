@@ -28,16 +28,16 @@ void SimulatorBase::writeSresStep(double t) {
     const CellReportState state = reportState();
     ReportArrayList list(caseSpec->units, state.cellCount());
     addReportArrays(state, list);
-    if (geomechActive) geomech->addReportArrays(list);
+    coupling.addReportArrays(list);
     addReportArrays(m.geomechanics(), m.cells, list);
     outputs.writeSresStep(t, m.grid, list.arrays());
 }
 
 // Geomechanics fields of the last mechanics solve; none without coupled geomechanics.
 std::vector<ReportArray> SimulatorBase::cellFields() const {
-    if (!geomechActive) return {};
+    if (!coupling.geomechActive) return {};
     ReportArrayList list(caseSpec->units, model->cells.size());
-    geomech->addReportArrays(list);
+    coupling.addReportArrays(list);
     return list.take();
 }
 
@@ -51,7 +51,7 @@ void SimulatorBase::writeCells(double t, std::size_t index) {
     if (cellsFormat.empty()) return;
     model->updateCellProperties();
     writeCellFiles(outPrefix, cellsFormat, index, t / kSecondsPerDay, model->grid, reportState(),
-                   caseSpec->units, geomechActive, cellFields());
+                   caseSpec->units, coupling.geomechActive, cellFields());
 }
 
 }  // namespace zan

@@ -110,11 +110,11 @@ void SimulatorBase::restoreRun() {
     if (caseSpec->geomech.enabled) {
         if (!file.has("gm.solver"))
             file.fail("the case uses *GEOMECH but the restart file has no geomechanics state");
-        if (!geomech || !geomech->restoreState(file.getDoubles("gm.solver")))
+        if (!coupling.geomech || !coupling.geomech->restoreState(file.getDoubles("gm.solver")))
             file.fail("the geomechanics mesh differs from the restart file");
         std::vector<double> strain = file.getDoubles("gm.epsN");
-        if (strain.size() != geomechStrain.size()) file.fail("record 'gm.epsN' has the wrong size");
-        geomechStrain = std::move(strain);
+        if (strain.size() != coupling.geomechStrain.size()) file.fail("record 'gm.epsN' has the wrong size");
+        coupling.geomechStrain = std::move(strain);
         const std::vector<std::uint64_t> gm = file.getWords("gm.counters", kRestartInts);
         // Counters beyond their types' range mean a damaged record, not a count to truncate.
         const auto asInt = static_cast<std::int64_t>(gm.size() == 3 ? gm[2] : 0);
@@ -122,9 +122,9 @@ void SimulatorBase::restoreRun() {
             gm[1] > std::numeric_limits<std::uint32_t>::max() || asInt < 0 ||
             asInt > std::numeric_limits<std::int32_t>::max())
             file.fail("record 'gm.counters' has an unexpected layout");
-        mechSolves = static_cast<std::uint32_t>(gm[0]);
-        fsLimitSteps = static_cast<std::uint32_t>(gm[1]);
-        fsIterations = static_cast<std::int32_t>(static_cast<std::int64_t>(gm[2]));
+        coupling.mechSolves = static_cast<std::uint32_t>(gm[0]);
+        coupling.fsLimitSteps = static_cast<std::uint32_t>(gm[1]);
+        coupling.fsIterations = static_cast<std::int32_t>(static_cast<std::int64_t>(gm[2]));
     } else if (file.has("gm.solver")) {
         file.fail("the restart file has geomechanics state but this deck has no *GEOMECH");
     }

@@ -27,6 +27,7 @@
 #include "output/restart_digest.hpp"
 #include "output/sres_writer.hpp"
 #include "output/summary_tables.hpp"
+#include "sim/geomech_coupling.hpp"
 #include "sim/linear_solve_ladder.hpp"
 #include "sim/mineral_porosity.hpp"
 #include "sim/newton_snapshot.hpp"
@@ -57,9 +58,6 @@ struct AmgOptions;
 enum class CprWeights : std::int32_t;
 namespace simloop {
 struct StepChanges;
-}
-namespace geomech {
-struct GeomechSolver;
 }
 
 // Gives every unknown that no equation depends on (a zero column of the Jacobian, such as the
@@ -193,8 +191,6 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     void printGeomechBanner();
     // One time step of length dt: the Newton loop, wrapped in the geomechanics coupling when active.
     bool step(double dt);
-    // Pore-volume terms A and B of every cell from the strain and pressure of the last coupling.
-    void fixedStressTerms(const std::vector<double>& strain, const std::vector<double>& pressure);
 
     // ---- restart -------------------------------------------------------------------------------------
 
@@ -286,15 +282,8 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // shut, and the group controls with their targets.
     WellRules wellRules;
 
-    // Geomechanics coupling state: the rock model (set up by printGeomechBanner), the reference
-    // pressures, the strain the flow has taken up and the coupling counters.
-    std::unique_ptr<zan::geomech::GeomechSolver> geomech;
-    bool geomechActive = false;
-    std::vector<double> geomechRefPressure;
-    std::vector<double> geomechStrain;
-    std::uint32_t mechSolves = 0;
-    std::uint32_t fsLimitSteps = 0;
-    std::int32_t fsIterations = 0;
+    // The geomechanics coupling: the rock model, its reference pressures and strain, the counters.
+    GeomechanicsCoupling coupling;
 
     // Restart: the lock on the output prefix, held from the start of run to its end; the digest of
     // this case's static data that restart files carry and are checked against (runs with restarts

@@ -120,9 +120,9 @@ void SimulatorBase::writeTableRows(double t) {
         row.heatLossTotal = heatLossCum;
     }
     if (caseSpec->geomech.enabled) {
-        row.surfaceSubsidence = geomech ? geomech->surfaceSubsidence : 0.0;
-        row.reservoirSubsidence = geomech ? geomech->reservoirSubsidence : 0.0;
-        row.fixedStressIterations = fsIterations;
+        row.surfaceSubsidence = coupling.geomech ? coupling.geomech->surfaceSubsidence : 0.0;
+        row.reservoirSubsidence = coupling.geomech ? coupling.geomech->reservoirSubsidence : 0.0;
+        row.fixedStressIterations = coupling.fsIterations;
     }
     outputs.writeSummaryRow(row, t);
 
