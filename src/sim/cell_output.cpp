@@ -1,5 +1,5 @@
-// The driver's side of the results file and the cell files: the results file opened with the summary
-// columns, one results step and summary row per report time, and the cell files of a report.
+// The driver's side of the results file and the cell files: the results step of a report time (the
+// arrays of the model, its add-ons and the geomechanics coupling) and the cell files of a report.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -20,47 +20,24 @@
 
 namespace zan {
 
-void SimulatorBase::openSres() {
-    if (outPrefix.empty() || developer.diagnostics.noSres) return;
-    const std::string path = outPrefix + ".sres.h5";
-    try {
-        writeSresStatic(sres, path, *caseSpec, model->grid, model->cells);
-        std::vector<std::string> names, units;
-        tables.resultsColumns(names, units);
-        sres.setSummaryColumns(names, units);
-        sresOpen = true;
-    } catch (const std::exception& e) {
-        // A results file that cannot be made is done without; a failed write (a full disk) is an
-        // error of the run, as on every other output.
-        if (std::string_view(e.what()).starts_with("cannot write " + path + ": ")) throw;
-        std::fprintf(stderr, "warning: SRES output disabled: %s\n", e.what());
-    }
-}
-
-void SimulatorBase::writeSresSummaryRow(double t) {
-    if (!sresOpen) return;
-    sres.appendSummaryRow(t / kSecondsPerDay, summaryRowValues(tables.lastRow()));
-    sres.flushSummary();
-}
-
 void SimulatorBase::writeSresStep(double t) {
-    if (!sresOpen) return;
+    if (!outputs.sresOpen) return;
     ModelBase& m = *model;
     m.updateCellProperties();
     // The cell model's arrays, then those of the geomechanics coupling and of the model's add-ons.
     const CellReportState state = reportState();
     ReportArrayList list(caseSpec->units, state.cellCount());
     addReportArrays(state, list);
-    if (geomechActive) geomech->addReportArrays(list);
+    coupling.addReportArrays(list);
     addReportArrays(m.geomechanics(), m.cells, list);
-    sres.writeStep(t / kSecondsPerDay, m.grid, list.arrays());
+    outputs.writeSresStep(t, m.grid, list.arrays());
 }
 
 // Geomechanics fields of the last mechanics solve; none without coupled geomechanics.
 std::vector<ReportArray> SimulatorBase::cellFields() const {
-    if (!geomechActive) return {};
+    if (!coupling.geomechActive) return {};
     ReportArrayList list(caseSpec->units, model->cells.size());
-    geomech->addReportArrays(list);
+    coupling.addReportArrays(list);
     return list.take();
 }
 
@@ -69,12 +46,12 @@ void SimulatorBase::writeCells(double t, std::size_t index) {
     // that a report adds nothing to the memory the Newton iterations hold; the next solve takes them
     // again (every vector is written before it is read).
     constexpr std::size_t kReleaseKrylovMinCells = 50000;
-    if (model->cells.size() >= kReleaseKrylovMinCells) fgmres.reset();
+    if (model->cells.size() >= kReleaseKrylovMinCells) ladder.releaseWorkspace();
     writeSresStep(t);
     if (cellsFormat.empty()) return;
     model->updateCellProperties();
     writeCellFiles(outPrefix, cellsFormat, index, t / kSecondsPerDay, model->grid, reportState(),
-                   caseSpec->units, geomechActive, cellFields());
+                   caseSpec->units, coupling.geomechActive, cellFields());
 }
 
 }  // namespace zan

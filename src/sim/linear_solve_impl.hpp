@@ -51,9 +51,8 @@ CprWeights Simulator<N>::preconditionerWeights() const {
 }
 
 template <int N>
-void Simulator<N>::refreshTrueImpesWeights(bool scaled) {
-    simloop::trueImpesWeights<N>(*model, pattern.rows, scaled ? &equationScales : nullptr,
-                                 cpr->trueImpesWeights);
+void Simulator<N>::refreshTrueImpesWeights(const std::vector<double>* scales) {
+    simloop::trueImpesWeights<N>(*model, pattern.rows, scales, cpr->trueImpesWeights);
 }
 
 template <int N>
@@ -82,13 +81,13 @@ LinearMap Simulator<N>::preconditionerOperator() {
 }
 
 template <int N>
-void Simulator<N>::computeEquationScales() {
-    model->equationWeights(stepLength, equationScales);
+void Simulator<N>::computeEquationScales(std::vector<double>& scales) {
+    model->equationWeights(stepLength, scales);
 }
 
 template <int N>
-void Simulator<N>::scaleSystemRows() {
-    simloop::scaleRows<N>(pattern, residual, equationScales);
+void Simulator<N>::scaleSystemRows(const std::vector<double>& scales) {
+    simloop::scaleRows<N>(pattern, residual, scales);
 }
 
 template <int N>

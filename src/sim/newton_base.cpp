@@ -19,6 +19,7 @@
 #include "model/well_group_allocation.hpp"
 #include "sim/loop_bodies.hpp"
 #include "sim/newton_rules.hpp"
+#include "sim/newton_snapshot.hpp"
 #include "sim/simulator.hpp"
 #include "wells/group_control.hpp"
 #include "wells/well.hpp"
@@ -27,38 +28,26 @@ namespace zan {
 
 namespace {
 
-// A copy of the model's unknowns, phase states and each well's active control and bottom-hole
-// pressure.
-struct Iterate {
-    std::vector<double> x;
-    std::vector<std::uint8_t> state;
-    std::vector<std::int32_t> control;
-    std::vector<double> bhp;
-    std::int32_t iteration = -1;
-    bool valid = false;
+// The model's iterate as the snapshot and the fallback iterate copy it.
+class ModelIterate final : public IterateHost {
+  public:
+    explicit ModelIterate(ModelBase& model) : m_(&model) {}
+    const std::vector<double>& iterateUnknowns() const override { return m_->primaryVariables(); }
+    const std::vector<std::uint8_t>& iteratePhaseStates() const override { return m_->phaseStates(); }
+    void restoreCells(const std::vector<double>& unknowns, const std::vector<std::uint8_t>& states) override {
+        m_->setCellState(unknowns, states);
+    }
+    std::vector<Well>& iterateWells() override { return m_->wells; }
+    const std::vector<Well>& iterateWells() const override { return m_->wells; }
+    void applyCellUpdate(const std::vector<double>& delta) override {
+        double dp = 0.0;
+        double dz = 0.0;
+        m_->applyUpdate(delta, dp, dz);
+    }
+
+  private:
+    ModelBase* m_;
 };
-
-void takeIterate(const ModelBase& m, Iterate& it, std::int32_t k) {
-    it.x = m.primaryVariables();
-    it.state = m.phaseStates();
-    it.control.clear();
-    it.bhp.clear();
-    for (const Well& w : m.wells) {
-        it.control.push_back(w.ctl);
-        it.bhp.push_back(w.bhp);
-    }
-    it.iteration = k;
-    it.valid = true;
-}
-
-void restoreIterate(ModelBase& m, const Iterate& it) {
-    m.setCellState(it.x, it.state);
-    const std::size_t n = std::min(m.wells.size(), it.bhp.size());
-    for (std::size_t w = 0; w < n; ++w) {
-        m.wells[w].ctl = it.control[w];
-        m.wells[w].bhp = it.bhp[w];
-    }
-}
 
 // Largest last head change over the open multi-segment wells, within 100 Pa.
 bool headsSettled(const std::vector<Well>& wells) {
@@ -73,6 +62,7 @@ bool headsSettled(const std::vector<Well>& wells) {
 bool SimulatorBase::newton(double dt) {
     using newtonrules::Decision;
     ModelBase& m = *model;
+    ModelIterate iterate(m);
     const CaseSpec& cs = *caseSpec;
     const std::int32_t nCells = m.grid.activeCount();
     const std::size_t cells = static_cast<std::size_t>(nCells);
@@ -82,14 +72,11 @@ bool SimulatorBase::newton(double dt) {
     m.geomechanics().startStep();
     m.beginStep(dt);
 
-    backtracks = 0;
-    backtrackValid = false;
-    lastCnv = -1.0;
+    snapshot.startStep();
     const std::int32_t kind = cs.fluid.modelKind;
     const bool thermalKind = kind == kModelSteam || kind == kModelKvThermal || kind == kModelStarsChem;
     m.setWellSwitchMode(options.wswitch >= 0 ? options.wswitch : (thermalKind ? 1 : 0));
-    previousNorm = -1.0;
-    previousTolerance = -1.0;
+    ladder.startNewtonSolve();
 
     m.updateCellProperties();
     startPressure.assign(cells, 0.0);
@@ -104,7 +91,6 @@ bool SimulatorBase::newton(double dt) {
     }
 
     m.startNewtonSolve();
-    preconditionerValid = false;
     prepareWellbores();
     for (Well& w : m.wells) {
         w.switchCount.assign(w.controls.size(), 0);
@@ -114,7 +100,7 @@ bool SimulatorBase::newton(double dt) {
 
     thpRule();
 
-    const bool groupsActive = groupControls.active();
+    const bool groupsActive = wellRules.groupControls.active();
     const auto allocate = [&]() { allocateGroupTargets(); };
     if (groupsActive) startGroupControls(dt);
 
@@ -147,7 +133,7 @@ bool SimulatorBase::newton(double dt) {
 
         const std::int64_t bad = simloop::firstNonFinite(residual);
         if (bad >= 0) {
-            if (cs.backtracking && backtrackValid && k > 0 && backtracks < options.btMax) {
+            if (cs.backtracking && snapshot.valid() && k > 0 && snapshot.backtracks() < options.btMax) {
                 if (backtrack(k, std::numeric_limits<double>::infinity())) continue;
                 return false;
             }
@@ -164,7 +150,7 @@ bool SimulatorBase::newton(double dt) {
         const NewtonMeasures measures = measureConvergence(dt);
         const double cnv = measures.maxCnv;
         if (backtrack(k, cnv)) continue;
-        lastCnv = cnv;
+        snapshot.setLastCnv(cnv);
 
         // Diagnostics.
         const FdJacobianTrigger& trigger = developer.diagnostics.fdJacobian;
@@ -202,11 +188,11 @@ bool SimulatorBase::newton(double dt) {
         previousMbu = measures.materialBalanceUnweighted;
 
         const Decision decision = newtonrules::decide(in);
-        if (decision == Decision::TakeFallback) takeIterate(m, fallback, k);
+        if (decision == Decision::TakeFallback) takeIterate(iterate, fallback, k);
         if (decision == Decision::Accept || decision == Decision::AcceptStagnated ||
             decision == Decision::RestoreFallback) {
             if (decision == Decision::RestoreFallback) {
-                restoreIterate(m, fallback);
+                restoreIterate(iterate, fallback);
                 // The property records follow the restored unknowns for the well checks below.
                 m.updateCellProperties();
             }
@@ -262,7 +248,7 @@ bool SimulatorBase::newton(double dt) {
         m.applyUpdate(update, dp, dz);
         keepBacktrackStep();
 
-        if (groupsActive && (k < groupControls.nupcol || switched)) allocate();
+        if (groupsActive && (k < wellRules.groupControls.nupcol || switched)) allocate();
         switched = m.switchWellControls(false);
 
         if (verbose >= 3) {
@@ -277,72 +263,41 @@ bool SimulatorBase::newton(double dt) {
 
 void SimulatorBase::saveIterate() {
     if (!caseSpec->backtracking) return;
-    const ModelBase& m = *model;
-    backtrackX = m.primaryVariables();
-    backtrackState = m.phaseStates();
-    backtrackBhp.clear();
-    backtrackControl.clear();
-    for (const Well& w : m.wells) {
-        backtrackBhp.push_back(w.bhp);
-        backtrackControl.push_back(w.ctl);
-    }
-    backtrackValid = true;
+    ModelIterate iterate(*model);
+    snapshot.save(iterate);
 }
 
 void SimulatorBase::keepBacktrackStep() {
-    backtrackBhpStep.clear();
-    if (!backtrackValid) return;
-    const ModelBase& m = *model;
-    const std::size_t nWells = std::min(m.wells.size(), backtrackBhp.size());
-    for (std::size_t w = 0; w < nWells; ++w) backtrackBhpStep.push_back(m.wells[w].bhp - backtrackBhp[w]);
+    ModelIterate iterate(*model);
+    snapshot.keepStep(iterate);
 }
 
 bool SimulatorBase::backtrack(std::int32_t k, double measure) {
-    if (!newtonrules::backtrackApplies(caseSpec->backtracking, backtrackValid, k, backtracks, options.btMax,
-                                       lastCnv, measure, options.btFactor))
-        return false;
-    ModelBase& m = *model;
-    ++backtracks;
-    m.setCellState(backtrackX, backtrackState);
-    const std::size_t nWells = std::min(m.wells.size(), backtrackBhp.size());
-    for (std::size_t w = 0; w < nWells; ++w) {
-        m.wells[w].ctl = backtrackControl[w];
-        m.wells[w].bhp = backtrackBhp[w];
-    }
-    for (double& u : update) u *= 0.5;
-    double dp = 0.0;
-    double dz = 0.0;
-    m.applyUpdate(update, dp, dz);
-    for (std::size_t w = 0; w < nWells && w < backtrackBhpStep.size(); ++w) {
-        backtrackBhpStep[w] *= 0.5;
-        m.wells[w].bhp = backtrackBhp[w] + backtrackBhpStep[w];
-    }
-    if (verbose >= 2)
-        std::printf("        backtrack %d: residual %.3e after %.3e, half the update\n", backtracks, measure,
-                    lastCnv);
-    return true;
+    ModelIterate iterate(*model);
+    return snapshot.backtrack(iterate, {caseSpec->backtracking, options.btMax, options.btFactor}, k, measure,
+                              update, verbose);
 }
 
 void SimulatorBase::allocateGroupTargets() {
     model->computeWellRates();
     ModelGroupAllocation adapter(*model);
-    groupControls.allocate(adapter);
+    wellRules.groupControls.allocate(adapter);
 }
 
 void SimulatorBase::startGroupControls(double dt) {
     ModelBase& m = *model;
     m.computeWellRates();
-    groupControls.potentials.clear();
+    wellRules.groupControls.potentials.clear();
     for (const Well& w : m.wells) {
         if (!w.open) continue;
         const std::array<double, 4> q = m.wellPotential(w);
         const GroupControls::Potentials rates{q[0], q[1], q[2], q[3]};
-        groupControls.storePotential(w.name, rates);  // prints the trace line when asked
+        wellRules.groupControls.storePotential(w.name, rates);  // prints the trace line when asked
     }
-    groupControls.stepLength = dt;
-    groupControls.firstAllocation = true;
+    wellRules.groupControls.stepLength = dt;
+    wellRules.groupControls.firstAllocation = true;
     ModelGroupAllocation adapter(m);
-    groupControls.allocate(adapter);
+    wellRules.groupControls.allocate(adapter);
     m.switchWellControls(false);
 }
 

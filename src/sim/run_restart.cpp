@@ -87,8 +87,8 @@ void SimulatorBase::restoreRun() {
         file.fail("this deck's schedule ends before the restart time");
 
     // With no produced masses, applying the entry keeps the stored cycling compositions.
-    cycleComposition = file.getDoubleMap("sim.cycY");
-    cycleProduced.clear();
+    wellRules.cycleComposition = file.getDoubleMap("sim.cycY");
+    wellRules.cycleProduced.clear();
     const ReportStep& e = schedule[entry];
     m.setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
     applyScheduleEntry(e);
@@ -100,9 +100,9 @@ void SimulatorBase::restoreRun() {
         const std::vector<std::uint64_t> keys = file.getWords("sim.pmKeys", kRestartInts);
         const std::vector<double> pressures = file.getDoubles("sim.pmP");
         if (keys.size() != pressures.size()) file.fail("records 'sim.pmKeys' / 'sim.pmP' differ in length");
-        groupControls.pmaintPressure.clear();
+        wellRules.groupControls.pmaintPressure.clear();
         for (std::size_t i = 0; i < keys.size(); ++i)
-            groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
+            wellRules.groupControls.pmaintPressure[static_cast<std::int32_t>(keys[i])] = pressures[i];
     }
 
     zan::readRestart(m, file);
@@ -110,11 +110,11 @@ void SimulatorBase::restoreRun() {
     if (caseSpec->geomech.enabled) {
         if (!file.has("gm.solver"))
             file.fail("the case uses *GEOMECH but the restart file has no geomechanics state");
-        if (!geomech || !geomech->restoreState(file.getDoubles("gm.solver")))
+        if (!coupling.geomech || !coupling.geomech->restoreState(file.getDoubles("gm.solver")))
             file.fail("the geomechanics mesh differs from the restart file");
         std::vector<double> strain = file.getDoubles("gm.epsN");
-        if (strain.size() != geomechStrain.size()) file.fail("record 'gm.epsN' has the wrong size");
-        geomechStrain = std::move(strain);
+        if (strain.size() != coupling.geomechStrain.size()) file.fail("record 'gm.epsN' has the wrong size");
+        coupling.geomechStrain = std::move(strain);
         const std::vector<std::uint64_t> gm = file.getWords("gm.counters", kRestartInts);
         // Counters beyond their types' range mean a damaged record, not a count to truncate.
         const auto asInt = static_cast<std::int64_t>(gm.size() == 3 ? gm[2] : 0);
@@ -122,21 +122,21 @@ void SimulatorBase::restoreRun() {
             gm[1] > std::numeric_limits<std::uint32_t>::max() || asInt < 0 ||
             asInt > std::numeric_limits<std::int32_t>::max())
             file.fail("record 'gm.counters' has an unexpected layout");
-        mechSolves = static_cast<std::uint32_t>(gm[0]);
-        fsLimitSteps = static_cast<std::uint32_t>(gm[1]);
-        fsIterations = static_cast<std::int32_t>(static_cast<std::int64_t>(gm[2]));
+        coupling.mechSolves = static_cast<std::uint32_t>(gm[0]);
+        coupling.fsLimitSteps = static_cast<std::uint32_t>(gm[1]);
+        coupling.fsIterations = static_cast<std::int32_t>(static_cast<std::int64_t>(gm[2]));
     } else if (file.has("gm.solver")) {
         file.fail("the restart file has geomechanics state but this deck has no *GEOMECH");
     }
 
-    cycleProduced = file.getDoubleMap("sim.cycFeed");
-    cycleComposition = file.getDoubleMap("sim.cycY");
+    wellRules.cycleProduced = file.getDoubleMap("sim.cycFeed");
+    wellRules.cycleComposition = file.getDoubleMap("sim.cycY");
 
-    monitorShut.clear();
+    wellRules.monitorShut.clear();
     const std::vector<std::string> lines = splitLines(file.getString("sim.autoShut"));
-    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) monitorShut[lines[i]] = lines[i + 1];
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) wellRules.monitorShut[lines[i]] = lines[i + 1];
     for (Well& w : m.wells)
-        if (monitorShut.count(w.name)) w.open = false;
+        if (wellRules.monitorShut.count(w.name)) w.open = false;
 
     const std::vector<std::uint64_t> counters = file.getWords("sim.counters", kRestartInts);
     if (counters.size() != 8) file.fail("record 'sim.counters' has an unexpected layout");
@@ -151,7 +151,7 @@ void SimulatorBase::restoreRun() {
     s.directSolves = counter(4);
     failGrowLeft = counter(5);
     stagnantSteps = counter(6);
-    lastFgmresIterations = counter(7);
+    ladder.setLastFgmresIterations(counter(7));
 
     heatLossCum = file.getDouble("sim.heatLossCum");
     s.massStart = file.getDoubles("sim.massStart");
@@ -197,9 +197,9 @@ void SimulatorBase::continueOutputs() {
     // restart must not replace the files of a base run that used the same output prefix.
     restoreRun();
 
-    summaryCarry = run_restart_detail::baseTableCarry(baseOut + "_summary.csv", day);
-    massesCarry = run_restart_detail::baseTableCarry(baseOut + "_masses.csv", day);
-    wellCompCarry = run_restart_detail::baseTableCarry(baseOut + "_wellcomp.csv", day);
+    outputs.summaryCarry = run_restart_detail::baseTableCarry(baseOut + "_summary.csv", day);
+    outputs.massesCarry = run_restart_detail::baseTableCarry(baseOut + "_masses.csv", day);
+    outputs.wellCompCarry = run_restart_detail::baseTableCarry(baseOut + "_wellcomp.csv", day);
 }
 
 std::size_t SimulatorBase::readRestart(double& t, double& dtNextValue) {
@@ -209,7 +209,7 @@ std::size_t SimulatorBase::readRestart(double& t, double& dtNextValue) {
     t = file.getDouble("sim.t");
     dtNextValue = file.getDouble("sim.dt");
 
-    tables.carryOver(summaryCarry, massesCarry, wellCompCarry);
+    outputs.carryOver();
 
     if (verbose > 0)
         std::printf("restart: resumed from %s at t = %.10g d (report %zu; %ld steps, %ld failures so far)\n",

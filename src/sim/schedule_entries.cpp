@@ -1,17 +1,16 @@
 // Schedule entries at run time: the well definitions of an entry (with the gas-cycling composition
 // of compositional models), the new wells merged with the running ones so that a continuing well
 // keeps its dynamic state, the group controls, monitors and heaters of the entry, and the starting
-// bottom-hole pressure of new and reopened wells.
+// bottom-hole pressure of new and reopened wells; the driver's calls of its well rules.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <vector>
 
 #include "chem/geochem_runtime.hpp"
 #include "core/case_spec.hpp"
-#include "deck/separator_flash.hpp"
 #include "grid/grid.hpp"
 #include "model/model_base.hpp"
 #include "sim/model_well_hooks.hpp"
@@ -22,32 +21,7 @@
 namespace zan {
 
 std::vector<WellSpec> SimulatorBase::collectEntryWells(const ReportStep& entry) {
-    std::vector<WellSpec> specs = entry.wells;
-    if (caseSpec->fluid.modelKind != kModelCompositional) return specs;
-
-    wellGroup.clear();
-    for (const WellSpec& s : specs) wellGroup[s.name] = schedule_detail::topGroup(entry, s.group);
-
-    const EosSpec& eos = caseSpec->fluid.eos;
-    const std::size_t first = eos.waterPresent ? 1 : 0;
-    const std::size_t hydrocarbons = eos.components.size();
-    for (auto& [group, masses] : cycleProduced) {
-        const double total = std::accumulate(masses.begin(), masses.end(), 0.0);
-        if (!(total > 0.0) || masses.size() != first + hydrocarbons) continue;
-        std::vector<double> feed(hydrocarbons);
-        for (std::size_t i = 0; i < hydrocarbons; ++i)
-            feed[i] = masses[first + i] / eos.components[i].molarMass;
-        cycleComposition[group] = separatorFlash(eos, feed);
-        std::fill(masses.begin(), masses.end(), 0.0);
-    }
-
-    for (WellSpec& s : specs) {
-        if (s.injectedFluid != "CYCLING") continue;
-        const std::string& group = wellGroup[s.name];
-        const auto feed = cycleComposition.find(group);
-        if (feed != cycleComposition.end()) s.injectedComposition = feed->second;
-    }
-    return specs;
+    return wellRules.collectEntryWells(entry, *caseSpec);
 }
 
 void SimulatorBase::initialWellBhp(Well& well) {
@@ -145,8 +119,8 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
                m.chem.geochem ? &geochem : nullptr, developer.wells.noCrossflow);
     for (const std::string& w : warnings) std::printf("  warning: %s\n", w.c_str());
 
-    groupControls.assign(entry);
-    for (Well& w : wells) w.addGroupControls(groupControls);
+    wellRules.groupControls.assign(entry);
+    for (Well& w : wells) w.addGroupControls(wellRules.groupControls);
 
     for (Well& w : wells) {
         bool reopened = false;
@@ -192,22 +166,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
         }
     }
 
-    specKeys.clear();
-    monitors.clear();
-    for (const WellSpec& s : specs) {
-        specKeys[s.name] = specFingerprint(s);
-        if (!s.monitors.empty()) monitors[s.name] = s.monitors;
-    }
-
-    for (Well& w : wells) {
-        const auto shut = monitorShut.find(w.name);
-        if (shut == monitorShut.end()) continue;
-        const auto key = specKeys.find(w.name);
-        if (key != specKeys.end() && key->second == shut->second)
-            w.open = false;
-        else
-            monitorShut.erase(shut);
-    }
+    wellRules.startEntry(specs, wells);
 
     m.wells = std::move(wells);
 
@@ -233,6 +192,32 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
 
     rebuildPattern();
     m.saveTimeLevel();
+}
+
+void SimulatorBase::accumulateTotals(double dt) {
+    hookComputeWellRates(*model);
+    addWellTotals(dt);
+}
+
+void SimulatorBase::addWellTotals(double dt) {
+    wellRules.addWellTotals(model->wells, dt, stats);
+}
+
+std::int32_t SimulatorBase::checkMonitors(double t) {
+    return wellRules.checkMonitors(*this, model->wells, t);
+}
+
+void SimulatorBase::thpRule() {
+    wellRules.thpRule(*this, model->wells, caseSpec->units.pressure);
+}
+
+double SimulatorBase::hottestPerforation(const Well& well) const {
+    double hottest = -1e300;
+    for (const Perforation& p : well.perforations) {
+        const auto c = static_cast<std::size_t>(p.cell);
+        if (c < model->evaluatedCells()) hottest = std::max(hottest, model->cellTemperature(c));
+    }
+    return hottest;
 }
 
 }  // namespace zan

@@ -27,9 +27,15 @@
 #include "output/restart_digest.hpp"
 #include "output/sres_writer.hpp"
 #include "output/summary_tables.hpp"
+#include "sim/geomech_coupling.hpp"
+#include "sim/linear_solve_ladder.hpp"
+#include "sim/mineral_porosity.hpp"
+#include "sim/newton_snapshot.hpp"
+#include "sim/output_session.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator_options.hpp"
+#include "sim/well_rules.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/fgmres.hpp"
 #include "solvers/pressure_matrix_dump.hpp"
@@ -37,15 +43,9 @@
 
 namespace zan {
 
-namespace chem {
-struct GeochemRuntime;
-}
-
 struct CaseSpec;
 struct ReportStep;
 struct Well;
-struct DirectSolver;
-struct FgmresWorkspace;
 class RestartFile;
 struct CellReportState;
 class ModelBase;
@@ -59,19 +59,6 @@ enum class CprWeights : std::int32_t;
 namespace simloop {
 struct StepChanges;
 }
-namespace geomech {
-struct GeomechSolver;
-}
-
-// The block rows of the Newton system as raw arrays (blockSize^2 values per block, in the order of
-// the column indices), for the solvers that take any block size.
-struct SystemBlocks {
-    std::int32_t rows = 0;
-    int blockSize = 0;
-    const std::int32_t* rowPtr = nullptr;
-    const std::int32_t* colIdx = nullptr;
-    const double* values = nullptr;
-};
 
 // Gives every unknown that no equation depends on (a zero column of the Jacobian, such as the
 // pressure of a closed cell without fluid or rock compressibility) a diagonal entry of its own
@@ -80,13 +67,10 @@ struct SystemBlocks {
 std::int32_t pinUnusedUnknowns(std::int32_t rows, int n, const std::int32_t* rowPtr,
                                const std::int32_t* colIdx, const std::int32_t* diagPos, double* values);
 
-// One rule of a well's *MONITOR list, as the schedule holds it.
-using MonitorRule = WellMonitor;
-
 // The N-free part of the time-stepping driver: the run loop, schedule entries, well rules, monitors,
 // outputs and restart files, the Newton iteration and the linear-solve ladder, compiled once. The
 // operations on the typed model and matrices are the hooks Simulator<N> implements.
-class SimulatorBase {
+class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
   public:
     // Copies the output prefix, verbosity, cell format and restart settings from the run options, the
     // *DTFAILGROW settings from the case, and the developer options. The model and the case
@@ -106,10 +90,8 @@ class SimulatorBase {
   protected:
     // ---- hooks of the N-dependent side -------------------------------------------------------------
 
-    // Rebuilds the sparsity pattern of the Newton system after the wells changed.
-    virtual void rebuildPattern() = 0;
-    // Whether a well can flow against a tubing-head pressure (its VFP table at the current cells).
-    virtual bool canOperateAtThp(const Well& well, double thp) const = 0;
+    // The pattern rebuild after the wells changed and the THP check of a well are those of
+    // WellRulesHost.
     // The model's state at a report time as the output writers read it (cell properties current).
     virtual CellReportState reportState() const = 0;
 
@@ -123,22 +105,9 @@ class SimulatorBase {
     virtual std::vector<double> cnvByEquation(double dt) const = 0;
     virtual simloop::StepChanges stepChanges() const = 0;
 
-    // The typed matrix operations of the linear solve: the Jacobian's block rows and the pinning of
-    // its unused unknowns (pinUnusedUnknowns); whether a CPR
-    // preconditioner exists, a new one with the given weights, and its weights; the true-IMPES
-    // weights from the current blocks; the set-up; the operators FGMRES calls; the equation scales
-    // and the row scaling with them.
-    virtual SystemBlocks systemBlocks() const = 0;
+    // The pinning of the Jacobian's unused unknowns (pinUnusedUnknowns); the other typed matrix
+    // operations of the linear solve are those of LinearSolveHost.
     virtual std::int32_t pinUnusedColumns() = 0;
-    virtual bool hasPreconditioner() const = 0;
-    virtual void createPreconditioner(const AmgOptions& amg, CprWeights kind, std::int32_t massEquations) = 0;
-    virtual CprWeights preconditionerWeights() const = 0;
-    virtual void refreshTrueImpesWeights(bool scaled) = 0;
-    virtual void setupPreconditioner(bool reuse) = 0;
-    virtual LinearMap systemOperator() = 0;
-    virtual LinearMap preconditionerOperator() = 0;
-    virtual void computeEquationScales() = 0;
-    virtual void scaleSystemRows() = 0;
 
     // Diagnostics that read the typed cell properties: the cell of a non-finite residual entry, one
     // `ZAN_DEBUG_CELLS` line, the worst cell of an iteration line, the `ZAN_PROBE_CELL` sweep, the
@@ -165,7 +134,6 @@ class SimulatorBase {
     void recordMineralReferences();
     // Porosity and permeability factors from the mineral volume change since the references.
     void updateMineralPorosity();
-    std::vector<double> mineralAmounts(const chem::GeochemRuntime& runtime, std::size_t cell) const;
 
     // ---- schedule entries --------------------------------------------------------------------------
 
@@ -189,6 +157,8 @@ class SimulatorBase {
     std::int32_t checkMonitors(double t);
     // Shuts open wells that cannot flow against their THP limit.
     void thpRule();
+    // The hottest cell temperature of a well's perforations, for the TEMP monitor.
+    double hottestPerforation(const Well& well) const override;
 
     // ---- Newton iteration and linear solve ------------------------------------------------------------
 
@@ -221,8 +191,6 @@ class SimulatorBase {
     void printGeomechBanner();
     // One time step of length dt: the Newton loop, wrapped in the geomechanics coupling when active.
     bool step(double dt);
-    // Pore-volume terms A and B of every cell from the strain and pressure of the last coupling.
-    void fixedStressTerms(const std::vector<double>& strain, const std::vector<double>& pressure);
 
     // ---- restart -------------------------------------------------------------------------------------
 
@@ -236,16 +204,12 @@ class SimulatorBase {
 
     // ---- results file, tables and cell files ---------------------------------------------------------
 
-    void openSres();
     void writeSresStep(double t);
-    void writeSresSummaryRow(double t);
     void openSummary();
     // Brings the well rates and cell properties up to date, then writes the rows of the three tables.
     void writeSummaryRow(double t);
     // The rows of the three tables at time t from the rates and properties the model holds.
     void writeTableRows(double t);
-    // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
-    static std::string specFingerprint(const WellSpec& spec);
     void writeCells(double t, std::size_t index);
     // Whether anything after the start of the run reads the grid's corner points.
     bool cornersNeededLater() const;
@@ -298,80 +262,39 @@ class SimulatorBase {
     // backtracking snapshot (written by saveIterate) and the counters of the current call.
     std::int32_t newtonIteration = 0;
     std::int32_t lastNewtonIts = 0;
-    std::vector<double> backtrackX;
-    std::vector<std::uint8_t> backtrackState;
-    std::vector<double> backtrackBhp;
-    std::vector<std::int32_t> backtrackControl;
-    // Bottom-hole pressure change of each well applied by the update after the snapshot; halved with
-    // the cell update at every backtrack (the well equations of the rejected iterate do not hold at
-    // the snapshot, so the wells' share is not derived from them again).
-    std::vector<double> backtrackBhpStep;
-    bool backtrackValid = false;
-    double lastCnv = -1.0;
-    std::int32_t backtracks = 0;
+    NewtonSnapshot snapshot;
 
     // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
-    // from it in the model's update), the direct solver's matrix and factors. Linear-solve state: step
-    // length of the current Newton call, adaptive tolerance history, row scale factors,
-    // preconditioner bookkeeping and the FGMRES workspace; the developer diagnostics done once a run.
+    // from it in the model's update), the step length of the current Newton call, and the ladder that
+    // solves it (solvers' workspaces, row scales, adaptive tolerance, preconditioner bookkeeping); the
+    // developer diagnostics done once a run.
     std::vector<double> residual;
     std::vector<double> update;
-    std::unique_ptr<DirectSolver> direct;
     double stepLength = 0.0;
-    double previousNorm = -1.0;
-    double previousTolerance = -1.0;
-    std::vector<double> equationScales;
-    bool trueImpes = false;
-    bool preconditionerValid = false;
-    std::int32_t lastFgmresIterations = 0;
-    std::unique_ptr<FgmresWorkspace> fgmres;
+    LinearSolveLadder ladder;
     PressureMatrixDump pressureDump;  // the CPR pressure matrix written once per run on request
     bool probeDone = false;           // the probe of the developer options runs once per run
 
-    // The summary, mass and well-completion tables, their columns fixed by openSummary.
-    OutputTables tables;
-
-    // The results file and the wells whose tracks it holds.
-    SresWriter sres;
-    bool sresOpen = false;
-    std::set<std::string> trackedWells;
+    // The tables, the results file and the base run's rows a resuming run carries over.
+    OutputSession outputs;
 
     // Well rules: gas cycling, the wells' specification fingerprints, monitors and the wells they
     // shut, and the group controls with their targets.
-    std::map<std::string, std::vector<double>> cycleProduced;     // group -> kg per component
-    std::map<std::string, std::vector<double>> cycleComposition;  // group -> mole fractions
-    std::map<std::string, std::string> wellGroup;                 // well -> top group (compositional models)
-    std::map<std::string, std::string> specKeys;                  // well -> fingerprint of its specification
-    std::map<std::string, std::string> monitorShut;               // well -> fingerprint when a rule shut it
-    std::map<std::string, std::vector<MonitorRule>> monitors;
-    GroupControls groupControls;
+    WellRules wellRules;
 
-    // Geomechanics coupling state: the rock model (set up by printGeomechBanner), the reference
-    // pressures, the strain the flow has taken up and the coupling counters.
-    std::unique_ptr<zan::geomech::GeomechSolver> geomech;
-    bool geomechActive = false;
-    std::vector<double> geomechRefPressure;
-    std::vector<double> geomechStrain;
-    std::uint32_t mechSolves = 0;
-    std::uint32_t fsLimitSteps = 0;
-    std::int32_t fsIterations = 0;
+    // The geomechanics coupling: the rock model, its reference pressures and strain, the counters.
+    GeomechanicsCoupling coupling;
 
     // Restart: the lock on the output prefix, held from the start of run to its end; the digest of
     // this case's static data that restart files carry and are checked against (runs with restarts
-    // only); the open file of a resuming run, the base run's table rows to carry over, and the
-    // once-only refusal warning.
+    // only); the open file of a resuming run and the once-only refusal warning.
     std::unique_ptr<OutputLock> outputLock;
     CaseDigest runDigest;
     std::unique_ptr<RestartFile> restartReader;
-    std::string summaryCarry;
-    std::string massesCarry;
-    std::string wellCompCarry;
     bool restartWarned = false;
 
-    // Mineral porosity update: per cell the reference amounts of the equilibrium phases followed by
-    // those of the kinetic minerals.
-    bool mineralPorosity = false;
-    std::vector<std::vector<double>> mineralReference;
+    // Mineral porosity update (geochemistry runs with *GCPOROPERM).
+    MineralPorosity minerals;
 };
 
 template <int N>
@@ -395,12 +318,12 @@ class Simulator : public SimulatorBase {
     bool hasPreconditioner() const override;
     void createPreconditioner(const AmgOptions& amg, CprWeights kind, std::int32_t massEquations) override;
     CprWeights preconditionerWeights() const override;
-    void refreshTrueImpesWeights(bool scaled) override;
+    void refreshTrueImpesWeights(const std::vector<double>* scales) override;
     void setupPreconditioner(bool reuse) override;
     LinearMap systemOperator() override;
     LinearMap preconditionerOperator() override;
-    void computeEquationScales() override;
-    void scaleSystemRows() override;
+    void computeEquationScales(std::vector<double>& scales) override;
+    void scaleSystemRows(const std::vector<double>& scales) override;
 
     void printNonFiniteCell(std::size_t cell) const override;
     void printDebugCell(std::size_t cell) const override;

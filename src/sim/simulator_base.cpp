@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "chem/geochem_runtime.hpp"
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
 #include "core/units.hpp"
@@ -26,8 +25,6 @@
 #include "sim/simulator.hpp"
 #include "sim/state_ranges.hpp"
 #include "sim/time_step_control.hpp"
-#include "solvers/direct_solver.hpp"
-#include "solvers/fgmres.hpp"
 
 namespace zan {
 
@@ -36,8 +33,6 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
     caseSpec = &caseIn;
     outPrefix = runOptions.outPrefix;
     verbose = runOptions.verbose;
-    direct = std::make_unique<DirectSolver>();
-    fgmres = std::make_unique<FgmresWorkspace>();
     failGrowSteps = caseIn.failGrowthSteps;
     failGrowFactor = caseIn.failGrowthFactor;
     cellsFormat = runOptions.cellsFormat;
@@ -46,7 +41,7 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
     restartInterval = runOptions.restartInterval;
     keepRestarts = runOptions.keepRestarts;
     developer = runOptions.developer;
-    groupControls.debug = developer.wells.groupDebug;
+    wellRules.groupControls.debug = developer.wells.groupDebug;
     pressureDump.path = developer.diagnostics.pressureMatrixDump;
 }
 
@@ -55,7 +50,7 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
 SimulatorBase::~SimulatorBase() = default;
 
 void SimulatorBase::closeTables() {
-    tables.close();
+    outputs.close();
 }
 
 void SimulatorBase::claimOutputs() {
@@ -69,250 +64,44 @@ void SimulatorBase::restoreTimeLevel() {
     model->restoreTimeLevel();
 }
 
-// Reference mineral amounts of every cell for the porosity follow-up (*GCPOROPERM): its equilibrium
-// phases from its last equilibrium, then its kinetic minerals from its state; the factors start at 1.
+namespace {
+
+// The model as the porosity follow-up reads and writes it.
+class ModelRock final : public MineralPorosityHost {
+  public:
+    explicit ModelRock(ModelBase& model) : m_(&model) {}
+    std::size_t porosityCells() const override { return m_->cells.size(); }
+    void refreshCellProperties() override { m_->updateCellProperties(); }
+    double cellUnknown(std::size_t cell, std::size_t index) const override {
+        return m_->primaryVariables()[cell * static_cast<std::size_t>(m_->layout().n) + index];
+    }
+    double staticPorosity(std::size_t cell) const override { return m_->cells[cell].porosity; }
+    GeomechanicsAddOn& porosityFactors() override { return m_->geomechanics(); }
+
+  private:
+    ModelBase* m_;
+};
+
+}  // namespace
+
 void SimulatorBase::recordMineralReferences() {
-    mineralReference.clear();
-    const std::shared_ptr<chem::GeochemRuntime>& rt = model->chem.geochem;
-    mineralPorosity = rt && rt->poroPermEnabled;
-    if (!mineralPorosity) return;
-    model->updateCellProperties();
-    const std::size_t n = model->cells.size();
-    mineralReference.resize(n);
-    for (std::size_t c = 0; c < n; ++c) mineralReference[c] = mineralAmounts(*rt, c);
-    GeomechanicsAddOn& gm = model->geomechanics();
-    gm.poroFac.assign(n, 1.0);
-    gm.permFac.assign(n, 1.0);
-    gm.poroNext = gm.poroFac;
-    gm.permNext = gm.permFac;
+    ModelRock rock(*model);
+    minerals.recordMineralReferences(rock, model->chem.geochem.get());
 }
 
-// The amounts of a cell's equilibrium phases and kinetic minerals (mol per m3 of pore volume).
-std::vector<double> SimulatorBase::mineralAmounts(const chem::GeochemRuntime& rt, std::size_t cell) const {
-    std::vector<double> amounts;
-    const std::size_t phases = rt.equilibriumPhaseFlags.size() - static_cast<std::size_t>(rt.numKinetic);
-    const chem::EquilibriumResult* result = cell < rt.cellResults.size() ? &rt.cellResults[cell] : nullptr;
-    for (std::size_t p = 0; p < phases; ++p)
-        amounts.push_back(result && p < result->phaseAmount.size() ? result->phaseAmount[p] : 0.0);
-    const std::size_t n = static_cast<std::size_t>(model->layout().n);
-    for (std::int32_t k = 0; k < rt.numKinetic; ++k)
-        amounts.push_back(
-            model->primaryVariables()[cell * n +
-                                      static_cast<std::size_t>(rt.componentOffset + rt.numComponents + k)]);
-    return amounts;
-}
-
-// After a saved step: porosity follows the mineral volume gained or lost since the reference, the
-// permeability the Kozeny-Carman ratio of the new porosity; both act from the next step on.
 void SimulatorBase::updateMineralPorosity() {
-    if (!mineralPorosity) return;
-    if (mineralReference.size() != model->cells.size()) {
-        recordMineralReferences();
-        return;
-    }
-    const chem::GeochemRuntime& rt = *model->chem.geochem;
-    GeomechanicsAddOn& gm = model->geomechanics();
-    const std::size_t n = model->cells.size();
-    gm.poroNext.assign(n, 1.0);
-    gm.permNext.assign(n, 1.0);
-    for (std::size_t c = 0; c < n; ++c) {
-        const std::vector<double> now = mineralAmounts(rt, c);
-        double dV = 0.0;
-        const std::size_t phases = now.size() - static_cast<std::size_t>(rt.numKinetic);
-        for (std::size_t p = 0; p < now.size() && p < mineralReference[c].size(); ++p) {
-            const std::size_t phase =
-                p < phases ? p : static_cast<std::size_t>(rt.kineticPhaseIndex[p - phases]);
-            const double vm = phase < rt.phaseMolarVolumes.size() ? rt.phaseMolarVolumes[phase] : 0.0;
-            dV += (now[p] - mineralReference[c][p]) * vm;
-        }
-        const double factor = std::max(1.0 - dV, 0.001);
-        const double phi0 = model->cells[c].porosity;
-        if (!(phi0 > 0.0)) continue;
-        const double phi = std::min(0.999, factor * phi0);
-        gm.poroNext[c] = factor;
-        gm.permNext[c] = std::pow(phi / phi0, 3) * std::pow((1.0 - phi0) / (1.0 - phi), 2);
-    }
-}
-
-// The pressure (first unknown) of every cell of the current state.
-static std::vector<double> cellPressures(const ModelBase& m) {
-    const std::size_t n = static_cast<std::size_t>(m.layout().n);
-    const std::vector<double>& x = m.primaryVariables();
-    std::vector<double> p(m.cells.size(), 0.0);
-    for (std::size_t c = 0; c < p.size() && c * n < x.size(); ++c) p[c] = x[c * n];
-    return p;
-}
-
-void SimulatorBase::fixedStressTerms(const std::vector<double>& strain, const std::vector<double>& pressure) {
-    const geomech::GeomechSolver& g = *geomech;
-    const std::size_t n = model->cells.size();
-    GeomechanicsAddOn& terms = model->geomechanics();
-    terms.gmA.assign(n, 1.0);
-    terms.gmB.assign(n, 0.0);
-    for (std::size_t c = 0; c < n; ++c) {
-        const double r = model->cells[c].bulkToPore;
-        const double alpha = g.biot[c];
-        const double l = alpha * alpha / g.bulkModulus[c];
-        const double s = g.grainStorage[c];
-        terms.gmB[c] = (l + s) * r;
-        terms.gmA[c] = 1.0 + r * (alpha * strain[c] - l * pressure[c] - s * geomechRefPressure[c]);
-    }
-}
-
-// The state the run starts from under a sudden top load is undrained: the fluid cannot leave the
-// cells in no time, so its pressure rises and the rock settles only by what the fluid lets it.
-// Each cell holds its fluid mass: alpha eps + s dp + phi0 c_f dp = 0 per bulk volume, with c_f
-// the fluid's compressibility at the initial state; the fixed-stress iteration solves it with the
-// mechanics. The mechanics results (the t = 0 report) become that undrained response; the flow
-// takes the load up in its first step as before.
-static void undrainedStart(ModelBase& m, geomech::GeomechSolver& mech, const geomech::GeomechSpec& spec,
-                           std::uint32_t& mechSolves) {
-    const std::size_t n = m.cells.size();
-    const std::size_t nu = static_cast<std::size_t>(m.layout().n);
-    if (m.evaluatedCells() < n || m.primaryVariables().size() < n * nu) return;
-
-    // c_f per cell from the fluid's mass per pore volume at a slightly higher pressure.
-    const std::vector<double> x = m.primaryVariables();
-    const std::vector<std::uint8_t> states = m.phaseStates();
-    const std::vector<double> cache = m.saveFluidCache();
-    std::vector<double> density(n), step(n), compressibility(n, 0.0);
-    std::vector<double> raised = x;
-    for (std::size_t c = 0; c < n; ++c) {
-        density[c] = m.cellFluidDensity(c);
-        step[c] = 1e-6 * std::max(1e5, std::fabs(x[c * nu]));
-        raised[c * nu] += step[c];
-    }
-    m.setCellState(raised, states);
-    m.updateCellProperties();
-    for (std::size_t c = 0; c < n; ++c)
-        if (density[c] > 0.0)
-            compressibility[c] = std::max(0.0, (m.cellFluidDensity(c) - density[c]) / (step[c] * density[c]));
-    m.setCellState(x, states);
-    m.loadFluidCache(cache);
-    m.updateCellProperties();
-
-    const int limit = std::max(1, static_cast<int>(spec.couplingMaxIterations));
-    std::vector<double> dp(n, 0.0);
-    int iterations = 0;
-    double change = 0.0;
-    for (int i = 1; i <= limit; ++i) {
-        change = 0.0;
-        for (std::size_t c = 0; c < n; ++c) {
-            const double r = m.cells[c].bulkToPore;
-            const double alpha = mech.biot[c];
-            const double l = alpha * alpha / mech.bulkModulus[c];
-            const double storage = (r > 0.0 ? compressibility[c] / r : 0.0) + mech.grainStorage[c];
-            const double next = (l * dp[c] - alpha * mech.volumetricStrain[c]) / (storage + l);
-            change = std::max(change, r * l * std::fabs(next - dp[c]));
-            dp[c] = next;
-        }
-        mech.solve(dp);
-        ++mechSolves;
-        iterations = i;
-        if (change < spec.couplingTolerance) break;
-    }
-    std::printf(
-        "  undrained start under the top load: %d fixed-stress iteration(s), pore-volume change %.3e, "
-        "subsidence %.6g m\n",
-        iterations, change, mech.surfaceSubsidence);
+    ModelRock rock(*model);
+    minerals.updateMineralPorosity(rock, model->chem.geochem.get());
 }
 
 void SimulatorBase::printGeomechBanner() {
-    const geomech::GeomechSpec& spec = caseSpec->geomech;
-    // A resumed run sets the mechanics up before reading its restart file.
-    if (!spec.enabled || geomechActive) return;
-    const std::size_t n = model->cells.size();
-    std::vector<double> bulkToPore(n);
-    std::vector<double> depth(n);
-    for (std::size_t c = 0; c < n; ++c) {
-        bulkToPore[c] = model->cells[c].bulkToPore;
-        depth[c] = model->cells[c].depth;
-    }
-    geomechRefPressure = cellPressures(*model);
-    geomech = std::make_unique<geomech::GeomechSolver>();
-    geomech->setup(spec, model->grid, bulkToPore, depth, geomechRefPressure);
-    geomechStrain.assign(n, 0.0);
-    geomechActive = true;
-
-    const char* mode = spec.couplingMode == geomech::GeomechCoupling::Iterative ? "iterative fixed-stress"
-                       : spec.couplingMode == geomech::GeomechCoupling::Loose
-                           ? "loose (one fixed-stress pass per step)"
-                           : "one-way (flow keeps the rock compressibility)";
-    std::printf("%s, coupling %s\n", geomech->summary().c_str(), mode);
-    if (spec.couplingMode != geomech::GeomechCoupling::OneWay) {
-        if (std::any_of(model->cells.begin(), model->cells.end(),
-                        [](const CellStatic& c) { return c.rockCompressibility != 0.0; }))
-            std::printf(
-                "  warning: *GEOMECH replaces the rock compressibility *CPOR by the poroelastic pore-volume "
-                "law\n");
-        fixedStressTerms(geomechStrain, geomechRefPressure);
-        // The starting masses follow the pore-volume law that replaces the rock compressibility.
-        model->updateCellProperties();
-        stats.massStart = model->componentMasses();
-    }
-    // The response to the boundary loads alone; a top load's strain is left for the first step to
-    // take up in the pore volumes.
-    geomech->solve(std::vector<double>(n, 0.0));
-    ++mechSolves;
-    if (spec.topLoad == 0.0)
-        geomechStrain = geomech->volumetricStrain;
-    else if (spec.couplingMode != geomech::GeomechCoupling::OneWay)
-        undrainedStart(*model, *geomech, spec, mechSolves);
+    coupling.printGeomechBanner(*model, caseSpec->geomech, stats);
 }
 
 bool SimulatorBase::step(double dt) {
-    if (!geomechActive) return newton(dt);
-    const geomech::GeomechSpec& spec = caseSpec->geomech;
-    const std::size_t n = model->cells.size();
-    auto pressureChange = [&](const std::vector<double>& p) {
-        std::vector<double> dp(n);
-        for (std::size_t c = 0; c < n; ++c) dp[c] = p[c] - geomechRefPressure[c];
-        return dp;
-    };
-
-    if (spec.couplingMode == geomech::GeomechCoupling::OneWay) {
-        const bool ok = newton(dt);
-        if (ok) {
-            geomech->solve(pressureChange(cellPressures(*model)));
-            ++mechSolves;
-            fsIterations = 1;
-        }
-        return ok;
-    }
-
-    const bool iterated = spec.couplingMode == geomech::GeomechCoupling::Iterative;
-    const int limit = iterated ? std::max(1, static_cast<int>(spec.couplingMaxIterations)) : 1;
-    std::vector<double> strain = geomechStrain;
-    std::vector<double> pressure = cellPressures(*model);
-    for (int i = 1;; ++i) {
-        fixedStressTerms(strain, pressure);
-        if (!newton(dt)) return false;
-        const std::vector<double> p = cellPressures(*model);
-        geomech->solve(pressureChange(p));
-        ++mechSolves;
-        const std::vector<double>& strainNew = geomech->volumetricStrain;
-        double mismatch = 0.0;
-        for (std::size_t c = 0; c < n; ++c) {
-            const double alpha = geomech->biot[c];
-            const double l = alpha * alpha / geomech->bulkModulus[c];
-            mismatch =
-                std::max(mismatch, model->cells[c].bulkToPore * std::fabs(alpha * (strainNew[c] - strain[c]) -
-                                                                          l * (p[c] - pressure[c])));
-        }
-        if (verbose > 1)
-            std::printf("    fixed-stress iteration %d: pore-volume mismatch %.3e\n", i, mismatch);
-        strain = strainNew;
-        pressure = p;
-        fsIterations = i;
-        if (mismatch < spec.couplingTolerance) break;
-        if (i >= limit) {
-            if (iterated) ++fsLimitSteps;
-            break;
-        }
-        restoreTimeLevel();
-    }
-    geomechStrain = geomech->volumetricStrain;
-    return true;
+    const CoupledFlow flow{[this](double length) { return newton(length); },
+                           [this]() { restoreTimeLevel(); }};
+    return coupling.step(*model, caseSpec->geomech, flow, dt, verbose);
 }
 
 void SimulatorBase::printProgress(double t) {
@@ -361,31 +150,32 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     appendRestartDoubles(buffer, "sim.dt", {dtNextValue});
     appendRestartInts(buffer, "sim.counters",
                       {stats.steps, stats.failures, stats.newtonIterations, stats.linearIterations,
-                       stats.directSolves, failGrowLeft, stagnantSteps, lastFgmresIterations});
+                       stats.directSolves, failGrowLeft, stagnantSteps, ladder.lastFgmresIterations()});
     appendRestartDoubles(buffer, "sim.heatLossCum", {heatLossCum});
     appendRestartDoubles(buffer, "sim.massStart", stats.massStart);
     appendRestartDoubles(buffer, "sim.massNetIn", stats.massNetIn);
     appendRestartDoubles(buffer, "sim.massIn", stats.massIn);
     appendRestartDoubles(buffer, "sim.massOut", stats.massOut);
-    if (!groupControls.pmaintPressure.empty()) {
+    if (!wellRules.groupControls.pmaintPressure.empty()) {
         std::vector<std::int64_t> keys;
         std::vector<double> pressures;
-        for (const auto& [key, p] : groupControls.pmaintPressure) {
+        for (const auto& [key, p] : wellRules.groupControls.pmaintPressure) {
             keys.push_back(key);
             pressures.push_back(p);
         }
         appendRestartInts(buffer, "sim.pmKeys", keys);
         appendRestartDoubles(buffer, "sim.pmP", pressures);
     }
-    appendRestartMap(buffer, "sim.cycFeed", cycleProduced);
-    appendRestartMap(buffer, "sim.cycY", cycleComposition);
+    appendRestartMap(buffer, "sim.cycFeed", wellRules.cycleProduced);
+    appendRestartMap(buffer, "sim.cycY", wellRules.cycleComposition);
     std::string autoShut;
-    for (const auto& [name, key] : monitorShut) autoShut += name + "\n" + key + "\n";
+    for (const auto& [name, key] : wellRules.monitorShut) autoShut += name + "\n" + key + "\n";
     appendRestartText(buffer, "sim.autoShut", autoShut);
-    if (geomechActive) {
-        appendRestartDoubles(buffer, "gm.solver", geomech->packState());
-        appendRestartDoubles(buffer, "gm.epsN", geomechStrain);
-        appendRestartInts(buffer, "gm.counters", {mechSolves, fsLimitSteps, fsIterations});
+    if (coupling.geomechActive) {
+        appendRestartDoubles(buffer, "gm.solver", coupling.geomech->packState());
+        appendRestartDoubles(buffer, "gm.epsN", coupling.geomechStrain);
+        appendRestartInts(buffer, "gm.counters",
+                          {coupling.mechSolves, coupling.fsLimitSteps, coupling.fsIterations});
     }
     // Under a *DRSDT / *DRVDT limit the dissolved-gas and vaporised-oil ratios depend on their values at
     // the saved time level, which the cell's unknowns do not give back.
@@ -465,7 +255,7 @@ struct SimulatorBase::StepHost {
         sim.updateMineralPorosity();
     }
 
-    std::int32_t monitorResult(double t) { return sim.monitors.empty() ? 0 : sim.checkMonitors(t); }
+    std::int32_t monitorResult(double t) { return sim.wellRules.monitors.empty() ? 0 : sim.checkMonitors(t); }
     void rebuildPattern() { sim.rebuildPattern(); }
 };
 
@@ -523,14 +313,7 @@ RunStats SimulatorBase::run() {
         const ReportStep& e = schedule[entry];
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
         applyScheduleEntry(e);
-        if (sresOpen) {
-            for (const Well& w : model->wells) {
-                if (!trackedWells.insert(w.name).second) continue;
-                SresWell track{w.name, w.injector, {}};
-                for (const Perforation& p : w.perforations) track.perforationCells.push_back(p.cell);
-                sres.writeWellTracks(track, model->grid, caseSpec->units);
-            }
-        }
+        outputs.trackWells(model->wells, model->grid, caseSpec->units);
         if (e.stepHint > 0.0) dtNext = e.stepHint;
 
         const AdvanceResult result =
@@ -548,11 +331,11 @@ RunStats SimulatorBase::run() {
     const auto end = std::chrono::steady_clock::now();
     stats.elapsedSeconds =
         static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(end - start).count()) / 1e9;
-    if (geomechActive)
+    if (coupling.geomechActive)
         std::printf(
             "geomechanics: %ld mechanics solves, %ld time step(s) accepted at the fixed-stress iteration "
             "limit\n",
-            static_cast<long>(mechSolves), static_cast<long>(fsLimitSteps));
+            static_cast<long>(coupling.mechSolves), static_cast<long>(coupling.fsLimitSteps));
     if (stagnantSteps > 0)
         std::printf(
             "note: %ld time step(s) accepted at a stagnated Newton residual (mass balance within 10 x "

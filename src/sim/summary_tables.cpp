@@ -1,6 +1,6 @@
 // The driver's side of the summary, mass and well-completion tables (src/output/summary_tables.hpp):
 // the tables opened with the model's columns, one row per report time from the rates and properties
-// the model holds, and the fingerprint of a well specification.
+// the model holds.
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
-#include "core/platform.hpp"
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
 #include "model/model_base.hpp"
@@ -18,15 +17,6 @@
 
 namespace zan {
 
-std::string SimulatorBase::specFingerprint(const WellSpec& spec) {
-    std::string key = std::to_string(spec.open ? 1 : 0) + "|" + std::to_string(spec.injector ? 1 : 0) + "|" +
-                      std::to_string(spec.vfpTable) + "|" + std::to_string(spec.perforations.size());
-    for (const WellConstraint& c : spec.constraints)
-        key += "|" + std::to_string(static_cast<std::int32_t>(c.kind)) + ":" +
-               platform::formatDouble(c.value, "%f");
-    return key;
-}
-
 void SimulatorBase::openSummary() {
     const UnknownLayout& layout = model->layout();
     TableOptions columns;
@@ -35,8 +25,8 @@ void SimulatorBase::openSummary() {
     columns.alkaline = layout.alkaline >= 0;
     columns.thermal = layout.thermal;
     columns.geomechanics = caseSpec->geomech.enabled;
-    tables.open(outPrefix, *caseSpec, columns);
-    openSres();
+    outputs.openSummary(outPrefix, *caseSpec, columns, !outPrefix.empty() && !developer.diagnostics.noSres,
+                        model->grid, model->cells);
 }
 
 namespace {
@@ -113,15 +103,15 @@ void SimulatorBase::writeTableRows(double t) {
 
     row.wells.reserve(m.wells.size());
     for (const Well& w : m.wells) row.wells.push_back(tableWell(w));
-    for (const std::string& g : tables.groups()) {
-        const auto index = groupControls.groupIndex.find(g);
-        if (index == groupControls.groupIndex.end() || index->second < 0) {
+    for (const std::string& g : outputs.tables.groups()) {
+        const auto index = wellRules.groupControls.groupIndex.find(g);
+        if (index == wellRules.groupControls.groupIndex.end() || index->second < 0) {
             row.groups.emplace_back();
             continue;
         }
         WellSums sums;
         for (std::size_t i = 0; i < m.wells.size(); ++i)
-            if (m.wells[i].open && wellInGroup(groupControls, m.wells[i].name, index->second))
+            if (m.wells[i].open && wellInGroup(wellRules.groupControls, m.wells[i].name, index->second))
                 sums.add(row.wells[i]);
         row.groups.emplace_back(sums);
     }
@@ -130,16 +120,15 @@ void SimulatorBase::writeTableRows(double t) {
         row.heatLossTotal = heatLossCum;
     }
     if (caseSpec->geomech.enabled) {
-        row.surfaceSubsidence = geomech ? geomech->surfaceSubsidence : 0.0;
-        row.reservoirSubsidence = geomech ? geomech->reservoirSubsidence : 0.0;
-        row.fixedStressIterations = fsIterations;
+        row.surfaceSubsidence = coupling.geomech ? coupling.geomech->surfaceSubsidence : 0.0;
+        row.reservoirSubsidence = coupling.geomech ? coupling.geomech->reservoirSubsidence : 0.0;
+        row.fixedStressIterations = coupling.fsIterations;
     }
-    tables.writeSummaryRow(row);
-    writeSresSummaryRow(t);
+    outputs.writeSummaryRow(row, t);
 
     for (const FluidComponent& c : m.fluidComponents()) row.componentNames.push_back(c.name);
     row.componentMasses = m.componentMasses();
-    tables.writeSideTables(row);
+    outputs.writeSideTables(row);
 }
 
 }  // namespace zan

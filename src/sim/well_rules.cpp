@@ -1,25 +1,26 @@
 // Well rules between and around time steps: the well and field totals of an accepted step, the
-// *MONITOR rules of the current entry, and the rule that shuts wells unable to flow at their THP limit.
+// *MONITOR rules of the current entry, the rule that shuts wells unable to flow at their THP limit,
+// the specification fingerprints and the gas-cycling compositions of an entry.
+#include "sim/well_rules.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "core/case_spec.hpp"
+#include "core/platform.hpp"
 #include "core/units.hpp"
-#include "model/model_base.hpp"
-#include "sim/model_well_hooks.hpp"
-#include "sim/simulator.hpp"
+#include "deck/separator_flash.hpp"
+#include "sim/schedule_entries.hpp"
+#include "wells/well.hpp"
 
 namespace zan {
 
-void SimulatorBase::accumulateTotals(double dt) {
-    hookComputeWellRates(*model);
-    addWellTotals(dt);
-}
-
-void SimulatorBase::addWellTotals(double dt) {
-    for (Well& w : model->wells) {
+void WellRules::addWellTotals(std::vector<Well>& wells, double dt, RunStats& stats) {
+    for (Well& w : wells) {
         const double e = w.efficiency;
         if (w.cycling && w.open) {
             const auto group = wellGroup.find(w.name);
@@ -35,7 +36,7 @@ void SimulatorBase::addWellTotals(double dt) {
             (q > 0.0 ? stats.massIn[c] : stats.massOut[c]) += dt * std::fabs(q) * e;
         }
     }
-    for (Well& w : model->wells) {
+    for (Well& w : wells) {
         const double c = dt * w.efficiency;
         w.cumOil += c * w.qo;
         w.cumWater += c * w.qw;
@@ -47,10 +48,10 @@ void SimulatorBase::addWellTotals(double dt) {
     }
 }
 
-namespace well_rules_detail {
+namespace {
 
 // The value a monitor rule watches; unknown quantities read 0.
-double monitoredValue(const ModelBase& m, const Well& w, const std::string& quantity) {
+double monitoredValue(const WellRulesHost& host, const Well& w, const std::string& quantity) {
     if (quantity == "STO") return w.qo;
     if (quantity == "STW") return w.qw;
     if (quantity == "STG") return w.qg;
@@ -59,31 +60,24 @@ double monitoredValue(const ModelBase& m, const Well& w, const std::string& quan
     if (quantity == "WCUT") return w.qo + w.qw > 0.0 ? w.qw / (w.qo + w.qw) : 0.0;
     if (quantity == "GOR") return w.qo > 0.0 ? w.qg / w.qo : 0.0;
     if (quantity == "BHP") return w.bhp;
-    if (quantity == "TEMP") {
-        double hottest = -1e300;
-        for (const Perforation& p : w.perforations) {
-            const auto c = static_cast<std::size_t>(p.cell);
-            if (c < m.evaluatedCells()) hottest = std::max(hottest, m.cellTemperature(c));
-        }
-        return hottest;
-    }
+    if (quantity == "TEMP") return host.hottestPerforation(w);
     return 0.0;
 }
 
-}  // namespace well_rules_detail
+}  // namespace
 
 // A STOP rule stops the run even when a SHUTIN REPEAT rule fired in the same check: the stop code
 // takes precedence over the code that only asks for a new sparsity pattern.
-std::int32_t SimulatorBase::checkMonitors(double t) {
+std::int32_t WellRules::checkMonitors(const WellRulesHost& host, std::vector<Well>& wells, double t) {
     static const char* const kActions[] = {"STOP", "SHUTIN", "SHUTIN REPEAT"};
     bool stop = false;
     bool repeatShut = false;
-    for (Well& w : model->wells) {
+    for (Well& w : wells) {
         if (!w.open) continue;
         const auto rules = monitors.find(w.name);
         if (rules == monitors.end()) continue;
         for (const MonitorRule& rule : rules->second) {
-            const double v = well_rules_detail::monitoredValue(*model, w, rule.quantity);
+            const double v = monitoredValue(host, w, rule.quantity);
             const bool violated = rule.isMax ? v > rule.limit : v < rule.limit;
             if (!violated) continue;
             const std::int32_t action = std::clamp(rule.action, 0, 2);
@@ -103,24 +97,81 @@ std::int32_t SimulatorBase::checkMonitors(double t) {
     return stop ? 1 : repeatShut ? 2 : 0;
 }
 
-void SimulatorBase::thpRule() {
+void WellRules::thpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit) {
     bool shut = false;
-    for (Well& w : model->wells) {
+    for (Well& w : wells) {
         if (!w.open || w.vfpTable < 0) continue;
         for (const WellControl& c : w.controls) {
             if (c.type != WellControlType::Thp) continue;
-            if (canOperateAtThp(w, c.target)) continue;
+            if (host.canOperateAtThp(w, c.target)) continue;
             w.open = false;
             monitorShut[w.name] = specKeys[w.name];
             std::printf(
                 "  warning: well '%s' cannot operate at its THP limit %.6g under the current reservoir "
                 "conditions and is shut (ECLIPSE/OPM rule)\n",
-                w.name.c_str(), c.target / caseSpec->units.pressure);
+                w.name.c_str(), c.target / pressureUnit);
             shut = true;
             break;
         }
     }
-    if (shut) rebuildPattern();
+    if (shut) host.rebuildPattern();
+}
+
+std::vector<WellSpec> WellRules::collectEntryWells(const ReportStep& entry, const CaseSpec& caseSpec) {
+    std::vector<WellSpec> specs = entry.wells;
+    if (caseSpec.fluid.modelKind != kModelCompositional) return specs;
+
+    wellGroup.clear();
+    for (const WellSpec& s : specs) wellGroup[s.name] = schedule_detail::topGroup(entry, s.group);
+
+    const EosSpec& eos = caseSpec.fluid.eos;
+    const std::size_t first = eos.waterPresent ? 1 : 0;
+    const std::size_t hydrocarbons = eos.components.size();
+    for (auto& [group, masses] : cycleProduced) {
+        const double total = std::accumulate(masses.begin(), masses.end(), 0.0);
+        if (!(total > 0.0) || masses.size() != first + hydrocarbons) continue;
+        std::vector<double> feed(hydrocarbons);
+        for (std::size_t i = 0; i < hydrocarbons; ++i)
+            feed[i] = masses[first + i] / eos.components[i].molarMass;
+        cycleComposition[group] = separatorFlash(eos, feed);
+        std::fill(masses.begin(), masses.end(), 0.0);
+    }
+
+    for (WellSpec& s : specs) {
+        if (s.injectedFluid != "CYCLING") continue;
+        const std::string& group = wellGroup[s.name];
+        const auto feed = cycleComposition.find(group);
+        if (feed != cycleComposition.end()) s.injectedComposition = feed->second;
+    }
+    return specs;
+}
+
+void WellRules::startEntry(const std::vector<WellSpec>& specs, std::vector<Well>& wells) {
+    specKeys.clear();
+    monitors.clear();
+    for (const WellSpec& s : specs) {
+        specKeys[s.name] = specFingerprint(s);
+        if (!s.monitors.empty()) monitors[s.name] = s.monitors;
+    }
+
+    for (Well& w : wells) {
+        const auto shut = monitorShut.find(w.name);
+        if (shut == monitorShut.end()) continue;
+        const auto key = specKeys.find(w.name);
+        if (key != specKeys.end() && key->second == shut->second)
+            w.open = false;
+        else
+            monitorShut.erase(shut);
+    }
+}
+
+std::string WellRules::specFingerprint(const WellSpec& spec) {
+    std::string key = std::to_string(spec.open ? 1 : 0) + "|" + std::to_string(spec.injector ? 1 : 0) + "|" +
+                      std::to_string(spec.vfpTable) + "|" + std::to_string(spec.perforations.size());
+    for (const WellConstraint& c : spec.constraints)
+        key += "|" + std::to_string(static_cast<std::int32_t>(c.kind)) + ":" +
+               platform::formatDouble(c.value, "%f");
+    return key;
 }
 
 }  // namespace zan

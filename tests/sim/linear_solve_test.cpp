@@ -367,7 +367,7 @@ TEST(LinearSolve, FailureLadderTakesEveryRung) {
         EXPECT_EQ(box.sim->stats.directSolves, r.directSolves) << r.what;
         EXPECT_EQ(box.sim->stats.linearRetries, r.retries) << r.what;
         EXPECT_EQ(box.sim->stats.inexactUpdates, r.inexact) << r.what;
-        EXPECT_EQ(box.sim->trueImpes, r.trueImpesAfter) << r.what;
+        EXPECT_EQ(box.sim->ladder.trueImpes(), r.trueImpesAfter) << r.what;
         if (box.sim->cpr) {
             EXPECT_EQ(box.sim->cpr->kind() == CprWeights::TrueImpes, r.trueImpesAfter) << r.what;
         }
@@ -396,19 +396,19 @@ TEST(LinearSolve, IterationCountsAndPreconditionerState) {
     box.sim->developer.linear.maxIterations = 10;
     EXPECT_TRUE(box.sim->linearSolve());
     EXPECT_EQ(box.sim->stats.linearIterations, 14);
-    EXPECT_EQ(box.sim->lastFgmresIterations, 4);
-    EXPECT_TRUE(box.sim->preconditionerValid);
+    EXPECT_EQ(box.sim->ladder.lastFgmresIterations(), 4);
+    EXPECT_TRUE(box.sim->ladder.preconditionerValid());
 
     // The switch is for the rest of the run: the next solve starts with true-IMPES weights.
     box.fill();
     EXPECT_TRUE(box.sim->linearSolve());
-    EXPECT_EQ(box.sim->lastFgmresIterations, 4);
+    EXPECT_EQ(box.sim->ladder.lastFgmresIterations(), 4);
     EXPECT_EQ(box.sim->stats.linearIterations, 18);
 
     box.sim->developer.linear.maxIterations = 1;
     box.fill();
     EXPECT_TRUE(box.sim->linearSolve());  // direct fallback
-    EXPECT_FALSE(box.sim->preconditionerValid);
+    EXPECT_FALSE(box.sim->ladder.preconditionerValid());
     EXPECT_EQ(box.sim->stats.directSolves, 1);
 }
 
@@ -417,7 +417,7 @@ TEST(LinearSolve, ZeroRightHandSideIsAZeroUpdate) {
     std::fill(box.sim->residual.begin(), box.sim->residual.end(), 0.0);
     box.sim->update.assign(box.sim->residual.size(), 7.0);
     EXPECT_TRUE(box.sim->linearSolve());
-    EXPECT_EQ(box.sim->lastFgmresIterations, 0);
+    EXPECT_EQ(box.sim->ladder.lastFgmresIterations(), 0);
     for (double u : box.sim->update) EXPECT_EQ(u, 0.0);
 }
 
@@ -439,7 +439,7 @@ TEST(LinearSolve, OptionsLineOncePerRun) {
                   std::string("linear solver options: weights ") + c.weights +
                       ", AMG reuse below 20 its, pressure inner tol 0, strength 0.08, Gauss-Seidel smoother, "
                       "FGMRES 200 its restart 40 tol 1e-08\n");
-        EXPECT_EQ(box.sim->trueImpes, c.thermal);
+        EXPECT_EQ(box.sim->ladder.trueImpes(), c.thermal);
     }
     // The direct path never prints it.
     LinearSystemBox direct(40, 40, 1);

@@ -331,9 +331,9 @@ TEST(NewtonIteration, BacktrackingKeepsTheConvergedResult) {
     ClosedBox<3> box;
     box.f.spec.backtracking = true;
     ASSERT_TRUE(box.sim->newton(20.0 * 86400.0));
-    EXPECT_TRUE(box.sim->backtrackValid);
-    EXPECT_EQ(box.sim->backtracks, 0);
-    EXPECT_EQ(box.sim->backtrackX.size(), box.f.model->primaryVariables().size());
+    EXPECT_TRUE(box.sim->snapshot.valid());
+    EXPECT_EQ(box.sim->snapshot.backtracks(), 0);
+    EXPECT_EQ(box.sim->snapshot.unknowns().size(), box.f.model->primaryVariables().size());
 }
 
 TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
@@ -346,7 +346,7 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
     sim.update.assign(m.primaryVariables().size(), 0.0);
     for (std::size_t c = 0; c < m.props.size(); ++c) sim.update[c * 3] = -4e5;  // raise every pressure
     m.updateCellProperties();
-    sim.lastCnv = 0.5;
+    sim.snapshot.setLastCnv(0.5);
 
     struct Step {
         double measure;
@@ -361,7 +361,7 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
             EXPECT_NEAR(m.primaryVariables()[0] - start[0], s.pressureRise, 1e-6) << s.measure;
         }
     }
-    EXPECT_EQ(sim.backtracks, 2);
+    EXPECT_EQ(sim.snapshot.backtracks(), 2);
 }
 
 TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
@@ -394,7 +394,7 @@ TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
     // The rejected iterate is assembled (new well equations), then backtracked twice.
     m.updateCellProperties();
     m.assemble(86400.0, sim.pattern, residual);
-    sim.lastCnv = 0.5;
+    sim.snapshot.setLastCnv(0.5);
     for (const double fraction : {0.5, 0.25}) {
         ASSERT_TRUE(sim.backtrack(3, std::numeric_limits<double>::infinity()));
         for (std::size_t w = 0; w < 2; ++w)

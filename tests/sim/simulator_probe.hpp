@@ -22,37 +22,26 @@ class SimulatorProbe : public Simulator<N> {
     using SimulatorBase::newton;
     using SimulatorBase::openSummary;
     using SimulatorBase::saveIterate;
-    using SimulatorBase::specFingerprint;
     using SimulatorBase::thpRule;
     using SimulatorBase::writeTableRows;
 
     // Developer options and the Newton and linear-solve state.
-    using SimulatorBase::backtracks;
-    using SimulatorBase::backtrackValid;
-    using SimulatorBase::backtrackX;
     using SimulatorBase::developer;
-    using SimulatorBase::lastCnv;
-    using SimulatorBase::lastFgmresIterations;
+    using SimulatorBase::ladder;
     using SimulatorBase::lastNewtonIts;
     using SimulatorBase::maxDp;
     using SimulatorBase::maxDs;
     using SimulatorBase::maxDtemp;
     using SimulatorBase::options;
-    using SimulatorBase::preconditionerValid;
     using SimulatorBase::residual;
+    using SimulatorBase::snapshot;
     using SimulatorBase::startPressure;
     using SimulatorBase::stats;
     using SimulatorBase::stepLength;
-    using SimulatorBase::trueImpes;
     using SimulatorBase::update;
 
     // Well bookkeeping and group controls.
-    using SimulatorBase::cycleProduced;
-    using SimulatorBase::groupControls;
-    using SimulatorBase::monitors;
-    using SimulatorBase::monitorShut;
-    using SimulatorBase::specKeys;
-    using SimulatorBase::wellGroup;
+    using SimulatorBase::wellRules;
 };
 
 }  // namespace zan

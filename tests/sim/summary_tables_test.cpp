@@ -114,7 +114,7 @@ TEST_F(SummaryTables, HeadersAndRowsOfTheThreeTables) {
     sim.writeTableRows(0.0);
 
     Model<2>& m = *fixture.model;
-    sim.groupControls.assign(fixture.spec.schedule[1]);
+    sim.wellRules.groupControls.assign(fixture.spec.schedule[1]);
     Well p1 = well("P1", false, true, 200e5);
     p1.onTime = 0.5;
     p1.qo = 1e-3;
@@ -306,8 +306,8 @@ TEST_F(SummaryTables, SpecificationFingerprintAndAppendLimit) {
     shut.open = false;
     shut.vfpTable = 2;
     shut.constraints.clear();
-    EXPECT_EQ(SimulatorProbe<2>::specFingerprint(open), "1|0|0|3|0:10000000.000000|1:0.002000");
-    EXPECT_EQ(SimulatorProbe<2>::specFingerprint(shut), "0|1|2|0");
+    EXPECT_EQ(WellRules::specFingerprint(open), "1|0|0|3|0:10000000.000000|1:0.002000");
+    EXPECT_EQ(WellRules::specFingerprint(shut), "0|1|2|0");
 
     std::string row = "x";
     appendFormatted(row, "%s", std::string(2000, 'a').c_str());

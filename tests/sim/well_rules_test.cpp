@@ -121,9 +121,9 @@ TEST_F(WellRules, MonitorsReportTheFirstViolatedRuleAndApplyItsAction) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         fixture.model->wells = c.wells;
-        sim.monitors = c.monitors;
-        sim.monitorShut.clear();
-        sim.specKeys = {{"P1", "1|0|0|1"}};
+        sim.wellRules.monitors = c.monitors;
+        sim.wellRules.monitorShut.clear();
+        sim.wellRules.specKeys = {{"P1", "1|0|0|1"}};
         ::testing::internal::CaptureStdout();
         EXPECT_EQ(sim.checkMonitors(2 * kDay), c.result);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
@@ -131,19 +131,19 @@ TEST_F(WellRules, MonitorsReportTheFirstViolatedRuleAndApplyItsAction) {
             EXPECT_EQ(fixture.model->wells[w].open, c.open[w]) << w;
         // A shut well is remembered with the fingerprint of its specification at that time.
         if (!c.open[0] && c.wells[0].open) {
-            EXPECT_EQ(sim.monitorShut.at("P1"), "1|0|0|1");
+            EXPECT_EQ(sim.wellRules.monitorShut.at("P1"), "1|0|0|1");
         }
     }
 }
 
 TEST_F(WellRules, ShutWellWithoutFingerprintIsEnteredEmpty) {
     fixture.model->wells = {producingWell("P9", 5.0, 95.0, 0.0)};
-    sim.monitors = {{"P9", {rule("WCUT", true, 0.9, 1)}}};
+    sim.wellRules.monitors = {{"P9", {rule("WCUT", true, 0.9, 1)}}};
     ::testing::internal::CaptureStdout();
     sim.checkMonitors(0.0);
     ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(sim.specKeys.at("P9"), "");
-    EXPECT_EQ(sim.monitorShut.at("P9"), "");
+    EXPECT_EQ(sim.wellRules.specKeys.at("P9"), "");
+    EXPECT_EQ(sim.wellRules.monitorShut.at("P9"), "");
 }
 
 TEST(WellRulesThp, AProducerThatCanNoLongerMeetItsThpLimitIsShutOnce) {
@@ -161,7 +161,7 @@ TEST(WellRulesThp, AProducerThatCanNoLongerMeetItsThpLimitIsShutOnce) {
     RunOptions quiet;
     quiet.verbose = 0;
     SimulatorProbe<2> sim(c.model(), c.f.spec, quiet);
-    sim.specKeys = {{"P1", "key"}};
+    sim.wellRules.specKeys = {{"P1", "key"}};
 
     ::testing::internal::CaptureStdout();
     sim.thpRule();
@@ -180,7 +180,7 @@ TEST(WellRulesThp, AProducerThatCanNoLongerMeetItsThpLimitIsShutOnce) {
               std::string("  warning: well 'P1' cannot operate at its THP limit ") + limit +
                   " under the current reservoir conditions and is shut (ECLIPSE/OPM rule)\n");
     EXPECT_FALSE(w.open);
-    EXPECT_EQ(sim.monitorShut.at("P1"), "key");
+    EXPECT_EQ(sim.wellRules.monitorShut.at("P1"), "key");
 }
 
 TEST_F(WellRules, TotalsIntegrateRatesWithTheEfficiencyFactor) {
@@ -215,12 +215,12 @@ TEST_F(WellRules, TotalsIntegrateRatesWithTheEfficiencyFactor) {
     EXPECT_DOUBLE_EQ(p.cumAlkaline, 2.0);  // not weighted by the efficiency
     EXPECT_DOUBLE_EQ(fixture.model->wells[1].cumWater, 30.0);
     // A cycling producer without a top group counts under FIELD, produced masses only.
-    ASSERT_EQ(sim.cycleProduced.count("FIELD"), 1u);
-    EXPECT_EQ(sim.cycleProduced.at("FIELD"), (std::vector<double>{20.0, 0.0}));
+    ASSERT_EQ(sim.wellRules.cycleProduced.count("FIELD"), 1u);
+    EXPECT_EQ(sim.wellRules.cycleProduced.at("FIELD"), (std::vector<double>{20.0, 0.0}));
 
-    sim.wellGroup = {{"P1", "G1"}};
+    sim.wellRules.wellGroup = {{"P1", "G1"}};
     sim.addWellTotals(10.0);
-    EXPECT_EQ(sim.cycleProduced.at("G1"), (std::vector<double>{20.0, 0.0}));
+    EXPECT_EQ(sim.wellRules.cycleProduced.at("G1"), (std::vector<double>{20.0, 0.0}));
     EXPECT_DOUBLE_EQ(fixture.model->wells[0].cumOil, 20.0);
 }
 
@@ -317,7 +317,7 @@ TEST_F(WellRulesAtEntries, MonitorShutOutlivesTheEntryUntilTheSpecificationChang
     sim.applyScheduleEntry(entry({producer(0.001)}));
     fixture.model->wells[0].qw = 95.0;
     fixture.model->wells[0].qo = 5.0;
-    sim.monitors = {{"P1", {rule("WCUT", true, 0.9, 1)}}};
+    sim.wellRules.monitors = {{"P1", {rule("WCUT", true, 0.9, 1)}}};
     ::testing::internal::CaptureStdout();
     sim.checkMonitors(kDay);
     ::testing::internal::GetCapturedStdout();
@@ -325,22 +325,22 @@ TEST_F(WellRulesAtEntries, MonitorShutOutlivesTheEntryUntilTheSpecificationChang
 
     sim.applyScheduleEntry(entry({producer(0.001)}));
     EXPECT_FALSE(well().open);
-    EXPECT_EQ(sim.monitorShut.count("P1"), 1u);
+    EXPECT_EQ(sim.wellRules.monitorShut.count("P1"), 1u);
 
     sim.applyScheduleEntry(entry({producer(0.003)}));
     EXPECT_TRUE(well().open);
-    EXPECT_EQ(sim.monitorShut.count("P1"), 0u);
+    EXPECT_EQ(sim.wellRules.monitorShut.count("P1"), 0u);
 }
 
 TEST_F(WellRulesAtEntries, EntryMonitorsAndFingerprintsAreRebuilt) {
     WellSpec p = producer(0.001);
     p.monitors = {rule("GOR", true, 500.0, 0)};
     sim.applyScheduleEntry(entry({p}));
-    ASSERT_EQ(sim.monitors.count("P1"), 1u);
-    EXPECT_EQ(sim.monitors.at("P1").front().quantity, "GOR");
-    EXPECT_EQ(sim.specKeys.at("P1"), "1|0|0|2|1:0.001000|0:15000000.000000");
+    ASSERT_EQ(sim.wellRules.monitors.count("P1"), 1u);
+    EXPECT_EQ(sim.wellRules.monitors.at("P1").front().quantity, "GOR");
+    EXPECT_EQ(sim.wellRules.specKeys.at("P1"), "1|0|0|2|1:0.001000|0:15000000.000000");
     sim.applyScheduleEntry(entry({producer(0.001)}));
-    EXPECT_TRUE(sim.monitors.empty());
+    EXPECT_TRUE(sim.wellRules.monitors.empty());
 }
 
 }  // namespace

@@ -1,0 +1,248 @@
+// The linear-solve ladder: the direct or iterative choice, the adaptive tolerance and the remedies
+// after an iterative failure, over the typed operations of a host.
+#include "sim/linear_solve_ladder.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/profile.hpp"
+#include "sim/loop_bodies.hpp"
+#include "solvers/amg.hpp"
+#include "solvers/cpr.hpp"
+#include "solvers/direct_solver.hpp"
+#include "solvers/fgmres.hpp"
+
+namespace zan {
+
+namespace {
+
+// The multigrid settings of the CPR preconditioner.
+AmgOptions cprAmgOptions(const LinearSolveSettings& s) {
+    AmgOptions o;
+    o.strength = s.strengthInUse();
+    o.coarseSize = 300;
+    o.maxLevels = 25;
+    o.preSweeps = 1;
+    o.postSweeps = 1;
+    o.smoothProlongator = true;
+    o.omega = 4.0 / 3.0;
+    o.jacobi = s.jacobi;
+    o.ilu0 = s.ilu0;
+    return o;
+}
+
+// The weights a new run starts with: the chosen ones, else true-IMPES with an energy unknown and
+// total mass without.
+CprWeights initialWeights(const LinearSolveSettings& s, bool thermal) {
+    return cprWeightsFromSetting(s.weightsChosen ? s.weights.c_str() : nullptr, thermal);
+}
+
+const char* smootherName(const LinearSolveSettings& s) {
+    if (s.ilu0) return "ILU(0)";
+    if (s.jacobi) return "l1-Jacobi";
+    return "Gauss-Seidel";
+}
+
+}  // namespace
+
+double adaptiveTolerance(double norm, double previousNorm, double previousTolerance, double lo, double hi) {
+    constexpr double phi = 1.618033988749895;
+    double e = hi;
+    if (previousNorm > 0.0 && previousTolerance > 0.0) {
+        e = 0.9 * std::pow(norm / previousNorm, phi);
+        const double sf = 0.9 * std::pow(previousTolerance, phi);
+        if (sf > 0.1) e = std::max(e, sf);
+    }
+    return std::min(hi, std::max(lo, e));
+}
+
+LinearSolveLadder::LinearSolveLadder()
+    : direct_(std::make_unique<DirectSolver>()), fgmres_(std::make_unique<FgmresWorkspace>()) {}
+
+LinearSolveLadder::~LinearSolveLadder() = default;
+
+void LinearSolveLadder::startNewtonSolve() {
+    previousNorm_ = -1.0;
+    previousTolerance_ = -1.0;
+    preconditionerValid_ = false;
+}
+
+void LinearSolveLadder::releaseWorkspace() {
+    fgmres_.reset();
+}
+
+bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in,
+                              std::vector<double>& residual, std::vector<double>& update, RunStats& stats) {
+    const SystemBlocks blocks = host.systemBlocks();
+    const std::size_t nu = update.size();
+    const std::int32_t verbose = in.verbose;
+
+    // The direct solve, also the body of the direct fallback; prints nothing.
+    const auto solveDirect = [&]() -> bool {
+        ++stats.directSolves;
+        if (!direct_) direct_ = std::make_unique<DirectSolver>();
+        if (!buildDirectMatrix(*direct_, blocks.rows, blocks.blockSize, blocks.rowPtr, blocks.colIdx,
+                               blocks.values))
+            return false;
+        std::vector<double> x(nu, 0.0);
+        if (!directSolve(*direct_, residual, x)) return false;
+        update.swap(x);
+        return true;
+    };
+
+    if (in.directOnly || static_cast<std::int64_t>(nu) < static_cast<std::int64_t>(in.options.directBelow))
+        return solveDirect();
+
+    // ---- iterative solve ----------------------------------------------------------------------------
+    const LinearSolveSettings& s = in.linear;
+    const SimulatorOptions& options = in.options;
+    const bool thermal = in.thermal;
+    const std::int32_t massEquations = thermal ? in.unknownsPerCell - 1 : in.unknownsPerCell;
+
+    const auto makeCpr = [&](CprWeights kind) {
+        host.createPreconditioner(cprAmgOptions(s), kind, massEquations);
+        trueImpes_ = kind == CprWeights::TrueImpes;
+    };
+    if (!host.hasPreconditioner()) {
+        makeCpr(initialWeights(s, thermal));
+        if (verbose >= 1) {
+            std::printf(
+                "linear solver options: weights %s, AMG reuse below %d its, pressure inner tol %g, "
+                "strength %g, %s smoother, FGMRES %d its restart %d tol %g\n",
+                cprWeightsName(host.preconditionerWeights()), s.reuseIterations, s.pressureTolerance,
+                s.strengthInUse(), smootherName(s), s.maxIterations, s.restart,
+                s.tolerance > 0.0 ? s.tolerance : in.caseTolerance);
+        }
+    }
+    if (!fgmres_) fgmres_ = std::make_unique<FgmresWorkspace>();
+
+    double tol = s.tolerance > 0.0 ? s.tolerance : in.caseTolerance;
+
+    const bool scaling = options.linScale >= 0 ? options.linScale != 0 : thermal;
+    if (scaling || options.linEw != 0) host.computeEquationScales(equationScales_);
+
+    if (options.linEw != 0) {
+        const double r = simloop::weightedNorm(residual, equationScales_);
+        const double lo = options.linEwMin > 0.0 ? options.linEwMin : in.caseTolerance;
+        tol = adaptiveTolerance(r, previousNorm_, previousTolerance_, lo, options.linEwMax);
+        previousNorm_ = r;
+        previousTolerance_ = tol;
+    }
+
+    if (scaling) host.scaleSystemRows(equationScales_);
+
+    const auto refreshTrueImpes = [&]() {
+        host.refreshTrueImpesWeights(scaling ? &equationScales_ : nullptr);
+    };
+    const LinearMap op = host.systemOperator();
+    const LinearMap precond = host.preconditionerOperator();
+    const auto runFgmres = [&](std::int32_t maxIterations, std::int32_t restart) {
+        std::fill(update.begin(), update.end(), 0.0);
+        const FgmresResult r = cprFgmres(*fgmres_, static_cast<std::int32_t>(nu), op, precond,
+                                         residual.data(), update.data(), tol, maxIterations, restart);
+        stats.linearIterations += r.iterations;
+        lastFgmresIterations_ = r.iterations;
+        return r;
+    };
+
+    const bool reuse = preconditionerValid_ && lastFgmresIterations_ < s.reuseIterations;
+    if (trueImpes_) refreshTrueImpes();
+    host.setupPreconditioner(reuse);
+    preconditionerValid_ = true;
+    FgmresResult result = runFgmres(s.maxIterations, s.restart);
+    // ---- failure ladder -------------------------------------------------------------------------------
+    bool finite = simloop::allFinite(update);
+    if (result.converged && finite) return true;
+    double res = result.residual;
+    if (!finite) {
+        if (verbose >= 2)
+            std::printf("      FGMRES returned a non-finite update: treated as not converged\n");
+        std::fill(update.begin(), update.end(), 0.0);
+        res = 1.0;
+    }
+    preconditionerValid_ = false;
+
+    if (!trueImpes_ && !s.weightsChosen) {
+        const char* before =
+            host.preconditionerWeights() == CprWeights::QuasiImpes ? "quasi-IMPES" : "total-mass";
+        const double firstRes = res;
+        const std::int32_t firstIts = result.iterations;
+        makeCpr(CprWeights::TrueImpes);
+        refreshTrueImpes();
+        host.setupPreconditioner(false);
+        result = runFgmres(s.maxIterations, s.restart);
+        finite = simloop::allFinite(update);
+        if (verbose >= 1) {
+            std::printf(
+                "linear solver: FGMRES failed with the %s CPR weights (res %.2e after %d its); this run "
+                "continues with true-IMPES weights (%d its, %s)\n",
+                before, firstRes, firstIts, result.iterations,
+                result.converged ? "converged" : "not converged");
+        }
+        if (result.converged && finite) {
+            preconditionerValid_ = true;
+            return true;
+        }
+        // A finite result of the new run stays in place: it is the update whose residual the size
+        // ladder below judges. A non-finite one is dropped.
+        if (finite) {
+            res = result.residual;
+        } else {
+            std::fill(update.begin(), update.end(), 0.0);
+            res = 1.0;
+        }
+    }
+
+    const std::uint64_t size = nu;
+    if (size <= s.directMax && size <= s.retryMax) {
+        if (verbose >= 2)
+            std::printf("      FGMRES not converged (res %.2e after %d its): direct fallback\n", res,
+                        result.iterations);
+        ProfileTimer fallback("direct_fallback");
+        return solveDirect();
+    }
+    if (size <= s.retryMax) {
+        ++stats.linearRetries;
+        host.setupPreconditioner(false);
+        result = runFgmres(2 * s.maxIterations, 2 * s.restart);
+        finite = simloop::allFinite(update);
+        if (!finite) {
+            if (verbose >= 2)
+                std::printf("      FGMRES retry returned a non-finite update: iteration failed\n");
+            return false;
+        }
+        if (result.converged) return true;
+        if (result.residual < s.inexactTolerance) {
+            ++stats.inexactUpdates;
+            if (verbose >= 2)
+                std::printf(
+                    "      FGMRES retry not converged (res %.2e after %d its): inexact update accepted\n",
+                    result.residual, result.iterations);
+            return true;
+        }
+        if (verbose >= 2)
+            std::printf("      FGMRES retry not converged (res %.2e after %d its): iteration failed\n",
+                        result.residual, result.iterations);
+        return false;
+    }
+    if (res < 0.01) {
+        ++stats.inexactUpdates;
+        if (verbose >= 2)
+            std::printf("      FGMRES not converged (res %.2e after %d its): inexact update accepted\n", res,
+                        result.iterations);
+        return true;
+    }
+    if (verbose >= 2)
+        std::printf(
+            "      FGMRES not converged (res %.2e after %d its): iteration failed (system too large for a "
+            "direct solve)\n",
+            res, result.iterations);
+    return false;
+}
+
+}  // namespace zan

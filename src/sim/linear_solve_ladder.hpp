@@ -1,0 +1,108 @@
+#pragma once
+// The linear solve of one Newton iteration over the typed system of a host: the choice of the direct
+// or the iterative solver, the adaptive tolerance, and the ladder of remedies after an iterative
+// failure (a permanent switch to true-IMPES weights, the direct fallback, a retry with doubled
+// effort, an inexact update). The ladder owns the solvers' workspaces and the row scales; the host
+// owns the matrix, the CPR preconditioner and the right-hand side.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/developer_options.hpp"
+#include "sim/run_stats.hpp"
+#include "solvers/fgmres.hpp"
+
+namespace zan {
+
+struct AmgOptions;
+struct DirectSolver;
+struct FgmresWorkspace;
+enum class CprWeights : std::int32_t;
+
+// The block rows of the Newton system as raw arrays (blockSize^2 values per block, in the order of
+// the column indices), for the solvers that take any block size.
+struct SystemBlocks {
+    std::int32_t rows = 0;
+    int blockSize = 0;
+    const std::int32_t* rowPtr = nullptr;
+    const std::int32_t* colIdx = nullptr;
+    const double* values = nullptr;
+};
+
+// The typed system the ladder solves: its block rows; whether a CPR preconditioner exists, a new one
+// with the given weights, and its weights; the true-IMPES weights from the current blocks (with the
+// row scales when the rows are scaled); the set-up; the operators FGMRES calls; the equation scales
+// and the row scaling of matrix and right-hand side with them.
+class LinearSolveHost {
+  public:
+    virtual SystemBlocks systemBlocks() const = 0;
+    virtual bool hasPreconditioner() const = 0;
+    virtual void createPreconditioner(const AmgOptions& amg, CprWeights kind, std::int32_t massEquations) = 0;
+    virtual CprWeights preconditionerWeights() const = 0;
+    virtual void refreshTrueImpesWeights(const std::vector<double>* scales) = 0;
+    virtual void setupPreconditioner(bool reuse) = 0;
+    virtual LinearMap systemOperator() = 0;
+    virtual LinearMap preconditionerOperator() = 0;
+    virtual void computeEquationScales(std::vector<double>& scales) = 0;
+    virtual void scaleSystemRows(const std::vector<double>& scales) = 0;
+
+  protected:
+    ~LinearSolveHost() = default;
+};
+
+// What one solve reads: the solver switches as they stand, whether the case asks for the direct
+// solver, the case's linear tolerance, the unknowns per cell, whether one of them is the energy, and
+// the verbosity.
+struct LinearSolveInputs {
+    const LinearSolveSettings& linear;
+    const SimulatorOptions& options;
+    bool directOnly = false;
+    double caseTolerance = 0.0;
+    std::int32_t unknownsPerCell = 1;
+    bool thermal = false;
+    std::int32_t verbose = 1;
+};
+
+// The adaptive (Eisenstat-Walker) FGMRES tolerance for a weighted residual norm `norm`: `hi` at the
+// first solve of a Newton call (no previous norm or tolerance), else 0.9 (norm / previousNorm)^phi,
+// raised to 0.9 previousTolerance^phi when that is above 0.1; always within [lo, hi].
+double adaptiveTolerance(double norm, double previousNorm, double previousTolerance, double lo, double hi);
+
+class LinearSolveLadder {
+  public:
+    LinearSolveLadder();
+    ~LinearSolveLadder();
+    LinearSolveLadder(const LinearSolveLadder&) = delete;
+    LinearSolveLadder& operator=(const LinearSolveLadder&) = delete;
+
+    // J d = R into `update` (sized like `residual`, which row scaling changes in place). Counts the
+    // direct solves, FGMRES iterations, retries and inexact updates in `stats`. False when no
+    // acceptable update was found.
+    bool solve(LinearSolveHost& host, const LinearSolveInputs& in, std::vector<double>& residual,
+               std::vector<double>& update, RunStats& stats);
+
+    // A new Newton call: the adaptive tolerance starts over and the preconditioner is set up anew.
+    void startNewtonSolve();
+    // Frees the Krylov basis (it is allocated again by the next iterative solve).
+    void releaseWorkspace();
+
+    // Whether the run has switched to true-IMPES weights; whether the preconditioner's set-up may be
+    // reused; the FGMRES iterations of the last iterative run (carried over by restart files).
+    bool trueImpes() const { return trueImpes_; }
+    bool preconditionerValid() const { return preconditionerValid_; }
+    std::int32_t lastFgmresIterations() const { return lastFgmresIterations_; }
+    void setLastFgmresIterations(std::int32_t iterations) { lastFgmresIterations_ = iterations; }
+    const std::vector<double>& equationScales() const { return equationScales_; }
+
+  private:
+    std::unique_ptr<DirectSolver> direct_;
+    std::unique_ptr<FgmresWorkspace> fgmres_;
+    std::vector<double> equationScales_;
+    double previousNorm_ = -1.0;
+    double previousTolerance_ = -1.0;
+    bool trueImpes_ = false;
+    bool preconditionerValid_ = false;
+    std::int32_t lastFgmresIterations_ = 0;
+};
+
+}  // namespace zan

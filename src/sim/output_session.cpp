@@ -1,0 +1,74 @@
+// The output files of a run: tables, results file and the carried rows of a resumed run.
+#include "sim/output_session.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <string_view>
+
+#include "core/case_spec.hpp"
+#include "core/units.hpp"
+#include "grid/grid.hpp"
+#include "init/cell_static.hpp"
+#include "wells/well.hpp"
+
+namespace zan {
+
+void OutputSession::openSummary(const std::string& prefix, const CaseSpec& caseSpec,
+                                const TableOptions& columns, bool resultsFile, const Grid& grid,
+                                const std::vector<CellStatic>& cells) {
+    tables.open(prefix, caseSpec, columns);
+    if (resultsFile) openSres(prefix, caseSpec, grid, cells);
+}
+
+void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec, const Grid& grid,
+                             const std::vector<CellStatic>& cells) {
+    const std::string path = prefix + ".sres.h5";
+    try {
+        writeSresStatic(sres, path, caseSpec, grid, cells);
+        std::vector<std::string> names, units;
+        tables.resultsColumns(names, units);
+        sres.setSummaryColumns(names, units);
+        sresOpen = true;
+    } catch (const std::exception& e) {
+        // A results file that cannot be made is done without; a failed write (a full disk) is an
+        // error of the run, as on every other output.
+        if (std::string_view(e.what()).starts_with("cannot write " + path + ": ")) throw;
+        std::fprintf(stderr, "warning: SRES output disabled: %s\n", e.what());
+    }
+}
+
+void OutputSession::writeSummaryRow(const TableRow& row, double t) {
+    tables.writeSummaryRow(row);
+    writeSresSummaryRow(t);
+}
+
+void OutputSession::writeSresSummaryRow(double t) {
+    if (!sresOpen) return;
+    sres.appendSummaryRow(t / kSecondsPerDay, summaryRowValues(tables.lastRow()));
+    sres.flushSummary();
+}
+
+void OutputSession::writeSideTables(const TableRow& row) {
+    tables.writeSideTables(row);
+}
+
+void OutputSession::writeSresStep(double t, const Grid& grid, const std::vector<ReportArray>& arrays) {
+    if (!sresOpen) return;
+    sres.writeStep(t / kSecondsPerDay, grid, arrays);
+}
+
+void OutputSession::trackWells(const std::vector<Well>& wells, const Grid& grid, const UnitSystem& units) {
+    if (!sresOpen) return;
+    for (const Well& w : wells) {
+        if (!trackedWells.insert(w.name).second) continue;
+        SresWell track{w.name, w.injector, {}};
+        for (const Perforation& p : w.perforations) track.perforationCells.push_back(p.cell);
+        sres.writeWellTracks(track, grid, units);
+    }
+}
+
+void OutputSession::carryOver() {
+    tables.carryOver(summaryCarry, massesCarry, wellCompCarry);
+}
+
+}  // namespace zan

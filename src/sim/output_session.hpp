@@ -1,0 +1,57 @@
+#pragma once
+// The output files of one run: the summary, mass and well-completion tables, the results file with
+// its summary rows, report steps and well tracks, and the base run's table rows that a resuming run
+// carries over into its own tables.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "output/report_arrays.hpp"
+#include "output/sres_writer.hpp"
+#include "output/summary_tables.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+struct CellStatic;
+struct Grid;
+struct Well;
+
+class OutputSession {
+  public:
+    // The tables under `prefix` with the given columns; then, when `resultsFile`, the results file
+    // (openSres).
+    void openSummary(const std::string& prefix, const CaseSpec& caseSpec, const TableOptions& columns,
+                     bool resultsFile, const Grid& grid, const std::vector<CellStatic>& cells);
+    // The results file "<prefix>.sres.h5" with the static arrays and the summary columns. A results
+    // file that cannot be made is done without (a warning on standard error); a failed write is an
+    // error of the run.
+    void openSres(const std::string& prefix, const CaseSpec& caseSpec, const Grid& grid,
+                  const std::vector<CellStatic>& cells);
+    // The summary row, then its copy in the results file at t seconds (writeSresSummaryRow).
+    void writeSummaryRow(const TableRow& row, double t);
+    void writeSresSummaryRow(double t);
+    // The rows of the mass and well-completion tables.
+    void writeSideTables(const TableRow& row);
+    // The results file's step at t seconds with these arrays; nothing without a results file.
+    void writeSresStep(double t, const Grid& grid, const std::vector<ReportArray>& arrays);
+    // The tracks of the wells the results file does not hold yet, once per well for the run.
+    void trackWells(const std::vector<Well>& wells, const Grid& grid, const UnitSystem& units);
+    // Writes the base run's rows kept in the carry texts into the open tables.
+    void carryOver();
+    // Closes the tables that are open; throws "cannot write <path>: <reason>" when a close fails.
+    void close() { tables.close(); }
+
+    // The three tables, their columns fixed by openSummary.
+    OutputTables tables;
+    // The results file, whether it is open, and the wells whose tracks it holds.
+    SresWriter sres;
+    bool sresOpen = false;
+    std::set<std::string> trackedWells;
+    // A resuming run's copy of the base run's tables: header line and rows up to the restart time.
+    std::string summaryCarry;
+    std::string massesCarry;
+    std::string wellCompCarry;
+};
+
+}  // namespace zan

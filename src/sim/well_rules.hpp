@@ -1,0 +1,66 @@
+#pragma once
+// The well rules of the run between and around time steps: the well and field totals of an accepted
+// step with the gas produced for cycling, the *MONITOR rules of the current entry, the rule that
+// shuts wells unable to flow at their THP limit, the fingerprints that keep a shut well shut while
+// its specification is unchanged, the injection composition of cycling injectors, and the group
+// controls of the entry in force.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/well_spec.hpp"
+#include "sim/run_stats.hpp"
+#include "wells/group_control.hpp"
+
+namespace zan {
+
+struct CaseSpec;
+struct ReportStep;
+struct Well;
+
+// One rule of a well's *MONITOR list, as the schedule holds it.
+using MonitorRule = WellMonitor;
+
+// What the rules need of the running model beyond its wells: whether a well can flow against a
+// tubing-head pressure, the new sparsity pattern after wells were shut, and the hottest cell of a
+// well's perforations (the TEMP monitor).
+class WellRulesHost {
+  public:
+    virtual bool canOperateAtThp(const Well& well, double thp) const = 0;
+    virtual void rebuildPattern() = 0;
+    virtual double hottestPerforation(const Well& well) const = 0;
+
+  protected:
+    ~WellRulesHost() = default;
+};
+
+class WellRules {
+  public:
+    // Integrates the wells' rates over an accepted step of length dt into the well totals, the field
+    // mass bookkeeping of `stats` and the gas-cycling production of the groups.
+    void addWellTotals(std::vector<Well>& wells, double dt, RunStats& stats);
+    // 0 nothing to do, 1 stop the run (a STOP rule fired), 2 a well was shut by a SHUTIN REPEAT rule.
+    std::int32_t checkMonitors(const WellRulesHost& host, std::vector<Well>& wells, double t);
+    // Shuts open wells that cannot flow against their THP limit (`pressureUnit` Pa per deck unit for
+    // the warning) and lets the host rebuild the pattern when one was shut.
+    void thpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit);
+    // The well definitions to build for an entry; in compositional models the top group of each well,
+    // and the composition that "CYCLING" injectors inject from the gas their group produced.
+    std::vector<WellSpec> collectEntryWells(const ReportStep& entry, const CaseSpec& caseSpec);
+    // The fingerprints and monitors of the entry's wells; a well that a rule shut stays shut while
+    // its specification is unchanged, and becomes a candidate to open again when it changed.
+    void startEntry(const std::vector<WellSpec>& specs, std::vector<Well>& wells);
+    // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
+    static std::string specFingerprint(const WellSpec& spec);
+
+    std::map<std::string, std::vector<double>> cycleProduced;     // group -> kg per component
+    std::map<std::string, std::vector<double>> cycleComposition;  // group -> mole fractions
+    std::map<std::string, std::string> wellGroup;                 // well -> top group (compositional models)
+    std::map<std::string, std::string> specKeys;                  // well -> fingerprint of its specification
+    std::map<std::string, std::string> monitorShut;               // well -> fingerprint when a rule shut it
+    std::map<std::string, std::vector<MonitorRule>> monitors;
+    GroupControls groupControls;
+};
+
+}  // namespace zan

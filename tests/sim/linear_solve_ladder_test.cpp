@@ -1,0 +1,303 @@
+// The linear-solve ladder over a scripted host: a small block system whose preconditioner is exact
+// for the weights the script names and the identity for the others, so that each rung of the ladder
+// (the switch to true-IMPES weights, the direct fallback, the retry, the inexact update, the failure)
+// is reached on purpose; and the adaptive tolerance.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/linear_solve_ladder.hpp"
+#include "solvers/cpr.hpp"
+
+namespace zan {
+namespace {
+
+// A chain of `rows` cells with 2 x 2 diagonal blocks [[4 + c/rows, 1], [0.5, 3]] and -I coupling the
+// neighbours, its dense inverse for the exact preconditioner, and the calls the ladder makes.
+class ScriptedSystem : public LinearSolveHost {
+  public:
+    static constexpr int kB = 2;
+    explicit ScriptedSystem(std::int32_t rows) : rows_(rows), size_(static_cast<std::size_t>(rows) * kB) {
+        rowPtr_.push_back(0);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            for (std::int32_t c = r - 1; c <= r + 1; ++c) {
+                if (c < 0 || c >= rows) continue;
+                colIdx_.push_back(c);
+                if (c == r)
+                    values_.insert(values_.end(), {4.0 + static_cast<double>(r) / rows, 1.0, 0.5, 3.0});
+                else
+                    values_.insert(values_.end(), {-1.0, 0.0, 0.0, -1.0});
+            }
+            rowPtr_.push_back(static_cast<std::int32_t>(colIdx_.size()));
+        }
+        invert();
+        rhs.resize(size_);
+        for (std::size_t i = 0; i < size_; ++i) rhs[i] = 1.0 + 0.1 * static_cast<double>(i % 7);
+    }
+
+    // Kinds for which the preconditioner is the exact inverse.
+    std::set<CprWeights> exactFor;
+    // The calls of the ladder.
+    std::vector<CprWeights> created;
+    std::vector<bool> setups;
+    std::int32_t refreshes = 0;
+    std::int32_t scaleRequests = 0;
+    std::int32_t rowScalings = 0;
+    std::vector<double> rhs;
+
+    SystemBlocks systemBlocks() const override {
+        return {rows_, kB, rowPtr_.data(), colIdx_.data(), values_.data()};
+    }
+    bool hasPreconditioner() const override { return !created.empty(); }
+    void createPreconditioner(const AmgOptions&, CprWeights kind, std::int32_t) override {
+        created.push_back(kind);
+    }
+    CprWeights preconditionerWeights() const override { return created.back(); }
+    void refreshTrueImpesWeights(const std::vector<double>*) override { ++refreshes; }
+    void setupPreconditioner(bool reuse) override { setups.push_back(reuse); }
+    LinearMap systemOperator() override {
+        return [this](const double* x, double* y) { multiply(x, y); };
+    }
+    // Like a CPR operator, it applies whichever preconditioner is current.
+    LinearMap preconditionerOperator() override {
+        return [this](const double* v, double* z) {
+            const bool exact = exactFor.count(created.back()) > 0;
+            for (std::size_t i = 0; i < size_; ++i) {
+                z[i] = exact ? 0.0 : v[i];
+                if (exact)
+                    for (std::size_t j = 0; j < size_; ++j) z[i] += inverse_[i * size_ + j] * v[j];
+            }
+        };
+    }
+    void computeEquationScales(std::vector<double>& scales) override {
+        ++scaleRequests;
+        scales.assign(size_, 1.0);
+    }
+    void scaleSystemRows(const std::vector<double>&) override { ++rowScalings; }
+
+    // Largest |x - A^-1 rhs|.
+    double error(const std::vector<double>& x) const {
+        double worst = 0.0;
+        for (std::size_t i = 0; i < size_; ++i) {
+            double exact = 0.0;
+            for (std::size_t j = 0; j < size_; ++j) exact += inverse_[i * size_ + j] * rhs[j];
+            worst = std::max(worst, std::fabs(x[i] - exact));
+        }
+        return worst;
+    }
+
+  private:
+    void multiply(const double* x, double* y) const {
+        for (std::int32_t r = 0; r < rows_; ++r) {
+            for (int e = 0; e < kB; ++e) {
+                double sum = 0.0;
+                for (std::int32_t q = rowPtr_[r]; q < rowPtr_[r + 1]; ++q)
+                    for (int v = 0; v < kB; ++v)
+                        sum += values_[static_cast<std::size_t>(q) * 4 + e * kB + v] * x[colIdx_[q] * kB + v];
+                y[r * kB + e] = sum;
+            }
+        }
+    }
+    // Gauss-Jordan on the dense matrix.
+    void invert() {
+        std::vector<double> a(size_ * size_, 0.0);
+        std::vector<double> unit(size_, 0.0), column(size_, 0.0);
+        for (std::size_t j = 0; j < size_; ++j) {
+            unit.assign(size_, 0.0);
+            unit[j] = 1.0;
+            multiply(unit.data(), column.data());
+            for (std::size_t i = 0; i < size_; ++i) a[i * size_ + j] = column[i];
+        }
+        inverse_.assign(size_ * size_, 0.0);
+        for (std::size_t i = 0; i < size_; ++i) inverse_[i * size_ + i] = 1.0;
+        for (std::size_t p = 0; p < size_; ++p) {
+            const double d = a[p * size_ + p];
+            for (std::size_t j = 0; j < size_; ++j) {
+                a[p * size_ + j] /= d;
+                inverse_[p * size_ + j] /= d;
+            }
+            for (std::size_t i = 0; i < size_; ++i) {
+                if (i == p) continue;
+                const double f = a[i * size_ + p];
+                if (f == 0.0) continue;
+                for (std::size_t j = 0; j < size_; ++j) {
+                    a[i * size_ + j] -= f * a[p * size_ + j];
+                    inverse_[i * size_ + j] -= f * inverse_[p * size_ + j];
+                }
+            }
+        }
+    }
+
+    std::int32_t rows_;
+    std::size_t size_;
+    std::vector<std::int32_t> rowPtr_, colIdx_;
+    std::vector<double> values_, inverse_;
+};
+
+constexpr std::int32_t kRows = 30;
+
+struct LadderRun {
+    ScriptedSystem host{kRows};
+    LinearSolveSettings linear;
+    SimulatorOptions options;
+    LinearSolveLadder ladder;
+    RunStats stats;
+    std::vector<double> residual, update;
+    bool directOnly = false;
+
+    LadderRun() {
+        options.directBelow = 0;  // every system goes to the iterative solver
+        linear.maxIterations = 2;
+        linear.restart = 2;
+    }
+    bool solve() {
+        residual = host.rhs;
+        update.assign(residual.size(), 0.0);
+        const LinearSolveInputs in{linear, options, directOnly, 1e-10, ScriptedSystem::kB, false, 0};
+        return ladder.solve(host, in, residual, update, stats);
+    }
+};
+
+constexpr std::uint64_t kSize = static_cast<std::uint64_t>(kRows) * ScriptedSystem::kB;
+
+TEST(LinearSolveLadder, EachRungIsReachedInOrder) {
+    struct Case {
+        const char* what;
+        std::set<CprWeights> exactFor;
+        std::uint64_t directMax, retryMax;
+        double inexactTolerance;
+        bool ok;
+        std::vector<CprWeights> created;
+        std::int32_t directSolves, retries, inexact;
+        bool exactUpdate;
+    };
+    const CprWeights tm = CprWeights::TotalMass, ti = CprWeights::TrueImpes;
+    const Case cases[] = {
+        {"first run converges", {tm}, kSize, kSize, 0.01, true, {tm}, 0, 0, 0, true},
+        {"true-IMPES switch converges", {ti}, kSize, kSize, 0.01, true, {tm, ti}, 0, 0, 0, true},
+        {"direct fallback", {}, kSize, kSize, 0.01, true, {tm, ti}, 1, 0, 0, true},
+        {"retry accepted as inexact", {}, kSize - 1, kSize, 1.0, true, {tm, ti}, 0, 1, 1, false},
+        {"retry fails", {}, kSize - 1, kSize, 1e-12, false, {tm, ti}, 0, 1, 0, false},
+        {"too large for a retry", {}, 0, kSize - 1, 1.0, false, {tm, ti}, 0, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        LadderRun run;
+        run.host.exactFor = c.exactFor;
+        run.linear.directMax = c.directMax;
+        run.linear.retryMax = c.retryMax;
+        run.linear.inexactTolerance = c.inexactTolerance;
+        EXPECT_EQ(run.solve(), c.ok) << c.what;
+        EXPECT_EQ(run.host.created, c.created) << c.what;
+        EXPECT_EQ(run.stats.directSolves, c.directSolves) << c.what;
+        EXPECT_EQ(run.stats.linearRetries, c.retries) << c.what;
+        EXPECT_EQ(run.stats.inexactUpdates, c.inexact) << c.what;
+        EXPECT_EQ(run.ladder.trueImpes(), c.created.back() == ti) << c.what;
+        // Only a converged iterative run leaves a set-up to reuse.
+        EXPECT_EQ(run.ladder.preconditionerValid(), c.ok && c.directSolves == 0 && c.inexact == 0) << c.what;
+        if (c.exactUpdate) {
+            EXPECT_LT(run.host.error(run.update), 1e-9) << c.what;
+        }
+        // The true-IMPES preconditioner always gets fresh weights before its set-up.
+        if (c.created.back() == ti) {
+            EXPECT_GE(run.host.refreshes, 1) << c.what;
+        }
+    }
+}
+
+TEST(LinearSolveLadder, SwitchToTrueImpesIsForTheRestOfTheRun) {
+    LadderRun run;
+    run.host.exactFor = {CprWeights::TrueImpes};
+    ASSERT_TRUE(run.solve());
+    const std::int32_t first = run.stats.linearIterations;
+    EXPECT_EQ(first, 2 + run.ladder.lastFgmresIterations());  // the failed run's iterations count too
+    // The next solve reuses the true-IMPES set-up; a new Newton call sets up anew.
+    ASSERT_TRUE(run.solve());
+    EXPECT_EQ(run.host.created.size(), 2u);
+    EXPECT_TRUE(run.host.setups.back());
+    run.ladder.startNewtonSolve();
+    ASSERT_TRUE(run.solve());
+    EXPECT_FALSE(run.host.setups.back());
+    EXPECT_EQ(run.stats.directSolves, 0);
+}
+
+TEST(LinearSolveLadder, ChosenWeightsAreNeverSwitched) {
+    LadderRun run;
+    run.linear.weights = "qimpes";
+    run.linear.weightsChosen = true;
+    run.linear.directMax = kSize;
+    EXPECT_TRUE(run.solve());
+    EXPECT_EQ(run.host.created, std::vector<CprWeights>{CprWeights::QuasiImpes});
+    EXPECT_EQ(run.stats.directSolves, 1);
+}
+
+TEST(LinearSolveLadder, DirectPathTakesNoPreconditioner) {
+    for (const bool directOnly : {true, false}) {
+        LadderRun run;
+        run.directOnly = directOnly;
+        run.options.directBelow = directOnly ? 0 : static_cast<std::int32_t>(kSize + 1);
+        EXPECT_TRUE(run.solve());
+        EXPECT_TRUE(run.host.created.empty());
+        EXPECT_EQ(run.stats.directSolves, 1);
+        EXPECT_EQ(run.stats.linearIterations, 0);
+        EXPECT_LT(run.host.error(run.update), 1e-9);
+    }
+}
+
+TEST(LinearSolveLadder, RowScalingAndScales) {
+    struct Case {
+        std::int32_t linScale, linEw;
+        std::int32_t scaleRequests, rowScalings;
+    };
+    for (const Case c : {Case{-1, 0, 0, 0}, Case{1, 0, 1, 1}, Case{0, 1, 1, 0}}) {
+        LadderRun run;
+        run.host.exactFor = {CprWeights::TotalMass};
+        run.options.linScale = c.linScale;
+        run.options.linEw = c.linEw;
+        EXPECT_TRUE(run.solve());
+        EXPECT_EQ(run.host.scaleRequests, c.scaleRequests);
+        EXPECT_EQ(run.host.rowScalings, c.rowScalings);
+    }
+}
+
+TEST(LinearSolveLadder, AdaptiveToleranceLoosensTheIterativeRun) {
+    // The identity preconditioner converges slowly: the loose first tolerance of an adaptive run needs
+    // fewer iterations than the case's tight one.
+    std::int32_t iterations[2] = {0, 0};
+    for (const int ew : {0, 1}) {
+        LadderRun run;
+        run.linear.maxIterations = 200;
+        run.linear.restart = 40;
+        run.options.linEw = ew;
+        run.options.linEwMax = 0.1;
+        ASSERT_TRUE(run.solve());
+        iterations[ew] = run.ladder.lastFgmresIterations();
+    }
+    EXPECT_LT(iterations[1], iterations[0]);
+}
+
+TEST(AdaptiveTolerance, FollowsTheResidualReduction) {
+    const double phi = 1.618033988749895;
+    struct Case {
+        const char* what;
+        double norm, previousNorm, previousTolerance, lo, hi, expected;
+    };
+    const Case cases[] = {
+        {"first solve of a Newton call", 1.0, -1.0, -1.0, 1e-8, 0.01, 0.01},
+        {"no previous tolerance", 1.0, 2.0, -1.0, 1e-8, 0.01, 0.01},
+        {"fast reduction", 1e-3, 1.0, 1e-4, 1e-8, 0.01, 0.9 * std::pow(1e-3, phi)},
+        {"clipped below", 1e-9, 1.0, 1e-4, 1e-8, 0.01, 1e-8},
+        {"clipped above", 1.0, 1.0, 1e-4, 1e-8, 0.01, 0.01},
+        {"safeguard keeps a loose tolerance", 1e-6, 1.0, 0.5, 1e-8, 0.9, 0.9 * std::pow(0.5, phi)},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(adaptiveTolerance(c.norm, c.previousNorm, c.previousTolerance, c.lo, c.hi), c.expected,
+                    1e-12 * c.expected)
+            << c.what;
+}
+
+}  // namespace
+}  // namespace zan

@@ -1,0 +1,203 @@
+// The well rules over a scripted host (no model, no run): a shut well stays shut across entries while
+// its specification is unchanged, the THP rule shuts once and asks for one new pattern, the TEMP
+// monitor reads the host, the cycling injectors take their top group's composition (also when the
+// group hierarchy loops), and the totals of cycling producers go to their group.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/case_spec.hpp"
+#include "sim/well_rules.hpp"
+#include "wells/well.hpp"
+
+namespace zan {
+namespace {
+
+// Flows at a THP only where `thpReachable`; the hottest perforation is `hottest`.
+struct ScriptedWells : WellRulesHost {
+    bool thpReachable = true;
+    double hottest = 300.0;
+    int rebuilds = 0;
+    bool canOperateAtThp(const Well&, double) const override { return thpReachable; }
+    void rebuildPattern() override { ++rebuilds; }
+    double hottestPerforation(const Well&) const override { return hottest; }
+};
+
+Well openWell(const std::string& name) {
+    Well w;
+    w.name = name;
+    w.open = true;
+    return w;
+}
+
+WellSpec spec(const std::string& name, double bhpLimit) {
+    WellSpec s;
+    s.name = name;
+    WellConstraint c;
+    c.kind = WellControlType::Bhp;
+    c.value = bhpLimit;
+    s.constraints.push_back(c);
+    return s;
+}
+
+MonitorRule shutRule(const char* quantity, double limit) {
+    MonitorRule r;
+    r.quantity = quantity;
+    r.isMax = 1;
+    r.limit = limit;
+    r.action = 1;
+    return r;
+}
+
+TEST(WellRulesHost, ShutWellStaysShutUntilItsSpecificationChanges) {
+    ScriptedWells host;
+    WellRules rules;
+    WellSpec p1 = spec("P1", 1e7);
+    p1.monitors = {shutRule("WCUT", 0.5)};
+    std::vector<Well> wells = {openWell("P1"), openWell("P2")};
+    rules.startEntry({p1, spec("P2", 1e7)}, wells);
+    ASSERT_EQ(rules.monitors.count("P1"), 1u);
+    EXPECT_EQ(rules.monitors.count("P2"), 0u);
+
+    wells[0].qo = 10.0;
+    wells[0].qw = 90.0;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(rules.checkMonitors(host, wells, 86400.0), 0);  // SHUTIN asks for no stop and no pattern
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(wells[0].open);
+    EXPECT_TRUE(wells[1].open);
+    EXPECT_EQ(rules.monitorShut.at("P1"), WellRules::specFingerprint(p1));
+
+    // The next entry repeats the specification (the well is built open again): it stays shut.
+    std::vector<Well> next = {openWell("P1"), openWell("P2")};
+    rules.startEntry({p1, spec("P2", 1e7)}, next);
+    EXPECT_FALSE(next[0].open);
+    EXPECT_EQ(rules.monitorShut.count("P1"), 1u);
+
+    // A changed limit is a new specification: the well opens and the shut is forgotten.
+    std::vector<Well> changed = {openWell("P1"), openWell("P2")};
+    rules.startEntry({spec("P1", 2e7), spec("P2", 1e7)}, changed);
+    EXPECT_TRUE(changed[0].open);
+    EXPECT_EQ(rules.monitorShut.count("P1"), 0u);
+    EXPECT_TRUE(rules.monitors.empty());
+}
+
+TEST(WellRulesHost, TemperatureMonitorReadsTheHottestPerforation) {
+    for (const double hottest : {340.0, 360.0}) {
+        ScriptedWells host;
+        host.hottest = hottest;
+        WellRules rules;
+        std::vector<Well> wells = {openWell("P1")};
+        rules.monitors["P1"] = {shutRule("TEMP", 350.0)};
+        ::testing::internal::CaptureStdout();
+        rules.checkMonitors(host, wells, 0.0);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(wells[0].open, hottest < 350.0) << hottest;
+    }
+}
+
+TEST(WellRulesHost, ThpRuleShutsEachWellOnceAndRebuildsOnce) {
+    ScriptedWells host;
+    host.thpReachable = false;
+    WellRules rules;
+    Well withTable = openWell("P1");
+    withTable.vfpTable = 0;
+    withTable.controls = {WellControl{WellControlType::Thp, false, 3e6},
+                          WellControl{WellControlType::Thp, false, 2e6}};
+    Well withoutTable = openWell("P2");
+    withoutTable.controls = withTable.controls;
+    std::vector<Well> wells = {withTable, withoutTable};
+    rules.specKeys["P1"] = "key";
+    ::testing::internal::CaptureStdout();
+    rules.thpRule(host, wells, 1e5);
+    EXPECT_EQ(
+        ::testing::internal::GetCapturedStdout(),
+        "  warning: well 'P1' cannot operate at its THP limit 30 under the current reservoir conditions and "
+        "is shut (ECLIPSE/OPM rule)\n");
+    EXPECT_FALSE(wells[0].open);
+    EXPECT_TRUE(wells[1].open);  // no table, no rule
+    EXPECT_EQ(rules.monitorShut.at("P1"), "key");
+    EXPECT_EQ(host.rebuilds, 1);
+
+    // Nothing left to shut: no new pattern.
+    rules.thpRule(host, wells, 1e5);
+    EXPECT_EQ(host.rebuilds, 1);
+}
+
+TEST(WellRulesHost, CyclingInjectorsTakeTheirTopGroupsComposition) {
+    CaseSpec cs;
+    cs.fluid.modelKind = kModelCompositional;
+    ReportStep entry;
+    GroupSpec g1, g2, loopA, loopB;
+    g1.name = "G1";
+    g1.parent = "FIELD";
+    g2.name = "G2";
+    g2.parent = "G1";
+    loopA.name = "LA";
+    loopA.parent = "LB";
+    loopB.name = "LB";
+    loopB.parent = "LA";
+    entry.groups = {g1, g2, loopA, loopB};
+    WellSpec cyc = spec("I1", 3e7);
+    cyc.injector = true;
+    cyc.injectedFluid = "CYCLING";
+    cyc.group = "G2";
+    WellSpec looped = cyc;
+    looped.name = "I2";
+    looped.group = "LA";
+    WellSpec plain = spec("I3", 3e7);
+    plain.injector = true;
+    plain.group = "G2";
+    entry.wells = {cyc, looped, plain};
+
+    WellRules rules;
+    rules.cycleComposition["G1"] = {0.7, 0.3};
+    const std::vector<WellSpec> specs = rules.collectEntryWells(entry, cs);
+    ASSERT_EQ(specs.size(), 3u);
+    EXPECT_EQ(rules.wellGroup.at("I1"), "G1");
+    EXPECT_EQ(specs[0].injectedComposition, (std::vector<double>{0.7, 0.3}));
+    // A looping hierarchy ends its climb at a group of the loop; that group has no composition.
+    EXPECT_EQ(rules.wellGroup.count("I2"), 1u);
+    EXPECT_NE(rules.wellGroup.at("I2"), "G1");
+    EXPECT_TRUE(specs[1].injectedComposition.empty());
+    EXPECT_TRUE(specs[2].injectedComposition.empty());  // not a cycling injector
+
+    // Other model kinds take the entry's wells as they stand and keep no groups.
+    WellRules other;
+    CaseSpec blackOil;
+    const std::vector<WellSpec> same = other.collectEntryWells(entry, blackOil);
+    EXPECT_TRUE(same[0].injectedComposition.empty());
+    EXPECT_TRUE(other.wellGroup.empty());
+}
+
+TEST(WellRulesHost, CyclingProducersFeedTheirGroup) {
+    WellRules rules;
+    rules.wellGroup = {{"P1", "G1"}};
+    Well p1 = openWell("P1");
+    p1.cycling = true;
+    p1.efficiency = 0.5;
+    p1.qComp = {-2.0, 1.0};
+    Well p2 = p1;
+    p2.name = "P2";  // no group: the field's
+    Well shut = p1;
+    shut.name = "P3";
+    shut.open = false;
+    std::vector<Well> wells = {p1, p2, shut};
+    RunStats stats;
+    stats.massNetIn.assign(2, 0.0);
+    stats.massIn.assign(2, 0.0);
+    stats.massOut.assign(2, 0.0);
+    rules.addWellTotals(wells, 10.0, stats);
+    EXPECT_EQ(rules.cycleProduced.at("G1"), (std::vector<double>{10.0, 0.0}));
+    EXPECT_EQ(rules.cycleProduced.at("FIELD"), (std::vector<double>{10.0, 0.0}));
+    EXPECT_EQ(rules.cycleProduced.size(), 2u);
+    // Every well's rates count in the field totals at their efficiency (a shut well's rates are zero
+    // in a run; here they are not, and they count).
+    EXPECT_DOUBLE_EQ(stats.massOut[0], 30.0);
+    EXPECT_DOUBLE_EQ(stats.massIn[1], 15.0);
+    EXPECT_DOUBLE_EQ(stats.massNetIn[0], -30.0);
+}
+
+}  // namespace
+}  // namespace zan
