@@ -12,9 +12,9 @@
 #include "grid/grid.hpp"
 #include "model/add_on_view_impl.hpp"
 #include "model/cell_loop.hpp"
+#include "model/cell_terms_impl.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
-#include "model/stars_cells_impl.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -155,21 +155,12 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         throw std::logic_error("assemble: no saved time level (saveTimeLevel first)");
     }
 
-    // 1. Properties of every cell at the current iterate; the microbial terms need the flow
-    //    velocities of these properties, so with MEOR the cells are evaluated once more.
+    // 1. Properties of every cell at the current iterate; 2. the add-ons whose inputs follow the
+    //    evaluated cells (microbial flow velocities, the flow measure of the *IFTTABLE interpolation)
+    //    refresh them in their order, each with the cells evaluated once more.
     updateCellProperties();
-    if (chem.meorOn()) {
-        updateMeorVelocities();
-        updateCellProperties();
-    }
-    // 2. The capillary number of the *IFTTABLE interpolation follows the flow measure of the first
-    //    three assemblies of a Newton solve, with the cells evaluated again at each new measure; from
-    //    then on it is held for the rest of the solve.
-    if (velocityUpdates <= 2 && interfacialTensionInterpolation()) {
-        updateOilPotentialFlowMeasure();
-        updateCellProperties();
-        ++velocityUpdates;
-    }
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.refresh)
+        if (addOn->refreshAfterEvaluation(*this)) updateCellProperties();
     // 3. Cells whose hydrocarbon phase set keeps flipping get the Jacobian of a fixed phase set.
     freezePhaseStates();
     // 4. Wellbore heads of the wells are refreshed here (well equations).
@@ -322,12 +313,12 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             if (addOn->hasCellTerms()) addOn->addCellTerms(view, dt, sink);
     }
 
-    // 11. Analytic aquifers (aquifer_impl.hpp), 12. STARS-type reactions and 13. the well equations
-    //     (perforation terms and the elimination of the bottom-hole pressures) are added here by their
-    //     own assemblies.
+    // 11. Analytic aquifers (aquifer_impl.hpp), 12. the assembly terms of the process families
+    //     (STARS-type reactions) and 13. the well equations (perforation terms and the elimination
+    //     of the bottom-hole pressures) are added here by their own assemblies.
     assembleAquifers(*this, dt, jacobian, residual);
-    if (chem.stars && !chem.stars->reactions.empty())
-        starscell::assembleReactions<N>(*chem.stars, props, cells, jacobian, residual);
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.assembly)
+        addOn->assemblyTerms(*this, jacobian, residual);
     assembleWells(jacobian, residual);  // 13. the well equations (well_equations_impl.hpp)
 }
 

@@ -21,6 +21,7 @@ void Model<N>::setChemFlood(const ChemFloodSetup& setup) {
     invalidateCellProperties();
     checkChemFloodInstall(chem, nComponents, N, fluid->hasPhase(kGasPhase), satTables_.size(), cells);
     chemHistories().size(cells.size());
+    installCellTerms();
     if (chem.surfactant.enabled || interfacialTensionInterpolation()) computeVelocityWeights();
 }
 

@@ -33,6 +33,7 @@
 #include "fluids/fluid_model.hpp"
 #include "init/cell_static.hpp"
 #include "model/cell_props.hpp"
+#include "model/cell_terms_add_on.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model_base.hpp"
@@ -45,6 +46,14 @@ struct Grid;
 struct CellConnection;
 template <int N>
 struct BlockPattern;
+template <int N>
+class ChemFloodTerms;
+template <int N>
+class MeorTerms;
+template <int N>
+class GeochemTerms;
+template <int N>
+class StarsTerms;
 
 // Result of `Model<N>::convergenceMeasures`.
 struct NewtonMeasures {
@@ -356,6 +365,22 @@ class Model final : public ModelBase {
     // Per connection: the flux record of the latest assembly, written by its connection pass and
     // summed into the cells' rows by its cell pass.
     std::vector<ConnectionFlux<N>> faceFluxes;
+
+  private:
+    friend class ChemFloodTerms<N>;
+    friend class MeorTerms<N>;
+    friend class GeochemTerms<N>;
+    friend class StarsTerms<N>;
+
+    // The families the process record switches on, one bit each.
+    int cellTermsKey() const noexcept;
+    // Installs the cell-term add-ons of those families (cell_terms_impl.hpp) unless they are the
+    // installed ones; the record is public, so every evaluation of all cells checks it again.
+    void installCellTerms();
+
+    std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
+    CellTermsStages<N> cellTermStages_;
+    int installedCellTerms_ = 0;  // cellTermsKey() of the installed add-ons
 };
 
 }  // namespace zan

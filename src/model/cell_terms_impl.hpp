@@ -1,0 +1,211 @@
+#pragma once
+// The cell-term add-ons of the process families and their installation: the chemical flood (polymer,
+// surfactant, alkaline), MEOR, geochemistry and the STARS-type mechanisms. Each reads the model's
+// process record and state; the model calls them through CellTermsAddOn (cell_terms_add_on.hpp).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "chem/geochem_runtime.hpp"
+#include "grid/grid.hpp"
+#include "model/cell_loop.hpp"
+#include "model/cell_terms_add_on.hpp"
+#include "model/chem_flood_cells_impl.hpp"
+#include "model/meor_cells_impl.hpp"
+#include "model/model.hpp"
+#include "model/stars_cells_impl.hpp"
+
+namespace zan {
+
+// Polymer, surfactant and alkaline terms of the chemical flood.
+template <int N>
+class ChemFloodTerms final : public CellTermsAddOn<N> {
+  public:
+    // The flow measure of every cell from its connection potentials (pressures only), for the
+    // surfactant's capillary-number terms.
+    void prepareEvaluation(Model<N>& m) const override {
+        const Grid& grid = m.grid;
+        const int n = grid.activeCount();
+        if (m.faceVelocityWeights_.size() != grid.cellConnections.size()) m.computeVelocityWeights();
+        m.cellVelocity2_.assign(static_cast<std::size_t>(n), 0.0);
+        m.dVelocitySelf_.assign(static_cast<std::size_t>(n), 0.0);
+        m.dVelocityNeighbour_.assign(grid.cellConnections.size(), 0.0);
+        parallelForItems(n, [&](int i) {
+            const auto& start = grid.cellConnectionStart;
+            double self = 0.0;
+            double measure = 0.0;
+            for (std::int32_t e = start[static_cast<std::size_t>(i)];
+                 e < start[static_cast<std::size_t>(i) + 1]; ++e) {
+                const CellConnection& cc = grid.connections[static_cast<std::size_t>(
+                    grid.cellConnections[static_cast<std::size_t>(e)])];
+                const std::int32_t o = cc.cell1 == i ? cc.cell2 : cc.cell1;
+                const double w = m.faceVelocityWeights_[static_cast<std::size_t>(e)];
+                const double dp = m.x[static_cast<std::size_t>(i) * N] - m.x[static_cast<std::size_t>(o) * N];
+                m.dVelocityNeighbour_[static_cast<std::size_t>(e)] = -2.0 * w * cc.trans * cc.trans * dp;
+                self += 2.0 * w * cc.trans * cc.trans * dp;
+                measure += w * (cc.trans * dp) * (cc.trans * dp);
+            }
+            m.dVelocitySelf_[static_cast<std::size_t>(i)] = self;
+            m.cellVelocity2_[static_cast<std::size_t>(i)] = measure;
+        });
+    }
+
+    void amountTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out) const override {
+        floodcell::alkalineTerms(model.chem, model.cells[static_cast<std::size_t>(cell)], cell, xc,
+                                 model.chemHistories().alkHist, out);
+    }
+
+    void curveTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out, AD<N> (&kr)[3],
+                    AD<N>& pcow, AD<N>& /*pcog*/) const override {
+        floodcell::surfactantTables(model.chem, model.satTables_, model.cells[static_cast<std::size_t>(cell)],
+                                    cell, xc, model.cellVelocity2_, model.implicitVelocity_, out, kr, pcow);
+    }
+
+    void mobilityTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out) const override {
+        const ChemFloodSetup& chem = model.chem;
+        if (chem.polymerOn())
+            floodcell::polymerTerms(chem, model.cells[static_cast<std::size_t>(cell)], cell, xc,
+                                    model.chemHistories().adsHist, out);
+        if (chem.surfactantOn())
+            floodcell::surfactantTerms(chem, model.cells[static_cast<std::size_t>(cell)], cell, xc,
+                                       model.chemHistories().surfAdsHist, out);
+    }
+};
+
+// Microbial growth, biofilm and the product's curve changes (MEOR).
+template <int N>
+class MeorTerms final : public CellTermsAddOn<N> {
+  public:
+    // The microbial terms need the flow velocities of the evaluated cells.
+    bool refreshAfterEvaluation(Model<N>& m) const override {
+        m.updateMeorVelocities();
+        return true;
+    }
+
+    void curveTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out, AD<N> (&kr)[3],
+                    AD<N>& /*pcow*/, AD<N>& /*pcog*/) const override {
+        floodcell::meorProperties(model.chem, model.satTables_, model.cells[static_cast<std::size_t>(cell)],
+                                  cell, xc, model.microbial().meorVel, model.microbial().meorPHist,
+                                  model.nComponents, out, kr);
+    }
+};
+
+// Local equilibrium of the cells' dissolved components and their aqueous diffusion.
+template <int N>
+class GeochemTerms final : public CellTermsAddOn<N> {
+  public:
+    // The chemistry reads this evaluation's water pressure (from the rock type's own pcow), and its
+    // low-salinity weight blends the water-oil curves before the other flood terms act on them.
+    void curveTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out, AD<N> (&kr)[3],
+                    AD<N>& pcow, AD<N>& /*pcog*/) const override {
+        const AD<N> p(xc[0], 0);
+        out.phasePressure[0] = p - pcow;
+        model.cellGeochemistry(cell, xc, out);
+        const chem::GeochemRuntime& rt = *model.chem.geochem;
+        if (rt.wettabilityEnabled)
+            floodcell::blendWaterOilCurves(model.satTables_, model.cells[static_cast<std::size_t>(cell)], out,
+                                           kr, pcow, rt.lowSalinityRegion,
+                                           out.processToWrite().wettabilityWeight, true);
+    }
+
+    void connectionTerms(const Model<N>& model, const CellConnection& connection, const CellProps<N>& a,
+                         const CellProps<N>& b, ConnectionFlux<N>& flux) const override {
+        model.aqueousDiffusionFlux(connection, a, b, flux);
+    }
+};
+
+// STARS-type mechanisms: the interpolation sets of the curves, adsorption and reactions.
+template <int N>
+class StarsTerms final : public CellTermsAddOn<N> {
+  public:
+    // The capillary number of the *IFTTABLE interpolation follows the flow measure of the first three
+    // assemblies of a Newton solve, with the cells evaluated again at each new measure; from then on
+    // it is held for the rest of the solve.
+    bool refreshAfterEvaluation(Model<N>& m) const override {
+        if (m.velocityUpdates > 2 || !m.interfacialTensionInterpolation()) return false;
+        m.updateOilPotentialFlowMeasure();
+        ++m.velocityUpdates;
+        return true;
+    }
+
+    void curveTerms(const Model<N>& model, int cell, const double* /*xc*/, CellProps<N>& out, AD<N> (&kr)[3],
+                    AD<N>& pcow, AD<N>& pcog) const override {
+        const std::vector<double>& measures = model.cellVelocity2_;
+        const double measure = static_cast<std::size_t>(cell) < measures.size()
+                                   ? measures[static_cast<std::size_t>(cell)]
+                                   : -1.0;
+        starscell::interpolateKrSets(*model.chem.stars, model.cells[static_cast<std::size_t>(cell)].rockType,
+                                     measure, out, kr, pcow, pcog);
+    }
+
+    void mobilityTerms(const Model<N>& model, int cell, const double* /*xc*/,
+                       CellProps<N>& out) const override {
+        const chem::StarsMechanisms& stars = *model.chem.stars;
+        if (stars.adsorption.empty()) return;
+        starscell::adsorption(
+            stars, model.chemHistories().adsCompHist, cell,
+            static_cast<std::size_t>(model.grid.activeCells[static_cast<std::size_t>(cell)]), out);
+    }
+
+    void assemblyTerms(const Model<N>& model, BlockPattern<N>& jacobian,
+                       std::vector<double>& residual) const override {
+        const chem::StarsMechanisms& stars = *model.chem.stars;
+        if (!stars.reactions.empty())
+            starscell::assembleReactions<N>(stars, model.props, model.cells, jacobian, residual);
+    }
+};
+
+template <int N>
+int Model<N>::cellTermsKey() const noexcept {
+    return (chem.polymerOn() ? 1 : 0) | (chem.surfactantOn() ? 2 : 0) | (chem.alkalineOn() ? 4 : 0) |
+           (chem.meorOn() ? 8 : 0) | (chem.geochem ? 16 : 0) | (chem.stars ? 32 : 0);
+}
+
+template <int N>
+void Model<N>::installCellTerms() {
+    const int key = cellTermsKey();
+    if (key == installedCellTerms_) return;
+    cellTerms_.clear();
+    cellTermStages_ = CellTermsStages<N>{};
+    installedCellTerms_ = key;
+    if (key == 0) return;
+
+    CellTermsStages<N>& s = cellTermStages_;
+    const auto add = [this](std::unique_ptr<CellTermsAddOn<N>> addOn) {
+        cellTerms_.push_back(std::move(addOn));
+        return cellTerms_.back().get();
+    };
+    const CellTermsAddOn<N>* flood = nullptr;
+    if (chem.polymerOn() || chem.surfactantOn() || chem.alkalineOn())
+        flood = add(std::make_unique<ChemFloodTerms<N>>());
+    // The call order of each point: geochemistry, MEOR, the chemical flood, then the STARS-type
+    // curves; after the mobilities the STARS-type adsorption comes before the flood's terms.
+    if (chem.geochem) {
+        const CellTermsAddOn<N>* geochem = add(std::make_unique<GeochemTerms<N>>());
+        s.curves.push_back(geochem);
+        s.connections.push_back(geochem);
+    }
+    if (chem.meorOn()) {
+        const CellTermsAddOn<N>* meor = add(std::make_unique<MeorTerms<N>>());
+        s.refresh.push_back(meor);
+        s.curves.push_back(meor);
+    }
+    if (flood != nullptr) {
+        if (chem.surfactantOn()) {
+            s.prepare.push_back(flood);
+            s.curves.push_back(flood);
+        }
+        if (chem.alkalineOn()) s.amounts.push_back(flood);
+    }
+    if (chem.stars) {
+        const CellTermsAddOn<N>* stars = add(std::make_unique<StarsTerms<N>>());
+        s.refresh.push_back(stars);
+        s.curves.push_back(stars);
+        s.mobilities.push_back(stars);
+        s.assembly.push_back(stars);
+    }
+    if (flood != nullptr && (chem.polymerOn() || chem.surfactantOn())) s.mobilities.push_back(flood);
+}
+
+}  // namespace zan
