@@ -81,63 +81,6 @@ inline bool anyNonZero(const double* v, int n) {
 }  // namespace assemblydetail
 
 template <int N>
-void Model<N>::updateMeorVelocities() {
-    std::vector<double>& velocity = microbial().meorVel;
-    velocity.assign(static_cast<std::size_t>(grid.activeCount()), 0.0);
-    const bool plugging = std::isfinite(chem.meor.rhoBiofilm);
-    for (const CellConnection& cc : grid.connections) {
-        if (!(cc.trans > 0.0) || !(cc.area > 0.0)) continue;
-        const std::size_t a = static_cast<std::size_t>(cc.cell1);
-        const std::size_t b = static_cast<std::size_t>(cc.cell2);
-        const Props& pa = props[a];
-        const Props& pb = props[b];
-        if (!pa.phaseProps.present[0] && !pb.phaseProps.present[0]) continue;
-        const double rho = 0.5 * (pa.phaseProps.rho[0].value + pb.phaseProps.rho[0].value);
-        const double dPhi = (pa.phasePressure[0].value - pb.phasePressure[0].value) -
-                            rho * options.gravity * (cells[a].depth - cells[b].depth);
-        const Props& up = dPhi >= 0.0 ? pa : pb;
-        double t = cc.trans;
-        if (plugging)
-            t *= 2.0 /
-                 (1.0 / pa.process().permeabilityFactor.value + 1.0 / pb.process().permeabilityFactor.value);
-        const double u = std::fabs(t * up.mobility[0].value * dPhi) / cc.area;
-        velocity[a] = std::max(velocity[a], u);
-        velocity[b] = std::max(velocity[b], u);
-    }
-}
-
-template <int N>
-void Model<N>::updateOilPotentialFlowMeasure() {
-    const int n = grid.activeCount();
-    if (faceVelocityWeights_.size() != grid.cellConnections.size()) computeVelocityWeights();
-    cellVelocity2_.assign(static_cast<std::size_t>(n), 0.0);
-    const auto& start = grid.cellConnectionStart;
-    if (start.size() != static_cast<std::size_t>(n) + 1) return;
-    // The oil density where oil is present, else the water density.
-    const auto density = [&](const Props& p) {
-        return p.phaseProps.present[kOilPhase] ? p.phaseProps.rho[kOilPhase].value
-                                               : p.phaseProps.rho[kWaterPhase].value;
-    };
-    parallelForItems(n, [&](int i) {
-        const std::size_t ii = static_cast<std::size_t>(i);
-        const Props& pi = props[ii];
-        double measure = 0.0;
-        for (std::int32_t e = start[ii]; e < start[ii + 1]; ++e) {
-            const CellConnection& cc =
-                grid.connections[static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)])];
-            const std::size_t o = static_cast<std::size_t>(cc.cell1 == i ? cc.cell2 : cc.cell1);
-            const Props& po = props[o];
-            const double potential =
-                pi.phasePressure[kOilPhase].value - po.phasePressure[kOilPhase].value -
-                0.5 * (density(pi) + density(po)) * options.gravity * (cells[ii].depth - cells[o].depth);
-            const double flux = cc.trans * potential;
-            measure += faceVelocityWeights_[static_cast<std::size_t>(e)] * flux * flux;
-        }
-        cellVelocity2_[ii] = measure;
-    });
-}
-
-template <int N>
 void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double>& residual) {
     constexpr int NN = N * N;
     const int nCells = grid.activeCount();

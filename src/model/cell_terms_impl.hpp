@@ -2,12 +2,15 @@
 // The cell-term add-ons of the process families and their installation: the chemical flood (polymer,
 // surfactant, alkaline), MEOR, geochemistry and the STARS-type mechanisms. Each reads the model's
 // process record and state; the model calls them through CellTermsAddOn (cell_terms_add_on.hpp).
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "chem/geochem_runtime.hpp"
+#include "core/stars_mechanisms.hpp"
 #include "grid/grid.hpp"
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_add_on.hpp"
@@ -78,9 +81,36 @@ template <int N>
 class MeorTerms final : public CellTermsAddOn<N> {
   public:
     // The microbial terms need the flow velocities of the evaluated cells.
-    bool refreshAfterEvaluation(Model<N>& m) const override {
-        m.updateMeorVelocities();
+    bool refreshAfterEvaluation(Model<N>& model) const override {
+        updateVelocities(model);
         return true;
+    }
+
+    // Microbial flow velocity of every cell: the largest upstream water flux per face area over its
+    // connections, from the evaluated cell properties.
+    static void updateVelocities(Model<N>& model) {
+        std::vector<double>& velocity = model.microbial().meorVel;
+        velocity.assign(static_cast<std::size_t>(model.grid.activeCount()), 0.0);
+        const bool plugging = std::isfinite(model.chem.meor.rhoBiofilm);
+        for (const CellConnection& cc : model.grid.connections) {
+            if (!(cc.trans > 0.0) || !(cc.area > 0.0)) continue;
+            const std::size_t a = static_cast<std::size_t>(cc.cell1);
+            const std::size_t b = static_cast<std::size_t>(cc.cell2);
+            const CellProps<N>& pa = model.props[a];
+            const CellProps<N>& pb = model.props[b];
+            if (!pa.phaseProps.present[0] && !pb.phaseProps.present[0]) continue;
+            const double rho = 0.5 * (pa.phaseProps.rho[0].value + pb.phaseProps.rho[0].value);
+            const double dPhi = (pa.phasePressure[0].value - pb.phasePressure[0].value) -
+                                rho * model.options.gravity * (model.cells[a].depth - model.cells[b].depth);
+            const CellProps<N>& up = dPhi >= 0.0 ? pa : pb;
+            double t = cc.trans;
+            if (plugging)
+                t *= 2.0 / (1.0 / pa.process().permeabilityFactor.value +
+                            1.0 / pb.process().permeabilityFactor.value);
+            const double u = std::fabs(t * up.mobility[0].value * dPhi) / cc.area;
+            velocity[a] = std::max(velocity[a], u);
+            velocity[b] = std::max(velocity[b], u);
+        }
     }
 
     void curveTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out, AD<N> (&kr)[3],
@@ -101,7 +131,7 @@ class GeochemTerms final : public CellTermsAddOn<N> {
                     AD<N>& pcow, AD<N>& /*pcog*/) const override {
         const AD<N> p(xc[0], 0);
         out.phasePressure[0] = p - pcow;
-        model.cellGeochemistry(cell, xc, out);
+        cellChemistry(model, cell, xc, out);
         const chem::GeochemRuntime& rt = *model.chem.geochem;
         if (rt.wettabilityEnabled)
             floodcell::blendWaterOilCurves(model.satTables_, model.cells[static_cast<std::size_t>(cell)], out,
@@ -111,8 +141,15 @@ class GeochemTerms final : public CellTermsAddOn<N> {
 
     void connectionTerms(const Model<N>& model, const CellConnection& connection, const CellProps<N>& a,
                          const CellProps<N>& b, ConnectionFlux<N>& flux) const override {
-        model.aqueousDiffusionFlux(connection, a, b, flux);
+        aqueousDiffusion(model, connection, a, b, flux);
     }
+
+    // The cell's local equilibrium with derivatives, the dissolved amounts carried by the water, the
+    // accumulation and kinetic-mineral sources of the chemical equations (geochem_cells_impl.hpp).
+    static void cellChemistry(const Model<N>& model, int cell, const double* x, CellProps<N>& out);
+    // Aqueous diffusion of the dissolved components (the runtime's coefficient), water to water.
+    static void aqueousDiffusion(const Model<N>& model, const CellConnection& connection,
+                                 const CellProps<N>& a, const CellProps<N>& b, ConnectionFlux<N>& flux);
 };
 
 // STARS-type mechanisms: the interpolation sets of the curves, adsorption and reactions.
@@ -122,11 +159,56 @@ class StarsTerms final : public CellTermsAddOn<N> {
     // The capillary number of the *IFTTABLE interpolation follows the flow measure of the first three
     // assemblies of a Newton solve, with the cells evaluated again at each new measure; from then on
     // it is held for the rest of the solve.
-    bool refreshAfterEvaluation(Model<N>& m) const override {
-        if (m.velocityUpdates > 2 || !m.interfacialTensionInterpolation()) return false;
-        m.updateOilPotentialFlowMeasure();
-        ++m.velocityUpdates;
+    bool refreshAfterEvaluation(Model<N>& model) const override {
+        if (model.velocityUpdates > 2 || !interfacialTensionInterpolation(model.chem)) return false;
+        updateOilPotentialFlowMeasure(model);
+        ++model.velocityUpdates;
         return true;
+    }
+
+    // True when an interpolation set is keyed by an *IFTTABLE (capillary number).
+    static bool interfacialTensionInterpolation(const ChemFloodSetup& chem) noexcept {
+        if (!chem.stars) return false;
+        for (const chem::StarsInterpolation& set : chem.stars->interpolation)
+            if (set.active && set.hasIftTable) return true;
+        return false;
+    }
+
+    // Flow measure of every cell for the capillary number of the *IFTTABLE interpolation: the
+    // weighted sum of the squared oil-potential fluxes T (p_o - p_o,nb - rho g dz) over its connections,
+    // from the evaluated cell properties (values only).
+    static void updateOilPotentialFlowMeasure(Model<N>& model) {
+        const Grid& grid = model.grid;
+        const int n = grid.activeCount();
+        if (model.faceVelocityWeights_.size() != grid.cellConnections.size()) model.computeVelocityWeights();
+        std::vector<double>& measures = model.cellVelocity2_;
+        measures.assign(static_cast<std::size_t>(n), 0.0);
+        const auto& start = grid.cellConnectionStart;
+        if (start.size() != static_cast<std::size_t>(n) + 1) return;
+        // The oil density where oil is present, else the water density.
+        const auto density = [&](const CellProps<N>& p) {
+            return p.phaseProps.present[kOilPhase] ? p.phaseProps.rho[kOilPhase].value
+                                                   : p.phaseProps.rho[kWaterPhase].value;
+        };
+        const std::vector<CellStatic>& cells = model.cells;
+        const double gravity = model.options.gravity;
+        parallelForItems(n, [&](int i) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            const CellProps<N>& pi = model.props[ii];
+            double measure = 0.0;
+            for (std::int32_t e = start[ii]; e < start[ii + 1]; ++e) {
+                const CellConnection& cc = grid.connections[static_cast<std::size_t>(
+                    grid.cellConnections[static_cast<std::size_t>(e)])];
+                const std::size_t o = static_cast<std::size_t>(cc.cell1 == i ? cc.cell2 : cc.cell1);
+                const CellProps<N>& po = model.props[o];
+                const double potential =
+                    pi.phasePressure[kOilPhase].value - po.phasePressure[kOilPhase].value -
+                    0.5 * (density(pi) + density(po)) * gravity * (cells[ii].depth - cells[o].depth);
+                const double flux = cc.trans * potential;
+                measure += model.faceVelocityWeights_[static_cast<std::size_t>(e)] * flux * flux;
+            }
+            measures[ii] = measure;
+        });
     }
 
     void curveTerms(const Model<N>& model, int cell, const double* /*xc*/, CellProps<N>& out, AD<N> (&kr)[3],

@@ -105,8 +105,6 @@ class Model final : public ModelBase {
 
     // Installs the process record and checks it against the model; sizes the histories.
     void setChemFlood(const ChemFloodSetup& setup) override;
-    // True when a STARS-type interpolation set is keyed by an *IFTTABLE (capillary number).
-    bool interfacialTensionInterpolation() const noexcept;
 
     // ---- block layout -----------------------------------------------------------------------------
 
@@ -143,9 +141,6 @@ class Model final : public ModelBase {
     void chopAtPhaseChange(int cell, double* xNew) const;
     // Gives cells whose hydrocarbon phase set keeps flipping the Jacobian of a fixed phase set.
     void freezePhaseStates();
-    // Geochemistry of a cell: its local equilibrium with derivatives, the dissolved amounts carried by
-    // the water, the accumulation and kinetic-mineral sources of the chemical equations.
-    void cellGeochemistry(int cell, const double* x, Props& out) const;
     // After a Newton update: damps the chemical totals of a cell towards xPrevious until they
     // equilibrate (13 tries, then xPrevious) and refreshes the cell's warm start.
     void equilibrateCellChemistry(int cell, double* xNew, const double* xPrevious) const;
@@ -183,18 +178,8 @@ class Model final : public ModelBase {
     // Adds molecular diffusion between the two cells of a connection.
     void phaseDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
                             ConnectionFlux<N>& flux) const;
-    // Aqueous diffusion of the dissolved geochemical components (the runtime's coefficient), water to water.
-    void aqueousDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
-                              ConnectionFlux<N>& flux) const;
     // Residual (N per cell) and Jacobian of a step of length dt at the current iterate.
     void assemble(double dt, BlockPattern<N>& jacobian, std::vector<double>& residual);
-    // Microbial flow velocity of every cell: the largest upstream water flux per face area over its
-    // connections, from the evaluated cell properties.
-    void updateMeorVelocities();
-    // Flow measure of every cell for the capillary number of the *IFTTABLE interpolation: the
-    // weighted sum of the squared oil-potential fluxes T (p_o - p_o,nb - rho g dz) over its connections,
-    // from the evaluated cell properties (values only).
-    void updateOilPotentialFlowMeasure();
     NewtonMeasures convergenceMeasures(const std::vector<double>& residual, double dt,
                                        double tolerance) const;
     std::vector<double> cnvByEquation(const std::vector<double>& residual, double dt) const;
