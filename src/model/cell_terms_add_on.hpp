@@ -39,6 +39,9 @@ class CellTermsAddOn {
     virtual void mobilityTerms(const Model<N>& /*model*/, int /*cell*/, const double* /*x*/,
                                CellProps<N>& /*out*/) const {}
 
+    // After a Newton update of a cell from xPrevious to xNew (both N values): may pull xNew back.
+    virtual void updateTerms(const Model<N>& /*model*/, int /*cell*/, double* /*xNew*/,
+                             const double* /*xPrevious*/) const {}
     // Adds the family's own flux terms between the two cells of a connection.
     virtual void connectionTerms(const Model<N>& /*model*/, const CellConnection& /*connection*/,
                                  const CellProps<N>& /*a*/, const CellProps<N>& /*b*/,
@@ -56,6 +59,7 @@ struct CellTermsStages {
     std::vector<const CellTermsAddOn<N>*> amounts;
     std::vector<const CellTermsAddOn<N>*> curves;
     std::vector<const CellTermsAddOn<N>*> mobilities;
+    std::vector<const CellTermsAddOn<N>*> updates;
     std::vector<const CellTermsAddOn<N>*> connections;
     std::vector<const CellTermsAddOn<N>*> assembly;
 };

@@ -74,6 +74,18 @@ class ChemFloodTerms final : public CellTermsAddOn<N> {
             floodcell::surfactantTerms(chem, model.cells[static_cast<std::size_t>(cell)], cell, xc,
                                        model.chemHistories().surfAdsHist, out);
     }
+
+    // Shear-thinning factor of the polymer solution at a perforation of flow area `area` (m2) that
+    // carries the volume rate `rate` (m3/s; an injector's total or a producer's water rate): the
+    // *PLYSHLOG factor at the cell's polymer concentration and the water velocity through the
+    // connection's mobile water, rate / (phi (Sw - Swcr) area), the divisor held at 1e-12 area.
+    static AD<N + 1> wellShear(const Model<N>& model, int cell, double area, const AD<N + 1>& rate);
+    // (q / s) ds/dq of that factor s at the plain volume rate q; `factor` receives s.
+    static double wellShearSlope(const Model<N>& model, int cell, double area, double rate, double& factor);
+    // Whether an injector's perforation shears its injected polymer solution: shear data, a flow
+    // area, a mobility-weighted index and polymer in the stream.
+    static bool injectorShears(const Model<N>& model, const Well& well,
+                               const Perforation& perforation) noexcept;
 };
 
 // Microbial growth, biofilm and the product's curve changes (MEOR).
@@ -144,6 +156,13 @@ class GeochemTerms final : public CellTermsAddOn<N> {
         aqueousDiffusion(model, connection, a, b, flux);
     }
 
+    void updateTerms(const Model<N>& model, int cell, double* xNew, const double* xPrevious) const override {
+        equilibrate(model, cell, xNew, xPrevious);
+    }
+
+    // After a Newton update: damps the chemical totals of a cell towards xPrevious until they
+    // equilibrate (13 tries, then xPrevious) and refreshes the cell's warm start.
+    static void equilibrate(const Model<N>& model, int cell, double* xNew, const double* xPrevious);
     // The cell's local equilibrium with derivatives, the dissolved amounts carried by the water, the
     // accumulation and kinetic-mineral sources of the chemical equations (geochem_cells_impl.hpp).
     static void cellChemistry(const Model<N>& model, int cell, const double* x, CellProps<N>& out);
@@ -267,6 +286,7 @@ void Model<N>::installCellTerms() {
         const CellTermsAddOn<N>* geochem = add(std::make_unique<GeochemTerms<N>>());
         s.curves.push_back(geochem);
         s.connections.push_back(geochem);
+        s.updates.push_back(geochem);
     }
     if (chem.meorOn()) {
         const CellTermsAddOn<N>* meor = add(std::make_unique<MeorTerms<N>>());

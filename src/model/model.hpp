@@ -141,9 +141,6 @@ class Model final : public ModelBase {
     void chopAtPhaseChange(int cell, double* xNew) const;
     // Gives cells whose hydrocarbon phase set keeps flipping the Jacobian of a fixed phase set.
     void freezePhaseStates();
-    // After a Newton update: damps the chemical totals of a cell towards xPrevious until they
-    // equilibrate (13 tries, then xPrevious) and refreshes the cell's warm start.
-    void equilibrateCellChemistry(int cell, double* xNew, const double* xPrevious) const;
     // Water mass per unit reference pore volume of every active cell (kg/m3), for the initial chemistry.
     std::vector<double> aqueousPhaseState() const;
     void resizeFrozenStates() override;
@@ -236,16 +233,6 @@ class Model final : public ModelBase {
     Value injectionFluidProperties(const Well& well, int cell, Value* densityOut) const;
     // Total mobility of a cell for injection, with the polymer's water-mobility reduction when on.
     Value cellTotalMobility(bool polymerModel, const Props& record) const;
-    // Shear-thinning factor of the polymer solution at a perforation of flow area `area` (m2) that
-    // carries the volume rate `rate` (m3/s; an injector's total or a producer's water rate): the
-    // *PLYSHLOG factor at the cell's polymer concentration and the water velocity through the
-    // connection's mobile water, rate / (phi (Sw - Swcr) area), the divisor held at 1e-12 area.
-    WellValue wellPolymerShear(int cell, double area, const WellValue& rate) const;
-    // (q / s) ds/dq of that factor s at the plain volume rate q; `factor` receives s.
-    double wellPolymerShearSlope(int cell, double area, double rate, double& factor) const;
-    // Whether an injector's perforation shears its injected polymer solution: shear data, a flow
-    // area, a mobility-weighted index and polymer in the stream.
-    bool injectorShearsPolymer(const Well& well, const Perforation& perforation) const noexcept;
     // Appends the pressure couplings of a well row through a cell's flow measure: coefficient times
     // d(measure)/d(own pressure) for the cell, and times the neighbour derivative for each neighbour.
     void appendPressureTerms(int cell, double coefficient,
