@@ -124,7 +124,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     //    are coupled implicitly. The connection pass writes every record, so nothing is cleared here.
     const std::size_t nc = static_cast<std::size_t>(nConnections);
     faceFluxes.resize(nc);
-    const bool velocityTerms = chem.surfactant.enabled && implicitVelocity_;
+    const bool velocityTerms = cellTermStages_.flowMeasureTerms && implicitVelocity_;
     if (velocityTerms) {
         faces_.velocityTerm1.resize(nc * N);
         faces_.velocityTerm2.resize(nc * N);
@@ -168,7 +168,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
 
     // 8. Residual: N per cell, each row written by the cell pass.
     residual.resize(static_cast<std::size_t>(nCells) * N);
-    const bool sources = chem.meor.enabled || chem.geochem;
+    const bool sources = cellTermStages_.cellSources;
 
     // 9. Cell pass: accumulation, sources and the cell's connection terms, each row written only by
     //    the thread that owns the cell.

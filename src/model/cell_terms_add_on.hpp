@@ -62,6 +62,8 @@ struct CellTermsStages {
     std::vector<const CellTermsAddOn<N>*> updates;
     std::vector<const CellTermsAddOn<N>*> connections;
     std::vector<const CellTermsAddOn<N>*> assembly;
+    bool cellSources = false;       // the evaluation writes reaction sources of the cells
+    bool flowMeasureTerms = false;  // the mobilities depend on the cells' flow measures
 };
 
 }  // namespace zan

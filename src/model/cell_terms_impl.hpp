@@ -273,6 +273,8 @@ void Model<N>::installCellTerms() {
     if (key == 0) return;
 
     CellTermsStages<N>& s = cellTermStages_;
+    s.cellSources = chem.meorOn() || chem.geochem;
+    s.flowMeasureTerms = chem.surfactantOn();
     const auto add = [this](std::unique_ptr<CellTermsAddOn<N>> addOn) {
         cellTerms_.push_back(std::move(addOn));
         return cellTerms_.back().get();
