@@ -12,9 +12,9 @@
 #include "grid/grid.hpp"
 #include "model/add_on_view_impl.hpp"
 #include "model/cell_loop.hpp"
+#include "model/cell_terms_impl.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
-#include "model/stars_cells_impl.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -81,63 +81,6 @@ inline bool anyNonZero(const double* v, int n) {
 }  // namespace assemblydetail
 
 template <int N>
-void Model<N>::updateMeorVelocities() {
-    std::vector<double>& velocity = microbial().meorVel;
-    velocity.assign(static_cast<std::size_t>(grid.activeCount()), 0.0);
-    const bool plugging = std::isfinite(chem.meor.rhoBiofilm);
-    for (const CellConnection& cc : grid.connections) {
-        if (!(cc.trans > 0.0) || !(cc.area > 0.0)) continue;
-        const std::size_t a = static_cast<std::size_t>(cc.cell1);
-        const std::size_t b = static_cast<std::size_t>(cc.cell2);
-        const Props& pa = props[a];
-        const Props& pb = props[b];
-        if (!pa.phaseProps.present[0] && !pb.phaseProps.present[0]) continue;
-        const double rho = 0.5 * (pa.phaseProps.rho[0].value + pb.phaseProps.rho[0].value);
-        const double dPhi = (pa.phasePressure[0].value - pb.phasePressure[0].value) -
-                            rho * options.gravity * (cells[a].depth - cells[b].depth);
-        const Props& up = dPhi >= 0.0 ? pa : pb;
-        double t = cc.trans;
-        if (plugging)
-            t *= 2.0 /
-                 (1.0 / pa.process().permeabilityFactor.value + 1.0 / pb.process().permeabilityFactor.value);
-        const double u = std::fabs(t * up.mobility[0].value * dPhi) / cc.area;
-        velocity[a] = std::max(velocity[a], u);
-        velocity[b] = std::max(velocity[b], u);
-    }
-}
-
-template <int N>
-void Model<N>::updateOilPotentialFlowMeasure() {
-    const int n = grid.activeCount();
-    if (faceVelocityWeights_.size() != grid.cellConnections.size()) computeVelocityWeights();
-    cellVelocity2_.assign(static_cast<std::size_t>(n), 0.0);
-    const auto& start = grid.cellConnectionStart;
-    if (start.size() != static_cast<std::size_t>(n) + 1) return;
-    // The oil density where oil is present, else the water density.
-    const auto density = [&](const Props& p) {
-        return p.phaseProps.present[kOilPhase] ? p.phaseProps.rho[kOilPhase].value
-                                               : p.phaseProps.rho[kWaterPhase].value;
-    };
-    parallelForItems(n, [&](int i) {
-        const std::size_t ii = static_cast<std::size_t>(i);
-        const Props& pi = props[ii];
-        double measure = 0.0;
-        for (std::int32_t e = start[ii]; e < start[ii + 1]; ++e) {
-            const CellConnection& cc =
-                grid.connections[static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)])];
-            const std::size_t o = static_cast<std::size_t>(cc.cell1 == i ? cc.cell2 : cc.cell1);
-            const Props& po = props[o];
-            const double potential =
-                pi.phasePressure[kOilPhase].value - po.phasePressure[kOilPhase].value -
-                0.5 * (density(pi) + density(po)) * options.gravity * (cells[ii].depth - cells[o].depth);
-            const double flux = cc.trans * potential;
-            measure += faceVelocityWeights_[static_cast<std::size_t>(e)] * flux * flux;
-        }
-        cellVelocity2_[ii] = measure;
-    });
-}
-
-template <int N>
 void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double>& residual) {
     constexpr int NN = N * N;
     const int nCells = grid.activeCount();
@@ -155,21 +98,12 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         throw std::logic_error("assemble: no saved time level (saveTimeLevel first)");
     }
 
-    // 1. Properties of every cell at the current iterate; the microbial terms need the flow
-    //    velocities of these properties, so with MEOR the cells are evaluated once more.
+    // 1. Properties of every cell at the current iterate; 2. the add-ons whose inputs follow the
+    //    evaluated cells (microbial flow velocities, the flow measure of the *IFTTABLE interpolation)
+    //    refresh them in their order, each with the cells evaluated once more.
     updateCellProperties();
-    if (chem.meorOn()) {
-        updateMeorVelocities();
-        updateCellProperties();
-    }
-    // 2. The capillary number of the *IFTTABLE interpolation follows the flow measure of the first
-    //    three assemblies of a Newton solve, with the cells evaluated again at each new measure; from
-    //    then on it is held for the rest of the solve.
-    if (velocityUpdates <= 2 && interfacialTensionInterpolation()) {
-        updateOilPotentialFlowMeasure();
-        updateCellProperties();
-        ++velocityUpdates;
-    }
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.refresh)
+        if (addOn->refreshAfterEvaluation(*this)) updateCellProperties();
     // 3. Cells whose hydrocarbon phase set keeps flipping get the Jacobian of a fixed phase set.
     freezePhaseStates();
     // 4. Wellbore heads of the wells are refreshed here (well equations).
@@ -190,7 +124,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     //    are coupled implicitly. The connection pass writes every record, so nothing is cleared here.
     const std::size_t nc = static_cast<std::size_t>(nConnections);
     faceFluxes.resize(nc);
-    const bool velocityTerms = chem.surfactant.enabled && implicitVelocity_;
+    const bool velocityTerms = cellTermStages_.flowMeasureTerms && implicitVelocity_;
     if (velocityTerms) {
         faces_.velocityTerm1.resize(nc * N);
         faces_.velocityTerm2.resize(nc * N);
@@ -234,7 +168,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
 
     // 8. Residual: N per cell, each row written by the cell pass.
     residual.resize(static_cast<std::size_t>(nCells) * N);
-    const bool sources = chem.meor.enabled || chem.geochem;
+    const bool sources = cellTermStages_.cellSources;
 
     // 9. Cell pass: accumulation, sources and the cell's connection terms, each row written only by
     //    the thread that owns the cell.
@@ -322,12 +256,12 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             if (addOn->hasCellTerms()) addOn->addCellTerms(view, dt, sink);
     }
 
-    // 11. Analytic aquifers (aquifer_impl.hpp), 12. STARS-type reactions and 13. the well equations
-    //     (perforation terms and the elimination of the bottom-hole pressures) are added here by their
-    //     own assemblies.
+    // 11. Analytic aquifers (aquifer_impl.hpp), 12. the assembly terms of the process families
+    //     (STARS-type reactions) and 13. the well equations (perforation terms and the elimination
+    //     of the bottom-hole pressures) are added here by their own assemblies.
     assembleAquifers(*this, dt, jacobian, residual);
-    if (chem.stars && !chem.stars->reactions.empty())
-        starscell::assembleReactions<N>(*chem.stars, props, cells, jacobian, residual);
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.assembly)
+        addOn->assemblyTerms(*this, jacobian, residual);
     assembleWells(jacobian, residual);  // 13. the well equations (well_equations_impl.hpp)
 }
 

@@ -9,14 +9,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "chem/geochem_runtime.hpp"
 #include "core/profile.hpp"
 #include "grid/grid.hpp"
 #include "model/cell_loop.hpp"
-#include "model/chem_flood_cells_impl.hpp"
-#include "model/meor_cells_impl.hpp"
+#include "model/cell_terms_impl.hpp"
 #include "model/model.hpp"
-#include "model/stars_cells_impl.hpp"
 
 namespace zan {
 
@@ -89,9 +86,9 @@ void Model<N>::updateCellProperties() {
     // The records of the last evaluation are kept while the unknowns and phase states are unchanged
     // and nothing else the evaluation reads can change unnoticed (geomechanics factors, processes
     // with cell terms); a cell dump asks for every evaluation.
+    installCellTerms();
     const GeomechanicsAddOn& geomech = geomechanics();
-    const bool reusable = geomech.gmA.empty() && geomech.poroFac.empty() && !chem.stars && !chem.geochem &&
-                          !chem.surfactantOn() && !chem.polymerOn() && !chem.alkalineOn() && !chem.meorOn() &&
+    const bool reusable = geomech.gmA.empty() && geomech.poroFac.empty() && cellTerms_.empty() &&
                           options.developer.dumpCell < 0;
     if (reusable && props.size() == static_cast<std::size_t>(n) && evaluatedAtCurrentState()) {
         const ProfileTimer timer("evaluate.kept");
@@ -99,33 +96,7 @@ void Model<N>::updateCellProperties() {
     }
     const ProfileTimer timer("evaluate");
     invalidateCellProperties();
-
-    if (chem.surfactantOn()) {
-        // Flow measure of every cell from its connection potentials (pressures only), for the
-        // capillary-number terms.
-        if (faceVelocityWeights_.size() != grid.cellConnections.size()) computeVelocityWeights();
-        cellVelocity2_.assign(static_cast<std::size_t>(n), 0.0);
-        dVelocitySelf_.assign(static_cast<std::size_t>(n), 0.0);
-        dVelocityNeighbour_.assign(grid.cellConnections.size(), 0.0);
-        parallelForItems(n, [&](int i) {
-            const auto& start = grid.cellConnectionStart;
-            double self = 0.0;
-            double measure = 0.0;
-            for (std::int32_t e = start[static_cast<std::size_t>(i)];
-                 e < start[static_cast<std::size_t>(i) + 1]; ++e) {
-                const CellConnection& cc = grid.connections[static_cast<std::size_t>(
-                    grid.cellConnections[static_cast<std::size_t>(e)])];
-                const std::int32_t o = cc.cell1 == i ? cc.cell2 : cc.cell1;
-                const double w = faceVelocityWeights_[static_cast<std::size_t>(e)];
-                const double dp = x[static_cast<std::size_t>(i) * N] - x[static_cast<std::size_t>(o) * N];
-                dVelocityNeighbour_[static_cast<std::size_t>(e)] = -2.0 * w * cc.trans * cc.trans * dp;
-                self += 2.0 * w * cc.trans * cc.trans * dp;
-                measure += w * (cc.trans * dp) * (cc.trans * dp);
-            }
-            dVelocitySelf_[static_cast<std::size_t>(i)] = self;
-            cellVelocity2_[static_cast<std::size_t>(i)] = measure;
-        });
-    }
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.prepare) addOn->prepareEvaluation(*this);
 
     props.resize(static_cast<std::size_t>(n));
     ++propsGeneration;
@@ -184,34 +155,14 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     }
     for (int c = 0; c < nComponents; ++c) out.accumulation[c] = f * amount[c];
 
-    if (chem.alkalineOn()) floodcell::alkalineTerms(chem, cs, cell, xc, chemHistories().alkHist, out);
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.amounts) addOn->amountTerms(*this, cell, xc, out);
 
     Value kr[3];
     Value pcow;
     Value pcog;
     cellRelPerm(cell, out, kr, pcow, pcog);
-    if (chem.geochem) {
-        // The chemistry reads this evaluation's water pressure (from the rock type's own pcow), and its
-        // low-salinity weight blends the water-oil curves before the other flood terms act on them.
-        out.phasePressure[0] = p - pcow;
-        cellGeochemistry(cell, xc, out);
-        const chem::GeochemRuntime& rt = *chem.geochem;
-        if (rt.wettabilityEnabled)
-            floodcell::blendWaterOilCurves(satTables_, cs, out, kr, pcow, rt.lowSalinityRegion,
-                                           out.processToWrite().wettabilityWeight, true);
-    }
-    if (chem.meorOn())
-        floodcell::meorProperties(chem, satTables_, cs, cell, xc, microbial().meorVel, microbial().meorPHist,
-                                  nComponents, out, kr);
-    if (chem.surfactantOn())
-        floodcell::surfactantTables(chem, satTables_, cs, cell, xc, cellVelocity2_, implicitVelocity_, out,
-                                    kr, pcow);
-    if (chem.stars) {
-        const double measure = static_cast<std::size_t>(cell) < cellVelocity2_.size()
-                                   ? cellVelocity2_[static_cast<std::size_t>(cell)]
-                                   : -1.0;
-        starscell::interpolateKrSets(*chem.stars, cs.rockType, measure, out, kr, pcow, pcog);
-    }
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.curves)
+        addOn->curveTerms(*this, cell, xc, out, kr, pcow, pcog);
 
     // Near-miscible oil and gas: blend towards straight-line curves and scale the gas-oil pc.
     if (pp.present[1] && pp.present[2]) {
@@ -249,13 +200,8 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     if (layout().energy >= 0) cellThermalTerms(cell, out);
 
     for (int j = 0; j < 3; ++j) out.mobility[j] = pp.present[j] ? kr[j] / pp.mu[j] : Value(0.0);
-    if (chem.stars && !chem.stars->adsorption.empty())
-        starscell::adsorption(*chem.stars, chemHistories().adsCompHist, cell,
-                              static_cast<std::size_t>(grid.activeCells[static_cast<std::size_t>(cell)]),
-                              out);
-
-    if (chem.polymerOn()) floodcell::polymerTerms(chem, cs, cell, xc, chemHistories().adsHist, out);
-    if (chem.surfactantOn()) floodcell::surfactantTerms(chem, cs, cell, xc, chemHistories().surfAdsHist, out);
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.mobilities)
+        addOn->mobilityTerms(*this, cell, xc, out);
 }
 
 template <int N>

@@ -291,7 +291,8 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
         const std::array<double, 3>& diffusion = options.diffusion;
         if (diffusion[0] > 0.0 || diffusion[1] > 0.0 || diffusion[2] > 0.0)
             phaseDiffusionFlux(connection, pa, pb, flux);
-        if (chem.geochem) aqueousDiffusionFlux(connection, pa, pb, flux);
+        for (const CellTermsAddOn<N>* addOn : cellTermStages_.connections)
+            addOn->connectionTerms(*this, connection, pa, pb, flux);
 
         // Heat conduction through the two half-cells in series.
         if (layout().energy >= 0 && connection.geomFactor1 > 0.0 && connection.geomFactor2 > 0.0) {

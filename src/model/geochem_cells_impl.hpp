@@ -11,6 +11,7 @@
 #include "chem/equilibrium.hpp"
 #include "chem/geochem_runtime.hpp"
 #include "chem/mineral_rates.hpp"
+#include "model/cell_terms_impl.hpp"
 #include "model/connection_flux_impl.hpp"
 #include "model/model.hpp"
 
@@ -73,8 +74,9 @@ inline double sumLogKAt(const std::vector<chem::LogKTerm>& terms, double T) {
 }  // namespace geochemcell
 
 template <int N>
-void Model<N>::cellGeochemistry(int cell, const double* xc, Props& out) const {
-    chem::GeochemRuntime& rt = *chem.geochem;
+void GeochemTerms<N>::cellChemistry(const Model<N>& model, int cell, const double* xc, CellProps<N>& out) {
+    using Value = AD<N>;
+    chem::GeochemRuntime& rt = *model.chem.geochem;
     auto& pp = out.phaseProps;
     if (!pp.present[0])
         throw std::runtime_error("geochemistry: no aqueous phase in cell " + std::to_string(cell));
@@ -164,8 +166,10 @@ void Model<N>::cellGeochemistry(int cell, const double* xc, Props& out) const {
 }
 
 template <int N>
-void Model<N>::equilibrateCellChemistry(int cell, double* xNew, const double* xPrevious) const {
-    chem::GeochemRuntime& rt = *chem.geochem;
+void GeochemTerms<N>::equilibrate(const Model<N>& model, int cell, double* xNew, const double* xPrevious) {
+    using Value = AD<N>;
+    const std::vector<CellProps<N>>& props = model.props;
+    chem::GeochemRuntime& rt = *model.chem.geochem;
     const auto c = static_cast<std::size_t>(cell);
     if (c >= props.size() || !props[c].phaseProps.present[0]) return;
     Value waterMass;
@@ -193,10 +197,12 @@ void Model<N>::equilibrateCellChemistry(int cell, double* xNew, const double* xP
 }
 
 template <int N>
-void Model<N>::aqueousDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
-                                    ConnectionFlux<N>& flux) const {
+void GeochemTerms<N>::aqueousDiffusion(const Model<N>& model, const CellConnection& connection,
+                                       const CellProps<N>& a, const CellProps<N>& b,
+                                       ConnectionFlux<N>& flux) {
     using Two = AD<2 * N>;
-    const chem::GeochemRuntime& rt = *chem.geochem;
+    const std::vector<CellStatic>& cells = model.cells;
+    const chem::GeochemRuntime& rt = *model.chem.geochem;
     if (!(rt.diffusionCoefficient > 0.0) || !a.phaseProps.present[0] || !b.phaseProps.present[0]) return;
     const double transD =
         fluxdetail::diffusionTransmissibility(connection, cells[static_cast<std::size_t>(connection.cell1)],

@@ -33,6 +33,7 @@
 #include "fluids/fluid_model.hpp"
 #include "init/cell_static.hpp"
 #include "model/cell_props.hpp"
+#include "model/cell_terms_add_on.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model_base.hpp"
@@ -45,6 +46,14 @@ struct Grid;
 struct CellConnection;
 template <int N>
 struct BlockPattern;
+template <int N>
+class ChemFloodTerms;
+template <int N>
+class MeorTerms;
+template <int N>
+class GeochemTerms;
+template <int N>
+class StarsTerms;
 
 // Result of `Model<N>::convergenceMeasures`.
 struct NewtonMeasures {
@@ -96,8 +105,6 @@ class Model final : public ModelBase {
 
     // Installs the process record and checks it against the model; sizes the histories.
     void setChemFlood(const ChemFloodSetup& setup) override;
-    // True when a STARS-type interpolation set is keyed by an *IFTTABLE (capillary number).
-    bool interfacialTensionInterpolation() const noexcept;
 
     // ---- block layout -----------------------------------------------------------------------------
 
@@ -134,12 +141,6 @@ class Model final : public ModelBase {
     void chopAtPhaseChange(int cell, double* xNew) const;
     // Gives cells whose hydrocarbon phase set keeps flipping the Jacobian of a fixed phase set.
     void freezePhaseStates();
-    // Geochemistry of a cell: its local equilibrium with derivatives, the dissolved amounts carried by
-    // the water, the accumulation and kinetic-mineral sources of the chemical equations.
-    void cellGeochemistry(int cell, const double* x, Props& out) const;
-    // After a Newton update: damps the chemical totals of a cell towards xPrevious until they
-    // equilibrate (13 tries, then xPrevious) and refreshes the cell's warm start.
-    void equilibrateCellChemistry(int cell, double* xNew, const double* xPrevious) const;
     // Water mass per unit reference pore volume of every active cell (kg/m3), for the initial chemistry.
     std::vector<double> aqueousPhaseState() const;
     void resizeFrozenStates() override;
@@ -174,18 +175,8 @@ class Model final : public ModelBase {
     // Adds molecular diffusion between the two cells of a connection.
     void phaseDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
                             ConnectionFlux<N>& flux) const;
-    // Aqueous diffusion of the dissolved geochemical components (the runtime's coefficient), water to water.
-    void aqueousDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
-                              ConnectionFlux<N>& flux) const;
     // Residual (N per cell) and Jacobian of a step of length dt at the current iterate.
     void assemble(double dt, BlockPattern<N>& jacobian, std::vector<double>& residual);
-    // Microbial flow velocity of every cell: the largest upstream water flux per face area over its
-    // connections, from the evaluated cell properties.
-    void updateMeorVelocities();
-    // Flow measure of every cell for the capillary number of the *IFTTABLE interpolation: the
-    // weighted sum of the squared oil-potential fluxes T (p_o - p_o,nb - rho g dz) over its connections,
-    // from the evaluated cell properties (values only).
-    void updateOilPotentialFlowMeasure();
     NewtonMeasures convergenceMeasures(const std::vector<double>& residual, double dt,
                                        double tolerance) const;
     std::vector<double> cnvByEquation(const std::vector<double>& residual, double dt) const;
@@ -242,16 +233,6 @@ class Model final : public ModelBase {
     Value injectionFluidProperties(const Well& well, int cell, Value* densityOut) const;
     // Total mobility of a cell for injection, with the polymer's water-mobility reduction when on.
     Value cellTotalMobility(bool polymerModel, const Props& record) const;
-    // Shear-thinning factor of the polymer solution at a perforation of flow area `area` (m2) that
-    // carries the volume rate `rate` (m3/s; an injector's total or a producer's water rate): the
-    // *PLYSHLOG factor at the cell's polymer concentration and the water velocity through the
-    // connection's mobile water, rate / (phi (Sw - Swcr) area), the divisor held at 1e-12 area.
-    WellValue wellPolymerShear(int cell, double area, const WellValue& rate) const;
-    // (q / s) ds/dq of that factor s at the plain volume rate q; `factor` receives s.
-    double wellPolymerShearSlope(int cell, double area, double rate, double& factor) const;
-    // Whether an injector's perforation shears its injected polymer solution: shear data, a flow
-    // area, a mobility-weighted index and polymer in the stream.
-    bool injectorShearsPolymer(const Well& well, const Perforation& perforation) const noexcept;
     // Appends the pressure couplings of a well row through a cell's flow measure: coefficient times
     // d(measure)/d(own pressure) for the cell, and times the neighbour derivative for each neighbour.
     void appendPressureTerms(int cell, double coefficient,
@@ -356,6 +337,22 @@ class Model final : public ModelBase {
     // Per connection: the flux record of the latest assembly, written by its connection pass and
     // summed into the cells' rows by its cell pass.
     std::vector<ConnectionFlux<N>> faceFluxes;
+
+  private:
+    friend class ChemFloodTerms<N>;
+    friend class MeorTerms<N>;
+    friend class GeochemTerms<N>;
+    friend class StarsTerms<N>;
+
+    // The families the process record switches on, one bit each.
+    int cellTermsKey() const noexcept;
+    // Installs the cell-term add-ons of those families (cell_terms_impl.hpp) unless they are the
+    // installed ones; the record is public, so every evaluation of all cells checks it again.
+    void installCellTerms();
+
+    std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
+    CellTermsStages<N> cellTermStages_;
+    int installedCellTerms_ = 0;  // cellTermsKey() of the installed add-ons
 };
 
 }  // namespace zan

@@ -13,6 +13,7 @@
 
 #include "chem/geochem_runtime.hpp"
 #include "model/cell_loop.hpp"
+#include "model/cell_terms_impl.hpp"
 #include "model/model.hpp"
 
 namespace zan {
@@ -310,7 +311,8 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                     }
                 }
 
-                if (chem.geochem) equilibrateCellChemistry(i, xi, &newton_.xIter[ii * N]);
+                for (const CellTermsAddOn<N>* addOn : cellTermStages_.updates)
+                    addOn->updateTerms(*this, i, xi, &newton_.xIter[ii * N]);
                 if (phaseStates) {
                     const double eps = newton_.switched[ii] != 0 ? 1e-5 : 0.0;
                     const bool changed = fluid->updateCellPhaseState(i, cells[ii].pvtRegion, xi, s, eps);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/flood_kernels_impl.hpp"
+#include "model/cell_terms_impl.hpp"
 #include "model/model.hpp"
 
 namespace zan {
@@ -82,9 +83,15 @@ typename Model<N>::Value Model<N>::cellTotalMobility(bool polymerModel, const Pr
 }
 
 template <int N>
-typename Model<N>::WellValue Model<N>::wellPolymerShear(int cell, double area, const WellValue& rate) const {
+AD<N + 1> ChemFloodTerms<N>::wellShear(const Model<N>& model, int cell, double area, const AD<N + 1>& rate) {
+    using WellValue = AD<N + 1>;
+    using Value = AD<N>;
+    const ChemFloodSetup& chem = model.chem;
+    const std::vector<CellProps<N>>& props = model.props;
+    const std::vector<CellStatic>& cells = model.cells;
+    const std::vector<SatTable>& satTables_ = model.satTables_;
     const std::size_t c = static_cast<std::size_t>(cell);
-    const Props& record = props.at(c);
+    const CellProps<N>& record = props.at(c);
     const CellStatic& cs = cells.at(c);
     const WellValue concentration =
         chem.waterDensity *
@@ -99,7 +106,10 @@ typename Model<N>::WellValue Model<N>::wellPolymerShear(int cell, double area, c
 }
 
 template <int N>
-bool Model<N>::injectorShearsPolymer(const Well& well, const Perforation& perforation) const noexcept {
+bool ChemFloodTerms<N>::injectorShears(const Model<N>& model, const Well& well,
+                                       const Perforation& perforation) noexcept {
+    const ChemFloodSetup& chem = model.chem;
+    const int nComponents = model.nComponents;
     const int ip = chem.polymerIndex;
     return well.injector && chem.polymer.shearLog && perforation.flowArea > 0.0 && !well.unweighted &&
            ip >= 0 && ip < nComponents && static_cast<std::size_t>(ip) < well.injection.size() &&
@@ -107,8 +117,9 @@ bool Model<N>::injectorShearsPolymer(const Well& well, const Perforation& perfor
 }
 
 template <int N>
-double Model<N>::wellPolymerShearSlope(int cell, double area, double rate, double& factor) const {
-    const WellValue s = wellPolymerShear(cell, area, WellValue(rate, N));
+double ChemFloodTerms<N>::wellShearSlope(const Model<N>& model, int cell, double area, double rate,
+                                         double& factor) {
+    const AD<N + 1> s = wellShear(model, cell, area, AD<N + 1>(rate, N));
     factor = s.value;
     return rate * s.d[N] / s.value;
 }
@@ -236,9 +247,9 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         // Shear thinning of an injected polymer solution at the sand face: the water's share of the
         // mobility, at the polymer mixture's viscosity, is divided by the shear factor of the rate
         // that the unsheared mobility gives through the connection.
-        if (injectorShearsPolymer(well, perforation)) {
-            const WellValue shear =
-                wellPolymerShear(perforation.cell, perforation.flowArea, perforation.wi * mobility * dp);
+        if (ChemFloodTerms<N>::injectorShears(*this, well, perforation)) {
+            const WellValue shear = ChemFloodTerms<N>::wellShear(
+                *this, perforation.cell, perforation.flowArea, perforation.wi * mobility * dp);
             const WellValue water =
                 welldetail::lift<N>(cell.mobility[kWaterPhase] / (cell.process().waterMobilityFactor *
                                                                   cell.process().polymerViscosityFactor));
@@ -296,8 +307,9 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         WellValue q = connection * welldetail::lift<N>(cell.phaseProps.rho[j] * cell.mobility[j]) * dp;
         // Produced polymer solution is sheared by its own water rate through the connection.
         if (j == kWaterPhase && chem.polymer.shearLog && perforation.flowArea > 0.0)
-            q /= wellPolymerShear(perforation.cell, perforation.flowArea,
-                                  perforation.wi * welldetail::lift<N>(cell.mobility[kWaterPhase]) * dp);
+            q /= ChemFloodTerms<N>::wellShear(
+                *this, perforation.cell, perforation.flowArea,
+                perforation.wi * welldetail::lift<N>(cell.mobility[kWaterPhase]) * dp);
         for (int c = 0; c < nc; ++c) {
             WellValue term = q * welldetail::lift<N>(cell.phaseProps.x[j][static_cast<std::size_t>(c)]);
             if (polymerInWater && j == kWaterPhase && c == chem.polymerIndex)

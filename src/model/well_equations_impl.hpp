@@ -287,8 +287,8 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
             if (j == kWaterPhase && chem.polymer.shearLog && perforation.flowArea > 0.0) {
                 double factor = 1.0;
                 const double slope =
-                    wellPolymerShearSlope(perforation.cell, perforation.flowArea,
-                                          wi * cell.mobility[kWaterPhase].value * dp, factor);
+                    ChemFloodTerms<N>::wellShearSlope(*this, perforation.cell, perforation.flowArea,
+                                                      wi * cell.mobility[kWaterPhase].value * dp, factor);
                 sheared = (1.0 - slope) / factor;
             }
             for (int c = 0; c < nc; ++c) {
@@ -310,14 +310,14 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
     double total = water + d[kOilPhase] + d[kGasPhase];
     if (total == 0.0) return;
     const double lambda = cellTotalMobility(chem.polymerOn(), cell).value;
-    if (injectorShearsPolymer(well, perforation) && lambda > 0.0) {
+    if (ChemFloodTerms<N>::injectorShears(*this, well, perforation) && lambda > 0.0) {
         // The sheared mobility lambda - W + W / s(q), q = WI lambda dp: W changes with the water's
         // mobility, and s with the whole mobility through the rate.
         const double w = cell.mobility[kWaterPhase].value / (cell.process().waterMobilityFactor.value *
                                                              cell.process().polymerViscosityFactor.value);
         double factor = 1.0;
-        const double slope =
-            wellPolymerShearSlope(perforation.cell, perforation.flowArea, wi * lambda * dp, factor);
+        const double slope = ChemFloodTerms<N>::wellShearSlope(*this, perforation.cell, perforation.flowArea,
+                                                               wi * lambda * dp, factor);
         total = total - water + water / factor - (w / factor) * slope * total / lambda;
     }
     const double rho = injectedStreamDensity(well, perforation.cell).value;

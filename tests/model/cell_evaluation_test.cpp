@@ -442,6 +442,8 @@ TEST(CellEvaluation, NoFluidInPlaceAndFailingCells) {
     EXPECT_EQ(messageOf([&] { m.updateCellProperties(); }),
               "meorProperties: *MEOR needs at least 8 equations per cell");
     m.chem.meor.enabled = false;
+    // Switched off again, its terms leave the evaluation.
+    EXPECT_NO_THROW(m.updateCellProperties());
     // A cell state of the wrong size is refused and the model keeps its own.
     const std::vector<double> before = m.primaryVariables();
     std::vector<double> shortX = before;

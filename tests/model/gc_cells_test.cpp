@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "chem/geochem_runtime.hpp"
+#include "model/geochem_cells_impl.hpp"
 #include "model/model_fixture.hpp"
 #include "support/error_of.hpp"
 #include "support/paths.hpp"
@@ -110,7 +111,7 @@ TEST(GeochemCells, UpdatesThatDoNotEquilibrateAreHalvedBack) {
         next[kFirst + 1] = sodium;
         next[kCalcium] = previous[kCalcium] + 1.0;
         next[kAragonite] = 0.5;
-        m.f->model->equilibrateCellChemistry(0, next.data(), previous.data());
+        zan::GeochemTerms<kN>::equilibrate(*m.f->model, 0, next.data(), previous.data());
         EXPECT_EQ(next[kAragonite], 0.5);  // kinetic amounts are left alone
         return next;
     };

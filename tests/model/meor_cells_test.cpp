@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/cell_terms_impl.hpp"
 #include "model/meor_cells_impl.hpp"
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
@@ -299,7 +300,7 @@ struct MicrobialModel {
         zan::modeltest::editCellState(
             *f->model, [&](std::vector<double>& x, std::vector<std::uint8_t>&) { x[kX + 5] = biofilm; });
         f->model->updateCellProperties();
-        f->model->updateMeorVelocities();
+        zan::MeorTerms<kN>::updateVelocities(*f->model);
         return f->model->microbial().meorVel;
     }
 };
@@ -340,7 +341,7 @@ TEST(MeorVelocities, BiofilmPluggingSlowsTheFlow) {
         for (std::size_t c = 0; c < clean.size(); ++c) x[c * kN + kX + 5] = 3.0;
     });
     plugged.f->model->updateCellProperties();
-    plugged.f->model->updateMeorVelocities();
+    zan::MeorTerms<kN>::updateVelocities(*plugged.f->model);
     const std::vector<double>& reduced = plugged.f->model->microbial().meorVel;
     const auto& props = plugged.f->model->props;
     const double k0 = props[0].process().permeabilityFactor.value;
