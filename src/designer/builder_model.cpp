@@ -70,6 +70,16 @@ void BuilderModel::syncControls() {
 
 namespace {
 
+// A number the model may leave unset, with the value that stands for "unset" in the JSON. A value
+// at or below -1e29 marks an unset -1e30 field, as the deck writer has always tested it.
+template <class T>
+struct Unset {
+    std::optional<T>& value;
+    T mark;
+
+    bool marks(T v) const { return mark < T(-1e29) ? v <= T(-1e29) : v == mark; }
+};
+
 // Every JSON key of a record with its member, in declaration order: the one list that both the
 // writer and the reader walk. The visitor tells the members apart by their types.
 template <class V>
@@ -109,7 +119,7 @@ void visitFields(BuilderModel::Solution& s, V& v) {
     v("name", s.name);
     v("T", s.T);
     v("pH", s.pH);
-    v("pres", s.pres);
+    v("pres", Unset{s.pres, -1.0});
     v("conc", s.conc);
 }
 
@@ -155,7 +165,7 @@ void visitFields(BuilderModel::Well& w, V& v) {
     v("geofac", w.geofac);
     v("wfrac", w.wfrac);
     v("skin", w.skin);
-    v("bhpDepth", w.bhpDepth);
+    v("bhpDepth", Unset{w.bhpDepth, -1e30});
     v("injMobFluid", w.injMobFluid);
     v("geomWi", w.geomWi);
     v("perfs", w.perfs);
@@ -166,12 +176,12 @@ void visitFields(BuilderModel::WellControl& c, V& v) {
     v("open", c.open);
     v("rateType", c.rateType);
     v("rate", c.rate);
-    v("bhp", c.bhp);
-    v("tinj", c.tinj);
-    v("qual", c.qual);
-    v("poly", c.poly);
-    v("surf", c.surf);
-    v("alk", c.alk);
+    v("bhp", Unset{c.bhp, -1.0});
+    v("tinj", Unset{c.tinj, -1e30});
+    v("qual", Unset{c.qual, -1.0});
+    v("poly", Unset{c.poly, -1.0});
+    v("surf", Unset{c.surf, -1.0});
+    v("alk", Unset{c.alk, -1.0});
     v("sol", c.sol);
 }
 
@@ -179,7 +189,7 @@ template <class V>
 void visitFields(BuilderModel::Period& p, V& v) {
     v("tEnd", p.tEnd);
     v("reports", p.reports);
-    v("dtwell", p.dtwell);
+    v("dtwell", Unset{p.dtwell, -1.0});
     v("ctl", p.ctl);
 }
 
@@ -207,7 +217,7 @@ void visitFields(BuilderModel& m, V& v) {
     v("permK", m.permK);
     v("permJfromI", m.permJfromI);
     v("ntg", m.ntg);
-    v("cpor", m.cpor);
+    v("cpor", Unset{m.cpor, -1.0});
     v("prpor", m.prpor);
     v("poroModel", m.poroModel);
     v("dual", m.dual);
@@ -252,8 +262,8 @@ void visitFields(BuilderModel& m, V& v) {
     v("specrock", m.specrock);
     v("oilvisct", m.oilvisct);
     v("watvisct", m.watvisct);
-    v("viscRefP", m.viscRefP);
-    v("viscRefRs", m.viscRefRs);
+    v("viscRefP", Unset{m.viscRefP, -1.0});
+    v("viscRefRs", Unset{m.viscRefRs, -1.0});
     v("watdent", m.watdent);
     v("oildent", m.oildent);
     v("watdentV", m.watdentV);
@@ -292,7 +302,7 @@ void visitFields(BuilderModel& m, V& v) {
     v("gcEqPhases", m.gcEqPhases);
     v("gcExchanger", m.gcExchanger);
     v("gcSolvent", m.gcSolvent);
-    v("gcPchem", m.gcPchem);
+    v("gcPchem", Unset{m.gcPchem, -1.0});
     v("gcDiffc", m.gcDiffc);
     v("gcSolutions", m.gcSolutions);
     v("gcKinetic", m.gcKinetic);
@@ -309,7 +319,7 @@ void visitFields(BuilderModel& m, V& v) {
     v("refPres", m.refPres);
     v("dwoc", m.dwoc);
     v("dgoc", m.dgoc);
-    v("pb", m.pb);
+    v("pb", Unset{m.pb, -1.0});
     v("initP", OrNumber{m.initP});
     v("initSw", OrNumber{m.initSw});
     v("initSo", OrNumber{m.initSo});
@@ -324,15 +334,15 @@ void visitFields(BuilderModel& m, V& v) {
     v("gcMinerals", m.gcMinerals);
     v("gcCec", m.gcCec);
     v("dtmax", m.dtmax);
-    v("dtmin", m.dtmin);
-    v("dtwell", m.dtwell);
-    v("cnvtol", m.cnvtol);
-    v("mbtol", m.mbtol);
-    v("normPress", m.normPress);
-    v("normSatur", m.normSatur);
+    v("dtmin", Unset{m.dtmin, -1.0});
+    v("dtwell", Unset{m.dtwell, -1.0});
+    v("cnvtol", Unset{m.cnvtol, -1.0});
+    v("mbtol", Unset{m.mbtol, -1.0});
+    v("normPress", Unset{m.normPress, -1.0});
+    v("normSatur", Unset{m.normSatur, -1.0});
     v("newtoncyc", m.newtoncyc);
     v("threads", m.threads);
-    v("maxsteps", m.maxsteps);
+    v("maxsteps", Unset{m.maxsteps, -1});
     v("solver", m.solver);
     v("startY", m.startY);
     v("startM", m.startM);
@@ -375,6 +385,10 @@ struct Writer {
         out[key] = ordered_json{{"mode", a.mode}, {"con", a.con}, {"values", a.values}};
     }
     void operator()(const char* key, OrNumber a) { (*this)(key, a.spec); }
+    template <class T>
+    void operator()(const char* key, Unset<T> u) {
+        out[key] = u.value ? *u.value : u.mark;
+    }
     void operator()(const char* key, const std::vector<BuilderModel::Perforation>& perfs) {
         ordered_json list = ordered_json::array();
         for (const auto& p : perfs) list.push_back(ordered_json::array({p.i, p.j, p.k1, p.k2, p.value}));
@@ -465,6 +479,13 @@ struct Reader {
             a.spec = ArraySpec{"CON", v->get<double>(), {}};
         else
             (*this)(key, a.spec);
+    }
+    template <class T>
+    void operator()(const char* key, Unset<T> u) {
+        if (!find(key)) return;
+        T v = u.mark;
+        (*this)(key, v);
+        u.value = u.marks(v) ? std::nullopt : std::optional<T>(v);
     }
     void operator()(const char* key, std::vector<BuilderModel::Perforation>& out) {
         const json* v = find(key);

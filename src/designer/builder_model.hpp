@@ -2,6 +2,7 @@
 // The Model Designer's model: a plain value record of everything the designer's forms edit, held in
 // the deck unit system named by `units`. It is saved as one line of JSON and read back from it.
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 namespace studio {
 
 using Table = std::vector<std::vector<double>>;
+
+// A number the user may leave out: the deck then gives the simulator's own default. The JSON marker
+// writes an unset value as -1 (or -1e30 where -1 is a valid value), as earlier designers did.
+using OptionalNumber = std::optional<double>;
 
 // Cell-array input: one constant ("CON"), one value per layer ("KVAR") or per cell ("ALL").
 struct ArraySpec {
@@ -42,7 +47,8 @@ struct BuilderModel {
     };
     struct Solution {
         std::string name;
-        double T = 25, pH = 7, pres = -1;
+        double T = 25, pH = 7;
+        OptionalNumber pres;
         std::string conc;
         bool operator==(const Solution&) const = default;
     };
@@ -68,7 +74,8 @@ struct BuilderModel {
     };
     struct Well {
         std::string name = "P1", type = "PRODUCER", fluid = "WATER", solvent, perfMode = "GEO", dir = "K";
-        double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0, bhpDepth = -1e30;
+        double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0;
+        OptionalNumber bhpDepth;
         bool injMobFluid = false, geomWi = false;
         std::vector<Perforation> perfs{Perforation{}};
         bool operator==(const Well&) const = default;
@@ -76,14 +83,15 @@ struct BuilderModel {
     struct WellControl {
         bool open = true;
         std::string rateType = "STO";
-        double rate = 0, bhp = -1, tinj = -1e30, qual = -1, poly = -1, surf = -1, alk = -1;
+        double rate = 0;
+        OptionalNumber bhp, tinj, qual, poly, surf, alk;
         std::string sol;
         bool operator==(const WellControl&) const = default;
     };
     struct Period {
         double tEnd = 365;
         int reports = 1;
-        double dtwell = -1;
+        OptionalNumber dtwell;
         std::vector<WellControl> ctl;
         bool operator==(const Period&) const = default;
     };
@@ -97,7 +105,9 @@ struct BuilderModel {
     std::string kdir = "DOWN";
     ArraySpec por{"CON", 0.25, {}}, permI{"CON", 100, {}}, permJ{"CON", 100, {}}, permK{"CON", 10, {}};
     bool permJfromI = false;
-    double ntg = 1, cpor = -1, prpor = 100;
+    double ntg = 1;
+    OptionalNumber cpor;
+    double prpor = 100;
     std::string poroModel;
     int dual = 0;
     double porFrac = 0.01, sigma = 0.1;
@@ -121,7 +131,7 @@ struct BuilderModel {
     double diffW = 0, diffG = 0;
     bool thermal = false;
     Table specheat, specrock, oilvisct, watvisct;
-    double viscRefP = -1, viscRefRs = -1;
+    OptionalNumber viscRefP, viscRefRs;
     bool watdent = false, oildent = false;
     std::array<double, 3> watdentV{273.15, 0, 0}, oildentV{273.15, 0, 0};
     bool polymer = false;
@@ -138,7 +148,8 @@ struct BuilderModel {
     int alkRockIdx = 1;
     bool geochem = false;
     std::string gcDatabase = "phreeqc.dat", gcElements, gcEqPhases, gcExchanger, gcSolvent;
-    double gcPchem = -1, gcDiffc = 0;
+    OptionalNumber gcPchem;
+    double gcDiffc = 0;
     std::vector<Solution> gcSolutions;
     std::vector<Kinetic> gcKinetic;
     bool wet = false;
@@ -149,7 +160,8 @@ struct BuilderModel {
     std::vector<SatRegion> sat{SatRegion{}};
     std::string kroil = "STONE2";
     bool vertical = true;
-    double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900, pb = -1;
+    double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900;
+    OptionalNumber pb;
     ArraySpec initP{"CON", 100, {}}, initSw{"CON", 0.2, {}}, initSo{"CON", 0.8, {}};
     ArraySpec initPF{"CON", 100, {}}, initSwF{"CON", 0.2, {}}, initSoF{"CON", 0.8, {}};
     std::string zglobal;
@@ -157,9 +169,10 @@ struct BuilderModel {
     Table tempvd;
     std::string gcInitSol, gcUnits = "PV", gcMinerals;
     double gcCec = 0;
-    double dtmax = 30, dtmin = -1, dtwell = 1, cnvtol = -1, mbtol = -1;
-    double normPress = -1, normSatur = -1;
-    int newtoncyc = 12, threads = 0, maxsteps = -1;
+    double dtmax = 30;
+    OptionalNumber dtmin, dtwell = 1.0, cnvtol, mbtol, normPress, normSatur;
+    int newtoncyc = 12, threads = 0;
+    std::optional<int> maxsteps;
     std::string solver = "DIRECT";
     int startY = 2025, startM = 1, startD = 1;
     std::vector<Well> wells;

@@ -272,7 +272,11 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
     if (k == "NETGROSS") return readConstant(c, m.ntg);
     if (k == "THCONR") return readConstant(c, m.thconr);
     if (k == "CPOR" || k == "PRPOR") {
-        (k == "CPOR" ? m.cpor : m.prpor) = c.readNumber();
+        const double v = c.readNumber();
+        if (k == "CPOR")
+            m.cpor = v;
+        else
+            m.prpor = v;
         c.requireEnd();
         return true;
     }

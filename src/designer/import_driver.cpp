@@ -63,7 +63,10 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     if ((k == "PB" && fluid == "BLACKOIL") || (k == "SG" && fluid == "KVTHERMAL")) {
         double v = 0;
         if (!c.readUniformValue(ctx.ni, ctx.nj, ctx.nk, v)) return false;
-        (k == "PB" ? m.pb : m.initSg) = v;
+        if (k == "PB")
+            m.pb = v;
+        else
+            m.initSg = v;
         return true;
     }
     if (k == "PRES" || k == "SW" || (k == "SO" && (fluid == "BLACKOIL" || fluid == "KVTHERMAL"))) {
@@ -116,21 +119,29 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     const std::string& k = st.keyword;
     ValueCursor c(st);
     if (k == "NUMERICAL") return st.values.empty();
-    double* number = k == "DTMAX"    ? &m.dtmax
-                     : k == "DTMIN"  ? &m.dtmin
-                     : k == "CNVTOL" ? &m.cnvtol
-                     : k == "MBTOL"  ? &m.mbtol
-                                     : nullptr;
+    if (k == "DTMAX") {
+        const double v = c.readNumber();
+        c.requireEnd();
+        m.dtmax = v;
+        return true;
+    }
+    OptionalNumber* number = k == "DTMIN"    ? &m.dtmin
+                             : k == "CNVTOL" ? &m.cnvtol
+                             : k == "MBTOL"  ? &m.mbtol
+                                             : nullptr;
     if (number) {
         const double v = c.readNumber();
         c.requireEnd();
         *number = v;
         return true;
     }
-    int* integer = k == "MAXSTEPS"    ? &m.maxsteps
-                   : k == "NEWTONCYC" ? &m.newtoncyc
-                   : k == "THREADS"   ? &m.threads
-                                      : nullptr;
+    if (k == "MAXSTEPS") {
+        const int v = c.readInt();
+        c.requireEnd();
+        m.maxsteps = v;
+        return true;
+    }
+    int* integer = k == "NEWTONCYC" ? &m.newtoncyc : k == "THREADS" ? &m.threads : nullptr;
     if (integer) {
         const int v = c.readInt();
         c.requireEnd();
@@ -138,7 +149,7 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
         return true;
     }
     if (k == "NORM") {
-        double press = -1, satur = -1;
+        OptionalNumber press, satur;
         while (!c.atEnd()) {
             if (c.acceptKeyword("PRESS"))
                 press = c.readNumber();
@@ -194,8 +205,8 @@ BuilderModel startingModel(const std::string& path) {
     m.newtoncyc = 12;
     m.dtmax = 365;
     m.solver = "CPR";
-    m.dtwell = -1;
-    m.cpor = -1;
+    m.dtwell.reset();
+    m.cpor.reset();
     m.rhoG = -1;
     for (Table* t : {&m.pvt, &m.plyvisc, &m.plyads, &m.surfst, &m.surfvisc, &m.surfcapd, &m.surfads,
                      &m.alsurfst, &m.alkads, &m.alsurfad, &m.alpolads, &m.wetTable})

@@ -16,7 +16,8 @@ struct Operate {
 };
 
 struct Candidate {
-    double tEnd = 0, dtwell = -1;
+    double tEnd = 0;
+    OptionalNumber dtwell;
     bool empty = true;
     std::vector<BuilderModel::WellControl> ctl;
 };
@@ -45,7 +46,10 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
             return false;
         }
         const double v = leadingNumber(e.values, k);
-        (c.rateType == "BHP" ? c.bhp : c.rate) = v;
+        if (c.rateType == "BHP")
+            c.bhp = v;
+        else
+            c.rate = v;
         c.open = true;
         return true;
     }

@@ -302,11 +302,15 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     auto temperature = [&](double& v) { p.temperature(v); };
     auto length = [&](double& v) { p.length(v); };
     auto concentration = [&](double& v) { p.concentration(v); };
+    // An unset number stays unset.
+    auto optional = [](OptionalNumber& v, const auto& convert) {
+        if (v) convert(*v);
+    };
 
     for (auto* list : {&m.di, &m.dj, &m.dk})
         for (double& v : *list) p.length(v);
     p.length(m.topDepth);
-    if (m.cpor >= 0) p.compressibility(m.cpor);
+    optional(m.cpor, [&](double& v) { p.compressibility(v); });
     p.pressure(m.prpor);
     m.sigma = (1 / (p.s.length * p.s.length)) * m.sigma / (1 / (p.t.length * p.t.length));
     for (double* v : {&m.thconr, &m.hlOverLambda, &m.hlUnderLambda}) byField (&F::thermalConductivity)(*v);
@@ -322,8 +326,8 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     p.compressibility(m.cw);
     p.compressibility(m.cvw);
     p.pressure(m.refpw);
-    p.pressure(m.viscRefP);
-    p.gasLiquidRatio(m.viscRefRs);
+    optional(m.viscRefP, pressure);
+    optional(m.viscRefRs, [&](double& v) { p.gasLiquidRatio(v); });
     p.temperature(m.tres);
     convertColumn(m.specheat, 0, temperature);
     for (auto& row : m.specheat)
@@ -345,9 +349,9 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     for (double* v : {&m.rockRho, &m.cmax, &m.surfRockRho}) p.concentration(*v);
     for (auto& s : m.gcSolutions) {
         p.temperature(s.T);
-        if (s.pres > 0) p.pressure(s.pres);
+        optional(s.pres, pressure);
     }
-    if (m.gcPchem > 0) p.pressure(m.gcPchem);
+    optional(m.gcPchem, pressure);
     for (auto& c : m.kvComps) {
         const bool shifted = c.kv1 != 0 || c.kv4 != 0;
         byField (&F::molarMass)(c.cmm);
@@ -377,7 +381,7 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     }
     for (double* v : {&m.refDepth, &m.dwoc, &m.dgoc}) p.length(*v);
     p.pressure(m.refPres);
-    if (m.pb > 0) p.pressure(m.pb);
+    optional(m.pb, pressure);
     for (ArraySpec* a : {&m.initP, &m.initPF}) {
         p.pressure(a->con);
         for (double& v : a->values) p.pressure(v);
@@ -385,11 +389,11 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     p.temperature(m.temper);
     convertColumn(m.tempvd, 0, length);
     convertColumn(m.tempvd, 1, temperature);
-    if (m.normPress > 0) p.pressure(m.normPress);
+    optional(m.normPress, pressure);
     const double wiS = p.s.liquidVolume / p.s.pressure, wiT = p.t.liquidVolume / p.t.pressure;
     for (auto& w : m.wells) {
         p.length(w.rw);
-        if (w.bhpDepth > -1e29) p.length(w.bhpDepth);
+        optional(w.bhpDepth, length);
         if (w.perfMode == "WI")
             for (auto& perf : w.perfs) perf.value = wiS * perf.value / wiT;
     }
@@ -403,10 +407,9 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
                 byField (&F::mass)(c.rate);
             else
                 byField (&F::liquidVolume)(c.rate);
-            if (c.bhp > 0) p.pressure(c.bhp);
-            if (c.tinj > -1e29) p.temperature(c.tinj);
-            for (double* v : {&c.poly, &c.surf, &c.alk})
-                if (*v >= 0) p.concentration(*v);
+            optional(c.bhp, pressure);
+            optional(c.tinj, temperature);
+            for (OptionalNumber* v : {&c.poly, &c.surf, &c.alk}) optional(*v, concentration);
         }
 }
 

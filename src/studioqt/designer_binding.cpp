@@ -124,35 +124,85 @@ QWidget* withRowButtons(QObject* context, GridTable* table) {
     return box;
 }
 
-template <class Box, class Value>
-void BuilderWindow::bindSpin(Box* box, Value* field, const QString& tooltip) {
+namespace {
+
+// A spin box shows an unset number as -1 (held at the box's minimum); -1 entered unsets it.
+template <class Value>
+Value spinValue(const Value& field) {
+    return field;
+}
+template <class Value>
+Value spinValue(const std::optional<Value>& field) {
+    return field.value_or(Value(-1));
+}
+template <class Value>
+void storeSpinValue(Value& field, Value v) {
+    field = v;
+}
+template <class Value>
+void storeSpinValue(std::optional<Value>& field, Value v) {
+    field = v == Value(-1) ? std::nullopt : std::optional<Value>(v);
+}
+
+}  // namespace
+
+template <class Box, class Field>
+void BuilderWindow::bindSpin(Box* box, Field* field, const QString& tooltip) {
+    using Value = decltype(spinValue(*field));
     box->setKeyboardTracking(false);
     box->setToolTip(tooltip);
     connect(box, &Box::valueChanged, this, [this, field](Value v) {
         if (loading) return;
-        *field = v;
+        storeSpinValue(*field, v);
         markChanged();
     });
     refreshers.push_back([box, field] {
         const QSignalBlocker block(box);
-        box->setValue(*field);
+        box->setValue(spinValue(*field));
     });
 }
 
-QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QString& tooltip) {
+namespace {
+
+QSpinBox* intBox(int minimum, int maximum) {
     auto* box = new QSpinBox;
     box->setRange(minimum, maximum);
+    return box;
+}
+
+QDoubleSpinBox* numberBox(double minimum, double maximum, int decimals, const QString& unit) {
+    auto* box = new QDoubleSpinBox;
+    box->setMinimumWidth(110);
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    if (!unit.isEmpty()) box->setSuffix(" " + unit);
+    return box;
+}
+
+}  // namespace
+
+QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QString& tooltip) {
+    QSpinBox* box = intBox(minimum, maximum);
+    bindSpin(box, field, tooltip);
+    return box;
+}
+
+QSpinBox* BuilderWindow::ispin(std::optional<int>* field, int minimum, int maximum, const QString& tooltip) {
+    QSpinBox* box = intBox(minimum, maximum);
+    bindSpin(box, field, tooltip);
+    return box;
+}
+
+QDoubleSpinBox* BuilderWindow::dspin(OptionalNumber* field, double minimum, double maximum, int decimals,
+                                     const QString& unit, const QString& tooltip) {
+    QDoubleSpinBox* box = numberBox(minimum, maximum, decimals, unit);
     bindSpin(box, field, tooltip);
     return box;
 }
 
 QDoubleSpinBox* BuilderWindow::dspin(double* field, double minimum, double maximum, int decimals,
                                      const QString& unit, const QString& tooltip) {
-    auto* box = new QDoubleSpinBox;
-    box->setMinimumWidth(110);
-    box->setRange(minimum, maximum);
-    box->setDecimals(decimals);
-    if (!unit.isEmpty()) box->setSuffix(" " + unit);
+    QDoubleSpinBox* box = numberBox(minimum, maximum, decimals, unit);
     bindSpin(box, field, tooltip);
     return box;
 }

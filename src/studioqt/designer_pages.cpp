@@ -289,10 +289,10 @@ QWidget* BuilderWindow::pageThermal() {
     QDoubleSpinBox* refRs = dspin(&model.viscRefRs, 0, 1000000, 3);
     // Both values are written together: the first one set gives the other, still unset, the value the
     // form shows instead of the unset mark.
-    for (double* partner : {&model.viscRefRs, &model.viscRefP}) {
+    for (OptionalNumber* partner : {&model.viscRefRs, &model.viscRefP}) {
         QDoubleSpinBox* box = partner == &model.viscRefRs ? refP : refRs;
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, partner](double) {
-            if (loading || *partner >= 0) return;
+            if (loading || (*partner && **partner >= 0)) return;
             *partner = 0;
             markChanged();
         });

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,13 +283,18 @@ class BuilderWindow : public QMainWindow {
     void openDeckEditor();
     void writeKvComponents();
     void removeRegion();
-    template <class Box, class Value>
-    void bindSpin(Box* box, Value* field, const QString& tooltip);
+    template <class Box, class Field>
+    void bindSpin(Box* box, Field* field, const QString& tooltip);
 
   public:
     // Form binding helpers: each creates a control bound to one model field and registers its refresh.
     QSpinBox* ispin(int* field, int minimum, int maximum, const QString& tooltip = {});
     QDoubleSpinBox* dspin(double* field, double minimum, double maximum, int decimals,
+                          const QString& unit = {}, const QString& tooltip = {});
+    // A number the user may leave unset: the box shows -1 (held at its minimum) while it is unset,
+    // and setting -1 unsets it.
+    QSpinBox* ispin(std::optional<int>* field, int minimum, int maximum, const QString& tooltip = {});
+    QDoubleSpinBox* dspin(OptionalNumber* field, double minimum, double maximum, int decimals,
                           const QString& unit = {}, const QString& tooltip = {});
     QLineEdit* text(std::string* field, const QString& tooltip = {});
     QLineEdit* list(std::vector<double>* field, const QString& tooltip = {});

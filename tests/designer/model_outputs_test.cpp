@@ -92,14 +92,32 @@ TEST(ModelOutputs, JsonDeckAndUnitSwitchMatchTheStoredOutputs) {
     const fs::path fixture = fs::path(ZAN_SOURCE_DIR) / "tests/designer/fixtures/model_outputs.txt";
     std::map<std::string, std::string> actual;
     std::map<std::string, std::string> texts;
-    for (const Model& m : modelsToPin())
+    for (const Model& m : modelsToPin()) {
+        // The marker text gives the same model back.
+        BuilderModel back;
+        std::string error;
+        EXPECT_TRUE(back.fromJson(m.model.toJson(), error)) << m.name << ": " << error;
+        EXPECT_TRUE(back == m.model) << m.name;
         for (const auto& [what, text] : outputsOf(m.model)) {
             actual[m.name + " | " + what] = digest(text);
             texts[m.name + " | " + what] = text;
             // A text that names the checkout's folder would pin one checkout only.
             EXPECT_EQ(text.find(ZAN_SOURCE_DIR), std::string::npos) << m.name << " | " << what;
         }
+    }
     ASSERT_GT(actual.size(), 100u);
+    // ZAN_DESIGNER_OUTPUTS_DUMP=FOLDER writes every text in full, to compare two builds with diff.
+    if (const char* folder = std::getenv("ZAN_DESIGNER_OUTPUTS_DUMP")) {
+        int index = 0;
+        std::ofstream names(fs::path(folder) / "index.txt", std::ios::binary);
+        for (const auto& [key, text] : texts) {
+            const std::string file = std::to_string(++index) + ".txt";
+            names << file << " " << key << "\n";
+            std::ofstream out(fs::path(folder) / file, std::ios::binary);
+            out << text;
+            ASSERT_TRUE(out.good()) << file;
+        }
+    }
     if (const char* path = std::getenv("ZAN_DESIGNER_OUTPUTS_WRITE")) {
         std::ofstream out(path, std::ios::binary);
         for (const auto& [key, value] : actual) out << key << " = " << value << "\n";

@@ -96,10 +96,10 @@ TEST(ConvertUnits, FieldToMetricValues) {
     m.periods[0].ctl[0].rate = 1000;
     m.periods[0].ctl[1].rateType = "STO";
     m.periods[0].ctl[1].rate = 500;
-    m.cpor = -1;
+    m.cpor.reset();
     m.rhoG = 0;
-    m.periods[0].ctl[1].poly = -1;
-    m.periods[0].ctl[0].bhp = -1;  // unset
+    m.periods[0].ctl[1].poly.reset();
+    m.periods[0].ctl[0].bhp.reset();
     m.kvComps = {BuilderModel::KvComponent{}};
     m.kvComps[0].kv5 = 123;  // kv1 and kv4 are 0: kv5 stays
     m.kvComps[0].hvr = 10;
@@ -111,11 +111,15 @@ TEST(ConvertUnits, FieldToMetricValues) {
     EXPECT_EQ(c.wells[0].perfs[0].value, 2.305915758420269);
     EXPECT_EQ(c.periods[0].ctl[0].rate, 28.316846592000005);
     EXPECT_EQ(c.periods[0].ctl[1].rate, 79.493647464);
-    EXPECT_EQ(c.wells[1].bhpDepth, -1e30);
-    EXPECT_EQ(c.periods[0].ctl[0].tinj, -1e30);
-    EXPECT_EQ(c.periods[0].ctl[0].bhp, -1);
-    EXPECT_EQ(c.periods[0].ctl[1].poly, -1);
-    EXPECT_EQ(c.cpor, -1);
+    EXPECT_FALSE(c.wells[1].bhpDepth);
+    EXPECT_FALSE(c.periods[0].ctl[0].tinj);
+    EXPECT_FALSE(c.periods[0].ctl[0].bhp);
+    EXPECT_FALSE(c.periods[0].ctl[1].poly);
+    EXPECT_FALSE(c.cpor);
+    // Unset numbers stay unset: no value appears in the deck from a unit switch.
+    EXPECT_FALSE(c.viscRefP);
+    EXPECT_FALSE(c.viscRefRs);
+    EXPECT_EQ(c.toDeck().find("*VISCREF"), std::string::npos);
     EXPECT_EQ(c.rhoG, 0);
     EXPECT_EQ(c.kvComps[0].kv5, 123);
     EXPECT_NEAR(c.kvComps[0].hvr, std::pow(1.8, 0.38) * 2.326 * 10, 1e-12);

@@ -222,14 +222,14 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(well.geofac, 0.249);
         QCOMPARE(well.wfrac, 1.0);
         QCOMPARE(well.skin, 0.0);
-        QCOMPARE(well.bhpDepth, -1e30);
+        QVERIFY(!well.bhpDepth);
         QVERIFY((well.perfs == std::vector<BuilderModel::Perforation>{{1, 1, 1, nz, 1.0}}));
         for (const auto& p : w.model.periods) {
             QCOMPARE(p.ctl.size(), count);
             QVERIFY(p.ctl.back().open);
             QCOMPARE(p.ctl.back().rateType, std::string("STO"));
             QCOMPARE(p.ctl.back().rate, 100.0);
-            QCOMPARE(p.ctl.back().bhp, -1.0);
+            QVERIFY(!p.ctl.back().bhp);
         }
         // The new well is selected and shown, with its row in the controls table.
         QCOMPARE(w.wellsPage->current, int(count) - 1);
@@ -430,9 +430,9 @@ class DesignerPagesWellsTest : public QObject {
             const auto& period = w.model.periods[static_cast<std::size_t>(p)];
             QCOMPARE(period.tEnd, v[0].toDouble());
             QCOMPARE(period.reports, v[1].toInt());
-            QCOMPARE(period.dtwell, v[2].toDouble());
+            QCOMPARE(period.dtwell.value_or(-1), v[2].toDouble());  // -1 in the table: unset
             QCOMPARE(period.ctl.size(), w.model.wells.size());
-            if (period.dtwell >= 0) times += "*DTWELL " + QString::number(period.dtwell).toStdString() + "\n";
+            if (period.dtwell) times += "*DTWELL " + QString::number(*period.dtwell).toStdString() + "\n";
             for (int q = 1; q <= period.reports; ++q)
                 times +=
                     "*TIME " +

@@ -457,7 +457,7 @@ class DesignerRunTest : public QObject {
         QWidget* page = w.pages->widget(8);
         auto* pb = page->findChild<QDoubleSpinBox*>("pb");
         typeInto(pb, "-1");
-        QCOMPARE(w.model.pb, -1.0);
+        QVERIFY(!w.model.pb);
         QCOMPARE(pb->text(), QString("saturated (no Pb)"));
         QVERIFY(w.model.toDeck().find("*PB") == std::string::npos);
 
