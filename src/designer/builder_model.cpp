@@ -7,6 +7,7 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,7 @@ BuilderModel::BuilderModel() {
     dk.assign(nz, 2.0);
     Well inj;
     inj.name = "INJ";
-    inj.type = "INJECTOR";
+    inj.type = WellType::Injector;
     inj.perfs = {Perforation{1, 1, 1, nz, 1.0}};
     Well prod;
     prod.name = "PROD";
@@ -55,7 +56,7 @@ void BuilderModel::syncControls() {
             const Well& well = wells[k];
             WellControl c;
             c.open = true;
-            if (well.type == "INJECTOR")
+            if (well.type == WellType::Injector)
                 c.rateType = (well.fluid == "GAS" || well.fluid == "SOLVENT") ? "STG" : "STW";
             else
                 c.rateType = "STO";
@@ -378,9 +379,7 @@ struct Writer {
     ordered_json& out;
 
     template <class T>
-    void operator()(const char* key, const T& value) {
-        out[key] = value;
-    }
+    requires(!std::is_enum_v<T>) void operator()(const char* key, const T& value) { out[key] = value; }
     void operator()(const char* key, const ArraySpec& a) {
         out[key] = ordered_json{{"mode", a.mode}, {"con", a.con}, {"values", a.values}};
     }
@@ -389,6 +388,9 @@ struct Writer {
     void operator()(const char* key, Unset<T> u) {
         out[key] = u.value ? *u.value : u.mark;
     }
+    template <class E>
+    requires std::is_enum_v<E>
+    void operator()(const char* key, E choice) { out[key] = word(choice); }
     void operator()(const char* key, const std::vector<BuilderModel::Perforation>& perfs) {
         ordered_json list = ordered_json::array();
         for (const auto& p : perfs) list.push_back(ordered_json::array({p.i, p.j, p.k1, p.k2, p.value}));
@@ -479,6 +481,21 @@ struct Reader {
             a.spec = ArraySpec{"CON", v->get<double>(), {}};
         else
             (*this)(key, a.spec);
+    }
+    // A closed choice is read from its word; any other text is refused.
+    template <class E>
+    requires std::is_enum_v<E>
+    void operator()(const char* key, E& choice) {
+        const json* v = find(key);
+        if (!v) return;
+        const std::string text = v->get<std::string>();
+        if (const std::optional<E> parsed = parseChoice<E>(text)) {
+            choice = *parsed;
+            return;
+        }
+        std::string words;
+        for (const char* w : ChoiceWords<E>::words) words += (words.empty() ? "" : ", ") + std::string(w);
+        throw std::runtime_error(std::string(key) + ": unknown value '" + text + "' (" + words + ")");
     }
     template <class T>
     void operator()(const char* key, Unset<T> u) {

@@ -2,8 +2,10 @@
 // The Model Designer's model: a plain value record of everything the designer's forms edit, held in
 // the deck unit system named by `units`. It is saved as one line of JSON and read back from it.
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -11,6 +13,54 @@
 namespace studio {
 
 using Table = std::vector<std::vector<double>>;
+
+// The closed choices of the model. Each is written by its word, in the deck and in the JSON marker.
+enum class UnitSystem { Metric, Field, Si };
+enum class LayerOrder { Down, Up };
+enum class OilRelPerm { Stone2, EclDefault };
+enum class LinearSolver { Direct, Cpr };
+enum class WellType { Producer, Injector };
+enum class PerfMode { Geo, Wi };
+
+// The words of a choice, in the order of its enumerators.
+template <class E>
+struct ChoiceWords;
+template <>
+struct ChoiceWords<UnitSystem> {
+    static constexpr std::array<const char*, 3> words{"METRIC", "FIELD", "SI"};
+};
+template <>
+struct ChoiceWords<LayerOrder> {
+    static constexpr std::array<const char*, 2> words{"DOWN", "UP"};
+};
+template <>
+struct ChoiceWords<OilRelPerm> {
+    static constexpr std::array<const char*, 2> words{"STONE2", "ECLDEFAULT"};
+};
+template <>
+struct ChoiceWords<LinearSolver> {
+    static constexpr std::array<const char*, 2> words{"DIRECT", "CPR"};
+};
+template <>
+struct ChoiceWords<WellType> {
+    static constexpr std::array<const char*, 2> words{"PRODUCER", "INJECTOR"};
+};
+template <>
+struct ChoiceWords<PerfMode> {
+    static constexpr std::array<const char*, 2> words{"GEO", "WI"};
+};
+
+template <class E>
+const char* word(E value) {
+    return ChoiceWords<E>::words[static_cast<std::size_t>(value)];
+}
+// The choice whose word is `text` (exactly); nothing for any other text.
+template <class E>
+std::optional<E> parseChoice(std::string_view text) {
+    for (std::size_t k = 0; k < ChoiceWords<E>::words.size(); ++k)
+        if (text == ChoiceWords<E>::words[k]) return static_cast<E>(k);
+    return std::nullopt;
+}
 
 // A number the user may leave out: the deck then gives the simulator's own default. The JSON marker
 // writes an unset value as -1 (or -1e30 where -1 is a valid value), as earlier designers did.
@@ -73,7 +123,11 @@ struct BuilderModel {
         bool operator==(const Perforation&) const = default;
     };
     struct Well {
-        std::string name = "P1", type = "PRODUCER", fluid = "WATER", solvent, perfMode = "GEO", dir = "K";
+        std::string name = "P1";
+        WellType type = WellType::Producer;
+        std::string fluid = "WATER", solvent;
+        PerfMode perfMode = PerfMode::Geo;
+        std::string dir = "K";
         double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0;
         OptionalNumber bhpDepth;
         bool injMobFluid = false, geomWi = false;
@@ -98,11 +152,11 @@ struct BuilderModel {
 
     std::string title = "new_model";
     std::string description;
-    std::string units = "METRIC";
+    UnitSystem units = UnitSystem::Metric;
     int nx = 20, ny = 1, nz = 5;
     std::vector<double> di, dj, dk;
     double topDepth = 1000;
-    std::string kdir = "DOWN";
+    LayerOrder kdir = LayerOrder::Down;
     ArraySpec por{"CON", 0.25, {}}, permI{"CON", 100, {}}, permJ{"CON", 100, {}}, permK{"CON", 10, {}};
     bool permJfromI = false;
     double ntg = 1;
@@ -158,7 +212,7 @@ struct BuilderModel {
     bool wetIrrev = false;
     Table wetTable;
     std::vector<SatRegion> sat{SatRegion{}};
-    std::string kroil = "STONE2";
+    OilRelPerm kroil = OilRelPerm::Stone2;
     bool vertical = true;
     double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900;
     OptionalNumber pb;
@@ -173,7 +227,7 @@ struct BuilderModel {
     OptionalNumber dtmin, dtwell = 1.0, cnvtol, mbtol, normPress, normSatur;
     int newtoncyc = 12, threads = 0;
     std::optional<int> maxsteps;
-    std::string solver = "DIRECT";
+    LinearSolver solver = LinearSolver::Direct;
     int startY = 2025, startM = 1, startD = 1;
     std::vector<Well> wells;
     std::vector<Period> periods;

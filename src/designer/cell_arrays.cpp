@@ -211,8 +211,9 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
     if (k == "KDIR") {
         const std::string dir = c.readKeyword();
         c.requireEnd();
-        if (dir != "UP" && dir != "DOWN") return false;
-        m.kdir = dir;
+        const std::optional<LayerOrder> order = parseChoice<LayerOrder>(dir);
+        if (!order) return false;
+        m.kdir = *order;
         return true;
     }
     if (k == "DI" || k == "DJ" || k == "DK") {

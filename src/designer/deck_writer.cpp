@@ -73,13 +73,13 @@ bool isBlackOilKind(const std::string& m) {
 }
 
 std::string caseSetup(const BuilderModel& m) {
-    return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + m.units + "\n" + freeText(m.extra[0]);
+    return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + word(m.units) + "\n" + freeText(m.extra[0]);
 }
 
 std::string gridAndRock(const BuilderModel& m) {
     std::string o = "*GRID *CART " + std::to_string(m.nx) + " " + std::to_string(m.ny) + " " +
                     std::to_string(m.nz) + "\n";
-    o += "*KDIR *" + m.kdir + "\n";
+    o += std::string("*KDIR *") + word(m.kdir) + "\n";
     const bool dual = m.dual != 0;
     if (dual) o += m.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
     auto sizes = [&](const char* k, const char* var, const std::vector<double>& v) {
@@ -250,7 +250,7 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
 
 std::string saturationFunctions(const BuilderModel& m) {
     std::string o = "*ROCKFLUID\n";
-    if (m.model == "BLACKOIL" || m.isCubicEos()) o += "*KROIL *" + m.kroil + "\n";
+    if (m.model == "BLACKOIL" || m.isCubicEos()) o += std::string("*KROIL *") + word(m.kroil) + "\n";
     const bool gas = m.model == "BLACKOIL";
     for (std::size_t r = 0; r < m.sat.size(); ++r) {
         const BuilderModel::SatRegion& region = m.sat[r];
@@ -342,7 +342,7 @@ std::string solverControls(const BuilderModel& m) {
     o += "*NEWTONCYC " + std::to_string(m.newtoncyc) + "\n";
     if (m.maxsteps) o += "*MAXSTEPS " + std::to_string(*m.maxsteps) + "\n";
     if (m.threads != 0) o += "*THREADS " + std::to_string(m.threads) + "\n";
-    o += "*SOLVER *" + m.solver + "\n";
+    o += std::string("*SOLVER *") + word(m.solver) + "\n";
     return o + freeText(m.extra[5]);
 }
 
@@ -353,7 +353,7 @@ double alterValue(const BuilderModel::WellControl& c) {
 
 void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderModel::WellControl& c, int nz) {
     const std::string name = quoted(w.name);
-    const bool injector = w.type == "INJECTOR";
+    const bool injector = w.type == WellType::Injector;
     o += "*WELL " + name + "\n*" + (injector ? std::string("INJECTOR ") : std::string("PRODUCER ")) + name +
          "\n";
     if (injector || w.fluid != "WATER" || !w.solvent.empty())
@@ -369,10 +369,10 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
     }
     if (w.injMobFluid) o += "*INJMOB *FLUID\n";
     if (w.bhpDepth) o += "*BHPDEPTH " + name + " " + num(*w.bhpDepth) + "\n";
-    if (w.perfMode == "GEO" || w.geomWi)
+    if (w.perfMode == PerfMode::Geo || w.geomWi)
         o += "*GEOMETRY *" + w.dir + " " + num(w.rw) + " " + num(w.geofac) + " " + num(w.wfrac) + " " +
              num(w.skin) + "\n";
-    o += "*PERF *" + w.perfMode + " " + name + "\n";
+    o += std::string("*PERF *") + word(w.perfMode) + " " + name + "\n";
     // A layer range reaching below the grid (which validate reports) is written only down to the
     // bottom layer: a range up to the integer limit would be billions of rows.
     const long long bottom = std::max(nz, 1);

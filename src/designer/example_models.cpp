@@ -18,8 +18,8 @@ void resize(BuilderModel& m, int nx, int ny, int nz, double dx, double dy, doubl
     m.dk.assign(nz, dz);
     for (BuilderModel::Well& w : m.wells) {
         for (BuilderModel::Perforation& p : w.perfs) {
-            p.i = w.type == "INJECTOR" ? 1 : nx;
-            p.j = w.type == "INJECTOR" ? 1 : ny;
+            p.i = w.type == WellType::Injector ? 1 : nx;
+            p.j = w.type == WellType::Injector ? 1 : ny;
             p.k1 = 1;
             p.k2 = nz;
         }

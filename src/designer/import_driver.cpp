@@ -22,8 +22,9 @@ bool caseSetupStatement(BuilderModel& m, const ImportStatement& st) {
     if (st.keyword == "INUNIT") {
         const std::string u = c.readKeyword();
         c.requireEnd();
-        if (u != "FIELD" && u != "METRIC" && u != "SI") return false;
-        m.units = u;
+        const std::optional<UnitSystem> system = parseChoice<UnitSystem>(u);
+        if (!system) return false;
+        m.units = *system;
         return true;
     }
     return false;
@@ -165,8 +166,9 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     if (k == "SOLVER") {
         const std::string s = c.readKeyword();
         c.requireEnd();
-        if (s != "CPR" && s != "DIRECT") return false;
-        m.solver = s;
+        const std::optional<LinearSolver> solver = parseChoice<LinearSolver>(s);
+        if (!solver) return false;
+        m.solver = *solver;
         return true;
     }
     return false;
@@ -191,8 +193,8 @@ std::string fileName(const std::string& path) {
 BuilderModel startingModel(const std::string& path) {
     BuilderModel m;
     m.title = std::filesystem::path(path).stem().string();
-    m.units = "FIELD";
-    m.kdir = "UP";
+    m.units = UnitSystem::Field;
+    m.kdir = LayerOrder::Up;
     m.permJfromI = false;
     m.kvMfracOil.clear();
     m.gcSolutions.clear();
@@ -204,7 +206,7 @@ BuilderModel startingModel(const std::string& path) {
     m.periods.clear();
     m.newtoncyc = 12;
     m.dtmax = 365;
-    m.solver = "CPR";
+    m.solver = LinearSolver::Cpr;
     m.dtwell.reset();
     m.cpor.reset();
     m.rhoG = -1;
@@ -319,7 +321,7 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
         }
         // The reader's default temperature, 288.71 K, in the shortest deck value that reads back to
         // exactly that kelvin value (60.008 F, 15.56 C).
-        if (s == 0) m.temper = m.units == "FIELD" ? 60.008 : 15.56;
+        if (s == 0) m.temper = m.units == UnitSystem::Field ? 60.008 : 15.56;
         if (s == 4 && !zglobal.empty()) {
             std::string list;
             for (const auto& comp : m.comps) {

@@ -394,7 +394,7 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     for (auto& w : m.wells) {
         p.length(w.rw);
         optional(w.bhpDepth, length);
-        if (w.perfMode == "WI")
+        if (w.perfMode == PerfMode::Wi)
             for (auto& perf : w.perfs) perf.value = wiS * perf.value / wiT;
     }
     for (auto& period : m.periods)
@@ -417,11 +417,12 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
 
 bool BuilderModel::convertUnits(const std::string& target, std::vector<std::string>& notes,
                                 std::string& error) {
-    if (target != "METRIC" && target != "FIELD" && target != "SI") {
+    const std::optional<UnitSystem> targetSystem = parseChoice<UnitSystem>(target);
+    if (!targetSystem) {
         error = "unit system " + target + " not supported (METRIC, FIELD, SI)";
         return false;
     }
-    if (target == units) return true;
+    if (*targetSystem == units) return true;
     for (int s = 0; s < 7; ++s)
         if (!raw[s].empty()) {
             error =
@@ -431,7 +432,8 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
         }
     // Converted on a copy, so that nothing changes unless the whole conversion completes.
     BuilderModel m = *this;
-    FreeTextContext context{UnitPair{UnitFactors::forSystem(units), UnitFactors::forSystem(target)}, {}, {}};
+    FreeTextContext context{
+        UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)}, {}, {}};
     convertModel(m, context.pair);
     std::vector<std::string> added;
     for (int s = 0; s < 7; ++s) {
@@ -459,7 +461,7 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
                         " in free keyword text has values that are not plain numbers (e.g. repeat counts "
                         "n*v) and was NOT "
                         "converted");
-    m.units = target;
+    m.units = *targetSystem;
     *this = std::move(m);
     notes.insert(notes.end(), added.begin(), added.end());
     return true;

@@ -69,7 +69,7 @@ QString expandUnits(const QString& text, const std::string& units) {
 }
 
 QString BuilderWindow::expandUnits(const QString& text) const {
-    return studio::expandUnits(text, model.units);
+    return studio::expandUnits(text, word(model.units));
 }
 
 Table tableToMatrix(const std::vector<std::vector<QVariant>>& rows) {
@@ -262,6 +262,25 @@ QComboBox* BuilderWindow::combo(std::string* field, const QStringList& items, co
     refreshers.push_back([box, field] { selectByFirstWord(box, *field); });
     return box;
 }
+
+template <class E>
+QComboBox* BuilderWindow::combo(E* field, const QStringList& items, const QString& tooltip) {
+    auto* box = new QComboBox;
+    box->addItems(items);
+    box->setToolTip(tooltip);
+    connect(box, &QComboBox::currentTextChanged, this, [this, field](const QString& t) {
+        if (loading) return;
+        const std::optional<E> choice = parseChoice<E>(firstWord(t).toStdString());
+        if (!choice) return;
+        *field = *choice;
+        markChanged();
+    });
+    refreshers.push_back([box, field] { selectByFirstWord(box, word(*field)); });
+    return box;
+}
+template QComboBox* BuilderWindow::combo(LayerOrder*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(OilRelPerm*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(LinearSolver*, const QStringList&, const QString&);
 
 QCheckBox* BuilderWindow::check(bool* field, const QString& caption, const QString& tooltip) {
     auto* box = new QCheckBox(caption);

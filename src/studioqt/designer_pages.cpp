@@ -34,8 +34,8 @@ namespace {
 
 constexpr std::size_t kHighlightLimit = 3145728;
 
-QString lengthUnit(const std::string& units) {
-    return units == "FIELD" ? "ft" : "m";
+QString lengthUnit(UnitSystem units) {
+    return units == UnitSystem::Field ? "ft" : "m";
 }
 
 QString doubled(const char* text) {
@@ -76,7 +76,7 @@ QWidget* BuilderWindow::pageIO() {
     refreshers.push_back([this] {
         const QSignalBlocker block(unitCombo);
         for (int i = 0; i < unitCombo->count(); ++i)
-            if (unitCombo->itemText(i).section(' ', 0, 0).toStdString() == model.units)
+            if (unitCombo->itemText(i).section(' ', 0, 0).toStdString() == word(model.units))
                 unitCombo->setCurrentIndex(i);
     });
     unitCombo->setProperty("zanDeckValue", true);
@@ -200,7 +200,9 @@ QWidget* BuilderWindow::pageProps() {
     };
     form->addRow("Net-to-gross:", named(dspin(&model.ntg, 0, 1, 4), "ntg"));
     form->addRow(unitLabel([this] {
-                     const QString p = model.units == "FIELD" ? "psia" : model.units == "SI" ? "kPa" : "bar";
+                     const QString p = model.units == UnitSystem::Field ? "psia"
+                                       : model.units == UnitSystem::Si  ? "kPa"
+                                                                        : "bar";
                      return "Rock compressibility [1/" + p + "]:";
                  }),
                  named(dspin(&model.cpor, 0, 1, 10), "cpor"));

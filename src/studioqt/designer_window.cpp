@@ -566,7 +566,8 @@ bool BuilderWindow::save(const QString& path) {
 void BuilderWindow::unitSystemChosen(const QString& entry) {
     if (loading) return;
     const std::string target = entry.section(' ', 0, 0).toStdString();
-    if (target == model.units) return;
+    const std::optional<UnitSystem> system = parseChoice<UnitSystem>(target);
+    if (!system || *system == model.units) return;
     QMessageBox box(
         QMessageBox::Question, "Unit system",
         QString("Change the unit system from %1 to %2.\n\nConvert: every value is converted (pressures, "
@@ -574,7 +575,7 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
                 "(Additional keywords boxes) *PVT, *PVTO, *PVDG, *DENSITY, *CW, *CVW, *REFPW and *TRES "
                 "are converted; any other keyword with units is listed afterwards and must be converted "
                 "by hand.\nRelabel only: the numbers are kept and read in the new units.")
-            .arg(QString::fromStdString(model.units), QString::fromStdString(target)),
+            .arg(QString(word(model.units)), QString::fromStdString(target)),
         QMessageBox::Cancel, this);
     QPushButton* convert = box.addButton("Convert", QMessageBox::AcceptRole);
     QPushButton* relabel = box.addButton("Relabel only", QMessageBox::DestructiveRole);
@@ -606,7 +607,7 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
         refreshForms();
         return;
     }
-    model.units = target;
+    model.units = *system;
     refreshForms();
     markChanged();
 }

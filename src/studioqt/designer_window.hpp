@@ -299,6 +299,9 @@ class BuilderWindow : public QMainWindow {
     QLineEdit* text(std::string* field, const QString& tooltip = {});
     QLineEdit* list(std::vector<double>* field, const QString& tooltip = {});
     QComboBox* combo(std::string* field, const QStringList& items, const QString& tooltip = {});
+    // A closed choice: each item's first word is the choice's word.
+    template <class E>
+    QComboBox* combo(E* field, const QStringList& items, const QString& tooltip = {});
     QCheckBox* check(bool* field, const QString& caption, const QString& tooltip = {});
     GridTable* table(Table* field, std::vector<ColSpec> columns, int minimumRows);
     QLabel* unitLabel(std::function<QString()> textOf);

@@ -119,7 +119,7 @@ TEST(ModelJson, ReadsOlderAndLooserForms) {
 TEST(ModelJson, RoundTripsAFullModel) {
     BuilderModel m;
     m.title = "Three wells, \"quoted\" and ünïcode";
-    m.units = "FIELD";
+    m.units = studio::UnitSystem::Field;
     m.nx = 3;
     m.di = {1.5, 2.5, 1.0 / 3.0};
     m.permK = {"ALL", 1, {1, 2, 3, 4e-300}};
@@ -135,7 +135,7 @@ TEST(ModelJson, RoundTripsAFullModel) {
     m.sat[1].extra = "*SLT\n1 2\n";
     BuilderModel::Well third;
     third.name = "OBS";
-    third.perfMode = "WI";
+    third.perfMode = studio::PerfMode::Wi;
     third.perfs = {{1, 1, 1, 5, 2.5}, {2, 1, 3, 3, 1}};
     m.wells.push_back(third);
     m.periods.push_back({730, 4, 0.5, {}});
@@ -178,7 +178,7 @@ TEST(ModelValues, CopiesAreDeep) {
 TEST(ModelValues, NewModelAndControls) {
     BuilderModel m;
     EXPECT_EQ(m.title, "new_model");
-    EXPECT_EQ(m.units, "METRIC");
+    EXPECT_EQ(std::string(studio::word(m.units)), "METRIC");
     EXPECT_EQ(m.nx * m.ny * m.nz, 100);
     ASSERT_EQ(m.wells.size(), 2u);
     EXPECT_EQ(m.wells[0].name, "INJ");
@@ -186,7 +186,7 @@ TEST(ModelValues, NewModelAndControls) {
     EXPECT_EQ(m.periods.size(), 1u);
     EXPECT_EQ(m.periods[0].tEnd, 365);
     EXPECT_EQ(m.model, "OILWATER");
-    EXPECT_EQ(m.kroil, "STONE2");
+    EXPECT_EQ(std::string(studio::word(m.kroil)), "STONE2");
     EXPECT_EQ(m.gcUnits, "PV");
     EXPECT_EQ(m.startY * 10000 + m.startM * 100 + m.startD, 20250101);
 
@@ -367,4 +367,34 @@ TEST(ModelJson, UnsetNumbersOfEarlierFilesReadBackAndWriteTheSameText) {
         EXPECT_EQ(back, m) << c.json;
         EXPECT_EQ(back.toJson(), json) << c.json;
     }
+}
+
+// The closed choices read from the words earlier designers wrote and write the same words; a word
+// the choice does not have is refused with the key and the words it takes.
+TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
+    const BuilderModel m = read(R"({"units":"FIELD","kdir":"UP","kroil":"ECLDEFAULT","solver":"CPR",)"
+                                R"("wells":[{"type":"INJECTOR","perfMode":"WI"}]})");
+    EXPECT_EQ(m.units, studio::UnitSystem::Field);
+    EXPECT_EQ(m.kdir, studio::LayerOrder::Up);
+    EXPECT_EQ(m.kroil, studio::OilRelPerm::EclDefault);
+    EXPECT_EQ(m.solver, studio::LinearSolver::Cpr);
+    ASSERT_EQ(m.wells.size(), 1u);
+    EXPECT_EQ(m.wells[0].type, studio::WellType::Injector);
+    EXPECT_EQ(m.wells[0].perfMode, studio::PerfMode::Wi);
+    const std::string json = m.toJson();
+    for (const char* text : {R"("units":"FIELD")", R"("kdir":"UP")", R"("kroil":"ECLDEFAULT")",
+                             R"("solver":"CPR")", R"("type":"INJECTOR")", R"("perfMode":"WI")"})
+        EXPECT_NE(json.find(text), std::string::npos) << text;
+    const struct {
+        const char* json;
+        const char* error;
+    } refused[] = {
+        {R"({"units":"LAB"})", "Model Designer model data: units: unknown value 'LAB' (METRIC, FIELD, SI)"},
+        {R"({"kdir":"down"})", "Model Designer model data: kdir: unknown value 'down' (DOWN, UP)"},
+        {R"({"wells":[{"perfMode":"KH"}]})",
+         "Model Designer model data: perfMode: unknown value 'KH' (GEO, WI)"},
+        {R"({"solver":3})",
+         "Model Designer model data: [json.exception.type_error.302] type must be string, but is number"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(readError(c.json), c.error) << c.json;
 }

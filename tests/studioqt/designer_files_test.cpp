@@ -178,7 +178,7 @@ class DesignerFilesTest : public QObject {
         w.unitCombo->setCurrentIndex(1);
         poll.stop();
         QVERIFY2(shown.contains("Grid & Rock"), qPrintable(shown));
-        QCOMPARE(w.model.units, std::string("METRIC"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("METRIC"));
         QCOMPARE(w.model.toDeck(), before);
         QVERIFY(!w.changed);
         QCOMPARE(w.unitCombo->currentIndex(), 0);

@@ -91,7 +91,7 @@ class DesignerFormsTest : public QObject {
         QVERIFY(w.deckView->toPlainText().contains("*NEWTONCYC 25"));
 
         fieldFor<QComboBox>(&w, "Linear solver:")->setCurrentIndex(1);
-        QCOMPARE(w.model.solver, std::string("CPR"));
+        QCOMPARE(std::string(studio::word(w.model.solver)), std::string("CPR"));
         QTest::qWait(450);
         QVERIFY(w.deckView->toPlainText().contains("*SOLVER *CPR"));
     }
@@ -166,11 +166,11 @@ class DesignerFormsTest : public QObject {
 
     void relabellingFollowsUnitSystem() {
         BuilderWindow w(nullptr);
-        w.model.units = "SI";
+        w.model.units = studio::UnitSystem::Si;
         w.refreshForms();
         QVERIFY(fieldFor<QDoubleSpinBox>(&w, "Target pressure change per step [kPa]:"));
         QCOMPARE(w.schedulePage->controls->horizontalHeaderItem(4)->text(), QString("BHP limit [kPa]"));
-        w.model.units = "FIELD";
+        w.model.units = studio::UnitSystem::Field;
         w.refreshForms();
         QVERIFY(fieldFor<QLineEdit>(&w, "DI [ft]:"));
         QVERIFY(fieldFor<QDoubleSpinBox>(&w, "Depth of the top of cell (1,1,1) [ft]:"));
@@ -181,19 +181,19 @@ class DesignerFormsTest : public QObject {
         QComboBox* units = w.unitCombo;
         answerBoxes({"Relabel only"});
         units->setCurrentIndex(1);
-        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(w.model.refPres, 100.0);
         QVERIFY(w.changed);
         QVERIFY(fieldFor<QLineEdit>(&w, "DI [ft]:"));
         answerBoxes({"Cancel"});
         units->setCurrentIndex(0);
-        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(units->currentIndex(), 1);  // the refill shows the model's system again
-        w.model.units = "METRIC";
+        w.model.units = studio::UnitSystem::Metric;
         w.refreshForms();
         answerBoxes({"Convert", "OK"});
         units->setCurrentIndex(2);
-        QCOMPARE(w.model.units, std::string("SI"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("SI"));
         QCOMPARE(w.model.refPres, 10000.0);  // 100 bar
         QCOMPARE(fieldFor<QDoubleSpinBox>(&w, "Reference pressure [kPa]:")->value(), 10000.0);
     }

@@ -214,9 +214,9 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(w.model.wells.size(), count);
         const BuilderModel::Well& well = w.model.wells.back();
         QCOMPARE(QString::fromStdString(well.name), name);
-        QCOMPARE(well.type, std::string("PRODUCER"));
+        QCOMPARE(std::string(studio::word(well.type)), std::string("PRODUCER"));
         QCOMPARE(well.fluid, std::string("WATER"));
-        QCOMPARE(well.perfMode, std::string("GEO"));
+        QCOMPARE(std::string(studio::word(well.perfMode)), std::string("GEO"));
         QCOMPARE(well.dir, std::string("K"));
         QCOMPARE(well.rw, 0.25);
         QCOMPARE(well.geofac, 0.249);
@@ -825,7 +825,7 @@ class DesignerPagesWellsTest : public QObject {
         QVERIFY(fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [kg/m3]:"));
         answerBoxes({"Convert", "OK"});
         w.unitCombo->setCurrentIndex(1);
-        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QVERIFY(!fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/ft3]:"));
         auto* density = fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/STB]:");
         QVERIFY(density);

@@ -298,7 +298,7 @@ class DesignerWindowTest : public QObject {
         BuilderWindow w(nullptr);
         w.openExample("Waterflood (oil-water)");
         const BuilderModel metric = w.model;
-        QCOMPARE(metric.units, std::string("METRIC"));
+        QCOMPARE(std::string(studio::word(metric.units)), std::string("METRIC"));
         {
             BoxAnswers none({});
             w.unitSystemChosen("METRIC (bar, m, m3/d, C)");
@@ -330,7 +330,7 @@ class DesignerWindowTest : public QObject {
             QCOMPARE(answers.seen.size(), std::size_t(1));
         }
         BuilderModel field = metric;
-        field.units = "FIELD";
+        field.units = studio::UnitSystem::Field;
         QCOMPARE(w.model, field);
         QVERIFY(w.changed);
         QVERIFY(w.windowTitle().endsWith(" *"));
@@ -342,7 +342,7 @@ class DesignerWindowTest : public QObject {
             QCOMPARE(w.unitCombo->currentIndex(), index);
             if (index == 0) QVERIFY(w.model.di != field.di);
         }
-        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(QString::fromStdString(designer_test::modelDifference(field, w.model)), QString());
 
         w.model.extra[1] = "*PERMI *CON 100\n";
@@ -360,7 +360,7 @@ class DesignerWindowTest : public QObject {
                              "• Rock-fluid region 1: free text is not converted - check the values of *SLT "
                              "(METRIC)<br>"));
         }
-        QCOMPARE(w.model.units, std::string("METRIC"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("METRIC"));
     }
 
     // Every example exported as a study: an exact round trip, no temporary deck left, the window's
