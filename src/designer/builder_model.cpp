@@ -8,8 +8,11 @@
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
+#include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "designer/model_fields.hpp"
 
 namespace studio {
 
@@ -199,159 +202,27 @@ struct OrNumber {
     ArraySpec& spec;
 };
 
+// The model's own fields come from the one list of field descriptions.
 template <class V>
 void visitFields(BuilderModel& m, V& v) {
-    v("title", m.title);
-    v("description", m.description);
-    v("units", m.units);
-    v("nx", m.nx);
-    v("ny", m.ny);
-    v("nz", m.nz);
-    v("di", m.di);
-    v("dj", m.dj);
-    v("dk", m.dk);
-    v("topDepth", m.topDepth);
-    v("kdir", m.kdir);
-    v("por", m.por);
-    v("permI", m.permI);
-    v("permJ", m.permJ);
-    v("permK", m.permK);
-    v("permJfromI", m.permJfromI);
-    v("ntg", m.ntg);
-    v("cpor", Unset{m.cpor, -1.0});
-    v("prpor", m.prpor);
-    v("poroModel", m.poroModel);
-    v("dual", m.dual);
-    v("porFrac", m.porFrac);
-    v("sigma", m.sigma);
-    v("permFrac", OrNumber{m.permFrac});
-    v("thconr", m.thconr);
-    v("hlOverRhoc", m.hlOverRhoc);
-    v("hlOverLambda", m.hlOverLambda);
-    v("hlUnderRhoc", m.hlUnderRhoc);
-    v("hlUnderLambda", m.hlUnderLambda);
-    v("model", m.model);
-    v("kvComps", m.kvComps);
-    v("kvPrsr", m.kvPrsr);
-    v("kvTemr", m.kvTemr);
-    v("kvPsurf", m.kvPsurf);
-    v("kvTsurf", m.kvTsurf);
-    v("kvMfracOil", m.kvMfracOil);
-    v("kvMfracGas", m.kvMfracGas);
-    v("initSg", m.initSg);
-    v("pvt", m.pvt);
-    v("pvtKind", m.pvtKind);
-    v("rhoO", m.rhoO);
-    v("rhoW", m.rhoW);
-    v("rhoG", m.rhoG);
-    v("bwi", m.bwi);
-    v("cw", m.cw);
-    v("refpw", m.refpw);
-    v("vwi", m.vwi);
-    v("cvw", m.cvw);
-    v("comps", m.comps);
-    v("bin", m.bin);
-    v("tres", m.tres);
-    v("noWater", m.noWater);
-    v("salinity", m.salinity);
-    v("co2sol", m.co2sol);
-    v("h2ovap", m.h2ovap);
-    v("diffW", m.diffW);
-    v("diffG", m.diffG);
-    v("thermal", m.thermal);
-    v("specheat", m.specheat);
-    v("specrock", m.specrock);
-    v("oilvisct", m.oilvisct);
-    v("watvisct", m.watvisct);
-    v("viscRefP", Unset{m.viscRefP, -1.0});
-    v("viscRefRs", Unset{m.viscRefRs, -1.0});
-    v("watdent", m.watdent);
-    v("oildent", m.oildent);
-    v("watdentV", m.watdentV);
-    v("oildentV", m.oildentV);
-    v("polymer", m.polymer);
-    v("plyvisc", m.plyvisc);
-    v("plyads", m.plyads);
-    v("ipv", m.ipv);
-    v("rrf", m.rrf);
-    v("rockRho", m.rockRho);
-    v("polyAdsIdx", m.polyAdsIdx);
-    v("polyAdsMax", m.polyAdsMax);
-    v("cmax", m.cmax);
-    v("mixPar", m.mixPar);
-    v("plysalt", m.plysalt);
-    v("betaP", m.betaP);
-    v("sP", m.sP);
-    v("csepRef", m.csepRef);
-    v("surfactant", m.surfactant);
-    v("surfst", m.surfst);
-    v("surfvisc", m.surfvisc);
-    v("surfcapd", m.surfcapd);
-    v("surfads", m.surfads);
-    v("surfAdsIdx", m.surfAdsIdx);
-    v("surfnum", m.surfnum);
-    v("surfRockRho", m.surfRockRho);
-    v("alkaline", m.alkaline);
-    v("alsurfst", m.alsurfst);
-    v("alkads", m.alkads);
-    v("alsurfad", m.alsurfad);
-    v("alpolads", m.alpolads);
-    v("alkRockIdx", m.alkRockIdx);
-    v("geochem", m.geochem);
-    v("gcDatabase", m.gcDatabase);
-    v("gcElements", m.gcElements);
-    v("gcEqPhases", m.gcEqPhases);
-    v("gcExchanger", m.gcExchanger);
-    v("gcSolvent", m.gcSolvent);
-    v("gcPchem", Unset{m.gcPchem, -1.0});
-    v("gcDiffc", m.gcDiffc);
-    v("gcSolutions", m.gcSolutions);
-    v("gcKinetic", m.gcKinetic);
-    v("wet", m.wet);
-    v("wetDriver", m.wetDriver);
-    v("wetSpecies", m.wetSpecies);
-    v("wetLsReg", m.wetLsReg);
-    v("wetIrrev", m.wetIrrev);
-    v("wetTable", m.wetTable);
-    v("sat", m.sat);
-    v("kroil", m.kroil);
-    v("vertical", m.vertical);
-    v("refDepth", m.refDepth);
-    v("refPres", m.refPres);
-    v("dwoc", m.dwoc);
-    v("dgoc", m.dgoc);
-    v("pb", Unset{m.pb, -1.0});
-    v("initP", OrNumber{m.initP});
-    v("initSw", OrNumber{m.initSw});
-    v("initSo", OrNumber{m.initSo});
-    v("initPF", OrNumber{m.initPF});
-    v("initSwF", OrNumber{m.initSwF});
-    v("initSoF", OrNumber{m.initSoF});
-    v("zglobal", m.zglobal);
-    v("temper", m.temper);
-    v("tempvd", m.tempvd);
-    v("gcInitSol", m.gcInitSol);
-    v("gcUnits", m.gcUnits);
-    v("gcMinerals", m.gcMinerals);
-    v("gcCec", m.gcCec);
-    v("dtmax", m.dtmax);
-    v("dtmin", Unset{m.dtmin, -1.0});
-    v("dtwell", Unset{m.dtwell, -1.0});
-    v("cnvtol", Unset{m.cnvtol, -1.0});
-    v("mbtol", Unset{m.mbtol, -1.0});
-    v("normPress", Unset{m.normPress, -1.0});
-    v("normSatur", Unset{m.normSatur, -1.0});
-    v("newtoncyc", m.newtoncyc);
-    v("threads", m.threads);
-    v("maxsteps", Unset{m.maxsteps, -1});
-    v("solver", m.solver);
-    v("startY", m.startY);
-    v("startM", m.startM);
-    v("startD", m.startD);
-    v("wells", m.wells);
-    v("periods", m.periods);
-    v("extra", m.extra);
-    v("raw", m.raw);
+    for (const FieldDescription& f : modelFields())
+        std::visit(
+            [&](auto pointer) {
+                auto& value = m.*pointer;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, OptionalNumber>)
+                    v(f.key, Unset<double>{value, f.unsetMark});
+                else if constexpr (std::is_same_v<T, std::optional<int>>)
+                    v(f.key, Unset<int>{value, static_cast<int>(f.unsetMark)});
+                else if constexpr (std::is_same_v<T, ArraySpec>) {
+                    if (f.plainNumber)
+                        v(f.key, OrNumber{value});
+                    else
+                        v(f.key, value);
+                } else
+                    v(f.key, value);
+            },
+            f.member);
 }
 
 // A record element as the reader starts it when a member's key is missing.

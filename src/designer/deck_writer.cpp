@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "designer/deck_import.hpp"
+#include "designer/model_fields.hpp"
 
 namespace studio {
 
@@ -113,8 +114,8 @@ std::string gridAndRock(const BuilderModel& m) {
         o += "*SIGMA *CON " + num(m.sigma) + "\n";
     }
     if (m.ntg != 1) o += "*NETGROSS *CON " + num(m.ntg) + "\n";
-    if (m.cpor) o += "*CPOR " + num(*m.cpor) + "\n";
-    if (m.cpor || m.prpor != 100) o += "*PRPOR " + num(m.prpor) + "\n";
+    o += statementOf(m, &BuilderModel::cpor);
+    if (m.cpor || m.prpor != 100) o += statementOf(m, &BuilderModel::prpor);
     if (!m.poroModel.empty()) o += "*PORMODEL *" + m.poroModel + "\n";
     if (m.thconr != 0) o += "*THCONR *CON " + num(m.thconr) + "\n";
     if (m.hlOverRhoc != 0 || m.hlOverLambda != 0 || m.hlUnderRhoc != 0 || m.hlUnderLambda != 0)
@@ -232,7 +233,7 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
         if (!m.gcEqPhases.empty()) o += "*GCEQPHASES " + m.gcEqPhases + "\n";
         if (!m.gcExchanger.empty()) o += "*GCEXCHANGE " + m.gcExchanger + "\n";
         if (!m.gcSolvent.empty()) o += "*GCSOLVENT *" + m.gcSolvent + "\n";
-        if (m.gcPchem) o += "*GCPCHEM " + num(*m.gcPchem) + "\n";
+        o += statementOf(m, &BuilderModel::gcPchem);
         if (m.gcDiffc != 0) o += "*GCDIFFC " + num(m.gcDiffc) + "\n";
         for (const auto& s : m.gcSolutions) {
             o += "*GCSOLUTION " + quoted(s.name) + " " + num(s.T) + " " + num(s.pH);
@@ -329,19 +330,17 @@ std::string initialization(const BuilderModel& m) {
 }
 
 std::string solverControls(const BuilderModel& m) {
-    std::string o = "*NUMERICAL\n*DTMAX " + num(m.dtmax) + "\n";
-    if (m.dtmin) o += "*DTMIN " + num(*m.dtmin) + "\n";
-    if (m.cnvtol) o += "*CNVTOL " + num(*m.cnvtol) + "\n";
-    if (m.mbtol) o += "*MBTOL " + num(*m.mbtol) + "\n";
+    using M = BuilderModel;
+    std::string o = "*NUMERICAL\n" + statementOf(m, &M::dtmax) + statementOf(m, &M::dtmin) +
+                    statementOf(m, &M::cnvtol) + statementOf(m, &M::mbtol);
     if (m.normPress || m.normSatur) {
         o += "*NORM";
         if (m.normPress) o += " *PRESS " + num(*m.normPress);
         if (m.normSatur) o += " *SATUR " + num(*m.normSatur);
         o += "\n";
     }
-    o += "*NEWTONCYC " + std::to_string(m.newtoncyc) + "\n";
-    if (m.maxsteps) o += "*MAXSTEPS " + std::to_string(*m.maxsteps) + "\n";
-    if (m.threads != 0) o += "*THREADS " + std::to_string(m.threads) + "\n";
+    o += statementOf(m, &M::newtoncyc) + statementOf(m, &M::maxsteps);
+    if (m.threads != 0) o += statementOf(m, &M::threads);
     o += std::string("*SOLVER *") + word(m.solver) + "\n";
     return o + freeText(m.extra[5]);
 }
@@ -417,7 +416,7 @@ std::string wellsAndSchedule(const BuilderModel& model) {
     m.syncControls();
     std::string o = "*RUN\n*DATE " + std::to_string(model.startY) + " " + std::to_string(model.startM) + " " +
                     std::to_string(model.startD) + "\n";
-    if (model.dtwell) o += "*DTWELL " + num(*model.dtwell) + "\n";
+    o += statementOf(model, &BuilderModel::dtwell);
     double start = 0;
     for (std::size_t p = 0; p < m.periods.size(); ++p) {
         const BuilderModel::Period& period = m.periods[p];

@@ -24,6 +24,7 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 
+#include "designer/model_fields.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/highlighters.hpp"
 #include "studioqt/vtk_view.hpp"
@@ -509,19 +510,29 @@ QWidget* BuilderWindow::pageNumerics() {
         box->setSpecialValueText("default");
         return box;
     };
-    form->addRow("Maximum time step [d]:", dspin(&model.dtmax, 1e-8, 100000, 6));
-    form->addRow("Minimum time step [d]:", withDefault(dspin(&model.dtmin, -1, 1000, 8)));
-    form->addRow("First time step after well changes [d]:", dspin(&model.dtwell, 1e-8, 100000, 6));
-    form->addRow("Maximum Newton iterations:", ispin(&model.newtoncyc, 1, 200));
-    form->addRow("Maximum number of steps:", withDefault(ispin(&model.maxsteps, -1, 100000000)));
-    form->addRow(ulab("Target pressure change per step [{P}]:"),
-                 withDefault(dspin(&model.normPress, -1, 1000000, 4)));
-    form->addRow("Target saturation change per step:", withDefault(dspin(&model.normSatur, -1, 1, 4)));
-    form->addRow("Cell residual tolerance CNV (default 1e-3):", withDefault(dspin(&model.cnvtol, -1, 1, 12)));
-    form->addRow("Mass-balance tolerance (default 1e-7):", withDefault(dspin(&model.mbtol, -1, 1, 14)));
-    form->addRow("Linear solver:", combo(&model.solver, {"DIRECT (sparse LU, small models)",
-                                                         "CPR (CPR-AMG + FGMRES, large models)"}));
-    form->addRow("OpenMP threads (0: all):", ispin(&model.threads, 0, 256));
+    // Labels and ranges from the model's field descriptions.
+    using M = BuilderModel;
+    auto label = [this](const FieldMember& member) { return ulab(fieldOf(member).label); };
+    auto number = [this](auto member, int decimals) {
+        const FieldDescription& f = fieldOf(member);
+        return dspin(&(model.*member), f.minimum, f.maximum, decimals);
+    };
+    auto integer = [this](auto member) {
+        const FieldDescription& f = fieldOf(member);
+        return ispin(&(model.*member), static_cast<int>(f.minimum), static_cast<int>(f.maximum));
+    };
+    form->addRow(label(&M::dtmax), number(&M::dtmax, 6));
+    form->addRow(label(&M::dtmin), withDefault(number(&M::dtmin, 8)));
+    form->addRow(label(&M::dtwell), number(&M::dtwell, 6));
+    form->addRow(label(&M::newtoncyc), integer(&M::newtoncyc));
+    form->addRow(label(&M::maxsteps), withDefault(integer(&M::maxsteps)));
+    form->addRow(label(&M::normPress), withDefault(number(&M::normPress, 4)));
+    form->addRow(label(&M::normSatur), withDefault(number(&M::normSatur, 4)));
+    form->addRow(label(&M::cnvtol), withDefault(number(&M::cnvtol, 12)));
+    form->addRow(label(&M::mbtol), withDefault(number(&M::mbtol, 14)));
+    form->addRow(label(&M::solver), combo(&model.solver, {"DIRECT (sparse LU, small models)",
+                                                          "CPR (CPR-AMG + FGMRES, large models)"}));
+    form->addRow(label(&M::threads), integer(&M::threads));
     form->addRow(
         hintLabel("Fully implicit Newton with automatic differentiation; adaptive time steps; oscillation "
                   "damping."));
