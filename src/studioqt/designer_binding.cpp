@@ -181,6 +181,13 @@ QDoubleSpinBox* numberBox(double minimum, double maximum, int decimals, const QS
 
 }  // namespace
 
+std::vector<std::function<void()>> BuilderWindow::takeRefreshers(std::size_t first) {
+    std::vector<std::function<void()>> taken(refreshers.begin() + static_cast<std::ptrdiff_t>(first),
+                                             refreshers.end());
+    refreshers.resize(first);
+    return taken;
+}
+
 QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QString& tooltip) {
     QSpinBox* box = intBox(minimum, maximum);
     bindSpin(box, field, tooltip);

@@ -24,23 +24,15 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 
-#include "designer/model_fields.hpp"
 #include "studioqt/designer_window.hpp"
-#include "studioqt/highlighters.hpp"
 #include "studioqt/vtk_view.hpp"
 
 namespace studio {
 
 namespace {
 
-constexpr std::size_t kHighlightLimit = 3145728;
-
 QString lengthUnit(UnitSystem units) {
     return units == UnitSystem::Field ? "ft" : "m";
-}
-
-QString doubled(const char* text) {
-    return QString(text).replace("&", "&&");
 }
 
 void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool visible) {
@@ -502,100 +494,6 @@ QWidget* BuilderWindow::pageInitial() {
     layout->addWidget(geochemistry);
     return wrapPage("Initialization", "Pressure, saturations, temperature and pore-water chemistry at t = 0",
                     layout);
-}
-
-QWidget* BuilderWindow::pageNumerics() {
-    auto* form = new QFormLayout;
-    auto withDefault = [](auto* box) {
-        box->setSpecialValueText("default");
-        return box;
-    };
-    // Labels and ranges from the model's field descriptions.
-    using M = BuilderModel;
-    auto label = [this](const FieldMember& member) { return ulab(fieldOf(member).label); };
-    auto number = [this](auto member, int decimals) {
-        const FieldDescription& f = fieldOf(member);
-        return dspin(&(model.*member), f.minimum, f.maximum, decimals);
-    };
-    auto integer = [this](auto member) {
-        const FieldDescription& f = fieldOf(member);
-        return ispin(&(model.*member), static_cast<int>(f.minimum), static_cast<int>(f.maximum));
-    };
-    form->addRow(label(&M::dtmax), number(&M::dtmax, 6));
-    form->addRow(label(&M::dtmin), withDefault(number(&M::dtmin, 8)));
-    form->addRow(label(&M::dtwell), number(&M::dtwell, 6));
-    form->addRow(label(&M::newtoncyc), integer(&M::newtoncyc));
-    form->addRow(label(&M::maxsteps), withDefault(integer(&M::maxsteps)));
-    form->addRow(label(&M::normPress), withDefault(number(&M::normPress, 4)));
-    form->addRow(label(&M::normSatur), withDefault(number(&M::normSatur, 4)));
-    form->addRow(label(&M::cnvtol), withDefault(number(&M::cnvtol, 12)));
-    form->addRow(label(&M::mbtol), withDefault(number(&M::mbtol, 14)));
-    form->addRow(label(&M::solver), combo(&model.solver, {"DIRECT (sparse LU, small models)",
-                                                          "CPR (CPR-AMG + FGMRES, large models)"}));
-    form->addRow(label(&M::threads), integer(&M::threads));
-    form->addRow(
-        hintLabel("Fully implicit Newton with automatic differentiation; adaptive time steps; oscillation "
-                  "damping."));
-    return wrapPage("Solver Controls", "Time stepping, Newton and linear solver controls", form);
-}
-
-QWidget* BuilderWindow::pageExtra() {
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(
-        hintLabel("Keywords typed here are appended to each section of the generated deck (any keyword "
-                  "of the Zan Suite reader, see the Deck Editor's keyword list)."));
-    for (int i = 0; i < 7; ++i) {
-        auto* group = new QGroupBox(QString("%1: kept as imported text (replaces the forms of this section)")
-                                        .arg(doubled(sectionTitle(i))));
-        auto* v = new QVBoxLayout(group);
-        auto* edit = new QPlainTextEdit;
-        edit->setMinimumHeight(160);
-        edit->setFont(QFont("Consolas", 9));
-        auto* highlighter = new DeckHighlighter(edit->document());
-        v->addWidget(edit);
-        auto* button = new QPushButton("Use the forms for this section instead");
-        connect(button, &QPushButton::clicked, this, [this, i] { useFormsFor(i); });
-        v->addWidget(button);
-        refreshers.push_back([this, i, edit, group, highlighter] {
-            const QSignalBlocker block(edit);
-            highlighter->setDocument(model.raw[i].size() <= kHighlightLimit ? edit->document() : nullptr);
-            edit->setPlainText(QString::fromStdString(model.raw[i]));
-            group->setVisible(!model.raw[i].empty());
-        });
-        connect(edit, &QPlainTextEdit::textChanged, this, [this, i, edit] {
-            // The highlighter re-colours the box after a refill and Qt reports that as a change: only
-            // text that differs from the model's is an edit, and a section not kept has none.
-            if (loading || model.raw[i].empty()) return;
-            std::string t = edit->toPlainText().toStdString();
-            // An emptied kept section stays kept: only the button gives it back to the forms.
-            if (t.empty()) t = " ";
-            if (t == model.raw[i]) return;
-            model.raw[i] = t;
-            markChanged();
-        });
-        layout->addWidget(group);
-    }
-    for (int i = 0; i < 7; ++i) {
-        auto* group = new QGroupBox(doubled(sectionTitle(i)));
-        auto* v = new QVBoxLayout(group);
-        auto* edit = new QPlainTextEdit;
-        edit->setMaximumHeight(90);
-        edit->setFont(QFont("Consolas", 9));
-        new DeckHighlighter(edit->document());
-        v->addWidget(edit);
-        refreshers.push_back([this, i, edit] {
-            const QSignalBlocker block(edit);
-            edit->setPlainText(QString::fromStdString(model.extra[i]));
-        });
-        connect(edit, &QPlainTextEdit::textChanged, this, [this, i, edit] {
-            std::string t = edit->toPlainText().toStdString();
-            if (loading || t == model.extra[i]) return;
-            model.extra[i] = std::move(t);
-            markChanged();
-        });
-        layout->addWidget(group);
-    }
-    return wrapPage("Additional keywords", "Free deck text per section", layout);
 }
 
 void BuilderWindow::updateVisibility() {

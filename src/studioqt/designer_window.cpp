@@ -130,6 +130,8 @@ void BuilderWindow::buildUi() {
     pages = new QStackedWidget;
     wellsPage = std::make_unique<WellsPage>(*this);
     schedulePage = std::make_unique<SchedulePage>(*this);
+    solverPage = std::make_unique<SolverPage>(*this);
+    textPage = std::make_unique<TextPage>(*this);
     QWidget* built[13] = {
         pageIO(),
         pageGrid(),
@@ -140,10 +142,10 @@ void BuilderWindow::buildUi() {
         pageGeo(),
         pageRockFluid(),
         pageInitial(),
-        pageNumerics(),
+        wrapPage("Solver Controls", "Time stepping, Newton and linear solver controls", solverPage->build()),
         wrapPage("Wells", "Well locations, perforations and completion data", wellsPage->build()),
         wrapPage("Schedule", "Well controls per period and report times", schedulePage->build()),
-        pageExtra()};
+        wrapPage("Additional keywords", "Free deck text per section", textPage->build())};
     for (QWidget* page : built) pages->addWidget(page);
 
     sectionTree = new QTreeWidget;
@@ -652,6 +654,8 @@ void BuilderWindow::refreshForms() {
     fillGeochemistryTables();
     wellsPage->refresh();
     schedulePage->refresh();
+    solverPage->refresh();
+    textPage->refresh();
     updateVisibility();
     cellCountLabel->setText(cellCountText(model));
     loading = wasLoading;

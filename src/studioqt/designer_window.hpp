@@ -18,6 +18,8 @@
 
 #include "designer/builder_model.hpp"
 #include "studioqt/designer_schedule_page.hpp"
+#include "studioqt/designer_solver_page.hpp"
+#include "studioqt/designer_text_page.hpp"
 #include "studioqt/designer_wells_page.hpp"
 #include "studioqt/widgets.hpp"
 #include "view/scene_view.hpp"
@@ -206,9 +208,11 @@ class BuilderWindow : public QMainWindow {
     GridTable *componentTable = nullptr, *kvComponentTable = nullptr;
     GridTable *solutionTable = nullptr, *kineticTable = nullptr;
 
-    // The Wells and Schedule pages, each with its fields and editing.
+    // The pages that are classes of their own, each with its fields, editing and refresh.
     std::unique_ptr<WellsPage> wellsPage;
     std::unique_ptr<SchedulePage> schedulePage;
+    std::unique_ptr<SolverPage> solverPage;
+    std::unique_ptr<TextPage> textPage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -275,8 +279,6 @@ class BuilderWindow : public QMainWindow {
     QWidget* pageGeo();
     QWidget* pageRockFluid();
     QWidget* pageInitial();
-    QWidget* pageNumerics();
-    QWidget* pageExtra();
     QWidget* previewPanel();
     void tabChanged(int index);
     void gridSizeChanged();
@@ -287,6 +289,10 @@ class BuilderWindow : public QMainWindow {
     void bindSpin(Box* box, Field* field, const QString& tooltip);
 
   public:
+    // The number of field refreshes registered so far, and those from `first` on, taken out of the
+    // window's list for a page that refreshes its own fields.
+    std::size_t refresherCount() const { return refreshers.size(); }
+    std::vector<std::function<void()>> takeRefreshers(std::size_t first);
     // Form binding helpers: each creates a control bound to one model field and registers its refresh.
     QSpinBox* ispin(int* field, int minimum, int maximum, const QString& tooltip = {});
     QDoubleSpinBox* dspin(double* field, double minimum, double maximum, int decimals,
