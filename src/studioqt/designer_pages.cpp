@@ -41,53 +41,6 @@ void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool
 
 }  // namespace
 
-QWidget* BuilderWindow::pageIO() {
-    auto* form = new QFormLayout;
-    form->addRow("Title:", text(&model.title, "Case title (also the default file name)"));
-    auto* description = new QPlainTextEdit;
-    description->setMaximumHeight(110);
-    connect(description, &QPlainTextEdit::textChanged, this, [this, description] {
-        std::string t = description->toPlainText().toStdString();
-        if (loading || t == model.description) return;
-        model.description = std::move(t);
-        markChanged();
-    });
-    refreshers.push_back([this, description] {
-        const QSignalBlocker block(description);
-        description->setPlainText(QString::fromStdString(model.description));
-    });
-    form->addRow("Description:", description);
-    // The deck's own description (its leading comment) and unit system also while the case section
-    // is kept as text.
-    description->setProperty("zanDeckValue", true);
-    unitCombo = new QComboBox;
-    unitCombo->addItems({"METRIC (bar, m, m3/d, C)", "FIELD (psia, ft, STB/d, F)", "SI (kPa, m, m3/d, C)"});
-    unitCombo->setToolTip(
-        "Deck unit system of every value of the model; switching offers to convert all values");
-    connect(unitCombo, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { unitSystemChosen(t); });
-    refreshers.push_back([this] {
-        const QSignalBlocker block(unitCombo);
-        for (int i = 0; i < unitCombo->count(); ++i)
-            if (unitCombo->itemText(i).section(' ', 0, 0).toStdString() == word(model.units))
-                unitCombo->setCurrentIndex(i);
-    });
-    unitCombo->setProperty("zanDeckValue", true);
-    form->addRow("Unit system:", unitCombo);
-    form->addRow(
-        hintLabel("<b>Zan Studio Model Designer.</b> Every page edits one part of the model; the deck is "
-                  "regenerated on every "
-                  "change (right panel) and checked continuously (bottom). <b>Check with simulator</b> (F7) "
-                  "parses the deck "
-                  "with zansim's own reader; <b>Run</b> (F5) saves and submits it. Start from <i>New</i> "
-                  "&gt; example for "
-                  "each process: waterflood, black-oil, polymer, ASP, hot water, steam, CO2 storage, CO2 EOR "
-                  "(EOS), dual "
-                  "porosity, low-salinity polymer with geochemistry, steam with non-condensable gas (K-value "
-                  "thermal)."));
-    return wrapPage("Case Setup", "Case identification and units", form);
-}
-
 QWidget* BuilderWindow::pageGrid() {
     auto* layout = new QVBoxLayout;
     auto* gridGroup = new QGroupBox("Cartesian grid");
@@ -222,9 +175,6 @@ QWidget* BuilderWindow::pageProps() {
                     "Porosity, permeability, compressibility (matrix values for dual porosity)", layout);
 }
 
-namespace {
-// A caption above a numeric table of number columns 70 px wide with its row buttons; the headers
-// follow the unit system when `templates` are given.
 QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QStringList& titles,
                        const QStringList& templates) {
     std::vector<ColSpec> columns;
@@ -238,8 +188,6 @@ QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QS
     v->addWidget(withRowButtons(&w, grid));
     return block;
 }
-
-}  // namespace
 
 QWidget* BuilderWindow::pageThermal() {
     auto* layout = new QVBoxLayout;
@@ -314,73 +262,6 @@ QWidget* BuilderWindow::pageThermal() {
                   "properties page. CO2 storage and K-value thermal models compute the fluid energies "
                   "internally: only the rock heat capacity is entered here."));
     return wrapPage("Thermal", "Hot water and steam processes", layout);
-}
-
-QWidget* BuilderWindow::pageChemical() {
-    auto* layout = new QVBoxLayout;
-    // One switch per process above the group of its data, shown while the switch is on.
-    auto process = [this, layout](bool* flag, const char* caption, const char* title, QWidget** group) {
-        layout->addWidget(check(flag, caption));
-        auto* box = new QGroupBox(title);
-        *group = box;
-        layout->addWidget(box);
-        return new QVBoxLayout(box);
-    };
-    QVBoxLayout* pv =
-        process(&model.polymer,
-                "Polymer (Todd-Longstaff mixing, adsorption, inaccessible pore volume, residual resistance)",
-                "Polymer", &vis.polymer);
-    pv->addWidget(labelledTable(*this, ulab("Viscosity multiplier PLYVISC (c [{C}], multiplier)"),
-                                &model.plyvisc, {"c", "mult"}, {}));
-    pv->addWidget(labelledTable(*this, new QLabel("Adsorption PLYADS (c, adsorbed mass / rock mass)"),
-                                &model.plyads, {"c", "C_ads"}, {}));
-    auto* form = new QFormLayout;
-    form->addRow("Inaccessible pore volume:", dspin(&model.ipv, 0, 1, 4));
-    form->addRow("Residual resistance factor:", dspin(&model.rrf, 1, 10000, 4));
-    form->addRow(ulab("Rock density [{RR}]:"), dspin(&model.rockRho, 0, 100000, 2));
-    form->addRow("Adsorption (1 = reversible, 2 = irreversible):", dspin(&model.polyAdsIdx, 1, 2, 0));
-    form->addRow("Maximum adsorption [mass / rock mass]:", dspin(&model.polyAdsMax, 0, 1, 10));
-    form->addRow(ulab("Maximum concentration PLYMAX [{C}]:"), dspin(&model.cmax, 0, 100000, 4));
-    form->addRow("Todd-Longstaff mixing parameter:", dspin(&model.mixPar, 0, 1, 3));
-    QCheckBox* salt = check(&model.plysalt, "Salinity / hardness dependence (*PLYSALT, needs geochemistry)");
-    QDoubleSpinBox* csepRef = dspin(&model.csepRef, 1e-9, 1000, 6);
-    // The reader takes only betaP >= 1, Sp <= 0 and Csep_ref > 0: parameters outside the spin box ranges
-    // (a model that never had the dependence, or a reference salinity that six decimals show as 0) are
-    // stored as the nearest value in range.
-    auto keepInRange = [this] {
-        if (loading) return;
-        const double before[] = {model.betaP, model.sP, model.csepRef};
-        model.betaP = std::clamp(model.betaP, 1.0, 1000.0);
-        model.sP = std::clamp(model.sP, -10.0, 0.0);
-        model.csepRef = std::clamp(model.csepRef, 1e-9, 1000.0);
-        if (before[0] != model.betaP || before[1] != model.sP || before[2] != model.csepRef) markChanged();
-    };
-    connect(salt, &QCheckBox::toggled, this, [keepInRange](bool on) {
-        if (on) keepInRange();
-    });
-    connect(csepRef, &QDoubleSpinBox::valueChanged, this, [keepInRange](double) { keepInRange(); });
-    form->addRow(salt);
-    form->addRow("betaP / Sp / Csep_ref [eq/kg]:",
-                 zeroMarginRow({dspin(&model.betaP, 1, 1000, 4), dspin(&model.sP, -10, 0, 4), csepRef}));
-    pv->addLayout(form);
-
-    QVBoxLayout* sv =
-        process(&model.surfactant, "Surfactant (interfacial tension, capillary desaturation, adsorption)",
-                "Surfactant", &vis.surfactant);
-    sv->addWidget(labelledTable(*this, ulab("Oil-water IFT SURFST (c [{C}], sigma [{IFT}])"), &model.surfst,
-                                {"c", "IFT"}, {}));
-    sv->addWidget(labelledTable(*this, ulab("Water viscosity SURFVISC (c [{C}], mu_w [cP])"), &model.surfvisc,
-                                {"c", "mu_w"}, {}));
-
-    QVBoxLayout* av = process(
-        &model.alkaline, "Alkaline (IFT reduction and adsorption multipliers with the alkali concentration)",
-        "Alkaline", &vis.alkaline);
-    av->addWidget(labelledTable(*this, ulab("IFT multiplier ALSURFST (c alkali [{C}], multiplier)"),
-                                &model.alsurfst, {"c alkali", "mult"}, {}));
-    layout->addWidget(
-        hintLabel("Adsorption / desaturation tables of surfactant and alkali are on the Saturation Functions "
-                  "page (per region); injected concentrations on the Schedule page."));
-    return wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", layout);
 }
 
 QWidget* BuilderWindow::pageInitial() {

@@ -130,15 +130,17 @@ void BuilderWindow::buildUi() {
     pages = new QStackedWidget;
     wellsPage = std::make_unique<WellsPage>(*this);
     schedulePage = std::make_unique<SchedulePage>(*this);
+    casePage = std::make_unique<CasePage>(*this);
     solverPage = std::make_unique<SolverPage>(*this);
+    chemicalPage = std::make_unique<ChemicalPage>(*this);
     textPage = std::make_unique<TextPage>(*this);
     QWidget* built[13] = {
-        pageIO(),
+        wrapPage("Case Setup", "Case identification and units", casePage->build()),
         pageGrid(),
         pageProps(),
         pageFluid(),
         pageThermal(),
-        pageChemical(),
+        wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
         pageGeo(),
         pageRockFluid(),
         pageInitial(),
@@ -654,7 +656,9 @@ void BuilderWindow::refreshForms() {
     fillGeochemistryTables();
     wellsPage->refresh();
     schedulePage->refresh();
+    casePage->refresh();
     solverPage->refresh();
+    chemicalPage->refresh();
     textPage->refresh();
     updateVisibility();
     cellCountLabel->setText(cellCountText(model));

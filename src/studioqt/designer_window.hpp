@@ -17,6 +17,8 @@
 #include <vtkSmartPointer.h>
 
 #include "designer/builder_model.hpp"
+#include "studioqt/designer_case_page.hpp"
+#include "studioqt/designer_chemical_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_solver_page.hpp"
 #include "studioqt/designer_text_page.hpp"
@@ -50,6 +52,7 @@ namespace studio {
 class DeckHighlighter;
 class LauncherWindow;
 class VtkView;
+class BuilderWindow;
 
 // The template with its unit placeholders ({L}, {P}, {T}, ...) written out for the unit system
 // `units` ("FIELD", "SI", anything else reads as METRIC).
@@ -66,6 +69,10 @@ std::vector<std::vector<QVariant>> matrixToTable(const Table& table);
 QLabel* hintLabel(const QString& text);
 // The table above a "+ row" / "- row" button pair.
 QWidget* withRowButtons(QObject* context, GridTable* table);
+// A caption above a numeric table of number columns 70 px wide with its row buttons, bound to
+// `field`; the headers follow the unit system when `templates` are given.
+QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QStringList& titles,
+                       const QStringList& templates);
 // The file name proposed for a model's deck: the title with every run of other characters than
 // letters, digits, "_" and "-" replaced by one "_", and ".dat".
 QString suggestedDeckName(const std::string& title);
@@ -192,7 +199,6 @@ class BuilderWindow : public QMainWindow {
     QTimer* deckTimer = nullptr;
     QLabel* cellCountLabel = nullptr;
     std::array<QSpinBox*, 3> gridSpins{};
-    QComboBox* unitCombo = nullptr;
 
     QComboBox* regionSelector = nullptr;
     QCheckBox* coreyCheck = nullptr;
@@ -211,7 +217,9 @@ class BuilderWindow : public QMainWindow {
     // The pages that are classes of their own, each with its fields, editing and refresh.
     std::unique_ptr<WellsPage> wellsPage;
     std::unique_ptr<SchedulePage> schedulePage;
+    std::unique_ptr<CasePage> casePage;
     std::unique_ptr<SolverPage> solverPage;
+    std::unique_ptr<ChemicalPage> chemicalPage;
     std::unique_ptr<TextPage> textPage;
 
     QComboBox* previewProperty = nullptr;
@@ -270,12 +278,10 @@ class BuilderWindow : public QMainWindow {
     void buildUi();
     void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
-    QWidget* pageIO();
     QWidget* pageGrid();
     QWidget* pageProps();
     QWidget* pageFluid();
     QWidget* pageThermal();
-    QWidget* pageChemical();
     QWidget* pageGeo();
     QWidget* pageRockFluid();
     QWidget* pageInitial();

@@ -178,7 +178,7 @@ class DesignerFormsTest : public QObject {
 
     void unitSwitchRelabelsOrConverts() {
         BuilderWindow w(nullptr);
-        QComboBox* units = w.unitCombo;
+        QComboBox* units = w.casePage->units;
         answerBoxes({"Relabel only"});
         units->setCurrentIndex(1);
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));

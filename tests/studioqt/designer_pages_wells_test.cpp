@@ -824,7 +824,7 @@ class DesignerPagesWellsTest : public QObject {
         w.quiet = false;  // the unit switch asks
         QVERIFY(fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [kg/m3]:"));
         answerBoxes({"Convert", "OK"});
-        w.unitCombo->setCurrentIndex(1);
+        w.casePage->units->setCurrentIndex(1);
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QVERIFY(!fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/ft3]:"));
         auto* density = fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/STB]:");
