@@ -15,10 +15,11 @@
 namespace studio {
 
 QLayout* CasePage::build() {
-    const std::size_t first = w.refresherCount();
     auto* form = new QFormLayout;
-    form->addRow("Title:", w.text(&w.model.title, "Case title (also the default file name)"));
-    refreshers = w.takeRefreshers(first);
+    keepRefreshes([this, form] {
+        form->addRow("Title:", w.text(&w.model.title, "Case title (also the default file name)"));
+        return form;
+    });
     description = new QPlainTextEdit;
     description->setMaximumHeight(110);
     QObject::connect(description, &QPlainTextEdit::textChanged, &w, [this] {
@@ -53,7 +54,7 @@ QLayout* CasePage::build() {
 }
 
 void CasePage::refresh() {
-    for (const auto& r : refreshers) r();
+    BoundPage::refresh();
     {
         const QSignalBlocker block(description);
         description->setPlainText(QString::fromStdString(w.model.description));

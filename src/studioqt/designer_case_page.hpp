@@ -1,7 +1,6 @@
 #pragma once
 // The Model Designer's Case Setup page: title, description and unit system of the case.
-#include <functional>
-#include <vector>
+#include "studioqt/designer_bound_page.hpp"
 
 class QComboBox;
 class QLayout;
@@ -9,11 +8,9 @@ class QPlainTextEdit;
 
 namespace studio {
 
-class BuilderWindow;
-
-class CasePage {
+class CasePage : public BoundPage {
   public:
-    explicit CasePage(BuilderWindow& window) : w(window) {}
+    using BoundPage::BoundPage;
 
     // The page's form (the window wraps it under its header).
     QLayout* build();
@@ -23,10 +20,6 @@ class CasePage {
     QPlainTextEdit* description = nullptr;
     // Choosing another system offers to convert the model (BuilderWindow::unitSystemChosen).
     QComboBox* units = nullptr;
-
-  private:
-    BuilderWindow& w;
-    std::vector<std::function<void()>> refreshers;
 };
 
 }  // namespace studio

@@ -15,7 +15,10 @@
 namespace studio {
 
 QLayout* ChemicalPage::build() {
-    const std::size_t first = w.refresherCount();
+    return keepRefreshes([this] { return makeLayout(); });
+}
+
+QLayout* ChemicalPage::makeLayout() {
     BuilderModel& model = w.model;
     auto* layout = new QVBoxLayout;
     // One switch per process above the group of its data, shown while the switch is on.
@@ -83,13 +86,7 @@ QLayout* ChemicalPage::build() {
     layout->addWidget(
         hintLabel("Adsorption / desaturation tables of surfactant and alkali are on the Saturation Functions "
                   "page (per region); injected concentrations on the Schedule page."));
-    // The fields' refreshes are the page's own.
-    refreshers = w.takeRefreshers(first);
     return layout;
-}
-
-void ChemicalPage::refresh() {
-    for (const auto& r : refreshers) r();
 }
 
 }  // namespace studio

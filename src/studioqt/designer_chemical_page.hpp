@@ -1,28 +1,22 @@
 #pragma once
 // The Model Designer's Chemical EOR page: polymer, surfactant and alkaline process switches, each
 // above the group of its data.
-#include <functional>
-#include <vector>
+#include "studioqt/designer_bound_page.hpp"
 
 class QLayout;
 
 namespace studio {
 
-class BuilderWindow;
-
-class ChemicalPage {
+class ChemicalPage : public BoundPage {
   public:
-    explicit ChemicalPage(BuilderWindow& window) : w(window) {}
+    using BoundPage::BoundPage;
 
     // The page's switches and groups (the window wraps them under its header); the groups are the
     // window's `vis.polymer`, `vis.surfactant` and `vis.alkaline`, shown while their switch is on.
     QLayout* build();
-    // Every field of the page from the model.
-    void refresh();
 
   private:
-    BuilderWindow& w;
-    std::vector<std::function<void()>> refreshers;
+    QLayout* makeLayout();
 };
 
 }  // namespace studio

@@ -13,7 +13,10 @@
 namespace studio {
 
 QLayout* SolverPage::build() {
-    const std::size_t first = w.refresherCount();
+    return keepRefreshes([this] { return makeLayout(); });
+}
+
+QLayout* SolverPage::makeLayout() {
     auto* form = new QFormLayout;
     auto withDefault = [](auto* box) {
         box->setSpecialValueText("default");
@@ -45,13 +48,7 @@ QLayout* SolverPage::build() {
     form->addRow(
         hintLabel("Fully implicit Newton with automatic differentiation; adaptive time steps; oscillation "
                   "damping."));
-    // The fields' refreshes are the page's own.
-    refreshers = w.takeRefreshers(first);
     return form;
-}
-
-void SolverPage::refresh() {
-    for (const auto& r : refreshers) r();
 }
 
 }  // namespace studio

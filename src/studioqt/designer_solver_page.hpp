@@ -1,27 +1,21 @@
 #pragma once
 // The Model Designer's Solver Controls page: time stepping, Newton and linear solver controls, with
 // labels and ranges from the model's field descriptions.
-#include <functional>
-#include <vector>
+#include "studioqt/designer_bound_page.hpp"
 
 class QLayout;
 
 namespace studio {
 
-class BuilderWindow;
-
-class SolverPage {
+class SolverPage : public BoundPage {
   public:
-    explicit SolverPage(BuilderWindow& window) : w(window) {}
+    using BoundPage::BoundPage;
 
     // The page's form (the window wraps it under its header).
     QLayout* build();
-    // Every field of the page from the model.
-    void refresh();
 
   private:
-    BuilderWindow& w;
-    std::vector<std::function<void()>> refreshers;
+    QLayout* makeLayout();
 };
 
 }  // namespace studio
