@@ -9,9 +9,9 @@ void BoundPage::refresh() const {
     for (const auto& r : refreshers) r();
 }
 
-QLayout* BoundPage::keepRefreshes(const std::function<QLayout*()>& make) {
+QLayout* BoundPage::build() {
     const std::size_t first = w.refresherCount();
-    QLayout* layout = make();
+    QLayout* layout = makeLayout();
     refreshers = w.takeRefreshers(first);
     return layout;
 }

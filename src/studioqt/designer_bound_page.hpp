@@ -13,13 +13,16 @@ class BuilderWindow;
 class BoundPage {
   public:
     explicit BoundPage(BuilderWindow& window) : w(window) {}
+    virtual ~BoundPage() = default;
 
+    // The page's forms (the window wraps them under its header), keeping the refreshes that the
+    // window's binding helpers register while they are made.
+    QLayout* build();
     // Every bound field of the page from the model.
     void refresh() const;
 
   protected:
-    // Runs `make` (which builds the page's layout) and keeps the refreshes registered meanwhile.
-    QLayout* keepRefreshes(const std::function<QLayout*()>& make);
+    virtual QLayout* makeLayout() = 0;
 
     BuilderWindow& w;
 

@@ -14,12 +14,9 @@
 
 namespace studio {
 
-QLayout* CasePage::build() {
+QLayout* CasePage::makeLayout() {
     auto* form = new QFormLayout;
-    keepRefreshes([this, form] {
-        form->addRow("Title:", w.text(&w.model.title, "Case title (also the default file name)"));
-        return form;
-    });
+    form->addRow("Title:", w.text(&w.model.title, "Case title (also the default file name)"));
     description = new QPlainTextEdit;
     description->setMaximumHeight(110);
     QObject::connect(description, &QPlainTextEdit::textChanged, &w, [this] {

@@ -12,14 +12,15 @@ class CasePage : public BoundPage {
   public:
     using BoundPage::BoundPage;
 
-    // The page's form (the window wraps it under its header).
-    QLayout* build();
     // Every field of the page from the model.
     void refresh();
 
     QPlainTextEdit* description = nullptr;
     // Choosing another system offers to convert the model (BuilderWindow::unitSystemChosen).
     QComboBox* units = nullptr;
+
+  private:
+    QLayout* makeLayout() override;
 };
 
 }  // namespace studio

@@ -14,10 +14,6 @@
 
 namespace studio {
 
-QLayout* ChemicalPage::build() {
-    return keepRefreshes([this] { return makeLayout(); });
-}
-
 QLayout* ChemicalPage::makeLayout() {
     BuilderModel& model = w.model;
     auto* layout = new QVBoxLayout;

@@ -12,10 +12,6 @@
 
 namespace studio {
 
-QLayout* SolverPage::build() {
-    return keepRefreshes([this] { return makeLayout(); });
-}
-
 QLayout* SolverPage::makeLayout() {
     auto* form = new QFormLayout;
     auto withDefault = [](auto* box) {

@@ -11,11 +11,8 @@ class SolverPage : public BoundPage {
   public:
     using BoundPage::BoundPage;
 
-    // The page's form (the window wraps it under its header).
-    QLayout* build();
-
   private:
-    QLayout* makeLayout();
+    QLayout* makeLayout() override;
 };
 
 }  // namespace studio

@@ -133,13 +133,14 @@ void BuilderWindow::buildUi() {
     casePage = std::make_unique<CasePage>(*this);
     solverPage = std::make_unique<SolverPage>(*this);
     chemicalPage = std::make_unique<ChemicalPage>(*this);
+    thermalPage = std::make_unique<ThermalPage>(*this);
     textPage = std::make_unique<TextPage>(*this);
     QWidget* built[13] = {
         wrapPage("Case Setup", "Case identification and units", casePage->build()),
         pageGrid(),
         pageProps(),
         pageFluid(),
-        pageThermal(),
+        wrapPage("Thermal", "Hot water and steam processes", thermalPage->build()),
         wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
         pageGeo(),
         pageRockFluid(),
@@ -659,6 +660,7 @@ void BuilderWindow::refreshForms() {
     casePage->refresh();
     solverPage->refresh();
     chemicalPage->refresh();
+    thermalPage->refresh();
     textPage->refresh();
     updateVisibility();
     cellCountLabel->setText(cellCountText(model));

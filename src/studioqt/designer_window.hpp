@@ -22,6 +22,7 @@
 #include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_solver_page.hpp"
 #include "studioqt/designer_text_page.hpp"
+#include "studioqt/designer_thermal_page.hpp"
 #include "studioqt/designer_wells_page.hpp"
 #include "studioqt/widgets.hpp"
 #include "view/scene_view.hpp"
@@ -220,6 +221,7 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<CasePage> casePage;
     std::unique_ptr<SolverPage> solverPage;
     std::unique_ptr<ChemicalPage> chemicalPage;
+    std::unique_ptr<ThermalPage> thermalPage;
     std::unique_ptr<TextPage> textPage;
 
     QComboBox* previewProperty = nullptr;
@@ -281,7 +283,6 @@ class BuilderWindow : public QMainWindow {
     QWidget* pageGrid();
     QWidget* pageProps();
     QWidget* pageFluid();
-    QWidget* pageThermal();
     QWidget* pageGeo();
     QWidget* pageRockFluid();
     QWidget* pageInitial();
