@@ -188,6 +188,11 @@ std::vector<std::function<void()>> BuilderWindow::takeRefreshers(std::size_t fir
     return taken;
 }
 
+void BuilderWindow::addUnusedGroup(int page, QWidget* group, std::function<bool()> unused,
+                                   const QString& placeholder) {
+    unusedGroups.push_back({page, group, std::move(unused), placeholder});
+}
+
 QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QString& tooltip) {
     QSpinBox* box = intBox(minimum, maximum);
     bindSpin(box, field, tooltip);

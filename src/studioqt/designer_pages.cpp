@@ -122,59 +122,6 @@ void BuilderWindow::arrayEditor(QLayout* layout, const QString& title, ArraySpec
     layout->addWidget(group);
 }
 
-QWidget* BuilderWindow::pageProps() {
-    auto* layout = new QVBoxLayout;
-    arrayEditor(layout, "Porosity (matrix)", &model.por, 1, false, "por");
-    arrayEditor(layout, "Permeability I [mD]", &model.permI, 1000000000, false, "permI");
-    auto* jk = new QGroupBox("Permeability J / K");
-    auto* jkForm = new QFormLayout(jk);
-    QCheckBox* sameJ = check(&model.permJfromI, "PERMJ = PERMI (*EQUALSI); otherwise the PERMJ values below");
-    sameJ->setObjectName("permJfromI");
-    jkForm->addRow(sameJ);
-    layout->addWidget(jk);
-    arrayEditor(layout, "Permeability J [mD] (when not equal to PERMI)", &model.permJ, 1000000000, false,
-                "permJ");
-    unusedGroups.push_back(
-        {2, layout->itemAt(layout->count() - 1)->widget(), [this] { return model.permJfromI; }, "= PERMI"});
-    arrayEditor(layout, "Permeability K [mD]", &model.permK, 1000000000, true, "permK");
-
-    auto* rock = new QGroupBox("Rock compressibility and net-to-gross");
-    auto* form = new QFormLayout(rock);
-    auto named = [](QWidget* widget, const char* name) {
-        widget->setObjectName(name);
-        return widget;
-    };
-    form->addRow("Net-to-gross:", named(dspin(&model.ntg, 0, 1, 4), "ntg"));
-    form->addRow(unitLabel([this] {
-                     const QString p = model.units == UnitSystem::Field ? "psia"
-                                       : model.units == UnitSystem::Si  ? "kPa"
-                                                                        : "bar";
-                     return "Rock compressibility [1/" + p + "]:";
-                 }),
-                 named(dspin(&model.cpor, 0, 1, 10), "cpor"));
-    form->addRow(ulab("Reference pressure [{P}]:"), named(dspin(&model.prpor, 0, 1000000, 3), "prpor"));
-    form->addRow("Pore-volume model:",
-                 named(combo(&model.poroModel, {"LINEAR", "QUADRATIC", "EXPONENTIAL"}), "poroModel"));
-    layout->addWidget(rock);
-
-    auto* thermalRock = new QGroupBox("Thermal rock properties");
-    thermalRock->setObjectName("thermalRock");
-    auto* thermal = new QFormLayout(thermalRock);
-    thermal->addRow(ulab("Thermal conductivity THCONR [{K}]:"), dspin(&model.thconr, 0, 1000000, 4));
-    thermal->addRow(ulab("Overburden heat capacity rho*c [{CVV}] (0: no heat loss):"),
-                    dspin(&model.hlOverRhoc, 0, 1000000000, 4));
-    thermal->addRow(ulab("Overburden conductivity [{K}]:"), dspin(&model.hlOverLambda, 0, 1000000000, 4));
-    thermal->addRow(ulab("Underburden heat capacity rho*c [{CVV}]:"),
-                    dspin(&model.hlUnderRhoc, 0, 1000000000, 4));
-    thermal->addRow(ulab("Underburden conductivity [{K}]:"), dspin(&model.hlUnderLambda, 0, 1000000000, 4));
-    thermal->addRow(hintLabel(
-        "Heat loss to the over- and underburden: Vinsome-Westerveld semi-analytical temperature profiles."));
-    vis.thermalRock = thermalRock;
-    layout->addWidget(thermalRock);
-    return wrapPage("Rock properties",
-                    "Porosity, permeability, compressibility (matrix values for dual porosity)", layout);
-}
-
 QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QStringList& titles,
                        const QStringList& templates) {
     std::vector<ColSpec> columns;

@@ -134,11 +134,14 @@ void BuilderWindow::buildUi() {
     solverPage = std::make_unique<SolverPage>(*this);
     chemicalPage = std::make_unique<ChemicalPage>(*this);
     thermalPage = std::make_unique<ThermalPage>(*this);
+    rockPage = std::make_unique<RockPage>(*this);
     textPage = std::make_unique<TextPage>(*this);
     QWidget* built[13] = {
         wrapPage("Case Setup", "Case identification and units", casePage->build()),
         pageGrid(),
-        pageProps(),
+        wrapPage("Rock properties",
+                 "Porosity, permeability, compressibility (matrix values for dual porosity)",
+                 rockPage->build()),
         pageFluid(),
         wrapPage("Thermal", "Hot water and steam processes", thermalPage->build()),
         wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
@@ -661,6 +664,7 @@ void BuilderWindow::refreshForms() {
     solverPage->refresh();
     chemicalPage->refresh();
     thermalPage->refresh();
+    rockPage->refresh();
     textPage->refresh();
     updateVisibility();
     cellCountLabel->setText(cellCountText(model));

@@ -19,6 +19,7 @@
 #include "designer/builder_model.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_chemical_page.hpp"
+#include "studioqt/designer_rock_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_solver_page.hpp"
 #include "studioqt/designer_text_page.hpp"
@@ -222,6 +223,7 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<SolverPage> solverPage;
     std::unique_ptr<ChemicalPage> chemicalPage;
     std::unique_ptr<ThermalPage> thermalPage;
+    std::unique_ptr<RockPage> rockPage;
     std::unique_ptr<TextPage> textPage;
 
     QComboBox* previewProperty = nullptr;
@@ -281,7 +283,6 @@ class BuilderWindow : public QMainWindow {
     void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
     QWidget* pageGrid();
-    QWidget* pageProps();
     QWidget* pageFluid();
     QWidget* pageGeo();
     QWidget* pageRockFluid();
@@ -300,6 +301,8 @@ class BuilderWindow : public QMainWindow {
     // window's list for a page that refreshes its own fields.
     std::size_t refresherCount() const { return refreshers.size(); }
     std::vector<std::function<void()>> takeRefreshers(std::size_t first);
+    // A group of `page` that shows `placeholder` and no values (and is disabled) while `unused`.
+    void addUnusedGroup(int page, QWidget* group, std::function<bool()> unused, const QString& placeholder);
     // Form binding helpers: each creates a control bound to one model field and registers its refresh.
     QSpinBox* ispin(int* field, int minimum, int maximum, const QString& tooltip = {});
     QDoubleSpinBox* dspin(double* field, double minimum, double maximum, int decimals,
