@@ -7,8 +7,12 @@
 #include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "designer/model_fields.hpp"
 
 namespace studio {
 
@@ -28,7 +32,7 @@ BuilderModel::BuilderModel() {
     dk.assign(nz, 2.0);
     Well inj;
     inj.name = "INJ";
-    inj.type = "INJECTOR";
+    inj.type = WellType::Injector;
     inj.perfs = {Perforation{1, 1, 1, nz, 1.0}};
     Well prod;
     prod.name = "PROD";
@@ -55,7 +59,7 @@ void BuilderModel::syncControls() {
             const Well& well = wells[k];
             WellControl c;
             c.open = true;
-            if (well.type == "INJECTOR")
+            if (well.type == WellType::Injector)
                 c.rateType = (well.fluid == "GAS" || well.fluid == "SOLVENT") ? "STG" : "STW";
             else
                 c.rateType = "STO";
@@ -69,6 +73,16 @@ void BuilderModel::syncControls() {
 // ---- JSON ----
 
 namespace {
+
+// A number the model may leave unset, with the value that stands for "unset" in the JSON. A value
+// at or below -1e29 marks an unset -1e30 field, as the deck writer has always tested it.
+template <class T>
+struct Unset {
+    std::optional<T>& value;
+    T mark;
+
+    bool marks(T v) const { return mark < T(-1e29) ? v <= T(-1e29) : v == mark; }
+};
 
 // Every JSON key of a record with its member, in declaration order: the one list that both the
 // writer and the reader walk. The visitor tells the members apart by their types.
@@ -109,7 +123,7 @@ void visitFields(BuilderModel::Solution& s, V& v) {
     v("name", s.name);
     v("T", s.T);
     v("pH", s.pH);
-    v("pres", s.pres);
+    v("pres", Unset{s.pres, -1.0});
     v("conc", s.conc);
 }
 
@@ -155,7 +169,7 @@ void visitFields(BuilderModel::Well& w, V& v) {
     v("geofac", w.geofac);
     v("wfrac", w.wfrac);
     v("skin", w.skin);
-    v("bhpDepth", w.bhpDepth);
+    v("bhpDepth", Unset{w.bhpDepth, -1e30});
     v("injMobFluid", w.injMobFluid);
     v("geomWi", w.geomWi);
     v("perfs", w.perfs);
@@ -166,12 +180,12 @@ void visitFields(BuilderModel::WellControl& c, V& v) {
     v("open", c.open);
     v("rateType", c.rateType);
     v("rate", c.rate);
-    v("bhp", c.bhp);
-    v("tinj", c.tinj);
-    v("qual", c.qual);
-    v("poly", c.poly);
-    v("surf", c.surf);
-    v("alk", c.alk);
+    v("bhp", Unset{c.bhp, -1.0});
+    v("tinj", Unset{c.tinj, -1e30});
+    v("qual", Unset{c.qual, -1.0});
+    v("poly", Unset{c.poly, -1.0});
+    v("surf", Unset{c.surf, -1.0});
+    v("alk", Unset{c.alk, -1.0});
     v("sol", c.sol);
 }
 
@@ -179,7 +193,7 @@ template <class V>
 void visitFields(BuilderModel::Period& p, V& v) {
     v("tEnd", p.tEnd);
     v("reports", p.reports);
-    v("dtwell", p.dtwell);
+    v("dtwell", Unset{p.dtwell, -1.0});
     v("ctl", p.ctl);
 }
 
@@ -188,159 +202,27 @@ struct OrNumber {
     ArraySpec& spec;
 };
 
+// The model's own fields come from the one list of field descriptions.
 template <class V>
 void visitFields(BuilderModel& m, V& v) {
-    v("title", m.title);
-    v("description", m.description);
-    v("units", m.units);
-    v("nx", m.nx);
-    v("ny", m.ny);
-    v("nz", m.nz);
-    v("di", m.di);
-    v("dj", m.dj);
-    v("dk", m.dk);
-    v("topDepth", m.topDepth);
-    v("kdir", m.kdir);
-    v("por", m.por);
-    v("permI", m.permI);
-    v("permJ", m.permJ);
-    v("permK", m.permK);
-    v("permJfromI", m.permJfromI);
-    v("ntg", m.ntg);
-    v("cpor", m.cpor);
-    v("prpor", m.prpor);
-    v("poroModel", m.poroModel);
-    v("dual", m.dual);
-    v("porFrac", m.porFrac);
-    v("sigma", m.sigma);
-    v("permFrac", OrNumber{m.permFrac});
-    v("thconr", m.thconr);
-    v("hlOverRhoc", m.hlOverRhoc);
-    v("hlOverLambda", m.hlOverLambda);
-    v("hlUnderRhoc", m.hlUnderRhoc);
-    v("hlUnderLambda", m.hlUnderLambda);
-    v("model", m.model);
-    v("kvComps", m.kvComps);
-    v("kvPrsr", m.kvPrsr);
-    v("kvTemr", m.kvTemr);
-    v("kvPsurf", m.kvPsurf);
-    v("kvTsurf", m.kvTsurf);
-    v("kvMfracOil", m.kvMfracOil);
-    v("kvMfracGas", m.kvMfracGas);
-    v("initSg", m.initSg);
-    v("pvt", m.pvt);
-    v("pvtKind", m.pvtKind);
-    v("rhoO", m.rhoO);
-    v("rhoW", m.rhoW);
-    v("rhoG", m.rhoG);
-    v("bwi", m.bwi);
-    v("cw", m.cw);
-    v("refpw", m.refpw);
-    v("vwi", m.vwi);
-    v("cvw", m.cvw);
-    v("comps", m.comps);
-    v("bin", m.bin);
-    v("tres", m.tres);
-    v("noWater", m.noWater);
-    v("salinity", m.salinity);
-    v("co2sol", m.co2sol);
-    v("h2ovap", m.h2ovap);
-    v("diffW", m.diffW);
-    v("diffG", m.diffG);
-    v("thermal", m.thermal);
-    v("specheat", m.specheat);
-    v("specrock", m.specrock);
-    v("oilvisct", m.oilvisct);
-    v("watvisct", m.watvisct);
-    v("viscRefP", m.viscRefP);
-    v("viscRefRs", m.viscRefRs);
-    v("watdent", m.watdent);
-    v("oildent", m.oildent);
-    v("watdentV", m.watdentV);
-    v("oildentV", m.oildentV);
-    v("polymer", m.polymer);
-    v("plyvisc", m.plyvisc);
-    v("plyads", m.plyads);
-    v("ipv", m.ipv);
-    v("rrf", m.rrf);
-    v("rockRho", m.rockRho);
-    v("polyAdsIdx", m.polyAdsIdx);
-    v("polyAdsMax", m.polyAdsMax);
-    v("cmax", m.cmax);
-    v("mixPar", m.mixPar);
-    v("plysalt", m.plysalt);
-    v("betaP", m.betaP);
-    v("sP", m.sP);
-    v("csepRef", m.csepRef);
-    v("surfactant", m.surfactant);
-    v("surfst", m.surfst);
-    v("surfvisc", m.surfvisc);
-    v("surfcapd", m.surfcapd);
-    v("surfads", m.surfads);
-    v("surfAdsIdx", m.surfAdsIdx);
-    v("surfnum", m.surfnum);
-    v("surfRockRho", m.surfRockRho);
-    v("alkaline", m.alkaline);
-    v("alsurfst", m.alsurfst);
-    v("alkads", m.alkads);
-    v("alsurfad", m.alsurfad);
-    v("alpolads", m.alpolads);
-    v("alkRockIdx", m.alkRockIdx);
-    v("geochem", m.geochem);
-    v("gcDatabase", m.gcDatabase);
-    v("gcElements", m.gcElements);
-    v("gcEqPhases", m.gcEqPhases);
-    v("gcExchanger", m.gcExchanger);
-    v("gcSolvent", m.gcSolvent);
-    v("gcPchem", m.gcPchem);
-    v("gcDiffc", m.gcDiffc);
-    v("gcSolutions", m.gcSolutions);
-    v("gcKinetic", m.gcKinetic);
-    v("wet", m.wet);
-    v("wetDriver", m.wetDriver);
-    v("wetSpecies", m.wetSpecies);
-    v("wetLsReg", m.wetLsReg);
-    v("wetIrrev", m.wetIrrev);
-    v("wetTable", m.wetTable);
-    v("sat", m.sat);
-    v("kroil", m.kroil);
-    v("vertical", m.vertical);
-    v("refDepth", m.refDepth);
-    v("refPres", m.refPres);
-    v("dwoc", m.dwoc);
-    v("dgoc", m.dgoc);
-    v("pb", m.pb);
-    v("initP", OrNumber{m.initP});
-    v("initSw", OrNumber{m.initSw});
-    v("initSo", OrNumber{m.initSo});
-    v("initPF", OrNumber{m.initPF});
-    v("initSwF", OrNumber{m.initSwF});
-    v("initSoF", OrNumber{m.initSoF});
-    v("zglobal", m.zglobal);
-    v("temper", m.temper);
-    v("tempvd", m.tempvd);
-    v("gcInitSol", m.gcInitSol);
-    v("gcUnits", m.gcUnits);
-    v("gcMinerals", m.gcMinerals);
-    v("gcCec", m.gcCec);
-    v("dtmax", m.dtmax);
-    v("dtmin", m.dtmin);
-    v("dtwell", m.dtwell);
-    v("cnvtol", m.cnvtol);
-    v("mbtol", m.mbtol);
-    v("normPress", m.normPress);
-    v("normSatur", m.normSatur);
-    v("newtoncyc", m.newtoncyc);
-    v("threads", m.threads);
-    v("maxsteps", m.maxsteps);
-    v("solver", m.solver);
-    v("startY", m.startY);
-    v("startM", m.startM);
-    v("startD", m.startD);
-    v("wells", m.wells);
-    v("periods", m.periods);
-    v("extra", m.extra);
-    v("raw", m.raw);
+    for (const FieldDescription& f : modelFields())
+        std::visit(
+            [&](auto pointer) {
+                auto& value = m.*pointer;
+                using T = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<T, OptionalNumber>)
+                    v(f.key, Unset<double>{value, f.unsetMark});
+                else if constexpr (std::is_same_v<T, std::optional<int>>)
+                    v(f.key, Unset<int>{value, static_cast<int>(f.unsetMark)});
+                else if constexpr (std::is_same_v<T, ArraySpec>) {
+                    if (f.plainNumber)
+                        v(f.key, OrNumber{value});
+                    else
+                        v(f.key, value);
+                } else
+                    v(f.key, value);
+            },
+            f.member);
 }
 
 // A record element as the reader starts it when a member's key is missing.
@@ -368,13 +250,18 @@ struct Writer {
     ordered_json& out;
 
     template <class T>
-    void operator()(const char* key, const T& value) {
-        out[key] = value;
-    }
+    requires(!std::is_enum_v<T>) void operator()(const char* key, const T& value) { out[key] = value; }
     void operator()(const char* key, const ArraySpec& a) {
         out[key] = ordered_json{{"mode", a.mode}, {"con", a.con}, {"values", a.values}};
     }
     void operator()(const char* key, OrNumber a) { (*this)(key, a.spec); }
+    template <class T>
+    void operator()(const char* key, Unset<T> u) {
+        out[key] = u.value ? *u.value : u.mark;
+    }
+    template <class E>
+    requires std::is_enum_v<E>
+    void operator()(const char* key, E choice) { out[key] = word(choice); }
     void operator()(const char* key, const std::vector<BuilderModel::Perforation>& perfs) {
         ordered_json list = ordered_json::array();
         for (const auto& p : perfs) list.push_back(ordered_json::array({p.i, p.j, p.k1, p.k2, p.value}));
@@ -465,6 +352,28 @@ struct Reader {
             a.spec = ArraySpec{"CON", v->get<double>(), {}};
         else
             (*this)(key, a.spec);
+    }
+    // A closed choice is read from its word; any other text is refused.
+    template <class E>
+    requires std::is_enum_v<E>
+    void operator()(const char* key, E& choice) {
+        const json* v = find(key);
+        if (!v) return;
+        const std::string text = v->get<std::string>();
+        if (const std::optional<E> parsed = parseChoice<E>(text)) {
+            choice = *parsed;
+            return;
+        }
+        std::string words;
+        for (const char* w : ChoiceWords<E>::words) words += (words.empty() ? "" : ", ") + std::string(w);
+        throw std::runtime_error(std::string(key) + ": unknown value '" + text + "' (" + words + ")");
+    }
+    template <class T>
+    void operator()(const char* key, Unset<T> u) {
+        if (!find(key)) return;
+        T v = u.mark;
+        (*this)(key, v);
+        u.value = u.marks(v) ? std::nullopt : std::optional<T>(v);
     }
     void operator()(const char* key, std::vector<BuilderModel::Perforation>& out) {
         const json* v = find(key);

@@ -2,7 +2,10 @@
 // The Model Designer's model: a plain value record of everything the designer's forms edit, held in
 // the deck unit system named by `units`. It is saved as one line of JSON and read back from it.
 #include <array>
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -10,6 +13,58 @@
 namespace studio {
 
 using Table = std::vector<std::vector<double>>;
+
+// The closed choices of the model. Each is written by its word, in the deck and in the JSON marker.
+enum class UnitSystem { Metric, Field, Si };
+enum class LayerOrder { Down, Up };
+enum class OilRelPerm { Stone2, EclDefault };
+enum class LinearSolver { Direct, Cpr };
+enum class WellType { Producer, Injector };
+enum class PerfMode { Geo, Wi };
+
+// The words of a choice, in the order of its enumerators.
+template <class E>
+struct ChoiceWords;
+template <>
+struct ChoiceWords<UnitSystem> {
+    static constexpr std::array<const char*, 3> words{"METRIC", "FIELD", "SI"};
+};
+template <>
+struct ChoiceWords<LayerOrder> {
+    static constexpr std::array<const char*, 2> words{"DOWN", "UP"};
+};
+template <>
+struct ChoiceWords<OilRelPerm> {
+    static constexpr std::array<const char*, 2> words{"STONE2", "ECLDEFAULT"};
+};
+template <>
+struct ChoiceWords<LinearSolver> {
+    static constexpr std::array<const char*, 2> words{"DIRECT", "CPR"};
+};
+template <>
+struct ChoiceWords<WellType> {
+    static constexpr std::array<const char*, 2> words{"PRODUCER", "INJECTOR"};
+};
+template <>
+struct ChoiceWords<PerfMode> {
+    static constexpr std::array<const char*, 2> words{"GEO", "WI"};
+};
+
+template <class E>
+const char* word(E value) {
+    return ChoiceWords<E>::words[static_cast<std::size_t>(value)];
+}
+// The choice whose word is `text` (exactly); nothing for any other text.
+template <class E>
+std::optional<E> parseChoice(std::string_view text) {
+    for (std::size_t k = 0; k < ChoiceWords<E>::words.size(); ++k)
+        if (text == ChoiceWords<E>::words[k]) return static_cast<E>(k);
+    return std::nullopt;
+}
+
+// A number the user may leave out: the deck then gives the simulator's own default. The JSON marker
+// writes an unset value as -1 (or -1e30 where -1 is a valid value), as earlier designers did.
+using OptionalNumber = std::optional<double>;
 
 // Cell-array input: one constant ("CON"), one value per layer ("KVAR") or per cell ("ALL").
 struct ArraySpec {
@@ -42,7 +97,8 @@ struct BuilderModel {
     };
     struct Solution {
         std::string name;
-        double T = 25, pH = 7, pres = -1;
+        double T = 25, pH = 7;
+        OptionalNumber pres;
         std::string conc;
         bool operator==(const Solution&) const = default;
     };
@@ -67,8 +123,13 @@ struct BuilderModel {
         bool operator==(const Perforation&) const = default;
     };
     struct Well {
-        std::string name = "P1", type = "PRODUCER", fluid = "WATER", solvent, perfMode = "GEO", dir = "K";
-        double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0, bhpDepth = -1e30;
+        std::string name = "P1";
+        WellType type = WellType::Producer;
+        std::string fluid = "WATER", solvent;
+        PerfMode perfMode = PerfMode::Geo;
+        std::string dir = "K";
+        double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0;
+        OptionalNumber bhpDepth;
         bool injMobFluid = false, geomWi = false;
         std::vector<Perforation> perfs{Perforation{}};
         bool operator==(const Well&) const = default;
@@ -76,28 +137,31 @@ struct BuilderModel {
     struct WellControl {
         bool open = true;
         std::string rateType = "STO";
-        double rate = 0, bhp = -1, tinj = -1e30, qual = -1, poly = -1, surf = -1, alk = -1;
+        double rate = 0;
+        OptionalNumber bhp, tinj, qual, poly, surf, alk;
         std::string sol;
         bool operator==(const WellControl&) const = default;
     };
     struct Period {
         double tEnd = 365;
         int reports = 1;
-        double dtwell = -1;
+        OptionalNumber dtwell;
         std::vector<WellControl> ctl;
         bool operator==(const Period&) const = default;
     };
 
     std::string title = "new_model";
     std::string description;
-    std::string units = "METRIC";
+    UnitSystem units = UnitSystem::Metric;
     int nx = 20, ny = 1, nz = 5;
     std::vector<double> di, dj, dk;
     double topDepth = 1000;
-    std::string kdir = "DOWN";
+    LayerOrder kdir = LayerOrder::Down;
     ArraySpec por{"CON", 0.25, {}}, permI{"CON", 100, {}}, permJ{"CON", 100, {}}, permK{"CON", 10, {}};
     bool permJfromI = false;
-    double ntg = 1, cpor = -1, prpor = 100;
+    double ntg = 1;
+    OptionalNumber cpor;
+    double prpor = 100;
     std::string poroModel;
     int dual = 0;
     double porFrac = 0.01, sigma = 0.1;
@@ -121,7 +185,7 @@ struct BuilderModel {
     double diffW = 0, diffG = 0;
     bool thermal = false;
     Table specheat, specrock, oilvisct, watvisct;
-    double viscRefP = -1, viscRefRs = -1;
+    OptionalNumber viscRefP, viscRefRs;
     bool watdent = false, oildent = false;
     std::array<double, 3> watdentV{273.15, 0, 0}, oildentV{273.15, 0, 0};
     bool polymer = false;
@@ -138,7 +202,8 @@ struct BuilderModel {
     int alkRockIdx = 1;
     bool geochem = false;
     std::string gcDatabase = "phreeqc.dat", gcElements, gcEqPhases, gcExchanger, gcSolvent;
-    double gcPchem = -1, gcDiffc = 0;
+    OptionalNumber gcPchem;
+    double gcDiffc = 0;
     std::vector<Solution> gcSolutions;
     std::vector<Kinetic> gcKinetic;
     bool wet = false;
@@ -147,9 +212,10 @@ struct BuilderModel {
     bool wetIrrev = false;
     Table wetTable;
     std::vector<SatRegion> sat{SatRegion{}};
-    std::string kroil = "STONE2";
+    OilRelPerm kroil = OilRelPerm::Stone2;
     bool vertical = true;
-    double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900, pb = -1;
+    double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900;
+    OptionalNumber pb;
     ArraySpec initP{"CON", 100, {}}, initSw{"CON", 0.2, {}}, initSo{"CON", 0.8, {}};
     ArraySpec initPF{"CON", 100, {}}, initSwF{"CON", 0.2, {}}, initSoF{"CON", 0.8, {}};
     std::string zglobal;
@@ -157,10 +223,11 @@ struct BuilderModel {
     Table tempvd;
     std::string gcInitSol, gcUnits = "PV", gcMinerals;
     double gcCec = 0;
-    double dtmax = 30, dtmin = -1, dtwell = 1, cnvtol = -1, mbtol = -1;
-    double normPress = -1, normSatur = -1;
-    int newtoncyc = 12, threads = 0, maxsteps = -1;
-    std::string solver = "DIRECT";
+    double dtmax = 30;
+    OptionalNumber dtmin, dtwell = 1.0, cnvtol, mbtol, normPress, normSatur;
+    int newtoncyc = 12, threads = 0;
+    std::optional<int> maxsteps;
+    LinearSolver solver = LinearSolver::Direct;
     int startY = 2025, startM = 1, startD = 1;
     std::vector<Well> wells;
     std::vector<Period> periods;

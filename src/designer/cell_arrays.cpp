@@ -211,8 +211,9 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
     if (k == "KDIR") {
         const std::string dir = c.readKeyword();
         c.requireEnd();
-        if (dir != "UP" && dir != "DOWN") return false;
-        m.kdir = dir;
+        const std::optional<LayerOrder> order = parseChoice<LayerOrder>(dir);
+        if (!order) return false;
+        m.kdir = *order;
         return true;
     }
     if (k == "DI" || k == "DJ" || k == "DK") {
@@ -272,7 +273,11 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
     if (k == "NETGROSS") return readConstant(c, m.ntg);
     if (k == "THCONR") return readConstant(c, m.thconr);
     if (k == "CPOR" || k == "PRPOR") {
-        (k == "CPOR" ? m.cpor : m.prpor) = c.readNumber();
+        const double v = c.readNumber();
+        if (k == "CPOR")
+            m.cpor = v;
+        else
+            m.prpor = v;
         c.requireEnd();
         return true;
     }

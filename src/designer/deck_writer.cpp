@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "designer/deck_import.hpp"
+#include "designer/model_fields.hpp"
 
 namespace studio {
 
@@ -73,13 +74,13 @@ bool isBlackOilKind(const std::string& m) {
 }
 
 std::string caseSetup(const BuilderModel& m) {
-    return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + m.units + "\n" + freeText(m.extra[0]);
+    return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + word(m.units) + "\n" + freeText(m.extra[0]);
 }
 
 std::string gridAndRock(const BuilderModel& m) {
     std::string o = "*GRID *CART " + std::to_string(m.nx) + " " + std::to_string(m.ny) + " " +
                     std::to_string(m.nz) + "\n";
-    o += "*KDIR *" + m.kdir + "\n";
+    o += std::string("*KDIR *") + word(m.kdir) + "\n";
     const bool dual = m.dual != 0;
     if (dual) o += m.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
     auto sizes = [&](const char* k, const char* var, const std::vector<double>& v) {
@@ -113,8 +114,8 @@ std::string gridAndRock(const BuilderModel& m) {
         o += "*SIGMA *CON " + num(m.sigma) + "\n";
     }
     if (m.ntg != 1) o += "*NETGROSS *CON " + num(m.ntg) + "\n";
-    if (m.cpor != -1) o += "*CPOR " + num(m.cpor) + "\n";
-    if (m.cpor != -1 || m.prpor != 100) o += "*PRPOR " + num(m.prpor) + "\n";
+    o += statementOf(m, &BuilderModel::cpor);
+    if (m.cpor || m.prpor != 100) o += statementOf(m, &BuilderModel::prpor);
     if (!m.poroModel.empty()) o += "*PORMODEL *" + m.poroModel + "\n";
     if (m.thconr != 0) o += "*THCONR *CON " + num(m.thconr) + "\n";
     if (m.hlOverRhoc != 0 || m.hlOverLambda != 0 || m.hlUnderRhoc != 0 || m.hlUnderLambda != 0)
@@ -205,8 +206,8 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
                                                            {"TEMPVD", &m.tempvd}};
     for (const auto& [k, t] : tables)
         if (!t->empty()) o += tableText(std::string("*") + k, *t);
-    if (m.viscRefP != -1 || m.viscRefRs != -1)
-        o += "*VISCREF " + num(m.viscRefP) + " " + num(m.viscRefRs) + "\n";
+    if (m.viscRefP || m.viscRefRs)
+        o += "*VISCREF " + num(m.viscRefP.value_or(-1)) + " " + num(m.viscRefRs.value_or(-1)) + "\n";
     auto dent = [&](const char* k, const std::array<double, 3>& v) {
         o += std::string("*") + k + " " + num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + "\n";
     };
@@ -232,11 +233,11 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
         if (!m.gcEqPhases.empty()) o += "*GCEQPHASES " + m.gcEqPhases + "\n";
         if (!m.gcExchanger.empty()) o += "*GCEXCHANGE " + m.gcExchanger + "\n";
         if (!m.gcSolvent.empty()) o += "*GCSOLVENT *" + m.gcSolvent + "\n";
-        if (m.gcPchem != -1) o += "*GCPCHEM " + num(m.gcPchem) + "\n";
+        o += statementOf(m, &BuilderModel::gcPchem);
         if (m.gcDiffc != 0) o += "*GCDIFFC " + num(m.gcDiffc) + "\n";
         for (const auto& s : m.gcSolutions) {
             o += "*GCSOLUTION " + quoted(s.name) + " " + num(s.T) + " " + num(s.pH);
-            if (s.pres != -1) o += " PRES " + num(s.pres);
+            if (s.pres) o += " PRES " + num(*s.pres);
             if (!s.conc.empty()) o += " " + s.conc;
             o += "\n";
         }
@@ -250,7 +251,7 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
 
 std::string saturationFunctions(const BuilderModel& m) {
     std::string o = "*ROCKFLUID\n";
-    if (m.model == "BLACKOIL" || m.isCubicEos()) o += "*KROIL *" + m.kroil + "\n";
+    if (m.model == "BLACKOIL" || m.isCubicEos()) o += std::string("*KROIL *") + word(m.kroil) + "\n";
     const bool gas = m.model == "BLACKOIL";
     for (std::size_t r = 0; r < m.sat.size(); ++r) {
         const BuilderModel::SatRegion& region = m.sat[r];
@@ -303,7 +304,7 @@ std::string initialization(const BuilderModel& m) {
             if (withOil) o += "*SO *FRACTURE " + arrayText(m.initSoF) + "\n";
         }
     }
-    if (blackOil && m.pb != -1) o += "*PB *CON " + num(m.pb) + "\n";
+    if (blackOil && m.pb) o += "*PB *CON " + num(*m.pb) + "\n";
     if (m.model == "KVTHERMAL" && m.initSg != 0) o += "*SG *CON " + num(m.initSg) + "\n";
     if (m.model != "CO2STORE" && !m.isCubicEos() && m.tempvd.empty()) o += "*TEMPER " + num(m.temper) + "\n";
     if (!m.zglobal.empty()) {
@@ -329,50 +330,48 @@ std::string initialization(const BuilderModel& m) {
 }
 
 std::string solverControls(const BuilderModel& m) {
-    std::string o = "*NUMERICAL\n*DTMAX " + num(m.dtmax) + "\n";
-    if (m.dtmin != -1) o += "*DTMIN " + num(m.dtmin) + "\n";
-    if (m.cnvtol != -1) o += "*CNVTOL " + num(m.cnvtol) + "\n";
-    if (m.mbtol != -1) o += "*MBTOL " + num(m.mbtol) + "\n";
-    if (m.normPress != -1 || m.normSatur != -1) {
+    using M = BuilderModel;
+    std::string o = "*NUMERICAL\n" + statementOf(m, &M::dtmax) + statementOf(m, &M::dtmin) +
+                    statementOf(m, &M::cnvtol) + statementOf(m, &M::mbtol);
+    if (m.normPress || m.normSatur) {
         o += "*NORM";
-        if (m.normPress != -1) o += " *PRESS " + num(m.normPress);
-        if (m.normSatur != -1) o += " *SATUR " + num(m.normSatur);
+        if (m.normPress) o += " *PRESS " + num(*m.normPress);
+        if (m.normSatur) o += " *SATUR " + num(*m.normSatur);
         o += "\n";
     }
-    o += "*NEWTONCYC " + std::to_string(m.newtoncyc) + "\n";
-    if (m.maxsteps != -1) o += "*MAXSTEPS " + std::to_string(m.maxsteps) + "\n";
-    if (m.threads != 0) o += "*THREADS " + std::to_string(m.threads) + "\n";
-    o += "*SOLVER *" + m.solver + "\n";
+    o += statementOf(m, &M::newtoncyc) + statementOf(m, &M::maxsteps);
+    if (m.threads != 0) o += statementOf(m, &M::threads);
+    o += std::string("*SOLVER *") + word(m.solver) + "\n";
     return o + freeText(m.extra[5]);
 }
 
 // The value that *ALTER sets for a control: the BHP of a BHP-controlled well, else the rate.
 double alterValue(const BuilderModel::WellControl& c) {
-    return c.rateType == "BHP" ? c.bhp : c.rate;
+    return c.rateType == "BHP" ? c.bhp.value_or(-1) : c.rate;
 }
 
 void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderModel::WellControl& c, int nz) {
     const std::string name = quoted(w.name);
-    const bool injector = w.type == "INJECTOR";
+    const bool injector = w.type == WellType::Injector;
     o += "*WELL " + name + "\n*" + (injector ? std::string("INJECTOR ") : std::string("PRODUCER ")) + name +
          "\n";
     if (injector || w.fluid != "WATER" || !w.solvent.empty())
         o += "*INCOMP *" + w.fluid + (w.solvent.empty() ? "" : " " + w.solvent) + "\n";
-    if (c.tinj > -1e29) o += "*TINJW " + num(c.tinj) + "\n";
-    if (c.qual != -1) o += "*QUAL " + num(c.qual) + "\n";
+    if (c.tinj) o += "*TINJW " + num(*c.tinj) + "\n";
+    if (c.qual) o += "*QUAL " + num(*c.qual) + "\n";
     const std::string limit = injector ? "*MAX" : "*MIN";
     if (c.rateType == "BHP") {
-        o += "*OPERATE " + limit + " *BHP " + num(c.bhp) + "\n";
+        o += "*OPERATE " + limit + " *BHP " + num(c.bhp.value_or(-1)) + "\n";
     } else {
         o += "*OPERATE *MAX *" + c.rateType + " " + num(c.rate) + "\n";
-        if (c.bhp != -1) o += "*OPERATE " + limit + " *BHP " + num(c.bhp) + "\n";
+        if (c.bhp) o += "*OPERATE " + limit + " *BHP " + num(*c.bhp) + "\n";
     }
     if (w.injMobFluid) o += "*INJMOB *FLUID\n";
-    if (w.bhpDepth > -1e29) o += "*BHPDEPTH " + name + " " + num(w.bhpDepth) + "\n";
-    if (w.perfMode == "GEO" || w.geomWi)
+    if (w.bhpDepth) o += "*BHPDEPTH " + name + " " + num(*w.bhpDepth) + "\n";
+    if (w.perfMode == PerfMode::Geo || w.geomWi)
         o += "*GEOMETRY *" + w.dir + " " + num(w.rw) + " " + num(w.geofac) + " " + num(w.wfrac) + " " +
              num(w.skin) + "\n";
-    o += "*PERF *" + w.perfMode + " " + name + "\n";
+    o += std::string("*PERF *") + word(w.perfMode) + " " + name + "\n";
     // A layer range reaching below the grid (which validate reports) is written only down to the
     // bottom layer: a range up to the integer limit would be billions of rows.
     const long long bottom = std::max(nz, 1);
@@ -393,17 +392,20 @@ void controlChanges(std::string& o, const std::string& name, const BuilderModel:
     } else if (now.open != before.open) {
         o += (now.open ? "*OPEN " : "*SHUTIN ") + name + "\n";
     }
-    if (now.poly != before.poly) o += "*WPOLYMER " + name + " " + valueAfterWells(now.poly) + "\n";
-    if (now.surf != before.surf) o += "*WSURFACT " + name + " " + valueAfterWells(now.surf) + "\n";
-    if (now.alk != before.alk) o += "*WALKALIN " + name + " " + valueAfterWells(now.alk) + "\n";
+    // A concentration taken back to unset is written as -1, as the forms have always written it.
+    if (now.poly != before.poly)
+        o += "*WPOLYMER " + name + " " + valueAfterWells(now.poly.value_or(-1)) + "\n";
+    if (now.surf != before.surf)
+        o += "*WSURFACT " + name + " " + valueAfterWells(now.surf.value_or(-1)) + "\n";
+    if (now.alk != before.alk) o += "*WALKALIN " + name + " " + valueAfterWells(now.alk.value_or(-1)) + "\n";
     if (now.sol != before.sol) o += "*GCINJSOL " + name + " " + quoted(now.sol) + "\n";
 }
 
 // Attributes of the first period that the well definition does not carry.
 void firstAttributes(std::string& o, const std::string& name, const BuilderModel::WellControl& c) {
-    if (c.poly != -1) o += "*WPOLYMER " + name + " " + valueAfterWells(c.poly) + "\n";
-    if (c.surf != -1) o += "*WSURFACT " + name + " " + valueAfterWells(c.surf) + "\n";
-    if (c.alk != -1) o += "*WALKALIN " + name + " " + valueAfterWells(c.alk) + "\n";
+    if (c.poly) o += "*WPOLYMER " + name + " " + valueAfterWells(*c.poly) + "\n";
+    if (c.surf) o += "*WSURFACT " + name + " " + valueAfterWells(*c.surf) + "\n";
+    if (c.alk) o += "*WALKALIN " + name + " " + valueAfterWells(*c.alk) + "\n";
     if (!c.sol.empty()) o += "*GCINJSOL " + name + " " + quoted(c.sol) + "\n";
 }
 
@@ -414,7 +416,7 @@ std::string wellsAndSchedule(const BuilderModel& model) {
     m.syncControls();
     std::string o = "*RUN\n*DATE " + std::to_string(model.startY) + " " + std::to_string(model.startM) + " " +
                     std::to_string(model.startD) + "\n";
-    if (model.dtwell != -1) o += "*DTWELL " + num(model.dtwell) + "\n";
+    o += statementOf(model, &BuilderModel::dtwell);
     double start = 0;
     for (std::size_t p = 0; p < m.periods.size(); ++p) {
         const BuilderModel::Period& period = m.periods[p];
@@ -423,9 +425,9 @@ std::string wellsAndSchedule(const BuilderModel& model) {
                 wellDefinition(o, m.wells[w], period.ctl[w], model.nz);
             for (std::size_t w = 0; w < m.wells.size(); ++w)
                 firstAttributes(o, quoted(m.wells[w].name), period.ctl[w]);
-            if (period.dtwell != -1) o += "*DTWELL " + num(period.dtwell) + "\n";
+            if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
         } else {
-            if (period.dtwell != -1) o += "*DTWELL " + num(period.dtwell) + "\n";
+            if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
             for (std::size_t w = 0; w < m.wells.size(); ++w)
                 controlChanges(o, quoted(m.wells[w].name), m.periods[p - 1].ctl[w], period.ctl[w]);
         }

@@ -18,8 +18,8 @@ void resize(BuilderModel& m, int nx, int ny, int nz, double dx, double dy, doubl
     m.dk.assign(nz, dz);
     for (BuilderModel::Well& w : m.wells) {
         for (BuilderModel::Perforation& p : w.perfs) {
-            p.i = w.type == "INJECTOR" ? 1 : nx;
-            p.j = w.type == "INJECTOR" ? 1 : ny;
+            p.i = w.type == WellType::Injector ? 1 : nx;
+            p.j = w.type == WellType::Injector ? 1 : ny;
             p.k1 = 1;
             p.k2 = nz;
         }
@@ -261,8 +261,8 @@ BuilderModel lowSalinity() {
     m.gcElements = "Na Cl Ca C";
     m.gcEqPhases = "Calcite";
     m.gcSolvent = "WATER";
-    m.gcSolutions = {{"fw", 60, 7.5, -1, "Na 1.0 Cl 1.0 Ca 0.01 C 0.005"},
-                     {"lsw", 60, 7.5, -1, "Na 0.02 Cl 0.02 Ca 1e-4 C 1e-4"}};
+    m.gcSolutions = {{"fw", 60, 7.5, std::nullopt, "Na 1.0 Cl 1.0 Ca 0.01 C 0.005"},
+                     {"lsw", 60, 7.5, std::nullopt, "Na 0.02 Cl 0.02 Ca 1e-4 C 1e-4"}};
     m.temper = 60;
     m.gcInitSol = "fw";
     m.gcMinerals = "Calcite 10";

@@ -22,8 +22,9 @@ bool caseSetupStatement(BuilderModel& m, const ImportStatement& st) {
     if (st.keyword == "INUNIT") {
         const std::string u = c.readKeyword();
         c.requireEnd();
-        if (u != "FIELD" && u != "METRIC" && u != "SI") return false;
-        m.units = u;
+        const std::optional<UnitSystem> system = parseChoice<UnitSystem>(u);
+        if (!system) return false;
+        m.units = *system;
         return true;
     }
     return false;
@@ -63,7 +64,10 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     if ((k == "PB" && fluid == "BLACKOIL") || (k == "SG" && fluid == "KVTHERMAL")) {
         double v = 0;
         if (!c.readUniformValue(ctx.ni, ctx.nj, ctx.nk, v)) return false;
-        (k == "PB" ? m.pb : m.initSg) = v;
+        if (k == "PB")
+            m.pb = v;
+        else
+            m.initSg = v;
         return true;
     }
     if (k == "PRES" || k == "SW" || (k == "SO" && (fluid == "BLACKOIL" || fluid == "KVTHERMAL"))) {
@@ -116,21 +120,29 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     const std::string& k = st.keyword;
     ValueCursor c(st);
     if (k == "NUMERICAL") return st.values.empty();
-    double* number = k == "DTMAX"    ? &m.dtmax
-                     : k == "DTMIN"  ? &m.dtmin
-                     : k == "CNVTOL" ? &m.cnvtol
-                     : k == "MBTOL"  ? &m.mbtol
-                                     : nullptr;
+    if (k == "DTMAX") {
+        const double v = c.readNumber();
+        c.requireEnd();
+        m.dtmax = v;
+        return true;
+    }
+    OptionalNumber* number = k == "DTMIN"    ? &m.dtmin
+                             : k == "CNVTOL" ? &m.cnvtol
+                             : k == "MBTOL"  ? &m.mbtol
+                                             : nullptr;
     if (number) {
         const double v = c.readNumber();
         c.requireEnd();
         *number = v;
         return true;
     }
-    int* integer = k == "MAXSTEPS"    ? &m.maxsteps
-                   : k == "NEWTONCYC" ? &m.newtoncyc
-                   : k == "THREADS"   ? &m.threads
-                                      : nullptr;
+    if (k == "MAXSTEPS") {
+        const int v = c.readInt();
+        c.requireEnd();
+        m.maxsteps = v;
+        return true;
+    }
+    int* integer = k == "NEWTONCYC" ? &m.newtoncyc : k == "THREADS" ? &m.threads : nullptr;
     if (integer) {
         const int v = c.readInt();
         c.requireEnd();
@@ -138,7 +150,7 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
         return true;
     }
     if (k == "NORM") {
-        double press = -1, satur = -1;
+        OptionalNumber press, satur;
         while (!c.atEnd()) {
             if (c.acceptKeyword("PRESS"))
                 press = c.readNumber();
@@ -154,8 +166,9 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     if (k == "SOLVER") {
         const std::string s = c.readKeyword();
         c.requireEnd();
-        if (s != "CPR" && s != "DIRECT") return false;
-        m.solver = s;
+        const std::optional<LinearSolver> solver = parseChoice<LinearSolver>(s);
+        if (!solver) return false;
+        m.solver = *solver;
         return true;
     }
     return false;
@@ -180,8 +193,8 @@ std::string fileName(const std::string& path) {
 BuilderModel startingModel(const std::string& path) {
     BuilderModel m;
     m.title = std::filesystem::path(path).stem().string();
-    m.units = "FIELD";
-    m.kdir = "UP";
+    m.units = UnitSystem::Field;
+    m.kdir = LayerOrder::Up;
     m.permJfromI = false;
     m.kvMfracOil.clear();
     m.gcSolutions.clear();
@@ -193,9 +206,9 @@ BuilderModel startingModel(const std::string& path) {
     m.periods.clear();
     m.newtoncyc = 12;
     m.dtmax = 365;
-    m.solver = "CPR";
-    m.dtwell = -1;
-    m.cpor = -1;
+    m.solver = LinearSolver::Cpr;
+    m.dtwell.reset();
+    m.cpor.reset();
     m.rhoG = -1;
     for (Table* t : {&m.pvt, &m.plyvisc, &m.plyads, &m.surfst, &m.surfvisc, &m.surfcapd, &m.surfads,
                      &m.alsurfst, &m.alkads, &m.alsurfad, &m.alpolads, &m.wetTable})
@@ -308,7 +321,7 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
         }
         // The reader's default temperature, 288.71 K, in the shortest deck value that reads back to
         // exactly that kelvin value (60.008 F, 15.56 C).
-        if (s == 0) m.temper = m.units == "FIELD" ? 60.008 : 15.56;
+        if (s == 0) m.temper = m.units == UnitSystem::Field ? 60.008 : 15.56;
         if (s == 4 && !zglobal.empty()) {
             std::string list;
             for (const auto& comp : m.comps) {

@@ -77,8 +77,13 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
                                                                        {"SALINITY", &BuilderModel::salinity},
                                                                        {"PLYMAX", &BuilderModel::cmax},
                                                                        {"PLMIXPAR", &BuilderModel::mixPar},
-                                                                       {"GCPCHEM", &BuilderModel::gcPchem},
                                                                        {"GCDIFFC", &BuilderModel::gcDiffc}};
+    if (k == "GCPCHEM") {
+        const double v = c.readNumber();
+        c.requireEnd();
+        m.gcPchem = v;
+        return true;
+    }
     if (auto it = singles.find(k); it != singles.end()) {
         const double v = c.readNumber();
         c.requireEnd();
@@ -240,7 +245,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     }
     if (k == "GCSOLUTION") {
         if (!onOneLine(st) || st.values.empty() || !st.values[0].quoted) return false;
-        BuilderModel::Solution s{"FW", 25, 7, -1, "Na 0.1 Cl 0.1"};
+        BuilderModel::Solution s{"FW", 25, 7, std::nullopt, "Na 0.1 Cl 0.1"};
         s.name = c.readString();
         s.T = c.readNumber();
         s.pH = c.readNumber();

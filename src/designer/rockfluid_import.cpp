@@ -124,8 +124,9 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
         if (m.model != "BLACKOIL" && !m.isCubicEos()) return false;
         const std::string name = c.readKeyword();
         c.requireEnd();
-        if (name != "STONE2" && name != "ECLDEFAULT") return false;
-        m.kroil = name;
+        const std::optional<OilRelPerm> kroil = parseChoice<OilRelPerm>(name);
+        if (!kroil) return false;
+        m.kroil = *kroil;
         return true;
     }
     if (k == "GCWETTAB") return wettabilityTable(m, st);

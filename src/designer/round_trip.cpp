@@ -88,7 +88,7 @@ bool compareLists(int i, const RoundTripInput& in, const std::vector<ImportState
     std::vector<CanonicalEntry> written = canonicalStatements(i, forms, in.dims[0], in.dims[1], in.dims[2]);
     std::set<std::string> keywords;
     for (const CanonicalEntry& e : deck) keywords.insert(firstWord(e.text));
-    const std::string temper = "TEMPER " + fullNumberText(m.units == "FIELD" ? 60.008 : 15.56);
+    const std::string temper = "TEMPER " + fullNumberText(m.units == UnitSystem::Field ? 60.008 : 15.56);
     const std::set<std::string> defaults{"INUNIT FIELD", "KDIR UP",      "DTMAX 365", "NEWTONCYC 12",
                                          "SOLVER CPR",   "KROIL STONE2", temper};
     std::erase_if(written, [&](const CanonicalEntry& e) {

@@ -16,7 +16,8 @@ struct Operate {
 };
 
 struct Candidate {
-    double tEnd = 0, dtwell = -1;
+    double tEnd = 0;
+    OptionalNumber dtwell;
     bool empty = true;
     std::vector<BuilderModel::WellControl> ctl;
 };
@@ -45,7 +46,10 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
             return false;
         }
         const double v = leadingNumber(e.values, k);
-        (c.rateType == "BHP" ? c.bhp : c.rate) = v;
+        if (c.rateType == "BHP")
+            c.bhp = v;
+        else
+            c.rate = v;
         c.open = true;
         return true;
     }
@@ -67,7 +71,7 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
     }
     if (k == "WELL") return true;
     if (k == "PRODUCER" || k == "INJECTOR") {
-        well.type = k;
+        well.type = k == "INJECTOR" ? WellType::Injector : WellType::Producer;
         c.open = true;
         return true;
     }
@@ -117,7 +121,12 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
         return true;
     }
     if (k == "PERF") {
-        well.perfMode = e.perfMode;
+        const std::optional<PerfMode> mode = parseChoice<PerfMode>(e.perfMode);
+        if (!mode) {
+            reason = "*PERF *" + e.perfMode;
+            return false;
+        }
+        well.perfMode = *mode;
         well.geomWi = false;
         if (!e.geometry.empty()) {
             ImportStatement st;
@@ -157,7 +166,7 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
 // The operating constraints of one well from its *OPERATE entries of the first block.
 bool completeWell(const BuilderModel::Well& well, const std::vector<Operate>& ops,
                   BuilderModel::WellControl& c, std::string& reason) {
-    const std::string limit = well.type == "INJECTOR" ? "MAX" : "MIN";
+    const std::string limit = well.type == WellType::Injector ? "MAX" : "MIN";
     if (ops.size() == 1 && ops[0].a == limit && ops[0].b == "BHP") {
         c.rateType = "BHP";
         c.bhp = std::strtod(ops[0].x.c_str(), nullptr);

@@ -6,9 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <stdexcept>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "designer/builder_model.hpp"
+#include "designer/model_fields.hpp"
 
 namespace studio {
 
@@ -129,7 +133,7 @@ bool plainNumber(const std::string& token, double& v) {
     return end == token.c_str() + token.size() && std::fabs(v) <= std::numeric_limits<double>::max();
 }
 
-enum class Quantity { None, Pressure, GasLiquid, LiquidGas, Temperature, Compressibility, Density };
+enum class TextQuantity { None, Pressure, GasLiquid, LiquidGas, Temperature, Compressibility, Density };
 
 struct Replacement {
     std::size_t offset, length;
@@ -181,7 +185,7 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
             if (single && taken == 1) break;
             const std::string value = tokenText(k);
             ++taken;
-            Quantity q = Quantity::None;
+            TextQuantity q = TextQuantity::None;
             if (name == "PVTO" && value == "/") {
                 count = 0;
                 ++k;
@@ -193,42 +197,42 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
             }
             if (name == "PVTO") {
                 ++count;
-                q = count == 1             ? Quantity::GasLiquid
-                    : (count - 2) % 3 == 0 ? Quantity::Pressure
-                                           : Quantity::None;
+                q = count == 1             ? TextQuantity::GasLiquid
+                    : (count - 2) % 3 == 0 ? TextQuantity::Pressure
+                                           : TextQuantity::None;
             } else if (table) {
                 count = tokens[k].line != prevLine ? 1 : count + 1;
                 prevLine = tokens[k].line;
-                if (count == 1) q = Quantity::Pressure;
-                if (count == 2) q = Quantity::GasLiquid;
-                if (count == 4 && name == "PVT") q = bg ? Quantity::LiquidGas : Quantity::GasLiquid;
+                if (count == 1) q = TextQuantity::Pressure;
+                if (count == 2) q = TextQuantity::GasLiquid;
+                if (count == 4 && name == "PVT") q = bg ? TextQuantity::LiquidGas : TextQuantity::GasLiquid;
             } else {
-                q = name == "TRES"      ? Quantity::Temperature
-                    : name == "REFPW"   ? Quantity::Pressure
-                    : name == "DENSITY" ? Quantity::Density
-                                        : Quantity::Compressibility;
+                q = name == "TRES"      ? TextQuantity::Temperature
+                    : name == "REFPW"   ? TextQuantity::Pressure
+                    : name == "DENSITY" ? TextQuantity::Density
+                                        : TextQuantity::Compressibility;
             }
             double w = v;
             switch (q) {
-                case Quantity::Pressure:
+                case TextQuantity::Pressure:
                     pair.pressure(w);
                     break;
-                case Quantity::GasLiquid:
+                case TextQuantity::GasLiquid:
                     pair.gasLiquidRatio(w);
                     break;
-                case Quantity::LiquidGas:
+                case TextQuantity::LiquidGas:
                     pair.liquidGasRatio(w);
                     break;
-                case Quantity::Temperature:
+                case TextQuantity::Temperature:
                     pair.temperature(w);
                     break;
-                case Quantity::Compressibility:
+                case TextQuantity::Compressibility:
                     pair.compressibility(w);
                     break;
-                case Quantity::Density:
+                case TextQuantity::Density:
                     pair.density(w);
                     break;
-                case Quantity::None:
+                case TextQuantity::None:
                     break;
             }
             if (w != v) {
@@ -295,6 +299,68 @@ void convertColumn(Table& table, std::size_t column, const auto& convert) {
         if (row.size() > column) convert(row[column]);
 }
 
+// One number of the quantity.
+void convertNumber(double& v, Quantity q, const UnitPair& p) {
+    using F = UnitFactors;
+    switch (q) {
+        case Quantity::None:
+            break;
+        case Quantity::Length:
+            p.length(v);
+            break;
+        case Quantity::Pressure:
+            p.pressure(v);
+            break;
+        case Quantity::Temperature:
+            p.temperature(v);
+            break;
+        case Quantity::Compressibility:
+            p.compressibility(v);
+            break;
+        case Quantity::Density:
+            if (v > 0) p.density(v);
+            break;
+        case Quantity::GasLiquidRatio:
+            p.gasLiquidRatio(v);
+            break;
+        case Quantity::Concentration:
+            p.concentration(v);
+            break;
+        case Quantity::ThermalConductivity:
+            v = p.scale(v, &F::thermalConductivity);
+            break;
+        case Quantity::VolumetricHeat:
+            v = p.scale(v, &F::volumetricHeat);
+            break;
+        case Quantity::PerArea:
+            v = (1 / (p.s.length * p.s.length)) * v / (1 / (p.t.length * p.t.length));
+            break;
+    }
+}
+
+// A field of the model by its description: a number (an unset one stays unset), each number of a
+// list, or the constant and the values of a cell array.
+void convertField(BuilderModel& m, const FieldDescription& f, const UnitPair& p) {
+    std::visit(
+        [&](auto pointer) {
+            auto& value = m.*pointer;
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, double>) {
+                convertNumber(value, f.quantity, p);
+            } else if constexpr (std::is_same_v<T, OptionalNumber>) {
+                if (value) convertNumber(*value, f.quantity, p);
+            } else if constexpr (std::is_same_v<T, std::vector<double>>) {
+                for (double& v : value) convertNumber(v, f.quantity, p);
+            } else if constexpr (std::is_same_v<T, ArraySpec>) {
+                convertNumber(value.con, f.quantity, p);
+                for (double& v : value.values) convertNumber(v, f.quantity, p);
+            } else {
+                throw std::logic_error(std::string(f.key) + ": no conversion for this kind of field");
+            }
+        },
+        f.member);
+}
+
 void convertModel(BuilderModel& m, const UnitPair& p) {
     using F = UnitFactors;
     auto byField = [&](double F::*field) { return [&p, field](double& v) { v = p.scale(v, field); }; };
@@ -302,29 +368,20 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     auto temperature = [&](double& v) { p.temperature(v); };
     auto length = [&](double& v) { p.length(v); };
     auto concentration = [&](double& v) { p.concentration(v); };
+    // An unset number stays unset.
+    auto optional = [](OptionalNumber& v, const auto& convert) {
+        if (v) convert(*v);
+    };
 
-    for (auto* list : {&m.di, &m.dj, &m.dk})
-        for (double& v : *list) p.length(v);
-    p.length(m.topDepth);
-    if (m.cpor >= 0) p.compressibility(m.cpor);
-    p.pressure(m.prpor);
-    m.sigma = (1 / (p.s.length * p.s.length)) * m.sigma / (1 / (p.t.length * p.t.length));
-    for (double* v : {&m.thconr, &m.hlOverLambda, &m.hlUnderLambda}) byField (&F::thermalConductivity)(*v);
-    for (double* v : {&m.hlOverRhoc, &m.hlUnderRhoc}) byField (&F::volumetricHeat)(*v);
+    // The model's own numbers, lists and cell arrays by the quantity their description gives.
+    for (const FieldDescription& f : modelFields())
+        if (f.quantity != Quantity::None) convertField(m, f, p);
     convertColumn(m.pvt, 0, pressure);
     convertColumn(m.pvt, 1, [&](double& v) { p.gasLiquidRatio(v); });
     if (m.pvtKind.find("BG") != std::string::npos)
         convertColumn(m.pvt, 3, [&](double& v) { p.liquidGasRatio(v); });
     else
         convertColumn(m.pvt, 3, [&](double& v) { p.gasLiquidRatio(v); });
-    for (double* v : {&m.rhoO, &m.rhoW, &m.rhoG})
-        if (*v > 0) p.density(*v);
-    p.compressibility(m.cw);
-    p.compressibility(m.cvw);
-    p.pressure(m.refpw);
-    p.pressure(m.viscRefP);
-    p.gasLiquidRatio(m.viscRefRs);
-    p.temperature(m.tres);
     convertColumn(m.specheat, 0, temperature);
     for (auto& row : m.specheat)
         for (std::size_t c = 1; c < row.size(); ++c) byField (&F::specificHeat)(row[c]);
@@ -342,12 +399,10 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
                      &m.alsurfad, &m.alpolads})
         convertColumn(*t, 0, concentration);
     convertColumn(m.surfst, 1, byField(&F::interfacialTension));
-    for (double* v : {&m.rockRho, &m.cmax, &m.surfRockRho}) p.concentration(*v);
     for (auto& s : m.gcSolutions) {
         p.temperature(s.T);
-        if (s.pres > 0) p.pressure(s.pres);
+        optional(s.pres, pressure);
     }
-    if (m.gcPchem > 0) p.pressure(m.gcPchem);
     for (auto& c : m.kvComps) {
         const bool shifted = c.kv1 != 0 || c.kv4 != 0;
         byField (&F::molarMass)(c.cmm);
@@ -368,29 +423,18 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
         c.hvr = (std::pow(p.s.perTemperature, e) * p.s.molarEnergy) * c.hvr /
                 (std::pow(p.t.perTemperature, e) * p.t.molarEnergy);
     }
-    for (double* v : {&m.kvPrsr, &m.kvPsurf}) p.pressure(*v);
-    for (double* v : {&m.kvTemr, &m.kvTsurf}) p.temperature(*v);
     for (auto& r : m.sat) {
         p.pressure(r.pcmax);
         convertColumn(r.swt, 3, pressure);
         convertColumn(r.sgt, 3, pressure);
     }
-    for (double* v : {&m.refDepth, &m.dwoc, &m.dgoc}) p.length(*v);
-    p.pressure(m.refPres);
-    if (m.pb > 0) p.pressure(m.pb);
-    for (ArraySpec* a : {&m.initP, &m.initPF}) {
-        p.pressure(a->con);
-        for (double& v : a->values) p.pressure(v);
-    }
-    p.temperature(m.temper);
     convertColumn(m.tempvd, 0, length);
     convertColumn(m.tempvd, 1, temperature);
-    if (m.normPress > 0) p.pressure(m.normPress);
     const double wiS = p.s.liquidVolume / p.s.pressure, wiT = p.t.liquidVolume / p.t.pressure;
     for (auto& w : m.wells) {
         p.length(w.rw);
-        if (w.bhpDepth > -1e29) p.length(w.bhpDepth);
-        if (w.perfMode == "WI")
+        optional(w.bhpDepth, length);
+        if (w.perfMode == PerfMode::Wi)
             for (auto& perf : w.perfs) perf.value = wiS * perf.value / wiT;
     }
     for (auto& period : m.periods)
@@ -403,10 +447,9 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
                 byField (&F::mass)(c.rate);
             else
                 byField (&F::liquidVolume)(c.rate);
-            if (c.bhp > 0) p.pressure(c.bhp);
-            if (c.tinj > -1e29) p.temperature(c.tinj);
-            for (double* v : {&c.poly, &c.surf, &c.alk})
-                if (*v >= 0) p.concentration(*v);
+            optional(c.bhp, pressure);
+            optional(c.tinj, temperature);
+            for (OptionalNumber* v : {&c.poly, &c.surf, &c.alk}) optional(*v, concentration);
         }
 }
 
@@ -414,11 +457,12 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
 
 bool BuilderModel::convertUnits(const std::string& target, std::vector<std::string>& notes,
                                 std::string& error) {
-    if (target != "METRIC" && target != "FIELD" && target != "SI") {
+    const std::optional<UnitSystem> targetSystem = parseChoice<UnitSystem>(target);
+    if (!targetSystem) {
         error = "unit system " + target + " not supported (METRIC, FIELD, SI)";
         return false;
     }
-    if (target == units) return true;
+    if (*targetSystem == units) return true;
     for (int s = 0; s < 7; ++s)
         if (!raw[s].empty()) {
             error =
@@ -428,7 +472,8 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
         }
     // Converted on a copy, so that nothing changes unless the whole conversion completes.
     BuilderModel m = *this;
-    FreeTextContext context{UnitPair{UnitFactors::forSystem(units), UnitFactors::forSystem(target)}, {}, {}};
+    FreeTextContext context{
+        UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)}, {}, {}};
     convertModel(m, context.pair);
     std::vector<std::string> added;
     for (int s = 0; s < 7; ++s) {
@@ -456,7 +501,7 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
                         " in free keyword text has values that are not plain numbers (e.g. repeat counts "
                         "n*v) and was NOT "
                         "converted");
-    m.units = target;
+    m.units = *targetSystem;
     *this = std::move(m);
     notes.insert(notes.end(), added.begin(), added.end());
     return true;

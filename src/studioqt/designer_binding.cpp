@@ -69,7 +69,7 @@ QString expandUnits(const QString& text, const std::string& units) {
 }
 
 QString BuilderWindow::expandUnits(const QString& text) const {
-    return studio::expandUnits(text, model.units);
+    return studio::expandUnits(text, word(model.units));
 }
 
 Table tableToMatrix(const std::vector<std::vector<QVariant>>& rows) {
@@ -124,35 +124,97 @@ QWidget* withRowButtons(QObject* context, GridTable* table) {
     return box;
 }
 
-template <class Box, class Value>
-void BuilderWindow::bindSpin(Box* box, Value* field, const QString& tooltip) {
+namespace {
+
+// A spin box shows an unset number as -1 (held at the box's minimum); -1 entered unsets it.
+template <class Value>
+Value spinValue(const Value& field) {
+    return field;
+}
+template <class Value>
+Value spinValue(const std::optional<Value>& field) {
+    return field.value_or(Value(-1));
+}
+template <class Value>
+void storeSpinValue(Value& field, Value v) {
+    field = v;
+}
+template <class Value>
+void storeSpinValue(std::optional<Value>& field, Value v) {
+    field = v == Value(-1) ? std::nullopt : std::optional<Value>(v);
+}
+
+}  // namespace
+
+template <class Box, class Field>
+void BuilderWindow::bindSpin(Box* box, Field* field, const QString& tooltip) {
+    using Value = decltype(spinValue(*field));
     box->setKeyboardTracking(false);
     box->setToolTip(tooltip);
     connect(box, &Box::valueChanged, this, [this, field](Value v) {
         if (loading) return;
-        *field = v;
+        storeSpinValue(*field, v);
         markChanged();
     });
     refreshers.push_back([box, field] {
         const QSignalBlocker block(box);
-        box->setValue(*field);
+        box->setValue(spinValue(*field));
     });
 }
 
-QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QString& tooltip) {
+namespace {
+
+QSpinBox* intBox(int minimum, int maximum) {
     auto* box = new QSpinBox;
     box->setRange(minimum, maximum);
+    return box;
+}
+
+QDoubleSpinBox* numberBox(double minimum, double maximum, int decimals, const QString& unit) {
+    auto* box = new QDoubleSpinBox;
+    box->setMinimumWidth(110);
+    box->setRange(minimum, maximum);
+    box->setDecimals(decimals);
+    if (!unit.isEmpty()) box->setSuffix(" " + unit);
+    return box;
+}
+
+}  // namespace
+
+std::vector<std::function<void()>> BuilderWindow::takeRefreshers(std::size_t first) {
+    std::vector<std::function<void()>> taken(refreshers.begin() + static_cast<std::ptrdiff_t>(first),
+                                             refreshers.end());
+    refreshers.resize(first);
+    return taken;
+}
+
+void BuilderWindow::addUnusedGroup(int page, QWidget* group, std::function<bool()> unused,
+                                   const QString& placeholder) {
+    unusedGroups.push_back({page, group, std::move(unused), placeholder});
+}
+
+QSpinBox* BuilderWindow::ispin(int* field, int minimum, int maximum, const QString& tooltip) {
+    QSpinBox* box = intBox(minimum, maximum);
+    bindSpin(box, field, tooltip);
+    return box;
+}
+
+QSpinBox* BuilderWindow::ispin(std::optional<int>* field, int minimum, int maximum, const QString& tooltip) {
+    QSpinBox* box = intBox(minimum, maximum);
+    bindSpin(box, field, tooltip);
+    return box;
+}
+
+QDoubleSpinBox* BuilderWindow::dspin(OptionalNumber* field, double minimum, double maximum, int decimals,
+                                     const QString& unit, const QString& tooltip) {
+    QDoubleSpinBox* box = numberBox(minimum, maximum, decimals, unit);
     bindSpin(box, field, tooltip);
     return box;
 }
 
 QDoubleSpinBox* BuilderWindow::dspin(double* field, double minimum, double maximum, int decimals,
                                      const QString& unit, const QString& tooltip) {
-    auto* box = new QDoubleSpinBox;
-    box->setMinimumWidth(110);
-    box->setRange(minimum, maximum);
-    box->setDecimals(decimals);
-    if (!unit.isEmpty()) box->setSuffix(" " + unit);
+    QDoubleSpinBox* box = numberBox(minimum, maximum, decimals, unit);
     bindSpin(box, field, tooltip);
     return box;
 }
@@ -212,6 +274,25 @@ QComboBox* BuilderWindow::combo(std::string* field, const QStringList& items, co
     refreshers.push_back([box, field] { selectByFirstWord(box, *field); });
     return box;
 }
+
+template <class E>
+QComboBox* BuilderWindow::combo(E* field, const QStringList& items, const QString& tooltip) {
+    auto* box = new QComboBox;
+    box->addItems(items);
+    box->setToolTip(tooltip);
+    connect(box, &QComboBox::currentTextChanged, this, [this, field](const QString& t) {
+        if (loading) return;
+        const std::optional<E> choice = parseChoice<E>(firstWord(t).toStdString());
+        if (!choice) return;
+        *field = *choice;
+        markChanged();
+    });
+    refreshers.push_back([box, field] { selectByFirstWord(box, word(*field)); });
+    return box;
+}
+template QComboBox* BuilderWindow::combo(LayerOrder*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(OilRelPerm*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(LinearSolver*, const QStringList&, const QString&);
 
 QCheckBox* BuilderWindow::check(bool* field, const QString& caption, const QString& tooltip) {
     auto* box = new QCheckBox(caption);

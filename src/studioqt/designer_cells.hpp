@@ -1,5 +1,6 @@
 #pragma once
 // Cell values of the designer's tables and items of its combo boxes, shared by the page editors.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,16 @@ inline double numberOr(const QVariant& cell, double empty) {
 
 inline std::string textOf(const QVariant& cell) {
     return cell.toString().toStdString();
+}
+
+// The cell's number; unset for an empty cell.
+inline std::optional<double> optionalNumber(const QVariant& cell) {
+    return cell.isValid() ? std::optional<double>(cell.toDouble()) : std::nullopt;
+}
+
+// An empty cell for an unset number, else the number.
+inline QVariant numberCell(const std::optional<double>& value) {
+    return value ? QVariant(*value) : QVariant();
 }
 
 // An empty cell for a value below `unsetBelow` (the model's "not given"), else the value.

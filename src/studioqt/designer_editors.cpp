@@ -292,7 +292,7 @@ QWidget* BuilderWindow::pageGeo() {
         for (const auto& row : solutionTable->values()) {
             if (textOf(row[0]).empty()) continue;
             model.gcSolutions.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
-                                         numberOr(row[3], -1), textOf(row[4])});
+                                         optionalNumber(row[3]), textOf(row[4])});
         }
         markChanged();
     };
@@ -335,8 +335,8 @@ QWidget* BuilderWindow::pageGeo() {
 void BuilderWindow::fillGeochemistryTables() {
     Rows solutions;
     for (const auto& s : model.gcSolutions)
-        solutions.push_back({QString::fromStdString(s.name), s.T, s.pH, numberUnlessBelow(s.pres, 0),
-                             QString::fromStdString(s.conc)});
+        solutions.push_back(
+            {QString::fromStdString(s.name), s.T, s.pH, numberCell(s.pres), QString::fromStdString(s.conc)});
     solutionTable->setValues(solutions);
     Rows kinetics;
     for (const auto& k : model.gcKinetic)

@@ -25,21 +25,14 @@
 #include <vtkRenderer.h>
 
 #include "studioqt/designer_window.hpp"
-#include "studioqt/highlighters.hpp"
 #include "studioqt/vtk_view.hpp"
 
 namespace studio {
 
 namespace {
 
-constexpr std::size_t kHighlightLimit = 3145728;
-
-QString lengthUnit(const std::string& units) {
-    return units == "FIELD" ? "ft" : "m";
-}
-
-QString doubled(const char* text) {
-    return QString(text).replace("&", "&&");
+QString lengthUnit(UnitSystem units) {
+    return units == UnitSystem::Field ? "ft" : "m";
 }
 
 void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool visible) {
@@ -47,53 +40,6 @@ void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool
 }
 
 }  // namespace
-
-QWidget* BuilderWindow::pageIO() {
-    auto* form = new QFormLayout;
-    form->addRow("Title:", text(&model.title, "Case title (also the default file name)"));
-    auto* description = new QPlainTextEdit;
-    description->setMaximumHeight(110);
-    connect(description, &QPlainTextEdit::textChanged, this, [this, description] {
-        std::string t = description->toPlainText().toStdString();
-        if (loading || t == model.description) return;
-        model.description = std::move(t);
-        markChanged();
-    });
-    refreshers.push_back([this, description] {
-        const QSignalBlocker block(description);
-        description->setPlainText(QString::fromStdString(model.description));
-    });
-    form->addRow("Description:", description);
-    // The deck's own description (its leading comment) and unit system also while the case section
-    // is kept as text.
-    description->setProperty("zanDeckValue", true);
-    unitCombo = new QComboBox;
-    unitCombo->addItems({"METRIC (bar, m, m3/d, C)", "FIELD (psia, ft, STB/d, F)", "SI (kPa, m, m3/d, C)"});
-    unitCombo->setToolTip(
-        "Deck unit system of every value of the model; switching offers to convert all values");
-    connect(unitCombo, &QComboBox::currentTextChanged, this,
-            [this](const QString& t) { unitSystemChosen(t); });
-    refreshers.push_back([this] {
-        const QSignalBlocker block(unitCombo);
-        for (int i = 0; i < unitCombo->count(); ++i)
-            if (unitCombo->itemText(i).section(' ', 0, 0).toStdString() == model.units)
-                unitCombo->setCurrentIndex(i);
-    });
-    unitCombo->setProperty("zanDeckValue", true);
-    form->addRow("Unit system:", unitCombo);
-    form->addRow(
-        hintLabel("<b>Zan Studio Model Designer.</b> Every page edits one part of the model; the deck is "
-                  "regenerated on every "
-                  "change (right panel) and checked continuously (bottom). <b>Check with simulator</b> (F7) "
-                  "parses the deck "
-                  "with zansim's own reader; <b>Run</b> (F5) saves and submits it. Start from <i>New</i> "
-                  "&gt; example for "
-                  "each process: waterflood, black-oil, polymer, ASP, hot water, steam, CO2 storage, CO2 EOR "
-                  "(EOS), dual "
-                  "porosity, low-salinity polymer with geochemistry, steam with non-condensable gas (K-value "
-                  "thermal)."));
-    return wrapPage("Case Setup", "Case identification and units", form);
-}
 
 QWidget* BuilderWindow::pageGrid() {
     auto* layout = new QVBoxLayout;
@@ -176,60 +122,6 @@ void BuilderWindow::arrayEditor(QLayout* layout, const QString& title, ArraySpec
     layout->addWidget(group);
 }
 
-QWidget* BuilderWindow::pageProps() {
-    auto* layout = new QVBoxLayout;
-    arrayEditor(layout, "Porosity (matrix)", &model.por, 1, false, "por");
-    arrayEditor(layout, "Permeability I [mD]", &model.permI, 1000000000, false, "permI");
-    auto* jk = new QGroupBox("Permeability J / K");
-    auto* jkForm = new QFormLayout(jk);
-    QCheckBox* sameJ = check(&model.permJfromI, "PERMJ = PERMI (*EQUALSI); otherwise the PERMJ values below");
-    sameJ->setObjectName("permJfromI");
-    jkForm->addRow(sameJ);
-    layout->addWidget(jk);
-    arrayEditor(layout, "Permeability J [mD] (when not equal to PERMI)", &model.permJ, 1000000000, false,
-                "permJ");
-    unusedGroups.push_back(
-        {2, layout->itemAt(layout->count() - 1)->widget(), [this] { return model.permJfromI; }, "= PERMI"});
-    arrayEditor(layout, "Permeability K [mD]", &model.permK, 1000000000, true, "permK");
-
-    auto* rock = new QGroupBox("Rock compressibility and net-to-gross");
-    auto* form = new QFormLayout(rock);
-    auto named = [](QWidget* widget, const char* name) {
-        widget->setObjectName(name);
-        return widget;
-    };
-    form->addRow("Net-to-gross:", named(dspin(&model.ntg, 0, 1, 4), "ntg"));
-    form->addRow(unitLabel([this] {
-                     const QString p = model.units == "FIELD" ? "psia" : model.units == "SI" ? "kPa" : "bar";
-                     return "Rock compressibility [1/" + p + "]:";
-                 }),
-                 named(dspin(&model.cpor, 0, 1, 10), "cpor"));
-    form->addRow(ulab("Reference pressure [{P}]:"), named(dspin(&model.prpor, 0, 1000000, 3), "prpor"));
-    form->addRow("Pore-volume model:",
-                 named(combo(&model.poroModel, {"LINEAR", "QUADRATIC", "EXPONENTIAL"}), "poroModel"));
-    layout->addWidget(rock);
-
-    auto* thermalRock = new QGroupBox("Thermal rock properties");
-    thermalRock->setObjectName("thermalRock");
-    auto* thermal = new QFormLayout(thermalRock);
-    thermal->addRow(ulab("Thermal conductivity THCONR [{K}]:"), dspin(&model.thconr, 0, 1000000, 4));
-    thermal->addRow(ulab("Overburden heat capacity rho*c [{CVV}] (0: no heat loss):"),
-                    dspin(&model.hlOverRhoc, 0, 1000000000, 4));
-    thermal->addRow(ulab("Overburden conductivity [{K}]:"), dspin(&model.hlOverLambda, 0, 1000000000, 4));
-    thermal->addRow(ulab("Underburden heat capacity rho*c [{CVV}]:"),
-                    dspin(&model.hlUnderRhoc, 0, 1000000000, 4));
-    thermal->addRow(ulab("Underburden conductivity [{K}]:"), dspin(&model.hlUnderLambda, 0, 1000000000, 4));
-    thermal->addRow(hintLabel(
-        "Heat loss to the over- and underburden: Vinsome-Westerveld semi-analytical temperature profiles."));
-    vis.thermalRock = thermalRock;
-    layout->addWidget(thermalRock);
-    return wrapPage("Rock properties",
-                    "Porosity, permeability, compressibility (matrix values for dual porosity)", layout);
-}
-
-namespace {
-// A caption above a numeric table of number columns 70 px wide with its row buttons; the headers
-// follow the unit system when `templates` are given.
 QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QStringList& titles,
                        const QStringList& templates) {
     std::vector<ColSpec> columns;
@@ -242,150 +134,6 @@ QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QS
     v->addWidget(caption);
     v->addWidget(withRowButtons(&w, grid));
     return block;
-}
-
-}  // namespace
-
-QWidget* BuilderWindow::pageThermal() {
-    auto* layout = new QVBoxLayout;
-    auto* energy =
-        check(&model.thermal, "Energy equation (*THERMAL: hot-water flooding, thermal CO2 storage)");
-    vis.thermalCheck = energy;
-    layout->addWidget(energy);
-    auto* note = new QLabel("<i>The energy equation is always solved for this fluid model.</i>");
-    vis.thermalNote = note;
-    layout->addWidget(note);
-    auto* group = new QGroupBox("Thermal properties");
-    auto* v = new QVBoxLayout(group);
-    const std::tuple<const char*, Table*, QStringList, QStringList, QWidget**> tables[] = {
-        {"Specific heats (SPECHEAT)",
-         &model.specheat,
-         {"T", "cv oil", "cv water", "cv gas"},
-         {"T [{T}]", "cv oil [{CV}]", "cv water [{CV}]", "cv gas [{CV}]"},
-         &vis.specheat},
-        {"Rock heat capacity (SPECROCK, volumetric)",
-         &model.specrock,
-         {"T", "cv rock"},
-         {"T [{T}]", "cv rock [{CVV}]"},
-         &vis.specrock},
-        {"Oil viscosity vs T (OILVISCT)",
-         &model.oilvisct,
-         {"T", "mu oil"},
-         {"T [{T}]", "mu oil [cP]"},
-         &vis.oilvisct},
-        {"Water viscosity vs T (WATVISCT)",
-         &model.watvisct,
-         {"T", "mu water"},
-         {"T [{T}]", "mu water [cP]"},
-         &vis.watvisct}};
-    for (const auto& [caption, field, titles, templates, block] : tables) {
-        *block = labelledTable(*this, new QLabel(caption), field, titles, templates);
-        v->addWidget(*block);
-    }
-    vis.thermalBlock = new QWidget;
-    auto* form = new QFormLayout(vis.thermalBlock);
-    form->setContentsMargins(0, 0, 0, 0);
-    QDoubleSpinBox* refP = dspin(&model.viscRefP, 0, 1000000, 3);
-    QDoubleSpinBox* refRs = dspin(&model.viscRefRs, 0, 1000000, 3);
-    // Both values are written together: the first one set gives the other, still unset, the value the
-    // form shows instead of the unset mark.
-    for (double* partner : {&model.viscRefRs, &model.viscRefP}) {
-        QDoubleSpinBox* box = partner == &model.viscRefRs ? refP : refRs;
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this, partner](double) {
-            if (loading || *partner >= 0) return;
-            *partner = 0;
-            markChanged();
-        });
-    }
-    form->addRow(ulab("Viscosity reference pressure [{P}] / Rs [{RS}] (VISCREF):"),
-                 zeroMarginRow({refP, refRs}));
-    const std::tuple<bool*, const char*, const char*, std::array<double, 3>*> expansions[] = {
-        {&model.watdent, "Water thermal expansion (WATDENT: T_ref absolute [K | R], c1, c2)",
-         "WATDENT values:", &model.watdentV},
-        {&model.oildent, "Oil thermal expansion (OILDENT: T_ref absolute [K | R], c1, c2)",
-         "OILDENT values:", &model.oildentV}};
-    for (const auto& [flag, caption, label, values] : expansions) {
-        form->addRow(check(flag, caption));
-        form->addRow(label, zeroMarginRow({dspin(&(*values)[0], -1000000, 1000000, 8),
-                                           dspin(&(*values)[1], -1000000, 1000000, 8),
-                                           dspin(&(*values)[2], -1000000, 1000000, 8)}));
-    }
-    v->addWidget(vis.thermalBlock);
-    vis.thermalGroup = group;
-    layout->addWidget(group);
-    layout->addWidget(
-        hintLabel("Steam injection: well quality and injection temperature on the Schedule page (*QUAL, "
-                  "*TINJW); water/steam from IAPWS-IF97. Rock conductivity and heat loss on the Rock "
-                  "properties page. CO2 storage and K-value thermal models compute the fluid energies "
-                  "internally: only the rock heat capacity is entered here."));
-    return wrapPage("Thermal", "Hot water and steam processes", layout);
-}
-
-QWidget* BuilderWindow::pageChemical() {
-    auto* layout = new QVBoxLayout;
-    // One switch per process above the group of its data, shown while the switch is on.
-    auto process = [this, layout](bool* flag, const char* caption, const char* title, QWidget** group) {
-        layout->addWidget(check(flag, caption));
-        auto* box = new QGroupBox(title);
-        *group = box;
-        layout->addWidget(box);
-        return new QVBoxLayout(box);
-    };
-    QVBoxLayout* pv =
-        process(&model.polymer,
-                "Polymer (Todd-Longstaff mixing, adsorption, inaccessible pore volume, residual resistance)",
-                "Polymer", &vis.polymer);
-    pv->addWidget(labelledTable(*this, ulab("Viscosity multiplier PLYVISC (c [{C}], multiplier)"),
-                                &model.plyvisc, {"c", "mult"}, {}));
-    pv->addWidget(labelledTable(*this, new QLabel("Adsorption PLYADS (c, adsorbed mass / rock mass)"),
-                                &model.plyads, {"c", "C_ads"}, {}));
-    auto* form = new QFormLayout;
-    form->addRow("Inaccessible pore volume:", dspin(&model.ipv, 0, 1, 4));
-    form->addRow("Residual resistance factor:", dspin(&model.rrf, 1, 10000, 4));
-    form->addRow(ulab("Rock density [{RR}]:"), dspin(&model.rockRho, 0, 100000, 2));
-    form->addRow("Adsorption (1 = reversible, 2 = irreversible):", dspin(&model.polyAdsIdx, 1, 2, 0));
-    form->addRow("Maximum adsorption [mass / rock mass]:", dspin(&model.polyAdsMax, 0, 1, 10));
-    form->addRow(ulab("Maximum concentration PLYMAX [{C}]:"), dspin(&model.cmax, 0, 100000, 4));
-    form->addRow("Todd-Longstaff mixing parameter:", dspin(&model.mixPar, 0, 1, 3));
-    QCheckBox* salt = check(&model.plysalt, "Salinity / hardness dependence (*PLYSALT, needs geochemistry)");
-    QDoubleSpinBox* csepRef = dspin(&model.csepRef, 1e-9, 1000, 6);
-    // The reader takes only betaP >= 1, Sp <= 0 and Csep_ref > 0: parameters outside the spin box ranges
-    // (a model that never had the dependence, or a reference salinity that six decimals show as 0) are
-    // stored as the nearest value in range.
-    auto keepInRange = [this] {
-        if (loading) return;
-        const double before[] = {model.betaP, model.sP, model.csepRef};
-        model.betaP = std::clamp(model.betaP, 1.0, 1000.0);
-        model.sP = std::clamp(model.sP, -10.0, 0.0);
-        model.csepRef = std::clamp(model.csepRef, 1e-9, 1000.0);
-        if (before[0] != model.betaP || before[1] != model.sP || before[2] != model.csepRef) markChanged();
-    };
-    connect(salt, &QCheckBox::toggled, this, [keepInRange](bool on) {
-        if (on) keepInRange();
-    });
-    connect(csepRef, &QDoubleSpinBox::valueChanged, this, [keepInRange](double) { keepInRange(); });
-    form->addRow(salt);
-    form->addRow("betaP / Sp / Csep_ref [eq/kg]:",
-                 zeroMarginRow({dspin(&model.betaP, 1, 1000, 4), dspin(&model.sP, -10, 0, 4), csepRef}));
-    pv->addLayout(form);
-
-    QVBoxLayout* sv =
-        process(&model.surfactant, "Surfactant (interfacial tension, capillary desaturation, adsorption)",
-                "Surfactant", &vis.surfactant);
-    sv->addWidget(labelledTable(*this, ulab("Oil-water IFT SURFST (c [{C}], sigma [{IFT}])"), &model.surfst,
-                                {"c", "IFT"}, {}));
-    sv->addWidget(labelledTable(*this, ulab("Water viscosity SURFVISC (c [{C}], mu_w [cP])"), &model.surfvisc,
-                                {"c", "mu_w"}, {}));
-
-    QVBoxLayout* av = process(
-        &model.alkaline, "Alkaline (IFT reduction and adsorption multipliers with the alkali concentration)",
-        "Alkaline", &vis.alkaline);
-    av->addWidget(labelledTable(*this, ulab("IFT multiplier ALSURFST (c alkali [{C}], multiplier)"),
-                                &model.alsurfst, {"c alkali", "mult"}, {}));
-    layout->addWidget(
-        hintLabel("Adsorption / desaturation tables of surfactant and alkali are on the Saturation Functions "
-                  "page (per region); injected concentrations on the Schedule page."));
-    return wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", layout);
 }
 
 QWidget* BuilderWindow::pageInitial() {
@@ -499,90 +247,6 @@ QWidget* BuilderWindow::pageInitial() {
     layout->addWidget(geochemistry);
     return wrapPage("Initialization", "Pressure, saturations, temperature and pore-water chemistry at t = 0",
                     layout);
-}
-
-QWidget* BuilderWindow::pageNumerics() {
-    auto* form = new QFormLayout;
-    auto withDefault = [](auto* box) {
-        box->setSpecialValueText("default");
-        return box;
-    };
-    form->addRow("Maximum time step [d]:", dspin(&model.dtmax, 1e-8, 100000, 6));
-    form->addRow("Minimum time step [d]:", withDefault(dspin(&model.dtmin, -1, 1000, 8)));
-    form->addRow("First time step after well changes [d]:", dspin(&model.dtwell, 1e-8, 100000, 6));
-    form->addRow("Maximum Newton iterations:", ispin(&model.newtoncyc, 1, 200));
-    form->addRow("Maximum number of steps:", withDefault(ispin(&model.maxsteps, -1, 100000000)));
-    form->addRow(ulab("Target pressure change per step [{P}]:"),
-                 withDefault(dspin(&model.normPress, -1, 1000000, 4)));
-    form->addRow("Target saturation change per step:", withDefault(dspin(&model.normSatur, -1, 1, 4)));
-    form->addRow("Cell residual tolerance CNV (default 1e-3):", withDefault(dspin(&model.cnvtol, -1, 1, 12)));
-    form->addRow("Mass-balance tolerance (default 1e-7):", withDefault(dspin(&model.mbtol, -1, 1, 14)));
-    form->addRow("Linear solver:", combo(&model.solver, {"DIRECT (sparse LU, small models)",
-                                                         "CPR (CPR-AMG + FGMRES, large models)"}));
-    form->addRow("OpenMP threads (0: all):", ispin(&model.threads, 0, 256));
-    form->addRow(
-        hintLabel("Fully implicit Newton with automatic differentiation; adaptive time steps; oscillation "
-                  "damping."));
-    return wrapPage("Solver Controls", "Time stepping, Newton and linear solver controls", form);
-}
-
-QWidget* BuilderWindow::pageExtra() {
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(
-        hintLabel("Keywords typed here are appended to each section of the generated deck (any keyword "
-                  "of the Zan Suite reader, see the Deck Editor's keyword list)."));
-    for (int i = 0; i < 7; ++i) {
-        auto* group = new QGroupBox(QString("%1: kept as imported text (replaces the forms of this section)")
-                                        .arg(doubled(sectionTitle(i))));
-        auto* v = new QVBoxLayout(group);
-        auto* edit = new QPlainTextEdit;
-        edit->setMinimumHeight(160);
-        edit->setFont(QFont("Consolas", 9));
-        auto* highlighter = new DeckHighlighter(edit->document());
-        v->addWidget(edit);
-        auto* button = new QPushButton("Use the forms for this section instead");
-        connect(button, &QPushButton::clicked, this, [this, i] { useFormsFor(i); });
-        v->addWidget(button);
-        refreshers.push_back([this, i, edit, group, highlighter] {
-            const QSignalBlocker block(edit);
-            highlighter->setDocument(model.raw[i].size() <= kHighlightLimit ? edit->document() : nullptr);
-            edit->setPlainText(QString::fromStdString(model.raw[i]));
-            group->setVisible(!model.raw[i].empty());
-        });
-        connect(edit, &QPlainTextEdit::textChanged, this, [this, i, edit] {
-            // The highlighter re-colours the box after a refill and Qt reports that as a change: only
-            // text that differs from the model's is an edit, and a section not kept has none.
-            if (loading || model.raw[i].empty()) return;
-            std::string t = edit->toPlainText().toStdString();
-            // An emptied kept section stays kept: only the button gives it back to the forms.
-            if (t.empty()) t = " ";
-            if (t == model.raw[i]) return;
-            model.raw[i] = t;
-            markChanged();
-        });
-        layout->addWidget(group);
-    }
-    for (int i = 0; i < 7; ++i) {
-        auto* group = new QGroupBox(doubled(sectionTitle(i)));
-        auto* v = new QVBoxLayout(group);
-        auto* edit = new QPlainTextEdit;
-        edit->setMaximumHeight(90);
-        edit->setFont(QFont("Consolas", 9));
-        new DeckHighlighter(edit->document());
-        v->addWidget(edit);
-        refreshers.push_back([this, i, edit] {
-            const QSignalBlocker block(edit);
-            edit->setPlainText(QString::fromStdString(model.extra[i]));
-        });
-        connect(edit, &QPlainTextEdit::textChanged, this, [this, i, edit] {
-            std::string t = edit->toPlainText().toStdString();
-            if (loading || t == model.extra[i]) return;
-            model.extra[i] = std::move(t);
-            markChanged();
-        });
-        layout->addWidget(group);
-    }
-    return wrapPage("Additional keywords", "Free deck text per section", layout);
 }
 
 void BuilderWindow::updateVisibility() {

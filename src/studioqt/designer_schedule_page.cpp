@@ -75,7 +75,7 @@ QLayout* SchedulePage::build() {
 
 void SchedulePage::fillPeriods() {
     Rows rows;
-    for (const auto& p : w.model.periods) rows.push_back({p.tEnd, p.reports, numberUnlessBelow(p.dtwell, 0)});
+    for (const auto& p : w.model.periods) rows.push_back({p.tEnd, p.reports, numberCell(p.dtwell)});
     periods->setValues(rows);
 }
 
@@ -89,10 +89,9 @@ void SchedulePage::loadControls() {
         for (std::size_t i = 0; i < p.ctl.size() && i < w.model.wells.size(); ++i) {
             const auto& c = p.ctl[i];
             rows.push_back({QString::fromStdString(w.model.wells[i].name), c.open,
-                            QString::fromStdString(c.rateType), c.rate, numberUnlessBelow(c.bhp, 0),
-                            c.tinj <= -1e29 ? QVariant() : QVariant(c.tinj), numberUnlessBelow(c.qual, 0),
-                            numberUnlessBelow(c.poly, 0), numberUnlessBelow(c.surf, 0),
-                            numberUnlessBelow(c.alk, 0), QString::fromStdString(c.sol)});
+                            QString::fromStdString(c.rateType), c.rate, numberCell(c.bhp), numberCell(c.tinj),
+                            numberCell(c.qual), numberCell(c.poly), numberCell(c.surf), numberCell(c.alk),
+                            QString::fromStdString(c.sol)});
         }
     } else {
         controlCaption->setText("<b>Well controls</b> (no period)");
@@ -113,12 +112,12 @@ void SchedulePage::writeControls() {
         c.open = row[1].toBool();
         c.rateType = textOf(row[2]);
         c.rate = numberOr(row[3], 0);
-        c.bhp = numberOr(row[4], -1);
-        c.tinj = numberOr(row[5], -1e30);
-        c.qual = numberOr(row[6], -1);
-        c.poly = numberOr(row[7], -1);
-        c.surf = numberOr(row[8], -1);
-        c.alk = numberOr(row[9], -1);
+        c.bhp = optionalNumber(row[4]);
+        c.tinj = optionalNumber(row[5]);
+        c.qual = optionalNumber(row[6]);
+        c.poly = optionalNumber(row[7]);
+        c.surf = optionalNumber(row[8]);
+        c.alk = optionalNumber(row[9]);
         c.sol = textOf(row[10]);
     }
     w.markChanged();
@@ -135,7 +134,7 @@ void SchedulePage::writePeriods() {
                                                             : BuilderModel::Period{};
         p.tEnd = row[0].toDouble();
         p.reports = std::max(row[1].toInt(), 1);
-        p.dtwell = numberOr(row[2], -1);
+        p.dtwell = optionalNumber(row[2]);
         edited.push_back(std::move(p));
     }
     w.model.periods = std::move(edited);

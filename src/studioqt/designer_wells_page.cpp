@@ -133,9 +133,9 @@ void WellsPage::loadForm() {
         const auto& well = w.model.wells[static_cast<std::size_t>(current)];
         name->setText(QString::fromStdString(well.name));
         solvent->setText(QString::fromStdString(well.solvent));
-        selectText(type, well.type);
+        selectText(type, word(well.type));
         selectText(fluid, well.fluid);
-        selectText(perfMode, well.perfMode);
+        selectText(perfMode, word(well.perfMode));
         selectText(dir, well.dir);
         rw->setValue(well.rw);
         geofac->setValue(well.geofac);
@@ -155,9 +155,11 @@ void WellsPage::storeForm() {
     const bool renamed = well.name != name->text().toStdString();
     well.name = name->text().toStdString();
     // A box that shows no item (a value it does not list) keeps the well's value.
-    for (auto [box, field] : {std::pair{type, &well.type}, std::pair{fluid, &well.fluid},
-                              std::pair{perfMode, &well.perfMode}, std::pair{dir, &well.dir}})
+    for (auto [box, field] : {std::pair{fluid, &well.fluid}, std::pair{dir, &well.dir}})
         if (box->currentIndex() >= 0) *field = box->currentText().toStdString();
+    if (const auto chosen = parseChoice<WellType>(type->currentText().toStdString())) well.type = *chosen;
+    if (const auto chosen = parseChoice<PerfMode>(perfMode->currentText().toStdString()))
+        well.perfMode = *chosen;
     well.solvent = solvent->text().toStdString();
     well.rw = rw->value();
     well.geofac = geofac->value();

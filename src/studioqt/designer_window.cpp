@@ -130,20 +130,28 @@ void BuilderWindow::buildUi() {
     pages = new QStackedWidget;
     wellsPage = std::make_unique<WellsPage>(*this);
     schedulePage = std::make_unique<SchedulePage>(*this);
+    casePage = std::make_unique<CasePage>(*this);
+    solverPage = std::make_unique<SolverPage>(*this);
+    chemicalPage = std::make_unique<ChemicalPage>(*this);
+    thermalPage = std::make_unique<ThermalPage>(*this);
+    rockPage = std::make_unique<RockPage>(*this);
+    textPage = std::make_unique<TextPage>(*this);
     QWidget* built[13] = {
-        pageIO(),
+        wrapPage("Case Setup", "Case identification and units", casePage->build()),
         pageGrid(),
-        pageProps(),
+        wrapPage("Rock properties",
+                 "Porosity, permeability, compressibility (matrix values for dual porosity)",
+                 rockPage->build()),
         pageFluid(),
-        pageThermal(),
-        pageChemical(),
+        wrapPage("Thermal", "Hot water and steam processes", thermalPage->build()),
+        wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
         pageGeo(),
         pageRockFluid(),
         pageInitial(),
-        pageNumerics(),
+        wrapPage("Solver Controls", "Time stepping, Newton and linear solver controls", solverPage->build()),
         wrapPage("Wells", "Well locations, perforations and completion data", wellsPage->build()),
         wrapPage("Schedule", "Well controls per period and report times", schedulePage->build()),
-        pageExtra()};
+        wrapPage("Additional keywords", "Free deck text per section", textPage->build())};
     for (QWidget* page : built) pages->addWidget(page);
 
     sectionTree = new QTreeWidget;
@@ -566,7 +574,8 @@ bool BuilderWindow::save(const QString& path) {
 void BuilderWindow::unitSystemChosen(const QString& entry) {
     if (loading) return;
     const std::string target = entry.section(' ', 0, 0).toStdString();
-    if (target == model.units) return;
+    const std::optional<UnitSystem> system = parseChoice<UnitSystem>(target);
+    if (!system || *system == model.units) return;
     QMessageBox box(
         QMessageBox::Question, "Unit system",
         QString("Change the unit system from %1 to %2.\n\nConvert: every value is converted (pressures, "
@@ -574,7 +583,7 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
                 "(Additional keywords boxes) *PVT, *PVTO, *PVDG, *DENSITY, *CW, *CVW, *REFPW and *TRES "
                 "are converted; any other keyword with units is listed afterwards and must be converted "
                 "by hand.\nRelabel only: the numbers are kept and read in the new units.")
-            .arg(QString::fromStdString(model.units), QString::fromStdString(target)),
+            .arg(QString(word(model.units)), QString::fromStdString(target)),
         QMessageBox::Cancel, this);
     QPushButton* convert = box.addButton("Convert", QMessageBox::AcceptRole);
     QPushButton* relabel = box.addButton("Relabel only", QMessageBox::DestructiveRole);
@@ -606,7 +615,7 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
         refreshForms();
         return;
     }
-    model.units = target;
+    model.units = *system;
     refreshForms();
     markChanged();
 }
@@ -651,6 +660,12 @@ void BuilderWindow::refreshForms() {
     fillGeochemistryTables();
     wellsPage->refresh();
     schedulePage->refresh();
+    casePage->refresh();
+    solverPage->refresh();
+    chemicalPage->refresh();
+    thermalPage->refresh();
+    rockPage->refresh();
+    textPage->refresh();
     updateVisibility();
     cellCountLabel->setText(cellCountText(model));
     loading = wasLoading;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +17,13 @@
 #include <vtkSmartPointer.h>
 
 #include "designer/builder_model.hpp"
+#include "studioqt/designer_case_page.hpp"
+#include "studioqt/designer_chemical_page.hpp"
+#include "studioqt/designer_rock_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
+#include "studioqt/designer_solver_page.hpp"
+#include "studioqt/designer_text_page.hpp"
+#include "studioqt/designer_thermal_page.hpp"
 #include "studioqt/designer_wells_page.hpp"
 #include "studioqt/widgets.hpp"
 #include "view/scene_view.hpp"
@@ -47,6 +54,7 @@ namespace studio {
 class DeckHighlighter;
 class LauncherWindow;
 class VtkView;
+class BuilderWindow;
 
 // The template with its unit placeholders ({L}, {P}, {T}, ...) written out for the unit system
 // `units` ("FIELD", "SI", anything else reads as METRIC).
@@ -63,6 +71,10 @@ std::vector<std::vector<QVariant>> matrixToTable(const Table& table);
 QLabel* hintLabel(const QString& text);
 // The table above a "+ row" / "- row" button pair.
 QWidget* withRowButtons(QObject* context, GridTable* table);
+// A caption above a numeric table of number columns 70 px wide with its row buttons, bound to
+// `field`; the headers follow the unit system when `templates` are given.
+QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QStringList& titles,
+                       const QStringList& templates);
 // The file name proposed for a model's deck: the title with every run of other characters than
 // letters, digits, "_" and "-" replaced by one "_", and ".dat".
 QString suggestedDeckName(const std::string& title);
@@ -189,7 +201,6 @@ class BuilderWindow : public QMainWindow {
     QTimer* deckTimer = nullptr;
     QLabel* cellCountLabel = nullptr;
     std::array<QSpinBox*, 3> gridSpins{};
-    QComboBox* unitCombo = nullptr;
 
     QComboBox* regionSelector = nullptr;
     QCheckBox* coreyCheck = nullptr;
@@ -205,9 +216,15 @@ class BuilderWindow : public QMainWindow {
     GridTable *componentTable = nullptr, *kvComponentTable = nullptr;
     GridTable *solutionTable = nullptr, *kineticTable = nullptr;
 
-    // The Wells and Schedule pages, each with its fields and editing.
+    // The pages that are classes of their own, each with its fields, editing and refresh.
     std::unique_ptr<WellsPage> wellsPage;
     std::unique_ptr<SchedulePage> schedulePage;
+    std::unique_ptr<CasePage> casePage;
+    std::unique_ptr<SolverPage> solverPage;
+    std::unique_ptr<ChemicalPage> chemicalPage;
+    std::unique_ptr<ThermalPage> thermalPage;
+    std::unique_ptr<RockPage> rockPage;
+    std::unique_ptr<TextPage> textPage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -265,34 +282,42 @@ class BuilderWindow : public QMainWindow {
     void buildUi();
     void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
-    QWidget* pageIO();
     QWidget* pageGrid();
-    QWidget* pageProps();
     QWidget* pageFluid();
-    QWidget* pageThermal();
-    QWidget* pageChemical();
     QWidget* pageGeo();
     QWidget* pageRockFluid();
     QWidget* pageInitial();
-    QWidget* pageNumerics();
-    QWidget* pageExtra();
     QWidget* previewPanel();
     void tabChanged(int index);
     void gridSizeChanged();
     void openDeckEditor();
     void writeKvComponents();
     void removeRegion();
-    template <class Box, class Value>
-    void bindSpin(Box* box, Value* field, const QString& tooltip);
+    template <class Box, class Field>
+    void bindSpin(Box* box, Field* field, const QString& tooltip);
 
   public:
+    // The number of field refreshes registered so far, and those from `first` on, taken out of the
+    // window's list for a page that refreshes its own fields.
+    std::size_t refresherCount() const { return refreshers.size(); }
+    std::vector<std::function<void()>> takeRefreshers(std::size_t first);
+    // A group of `page` that shows `placeholder` and no values (and is disabled) while `unused`.
+    void addUnusedGroup(int page, QWidget* group, std::function<bool()> unused, const QString& placeholder);
     // Form binding helpers: each creates a control bound to one model field and registers its refresh.
     QSpinBox* ispin(int* field, int minimum, int maximum, const QString& tooltip = {});
     QDoubleSpinBox* dspin(double* field, double minimum, double maximum, int decimals,
                           const QString& unit = {}, const QString& tooltip = {});
+    // A number the user may leave unset: the box shows -1 (held at its minimum) while it is unset,
+    // and setting -1 unsets it.
+    QSpinBox* ispin(std::optional<int>* field, int minimum, int maximum, const QString& tooltip = {});
+    QDoubleSpinBox* dspin(OptionalNumber* field, double minimum, double maximum, int decimals,
+                          const QString& unit = {}, const QString& tooltip = {});
     QLineEdit* text(std::string* field, const QString& tooltip = {});
     QLineEdit* list(std::vector<double>* field, const QString& tooltip = {});
     QComboBox* combo(std::string* field, const QStringList& items, const QString& tooltip = {});
+    // A closed choice: each item's first word is the choice's word.
+    template <class E>
+    QComboBox* combo(E* field, const QStringList& items, const QString& tooltip = {});
     QCheckBox* check(bool* field, const QString& caption, const QString& tooltip = {});
     GridTable* table(Table* field, std::vector<ColSpec> columns, int minimumRows);
     QLabel* unitLabel(std::function<QString()> textOf);

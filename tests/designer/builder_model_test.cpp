@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "designer/builder_model.hpp"
@@ -118,14 +119,14 @@ TEST(ModelJson, ReadsOlderAndLooserForms) {
 TEST(ModelJson, RoundTripsAFullModel) {
     BuilderModel m;
     m.title = "Three wells, \"quoted\" and ünïcode";
-    m.units = "FIELD";
+    m.units = studio::UnitSystem::Field;
     m.nx = 3;
     m.di = {1.5, 2.5, 1.0 / 3.0};
     m.permK = {"ALL", 1, {1, 2, 3, 4e-300}};
     m.pvt = {{14.7, 0, 1.05, 0.005, 1, 0.01}, {3000, 500, 1.2, 0.001, 0.8, 0.02}};
     m.comps = {{"C1", 190.6, 45.99, 0.099, 0.011, 16.04}};
     m.kvComps = {BuilderModel::KvComponent{}};
-    m.gcSolutions = {{"SEA", 25, 8.1, -1, "Na 10 Cl 10"}};
+    m.gcSolutions = {{"SEA", 25, 8.1, std::nullopt, "Na 10 Cl 10"}};
     m.gcKinetic = {{"Calcite", 1, 1, 0.5, "acid"}};
     m.watdentV = {300, 1e-4, 2e-6};
     m.sat.push_back(m.sat[0]);
@@ -134,7 +135,7 @@ TEST(ModelJson, RoundTripsAFullModel) {
     m.sat[1].extra = "*SLT\n1 2\n";
     BuilderModel::Well third;
     third.name = "OBS";
-    third.perfMode = "WI";
+    third.perfMode = studio::PerfMode::Wi;
     third.perfs = {{1, 1, 1, 5, 2.5}, {2, 1, 3, 3, 1}};
     m.wells.push_back(third);
     m.periods.push_back({730, 4, 0.5, {}});
@@ -167,7 +168,7 @@ TEST(ModelValues, CopiesAreDeep) {
 
     const BuilderModel::Well well;
     EXPECT_EQ(well.perfs.size(), 1u);
-    EXPECT_EQ(well.bhpDepth, -1e30);
+    EXPECT_FALSE(well.bhpDepth);
     const BuilderModel::KvComponent kv;
     EXPECT_EQ(kv.name, "WATER");
     EXPECT_EQ(kv.cmm, 0.018015);
@@ -177,7 +178,7 @@ TEST(ModelValues, CopiesAreDeep) {
 TEST(ModelValues, NewModelAndControls) {
     BuilderModel m;
     EXPECT_EQ(m.title, "new_model");
-    EXPECT_EQ(m.units, "METRIC");
+    EXPECT_EQ(std::string(studio::word(m.units)), "METRIC");
     EXPECT_EQ(m.nx * m.ny * m.nz, 100);
     ASSERT_EQ(m.wells.size(), 2u);
     EXPECT_EQ(m.wells[0].name, "INJ");
@@ -185,7 +186,7 @@ TEST(ModelValues, NewModelAndControls) {
     EXPECT_EQ(m.periods.size(), 1u);
     EXPECT_EQ(m.periods[0].tEnd, 365);
     EXPECT_EQ(m.model, "OILWATER");
-    EXPECT_EQ(m.kroil, "STONE2");
+    EXPECT_EQ(std::string(studio::word(m.kroil)), "STONE2");
     EXPECT_EQ(m.gcUnits, "PV");
     EXPECT_EQ(m.startY * 10000 + m.startM * 100 + m.startD, 20250101);
 
@@ -196,8 +197,8 @@ TEST(ModelValues, NewModelAndControls) {
     ASSERT_EQ(m.periods[0].ctl.size(), 3u);
     EXPECT_EQ(m.periods[0].ctl[0].rateType, "STG");
     EXPECT_EQ(m.periods[0].ctl[1].rateType, "STO");
-    EXPECT_EQ(m.periods[0].ctl[2].tinj, -1e30);
-    EXPECT_EQ(m.periods[0].ctl[2].bhp, -1);
+    EXPECT_FALSE(m.periods[0].ctl[2].tinj);
+    EXPECT_FALSE(m.periods[0].ctl[2].bhp);
 
     EXPECT_TRUE(read(R"({"model":"PR78"})").isCubicEos());
     EXPECT_FALSE(read(R"({"model":"pr78"})").isCubicEos());
@@ -301,4 +302,99 @@ TEST(Corey, WaterOilAndGasOilTables) {
     r.sgt = {{0, 0, 1, 0}, {0.5, 1, 0, 0}};
     EXPECT_EQ(studio::coreyWaterOilTable(r, true), r.swt);
     EXPECT_EQ(studio::coreyGasOilTable(r, 0.1), r.sgt);
+}
+
+// Marker lines of earlier designers hold -1 (or -1e30) for a number left out: each reads back as
+// unset, a given number as given, and the JSON written again holds the same key and value text.
+TEST(ModelJson, UnsetNumbersOfEarlierFilesReadBackAndWriteTheSameText) {
+    using Get = std::optional<double> (*)(const BuilderModel&);
+    const struct {
+        const char* json;
+        Get field;
+        std::optional<double> value;
+        const char* written;
+    } cases[] = {
+        {R"({"cpor":-1})", [](const BuilderModel& m) { return m.cpor; }, std::nullopt, R"("cpor":-1.0)"},
+        {R"({"cpor":-1.0})", [](const BuilderModel& m) { return m.cpor; }, std::nullopt, R"("cpor":-1.0)"},
+        {R"({"cpor":2e-5})", [](const BuilderModel& m) { return m.cpor; }, 2e-5, R"("cpor":2e-05)"},
+        {R"({"cpor":true})", [](const BuilderModel& m) { return m.cpor; }, 1.0, R"("cpor":1.0)"},
+        {R"({"cpor":0})", [](const BuilderModel& m) { return m.cpor; }, 0.0, R"("cpor":0.0)"},
+        {R"({"pb":-1})", [](const BuilderModel& m) { return m.pb; }, std::nullopt, R"("pb":-1.0)"},
+        {R"({"pb":180})", [](const BuilderModel& m) { return m.pb; }, 180.0, R"("pb":180.0)"},
+        {R"({"viscRefP":-1,"viscRefRs":50})", [](const BuilderModel& m) { return m.viscRefP; }, std::nullopt,
+         R"("viscRefP":-1.0,"viscRefRs":50.0)"},
+        {R"({"gcPchem":-1})", [](const BuilderModel& m) { return m.gcPchem; }, std::nullopt,
+         R"("gcPchem":-1.0)"},
+        {R"({"dtmin":0.01})", [](const BuilderModel& m) { return m.dtmin; }, 0.01, R"("dtmin":0.01)"},
+        {R"({"normSatur":-1})", [](const BuilderModel& m) { return m.normSatur; }, std::nullopt,
+         R"("normSatur":-1.0)"},
+        {R"({"dtwell":-1})", [](const BuilderModel& m) { return m.dtwell; }, std::nullopt,
+         R"("dtwell":-1.0,)"},
+        {R"({})", [](const BuilderModel& m) { return m.dtwell; }, 1.0, R"("dtwell":1.0,)"},
+        {R"({"maxsteps":-1})",
+         [](const BuilderModel& m) { return m.maxsteps ? std::optional<double>(*m.maxsteps) : std::nullopt; },
+         std::nullopt, R"("maxsteps":-1,)"},
+        {R"({"maxsteps":500})",
+         [](const BuilderModel& m) { return m.maxsteps ? std::optional<double>(*m.maxsteps) : std::nullopt; },
+         500.0, R"("maxsteps":500,)"},
+        {R"({"wells":[{"bhpDepth":-1e30}]})", [](const BuilderModel& m) { return m.wells[0].bhpDepth; },
+         std::nullopt, R"("bhpDepth":-1e+30)"},
+        // The writer has always taken everything at or below -1e29 as no depth.
+        {R"({"wells":[{"bhpDepth":-2e29}]})", [](const BuilderModel& m) { return m.wells[0].bhpDepth; },
+         std::nullopt, R"("bhpDepth":-1e+30)"},
+        {R"({"wells":[{"bhpDepth":-1}]})", [](const BuilderModel& m) { return m.wells[0].bhpDepth; }, -1.0,
+         R"("bhpDepth":-1.0)"},
+        {R"({"wells":[{}],"periods":[{"ctl":[{"tinj":-1e30,"bhp":-1}]}]})",
+         [](const BuilderModel& m) { return m.periods[0].ctl[0].tinj; }, std::nullopt,
+         R"("bhp":-1.0,"tinj":-1e+30,"qual":-1.0,"poly":-1.0,"surf":-1.0,"alk":-1.0)"},
+        {R"({"wells":[{}],"periods":[{"ctl":[{"tinj":-1,"qual":0.7}]}]})",
+         [](const BuilderModel& m) { return m.periods[0].ctl[0].tinj; }, -1.0, R"("tinj":-1.0,"qual":0.7,)"},
+        {R"({"wells":[{}],"periods":[{"dtwell":0.5,"ctl":[{"poly":0}]}]})",
+         [](const BuilderModel& m) { return m.periods[0].ctl[0].poly; }, 0.0, R"("poly":0.0,)"},
+        {R"({"gcSolutions":[{"name":"SEA","pres":-1}]})",
+         [](const BuilderModel& m) { return m.gcSolutions[0].pres; }, std::nullopt, R"("pres":-1.0,)"},
+        {R"({"gcSolutions":[{"name":"SEA","pres":300}]})",
+         [](const BuilderModel& m) { return m.gcSolutions[0].pres; }, 300.0, R"("pres":300.0,)"},
+    };
+    for (const auto& c : cases) {
+        const BuilderModel m = read(c.json);
+        EXPECT_EQ(c.field(m), c.value) << c.json;
+        const std::string json = m.toJson();
+        EXPECT_NE(json.find(c.written), std::string::npos) << c.json << "\n" << json;
+        BuilderModel back;
+        std::string error;
+        ASSERT_TRUE(back.fromJson(json, error)) << error;
+        EXPECT_EQ(back, m) << c.json;
+        EXPECT_EQ(back.toJson(), json) << c.json;
+    }
+}
+
+// The closed choices read from the words earlier designers wrote and write the same words; a word
+// the choice does not have is refused with the key and the words it takes.
+TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
+    const BuilderModel m = read(R"({"units":"FIELD","kdir":"UP","kroil":"ECLDEFAULT","solver":"CPR",)"
+                                R"("wells":[{"type":"INJECTOR","perfMode":"WI"}]})");
+    EXPECT_EQ(m.units, studio::UnitSystem::Field);
+    EXPECT_EQ(m.kdir, studio::LayerOrder::Up);
+    EXPECT_EQ(m.kroil, studio::OilRelPerm::EclDefault);
+    EXPECT_EQ(m.solver, studio::LinearSolver::Cpr);
+    ASSERT_EQ(m.wells.size(), 1u);
+    EXPECT_EQ(m.wells[0].type, studio::WellType::Injector);
+    EXPECT_EQ(m.wells[0].perfMode, studio::PerfMode::Wi);
+    const std::string json = m.toJson();
+    for (const char* text : {R"("units":"FIELD")", R"("kdir":"UP")", R"("kroil":"ECLDEFAULT")",
+                             R"("solver":"CPR")", R"("type":"INJECTOR")", R"("perfMode":"WI")"})
+        EXPECT_NE(json.find(text), std::string::npos) << text;
+    const struct {
+        const char* json;
+        const char* error;
+    } refused[] = {
+        {R"({"units":"LAB"})", "Model Designer model data: units: unknown value 'LAB' (METRIC, FIELD, SI)"},
+        {R"({"kdir":"down"})", "Model Designer model data: kdir: unknown value 'down' (DOWN, UP)"},
+        {R"({"wells":[{"perfMode":"KH"}]})",
+         "Model Designer model data: perfMode: unknown value 'KH' (GEO, WI)"},
+        {R"({"solver":3})",
+         "Model Designer model data: [json.exception.type_error.302] type must be string, but is number"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(readError(c.json), c.error) << c.json;
 }

@@ -167,7 +167,7 @@ TEST(GridStatements, IntoTheModel) {
              return m.di == std::vector<double>{1, 2, 3};
          }},
         {"*DK *CON 4", 0, true, [](const auto& m) { return m.dk == std::vector<double>(2, 4.0); }},
-        {"*KDIR *UP", 0, true, [](const auto& m) { return m.kdir == "UP"; }},
+        {"*KDIR *UP", 0, true, [](const auto& m) { return m.kdir == studio::LayerOrder::Up; }},
         {"*KDIR *SIDEWAYS", 0, false, nullptr},
         {"*HLOSSPROP *OVERBUR 35 24 *UNDERBUR 30 20", 0, true,
          [](const auto& m) { return m.hlOverRhoc == 35 && m.hlUnderLambda == 20; }},

@@ -256,7 +256,7 @@ TEST(ImportDeck, CaseSetupTemperatureAndSolverStatements) {
         const std::string temper = std::string("\n*TEMPER ") + (c.temper > 50 ? "60.008\n" : "15.56\n");
         EXPECT_NE(r.model.toDeck().find(temper), std::string::npos) << r.model.toDeck();
         EXPECT_EQ(r.model.dtmax, c.dtmax);
-        EXPECT_EQ(r.model.solver, c.solver);
+        EXPECT_EQ(std::string(studio::word(r.model.solver)), c.solver);
         // A statement without a form stays as text: as free text of the section, or with the whole
         // section when the forms' own statement of that keyword does not match it.
         const std::string kept = r.model.extra[5] + r.model.raw[5];
@@ -503,7 +503,7 @@ TEST(DeckWriter, RichModelsImportBackIntoTheForms) {
              m.ntg = 0.9;
              m.cpor = 1e-5;
              m.prpor = 150;
-             m.kdir = "UP";
+             m.kdir = studio::LayerOrder::Up;
          }},
         {"polymer",
          [](BuilderModel& m) {
@@ -535,7 +535,7 @@ TEST(DeckWriter, RichModelsImportBackIntoTheForms) {
              m.normPress = 50;
              m.maxsteps = 999;
              m.threads = 2;
-             m.solver = "DIRECT";
+             m.solver = studio::LinearSolver::Direct;
          }},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,7 @@ BuilderModel convertedTo(BuilderModel m, const std::string& target) {
     std::vector<std::string> notes;
     std::string error;
     EXPECT_TRUE(m.convertUnits(target, notes, error)) << error;
-    EXPECT_EQ(m.units, target);
+    EXPECT_EQ(std::string(studio::word(m.units)), target);
     return m;
 }
 
@@ -32,7 +32,7 @@ TEST(UnitsRoundTrip, EveryExampleThereAndBack) {
     for (const std::string& name : studio::exampleNames()) {
         for (const auto& trip : trips) {
             BuilderModel start = studio::exampleModel(name);
-            start.units = trip.start;
+            start.units = *studio::parseChoice<studio::UnitSystem>(trip.start);
             const BuilderModel there = convertedTo(start, trip.via);
             EXPECT_NE(there.di, start.di) << name << ": cell sizes are lengths";
             const BuilderModel back = convertedTo(there, trip.start);

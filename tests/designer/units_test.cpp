@@ -18,7 +18,7 @@ const UnitPair kFieldToMetric{UnitFactors::forSystem("FIELD"), UnitFactors::forS
 
 BuilderModel fieldModel() {
     BuilderModel m;
-    m.units = "FIELD";
+    m.units = studio::UnitSystem::Field;
     return m;
 }
 
@@ -90,32 +90,36 @@ TEST(ConvertUnits, FieldToMetricValues) {
     m.topDepth = 1000;
     m.prpor = 14.7;
     m.tres = 60;
-    m.wells[0].perfMode = "WI";
+    m.wells[0].perfMode = studio::PerfMode::Wi;
     m.wells[0].perfs = {{1, 1, 1, 1, 1.0}};
     m.periods[0].ctl[0].rateType = "STG";
     m.periods[0].ctl[0].rate = 1000;
     m.periods[0].ctl[1].rateType = "STO";
     m.periods[0].ctl[1].rate = 500;
-    m.cpor = -1;
+    m.cpor.reset();
     m.rhoG = 0;
-    m.periods[0].ctl[1].poly = -1;
-    m.periods[0].ctl[0].bhp = -1;  // unset
+    m.periods[0].ctl[1].poly.reset();
+    m.periods[0].ctl[0].bhp.reset();
     m.kvComps = {BuilderModel::KvComponent{}};
     m.kvComps[0].kv5 = 123;  // kv1 and kv4 are 0: kv5 stays
     m.kvComps[0].hvr = 10;
     const BuilderModel c = converted(m, "METRIC");
-    EXPECT_EQ(c.units, "METRIC");
+    EXPECT_EQ(std::string(studio::word(c.units)), "METRIC");
     EXPECT_EQ(c.topDepth, 304.8);
     EXPECT_EQ(c.prpor, 1.0135293220957489);
     EXPECT_EQ(c.tres, 15.555555555555543);
     EXPECT_EQ(c.wells[0].perfs[0].value, 2.305915758420269);
     EXPECT_EQ(c.periods[0].ctl[0].rate, 28.316846592000005);
     EXPECT_EQ(c.periods[0].ctl[1].rate, 79.493647464);
-    EXPECT_EQ(c.wells[1].bhpDepth, -1e30);
-    EXPECT_EQ(c.periods[0].ctl[0].tinj, -1e30);
-    EXPECT_EQ(c.periods[0].ctl[0].bhp, -1);
-    EXPECT_EQ(c.periods[0].ctl[1].poly, -1);
-    EXPECT_EQ(c.cpor, -1);
+    EXPECT_FALSE(c.wells[1].bhpDepth);
+    EXPECT_FALSE(c.periods[0].ctl[0].tinj);
+    EXPECT_FALSE(c.periods[0].ctl[0].bhp);
+    EXPECT_FALSE(c.periods[0].ctl[1].poly);
+    EXPECT_FALSE(c.cpor);
+    // Unset numbers stay unset: no value appears in the deck from a unit switch.
+    EXPECT_FALSE(c.viscRefP);
+    EXPECT_FALSE(c.viscRefRs);
+    EXPECT_EQ(c.toDeck().find("*VISCREF"), std::string::npos);
     EXPECT_EQ(c.rhoG, 0);
     EXPECT_EQ(c.kvComps[0].kv5, 123);
     EXPECT_NEAR(c.kvComps[0].hvr, std::pow(1.8, 0.38) * 2.326 * 10, 1e-12);
@@ -125,7 +129,7 @@ TEST(ConvertUnits, MetricToSiScalesPressuresOnly) {
     BuilderModel m;
     m.refPres = 200;
     m.cw = 4e-5;
-    m.wells[0].perfMode = "WI";
+    m.wells[0].perfMode = studio::PerfMode::Wi;
     m.wells[0].perfs[0].value = 3;
     m.topDepth = 1234.5;
     m.rhoO = 850;
@@ -171,7 +175,7 @@ TEST(ConvertUnits, ThereAndBackReturnsEveryNumber) {
 
     for (const char* via : {"METRIC", "SI"}) {
         const BuilderModel back = converted(converted(m, via), "FIELD");
-        ASSERT_EQ(back.units, "FIELD");
+        ASSERT_EQ(std::string(studio::word(back.units)), "FIELD");
         // Every number of the JSON form within 1e-12 (relative).
         const std::string a = m.toJson(), b = back.toJson();
         std::vector<double> na, nb;

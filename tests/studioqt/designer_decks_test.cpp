@@ -395,11 +395,11 @@ class DesignerDecksTest : public QObject {
         settle();
         QVERIFY(!w.changed);
         const std::string before = w.model.toDeck();
-        const int index = w.unitCombo->currentIndex();
+        const int index = w.casePage->units->currentIndex();
         answerBoxes({"Cancel"});
-        w.unitCombo->setCurrentIndex(index == 0 ? 1 : 0);
+        w.casePage->units->setCurrentIndex(index == 0 ? 1 : 0);
         settle();
-        QCOMPARE(w.unitCombo->currentIndex(), index);
+        QCOMPARE(w.casePage->units->currentIndex(), index);
         QCOMPARE(w.model.toDeck(), before);
         QVERIFY(!w.changed);
         QVERIFY2(!w.windowTitle().endsWith(" *"), qPrintable(w.windowTitle()));

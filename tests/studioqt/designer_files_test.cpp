@@ -175,13 +175,13 @@ class DesignerFilesTest : public QObject {
                 }
         });
         poll.start(20);
-        w.unitCombo->setCurrentIndex(1);
+        w.casePage->units->setCurrentIndex(1);
         poll.stop();
         QVERIFY2(shown.contains("Grid & Rock"), qPrintable(shown));
-        QCOMPARE(w.model.units, std::string("METRIC"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("METRIC"));
         QCOMPARE(w.model.toDeck(), before);
         QVERIFY(!w.changed);
-        QCOMPARE(w.unitCombo->currentIndex(), 0);
+        QCOMPARE(w.casePage->units->currentIndex(), 0);
     }
 
     void suggestedNames() {

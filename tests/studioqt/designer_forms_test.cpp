@@ -26,6 +26,7 @@
 
 using studio::BuilderModel;
 using studio::BuilderWindow;
+using studio::OptionalNumber;
 
 namespace {
 
@@ -90,7 +91,7 @@ class DesignerFormsTest : public QObject {
         QVERIFY(w.deckView->toPlainText().contains("*NEWTONCYC 25"));
 
         fieldFor<QComboBox>(&w, "Linear solver:")->setCurrentIndex(1);
-        QCOMPARE(w.model.solver, std::string("CPR"));
+        QCOMPARE(std::string(studio::word(w.model.solver)), std::string("CPR"));
         QTest::qWait(450);
         QVERIFY(w.deckView->toPlainText().contains("*SOLVER *CPR"));
     }
@@ -130,9 +131,9 @@ class DesignerFormsTest : public QObject {
         BuilderWindow w(nullptr);
         auto* dtmin = fieldFor<QDoubleSpinBox>(&w, "Minimum time step [d]:");
         dtmin->setValue(0.5);
-        QCOMPARE(w.model.dtmin, 0.5);
+        QCOMPARE(w.model.dtmin, OptionalNumber(0.5));
         dtmin->setValue(dtmin->minimum());
-        QCOMPARE(w.model.dtmin, -1.0);
+        QVERIFY(!w.model.dtmin);
         QCOMPARE(dtmin->text(), QString("default"));
     }
 
@@ -165,11 +166,11 @@ class DesignerFormsTest : public QObject {
 
     void relabellingFollowsUnitSystem() {
         BuilderWindow w(nullptr);
-        w.model.units = "SI";
+        w.model.units = studio::UnitSystem::Si;
         w.refreshForms();
         QVERIFY(fieldFor<QDoubleSpinBox>(&w, "Target pressure change per step [kPa]:"));
         QCOMPARE(w.schedulePage->controls->horizontalHeaderItem(4)->text(), QString("BHP limit [kPa]"));
-        w.model.units = "FIELD";
+        w.model.units = studio::UnitSystem::Field;
         w.refreshForms();
         QVERIFY(fieldFor<QLineEdit>(&w, "DI [ft]:"));
         QVERIFY(fieldFor<QDoubleSpinBox>(&w, "Depth of the top of cell (1,1,1) [ft]:"));
@@ -177,22 +178,22 @@ class DesignerFormsTest : public QObject {
 
     void unitSwitchRelabelsOrConverts() {
         BuilderWindow w(nullptr);
-        QComboBox* units = w.unitCombo;
+        QComboBox* units = w.casePage->units;
         answerBoxes({"Relabel only"});
         units->setCurrentIndex(1);
-        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(w.model.refPres, 100.0);
         QVERIFY(w.changed);
         QVERIFY(fieldFor<QLineEdit>(&w, "DI [ft]:"));
         answerBoxes({"Cancel"});
         units->setCurrentIndex(0);
-        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(units->currentIndex(), 1);  // the refill shows the model's system again
-        w.model.units = "METRIC";
+        w.model.units = studio::UnitSystem::Metric;
         w.refreshForms();
         answerBoxes({"Convert", "OK"});
         units->setCurrentIndex(2);
-        QCOMPARE(w.model.units, std::string("SI"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("SI"));
         QCOMPARE(w.model.refPres, 10000.0);  // 100 bar
         QCOMPARE(fieldFor<QDoubleSpinBox>(&w, "Reference pressure [kPa]:")->value(), 10000.0);
     }
@@ -200,18 +201,18 @@ class DesignerFormsTest : public QObject {
     // Cleared cells of the control table store the unset markers and show empty after a reload.
     void wellControlCellsAndCaption() {
         BuilderWindow w(nullptr);
-        w.model.periods = {BuilderModel::Period{1234567, 1, -1, {}}};
+        w.model.periods = {BuilderModel::Period{1234567, 1, std::nullopt, {}}};
         w.schedulePage->current = 0;
         w.refreshForms();
         QCOMPARE(w.schedulePage->controlCaption->text(),
                  QString("<b>Well controls in period 1</b> (ending at day 1.23457e+06)"));
         const int bhp = 4, tinj = 5, target = 3;
         w.schedulePage->controls->item(0, bhp)->setText("250");
-        QCOMPARE(w.model.periods[0].ctl[0].bhp, 250.0);
+        QCOMPARE(w.model.periods[0].ctl[0].bhp, OptionalNumber(250.0));
         w.schedulePage->controls->item(0, bhp)->setText("");
-        QCOMPARE(w.model.periods[0].ctl[0].bhp, -1.0);
+        QVERIFY(!w.model.periods[0].ctl[0].bhp);
         w.schedulePage->controls->item(0, tinj)->setText("");
-        QCOMPARE(w.model.periods[0].ctl[0].tinj, -1e30);
+        QVERIFY(!w.model.periods[0].ctl[0].tinj);
         w.schedulePage->controls->item(0, target)->setText("");
         QCOMPARE(w.model.periods[0].ctl[0].rate, 0.0);
         w.model.periods[0].ctl[1].tinj = -5;
@@ -230,7 +231,7 @@ class DesignerFormsTest : public QObject {
         QCOMPARE(w.model.periods.size(), std::size_t(2));
         QCOMPARE(w.model.periods[1].tEnd, 730.0);
         QCOMPARE(w.model.periods[1].ctl.size(), w.model.wells.size());
-        QCOMPARE(w.model.periods[1].dtwell, -1.0);
+        QVERIFY(!w.model.periods[1].dtwell);
         QCOMPARE(w.schedulePage->current, 0);  // the new row was current before it held a period
         w.schedulePage->periods->setCurrentCell(0, 0);
         w.schedulePage->periods->setCurrentCell(1, 0);
@@ -300,7 +301,7 @@ class DesignerFormsTest : public QObject {
         QCOMPARE(w.model.kvComps[0].bvg, 1.5);
         w.solutionTable->setValues({{QString("brine"), 60.0, 7.0, QVariant(), QString("Na 0.1")}});
         w.solutionTable->item(0, 2)->setText("6.5");
-        QCOMPARE(w.model.gcSolutions[0].pres, -1.0);
+        QVERIFY(!w.model.gcSolutions[0].pres);
         QCOMPARE(w.model.gcSolutions[0].pH, 6.5);
         w.kineticTable->setValues({{QString("Calcite"), 1.0, 2.0, QVariant(), QString("ACID -0.3 14.4 1")}});
         w.kineticTable->item(0, 1)->setText("3");

@@ -24,6 +24,7 @@
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderWindow;
+using studio::OptionalNumber;
 
 namespace {
 
@@ -220,7 +221,7 @@ class DesignerPagesFluidTest : public QObject {
     // Fields of the fluid page with their unit labels in FIELD units, and what they write.
     void fluidFieldsReachTheDeck() {
         BuilderWindow w(nullptr);
-        w.model.units = "FIELD";
+        w.model.units = studio::UnitSystem::Field;
         w.model.model = "PR";
         w.model.comps = {{"C1", 190.6, 46, 0.099, 0.008, 16.04}, {"C3", 369.8, 42.5, 0.2, 0.152, 44.1}};
         w.refreshForms();
@@ -287,7 +288,7 @@ class DesignerPagesFluidTest : public QObject {
                                     {QString(), 25.0, 7.0, QVariant(), QString("Na 1")}});
         w.solutionTable->item(0, 3)->setText("");
         QCOMPARE(w.model.gcSolutions.size(), std::size_t(1));
-        QCOMPARE(w.model.gcSolutions[0].pres, -1.0);
+        QVERIFY(!w.model.gcSolutions[0].pres);
         w.fillGeochemistryTables();
         QCOMPARE(w.solutionTable->item(0, 3)->text(), QString());
         w.kineticTable->setValues({{QString("Calcite"), 0.5, 10.0, QVariant(), QString()}});
@@ -297,10 +298,10 @@ class DesignerPagesFluidTest : public QObject {
         auto pchem = rowSpins(w, kGeoPage, "Fixed chemistry pressure [bar]:");
         QCOMPARE(pchem.size(), 1);
         pchem[0]->setValue(150);
-        QCOMPARE(w.model.gcPchem, 150.0);
+        QCOMPARE(w.model.gcPchem, OptionalNumber(150.0));
         pchem[0]->setValue(pchem[0]->minimum());
         QCOMPARE(pchem[0]->text(), QString("cell pressure"));
-        QCOMPARE(w.model.gcPchem, -1.0);
+        QVERIFY(!w.model.gcPchem);
         QVERIFY(!QString::fromStdString(w.model.toDeck()).contains("*GCPCHEM"));
 
         w.changed = false;
@@ -339,7 +340,7 @@ class DesignerPagesFluidTest : public QObject {
     // VISCREF written with the value the form shows for the pair's other half.
     void thermalTablesAndReference() {
         BuilderWindow w(nullptr);
-        w.model.units = "FIELD";
+        w.model.units = studio::UnitSystem::Field;
         w.model.thermal = true;
         w.refreshForms();
         studio::GridTable* specheat = tableUnder(w, kThermalPage, "Specific heats (SPECHEAT)");
@@ -358,10 +359,10 @@ class DesignerPagesFluidTest : public QObject {
         const auto reference =
             rowSpins(w, kThermalPage, "Viscosity reference pressure [psia] / Rs [scf/STB] (VISCREF):");
         QCOMPARE(reference.size(), 2);
-        QCOMPARE(w.model.viscRefRs, -1.0);
+        QVERIFY(!w.model.viscRefRs);
         reference[0]->setValue(1500);
-        QCOMPARE(w.model.viscRefP, 1500.0);
-        QCOMPARE(w.model.viscRefRs, 0.0);
+        QCOMPARE(w.model.viscRefP, OptionalNumber(1500.0));
+        QCOMPARE(w.model.viscRefRs, OptionalNumber(0.0));
         QVERIFY(QString::fromStdString(w.model.toDeck()).contains("*VISCREF 1500 0\n"));
 
         const auto watdent = rowSpins(w, kThermalPage, "WATDENT values:");

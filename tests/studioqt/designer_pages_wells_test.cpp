@@ -214,22 +214,22 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(w.model.wells.size(), count);
         const BuilderModel::Well& well = w.model.wells.back();
         QCOMPARE(QString::fromStdString(well.name), name);
-        QCOMPARE(well.type, std::string("PRODUCER"));
+        QCOMPARE(std::string(studio::word(well.type)), std::string("PRODUCER"));
         QCOMPARE(well.fluid, std::string("WATER"));
-        QCOMPARE(well.perfMode, std::string("GEO"));
+        QCOMPARE(std::string(studio::word(well.perfMode)), std::string("GEO"));
         QCOMPARE(well.dir, std::string("K"));
         QCOMPARE(well.rw, 0.25);
         QCOMPARE(well.geofac, 0.249);
         QCOMPARE(well.wfrac, 1.0);
         QCOMPARE(well.skin, 0.0);
-        QCOMPARE(well.bhpDepth, -1e30);
+        QVERIFY(!well.bhpDepth);
         QVERIFY((well.perfs == std::vector<BuilderModel::Perforation>{{1, 1, 1, nz, 1.0}}));
         for (const auto& p : w.model.periods) {
             QCOMPARE(p.ctl.size(), count);
             QVERIFY(p.ctl.back().open);
             QCOMPARE(p.ctl.back().rateType, std::string("STO"));
             QCOMPARE(p.ctl.back().rate, 100.0);
-            QCOMPARE(p.ctl.back().bhp, -1.0);
+            QVERIFY(!p.ctl.back().bhp);
         }
         // The new well is selected and shown, with its row in the controls table.
         QCOMPARE(w.wellsPage->current, int(count) - 1);
@@ -430,9 +430,9 @@ class DesignerPagesWellsTest : public QObject {
             const auto& period = w.model.periods[static_cast<std::size_t>(p)];
             QCOMPARE(period.tEnd, v[0].toDouble());
             QCOMPARE(period.reports, v[1].toInt());
-            QCOMPARE(period.dtwell, v[2].toDouble());
+            QCOMPARE(period.dtwell.value_or(-1), v[2].toDouble());  // -1 in the table: unset
             QCOMPARE(period.ctl.size(), w.model.wells.size());
-            if (period.dtwell >= 0) times += "*DTWELL " + QString::number(period.dtwell).toStdString() + "\n";
+            if (period.dtwell) times += "*DTWELL " + QString::number(*period.dtwell).toStdString() + "\n";
             for (int q = 1; q <= period.reports; ++q)
                 times +=
                     "*TIME " +
@@ -824,8 +824,8 @@ class DesignerPagesWellsTest : public QObject {
         w.quiet = false;  // the unit switch asks
         QVERIFY(fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [kg/m3]:"));
         answerBoxes({"Convert", "OK"});
-        w.unitCombo->setCurrentIndex(1);
-        QCOMPARE(w.model.units, std::string("FIELD"));
+        w.casePage->units->setCurrentIndex(1);
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QVERIFY(!fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/ft3]:"));
         auto* density = fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/STB]:");
         QVERIFY(density);

@@ -457,7 +457,7 @@ class DesignerRunTest : public QObject {
         QWidget* page = w.pages->widget(8);
         auto* pb = page->findChild<QDoubleSpinBox*>("pb");
         typeInto(pb, "-1");
-        QCOMPARE(w.model.pb, -1.0);
+        QVERIFY(!w.model.pb);
         QCOMPARE(pb->text(), QString("saturated (no Pb)"));
         QVERIFY(w.model.toDeck().find("*PB") == std::string::npos);
 
@@ -513,7 +513,7 @@ class DesignerRunTest : public QObject {
         QWidget* initial = w.pages->widget(8);
         QWidget* rock = w.pages->widget(2);
         for (const Case& c : cases) {
-            w.model.units = c.units;
+            w.model.units = *studio::parseChoice<studio::UnitSystem>(c.units);
             w.refreshForms();
             QVERIFY2(fieldByLabel(initial, c.pressure) == initial->findChild<QWidget*>("initPCon"), c.units);
             QVERIFY2(fieldByLabel(initial, "Pressure mode:") == initial->findChild<QWidget*>("initPMode"),

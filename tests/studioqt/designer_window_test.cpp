@@ -298,7 +298,7 @@ class DesignerWindowTest : public QObject {
         BuilderWindow w(nullptr);
         w.openExample("Waterflood (oil-water)");
         const BuilderModel metric = w.model;
-        QCOMPARE(metric.units, std::string("METRIC"));
+        QCOMPARE(std::string(studio::word(metric.units)), std::string("METRIC"));
         {
             BoxAnswers none({});
             w.unitSystemChosen("METRIC (bar, m, m3/d, C)");
@@ -306,7 +306,7 @@ class DesignerWindowTest : public QObject {
         }
         {
             BoxAnswers answers({"Cancel"});
-            w.unitCombo->setCurrentIndex(1);
+            w.casePage->units->setCurrentIndex(1);
             QCOMPARE(answers.seen.size(), std::size_t(1));
             const BoxAnswers::Seen& box = answers.seen[0];
             QCOMPARE(box.title, QString("Unit system"));
@@ -321,35 +321,35 @@ class DesignerWindowTest : public QObject {
                                   QString("Relabel only:%1").arg(int(QMessageBox::DestructiveRole))}));
         }
         QCOMPARE(w.model, metric);
-        QCOMPARE(w.unitCombo->currentText(), QString("METRIC (bar, m, m3/d, C)"));
+        QCOMPARE(w.casePage->units->currentText(), QString("METRIC (bar, m, m3/d, C)"));
         QVERIFY(!w.changed);
 
         {
             BoxAnswers answers({"Relabel only"});
-            w.unitCombo->setCurrentIndex(1);
+            w.casePage->units->setCurrentIndex(1);
             QCOMPARE(answers.seen.size(), std::size_t(1));
         }
         BuilderModel field = metric;
-        field.units = "FIELD";
+        field.units = studio::UnitSystem::Field;
         QCOMPARE(w.model, field);
         QVERIFY(w.changed);
         QVERIFY(w.windowTitle().endsWith(" *"));
 
         for (int index : {0, 1}) {  // to METRIC and back to FIELD; no notes, so no message after the question
             BoxAnswers answers({"Convert"});
-            w.unitCombo->setCurrentIndex(index);
+            w.casePage->units->setCurrentIndex(index);
             QCOMPARE(answers.seen.size(), std::size_t(1));
-            QCOMPARE(w.unitCombo->currentIndex(), index);
+            QCOMPARE(w.casePage->units->currentIndex(), index);
             if (index == 0) QVERIFY(w.model.di != field.di);
         }
-        QCOMPARE(w.model.units, std::string("FIELD"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(QString::fromStdString(designer_test::modelDifference(field, w.model)), QString());
 
         w.model.extra[1] = "*PERMI *CON 100\n";
         w.model.sat[0].extra = "*SLT\n";
         {
             BoxAnswers answers({"Convert", "OK"});
-            w.unitCombo->setCurrentIndex(0);
+            w.casePage->units->setCurrentIndex(0);
             QCOMPARE(answers.seen.size(), std::size_t(2));
             QCOMPARE(answers.seen[1].title, QString("Unit system"));
             QCOMPARE(answers.seen[1].icon, QMessageBox::Information);
@@ -360,7 +360,7 @@ class DesignerWindowTest : public QObject {
                              "• Rock-fluid region 1: free text is not converted - check the values of *SLT "
                              "(METRIC)<br>"));
         }
-        QCOMPARE(w.model.units, std::string("METRIC"));
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("METRIC"));
     }
 
     // Every example exported as a study: an exact round trip, no temporary deck left, the window's

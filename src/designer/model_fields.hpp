@@ -1,0 +1,69 @@
+#pragma once
+// One description per field of the designer model: its JSON key, the quantity the unit switch
+// converts it as, the form's label and range, and the deck keyword of a one-value statement. The
+// JSON writer and reader walk this list, the unit switch converts by it, and the deck writer and the
+// forms take keywords, labels and ranges from it.
+#include <array>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "designer/builder_model.hpp"
+
+namespace studio {
+
+// What a number of the model measures, as the unit switch converts it. Density converts only a
+// positive value: a negative density stands for "none given".
+enum class Quantity {
+    None,
+    Length,
+    Pressure,
+    Temperature,
+    Compressibility,
+    Density,
+    GasLiquidRatio,
+    Concentration,
+    ThermalConductivity,
+    VolumetricHeat,
+    PerArea,
+};
+
+// A pointer to one member of the model, of any of the member types.
+using FieldMember = std::variant<
+    double BuilderModel::*, int BuilderModel::*, bool BuilderModel::*, std::string BuilderModel::*,
+    OptionalNumber BuilderModel::*, std::optional<int> BuilderModel::*, UnitSystem BuilderModel::*,
+    LayerOrder BuilderModel::*, OilRelPerm BuilderModel::*, LinearSolver BuilderModel::*,
+    ArraySpec BuilderModel::*, std::vector<double> BuilderModel::*, Table BuilderModel::*,
+    std::array<double, 3> BuilderModel::*, std::array<std::string, 7> BuilderModel::*,
+    std::vector<BuilderModel::Component> BuilderModel::*,
+    std::vector<BuilderModel::KvComponent> BuilderModel::*,
+    std::vector<BuilderModel::Solution> BuilderModel::*, std::vector<BuilderModel::Kinetic> BuilderModel::*,
+    std::vector<BuilderModel::SatRegion> BuilderModel::*, std::vector<BuilderModel::Well> BuilderModel::*,
+    std::vector<BuilderModel::Period> BuilderModel::*>;
+
+struct FieldDescription {
+    const char* key;
+    FieldMember member;
+    Quantity quantity = Quantity::None;
+    // The form's label (empty: the form builds its own) and the range of its spin box.
+    const char* label = "";
+    double minimum = 0, maximum = 0;
+    // The keyword of the deck statement "*KEYWORD value" that holds the field alone, else empty.
+    const char* keyword = "";
+    // The JSON number of an unset optional field.
+    double unsetMark = -1;
+    // An array specification that the JSON may also give as one number.
+    bool plainNumber = false;
+};
+
+// Every field of `BuilderModel` in declaration order (the order of the JSON keys).
+const std::vector<FieldDescription>& modelFields();
+
+// The description of one field; throws std::out_of_range for a member it does not describe.
+const FieldDescription& fieldOf(const FieldMember& member);
+
+// "*KEYWORD value\n" of a field that holds a number, nothing for an unset one.
+std::string statementOf(const BuilderModel& model, const FieldMember& member);
+
+}  // namespace studio
