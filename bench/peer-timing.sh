@@ -7,7 +7,7 @@
 # zansim / Flow of the wall times.
 #
 #   bench/peer-timing.sh [path/to/zansim]      (default: $ZANSIM, else build/bin/zansim)
-#   ZAN_THREADS_LIST="1 4"   thread counts (OMP_NUM_THREADS and --threads for zansim,
+#   ZAN_THREADS_LIST="1 4"   thread counts (e.g. "1 4 8") (OMP_NUM_THREADS and --threads for zansim,
 #                            --threads-per-process for flow)
 #   ZAN_PEER_CASES="spe1 spe9 box spe1-data spe9-data spe9cp-data"   cases;  ZAN_BOX_CELLS=1e5
 #                            (1e4, 1e5 or 1e6). The "-data" cases run zansim on the .DATA deck that
@@ -117,6 +117,9 @@ for name in $cases; do
           "$zansim" "$zan_deck" --out "$run/zan/case" --threads "$threads"
         OMP_NUM_THREADS=$threads timed "$name	$threads	$mode	flow" "$run/opm.log" \
           flow "$peer_deck" --output-dir="$run/opm" --threads-per-process="$threads" "${flow_limit[@]}"
+        # Only the logs are read afterwards: the result files of a 1e6-cell run are large enough
+        # that a whole series would fill the disk.
+        rm -rf "$run/zan" "$run/opm"
       done
     done
   done

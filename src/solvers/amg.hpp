@@ -78,6 +78,8 @@ class AmgHierarchy {
     // Builds the whole hierarchy from A (rows, rowPtr, colIdx, values; column indices in 0 .. rows-1,
     // rows need not be sorted), replacing any earlier levels.
     void setup(const CsrMatrix& a);
+    // The same, taking A's storage for the finest level instead of copying it.
+    void setup(CsrMatrix&& a);
     // New values for the finest level: when A has the finest level's pattern (same row starts and
     // columns) only the finest values, smoother data and ILU factors are recomputed and the coarse
     // levels are kept; any other A gets a full setup.
@@ -102,6 +104,8 @@ class AmgHierarchy {
 
   private:
     void solveCoarsest(AmgLevel& level);
+    // setup() on the finest level's own copy of A (row starts never empty).
+    void build(CsrMatrix fine);
 
     // Start vector of the prolongator's power iterations, kept between set-ups.
     std::vector<double> powerStart;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include <omp.h>
 
@@ -459,9 +460,19 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
     CsrMatrix fine;
     fine.rows = a.rows;
     fine.rowPtr = a.rowPtr;
-    if (fine.rowPtr.empty()) fine.rowPtr.assign(1, 0);
     fine.colIdx = a.colIdx;
     fine.values = a.values;
+    build(std::move(fine));
+}
+
+void AmgHierarchy::setup(CsrMatrix&& a) {
+    CsrMatrix fine = std::move(a);
+    fine.cols = 0;
+    build(std::move(fine));
+}
+
+void AmgHierarchy::build(CsrMatrix fine) {
+    if (fine.rowPtr.empty()) fine.rowPtr.assign(1, 0);
     // The sweep schedule of the finest level depends only on its pattern and the team: it is kept
     // from the previous hierarchy while both stay (the full set-ups of one run's Newton systems).
     AmgLevel kept;

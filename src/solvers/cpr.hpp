@@ -51,7 +51,8 @@ class CprPreconditioner {
     std::vector<double> pressureRowScale;
     std::vector<double> trueImpesWeights;  // n*N, replaced by the driver before each set-up
     std::vector<double> pressureResidual, pressureCorrection;
-    CsrMatrix pressureBuild;      // the pressure matrix being built; storage kept between set-ups
+    CsrMatrix pressureBuild;      // the pressure matrix being built; empty between set-ups
+                                  // unless the inner pressure solve keeps it
     std::vector<double> work;     // A z, then the stage-two residual
     std::vector<double> iluWork;  // result of the ILU sweeps
     // Every entry of every block of the last set-up's matrix is finite: A z is then formed from the

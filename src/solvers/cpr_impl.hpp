@@ -172,6 +172,8 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         ProfileTimer timer("cpr.amg_setup");
         if (reuse && !pressureAmg.levels.empty()) {
             pressureAmg.refresh(multigridMatrix);
+        } else if (!keep) {
+            pressureAmg.setup(std::move(ap));
         } else {
             pressureAmg.setup(multigridMatrix);
         }
@@ -179,7 +181,10 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     if (keep) {
         std::swap(pressureMatrix, ap);
     } else {
+        // The multigrid holds the finest pressure matrix itself: no second copy stays through the
+        // solve (the next set-up builds it anew).
         pressureMatrix = CsrMatrix{};
+        ap = CsrMatrix{};
     }
 
     if (thermalStage) {

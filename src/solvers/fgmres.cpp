@@ -232,7 +232,6 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
 
     if (ws.basis.size() < un * (m + 1)) ws.basis.resize(un * (m + 1));
     if (ws.directions.size() < un * m) ws.directions.resize(un * m);
-    if (ws.work.size() < un) ws.work.resize(un);
     ws.hessenberg.assign(static_cast<std::size_t>(m + 1) * m, 0.0);
     ws.cosines.assign(static_cast<std::size_t>(m), 0.0);
     ws.sines.assign(static_cast<std::size_t>(m), 0.0);
@@ -240,7 +239,6 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
 
     double* basis = ws.basis.data();
     double* dirs = ws.directions.data();
-    double* w = ws.work.data();
     double* hess = ws.hessenberg.data();
     double* cs = ws.cosines.data();
     double* sn = ws.sines.data();
@@ -280,11 +278,13 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
             if (result.iterations >= maxIterations) break;
             double* zj = vec(dirs, j);
             precond(vec(basis, j), zj);
+            // The new vector is orthogonalised and normalised where it is kept, V_{j+1}.
+            double* w = vec(basis, j + 1);
             op(zj, w);
             for (std::int32_t q = 0; q <= j + 1; ++q) H(q, j) = 0.0;
             const double wnorm = gramSchmidtTwice(n, j + 1, basis, w, &H(0, j));
             H(j + 1, j) = wnorm;
-            if (wnorm > 0.0) scale(n, 1.0 / wnorm, w, vec(basis, j + 1));
+            if (wnorm > 0.0) scale(n, 1.0 / wnorm, w, w);
             ++result.iterations;
             const GivensOutcome step = givensStep(&H(0, j), j, cs, sn, g, bnorm, tolerance);
             if (step.stalled) {

@@ -39,12 +39,12 @@ struct UninitialisedAllocator : std::allocator<T> {
 };
 
 // Work arrays reused by every call; they grow when needed and keep their capacity. Every vector of
-// the basis and of the directions is written before it is read.
+// the basis and of the directions is written before it is read, so only the vectors of the longest
+// cycle so far take memory. The new vector of iteration j is formed in V_{j+1}'s place.
 struct FgmresWorkspace {
     using Vectors = std::vector<double, UninitialisedAllocator<double>>;
     Vectors basis;                   // nN x (m+1): V_0 .. V_m, vector k at offset k*nN
     Vectors directions;              // nN x m: Z_k = M^-1 V_k
-    std::vector<double> work;        // nN: the new vector of each iteration
     std::vector<double> hessenberg;  // (m+1) x m, column j at offset j*(m+1)
     std::vector<double> cosines;     // m
     std::vector<double> sines;       // m

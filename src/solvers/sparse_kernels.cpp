@@ -9,6 +9,7 @@
 #include <memory>
 #include <numeric>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 #ifdef __SSE2__
@@ -249,24 +250,35 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
     }
 }
 
-// Products of up to this many 64-column words and wider than the masked ones (the finest level's
-// Galerkin products) mark every contribution's column in a bit per column and its word in a summary
-// word of the row: the row's columns then come out of its set words in ascending order, without a
-// test per contribution or an ordering of the row.
-constexpr std::size_t kBitmapProductMaxWords = 64;
+// Products of up to this many 64-column words and wider than the masked ones (the Galerkin products
+// of the finer levels) mark every contribution's column in a bit per column and its word in
+// summary words of the row, a bit per word: the row's columns then come out of its set words in
+// ascending order, without a test per contribution or an ordering of the row. Up to 64 words take
+// one summary word, up to 512 words eight.
+constexpr std::size_t kBitmapProductMaxWords = 512;
 
-// The words of B's columns, a bit per 64 columns, for every row of B.
+// Summary words per row for a product of the given number of 64-column words: 1, 2, 4 or 8.
+int summaryWordsFor(std::size_t words) {
+    return words <= 64 ? 1 : words <= 128 ? 2 : words <= 256 ? 4 : 8;
+}
+
+// The words of B's columns, a bit per 64 columns in Summary words, for every row of B.
+template <int Summary>
 std::vector<std::uint64_t> wordSummaries(const CsrMatrix& b) {
-    std::vector<std::uint64_t> summaries(static_cast<std::size_t>(b.rows), 0);
+    std::vector<std::uint64_t> summaries(static_cast<std::size_t>(b.rows) * Summary, 0);
     for (std::int32_t j = 0; j < b.rows; ++j)
-        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p)
-            summaries[j] |= std::uint64_t{1} << (b.colIdx[p] >> 6);
+        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p) {
+            const std::int32_t w = b.colIdx[p] >> 6;
+            summaries[static_cast<std::size_t>(j) * Summary + static_cast<std::size_t>(w >> 6)] |=
+                std::uint64_t{1} << (w & 63);
+        }
     return summaries;
 }
 
-// productRows for a product of at most 64 x 64 columns: the same dense row summed in the same
-// visiting order, the row's pattern in a bit per column, and the words it touches in the union of
-// the word summaries of the rows of B its entries select.
+// productRows for a product of at most 64 Summary words of columns: the same dense row summed in
+// the same visiting order, the row's pattern in a bit per column, and the words it touches in the
+// union of the word summaries of the rows of B its entries select.
+template <int Summary>
 void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64_t* summaries,
                        std::size_t width, std::int32_t begin, std::int32_t end, std::int32_t* rowLength,
                        ProductRows& out) {
@@ -276,7 +288,7 @@ void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
     double* ac = acc.data();
     std::uint64_t* bits = bitsOfRow.data();
     for (std::int32_t i = begin; i < end; ++i) {
-        std::uint64_t summary = 0;
+        std::uint64_t summary[Summary] = {};
         std::size_t contributions = 0;
         for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1]; ++pa) {
             const std::int32_t j = aCol[pa];
@@ -285,7 +297,9 @@ void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
             const double* bv = bVal + bPtr[j];
             const std::int32_t count = bPtr[j + 1] - bPtr[j];
             contributions += static_cast<std::size_t>(count);
-            summary |= summaries[j];
+            const std::uint64_t* sj = summaries + static_cast<std::size_t>(j) * Summary;
+#pragma GCC unroll 8
+            for (int s = 0; s < Summary; ++s) summary[s] |= sj[s];
             for (std::int32_t q = 0; q < count; ++q) {
                 const std::int32_t k = bc[q];
                 // The accumulator is 0 at a column's first contribution, and 0 + a b is a b.
@@ -297,10 +311,12 @@ void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
         std::int32_t* oc = nextRowCols(out);
         double* ov = nextRowVals(out);
         std::int32_t len = 0;
-        for (; summary != 0; summary &= summary - 1) {
-            const int w = std::countr_zero(summary);
-            len = gatherWord(bits[w], w * 64, ac, oc, ov, len);
-            bits[w] = 0;
+        for (int s = 0; s < Summary; ++s) {
+            for (std::uint64_t set = summary[s]; set != 0; set &= set - 1) {
+                const int w = s * 64 + std::countr_zero(set);
+                len = gatherWord(bits[w], w * 64, ac, oc, ov, len);
+                bits[w] = 0;
+            }
         }
         rowLength[i - begin] = len;
         if (!keepRow(out, len)) return;
@@ -557,6 +573,16 @@ void CsrMatrix::sortRows() {
 constexpr std::int64_t kProductSerialMaxWork = 200000;
 constexpr std::int32_t kProductMinRows = 256;
 
+// Calls f with std::integral_constant<int, words> for words 1, 2, 4, 8 or 16 (nothing for another
+// count): the word count of a kernel chosen at run time as its template argument.
+template <class F>
+void withWordCount(int words, F&& f) {
+    [&]<int... W>(std::integer_sequence<int, W...>) {
+        ((words == W && (f(std::integral_constant<int, W>{}), true)) || ...);
+    }
+    (std::integer_sequence<int, 1, 2, 4, 8, 16>{});
+}
+
 void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productCols, CsrMatrix& c) {
     const std::int32_t m = a.rows;
     c.rows = m;
@@ -582,26 +608,23 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
                           : words <= 8                          ? 8
                                                                 : 16;
     const bool bitmap = !dense && words > kMaskProductMaxWords && words <= kBitmapProductMaxWords;
+    const int summaryWords = bitmap ? summaryWordsFor(words) : 0;
     std::vector<std::uint64_t> masks;
-    if (bitmap) masks = wordSummaries(b);
-    if (maskWords == 2) masks = columnMasks<2>(b);
-    if (maskWords == 4) masks = columnMasks<4>(b);
-    if (maskWords == 8) masks = columnMasks<8>(b);
-    if (maskWords == 16) masks = columnMasks<16>(b);
+    if (maskWords > 0) withWordCount(maskWords, [&](auto w) { masks = columnMasks<decltype(w)::value>(b); });
+    if (summaryWords > 0)
+        withWordCount(summaryWords, [&](auto w) { masks = wordSummaries<decltype(w)::value>(b); });
     const auto fill = [&](std::int32_t begin, std::int32_t end, ProductRows& part) {
         std::int32_t* rowLength = c.rowPtr.data() + begin + 1;
         if (dense) {
             productRowsDense(a, denseB, width, begin, end, rowLength, part);
-        } else if (maskWords == 2) {
-            productRowsMasked<2>(a, b, masks.data(), width, begin, end, rowLength, part);
-        } else if (maskWords == 4) {
-            productRowsMasked<4>(a, b, masks.data(), width, begin, end, rowLength, part);
-        } else if (maskWords == 8) {
-            productRowsMasked<8>(a, b, masks.data(), width, begin, end, rowLength, part);
-        } else if (maskWords == 16) {
-            productRowsMasked<16>(a, b, masks.data(), width, begin, end, rowLength, part);
-        } else if (bitmap) {
-            productRowsBitmap(a, b, masks.data(), width, begin, end, rowLength, part);
+        } else if (maskWords > 0) {
+            withWordCount(maskWords, [&](auto w) {
+                productRowsMasked<decltype(w)::value>(a, b, masks.data(), width, begin, end, rowLength, part);
+            });
+        } else if (summaryWords > 0) {
+            withWordCount(summaryWords, [&](auto w) {
+                productRowsBitmap<decltype(w)::value>(a, b, masks.data(), width, begin, end, rowLength, part);
+            });
         } else {
             productRows(a, b, bRowsSingle, width, begin, end, rowLength, part);
         }

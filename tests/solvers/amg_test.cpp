@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -434,6 +435,43 @@ TEST(AmgSetup, SetupOnTheSamePatternCyclesLikeAFreshHierarchy) {
         EXPECT_EQ(x, expected) << "team " << team;
     }
     omp_set_num_threads(threads);
+}
+
+// A set-up that takes the matrix's storage builds the hierarchy of one that copies it: every level's
+// arrays and the V-cycle agree bit for bit, also over an earlier hierarchy of the same pattern, and
+// an empty matrix (no row starts) or one that names its column count becomes the same finest level.
+TEST(AmgSetup, SetupTakingTheMatrixBuildsTheCopiedHierarchy) {
+    const CsrMatrix a = poisson(70, 70);
+    const std::vector<double> b = smoothRhs(a.rows);
+    CsrMatrix named = a;
+    named.cols = a.rows;
+    for (const CsrMatrix& input : {a, named, CsrMatrix{}}) {
+        AmgHierarchy copied;
+        copied.setup(input);
+        for (const bool earlier : {false, true}) {
+            AmgHierarchy taken;
+            if (earlier) taken.setup(a);
+            CsrMatrix storage = input;
+            taken.setup(std::move(storage));
+            ASSERT_EQ(taken.levels.size(), copied.levels.size());
+            for (std::size_t l = 0; l < copied.levels.size(); ++l) {
+                for (const auto member : {&AmgLevel::A, &AmgLevel::P, &AmgLevel::R}) {
+                    const CsrMatrix& x = taken.levels[l].*member;
+                    const CsrMatrix& y = copied.levels[l].*member;
+                    EXPECT_EQ(x.rows, y.rows) << "level " << l;
+                    EXPECT_EQ(x.cols, y.cols) << "level " << l;
+                    EXPECT_EQ(x.rowPtr, y.rowPtr) << "level " << l;
+                    EXPECT_EQ(x.colIdx, y.colIdx) << "level " << l;
+                    EXPECT_EQ(x.values, y.values) << "level " << l;
+                }
+            }
+            if (input.rows == 0) continue;
+            std::vector<double> x(a.rows), y(a.rows);
+            taken.apply(b.data(), x.data());
+            copied.apply(b.data(), y.data());
+            EXPECT_EQ(x, y) << "over an earlier hierarchy: " << earlier;
+        }
+    }
 }
 
 TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {

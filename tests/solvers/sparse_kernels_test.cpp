@@ -223,11 +223,12 @@ CsrMatrix visitingOrderProduct(const CsrMatrix& a, const CsrMatrix& b) {
     return csrFromRows(rows, static_cast<int>(width));
 }
 
-// Products wider than 1024 columns (the finest multigrid level's Galerkin products) up to 4096
-// columns take their rows' patterns from a bit per column and a summary bit per word; one column more
-// takes the general kernel. Both give the visiting-order sums bit for bit: odd sizes, empty rows of A
-// and B, B with one entry per row, repeated columns, stored zeros, columns at the words' edges and
-// non-finite values.
+// Products wider than 1024 columns (the finer multigrid levels' Galerkin products) up to 32768
+// columns take their rows' patterns from a bit per column and a summary bit per word, in one, two,
+// four or eight summary words (up to 4096, 8192, 16384 and 32768 columns); one column more takes the
+// general kernel. Rows of many contributions per column (the coarse levels' products) are among
+// them. All give the visiting-order sums bit for bit: odd sizes, empty rows of A and B, B with one
+// entry per row, repeated columns, stored zeros, columns at the words' edges and non-finite values.
 TEST(SparseKernels, WideProductRowsAreTheVisitingOrderSumsBitForBit) {
     std::mt19937 gen(81);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -238,7 +239,8 @@ TEST(SparseKernels, WideProductRowsAreTheVisitingOrderSumsBitForBit) {
     };
     for (const Shape shape :
          {Shape{1025, 37, 9}, Shape{1710, 101, 5}, Shape{2047, 23, 1}, Shape{4033, 64, 30},
-          Shape{4096, 45, 12}, Shape{4097, 31, 7}, Shape{5000, 40, 1}}) {
+          Shape{4096, 45, 12}, Shape{4097, 31, 7}, Shape{5000, 40, 1}, Shape{6000, 50, 41},
+          Shape{8193, 61, 64}, Shape{16385, 70, 40}, Shape{32768, 45, 25}, Shape{32769, 50, 20}}) {
         const int width = shape.width;
         std::uniform_int_distribution<int> col(0, width - 1);
         std::vector<std::vector<std::pair<int, double>>> br(static_cast<std::size_t>(shape.bRows)), ar(53);
