@@ -72,22 +72,20 @@ bool SimulatorBase::newton(double dt) {
     m.geomechanics().startStep();
     m.beginStep(dt);
 
-    snapshot.startStep();
+    newtonRecord.snapshot.startStep();
     const std::int32_t kind = cs.fluid.modelKind;
     const bool thermalKind = kind == kModelSteam || kind == kModelKvThermal || kind == kModelStarsChem;
     m.setWellSwitchMode(options.wswitch >= 0 ? options.wswitch : (thermalKind ? 1 : 0));
     ladder.startNewtonSolve();
 
     m.updateCellProperties();
-    startPressure.assign(cells, 0.0);
-    startTemperature.assign(cells, 0.0);
-    startSaturation.assign(cells * 3, 0.0);
+    stepMeasures.startStep(cells);
     const std::size_t evaluated = m.evaluatedCells();
     for (std::size_t c = 0; c < cells && c < evaluated; ++c) {
-        startPressure[c] = m.primaryVariables()[c * nu];
-        startTemperature[c] = m.cellTemperature(c);
+        stepMeasures.startPressure[c] = m.primaryVariables()[c * nu];
+        stepMeasures.startTemperature[c] = m.cellTemperature(c);
         for (std::size_t j = 0; j < 3; ++j)
-            startSaturation[c * 3 + j] = m.cellSaturation(c, static_cast<int>(j));
+            stepMeasures.startSaturation[c * 3 + j] = m.cellSaturation(c, static_cast<int>(j));
     }
 
     m.startNewtonSolve();
@@ -118,7 +116,7 @@ bool SimulatorBase::newton(double dt) {
     bool switched = false;
 
     for (std::int32_t k = 0; k <= maxIt; ++k) {
-        newtonIteration = k;
+        newtonRecord.newtonIteration = k;
         stepLength = dt;
         m.setUpwindFrozen(k >= m.options.upwindFreezeIteration);
         ++stats.newtonIterationsTotal;
@@ -133,7 +131,8 @@ bool SimulatorBase::newton(double dt) {
 
         const std::int64_t bad = simloop::firstNonFinite(residual);
         if (bad >= 0) {
-            if (cs.backtracking && snapshot.valid() && k > 0 && snapshot.backtracks() < options.btMax) {
+            if (cs.backtracking && newtonRecord.snapshot.valid() && k > 0 &&
+                newtonRecord.snapshot.backtracks() < options.btMax) {
                 if (backtrack(k, std::numeric_limits<double>::infinity())) continue;
                 return false;
             }
@@ -150,7 +149,7 @@ bool SimulatorBase::newton(double dt) {
         const NewtonMeasures measures = measureConvergence(dt);
         const double cnv = measures.maxCnv;
         if (backtrack(k, cnv)) continue;
-        snapshot.setLastCnv(cnv);
+        newtonRecord.snapshot.setLastCnv(cnv);
 
         // Diagnostics.
         const FdJacobianTrigger& trigger = developer.diagnostics.fdJacobian;
@@ -205,18 +204,16 @@ bool SimulatorBase::newton(double dt) {
                 continue;
             }
             if (decision == Decision::AcceptStagnated) {
-                ++stagnantSteps;
+                ++stepMeasures.stagnantSteps;
                 if (verbose >= 2)
                     std::printf("      accepted at a stagnated residual (mb %.2e, cnv %.2e)\n",
                                 measures.materialBalanceUnweighted, cnv);
             }
             stats.newtonIterations += k;
-            lastNewtonIts = k;
+            newtonRecord.lastNewtonIts = k;
             m.updateCellProperties();
             const simloop::StepChanges changes = stepChanges();
-            maxDp = changes.pressure;
-            maxDs = changes.saturation;
-            maxDtemp = changes.temperature;
+            stepMeasures.accept({changes.pressure, changes.saturation, changes.temperature, k});
             return true;
         }
 
@@ -264,18 +261,18 @@ bool SimulatorBase::newton(double dt) {
 void SimulatorBase::saveIterate() {
     if (!caseSpec->backtracking) return;
     ModelIterate iterate(*model);
-    snapshot.save(iterate);
+    newtonRecord.snapshot.save(iterate);
 }
 
 void SimulatorBase::keepBacktrackStep() {
     ModelIterate iterate(*model);
-    snapshot.keepStep(iterate);
+    newtonRecord.snapshot.keepStep(iterate);
 }
 
 bool SimulatorBase::backtrack(std::int32_t k, double measure) {
     ModelIterate iterate(*model);
-    return snapshot.backtrack(iterate, {caseSpec->backtracking, options.btMax, options.btFactor}, k, measure,
-                              update, verbose);
+    return newtonRecord.snapshot.backtrack(iterate, {caseSpec->backtracking, options.btMax, options.btFactor},
+                                           k, measure, update, verbose);
 }
 
 void SimulatorBase::allocateGroupTargets() {

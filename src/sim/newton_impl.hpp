@@ -57,7 +57,8 @@ std::vector<double> Simulator<N>::cnvByEquation(double dt) const {
 
 template <int N>
 simloop::StepChanges Simulator<N>::stepChanges() const {
-    return simloop::stepChanges<N>(*model, startPressure, startSaturation, startTemperature);
+    return simloop::stepChanges<N>(*model, stepMeasures.startPressure, stepMeasures.startSaturation,
+                                   stepMeasures.startTemperature);
 }
 
 template <int N>

@@ -75,4 +75,12 @@ class NewtonSnapshot {
     double lastCnv_ = -1.0;
 };
 
+// The Newton driver's record: the iteration of the current call (read by the linear-system dump), the
+// iterations of the last converged step (read by the step control) and the backtracking snapshot.
+struct NewtonRecord {
+    std::int32_t newtonIteration = 0;
+    std::int32_t lastNewtonIts = 0;
+    NewtonSnapshot snapshot;
+};
+
 }  // namespace zan

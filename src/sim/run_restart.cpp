@@ -55,7 +55,7 @@ std::string componentText(const ModelBase& m) {
 
 // Every refusal goes through the file's `fail`.
 void SimulatorBase::restoreRun() {
-    const RestartFile& file = *restartReader;
+    const RestartFile& file = *restartSession.restartReader;
     ModelBase& m = *model;
     const std::vector<ReportStep>& schedule = caseSpec->schedule;
     // The mechanics are set up from the deck's initial state before the restart replaces it.
@@ -66,8 +66,9 @@ void SimulatorBase::restoreRun() {
 
     if (file.getString("case.components") != run_restart_detail::componentText(*model))
         file.fail("the components of this deck differ from the restart file");
-    if (runDigest.sections().empty()) runDigest = caseDigest(*caseSpec, m.grid, m.cells);
-    checkCaseDigest(file, runDigest);
+    if (restartSession.runDigest.sections().empty())
+        restartSession.runDigest = caseDigest(*caseSpec, m.grid, m.cells);
+    checkCaseDigest(file, restartSession.runDigest);
 
     const std::int64_t stage = file.getInt("sim.stage");
     const std::vector<double> stageEnds = file.getDoubles("sim.stageEnds");
@@ -149,8 +150,8 @@ void SimulatorBase::restoreRun() {
     s.newtonIterations = counter(2);
     s.linearIterations = counter(3);
     s.directSolves = counter(4);
-    failGrowLeft = counter(5);
-    stagnantSteps = counter(6);
+    stepMeasures.failGrowLeft = counter(5);
+    stepMeasures.stagnantSteps = counter(6);
     ladder.setLastFgmresIterations(counter(7));
 
     heatLossCum = file.getDouble("sim.heatLossCum");
@@ -188,8 +189,7 @@ inline std::string baseTableCarry(const std::string& path, double day) {
 }  // namespace run_restart_detail
 
 void SimulatorBase::continueOutputs() {
-    restartReader = std::make_unique<RestartFile>(restartFile);
-    const RestartFile& file = *restartReader;
+    const RestartFile& file = restartSession.open(restartFile);
     const std::string baseOut = file.getString("sim.out");
     const double day = file.getDouble("sim.t") / kSecondsPerDay;
 
@@ -203,8 +203,8 @@ void SimulatorBase::continueOutputs() {
 }
 
 std::size_t SimulatorBase::readRestart(double& t, double& dtNextValue) {
-    if (!restartReader) continueOutputs();
-    const RestartFile& file = *restartReader;
+    if (!restartSession.restartReader) continueOutputs();
+    const RestartFile& file = *restartSession.restartReader;
     const auto stage = static_cast<std::size_t>(file.getInt("sim.stage"));
     t = file.getDouble("sim.t");
     dtNextValue = file.getDouble("sim.dt");

@@ -22,9 +22,7 @@
 
 #include "core/well_spec.hpp"
 #include "output/checked_text_file.hpp"
-#include "output/output_lock.hpp"
 #include "output/report_arrays.hpp"
-#include "output/restart_digest.hpp"
 #include "output/sres_writer.hpp"
 #include "output/summary_tables.hpp"
 #include "sim/geomech_coupling.hpp"
@@ -32,9 +30,11 @@
 #include "sim/mineral_porosity.hpp"
 #include "sim/newton_snapshot.hpp"
 #include "sim/output_session.hpp"
+#include "sim/restart_session.hpp"
 #include "sim/run_options.hpp"
 #include "sim/run_stats.hpp"
 #include "sim/simulator_options.hpp"
+#include "sim/time_step_control.hpp"
 #include "sim/well_rules.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/fgmres.hpp"
@@ -46,7 +46,6 @@ namespace zan {
 struct CaseSpec;
 struct ReportStep;
 struct Well;
-class RestartFile;
 struct CellReportState;
 class ModelBase;
 template <int N>
@@ -216,9 +215,6 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     std::vector<ReportArray> cellFields() const;
     // Closes the table files that are open; throws "cannot write <path>: <reason>" when a close fails.
     void closeTables();
-    // Takes the output prefix's lock for the rest of the run and removes the temporary files that a
-    // killed run left under the prefix; nothing without a prefix.
-    void claimOutputs();
 
     // ---- state -----------------------------------------------------------------------------------
     // The members that hold files keep their relative order: when a run ends by an error, the output
@@ -244,25 +240,13 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     RunStats stats;
     double heatLossCum = 0.0;  // J
 
-    // Time-step control: the largest changes of the last step, the steps accepted at a stagnated
-    // residual and the *DTFAILGROW countdown and settings; the step-start copies for maxDp, maxDs and
-    // maxDtemp (one pressure, three saturations, one temperature per cell).
-    double maxDp = 0.0;
-    double maxDs = 0.0;
-    double maxDtemp = 0.0;
-    std::int32_t stagnantSteps = 0;
-    std::int32_t failGrowLeft = 0;
-    std::int32_t failGrowSteps = 0;
-    double failGrowFactor = 2.0;
-    std::vector<double> startPressure;
-    std::vector<double> startSaturation;
-    std::vector<double> startTemperature;
+    // Time-step control: the largest changes of the last step and the step-start copies they are
+    // measured from, the steps accepted at a stagnated residual and the *DTFAILGROW countdown.
+    StepChangeMeasures stepMeasures;
 
-    // Newton iteration: the iteration of the current call and the iterations of the last step; the
-    // backtracking snapshot (written by saveIterate) and the counters of the current call.
-    std::int32_t newtonIteration = 0;
-    std::int32_t lastNewtonIts = 0;
-    NewtonSnapshot snapshot;
+    // Newton iteration: the iteration of the current call, the iterations of the last step and the
+    // backtracking snapshot (written by saveIterate) with the counters of the current call.
+    NewtonRecord newtonRecord;
 
     // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
     // from it in the model's update), the step length of the current Newton call, and the ladder that
@@ -288,10 +272,7 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // Restart: the lock on the output prefix, held from the start of run to its end; the digest of
     // this case's static data that restart files carry and are checked against (runs with restarts
     // only); the open file of a resuming run and the once-only refusal warning.
-    std::unique_ptr<OutputLock> outputLock;
-    CaseDigest runDigest;
-    std::unique_ptr<RestartFile> restartReader;
-    bool restartWarned = false;
+    RestartSession restartSession;
 
     // Mineral porosity update (geochemistry runs with *GCPOROPERM).
     MineralPorosity minerals;

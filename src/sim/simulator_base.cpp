@@ -33,8 +33,8 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
     caseSpec = &caseIn;
     outPrefix = runOptions.outPrefix;
     verbose = runOptions.verbose;
-    failGrowSteps = caseIn.failGrowthSteps;
-    failGrowFactor = caseIn.failGrowthFactor;
+    stepMeasures.failGrowSteps = caseIn.failGrowthSteps;
+    stepMeasures.failGrowFactor = caseIn.failGrowthFactor;
     cellsFormat = runOptions.cellsFormat;
     releaseCorners = runOptions.releaseCorners;
     restartFile = runOptions.restartFile;
@@ -51,12 +51,6 @@ SimulatorBase::~SimulatorBase() = default;
 
 void SimulatorBase::closeTables() {
     outputs.close();
-}
-
-void SimulatorBase::claimOutputs() {
-    if (outPrefix.empty()) return;
-    outputLock = std::make_unique<OutputLock>(outPrefix);
-    removeStaleTempFiles(outPrefix);
 }
 
 void SimulatorBase::restoreTimeLevel() {
@@ -126,10 +120,9 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     else if (!modelWritesRestart())
         subject = "the cell model";
     if (!subject.empty()) {
-        if (!restartWarned)
+        if (restartSession.warnOnce())
             std::printf("  warning: restart files are not written: the state of %s is not covered\n",
                         subject.c_str());
-        restartWarned = true;
         return;
     }
 
@@ -138,8 +131,9 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     for (const FluidComponent& c : model->fluidComponents()) components += c.name + "\n";
     appendRestartText(buffer, "case.components", components);
     appendRestartText(buffer, "case.title", caseSpec->title);
-    if (runDigest.sections().empty()) runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
-    appendCaseDigest(buffer, runDigest);
+    if (restartSession.runDigest.sections().empty())
+        restartSession.runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
+    appendCaseDigest(buffer, restartSession.runDigest);
     appendRestartText(buffer, "sim.out", outPrefix);
     appendRestartInts(buffer, "sim.stage", {static_cast<std::int64_t>(stage)});
     std::vector<double> stageEnds;
@@ -148,9 +142,10 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
     appendRestartDoubles(buffer, "sim.stageEnds", stageEnds);
     appendRestartDoubles(buffer, "sim.t", {t});
     appendRestartDoubles(buffer, "sim.dt", {dtNextValue});
-    appendRestartInts(buffer, "sim.counters",
-                      {stats.steps, stats.failures, stats.newtonIterations, stats.linearIterations,
-                       stats.directSolves, failGrowLeft, stagnantSteps, ladder.lastFgmresIterations()});
+    appendRestartInts(
+        buffer, "sim.counters",
+        {stats.steps, stats.failures, stats.newtonIterations, stats.linearIterations, stats.directSolves,
+         stepMeasures.failGrowLeft, stepMeasures.stagnantSteps, ladder.lastFgmresIterations()});
     appendRestartDoubles(buffer, "sim.heatLossCum", {heatLossCum});
     appendRestartDoubles(buffer, "sim.massStart", stats.massStart);
     appendRestartDoubles(buffer, "sim.massNetIn", stats.massNetIn);
@@ -248,7 +243,7 @@ struct SimulatorBase::StepHost {
         }
     }
 
-    StepChanges stepChanges() const { return {sim.maxDp, sim.maxDs, sim.maxDtemp, sim.lastNewtonIts}; }
+    StepChanges stepChanges() const { return sim.stepMeasures.lastChanges(sim.newtonRecord.lastNewtonIts); }
 
     void stepSaved() {
         sim.model->saveTimeLevel();
@@ -273,9 +268,9 @@ RunStats SimulatorBase::run() {
     const std::vector<ReportStep>& schedule = caseSpec->schedule;
 
     // One run per output prefix: nothing of another run's outputs is touched once this fails.
-    claimOutputs();
+    restartSession.claim(outPrefix);
     if (!restartFile.empty() || restartInterval > 0)
-        runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
+        restartSession.runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
 
     rebuildPattern();
     model->saveTimeLevel();
@@ -317,7 +312,7 @@ RunStats SimulatorBase::run() {
         if (e.stepHint > 0.0) dtNext = e.stepHint;
 
         const AdvanceResult result =
-            advanceToReportTime(host, control, e.time, t, dtNext, stats, failGrowLeft);
+            advanceToReportTime(host, control, e.time, t, dtNext, stats, stepMeasures.failGrowLeft);
 
         writeSummaryRow(t);
         writeCells(t, entry + 1);
@@ -336,15 +331,15 @@ RunStats SimulatorBase::run() {
             "geomechanics: %ld mechanics solves, %ld time step(s) accepted at the fixed-stress iteration "
             "limit\n",
             static_cast<long>(coupling.mechSolves), static_cast<long>(coupling.fsLimitSteps));
-    if (stagnantSteps > 0)
+    if (stepMeasures.stagnantSteps > 0)
         std::printf(
             "note: %ld time step(s) accepted at a stagnated Newton residual (mass balance within 10 x "
             "MBTOL)\n",
-            static_cast<long>(stagnantSteps));
+            static_cast<long>(stepMeasures.stagnantSteps));
     stats.massEnd = model->componentMasses();
     computeMassBalance(stats);
     closeTables();
-    if (outputLock) outputLock->release();
+    restartSession.release();
     return stats;
 }
 

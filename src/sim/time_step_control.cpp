@@ -67,4 +67,20 @@ std::string dtminFailureMessage(double t, const std::string& lastError) {
     return message;
 }
 
+void StepChangeMeasures::startStep(std::size_t cells) {
+    startPressure.assign(cells, 0.0);
+    startTemperature.assign(cells, 0.0);
+    startSaturation.assign(cells * 3, 0.0);
+}
+
+void StepChangeMeasures::accept(const StepChanges& changes) {
+    maxDp = changes.pressure;
+    maxDs = changes.saturation;
+    maxDtemp = changes.temperature;
+}
+
+StepChanges StepChangeMeasures::lastChanges(std::int32_t newtonIterations) const {
+    return {maxDp, maxDs, maxDtemp, newtonIterations};
+}
+
 }  // namespace zan

@@ -4,11 +4,13 @@
 // Newton iterations and the growth limit after a failure. The loop that takes the steps up to one
 // report time is written once here over a host that performs the attempts and the bookkeeping, so
 // the driver and its tests run the same loop.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/units.hpp"
 #include "sim/run_stats.hpp"
@@ -43,6 +45,29 @@ struct StepChanges {
     double saturation = 0.0;
     double temperature = 0.0;
     std::int32_t newtonIterations = 0;
+};
+
+// The step-change measures of the run: the largest changes of the last converged step, the steps
+// accepted at a stagnated residual, the *DTFAILGROW countdown and settings, and the step-start copies
+// the changes are measured from (one pressure, three saturations, one temperature per cell).
+struct StepChangeMeasures {
+    // Zero step-start copies for `cells` cells, to be filled from the step's starting state.
+    void startStep(std::size_t cells);
+    // Keeps the changes of a converged step; its iterations are kept by the Newton driver.
+    void accept(const StepChanges& changes);
+    // The changes of the last converged step with its Newton iterations, as the step control reads them.
+    StepChanges lastChanges(std::int32_t newtonIterations) const;
+
+    double maxDp = 0.0;
+    double maxDs = 0.0;
+    double maxDtemp = 0.0;
+    std::int32_t stagnantSteps = 0;
+    std::int32_t failGrowLeft = 0;
+    std::int32_t failGrowSteps = 0;
+    double failGrowFactor = 2.0;
+    std::vector<double> startPressure;
+    std::vector<double> startSaturation;
+    std::vector<double> startTemperature;
 };
 
 // Size of the next attempt with the report time `remaining` seconds ahead: the proposed step bounded

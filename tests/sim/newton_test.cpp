@@ -250,9 +250,9 @@ void expectConverged() {
     EXPECT_LT(measures.materialBalanceUnweighted, box.f.spec.materialBalanceTolerance);
 
     // Iteration bookkeeping: the accepted index, one assembly per index.
-    EXPECT_GE(sim.lastNewtonIts, 1);
-    EXPECT_EQ(sim.stats.newtonIterations, sim.lastNewtonIts);
-    EXPECT_EQ(sim.stats.newtonIterationsTotal, sim.lastNewtonIts + 1);
+    EXPECT_GE(sim.newtonRecord.lastNewtonIts, 1);
+    EXPECT_EQ(sim.stats.newtonIterations, sim.newtonRecord.lastNewtonIts);
+    EXPECT_EQ(sim.stats.newtonIterationsTotal, sim.newtonRecord.lastNewtonIts + 1);
     EXPECT_GT(sim.stats.linearIterations + sim.stats.directSolves, 0);
 
     // The box is closed: every component's mass is kept.
@@ -262,14 +262,15 @@ void expectConverged() {
         EXPECT_NEAR(after[c], before[c], 1e-6 * std::max(1.0, before[c])) << "component " << c;
 
     // Changes over the step, against the step start.
-    EXPECT_GT(sim.maxDp, 0.0);
-    EXPECT_GT(sim.maxDs, 0.0);
-    EXPECT_LT(sim.maxDs, 0.5);
-    EXPECT_EQ(sim.maxDtemp, 0.0);
+    EXPECT_GT(sim.stepMeasures.maxDp, 0.0);
+    EXPECT_GT(sim.stepMeasures.maxDs, 0.0);
+    EXPECT_LT(sim.stepMeasures.maxDs, 0.5);
+    EXPECT_EQ(sim.stepMeasures.maxDtemp, 0.0);
     double largest = 0.0;
     for (std::size_t c = 0; c < m.props.size(); ++c)
-        largest = std::max(largest, std::fabs(m.primaryVariables()[c * N] - sim.startPressure[c]));
-    EXPECT_DOUBLE_EQ(sim.maxDp, largest);
+        largest =
+            std::max(largest, std::fabs(m.primaryVariables()[c * N] - sim.stepMeasures.startPressure[c]));
+    EXPECT_DOUBLE_EQ(sim.stepMeasures.maxDp, largest);
 }
 
 TEST(NewtonIteration, ConvergesAClosedBox) {
@@ -331,9 +332,9 @@ TEST(NewtonIteration, BacktrackingKeepsTheConvergedResult) {
     ClosedBox<3> box;
     box.f.spec.backtracking = true;
     ASSERT_TRUE(box.sim->newton(20.0 * 86400.0));
-    EXPECT_TRUE(box.sim->snapshot.valid());
-    EXPECT_EQ(box.sim->snapshot.backtracks(), 0);
-    EXPECT_EQ(box.sim->snapshot.unknowns().size(), box.f.model->primaryVariables().size());
+    EXPECT_TRUE(box.sim->newtonRecord.snapshot.valid());
+    EXPECT_EQ(box.sim->newtonRecord.snapshot.backtracks(), 0);
+    EXPECT_EQ(box.sim->newtonRecord.snapshot.unknowns().size(), box.f.model->primaryVariables().size());
 }
 
 TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
@@ -346,7 +347,7 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
     sim.update.assign(m.primaryVariables().size(), 0.0);
     for (std::size_t c = 0; c < m.props.size(); ++c) sim.update[c * 3] = -4e5;  // raise every pressure
     m.updateCellProperties();
-    sim.snapshot.setLastCnv(0.5);
+    sim.newtonRecord.snapshot.setLastCnv(0.5);
 
     struct Step {
         double measure;
@@ -361,7 +362,7 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
             EXPECT_NEAR(m.primaryVariables()[0] - start[0], s.pressureRise, 1e-6) << s.measure;
         }
     }
-    EXPECT_EQ(sim.snapshot.backtracks(), 2);
+    EXPECT_EQ(sim.newtonRecord.snapshot.backtracks(), 2);
 }
 
 TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
@@ -394,7 +395,7 @@ TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
     // The rejected iterate is assembled (new well equations), then backtracked twice.
     m.updateCellProperties();
     m.assemble(86400.0, sim.pattern, residual);
-    sim.snapshot.setLastCnv(0.5);
+    sim.newtonRecord.snapshot.setLastCnv(0.5);
     for (const double fraction : {0.5, 0.25}) {
         ASSERT_TRUE(sim.backtrack(3, std::numeric_limits<double>::infinity()));
         for (std::size_t w = 0; w < 2; ++w)

@@ -28,16 +28,12 @@ class SimulatorProbe : public Simulator<N> {
     // Developer options and the Newton and linear-solve state.
     using SimulatorBase::developer;
     using SimulatorBase::ladder;
-    using SimulatorBase::lastNewtonIts;
-    using SimulatorBase::maxDp;
-    using SimulatorBase::maxDs;
-    using SimulatorBase::maxDtemp;
+    using SimulatorBase::newtonRecord;
     using SimulatorBase::options;
     using SimulatorBase::residual;
-    using SimulatorBase::snapshot;
-    using SimulatorBase::startPressure;
     using SimulatorBase::stats;
     using SimulatorBase::stepLength;
+    using SimulatorBase::stepMeasures;
     using SimulatorBase::update;
 
     // Well bookkeeping and group controls.
