@@ -30,8 +30,8 @@ TEST(KvDriver, SwitchesAndOptions) {
         bool enthalpyOnly;
     };
     const std::vector<Case> cases = {
-        {{}, 0.1, false, 0.05, 10.0, false},
-        {{{"ZAN_KV_CHOP", "0"}, {"ZAN_KV_ENTHALPY", ""}}, 0.1, true, 0.05, 10.0, true},
+        {{}, 0.05, false, 0.05, 20.0, false},
+        {{{"ZAN_KV_CHOP", "0"}, {"ZAN_KV_ENTHALPY", ""}}, 0.05, true, 0.05, 20.0, true},
         {{{"ZAN_KV_CHOP", ""}, {"ZAN_KV_DSPRED", "0.3"}, {"ZAN_KV_DTPRED", "4"}},
          0.3,
          true,

@@ -85,8 +85,9 @@ TEST_P(SteamSweepRun, ReachesTheEndWithTheSweptCellsFreeOfOil) {
 }
 
 // The K-value row without its step limit: the step grows to several days while the injector cell
-// starts to boil and the steam front distils the oil. Boiling cells carry their gas saturation, so
-// Newton keeps the step: at most 4 failed steps (12 of 68 when every cell carried its enthalpy).
+// starts to boil and the steam front distils the oil. Boiling cells carry their gas saturation and the
+// update limits keep the swept cells' oil from flickering, so Newton keeps the step: at most 2 failed
+// steps (12 of 68 when every cell carried its enthalpy, 4 of 51 with the limits 0.1 and 10 K).
 class KvSteamSweepFreeSteps : public zan::testing::ScratchFolderTest {};
 
 TEST_F(KvSteamSweepFreeSteps, FailedStepsStayWithinTheirLimit) {
@@ -98,7 +99,7 @@ TEST_F(KvSteamSweepFreeSteps, FailedStepsStayWithinTheirLimit) {
     long steps = 0, failures = 0;
     runSweep(free, (folder_ / "run").string(), {}, "OIL", steps, failures);
     if (HasFatalFailure()) return;
-    EXPECT_LE(failures, 4);
+    EXPECT_LE(failures, 2);
     EXPECT_LE(steps, 55);
 }
 
