@@ -11,7 +11,7 @@
 #include "core/fluid_spec.hpp"
 #include "fluids/stars_fluid.hpp"
 
-namespace {
+namespace stars_fluid_test {
 
 using zan::StarsChemSpec;
 using zan::StarsComponent;
@@ -252,4 +252,4 @@ TEST(StarsFluid, TracerFreeCellsCarryTheTracerWhereItGoes) {
     }
 }
 
-}  // namespace
+}  // namespace stars_fluid_test
