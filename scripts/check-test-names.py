@@ -11,13 +11,19 @@ namespace) is seen by every file after it in the batch. This reports, per test p
   - a using-directive at a shared scope (every name of that namespace reaches the later files);
   - a test (suite and name) defined by two files.
 A namespace is a file's own when no other file of the program opens a namespace of that name.
-Files a folder's SEPARATE list names compile alone and are left out. Exit code 1 when anything is
-reported; `--root` names the tree (default: this script's tree).
+Files a folder's SEPARATE list names compile alone and are left out. With `--compile BUILD` it also
+compiles each program's batch files as one unit (syntax only), whatever the batches' boundaries.
+Exit code 1 when anything is reported; `--root` names the tree (default: this script's tree).
 """
 import argparse
+import concurrent.futures
+import json
 import pathlib
 import re
+import shlex
+import subprocess
 import sys
+import tempfile
 
 TOKEN = re.compile(r"[A-Za-z_]\w*|::|->|\.\.\.|[{}()\[\];,=<>.:~&*]|\S")
 TEST_MACROS = {"TEST", "TEST_F", "TEST_P", "TYPED_TEST", "TYPED_TEST_P", "TYPED_TEST_SUITE", "TYPED_TEST_SUITE_P",
@@ -270,15 +276,53 @@ def check_program(root, files):
     return problems
 
 
+def compile_programs(root, build, jobs):
+    """Compiles, syntax only, all batch files of each test program as one unit with the flags of its
+    batches (from BUILD/compile_commands.json): a clash breaks it whatever the batches' boundaries."""
+    commands = {}
+    for entry in json.loads((build / "compile_commands.json").read_text(encoding="utf-8")):
+        unit = pathlib.Path(entry["file"])
+        if unit.parent.name == "Unity":
+            commands.setdefault(unit.parent.parent.parent.parent, entry)  # <build>/tests/<folder>
+    problems, runs = [], []
+    with tempfile.TemporaryDirectory() as scratch:
+        for folder, files in programs(root):
+            entry = commands.get(build / folder.relative_to(root))
+            if not entry:
+                continue
+            unit = pathlib.Path(scratch) / (folder.relative_to(root).as_posix().replace("/", "_") + "_all.cpp")
+            unit.write_text("".join(f'#include "{f}"\n' for f in files), encoding="utf-8")
+            words = shlex.split(entry["command"])
+            out = words.index("-o")
+            words = words[:out] + words[out + 2:]
+            words[words.index("-c") + 1] = str(unit)
+            runs.append((folder, words + ["-fsyntax-only"], entry["directory"]))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+            results = pool.map(lambda r: subprocess.run(r[1], cwd=r[2], capture_output=True, text=True), runs)
+            for (folder, _, _), r in zip(runs, results):
+                if r.returncode != 0:
+                    errors = [line for line in r.stderr.splitlines() if " error: " in line]
+                    problems.append(f"{folder.relative_to(root)}: its batch files do not compile as one unit: " +
+                                    (errors[0] if errors else r.stderr.strip()[:400]))
+    return problems, len(runs)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--root", default=pathlib.Path(__file__).resolve().parent.parent, type=pathlib.Path)
+    parser.add_argument("--compile", metavar="BUILD", type=pathlib.Path,
+                        help="also compile each test program's batch files as one unit, syntax only")
+    parser.add_argument("--jobs", type=int, default=3, help="compilers at once with --compile (default 3)")
     args = parser.parse_args()
     problems = []
     count = 0
     for _, files in programs(args.root):
         count += len(files)
         problems += check_program(args.root, files)
+    if args.compile:
+        found, compiled = compile_programs(args.root, args.compile.resolve(), args.jobs)
+        problems += found
+        print(f"check-test-names: {compiled} test programs compiled as one unit each")
     for p in problems:
         print(p)
     print(f"check-test-names: {count} test files, {len(problems)} problem(s)")

@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """scripts/check-test-names.py on small fake test folders, one per clash it must find."""
 
+import json
 import os
+import subprocess
+import sys
+import tempfile
 import unittest
 
 from fake_tree import run_on_tree
@@ -106,6 +110,31 @@ class CheckTestNames(unittest.TestCase):
         code, out = run(files)
         self.assertEqual(code, 0, out)
         self.assertIn("4 test files, 0 problem(s)", out)
+
+    def test_compile_finds_a_clash_the_scan_cannot_see(self):
+        # A helper made by a macro: the scan sees no declaration, one unit of both files fails.
+        files = {
+            "tests/a/CMakeLists.txt": CMAKE,
+            "tests/a/one_test.cpp": "#define HELPER(n) int n() { return 1; }\nnamespace {\nHELPER(helper)\n}\n",
+            "tests/a/two_test.cpp": "namespace {\nint helper() { return 2; }\n}\nint main() { return helper(); }\n",
+        }
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                with open(os.path.join(root, path), "w", encoding="utf-8") as f:
+                    f.write(text)
+            build = os.path.join(root, "build")
+            unit = os.path.join(build, "tests", "a", "CMakeFiles", "a_tests.dir", "Unity", "unity_0_cxx.cxx")
+            os.makedirs(os.path.dirname(unit))
+            with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as f:
+                json.dump([{"directory": build, "file": unit,
+                            "command": f"c++ -std=c++20 -o {unit}.o -c {unit}"}], f)
+            r = subprocess.run([sys.executable, SCRIPT, "--root", root, "--compile", build],
+                               capture_output=True, text=True)
+        self.assertEqual(r.returncode, 1, r.stdout)
+        self.assertIn("1 test programs compiled as one unit each", r.stdout)
+        self.assertIn("tests/a: its batch files do not compile as one unit:", r.stdout)
+        self.assertIn("redefinition", r.stdout)
 
 
 if __name__ == "__main__":
