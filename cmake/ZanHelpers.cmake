@@ -107,7 +107,9 @@ endfunction()
 # zan_add_test_folder(<name> DEPS <targets...> [SEPARATE <files...>])
 # Builds every *_test.cpp of the calling folder into one GoogleTest program and registers its cases.
 # SEPARATE names the files compiled as units of their own, outside the batches: files whose
-# file-local names (anonymous namespaces, static functions) clash with those of another file.
+# file-local names (anonymous namespaces, static functions) clash with those of another file. A
+# test file keeps its helpers in a namespace named after it; scripts/check-test-names.py reports
+# the names that would reach another file of a batch.
 function(zan_add_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/developer_options.hpp"
 #include "post/result_case.hpp"
 #include "view/color_maps.hpp"
 #include "view/view_options.hpp"
@@ -90,6 +91,7 @@ class Scene {
     std::shared_ptr<ResultCase> resultCase;
     vtkRenderer* renderer = nullptr;
     ViewOptions options;
+    zan::ViewSwitches developer;  // the program's developer switches, read once at its start
     bool cameraPending = true;
     double rangeMin = 0.0, rangeMax = 1.0;
     bool rangeConstant = false;

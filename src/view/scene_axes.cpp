@@ -27,8 +27,6 @@
 #include <cstdlib>
 #include <numeric>
 
-#include "core/developer_options.hpp"
-#include "core/platform.hpp"
 #include "view/scene.hpp"
 #include "view/scene_layout.hpp"
 
@@ -56,8 +54,7 @@ void Scene::updateAxes() {
     if (axesCacheKey == key) return;
     axesCacheKey = key;
     const double zs = options.zscale;
-    // The developer switch is read once, with the others.
-    static const bool debug = zan::readDeveloperOptions(zan::platform::environment).view.debugAxes;
+    const bool debug = developer.debugAxes;
 
     // Edges only when a typical top face is at least 6 pixels wide.
     const std::size_t n = static_cast<std::size_t>(rc.nx) * rc.ny;

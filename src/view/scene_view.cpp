@@ -188,8 +188,10 @@ bool offscreenDisplayAvailable() {
     return held != nullptr;
 }
 
-SceneView::SceneView(std::shared_ptr<ResultCase> rc) : scene_(std::make_unique<Scene>()) {
+SceneView::SceneView(std::shared_ptr<ResultCase> rc, const zan::ViewSwitches& developer)
+    : scene_(std::make_unique<Scene>()) {
     scene_->resultCase = std::move(rc);
+    scene_->developer = developer;
     scene_->build();
 }
 

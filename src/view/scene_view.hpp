@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/developer_options.hpp"
 #include "post/result_case.hpp"
 #include "view/view_options.hpp"
 
@@ -17,7 +18,8 @@ class Scene;
 
 class SceneView {
   public:
-    explicit SceneView(std::shared_ptr<ResultCase> rc);
+    // `developer`: the switches the program read at its start (ZAN_DEBUG_AXES prints the axis layout).
+    explicit SceneView(std::shared_ptr<ResultCase> rc, const zan::ViewSwitches& developer = {});
     ~SceneView();
     SceneView(const SceneView&) = delete;
     SceneView& operator=(const SceneView&) = delete;

@@ -121,7 +121,8 @@ SnapshotRequest parseSnapshotArguments(const std::vector<std::string>& args, con
     return r;
 }
 
-void runSnapshotCommand(const std::vector<std::string>& args, std::ostream& out) {
+void runSnapshotCommand(const std::vector<std::string>& args, std::ostream& out,
+                        const zan::ViewSwitches& developer) {
     // VTK aborts the program when its render window finds no X server: ask first.
     if (!offscreenDisplayAvailable())
         throw std::runtime_error("no X display for offscreen rendering (run under xvfb-run)");
@@ -136,10 +137,17 @@ void runSnapshotCommand(const std::vector<std::string>& args, std::ostream& out)
                           : w == "fracture" ? 2
                           : w == "both"     ? 0
                                             : defaultContinuum(*rc, r.options.property);
-    SceneView view(rc);
+    SceneView view(rc, developer);
     view.apply(r.options);
     if (!view.snapshot(outPath, r.width, r.height)) throw std::runtime_error("cannot write " + outPath);
     out << "written " << outPath << "\n";
+}
+
+std::function<void(const std::vector<std::string>&, std::ostream&)> snapshotCommand(
+    const zan::ViewSwitches& developer) {
+    return [developer](const std::vector<std::string>& args, std::ostream& out) {
+        runSnapshotCommand(args, out, developer);
+    };
 }
 
 }  // namespace post

@@ -1,10 +1,12 @@
 #pragma once
 // `zanview snapshot CASE PROPERTY STEP OUT.png [options]`: one offscreen 3-D picture of a result case.
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "core/developer_options.hpp"
 #include "view/view_options.hpp"
 
 namespace post {
@@ -24,7 +26,11 @@ SnapshotRequest parseSnapshotArguments(const std::vector<std::string>& args, con
                                        double autoZScale);
 
 // Runs the whole command (args[0] is "snapshot"): prints "written OUT.png"; throws on an error
-// (no X display, unknown property, picture not written).
-void runSnapshotCommand(const std::vector<std::string>& args, std::ostream& out);
+// (no X display, unknown property, picture not written). `developer`: the program's switches.
+void runSnapshotCommand(const std::vector<std::string>& args, std::ostream& out,
+                        const zan::ViewSwitches& developer);
+// The snapshot command as zanview's command line runs it, with the program's developer switches.
+std::function<void(const std::vector<std::string>&, std::ostream&)> snapshotCommand(
+    const zan::ViewSwitches& developer);
 
 }  // namespace post

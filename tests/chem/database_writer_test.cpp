@@ -5,7 +5,7 @@
 #include <filesystem>
 
 namespace zan::chem {
-namespace {
+namespace database_writer_test {
 
 Database load(const std::string& text) {
     return loadDatabaseText(text, "fixture.dat");
@@ -96,5 +96,5 @@ TEST(ChemDatabaseWriter, RoundTripsTheUsgsPitzerDatabase) {
     expectRoundTrip(std::filesystem::path(ZAN_SHARED_REFERENCE) / "pitzer.dat");
 }
 
-}  // namespace
+}  // namespace database_writer_test
 }  // namespace zan::chem

@@ -23,7 +23,7 @@
 #include "chem/solvent.hpp"
 
 namespace zan::chem {
-namespace {
+namespace equilibrium_test {
 
 constexpr double kLn10 = 2.302585092994046;
 
@@ -143,9 +143,9 @@ TEST(ChemDampedNewton, StepScalingGuardAndLineSearch) {
             ++calls;
             r = {x[0] - 10.0, x[1] - 1.0};
         };
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         dampedNewton(y, 2, f, its, 1, fmax, -1, 0, 0, true);
-        const std::string trace = testing::internal::GetCapturedStderr();
+        const std::string trace = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(trace.find("    it   0 fmax 1.000e+01 at 0  y: 0 0\n      sc 5 alpha 1 dy: 2 0.2\n"),
                   std::string::npos)
             << trace;
@@ -156,9 +156,9 @@ TEST(ChemDampedNewton, StepScalingGuardAndLineSearch) {
         int its = 0;
         double fmax = 0.0;
         auto f = [](const std::vector<AD<40>>& x, std::vector<AD<40>>& r) { r = {x[0] + 3.0}; };
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         dampedNewton(y, 1, f, its, 0, fmax, 0, 0, 0, true);
-        const std::string trace = testing::internal::GetCapturedStderr();
+        const std::string trace = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(trace.find("      sc 4.44 alpha 1 dy: -0.9\n"), std::string::npos) << trace;
         EXPECT_GT(y[0], 0.0);
     }
@@ -172,9 +172,9 @@ TEST(ChemDampedNewton, StepScalingGuardAndLineSearch) {
             r = {x[0] - 2.0};
             if (calls++ > 0) r[0] = AD<40>(5.0);  // every trial is worse than the start
         };
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         dampedNewton(y, 1, f, its, 0, fmax, -1, 0, 0, true);
-        const std::string trace = testing::internal::GetCapturedStderr();
+        const std::string trace = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(trace.find("      sc 1 alpha 0.000244 dy: 1\n"), std::string::npos) << trace;
     }
     // Below 1e-10 the full step is taken without comparing residuals (every trial here is worse).
@@ -186,9 +186,9 @@ TEST(ChemDampedNewton, StepScalingGuardAndLineSearch) {
             const bool seeded = x[0].d[0] == 1.0;
             r = {seeded ? 5e-11 * (x[0] - 1.0) + 5e-11 : AD<40>(1.0)};
         };
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_TRUE(dampedNewton(y, 1, f, its, 0, fmax, -1, 0, 0, true));
-        const std::string trace = testing::internal::GetCapturedStderr();
+        const std::string trace = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(trace.find("      sc 1 alpha 1 dy: -1\n"), std::string::npos) << trace;
         EXPECT_EQ(its, 2);
         EXPECT_EQ(y[0], 0.0);
@@ -199,9 +199,9 @@ TEST(ChemDampedNewton, StepScalingGuardAndLineSearch) {
         int its = 4;
         double fmax = 1.0;
         auto f = [](const std::vector<AD<40>>&, std::vector<AD<40>>& r) { r.clear(); };
-        testing::internal::CaptureStderr();
+        ::testing::internal::CaptureStderr();
         EXPECT_TRUE(dampedNewton(y, 0, f, its, 0, fmax, -1, 0, 0, true));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "    it   0 fmax 0.000e+00 at 0  y:\n");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "    it   0 fmax 0.000e+00 at 0  y:\n");
         EXPECT_EQ(its, 5);
         EXPECT_EQ(fmax, 0.0);
     }
@@ -920,10 +920,10 @@ TEST(ChemDiagnostics, TraceAndDebugLines) {
     EquilibriumInput in = s->water();
     in.totals[1] = 1.0;
     in.totals[2] = 1.0;
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     EquilibriumResult r;
     solveLocalEquilibrium(r, p, in, nullptr, 0);
-    const std::string debug = testing::internal::GetCapturedStderr();
+    const std::string debug = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(r.ok);
     char tail[96];
     std::snprintf(tail, sizeof tail, " its %d I %.4g\n", r.iterations, r.ionicStrength);
@@ -932,12 +932,12 @@ TEST(ChemDiagnostics, TraceAndDebugLines) {
     EXPECT_EQ(std::count(debug.begin(), debug.end(), '\n'), 1);
 
     p.diagnostics = {true, false};
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     solveLocalEquilibrium(r, p, in, &r.guess, 0);
-    const std::string trace = testing::internal::GetCapturedStderr();
+    const std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(trace.rfind("    it   0 fmax ", 0), 0u) << trace;
     EXPECT_NE(trace.find(" at "), std::string::npos);
 }
 
-}  // namespace
+}  // namespace equilibrium_test
 }  // namespace zan::chem

@@ -16,7 +16,7 @@
 #include "support/error_of.hpp"
 
 namespace zan::chem {
-namespace {
+namespace gc_runtime_test {
 
 using zan::testing::errorOf;
 
@@ -264,11 +264,11 @@ TEST(GeochemKineticRates, SaturationFromActivitiesAndLogK) {
     EXPECT_NEAR(r.d[3], 2.0 * r.d[1], 1e-12 * std::abs(r.d[1]));
 }
 
-}  // namespace
+}  // namespace gc_runtime_test
 }  // namespace zan::chem
 
 namespace zan::chem {
-namespace {
+namespace gc_runtime_test {
 
 // The low-salinity weight table at the driver value: its segments, their extension beyond the rows,
 // the clamp to [0, 1] and the irreversible history, each with d omega / d sigma.
@@ -359,5 +359,5 @@ TEST(GeochemWettability, DriverAndItsSensitivities) {
     }
 }
 
-}  // namespace
+}  // namespace gc_runtime_test
 }  // namespace zan::chem

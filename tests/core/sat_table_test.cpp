@@ -9,7 +9,7 @@
 #include "core/sat_table.hpp"
 
 namespace zan {
-namespace {
+namespace sat_table_test {
 
 using Col = std::vector<double>;
 
@@ -326,5 +326,5 @@ TEST(SatTable, KrTempChecksTheTableItself) {
               "*KRTEMP: the water-oil table needs krw > 0 at its last row and krow > 0 at its first");
 }
 
-}  // namespace
+}  // namespace sat_table_test
 }  // namespace zan

@@ -12,7 +12,7 @@
 #include "deck/reader.hpp"
 #include "deck/reader_fixture.hpp"
 
-namespace {
+namespace deck_faults_test {
 
 using zan::DeckError;
 using zan::deckread::Reader;
@@ -154,4 +154,4 @@ TEST(DeckFaults, DeckErrorsKeepTheirKeyword) {
     EXPECT_EQ(named.keyword(), "POR");
 }
 
-}  // namespace
+}  // namespace deck_faults_test

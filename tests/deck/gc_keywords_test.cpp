@@ -16,7 +16,7 @@
 #include "deck/reader.hpp"
 #include "deck/reader_fixture.hpp"
 
-namespace {
+namespace gc_keywords_test {
 
 using zan::UnitSystem;
 using zan::chem::GeochemSpec;
@@ -326,4 +326,4 @@ TEST(GeochemKeywords, GeochemNeedsADatabase) {
     EXPECT_EQ(withDatabase->read("case.dat").fluid.geochem.databasePath, "/none.dat");
 }
 
-}  // namespace
+}  // namespace gc_keywords_test

@@ -16,7 +16,7 @@
 #include "deck/reader.hpp"
 #include "geo/connectivity.hpp"
 
-namespace {
+namespace grid_section_test {
 
 using zan::testing::expectNear;
 using zan::testing::expectValues;
@@ -808,4 +808,4 @@ TEST(GridSectionDeck, SectionErrorsThroughTheLoop) {
     }
 }
 
-}  // namespace
+}  // namespace grid_section_test

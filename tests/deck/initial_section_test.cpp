@@ -14,7 +14,7 @@
 #include "deck/spe1_fragments.hpp"
 #include "support/units.hpp"
 
-namespace {
+namespace initial_section_test {
 
 using zan::InitSpec;
 using zan::UnitSystem;
@@ -360,4 +360,4 @@ TEST(InitialSection, BadInputs) {
     }
 }
 
-}  // namespace
+}  // namespace initial_section_test

@@ -15,7 +15,7 @@
 #include "deck/rockfluid_initial_fixture.hpp"
 #include "support/units.hpp"
 
-namespace {
+namespace model_eos_co2_test {
 
 using zan::FluidSpec;
 using zan::UnitSystem;
@@ -246,4 +246,4 @@ TEST(ModelEosCo2, Co2OptionsReachTheBrineRecord) {
     EXPECT_TRUE(g.gasMixing);
 }
 
-}  // namespace
+}  // namespace model_eos_co2_test

@@ -14,7 +14,7 @@
 #include "deck/reader_fixture.hpp"
 #include "support/units.hpp"
 
-namespace {
+namespace model_section_test {
 
 using zan::DeckError;
 using zan::PvtRegion;
@@ -489,4 +489,4 @@ TEST(ModelSection, WholeDeckKeepsFluidInTheCaseRecord) {
         "its own section");
 }
 
-}  // namespace
+}  // namespace model_section_test

@@ -14,7 +14,7 @@
 #include "deck/reader.hpp"
 #include "deck/reader_fixture.hpp"
 
-namespace {
+namespace model_thermal_keywords_test {
 
 using zan::UnitSystem;
 using zan::deckread::Reader;
@@ -194,4 +194,4 @@ TEST(ThermalInput, LogMixingRuleRefusesZeroPhaseConductivity) {
     for (const auto& [deck, message] : cases) EXPECT_EQ(zan::testing::gridErrorOf(deck), message) << deck;
 }
 
-}  // namespace
+}  // namespace model_thermal_keywords_test

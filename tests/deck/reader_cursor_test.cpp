@@ -14,7 +14,7 @@
 #include "deck/reader.hpp"
 #include "deck/reader_fixture.hpp"
 
-namespace {
+namespace reader_cursor_test {
 
 using zan::DeckError;
 using zan::deckread::endPointArrayIndex;
@@ -332,4 +332,4 @@ TEST(ReaderRecord, ReportStepsStartWithoutLimitsOrHints) {
     }
 }
 
-}  // namespace
+}  // namespace reader_cursor_test

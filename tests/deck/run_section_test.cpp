@@ -22,7 +22,7 @@
 using zan::testing::kDay;
 
 namespace zan::deckread {
-namespace {
+namespace run_section_test {
 
 using Names = std::vector<std::string>;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -534,5 +534,5 @@ TEST(RunSection, WholeDeckErrorsAreLocated) {
               "case.dat: no *TIME or *DATE after *RUN \xE2\x80\x94 nothing to simulate");
 }
 
-}  // namespace
+}  // namespace run_section_test
 }  // namespace zan::deckread

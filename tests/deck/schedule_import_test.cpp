@@ -14,7 +14,7 @@
 #include "geo/schedule_model.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace schedule_import_test {
 
 namespace fs = std::filesystem;
 using zan::WellConstraint;
@@ -212,4 +212,4 @@ TEST_F(SchedImportDeck, DeckErrors) {
         at + "1: *SCHEDULE *IMPORT: " + (folder_ / "bad.data").string() + ":6: DATES: bad month 'JANUARY'");
 }
 
-}  // namespace
+}  // namespace schedule_import_test

@@ -14,7 +14,7 @@
 #include "deck/token.hpp"
 #include "support/paths.hpp"
 
-namespace {
+namespace tokenizer_test {
 
 namespace fs = std::filesystem;
 using zan::DeckError;
@@ -422,4 +422,4 @@ TEST(TokenRepeat, RepeatForms) {
     }
 }
 
-}  // namespace
+}  // namespace tokenizer_test

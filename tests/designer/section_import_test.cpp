@@ -5,9 +5,9 @@
 
 #include "designer/deck_import.hpp"
 
-using studio::BuilderModel;
+namespace section_import_test {
 
-namespace {
+using studio::BuilderModel;
 
 studio::ImportStatement statement(const std::string& text) {
     std::size_t end = 0;
@@ -24,8 +24,6 @@ int held(const std::function<bool()>& f) {
         return -1;
     }
 }
-
-}  // namespace
 
 TEST(ModelStatements, ByFluidModel) {
     struct Case {
@@ -156,3 +154,5 @@ TEST(RockFluidStatements, RegionsAndTables) {
     EXPECT_TRUE(studio::importRockFluidStatement(ctx, statement("*SWT\n 0.2 0 1 0\n 0.8 1 0 0")));
     EXPECT_EQ(m.sat.size(), 1u);
 }
+
+}  // namespace section_import_test

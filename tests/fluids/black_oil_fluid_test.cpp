@@ -18,13 +18,14 @@
 #include "support/error_of.hpp"
 #include "support/paths.hpp"
 
-namespace {
+namespace black_oil_fluid_test {
 
 using namespace zan::fluidtest;
 using zan::AD;
 using zan::BlackOilFluid;
 using zan::PhaseProps;
 using zan::PvtRegion;
+using zan::fluidtest::thermalRegion;  // a file of the same batch may hold a helper of this name
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -656,4 +657,4 @@ TEST(BlackOilFluid, EvaluateDerivativesMatchCentralDifferences) {
     }
 }
 
-}  // namespace
+}  // namespace black_oil_fluid_test

@@ -17,12 +17,13 @@
 #include "fluids/black_oil_fluid_impl.hpp"
 #include "fluids/black_oil_test_tables.hpp"
 
-namespace {
+namespace black_oil_natural_test {
 
 using namespace zan::fluidtest;
 using zan::AD;
 using zan::BlackOilNatural;
 using zan::PhaseProps;
+using zan::fluidtest::thermalRegion;  // a file of the same batch may hold a helper of this name
 
 constexpr int N = 4;
 using Fluid = BlackOilNatural<N>;
@@ -525,8 +526,6 @@ TEST(BlackOilNatural, DerivativesMatchCentralDifferencesInEveryPhaseState) {
     }
 }
 
-}  // namespace
-
 // The table searches start from the places found for the cell evaluated before; the results must not
 // depend on that. Cells at table nodes, beside them, between them and beyond both ends, in every
 // phase state, evaluated in three orders, give the same bits.
@@ -605,3 +604,5 @@ TEST(BlackOilNatural, SegmentSearchFromAHintFindsTheSegmentOfTheFullSearch) {
         }
     }
 }
+
+}  // namespace black_oil_natural_test

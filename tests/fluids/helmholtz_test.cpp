@@ -14,7 +14,7 @@
 
 #include "fluids/helmholtz.hpp"
 
-namespace {
+namespace helmholtz_test {
 
 using zan::thermo::FluidState;
 using zan::thermo::HelmholtzEos;
@@ -252,4 +252,4 @@ TEST(Helmholtz, Co2TransportCheckValues) {
     EXPECT_EQ(s.conductivity, co2.thermalConductivity(s.density, 320.0));
 }
 
-}  // namespace
+}  // namespace helmholtz_test

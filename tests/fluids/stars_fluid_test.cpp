@@ -11,7 +11,7 @@
 #include "core/fluid_spec.hpp"
 #include "fluids/stars_fluid.hpp"
 
-namespace {
+namespace stars_fluid_test {
 
 using zan::StarsChemSpec;
 using zan::StarsComponent;
@@ -289,3 +289,5 @@ TEST(StarsFluid, ViscosityCountsComponentsWithoutAmount) {
         EXPECT_NEAR(mu0.d[1], fd, 1e-4 * std::fabs(fd));
     }
 }
+
+}  // namespace stars_fluid_test

@@ -16,7 +16,7 @@
 #include "core/if97.hpp"
 #include "fluids/steam_region.hpp"
 
-namespace {
+namespace steam_fluid_ph_test {
 
 using zan::AD;
 using zan::PvtRegion;
@@ -258,4 +258,4 @@ TEST(SteamFluidPH, LimiterSettingsAreReadOnceFromTheEnvironment) {
     EXPECT_TRUE(makeFluid(defaults).usesPhaseStates());
 }
 
-}  // namespace
+}  // namespace steam_fluid_ph_test

@@ -14,7 +14,7 @@
 #include "core/if97.hpp"
 #include "fluids/steam_region.hpp"
 
-namespace {
+namespace steam_fluid_test {
 
 using zan::AD;
 using zan::PvtRegion;
@@ -291,4 +291,4 @@ TEST(SteamFluid, SurfaceFactorsAndVariableKinds) {
     EXPECT_DOUBLE_EQ(f.components()[0].molarMass, 0.018015268);
 }
 
-}  // namespace
+}  // namespace steam_fluid_test

@@ -15,7 +15,7 @@
 #include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace schedule_import_test {
 
 namespace fs = std::filesystem;
 using zan::geo::ScheduleModel;
@@ -517,4 +517,4 @@ TEST_F(SchedImport, Spe9) {
     }
 }
 
-}  // namespace
+}  // namespace schedule_import_test

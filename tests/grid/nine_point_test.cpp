@@ -7,7 +7,7 @@
 #include "grid/grid_fixtures.hpp"
 
 namespace zan {
-namespace {
+namespace nine_point_test {
 
 using testing::filled;
 
@@ -151,5 +151,5 @@ TEST(GridNinePoint, InactiveCellOrOffLeavesConnections) {
     }
 }
 
-}  // namespace
+}  // namespace nine_point_test
 }  // namespace zan

@@ -11,7 +11,7 @@
 #include "grid/radial_grid.hpp"
 
 namespace zan {
-namespace {
+namespace radial_grid_test {
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -215,5 +215,5 @@ TEST(Radial, Refusals) {
     EXPECT_EQ(messageOf(g, {0.1, 1.0}), "radial grid: dual porosity not supported");
 }
 
-}  // namespace
+}  // namespace radial_grid_test
 }  // namespace zan

@@ -9,7 +9,7 @@
 #include "hm/report.hpp"
 
 namespace zan::hm {
-namespace {
+namespace report_test {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
@@ -97,5 +97,5 @@ TEST(HmReport, BarChartsAndHeatMaps) {
             << n;
 }
 
-}  // namespace
+}  // namespace report_test
 }  // namespace zan::hm

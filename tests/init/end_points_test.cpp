@@ -16,7 +16,7 @@
 using zan::testing::kPsi;
 
 namespace zan {
-namespace {
+namespace end_points_test {
 
 using testcase::errorOf;
 using testcase::filled;
@@ -310,5 +310,5 @@ TEST(JFunction, Failures) {
     }
 }
 
-}  // namespace
+}  // namespace end_points_test
 }  // namespace zan

@@ -20,7 +20,7 @@
 #include "support/error_of.hpp"
 
 namespace zan {
-namespace {
+namespace equilibration_test {
 
 using namespace equiltest;
 
@@ -656,5 +656,5 @@ TEST(Equilibration, UserInputPassesThroughUnchanged) {
     EXPECT_EQ(withSg.profile.sg[15], 0.05);
 }
 
-}  // namespace
+}  // namespace equilibration_test
 }  // namespace zan

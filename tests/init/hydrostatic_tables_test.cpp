@@ -14,7 +14,7 @@
 #include "support/error_of.hpp"
 
 namespace zan {
-namespace {
+namespace hydrostatic_tables_test {
 
 using namespace equiltest;
 
@@ -326,5 +326,5 @@ TEST(HydrostaticTables, RegionMessages) {
     EXPECT_EQ(testing::errorOf([&] { checkEquilibrationPvt(noGas, false, 0); }), "(no error)");
 }
 
-}  // namespace
+}  // namespace hydrostatic_tables_test
 }  // namespace zan

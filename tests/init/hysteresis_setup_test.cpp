@@ -15,7 +15,7 @@
 using zan::testing::kPsi;
 
 namespace zan {
-namespace {
+namespace hysteresis_setup_test {
 
 using testcase::errorOf;
 using testcase::filled;
@@ -361,5 +361,5 @@ TEST(HysteresisSetup, InitialisesTheGasOilPairFromBothTableSets) {
     EXPECT_EQ(s.states[1].gasOil.pcMaxImb, 1e4);
 }
 
-}  // namespace
+}  // namespace hysteresis_setup_test
 }  // namespace zan

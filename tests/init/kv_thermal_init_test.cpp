@@ -13,7 +13,7 @@
 #include "init/cell_static.hpp"
 #include "init/kv_thermal_init.hpp"
 
-namespace {
+namespace kv_thermal_init_test {
 
 // A stand-in fluid of three components with constant liquid densities whose "primary variables"
 // record what the initialisation passes: p, Sw, So, Sg.
@@ -183,4 +183,4 @@ TEST(KvThermalInit, VerticalEquilibrium) {
     EXPECT_EQ(errorOf(kv, cells, x), "*KVTHERMAL *VERTICAL: needs *MFRAC_OIL");
 }
 
-}  // namespace
+}  // namespace kv_thermal_init_test

@@ -15,7 +15,7 @@
 #include "model/model_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace chem_flood_setup_test {
 
 // The message of any standard exception an action raises, or "(no error)".
 std::string messageOf(const std::function<void()>& f) {
@@ -497,5 +497,5 @@ TEST(ChemFloodSetup, ModelInstallSizesTheHistories) {
               "surfactant model: three-phase (gas) not implemented yet; use *MODEL *OILWATER");
 }
 
-}  // namespace
+}  // namespace chem_flood_setup_test
 }  // namespace zan

@@ -12,7 +12,7 @@
 #include "model/well_terms_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace perforation_rates_test {
 
 using modeltest::CaseOptions;
 using modeltest::constraint;
@@ -522,5 +522,5 @@ TEST(PerforationRate, ThermalInjectorCarriesTheStreamEnthalpy) {
     EXPECT_LT(rateDerivativeError(m, c.well(1), 1, c.well(1).bhp, true), 1e-6);
 }
 
-}  // namespace
+}  // namespace perforation_rates_test
 }  // namespace zan

@@ -14,7 +14,7 @@
 #include "model/chem_flood_setup.hpp"
 
 namespace zan {
-namespace {
+namespace polymer_viscosity_test {
 
 using A = AD<2>;
 
@@ -183,5 +183,5 @@ TEST(PolymerViscosity, SalinityFactorOfTheSeparatedSalinity) {
     EXPECT_EQ(factor(at).value, 1.0);
 }
 
-}  // namespace
+}  // namespace polymer_viscosity_test
 }  // namespace zan

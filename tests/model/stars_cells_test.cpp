@@ -21,7 +21,7 @@
 #include "model/stars_cells_impl.hpp"
 #include "solvers/block_system.hpp"
 
-namespace {
+namespace stars_cells_test {
 
 constexpr int kN = 2;
 using Value = zan::AD<kN>;
@@ -373,4 +373,4 @@ TEST(StarsCells, AdsorptionHistoriesSurviveARestart) {
     EXPECT_EQ(resumed.adsCompHist, saved.adsCompHist);
 }
 
-}  // namespace
+}  // namespace stars_cells_test

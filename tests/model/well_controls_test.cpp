@@ -13,7 +13,7 @@
 #include "model/well_terms_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace well_controls_test {
 
 using modeltest::constraint;
 using modeltest::injectorSpec;
@@ -410,5 +410,5 @@ TEST(WellControl, ReservoirRatesAndInjectionVolumeFactorsForGroups) {
     EXPECT_EQ(m.wellReservoirRate(producer, p), 0.0);
 }
 
-}  // namespace
+}  // namespace well_controls_test
 }  // namespace zan

@@ -18,7 +18,7 @@
 #include "support/units.hpp"
 
 namespace zan {
-namespace {
+namespace well_equations_test {
 
 using modeltest::constraint;
 using modeltest::injectorSpec;
@@ -807,5 +807,5 @@ TEST(WellEquationHeads, ConnectionsAtOneDepthKeepTheirOrder) {
     EXPECT_NEAR(w.perforations[0].dpHead, kG * w.topDensity * 5.0, 1e-9);
 }
 
-}  // namespace
+}  // namespace well_equations_test
 }  // namespace zan

@@ -14,7 +14,7 @@
 #include "model/well_terms_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace well_inflow_test {
 
 using modeltest::constraint;
 using modeltest::WellCase;
@@ -338,5 +338,5 @@ TEST(WellInflow, ControlSwitchingAtAndWithinTheLimits) {
     }
 }
 
-}  // namespace
+}  // namespace well_inflow_test
 }  // namespace zan

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace calculator_test {
 
 using post::Expression;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -170,4 +170,4 @@ TEST(Calculator, DeeplyNestedFormulasAreRefusedNotOverflowingTheStack) {
     }
 }
 
-}  // namespace
+}  // namespace calculator_test

@@ -11,7 +11,7 @@
 #include "post_fixtures.hpp"
 
 namespace post::ecl {
-namespace {
+namespace ecl_file_test {
 
 using testing::errorOf;
 using testing::ScratchDir;
@@ -185,5 +185,5 @@ TEST(EclFile, ReadsFailLoudlyOnceTheFileIsGoneOrDamaged) {
               std::string::npos);
 }
 
-}  // namespace
+}  // namespace ecl_file_test
 }  // namespace post::ecl

@@ -9,7 +9,7 @@
 
 #include "post_fixtures.hpp"
 
-namespace {
+namespace maps_test {
 
 using post::MapAggregation;
 using post::ResultCase;
@@ -139,4 +139,4 @@ TEST(WellLogs, VerticalWellGivesTwoPointsPerCell) {
     EXPECT_TRUE(post::sampleAlongPath(*rc, {{50, 5, -1}}, v, 0).cells.empty());
 }
 
-}  // namespace
+}  // namespace maps_test

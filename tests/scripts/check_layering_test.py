@@ -2,10 +2,9 @@
 """scripts/check-layering.py on small fake trees, one per fault it must find."""
 
 import os
-import subprocess
-import sys
-import tempfile
 import unittest
+
+from fake_tree import run_on_tree
 
 SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layering.py")
 
@@ -36,14 +35,7 @@ GOOD = {
 
 
 def run(files):
-    with tempfile.TemporaryDirectory() as root:
-        for path, text in files.items():
-            full = os.path.join(root, path)
-            os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w", encoding="utf-8") as f:
-                f.write(text)
-        r = subprocess.run([sys.executable, SCRIPT, "--root", root], capture_output=True, text=True)
-        return r.returncode, r.stdout
+    return run_on_tree(SCRIPT, files)
 
 
 class CheckLayering(unittest.TestCase):

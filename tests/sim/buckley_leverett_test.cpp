@@ -18,7 +18,7 @@
 #include "sim/run_program.hpp"
 #include "support/paths.hpp"
 
-namespace {
+namespace buckley_leverett_test {
 
 namespace fs = std::filesystem;
 using zan::testing::massBalanceErrors;
@@ -137,4 +137,4 @@ TEST_F(BuckleyLeverett, ConservesBothPhases) {
     for (const auto& [phase, error] : errors) EXPECT_LT(std::abs(error), 1e-6) << phase;
 }
 
-}  // namespace
+}  // namespace buckley_leverett_test

@@ -15,7 +15,7 @@
 #include "init/cell_static.hpp"
 #include "sim/co2_driver.hpp"
 
-namespace {
+namespace co2_user_input_test {
 
 using zan::CaseSpec;
 
@@ -104,4 +104,4 @@ TEST(Co2UserInput, BadCellsAreNamedByTheirGlobalBlock) {
     }
 }
 
-}  // namespace
+}  // namespace co2_user_input_test

@@ -15,7 +15,7 @@
 #include "sim/run_program.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace comp_driver_test {
 
 // Three 50 m cells of a 10 m layer at 2000 m, SI units; C1/C3/nC10 with PR and water.
 const char* const kCompositional1D = R"(*TITLE1 'Compositional 1D'
@@ -366,4 +366,4 @@ TEST_F(CompositionalRun, Spe5StyleWagRunsToItsEnd) {
         EXPECT_LT(std::fabs(numberAfter(r.out.substr(balance), name)), 1e-6) << name << "\n" << r.out;
 }
 
-}  // namespace
+}  // namespace comp_driver_test

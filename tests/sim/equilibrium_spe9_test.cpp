@@ -15,7 +15,7 @@
 #include "support/rest_deck.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace equilibrium_spe9_test {
 
 using zan::testing::cellColumn;
 using zan::testing::restDeck;
@@ -207,4 +207,4 @@ TEST_F(EquilibriumSpe9, SmallEquilibratedColumnsStayAtRestForAYear) {
     }
 }
 
-}  // namespace
+}  // namespace equilibrium_spe9_test

@@ -12,7 +12,7 @@
 #include "sim/run_program.hpp"
 #include "support/paths.hpp"
 
-namespace {
+namespace fd_jacobian_spe1_test {
 
 namespace fs = std::filesystem;
 using zan::testing::runProgram;
@@ -86,4 +86,4 @@ TEST(FdJacobianSpe1, RunsNormallyWhenTheStepIsNeverReached) {
     EXPECT_NE(r.out.find("mass balance"), std::string::npos) << r.out;
 }
 
-}  // namespace
+}  // namespace fd_jacobian_spe1_test

@@ -14,7 +14,7 @@
 #include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace gc_kinetic_cell_test {
 
 // One cubic metre of rock at 30 % porosity, water-filled at its reference pressures (1000 kg of water
 // per m3 of pore volume), 25 C, the chemistry at 1 atm.
@@ -160,4 +160,4 @@ TEST_F(KineticCell, FollowsTheRateLawIntegration) {
     }
 }
 
-}  // namespace
+}  // namespace gc_kinetic_cell_test

@@ -20,7 +20,7 @@
 #include "support/scratch_folder.hpp"
 
 namespace zan {
-namespace {
+namespace geomech_coupling_test {
 
 using testing::cellColumn;
 using testing::ProgramResult;
@@ -417,5 +417,5 @@ TEST_F(GeomechCoupling, DamagedMechanicsRestartRecordsAreRefused) {
     }
 }
 
-}  // namespace
+}  // namespace geomech_coupling_test
 }  // namespace zan

@@ -21,7 +21,7 @@
 #include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace grid_import_run_test {
 
 namespace fs = std::filesystem;
 using zan::testing::runProgram;
@@ -136,4 +136,4 @@ TEST_F(GridImportRun, RefusalsEndTheRunWithExitCode2) {
     }
 }
 
-}  // namespace
+}  // namespace grid_import_run_test

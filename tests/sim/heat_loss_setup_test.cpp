@@ -20,7 +20,7 @@
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
 
-namespace {
+namespace heat_loss_setup_test {
 
 using namespace zan;
 
@@ -367,4 +367,4 @@ TEST(HeatLossSetup, TooFewCellRecordsAreARangeError) {
     EXPECT_TRUE(run.untouched());
 }
 
-}  // namespace
+}  // namespace heat_loss_setup_test

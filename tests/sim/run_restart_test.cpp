@@ -16,7 +16,7 @@
 #include "support/scratch_folder.hpp"
 
 namespace zan {
-namespace {
+namespace run_restart_test {
 
 namespace fs = std::filesystem;
 using testing::runProgram;
@@ -177,5 +177,5 @@ TEST_F(RunRestartSpe1, RefusedRestartLeavesTheBaseRunUntouched) {
     }
 }
 
-}  // namespace
+}  // namespace run_restart_test
 }  // namespace zan

@@ -16,7 +16,7 @@
 #include "wells/wells_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace summary_tables_test {
 
 constexpr double kDay = 86400.0;
 
@@ -314,5 +314,5 @@ TEST_F(SummaryTables, SpecificationFingerprintAndAppendLimit) {
     EXPECT_EQ(row.size(), 1024u);
 }
 
-}  // namespace
+}  // namespace summary_tables_test
 }  // namespace zan

@@ -14,7 +14,7 @@
 #include "wells/wells_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace well_rules_test {
 
 constexpr double kDay = 86400.0;
 
@@ -343,5 +343,5 @@ TEST_F(WellRulesAtEntries, EntryMonitorsAndFingerprintsAreRebuilt) {
     EXPECT_TRUE(sim.wellRules.monitors.empty());
 }
 
-}  // namespace
+}  // namespace well_rules_test
 }  // namespace zan

@@ -12,7 +12,7 @@
 #include "tools/eclipse_decks.hpp"
 #include "translate/ecl_test_decks.hpp"
 
-namespace {
+namespace zanimport_test {
 
 namespace fs = std::filesystem;
 using zan::testing::ProgramRun;
@@ -235,4 +235,4 @@ TEST_F(Zanimport, Spe1CaseOneTranslatesAndRuns) {
     EXPECT_EQ(std::stod(summary.substr(lastLine + 1)), 3650.0);
 }
 
-}  // namespace
+}  // namespace zanimport_test

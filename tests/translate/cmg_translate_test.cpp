@@ -14,7 +14,7 @@
 #include "translate/cmg_context.hpp"
 #include "translate/cmg_translate.hpp"
 
-namespace {
+namespace cmg_translate_test {
 
 using namespace zan::deckimport;
 using namespace zan::deckimport::cmg;
@@ -515,4 +515,4 @@ TEST_F(CmgTranslate, ImexDeckIsPassedThrough) {
     }
 }
 
-}  // namespace
+}  // namespace cmg_translate_test

@@ -11,7 +11,7 @@
 #include "translate/ecl_test_decks.hpp"
 #include "translate/ecl_translate.hpp"
 
-namespace {
+namespace ecl_co2_writer_test {
 
 using zan::deckimport::ReportEntry;
 using zan::deckimport::translateEclipseDeck;
@@ -204,4 +204,4 @@ TEST_F(EclCo2Store, DeckOptionsGiveTheModelLinesAndEntries) {
     }
 }
 
-}  // namespace
+}  // namespace ecl_co2_writer_test

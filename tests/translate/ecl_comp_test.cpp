@@ -10,7 +10,7 @@
 #include "translate/ecl_test_decks.hpp"
 #include "translate/ecl_translate.hpp"
 
-namespace {
+namespace ecl_comp_test {
 
 using zan::deckimport::ReportEntry;
 using zan::deckimport::translateEclipseDeck;
@@ -277,4 +277,4 @@ TEST_F(EclCompositional, InitialArrays) {
     }
 }
 
-}  // namespace
+}  // namespace ecl_comp_test

@@ -16,7 +16,7 @@
 #include "translate/ecl_test_decks.hpp"
 #include "translate/ecl_translate.hpp"
 
-namespace {
+namespace ecl_translate_test {
 
 namespace fs = std::filesystem;
 using zan::deckimport::ReportEntry;
@@ -605,4 +605,4 @@ TEST(EclTranslateSpe, Spe9DecksTranslateCompletely) {
     }
 }
 
-}  // namespace
+}  // namespace ecl_translate_test

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -206,6 +207,27 @@ TEST(Render, SnapshotKeepsTheTranslucentCellEdges) {
     view.apply(o);
     ASSERT_TRUE(view.snapshot(png, 400, 300));
     EXPECT_LT(readPng(png).dark, 50u);
+}
+
+// ZAN_DEBUG_AXES reaches a scene only as the switch its program handed down: the axis layout lines
+// follow that switch whatever the environment of the process says.
+TEST(Render, AxisLayoutLinesFollowTheSwitchHandedToTheScene) {
+    ZAN_REQUIRE_DISPLAY();
+    ScratchDir dir;
+    ::setenv("ZAN_DEBUG_AXES", "1", 1);
+    for (const bool on : {false, true, false}) {
+        zan::ViewSwitches developer;
+        developer.debugAxes = on;
+        SceneView view(openFixture(smallField(), dir), developer);
+        view.apply(ViewOptions{});
+        ::testing::internal::CaptureStderr();
+        const bool written = view.snapshot(dir.file("axes.png"), 400, 300);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(written);
+        EXPECT_EQ(err.find("axis 0 L=") != std::string::npos, on) << err;
+        EXPECT_EQ(err.find("mesh: median top-face edge") != std::string::npos, on) << err;
+    }
+    ::unsetenv("ZAN_DEBUG_AXES");
 }
 
 TEST(Render, SnapshotThatCannotBeWrittenFails) {

@@ -79,7 +79,7 @@ struct Outcome {
 };
 Outcome zanview(const std::vector<std::string>& args) {
     std::ostringstream out, err;
-    const int code = post::zanviewMain(args, out, err, post::runSnapshotCommand);
+    const int code = post::zanviewMain(args, out, err, post::snapshotCommand({}));
     return {code, out.str(), err.str()};
 }
 

@@ -10,7 +10,7 @@
 #include "wells/wells_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace connection_builder_test {
 
 using namespace wellstest;
 
@@ -391,5 +391,5 @@ TEST(ConnectionBuilder, HybridRefinementAddressesRingsAndUsesTheInnerRingIndex) 
     EXPECT_EQ(buildError(c, b, w), "well 'H3': radial inflow index not positive (skin too negative)");
 }
 
-}  // namespace
+}  // namespace connection_builder_test
 }  // namespace zan

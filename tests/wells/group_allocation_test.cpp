@@ -14,7 +14,7 @@
 using zan::testing::kDay;
 
 namespace zan {
-namespace {
+namespace group_allocation_test {
 
 using namespace grouptest;
 
@@ -427,5 +427,5 @@ TEST(GroupAllocation, DebugTracesOfSharingAndPressureMaintenance) {
     EXPECT_EQ(rate, "    shareInj G1: group target 3 -> well 3 (resv/surf 1)\n");
 }
 
-}  // namespace
+}  // namespace group_allocation_test
 }  // namespace zan

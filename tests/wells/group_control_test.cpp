@@ -8,7 +8,7 @@
 #include "group_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace group_control_test {
 
 using namespace grouptest;
 
@@ -410,18 +410,18 @@ TEST(GroupControlTree, LoopedTreeEndsEveryWalk) {
 
 TEST(GroupControlTree, StorePotentialTracesWhenAsked) {
     GroupControls gc;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     gc.storePotential("P1", {0.5, 0.25, 2.0, 3.0});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_DOUBLE_EQ(gc.potentials.at("P1").reservoir, 3.0);
 
     gc.debug = true;
     gc.assign(ReportStep{});  // a new schedule entry keeps the switch
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     gc.storePotential("P1", {0.5, 0.25, 2.0, 4.0});
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "    potential P1: qo 0.5 qw 0.25 qg 2 [m3/s]\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "    potential P1: qo 0.5 qw 0.25 qg 2 [m3/s]\n");
     EXPECT_DOUBLE_EQ(gc.potentials.at("P1").reservoir, 4.0);
 }
 
-}  // namespace
+}  // namespace group_control_test
 }  // namespace zan

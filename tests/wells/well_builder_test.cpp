@@ -11,7 +11,7 @@
 #include "wells/wells_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace well_builder_test {
 
 using namespace wellstest;
 
@@ -236,5 +236,5 @@ TEST(WellBuilder, TheFirstFailingWellStopsTheBuild) {
     EXPECT_EQ(wells[0].name, "OK");
 }
 
-}  // namespace
+}  // namespace well_builder_test
 }  // namespace zan

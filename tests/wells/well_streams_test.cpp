@@ -10,7 +10,7 @@
 #include "wells/wells_fixture.hpp"
 
 namespace zan {
-namespace {
+namespace well_streams_test {
 
 using namespace wellstest;
 
@@ -295,5 +295,5 @@ TEST(WellStreams, VfpTablesBindByNumberAndKind) {
     }
 }
 
-}  // namespace
+}  // namespace well_streams_test
 }  // namespace zan

@@ -12,7 +12,7 @@
 #include "zanl/numbers.hpp"
 #include "zanl/translator.hpp"
 
-namespace {
+namespace translator_test {
 
 using zan::zanl::Strings;
 using zan::zanl::StudyTranslation;
@@ -705,4 +705,4 @@ TEST(StudyTranslation, ModelSectionFollowsDesignerOrderOrStudyOrder) {
     EXPECT_EQ(live, "*MODEL *BLACKOIL\n*PVTO\n  1 2 3 4 5 6 7 8 9 10 /\n  11 12 13 14 /\n  /\n");
 }
 
-}  // namespace
+}  // namespace translator_test

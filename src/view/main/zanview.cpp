@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/developer_options.hpp"
+#include "core/platform.hpp"
 #include "post/format.hpp"
 #include "post/zanview.hpp"
 #include "view/report/items.hpp"
@@ -15,18 +17,20 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     std::cout.setf(std::ios::unitbuf);
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // The developer switches are read once, here; the 3-D views get theirs as a value.
+    const zan::ViewSwitches developer = zan::readDeveloperOptions(zan::platform::environment).view;
     int code = 0;
     if (args.size() >= 2 && (args[0] == "run" || args[0] == "quick")) {
         try {
-            code = args[0] == "run"
-                       ? post::runJobFile(args[1], std::cout)
-                       : post::runQuickCommand(args[1], args.size() >= 3 ? args[2] : "", std::cout);
+            code = args[0] == "run" ? post::runJobFile(args[1], std::cout, developer)
+                                    : post::runQuickCommand(args[1], args.size() >= 3 ? args[2] : "",
+                                                            std::cout, developer);
         } catch (const std::exception& e) {
             std::cerr << "ERROR: " << post::clipExcerpts(e.what()) << "\n";
             code = 2;
         }
     } else {
-        code = post::zanviewMain(args, std::cout, std::cerr, post::runSnapshotCommand);
+        code = post::zanviewMain(args, std::cout, std::cerr, post::snapshotCommand(developer));
     }
     // What the command printed must have reached its destination (a full disk, a closed pipe).
     std::cout.flush();

@@ -78,7 +78,8 @@ Json quickJob(const ResultCase& rc, const std::string& casePath, const std::stri
 Json quickSampleSteps(int n);
 // `zanview quick CASE [OUTDIR]`: writes OUTDIR/job.json (OUTDIR: CASE's folder + "/report") and
 // runs it; returns the job's exit code, throws to end the command with 2.
-int runQuickCommand(const std::string& casePath, const std::string& outputFolder, std::ostream& out);
+int runQuickCommand(const std::string& casePath, const std::string& outputFolder, std::ostream& out,
+                    const zan::ViewSwitches& developer = {});
 
 // The item's "filter": IJK boxes and property ranges, active cells only.
 CellFilter readCellFilter(const Json& item);

@@ -371,8 +371,9 @@ Json readJobFile(const std::string& path) {
     return parseJobText(text, path);
 }
 
-int runJobFile(const std::string& path, std::ostream& out) {
+int runJobFile(const std::string& path, std::ostream& out, const zan::ViewSwitches& developer) {
     JobContext ctx;
+    ctx.developer = developer;
     ctx.job = readJobFile(path);
     ctx.jobFile = path;
     ctx.baseFolder = fs::path(path).parent_path().string();

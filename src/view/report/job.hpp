@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/developer_options.hpp"
 #include "post/result_case.hpp"
 #include "view/report/report.hpp"
 
@@ -25,6 +26,7 @@ struct JobContext {
     std::string baseFolder;  // relative job paths are resolved against it; empty: as they stand
     std::string defaultCase;
     std::map<std::string, std::shared_ptr<ResultCase>> cases;
+    zan::ViewSwitches developer;  // handed to every 3-D view of the job
     Report report;
     int errors = 0;
 
@@ -69,7 +71,7 @@ std::string jobErrorText(const JobContext& ctx, const std::exception& e, bool wi
 // JSON library casts it, which is undefined for a real); another type raises its type error.
 int jsonInt(const Json& value);
 // `zanview run JOB.json`: reads and runs the job; returns its exit code; throws to end with 2.
-int runJobFile(const std::string& path, std::ostream& out);
+int runJobFile(const std::string& path, std::ostream& out, const zan::ViewSwitches& developer = {});
 
 // The object's member `key` by reference (no copy: a deep or large value is never duplicated, and
 // the library's errors keep the value's path); an empty array when there is none.

@@ -1,11 +1,44 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/report_catalog.hpp"
 #include "view/report/items.hpp"
 
 namespace post {
 
 namespace {
+
+namespace rep = zan::report;
+
+// The results-file name of a report array: the job names arrays by their catalogue records, so a
+// renamed array is followed here without an edit.
+std::string nameOf(const zan::ReportArraySpec& spec) {
+    return std::string(spec.name);
+}
+
+// The arrays with a 3-D view of their own, after the saturations: record, section, colour map and
+// caption.
+struct ArrayView {
+    const zan::ReportArraySpec* spec;
+    const char* section;
+    const char* colormap;
+    const char* caption;
+};
+const ArrayView kArrayViews[] = {
+    {&rep::kPolymer, "Polymer", "viridis", "Polymer concentration in the water phase."},
+    {&rep::kSurfactant, "Surfactant", "viridis", "Surfactant concentration."},
+    {&rep::kAlkaline, "Alkali", "viridis", "Alkali concentration."},
+    {&rep::kTemperature, "Temperature", "turbo", "Temperature (thermal processes)."},
+    {&rep::kGcPh, "Geochemistry", "turbo", "Aqueous pH (local chemical equilibrium)."},
+    {&rep::kMeorBiomass, "Microbial EOR", "viridis", "Suspended biomass concentration (kg/m3 water)."},
+    {&rep::kOilDensity, "Compositional", "viridis", "Oil-phase mass density (0 where no oil phase)."},
+    {&rep::kGcWettability, "Wettability", "coolwarm",
+     "Wettability-alteration weight (0 high-salinity curves, 1 low-salinity curves)."},
+};
+
+// The arrays a well log shows, first two the case holds.
+const zan::ReportArraySpec* const kLogArrays[] = {&rep::kGasSaturation, &rep::kOilSaturation,
+                                                  &rep::kWaterSaturation, &rep::kPressure};
 
 // The job's items under construction, with the section a later plot item may still open.
 class QuickItems {
@@ -69,9 +102,13 @@ Json quickJob(const ResultCase& rc, const std::string& casePath, const std::stri
     const bool section2d = rc.ny == 1;
     const Json samples = quickSampleSteps(n);
     const std::string movieSteps = n <= 60 ? std::string("all") : "every" + std::to_string(n / 40);
-    const Json plumeFilter = {{"property", Json::array({Json::array({"SGAS", 0.001, 1.0})})}};
+    const std::string sgas = nameOf(rep::kGasSaturation), soil = nameOf(rep::kOilSaturation);
+    const std::string swat = nameOf(rep::kWaterSaturation), pressure = nameOf(rep::kPressure);
+    const std::string temp = nameOf(rep::kTemperature), xco2 = nameOf(rep::kCo2Fraction);
+    const std::string co2Mass = nameOf(rep::kCo2Mass), permx = nameOf(rep::kPermX);
+    const Json plumeFilter = {{"property", Json::array({Json::array({sgas, 0.001, 1.0})})}};
     QuickItems q(rc, samples);
-    const bool co2 = q.has("XCO2") || q.has("CO2") || q.hasVector("FCO2T");
+    const bool co2 = q.has(xco2) || q.has(co2Mass) || q.hasVector("FCO2T");
 
     if (!rc.summary.names.empty()) {
         Json inventory = Json::array();
@@ -115,51 +152,52 @@ Json quickJob(const ResultCase& rc, const std::string& casePath, const std::stri
         q.addPlot("", "Heat loss to over/underburden", {"FHLR"});
     }
 
-    if (q.has("PERMX")) {
+    if (q.has(permx)) {
         q.add({{"type", "view3d"},
                {"section", "Static properties"},
-               {"property", "PERMX"},
+               {"property", permx},
                {"log", true},
                {"colormap", "viridis"},
                {"range_mode", "step"}});
-        q.add({{"type", "histogram"}, {"property", "PERMX"}, {"log", true}, {"bins", 30}});
+        q.add({{"type", "histogram"}, {"property", permx}, {"log", true}, {"bins", 30}});
     }
-    if (q.has("PORO")) {
+    if (q.has(nameOf(rep::kPorosity))) {
         Json properties = Json::array();
-        for (const char* p : {"PORO", "PERMX", "PERMZ"})
-            if (q.has(p)) properties.push_back(p);
+        for (const zan::ReportArraySpec* p : {&rep::kPorosity, &rep::kPermX, &rep::kPermZ})
+            if (q.has(nameOf(*p))) properties.push_back(nameOf(*p));
+        const std::string bulk = nameOf(rep::kBulkVolume);
         q.add({{"type", "stats"},
                {"properties", properties},
                {"regions", q.has("FIPNUM") ? "FIPNUM" : ""},
-               {"weight", q.has("BULKVOL") ? "BULKVOL" : ""}});
+               {"weight", q.has(bulk) ? bulk : ""}});
     }
 
     if (n >= 1) {
         const int movieHeight = section2d ? 640 : 800;
-        if (q.has("SGAS") && !co2)
+        if (q.has(sgas) && !co2)
             q.add({{"type", "view3d"},
                    {"section", "Gas saturation"},
-                   {"property", "SGAS"},
+                   {"property", sgas},
                    {"steps", samples},
                    {"colormap", "turbo"},
                    {"caption", "Gas saturation at four report times."}});
-        if (co2 && q.has("SGAS")) {
+        if (co2 && q.has(sgas)) {
             q.add({{"type", "view3d"},
                    {"section", "CO2 plume"},
-                   {"property", "SGAS"},
+                   {"property", sgas},
                    {"steps", samples},
                    {"filter", plumeFilter},
                    {"colormap", "turbo"},
-                   {"caption", "Gas saturation (cells with SGAS > 0.001; wells shown)."}});
+                   {"caption", "Gas saturation (cells with " + sgas + " > 0.001; wells shown)."}});
             q.add({{"type", "movie"},
-                   {"property", "SGAS"},
+                   {"property", sgas},
                    {"steps", movieSteps},
                    {"filter", plumeFilter},
                    {"width", 1280},
                    {"height", movieHeight}});
-            if (!section2d && q.has("CO2")) {
+            if (!section2d && q.has(co2Mass)) {
                 q.add({{"type", "map"},
-                       {"property", "CO2"},
+                       {"property", co2Mass},
                        {"agg", "SUM_PER_AREA"},
                        {"steps", samples},
                        {"colormap", "co2"},
@@ -167,13 +205,13 @@ Json quickJob(const ResultCase& rc, const std::string& casePath, const std::stri
                        {"caption",
                         "CO2 column mass per unit area (kg/m2): the areal footprint of the stored CO2."}});
                 q.add({{"type", "map"},
-                       {"property", "SGAS"},
+                       {"property", sgas},
                        {"agg", "MAX"},
                        {"step", -1},
                        {"colormap", "turbo"}});
             }
             Json section = {{"type", "section"},
-                            {"property", "SGAS"},
+                            {"property", sgas},
                             {"steps", samples},
                             {"dir", "J"},
                             {"colormap", "turbo"}};
@@ -185,16 +223,16 @@ Json quickJob(const ResultCase& rc, const std::string& casePath, const std::stri
                 section["yscale"] = rc.autoZScale();
             }
             q.add(section);
-            if (q.has("XCO2")) {
-                Json xco2 = section;
-                xco2["property"] = "XCO2";
-                xco2["colormap"] = "co2";
-                xco2["steps"] = Json::array({-1});
-                q.add(xco2);
+            if (q.has(xco2)) {
+                Json xco2Section = section;
+                xco2Section["property"] = xco2;
+                xco2Section["colormap"] = "co2";
+                xco2Section["steps"] = Json::array({-1});
+                q.add(xco2Section);
             }
             if (!section2d && q.has("VELG_X"))
                 q.add({{"type", "view3d"},
-                       {"property", "SGAS"},
+                       {"property", sgas},
                        {"step", -1},
                        {"opacity", 0.25},
                        {"mesh", false},
@@ -204,34 +242,26 @@ Json quickJob(const ResultCase& rc, const std::string& casePath, const std::stri
                         "CO2-phase streamlines (from cell Darcy velocities) inside the gas plume."}});
             q.add({{"type", "plume"}, {"section", "Plume metrics"}});
         }
-        q.addView("Oil saturation", "SOIL", "turbo",
+        q.addView("Oil saturation", soil, "turbo",
                   "Oil saturation at four report times (sweep and residual oil).");
-        if (q.has("SOIL"))
+        if (q.has(soil))
             q.add({{"type", "movie"},
-                   {"property", "SOIL"},
+                   {"property", soil},
                    {"steps", movieSteps},
                    {"width", 1280},
                    {"height", movieHeight}});
-        q.addView("Water saturation", "SWAT", "turbo", "Water saturation.");
-        q.addView("Polymer", "POLYMER", "viridis", "Polymer concentration in the water phase.");
-        q.addView("Surfactant", "SURFACT", "viridis", "Surfactant concentration.");
-        q.addView("Alkali", "ALKALINE", "viridis", "Alkali concentration.");
-        q.addView("Temperature", "TEMP", "turbo", "Temperature (thermal processes).");
-        q.addView("Geochemistry", "GC_PH", "turbo", "Aqueous pH (local chemical equilibrium).");
-        q.addView("Microbial EOR", "MEOR_X", "viridis", "Suspended biomass concentration (kg/m3 water).");
-        q.addView("Compositional", "DENO", "viridis", "Oil-phase mass density (0 where no oil phase).");
-        q.addView("Wettability", "GC_OMEGA", "coolwarm",
-                  "Wettability-alteration weight (0 high-salinity curves, 1 low-salinity curves).");
-        if (q.has("PRESSURE")) {
+        q.addView("Water saturation", swat, "turbo", "Water saturation.");
+        for (const ArrayView& v : kArrayViews) q.addView(v.section, nameOf(*v.spec), v.colormap, v.caption);
+        if (q.has(pressure)) {
             q.add({{"type", "view3d"},
                    {"section", "Pressure"},
-                   {"property", "PRESSURE"},
+                   {"property", pressure},
                    {"step", -1},
                    {"range_mode", "step"}});
             if (n != 1) {
-                const std::string unit = rc.propertyUnit("PRESSURE");
+                const std::string unit = rc.propertyUnit(pressure);
                 q.add({{"type", "section"},
-                       {"expr", "PRESSURE-PRESSURE@first"},
+                       {"expr", pressure + "-" + pressure + "@first"},
                        {"name", "DP"},
                        {"unit", unit},
                        {"property", "DP"},
@@ -240,19 +270,16 @@ Json quickJob(const ResultCase& rc, const std::string& casePath, const std::stri
                        {"dir", "J"},
                        {"caption", "Pressure change since the initial state (" + unit + ")."}});
             }
-            q.add({{"type", "histogram"}, {"property", "PRESSURE"}, {"step", -1}, {"bins", 40}});
+            q.add({{"type", "histogram"}, {"property", pressure}, {"step", -1}, {"bins", 40}});
         }
-        if (q.has("TEMP"))
-            q.add({{"type", "section"},
-                   {"property", "TEMP"},
-                   {"step", -1},
-                   {"colormap", "turbo"},
-                   {"dir", "J"}});
+        if (q.has(temp))
+            q.add(
+                {{"type", "section"}, {"property", temp}, {"step", -1}, {"colormap", "turbo"}, {"dir", "J"}});
     }
 
     Json logProperties = Json::array();
-    for (const char* p : {"SGAS", "SOIL", "SWAT", "PRESSURE"})
-        if (logProperties.size() < 2 && q.has(p)) logProperties.push_back(p);
+    for (const zan::ReportArraySpec* p : kLogArrays)
+        if (logProperties.size() < 2 && q.has(nameOf(*p))) logProperties.push_back(nameOf(*p));
     if (!rc.wells.empty() && n >= 1 && !logProperties.empty()) {
         const auto well =
             std::find_if(rc.wells.begin(), rc.wells.end(), [](const Well& w) { return w.path.size() >= 2; });
@@ -273,7 +300,8 @@ Json quickJob(const ResultCase& rc, const std::string& casePath, const std::stri
     return job;
 }
 
-int runQuickCommand(const std::string& casePath, const std::string& outputFolder, std::ostream& out) {
+int runQuickCommand(const std::string& casePath, const std::string& outputFolder, std::ostream& out,
+                    const zan::ViewSwitches& developer) {
     const std::shared_ptr<ResultCase> rc = ResultCase::open(casePath, "");
     const std::string folder = !outputFolder.empty()
                                    ? outputFolder
@@ -286,6 +314,7 @@ int runQuickCommand(const std::string& casePath, const std::string& outputFolder
     const Json job = quickJob(*rc, absolute(casePath), absolute(folder));
     std::filesystem::create_directories(folder);
     JobContext ctx;
+    ctx.developer = developer;
     ctx.jobFile = folder + "/job.json";
     writeTextFile(ctx.jobFile, job.dump(2));
     ctx.job = job;

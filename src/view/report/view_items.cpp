@@ -128,7 +128,7 @@ void view3dItem(JobContext& ctx, const Json& item, int number) {
     const std::shared_ptr<ResultCase> rc = ctx.findCase(item);
     ViewOptions options = readViewOptions(ctx, item, *rc);
     requireDisplay();
-    SceneView scene(rc);
+    SceneView scene(rc, ctx.developer);
     const int width = ctx.optWidth(item, 1600), height = ctx.optHeight(item, 1000);
     const std::string& p = options.property;
     std::vector<std::pair<std::string, std::string>> pictures;
@@ -156,7 +156,7 @@ void movieItem(JobContext& ctx, const Json& item, int number) {
     const std::string dir = item.value("dir", itemFilePrefix(p + "_movie_" + rc->name, number, ""));
     checkOutputName(dir, "movie: \"dir\"", "a folder");
     requireDisplay();
-    SceneView scene(rc);
+    SceneView scene(rc, ctx.developer);
     options.step = 0;
     scene.apply(options);
     const std::vector<int> steps = selectSteps(item, *rc);
