@@ -252,8 +252,6 @@ TEST(StarsFluid, TracerFreeCellsCarryTheTracerWhereItGoes) {
     }
 }
 
-}  // namespace
-
 // A component with no amount in a phase still moves that phase's viscosity through its slopes: the
 // first trace of a viscous tracer in the water, and the first water in a water phase of pure tracer,
 // change the water viscosity as a forward difference says (they were left out of the mixing rule).
