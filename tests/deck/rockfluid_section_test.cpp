@@ -13,7 +13,7 @@
 #include "deck/spe1_fragments.hpp"
 #include "support/units.hpp"
 
-namespace {
+namespace rockfluid_section_test {
 
 using zan::SatTable;
 using zan::UnitSystem;
@@ -450,4 +450,4 @@ TEST(RockFluidSection, WholeDeck) {
               "case.dat:14: keyword *PVTO is not read in the *ROCKFLUID section: move it to its own section");
 }
 
-}  // namespace
+}  // namespace rockfluid_section_test

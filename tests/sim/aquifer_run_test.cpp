@@ -17,7 +17,7 @@
 #include "support/scratch_folder.hpp"
 
 namespace zan {
-namespace {
+namespace aquifer_run_test {
 
 // One water-filled cell produced at 100 reservoir m3/d; the aquifer and the schedule are filled in.
 std::string deck(double size, const std::string& aquifer, double dtmax, const std::string& schedule) {
@@ -210,5 +210,5 @@ TEST_F(AquiferRun, DerivativesMassBalanceAndRestart) {
     EXPECT_EQ(slurp(prefix("resumed") + "_summary.csv"), slurp(prefix("full") + "_summary.csv"));
 }
 
-}  // namespace
+}  // namespace aquifer_run_test
 }  // namespace zan

@@ -18,7 +18,7 @@
 
 extern char** environ;
 
-namespace {
+namespace restart_kill_test {
 
 const std::string kSpe1Deck = zan::testing::spe1ExampleDeck();
 
@@ -69,4 +69,4 @@ TEST_F(RestartKill, AKilledRunLeavesTheLastRestartFileReadable) {
     EXPECT_GE(killedWithFile, 1);
 }
 
-}  // namespace
+}  // namespace restart_kill_test

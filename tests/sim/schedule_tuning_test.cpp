@@ -12,7 +12,7 @@
 #include "support/paths.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace schedule_tuning_test {
 
 constexpr double kDay = 86400.0;
 
@@ -80,4 +80,4 @@ TEST_F(SchedTuning, LaterTuningAndLateTsinitAreNamed) {
     EXPECT_FALSE(warned(c, "TUNING at day 30"));
 }
 
-}  // namespace
+}  // namespace schedule_tuning_test

@@ -16,7 +16,7 @@
 #include "support/cell_file.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace steam_run_test {
 
 using zan::testing::balanceFigure;
 using zan::testing::cellColumn;
@@ -333,4 +333,4 @@ TEST_F(SteamRun, HeatLossToTheBoundingRockFollowsMarxLangenheim) {
     EXPECT_NEAR(oil[1], oil[0], 0.03 * oil[0]);
 }
 
-}  // namespace
+}  // namespace steam_run_test

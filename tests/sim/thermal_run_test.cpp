@@ -13,7 +13,7 @@
 #include "support/cell_file.hpp"
 #include "support/scratch_folder.hpp"
 
-namespace {
+namespace thermal_run_test {
 
 using zan::testing::balanceFigure;
 using zan::testing::cellColumn;
@@ -187,4 +187,4 @@ TEST_F(ThermalRun, SemiAnalyticWellboreInjectorArrivesColder) {
     EXPECT_LT(std::fabs(balanceFigure(tubing.out, "ENERGY")), 1e-6) << tubing.out;
 }
 
-}  // namespace
+}  // namespace thermal_run_test

@@ -9,7 +9,7 @@
 #include "sim/run_program.hpp"
 #include "support/paths.hpp"
 
-namespace {
+namespace zansim_spe1_test {
 
 namespace fs = std::filesystem;
 using zan::testing::runProgram;
@@ -34,4 +34,4 @@ TEST(ZansimSpe1, PrintsTheBannerOfTheSpe1Grid) {
                                                           << r.err;
 }
 
-}  // namespace
+}  // namespace zansim_spe1_test
