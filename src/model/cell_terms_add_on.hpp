@@ -4,6 +4,9 @@
 // model installs one add-on per family that is on and calls them at fixed points of its shared
 // evaluation, flux and assembly code, which test no family's flags themselves. A family without an
 // add-on costs those loops one test of an empty list.
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/ad.hpp"
@@ -17,6 +20,41 @@ template <int N>
 class Model;
 template <int N>
 struct BlockPattern;
+
+// One phase's flux across a connection as the add-ons see it: the connection, both cells, the
+// phase's upstream cell and potential (derivatives on both cells, first cell's N first).
+template <int N>
+struct PhaseFluxInput {
+    const CellConnection& connection;
+    const CellProps<N>& first;
+    const CellProps<N>& second;
+    const CellProps<N>& up;
+    const AD<2 * N>& potential;
+    int phase;
+    bool firstUp;
+    bool velocitySlopes;  // the velocity sensitivities of the fluxes are asked for
+};
+
+// Shear thinning of a phase's solution across a connection: the phase's fluxes are divided by
+// `phase`, the flux of the phase's carried component by `carried`. The slopes are the factors
+// 1 - (u / s) ds/du that the velocity sensitivities take on (1 without shear).
+template <int N>
+struct PhaseShear {
+    struct Factors {
+        AD<2 * N> phase;
+        AD<2 * N> carried;
+    };
+    std::optional<Factors> factors;
+    double phaseSlope = 1.0;
+    double carriedSlope = 1.0;
+};
+
+// How the Newton update moves a concentration-like variable from old by u.
+enum class ConcentrationUpdate : std::uint8_t {
+    NonNegative,  // old + u, held at 0
+    Free,         // old + u, of either sign
+    TenthOfOld,   // old + u, or a tenth of old where that would be negative
+};
 
 template <int N>
 class CellTermsAddOn {
@@ -39,9 +77,22 @@ class CellTermsAddOn {
     virtual void mobilityTerms(const Model<N>& /*model*/, int /*cell*/, const double* /*x*/,
                                CellProps<N>& /*out*/) const {}
 
+    // The family's own components (bit c for component c): they keep out of the molecular diffusion.
+    virtual std::uint64_t ownComponents(const Model<N>& /*model*/) const { return 0; }
+    // Residual scale of the family's own equation c (0: none, the equation is scaled by the mass).
+    virtual double equationScale(const Model<N>& /*model*/, int /*c*/) const { return 0.0; }
+    // Sets the update rule of the family's own concentration-like variables.
+    virtual void concentrationRules(const Model<N>& /*model*/,
+                                    std::array<ConcentrationUpdate, N>& /*rules*/) const {}
+
     // After a Newton update of a cell from xPrevious to xNew (both N values): may pull xNew back.
     virtual void updateTerms(const Model<N>& /*model*/, int /*cell*/, double* /*xNew*/,
                              const double* /*xPrevious*/) const {}
+    // The component whose water flux the family scales by the cells' carried-flux factor (-1: none).
+    virtual int carriedWaterComponent(const Model<N>& /*model*/) const { return -1; }
+    // Inside the phase loop of a connection: may scale the phase's mass flux and set its shear.
+    virtual void phaseFluxTerms(const Model<N>& /*model*/, const PhaseFluxInput<N>& /*in*/,
+                                AD<2 * N>& /*phaseFlux*/, PhaseShear<N>& /*shear*/) const {}
     // Adds the family's own flux terms between the two cells of a connection.
     virtual void connectionTerms(const Model<N>& /*model*/, const CellConnection& /*connection*/,
                                  const CellProps<N>& /*a*/, const CellProps<N>& /*b*/,
@@ -60,10 +111,14 @@ struct CellTermsStages {
     std::vector<const CellTermsAddOn<N>*> curves;
     std::vector<const CellTermsAddOn<N>*> mobilities;
     std::vector<const CellTermsAddOn<N>*> updates;
+    std::vector<const CellTermsAddOn<N>*> phaseFluxes;
     std::vector<const CellTermsAddOn<N>*> connections;
+    std::vector<const CellTermsAddOn<N>*> components;  // the add-ons with components of their own
     std::vector<const CellTermsAddOn<N>*> assembly;
-    bool cellSources = false;       // the evaluation writes reaction sources of the cells
-    bool flowMeasureTerms = false;  // the mobilities depend on the cells' flow measures
+    bool cellSources = false;                         // the evaluation writes reaction sources of the cells
+    bool flowMeasureTerms = false;                    // the mobilities depend on the cells' flow measures
+    bool fluxTerms = false;                           // the add-ons change the connection fluxes
+    const CellTermsAddOn<N>* waterCarrier = nullptr;  // names the carried water component
 };
 
 }  // namespace zan

@@ -10,21 +10,100 @@
 #include <vector>
 
 #include "chem/geochem_runtime.hpp"
+#include "core/flood_kernels_impl.hpp"
 #include "core/stars_mechanisms.hpp"
 #include "grid/grid.hpp"
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_add_on.hpp"
 #include "model/chem_flood_cells_impl.hpp"
+#include "model/connection_flux.hpp"
 #include "model/meor_cells_impl.hpp"
 #include "model/model.hpp"
 #include "model/stars_cells_impl.hpp"
 
 namespace zan {
 
+namespace celltermsdetail {
+
+// 1 - (u / s) ds/du of the polymer shear factor s at concentration c and water velocity u.
+inline double shearMobilityFactor(const PolymerSpec& polymer, double c, double u) {
+    const AD<1> s = polymerShearFactorAD(polymer, AD<1>(c), AD<1>(u, 0));
+    return 1.0 - u * s.d[0] / s.value;
+}
+
+// Current porosity of a cell: its pore-volume factor over its bulk-to-pore ratio (0 without pore volume).
+template <int M>
+AD<M> currentPorosity(const AD<M>& poreVolumeFactor, const CellStatic& cell) {
+    return cell.bulkToPore > 0.0 ? poreVolumeFactor / cell.bulkToPore : AD<M>(0.0);
+}
+
+// Harmonic mean 2 / (1/a + 1/b) of two positive factors.
+template <int M>
+AD<M> harmonicMean(const AD<M>& a, const AD<M>& b) {
+    return 2.0 / (1.0 / a + 1.0 / b);
+}
+
+}  // namespace celltermsdetail
+
 // Polymer, surfactant and alkaline terms of the chemical flood.
 template <int N>
 class ChemFloodTerms final : public CellTermsAddOn<N> {
   public:
+    std::uint64_t ownComponents(const Model<N>& model) const override {
+        const ChemFloodSetup& chem = model.chem;
+        std::uint64_t own = 0;
+        for (const int c : {chem.polymerIndex, chem.surfactantIndex, chem.alkalineIndex})
+            if (c >= 0) own |= std::uint64_t{1} << c;
+        return own;
+    }
+
+    double equationScale(const Model<N>& model, int c) const override {
+        const ChemFloodSetup& chem = model.chem;
+        if (chem.polymerOn() && c == chem.polymerIndex) return chem.polymer.maxConcentration;
+        if (chem.surfactantOn() && c == chem.surfactantIndex) return chem.surfactantScale;
+        if (chem.alkalineOn() && c == chem.alkalineIndex) return chem.alkalineScale;
+        return 0.0;
+    }
+
+    // The polymer travels in the water with the cells' polymer flux factor.
+    int carriedWaterComponent(const Model<N>& model) const override { return model.chem.polymerIndex; }
+
+    // Shear thinning of the polymer solution in the water flux: s_w divides the water's fluxes, s_p
+    // the polymer's, both at the upstream concentration and the connection's water velocity.
+    void phaseFluxTerms(const Model<N>& model, const PhaseFluxInput<N>& in, AD<2 * N>& /*phaseFlux*/,
+                        PhaseShear<N>& shear) const override {
+        using Two = AD<2 * N>;
+        const ChemFloodSetup& chem = model.chem;
+        const CellConnection& connection = in.connection;
+        if (in.phase != 0 || !chem.polymer.shearLog || !(connection.area > 0.0)) return;
+        const bool firstUp = in.firstUp;
+        const CellProps<N>& up = in.up;
+        const CellStatic& sa = model.cells[static_cast<std::size_t>(connection.cell1)];
+        const CellStatic& sb = model.cells[static_cast<std::size_t>(connection.cell2)];
+        const Two concentration =
+            chem.waterDensity *
+            onCell<N>(up.phaseProps.x[0][static_cast<std::size_t>(chem.polymerIndex)], firstUp);
+        const Two porosity =
+            0.5 * (celltermsdetail::currentPorosity(onFirstCell<N>(in.first.poreVolumeFactor), sa) +
+                   celltermsdetail::currentPorosity(onSecondCell<N>(in.second.poreVolumeFactor), sb));
+        const CellStatic& upCell = firstUp ? sa : sb;
+        const double swcr = model.satTables_[static_cast<std::size_t>(upCell.rockType)].swCritical;
+        Two mobileWater = porosity * (onCell<N>(up.saturation[0], firstUp) - swcr);
+        if (mobileWater.value < 1e-12) mobileWater = Two(1e-12);
+        const Two velocity = connection.trans * onCell<N>(up.mobility[0], firstUp) * in.potential /
+                             (connection.area * mobileWater);
+        const Two polymerVelocity = velocity * onCell<N>(up.process().polymerFluxFactor, firstUp);
+        shear.factors = typename PhaseShear<N>::Factors{
+            polymerShearFactorAD(chem.polymer, concentration, velocity),
+            polymerShearFactorAD(chem.polymer, concentration, polymerVelocity)};
+        if (in.velocitySlopes) {
+            shear.phaseSlope =
+                celltermsdetail::shearMobilityFactor(chem.polymer, concentration.value, velocity.value);
+            shear.carriedSlope = celltermsdetail::shearMobilityFactor(chem.polymer, concentration.value,
+                                                                      polymerVelocity.value);
+        }
+    }
+
     // The flow measure of every cell from its connection potentials (pressures only), for the
     // surfactant's capillary-number terms.
     void prepareEvaluation(Model<N>& m) const override {
@@ -125,6 +204,26 @@ class MeorTerms final : public CellTermsAddOn<N> {
         }
     }
 
+    // The six microbial components from meorIndex on.
+    std::uint64_t ownComponents(const Model<N>& model) const override {
+        const int first = model.chem.meorIndex;
+        return first >= 0 ? std::uint64_t{0x3F} << first : 0;
+    }
+
+    double equationScale(const Model<N>& model, int c) const override {
+        const ChemFloodSetup& chem = model.chem;
+        if (chem.meorIndex < 0 || c < chem.meorIndex || c > chem.meorIndex + 5) return 0.0;
+        return chem.meorScales[static_cast<std::size_t>(c - chem.meorIndex)];
+    }
+
+    // Biofilm plugging scales every phase flux by the harmonic mean of the cells' permeability factors.
+    void phaseFluxTerms(const Model<N>& /*model*/, const PhaseFluxInput<N>& in, AD<2 * N>& phaseFlux,
+                        PhaseShear<N>& /*shear*/) const override {
+        phaseFlux *=
+            celltermsdetail::harmonicMean<2 * N>(onFirstCell<N>(in.first.process().permeabilityFactor),
+                                                 onSecondCell<N>(in.second.process().permeabilityFactor));
+    }
+
     void curveTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out, AD<N> (&kr)[3],
                     AD<N>& /*pcow*/, AD<N>& /*pcog*/) const override {
         floodcell::meorProperties(model.chem, model.satTables_, model.cells[static_cast<std::size_t>(cell)],
@@ -158,6 +257,32 @@ class GeochemTerms final : public CellTermsAddOn<N> {
 
     void updateTerms(const Model<N>& model, int cell, double* xNew, const double* xPrevious) const override {
         equilibrate(model, cell, xNew, xPrevious);
+    }
+
+    std::uint64_t ownComponents(const Model<N>& model) const override {
+        std::uint64_t own = 0;
+        for (int c = std::max(model.chem.geochemIndex, 0); c < 64; ++c)
+            if (model.chem.geochemComponent(c)) own |= std::uint64_t{1} << c;
+        return own;
+    }
+
+    // The runtime's scale of each chemical total (1 where it has none).
+    double equationScale(const Model<N>& model, int c) const override {
+        const ChemFloodSetup& chem = model.chem;
+        if (!chem.geochemComponent(c)) return 0.0;
+        const std::vector<double>& scales = chem.geochem->componentScales;
+        const auto k = static_cast<std::size_t>(c - chem.geochemIndex);
+        return k < scales.size() && scales[k] > 0.0 ? scales[k] : 1.0;
+    }
+
+    // The first aqueous total (H) may be negative; the other aqueous totals keep a tenth of their old
+    // value instead of going negative.
+    void concentrationRules(const Model<N>& model, std::array<ConcentrationUpdate, N>& rules) const override {
+        const ChemFloodSetup& chem = model.chem;
+        if (chem.geochemIndex < 0) return;
+        for (int v = chem.geochemIndex; v < chem.geochemIndex + chem.geochemAqueous && v < N; ++v)
+            rules[static_cast<std::size_t>(v)] =
+                v == chem.geochemIndex ? ConcentrationUpdate::Free : ConcentrationUpdate::TenthOfOld;
     }
 
     // After a Newton update: damps the chemical totals of a cell towards xPrevious until they
@@ -264,7 +389,7 @@ int Model<N>::cellTermsKey() const noexcept {
 }
 
 template <int N>
-void Model<N>::installCellTerms() {
+void Model<N>::installCellTerms() const {
     const int key = cellTermsKey();
     if (key == installedCellTerms_) return;
     cellTerms_.clear();
@@ -275,6 +400,7 @@ void Model<N>::installCellTerms() {
     CellTermsStages<N>& s = cellTermStages_;
     s.cellSources = chem.meorOn() || chem.geochem;
     s.flowMeasureTerms = chem.surfactantOn();
+    s.fluxTerms = chem.polymerOn() || chem.meorOn() || chem.geochem;
     const auto add = [this](std::unique_ptr<CellTermsAddOn<N>> addOn) {
         cellTerms_.push_back(std::move(addOn));
         return cellTerms_.back().get();
@@ -289,11 +415,14 @@ void Model<N>::installCellTerms() {
         s.curves.push_back(geochem);
         s.connections.push_back(geochem);
         s.updates.push_back(geochem);
+        s.components.push_back(geochem);
     }
     if (chem.meorOn()) {
         const CellTermsAddOn<N>* meor = add(std::make_unique<MeorTerms<N>>());
         s.refresh.push_back(meor);
         s.curves.push_back(meor);
+        s.components.push_back(meor);
+        if (std::isfinite(chem.meor.rhoBiofilm)) s.phaseFluxes.push_back(meor);
     }
     if (flood != nullptr) {
         if (chem.surfactantOn()) {
@@ -301,6 +430,11 @@ void Model<N>::installCellTerms() {
             s.curves.push_back(flood);
         }
         if (chem.alkalineOn()) s.amounts.push_back(flood);
+        s.components.push_back(flood);
+        if (chem.polymerOn()) {
+            s.phaseFluxes.push_back(flood);
+            s.waterCarrier = flood;
+        }
     }
     if (chem.stars) {
         const CellTermsAddOn<N>* stars = add(std::make_unique<StarsTerms<N>>());

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "core/flood_kernels_impl.hpp"
@@ -42,24 +43,6 @@ template <int N>
 AD<N> normalisedWaterSaturation(const AD<N>& sw, const SatTable& table) {
     const double span = 1.0 - table.swConnate - table.sorw;
     return (sw - table.swConnate) / span;
-}
-
-// Harmonic mean 2 / (1/a + 1/b) of two positive factors.
-template <int M>
-AD<M> harmonicMean(const AD<M>& a, const AD<M>& b) {
-    return 2.0 / (1.0 / a + 1.0 / b);
-}
-
-// 1 - (u / s) ds/du of the polymer shear factor s at concentration c and water velocity u.
-inline double shearMobilityFactor(const PolymerSpec& polymer, double c, double u) {
-    const AD<1> s = polymerShearFactorAD(polymer, AD<1>(c), AD<1>(u, 0));
-    return 1.0 - u * s.d[0] / s.value;
-}
-
-// Current porosity of a cell: its pore-volume factor over its bulk-to-pore ratio (0 without pore volume).
-template <int M>
-AD<M> currentPorosity(const AD<M>& poreVolumeFactor, const CellStatic& cell) {
-    return cell.bulkToPore > 0.0 ? poreVolumeFactor / cell.bulkToPore : AD<M>(0.0);
 }
 
 // Geometric diffusion factor of a cell: net porosity (pore over bulk volume) across the lateral and
@@ -98,9 +81,8 @@ template <int N>
 bool Model<N>::plainConnectionFluxes(bool velocitySlots) const {
     const std::array<double, 3>& diffusion = options.diffusion;
     return !velocitySlots && options.gravityDrainage == GravityDrainage::Off &&
-           geomechanics().permFac.empty() && !chem.meor.enabled && !chem.polymer.enabled &&
-           layout().energy < 0 && nComponents == N && !(diffusion[0] > 0.0) && !(diffusion[1] > 0.0) &&
-           !(diffusion[2] > 0.0) && !chem.geochem;
+           geomechanics().permFac.empty() && !cellTermStages_.fluxTerms && layout().energy < 0 &&
+           nComponents == N && !(diffusion[0] > 0.0) && !(diffusion[1] > 0.0) && !(diffusion[2] > 0.0);
 }
 
 template <int N>
@@ -134,7 +116,9 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
     const CellStatic& sb = cells[static_cast<std::size_t>(b)];
     const double g = options.gravity;
     const int nc = Plain ? N : nComponents;
-    const int polymer = !Plain && chem.polymer.enabled ? chem.polymerIndex : -1;
+    // The component carried in the water with its own flux factor (the polymer), -1 without one.
+    const CellTermsAddOn<N>* carrier = Plain ? nullptr : cellTermStages_.waterCarrier;
+    const int carried = carrier != nullptr ? carrier->carriedWaterComponent(*this) : -1;
 
     // Gravity drainage of a matrix-fracture pair: drives water into and oil out of the matrix block.
     std::optional<Two> drainage;
@@ -156,7 +140,6 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
     }
     const double dz = sa.depth - sb.depth;
     const std::vector<double>& permFac = geomechanics().permFac;
-    const bool biofilm = !Plain && chem.meor.enabled && std::isfinite(chem.meor.rhoBiofilm);
 
     for (int j = 0; j < 3; ++j) {
         const std::size_t jj = static_cast<std::size_t>(j);
@@ -191,31 +174,28 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
         double* slot = Plain ? nullptr : firstUp ? term1 : term2;
         // Read only when the velocity terms are asked for: it lies far from the other flux inputs.
         const double sensitivity = slot != nullptr ? up.process().mobilityVelocitySensitivity[jj] : 0.0;
-        const bool polymerWater = !Plain && j == 0 && polymer >= 0;
+        const bool carriedWater = !Plain && j == 0 && carried >= 0;
 
-        // Shear thinning of the polymer solution divides the water fluxes: s_w for the water, s_p for
-        // the polymer (both 1 without shear data and in the other phases).
-        struct Shear {
-            Two water;
-            Two polymer;
-        };
-        std::optional<Shear> shear;
-        // The sheared fluxes change with the mobility also through the velocity in the shear factor:
+        // Shear thinning set by the add-ons divides the water fluxes: s_w for the water, s_p for the
+        // carried component (both 1 without shear and in the other phases). The sheared fluxes change
+        // with the mobility also through the velocity in the shear factor:
         // d(lambda / s(u))/d lambda = (1 - (u / s) ds/du) / s, with u proportional to lambda.
-        double shearWaterSlope = 1.0;
-        double shearPolymerSlope = 1.0;
+        PhaseShear<N> phaseShear;
+        const std::optional<typename PhaseShear<N>::Factors>& shear = phaseShear.factors;
 
         // Velocity sensitivity of the component fluxes through the phase mobility only.
         const auto addSensitivity = [&]() {
             if (Plain || slot == nullptr || sensitivity == 0.0) return;
-            const double fluxFactorValue = polymerWater ? up.process().polymerFluxFactor.value : 1.0;
-            const double shearWaterValue = shear ? shear->water.value : 1.0;
-            const double shearPolymerValue = shear ? shear->polymer.value : 1.0;
+            const double fluxFactorValue = carriedWater ? up.process().polymerFluxFactor.value : 1.0;
+            const double shearWaterValue = shear ? shear->phase.value : 1.0;
+            const double shearCarriedValue = shear ? shear->carried.value : 1.0;
+            const double shearWaterSlope = phaseShear.phaseSlope;
+            const double shearCarriedSlope = phaseShear.carriedSlope;
             const double base = trans * rhoUp * potential.value * sensitivity;
             for (int c = 0; c < nc; ++c) {
                 double term = base * fu.x[jj][static_cast<std::size_t>(c)].value;
-                if (c == polymer && j == 0)
-                    term *= fluxFactorValue * shearPolymerSlope / shearPolymerValue;
+                if (c == carried && j == 0)
+                    term *= fluxFactorValue * shearCarriedSlope / shearCarriedValue;
                 else
                     term *= shearWaterSlope / shearWaterValue;
                 slot[c] += term;
@@ -232,36 +212,16 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
             phaseFlux *= 2.0 / (1.0 / permFac[static_cast<std::size_t>(a)] +
                                 1.0 / permFac[static_cast<std::size_t>(b)]);
         }
-        if (biofilm) {
-            phaseFlux *= fluxdetail::harmonicMean<2 * N>(onFirstCell<N>(pa.process().permeabilityFactor),
-                                                         onSecondCell<N>(pb.process().permeabilityFactor));
-        }
-        if (polymerWater && chem.polymer.shearLog && connection.area > 0.0) {
-            const Two concentration =
-                chem.waterDensity * onCell<N>(up.phaseProps.x[0][static_cast<std::size_t>(polymer)], firstUp);
-            const Two porosity =
-                0.5 * (fluxdetail::currentPorosity(onFirstCell<N>(pa.poreVolumeFactor), sa) +
-                       fluxdetail::currentPorosity(onSecondCell<N>(pb.poreVolumeFactor), sb));
-            const CellStatic& upCell = firstUp ? sa : sb;
-            const double swcr = satTables_[static_cast<std::size_t>(upCell.rockType)].swCritical;
-            Two mobileWater = porosity * (onCell<N>(up.saturation[0], firstUp) - swcr);
-            if (mobileWater.value < 1e-12) mobileWater = Two(1e-12);
-            const Two velocity =
-                trans * onCell<N>(up.mobility[0], firstUp) * potential / (connection.area * mobileWater);
-            const Two polymerVelocity = velocity * onCell<N>(up.process().polymerFluxFactor, firstUp);
-            shear = Shear{polymerShearFactorAD(chem.polymer, concentration, velocity),
-                          polymerShearFactorAD(chem.polymer, concentration, polymerVelocity)};
-            if (slot != nullptr && sensitivity != 0.0) {
-                shearWaterSlope =
-                    fluxdetail::shearMobilityFactor(chem.polymer, concentration.value, velocity.value);
-                shearPolymerSlope =
-                    fluxdetail::shearMobilityFactor(chem.polymer, concentration.value, polymerVelocity.value);
-            }
+        if (!Plain) {
+            const bool slopes = slot != nullptr && sensitivity != 0.0;
+            const PhaseFluxInput<N> in{connection, pa, pb, up, potential, j, firstUp, slopes};
+            for (const CellTermsAddOn<N>* addOn : cellTermStages_.phaseFluxes)
+                addOn->phaseFluxTerms(*this, in, phaseFlux, phaseShear);
         }
 
         // A component absent from the phase (mass fraction and derivatives exactly 0) adds only zeros
         // to a row that starts at +0, so it is skipped while the phase flux is finite and unscaled.
-        const bool skipAbsent = !polymerWater && fluxdetail::allFinite(phaseFlux);
+        const bool skipAbsent = !carriedWater && fluxdetail::allFinite(phaseFlux);
         std::uint64_t components = (std::uint64_t{1} << nc) - 1;
         if (skipAbsent) components &= ~fu.phaseZeroFractions(jj);
         for (; components != 0; components &= components - 1) {
@@ -269,12 +229,12 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
             const std::size_t cc = static_cast<std::size_t>(c);
             const Value& fraction = fu.x[jj][cc];
             Two term = timesOnCell<N>(phaseFlux, fraction, firstUp);
-            if (!Plain && c == polymer && j == 0) {
+            if (!Plain && c == carried && j == 0) {
                 term *=
-                    onCell<N>(up.process().polymerFluxFactor, firstUp) / (shear ? shear->polymer : Two(1.0));
+                    onCell<N>(up.process().polymerFluxFactor, firstUp) / (shear ? shear->carried : Two(1.0));
             } else if (j == 0) {
                 if (!Plain && shear)
-                    term /= shear->water;
+                    term /= shear->phase;
                 else
                     divideByOne(term);
             }
@@ -282,7 +242,7 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
         }
         if (!Plain && layout().energy >= 0) {
             flux.rows[static_cast<std::size_t>(layout().energy)] +=
-                phaseFlux / (shear ? shear->water : Two(1.0)) *
+                phaseFlux / (shear ? shear->phase : Two(1.0)) *
                 onCell<N>(up.process().flowingEnthalpy[jj], firstUp);
         }
         addSensitivity();
@@ -321,13 +281,9 @@ void Model<N>::phaseDiffusionFlux(const CellConnection& connection, const Props&
                                               cells[static_cast<std::size_t>(connection.cell2)]);
     if (!(transD > 0.0)) return;
 
-    // Process components (polymer, surfactant, alkali, geochemistry, MEOR) do not diffuse through this
-    // route.
-    const auto excluded = [this](int c) {
-        if (c == chem.polymerIndex || c == chem.surfactantIndex || c == chem.alkalineIndex) return true;
-        if (chem.geochemComponent(c)) return true;
-        return chem.meor.enabled && chem.meorIndex >= 0 && c >= chem.meorIndex && c <= chem.meorIndex + 5;
-    };
+    // The process families' own components do not diffuse through this route.
+    std::uint64_t excluded = 0;
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.components) excluded |= addOn->ownComponents(*this);
 
     for (std::size_t j = 0; j < 3; ++j) {
         if (!(coefficients[j] > 0.0) || !a.phaseProps.present[j] || !b.phaseProps.present[j]) continue;
@@ -336,7 +292,7 @@ void Model<N>::phaseDiffusionFlux(const CellConnection& connection, const Props&
         if (mass.value <= 0.0) continue;
         const Two factor = (coefficients[j] * transD) * mass;
         for (int c = 0; c < nComponents; ++c) {
-            if (excluded(c)) continue;
+            if (c < 64 && (excluded >> c & 1U) != 0) continue;
             const std::size_t cc = static_cast<std::size_t>(c);
             flux.rows[cc] +=
                 factor * (onFirstCell<N>(a.phaseProps.x[j][cc]) - onSecondCell<N>(b.phaseProps.x[j][cc]));

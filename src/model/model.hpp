@@ -347,12 +347,18 @@ class Model final : public ModelBase {
     // The families the process record switches on, one bit each.
     int cellTermsKey() const noexcept;
     // Installs the cell-term add-ons of those families (cell_terms_impl.hpp) unless they are the
-    // installed ones; the record is public, so every evaluation of all cells checks it again.
-    void installCellTerms();
+    // installed ones; the record is public, so every evaluation of all cells checks it again. The
+    // add-ons are a cache of the record: the Newton measures and updates refresh it as well.
+    void installCellTerms() const;
+    // The installed add-ons by stage, after installCellTerms().
+    const CellTermsStages<N>& currentCellTerms() const {
+        installCellTerms();
+        return cellTermStages_;
+    }
 
-    std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
-    CellTermsStages<N> cellTermStages_;
-    int installedCellTerms_ = 0;  // cellTermsKey() of the installed add-ons
+    mutable std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
+    mutable CellTermsStages<N> cellTermStages_;
+    mutable int installedCellTerms_ = 0;  // cellTermsKey() of the installed add-ons
 };
 
 }  // namespace zan

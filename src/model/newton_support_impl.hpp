@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "chem/geochem_runtime.hpp"
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
 #include "model/model.hpp"
@@ -20,13 +19,10 @@ namespace zan {
 
 namespace newtondetail {
 
-// A concentration-like variable after its update: not below 0, except that a geochemical aqueous
-// component other than the first (H, whose total may be negative) keeps a tenth of its old value.
-inline double nonNegativeUpdate(const ChemFloodSetup& chem, int v, double old, double u) noexcept {
-    if (chem.geochemIndex >= 0 && v >= chem.geochemIndex && v < chem.geochemIndex + chem.geochemAqueous) {
-        if (v == chem.geochemIndex) return old + u;
-        return old + u < 0.0 ? 0.1 * old : old + u;
-    }
+// A concentration-like variable old after its update by u under its rule.
+inline double concentrationUpdate(ConcentrationUpdate rule, double old, double u) noexcept {
+    if (rule == ConcentrationUpdate::Free) return old + u;
+    if (rule == ConcentrationUpdate::TenthOfOld) return old + u < 0.0 ? 0.1 * old : old + u;
     return old + u < 0.0 ? 0.0 : old + u;
 }
 
@@ -39,27 +35,25 @@ struct EquationScale {
     double process = 0.0;  // > 0 for a process equation
 };
 
-// Scale of every equation, in the order polymer, surfactant, alkali, MEOR.
+// Scale of every equation: the energy scale for the energy equation, a process family's own scale
+// for its equations, the fluid mass for the others.
 template <int N>
-std::array<EquationScale, N> equationScales(const ChemFloodSetup& chem, int energyEquation) {
+std::array<EquationScale, N> equationScales(const Model<N>& model,
+                                            const std::vector<const CellTermsAddOn<N>*>& addOns,
+                                            int energyEquation) {
     std::array<EquationScale, N> scales{};
     for (int c = 0; c < N; ++c) {
         EquationScale& s = scales[static_cast<std::size_t>(c)];
         if (c == energyEquation) {
             s.energy = true;
-        } else if (chem.polymer.enabled && c == chem.polymerIndex) {
-            s.process = chem.polymer.maxConcentration;
-        } else if (chem.surfactant.enabled && c == chem.surfactantIndex) {
-            s.process = chem.surfactantScale;
-        } else if (chem.alkaline.enabled && c == chem.alkalineIndex) {
-            s.process = chem.alkalineScale;
-        } else if (chem.meor.enabled && chem.meorIndex >= 0 && c >= chem.meorIndex &&
-                   c <= chem.meorIndex + 5) {
-            s.process = chem.meorScales[static_cast<std::size_t>(c - chem.meorIndex)];
-        } else if (chem.geochem && chem.geochemComponent(c)) {
-            const std::vector<double>& geochemScales = chem.geochem->componentScales;
-            const auto k = static_cast<std::size_t>(c - chem.geochemIndex);
-            s.process = k < geochemScales.size() && geochemScales[k] > 0.0 ? geochemScales[k] : 1.0;
+            continue;
+        }
+        for (const CellTermsAddOn<N>* addOn : addOns) {
+            const double scale = addOn->equationScale(model, c);
+            if (scale != 0.0) {
+                s.process = scale;
+                break;
+            }
         }
     }
     return scales;
@@ -82,7 +76,8 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
                                              double tolerance) const {
     NewtonMeasures m;
     const std::size_t nCells = cells.size();
-    const auto scales = newtondetail::equationScales<N>(chem, layout().energy);
+    const auto scales =
+        newtondetail::equationScales<N>(*this, currentCellTerms().components, layout().energy);
 
     std::array<double, N> sum{};     // sum over cells of R
     std::array<double, N> denom{};   // mass, energy or accumulated process amount
@@ -165,7 +160,8 @@ std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual,
 
 template <int N>
 void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
-    const auto scales = newtondetail::equationScales<N>(chem, layout().energy);
+    const auto scales =
+        newtondetail::equationScales<N>(*this, currentCellTerms().components, layout().energy);
     weights.resize(cells.size() * N);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const double pv = cells[i].poreVolume;
@@ -223,6 +219,10 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     std::int32_t flips = 0;
     std::string error;
     bool failed = false;
+    std::array<ConcentrationUpdate, N> concentrationRules;
+    concentrationRules.fill(ConcentrationUpdate::NonNegative);
+    for (const CellTermsAddOn<N>* addOn : currentCellTerms().components)
+        addOn->concentrationRules(*this, concentrationRules);
 
 #pragma omp parallel if (nCells >= newtondetail::kParallelMinCells)
     {
@@ -303,7 +303,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                             break;
                         case kVariableDissolutionRatio:
                         case kVariableConcentration:
-                            xi[v] = newtondetail::nonNegativeUpdate(chem, v, xi[v], u);
+                            xi[v] = newtondetail::concentrationUpdate(concentrationRules[vv], xi[v], u);
                             break;
                         default:
                             xi[v] += u;
