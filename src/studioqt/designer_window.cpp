@@ -136,6 +136,7 @@ void BuilderWindow::buildUi() {
     thermalPage = std::make_unique<ThermalPage>(*this);
     rockPage = std::make_unique<RockPage>(*this);
     textPage = std::make_unique<TextPage>(*this);
+    initialPage = std::make_unique<InitialPage>(*this);
     QWidget* built[13] = {
         wrapPage("Case Setup", "Case identification and units", casePage->build()),
         pageGrid(),
@@ -147,7 +148,8 @@ void BuilderWindow::buildUi() {
         wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
         pageGeo(),
         pageRockFluid(),
-        pageInitial(),
+        wrapPage("Initialization", "Pressure, saturations, temperature and pore-water chemistry at t = 0",
+                 initialPage->build()),
         wrapPage("Solver Controls", "Time stepping, Newton and linear solver controls", solverPage->build()),
         wrapPage("Wells", "Well locations, perforations and completion data", wellsPage->build()),
         wrapPage("Schedule", "Well controls per period and report times", schedulePage->build()),
@@ -666,6 +668,7 @@ void BuilderWindow::refreshForms() {
     thermalPage->refresh();
     rockPage->refresh();
     textPage->refresh();
+    initialPage->refresh();
     updateVisibility();
     cellCountLabel->setText(cellCountText(model));
     loading = wasLoading;

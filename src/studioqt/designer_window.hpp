@@ -19,6 +19,7 @@
 #include "designer/builder_model.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_chemical_page.hpp"
+#include "studioqt/designer_initial_page.hpp"
 #include "studioqt/designer_rock_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_solver_page.hpp"
@@ -225,6 +226,7 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<ThermalPage> thermalPage;
     std::unique_ptr<RockPage> rockPage;
     std::unique_ptr<TextPage> textPage;
+    std::unique_ptr<InitialPage> initialPage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -277,7 +279,6 @@ class BuilderWindow : public QMainWindow {
     // Shows a model that has just replaced the window's: first region, well and period, every view.
     // `stage`, when given, is called after each refresh step with the step's name.
     void showModel(const std::function<void(const char*)>& stage = {});
-    QFormLayout* filling = nullptr;  // the form layout that addArrayRows fills
 
     void buildUi();
     void buildFileActions();
@@ -286,7 +287,6 @@ class BuilderWindow : public QMainWindow {
     QWidget* pageFluid();
     QWidget* pageGeo();
     QWidget* pageRockFluid();
-    QWidget* pageInitial();
     QWidget* previewPanel();
     void tabChanged(int index);
     void gridSizeChanged();
@@ -325,6 +325,7 @@ class BuilderWindow : public QMainWindow {
     void unitHeaders(GridTable* grid, const QStringList& templates);
     void addArrayRows(const QString& label, ArraySpec* spec, double maximum, int decimals,
                       std::vector<QWidget*>* group);
+    QFormLayout* filling = nullptr;  // the form layout that addArrayRows fills
 };
 
 }  // namespace studio
