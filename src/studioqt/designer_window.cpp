@@ -137,6 +137,7 @@ void BuilderWindow::buildUi() {
     rockPage = std::make_unique<RockPage>(*this);
     textPage = std::make_unique<TextPage>(*this);
     initialPage = std::make_unique<InitialPage>(*this);
+    geochemistryPage = std::make_unique<GeochemistryPage>(*this);
     QWidget* built[13] = {
         wrapPage("Case Setup", "Case identification and units", casePage->build()),
         pageGrid(),
@@ -146,7 +147,9 @@ void BuilderWindow::buildUi() {
         pageFluid(),
         wrapPage("Thermal", "Hot water and steam processes", thermalPage->build()),
         wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
-        pageGeo(),
+        wrapPage("Geochemistry",
+                 "Carbonate / sandstone chemistry, ion exchange, mineral reactions, low-salinity effects",
+                 geochemistryPage->build()),
         pageRockFluid(),
         wrapPage("Initialization", "Pressure, saturations, temperature and pore-water chemistry at t = 0",
                  initialPage->build()),
@@ -659,7 +662,7 @@ void BuilderWindow::refreshForms() {
     }
     loadRegionForm();
     fillFluidTables();
-    fillGeochemistryTables();
+    geochemistryPage->refresh();
     wellsPage->refresh();
     schedulePage->refresh();
     casePage->refresh();

@@ -19,6 +19,7 @@
 #include "designer/builder_model.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_chemical_page.hpp"
+#include "studioqt/designer_geochemistry_page.hpp"
 #include "studioqt/designer_initial_page.hpp"
 #include "studioqt/designer_rock_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
@@ -227,6 +228,7 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<RockPage> rockPage;
     std::unique_ptr<TextPage> textPage;
     std::unique_ptr<InitialPage> initialPage;
+    std::unique_ptr<GeochemistryPage> geochemistryPage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -285,7 +287,6 @@ class BuilderWindow : public QMainWindow {
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
     QWidget* pageGrid();
     QWidget* pageFluid();
-    QWidget* pageGeo();
     QWidget* pageRockFluid();
     QWidget* previewPanel();
     void tabChanged(int index);
