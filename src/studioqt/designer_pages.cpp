@@ -1,4 +1,4 @@
-// The Model Designer's grid page, the cell-array group editor, the 3D preview panel and the
+// The Model Designer's cell-array group editor, the 3D preview panel and the
 // visibility of forms by fluid model and processes.
 #include <algorithm>
 #include <array>
@@ -31,77 +31,11 @@ namespace studio {
 
 namespace {
 
-QString lengthUnit(UnitSystem units) {
-    return units == UnitSystem::Field ? "ft" : "m";
-}
-
 void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool visible) {
     for (QWidget* field : fields) form->setRowVisible(field, visible);
 }
 
 }  // namespace
-
-QWidget* BuilderWindow::pageGrid() {
-    auto* layout = new QVBoxLayout;
-    auto* gridGroup = new QGroupBox("Cartesian grid");
-    auto* form = new QFormLayout(gridGroup);
-    auto* cells = new QHBoxLayout;
-    int* counts[3] = {&model.nx, &model.ny, &model.nz};
-    const int maxima[3] = {100000, 100000, 10000};
-    for (int a = 0; a < 3; ++a) {
-        gridSpins[a] = ispin(counts[a], 1, maxima[a]);
-        connect(gridSpins[a], &QSpinBox::valueChanged, this, [this](int) { gridSizeChanged(); });
-        cells->addWidget(gridSpins[a]);
-    }
-    form->addRow("Cells NI x NJ x NK:", cells);
-    form->addRow(unitLabel([this] { return "DI [" + lengthUnit(model.units) + "]:"; }),
-                 list(&model.di, "Cell sizes in I (NI values)"));
-    form->addRow(ulab("DJ [{L}]:"), list(&model.dj, "Cell sizes in J (NJ values)"));
-    form->addRow(ulab("DK [{L}] (top to bottom):"),
-                 list(&model.dk, "Layer thicknesses (NK values, k = 1 at the top)"));
-    form->addRow("Layer numbering (*KDIR):",
-                 combo(&model.kdir, {"DOWN (k = 1 is the top layer)", "UP (k = 1 is the bottom layer)"}));
-    form->addRow(
-        unitLabel([this] { return "Depth of the top of cell (1,1,1) [" + lengthUnit(model.units) + "]:"; }),
-        dspin(&model.topDepth, -1000000, 1000000, 3));
-    cellCountLabel = new QLabel;
-    cellCountLabel->setProperty("zanValueLabel", true);
-    form->addRow(cellCountLabel);
-    layout->addWidget(gridGroup);
-
-    auto* dualGroup = new QGroupBox("Dual porosity / dual permeability (naturally fractured reservoirs)");
-    auto* dualForm = new QFormLayout(dualGroup);
-    auto* type = new QComboBox;
-    type->addItems({"single porosity", "dual porosity (*DUALPOR)", "dual permeability (*DUALPERM)"});
-    connect(type, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (loading) return;
-        model.dual = index;
-        markChanged();
-    });
-    refreshers.push_back([this, type] {
-        const QSignalBlocker block(type);
-        type->setCurrentIndex(model.dual);
-    });
-    dualForm->addRow("Type:", type);
-    vis.fracture = new QWidget;
-    auto* frac = new QFormLayout(vis.fracture);
-    frac->setContentsMargins(0, 0, 0, 0);
-    frac->addRow("Fracture porosity:", dspin(&model.porFrac, 0, 1, 5));
-    frac->addRow("Fracture permeability [mD]:", dspin(&model.permFrac.con, 0, 1000000000, 3));
-    frac->addRow(
-        "Fracture permeability mode:",
-        combo(&model.permFrac.mode, {"CON (constant)", "KVAR (one value per layer)", "ALL (cell by cell)"}));
-    frac->addRow("Fracture permeability values (KVAR / ALL):",
-                 list(&model.permFrac.values, "KVAR: NK values; ALL: NI*NJ*NK values (n*v repeats)"));
-    frac->addRow(ulab("Shape factor sigma [1/{L}^2]:"), dspin(&model.sigma, 0, 1000000, 6));
-    dualForm->addRow(vis.fracture);
-    layout->addWidget(dualGroup);
-    return wrapPage(
-        "Grid and geometry",
-        "Cartesian corner geometry built from the cell sizes; layer numbering from the top (*KDIR *DOWN) "
-        "or the bottom (*KDIR *UP)",
-        layout);
-}
 
 void BuilderWindow::arrayEditor(QLayout* layout, const QString& title, ArraySpec* spec, double maximum,
                                 bool equalsI, const QString& name) {

@@ -138,9 +138,13 @@ void BuilderWindow::buildUi() {
     textPage = std::make_unique<TextPage>(*this);
     initialPage = std::make_unique<InitialPage>(*this);
     geochemistryPage = std::make_unique<GeochemistryPage>(*this);
+    gridPage = std::make_unique<GridPage>(*this);
     QWidget* built[13] = {
         wrapPage("Case Setup", "Case identification and units", casePage->build()),
-        pageGrid(),
+        wrapPage("Grid and geometry",
+                 "Cartesian corner geometry built from the cell sizes; layer numbering from the top (*KDIR "
+                 "*DOWN) or the bottom (*KDIR *UP)",
+                 gridPage->build()),
         wrapPage("Rock properties",
                  "Porosity, permeability, compressibility (matrix values for dual porosity)",
                  rockPage->build()),
@@ -663,6 +667,7 @@ void BuilderWindow::refreshForms() {
     loadRegionForm();
     fillFluidTables();
     geochemistryPage->refresh();
+    gridPage->refresh();
     wellsPage->refresh();
     schedulePage->refresh();
     casePage->refresh();

@@ -20,6 +20,7 @@
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_chemical_page.hpp"
 #include "studioqt/designer_geochemistry_page.hpp"
+#include "studioqt/designer_grid_page.hpp"
 #include "studioqt/designer_initial_page.hpp"
 #include "studioqt/designer_rock_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
@@ -152,6 +153,8 @@ class BuilderWindow : public QMainWindow {
     void unitSystemChosen(const QString& entry);
     void useFormsFor(int section);
     void addRegion();
+    // The grid page's cell counts changed: the cell-size lists follow them and the forms refill.
+    void gridSizeChanged();
 
     void loadRegionForm();
     void updateKrPlots();
@@ -229,6 +232,7 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<TextPage> textPage;
     std::unique_ptr<InitialPage> initialPage;
     std::unique_ptr<GeochemistryPage> geochemistryPage;
+    std::unique_ptr<GridPage> gridPage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -285,12 +289,10 @@ class BuilderWindow : public QMainWindow {
     void buildUi();
     void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
-    QWidget* pageGrid();
     QWidget* pageFluid();
     QWidget* pageRockFluid();
     QWidget* previewPanel();
     void tabChanged(int index);
-    void gridSizeChanged();
     void openDeckEditor();
     void writeKvComponents();
     void removeRegion();
