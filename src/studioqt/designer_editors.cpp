@@ -1,4 +1,4 @@
-// The Model Designer's list editors: fluid and geochemistry record tables, saturation regions with
+// The Model Designer's list editors: fluid record tables, saturation regions with
 // their kr plots (the wells and the schedule have pages of their own).
 #include <algorithm>
 #include <string>
@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -233,115 +232,8 @@ void BuilderWindow::fillFluidTables() {
     kvComponentTable->setValues(kv);
 }
 
-QWidget* BuilderWindow::pageGeo() {
-    auto* layout = new QVBoxLayout;
-    layout->addWidget(check(&model.geochem,
-                            "Geochemistry (aqueous equilibrium, ion exchange, equilibrium and "
-                            "kinetic minerals; low-salinity processes)"));
-    auto* system = new QGroupBox("Chemical system");
-    auto* form = new QFormLayout(system);
-    auto* databaseRow = new QHBoxLayout;
-    QLineEdit* database = text(
-        &model.gcDatabase, "PHREEQC-format database (relative: deck folder, then the Zan Suite data folder)");
-    databaseRow->addWidget(database, 1);
-    auto* browse = new QPushButton("...");
-    connect(browse, &QPushButton::clicked, this, [this, database] {
-        const QString file = QFileDialog::getOpenFileName(this, "PHREEQC database", projectRoot() + "/data",
-                                                          "Databases (*.dat);;All files (*)");
-        if (file.isEmpty()) return;
-        database->setText(file);
-        model.gcDatabase = file.toStdString();
-        markChanged();
-    });
-    databaseRow->addWidget(browse);
-    form->addRow("Database:", databaseRow);
-    form->addRow("Elements:", text(&model.gcElements,
-                                   "e.g. Na Ca Mg K Cl C S (master species of the database; no redox)"));
-    form->addRow("Equilibrium minerals:",
-                 text(&model.gcEqPhases, "PHASES names, e.g. Calcite Dolomite Anhydrite"));
-    form->addRow("Exchanger:",
-                 text(&model.gcExchanger, "EXCHANGE_MASTER_SPECIES element, e.g. X (empty: none)"));
-    QComboBox* solvent =
-        combo(&model.gcSolvent, {"PHASE (brine mass)", "WATER (solvent mass, PHREEQC TRANSPORT convention)"});
-    // No convention in the model is the reader's default, brine mass: show that, not the last choice.
-    refreshers.push_back([this, solvent] {
-        const QSignalBlocker block(solvent);
-        if (model.gcSolvent.empty()) solvent->setCurrentIndex(0);
-    });
-    form->addRow("Aqueous mass:", solvent);
-    QDoubleSpinBox* pchem = dspin(&model.gcPchem, -1, 1000000, 5);
-    pchem->setSpecialValueText("cell pressure");
-    form->addRow(ulab("Fixed chemistry pressure [{P}]:"), pchem);
-    form->addRow("Diffusion of the totals [m2/s]:", dspin(&model.gcDiffc, 0, 1, 12));
-    vis.chemSystem = system;
-    layout->addWidget(system);
-
-    auto* solutions = new QGroupBox("Solutions (pH fixed; element totals in mol/kg water)");
-    auto* sv = new QVBoxLayout(solutions);
-    solutionTable = new GridTable({{"Name", 's', 70, {}, {}},
-                                   {"T", 'd', 60, {}, {}},
-                                   {"pH", 'd', 50, {}, {}},
-                                   {"Pressure (empty: 1 atm)", 'd', 80, {}, {}},
-                                   {"Element mol/kgw pairs", 's', 380, {}, {}}});
-    solutionTable->setMinimumHeight(140);
-    unitHeaders(solutionTable,
-                {"Name", "T [{T}]", "pH", "Pressure [{P}] (empty: 1 atm)", "Element mol/kgw pairs"});
-    solutionTable->onChange = [this] {
-        if (loading) return;
-        model.gcSolutions.clear();
-        for (const auto& row : solutionTable->values()) {
-            if (textOf(row[0]).empty()) continue;
-            model.gcSolutions.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
-                                         optionalNumber(row[3]), textOf(row[4])});
-        }
-        markChanged();
-    };
-    sv->addWidget(withRowButtons(this, solutionTable));
-    vis.solutions = solutions;
-    layout->addWidget(solutions);
-
-    auto* kinetics = new QGroupBox("Kinetic minerals (Palandri-Kharaka mechanisms)");
-    auto* kvl = new QVBoxLayout(kinetics);
-    kineticTable =
-        new GridTable({{"Mineral", 's', 80, {}, {}},
-                       {"A0 [m2/m3 PV]", 'd', 90, {}, {}},
-                       {"m0 [mol/m3 PV]", 'd', 90, {}, {}},
-                       {"p", 'd', 50, {}, {}},
-                       {"Mechanisms: ACID logk Ea n NEUTRAL logk Ea BASE logk Ea n", 's', 340, {}, {}}});
-    kineticTable->setMinimumHeight(110);
-    kineticTable->onChange = [this] {
-        if (loading) return;
-        model.gcKinetic.clear();
-        for (const auto& row : kineticTable->values()) {
-            if (textOf(row[0]).empty()) continue;
-            model.gcKinetic.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
-                                       numberOr(row[3], 0.6666666666666666), textOf(row[4])});
-        }
-        markChanged();
-    };
-    kvl->addWidget(withRowButtons(this, kineticTable));
-    vis.kinetics = kinetics;
-    layout->addWidget(kinetics);
-    layout->addWidget(hintLabel(
-        "Initial pore water, minerals and CEC on the Initialization page; injected water per well on "
-        "the Schedule page; wettability alteration on the Saturation Functions page. The database "
-        "is a PHREEQC-format file."));
-    return wrapPage("Geochemistry",
-                    "Carbonate / sandstone chemistry, ion exchange, mineral reactions, "
-                    "low-salinity effects",
-                    layout);
-}
-
 void BuilderWindow::fillGeochemistryTables() {
-    Rows solutions;
-    for (const auto& s : model.gcSolutions)
-        solutions.push_back(
-            {QString::fromStdString(s.name), s.T, s.pH, numberCell(s.pres), QString::fromStdString(s.conc)});
-    solutionTable->setValues(solutions);
-    Rows kinetics;
-    for (const auto& k : model.gcKinetic)
-        kinetics.push_back({QString::fromStdString(k.name), k.A0, k.m0, k.p, QString::fromStdString(k.mech)});
-    kineticTable->setValues(kinetics);
+    geochemistryPage->fillTables();
 }
 
 // ---- saturation regions ----

@@ -1,5 +1,5 @@
-// The Model Designer's form pages (case, grid, rock, thermal, chemical, initialization, solver,
-// additional keywords), the 3D preview panel and the visibility of forms by fluid model and processes.
+// The Model Designer's cell-array group editor, the 3D preview panel and the
+// visibility of forms by fluid model and processes.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -31,77 +31,11 @@ namespace studio {
 
 namespace {
 
-QString lengthUnit(UnitSystem units) {
-    return units == UnitSystem::Field ? "ft" : "m";
-}
-
 void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool visible) {
     for (QWidget* field : fields) form->setRowVisible(field, visible);
 }
 
 }  // namespace
-
-QWidget* BuilderWindow::pageGrid() {
-    auto* layout = new QVBoxLayout;
-    auto* gridGroup = new QGroupBox("Cartesian grid");
-    auto* form = new QFormLayout(gridGroup);
-    auto* cells = new QHBoxLayout;
-    int* counts[3] = {&model.nx, &model.ny, &model.nz};
-    const int maxima[3] = {100000, 100000, 10000};
-    for (int a = 0; a < 3; ++a) {
-        gridSpins[a] = ispin(counts[a], 1, maxima[a]);
-        connect(gridSpins[a], &QSpinBox::valueChanged, this, [this](int) { gridSizeChanged(); });
-        cells->addWidget(gridSpins[a]);
-    }
-    form->addRow("Cells NI x NJ x NK:", cells);
-    form->addRow(unitLabel([this] { return "DI [" + lengthUnit(model.units) + "]:"; }),
-                 list(&model.di, "Cell sizes in I (NI values)"));
-    form->addRow(ulab("DJ [{L}]:"), list(&model.dj, "Cell sizes in J (NJ values)"));
-    form->addRow(ulab("DK [{L}] (top to bottom):"),
-                 list(&model.dk, "Layer thicknesses (NK values, k = 1 at the top)"));
-    form->addRow("Layer numbering (*KDIR):",
-                 combo(&model.kdir, {"DOWN (k = 1 is the top layer)", "UP (k = 1 is the bottom layer)"}));
-    form->addRow(
-        unitLabel([this] { return "Depth of the top of cell (1,1,1) [" + lengthUnit(model.units) + "]:"; }),
-        dspin(&model.topDepth, -1000000, 1000000, 3));
-    cellCountLabel = new QLabel;
-    cellCountLabel->setProperty("zanValueLabel", true);
-    form->addRow(cellCountLabel);
-    layout->addWidget(gridGroup);
-
-    auto* dualGroup = new QGroupBox("Dual porosity / dual permeability (naturally fractured reservoirs)");
-    auto* dualForm = new QFormLayout(dualGroup);
-    auto* type = new QComboBox;
-    type->addItems({"single porosity", "dual porosity (*DUALPOR)", "dual permeability (*DUALPERM)"});
-    connect(type, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (loading) return;
-        model.dual = index;
-        markChanged();
-    });
-    refreshers.push_back([this, type] {
-        const QSignalBlocker block(type);
-        type->setCurrentIndex(model.dual);
-    });
-    dualForm->addRow("Type:", type);
-    vis.fracture = new QWidget;
-    auto* frac = new QFormLayout(vis.fracture);
-    frac->setContentsMargins(0, 0, 0, 0);
-    frac->addRow("Fracture porosity:", dspin(&model.porFrac, 0, 1, 5));
-    frac->addRow("Fracture permeability [mD]:", dspin(&model.permFrac.con, 0, 1000000000, 3));
-    frac->addRow(
-        "Fracture permeability mode:",
-        combo(&model.permFrac.mode, {"CON (constant)", "KVAR (one value per layer)", "ALL (cell by cell)"}));
-    frac->addRow("Fracture permeability values (KVAR / ALL):",
-                 list(&model.permFrac.values, "KVAR: NK values; ALL: NI*NJ*NK values (n*v repeats)"));
-    frac->addRow(ulab("Shape factor sigma [1/{L}^2]:"), dspin(&model.sigma, 0, 1000000, 6));
-    dualForm->addRow(vis.fracture);
-    layout->addWidget(dualGroup);
-    return wrapPage(
-        "Grid and geometry",
-        "Cartesian corner geometry built from the cell sizes; layer numbering from the top (*KDIR *DOWN) "
-        "or the bottom (*KDIR *UP)",
-        layout);
-}
 
 void BuilderWindow::arrayEditor(QLayout* layout, const QString& title, ArraySpec* spec, double maximum,
                                 bool equalsI, const QString& name) {
@@ -134,119 +68,6 @@ QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QS
     v->addWidget(caption);
     v->addWidget(withRowButtons(&w, grid));
     return block;
-}
-
-QWidget* BuilderWindow::pageInitial() {
-    auto* layout = new QVBoxLayout;
-    auto* form = new QFormLayout;
-    auto* method = new QComboBox;
-    method->setObjectName("initialization");
-    method->addItems({"Vertical equilibrium (gravity-capillary)", "User input (constant values)"});
-    connect(method, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (loading) return;
-        model.vertical = index == 0;
-        markChanged();
-    });
-    refreshers.push_back([this, method] {
-        const QSignalBlocker block(method);
-        method->setCurrentIndex(model.vertical ? 0 : 1);
-    });
-    form->addRow("Initialization:", method);
-    layout->addLayout(form);
-    auto named = [](QWidget* widget, const QString& name) {
-        widget->setObjectName(name);
-        return widget;
-    };
-
-    auto* vertical = new QGroupBox("Vertical equilibrium");
-    vis.verticalForm = new QFormLayout(vertical);
-    vis.verticalForm->addRow(ulab("Reference depth [{L}]:"),
-                             named(dspin(&model.refDepth, -1000000, 1000000, 3), "refDepth"));
-    vis.verticalForm->addRow(ulab("Reference pressure [{P}]:"),
-                             named(dspin(&model.refPres, 0, 1000000, 4), "refPres"));
-    vis.woc = named(dspin(&model.dwoc, -1000000, 1000000, 3), "dwoc");
-    vis.verticalForm->addRow(ulab("Water-oil contact depth [{L}]:"), vis.woc);
-    vis.goc = named(dspin(&model.dgoc, -1000000, 1000000, 3), "dgoc");
-    vis.verticalForm->addRow(ulab("Gas-oil contact depth [{L}]:"), vis.goc);
-    QDoubleSpinBox* pb = dspin(&model.pb, -1, 1000000, 4);
-    pb->setSpecialValueText("saturated (no Pb)");
-    vis.pb = named(pb, "pb");
-    vis.verticalForm->addRow(ulab("Bubble-point pressure [{P}]:"), vis.pb);
-    vis.vertical = vertical;
-    layout->addWidget(vertical);
-
-    // The six cell arrays take the same three modes; the fracture arrays are written only for dual
-    // porosity, so they need no mode of their own for "same as the matrix".
-    auto* user = new QGroupBox("User input");
-    filling = vis.userForm = new QFormLayout(user);
-    struct Array {
-        const char* label;
-        ArraySpec* spec;
-        double maximum;
-        int decimals;
-        const char* name;
-        std::vector<QWidget*>* group;
-    };
-    std::vector<QWidget*> pressureRows, fractureWaterRows;
-    const Array arrays[] = {
-        {"Pressure [{P}]", &model.initP, 1000000, 4, "initP", &pressureRows},
-        {"Water saturation", &model.initSw, 1, 5, "initSw", &vis.waterRows},
-        {"Oil saturation", &model.initSo, 1, 5, "initSo", &vis.oilRows},
-        {"Fracture pressure [{P}]", &model.initPF, 1000000, 4, "initPF", &vis.fractureRows},
-        {"Fracture water saturation", &model.initSwF, 1, 5, "initSwF", &vis.fractureRows},
-        {"Fracture oil saturation", &model.initSoF, 1, 5, "initSoF", &vis.fractureOilRows},
-    };
-    for (const Array& a : arrays) {
-        addArrayRows(a.label, a.spec, a.maximum, a.decimals, a.group);
-        const auto added = a.group->end() - 3;
-        const char* parts[] = {"Con", "Mode", "Values"};
-        for (int i = 0; i < 3; ++i) added[i]->setObjectName(QString(a.name) + parts[i]);
-    }
-    // The fracture oil rows are fracture rows too: both rules of the visibility update apply to them.
-    vis.fractureRows.insert(vis.fractureRows.end(), vis.fractureOilRows.begin(), vis.fractureOilRows.end());
-    kvInitialRows.push_back(named(dspin(&model.initSg, 0, 1, 5), "initSg"));
-    vis.userForm->addRow("Gas saturation:", kvInitialRows.back());
-    kvInitialRows.push_back(named(text(&model.kvMfracOil), "kvMfracOil"));
-    vis.userForm->addRow("Oil mole fractions (name value ...):", kvInitialRows.back());
-    kvInitialRows.push_back(named(text(&model.kvMfracGas), "kvMfracGas"));
-    vis.userForm->addRow("Gas mole fractions (name value ...):", kvInitialRows.back());
-    zglobalEdit = text(&model.zglobal);
-    zglobalEdit->setObjectName("zglobal");
-    vis.userForm->addRow("Overall mole fractions (one per component):", zglobalEdit);
-    vis.userInput = user;
-    layout->addWidget(user);
-
-    auto* temperature = new QGroupBox("Temperature");
-    auto* tv = new QVBoxLayout(temperature);
-    temperatureForm = new QFormLayout;
-    temperSpin = dspin(&model.temper, -273, 2000, 3);
-    temperSpin->setObjectName("temper");
-    temperatureForm->addRow(ulab("Initial temperature [{T}] (no TEMPVD table):"), temperSpin);
-    tv->addLayout(temperatureForm);
-    tv->addWidget(
-        new QLabel("Temperature versus depth (TEMPVD; overrides the constant; required for CO2 storage)"));
-    GridTable* tempvd = table(&model.tempvd, {{"depth", 'd', 70, {}, {}}, {"T", 'd', 70, {}, {}}}, 0);
-    tempvd->setObjectName("tempvd");
-    unitHeaders(tempvd, {"depth [{L}]", "T [{T}]"});
-    tv->addWidget(withRowButtons(this, tempvd));
-    layout->addWidget(temperature);
-
-    auto* geochemistry = new QGroupBox("Geochemistry initial state");
-    auto* gc = new QFormLayout(geochemistry);
-    gc->addRow("Initial pore water (solution):", named(text(&model.gcInitSol), "gcInitSol"));
-    gc->addRow(
-        "Units of minerals / CEC:",
-        named(combo(&model.gcUnits, {"PV (per m3 pore volume)", "KGW (per kg water, PHREEQC)"}), "gcUnits"));
-    gc->addRow(
-        "Minerals (name amount ...):",
-        named(text(&model.gcMinerals, "e.g. Calcite 5.0 Dolomite 0.5 (equilibrium or kinetic minerals)"),
-              "gcMinerals"));
-    gc->addRow("Cation exchange capacity [eq per unit above]:",
-               named(dspin(&model.gcCec, 0, 1000000, 6), "gcCec"));
-    vis.gcInitial = geochemistry;
-    layout->addWidget(geochemistry);
-    return wrapPage("Initialization", "Pressure, saturations, temperature and pore-water chemistry at t = 0",
-                    layout);
 }
 
 void BuilderWindow::updateVisibility() {

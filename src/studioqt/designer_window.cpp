@@ -136,18 +136,27 @@ void BuilderWindow::buildUi() {
     thermalPage = std::make_unique<ThermalPage>(*this);
     rockPage = std::make_unique<RockPage>(*this);
     textPage = std::make_unique<TextPage>(*this);
+    initialPage = std::make_unique<InitialPage>(*this);
+    geochemistryPage = std::make_unique<GeochemistryPage>(*this);
+    gridPage = std::make_unique<GridPage>(*this);
     QWidget* built[13] = {
         wrapPage("Case Setup", "Case identification and units", casePage->build()),
-        pageGrid(),
+        wrapPage("Grid and geometry",
+                 "Cartesian corner geometry built from the cell sizes; layer numbering from the top (*KDIR "
+                 "*DOWN) or the bottom (*KDIR *UP)",
+                 gridPage->build()),
         wrapPage("Rock properties",
                  "Porosity, permeability, compressibility (matrix values for dual porosity)",
                  rockPage->build()),
         pageFluid(),
         wrapPage("Thermal", "Hot water and steam processes", thermalPage->build()),
         wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
-        pageGeo(),
+        wrapPage("Geochemistry",
+                 "Carbonate / sandstone chemistry, ion exchange, mineral reactions, low-salinity effects",
+                 geochemistryPage->build()),
         pageRockFluid(),
-        pageInitial(),
+        wrapPage("Initialization", "Pressure, saturations, temperature and pore-water chemistry at t = 0",
+                 initialPage->build()),
         wrapPage("Solver Controls", "Time stepping, Newton and linear solver controls", solverPage->build()),
         wrapPage("Wells", "Well locations, perforations and completion data", wellsPage->build()),
         wrapPage("Schedule", "Well controls per period and report times", schedulePage->build()),
@@ -657,7 +666,8 @@ void BuilderWindow::refreshForms() {
     }
     loadRegionForm();
     fillFluidTables();
-    fillGeochemistryTables();
+    geochemistryPage->refresh();
+    gridPage->refresh();
     wellsPage->refresh();
     schedulePage->refresh();
     casePage->refresh();
@@ -666,6 +676,7 @@ void BuilderWindow::refreshForms() {
     thermalPage->refresh();
     rockPage->refresh();
     textPage->refresh();
+    initialPage->refresh();
     updateVisibility();
     cellCountLabel->setText(cellCountText(model));
     loading = wasLoading;

@@ -19,6 +19,9 @@
 #include "designer/builder_model.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_chemical_page.hpp"
+#include "studioqt/designer_geochemistry_page.hpp"
+#include "studioqt/designer_grid_page.hpp"
+#include "studioqt/designer_initial_page.hpp"
 #include "studioqt/designer_rock_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_solver_page.hpp"
@@ -150,6 +153,8 @@ class BuilderWindow : public QMainWindow {
     void unitSystemChosen(const QString& entry);
     void useFormsFor(int section);
     void addRegion();
+    // The grid page's cell counts changed: the cell-size lists follow them and the forms refill.
+    void gridSizeChanged();
 
     void loadRegionForm();
     void updateKrPlots();
@@ -225,6 +230,9 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<ThermalPage> thermalPage;
     std::unique_ptr<RockPage> rockPage;
     std::unique_ptr<TextPage> textPage;
+    std::unique_ptr<InitialPage> initialPage;
+    std::unique_ptr<GeochemistryPage> geochemistryPage;
+    std::unique_ptr<GridPage> gridPage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -277,19 +285,14 @@ class BuilderWindow : public QMainWindow {
     // Shows a model that has just replaced the window's: first region, well and period, every view.
     // `stage`, when given, is called after each refresh step with the step's name.
     void showModel(const std::function<void(const char*)>& stage = {});
-    QFormLayout* filling = nullptr;  // the form layout that addArrayRows fills
 
     void buildUi();
     void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
-    QWidget* pageGrid();
     QWidget* pageFluid();
-    QWidget* pageGeo();
     QWidget* pageRockFluid();
-    QWidget* pageInitial();
     QWidget* previewPanel();
     void tabChanged(int index);
-    void gridSizeChanged();
     void openDeckEditor();
     void writeKvComponents();
     void removeRegion();
@@ -325,6 +328,7 @@ class BuilderWindow : public QMainWindow {
     void unitHeaders(GridTable* grid, const QStringList& templates);
     void addArrayRows(const QString& label, ArraySpec* spec, double maximum, int decimals,
                       std::vector<QWidget*>* group);
+    QFormLayout* filling = nullptr;  // the form layout that addArrayRows fills
 };
 
 }  // namespace studio
