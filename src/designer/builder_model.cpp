@@ -197,7 +197,7 @@ void visitFields(BuilderModel::Period& p, V& v) {
     v("ctl", p.ctl);
 }
 
-// Array specifications that also accept a plain number (a constant) are marked.
+// Array inputs that also accept a plain number (a constant) are marked.
 struct OrNumber {
     ArraySpec& spec;
 };
@@ -342,7 +342,7 @@ struct Reader {
         if (texts.size() < 7) throw std::runtime_error(std::string(key) + " must hold seven section texts");
         for (int s = 0; s < 7; ++s) out[s] = texts[s];
     }
-    // An array specification is read only from an object.
+    // An array input is read only from an object.
     void operator()(const char* key, ArraySpec& out) {
         if (const json* v = find(key)) ArraySpec::fromJson(*v, out);
     }

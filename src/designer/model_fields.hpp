@@ -53,7 +53,7 @@ struct FieldDescription {
     const char* keyword = "";
     // The JSON number of an unset optional field.
     double unsetMark = -1;
-    // An array specification that the JSON may also give as one number.
+    // An array input that the JSON may also give as one number.
     bool plainNumber = false;
 };
 

@@ -262,7 +262,7 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // The tables, the results file and the base run's rows a resuming run carries over.
     OutputSession outputs;
 
-    // Well rules: gas cycling, the wells' specification fingerprints, monitors and the wells they
+    // Well rules: gas cycling, the fingerprints of the wells' settings, monitors and the wells they
     // shut, and the group controls with their targets.
     WellRules wellRules;
 

@@ -1,6 +1,6 @@
 // Well rules between and around time steps: the well and field totals of an accepted step, the
 // *MONITOR rules of the current entry, the rule that shuts wells unable to flow at their THP limit,
-// the specification fingerprints and the gas-cycling compositions of an entry.
+// the fingerprints of the wells' settings and the gas-cycling compositions of an entry.
 #include "sim/well_rules.hpp"
 
 #include <algorithm>

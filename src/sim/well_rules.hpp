@@ -2,7 +2,7 @@
 // The well rules of the run between and around time steps: the well and field totals of an accepted
 // step with the gas produced for cycling, the *MONITOR rules of the current entry, the rule that
 // shuts wells unable to flow at their THP limit, the fingerprints that keep a shut well shut while
-// its specification is unchanged, the injection composition of cycling injectors, and the group
+// its settings are unchanged, the injection composition of cycling injectors, and the group
 // controls of the entry in force.
 #include <cstdint>
 #include <map>
@@ -49,7 +49,7 @@ class WellRules {
     // and the composition that "CYCLING" injectors inject from the gas their group produced.
     std::vector<WellSpec> collectEntryWells(const ReportStep& entry, const CaseSpec& caseSpec);
     // The fingerprints and monitors of the entry's wells; a well that a rule shut stays shut while
-    // its specification is unchanged, and becomes a candidate to open again when it changed.
+    // its settings are unchanged, and becomes a candidate to open again when it changed.
     void startEntry(const std::vector<WellSpec>& specs, std::vector<Well>& wells);
     // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
     static std::string specFingerprint(const WellSpec& spec);
@@ -57,7 +57,7 @@ class WellRules {
     std::map<std::string, std::vector<double>> cycleProduced;     // group -> kg per component
     std::map<std::string, std::vector<double>> cycleComposition;  // group -> mole fractions
     std::map<std::string, std::string> wellGroup;                 // well -> top group (compositional models)
-    std::map<std::string, std::string> specKeys;                  // well -> fingerprint of its specification
+    std::map<std::string, std::string> specKeys;                  // well -> fingerprint of its settings
     std::map<std::string, std::string> monitorShut;               // well -> fingerprint when a rule shut it
     std::map<std::string, std::vector<MonitorRule>> monitors;
     GroupControls groupControls;

@@ -1,5 +1,5 @@
 // The well rules over a scripted host (no model, no run): a shut well stays shut across entries while
-// its specification is unchanged, the THP rule shuts once and asks for one new pattern, the TEMP
+// its settings are unchanged, the THP rule shuts once and asks for one new pattern, the TEMP
 // monitor reads the host, the cycling injectors take their top group's composition (also when the
 // group hierarchy loops), and the totals of cycling producers go to their group.
 #include <gtest/gtest.h>
@@ -69,13 +69,13 @@ TEST(WellRulesHost, ShutWellStaysShutUntilItsSpecificationChanges) {
     EXPECT_TRUE(wells[1].open);
     EXPECT_EQ(rules.monitorShut.at("P1"), WellRules::specFingerprint(p1));
 
-    // The next entry repeats the specification (the well is built open again): it stays shut.
+    // The next entry repeats the well's settings (it is built open again): it stays shut.
     std::vector<Well> next = {openWell("P1"), openWell("P2")};
     rules.startEntry({p1, spec("P2", 1e7)}, next);
     EXPECT_FALSE(next[0].open);
     EXPECT_EQ(rules.monitorShut.count("P1"), 1u);
 
-    // A changed limit is a new specification: the well opens and the shut is forgotten.
+    // A changed limit is a new setting: the well opens and the shut is forgotten.
     std::vector<Well> changed = {openWell("P1"), openWell("P2")};
     rules.startEntry({spec("P1", 2e7), spec("P2", 1e7)}, changed);
     EXPECT_TRUE(changed[0].open);

@@ -129,7 +129,7 @@ TEST_F(WellRules, MonitorsReportTheFirstViolatedRuleAndApplyItsAction) {
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed);
         for (std::size_t w = 0; w < c.open.size(); ++w)
             EXPECT_EQ(fixture.model->wells[w].open, c.open[w]) << w;
-        // A shut well is remembered with the fingerprint of its specification at that time.
+        // A shut well is remembered with the fingerprint of its settings at that time.
         if (!c.open[0] && c.wells[0].open) {
             EXPECT_EQ(sim.wellRules.monitorShut.at("P1"), "1|0|0|1");
         }
