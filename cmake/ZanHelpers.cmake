@@ -30,9 +30,24 @@ set(ZAN_PCH_STANDARD <algorithm> <array> <cmath> <cstddef> <cstdint> <cstdio> <c
                      <functional> <limits> <map> <memory> <set> <stdexcept> <string> <string_view> <utility>
                      <vector>)
 
+# zan_pch_entries(<out> <headers>...)
+# The entries of a precompiled header: a project header as written in an #include "..." (e.g.
+# deck/reader.hpp), a system header in angle brackets as given (e.g. <QLabel>).
+function(zan_pch_entries out)
+  set(entries)
+  foreach(header ${ARGN})
+    if(header MATCHES "^<")
+      list(APPEND entries ${header})
+    else()
+      list(APPEND entries "\"${header}\"")
+    endif()
+  endforeach()
+  set(${out} ${entries} PARENT_SCOPE)
+endfunction()
+
 # zan_precompile_headers(<target> [<project headers>...])
 # The standard headers, the Eigen modules the folder's own files include and the given project
-# headers (as written in an #include "...", e.g. deck/reader.hpp), precompiled once for the target.
+# headers (see zan_pch_entries), precompiled once for the target.
 function(zan_precompile_headers name)
   set(headers ${ZAN_PCH_STANDARD})
   file(GLOB_RECURSE own ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -43,9 +58,8 @@ function(zan_precompile_headers name)
       list(APPEND headers ${header})
     endforeach()
   endforeach()
-  foreach(header ${ARGN})
-    list(APPEND headers "\"${header}\"")
-  endforeach()
+  zan_pch_entries(given ${ARGN})
+  list(APPEND headers ${given})
   list(REMOVE_DUPLICATES headers)
   target_precompile_headers(${name} PRIVATE ${headers})
 endfunction()
@@ -59,10 +73,7 @@ function(zan_precompile_project_headers name)
   endif()
   get_target_property(existing ${name} PRECOMPILE_HEADERS)
   if(existing)
-    set(headers)
-    foreach(header ${ARGN})
-      list(APPEND headers "\"${header}\"")
-    endforeach()
+    zan_pch_entries(headers ${ARGN})
     target_precompile_headers(${name} PRIVATE ${headers})
   else()
     zan_precompile_headers(${name} ${ARGN})
@@ -82,6 +93,11 @@ function(zan_unity_build name batch)
   endif()
 endfunction()
 
+# Test code is compiled with light optimisation: it holds fixtures and checks, and the simulator
+# code it calls comes optimised from the libraries; -O3 with debug information made the test units
+# the slowest of the build.
+set(ZAN_TEST_OPTIMISE "$<$<CONFIG:RelWithDebInfo,Release>:-O1>")
+
 # The test programs compile their files in batches of this many (one unit including several test
 # files) over one precompiled header of GoogleTest and the standard headers most tests include: the
 # shared headers are parsed, and their inline functions compiled, once per batch instead of once
@@ -99,7 +115,7 @@ function(zan_test_precompiled_header)
   endif()
   file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/zan_test_pch.cpp CONTENT "// The test programs' precompiled header.\n")
   add_library(zan_test_pch OBJECT ${CMAKE_BINARY_DIR}/zan_test_pch.cpp)
-  target_compile_options(zan_test_pch PRIVATE ${ZAN_WARNINGS})
+  target_compile_options(zan_test_pch PRIVATE ${ZAN_WARNINGS} ${ZAN_TEST_OPTIMISE})
   target_link_libraries(zan_test_pch PRIVATE GTest::gtest OpenMP::OpenMP_CXX)
   target_precompile_headers(zan_test_pch PRIVATE ${ZAN_TEST_PCH})
 endfunction()
@@ -118,7 +134,7 @@ function(zan_add_test_folder name)
   endif()
   add_executable(${name} ${srcs})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_options(${name} PRIVATE ${ZAN_WARNINGS})
+  target_compile_options(${name} PRIVATE ${ZAN_WARNINGS} ${ZAN_TEST_OPTIMISE})
   target_compile_definitions(${name} PRIVATE
     ZAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     ZAN_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
