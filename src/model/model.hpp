@@ -141,8 +141,6 @@ class Model final : public ModelBase {
     void chopAtPhaseChange(int cell, double* xNew) const;
     // Gives cells whose hydrocarbon phase set keeps flipping the Jacobian of a fixed phase set.
     void freezePhaseStates();
-    // Water mass per unit reference pore volume of every active cell (kg/m3), for the initial chemistry.
-    std::vector<double> aqueousPhaseState() const;
     void resizeFrozenStates() override;
     // Relative permeabilities [krw, kro, krg] and capillary pressures of a cell at its saturations,
     // by hysteresis, *KRTEMP, end-point-scaled or unscaled curves (the first that applies).
@@ -233,10 +231,6 @@ class Model final : public ModelBase {
     Value injectionFluidProperties(const Well& well, int cell, Value* densityOut) const;
     // Total mobility of a cell for injection, with the polymer's water-mobility reduction when on.
     Value cellTotalMobility(bool polymerModel, const Props& record) const;
-    // Appends the pressure couplings of a well row through a cell's flow measure: coefficient times
-    // d(measure)/d(own pressure) for the cell, and times the neighbour derivative for each neighbour.
-    void appendPressureTerms(int cell, double coefficient,
-                             std::vector<std::pair<std::int32_t, double>>& terms) const;
 
     // VFP variables of the well's table from signed surface rates: flow, water and gas fraction, and
     // whether the fractions are the well's remembered ones (an injection table or a flow below the
@@ -344,21 +338,16 @@ class Model final : public ModelBase {
     friend class GeochemTerms<N>;
     friend class StarsTerms<N>;
 
-    // The families the process record switches on, one bit each.
-    int cellTermsKey() const noexcept;
-    // Installs the cell-term add-ons of those families (cell_terms_impl.hpp) unless they are the
-    // installed ones; the record is public, so every evaluation of all cells checks it again. The
-    // add-ons are a cache of the record: the Newton measures and updates refresh it as well.
-    void installCellTerms() const;
-    // The installed add-ons by stage, after installCellTerms().
-    const CellTermsStages<N>& currentCellTerms() const {
-        installCellTerms();
-        return cellTermStages_;
-    }
+    // Appends the pressure couplings of a well row through a cell's flow measure: coefficient times
+    // d(measure)/d(own pressure) for the cell, and times the neighbour derivative for each neighbour.
+    void appendPressureTerms(int cell, double coefficient,
+                             std::vector<std::pair<std::int32_t, double>>& terms) const;
+    // Installs the cell-term add-ons of the families the process record switches on
+    // (cell_terms_impl.hpp), replacing those installed before; setChemFlood calls it.
+    void installCellTerms();
 
-    mutable std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
-    mutable CellTermsStages<N> cellTermStages_;
-    mutable int installedCellTerms_ = 0;  // cellTermsKey() of the installed add-ons
+    std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
+    CellTermsStages<N> cellTermStages_;  // the installed add-ons by stage
 };
 
 }  // namespace zan
