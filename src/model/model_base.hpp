@@ -118,10 +118,8 @@ class ModelBase {
     virtual void applyUpdate(const std::vector<double>& delta, double& largestPressureChange,
                              double& largestOtherChange) = 0;
 
-    // The fluid's components, phase-state use, steam and cache, as the fluid gives them.
+    // The fluid's components and cache, as the fluid gives them.
     virtual const std::vector<FluidComponent>& fluidComponents() const = 0;
-    virtual bool fluidUsesPhaseStates() const = 0;
-    virtual bool fluidHasSteam() const = 0;
     virtual std::vector<double> saveFluidCache() const = 0;
     virtual void loadFluidCache(const std::vector<double>& cache) = 0;
 
