@@ -28,7 +28,7 @@ class AddOnView final : public AddOnContext {
             double mass =
                 cs.poreVolume * m.props.at(cell).process().source.at(static_cast<std::size_t>(index)).value;
             // STARS-type reactions enter the assembly on their own, not through the cell's sources.
-            const auto& stars = m.chem.stars;
+            const auto& stars = m.chem().stars;
             if (stars && !stars->reactions.empty() &&
                 static_cast<std::size_t>(index) < stars->molarMasses.size()) {
                 std::vector<AD<N>> gains;

@@ -86,7 +86,6 @@ void Model<N>::updateCellProperties() {
     // The records of the last evaluation are kept while the unknowns and phase states are unchanged
     // and nothing else the evaluation reads can change unnoticed (geomechanics factors, processes
     // with cell terms); a cell dump asks for every evaluation.
-    installCellTerms();
     const GeomechanicsAddOn& geomech = geomechanics();
     const bool reusable = geomech.gmA.empty() && geomech.poroFac.empty() && cellTerms_.empty() &&
                           options.developer.dumpCell < 0;

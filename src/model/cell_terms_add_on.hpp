@@ -102,6 +102,11 @@ class CellTermsAddOn {
                                std::vector<double>& /*residual*/) const {}
 };
 
+// Water mass per unit reference pore volume of every active cell of a model (kg/m3), for the initial
+// chemistry of a geochemistry run (geochem_cells_impl.hpp).
+template <int N>
+std::vector<double> aqueousPhaseState(const Model<N>& model);
+
 // The installed add-ons by the point where the model calls them, each list in its call order.
 template <int N>
 struct CellTermsStages {

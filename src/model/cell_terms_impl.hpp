@@ -50,7 +50,7 @@ template <int N>
 class ChemFloodTerms final : public CellTermsAddOn<N> {
   public:
     std::uint64_t ownComponents(const Model<N>& model) const override {
-        const ChemFloodSetup& chem = model.chem;
+        const ChemFloodSetup& chem = model.chem();
         std::uint64_t own = 0;
         for (const int c : {chem.polymerIndex, chem.surfactantIndex, chem.alkalineIndex})
             if (c >= 0) own |= std::uint64_t{1} << c;
@@ -58,7 +58,7 @@ class ChemFloodTerms final : public CellTermsAddOn<N> {
     }
 
     double equationScale(const Model<N>& model, int c) const override {
-        const ChemFloodSetup& chem = model.chem;
+        const ChemFloodSetup& chem = model.chem();
         if (chem.polymerOn() && c == chem.polymerIndex) return chem.polymer.maxConcentration;
         if (chem.surfactantOn() && c == chem.surfactantIndex) return chem.surfactantScale;
         if (chem.alkalineOn() && c == chem.alkalineIndex) return chem.alkalineScale;
@@ -66,14 +66,14 @@ class ChemFloodTerms final : public CellTermsAddOn<N> {
     }
 
     // The polymer travels in the water with the cells' polymer flux factor.
-    int carriedWaterComponent(const Model<N>& model) const override { return model.chem.polymerIndex; }
+    int carriedWaterComponent(const Model<N>& model) const override { return model.chem().polymerIndex; }
 
     // Shear thinning of the polymer solution in the water flux: s_w divides the water's fluxes, s_p
     // the polymer's, both at the upstream concentration and the connection's water velocity.
     void phaseFluxTerms(const Model<N>& model, const PhaseFluxInput<N>& in, AD<2 * N>& /*phaseFlux*/,
                         PhaseShear<N>& shear) const override {
         using Two = AD<2 * N>;
-        const ChemFloodSetup& chem = model.chem;
+        const ChemFloodSetup& chem = model.chem();
         const CellConnection& connection = in.connection;
         if (in.phase != 0 || !chem.polymer.shearLog || !(connection.area > 0.0)) return;
         const bool firstUp = in.firstUp;
@@ -134,18 +134,19 @@ class ChemFloodTerms final : public CellTermsAddOn<N> {
     }
 
     void amountTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out) const override {
-        floodcell::alkalineTerms(model.chem, model.cells[static_cast<std::size_t>(cell)], cell, xc,
+        floodcell::alkalineTerms(model.chem(), model.cells[static_cast<std::size_t>(cell)], cell, xc,
                                  model.chemHistories().alkHist, out);
     }
 
     void curveTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out, AD<N> (&kr)[3],
                     AD<N>& pcow, AD<N>& /*pcog*/) const override {
-        floodcell::surfactantTables(model.chem, model.satTables_, model.cells[static_cast<std::size_t>(cell)],
-                                    cell, xc, model.cellVelocity2_, model.implicitVelocity_, out, kr, pcow);
+        floodcell::surfactantTables(model.chem(), model.satTables_,
+                                    model.cells[static_cast<std::size_t>(cell)], cell, xc,
+                                    model.cellVelocity2_, model.implicitVelocity_, out, kr, pcow);
     }
 
     void mobilityTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out) const override {
-        const ChemFloodSetup& chem = model.chem;
+        const ChemFloodSetup& chem = model.chem();
         if (chem.polymerOn())
             floodcell::polymerTerms(chem, model.cells[static_cast<std::size_t>(cell)], cell, xc,
                                     model.chemHistories().adsHist, out);
@@ -182,7 +183,7 @@ class MeorTerms final : public CellTermsAddOn<N> {
     static void updateVelocities(Model<N>& model) {
         std::vector<double>& velocity = model.microbial().meorVel;
         velocity.assign(static_cast<std::size_t>(model.grid.activeCount()), 0.0);
-        const bool plugging = std::isfinite(model.chem.meor.rhoBiofilm);
+        const bool plugging = std::isfinite(model.chem().meor.rhoBiofilm);
         for (const CellConnection& cc : model.grid.connections) {
             if (!(cc.trans > 0.0) || !(cc.area > 0.0)) continue;
             const std::size_t a = static_cast<std::size_t>(cc.cell1);
@@ -206,12 +207,12 @@ class MeorTerms final : public CellTermsAddOn<N> {
 
     // The six microbial components from meorIndex on.
     std::uint64_t ownComponents(const Model<N>& model) const override {
-        const int first = model.chem.meorIndex;
+        const int first = model.chem().meorIndex;
         return first >= 0 ? std::uint64_t{0x3F} << first : 0;
     }
 
     double equationScale(const Model<N>& model, int c) const override {
-        const ChemFloodSetup& chem = model.chem;
+        const ChemFloodSetup& chem = model.chem();
         if (chem.meorIndex < 0 || c < chem.meorIndex || c > chem.meorIndex + 5) return 0.0;
         return chem.meorScales[static_cast<std::size_t>(c - chem.meorIndex)];
     }
@@ -226,7 +227,7 @@ class MeorTerms final : public CellTermsAddOn<N> {
 
     void curveTerms(const Model<N>& model, int cell, const double* xc, CellProps<N>& out, AD<N> (&kr)[3],
                     AD<N>& /*pcow*/, AD<N>& /*pcog*/) const override {
-        floodcell::meorProperties(model.chem, model.satTables_, model.cells[static_cast<std::size_t>(cell)],
+        floodcell::meorProperties(model.chem(), model.satTables_, model.cells[static_cast<std::size_t>(cell)],
                                   cell, xc, model.microbial().meorVel, model.microbial().meorPHist,
                                   model.nComponents, out, kr);
     }
@@ -243,7 +244,7 @@ class GeochemTerms final : public CellTermsAddOn<N> {
         const AD<N> p(xc[0], 0);
         out.phasePressure[0] = p - pcow;
         cellChemistry(model, cell, xc, out);
-        const chem::GeochemRuntime& rt = *model.chem.geochem;
+        const chem::GeochemRuntime& rt = *model.chem().geochem;
         if (rt.wettabilityEnabled)
             floodcell::blendWaterOilCurves(model.satTables_, model.cells[static_cast<std::size_t>(cell)], out,
                                            kr, pcow, rt.lowSalinityRegion,
@@ -261,14 +262,14 @@ class GeochemTerms final : public CellTermsAddOn<N> {
 
     std::uint64_t ownComponents(const Model<N>& model) const override {
         std::uint64_t own = 0;
-        for (int c = std::max(model.chem.geochemIndex, 0); c < 64; ++c)
-            if (model.chem.geochemComponent(c)) own |= std::uint64_t{1} << c;
+        for (int c = std::max(model.chem().geochemIndex, 0); c < 64; ++c)
+            if (model.chem().geochemComponent(c)) own |= std::uint64_t{1} << c;
         return own;
     }
 
     // The runtime's scale of each chemical total (1 where it has none).
     double equationScale(const Model<N>& model, int c) const override {
-        const ChemFloodSetup& chem = model.chem;
+        const ChemFloodSetup& chem = model.chem();
         if (!chem.geochemComponent(c)) return 0.0;
         const std::vector<double>& scales = chem.geochem->componentScales;
         const auto k = static_cast<std::size_t>(c - chem.geochemIndex);
@@ -278,7 +279,7 @@ class GeochemTerms final : public CellTermsAddOn<N> {
     // The first aqueous total (H) may be negative; the other aqueous totals keep a tenth of their old
     // value instead of going negative.
     void concentrationRules(const Model<N>& model, std::array<ConcentrationUpdate, N>& rules) const override {
-        const ChemFloodSetup& chem = model.chem;
+        const ChemFloodSetup& chem = model.chem();
         if (chem.geochemIndex < 0) return;
         for (int v = chem.geochemIndex; v < chem.geochemIndex + chem.geochemAqueous && v < N; ++v)
             rules[static_cast<std::size_t>(v)] =
@@ -304,7 +305,7 @@ class StarsTerms final : public CellTermsAddOn<N> {
     // assemblies of a Newton solve, with the cells evaluated again at each new measure; from then on
     // it is held for the rest of the solve.
     bool refreshAfterEvaluation(Model<N>& model) const override {
-        if (model.velocityUpdates > 2 || !interfacialTensionInterpolation(model.chem)) return false;
+        if (model.velocityUpdates > 2 || !interfacialTensionInterpolation(model.chem())) return false;
         updateOilPotentialFlowMeasure(model);
         ++model.velocityUpdates;
         return true;
@@ -361,13 +362,14 @@ class StarsTerms final : public CellTermsAddOn<N> {
         const double measure = static_cast<std::size_t>(cell) < measures.size()
                                    ? measures[static_cast<std::size_t>(cell)]
                                    : -1.0;
-        starscell::interpolateKrSets(*model.chem.stars, model.cells[static_cast<std::size_t>(cell)].rockType,
-                                     measure, out, kr, pcow, pcog);
+        starscell::interpolateKrSets(*model.chem().stars,
+                                     model.cells[static_cast<std::size_t>(cell)].rockType, measure, out, kr,
+                                     pcow, pcog);
     }
 
     void mobilityTerms(const Model<N>& model, int cell, const double* /*xc*/,
                        CellProps<N>& out) const override {
-        const chem::StarsMechanisms& stars = *model.chem.stars;
+        const chem::StarsMechanisms& stars = *model.chem().stars;
         if (stars.adsorption.empty()) return;
         starscell::adsorption(
             stars, model.chemHistories().adsCompHist, cell,
@@ -376,26 +378,17 @@ class StarsTerms final : public CellTermsAddOn<N> {
 
     void assemblyTerms(const Model<N>& model, BlockPattern<N>& jacobian,
                        std::vector<double>& residual) const override {
-        const chem::StarsMechanisms& stars = *model.chem.stars;
+        const chem::StarsMechanisms& stars = *model.chem().stars;
         if (!stars.reactions.empty())
             starscell::assembleReactions<N>(stars, model.props, model.cells, jacobian, residual);
     }
 };
 
 template <int N>
-int Model<N>::cellTermsKey() const noexcept {
-    return (chem.polymerOn() ? 1 : 0) | (chem.surfactantOn() ? 2 : 0) | (chem.alkalineOn() ? 4 : 0) |
-           (chem.meorOn() ? 8 : 0) | (chem.geochem ? 16 : 0) | (chem.stars ? 32 : 0);
-}
-
-template <int N>
-void Model<N>::installCellTerms() const {
-    const int key = cellTermsKey();
-    if (key == installedCellTerms_) return;
+void Model<N>::installCellTerms() {
+    const ChemFloodSetup& chem = chem_;
     cellTerms_.clear();
     cellTermStages_ = CellTermsStages<N>{};
-    installedCellTerms_ = key;
-    if (key == 0) return;
 
     CellTermsStages<N>& s = cellTermStages_;
     s.cellSources = chem.meorOn() || chem.geochem;

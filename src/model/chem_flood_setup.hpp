@@ -54,6 +54,9 @@ struct ChemFloodSetup {
     std::array<double, 6> meorScales{1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
     // STARS-type reactions and adsorption; set only in STARS-type runs.
     std::shared_ptr<chem::StarsMechanisms> stars;
+    // Whether the surfactant's flow-measure derivatives enter the Jacobian (true) or lag a Newton
+    // iteration (false).
+    bool implicitFlowMeasure = true;
 
     ChemFloodSetup() = default;
     // Builds the record from the case; firstComponent is the first component index after the

@@ -76,7 +76,7 @@ inline double sumLogKAt(const std::vector<chem::LogKTerm>& terms, double T) {
 template <int N>
 void GeochemTerms<N>::cellChemistry(const Model<N>& model, int cell, const double* xc, CellProps<N>& out) {
     using Value = AD<N>;
-    chem::GeochemRuntime& rt = *model.chem.geochem;
+    chem::GeochemRuntime& rt = *model.chem().geochem;
     auto& pp = out.phaseProps;
     if (!pp.present[0])
         throw std::runtime_error("geochemistry: no aqueous phase in cell " + std::to_string(cell));
@@ -169,7 +169,7 @@ template <int N>
 void GeochemTerms<N>::equilibrate(const Model<N>& model, int cell, double* xNew, const double* xPrevious) {
     using Value = AD<N>;
     const std::vector<CellProps<N>>& props = model.props;
-    chem::GeochemRuntime& rt = *model.chem.geochem;
+    chem::GeochemRuntime& rt = *model.chem().geochem;
     const auto c = static_cast<std::size_t>(cell);
     if (c >= props.size() || !props[c].phaseProps.present[0]) return;
     Value waterMass;
@@ -202,7 +202,7 @@ void GeochemTerms<N>::aqueousDiffusion(const Model<N>& model, const CellConnecti
                                        ConnectionFlux<N>& flux) {
     using Two = AD<2 * N>;
     const std::vector<CellStatic>& cells = model.cells;
-    const chem::GeochemRuntime& rt = *model.chem.geochem;
+    const chem::GeochemRuntime& rt = *model.chem().geochem;
     if (!(rt.diffusionCoefficient > 0.0) || !a.phaseProps.present[0] || !b.phaseProps.present[0]) return;
     const double transD =
         fluxdetail::diffusionTransmissibility(connection, cells[static_cast<std::size_t>(connection.cell1)],
@@ -219,27 +219,33 @@ void GeochemTerms<N>::aqueousDiffusion(const Model<N>& model, const CellConnecti
 }
 
 template <int N>
-std::vector<double> Model<N>::aqueousPhaseState() const {
+std::vector<double> aqueousPhaseState(const Model<N>& model) {
+    using Value = AD<N>;
+    const Grid& grid = model.grid;
+    const std::vector<double>& x = model.primaryVariables();
+    const std::vector<std::uint8_t>& state = model.phaseStates();
+    const UnknownLayout& layout = model.layout();
+    const FluidModel<N>& fluid = *model.fluid;
     const int n = grid.activeCount();
     std::vector<double> mass(static_cast<std::size_t>(n), 0.0);
     for (int i = 0; i < n; ++i) {
-        const CellStatic& cs = cells.at(static_cast<std::size_t>(i));
+        const CellStatic& cs = model.cells.at(static_cast<std::size_t>(i));
         const double* xc = x.data() + static_cast<std::size_t>(i) * N;
         const std::uint8_t s = state.empty() ? 0 : state[static_cast<std::size_t>(i)];
-        Props r;
-        if (layout().energy < 0) {
+        CellProps<N> r;
+        if (layout.energy < 0) {
             r.temperature = Value(cs.temperature);
-        } else if (fluid->temperatureDerived(s)) {
-            r.temperature = fluid->temperature(cs.pvtRegion, xc, s);
+        } else if (fluid.temperatureDerived(s)) {
+            r.temperature = fluid.temperature(cs.pvtRegion, xc, s);
         } else {
-            r.temperature = Value(xc[layout().energy], layout().energy);
+            r.temperature = Value(xc[layout.energy], layout.energy);
         }
-        fluid->evaluateCell(i, cs.pvtRegion, xc, s, r.temperature, r.phaseProps, r.saturation.data());
+        fluid.evaluateCell(i, cs.pvtRegion, xc, s, r.temperature, r.phaseProps, r.saturation.data());
         if (!r.phaseProps.present[0]) continue;
         const Value p(xc[0], 0);
-        const GeomechanicsAddOn& gm = geomechanics();
+        const GeomechanicsAddOn& gm = model.geomechanics();
         const Value f = gm.gmA.empty()
-                            ? rockCompressibilityFactor(options.porosityModel, cs.rockCompressibility,
+                            ? rockCompressibilityFactor(model.options.porosityModel, cs.rockCompressibility,
                                                         cs.referencePressure, p)
                             : gm.gmA[static_cast<std::size_t>(i)] + gm.gmB[static_cast<std::size_t>(i)] * p;
         mass[static_cast<std::size_t>(i)] = f.value * r.saturation[0].value * r.phaseProps.rho[0].value;

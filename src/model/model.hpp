@@ -135,26 +135,13 @@ class Model final : public ModelBase {
     void updateCellProperties() override;
     // Evaluates one cell at its N primary variables x.
     void evaluateCell(int cell, const double* x, Props& out) const;
-    // Phase-presence code (water 1 + oil 2 + gas 4) of a cell at x.
-    int evaluateCellState(int cell, const double* x) const;
     // Cuts a cell's Newton step (from xIter to xNew) back to just past its next phase change.
     void chopAtPhaseChange(int cell, double* xNew) const;
     // Gives cells whose hydrocarbon phase set keeps flipping the Jacobian of a fixed phase set.
     void freezePhaseStates();
-    // Water mass per unit reference pore volume of every active cell (kg/m3), for the initial chemistry.
-    std::vector<double> aqueousPhaseState() const;
     void resizeFrozenStates() override;
-    // Relative permeabilities [krw, kro, krg] and capillary pressures of a cell at its saturations,
-    // by hysteresis, *KRTEMP, end-point-scaled or unscaled curves (the first that applies).
-    void cellRelPerm(int cell, const Props& record, Value kr[3], Value& pcow, Value& pcog) const;
-    // Thermal terms of a cell (models with an energy equation): flowing enthalpies, the energy in
-    // place, the thermal conductivity and the energy equation's scale.
-    void cellThermalTerms(int cell, Props& record) const;
     // Thermal conductivity of a cell by the case's rock and phase conductivities and mixing rule.
     Value cellConductivity(const CellStatic& cs, const Props& record) const;
-    // The *COMPLEX mixture of rock and a fluid conductivity at log10 of the effective porosity.
-    Value complexConductivity(const CellStatic& cs, const Value& log10Porosity,
-                              const Value& fluidConductivity) const;
 
     // ---- connection fluxes, assembly and Newton support ---------------------------------------------
 
@@ -164,9 +151,6 @@ class Model final : public ModelBase {
     // The same with the advection inputs of the two cells taken from their compact records.
     void connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
                         double* term1, double* term2);
-    // True when the connection fluxes have none of the optional terms (velocity slots, gravity
-    // drainage, permeability factors, microbes, polymer, energy, diffusion, geochemistry).
-    bool plainConnectionFluxes(bool velocitySlots) const;
     // The terms of that flux; Plain leaves out the tests for the optional terms (only where
     // plainConnectionFluxes holds).
     template <bool Plain>
@@ -200,15 +184,6 @@ class Model final : public ModelBase {
     void assembleWells(BlockPattern<N>& jacobian, std::vector<double>& residual);
     // Component rates, surface, reservoir-volume and process rates of every well at its current BHP.
     void computeWellRates() override;
-    // Controlled quantity (with the well's sign) of a control type from nc plain component rates and,
-    // for BHF, the reservoir-volume rate; 0 for BHP, THP and unknown types.
-    double controlEquationTerm(const Well& well, WellControlType type, const double* componentRates,
-                               double reservoirRate) const;
-    // The same quantity from N perforation rates with N + 1 derivatives.
-    WellValue controlEquationTermAd(const Well& well, WellControlType type, const WellValue* rates,
-                                    const WellValue& reservoirRate) const;
-    // Surface [oil, water, gas] rates (with the well's sign) of nc plain component rates.
-    std::array<double, 3> componentToPhaseRates(const Well& well, const double* componentRates) const;
     // Reservoir-volume rate (m3/s, negative for production) of a perforation at BHP `bhp`.
     WellValue perforationReservoirRates(const Well& well, const Perforation& perforation, double bhp) const;
     // N doubles: d(component rates)/d(the cell's squared-velocity measure) of a perforation.
@@ -231,23 +206,16 @@ class Model final : public ModelBase {
     Value injectedStreamDensity(const Well& well, int cell) const;
     // Specific flowing enthalpy of the injected stream; `densityOut` (may be null) gets its density.
     Value injectionFluidProperties(const Well& well, int cell, Value* densityOut) const;
-    // Total mobility of a cell for injection, with the polymer's water-mobility reduction when on.
-    Value cellTotalMobility(bool polymerModel, const Props& record) const;
-    // Appends the pressure couplings of a well row through a cell's flow measure: coefficient times
-    // d(measure)/d(own pressure) for the cell, and times the neighbour derivative for each neighbour.
-    void appendPressureTerms(int cell, double coefficient,
-                             std::vector<std::pair<std::int32_t, double>>& terms) const;
 
-    // VFP variables of the well's table from signed surface rates: flow, water and gas fraction, and
-    // whether the fractions are the well's remembered ones (an injection table or a flow below the
-    // table's first flow value).
+    // VFP variables of a well's table from signed surface rates (vfpVariables): flow, water and gas
+    // fraction, and whether the fractions are the well's remembered ones (an injection table or a flow
+    // below the table's first flow value).
     struct VfpPoint {
         double flow = 0.0;
         double waterFraction = 0.0;
         double gasFraction = 0.0;
         bool fractionsFixed = true;
     };
-    VfpPoint vfpVariables(const Well& well, double oil, double water, double gas) const;
     // Tubing-head pressure at which the well's VFP table gives the well's current BHP for the given
     // surface rates.
     double wellThp(const Well& well, double oil, double water, double gas) const;
@@ -303,8 +271,6 @@ class Model final : public ModelBase {
     // ---- fluid and evaluated cell properties, for the N-free orchestration --------------------------
 
     const std::vector<FluidComponent>& fluidComponents() const override { return fluid->components(); }
-    bool fluidUsesPhaseStates() const override { return fluid->usesPhaseStates(); }
-    bool fluidHasSteam() const override { return fluid->hasSteam(); }
     std::vector<double> saveFluidCache() const override { return fluid->saveCache(); }
     void loadFluidCache(const std::vector<double>& cache) override {
         fluid->loadCache(cache);
@@ -344,21 +310,46 @@ class Model final : public ModelBase {
     friend class GeochemTerms<N>;
     friend class StarsTerms<N>;
 
-    // The families the process record switches on, one bit each.
-    int cellTermsKey() const noexcept;
-    // Installs the cell-term add-ons of those families (cell_terms_impl.hpp) unless they are the
-    // installed ones; the record is public, so every evaluation of all cells checks it again. The
-    // add-ons are a cache of the record: the Newton measures and updates refresh it as well.
-    void installCellTerms() const;
-    // The installed add-ons by stage, after installCellTerms().
-    const CellTermsStages<N>& currentCellTerms() const {
-        installCellTerms();
-        return cellTermStages_;
-    }
+    // ---- helpers of the operations above ------------------------------------------------------
 
-    mutable std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
-    mutable CellTermsStages<N> cellTermStages_;
-    mutable int installedCellTerms_ = 0;  // cellTermsKey() of the installed add-ons
+    // Phase-presence code (water 1 + oil 2 + gas 4) of a cell at x.
+    int evaluateCellState(int cell, const double* x) const;
+    // Relative permeabilities [krw, kro, krg] and capillary pressures of a cell at its saturations,
+    // by hysteresis, *KRTEMP, end-point-scaled or unscaled curves (the first that applies).
+    void cellRelPerm(int cell, const Props& record, Value kr[3], Value& pcow, Value& pcog) const;
+    // Thermal terms of a cell (models with an energy equation): flowing enthalpies, the energy in
+    // place, the thermal conductivity and the energy equation's scale.
+    void cellThermalTerms(int cell, Props& record) const;
+    // The *COMPLEX mixture of rock and a fluid conductivity at log10 of the effective porosity.
+    Value complexConductivity(const CellStatic& cs, const Value& log10Porosity,
+                              const Value& fluidConductivity) const;
+    // True when the connection fluxes have none of the optional terms (velocity slots, gravity
+    // drainage, permeability factors, microbes, polymer, energy, diffusion, geochemistry).
+    bool plainConnectionFluxes(bool velocitySlots) const;
+    // Controlled quantity (with the well's sign) of a control type from nc plain component rates and,
+    // for BHF, the reservoir-volume rate; 0 for BHP, THP and unknown types.
+    double controlEquationTerm(const Well& well, WellControlType type, const double* componentRates,
+                               double reservoirRate) const;
+    // The same quantity from N perforation rates with N + 1 derivatives.
+    WellValue controlEquationTermAd(const Well& well, WellControlType type, const WellValue* rates,
+                                    const WellValue& reservoirRate) const;
+    // Surface [oil, water, gas] rates (with the well's sign) of nc plain component rates.
+    std::array<double, 3> componentToPhaseRates(const Well& well, const double* componentRates) const;
+    // Total mobility of a cell for injection, with the polymer's water-mobility reduction when on.
+    Value cellTotalMobility(bool polymerModel, const Props& record) const;
+    // VFP variables of a well (see VfpPoint).
+    VfpPoint vfpVariables(const Well& well, double oil, double water, double gas) const;
+
+    // Appends the pressure couplings of a well row through a cell's flow measure: coefficient times
+    // d(measure)/d(own pressure) for the cell, and times the neighbour derivative for each neighbour.
+    void appendPressureTerms(int cell, double coefficient,
+                             std::vector<std::pair<std::int32_t, double>>& terms) const;
+    // Installs the cell-term add-ons of the families the process record switches on
+    // (cell_terms_impl.hpp), replacing those installed before; setChemFlood calls it.
+    void installCellTerms();
+
+    std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
+    CellTermsStages<N> cellTermStages_;  // the installed add-ons by stage
 };
 
 }  // namespace zan

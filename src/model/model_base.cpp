@@ -25,7 +25,7 @@ ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<Sat
       satTables_(std::move(tables)),
       nComponents(layoutIn.componentCount()),
       layout_(std::move(layoutIn)) {
-    auto chemHistories = std::make_unique<ChemHistories>(chem);
+    auto chemHistories = std::make_unique<ChemHistories>(chem_);
     chemHistories_ = chemHistories.get();
     placeAddOn(nullptr, std::move(chemHistories));
     installHeatLoss(nullptr);
@@ -33,7 +33,7 @@ ModelBase::ModelBase(const Grid& gridIn, UnknownLayout layoutIn, std::vector<Sat
     auto geomechanics = std::make_unique<GeomechanicsAddOn>();
     geomechanics_ = geomechanics.get();
     placeAddOn(nullptr, std::move(geomechanics));
-    auto microbial = std::make_unique<MicrobialHistories>(chem);
+    auto microbial = std::make_unique<MicrobialHistories>(chem_);
     microbial_ = microbial.get();
     placeAddOn(nullptr, std::move(microbial));
     installHeaters(nullptr);
@@ -162,7 +162,7 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
             for (const Perforation& b : well.perforations)
                 adj.at(static_cast<std::size_t>(a.cell)).push_back(b.cell);
 
-    if (chem.surfactantOn() && implicitVelocity_) {
+    if (chem_.surfactantOn() && implicitVelocity_) {
         // Capillary-number terms depend on the neighbours' flow measures: couple two rings.
         std::vector<std::vector<std::int32_t>> nb(static_cast<std::size_t>(n));
         for (int c = 0; c < n; ++c) nb[static_cast<std::size_t>(c)].push_back(c);

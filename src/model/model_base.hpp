@@ -64,10 +64,6 @@ class ModelBase {
     const std::vector<SatTable>& satTables() const noexcept { return satTables_; }
     // Surface volume per unit mass of each component, PVT region 0, as buildPattern sets them.
     const std::vector<SurfaceFactors>& surfaceFactors() const noexcept { return surfaceFactors_; }
-    // Whether the surfactant's flow-measure derivatives enter the Jacobian (true) or lag a Newton
-    // iteration (false).
-    bool implicitVelocity() const noexcept { return implicitVelocity_; }
-    void setImplicitVelocity(bool implicit) noexcept { implicitVelocity_ = implicit; }
     // 0: well controls switch after each Newton update; 1: also on a converged iterate.
     int wellSwitchMode() const noexcept { return wellSwitchMode_; }
     void setWellSwitchMode(int mode) noexcept { wellSwitchMode_ = mode; }
@@ -122,10 +118,8 @@ class ModelBase {
     virtual void applyUpdate(const std::vector<double>& delta, double& largestPressureChange,
                              double& largestOtherChange) = 0;
 
-    // The fluid's components, phase-state use, steam and cache, as the fluid gives them.
+    // The fluid's components and cache, as the fluid gives them.
     virtual const std::vector<FluidComponent>& fluidComponents() const = 0;
-    virtual bool fluidUsesPhaseStates() const = 0;
-    virtual bool fluidHasSteam() const = 0;
     virtual std::vector<double> saveFluidCache() const = 0;
     virtual void loadFluidCache(const std::vector<double>& cache) = 0;
 
@@ -223,23 +217,15 @@ class ModelBase {
     const Grid& grid;
     std::vector<CellStatic> cells;
     ModelOptions options;
-    ChemFloodSetup chem;
+    // The process record, as setChemFlood installed it (every process off before).
+    const ChemFloodSetup& chem() const noexcept { return chem_; }
 
     // The well equations of the last assembly, one per well (empty before the first).
     const std::vector<WellEquation>& wellEquations() const noexcept { return wellEquations_; }
-    // d(flow measure)/d(own pressure) per cell and d(flow measure)/d(neighbour pressure) per entry of
-    // the grid's cell-to-connection list, from the last cell evaluation with implicit flow measures.
-    const std::vector<double>& dVelocitySelf() const noexcept { return dVelocitySelf_; }
-    const std::vector<double>& dVelocityNeighbour() const noexcept { return dVelocityNeighbour_; }
-
-    // The surfactant's flow-measure weight of each entry of the grid's cell-to-connection list.
-    const std::vector<double>& faceVelocityWeights() const noexcept { return faceVelocityWeights_; }
-    // The flow measure of each cell for the capillary-number terms (empty before the first one).
-    const std::vector<double>& cellFlowMeasures() const noexcept { return cellVelocity2_; }
-    // Weights of the cell flow measure per (cell, incident connection) from the face geometry.
-    void computeVelocityWeights();
 
   protected:
+    ChemFloodSetup chem_;  // written by setChemFlood alone
+
     // The block structure of the Newton system (rows, row starts, column indices, diagonal
     // positions) from the grid's connections and the wells' perforations (two rings of neighbours
     // with implicit surfactant flow measures); sets the per-connection block positions and clears
@@ -247,17 +233,24 @@ class ModelBase {
     void buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t>& rowPtr,
                              std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos);
 
+    // Weights of the cell flow measure per (cell, incident connection) from the face geometry, for
+    // the surfactant's capillary numbers and the *IFTTABLE interpolation.
+    void computeVelocityWeights();
+
     std::vector<WellEquation> wellEquations_;  // per well
-    std::vector<double> dVelocitySelf_;        // per cell
-    std::vector<double> dVelocityNeighbour_;   // per entry of the cell-to-connection list
+    // The flow measure's derivatives, from the last cell evaluation with implicit flow measures:
+    // d(measure)/d(own pressure) per cell, d(measure)/d(neighbour pressure) per entry of the grid's
+    // cell-to-connection list.
+    std::vector<double> dVelocitySelf_;
+    std::vector<double> dVelocityNeighbour_;
     std::vector<SatTable> satTables_;          // by rock type
     std::vector<EndPoints> endPoints_;         // per cell; empty: no end-point scaling
-    std::vector<double> faceVelocityWeights_;  // per entry of the grid's cell-to-connection list
-    std::vector<double> cellVelocity2_;        // flow measure per cell
+    std::vector<double> faceVelocityWeights_;  // flow-measure weight per entry of the cell-to-connection list
+    std::vector<double> cellVelocity2_;        // flow measure per cell (empty before the first one)
     HysteresisOptions hystOptions_;
     std::vector<HysteresisState> hyst_;           // per cell; empty: no hysteresis
     std::vector<SurfaceFactors> surfaceFactors_;  // per component, PVT region 0
-    bool implicitVelocity_ = true;
+    bool implicitVelocity_ = true;                // the process record's implicitFlowMeasure
     int wellSwitchMode_ = 0;
     std::vector<double> x;            // primary variables, N per cell
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it

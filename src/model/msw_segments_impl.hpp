@@ -149,7 +149,7 @@ std::vector<double> Model<N>::mswSegmentSystem(Well& well) {
             } else {
                 q[c] = well.injector && c < well.injection.size() ? well.injection[c] : 0.0;
             }
-            if (welldetail::processComponent(chem, static_cast<int>(c))) q[c] = 0.0;
+            if (welldetail::processComponent(chem_, static_cast<int>(c))) q[c] = 0.0;
         }
         double kept = 0.0;
         for (std::size_t c = 0; c < ncs; ++c) kept += q[c];

@@ -76,8 +76,7 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
                                              double tolerance) const {
     NewtonMeasures m;
     const std::size_t nCells = cells.size();
-    const auto scales =
-        newtondetail::equationScales<N>(*this, currentCellTerms().components, layout().energy);
+    const auto scales = newtondetail::equationScales<N>(*this, cellTermStages_.components, layout().energy);
 
     std::array<double, N> sum{};     // sum over cells of R
     std::array<double, N> denom{};   // mass, energy or accumulated process amount
@@ -160,8 +159,7 @@ std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual,
 
 template <int N>
 void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
-    const auto scales =
-        newtondetail::equationScales<N>(*this, currentCellTerms().components, layout().energy);
+    const auto scales = newtondetail::equationScales<N>(*this, cellTermStages_.components, layout().energy);
     weights.resize(cells.size() * N);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const double pv = cells[i].poreVolume;
@@ -221,7 +219,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     bool failed = false;
     std::array<ConcentrationUpdate, N> concentrationRules;
     concentrationRules.fill(ConcentrationUpdate::NonNegative);
-    for (const CellTermsAddOn<N>* addOn : currentCellTerms().components)
+    for (const CellTermsAddOn<N>* addOn : cellTermStages_.components)
         addOn->concentrationRules(*this, concentrationRules);
 
 #pragma omp parallel if (nCells >= newtondetail::kParallelMinCells)

@@ -86,7 +86,7 @@ template <int N>
 AD<N + 1> ChemFloodTerms<N>::wellShear(const Model<N>& model, int cell, double area, const AD<N + 1>& rate) {
     using WellValue = AD<N + 1>;
     using Value = AD<N>;
-    const ChemFloodSetup& chem = model.chem;
+    const ChemFloodSetup& chem = model.chem();
     const std::vector<CellProps<N>>& props = model.props;
     const std::vector<CellStatic>& cells = model.cells;
     const std::vector<SatTable>& satTables_ = model.satTables_;
@@ -108,7 +108,7 @@ AD<N + 1> ChemFloodTerms<N>::wellShear(const Model<N>& model, int cell, double a
 template <int N>
 bool ChemFloodTerms<N>::injectorShears(const Model<N>& model, const Well& well,
                                        const Perforation& perforation) noexcept {
-    const ChemFloodSetup& chem = model.chem;
+    const ChemFloodSetup& chem = model.chem();
     const int nComponents = model.nComponents;
     const int ip = chem.polymerIndex;
     return well.injector && chem.polymer.shearLog && perforation.flowArea > 0.0 && !well.unweighted &&
@@ -140,7 +140,7 @@ void Model<N>::injectedStreamProps(const Well& well, int cell, PhaseProps<N>& ou
         return;
     }
     Value z[N];
-    welldetail::injectedComposition<N>(well, chem, nComponents, z);
+    welldetail::injectedComposition<N>(well, chem_, nComponents, z);
     Value t;
     if (layout().energy < 0) {
         t = Value(cells[c].temperature);
@@ -197,7 +197,7 @@ typename Model<N>::Value Model<N>::injectionFluidProperties(const Well& well, in
                          : fluid->injectionEnthalpy(region, well.injTemperature, well.steamQuality));
     }
     Value z[N];
-    welldetail::injectedComposition<N>(well, chem, nComponents, z);
+    welldetail::injectedComposition<N>(well, chem_, nComponents, z);
     const Value& p = props.at(c).phasePressure[kOilPhase];
     PhaseProps<N> stream;
     fluid->flash(region, p, z, Value(well.streamTemperature()), stream);
@@ -241,7 +241,7 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         WellValue mobility(1.0);
         if (!well.unweighted) {
             mobility = welldetail::lift<N>(well.fluidMobility ? injectedFluidMobility(well, perforation.cell)
-                                                              : cellTotalMobility(chem.polymerOn(), cell));
+                                                              : cellTotalMobility(chem_.polymerOn(), cell));
         }
         if ((blockBackflow && dp.value < 0.0) || mobility.value <= 0.0) return;
         // Shear thinning of an injected polymer solution at the sand face: the water's share of the
@@ -300,19 +300,19 @@ void Model<N>::perforationRates(const Well& well, const Perforation& perforation
         }
     }
 
-    const bool polymerInWater = chem.polymerOn() && chem.polymerIndex >= 0 && chem.polymerIndex < nc;
+    const bool polymerInWater = chem_.polymerOn() && chem_.polymerIndex >= 0 && chem_.polymerIndex < nc;
     for (std::size_t j = 0; j < 3; ++j) {
         if (!cell.phaseProps.present[j] || !(cell.mobility[j].value > 0.0)) continue;
         if (blockBackflow && dp.value < 0.0 && !(mixed && freezeUpwind)) continue;
         WellValue q = connection * welldetail::lift<N>(cell.phaseProps.rho[j] * cell.mobility[j]) * dp;
         // Produced polymer solution is sheared by its own water rate through the connection.
-        if (j == kWaterPhase && chem.polymer.shearLog && perforation.flowArea > 0.0)
+        if (j == kWaterPhase && chem_.polymer.shearLog && perforation.flowArea > 0.0)
             q /= ChemFloodTerms<N>::wellShear(
                 *this, perforation.cell, perforation.flowArea,
                 perforation.wi * welldetail::lift<N>(cell.mobility[kWaterPhase]) * dp);
         for (int c = 0; c < nc; ++c) {
             WellValue term = q * welldetail::lift<N>(cell.phaseProps.x[j][static_cast<std::size_t>(c)]);
-            if (polymerInWater && j == kWaterPhase && c == chem.polymerIndex)
+            if (polymerInWater && j == kWaterPhase && c == chem_.polymerIndex)
                 term *= welldetail::lift<N>(cell.process().polymerFluxFactor);
             rates[c] -= term;
         }

@@ -249,7 +249,7 @@ double Model<N>::streamSpecificVolume(const Well& well, const std::vector<double
     double total = 0.0;
     for (int c = 0; c < N; ++c) {
         const std::size_t cc = static_cast<std::size_t>(c);
-        const bool use = c < nc && cc < amounts.size() && !welldetail::processComponent(chem, c);
+        const bool use = c < nc && cc < amounts.size() && !welldetail::processComponent(chem_, c);
         const double v = use ? std::max(0.0, amounts[cc]) : 0.0;
         z[c] = Value(v);
         total += v;

@@ -37,14 +37,14 @@ void refreshCrossflowMixture(Model<N>& model, Well& well) {
     double kept = 0.0;
     for (int c = 0; c < nc; ++c) {
         total += inflow[static_cast<std::size_t>(c)];
-        if (!processComponent(model.chem, c)) kept += inflow[static_cast<std::size_t>(c)];
+        if (!processComponent(model.chem(), c)) kept += inflow[static_cast<std::size_t>(c)];
     }
     if (!(total > 0.0) || !(kept > 0.0)) return;
 
     // Its phase behaviour, without the process chemicals, at each connection's wellbore pressure.
     typename Model<N>::Value z[N];
     for (int c = 0; c < N; ++c) {
-        const bool use = c < nc && !processComponent(model.chem, c);
+        const bool use = c < nc && !processComponent(model.chem(), c);
         z[c] = typename Model<N>::Value(use ? inflow[static_cast<std::size_t>(c)] / kept : 0.0);
     }
     for (Perforation& perforation : well.perforations) {

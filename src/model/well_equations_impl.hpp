@@ -200,7 +200,7 @@ double Model<N>::controlEquationTerm(const Well& well, WellControlType type, con
     if (type == WellControlType::Mass) {
         // Mass controls leave out the geochemical species.
         for (int c = 0; c < nc; ++c)
-            if (!chem.geochemComponent(c)) sum += componentRates[c];
+            if (!chem_.geochemComponent(c)) sum += componentRates[c];
         return s * sum;
     }
     if (type < WellControlType::Sto || type > WellControlType::Stl) return 0.0;
@@ -219,7 +219,7 @@ typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, W
     WellValue sum(0.0);
     if (type == WellControlType::Mass) {
         for (int c = 0; c < nc; ++c)
-            if (!chem.geochemComponent(c)) sum += rates[c];
+            if (!chem_.geochemComponent(c)) sum += rates[c];
         return s * sum;
     }
     if (type < WellControlType::Sto || type > WellControlType::Stl) return sum;
@@ -250,7 +250,7 @@ typename Model<N>::WellValue Model<N>::perforationReservoirRates(const Well& wel
         WellValue mobility(1.0);
         if (!well.unweighted) {
             mobility = welldetail::lift<N>(well.fluidMobility ? injectedFluidMobility(well, perforation.cell)
-                                                              : cellTotalMobility(chem.polymerOn(), cell));
+                                                              : cellTotalMobility(chem_.polymerOn(), cell));
         }
         const WellValue dp = welldetail::bhpValue<N>(bhp, head) - p;
         if (dp.value > 0.0) rate = connection * mobility * dp;
@@ -284,7 +284,7 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
             const double rho = cell.phaseProps.rho[j].value;
             // A sheared water rate q / s(q) changes by (1 - (q / s) ds/dq) / s with its mobility.
             double sheared = 1.0;
-            if (j == kWaterPhase && chem.polymer.shearLog && perforation.flowArea > 0.0) {
+            if (j == kWaterPhase && chem_.polymer.shearLog && perforation.flowArea > 0.0) {
                 double factor = 1.0;
                 const double slope =
                     ChemFloodTerms<N>::wellShearSlope(*this, perforation.cell, perforation.flowArea,
@@ -294,7 +294,7 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
             for (int c = 0; c < nc; ++c) {
                 double term =
                     d[j] * sheared * wi * rho * dp * cell.phaseProps.x[j][static_cast<std::size_t>(c)].value;
-                if (j == kWaterPhase && chem.polymerOn() && c == chem.polymerIndex)
+                if (j == kWaterPhase && chem_.polymerOn() && c == chem_.polymerIndex)
                     term *= cell.process().polymerFluxFactor.value;
                 out[c] -= term;
             }
@@ -305,11 +305,11 @@ void Model<N>::perforationRateSensitivity(const Well& well, const Perforation& p
     const double dp = bhp + head - p;
     if (!(dp > 0.0)) return;
     double water = d[kWaterPhase];
-    if (chem.polymerOn())
+    if (chem_.polymerOn())
         water /= cell.process().waterMobilityFactor.value * cell.process().polymerViscosityFactor.value;
     double total = water + d[kOilPhase] + d[kGasPhase];
     if (total == 0.0) return;
-    const double lambda = cellTotalMobility(chem.polymerOn(), cell).value;
+    const double lambda = cellTotalMobility(chem_.polymerOn(), cell).value;
     if (ChemFloodTerms<N>::injectorShears(*this, well, perforation) && lambda > 0.0) {
         // The sheared mobility lambda - W + W / s(q), q = WI lambda dp: W changes with the water's
         // mobility, and s with the whole mobility through the rate.
@@ -345,7 +345,7 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
     for (WellEquation& equation : wellEquations_) equation = WellEquation{};
 
     const int nc = nComponents;
-    const bool velocityCoupling = chem.surfactantOn() && implicitVelocity_;
+    const bool velocityCoupling = chem_.surfactantOn() && implicitVelocity_;
     auto blockAt = [&](std::int32_t row, std::int32_t column) {
         const std::int32_t position = blockPosition(jacobian, row, column);
         if (position < 0)
@@ -616,7 +616,7 @@ void Model<N>::computeWellRates() {
         well.qw = phases[1];
         well.qg = phases[2];
         for (int c = 0; c < nc; ++c)
-            if (!chem.geochemComponent(c)) well.qMass += s * well.qComp[static_cast<std::size_t>(c)];
+            if (!chem_.geochemComponent(c)) well.qMass += s * well.qComp[static_cast<std::size_t>(c)];
         well.qres = s * reservoir;
         if (const VfpTable* table = welldetail::wellVfpTable(well, vfpTables)) {
             well.thp = wellThp(well, well.qo, well.qw, well.qg);
@@ -630,9 +630,9 @@ void Model<N>::computeWellRates() {
         auto processRate = [&](std::int32_t index) {
             return index >= 0 && index < nc ? s * well.qComp[static_cast<std::size_t>(index)] : 0.0;
         };
-        well.qPolymer = processRate(chem.polymerIndex);
-        well.qSurfactant = processRate(chem.surfactantIndex);
-        well.qAlkaline = processRate(chem.alkalineIndex);
+        well.qPolymer = processRate(chem_.polymerIndex);
+        well.qSurfactant = processRate(chem_.surfactantIndex);
+        well.qAlkaline = processRate(chem_.alkalineIndex);
     }
 }
 

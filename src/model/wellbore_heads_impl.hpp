@@ -153,7 +153,7 @@ void Model<N>::wellConnectionHeads(Well& well) {
             // The phase behaviour of the mixture without the process chemicals.
             double kept = 0.0;
             for (int c = 0; c < N; ++c) {
-                const bool use = c < nc && !welldetail::processComponent(chem, c);
+                const bool use = c < nc && !welldetail::processComponent(chem_, c);
                 z[c] = Value(use ? composition[static_cast<std::size_t>(c)] : 0.0);
                 kept += z[c].value;
             }

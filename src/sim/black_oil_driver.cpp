@@ -220,8 +220,8 @@ void installBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Grid
         if (chem.polymerIndex != layout.polymer || chem.surfactantIndex != layout.surfactant ||
             chem.alkalineIndex != layout.alkaline || chem.meorIndex != layout.firstMeor)
             throw std::logic_error("chemical-flood record: equation indices differ from the model's layout");
+        chem.implicitFlowMeasure = !setup.lagCapillaryNumber;
         model.setChemFlood(chem);
-        model.setImplicitVelocity(!setup.lagCapillaryNumber);
     }
 
     // Initial state from the user's arrays or by vertical equilibrium.
@@ -241,10 +241,10 @@ void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Gri
                            const std::vector<CellStatic>& cells) {
     // MEOR initial values in every cell.
     const auto n = static_cast<std::size_t>(model.layout().n);
-    if (model.chem.meorOn() && model.chem.meorIndex >= 0) {
+    if (model.chem().meorOn() && model.chem().meorIndex >= 0) {
         for (std::size_t c = 0; c < model.cells.size(); ++c)
             for (std::size_t k = 0; k < 6; ++k)
-                model.setUnknown(c * n + static_cast<std::size_t>(model.chem.meorIndex) + k,
+                model.setUnknown(c * n + static_cast<std::size_t>(model.chem().meorIndex) + k,
                                  caseSpec.fluid.meor.initial[k]);
     }
 

@@ -54,7 +54,7 @@ int runBlackOil(RunContext& run) {
     // Initial chemistry of every cell, from the equilibrated water.
     if (runtime) {
         std::vector<double> x = model.primaryVariables();
-        setupGeochemistryState(caseSpec, *runtime, N, model.aqueousPhaseState(), x);
+        setupGeochemistryState(caseSpec, *runtime, N, aqueousPhaseState(model), x);
         model.setCellState(std::move(x), model.phaseStates());
     }
 

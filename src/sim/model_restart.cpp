@@ -142,8 +142,8 @@ void writeRestart(const ModelBase& model, RestartBuffer& buffer) {
     if (!model.hyst().empty()) appendRestartElements(buffer, "model.hyst", model.hyst());
     rr::BufferRecords records(buffer);
     for (const auto& addOn : model.addOns()) addOn->writeRestart(records);
-    if (model.chem.geochem)
-        appendRestartDoubles(buffer, "geo.warm", rr::warmStartRecord(model.chem.geochem->warmStarts));
+    if (model.chem().geochem)
+        appendRestartDoubles(buffer, "geo.warm", rr::warmStartRecord(model.chem().geochem->warmStarts));
 
     std::string names;
     for (const Well& w : model.wells) names += w.name + "\n";
@@ -220,8 +220,9 @@ void readRestart(ModelBase& model, const RestartFile& file) {
 
     const rr::FileRecords records(file);
     for (const auto& addOn : model.addOns()) addOn->readRestart(records);
-    if (model.chem.geochem)
-        rr::readWarmStarts(file, model.chem.geochem->warmStarts, model.chem.geochem->system.phases.size());
+    if (model.chem().geochem)
+        rr::readWarmStarts(file, model.chem().geochem->warmStarts,
+                           model.chem().geochem->system.phases.size());
     // The cell evaluation reads the geomechanics factors by cell index: each array is empty or has
     // one value per cell, and the pore-volume coupling has both of its terms.
     const GeomechanicsAddOn& gm = model.geomechanics();

@@ -36,7 +36,7 @@ inline constexpr double kTimeTolerance = 0.0864;  // s
 
 // What a restart file cannot hold, as the subject of the refusal messages; empty when all is covered.
 std::string uncoveredState(const ModelBase& m) {
-    if (m.chem.stars) return "the *MODEL *STARSCHEM chemistry";
+    if (m.chem().stars) return "the *MODEL *STARSCHEM chemistry";
     bool wellbore = false;
     for (const Well& w : m.wells) wellbore = wellbore || w.wellbore.enabled;
     if (wellbore) return "the *PHWELLBORE *SAMODEL wellbore state";

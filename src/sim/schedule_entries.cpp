@@ -107,8 +107,8 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
     std::vector<std::string> warnings;
     // Water injectors of a geochemistry run carry the concentrations of their named solution.
     GeochemStreamSource geochem;
-    if (const std::shared_ptr<chem::GeochemRuntime> runtime = m.chem.geochem) {
-        geochem.firstTransported = m.chem.geochemIndex;
+    if (const std::shared_ptr<chem::GeochemRuntime> runtime = m.chem().geochem) {
+        geochem.firstTransported = m.chem().geochemIndex;
         geochem.transportedCount = runtime->numComponents;
         geochem.kineticMinerals = runtime->numKinetic;
         geochem.solutionTotals = [runtime](const std::string& name) {
@@ -116,7 +116,7 @@ void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
         };
     }
     buildWells(wells, *caseSpec, m.layout(), specs, m.grid, m.cells, warnings,
-               m.chem.geochem ? &geochem : nullptr, developer.wells.noCrossflow);
+               m.chem().geochem ? &geochem : nullptr, developer.wells.noCrossflow);
     for (const std::string& w : warnings) std::printf("  warning: %s\n", w.c_str());
 
     wellRules.groupControls.assign(entry);

@@ -80,12 +80,12 @@ class ModelRock final : public MineralPorosityHost {
 
 void SimulatorBase::recordMineralReferences() {
     ModelRock rock(*model);
-    minerals.recordMineralReferences(rock, model->chem.geochem.get());
+    minerals.recordMineralReferences(rock, model->chem().geochem.get());
 }
 
 void SimulatorBase::updateMineralPorosity() {
     ModelRock rock(*model);
-    minerals.updateMineralPorosity(rock, model->chem.geochem.get());
+    minerals.updateMineralPorosity(rock, model->chem().geochem.get());
 }
 
 void SimulatorBase::printGeomechBanner() {
@@ -112,7 +112,7 @@ void SimulatorBase::printProgress(double t) {
 
 void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue) {
     std::string subject;
-    if (model->chem.stars)
+    if (model->chem().stars)
         subject = "the *MODEL *STARSCHEM chemistry";
     else if (std::any_of(model->wells.begin(), model->wells.end(),
                          [](const Well& w) { return w.wellbore.enabled; }))

@@ -46,11 +46,11 @@ CellReportState Simulator<N>::reportState() const {
     s.temperatureVariable = m.layout().energy;
     // The chemical columns follow the installed process record, whose equations sit where the
     // layout puts them (checked when the record is installed).
-    s.polymerVariable = m.chem.polymerIndex;
-    s.surfactantVariable = m.chem.surfactantIndex;
-    s.alkalineVariable = m.chem.alkalineIndex;
-    s.meor = m.chem.meorOn();
-    s.firstMeorVariable = m.chem.meorIndex;
+    s.polymerVariable = m.chem().polymerIndex;
+    s.surfactantVariable = m.chem().surfactantIndex;
+    s.alkalineVariable = m.chem().alkalineIndex;
+    s.meor = m.chem().meorOn();
+    s.firstMeorVariable = m.chem().meorIndex;
 
     const std::size_t n = m.cells.size();
     const std::size_t nc = s.components.size();
@@ -109,7 +109,7 @@ CellReportState Simulator<N>::reportState() const {
             s.overallMassFractions[c * nc + k] = total > 0.0 ? mass / total : 0.0;
         }
     }
-    if (m.chem.geochem) geochemReportState(*m.chem.geochem, s);
+    if (m.chem().geochem) geochemReportState(*m.chem().geochem, s);
     return s;
 }
 

@@ -436,13 +436,17 @@ TEST(CellEvaluation, NoFluidInPlaceAndFailingCells) {
     probe->throwAbove = 0.9;
     EXPECT_EQ(messageOf([&] { m.updateCellProperties(); }), "probe: evaluation failed at cell 8");
 
-    // MEOR in a model with too few equations for its six components is refused, not skipped.
+    // MEOR in a model with too few equations for its six components is refused at its set-up, not
+    // skipped, and the model keeps its record without it.
     probe->throwAbove = 2.0;
-    m.chem.meor.enabled = true;
-    EXPECT_EQ(messageOf([&] { m.updateCellProperties(); }),
-              "meorProperties: *MEOR needs at least 8 equations per cell");
-    m.chem.meor.enabled = false;
-    // Switched off again, its terms leave the evaluation.
+    ChemFloodSetup meor;
+    meor.meor.enabled = true;
+    meor.meorIndex = 2;
+    EXPECT_EQ(
+        messageOf([&] { m.setChemFlood(meor); }),
+        "*MEOR: component indices invalid (needs water, oil and 6 MEOR components; 2 components in this "
+        "model)");
+    EXPECT_FALSE(m.chem().meorOn());
     EXPECT_NO_THROW(m.updateCellProperties());
     // A cell state of the wrong size is refused and the model keeps its own.
     const std::vector<double> before = m.primaryVariables();
@@ -504,7 +508,7 @@ TEST(CellEvaluation, RecordsAreKeptWhileTheStateIsUnchanged) {
              m.geomechanics().gmB.assign(12, 2e-9);
          },
          true},
-        {"a process without its cell terms", [](Model<2>& m) { m.chem.polymer.enabled = true; }, true},
+        {"a process record set up", [](Model<2>& m) { m.setChemFlood(ChemFloodSetup{}); }, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

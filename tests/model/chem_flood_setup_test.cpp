@@ -34,26 +34,8 @@ Table curve(std::vector<double> x, std::vector<double> y) {
     return t;
 }
 
-PolymerSpec validPolymer() {
-    PolymerSpec p;
-    p.enabled = true;
-    p.viscosityTable = curve({0.0, 1.0}, {1.0, 10.0});
-    p.adsorptionTable = curve({0.0, 1.0}, {0.0, 1e-5});
-    return p;
-}
-
-SurfactantSpec validSurfactant() {
-    SurfactantSpec s;
-    s.enabled = true;
-    s.iftTables = {curve({0.0, 1.0}, {0.03, 1e-4})};
-    s.viscosityTables = {curve({0.0, 1.0}, {1e-3, 1.2e-3})};
-    s.capDesaturationTables = {curve({-6.0, -2.0}, {0.0, 1.0})};
-    s.adsorptionTables = {curve({0.0, 1.0}, {0.0, 1e-6})};
-    s.rockAdsorptionIndex = {1};
-    s.rockDensity = {2650.0};
-    s.referenceWaterViscosities = {1e-3};
-    return s;
-}
+using modeltest::validPolymer;
+using modeltest::validSurfactant;
 
 AlkalineSpec validAlkaline() {
     AlkalineSpec a;
@@ -481,8 +463,15 @@ TEST(ChemFloodSetup, ModelInstallSizesTheHistories) {
     EXPECT_EQ(f.model->chemHistories().adsHist, std::vector<double>(n, 0.0));
     EXPECT_EQ(f.model->chemHistories().surfAdsHist, std::vector<double>(n, 0.0));
     EXPECT_EQ(f.model->chemHistories().alkHist, std::vector<double>(n, 0.0));
-    EXPECT_EQ(f.model->faceVelocityWeights().size(), f.grid.cellConnections.size());
-    EXPECT_EQ(f.model->chem.surfactantIndex, 3);
+    EXPECT_EQ(modeltest::ModelStateAccess::faceVelocityWeights(*f.model).size(),
+              f.grid.cellConnections.size());
+    EXPECT_EQ(f.model->chem().surfactantIndex, 3);
+
+    // A refused record leaves the one set up before.
+    ChemFloodSetup refused = s;
+    refused.polymerIndex = 7;
+    EXPECT_EQ(messageOf([&] { f.model->setChemFlood(refused); }), "polymer component index invalid");
+    EXPECT_EQ(f.model->chem().polymerIndex, 2);
 
     // The record is checked against the model: the cells of the fixture have no *SURFNUM.
     for (CellStatic& c : f.model->cells) c.surfactantRegion = -1;

@@ -3,6 +3,7 @@
 // totals do not equilibrate.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -61,7 +62,7 @@ struct GeochemModel {
         f->model->setChemFlood(ChemFloodSetup(f->spec, kFirst, runtime));
         f->setUniform(250e5, sw);
         // Every cell holds the water's totals, 5 mol/m3 of calcite and 1 mol/m3 of aragonite.
-        const std::vector<double> water = f->model->aqueousPhaseState();
+        const std::vector<double> water = aqueousPhaseState(*f->model);
         editCellState(*f->model, [&](std::vector<double>& x, std::vector<std::uint8_t>&) {
             for (std::size_t c = 0; c < water.size(); ++c) {
                 const std::vector<double> t =
@@ -80,12 +81,12 @@ TEST(GeochemCells, CellsWithoutWaterAreRefused) {
     EXPECT_EQ(testing::messageOf([&] { m.f->model->updateCellProperties(); }),
               "geochemistry: no aqueous mass in cell 3");
     // A water-free cell holds no water per pore volume for the initial chemistry.
-    EXPECT_EQ(m.f->model->aqueousPhaseState()[3], 0.0);
+    EXPECT_EQ(aqueousPhaseState(*m.f->model)[3], 0.0);
 }
 
 TEST(GeochemCells, KineticMineralTermsAndWaterMass) {
     GeochemModel m(0.6);
-    const std::vector<double> water = m.f->model->aqueousPhaseState();
+    const std::vector<double> water = aqueousPhaseState(*m.f->model);
     m.f->model->updateCellProperties();
     const auto& p = m.f->model->props[0];
     // Water per m3 of reference pore volume: pore-volume factor x Sw x water density.
@@ -127,6 +128,59 @@ TEST(GeochemCells, UpdatesThatDoNotEquilibrateAreHalvedBack) {
     // A total that never equilibrates: after the thirteenth failure the previous iterate's totals.
     const std::vector<double> back = update(std::numeric_limits<double>::quiet_NaN());
     for (int j = kFirst; j < kAragonite; ++j) EXPECT_EQ(back[j], previous[j]) << j;
+}
+
+// The update rules of the chemical totals, from the add-on and through a Newton update: the H total
+// may turn negative, the other aqueous totals keep a tenth of their old value instead, and a kinetic
+// amount stops at 0.
+TEST(GeochemCells, NewtonUpdateRulesOfTheChemicalTotals) {
+    GeochemModel m;
+    Model<kN>& model = *m.f->model;
+    std::array<ConcentrationUpdate, kN> rules;
+    rules.fill(ConcentrationUpdate::NonNegative);
+    GeochemTerms<kN>().concentrationRules(model, rules);
+    EXPECT_EQ(rules[0], ConcentrationUpdate::NonNegative);
+    EXPECT_EQ(rules[1], ConcentrationUpdate::NonNegative);
+    EXPECT_EQ(rules[kFirst], ConcentrationUpdate::Free);
+    for (int v = kFirst + 1; v < kAragonite; ++v) EXPECT_EQ(rules[v], ConcentrationUpdate::TenthOfOld) << v;
+    EXPECT_EQ(rules[kAragonite], ConcentrationUpdate::NonNegative);
+
+    model.updateCellProperties();
+    const std::vector<double> previous(m.cell(0), m.cell(0) + kN);
+    std::vector<double> delta(model.primaryVariables().size(), 0.0);  // the update is x - delta
+    const double h = std::fabs(previous[kFirst]) + 1e-3;
+    delta[kFirst] = previous[kFirst] + h;            // H to -h
+    delta[kFirst + 1] = 2.0 * previous[kFirst + 1];  // Na to -old
+    delta[kAragonite] = 2.0 * previous[kAragonite];  // aragonite to -old
+    double largestPressure = 0.0;
+    double largestOther = 0.0;
+    model.applyUpdate(delta, largestPressure, largestOther);
+    const double* next = m.cell(0);
+    EXPECT_DOUBLE_EQ(next[kFirst], -h);
+    EXPECT_DOUBLE_EQ(next[kFirst + 1], 0.1 * previous[kFirst + 1]);
+    EXPECT_EQ(next[kAragonite], 0.0);
+    for (int v : {0, 1, kFirst + 2, kCalcium, kFirst + 4}) EXPECT_EQ(next[v], previous[v]) << v;
+}
+
+// The chemical totals ride in the water but do not diffuse with it: their rows of the molecular
+// diffusion stay empty between cells of different waters.
+TEST(GeochemCells, ChemicalTotalsKeepOutOfDiffusion) {
+    GeochemModel m;
+    Model<kN>& model = *m.f->model;
+    model.options.diffusion = {1e-9, 0.0, 0.0};
+    const CellConnection& connection = m.f->grid.connections.at(0);
+    editCellState(model, [&](std::vector<double>& x, std::vector<std::uint8_t>&) {
+        double* xc = x.data() + static_cast<std::size_t>(connection.cell2) * kN;
+        xc[kFirst + 1] *= 3.0;  // three times the sodium and chloride
+        xc[kFirst + 2] *= 3.0;
+    });
+    model.updateCellProperties();
+    const CellProps<kN>& a = model.props.at(static_cast<std::size_t>(connection.cell1));
+    const CellProps<kN>& b = model.props.at(static_cast<std::size_t>(connection.cell2));
+    ASSERT_NE(a.phaseProps.x[0][kFirst + 1].value, b.phaseProps.x[0][kFirst + 1].value);
+    ConnectionFlux<kN> flux;
+    model.phaseDiffusionFlux(connection, a, b, flux);
+    for (int c = kFirst; c < kN; ++c) EXPECT_TRUE(fluxdetail::exactlyZero(flux.rows[c])) << c;
 }
 
 // The low-salinity weight of a cell: the table at the cell's ionic strength, with the derivatives of
@@ -194,7 +248,7 @@ struct SaltPolymerModel {
         polymer.csepRef = 0.1;
         f->model->setChemFlood(ChemFloodSetup(f->spec, kSaltPolymer, runtime));
         f->setUniform(250e5, 0.6);
-        const std::vector<double> water = f->model->aqueousPhaseState();
+        const std::vector<double> water = aqueousPhaseState(*f->model);
         editCellState(*f->model, [&](std::vector<double>& x, std::vector<std::uint8_t>&) {
             for (std::size_t c = 0; c < water.size(); ++c) {
                 const std::vector<double> t = runtime->initialState("brine", water[c], {}, false);

@@ -357,7 +357,7 @@ TEST(MeorVelocities, BiofilmPluggingSlowsTheFlow) {
 TEST(MeorReacted, AcceptedStepSumsTheGrowth) {
     MicrobialModel m;
     zan::Model<kN>& model = *m.f->model;
-    ChemFloodSetup chem = model.chem;
+    ChemFloodSetup chem = model.chem();
     chem.meor.muMax = 1.0 / 86400.0;
     chem.meor.productYield = 0.4;
     model.setChemFlood(chem);

@@ -115,14 +115,14 @@ TEST(ModelConstruction, InitialisesMembersAndHandsCellDataToTheFluid) {
     EXPECT_EQ(m.cells.size(), n);
     EXPECT_TRUE(std::isinf(m.dissolutionRates().drsdt) && m.dissolutionRates().drsdt > 0);
     EXPECT_TRUE(std::isinf(m.dissolutionRates().drvdt) && m.dissolutionRates().drvdt > 0);
-    EXPECT_TRUE(m.implicitVelocity());
+    EXPECT_TRUE(m.chem().implicitFlowMeasure);
     EXPECT_TRUE(m.wellsEliminated());
     EXPECT_FALSE(m.upwindFrozen() || m.dissolutionRates().freeGasOnly);
     EXPECT_EQ(m.hystOptions().mode, -1);
     EXPECT_EQ(m.hystOptions().pcMode, -1);
     EXPECT_DOUBLE_EQ(m.hystOptions().pcCurvature, 0.1);
     EXPECT_DOUBLE_EQ(m.hystOptions().trapping, 0.1);
-    EXPECT_EQ(m.chem.polymerIndex, -1);
+    EXPECT_EQ(m.chem().polymerIndex, -1);
     EXPECT_TRUE(m.primaryVariables().empty() && m.props.empty() && m.endPoints().empty() && m.hyst().empty());
 
     EXPECT_EQ(probe->resizedTo, 12);
@@ -186,7 +186,8 @@ TEST(ModelConstruction, InstallersCheckSizesAndInitialiseHysteresis) {
 // ---- block layout -----------------------------------------------------------------------------------
 
 // Columns of every row of a pattern.
-std::vector<std::vector<int>> rowsOf(const BlockPattern<2>& p) {
+template <int N>
+std::vector<std::vector<int>> rowsOf(const BlockPattern<N>& p) {
     std::vector<std::vector<int>> rows(static_cast<std::size_t>(p.rows));
     for (int r = 0; r < p.rows; ++r)
         for (int q = p.rowPtr[r]; q < p.rowPtr[r + 1]; ++q) rows[r].push_back(p.colIdx[q]);
@@ -304,45 +305,58 @@ TEST(ModelConstruction, PatternOfTheSmallGridAndTwoRings) {
         EXPECT_DOUBLE_EQ(m.surfaceFactors()[c].gas, expected[c][2]);
     }
 
-    // Surfactant with implicit velocity terms: two rings, and a perforated cell also holds the
-    // neighbours of every perforated cell of its well.
-    m.chem.surfactant.enabled = true;
-    m.buildPattern(p);
-    EXPECT_EQ(rowsOf(p), asRows(ring2));
+    // Surfactant (component 2 of an oil-water model on the same grid) with implicit velocity terms:
+    // two rings, and a perforated cell also holds the neighbours of every perforated cell of its well.
+    CaseOptions o;
+    o.gas = false;
+    o.chemicals = 1;
+    ModelFixture<3> s(o);
+    ChemFloodSetup surfactant;
+    surfactant.surfactant = modeltest::validSurfactant();
+    surfactant.surfactantIndex = 2;
+    for (CellStatic& c : s.model->cells) c.surfactantRegion = 0;
+    s.model->setChemFlood(surfactant);
+    BlockPattern<3> sp;
+    s.model->buildPattern(sp);
+    EXPECT_EQ(rowsOf(sp), asRows(ring2));
     Well w;
     w.perforations = {perforationAt(0), perforationAt(11)};
-    m.wells = {w};
-    m.buildPattern(p);
+    s.model->wells = {w};
+    s.model->buildPattern(sp);
     auto withWell = ring2;
     for (int a : {0, 11})
         for (int b : {0, 11}) withWell[a].insert(ring1[b].begin(), ring1[b].end());
-    EXPECT_EQ(rowsOf(p), asRows(withWell));
-    m.wells.clear();
-    m.setImplicitVelocity(false);
-    m.buildPattern(p);
-    EXPECT_EQ(rowsOf(p), asRows(ring1));
+    EXPECT_EQ(rowsOf(sp), asRows(withWell));
+    s.model->wells.clear();
+    // Flow measures that lag an iteration couple one ring.
+    surfactant.implicitFlowMeasure = false;
+    s.model->setChemFlood(surfactant);
+    s.model->buildPattern(sp);
+    EXPECT_EQ(rowsOf(sp), asRows(ring1));
 }
 
 TEST(ModelConstruction, VelocityWeightsAndCoupling) {
     ModelFixture<2> f;
     Model<2>& m = *f.model;
     const Grid& g = f.grid;
-    m.computeVelocityWeights();
-    ASSERT_EQ(m.faceVelocityWeights().size(), g.cellConnections.size());
+    using Access = modeltest::ModelStateAccess;
+    Access::computeFlowMeasureWeights(m);
+    const std::vector<double>& weights = Access::faceVelocityWeights(m);
+    ASSERT_EQ(weights.size(), g.cellConnections.size());
     // In a regular Cartesian grid each axis sums two half-widths per cell, so a face along an axis
     // carries half of it: weight 0.5 / A^2.
     for (int c = 0; c < g.activeCount(); ++c)
         for (int e = g.cellConnectionStart[c]; e < g.cellConnectionStart[c + 1]; ++e) {
             const CellConnection& cc = g.connections[g.cellConnections[e]];
-            EXPECT_NEAR(m.faceVelocityWeights()[e], 0.5 / (cc.area * cc.area), 1e-12 / (cc.area * cc.area));
+            EXPECT_NEAR(weights[e], 0.5 / (cc.area * cc.area), 1e-12 / (cc.area * cc.area));
         }
 
     // No incident connections, no weights; a connection without face area gets 0.
     Grid lone = cellsOnly(3, {{0, 1}});
     lone.connections[0].area = 0.0;
     Model<2> m2(lone, std::make_shared<ProbeFluid<2>>(), {}, std::vector<CellStatic>(3), ModelOptions{});
-    m2.computeVelocityWeights();
-    EXPECT_EQ(m2.faceVelocityWeights(), std::vector<double>(2, 0.0));
+    Access::computeFlowMeasureWeights(m2);
+    EXPECT_EQ(Access::faceVelocityWeights(m2), std::vector<double>(2, 0.0));
 
     // Flow-measure derivatives land in the pressure column of the row's blocks.
     BlockPattern<2> p;

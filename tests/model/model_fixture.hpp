@@ -43,7 +43,8 @@ void editCellState(ModelBase& m, Edit&& edit) {
 
 // Writable views of the state a test injects by hand where the model's own operations would not
 // give the values asked for: the well equations (for the Newton recovery and the convergence
-// measures) and the flow-measure derivatives (for their coupling into the blocks).
+// measures) and the flow-measure derivatives (for their coupling into the blocks); and the
+// flow-measure records of the surfactant and *IFTTABLE terms, which only their cell terms read.
 struct ModelStateAccess : ModelBase {
     static std::vector<WellEquation>& wellEquations(ModelBase& m) {
         return m.*(&ModelStateAccess::wellEquations_);
@@ -52,7 +53,47 @@ struct ModelStateAccess : ModelBase {
     static std::vector<double>& dVelocityNeighbour(ModelBase& m) {
         return m.*(&ModelStateAccess::dVelocityNeighbour_);
     }
+    static const std::vector<double>& faceVelocityWeights(const ModelBase& m) {
+        return m.*(&ModelStateAccess::faceVelocityWeights_);
+    }
+    static const std::vector<double>& cellFlowMeasures(const ModelBase& m) {
+        return m.*(&ModelStateAccess::cellVelocity2_);
+    }
+    static void computeFlowMeasureWeights(ModelBase& m) {
+        (m.*(&ModelStateAccess::computeVelocityWeights))();
+    }
 };
+
+// A table of (x, y) rows.
+inline Table pointTable(std::vector<double> x, std::vector<double> y) {
+    Table t;
+    t.x = std::move(x);
+    t.y = std::move(y);
+    return t;
+}
+
+// A polymer description that passes the model's checks: *PLYVISC, *PLYADS and the default limits.
+inline PolymerSpec validPolymer() {
+    PolymerSpec p;
+    p.enabled = true;
+    p.viscosityTable = pointTable({0.0, 1.0}, {1.0, 10.0});
+    p.adsorptionTable = pointTable({0.0, 1.0}, {0.0, 1e-5});
+    return p;
+}
+
+// A surfactant description of one rock type and one PVT region that passes the model's checks.
+inline SurfactantSpec validSurfactant() {
+    SurfactantSpec s;
+    s.enabled = true;
+    s.iftTables = {pointTable({0.0, 1.0}, {0.03, 1e-4})};
+    s.viscosityTables = {pointTable({0.0, 1.0}, {1e-3, 1.2e-3})};
+    s.capDesaturationTables = {pointTable({-6.0, -2.0}, {0.0, 1.0})};
+    s.adsorptionTables = {pointTable({0.0, 1.0}, {0.0, 1e-6})};
+    s.rockAdsorptionIndex = {1};
+    s.rockDensity = {2650.0};
+    s.referenceWaterViscosities = {1e-3};
+    return s;
+}
 
 // Water-oil curves (SWL 0.15, SORW 0.2) with pcow falling from 4e4 Pa to 0.
 inline SatTable waterOilCurves() {

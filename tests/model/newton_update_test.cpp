@@ -386,9 +386,11 @@ TEST(NewtonUpdate, ConvergenceMeasuresOfProcessEquationsAndWells) {
     Model<3>& m = *f.model;
     modeltest::setMixedStates(f);
     m.updateCellProperties();
-    m.chem.polymer.enabled = true;
-    m.chem.polymerIndex = 2;
-    m.chem.polymer.maxConcentration = 2.0;
+    ChemFloodSetup polymer;
+    polymer.polymer = modeltest::validPolymer();
+    polymer.polymer.maxConcentration = 2.0;
+    polymer.polymerIndex = 2;
+    m.setChemFlood(polymer);
     const double dt = 10.0;
     std::vector<double> residual(m.primaryVariables().size(), 0.0);
     residual[3 * 3 + 2] = 0.04 * m.cells[3].poreVolume * 2.0 / dt;  // polymer CNV 0.04
@@ -469,12 +471,15 @@ TEST(NewtonUpdate, EquationWeightsByEquation) {
     modeltest::setMixedStates(f);
     Model<4>& m = *f.model;
     m.updateCellProperties();
-    m.chem.polymer.enabled = true;
-    m.chem.polymerIndex = 2;
-    m.chem.polymer.maxConcentration = 3.0;
-    m.chem.surfactant.enabled = true;
-    m.chem.surfactantIndex = 3;
-    m.chem.surfactantScale = 0.5;
+    ChemFloodSetup flood;
+    flood.polymer = modeltest::validPolymer();
+    flood.polymer.maxConcentration = 3.0;
+    flood.polymerIndex = 2;
+    flood.surfactant = modeltest::validSurfactant();
+    flood.surfactantIndex = 3;
+    flood.surfactantScale = 0.5;
+    for (CellStatic& c : m.cells) c.surfactantRegion = 0;
+    m.setChemFlood(flood);
     std::vector<double> weights;
     const double dt = 5.0;
     m.equationWeights(dt, weights);

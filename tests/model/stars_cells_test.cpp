@@ -26,6 +26,7 @@ namespace stars_cells_test {
 constexpr int kN = 2;
 using Value = zan::AD<kN>;
 using Props = zan::CellProps<kN>;
+using Access = zan::modeltest::ModelStateAccess;
 
 // Water (0.018 kg/mol) and an oil component (0.1 kg/mol).
 zan::chem::StarsMechanisms waterAndOil() {
@@ -234,7 +235,7 @@ TEST(StarsCells, CapillaryNumberFollowsTheOilPotentialFlowMeasure) {
     zan::ChemFloodSetup chem;
     chem.stars = std::make_shared<zan::chem::StarsMechanisms>(tensionSets(false));
     m.setChemFlood(chem);
-    ASSERT_EQ(m.faceVelocityWeights().size(), f.grid.cellConnections.size());
+    ASSERT_EQ(Access::faceVelocityWeights(m).size(), f.grid.cellConnections.size());
     zan::BlockPattern<kN> pattern;
     m.buildPattern(pattern);
     m.saveTimeLevel();
@@ -253,11 +254,12 @@ TEST(StarsCells, CapillaryNumberFollowsTheOilPotentialFlowMeasure) {
         const double potential = p0.phasePressure[1].value - po.phasePressure[1].value -
                                  0.5 * (p0.phaseProps.rho[1].value + po.phaseProps.rho[1].value) *
                                      m.options.gravity * (m.cells[0].depth - m.cells[o].depth);
-        measure += m.faceVelocityWeights()[static_cast<std::size_t>(e)] * std::pow(cc.trans * potential, 2);
+        measure +=
+            Access::faceVelocityWeights(m)[static_cast<std::size_t>(e)] * std::pow(cc.trans * potential, 2);
     }
     ASSERT_GT(measure, 0.0);
-    ASSERT_EQ(m.cellFlowMeasures().size(), static_cast<std::size_t>(f.cellCount()));
-    EXPECT_NEAR(m.cellFlowMeasures()[0], measure, 1e-12 * measure);
+    ASSERT_EQ(Access::cellFlowMeasures(m).size(), static_cast<std::size_t>(f.cellCount()));
+    EXPECT_NEAR(Access::cellFlowMeasures(m)[0], measure, 1e-12 * measure);
     // Pure oil in the oil phase: the table's end tension, 1e-3 N/m.
     const auto& terms = m.props[0].process();
     EXPECT_EQ(terms.interfacialTension, 0.001);
@@ -270,18 +272,18 @@ TEST(StarsCells, CapillaryNumberFollowsTheOilPotentialFlowMeasure) {
     // Two more assemblies follow the pressures; the fourth of the solve holds the measure.
     for (int k = 2; k <= 4; ++k) {
         pressures(1.0 + 0.5 * k);
-        const std::vector<double> before = m.cellFlowMeasures();
+        const std::vector<double> before = Access::cellFlowMeasures(m);
         m.assemble(86400.0, pattern, residual);
         if (k < 4)
-            EXPECT_NE(m.cellFlowMeasures()[0], before[0]) << "assembly " << k;
+            EXPECT_NE(Access::cellFlowMeasures(m)[0], before[0]) << "assembly " << k;
         else
-            EXPECT_EQ(m.cellFlowMeasures(), before);
+            EXPECT_EQ(Access::cellFlowMeasures(m), before);
     }
     // A new Newton solve takes the measure again.
     m.startNewtonSolve();
-    const std::vector<double> held = m.cellFlowMeasures();
+    const std::vector<double> held = Access::cellFlowMeasures(m);
     m.assemble(86400.0, pattern, residual);
-    EXPECT_NE(m.cellFlowMeasures()[0], held[0]);
+    EXPECT_NE(Access::cellFlowMeasures(m)[0], held[0]);
 }
 
 TEST(StarsCells, LangmuirAdsorptionReplacesTheAccumulationAndBlocksWater) {

@@ -627,8 +627,13 @@ const double* findBlock(const BlockPattern<N>& p, int row, int column) {
 }
 
 TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
+    // Oil-water with a surfactant (component 2), whose capillary numbers follow the flow measure.
+    modeltest::CaseOptions o;
+    o.gas = false;
+    o.chemicals = 1;
     WellCase<3> c({producerSpec({constraint(WellControlType::Sto, false, 1e-3)}),
-                   injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})});
+                   injectorSpec({constraint(WellControlType::Stw, true, 1e-3)})},
+                  o);
     Model<3>& m = c.model();
     const int n = c.cells();
     // The cell system without wells, as the assembly leaves it before the well terms.
@@ -641,10 +646,13 @@ TEST(WellEquation, VelocityCouplingEntersTheWellRowsAndTheElimination) {
     assembleSystem(m, cellsOnly, cellResidual);
     m.wells = wells;
 
-    // Capillary-number coupling switched on for the well terms, with flow-measure sensitivities of
-    // every cell's mobilities and of the flow measures set by hand.
-    m.chem.surfactant.enabled = true;
-    m.setImplicitVelocity(true);
+    // The surfactant set up, with flow-measure sensitivities of every cell's mobilities and of the
+    // flow measures set by hand.
+    ChemFloodSetup surfactant;
+    surfactant.surfactant = modeltest::validSurfactant();
+    surfactant.surfactantIndex = 2;
+    for (CellStatic& cell : m.cells) cell.surfactantRegion = 0;
+    m.setChemFlood(surfactant);
     BlockPattern<3> coupled;
     m.buildPattern(coupled);
     modeltest::ModelStateAccess::dVelocitySelf(m).resize(static_cast<std::size_t>(n));
