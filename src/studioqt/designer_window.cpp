@@ -139,6 +139,7 @@ void BuilderWindow::buildUi() {
     initialPage = std::make_unique<InitialPage>(*this);
     geochemistryPage = std::make_unique<GeochemistryPage>(*this);
     gridPage = std::make_unique<GridPage>(*this);
+    fluidPage = std::make_unique<FluidPage>(*this);
     QWidget* built[13] = {
         wrapPage("Case Setup", "Case identification and units", casePage->build()),
         wrapPage("Grid and geometry",
@@ -148,7 +149,7 @@ void BuilderWindow::buildUi() {
         wrapPage("Rock properties",
                  "Porosity, permeability, compressibility (matrix values for dual porosity)",
                  rockPage->build()),
-        pageFluid(),
+        wrapPage("Fluid model", "Component model, PVT and water properties", fluidPage->build()),
         wrapPage("Thermal", "Hot water and steam processes", thermalPage->build()),
         wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
         wrapPage("Geochemistry",
@@ -665,7 +666,7 @@ void BuilderWindow::refreshForms() {
         regionSelector->setCurrentIndex(regions > 0 ? currentRegion : -1);
     }
     loadRegionForm();
-    fillFluidTables();
+    fluidPage->refresh();
     geochemistryPage->refresh();
     gridPage->refresh();
     wellsPage->refresh();

@@ -19,6 +19,7 @@
 #include "designer/builder_model.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_chemical_page.hpp"
+#include "studioqt/designer_fluid_page.hpp"
 #include "studioqt/designer_geochemistry_page.hpp"
 #include "studioqt/designer_grid_page.hpp"
 #include "studioqt/designer_initial_page.hpp"
@@ -158,10 +159,8 @@ class BuilderWindow : public QMainWindow {
 
     void loadRegionForm();
     void updateKrPlots();
-    void fillFluidTables();
     void fillGeochemistryTables();
-    // Fluid page: the binary-interaction edit; a row of widgets without margins for a form row.
-    QLineEdit* binaryEdit = nullptr;
+    // A row of widgets without margins for a form row.
     static QWidget* zeroMarginRow(std::initializer_list<QWidget*> widgets);
     // The process groups of the rock-fluid page.
     QWidget *surfactantRockGroup = nullptr, *alkalineRockGroup = nullptr;
@@ -218,7 +217,6 @@ class BuilderWindow : public QMainWindow {
     QPlainTextEdit* regionExtraEdit = nullptr;
     KrPlot *waterOilPlot = nullptr, *gasOilPlot = nullptr;
 
-    GridTable *componentTable = nullptr, *kvComponentTable = nullptr;
     GridTable *solutionTable = nullptr, *kineticTable = nullptr;
 
     // The pages that are classes of their own, each with its fields, editing and refresh.
@@ -233,6 +231,7 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<InitialPage> initialPage;
     std::unique_ptr<GeochemistryPage> geochemistryPage;
     std::unique_ptr<GridPage> gridPage;
+    std::unique_ptr<FluidPage> fluidPage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -289,12 +288,10 @@ class BuilderWindow : public QMainWindow {
     void buildUi();
     void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
-    QWidget* pageFluid();
     QWidget* pageRockFluid();
     QWidget* previewPanel();
     void tabChanged(int index);
     void openDeckEditor();
-    void writeKvComponents();
     void removeRegion();
     template <class Box, class Field>
     void bindSpin(Box* box, Field* field, const QString& tooltip);

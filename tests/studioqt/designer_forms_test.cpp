@@ -287,14 +287,14 @@ class DesignerFormsTest : public QObject {
     // Record tables: rows without a name give no record, empty number cells their column's value.
     void recordTablesRebuildTheirLists() {
         BuilderWindow w(nullptr);
-        w.componentTable->setValues({{QString("C1"), 190.6}, {QString(), 300.0}});
-        w.componentTable->item(0, 5)->setText("16.04");
+        w.fluidPage->componentTable->setValues({{QString("C1"), 190.6}, {QString(), 300.0}});
+        w.fluidPage->componentTable->item(0, 5)->setText("16.04");
         QCOMPARE(w.model.comps.size(), std::size_t(1));
         QCOMPARE(w.model.comps[0].tc, 190.6);
         QCOMPARE(w.model.comps[0].pc, 0.0);
         QCOMPARE(w.model.comps[0].mw, 16.04);
-        w.kvComponentTable->setValues({{QString("H2O"), QString("WATER"), 0.018}});
-        w.kvComponentTable->item(0, 17)->setText("1.5");
+        w.fluidPage->kvComponentTable->setValues({{QString("H2O"), QString("WATER"), 0.018}});
+        w.fluidPage->kvComponentTable->item(0, 17)->setText("1.5");
         QCOMPARE(w.model.kvComps.size(), std::size_t(1));
         QCOMPARE(w.model.kvComps[0].cmm, 0.018);
         QCOMPARE(w.model.kvComps[0].tcrit, 0.0);

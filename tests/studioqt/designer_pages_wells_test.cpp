@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include "designer_test_boxes.hpp"
+#include "designer_test_fields.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderModel;
@@ -74,15 +75,7 @@ void typeRow(GridTable* table, int row, const QStringList& cells) {
 
 // The spin box of the Corey parameter whose label reads `label`.
 QDoubleSpinBox* coreySpin(BuilderWindow& w, const QString& label) {
-    auto* grid = qobject_cast<QGridLayout*>(w.coreyGroup->layout());
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* text = qobject_cast<QLabel*>(grid->itemAt(i)->widget());
-        if (!text || text->text() != label) continue;
-        int row = 0, column = 0, rows = 0, columns = 0;
-        grid->getItemPosition(i, &row, &column, &rows, &columns);
-        return qobject_cast<QDoubleSpinBox*>(grid->itemAtPosition(row, column + 1)->widget());
-    }
-    return nullptr;
+    return gridSpinBeside(w.coreyGroup, label);
 }
 
 bool has(const std::string& deck, const std::string& text) {
