@@ -1,8 +1,10 @@
-// The Model Designer's Saturation Functions page (the saturation regions with their kr plots, the
-// rock-fluid data) and small form helpers of the pages; the other pages are classes of their own.
+// The Model Designer's Saturation Functions page.
+#include "studioqt/designer_saturation_page.hpp"
+
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,15 +15,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "designer/deck_import.hpp"
-#include "studioqt/designer_cells.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/highlighters.hpp"
 
@@ -45,28 +44,9 @@ void plotTable(KrPlot* plot, const Table& table, int first, int second) {
 
 }  // namespace
 
-bool hasGasPhase(const std::string& m) {
-    return m == "BLACKOIL" || m == "CO2STORE" || m == "PR" || m == "PR78" || m == "SRK" || m == "KVTHERMAL" ||
-           m == "STEAM";
-}
-
-// ---- geochemistry ----
-
-QWidget* BuilderWindow::zeroMarginRow(std::initializer_list<QWidget*> widgets) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : widgets) layout->addWidget(w);
-    return row;
-}
-
-void BuilderWindow::fillGeochemistryTables() {
-    geochemistryPage->fillTables();
-}
-
-// ---- saturation regions ----
-
-QWidget* BuilderWindow::pageRockFluid() {
+QLayout* SaturationPage::makeLayout() {
+    BuilderModel& model = w.model;
+    auto& vis = w.vis;
     auto* layout = new QVBoxLayout;
     auto* top = new QHBoxLayout;
     regionSelector = new QComboBox;
@@ -78,26 +58,26 @@ QWidget* BuilderWindow::pageRockFluid() {
     top->addWidget(remove);
     top->addStretch(1);
     layout->addLayout(top);
-    connect(regionSelector, &QComboBox::currentIndexChanged, this, [this](int i) {
+    QObject::connect(regionSelector, &QComboBox::currentIndexChanged, &w, [this](int i) {
         if (i < 0) return;
         currentRegion = i;
         loadRegionForm();
     });
-    connect(add, &QPushButton::clicked, this, [this] { addRegion(); });
-    connect(remove, &QPushButton::clicked, this, [this] { removeRegion(); });
+    QObject::connect(add, &QPushButton::clicked, &w, [this] { addRegion(); });
+    QObject::connect(remove, &QPushButton::clicked, &w, [this] { removeRegion(); });
 
     coreyCheck = new QCheckBox("Corey / power-law generator (uncheck to enter tables)");
     layout->addWidget(coreyCheck);
-    connect(coreyCheck, &QCheckBox::toggled, this, [this](bool on) {
-        if (loading || model.sat.empty()) return;
-        auto& r = model.sat[static_cast<std::size_t>(currentRegion)];
+    QObject::connect(coreyCheck, &QCheckBox::toggled, &w, [this](bool on) {
+        if (w.loading || w.model.sat.empty()) return;
+        auto& r = w.model.sat[static_cast<std::size_t>(currentRegion)];
         if (!on && r.swt.empty()) {
             r.swt = coreyWaterOilTable(r, true);
             r.sgt = coreyGasOilTable(r, r.swt.empty() || r.swt[0].empty() ? r.swc : r.swt[0][0]);
         }
         r.corey = on;
         loadRegionForm();
-        markChanged();
+        w.markChanged();
     });
 
     coreyGroup = new QGroupBox("Corey parameters");
@@ -120,34 +100,38 @@ QWidget* BuilderWindow::pageRockFluid() {
         spin->setRange(0, 100000);
         spin->setDecimals(4);
         spin->setKeyboardTracking(false);
-        QLabel* label = k == 6 ? ulab(params[k].first) : new QLabel(params[k].first);
+        QLabel* label = k == 6 ? w.ulab(params[k].first) : new QLabel(params[k].first);
         grid->addWidget(label, k / 2, (k % 2) * 2);
         grid->addWidget(spin, k / 2, (k % 2) * 2 + 1);
         const auto field = params[k].second;
         coreySpins.emplace_back(spin, field);
         if (k >= 7) gasCoreyRows.insert(gasCoreyRows.end(), {label, spin});
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, field](double v) {
-            if (loading || model.sat.empty()) return;
-            model.sat[static_cast<std::size_t>(currentRegion)].*field = v;
+        QObject::connect(spin, &QDoubleSpinBox::valueChanged, &w, [this, field](double v) {
+            if (w.loading || w.model.sat.empty()) return;
+            w.model.sat[static_cast<std::size_t>(currentRegion)].*field = v;
             updateKrPlots();
-            markChanged();
+            w.markChanged();
         });
     }
     nptsSpin = new QSpinBox;
     nptsSpin->setRange(3, 200);
     grid->addWidget(new QLabel("Table points"), 6, 0);
     grid->addWidget(nptsSpin, 6, 1);
-    connect(nptsSpin, &QSpinBox::valueChanged, this, [this](int v) {
-        if (loading || model.sat.empty()) return;
-        model.sat[static_cast<std::size_t>(currentRegion)].npts = v;
+    QObject::connect(nptsSpin, &QSpinBox::valueChanged, &w, [this](int v) {
+        if (w.loading || w.model.sat.empty()) return;
+        w.model.sat[static_cast<std::size_t>(currentRegion)].npts = v;
         updateKrPlots();
-        markChanged();
+        w.markChanged();
     });
     QLabel* curves = hintLabel(
-        "Corey curves, Se = (Sw - Swc) / (1 - Swc - Sorw):<br>krw = krw(Sorw) Se<sup>nw</sup>,&nbsp; krow = "
-        "krow(Swc) (1 - Se)<sup>now</sup>,&nbsp; Pcow = Pc max (1 - Se)<sup>2</sup><br>gas-oil at connate "
-        "water: krg = krg max ((Sg - Sgc) / (1 - Swc - Sorg - Sgc))<sup>ng</sup>,<br>krog = krow(Swc) ((1 - "
-        "Swc - Sorg - Sg) / (1 - Swc - Sorg))<sup>nog</sup> (end point krow(Swc)),&nbsp; Pcog = 0.<br>Other "
+        "Corey curves, Se = (Sw - Swc) / (1 - Swc - Sorw):<br>krw = "
+        "krw(Sorw) Se<sup>nw</sup>,&nbsp; krow = "
+        "krow(Swc) (1 - Se)<sup>now</sup>,&nbsp; Pcow = Pc max (1 - "
+        "Se)<sup>2</sup><br>gas-oil at connate "
+        "water: krg = krg max ((Sg - Sgc) / (1 - Swc - Sorg - "
+        "Sgc))<sup>ng</sup>,<br>krog = krow(Swc) ((1 - "
+        "Swc - Sorg - Sg) / (1 - Swc - Sorg))<sup>nog</sup> (end point "
+        "krow(Swc)),&nbsp; Pcog = 0.<br>Other "
         "shapes: uncheck the generator and enter tables.");
     // The formulas wrap to the group's width instead of widening the page.
     curves->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -162,12 +146,12 @@ QWidget* BuilderWindow::pageRockFluid() {
         for (const QString& t : titles) cols.push_back({t, 'd', 70, {}, {}});
         auto* t = new GridTable(cols);
         t->setMinimumHeight(200);
-        unitHeaders(t, templates);
+        w.unitHeaders(t, templates);
         t->onChange = [this, t, field] {
-            if (loading || model.sat.empty()) return;
-            model.sat[static_cast<std::size_t>(currentRegion)].*field = tableToMatrix(t->values());
+            if (w.loading || w.model.sat.empty()) return;
+            w.model.sat[static_cast<std::size_t>(currentRegion)].*field = tableToMatrix(t->values());
             updateKrPlots();
-            markChanged();
+            w.markChanged();
         };
         return t;
     };
@@ -177,30 +161,31 @@ QWidget* BuilderWindow::pageRockFluid() {
     auto* sw = new QVBoxLayout(swtPanel);
     sw->setContentsMargins(0, 0, 0, 0);
     sw->addWidget(new QLabel("Water-oil (SWT)"));
-    sw->addWidget(withRowButtons(this, swtTable));
+    sw->addWidget(withRowButtons(&w, swtTable));
     tl->addWidget(swtPanel);
     sgtPanel = new QWidget;
     auto* sg = new QVBoxLayout(sgtPanel);
     sg->setContentsMargins(0, 0, 0, 0);
     sg->addWidget(new QLabel("Gas-oil (SGT, at connate water)"));
-    sg->addWidget(withRowButtons(this, sgtTable));
+    sg->addWidget(withRowButtons(&w, sgtTable));
     tl->addWidget(sgtPanel);
     layout->addWidget(tablesGroup);
 
     auto* others = new QGroupBox(
-        "Other keywords of this region (written after its tables, e.g. imported *SLT / *ADSORP)");
+        "Other keywords of this region (written after "
+        "its tables, e.g. imported *SLT / *ADSORP)");
     auto* ol = new QVBoxLayout(others);
     regionExtraEdit = new QPlainTextEdit;
     regionExtraEdit->setMaximumHeight(80);
     regionExtraEdit->setFont(QFont("Consolas", 9));
     new DeckHighlighter(regionExtraEdit->document());
-    connect(regionExtraEdit, &QPlainTextEdit::textChanged, this, [this] {
-        if (loading || model.sat.empty()) return;
+    QObject::connect(regionExtraEdit, &QPlainTextEdit::textChanged, &w, [this] {
+        if (w.loading || w.model.sat.empty()) return;
         std::string t = regionExtraEdit->toPlainText().toStdString();
-        std::string& extra = model.sat[static_cast<std::size_t>(currentRegion)].extra;
+        std::string& extra = w.model.sat[static_cast<std::size_t>(currentRegion)].extra;
         if (t == extra) return;  // re-coloured by the highlighter, not edited
         extra = std::move(t);
-        markChanged();
+        w.markChanged();
     });
     ol->addWidget(regionExtraEdit);
     layout->addWidget(others);
@@ -216,34 +201,36 @@ QWidget* BuilderWindow::pageRockFluid() {
 
     auto* three = new QGroupBox("Three-phase oil relative permeability");
     auto* tf = new QFormLayout(three);
-    tf->addRow("Model:", combo(&model.kroil, {"STONE2", "ECLDEFAULT"}));
+    tf->addRow("Model:", w.combo(&model.kroil, {"STONE2", "ECLDEFAULT"}));
     vis.threePhase = three;
     layout->addWidget(three);
 
     // A two-column table of the rock-fluid data of all regions, with its row buttons.
     auto pairTable = [this](Table* field, const char* first, const char* second) {
-        return withRowButtons(this, table(field, {{first, 'd', 70, {}, {}}, {second, 'd', 70, {}, {}}}, 0));
+        return withRowButtons(&w, w.table(field, {{first, 'd', 70, {}, {}}, {second, 'd', 70, {}, {}}}, 0));
     };
     auto* surf = new QGroupBox("Surfactant rock-fluid data (all regions)");
     auto* sv = new QVBoxLayout(surf);
     sv->addWidget(new QLabel("Capillary desaturation SURFCAPD (log10 Nc, miscibility 0..1)"));
     sv->addWidget(pairTable(&model.surfcapd, "log10 Nc", "m"));
-    sv->addWidget(ulab("Adsorption SURFADS (c [{C}], adsorbed mass / rock mass)"));
+    sv->addWidget(w.ulab("Adsorption SURFADS (c [{C}], adsorbed mass / rock mass)"));
     sv->addWidget(pairTable(&model.surfads, "c", "C_ads"));
     auto* sf = new QFormLayout;
-    sf->addRow("Miscible curves region (*SURFNUM, 0 = last):", ispin(&model.surfnum, 0, 100));
-    sf->addRow("Adsorption (1 = reversible, 2 = irreversible):", ispin(&model.surfAdsIdx, 1, 2));
+    sf->addRow("Miscible curves region (*SURFNUM, 0 = last):", w.ispin(&model.surfnum, 0, 100));
+    sf->addRow("Adsorption (1 = reversible, 2 = irreversible):", w.ispin(&model.surfAdsIdx, 1, 2));
     // Read and converted as a mass per volume like the concentrations, so it carries their unit.
-    sf->addRow(ulab("Rock density [{C}]:"), dspin(&model.surfRockRho, 0, 100000, 2));
+    sf->addRow(w.ulab("Rock density [{C}]:"), w.dspin(&model.surfRockRho, 0, 100000, 2));
     sv->addLayout(sf);
     surfactantRockGroup = surf;
     layout->addWidget(surf);
 
     auto* alk = new QGroupBox("Alkaline rock-fluid data (all regions)");
     auto* av = new QVBoxLayout(alk);
-    QLabel* alkNote = ulab(
-        "Alkali adsorption ALKADS (c alkali [{C}], adsorbed mass / rock mass); adsorption multipliers of the "
-        "surfactant (ALSURFAD, with surfactant) and the polymer (ALPOLADS, with polymer)");
+    QLabel* alkNote = w.ulab(
+        "Alkali adsorption ALKADS (c alkali [{C}], adsorbed "
+        "mass / rock mass); adsorption multipliers of the "
+        "surfactant (ALSURFAD, with surfactant) and the "
+        "polymer (ALPOLADS, with polymer)");
     alkNote->setWordWrap(true);
     av->addWidget(alkNote);
     auto* alkTables = new QHBoxLayout;
@@ -254,34 +241,33 @@ QWidget* BuilderWindow::pageRockFluid() {
     alkTables->addWidget(alpoladsBlock);
     av->addLayout(alkTables);
     auto* af = new QFormLayout;
-    af->addRow("Adsorption ALKROCK (1 = reversible, 2 = irreversible):", ispin(&model.alkRockIdx, 1, 2));
+    af->addRow("Adsorption ALKROCK (1 = reversible, 2 = irreversible):", w.ispin(&model.alkRockIdx, 1, 2));
     av->addLayout(af);
     alkalineRockGroup = alk;
     layout->addWidget(alk);
 
     auto* wet = new QGroupBox("Wettability alteration (low-salinity effect, geochemistry)");
     auto* wf = new QFormLayout(wet);
-    wf->addRow(check(&model.wet, "Alter wettability with the chemistry (*GCWETTAB)"));
+    wf->addRow(w.check(&model.wet, "Alter wettability with the chemistry (*GCWETTAB)"));
     wf->addRow("Driver:",
-               combo(&model.wetDriver, {"MIE (exchanger equivalent fraction)", "DLE (ionic strength)"}));
-    wf->addRow("Exchange species (MIE):", text(&model.wetSpecies, "e.g. CaX2"));
-    wf->addRow("Low-salinity region (omega = 1):", ispin(&model.wetLsReg, 1, 100));
-    wf->addRow(check(&model.wetIrrev, "Irreversible (omega never decreases)"));
-    wf->addRow(new QLabel(
-        "omega(sigma): 0 = cell's region (high salinity), 1 = low-salinity region; linear, clamped"));
+               w.combo(&model.wetDriver, {"MIE (exchanger equivalent fraction)", "DLE (ionic strength)"}));
+    wf->addRow("Exchange species (MIE):", w.text(&model.wetSpecies, "e.g. CaX2"));
+    wf->addRow("Low-salinity region (omega = 1):", w.ispin(&model.wetLsReg, 1, 100));
+    wf->addRow(w.check(&model.wetIrrev, "Irreversible (omega never decreases)"));
+    wf->addRow(
+        new QLabel("omega(sigma): 0 = cell's region (high salinity), 1 = "
+                   "low-salinity region; linear, clamped"));
     wf->addRow(pairTable(&model.wetTable, "sigma", "omega"));
     vis.wettability = wet;
     layout->addWidget(wet);
-    return wrapPage("Saturation Functions",
-                    "Relative permeability and capillary pressure per region (*RPT), EOR rock-fluid data",
-                    layout);
+    return layout;
 }
 
-void BuilderWindow::loadRegionForm() {
-    const bool wasLoading = loading;
-    loading = true;
-    if (!model.sat.empty()) {
-        const auto& r = model.sat[static_cast<std::size_t>(currentRegion)];
+void SaturationPage::loadRegionForm() {
+    const bool wasLoading = w.loading;
+    w.loading = true;
+    if (!w.model.sat.empty()) {
+        const auto& r = w.model.sat[static_cast<std::size_t>(currentRegion)];
         coreyCheck->setChecked(r.corey);
         coreyGroup->setVisible(r.corey);
         tablesGroup->setVisible(!r.corey);
@@ -292,26 +278,51 @@ void BuilderWindow::loadRegionForm() {
         const QSignalBlocker block(regionExtraEdit);
         regionExtraEdit->setPlainText(QString::fromStdString(r.extra));
     }
-    loading = wasLoading;
+    w.loading = wasLoading;
     updateKrPlots();
 }
 
-void BuilderWindow::updateKrPlots() {
-    if (model.sat.empty()) return;
-    const auto& r = model.sat[static_cast<std::size_t>(currentRegion)];
-    const Table w = coreyWaterOilTable(r, true);
-    plotTable(waterOilPlot, w, 1, 2);
-    const double swc = w.empty() || w[0].empty() ? r.swc : w[0][0];
+void SaturationPage::updateKrPlots() {
+    if (w.model.sat.empty()) return;
+    const auto& r = w.model.sat[static_cast<std::size_t>(currentRegion)];
+    const Table waterOil = coreyWaterOilTable(r, true);
+    plotTable(waterOilPlot, waterOil, 1, 2);
+    const double swc = waterOil.empty() || waterOil[0].empty() ? r.swc : waterOil[0][0];
     plotTable(gasOilPlot, coreyGasOilTable(r, swc), 1, 2);
-    gasOilPlot->setVisible(hasGasPhase(model.model));
+    gasOilPlot->setVisible(hasGasPhase(w.model.model));
 }
 
-void BuilderWindow::removeRegion() {
-    if (model.sat.size() <= 1) return;
-    model.sat.erase(model.sat.begin() + currentRegion);
+void SaturationPage::addRegion() {
+    if (w.model.sat.empty()) {
+        w.model.sat.emplace_back();
+    } else {
+        const BuilderModel::SatRegion copy = w.model.sat[static_cast<std::size_t>(currentRegion)];
+        w.model.sat.push_back(copy);
+    }
+    currentRegion = static_cast<int>(w.model.sat.size()) - 1;
+    w.refreshForms();
+    w.markChanged();
+}
+
+void SaturationPage::removeRegion() {
+    if (w.model.sat.size() <= 1) return;
+    w.model.sat.erase(w.model.sat.begin() + currentRegion);
     currentRegion = 0;
-    refreshForms();
-    markChanged();
+    w.refreshForms();
+    w.markChanged();
+}
+
+void SaturationPage::refresh() {
+    BoundPage::refresh();
+    const int regions = static_cast<int>(w.model.sat.size());
+    {
+        const QSignalBlocker block(regionSelector);
+        regionSelector->clear();
+        for (int r = 1; r <= regions; ++r) regionSelector->addItem(QString("Region %1").arg(r));
+        currentRegion = std::clamp(currentRegion, 0, std::max(regions - 1, 0));
+        regionSelector->setCurrentIndex(regions > 0 ? currentRegion : -1);
+    }
+    loadRegionForm();
 }
 
 }  // namespace studio
