@@ -73,7 +73,7 @@ class OpenTiming {
 }  // namespace
 
 void BuilderWindow::showModel(const std::function<void(const char*)>& stage) {
-    currentRegion = wellsPage->current = schedulePage->current = 0;
+    saturationPage->currentRegion = wellsPage->current = schedulePage->current = 0;
     refreshForms();
     if (stage) stage("fill forms (loadUi)");
     refreshValidation();

@@ -1,5 +1,5 @@
-// The Model Designer's cell-array group editor, the 3D preview panel and the
-// visibility of forms by fluid model and processes.
+// The Model Designer's cell-array group editor, the labelled tables and form rows the pages share,
+// and the visibility of forms by fluid model and processes.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -36,6 +36,23 @@ void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool
 }
 
 }  // namespace
+
+bool hasGasPhase(const std::string& m) {
+    return m == "BLACKOIL" || m == "CO2STORE" || m == "PR" || m == "PR78" || m == "SRK" || m == "KVTHERMAL" ||
+           m == "STEAM";
+}
+
+QWidget* BuilderWindow::zeroMarginRow(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : widgets) layout->addWidget(w);
+    return row;
+}
+
+void BuilderWindow::fillGeochemistryTables() {
+    geochemistryPage->fillTables();
+}
 
 void BuilderWindow::arrayEditor(QLayout* layout, const QString& title, ArraySpec* spec, double maximum,
                                 bool equalsI, const QString& name) {
@@ -98,9 +115,9 @@ void BuilderWindow::updateVisibility() {
     vis.chemSystem->setVisible(model.geochem);
     vis.solutions->setVisible(model.geochem);
     vis.kinetics->setVisible(model.geochem);
-    for (QWidget* w : gasCoreyRows) w->setVisible(gas);
-    sgtPanel->setVisible(gas);
-    gasOilPlot->setVisible(gas);
+    for (QWidget* w : saturationPage->gasCoreyRows) w->setVisible(gas);
+    saturationPage->sgtPanel->setVisible(gas);
+    saturationPage->gasOilPlot->setVisible(gas);
     vis.threePhase->setVisible(blackoil || eos);
     vis.wettability->setVisible(model.geochem);
     vis.fracture->setVisible(dual);
@@ -116,10 +133,10 @@ void BuilderWindow::updateVisibility() {
     const bool columns[] = {heat,           steam || kv,  model.polymer, model.surfactant,
                             model.alkaline, model.geochem};
     for (int c = 0; c < 6; ++c) schedulePage->controls->setColumnHidden(5 + c, !columns[c]);
-    surfactantRockGroup->setVisible(model.surfactant);
-    alkalineRockGroup->setVisible(model.alkaline);
-    alsurfadBlock->setVisible(model.surfactant);
-    alpoladsBlock->setVisible(model.polymer);
+    saturationPage->surfactantRockGroup->setVisible(model.surfactant);
+    saturationPage->alkalineRockGroup->setVisible(model.alkaline);
+    saturationPage->alsurfadBlock->setVisible(model.surfactant);
+    saturationPage->alpoladsBlock->setVisible(model.polymer);
     // Initialization page: the K-value and compositional initial rows, the constant temperature and
     // the initial pore-water chemistry.
     setRowsVisible(vis.userForm, kvInitialRows, kv);

@@ -139,6 +139,8 @@ void BuilderWindow::buildUi() {
     initialPage = std::make_unique<InitialPage>(*this);
     geochemistryPage = std::make_unique<GeochemistryPage>(*this);
     gridPage = std::make_unique<GridPage>(*this);
+    fluidPage = std::make_unique<FluidPage>(*this);
+    saturationPage = std::make_unique<SaturationPage>(*this);
     QWidget* built[13] = {
         wrapPage("Case Setup", "Case identification and units", casePage->build()),
         wrapPage("Grid and geometry",
@@ -148,13 +150,15 @@ void BuilderWindow::buildUi() {
         wrapPage("Rock properties",
                  "Porosity, permeability, compressibility (matrix values for dual porosity)",
                  rockPage->build()),
-        pageFluid(),
+        wrapPage("Fluid model", "Component model, PVT and water properties", fluidPage->build()),
         wrapPage("Thermal", "Hot water and steam processes", thermalPage->build()),
         wrapPage("Chemical EOR", "Polymer, surfactant, alkaline (ASP)", chemicalPage->build()),
         wrapPage("Geochemistry",
                  "Carbonate / sandstone chemistry, ion exchange, mineral reactions, low-salinity effects",
                  geochemistryPage->build()),
-        pageRockFluid(),
+        wrapPage("Saturation Functions",
+                 "Relative permeability and capillary pressure per region (*RPT), EOR rock-fluid data",
+                 saturationPage->build()),
         wrapPage("Initialization", "Pressure, saturations, temperature and pore-water chemistry at t = 0",
                  initialPage->build()),
         wrapPage("Solver Controls", "Time stepping, Newton and linear solver controls", solverPage->build()),
@@ -656,16 +660,8 @@ void BuilderWindow::refreshForms() {
     const bool wasLoading = loading;
     loading = true;
     for (const auto& refresh : refreshers) refresh();
-    const int regions = static_cast<int>(model.sat.size());
-    {
-        const QSignalBlocker block(regionSelector);
-        regionSelector->clear();
-        for (int r = 1; r <= regions; ++r) regionSelector->addItem(QString("Region %1").arg(r));
-        currentRegion = std::clamp(currentRegion, 0, std::max(regions - 1, 0));
-        regionSelector->setCurrentIndex(regions > 0 ? currentRegion : -1);
-    }
-    loadRegionForm();
-    fillFluidTables();
+    saturationPage->refresh();
+    fluidPage->refresh();
     geochemistryPage->refresh();
     gridPage->refresh();
     wellsPage->refresh();
@@ -681,18 +677,6 @@ void BuilderWindow::refreshForms() {
     cellCountLabel->setText(cellCountText(model));
     loading = wasLoading;
     showKeptPages();
-}
-
-void BuilderWindow::addRegion() {
-    if (model.sat.empty()) {
-        model.sat.emplace_back();
-    } else {
-        const BuilderModel::SatRegion copy = model.sat[static_cast<std::size_t>(currentRegion)];
-        model.sat.push_back(copy);
-    }
-    currentRegion = static_cast<int>(model.sat.size()) - 1;
-    refreshForms();
-    markChanged();
 }
 
 }  // namespace studio

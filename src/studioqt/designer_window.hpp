@@ -19,10 +19,12 @@
 #include "designer/builder_model.hpp"
 #include "studioqt/designer_case_page.hpp"
 #include "studioqt/designer_chemical_page.hpp"
+#include "studioqt/designer_fluid_page.hpp"
 #include "studioqt/designer_geochemistry_page.hpp"
 #include "studioqt/designer_grid_page.hpp"
 #include "studioqt/designer_initial_page.hpp"
 #include "studioqt/designer_rock_page.hpp"
+#include "studioqt/designer_saturation_page.hpp"
 #include "studioqt/designer_schedule_page.hpp"
 #include "studioqt/designer_solver_page.hpp"
 #include "studioqt/designer_text_page.hpp"
@@ -36,7 +38,6 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFormLayout;
-class QGroupBox;
 class QLabel;
 class QLayout;
 class QLineEdit;
@@ -152,20 +153,12 @@ class BuilderWindow : public QMainWindow {
     // The unit system combo box's handler (entry text of the combo box).
     void unitSystemChosen(const QString& entry);
     void useFormsFor(int section);
-    void addRegion();
     // The grid page's cell counts changed: the cell-size lists follow them and the forms refill.
     void gridSizeChanged();
 
-    void loadRegionForm();
-    void updateKrPlots();
-    void fillFluidTables();
     void fillGeochemistryTables();
-    // Fluid page: the binary-interaction edit; a row of widgets without margins for a form row.
-    QLineEdit* binaryEdit = nullptr;
+    // A row of widgets without margins for a form row.
     static QWidget* zeroMarginRow(std::initializer_list<QWidget*> widgets);
-    // The process groups of the rock-fluid page.
-    QWidget *surfactantRockGroup = nullptr, *alkalineRockGroup = nullptr;
-    QWidget *alsurfadBlock = nullptr, *alpoladsBlock = nullptr;
 
     QString expandUnits(const QString& text) const;
 
@@ -173,7 +166,6 @@ class BuilderWindow : public QMainWindow {
     BuilderModel model;
     bool changed = false, loading = false, deckStale = true, previewStale = true;
     bool autoExaggeration = true;
-    int currentRegion = 0;
     QString currentPath;
     bool opening = false;
     bool quiet = false;     // no question or report boxes (start options and tests)
@@ -207,18 +199,6 @@ class BuilderWindow : public QMainWindow {
     QLabel* cellCountLabel = nullptr;
     std::array<QSpinBox*, 3> gridSpins{};
 
-    QComboBox* regionSelector = nullptr;
-    QCheckBox* coreyCheck = nullptr;
-    QGroupBox *coreyGroup = nullptr, *tablesGroup = nullptr;
-    std::vector<std::pair<QDoubleSpinBox*, double BuilderModel::SatRegion::*>> coreySpins;
-    std::vector<QWidget*> gasCoreyRows;
-    QSpinBox* nptsSpin = nullptr;
-    GridTable *swtTable = nullptr, *sgtTable = nullptr;
-    QWidget* sgtPanel = nullptr;
-    QPlainTextEdit* regionExtraEdit = nullptr;
-    KrPlot *waterOilPlot = nullptr, *gasOilPlot = nullptr;
-
-    GridTable *componentTable = nullptr, *kvComponentTable = nullptr;
     GridTable *solutionTable = nullptr, *kineticTable = nullptr;
 
     // The pages that are classes of their own, each with its fields, editing and refresh.
@@ -233,6 +213,8 @@ class BuilderWindow : public QMainWindow {
     std::unique_ptr<InitialPage> initialPage;
     std::unique_ptr<GeochemistryPage> geochemistryPage;
     std::unique_ptr<GridPage> gridPage;
+    std::unique_ptr<FluidPage> fluidPage;
+    std::unique_ptr<SaturationPage> saturationPage;
 
     QComboBox* previewProperty = nullptr;
     QDoubleSpinBox* previewExaggeration = nullptr;
@@ -289,13 +271,9 @@ class BuilderWindow : public QMainWindow {
     void buildUi();
     void buildFileActions();
     QWidget* wrapPage(const QString& title, const QString& subtitle, QLayout* layout);
-    QWidget* pageFluid();
-    QWidget* pageRockFluid();
     QWidget* previewPanel();
     void tabChanged(int index);
     void openDeckEditor();
-    void writeKvComponents();
-    void removeRegion();
     template <class Box, class Field>
     void bindSpin(Box* box, Field* field, const QString& tooltip);
 

@@ -287,14 +287,14 @@ class DesignerFormsTest : public QObject {
     // Record tables: rows without a name give no record, empty number cells their column's value.
     void recordTablesRebuildTheirLists() {
         BuilderWindow w(nullptr);
-        w.componentTable->setValues({{QString("C1"), 190.6}, {QString(), 300.0}});
-        w.componentTable->item(0, 5)->setText("16.04");
+        w.fluidPage->componentTable->setValues({{QString("C1"), 190.6}, {QString(), 300.0}});
+        w.fluidPage->componentTable->item(0, 5)->setText("16.04");
         QCOMPARE(w.model.comps.size(), std::size_t(1));
         QCOMPARE(w.model.comps[0].tc, 190.6);
         QCOMPARE(w.model.comps[0].pc, 0.0);
         QCOMPARE(w.model.comps[0].mw, 16.04);
-        w.kvComponentTable->setValues({{QString("H2O"), QString("WATER"), 0.018}});
-        w.kvComponentTable->item(0, 17)->setText("1.5");
+        w.fluidPage->kvComponentTable->setValues({{QString("H2O"), QString("WATER"), 0.018}});
+        w.fluidPage->kvComponentTable->item(0, 17)->setText("1.5");
         QCOMPARE(w.model.kvComps.size(), std::size_t(1));
         QCOMPARE(w.model.kvComps[0].cmm, 0.018);
         QCOMPARE(w.model.kvComps[0].tcrit, 0.0);
@@ -316,33 +316,33 @@ class DesignerFormsTest : public QObject {
         w.model.model = "BLACKOIL";
         w.refreshForms();
         QVERIFY(w.model.sat[0].swt.empty());
-        w.coreyCheck->setChecked(false);
+        w.saturationPage->coreyCheck->setChecked(false);
         const auto& r = w.model.sat[0];
         QVERIFY(!r.corey);
         QVERIFY(r.swt.size() >= 3);
         QVERIFY(!r.sgt.empty());
         QCOMPARE(r.swt[0][0], r.swc);
-        QVERIFY(!w.tablesGroup->isHidden());
-        QVERIFY(w.coreyGroup->isHidden());
-        QCOMPARE(w.swtTable->rowCount(), int(r.swt.size()));
+        QVERIFY(!w.saturationPage->tablesGroup->isHidden());
+        QVERIFY(w.saturationPage->coreyGroup->isHidden());
+        QCOMPARE(w.saturationPage->swtTable->rowCount(), int(r.swt.size()));
         const auto kept = r.swt;
-        w.coreyCheck->setChecked(true);
+        w.saturationPage->coreyCheck->setChecked(true);
         w.model.sat[0].swc = 0.1;
-        w.coreyCheck->setChecked(false);
+        w.saturationPage->coreyCheck->setChecked(false);
         QCOMPARE(w.model.sat[0].swt, kept);  // tables are not generated twice
     }
 
     void addAndRemoveRegions() {
         BuilderWindow w(nullptr);
         w.model.sat[0].nw = 3;
-        w.addRegion();
+        w.saturationPage->addRegion();
         QCOMPARE(w.model.sat.size(), std::size_t(2));
-        QCOMPARE(w.currentRegion, 1);
-        QCOMPARE(w.regionSelector->currentIndex(), 1);
+        QCOMPARE(w.saturationPage->currentRegion, 1);
+        QCOMPARE(w.saturationPage->regionSelector->currentIndex(), 1);
         QCOMPARE(w.model.sat[1].nw, 3.0);
         w.changed = false;
         w.model.sat.resize(1);
-        w.currentRegion = 0;
+        w.saturationPage->currentRegion = 0;
         w.refreshForms();
         for (QPushButton* b : w.findChildren<QPushButton*>())
             if (b->text() == "Remove region") b->click();
@@ -354,13 +354,13 @@ class DesignerFormsTest : public QObject {
         BuilderWindow w(nullptr);
         w.model.model = "BLACKOIL";
         w.refreshForms();
-        QVERIFY(!w.sgtPanel->isHidden());
+        QVERIFY(!w.saturationPage->sgtPanel->isHidden());
         QVERIFY(!w.vis.threePhase->isHidden());
         QVERIFY(!w.vis.goc->isHidden());
         w.model.model = "OILWATER";
         w.refreshForms();
-        QVERIFY(w.sgtPanel->isHidden());
-        QVERIFY(w.gasOilPlot->isHidden());
+        QVERIFY(w.saturationPage->sgtPanel->isHidden());
+        QVERIFY(w.saturationPage->gasOilPlot->isHidden());
         QVERIFY(w.vis.threePhase->isHidden());
         QVERIFY(w.vis.goc->isHidden());
         QVERIFY(!w.vis.boPvt->isHidden());

@@ -1,16 +1,23 @@
 // The Model Designer's fluid model, thermal, chemical flooding and geochemistry pages driven as a
 // user would: which groups each fluid model and process shows, table and field edits reaching the
-// model and the generated deck, and the examples that use each page edited, saved and reopened.
+// model and the generated deck, the examples that use each page edited, saved and reopened, and
+// the Fluid model and Saturation Functions pages of every example deck showing the deck's values.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "designer_test_fields.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderWindow;
@@ -28,7 +36,7 @@ using studio::OptionalNumber;
 
 namespace {
 
-constexpr int kFluidPage = 3, kThermalPage = 4, kChemicalPage = 5, kGeoPage = 6;
+constexpr int kFluidPage = 3, kThermalPage = 4, kChemicalPage = 5, kGeoPage = 6, kSaturationPage = 7;
 
 // The field widget of the form row labelled `label` on one page.
 QWidget* rowField(BuilderWindow& w, int page, const QString& label) {
@@ -99,6 +107,36 @@ void cancelFileDialog() {
 }
 
 const char* const kValid = "Simulator check: the deck is valid for zansim.";
+
+// Table rows as a person reads them: cells separated by blanks, numbers as the table writes them
+// (12 significant digits), empty cells at the end of a row and empty rows left out.
+QString rowsText(const std::vector<std::vector<QVariant>>& rows) {
+    QString out;
+    for (const auto& row : rows) {
+        QStringList cells;
+        for (const QVariant& v : row)
+            cells << (!v.isValid()                      ? QString()
+                      : v.typeId() == QMetaType::Double ? QString::number(v.toDouble(), 'g', 12)
+                                                        : v.toString());
+        while (!cells.isEmpty() && cells.back().isEmpty()) cells.removeLast();
+        if (!cells.isEmpty()) out += cells.join(' ') + '\n';
+    }
+    return out;
+}
+
+QString tableText(const studio::GridTable* table) {
+    return table ? rowsText(table->values()) : QString("(no table)");
+}
+
+// The combo box beside the label `label` in a row of its own on one page.
+QComboBox* comboBeside(BuilderWindow& w, int page, const QString& label) {
+    for (QHBoxLayout* row : w.pages->widget(page)->findChildren<QHBoxLayout*>()) {
+        if (row->count() < 2) continue;
+        auto* text = qobject_cast<QLabel*>(row->itemAt(0)->widget());
+        if (text && text->text() == label) return qobject_cast<QComboBox*>(row->itemAt(1)->widget());
+    }
+    return nullptr;
+}
 
 QString verdict(const BuilderWindow& w) {
     return w.validationList->count() > 0 ? w.validationList->item(0)->text() : QString();
@@ -237,21 +275,21 @@ class DesignerPagesFluidTest : public QObject {
         QCOMPARE(tres.size(), 1);
         QCOMPARE(tres[0]->minimum(), -273.0);
         QCOMPARE(rowSpins(w, kFluidPage, "Reference p [psia] / T [F] (PRSR, TEMR):").size(), 2);
-        QCOMPARE(w.kvComponentTable->horizontalHeaderItem(2)->text(), QString("CMM [lb/lbmol]"));
-        QCOMPARE(w.kvComponentTable->horizontalHeaderItem(8)->text(), QString("CP [1/psia]"));
+        QCOMPARE(w.fluidPage->kvComponentTable->horizontalHeaderItem(2)->text(), QString("CMM [lb/lbmol]"));
+        QCOMPARE(w.fluidPage->kvComponentTable->horizontalHeaderItem(8)->text(), QString("CP [1/psia]"));
         rowSpins(w, kFluidPage, "Water phase [cm2/s]:")[0]->setValue(1e-5);
 
         // A binary-interaction text that does not parse is refused and marked; a good one is stored.
-        QVERIFY(w.binaryEdit);
-        finishEdit(w.binaryEdit, "0.01 x");
-        QVERIFY(w.binaryEdit->styleSheet().contains("fde8e8"));
+        QVERIFY(w.fluidPage->binaryEdit);
+        finishEdit(w.fluidPage->binaryEdit, "0.01 x");
+        QVERIFY(w.fluidPage->binaryEdit->styleSheet().contains("fde8e8"));
         QVERIFY(w.model.bin.empty());
-        finishEdit(w.binaryEdit, "0.015");
+        finishEdit(w.fluidPage->binaryEdit, "0.015");
         QCOMPARE(w.model.bin, std::vector<double>{0.015});
         // A component row without a name is dropped at the next store.
-        w.componentTable->item(1, 0)->setText("");
+        w.fluidPage->componentTable->item(1, 0)->setText("");
         QCOMPARE(w.model.comps.size(), std::size_t(1));
-        w.componentTable->item(1, 0)->setText("C3");
+        w.fluidPage->componentTable->item(1, 0)->setText("C3");
         const QString deck = QString::fromStdString(w.model.toDeck());
         QVERIFY2(deck.contains("*BIN\n  0.015\n"), qPrintable(deck));
         QVERIFY(deck.contains("*CVW 0.0002\n"));
@@ -463,9 +501,9 @@ class DesignerPagesFluidTest : public QObject {
         w.openExample(example);
         w.showPage(page);
         if (page == kFluidPage && w.model.model == "PR") {
-            finishEdit(w.binaryEdit, "0.12 0.1 0 0.1 0 0");
+            finishEdit(w.fluidPage->binaryEdit, "0.12 0.1 0 0.1 0 0");
         } else if (page == kFluidPage) {
-            w.kvComponentTable->item(3, 3)->setText("-146.5");
+            w.fluidPage->kvComponentTable->item(3, 3)->setText("-146.5");
         } else if (page == kThermalPage) {
             tableUnder(w, kThermalPage, "Specific heats (SPECHEAT)")->item(0, 1)->setText("2.1");
         } else if (page == kChemicalPage) {
@@ -490,6 +528,85 @@ class DesignerPagesFluidTest : public QObject {
         QCOMPARE(QByteArray::fromStdString(again.model.toDeck()), deck);
         QVERIFY(again.model == w.model);
         QVERIFY(!again.changed);
+    }
+
+    // Every example deck opened: its Fluid model and Saturation Functions pages show the deck's
+    // values (PVT and component tables, regions, Corey parameters or SWT / SGT tables), unless the
+    // section is kept as text. Pictures of both pages when a folder for them is named.
+    void fluidAndSaturationPagesShowTheOpenedDeck_data() {
+        QTest::addColumn<QString>("deck");
+        QDirIterator it(ZAN_SOURCE_DIR "/examples", {"*.dat"}, QDir::Files, QDirIterator::Subdirectories);
+        QStringList decks;
+        while (it.hasNext()) decks << it.next();
+        decks.sort();
+        QVERIFY(decks.size() >= 10);
+        for (const QString& deck : decks) QTest::newRow(qPrintable(QFileInfo(deck).fileName())) << deck;
+    }
+    void fluidAndSaturationPagesShowTheOpenedDeck() {
+        QFETCH(QString, deck);
+        // Shown (with its 3D preview) only for pictures, under a display.
+        const QString screens = qEnvironmentVariable("ZAN_DESIGNER_SCREENS");
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        if (!screens.isEmpty()) w.show();
+        QVERIFY2(w.importDeckFile(deck), qPrintable(w.lastOpenError));
+        const studio::BuilderModel& m = w.model;
+        if (!w.pageKept(kFluidPage)) {
+            QGroupBox* pvt = group(w, kFluidPage, "Oil / gas PVT (black-oil)");
+            QVERIFY(pvt);
+            QCOMPARE(tableText(pvt->findChild<studio::GridTable*>()), rowsText(studio::matrixToTable(m.pvt)));
+            std::vector<std::vector<QVariant>> comps, kvComps;
+            for (const auto& c : m.comps)
+                comps.push_back({QString::fromStdString(c.name), c.tc, c.pc, c.vc, c.ac, c.mw});
+            for (const auto& c : m.kvComps)
+                kvComps.push_back(
+                    {QString::fromStdString(c.name), QString::fromStdString(c.kind), c.cmm, c.tcrit});
+            QGroupBox* eos = group(w, kFluidPage,
+                                   "Hydrocarbon components (cubic EOS; Tc K, Pc atm, Vc m3/kmol, MW g/mol)");
+            QVERIFY(eos);
+            QCOMPARE(tableText(eos->findChild<studio::GridTable*>()), rowsText(comps));
+            QGroupBox* kv =
+                group(w, kFluidPage,
+                      "K-value thermal components (order water, oleic, gaseous; 0 = default / none)");
+            QVERIFY(kv);
+            QString kvShown;
+            for (auto row : kv->findChild<studio::GridTable*>()->values()) {
+                row.resize(std::min<std::size_t>(row.size(), 4));
+                kvShown += rowsText({row});
+            }
+            QCOMPARE(kvShown, rowsText(kvComps));
+        }
+        if (!w.pageKept(kSaturationPage)) {
+            QComboBox* regions = comboBeside(w, kSaturationPage, "Region:");
+            QVERIFY(regions);
+            QCOMPARE(regions->count(), int(m.sat.size()));
+            if (!m.sat.empty()) {
+                const auto& first = m.sat.front();
+                QCOMPARE(regions->currentText(), QString("Region 1"));
+                auto* corey = withText<QCheckBox>(w, kSaturationPage,
+                                                  "Corey / power-law generator (uncheck to enter tables)");
+                QVERIFY(corey);
+                QCOMPARE(corey->isChecked(), first.corey);
+                QDoubleSpinBox* nw = gridSpinBeside(group(w, kSaturationPage, "Corey parameters"), "nw");
+                QVERIFY(nw);
+                QCOMPARE(nw->value(), std::round(first.nw * 1e4) / 1e4);  // four decimals shown
+                QGroupBox* tables = group(w, kSaturationPage, "Tables");
+                QVERIFY(tables);
+                const auto grids = tables->findChildren<studio::GridTable*>();
+                QCOMPARE(grids.size(), 2);
+                QCOMPARE(tableText(grids[0]), rowsText(studio::matrixToTable(first.swt)));
+                QCOMPARE(tableText(grids[1]), rowsText(studio::matrixToTable(first.sgt)));
+            }
+        }
+        if (!screens.isEmpty()) {
+            QTest::qWait(500);  // past the window's first deferred preview
+            for (int page : {kFluidPage, kSaturationPage}) {
+                w.showPage(page);
+                QTest::qWait(300);
+                QVERIFY(w.grab().save(
+                    screens + QString("/%1-page%2.png").arg(QFileInfo(deck).completeBaseName()).arg(page)));
+            }
+        }
     }
 };
 

@@ -24,6 +24,7 @@
 #include <QTest>
 
 #include "designer_test_boxes.hpp"
+#include "designer_test_fields.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderModel;
@@ -74,15 +75,7 @@ void typeRow(GridTable* table, int row, const QStringList& cells) {
 
 // The spin box of the Corey parameter whose label reads `label`.
 QDoubleSpinBox* coreySpin(BuilderWindow& w, const QString& label) {
-    auto* grid = qobject_cast<QGridLayout*>(w.coreyGroup->layout());
-    for (int i = 0; i < grid->count(); ++i) {
-        auto* text = qobject_cast<QLabel*>(grid->itemAt(i)->widget());
-        if (!text || text->text() != label) continue;
-        int row = 0, column = 0, rows = 0, columns = 0;
-        grid->getItemPosition(i, &row, &column, &rows, &columns);
-        return qobject_cast<QDoubleSpinBox*>(grid->itemAtPosition(row, column + 1)->widget());
-    }
-    return nullptr;
+    return gridSpinBeside(w.saturationPage->coreyGroup, label);
 }
 
 bool has(const std::string& deck, const std::string& text) {
@@ -629,31 +622,33 @@ class DesignerPagesWellsTest : public QObject {
         BuilderWindow& w = win.w;
         w.model.model = "BLACKOIL";
         w.refreshForms();
-        w.nptsSpin->setValue(points);
+        w.saturationPage->nptsSpin->setValue(points);
         coreySpin(w, "Sorw (residual oil to water)")->setValue(sorw);
         coreySpin(w, "Sgc (critical gas)")->setValue(sgc);
-        QVERIFY(w.tablesGroup->isHidden());
-        w.coreyCheck->setChecked(false);
-        QVERIFY(w.coreyGroup->isHidden());
-        QVERIFY(!w.tablesGroup->isHidden());
+        QVERIFY(w.saturationPage->tablesGroup->isHidden());
+        w.saturationPage->coreyCheck->setChecked(false);
+        QVERIFY(w.saturationPage->coreyGroup->isHidden());
+        QVERIFY(!w.saturationPage->tablesGroup->isHidden());
 
-        QCOMPARE(w.swtTable->rowCount(), waterOilRows);
-        QCOMPARE(w.sgtTable->rowCount(), gasOilRows);
+        QCOMPARE(w.saturationPage->swtTable->rowCount(), waterOilRows);
+        QCOMPARE(w.saturationPage->sgtTable->rowCount(), gasOilRows);
         const auto cell = [](GridTable* t, int r, int c) { return t->item(r, c)->text(); };
-        QCOMPARE(cell(w.swtTable, 0, 0), QString("0.2"));
+        QCOMPARE(cell(w.saturationPage->swtTable, 0, 0), QString("0.2"));
         const int last = points - 1;
-        QCOMPARE(cell(w.swtTable, last, 0), QString::number(1 - sorw));
-        if (points == 11) QCOMPARE(cell(w.swtTable, 1, 0), QString::number(0.2 + 0.1 * (0.8 - sorw)));
+        QCOMPARE(cell(w.saturationPage->swtTable, last, 0), QString::number(1 - sorw));
+        if (points == 11)
+            QCOMPARE(cell(w.saturationPage->swtTable, 1, 0), QString::number(0.2 + 0.1 * (0.8 - sorw)));
         if (sorw > 0) {
             for (int c = 0; c < 4; ++c)
-                QCOMPARE(cell(w.swtTable, last + 1, c), (QStringList{"1", "0.5", "0", "0"}[c]));
+                QCOMPARE(cell(w.saturationPage->swtTable, last + 1, c),
+                         (QStringList{"1", "0.5", "0", "0"}[c]));
         }
         // The last gas-oil row ends at Sg = 1 - Swc - Sorg with no oil left.
-        QCOMPARE(cell(w.sgtTable, gasOilRows - 1, 0), QString("0.7"));
-        QCOMPARE(cell(w.sgtTable, gasOilRows - 1, 2), QString("0"));
-        if (sgc > 0) QCOMPARE(cell(w.sgtTable, 0, 0), QString("0"));
+        QCOMPARE(cell(w.saturationPage->sgtTable, gasOilRows - 1, 0), QString("0.7"));
+        QCOMPARE(cell(w.saturationPage->sgtTable, gasOilRows - 1, 2), QString("0"));
+        if (sgc > 0) QCOMPARE(cell(w.saturationPage->sgtTable, 0, 0), QString("0"));
         // Generated numbers carry at most 12 significant digits.
-        for (GridTable* t : {w.swtTable, w.sgtTable})
+        for (GridTable* t : {w.saturationPage->swtTable, w.saturationPage->sgtTable})
             for (int r = 0; r < t->rowCount(); ++r)
                 for (int c = 0; c < 4; ++c) {
                     QString digits = cell(t, r, c);
@@ -667,15 +662,15 @@ class DesignerPagesWellsTest : public QObject {
         QVERIFY(has(deck, "*SGT\n"));
         // Checking the generator again shows the parameters and keeps both tables.
         const auto tables = std::make_pair(w.model.sat[0].swt, w.model.sat[0].sgt);
-        w.coreyCheck->setChecked(true);
-        QVERIFY(!w.coreyGroup->isHidden());
-        QVERIFY(w.tablesGroup->isHidden());
+        w.saturationPage->coreyCheck->setChecked(true);
+        QVERIFY(!w.saturationPage->coreyGroup->isHidden());
+        QVERIFY(w.saturationPage->tablesGroup->isHidden());
         QVERIFY(w.model.sat[0].swt == tables.first);
         QVERIFY(w.model.sat[0].sgt == tables.second);
-        w.coreyCheck->setChecked(false);
+        w.saturationPage->coreyCheck->setChecked(false);
         expectReopened(w, [&](BuilderWindow& again) {
-            QCOMPARE(again.swtTable->rowCount(), waterOilRows);
-            QVERIFY(!again.coreyCheck->isChecked());
+            QCOMPARE(again.saturationPage->swtTable->rowCount(), waterOilRows);
+            QVERIFY(!again.saturationPage->coreyCheck->isChecked());
         });
     }
 
@@ -692,26 +687,27 @@ class DesignerPagesWellsTest : public QObject {
         for (int r = 2; r <= 4; ++r) {
             coreySpin(w, "nw")->setValue(r - 1);
             button(&w, "Add region")->click();
-            QCOMPARE(w.regionSelector->currentIndex(), r - 1);
-            QCOMPARE(w.regionSelector->currentText(), QString("Region %1").arg(r));
+            QCOMPARE(w.saturationPage->regionSelector->currentIndex(), r - 1);
+            QCOMPARE(w.saturationPage->regionSelector->currentText(), QString("Region %1").arg(r));
         }
         coreySpin(w, "nw")->setValue(4);
         QCOMPARE(w.model.sat.size(), std::size_t(4));
         QVERIFY(has(w.model.toDeck(), "*RPT 4\n"));
-        w.regionSelector->setCurrentIndex(2);
+        w.saturationPage->regionSelector->setCurrentIndex(2);
         QCOMPARE(coreySpin(w, "nw")->value(), 3.0);
         button(&w, "Remove region")->click();
         QCOMPARE(w.model.sat.size(), std::size_t(3));
         QCOMPARE(w.model.sat[0].nw, 1.0);
         QCOMPARE(w.model.sat[1].nw, 2.0);
         QCOMPARE(w.model.sat[2].nw, 4.0);
-        QCOMPARE(w.regionSelector->count(), 3);
-        QCOMPARE(w.regionSelector->currentIndex(), 0);
+        QCOMPARE(w.saturationPage->regionSelector->count(), 3);
+        QCOMPARE(w.saturationPage->regionSelector->currentIndex(), 0);
         QCOMPARE(coreySpin(w, "nw")->value(), 1.0);
         const std::string deck = w.model.toDeck();
         QVERIFY(has(deck, "*RPT 3\n"));
         QVERIFY(!has(deck, "*RPT 4\n"));
-        expectReopened(w, [](BuilderWindow& again) { QCOMPARE(again.regionSelector->count(), 3); });
+        expectReopened(
+            w, [](BuilderWindow& again) { QCOMPARE(again.saturationPage->regionSelector->count(), 3); });
     }
 
     // A model that has no regions (as a deck without tables opens) gets the default region.
@@ -720,15 +716,15 @@ class DesignerPagesWellsTest : public QObject {
         BuilderWindow& w = win.w;
         w.model.sat.clear();
         w.refreshForms();
-        QCOMPARE(w.regionSelector->count(), 0);
+        QCOMPARE(w.saturationPage->regionSelector->count(), 0);
         button(&w, "Add region")->click();
         QCOMPARE(w.model.sat.size(), std::size_t(1));
         QVERIFY(w.model.sat[0] == BuilderModel::SatRegion{});
-        QCOMPARE(w.regionSelector->count(), 1);
-        QCOMPARE(w.regionSelector->currentText(), QString("Region 1"));
-        QVERIFY(w.coreyCheck->isChecked());
+        QCOMPARE(w.saturationPage->regionSelector->count(), 1);
+        QCOMPARE(w.saturationPage->regionSelector->currentText(), QString("Region 1"));
+        QVERIFY(w.saturationPage->coreyCheck->isChecked());
         QCOMPARE(coreySpin(w, "Swc (connate water)")->value(), 0.2);
-        QCOMPARE(w.nptsSpin->value(), 11);
+        QCOMPARE(w.saturationPage->nptsSpin->value(), 11);
         QVERIFY(has(w.model.toDeck(), "*RPT 1\n*SWT\n  0.2 0 1 0\n"));
         expectReopened(w);
     }
@@ -747,31 +743,34 @@ class DesignerPagesWellsTest : public QObject {
              "*KROIL *ECLDEFAULT\n"},
             {"capillary desaturation",
              [](BuilderWindow& w) {
-                 auto* table = w.surfactantRockGroup->findChildren<GridTable*>().front();
+                 auto* table = w.saturationPage->surfactantRockGroup->findChildren<GridTable*>().front();
                  rowButton(table, "+ row")->click();
                  typeRow(table, 0, {"-5", "0"});
              },
              "*SURFCAPD\n  -5 0\n"},
             {"miscible curves region",
              [](BuilderWindow& w) {
-                 fieldFor<QSpinBox>(w.surfactantRockGroup, "Miscible curves region (*SURFNUM, 0 = last):")
+                 fieldFor<QSpinBox>(w.saturationPage->surfactantRockGroup,
+                                    "Miscible curves region (*SURFNUM, 0 = last):")
                      ->setValue(2);
              },
              "*SURFNUM *CON 2\n"},
             {"surfactant adsorption",
              [](BuilderWindow& w) {
-                 fieldFor<QSpinBox>(w.surfactantRockGroup, "Adsorption (1 = reversible, 2 = irreversible):")
+                 fieldFor<QSpinBox>(w.saturationPage->surfactantRockGroup,
+                                    "Adsorption (1 = reversible, 2 = irreversible):")
                      ->setValue(2);
              },
              "*SURFROCK 2 2650\n"},
             {"rock density",
              [](BuilderWindow& w) {
-                 fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [kg/m3]:")->setValue(2000);
+                 fieldFor<QDoubleSpinBox>(w.saturationPage->surfactantRockGroup, "Rock density [kg/m3]:")
+                     ->setValue(2000);
              },
              "*SURFROCK 1 2000\n"},
             {"alkali adsorption",
              [](BuilderWindow& w) {
-                 fieldFor<QSpinBox>(w.alkalineRockGroup,
+                 fieldFor<QSpinBox>(w.saturationPage->alkalineRockGroup,
                                     "Adsorption ALKROCK (1 = reversible, 2 = irreversible):")
                      ->setValue(2);
              },
@@ -798,7 +797,9 @@ class DesignerPagesWellsTest : public QObject {
              },
              "*GCWETTAB *MIE CaX2 1\n"},
             {"other keywords of the region",
-             [](BuilderWindow& w) { w.regionExtraEdit->setPlainText("** kept with region 1"); },
+             [](BuilderWindow& w) {
+                 w.saturationPage->regionExtraEdit->setPlainText("** kept with region 1");
+             },
              "** kept with region 1\n"},
         };
         for (const auto& c : cases) {
@@ -822,12 +823,13 @@ class DesignerPagesWellsTest : public QObject {
         Window win;
         BuilderWindow& w = win.w;
         w.quiet = false;  // the unit switch asks
-        QVERIFY(fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [kg/m3]:"));
+        QVERIFY(fieldFor<QDoubleSpinBox>(w.saturationPage->surfactantRockGroup, "Rock density [kg/m3]:"));
         answerBoxes({"Convert", "OK"});
         w.casePage->units->setCurrentIndex(1);
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
-        QVERIFY(!fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/ft3]:"));
-        auto* density = fieldFor<QDoubleSpinBox>(w.surfactantRockGroup, "Rock density [lb/STB]:");
+        QVERIFY(!fieldFor<QDoubleSpinBox>(w.saturationPage->surfactantRockGroup, "Rock density [lb/ft3]:"));
+        auto* density =
+            fieldFor<QDoubleSpinBox>(w.saturationPage->surfactantRockGroup, "Rock density [lb/STB]:");
         QVERIFY(density);
         const double lbPerBbl = 2650 * 0.158987294928 / 0.45359237;
         QVERIFY2(std::abs(w.model.surfRockRho - lbPerBbl) < 1e-6 * lbPerBbl,
@@ -862,10 +864,10 @@ class DesignerPagesWellsTest : public QObject {
         w.model.polymer = polymer;
         w.model.geochem = geochem;
         w.refreshForms();
-        QCOMPARE(!w.surfactantRockGroup->isHidden(), surfactant);
-        QCOMPARE(!w.alkalineRockGroup->isHidden(), alkaline);
-        QCOMPARE(!w.alsurfadBlock->isHidden(), surfactant);
-        QCOMPARE(!w.alpoladsBlock->isHidden(), polymer);
+        QCOMPARE(!w.saturationPage->surfactantRockGroup->isHidden(), surfactant);
+        QCOMPARE(!w.saturationPage->alkalineRockGroup->isHidden(), alkaline);
+        QCOMPARE(!w.saturationPage->alsurfadBlock->isHidden(), surfactant);
+        QCOMPARE(!w.saturationPage->alpoladsBlock->isHidden(), polymer);
         QCOMPARE(!w.vis.wettability->isHidden(), geochem);
         // The controls table shows the injected concentrations of the processes that are on.
         QCOMPARE(!w.schedulePage->controls->isColumnHidden(7), polymer);
@@ -896,8 +898,8 @@ class DesignerPagesWellsTest : public QObject {
         for (const char* label : {"Sgc (critical gas)", "Sorg (residual oil to gas)", "ng", "nog", "krg max"})
             QCOMPARE(!coreySpin(w, label)->isHidden(), gas);
         QVERIFY(!coreySpin(w, "Sorw (residual oil to water)")->isHidden());
-        QCOMPARE(!w.sgtPanel->isHidden(), gas);
-        QCOMPARE(!w.gasOilPlot->isHidden(), gas);
+        QCOMPARE(!w.saturationPage->sgtPanel->isHidden(), gas);
+        QCOMPARE(!w.saturationPage->gasOilPlot->isHidden(), gas);
         QCOMPARE(!w.vis.threePhase->isHidden(), threePhase);
     }
 
