@@ -33,6 +33,7 @@ struct ModelOptions {
     double dhMax = 3e5;                     // change limit of energy-kind variables other than T
     double dsPredictedMax = 0.0;            // limit of the linearised saturation change; 0 = off
     double dTPredictedMax = 0.0;            // limit of the linearised temperature change, K; 0 = off
+    double fractionVanishShare = 0.0;       // share of a mass fraction kept when the update takes it below 0
     bool phaseChop = false;                 // phase-change chop after the fluid's phase-state switch
     ModelSwitches developer;                // the run's developer switches of the cell model
 };
