@@ -283,7 +283,9 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                         xi[v] -= newtondetail::clampSymmetric(alphaL * di[v], options.dTMax);
                         continue;
                     }
-                    double u = -di[v] * alphaL;
+                    // The pressure of a cell moves with its neighbours': it may keep its full correction.
+                    const bool scaled = v != 0 || options.predictedLimitsScalePressure;
+                    double u = -di[v] * (scaled ? alphaL : 1.0);
                     switch (kind[vv]) {
                         case kVariablePressure:
                             u = newtondetail::clampSymmetric(u, newtondetail::pressureLimit(options, xi[v]));

@@ -17,6 +17,7 @@ KvDriverSwitches readKvDriverSwitches(const EnvironmentLookup& lookup) {
     if (const auto v = lookup("ZAN_KV_DSPRED")) s.dsPredicted = leadingReal(*v);
     if (const auto v = lookup("ZAN_KV_DTPRED")) s.dTPredicted = leadingReal(*v);
     if (const auto v = lookup("ZAN_KV_VANISH")) s.vanishShare = leadingReal(*v);
+    s.limitsScalePressure = lookup("ZAN_KV_SCALE_PRESSURE").has_value();
     s.phaseStateChop = lookup("ZAN_KV_CHOP").has_value();
     if (const auto v = lookup("ZAN_CHOP_OVERSHOOT")) s.chopOvershoot = leadingReal(*v);
     s.enthalpyOnly = lookup("ZAN_KV_ENTHALPY").has_value();
@@ -34,6 +35,7 @@ ModelOptions kvModelOptions(const CaseSpec& caseSpec, const RunOptions& options,
     o.phaseChop = switches.phaseStateChop;
     o.dTPredictedMax = switches.dTPredicted;
     o.fractionVanishShare = switches.vanishShare;
+    o.predictedLimitsScalePressure = switches.limitsScalePressure;
     return o;
 }
 

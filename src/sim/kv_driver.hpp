@@ -22,6 +22,9 @@ struct KvDriverSwitches {
     double dTPredicted = 20.0;  // ZAN_KV_DTPRED, K; 0 switches the limit off
     double vanishShare =
         0.1;  // ZAN_KV_VANISH: share of a mass fraction kept when the update takes it below 0
+    // ZAN_KV_SCALE_PRESSURE defined: the linearised saturation and temperature limits also scale
+    // the cell's pressure correction
+    bool limitsScalePressure = false;
     bool phaseStateChop = false;  // ZAN_KV_CHOP defined
     double chopOvershoot = 0.05;  // ZAN_CHOP_OVERSHOOT
     bool enthalpyOnly = false;    // ZAN_KV_ENTHALPY defined: no cell takes its gas saturation as variable

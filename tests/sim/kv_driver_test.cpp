@@ -32,7 +32,10 @@ TEST(KvDriver, SwitchesAndOptions) {
     };
     const std::vector<Case> cases = {
         {{}, 0.05, false, 0.05, 20.0, false, 0.1},
-        {{{"ZAN_KV_CHOP", "0"}, {"ZAN_KV_ENTHALPY", ""}, {"ZAN_KV_VANISH", "0"}},
+        {{{"ZAN_KV_CHOP", "0"},
+          {"ZAN_KV_ENTHALPY", ""},
+          {"ZAN_KV_VANISH", "0"},
+          {"ZAN_KV_SCALE_PRESSURE", ""}},
          0.05,
          true,
          0.05,
@@ -65,6 +68,7 @@ TEST(KvDriver, SwitchesAndOptions) {
         EXPECT_EQ(s.dTPredicted, c.dTPredicted);
         EXPECT_EQ(s.enthalpyOnly, c.enthalpyOnly);
         EXPECT_EQ(s.vanishShare, c.vanishShare);
+        EXPECT_EQ(s.limitsScalePressure, c.env.count("ZAN_KV_SCALE_PRESSURE") == 1);
         const zan::ModelOptions o = zan::kvModelOptions(caseSpec, options, s);
         EXPECT_TRUE(o.thermal);
         EXPECT_TRUE(o.chop);
@@ -73,6 +77,7 @@ TEST(KvDriver, SwitchesAndOptions) {
         EXPECT_EQ(o.chopOvershoot, c.overshoot);
         EXPECT_EQ(o.dTPredictedMax, c.dTPredicted);
         EXPECT_EQ(o.fractionVanishShare, c.vanishShare);
+        EXPECT_EQ(o.predictedLimitsScalePressure, s.limitsScalePressure);
         EXPECT_EQ(o.dpRel, 0.3);
         EXPECT_EQ(o.dTMax, 20.0);
         EXPECT_EQ(o.dhMax, 3e5);

@@ -1,7 +1,8 @@
 // The K-value steam-sweep row of tests/cases without its step limit, across the update limits of the
 // K-value runs and three changes of its wells. The swept cells' oil used to leave a cell in one Newton
-// update (its mass fraction clipped at zero) and come back in the next, which made the failed-step
-// count jump with every limit (2 to 14 failed steps); the figures here stay within a few failures.
+// update (its mass fraction clipped at zero) and come back in the next, and the update limits scaled
+// the pressure correction of single cells of a liquid-filled row, which made the failed-step count
+// jump with every limit (2 to 14 failed steps); the figures here stay within a few failures.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -58,8 +59,9 @@ TEST_P(KvSteamSweepVariants, FailFewStepsWithClosedBalances) {
     long steps = 0, failures = 0;
     ASSERT_TRUE(doneCounts(r.out, steps, failures)) << r.out;
     ASSERT_GT(steps, 0) << r.out;
-    // Before the oil kept a share of its fraction these failed 5 to 14 steps (2 with the defaults).
-    EXPECT_LE(failures, 5) << r.out;
+    // These failed 2 to 14 steps while the oil could vanish in one update and the limits scaled the
+    // pressure correction of single cells; 2 or 3 now, all at the boiling onset.
+    EXPECT_LE(failures, 3) << r.out;
     for (const char* name : {"WATER", "OIL", "ENERGY"})
         EXPECT_LT(std::fabs(zan::testing::balanceFigure(r.out, name)), 1e-6) << name << "\n" << r.out;
 }
