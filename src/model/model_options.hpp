@@ -28,13 +28,15 @@ struct ModelOptions {
     std::vector<double> matrixHeights;  // per connection: matrix block height of kind-4 connections
     std::array<double, 2> drainageDensities{1000.0, 800.0};  // water and oil reference densities, kg/m3
     bool thermal = false;                                    // the model has an energy equation
-    std::vector<XYTable> rockEnergyTables;  // rock energy per unit rock volume against temperature
-    double dTMax = 20.0;                    // temperature change limit, K
-    double dhMax = 3e5;                     // change limit of energy-kind variables other than T
-    double dsPredictedMax = 0.0;            // limit of the linearised saturation change; 0 = off
-    double dTPredictedMax = 0.0;            // limit of the linearised temperature change, K; 0 = off
-    bool phaseChop = false;                 // phase-change chop after the fluid's phase-state switch
-    ModelSwitches developer;                // the run's developer switches of the cell model
+    std::vector<XYTable> rockEnergyTables;     // rock energy per unit rock volume against temperature
+    double dTMax = 20.0;                       // temperature change limit, K
+    double dhMax = 3e5;                        // change limit of energy-kind variables other than T
+    double dsPredictedMax = 0.0;               // limit of the linearised saturation change; 0 = off
+    double dTPredictedMax = 0.0;               // limit of the linearised temperature change, K; 0 = off
+    bool predictedLimitsScalePressure = true;  // the two limits above scale the pressure correction too
+    double fractionVanishShare = 0.0;  // share of a mass fraction kept when the update takes it below 0
+    bool phaseChop = false;            // phase-change chop after the fluid's phase-state switch
+    ModelSwitches developer;           // the run's developer switches of the cell model
 };
 
 }  // namespace zan

@@ -281,7 +281,9 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                         xi[v] -= newtondetail::clampSymmetric(alphaL * di[v], options.dTMax);
                         continue;
                     }
-                    double u = -di[v] * alphaL;
+                    // The pressure of a cell moves with its neighbours': it may keep its full correction.
+                    const bool scaled = v != 0 || options.predictedLimitsScalePressure;
+                    double u = -di[v] * (scaled ? alphaL : 1.0);
                     switch (kind[vv]) {
                         case kVariablePressure:
                             u = newtondetail::clampSymmetric(u, newtondetail::pressureLimit(options, xi[v]));
@@ -292,10 +294,16 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
                             xi[v] += alphaS * u;
                             threadOther = std::max(threadOther, std::fabs(alphaS * u));
                             break;
-                        case kVariableMassFraction:
-                            xi[v] += alphaX * u;
-                            threadOther = std::max(threadOther, std::fabs(alphaX * u));
+                        case kVariableMassFraction: {
+                            // A fraction that the update would take below zero keeps a share of its
+                            // value: a component leaves a cell over a few iterations, not in one jump.
+                            double change = alphaX * u;
+                            if (options.fractionVanishShare > 0.0 && xi[v] > 0.0 && xi[v] + change < 0.0)
+                                change = -(1.0 - options.fractionVanishShare) * xi[v];
+                            xi[v] += change;
+                            threadOther = std::max(threadOther, std::fabs(change));
                             break;
+                        }
                         case kVariableEnergy:
                             xi[v] += newtondetail::clampSymmetric(u, options.dhMax);
                             break;

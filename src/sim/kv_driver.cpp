@@ -16,6 +16,8 @@ KvDriverSwitches readKvDriverSwitches(const EnvironmentLookup& lookup) {
     KvDriverSwitches s;
     if (const auto v = lookup("ZAN_KV_DSPRED")) s.dsPredicted = leadingReal(*v);
     if (const auto v = lookup("ZAN_KV_DTPRED")) s.dTPredicted = leadingReal(*v);
+    if (const auto v = lookup("ZAN_KV_VANISH")) s.vanishShare = leadingReal(*v);
+    s.limitsScalePressure = lookup("ZAN_KV_SCALE_PRESSURE").has_value();
     s.phaseStateChop = lookup("ZAN_KV_CHOP").has_value();
     if (const auto v = lookup("ZAN_CHOP_OVERSHOOT")) s.chopOvershoot = leadingReal(*v);
     s.enthalpyOnly = lookup("ZAN_KV_ENTHALPY").has_value();
@@ -32,6 +34,8 @@ ModelOptions kvModelOptions(const CaseSpec& caseSpec, const RunOptions& options,
     o.dsPredictedMax = switches.dsPredicted;
     o.phaseChop = switches.phaseStateChop;
     o.dTPredictedMax = switches.dTPredicted;
+    o.fractionVanishShare = switches.vanishShare;
+    o.predictedLimitsScalePressure = switches.limitsScalePressure;
     return o;
 }
 

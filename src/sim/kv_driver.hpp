@@ -18,8 +18,13 @@ int runKvThermal(RunContext& run);
 
 // The driver's switches, each read once through `lookup`.
 struct KvDriverSwitches {
-    double dsPredicted = 0.05;    // ZAN_KV_DSPRED; 0 switches the limit off
-    double dTPredicted = 20.0;    // ZAN_KV_DTPRED, K; 0 switches the limit off
+    double dsPredicted = 0.05;  // ZAN_KV_DSPRED; 0 switches the limit off
+    double dTPredicted = 20.0;  // ZAN_KV_DTPRED, K; 0 switches the limit off
+    double vanishShare =
+        0.1;  // ZAN_KV_VANISH: share of a mass fraction kept when the update takes it below 0
+    // ZAN_KV_SCALE_PRESSURE defined: the linearised saturation and temperature limits also scale
+    // the cell's pressure correction
+    bool limitsScalePressure = false;
     bool phaseStateChop = false;  // ZAN_KV_CHOP defined
     double chopOvershoot = 0.05;  // ZAN_CHOP_OVERSHOOT
     bool enthalpyOnly = false;    // ZAN_KV_ENTHALPY defined: no cell takes its gas saturation as variable

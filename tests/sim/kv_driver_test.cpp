@@ -28,22 +28,34 @@ TEST(KvDriver, SwitchesAndOptions) {
         double overshoot;
         double dTPredicted;
         bool enthalpyOnly;
+        double vanishShare;
     };
     const std::vector<Case> cases = {
-        {{}, 0.05, false, 0.05, 20.0, false},
-        {{{"ZAN_KV_CHOP", "0"}, {"ZAN_KV_ENTHALPY", ""}}, 0.05, true, 0.05, 20.0, true},
+        {{}, 0.05, false, 0.05, 20.0, false, 0.1},
+        {{{"ZAN_KV_CHOP", "0"},
+          {"ZAN_KV_ENTHALPY", ""},
+          {"ZAN_KV_VANISH", "0"},
+          {"ZAN_KV_SCALE_PRESSURE", ""}},
+         0.05,
+         true,
+         0.05,
+         20.0,
+         true,
+         0.0},
         {{{"ZAN_KV_CHOP", ""}, {"ZAN_KV_DSPRED", "0.3"}, {"ZAN_KV_DTPRED", "4"}},
          0.3,
          true,
          0.05,
          4.0,
-         false},
+         false,
+         0.1},
         {{{"ZAN_KV_DSPRED", "abc"}, {"ZAN_CHOP_OVERSHOOT", "0"}, {"ZAN_KV_DTPRED", "0"}},
          0.0,
          false,
          0.0,
          0.0,
-         false},
+         false,
+         0.1},
     };
     zan::CaseSpec caseSpec;
     zan::RunOptions options;
@@ -55,6 +67,8 @@ TEST(KvDriver, SwitchesAndOptions) {
         EXPECT_EQ(s.chopOvershoot, c.overshoot);
         EXPECT_EQ(s.dTPredicted, c.dTPredicted);
         EXPECT_EQ(s.enthalpyOnly, c.enthalpyOnly);
+        EXPECT_EQ(s.vanishShare, c.vanishShare);
+        EXPECT_EQ(s.limitsScalePressure, c.env.count("ZAN_KV_SCALE_PRESSURE") == 1);
         const zan::ModelOptions o = zan::kvModelOptions(caseSpec, options, s);
         EXPECT_TRUE(o.thermal);
         EXPECT_TRUE(o.chop);
@@ -62,6 +76,8 @@ TEST(KvDriver, SwitchesAndOptions) {
         EXPECT_EQ(o.phaseChop, c.chop);
         EXPECT_EQ(o.chopOvershoot, c.overshoot);
         EXPECT_EQ(o.dTPredictedMax, c.dTPredicted);
+        EXPECT_EQ(o.fractionVanishShare, c.vanishShare);
+        EXPECT_EQ(o.predictedLimitsScalePressure, s.limitsScalePressure);
         EXPECT_EQ(o.dpRel, 0.3);
         EXPECT_EQ(o.dTMax, 20.0);
         EXPECT_EQ(o.dhMax, 3e5);
