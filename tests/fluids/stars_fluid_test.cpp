@@ -252,6 +252,48 @@ TEST(StarsFluid, TracerFreeCellsCarryTheTracerWhereItGoes) {
     }
 }
 
+// Components that no present phase carries (water and surfactant of an oil-only cell, water beside a
+// water phase of pure surfactant, a denormal trace) join a phase; every component keeps its amount w_i
+// of the mixture and every present phase's fractions sum to 1, in value and in the slopes of the
+// model's columns (slot 1: oil up, water down; slot 2: surfactant up, water down). The oil of an
+// oil-only cell had no slope: a first trace of water took no oil away.
+TEST(StarsFluid, UncarriedComponentsKeepEveryAmount) {
+    const zan::StarsChemFluid<3> fluid(waterTracerOil());
+    struct Case {
+        const char* label;
+        double water, tracer;
+    };
+    const std::vector<Case> cases = {{"wet", 0.3, 0.0},
+                                     {"oil only", 0.0, 0.0},
+                                     {"pure surfactant water", 0.0, 1e-12},
+                                     {"denormal", 0.0, 3e-322}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        V water(c.water);
+        water.d[1] = -1.0;
+        water.d[2] = -1.0;
+        const V w[3] = {water, V(c.tracer, 2), V(1.0 - c.water - c.tracer, 1)};
+        zan::PhaseProps<3> props;
+        fluid.flash(0, V(2e7, 0), w, V(298.15), props);
+        for (int i = 0; i < 3; ++i) {
+            V amount(0.0);
+            for (int j = 0; j < 3; ++j)
+                if (props.present[j]) amount += props.beta[j] * props.x[j][i];
+            EXPECT_NEAR(amount.value, w[i].value, 1e-15) << "component " << i;
+            for (int k = 1; k < 3; ++k)
+                EXPECT_NEAR(amount.d[k], w[i].d[k], 1e-9) << "component " << i << " slot " << k;
+        }
+        for (int j = 0; j < 3; ++j) {
+            if (!props.present[j] || !(props.beta[j].value > 0.0)) continue;
+            V sum(0.0);
+            for (int i = 0; i < 3; ++i) sum += props.x[j][i];
+            EXPECT_NEAR(sum.value, 1.0, 1e-12) << "phase " << j;
+            for (int k = 1; k < 3; ++k)
+                EXPECT_NEAR(sum.d[k] * props.beta[j].value, 0.0, 1e-9) << "phase " << j;
+        }
+    }
+}
+
 // A component with no amount in a phase still moves that phase's viscosity through its slopes: the
 // first trace of a viscous tracer in the water, and the first water in a water phase of pure tracer,
 // change the water viscosity as a forward difference says (they were left out of the mixing rule).
