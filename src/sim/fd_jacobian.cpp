@@ -85,11 +85,6 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
         assembly.assembleReference(r0);
         model.setUpwindFrozen(!unfrozen);
 
-        // The ranges at the reference state, before any column moves a cell's properties.
-        std::vector<FdJacobianRoom> rooms(static_cast<std::size_t>(n) * blockSize, {kFree, kFree, kFree});
-        if (assembly.room)
-            for (std::size_t k = 0; k < rooms.size(); ++k) rooms[k] = assembly.room(k);
-
         // Row scales: pressure derivatives count per 1e5 Pa.
         std::vector<double> scale(static_cast<std::size_t>(n) * blockSize, 1e-300);
         for (std::int32_t i = 0; i < n; ++i) {
@@ -106,6 +101,14 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
 
         const std::int32_t stride = std::max(1, n / std::max(1, cells));
         const double factor = stepFactor;
+        // The ranges of the sampled columns at the reference state, before any column moves a cell's
+        // properties.
+        std::vector<FdJacobianRoom> rooms;
+        for (std::int32_t c = 0; c < n; c += stride)
+            for (int v = 0; v < blockSize; ++v)
+                rooms.push_back(assembly.room ? assembly.room(static_cast<std::size_t>(c) * blockSize +
+                                                              static_cast<std::size_t>(v))
+                                              : FdJacobianRoom{kFree, kFree, kFree});
         std::vector<std::int32_t> rows;
         for (std::int32_t c = 0; c < n; c += stride) {
             ++report.sampledCells;
@@ -122,7 +125,9 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
                 at = static_cast<std::size_t>(c) * blockSize + static_cast<std::size_t>(v);
                 x0 = model.primaryVariables()[at];
                 const double h0 = 1e-6 * factor * std::max(v == 0 ? 1e5 : 1e-3, std::fabs(x0));
-                const FdJacobianRoom& room = rooms[at];
+                const FdJacobianRoom& room =
+                    rooms[static_cast<std::size_t>(report.sampledCells - 1) * blockSize +
+                          static_cast<std::size_t>(v)];
                 // The scale the residual may bend on: the distance to a bound the variable is not at, or
                 // a trace phase's saturation. At a bound the difference into the range is the tangent.
                 double near = room.trace;
