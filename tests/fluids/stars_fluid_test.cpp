@@ -1,6 +1,7 @@
 // The STARS-type component fluid: K-values, the convex three-phase split and the phase properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -290,6 +291,40 @@ TEST(StarsFluid, UncarriedComponentsKeepEveryAmount) {
             EXPECT_NEAR(sum.value, 1.0, 1e-12) << "phase " << j;
             for (int k = 1; k < 3; ++k)
                 EXPECT_NEAR(sum.d[k] * props.beta[j].value, 0.0, 1e-9) << "phase " << j;
+        }
+    }
+}
+
+// Ahead of a dry line's fronts a cell holds one rounding step of water beside a smaller trace of
+// surfactant, the water phase's composition set by the two traces. Taken apart from the oil (which
+// stays put), each trace's slopes of the water phase's mass fraction, surfactant fraction, density and
+// viscosity match central differences of 1e-4 of that trace.
+TEST(StarsFluid, TracePhaseSlopesMatchDifferencesOnTheTraceScale) {
+    zan::StarsChemSpec spec = waterTracerOil();
+    spec.viscosityTypes[0].avisc = {0.001, 0.01, 0.005};
+    const zan::StarsChemFluid<3> fluid(spec);
+    const double water = 1.1102230246251565e-16;
+    const double tracer = 4.4141233207314136e-19;
+    const auto flash = [&](double dw, double ds, zan::PhaseProps<3>& props) {
+        V w[3] = {V(water + dw, 1), V(tracer + ds, 2), V(1.0 - water - tracer)};
+        fluid.flash(0, V(2e7, 0), w, V(298.15), props);
+        EXPECT_TRUE(props.present[0]);
+    };
+    zan::PhaseProps<3> at;
+    flash(0.0, 0.0, at);
+    const auto quantities = [](const zan::PhaseProps<3>& p) {
+        return std::array<V, 4>{p.beta[0], p.x[0][1], p.rho[0], p.mu[0]};
+    };
+    const std::array<double, 3> steps = {0.0, 1e-4 * water, 1e-4 * tracer};
+    for (int k = 1; k < 3; ++k) {
+        zan::PhaseProps<3> up, down;
+        flash(k == 1 ? steps[1] : 0.0, k == 2 ? steps[2] : 0.0, up);
+        flash(k == 1 ? -steps[1] : 0.0, k == 2 ? -steps[2] : 0.0, down);
+        const std::array<V, 4> a = quantities(at), u = quantities(up), d = quantities(down);
+        for (std::size_t q = 0; q < a.size(); ++q) {
+            const double fd = (u[q].value - d[q].value) / (2.0 * steps[static_cast<std::size_t>(k)]);
+            EXPECT_GT(std::fabs(fd), 1e-3 * std::fabs(a[q].value)) << "quantity " << q << " slot " << k;
+            EXPECT_NEAR(a[q].d[k], fd, 1e-5 * std::fabs(fd)) << "quantity " << q << " slot " << k;
         }
     }
 }
