@@ -20,8 +20,7 @@ constexpr std::size_t kKept = 8;
 // moves in steps of its rounding (2.2e-16), which must stay below 1e-6 of the step.
 constexpr double kSmallestStep = 1e-9;
 
-// The sides a difference of step h takes for a variable that may move room.first down and
-// room.second up.
+// The sides a difference of step h takes within the room of its variable.
 struct Sides {
     bool up = false;
     bool down = false;

@@ -61,7 +61,7 @@ FdJacobianReport compareJacobian(Model<N>& model, double dt, std::int32_t cells,
 struct FdJacobianRoom {
     double down = 0.0;   // how far it may fall
     double up = 0.0;     // how far it may rise
-    double trace = 0.0;  // saturation of the smallest present phase its step moves
+    double trace = 0.0;  // saturation of the smallest present phase (above 0) its step moves
 };
 
 // The typed side of the check for one block size: assemblies at the model's current unknowns into
