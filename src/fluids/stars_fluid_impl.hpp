@@ -529,17 +529,45 @@ void StarsChemFluid<N>::phaseProperties(int region, const Value& p, const Value&
         if (props.present[j] && (dominant < 0 || props.beta[j].value > props.beta[dominant].value))
             dominant = j;
     if (dominant < 0 || !(props.beta[dominant].value > 0.0)) return;
+    // Each such component joins its phase with its amount u_i = w_i - carried_i; the phases' own
+    // components, which the split shares out as if the uncarried ones were not there, then hold
+    // (1 - U) of the mixture, U the sum of the u_i. Every component keeps its amount w_i and every
+    // phase's fractions sum to 1: the oil of an oil-only cell loses as much oil as a first trace of
+    // water brings, and a water phase grows by the water that joins it.
+    Value uncarried[N];
+    int destination[N];
+    Value joined[3];
+    Value allUncarried(0.0);
     for (int i = 0; i < N; ++i) {
+        destination[i] = -1;
         Value carried(0.0);
         for (int j = 0; j < 3; ++j)
             if (props.present[j]) carried += props.beta[j] * props.x[j][i];
         if (w[i].value > 0.0 && carried.value > 0.0) continue;
         const int home = spec_.components[static_cast<std::size_t>(i)].phaseClass;
-        const int to =
+        destination[i] =
             home >= 0 && home < 3 && props.present[home] && props.beta[home].value > 0.0 ? home : dominant;
         // The value too: a mass fraction outside [0, 1] (a difference quotient's trial) keeps the
         // component's amount w_i of the mixture, as the assembly's derivatives say.
-        props.x[to][i] += (w[i] - carried) / props.beta[to];
+        uncarried[i] = w[i] - carried;
+        joined[destination[i]] += uncarried[i];
+        allUncarried += uncarried[i];
+    }
+    bool any = false;
+    for (int i = 0; i < N; ++i) any = any || (destination[i] >= 0 && !stars_detail::isZero(uncarried[i]));
+    if (!any) return;
+    const Value keep = 1.0 - allUncarried;
+    for (int j = 0; j < 3; ++j) {
+        if (!props.present[j]) continue;
+        const Value own = props.beta[j] * keep;
+        const Value beta = own + joined[j];
+        if (!(beta.value > 0.0)) continue;
+        for (int i = 0; i < N; ++i) {
+            Value amount = props.x[j][i] * own;
+            if (destination[i] == j) amount += uncarried[i];
+            props.x[j][i] = amount / beta;
+        }
+        props.beta[j] = beta;
     }
 }
 

@@ -4,6 +4,7 @@
 // row scaled so that pressure derivatives count per 1e5 Pa. The developer options' trigger
 // (`FdJacobianTrigger`) selects where the time-stepping driver runs it; the driver then ends the
 // program with the verdict.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,10 @@ struct FdJacobianReport {
     std::int64_t columns = 0;          // N per sampled cell
     std::int64_t failedColumns = 0;    // columns whose largest error is above 1e-5
     std::int64_t oneSidedEntries = 0;  // central difference off, a one-sided difference within 1e-5
+    // Columns whose step leaves the variable's valid range on one side: differenced on the other.
+    std::int64_t boundedColumns = 0;
+    // Columns with no room for a step on either side (a trace within rounding of a bound): not compared.
+    std::int64_t unresolvedColumns = 0;
     bool upstreamFrozen = true;
     std::vector<FdJacobianEntry> worst;  // at most 8, largest error first
 
@@ -52,6 +57,13 @@ template <int N>
 FdJacobianReport compareJacobian(Model<N>& model, double dt, std::int32_t cells, bool unfrozen,
                                  double stepFactor = 1.0);
 
+// The valid range around one unknown, as the model states it.
+struct FdJacobianRoom {
+    double down = 0.0;   // how far it may fall
+    double up = 0.0;     // how far it may rise
+    double trace = 0.0;  // saturation of the smallest present phase (above 0) its step moves
+};
+
 // The typed side of the check for one block size: assemblies at the model's current unknowns into
 // the reference Jacobian (whose arrays stay valid from then on) or into scratch blocks.
 struct FdJacobianAssembly {
@@ -61,6 +73,9 @@ struct FdJacobianAssembly {
     const std::vector<std::int32_t>* rowPtr = nullptr;  // the reference pattern's arrays
     const std::vector<std::int32_t>* colIdx = nullptr;
     const std::vector<double>* values = nullptr;
+    // How far unknown `at` may move down and up and stay in its valid range, and the saturation of
+    // the smallest phase its step moves; null or infinite: no bound. Read at the reference state.
+    std::function<FdJacobianRoom(std::size_t at)> room;
 };
 
 // The comparison of compareJacobian, compiled once for every N.

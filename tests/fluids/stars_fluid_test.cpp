@@ -1,6 +1,7 @@
 // The STARS-type component fluid: K-values, the convex three-phase split and the phase properties.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -249,6 +250,82 @@ TEST(StarsFluid, TracerFreeCellsCarryTheTracerWhereItGoes) {
         EXPECT_NEAR(carried.d[1], 1.0, 1e-9);
         EXPECT_NE(props.x[c.home][1].d[1], 0.0);
         EXPECT_EQ(props.x[1 - c.home][1].d[1], 0.0);
+    }
+}
+
+// Components that no present phase carries (water and surfactant of an oil-only cell, water beside a
+// water phase of pure surfactant, a denormal trace) join a phase; every component keeps its amount w_i
+// of the mixture and every present phase's fractions sum to 1, in value and in the slopes of the
+// model's columns (slot 1: oil up, water down; slot 2: surfactant up, water down). The oil of an
+// oil-only cell had no slope: a first trace of water took no oil away.
+TEST(StarsFluid, UncarriedComponentsKeepEveryAmount) {
+    const zan::StarsChemFluid<3> fluid(waterTracerOil());
+    struct Case {
+        const char* label;
+        double water, tracer;
+    };
+    const std::vector<Case> cases = {{"wet", 0.3, 0.0},
+                                     {"oil only", 0.0, 0.0},
+                                     {"pure surfactant water", 0.0, 1e-12},
+                                     {"denormal", 0.0, 3e-322}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        V water(c.water);
+        water.d[1] = -1.0;
+        water.d[2] = -1.0;
+        const V w[3] = {water, V(c.tracer, 2), V(1.0 - c.water - c.tracer, 1)};
+        zan::PhaseProps<3> props;
+        fluid.flash(0, V(2e7, 0), w, V(298.15), props);
+        for (int i = 0; i < 3; ++i) {
+            V amount(0.0);
+            for (int j = 0; j < 3; ++j)
+                if (props.present[j]) amount += props.beta[j] * props.x[j][i];
+            EXPECT_NEAR(amount.value, w[i].value, 1e-15) << "component " << i;
+            for (int k = 1; k < 3; ++k)
+                EXPECT_NEAR(amount.d[k], w[i].d[k], 1e-9) << "component " << i << " slot " << k;
+        }
+        for (int j = 0; j < 3; ++j) {
+            if (!props.present[j] || !(props.beta[j].value > 0.0)) continue;
+            V sum(0.0);
+            for (int i = 0; i < 3; ++i) sum += props.x[j][i];
+            EXPECT_NEAR(sum.value, 1.0, 1e-12) << "phase " << j;
+            for (int k = 1; k < 3; ++k)
+                EXPECT_NEAR(sum.d[k] * props.beta[j].value, 0.0, 1e-9) << "phase " << j;
+        }
+    }
+}
+
+// Ahead of a dry line's fronts a cell holds one rounding step of water beside a smaller trace of
+// surfactant, the water phase's composition set by the two traces. Taken apart from the oil (which
+// stays put), each trace's slopes of the water phase's mass fraction, surfactant fraction, density and
+// viscosity match central differences of 1e-4 of that trace.
+TEST(StarsFluid, TracePhaseSlopesMatchDifferencesOnTheTraceScale) {
+    zan::StarsChemSpec spec = waterTracerOil();
+    spec.viscosityTypes[0].avisc = {0.001, 0.01, 0.005};
+    const zan::StarsChemFluid<3> fluid(spec);
+    const double water = 1.1102230246251565e-16;
+    const double tracer = 4.4141233207314136e-19;
+    const auto flash = [&](double dw, double ds, zan::PhaseProps<3>& props) {
+        V w[3] = {V(water + dw, 1), V(tracer + ds, 2), V(1.0 - water - tracer)};
+        fluid.flash(0, V(2e7, 0), w, V(298.15), props);
+        EXPECT_TRUE(props.present[0]);
+    };
+    zan::PhaseProps<3> at;
+    flash(0.0, 0.0, at);
+    const auto quantities = [](const zan::PhaseProps<3>& p) {
+        return std::array<V, 4>{p.beta[0], p.x[0][1], p.rho[0], p.mu[0]};
+    };
+    const std::array<double, 3> steps = {0.0, 1e-4 * water, 1e-4 * tracer};
+    for (int k = 1; k < 3; ++k) {
+        zan::PhaseProps<3> up, down;
+        flash(k == 1 ? steps[1] : 0.0, k == 2 ? steps[2] : 0.0, up);
+        flash(k == 1 ? -steps[1] : 0.0, k == 2 ? -steps[2] : 0.0, down);
+        const std::array<V, 4> a = quantities(at), u = quantities(up), d = quantities(down);
+        for (std::size_t q = 0; q < a.size(); ++q) {
+            const double fd = (u[q].value - d[q].value) / (2.0 * steps[static_cast<std::size_t>(k)]);
+            EXPECT_GT(std::fabs(fd), 1e-3 * std::fabs(a[q].value)) << "quantity " << q << " slot " << k;
+            EXPECT_NEAR(a[q].d[k], fd, 1e-5 * std::fabs(fd)) << "quantity " << q << " slot " << k;
+        }
     }
 }
 

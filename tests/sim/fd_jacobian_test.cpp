@@ -53,6 +53,29 @@ class KinkedFluid : public ProbeFluid<2> {
     }
 };
 
+// The probe fluid, whose x[1] is a mass fraction with the water's 1 - x[1] beside it, with a water
+// density in one cell that bends on the scale `trace` of the water's fraction: rho_w (1 + 0.1 W / (W +
+// trace)). Above x[1] = 1 (no water) it carries on with the slope `beyond`, unless `extensionSlope`
+// hands the assembly that slope at the bound too.
+class TraceFluid : public ProbeFluid<2> {
+  public:
+    int cell = 4;
+    double trace = 1e-5;
+    double beyond = 0.0;
+    bool extensionSlope = false;
+    void evaluateCell(int c, int region, const double* x, std::uint8_t state, const Value& t, Props& out,
+                      Value sat[3]) const override {
+        ProbeFluid<2>::evaluateCell(c, region, x, state, t, out, sat);
+        if (c != cell) return;
+        const Value water = 1.0 - Value(x[1], 1);
+        if (water.value > 0.0 || (water.value == 0.0 && !extensionSlope)) {
+            out.rho[0] *= 1.0 + 0.1 * water / (water + trace);
+        } else {
+            out.rho[0] *= 1.0 - beyond * water;
+        }
+    }
+};
+
 // A model whose cells differ in pressure and saturation, with its saved time level one step back.
 // The saturations stay clear of the nodes of the relative-permeability tables, where the curves
 // have kinks.
@@ -184,6 +207,45 @@ TEST(FdJacobian, KinkCountsAsOneSidedAndPasses) {
     EXPECT_TRUE(r.pass()) << formatFdJacobianReport(r);
 }
 
+// A step that would take the water's fraction below 0 is not taken: at the bound the difference looks
+// into the range only, so a slope taken from beyond the bound fails; near the bound a column that bends
+// on the scale of the water's trace is differenced again on that scale, and one whose trace lies below
+// the rounding of the fractions is not compared.
+TEST(FdJacobian, StepsStayWithinTheRangeOfAMassFraction) {
+    struct Case {
+        const char* label;
+        double water;  // in cell 4; the curvature scale is the same
+        double beyond;
+        bool extensionSlope;
+        std::int64_t failed, bounded, unresolved;
+    };
+    const std::vector<Case> cases = {
+        {"inside", 0.3, 0.0, false, 0, 0, 0},           {"trace", 1e-5, 0.0, false, 0, 0, 0},
+        {"below rounding", 1e-12, 0.0, false, 0, 0, 1}, {"at the bound", 0.0, 5.0, false, 0, 1, 0},
+        {"slope from beyond", 0.0, 5.0, true, 1, 1, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.label);
+        auto fluid = std::make_shared<TraceFluid>();
+        fluid->trace = k.water > 0.0 ? k.water : 1.0;
+        fluid->beyond = k.beyond;
+        fluid->extensionSlope = k.extensionSlope;
+        ModelFixture<2> f(ModelFixture<2>::defaultOptions(), fluid);
+        prepare(f);
+        f.model->setUnknown(4 * 2 + 1, 1.0 - k.water);
+        const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, 200, false);
+        EXPECT_EQ(r.failedColumns, k.failed) << formatFdJacobianReport(r);
+        EXPECT_EQ(r.boundedColumns, k.bounded);
+        EXPECT_EQ(r.unresolvedColumns, k.unresolved);
+        EXPECT_EQ(r.pass(), k.failed == 0);
+        if (k.failed == 0) continue;
+        const FdJacobianEntry& e = r.worst.front();
+        EXPECT_EQ(e.columnCell, 4);
+        EXPECT_EQ(e.columnVariable, 1);
+        EXPECT_TRUE(std::isnan(e.forward));  // the step up would leave the range
+    }
+}
+
 TEST(FdJacobian, SamplingAndSwitches) {
     struct Case {
         std::int32_t cells;
@@ -218,6 +280,13 @@ TEST(FdJacobian, ReportText) {
               "  err 2.500e-03  column cell 4 var 0 (x 2.2e+07)  row cell 5 eq 1  AD 1.25000000e+00  FD "
               "1.50000000e+00 "
               "(fwd 1.50000010e+00 bwd 1.49999990e+00)\n");
+    r.boundedColumns = 3;
+    r.unresolvedColumns = 4;
+    r.upstreamFrozen = false;
+    EXPECT_EQ(formatFdJacobianReport(r).substr(0, formatFdJacobianReport(r).find('\n')),
+              "FDJAC 12 cells x 3 variables (36 columns): max scaled error 2.500e-03, 1 columns > 1e-5, 2 "
+              "one-sided (kink) entries, 3 columns at a bound (one side), 4 columns at a trace too small to "
+              "difference (not compared) -> FAIL");
     FdJacobianReport empty;
     empty.variables = 2;
     empty.upstreamFrozen = false;

@@ -424,14 +424,18 @@ std::string dryIftCase() {
 // were dropped from the phase viscosity): the *IFTTABLE line at Sw = 0.1, the adsorbing core and the
 // STARS-type example; and the *IFTTABLE line, wet and dry, once the injector's cells are swept to a
 // trace of oil below the rounding of Sw = 1 (the straight-line curves' end slopes and the flux of a
-// phase whose mobility is 0 in value only were dropped).
+// phase whose mobility is 0 in value only were dropped). The dry line at step 12 holds, ahead of its
+// fronts, cells with one rounding step of water (1.1e-16) beside a 4e-19 trace of surfactant and oil-only
+// cells: their fraction columns step only into the range, are differenced again on the scale of the
+// trace, or are reported as too small to difference.
 TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
     struct Case {
         std::string deck;
         const char* label;
         const char* trigger;
-        const char* sampled;  // the verdict's cell and variable counts
-        const char* phases;   // expected in the last cell's debug line, or null
+        const char* sampled;         // the verdict's cell and variable counts
+        const char* phases;          // expected in the last cell's debug line, or null
+        const char* note = nullptr;  // expected in the verdict, or null
     };
     const std::vector<Case> cases = {
         {kGasForming, "gas", "ZAN_FDJAC=10,1,12", "12 cells x 3 variables", "present 111"},
@@ -442,6 +446,8 @@ TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
          "20 cells x 3 variables", nullptr},
         {iftCase(), "swept", "ZAN_FDJAC=100,1,100", "100 cells x 3 variables", nullptr},
         {dryIftCase(), "dryswept", "ZAN_FDJAC=150,1,100", "100 cells x 3 variables", nullptr},
+        {dryIftCase(), "drytrace", "ZAN_FDJAC=12,1,100", "100 cells x 3 variables", nullptr,
+         " columns at a trace too small to difference (not compared),"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -453,6 +459,7 @@ TEST_F(StarsRun, AnalyticJacobianMatchesFiniteDifferences) {
         EXPECT_NE(verdict.find(c.sampled), std::string::npos) << verdict;
         EXPECT_NE(verdict.find(", 0 columns > 1e-5,"), std::string::npos) << r.out.substr(at, 1500);
         EXPECT_EQ(verdict.substr(verdict.size() - 8), " -> PASS") << verdict;
+        if (c.note != nullptr) EXPECT_NE(verdict.find(c.note), std::string::npos) << verdict;
         if (c.phases == nullptr) continue;
         const std::size_t debug = r.out.rfind("dbg cell 11:", at);
         ASSERT_NE(debug, std::string::npos) << r.out;
