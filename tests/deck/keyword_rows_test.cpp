@@ -46,7 +46,7 @@ KeywordHandler handlerOf(Section section, const std::string& name) {
         tables.push_back(&zan::deckread::starsChemKeywords());
     }
     for (const auto* table : tables)
-        if (const auto it = table->find(name); it != table->end()) return it->second;
+        if (const zan::deckread::KeywordEntry* entry = table->find(name)) return entry->handler;
     return nullptr;
 }
 
@@ -212,4 +212,33 @@ TEST(KeywordRows, ItemsAndDimensionsAreGiven) {
         EXPECT_STRNE(row.items, "");
         EXPECT_EQ(dimensions.count(row.dimension), 1u) << row.dimension;
     }
+}
+
+// The described rows are the tables' described entries, section by section in deck order (the
+// section keywords, the titles and units, then GRID to RUN), *STOP last; each row's texts are its
+// table entry's own.
+TEST(KeywordRows, DescribedRowsComeSectionBySectionFromTheTables) {
+    const std::vector<std::string> order{"section",   "IO",      "GRID",      "MODEL",
+                                         "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < zan::deckread::describedKeywordCount(); ++i) {
+        const KeywordRow& row = keywordRows()[i];
+        SCOPED_TRACE(row.name);
+        while (at < order.size() && order[at] != row.section) ++at;
+        ASSERT_LT(at, order.size()) << row.section;
+        const Section s = sectionNamed(row.section);
+        if (s == zan::deckread::kBeforeSections || row.handler == nullptr) continue;
+        // The help is the very text of an entry of the section's tables (or the component tables).
+        bool found = false;
+        std::vector<const zan::deckread::KeywordTable*> tables = zan::deckread::sectionTables(s);
+        const auto& more = s == zan::deckread::kGridSection ? zan::deckread::modelTables()
+                                                            : zan::deckread::componentTables();
+        tables.insert(tables.end(), more.begin(), more.end());
+        for (const auto* table : tables)
+            if (const zan::deckread::KeywordEntry* entry = table->find(row.name))
+                found = found || entry->help == row.help;
+        EXPECT_TRUE(found);
+    }
+    EXPECT_EQ(std::string(keywordRows()[zan::deckread::describedKeywordCount() - 1].name), "STOP");
+    EXPECT_EQ(std::string(keywordRows()[16].name), "PERMI");
 }
