@@ -70,14 +70,15 @@ void readAmountUnits(Reader& r, const std::string& /*name*/) {
 
 void addInitialGeochemKeywords(KeywordTable& table) {
     table.emplace({"GCINITSOL", gcinitial::readInitialSolution, "solution", "",
-                   "The named solution that fills the cells at the start.", "*GCINITSOL 'FORMATION'\n"});
+                   "The named solution that fills the cells at the start.", "*GCINITSOL 'FORMATION'\n", 132});
     table.emplace({"GCMINERAL", gcinitial::readMinerals, "mineral amount ...", "molar concentration",
-                   "Initial amount of a mineral [mol per m3 of pore volume].", "*GCMINERAL 'Calcite' 0.1\n"});
+                   "Initial amount of a mineral [mol per m3 of pore volume].", "*GCMINERAL 'Calcite' 0.1\n",
+                   134});
     table.emplace({"GCCEC", gcinitial::readExchangeCapacity, "value", "",
-                   "Cation exchange capacity of the rock.", "*GCCEC 0.01\n"});
+                   "Cation exchange capacity of the rock.", "*GCCEC 0.01\n", 135});
     table.emplace({"GCUNITS", gcinitial::readAmountUnits, "*KGW | *PV", "",
                    "Amounts of the geochemistry input per kg of water (*KGW) or per pore volume (*PV).",
-                   "*GCUNITS *KGW\n"});
+                   "*GCUNITS *KGW\n", 133});
 }
 
 }  // namespace zan::deckread

@@ -1,5 +1,8 @@
 #include "deck/keyword_rows.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <set>
@@ -57,11 +60,12 @@ const char* loopRowSection(LoopRole role) {
     }
 }
 
-// Collects the described rows in catalogue order, each keyword once (the first table that describes
-// it): the section keywords, the titles and units, then each data section's rows.
+// Collects the described rows, each keyword once (the first table that describes it): the section
+// keywords, the titles and units, then each data section's rows.
 class DescribedRows {
   public:
     std::vector<KeywordRow> rows;
+    std::vector<int> places;  // of each row
 
     void addLoopRows(const char* label) {
         for (const LoopKeyword& keyword : loopKeywordTable()) {
@@ -83,6 +87,7 @@ class DescribedRows {
         if (!entry.described() || !seen_.insert(entry.name).second) return;
         // Every name is a string literal of a table, so its text ends with a null character.
         rows.push_back({entry.name.data(), label, entry.items, entry.dimension, entry.help, entry.example});
+        places.push_back(entry.place);
     }
 };
 
@@ -104,7 +109,20 @@ std::vector<KeywordRow> describedRows() {
         if (section == kRockFluidSection) out.addTable(starsRockFluidKeywords(), label);
         out.addLoopRows(label);
     }
-    return out.rows;
+    // The rows at their places in the keyword reference; rows without one keep the order above.
+    std::vector<std::size_t> order(out.rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto key = [&out](std::size_t i) { return out.places[i] > 0 ? out.places[i] : INT_MAX; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&key](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    std::vector<KeywordRow> rows;
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        if (n > 0 && out.places[order[n]] > 0 && out.places[order[n]] == out.places[order[n - 1]])
+            throw std::logic_error(std::string("keyword rows *") + out.rows[order[n - 1]].name + " and *" +
+                                   out.rows[order[n]].name + " have the same place");
+        rows.push_back(out.rows[order[n]]);
+    }
+    return rows;
 }
 
 // Fills the handler of every described row; throws when a row of a data section has none there

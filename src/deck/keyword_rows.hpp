@@ -23,9 +23,9 @@ struct KeywordRow {
     KeywordHandler handler = nullptr;
 };
 
-// The described rows first (the section keywords, the titles and units, then each data section's
-// rows in deck order, table by table), then a row of section "other" for every other keyword the
-// reader knows.
+// The described rows first, each at the place its entry gives (the section keywords, the titles
+// and units, then the data sections' rows), then a row of section "other" for every other keyword
+// the reader knows.
 // Built once on first use; the same vector for every caller. Throws std::logic_error, naming them,
 // when a row of a data section has no handler there and is no option word.
 const std::vector<KeywordRow>& keywordRows();

@@ -28,6 +28,9 @@ struct KeywordEntry {
     const char* dimension = "";
     const char* help = "";
     const char* example = "";
+    // The place of a described keyword in the deck editor's keyword reference (1, 2, ...); 0 for
+    // one without a place, listed after them.
+    int place = 0;
     // The word also follows other keywords as their option (*MODEL *KVTHERMAL, *MEORADS ... *IRREV),
     // so it starts no statement of its own.
     bool optionToo = false;

@@ -392,16 +392,17 @@ const KeywordTable& rockFluidKeywords() {
         KeywordTable t{
             {"SIGMA", readSigma},
             {"RPT", readRockType, "[n] [words]", "",
-             "Starts the tables of one rock type (relative-permeability region).", "*RPT 1\n"},
+             "Starts the tables of one rock type (relative-permeability region).", "*RPT 1\n", 112},
             {"SWT", readSaturationTable, "[*SMOOTHEND ...], then rows Sw krw krow [Pcow]", "",
-             "Water-oil table: Sw, krw, krow, Pcow.", "*SWT\n  0.2 0.0 1.0 0.0\n  0.8 0.6 0.0 0.0\n"},
+             "Water-oil table: Sw, krw, krow, Pcow.", "*SWT\n  0.2 0.0 1.0 0.0\n  0.8 0.6 0.0 0.0\n", 113},
             {"SLT", readSaturationTable, "[*SMOOTHEND ...], then rows Sl krg krog [Pcog]", "",
-             "Liquid-gas table: Sl, krg, krog, Pcog.", "*SLT\n  0.3 0.8 0.0 0.0\n  1.0 0.0 1.0 0.0\n"},
+             "Liquid-gas table: Sl, krg, krog, Pcog.", "*SLT\n  0.3 0.8 0.0 0.0\n  1.0 0.0 1.0 0.0\n", 114},
             {"SGT", readSaturationTable, "[*SMOOTHEND ...], then rows Sg krg krog [Pcog]", "",
-             "Gas-oil table: Sg, krg, krog, Pcog.", "*SGT\n  0.0 0.0 1.0 0.0\n  0.7 0.8 0.0 0.0\n"},
+             "Gas-oil table: Sg, krg, krog, Pcog.", "*SGT\n  0.0 0.0 1.0 0.0\n  0.7 0.8 0.0 0.0\n", 115},
             {"KRTEMP", readKrTemp},
             {"KROIL", readKrOil, "*STONE1 | *STONE2 | *ECLDEFAULT", "",
-             "Three-phase oil relative permeability: *STONE1, *STONE2 or *ECLDEFAULT.", "*KROIL *STONE2\n"},
+             "Three-phase oil relative permeability: *STONE1, *STONE2 or *ECLDEFAULT.", "*KROIL *STONE2\n",
+             116},
             {"HYSTERESIS", readHysteresis},
             {"JFUNC", readJFunction},
             {"IMBTYPE", readRegionArray},
@@ -412,10 +413,9 @@ const KeywordTable& rockFluidKeywords() {
         for (const char* name : kImbibitionNames) t.emplace(name, readImbibitionEndPoint);
         // Surfactant and alkaline capillary desaturation and adsorption.
         for (const KeywordEntry& entry : rockFluidFloodKeywords()) t.emplace(entry);
-        // The STARS-type interpolation and adsorption input.
-        addNotSupportedYet(t, {"INTCOMP", "IFTTABLE", "INTLOG", "INTLIN", "KRINTRP", "KRINTERP", "DTRAPW",
-                               "DTRAPN",  "WCRV",     "OCRV",   "GCRV",   "ADSCOMP", "ADSTABLE", "ADSLANG",
-                               "ADSROCK", "ADMAXT",   "ADRT",   "PORFT",  "RRFT",    "ADSPHBLK", "ADSTYPE"});
+        // The STARS-type interpolation and adsorption input, read in STARS-type decks only: refused
+        // in the others as not supported yet.
+        for (const KeywordEntry& entry : starsRockFluidKeywords()) t.emplace(entry.name, readNotSupportedYet);
         return t;
     }();
     return table;

@@ -214,31 +214,31 @@ TEST(KeywordRows, ItemsAndDimensionsAreGiven) {
     }
 }
 
-// The described rows are the tables' described entries, section by section in deck order (the
-// section keywords, the titles and units, then GRID to RUN), *STOP last; each row's texts are its
-// table entry's own.
-TEST(KeywordRows, DescribedRowsComeSectionBySectionFromTheTables) {
-    const std::vector<std::string> order{"section",   "IO",      "GRID",      "MODEL",
-                                         "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"};
-    std::size_t at = 0;
+// The described rows are the tables' described entries, each at the place its entry gives: the
+// section keywords, the titles and units, then the sections' rows, *STOP last of them. A row's texts
+// are its entry's own.
+TEST(KeywordRows, DescribedRowsStandAtTheirEntriesPlaces) {
+    std::vector<const zan::deckread::KeywordEntry*> entries;
+    for (const Section s : zan::deckread::kDataSections)
+        for (const auto* table : zan::deckread::sectionTables(s))
+            for (const auto& entry : *table) entries.push_back(&entry);
+    for (const auto* table : zan::deckread::componentTables())
+        for (const auto& entry : *table) entries.push_back(&entry);
+    for (const auto& entry : zan::deckread::gridKindWords()) entries.push_back(&entry);
+    for (const auto& keyword : zan::deckread::loopKeywordTable()) entries.push_back(&keyword.row);
     for (std::size_t i = 0; i < zan::deckread::describedKeywordCount(); ++i) {
         const KeywordRow& row = keywordRows()[i];
         SCOPED_TRACE(row.name);
-        while (at < order.size() && order[at] != row.section) ++at;
-        ASSERT_LT(at, order.size()) << row.section;
-        const Section s = sectionNamed(row.section);
-        if (s == zan::deckread::kBeforeSections || row.handler == nullptr) continue;
-        // The help is the very text of an entry of the section's tables (or the component tables).
-        bool found = false;
-        std::vector<const zan::deckread::KeywordTable*> tables = zan::deckread::sectionTables(s);
-        const auto& more = s == zan::deckread::kGridSection ? zan::deckread::modelTables()
-                                                            : zan::deckread::componentTables();
-        tables.insert(tables.end(), more.begin(), more.end());
-        for (const auto* table : tables)
-            if (const zan::deckread::KeywordEntry* entry = table->find(row.name))
-                found = found || entry->help == row.help;
-        EXPECT_TRUE(found);
+        const zan::deckread::KeywordEntry* own = nullptr;
+        for (const auto* entry : entries)
+            if (entry->name == row.name && entry->help == row.help) own = entry;
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->place, static_cast<int>(i) + 1);
+        EXPECT_EQ(own->example, row.example);
     }
+    const std::vector<std::string> first{"GRID",      "MODEL", "ROCKFLUID", "INITIAL",
+                                         "NUMERICAL", "RUN",   "TITLE1",    "INUNIT"};
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(std::string(keywordRows()[i].name), first[i]);
     EXPECT_EQ(std::string(keywordRows()[zan::deckread::describedKeywordCount() - 1].name), "STOP");
     EXPECT_EQ(std::string(keywordRows()[16].name), "PERMI");
 }
