@@ -124,13 +124,16 @@ void readFailure(Reader& r, const std::string& /*name*/) {
 const KeywordTable& geomechKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t;
-        for (const char* name : {"GMELASTMOD", "GMPOISSON", "GMBIOT"}) t[name] = readElasticArray;
-        for (const char* name : {"GMOVERBURDEN", "GMUNDERBURDEN", "GMSIDEBURDEN"}) t[name] = readBurden;
-        t["GMTOPLOAD"] = readTopLoad;
-        t["GMBOUNDARY"] = readBoundary;
-        t["GMCOUPLING"] = readCoupling;
-        t["GMSTRESS"] = readStress;
-        t["GMFAILURE"] = readFailure;
+        for (const char* name : {"GMELASTMOD", "GMPOISSON", "GMBIOT"}) t.emplace(name, readElasticArray);
+        for (const char* name : {"GMOVERBURDEN", "GMUNDERBURDEN", "GMSIDEBURDEN"})
+            t.emplace(name, readBurden);
+        t.insert({
+            {"GMTOPLOAD", readTopLoad},
+            {"GMBOUNDARY", readBoundary},
+            {"GMCOUPLING", readCoupling},
+            {"GMSTRESS", readStress},
+            {"GMFAILURE", readFailure},
+        });
         return t;
     }();
     return table;

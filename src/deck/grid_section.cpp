@@ -416,34 +416,82 @@ void readTransf(Reader& r, const std::string& name) {
 
 }  // namespace
 
+const KeywordTable& gridKindWords() {
+    static const KeywordTable table{
+        {"CART"},
+        {"VARI"},
+        {"CORNER"},
+        {"RADIAL", nullptr, "ni nj nk *RW r, after *GRID", "",
+         "Radial grid of rings and sectors around a well: *GRID *RADIAL nr ntheta nz with *RW.",
+         "*GRID *RADIAL 10 10 3 *RW 0.25\n", 9}};
+    return table;
+}
+
 const KeywordTable& gridKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t = {
             {"GRID", readGrid},
-            {"KDIR", readKdir},
-            {"DI", readCellSize},
-            {"DJ", readCellSize},
-            {"DK", readCellSize},
-            {"DEPTH", readDepth},
-            {"DTOP", readDtop},
+            {"KDIR", readKdir, "*UP | *DOWN", "",
+             "Direction of the layer index: *DOWN (k = 1 on top) or *UP.", "*KDIR *DOWN\n", 10},
+            {"DI", readCellSize, "*CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD ...]",
+             "length", "Cell sizes in I [ft | m]: *CON, *IVAR, *ALL.", "*DI *CON 100.0\n", 11},
+            {"DJ", readCellSize, "*CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD ...]",
+             "length", "Cell sizes in J [ft | m]: *CON, *JVAR, *ALL.", "*DJ *CON 100.0\n", 12},
+            {"DK", readCellSize, "*CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD ...]",
+             "length", "Cell thicknesses in K [ft | m]: *CON, *KVAR, *ALL.", "*DK *KVAR 20 30 50\n", 13},
+            {"DEPTH", readDepth, "[*TOP | *CENTRE] i j k depth", "length",
+             "Depth of one reference cell: *DEPTH *TOP i j k depth.", "*DEPTH *TOP 1 1 1 8325.0\n", 14},
+            {"DTOP", readDtop, "ni*nj depths", "length",
+             "Depth of the top of every column of cells (nx*ny values).", "*DTOP 100*8325.0\n", 15},
             {"COORD", readCoord},
             {"ZCORN", readZcorn},
-            {"POR", readRockArray},
+            {"POR", readRockArray,
+             "[*MATRIX | *FRACTURE] *CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD "
+             "...]",
+             "", "Porosity (fraction): *CON, *KVAR, *ALL.", "*POR *CON 0.25\n", 16},
+            {"PERMI", readPermeability,
+             "[*MATRIX | *FRACTURE] *CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD "
+             "...]",
+             "permeability", "Permeability in I [mD].", "*PERMI *CON 100.0\n", 17},
+            {"PERMJ", readPermeability,
+             "[*MATRIX | *FRACTURE] *EQUALSI [* | + | - | / v] or *CON v | *IVAR | *JVAR | *KVAR | *ALL "
+             "values | *IJK boxes, then [*MOD ...]",
+             "permeability", "Permeability in J [mD]; *EQUALSI copies PERMI.", "*PERMJ *EQUALSI\n", 18},
+            {"PERMK", readPermeability,
+             "[*MATRIX | *FRACTURE] *EQUALSI [* | + | - | / v] or *CON v | *IVAR | *JVAR | *KVAR | *ALL "
+             "values | *IJK boxes, then [*MOD ...]",
+             "permeability", "Permeability in K [mD]; *EQUALSI * factor scales PERMI.",
+             "*PERMK *EQUALSI * 0.1\n", 19},
             {"VOLMOD", readRockArray},
-            {"NETGROSS", readRockArray},
+            {"NETGROSS", readRockArray,
+             "[*MATRIX | *FRACTURE] *CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD "
+             "...]",
+             "", "Net-to-gross ratio, multiplies pore volume and horizontal transmissibility.",
+             "*NETGROSS *CON 0.9\n", 20},
             {"NETPAY", readRockArray},
-            {"NULL", readRockArray},
+            {"NULL", readRockArray,
+             "[*MATRIX | *FRACTURE] *CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD "
+             "...]",
+             "", "Null-block flags: 0 makes a cell inactive.", "*NULL *CON 1\n", 21},
+            {"CPOR", readCpor, "c [*REGION r]", "compressibility", "Rock compressibility [1/psi | 1/kPa].",
+             "*CPOR 3.0E-6\n", 22},
+            {"PRPOR", readPrpor, "p [*REGION r]", "pressure",
+             "Reference pressure of the rock compressibility and porosity [psi | kPa].", "*PRPOR 14.7\n", 23},
+            {"PORMODEL", readPorosityModel, "*LINEAR | *QUADRATIC | *EXPONENTIAL", "",
+             "Porosity model: *LINEAR (default), *QUADRATIC or *EXPONENTIAL in the pressure change.",
+             "*PORMODEL *EXPONENTIAL\n", 24},
             {"TRANSI", readRockArray},
             {"TRANSJ", readRockArray},
             {"TRANSK", readRockArray},
-            {"RTYPE", readRockArray},
-            {"PTYPE", readRockArray},
-            {"PERMI", readPermeability},
-            {"PERMJ", readPermeability},
-            {"PERMK", readPermeability},
-            {"CPOR", readCpor},
-            {"PRPOR", readPrpor},
-            {"PORMODEL", readPorosityModel},
+            {"RTYPE", readRockArray,
+             "[*MATRIX | *FRACTURE] *CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD "
+             "...]",
+             "", "Rock type (relative-permeability region, *RPT number) of every cell.", "*RTYPE *CON 1\n",
+             25},
+            {"PTYPE", readRockArray,
+             "[*MATRIX | *FRACTURE] *CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD "
+             "...]",
+             "", "PVT region of every cell.", "*PTYPE *CON 1\n", 26},
             {"VAMOD", readVamod},
             {"VATYPE", readPlainArray},
             {"NINEPOINT", readNinePoint},

@@ -69,10 +69,16 @@ void readAmountUnits(Reader& r, const std::string& /*name*/) {
 }  // namespace
 
 void addInitialGeochemKeywords(KeywordTable& table) {
-    table.emplace("GCINITSOL", gcinitial::readInitialSolution);
-    table.emplace("GCMINERAL", gcinitial::readMinerals);
-    table.emplace("GCCEC", gcinitial::readExchangeCapacity);
-    table.emplace("GCUNITS", gcinitial::readAmountUnits);
+    table.emplace({"GCINITSOL", gcinitial::readInitialSolution, "solution", "",
+                   "The named solution that fills the cells at the start.", "*GCINITSOL 'FORMATION'\n", 132});
+    table.emplace({"GCMINERAL", gcinitial::readMinerals, "mineral amount ...", "molar concentration",
+                   "Initial amount of a mineral [mol per m3 of pore volume].", "*GCMINERAL 'Calcite' 0.1\n",
+                   134});
+    table.emplace({"GCCEC", gcinitial::readExchangeCapacity, "value", "",
+                   "Cation exchange capacity of the rock.", "*GCCEC 0.01\n", 135});
+    table.emplace({"GCUNITS", gcinitial::readAmountUnits, "*KGW | *PV", "",
+                   "Amounts of the geochemistry input per kg of water (*KGW) or per pore volume (*PV).",
+                   "*GCUNITS *KGW\n", 133});
 }
 
 }  // namespace zan::deckread

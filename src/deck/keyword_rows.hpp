@@ -1,7 +1,8 @@
 #pragma once
-// The one table of native deck keywords that people read: for each keyword its section, the items
-// it takes, the dimension of its numbers and a line of help with an example. The deck editor's
-// catalogue and highlighter show it; its rows are checked against the reader's handler tables.
+// The native deck keywords as people read them: for each keyword its section, the items it takes,
+// the dimension of its numbers and a line of help with an example. The rows are the described
+// entries of the reader's own tables (handler tables, grid kinds, loop keywords), so a keyword is
+// written in one place; the deck editor's catalogue and highlighter show them.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,7 +23,9 @@ struct KeywordRow {
     KeywordHandler handler = nullptr;
 };
 
-// The described rows first, then a row of section "other" for every other keyword the reader knows.
+// The described rows first, each at the place its entry gives (the section keywords, the titles
+// and units, then the data sections' rows), then a row of section "other" for every other keyword
+// the reader knows.
 // Built once on first use; the same vector for every caller. Throws std::logic_error, naming them,
 // when a row of a data section has no handler there and is no option word.
 const std::vector<KeywordRow>& keywordRows();

@@ -1,5 +1,6 @@
 #include "deck/keyword_sets.hpp"
 
+#include <span>
 #include <utility>
 
 #include "deck/section_tables.hpp"
@@ -8,26 +9,66 @@ namespace zan::deckread {
 
 namespace {
 
-// clang-format off
 // The keywords the reader's own loop reads in every section (titles, units, output controls, the
 // section keywords, *STOP) and *INCLUDE, which the tokenizer reads.
-constexpr std::pair<const char*, LoopRole> kLoopKeywordTable[] = {
-    {"RESULTS", LoopRole::SkipLine}, {"TITLE1", LoopRole::Title}, {"TITLE2", LoopRole::Title},
-    {"TITLE3", LoopRole::Title}, {"CASEID", LoopRole::Title}, {"INUNIT", LoopRole::Units},
-    {"WPRN", LoopRole::SkipLine}, {"OUTPRN", LoopRole::SkipLine}, {"WSRF", LoopRole::SkipLine},
-    {"OUTSRF", LoopRole::SkipLine}, {"WRST", LoopRole::SkipLine}, {"REWIND", LoopRole::SkipLine},
-    {"OUTUNIT", LoopRole::SkipLine}, {"DIARY", LoopRole::SkipLine}, {"XWEL", LoopRole::SkipLine},
-    {"ZWEL", LoopRole::SkipLine}, {"XDR", LoopRole::SkipLine}, {"SRFORMAT", LoopRole::SkipLine},
-    {"GRID", LoopRole::Section}, {"MODEL", LoopRole::Section}, {"ROCKFLUID", LoopRole::Section},
-    {"INITIAL", LoopRole::Section}, {"NUMERICAL", LoopRole::Section}, {"GEOMECH", LoopRole::Section},
-    {"RUN", LoopRole::Section}, {"STOP", LoopRole::Stop}, {"INCLUDE", LoopRole::Include},
+constexpr LoopKeyword kLoopKeywordTable[] = {
+    {{"GRID", nullptr, "*CART | *VARI | *CORNER ni nj nk, *RADIAL ni nj nk *RW r, or *IMPORT", "",
+      "Reservoir description: grid, porosity, permeability, rock compressibility.", "*GRID *CART 10 10 3\n",
+      1},
+     LoopRole::Section},
+    {{"MODEL", nullptr,
+      "*BLACKOIL | *OILWATER | *PR | *PR78 | *SRK | *CO2STORE | *STEAM, or *KVTHERMAL | *STARSCHEM ncomp "
+      "numy numx numw",
+      "", "Component / fluid model: *BLACKOIL, *OILWATER, *PR/*PR78/*SRK (EOS), *CO2STORE, *STEAM.",
+      "*MODEL *BLACKOIL\n", 2},
+     LoopRole::Section},
+    {{"ROCKFLUID", nullptr, "none", "",
+      "Rock-fluid section: relative permeability / capillary pressure tables per *RPT region.",
+      "*ROCKFLUID\n*RPT 1\n", 3},
+     LoopRole::Section},
+    {{"INITIAL", nullptr, "none", "", "Initial conditions: vertical equilibrium or user input.",
+      "*INITIAL\n*VERTICAL *BLOCK_CENTER *WATER_OIL\n", 4},
+     LoopRole::Section},
+    {{"NUMERICAL", nullptr, "none", "", "Numerical controls: time steps, Newton, tolerances, linear solver.",
+      "*NUMERICAL\n*DTMAX 30.0\n", 5},
+     LoopRole::Section},
+    {{"GEOMECH", nullptr}, LoopRole::Section},
+    {{"RUN", nullptr, "none", "", "Schedule data: wells, controls, report times (*DATE / *TIME).",
+      "*RUN\n*DATE 2025 1 1\n", 6},
+     LoopRole::Section},
+    {{"TITLE1", nullptr, "'text'", "", "Case title.", "*TITLE1 'my case'\n", 7}, LoopRole::Title},
+    {{"TITLE2", nullptr}, LoopRole::Title},
+    {{"TITLE3", nullptr}, LoopRole::Title},
+    {{"CASEID", nullptr}, LoopRole::Title},
+    {{"INUNIT", nullptr, "*FIELD | *METRIC | *SI | *LAB", "",
+      "Input unit system: *FIELD (psi, ft, bbl, F), *METRIC (bar, m, m3, C), *SI (kPa, m, m3, C) or *LAB.",
+      "*INUNIT *METRIC\n", 8},
+     LoopRole::Units},
+    {{"RESULTS", nullptr}, LoopRole::SkipLine},
+    {{"WPRN", nullptr}, LoopRole::SkipLine},
+    {{"OUTPRN", nullptr}, LoopRole::SkipLine},
+    {{"WSRF", nullptr}, LoopRole::SkipLine},
+    {{"OUTSRF", nullptr}, LoopRole::SkipLine},
+    {{"WRST", nullptr}, LoopRole::SkipLine},
+    {{"REWIND", nullptr}, LoopRole::SkipLine},
+    {{"OUTUNIT", nullptr}, LoopRole::SkipLine},
+    {{"DIARY", nullptr}, LoopRole::SkipLine},
+    {{"XWEL", nullptr}, LoopRole::SkipLine},
+    {{"ZWEL", nullptr}, LoopRole::SkipLine},
+    {{"XDR", nullptr}, LoopRole::SkipLine},
+    {{"SRFORMAT", nullptr}, LoopRole::SkipLine},
+    {{"STOP", nullptr, "none", "", "End of the schedule.", "*STOP\n", 167}, LoopRole::Stop},
+    {{"INCLUDE", nullptr}, LoopRole::Include},
 };
 
+// Keywords of a deck's grid placement that this reader knows but does not read.
+constexpr const char* kUnreadKeywordTable[] = {"XOFFSET", "YOFFSET", "ROTATION", "CHECKONLY"};
+
+// clang-format off
 // Words that no section reader takes on their own: options read by the keyword before them (*CON,
 // *MAX, *BHP ...), words of a keyword's own syntax, and keywords that are known but not read.
 constexpr const char* kOptionWordTable[] = {
-    "XOFFSET", "YOFFSET", "ROTATION", "AXES-DIRECTIONS", "CHECKONLY", "CART", "VARI", "CORNER", "RADIAL",
-    "UP", "DOWN", "TOP", "CENTRE", "CENTER", "IMPORT", "SOURCE", "COMPUTE", "CON", "IVAR", "JVAR", "KVAR",
+    "AXES-DIRECTIONS", "UP", "DOWN", "TOP", "CENTRE", "CENTER", "IMPORT", "SOURCE", "COMPUTE", "CON", "IVAR", "JVAR", "KVAR",
     "ALL", "IJK", "EQUALSI", "ROCKCOMP", "MOD", "ARRAY", "IJ", "IK", "INTO", "HYBRID", "ALPHAI", "ALPHA",
     "TUBE-END", "SAMODEL", "REGIME", "DUKLER-BANKOFF", "RTUBIN", "RTUBOUT", "RINSUL", "RCASIN", "RCASOUT",
     "RHOLE", "EMTUB", "EMINS", "EMCAS", "EMFORM", "CONDTUB", "CONDINS", "CONDCAS", "CONDCEM", "CONDFORM",
@@ -59,8 +100,10 @@ const std::set<std::string>& knownKeywords() {
         // here.
         std::set<std::string> n = sectionDataKeywords();
         for (const KeywordTable* table : componentTables())
-            for (const auto& row : *table) n.emplace(row.first);
-        for (const auto& row : kLoopKeywordTable) n.emplace(row.first);
+            for (const KeywordEntry& row : *table) n.emplace(row.name);
+        for (const LoopKeyword& keyword : kLoopKeywordTable) n.emplace(keyword.row.name);
+        for (const KeywordEntry& row : gridKindWords()) n.emplace(row.name);
+        for (const char* name : kUnreadKeywordTable) n.emplace(name);
         for (const char* name : kOptionWordTable) n.emplace(name);
         return n;
     }();
@@ -70,16 +113,20 @@ const std::set<std::string>& knownKeywords() {
 const std::set<std::string>& loopKeywords() {
     static const std::set<std::string> names = [] {
         std::set<std::string> n;
-        for (const auto& row : kLoopKeywordTable) n.emplace(row.first);
+        for (const LoopKeyword& keyword : kLoopKeywordTable) n.emplace(keyword.row.name);
         return n;
     }();
     return names;
 }
 
 LoopRole loopRole(std::string_view name) {
-    for (const auto& [keyword, role] : kLoopKeywordTable)
-        if (name == keyword) return role;
+    for (const LoopKeyword& keyword : kLoopKeywordTable)
+        if (name == keyword.row.name) return keyword.role;
     return LoopRole::None;
+}
+
+std::span<const LoopKeyword> loopKeywordTable() {
+    return kLoopKeywordTable;
 }
 
 const std::set<std::string>& sectionDataKeywords() {
@@ -87,7 +134,28 @@ const std::set<std::string>& sectionDataKeywords() {
         std::set<std::string> n;
         for (const Section section : kDataSections)
             for (const KeywordTable* table : sectionTables(section))
-                for (const auto& row : *table) n.emplace(row.first);
+                for (const KeywordEntry& row : *table) n.emplace(row.name);
+        return n;
+    }();
+    return names;
+}
+
+const std::set<std::string>& standaloneKeywords() {
+    static const std::set<std::string> names = [] {
+        std::set<std::string> n = sectionDataKeywords(), options;
+        for (const KeywordTable* table : componentTables())
+            for (const KeywordEntry& row : *table) n.emplace(row.name);
+        for (const Section section : kDataSections)
+            for (const KeywordTable* table : sectionTables(section))
+                for (const KeywordEntry& row : *table)
+                    if (row.optionToo) options.emplace(row.name);
+        for (const KeywordTable* table : componentTables())
+            for (const KeywordEntry& row : *table)
+                if (row.optionToo) options.emplace(row.name);
+        for (const std::string& name : options) n.erase(name);
+        for (const LoopKeyword& keyword : kLoopKeywordTable)
+            if (keyword.role != LoopRole::Include) n.emplace(keyword.row.name);
+        for (const char* name : kUnreadKeywordTable) n.emplace(name);
         return n;
     }();
     return names;

@@ -2,8 +2,11 @@
 // The native deck's vocabulary: every keyword the reader knows, and the keywords some section reader
 // accepts inside a data section. Both are built once on first use and read-only afterwards.
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "deck/keyword_table.hpp"
 
 namespace zan::deckread {
 
@@ -14,6 +17,11 @@ const std::set<std::string>& knownKeywords();
 // Every keyword name that some section reader accepts inside a data section: the union of the
 // sections' handler tables.
 const std::set<std::string>& sectionDataKeywords();
+
+// Every keyword that stands on its own in a deck: the names of the handler tables (but the words
+// that are options of other keywords too), the loop's keywords but *INCLUDE, and the keywords the
+// reader knows but does not read.
+const std::set<std::string>& standaloneKeywords();
 
 // The keywords the reader's keyword loop reads itself in any section, and *INCLUDE.
 const std::set<std::string>& loopKeywords();
@@ -29,5 +37,14 @@ enum class LoopRole {
     Include,   // read by the tokenizer
 };
 LoopRole loopRole(std::string_view name);
+
+// A keyword of the loop's own: its row (no handler; described for the catalogue where help is
+// given) and its role.
+struct LoopKeyword {
+    KeywordEntry row;
+    LoopRole role;
+};
+// Every loop keyword, the section keywords first in deck order.
+std::span<const LoopKeyword> loopKeywordTable();
 
 }  // namespace zan::deckread

@@ -60,23 +60,44 @@ void readCompName(Reader& r, const std::string& /*name*/) {
 }
 
 // One member of every component, times the keyword's unit factor.
+void readComponentColumn(Reader& r, const std::string& name);
+
 struct ComponentColumn {
-    const char* keyword;
+    KeywordEntry row;  // read by readComponentColumn
     double EosComponent::*member;
     double factor;
 };
 
 constexpr ComponentColumn kComponentColumns[] = {
-    {"TCRIT", &EosComponent::tc, 1.0},           {"PCRIT", &EosComponent::pc, kAtmosphere},
-    {"VCRIT", &EosComponent::vc, kPerMille},     {"AC", &EosComponent::acentric, 1.0},
-    {"MW", &EosComponent::molarMass, kPerMille}, {"VSHIFT", &EosComponent::volumeShift, 1.0},
-    {"OMEGA", &EosComponent::omegaA, 1.0},       {"OMEGB", &EosComponent::omegaB, 1.0},
+    {{"TCRIT", readComponentColumn, "one value per component", "temperature",
+      "Critical temperatures of the components [K].", "*TCRIT 190.6 425.2 617.7\n", 46},
+     &EosComponent::tc,
+     1.0},
+    {{"PCRIT", readComponentColumn, "one value per component", "pressure",
+      "Critical pressures of the components [atm].", "*PCRIT 45.4 37.5 20.8\n", 47},
+     &EosComponent::pc,
+     kAtmosphere},
+    {{"VCRIT", readComponentColumn, "one value per component", "molar volume",
+      "Critical volumes of the components [m3/kmol].", "*VCRIT 0.099 0.255 0.603\n", 48},
+     &EosComponent::vc,
+     kPerMille},
+    {{"AC", readComponentColumn, "one value per component", "", "Acentric factors of the components.",
+      "*AC 0.008 0.193 0.49\n", 49},
+     &EosComponent::acentric,
+     1.0},
+    {{"MW", readComponentColumn, "one value per component", "molar mass",
+      "Molecular weights of the components [g/mol].", "*MW 16.04 58.12 142.29\n", 50},
+     &EosComponent::molarMass,
+     kPerMille},
+    {{"VSHIFT", readComponentColumn}, &EosComponent::volumeShift, 1.0},
+    {{"OMEGA", readComponentColumn}, &EosComponent::omegaA, 1.0},
+    {{"OMEGB", readComponentColumn}, &EosComponent::omegaB, 1.0},
 };
 
 void readComponentColumn(Reader& r, const std::string& name) {
     const std::vector<double> values = readPerComponent(r, name);
     for (const ComponentColumn& column : kComponentColumns) {
-        if (name != column.keyword) continue;
+        if (name != column.row.name) continue;
         std::vector<EosComponent>& list = components(r);
         for (std::size_t i = 0; i < list.size(); ++i) list[i].*column.member = values[i] * column.factor;
     }
@@ -244,9 +265,12 @@ void readDiffusion(Reader& r, const std::string& /*name*/) {
 const KeywordTable& equationOfStateKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t{
-            {"NC", readNc},
-            {"COMPNAME", readCompName},
-            {"BIN", readBin},
+            {"NC", readNc, "n [m]", "", "Number of components of the compositional (EOS) model.", "*NC 3\n",
+             44},
+            {"COMPNAME", readCompName, "one name per component", "", "Component names, one per component.",
+             "*COMPNAME 'C1' 'C4' 'C10'\n", 45},
+            {"BIN", readBin, "lower triangle: row i holds i-1 values", "",
+             "Binary interaction coefficients, lower triangle row by row.", "*BIN\n  0.0\n  0.0 0.0\n", 51},
             {"TB", readUnusedPerComponent},
             {"HCFLAG", readUnusedPerComponent},
             {"HEATING_VALUES", readUnusedPerComponent},
@@ -259,15 +283,19 @@ const KeywordTable& equationOfStateKeywords() {
             {"PSURF", readPsurf},
             {"TSURF", readTsurf},
             {"AQUEOUS-DENSITY", readAqueousDensity},
-            {"SALINITY", readSalinity},
-            {"CO2SOL", readOnOff},
-            {"H2OVAP", readOnOff},
+            {"SALINITY", readSalinity, "m", "",
+             "Brine salinity of the CO2-storage model: NaCl molality [mol/kg water].", "*SALINITY 0.1\n", 54},
+            {"CO2SOL", readOnOff, "*ON | *OFF", "",
+             "CO2 dissolves in the brine (CO2 storage); *OFF switches it off.", "*CO2SOL *ON\n", 55},
+            {"H2OVAP", readOnOff, "*ON | *OFF", "", "Water vaporises into the CO2-rich phase (CO2 storage).",
+             "*H2OVAP *ON\n", 56},
             {"THCO2MIX", readThco2Mix},
             {"ACTCO2S", readActCo2s},
-            {"DIFFUSION", readDiffusion},
+            {"DIFFUSION", readDiffusion, "*WATER | *OIL | *GAS c, repeated", "diffusivity",
+             "Molecular diffusion coefficient per phase: *WATER, *OIL, *GAS [cm2/s].",
+             "*DIFFUSION *WATER 1.0E-5\n", 57},
         };
-        for (const ComponentColumn& column : kComponentColumns)
-            t.emplace(column.keyword, readComponentColumn);
+        for (const ComponentColumn& column : kComponentColumns) t.emplace(column.row);
         return t;
     }();
     return table;

@@ -249,11 +249,41 @@ void readMeorAdsorption(Reader& r, const std::string& /*name*/) {
 const KeywordTable& chemicalFloodKeywords() {
     using namespace floodinput;
     static const KeywordTable table{
-        {"POLYMER", readPolymer},      {"PLYVISC", readPolymerTable}, {"PLYADS", readPolymerTable},
-        {"PLYROCK", readPolymerRock},  {"PLYMAX", readPolymerMax},    {"PLMIXPAR", readMixingParameter},
-        {"PLYSHLOG", readShearLog},    {"PLYSALT", readPolymerSalt},  {"SURFACTANT", readSurfactant},
-        {"SURFST", readRegionTable},   {"SURFVISC", readRegionTable}, {"ALKALINE", readAlkaline},
-        {"ALSURFST", readRegionTable},
+        {"POLYMER", readPolymer, "none", "", "Polymer flooding: a polymer concentration is solved for.",
+         "*POLYMER\n", 88},
+        {"PLYVISC", readPolymerTable, "rows c multiplier", "density",
+         "Polymer viscosity table: concentration [lb/stb | kg/m3], viscosity multiplier.",
+         "*PLYVISC\n  0.0 1.0\n  1.0 10.0\n", 89},
+        {"PLYADS", readPolymerTable, "rows c adsorbed", "density",
+         "Polymer adsorption table: concentration, adsorbed mass per rock mass.",
+         "*PLYADS\n  0.0 0.0\n  1.0 1.0E-5\n", 90},
+        {"PLYROCK", readPolymerRock, "dead-pore-volume rrf rock-density adsorption-index max-adsorption", "",
+         "Polymer rock data: dead pore space, residual resistance factor, rock density, adsorption index, "
+         "maximum adsorption.",
+         "*PLYROCK 0.1 1.5 2650.0 1 1.0E-5\n", 91},
+        {"PLYMAX", readPolymerMax, "c [salt]", "density",
+         "Maximum polymer and salt concentrations of the mixing model.", "*PLYMAX 3.0 0.0\n", 92},
+        {"PLMIXPAR", readMixingParameter, "omega", "",
+         "Todd-Longstaff mixing parameter of polymer and water (0 to 1).", "*PLMIXPAR 1.0\n", 93},
+        {"PLYSHLOG", readShearLog, "c, then rows velocity multiplier", "",
+         "Polymer shear thinning: reference concentration, then water-velocity and viscosity-multiplier "
+         "rows.",
+         "*PLYSHLOG 1.0\n  0.01 1.0\n  10.0 0.5\n", 94},
+        {"PLYSALT", readPolymerSalt, "betaP Sp Csep_ref", "",
+         "Salt dependence of the polymer viscosity: betaP, Sp, reference salinity.",
+         "*PLYSALT 1.5 -0.5 0.1\n", 95},
+        {"SURFACTANT", readSurfactant, "none", "",
+         "Surfactant flooding: a surfactant concentration is solved for.", "*SURFACTANT\n", 96},
+        {"SURFST", readRegionTable, "[n], then rows c tension", "",
+         "Water-oil surface tension against surfactant concentration [dyne/cm].",
+         "*SURFST\n  0.0 30.0\n  1.0 0.01\n", 97},
+        {"SURFVISC", readRegionTable, "[n], then rows c viscosity", "",
+         "Water viscosity against surfactant concentration [cP].", "*SURFVISC\n  0.0 0.5\n  1.0 1.0\n", 98},
+        {"ALKALINE", readAlkaline, "none", "", "Alkaline flooding: an alkali concentration is solved for.",
+         "*ALKALINE\n", 99},
+        {"ALSURFST", readRegionTable, "[n], then rows c multiplier", "density",
+         "Surface-tension multiplier against alkali concentration.", "*ALSURFST\n  0.0 1.0\n  1.0 0.5\n",
+         100},
     };
     return table;
 }

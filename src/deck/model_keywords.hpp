@@ -17,8 +17,12 @@ class Reader;
 // Black-oil PVT tables, surface densities and water properties.
 const KeywordTable& blackOilKeywords();
 
-// Thermal and heat-loss keywords of the black-oil, oil-water and steam models.
+// Thermal keywords of the black-oil, oil-water and steam models (thermal fluid properties).
 const KeywordTable& thermalKeywords();
+// *THERMAL, *SPECROCK and the heat-loss keywords: every model but the STARS-type one.
+const KeywordTable& energyBalanceKeywords();
+// *TRES and *TEMPVD: every model.
+const KeywordTable& reservoirTemperatureKeywords();
 
 // Region numbers above this are refused: each region is a full record, so a mistyped number would
 // otherwise allocate millions of them.

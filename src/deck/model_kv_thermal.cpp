@@ -2,7 +2,6 @@
 // when the deck ends. The keywords only collect values in deck units; units, defaults and the
 // checks between keywords are applied once, at the end of the deck.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -134,18 +133,10 @@ void completeHeatData(const std::string& deckPath, const ModelScratch& s, std::s
         failDeck(deckPath, ": component '" + c.name + "' needs *TCRIT (heat of vaporisation)");
 }
 
-// The per-component rows and the single values of the K-value thermal input.
-constexpr std::array<std::string_view, 31> kComponentRows{
-    "CMM",  "KV1",   "KV2",   "KV3",  "KV4",  "KV5",   "MOLDEN", "MASSDEN", "CP",  "CT1",   "CT2",
-    "CPT",  "AVISC", "BVISC", "AVG",  "BVG",  "TCRIT", "PCRIT",  "HVR",     "EV",  "HVAPR", "CPL1",
-    "CPL2", "CPL3",  "CPL4",  "CPL5", "CPG1", "CPG2",  "CPG3",   "CPG4",    "CPG5"};
-constexpr std::array<std::string_view, 4> kReferenceValues{"PRSR", "TEMR", "PSURF", "TSURF"};
-
+// A keyword of the K-value thermal input that this build reads (not one refused as not supported yet).
 bool isKvThermalKeyword(const std::string& name) {
-    const auto in = [&name](const auto& list) {
-        return std::find(list.begin(), list.end(), name) != list.end();
-    };
-    return name == "COMPNAME" || in(kComponentRows) || in(kReferenceValues);
+    const KeywordEntry* entry = kvThermalKeywords().find(name);
+    return entry != nullptr && entry->handler != readNotSupportedYet;
 }
 
 // One end of the temperature or pressure range a case reaches, with what sets it.
@@ -256,14 +247,70 @@ std::string gasPhaseReason(const CaseSpec& c, const std::vector<KvComponent>& co
 // Component keywords of *MODEL *KVTHERMAL; the STARS-type reader shares the property rows. Keywords
 // of the wider component vocabulary that no reader takes yet are refused as not supported yet.
 const KeywordTable& kvThermalKeywords() {
-    static const KeywordTable table = [] {
-        KeywordTable t;
-        t.emplace("COMPNAME", readComponentNames);
-        for (const std::string_view name : kComponentRows) t.emplace(name, readComponentRow);
-        for (const std::string_view name : kReferenceValues) t.emplace(name, readReferenceValue);
-        addNotSupportedYet(t, {"KVTHERMAL", "IRREV", "AW"});
-        return t;
-    }();
+    static const KeywordTable table{
+        {"COMPNAME", readComponentNames},
+        // The per-component rows.
+        {"CMM", readComponentRow, "one value per component", "molar mass",
+         "Molar masses of the K-value components [kg/mol].", "*CMM 0.018 0.5 0.016\n", 67},
+        {"KV1", readComponentRow, "one value per component", "",
+         "First coefficient of the K-value correlation of every component.", "*KV1 0 0 0\n", 68},
+        {"KV2", readComponentRow},
+        {"KV3", readComponentRow},
+        {"KV4", readComponentRow, "one value per component", "",
+         "Fourth coefficient of the K-value correlation of every component.", "*KV4 0 0 0\n", 69},
+        {"KV5", readComponentRow, "one value per component", "",
+         "Fifth coefficient of the K-value correlation of every component.", "*KV5 0 0 0\n", 70},
+        {"MOLDEN", readComponentRow, "one value per component", "molar concentration",
+         "Liquid molar densities of the components [mol/m3].", "*MOLDEN 55500 2000 0\n", 71},
+        {"MASSDEN", readComponentRow, "one value per component", "density",
+         "Liquid mass densities of the components [kg/m3].", "*MASSDEN 1000 950 0\n", 72},
+        {"CP", readComponentRow, "one value per component", "compressibility",
+         "Liquid compressibilities of the components [1/kPa].", "*CP 4.5E-7 7.0E-7 0\n", 73},
+        {"CT1", readComponentRow, "one value per component", "thermal expansion",
+         "Liquid thermal expansion coefficients of the components [1/C].", "*CT1 2.0E-4 6.0E-4 0\n", 74},
+        {"CT2", readComponentRow},
+        {"CPT", readComponentRow},
+        {"AVISC", readComponentRow, "one value per component", "viscosity",
+         "Liquid viscosity correlation coefficient A of the components [cP].", "*AVISC 0.0047 0.005 0\n", 75},
+        {"BVISC", readComponentRow, "one value per component", "temperature",
+         "Liquid viscosity correlation coefficient B of the components [K].", "*BVISC 1515 4000 0\n", 76},
+        {"AVG", readComponentRow, "one value per component", "viscosity",
+         "Gas viscosity correlation coefficient A of the components [cP].", "*AVG 1.0E-4 1.0E-4 1.0E-4\n",
+         81},
+        {"BVG", readComponentRow, "one value per component", "",
+         "Gas viscosity correlation exponent B of the components.", "*BVG 1.0 1.0 1.0\n", 82},
+        {"TCRIT", readComponentRow},
+        {"PCRIT", readComponentRow},
+        {"HVR", readComponentRow, "one value per component", "",
+         "Vaporisation enthalpy coefficient of the components.", "*HVR 4.7E3 0 0\n", 79},
+        {"EV", readComponentRow, "one value per component", "",
+         "Vaporisation enthalpy exponent of the components.", "*EV 0.38 0.38 0.38\n", 80},
+        {"HVAPR", readComponentRow},
+        {"CPL1", readComponentRow, "one value per component", "molar heat capacity",
+         "Liquid heat capacity coefficient of the components [J/(mol C)].", "*CPL1 75 500 0\n", 77},
+        {"CPL2", readComponentRow},
+        {"CPL3", readComponentRow},
+        {"CPL4", readComponentRow},
+        {"CPL5", readComponentRow},
+        {"CPG1", readComponentRow, "one value per component", "molar heat capacity",
+         "Gas heat capacity coefficient of the components [J/(mol C)].", "*CPG1 33 300 35\n", 78},
+        {"CPG2", readComponentRow},
+        {"CPG3", readComponentRow},
+        {"CPG4", readComponentRow},
+        {"CPG5", readComponentRow},
+        // The single values.
+        {"PRSR", readReferenceValue, "p", "pressure", "Reference pressure of the component properties [kPa].",
+         "*PRSR 101.325\n", 83},
+        {"TEMR", readReferenceValue, "T", "temperature",
+         "Reference temperature of the component properties [C].", "*TEMR 25.0\n", 84},
+        {"PSURF", readReferenceValue},
+        {"TSURF", readReferenceValue},
+        {"KVTHERMAL", readNotSupportedYet, "ncomp numy numx numw, after *MODEL", "",
+         "K-value thermal model: ncomp, components in the gas, in the oil and the water (1).",
+         "*MODEL *KVTHERMAL 3 3 2 1\n", 66, true},
+        {"IRREV", readNotSupportedYet, "", "", "", "", 0, true},
+        {"AW", readNotSupportedYet, "", "", "", "", 0, true},
+    };
     return table;
 }
 

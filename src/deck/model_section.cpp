@@ -1,7 +1,6 @@
 // The component-section (*MODEL) reader: the model kind, and the routing of every other keyword to
 // its family (K-value thermal, STARS-type, MEOR, geochemistry, or the general families).
 #include <initializer_list>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,19 +101,6 @@ const KeywordTable& modelKindKeywords() {
 
 // ---- Routing ------------------------------------------------------------------------------------
 
-// Keywords that a K-value thermal deck still reads through the general families.
-bool kvThermalKeepsGeneral(const std::string& name) {
-    static const std::set<std::string_view> names{"MODEL",  "HLOSSPROP", "HLOSST",   "HLOSSTDIFF",
-                                                  "TEMPVD", "THERMAL",   "SPECROCK", "TRES"};
-    return names.count(name) != 0;
-}
-
-// Keywords that a STARS-type deck still reads through the general families.
-bool starsKeepsGeneral(const std::string& name) {
-    static const std::set<std::string_view> names{"MODEL", "TEMPVD", "TRES"};
-    return names.count(name) != 0;
-}
-
 // A family whose reader is not part of this build: every keyword of it is refused as not supported yet.
 KeywordTable pendingFamily(std::initializer_list<std::string_view> names) {
     KeywordTable table;
@@ -127,7 +113,7 @@ const KeywordTable& geochemKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t = geochemModelKeywords();
         // *PLYSALT is the polymer's salinity input, read alike through either route.
-        t.emplace("PLYSALT", chemicalFloodKeywords().at("PLYSALT"));
+        t.emplace(*chemicalFloodKeywords().find("PLYSALT"));
         return t;
     }();
     return table;
@@ -150,34 +136,84 @@ const KeywordTable& componentKeywordsElsewhere() {
     static const KeywordTable table = [] {
         KeywordTable t;
         for (const KeywordTable* family : {&kvThermalKeywords(), &starsChemKeywords()})
-            for (const auto& entry : *family) t.emplace(entry.first, readComponentKeywordElsewhere);
+            for (const KeywordEntry& entry : *family) t.emplace(entry.name, readComponentKeywordElsewhere);
         return t;
     }();
     return table;
 }
 
-// The families offered every other keyword, in order.
-const std::vector<const KeywordTable*>& generalFamilies() {
-    static const std::vector<const KeywordTable*> families{
-        &modelKindKeywords(),          &blackOilKeywords(), &equationOfStateKeywords(),
-        &pendingCompositionKeywords(), &thermalKeywords(),  &chemicalFloodKeywords(),
-        &componentKeywordsElsewhere()};
-    return families;
-}
+// The model kinds a family serves.
+enum class Serves {
+    EveryModel,
+    AllButStars,    // every model but the STARS-type one
+    GeneralModels,  // every model but the K-value thermal and STARS-type ones
+    Compositional,  // the equation-of-state models
+    KvThermal,
+    StarsChem,
+};
 
-bool dispatchGeneral(Reader& r, const std::string& name) {
-    for (const KeywordTable* family : generalFamilies())
-        if (dispatchKeyword(*family, r, name)) return true;
+bool serves(Serves s, std::int32_t kind) {
+    const bool kv = kind == kModelKvThermal, stars = kind == kModelStarsChem;
+    switch (s) {
+        case Serves::EveryModel:
+            return true;
+        case Serves::AllButStars:
+            return !stars;
+        case Serves::GeneralModels:
+            return !kv && !stars;
+        case Serves::Compositional:
+            return kind == kModelCompositional;
+        case Serves::KvThermal:
+            return kv;
+        case Serves::StarsChem:
+            return stars;
+    }
     return false;
 }
+
+bool readKvThermalRest(Reader& r, const std::string& name) {
+    return r.readKvThermalKeyword(name);
+}
+
+struct ModelFamily {
+    const KeywordTable& (*table)();
+    Serves serves;
+    // The family owns every name that starts with this and refuses the ones it lacks ("" for none).
+    std::string_view prefix = "";
+    // Reads every name that the families before it leave, its table's and the others, which it
+    // refuses (null: the family reads only its table's names).
+    bool (*readRest)(Reader& r, const std::string& name) = nullptr;
+    // Part of the section's tables (the K-value thermal and STARS-type tables are component tables).
+    bool sectionTable = true;
+};
+
+// The component section's families; a keyword goes to the first family that serves the deck's model
+// and has it.
+const ModelFamily kModelFamilies[] = {
+    {modelKindKeywords, Serves::EveryModel},
+    {reservoirTemperatureKeywords, Serves::EveryModel},
+    {energyBalanceKeywords, Serves::AllButStars},
+    {kvThermalKeywords, Serves::KvThermal, "", readKvThermalRest, false},
+    {starsComponentKeywords, Serves::StarsChem, "", nullptr, false},
+    // *SG is component data only while the deck is an equation-of-state deck.
+    {eosOnlyKeywords, Serves::Compositional, "", nullptr, false},
+    {meorKeywords, Serves::GeneralModels, "MEOR"},
+    {geochemKeywords, Serves::GeneralModels},
+    {blackOilKeywords, Serves::GeneralModels},
+    {equationOfStateKeywords, Serves::GeneralModels},
+    {pendingCompositionKeywords, Serves::GeneralModels},
+    {thermalKeywords, Serves::GeneralModels},
+    {chemicalFloodKeywords, Serves::GeneralModels},
+    {componentKeywordsElsewhere, Serves::GeneralModels},
+};
 
 }  // namespace
 
 const std::vector<const KeywordTable*>& modelTables() {
     static const std::vector<const KeywordTable*> tables = [] {
-        std::vector<const KeywordTable*> t = generalFamilies();
-        t.push_back(&meorKeywords());
-        t.push_back(&geochemKeywords());
+        std::vector<const KeywordTable*> t;
+        for (const ModelFamily& family : kModelFamilies)
+            if (family.sectionTable) t.push_back(&family.table());
         return t;
     }();
     return tables;
@@ -185,24 +221,17 @@ const std::vector<const KeywordTable*>& modelTables() {
 
 void Reader::readModelKeyword(const std::string& name) {
     const std::int32_t kind = caseSpec.fluid.modelKind;
-    bool read = false;
-    if (kind == kModelKvThermal && !kvThermalKeepsGeneral(name)) {
-        read = readKvThermalKeyword(name);
-    } else if (kind == kModelStarsChem && !starsKeepsGeneral(name)) {
-        read = readStarsChemKeyword(name);
-    } else if (eosOnlyKeywords().count(name) != 0) {
-        // *SG is component data only while the deck is an equation-of-state deck.
-        read = kind == kModelCompositional && dispatchKeyword(eosOnlyKeywords(), *this, name);
-    } else if (name.starts_with("MEOR")) {
-        // Every *MEOR... name belongs to the microbial family.
-        read = dispatchKeyword(meorKeywords(), *this, name);
-        if (!read) failAt(*this, keywordIndex(*this), "keyword *" + name + " is not supported");
-    } else if (name.starts_with("GC") || name == "GEOCHEM" || name == "PLYSALT") {
-        read = dispatchKeyword(geochemKeywords(), *this, name);
-    } else {
-        read = dispatchGeneral(*this, name);
+    for (const ModelFamily& family : kModelFamilies) {
+        if (!serves(family.serves, kind)) continue;
+        if (family.readRest != nullptr) {
+            if (!family.readRest(*this, name)) keywordNotRead = true;
+            return;
+        }
+        if (dispatchKeyword(family.table(), *this, name)) return;
+        if (!family.prefix.empty() && name.starts_with(family.prefix))
+            failAt(*this, keywordIndex(*this), "keyword *" + name + " is not supported");
     }
-    if (!read) keywordNotRead = true;
+    keywordNotRead = true;
 }
 
 }  // namespace zan::deckread

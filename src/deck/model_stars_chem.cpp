@@ -313,8 +313,4 @@ const KeywordTable& starsComponentKeywords() {
     return table;
 }
 
-bool Reader::readStarsChemKeyword(const std::string& name) {
-    return dispatchKeyword(starsComponentKeywords(), *this, name);
-}
-
 }  // namespace zan::deckread

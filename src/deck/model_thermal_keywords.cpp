@@ -264,16 +264,60 @@ void readTemperatureDepthTable(Reader& r, const std::string& /*name*/) {
 
 }  // namespace
 
+// Thermal keywords of the black-oil, oil-water and steam models.
 const KeywordTable& thermalKeywords() {
     static const KeywordTable table{
-        {"THERMAL", readThermalSwitch},      {"SPECHEAT", readSpecificHeats},
-        {"SPECROCK", readRockHeat},          {"WATDENT", readDensityExpansion},
-        {"OILDENT", readDensityExpansion},   {"GASDENT", readDensityExpansion},
-        {"WATVISCT", readViscosityTable},    {"OILVISCT", readViscosityTable},
-        {"GASVISCT", readViscosityTable},    {"WATDENS", readWaterDensityModel},
-        {"STEAMVISC", readSteamViscosity},   {"HLOSSPROP", readHeatLossProperties},
-        {"HLOSST", readHeatLossTemperature}, {"HLOSSTDIFF", readHeatLossTemperatureDifference},
-        {"TRES", readReservoirTemperature},  {"TEMPVD", readTemperatureDepthTable}};
+        {"SPECHEAT", readSpecificHeats, "[n], then rows T cv_oil cv_water cv_gas", "",
+         "Specific heats against temperature: rows T, cv_oil, cv_water, cv_gas.",
+         "*SPECHEAT\n  60.0 0.5 1.0 0.25\n  600.0 0.6 1.1 0.3\n", 59},
+        {"WATDENT", readDensityExpansion, "T_ref c1 c2", "",
+         "Thermal expansion of the water density: reference temperature (absolute), c1, c2.",
+         "*WATDENT 520.0 3.0E-4 0.0\n", 61},
+        {"OILDENT", readDensityExpansion, "T_ref c1 c2", "",
+         "Thermal expansion of the oil density: reference temperature (absolute), c1, c2.",
+         "*OILDENT 520.0 4.0E-4 0.0\n", 62},
+        {"GASDENT", readDensityExpansion},
+        {"WATVISCT", readViscosityTable, "[n], then rows T viscosity", "",
+         "Water viscosity against temperature table: T, viscosity [cP].",
+         "*WATVISCT\n  100.0 0.7\n  500.0 0.1\n", 64},
+        {"OILVISCT", readViscosityTable, "[n], then rows T viscosity", "",
+         "Oil viscosity against temperature table: T, viscosity [cP].",
+         "*OILVISCT\n  100.0 1000.0\n  500.0 5.0\n", 63},
+        {"GASVISCT", readViscosityTable},
+        {"WATDENS", readWaterDensityModel},
+        {"STEAMVISC", readSteamViscosity},
+    };
+    return table;
+}
+
+// The energy equation, the rock's heat capacity and the heat loss: read alike by the K-value thermal
+// model.
+const KeywordTable& energyBalanceKeywords() {
+    static const KeywordTable table{
+        {"THERMAL", readThermalSwitch, "none", "", "Solve the energy equation (temperature as an unknown).",
+         "*THERMAL\n", 58},
+        {"SPECROCK", readRockHeat, "[n], then rows T cv_rock", "",
+         "Rock heat capacity table: temperature and volumetric heat capacity.",
+         "*SPECROCK\n  60.0 35.0\n  600.0 40.0\n", 60},
+        {"HLOSSPROP", readHeatLossProperties, "*OVERBUR | *UNDERBUR heat-capacity conductivity, repeated", "",
+         "Heat loss to the over- and underburden: *OVERBUR / *UNDERBUR heat capacity and conductivity.",
+         "*HLOSSPROP *OVERBUR 35.0 24.0 *UNDERBUR 35.0 24.0\n", 33},
+        {"HLOSST", readHeatLossTemperature, "T", "temperature",
+         "Far-field temperature of the heat-loss model [F | C].", "*HLOSST 100.0\n", 34},
+        {"HLOSSTDIFF", readHeatLossTemperatureDifference},
+    };
+    return table;
+}
+
+// The reservoir temperature of every model.
+const KeywordTable& reservoirTemperatureKeywords() {
+    static const KeywordTable table{
+        {"TRES", readReservoirTemperature, "T", "temperature",
+         "Reservoir temperature of an isothermal case [F | C].", "*TRES 160.0\n", 52},
+        {"TEMPVD", readTemperatureDepthTable, "rows depth T", "",
+         "Initial temperature against depth table: depth, temperature.",
+         "*TEMPVD\n  8000.0 150.0\n  9000.0 170.0\n", 131},
+    };
     return table;
 }
 

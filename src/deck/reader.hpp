@@ -81,10 +81,9 @@ class Reader {
     void readNumericalKeyword(const std::string& name);
     void readRunKeyword(const std::string& name);
     void readGeomechKeyword(const std::string& name);
-    // Component-section readers of the K-value thermal and STARS-type models; false when `name` is
-    // not one of their keywords.
+    // Component-section reader of the K-value thermal model: fails on a keyword that is not one of
+    // its own.
     bool readKvThermalKeyword(const std::string& name);
-    bool readStarsChemKeyword(const std::string& name);
     // End-of-deck completions of the K-value thermal and STARS-type models.
     void finishKvThermal(const std::string& deckPath);
     void buildStarsMechanisms(const std::string& deckPath);

@@ -390,19 +390,32 @@ void readSigma(Reader& r, const std::string& /*name*/) {
 const KeywordTable& rockFluidKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t{
-            {"SIGMA", readSigma},         {"RPT", readRockType},          {"SWT", readSaturationTable},
-            {"SLT", readSaturationTable}, {"SGT", readSaturationTable},   {"KRTEMP", readKrTemp},
-            {"KROIL", readKrOil},         {"HYSTERESIS", readHysteresis}, {"JFUNC", readJFunction},
-            {"IMBTYPE", readRegionArray}, {"RTYPE", readRegionArray},     {"SURFNUM", readRegionArray},
+            {"SIGMA", readSigma},
+            {"RPT", readRockType, "[n] [words]", "",
+             "Starts the tables of one rock type (relative-permeability region).", "*RPT 1\n", 112},
+            {"SWT", readSaturationTable, "[*SMOOTHEND ...], then rows Sw krw krow [Pcow]", "",
+             "Water-oil table: Sw, krw, krow, Pcow.", "*SWT\n  0.2 0.0 1.0 0.0\n  0.8 0.6 0.0 0.0\n", 113},
+            {"SLT", readSaturationTable, "[*SMOOTHEND ...], then rows Sl krg krog [Pcog]", "",
+             "Liquid-gas table: Sl, krg, krog, Pcog.", "*SLT\n  0.3 0.8 0.0 0.0\n  1.0 0.0 1.0 0.0\n", 114},
+            {"SGT", readSaturationTable, "[*SMOOTHEND ...], then rows Sg krg krog [Pcog]", "",
+             "Gas-oil table: Sg, krg, krog, Pcog.", "*SGT\n  0.0 0.0 1.0 0.0\n  0.7 0.8 0.0 0.0\n", 115},
+            {"KRTEMP", readKrTemp},
+            {"KROIL", readKrOil, "*STONE1 | *STONE2 | *ECLDEFAULT", "",
+             "Three-phase oil relative permeability: *STONE1, *STONE2 or *ECLDEFAULT.", "*KROIL *STONE2\n",
+             116},
+            {"HYSTERESIS", readHysteresis},
+            {"JFUNC", readJFunction},
+            {"IMBTYPE", readRegionArray},
+            {"RTYPE", readRegionArray},
+            {"SURFNUM", readRegionArray},
         };
         for (const char* name : kEndPointNames) t.emplace(name, readDrainageEndPoint);
         for (const char* name : kImbibitionNames) t.emplace(name, readImbibitionEndPoint);
         // Surfactant and alkaline capillary desaturation and adsorption.
-        for (const auto& [name, handler] : rockFluidFloodKeywords()) t.emplace(name, handler);
-        // The STARS-type interpolation and adsorption input.
-        addNotSupportedYet(t, {"INTCOMP", "IFTTABLE", "INTLOG", "INTLIN", "KRINTRP", "KRINTERP", "DTRAPW",
-                               "DTRAPN",  "WCRV",     "OCRV",   "GCRV",   "ADSCOMP", "ADSTABLE", "ADSLANG",
-                               "ADSROCK", "ADMAXT",   "ADRT",   "PORFT",  "RRFT",    "ADSPHBLK", "ADSTYPE"});
+        for (const KeywordEntry& entry : rockFluidFloodKeywords()) t.emplace(entry);
+        // The STARS-type interpolation and adsorption input, read in STARS-type decks only: refused
+        // in the others as not supported yet.
+        for (const KeywordEntry& entry : starsRockFluidKeywords()) t.emplace(entry.name, readNotSupportedYet);
         return t;
     }();
     return table;

@@ -162,9 +162,25 @@ void readWettability(Reader& r, const std::string& /*name*/) {
 const KeywordTable& rockFluidFloodKeywords() {
     using namespace floodrock;
     static const KeywordTable table{
-        {"SURFCAPD", readRockTable},   {"SURFADS", readRockTable},  {"ALKADS", readRockTable},
-        {"ALSURFAD", readRockTable},   {"ALPOLADS", readRockTable}, {"SURFROCK", readSurfactantRock},
-        {"ALKROCK", readAlkalineRock}, {"ADSORP", readAdsorption},  {"GCWETTAB", readWettability},
+        {"SURFCAPD", readRockTable, "rows log10(Nc) value", "",
+         "Residual saturations against capillary number for surfactant floods.",
+         "*SURFCAPD\n  -7.0 0.0\n  -3.0 1.0\n", 117},
+        {"SURFADS", readRockTable, "rows c adsorbed", "",
+         "Surfactant adsorption table: concentration, adsorbed mass per rock mass.",
+         "*SURFADS\n  0.0 0.0\n  1.0 1.0E-4\n", 118},
+        {"ALKADS", readRockTable, "rows c adsorbed", "",
+         "Alkali adsorption table: concentration, adsorbed mass per rock mass.",
+         "*ALKADS\n  0.0 0.0\n  1.0 1.0E-4\n", 120},
+        {"ALSURFAD", readRockTable},
+        {"ALPOLADS", readRockTable},
+        {"SURFROCK", readSurfactantRock, "adsorption-index rock-density", "",
+         "Surfactant rock data: adsorption index and rock density.", "*SURFROCK 1 2650.0\n", 119},
+        {"ALKROCK", readAlkalineRock, "adsorption-index", "", "Alkali rock data: adsorption index.",
+         "*ALKROCK 1\n", 121},
+        {"ADSORP", readAdsorption},
+        {"GCWETTAB", readWettability, "*MIE species region | *DLE region [*IRREV], then rows sigma omega", "",
+         "Wettability alteration of low-salinity floods: driver and interpolation rows.",
+         "*GCWETTAB *DLE 2\n  0.0 0.0\n  1.0 1.0\n", 122},
     };
     return table;
 }

@@ -226,11 +226,16 @@ std::vector<std::string> readQuotedNames(Reader& reader) {
 }
 
 void addConstraintKeywords(KeywordTable& table) {
-    table.emplace("OPERATE", readOperate);
+    table.emplace({"OPERATE", readOperate, "[*MAX | *MIN] type value [*CONT [*REPEAT] | *SHUTIN | *STOP]", "",
+                   "Constraint: *MAX|*MIN *STO|*STW|*STG|*STL|*BHP|*BHF|*MASS value.",
+                   "*OPERATE *MAX *STW 1000.0\n", 153});
     table.emplace("TARGET", readTarget);
-    table.emplace("ALTER", readAlter);
+    table.emplace({"ALTER", readAlter, "'well' ..., then one value per well", "",
+                   "New value of the first constraint of the named wells.", "*ALTER 'P1'\n  500.0\n", 158});
     table.emplace("MONITOR", readMonitor);
-    table.emplace("BHPDEPTH", readBhpDepth);
+    table.emplace({"BHPDEPTH", readBhpDepth, "'well' ... depth", "length",
+                   "Reference depth of the bottom-hole pressure of a well [ft | m].",
+                   "*BHPDEPTH 'P1' 8400.0\n", 159});
 }
 
 const KeywordTable& runControlKeywords() {

@@ -317,8 +317,12 @@ void readClumpSetting(Reader& r, const std::string&) {
 }  // namespace
 
 void addPerforationKeywords(KeywordTable& table) {
-    table.emplace("GEOMETRY", readGeometry);
-    table.emplace("PERF", readPerf);
+    table.emplace({"GEOMETRY", readGeometry, "*I | *J | *K rw geofac wfrac skin", "",
+                   "Well geometry for *PERF *GEO: direction, radius, geometric factor, fraction, skin.",
+                   "*GEOMETRY *K 0.25 0.37 1.0 0.0\n", 154});
+    table.emplace(
+        {"PERF", readPerf, "[*GEO | *GEOA | *WI | *KH | *KHA | *TUBE-END] 'well', then rows i j k [ff]", "",
+         "Perforations: *PERF *GEO|*WI 'well' then rows i j k ff.", "*PERF *GEO 'P1'\n  1 1 1 1.0\n", 155});
     table.emplace("PERFV", readPerf);
     table.emplace("LAYERXYZ", readLayerXyz);
     table.emplace("LAYERCLUMP", readLayerClump);

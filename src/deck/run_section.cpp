@@ -128,11 +128,14 @@ void readCrossflowModel(Reader& reader, const std::string& /*name*/) {
 
 const KeywordTable& wellKeywords() {
     static const KeywordTable table = {
-        {"WELL", &readWell},
-        {"PRODUCER", &readWellType},
-        {"INJECTOR", &readWellType},
-        {"SHUTIN", &readWellState},
-        {"OPEN", &readWellState},
+        {"WELL", &readWell, "[n] 'name' [*VERT i j] [*FRAC f] [*ATTACHTO 'group']", "",
+         "Defines a well: *WELL 'name'.", "*WELL 'P1'\n", 149},
+        {"PRODUCER", &readWellType, "[options] 'well' ...", "", "Makes the named wells producers.",
+         "*PRODUCER 'P1'\n*OPERATE *MIN *BHP 1000.0\n", 150},
+        {"INJECTOR", &readWellType, "[options] 'well' ...", "", "Makes the named wells injectors.",
+         "*INJECTOR 'I1'\n*INCOMP *WATER\n*OPERATE *MAX *STW 500.0\n", 151},
+        {"SHUTIN", &readWellState, "'well' ...", "", "Shuts the named wells.", "*SHUTIN 'P1'\n", 156},
+        {"OPEN", &readWellState, "'well' ...", "", "Opens the named wells again.", "*OPEN 'P1'\n", 157},
         {"CYCLPROD", &readCyclicProducer},
         {"XFLOW-MODEL", &readCrossflowModel},
     };

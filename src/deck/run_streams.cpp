@@ -139,15 +139,25 @@ void readGcinjsol(Reader& r, const std::string&) {
 }  // namespace
 
 void addStreamKeywords(KeywordTable& table) {
-    table.emplace("INCOMP", readIncomp);
-    table.emplace("TINJW", readTinjw);
-    table.emplace("QUAL", readQual);
-    table.emplace("INJMOB", readInjmob);
-    table.emplace("WPOLYMER", readConcentration);
-    table.emplace("WSURFACT", readConcentration);
-    table.emplace("WALKALIN", readConcentration);
+    table.emplace({"INCOMP", readIncomp, "*WATER | *GAS | *OIL | *SOLVENT [fractions]", "",
+                   "Injected fluid of the current injector: *WATER, *GAS, *OIL, *SOLVENT.",
+                   "*INCOMP *WATER\n", 152});
+    table.emplace({"TINJW", readTinjw, "T", "temperature", "Temperature of the injected fluid [F | C].",
+                   "*TINJW 450.0\n", 160});
+    table.emplace({"QUAL", readQual, "quality", "", "Steam quality of the injected water (0 to 1).",
+                   "*QUAL 0.7\n", 161});
+    table.emplace({"INJMOB", readInjmob, "*TOTAL | *FLUID", "",
+                   "Mobility of injector connections: *TOTAL (cell total mobility) or *FLUID.",
+                   "*INJMOB *TOTAL\n", 162});
+    table.emplace({"WPOLYMER", readConcentration, "'well' ... c", "density",
+                   "Polymer concentration of the water injected by a well.", "*WPOLYMER 'I1' 1.0\n", 163});
+    table.emplace({"WSURFACT", readConcentration, "'well' ... c", "density",
+                   "Surfactant concentration of the water injected by a well.", "*WSURFACT 'I1' 0.5\n", 164});
+    table.emplace({"WALKALIN", readConcentration, "'well' ... c", "density",
+                   "Alkali concentration of the water injected by a well.", "*WALKALIN 'I1' 0.5\n", 165});
     table.emplace("WMEOR", readWmeor);
-    table.emplace("GCINJSOL", readGcinjsol);
+    table.emplace({"GCINJSOL", readGcinjsol, "'well' ... 'solution', on the keyword's line", "",
+                   "Named solution injected by the listed wells.", "*GCINJSOL 'I1' 'SEAWATER'\n", 166});
 }
 
 }  // namespace zan::deckread

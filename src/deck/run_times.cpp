@@ -155,9 +155,10 @@ void readDissolutionLimit(Reader& reader, const std::string& name) {
 
 const KeywordTable& runTimeKeywords() {
     static const KeywordTable table = {
-        {"DATE", &readDate},
-        {"TIME", &readTime},
-        {"DTWELL", &readStepHint},
+        {"DATE", &readDate, "year month day", "", "Report date: year month day.", "*DATE 2025 2 1\n", 146},
+        {"TIME", &readTime, "t", "time", "Report time [days from the start].", "*TIME 30.0\n", 147},
+        {"DTWELL", &readStepHint, "dt", "time", "First time step after a well change [days].",
+         "*DTWELL 0.1\n", 148},
         {"DRSDT", &readDissolutionLimit},
         {"DRVDT", &readDissolutionLimit},
     };

@@ -49,6 +49,8 @@ void addNotSupportedYet(KeywordTable& table, std::initializer_list<std::string_v
 
 // The tables of each section, defined by the section's own reader.
 const KeywordTable& gridKeywords();
+// The grid kinds that *GRID reads after it (*CART, *RADIAL ...): words, not keywords of their own.
+const KeywordTable& gridKindWords();
 const std::vector<const KeywordTable*>& modelTables();
 const KeywordTable& rockFluidKeywords();
 const KeywordTable& initialKeywords();

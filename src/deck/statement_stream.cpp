@@ -83,19 +83,7 @@ const std::set<std::string>& lineStartKeywords() {
 }
 
 const std::set<std::string>& statementKeywords() {
-    static const std::set<std::string> s = [] {
-        std::set<std::string> k = sectionDataKeywords();
-        for (const char* name :
-             {"RESULTS", "TITLE1",    "TITLE2",  "TITLE3",    "CASEID",   "INUNIT",    "OUTUNIT",
-              "WPRN",    "OUTPRN",    "WSRF",    "OUTSRF",    "WRST",     "REWIND",    "DIARY",
-              "XWEL",    "ZWEL",      "XOFFSET", "YOFFSET",   "ROTATION", "CHECKONLY", "GRID",
-              "MODEL",   "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN",      "STOP"})
-            k.insert(name);
-        // Words that are options of the keyword before them.
-        for (const char* name : {"KVTHERMAL", "IRREV", "AW"}) k.erase(name);
-        return k;
-    }();
-    return s;
+    return standaloneKeywords();
 }
 
 bool startsStatement(const std::vector<Token>& tokens, std::size_t i) {

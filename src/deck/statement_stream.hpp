@@ -65,8 +65,8 @@ struct StreamOptions {
 StatementStream readStatementStream(const std::string& label, const std::string* text,
                                     const StreamOptions& options = {});
 
-// Keywords that start a statement wherever they stand: every section's data keywords and the
-// keywords the reader's own loop takes.
+// Keywords that start a statement wherever they stand: the keywords that stand on their own in a
+// deck (every section's data keywords and the keywords the reader's own loop takes; no option word).
 const std::set<std::string>& statementKeywords();
 // Keywords that start a statement only at the start of a line (elsewhere they are values).
 const std::set<std::string>& lineStartKeywords();

@@ -46,7 +46,7 @@ KeywordHandler handlerOf(Section section, const std::string& name) {
         tables.push_back(&zan::deckread::starsChemKeywords());
     }
     for (const auto* table : tables)
-        if (const auto it = table->find(name); it != table->end()) return it->second;
+        if (const zan::deckread::KeywordEntry* entry = table->find(name)) return entry->handler;
     return nullptr;
 }
 
@@ -212,4 +212,33 @@ TEST(KeywordRows, ItemsAndDimensionsAreGiven) {
         EXPECT_STRNE(row.items, "");
         EXPECT_EQ(dimensions.count(row.dimension), 1u) << row.dimension;
     }
+}
+
+// The described rows are the tables' described entries, each at the place its entry gives: the
+// section keywords, the titles and units, then the sections' rows, *STOP last of them. A row's texts
+// are its entry's own.
+TEST(KeywordRows, DescribedRowsStandAtTheirEntriesPlaces) {
+    std::vector<const zan::deckread::KeywordEntry*> entries;
+    for (const Section s : zan::deckread::kDataSections)
+        for (const auto* table : zan::deckread::sectionTables(s))
+            for (const auto& entry : *table) entries.push_back(&entry);
+    for (const auto* table : zan::deckread::componentTables())
+        for (const auto& entry : *table) entries.push_back(&entry);
+    for (const auto& entry : zan::deckread::gridKindWords()) entries.push_back(&entry);
+    for (const auto& keyword : zan::deckread::loopKeywordTable()) entries.push_back(&keyword.row);
+    for (std::size_t i = 0; i < zan::deckread::describedKeywordCount(); ++i) {
+        const KeywordRow& row = keywordRows()[i];
+        SCOPED_TRACE(row.name);
+        const zan::deckread::KeywordEntry* own = nullptr;
+        for (const auto* entry : entries)
+            if (entry->name == row.name && entry->help == row.help) own = entry;
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->place, static_cast<int>(i) + 1);
+        EXPECT_EQ(own->example, row.example);
+    }
+    const std::vector<std::string> first{"GRID",      "MODEL", "ROCKFLUID", "INITIAL",
+                                         "NUMERICAL", "RUN",   "TITLE1",    "INUNIT"};
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(std::string(keywordRows()[i].name), first[i]);
+    EXPECT_EQ(std::string(keywordRows()[zan::deckread::describedKeywordCount() - 1].name), "STOP");
+    EXPECT_EQ(std::string(keywordRows()[16].name), "PERMI");
 }

@@ -12,6 +12,7 @@
 
 #include "deck/reader_fixture.hpp"
 #include "deck/section_tables.hpp"
+#include "deck/statement_stream.hpp"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(KeywordSets, EveryReadKeywordIsKnown) {
         EXPECT_EQ(knownKeywords().count(name), 1u) << name;
     for (const zan::deckread::KeywordTable* table : zan::deckread::componentTables())
         for (const auto& row : *table)
-            EXPECT_EQ(knownKeywords().count(std::string(row.first)), 1u) << row.first;
+            EXPECT_EQ(knownKeywords().count(std::string(row.name)), 1u) << row.name;
 }
 
 // A keyword written without its asterisk is read as the keyword, alike for the geochemistry and
@@ -103,6 +104,24 @@ TEST(KeywordSets, NamesAreUpperCaseDeckNames) {
     }
 }
 
+// The keywords that stand on their own (the statement stream's) are the handler tables' and the
+// loop's: the output controls and *GEOMECH among them, never *INCLUDE, an option word or a word that
+// is also another keyword's option.
+TEST(KeywordSets, StandaloneKeywordsAreTheTablesAndTheLoops) {
+    const std::set<std::string>& standalone = zan::deckread::standaloneKeywords();
+    for (const std::string& name : standalone) EXPECT_EQ(knownKeywords().count(name), 1u) << name;
+    for (const char* name : {"GEOMECH", "XDR", "SRFORMAT", "RESULTS", "TITLE1", "STOP", "XOFFSET",
+                             "CHECKONLY", "GMBIOT", "SWT", "KV1", "ADSCOMP", "ISOTHERMAL"})
+        EXPECT_EQ(standalone.count(name), 1u) << name;
+    for (const char* name :
+         {"INCLUDE", "KVTHERMAL", "IRREV", "AW", "CON", "RADIAL", "MAX", "AXES-DIRECTIONS"})
+        EXPECT_EQ(standalone.count(name), 0u) << name;
+    for (const std::string& name : sectionDataKeywords())
+        if (name != "KVTHERMAL" && name != "IRREV" && name != "AW")
+            EXPECT_EQ(standalone.count(name), 1u) << name;
+    EXPECT_EQ(&zan::deckread::statementKeywords(), &standalone);
+}
+
 TEST(KeywordSets, MembershipIsExact) {
     struct Case {
         const char* name;
@@ -140,7 +159,7 @@ using zan::deckread::Section;
 std::set<std::string> namesReadIn(Section section) {
     std::set<std::string> names;
     for (const zan::deckread::KeywordTable* table : zan::deckread::sectionTables(section))
-        for (const auto& row : *table) names.emplace(row.first);
+        for (const auto& row : *table) names.emplace(row.name);
     if (section == zan::deckread::kGridSection)
         for (const char* name : {"HLOSSPROP", "HLOSST", "HLOSSTDIFF"}) names.emplace(name);
     return names;

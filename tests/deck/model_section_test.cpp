@@ -490,3 +490,57 @@ TEST(ModelSection, WholeDeckKeepsFluidInTheCaseRecord) {
 }
 
 }  // namespace model_section_test
+
+namespace {
+
+// Hands every keyword of `text` to the component section as the section loop does; the message of
+// the first failure, or "no error".
+std::string modelMessage(const std::string& text) {
+    return zan::testing::deckErrorOf([&] {
+        auto r = zan::testing::readerFor(text, 1, 1, 1);
+        zan::testing::feedSection(*r, zan::deckread::kModelSection);
+    });
+}
+
+std::string notRead(const std::string& name) {
+    return "case.dat:2: keyword *" + name +
+           " is not read in the component properties (*MODEL) section: move it to its own section";
+}
+
+}  // namespace
+
+// A keyword of the component section goes to the family that serves the deck's model: the K-value
+// thermal deck keeps the energy-balance and temperature keywords, the STARS-type deck only the
+// temperature ones, *SG is component data of equation-of-state decks only, and every *MEOR... name
+// belongs to the microbial family.
+TEST(ModelFamilies, EachModelReadsThroughTheFamiliesThatServeIt) {
+    const std::string kv = "*MODEL *KVTHERMAL 2 2 1 1\n", stars = "*MODEL *STARSCHEM 3 3 2 1\n";
+    const struct {
+        std::string deck, message;
+    } cases[] = {
+        {kv + "*THERMAL", "no error"},
+        {kv + "*SPECROCK\n 60.0 35.0", "no error"},
+        {kv + "*HLOSST 100.0", "no error"},
+        {kv + "*TRES 150.0", "no error"},
+        {kv + "*SPECHEAT", "case.dat:2: keyword *SPECHEAT is not supported with *MODEL *KVTHERMAL"},
+        {kv + "*PVTO", "case.dat:2: keyword *PVTO is not supported with *MODEL *KVTHERMAL"},
+        {kv + "*KVTHERMAL", "case.dat:2: keyword *KVTHERMAL is not supported with *MODEL *KVTHERMAL"},
+        {kv + "*MEORX 1", "case.dat:2: keyword *MEORX is not supported with *MODEL *KVTHERMAL"},
+        {stars + "*TRES 150.0", "no error"},
+        {stars + "*HLOSST 100.0", notRead("HLOSST")},
+        {stars + "*THERMAL", notRead("THERMAL")},
+        {stars + "*MEORX 1", "case.dat:2: keyword *MEORX is not supported in this section"},
+        {stars + "*PVTO", notRead("PVTO")},
+        {"*MODEL *BLACKOIL\n*SG 0.7", notRead("SG")},
+        {"*MODEL *PR\n*NC 1\n*SG 0.7", "no error"},
+        {"*MODEL *BLACKOIL\n*MEORX 1", "case.dat:2: keyword *MEORX is not supported"},
+        {"*MODEL *BLACKOIL\n*GCFOO 1", "case.dat:2: keyword *GCFOO is not supported in this section"},
+        {"*MODEL *BLACKOIL\n*TRES 150.0\n*HLOSST 100.0", "no error"},
+        {"*MODEL *BLACKOIL\n*KVTHERMAL",
+         "case.dat:2: keyword *KVTHERMAL is read only after *MODEL *KVTHERMAL or *MODEL *STARSCHEM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.deck);
+        EXPECT_EQ(modelMessage(c.deck), c.message);
+    }
+}

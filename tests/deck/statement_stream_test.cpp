@@ -86,6 +86,25 @@ TEST(StatementStream, LineStartKeywordsAndSections) {
     EXPECT_EQ(values(s.statements[8]).back(), "*SHUTIN");
 }
 
+// Every keyword that stands on its own starts a statement, so none is read as a value of the one
+// before it: *XDR and *SRFORMAT among the output controls, *GEOMECH after a rock-fluid table. The
+// words that are options of other keywords too stay values.
+TEST(StatementStream, EveryStandaloneKeywordStartsAStatement) {
+    const StatementStream s = stream(
+        "*RESULTS *SIMULATOR *STARS\n*XDR *ON\n*SRFORMAT *SR3\n*GRID *CART 1 1 1\n*MODEL *KVTHERMAL 2 2 1 1\n"
+        "*ROCKFLUID\n*SWT\n 0.2 0.0 1.0 0.0\n 1.0 1.0 0.0 0.0\n*GEOMECH\n*GMBIOT *CON 1\n"
+        "*MEORADS 1 2 3 *IRREV\n*RUN\n");
+    EXPECT_EQ(keywords(s), (Strings{"RESULTS", "XDR", "SRFORMAT", "GRID", "MODEL", "ROCKFLUID", "SWT",
+                                    "GEOMECH", "GMBIOT", "MEORADS", "RUN"}));
+    EXPECT_EQ(values(s.statements[1]), (Strings{"*ON"}));
+    EXPECT_EQ(values(s.statements[4]), (Strings{"*KVTHERMAL", "2", "2", "1", "1"}));
+    EXPECT_EQ(values(s.statements[6]), (Strings{"0.2", "0.0", "1.0", "0.0", "1.0", "1.0", "0.0", "0.0"}));
+    EXPECT_EQ(values(s.statements[9]).back(), "*IRREV");
+    // The designer's sections stay those of the six data sections it maps.
+    EXPECT_EQ(s.statements[7].section, zan::deckread::kRockFluidSection);
+    EXPECT_EQ(s.statements[10].section, zan::deckread::kRunSection);
+}
+
 TEST(StatementStream, StopEndsTheRunSectionOnly) {
     const std::string text = "*GRID\n*STOP\n*RUN\n*TIME 1\n*STOP now\n*TIME 2\n";
     const StatementStream s = stream(text);

@@ -201,3 +201,19 @@ TEST(GridStatements, IntoTheModel) {
         EXPECT_THROW(studio::importGridStatement(ctx, statement(c.text)), studio::Unsupported) << c.text;
     }
 }
+
+// A keyword that opens no form (*GEOMECH) after a rock-fluid table starts its own statement: the
+// table's rows reach the form and the geomechanics input stays free text of its own (it was once
+// read as values of the *SWT before it, which kept the whole table as text).
+TEST(RockFluidImport, KeywordAfterATableIsNotItsValue) {
+    studio::BuilderModel m;
+    std::vector<std::string> notes;
+    std::string error;
+    ASSERT_TRUE(
+        studio::openDeckFile(ZAN_SOURCE_DIR "/examples/geomechanics/geomechanics.dat", m, notes, error))
+        << error;
+    ASSERT_EQ(m.sat.size(), 1u);
+    ASSERT_EQ(m.sat[0].swt.size(), 3u);
+    EXPECT_EQ(m.sat[0].swt[1], (std::vector<double>{0.5, 0.09, 0.18, 0.0}));
+    EXPECT_EQ(m.sat[0].extra.rfind("*GEOMECH\n*GMELASTMOD *CON 1.0E6\n", 0), 0u) << m.sat[0].extra;
+}
