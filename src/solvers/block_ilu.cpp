@@ -62,7 +62,8 @@ void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::
 
 void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
                     const std::vector<std::int32_t>& colIdx, IluSchedule& schedule) {
-    if (!schedule.updateStart.empty() && schedule.updateRowPtr == rowPtr && schedule.updateColIdx == colIdx)
+    if (!schedule.compactUpdates && !schedule.updateStart.empty() && schedule.updateRowPtr == rowPtr &&
+        schedule.updateColIdx == colIdx)
         return;
     schedule.updateRowPtr = rowPtr;
     schedule.updateColIdx = colIdx;
@@ -94,6 +95,108 @@ void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
                 static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
     }
     schedule.updateStart.back() = static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
+    schedule.compactUpdates = false;
+}
+
+namespace {
+
+// The pattern of factors that keep the blocks left of and on the diagonal of every row and, right of
+// it, the blocks of `kept` (ascending positions of the matrix).
+void buildCompactPattern(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                         const std::vector<std::int32_t>& colIdx, const std::vector<std::int32_t>& diagPos,
+                         const std::vector<std::int32_t>& kept, std::vector<std::int32_t>& iluRowPtr,
+                         std::vector<std::int32_t>& iluColIdx, std::vector<std::int32_t>& iluDiagPos) {
+    std::size_t blocks = kept.size();
+    for (std::int32_t i = 0; i < rows; ++i)
+        blocks += static_cast<std::size_t>(diagPos[static_cast<std::size_t>(i)] -
+                                           rowPtr[static_cast<std::size_t>(i)] + 1);
+    iluRowPtr.resize(static_cast<std::size_t>(rows) + 1);
+    iluDiagPos.resize(static_cast<std::size_t>(rows));
+    iluColIdx.resize(blocks);
+    iluColIdx.shrink_to_fit();
+    std::int32_t at = 0;
+    std::size_t next = 0;
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::size_t ii = static_cast<std::size_t>(i);
+        iluRowPtr[ii] = at;
+        for (std::int32_t p = rowPtr[ii]; p <= diagPos[ii]; ++p)
+            iluColIdx[static_cast<std::size_t>(at++)] = colIdx[static_cast<std::size_t>(p)];
+        iluDiagPos[ii] = at - 1;
+        for (; next < kept.size() && kept[next] < rowPtr[ii + 1]; ++next)
+            iluColIdx[static_cast<std::size_t>(at++)] = colIdx[static_cast<std::size_t>(kept[next])];
+    }
+    iluRowPtr[static_cast<std::size_t>(rows)] = at;
+}
+
+}  // namespace
+
+void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                           const std::vector<std::int32_t>& colIdx, const std::vector<std::int32_t>& diagPos,
+                           IluSchedule& schedule, std::vector<std::int32_t>& iluRowPtr,
+                           std::vector<std::int32_t>& iluColIdx, std::vector<std::int32_t>& iluDiagPos) {
+    const bool cached = schedule.compactUpdates && !schedule.updateStart.empty() &&
+                        schedule.updateRowPtr == rowPtr && schedule.updateColIdx == colIdx;
+    if (cached) {
+        buildCompactPattern(rows, rowPtr, colIdx, diagPos, schedule.keptUpper, iluRowPtr, iluColIdx,
+                            iluDiagPos);
+        return;
+    }
+    IluSchedule full;
+    findIluUpdates(rows, rowPtr, colIdx, full);
+    // The blocks right of the diagonal that some update changes.
+    std::vector<std::int32_t> kept;
+    for (std::int32_t i = 0; i < rows; ++i) {
+        for (std::int32_t k = rowPtr[static_cast<std::size_t>(i)];
+             k < rowPtr[static_cast<std::size_t>(i) + 1] && colIdx[static_cast<std::size_t>(k)] < i; ++k) {
+            for (std::int32_t t = full.updateStart[static_cast<std::size_t>(k)];
+                 t < full.updateStart[static_cast<std::size_t>(k) + 1]; ++t) {
+                const std::int32_t p = full.updatePairs[2 * static_cast<std::size_t>(t) + 1];
+                if (colIdx[static_cast<std::size_t>(p)] > i) kept.push_back(p);
+            }
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    buildCompactPattern(rows, rowPtr, colIdx, diagPos, kept, iluRowPtr, iluColIdx, iluDiagPos);
+
+    // Position in the factors of block p of row i (-1 when they do not keep it).
+    const auto position = [&](std::int32_t i, std::int32_t p) -> std::int32_t {
+        const std::size_t ii = static_cast<std::size_t>(i);
+        if (p <= diagPos[ii]) return iluRowPtr[ii] + (p - rowPtr[ii]);
+        const auto at = std::lower_bound(kept.begin(), kept.end(), p);
+        if (at == kept.end() || *at != p) return -1;
+        const auto first = std::lower_bound(kept.begin(), kept.end(), diagPos[ii] + 1);
+        return iluDiagPos[ii] + 1 + static_cast<std::int32_t>(at - first);
+    };
+    schedule.updateStart.assign(iluColIdx.size() + 1, 0);
+    schedule.updatePairs.clear();
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const std::size_t ii = static_cast<std::size_t>(i);
+        std::int32_t c = iluRowPtr[ii];
+        for (std::int32_t k = rowPtr[ii]; k < rowPtr[ii + 1] && colIdx[static_cast<std::size_t>(k)] < i;
+             ++k, ++c) {
+            schedule.updateStart[static_cast<std::size_t>(c)] =
+                static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
+            const std::int32_t j = colIdx[static_cast<std::size_t>(k)];
+            for (std::int32_t t = full.updateStart[static_cast<std::size_t>(k)];
+                 t < full.updateStart[static_cast<std::size_t>(k) + 1]; ++t) {
+                const std::int32_t q = full.updatePairs[2 * static_cast<std::size_t>(t)];
+                const std::int32_t p = full.updatePairs[2 * static_cast<std::size_t>(t) + 1];
+                const std::int32_t qAt = position(j, q);
+                schedule.updatePairs.push_back(qAt >= 0 ? qAt : -q - 1);
+                schedule.updatePairs.push_back(position(i, p));
+            }
+        }
+        for (; c < iluRowPtr[ii + 1]; ++c)
+            schedule.updateStart[static_cast<std::size_t>(c)] =
+                static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
+    }
+    schedule.updateStart.back() = static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
+    schedule.updatePairs.shrink_to_fit();
+    schedule.keptUpper = std::move(kept);
+    schedule.updateRowPtr = rowPtr;
+    schedule.updateColIdx = colIdx;
+    schedule.compactUpdates = true;
 }
 
 }  // namespace zan

@@ -1,7 +1,9 @@
 #pragma once
 // Block ILU(0): incomplete block LU with zero fill on the pattern of the Newton matrix. The factors
 // overwrite a copy of the matrix: multiplier blocks L_ij below the diagonal (unit block diagonal of L
-// implied), the inverted pivot blocks inverse(U_ii) on the diagonal and U_ij above it.
+// implied), the inverted pivot blocks inverse(U_ii) on the diagonal and U_ij above it. Factors made
+// with a schedule keep above the diagonal only the blocks the elimination changes and read the others,
+// which equal the matrix's, from the matrix.
 //
 // Large systems (more than iluSerialMaxRows() block rows) are factorised and swept in parallel, each row
 // waiting for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
@@ -42,6 +44,18 @@ struct IluSchedule {
     std::vector<std::int32_t> updatePairs;
     std::vector<std::int32_t> updateRowPtr;
     std::vector<std::int32_t> updateColIdx;
+    // Set while the update positions are those of factors that keep, right of the diagonal, only the
+    // blocks the elimination changes (the factorisation with a schedule): updateStart is then indexed
+    // by the factors' blocks, the p of a pair is a block of the factors, and a q below 0 names the
+    // matrix's block -q - 1. keptUpper lists the matrix's blocks right of the diagonal the factors keep.
+    bool compactUpdates = false;
+    std::vector<std::int32_t> keptUpper;
+    // The matrix of the latest factorisation with this schedule: its blocks right of the diagonal that
+    // the factors do not keep are read from it, so it must stay as it was while the factors are used.
+    std::int32_t matrixRows = 0;
+    const std::int32_t* matrixRowPtr = nullptr;
+    const std::int32_t* matrixColIdx = nullptr;
+    const double* matrixValues = nullptr;
 
     bool empty() const { return lowerStart.empty() && lowerPlan.empty() && upperPlan.empty(); }
     std::int32_t lowerLevels() const {
@@ -73,17 +87,30 @@ void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::
 void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
                     const std::vector<std::int32_t>& colIdx, IluSchedule& schedule);
 
+// Finds, unless the schedule holds them for this pattern, the update positions of factors that keep
+// right of the diagonal only the blocks the elimination changes, and writes the pattern of those
+// factors into rowPtr, colIdx and diagPos of ilu (the matrix's blocks left of and on the diagonal of
+// every row, then the kept blocks right of it).
+void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                           const std::vector<std::int32_t>& colIdx, const std::vector<std::int32_t>& diagPos,
+                           IluSchedule& schedule, std::vector<std::int32_t>& iluRowPtr,
+                           std::vector<std::int32_t>& iluColIdx, std::vector<std::int32_t>& iluDiagPos);
+
 // Copies a into ilu (reusing its storage) and factorises it in place, serially.
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a);
 
-// As above; above iluSerialMaxRows() rows the schedule (plans, else levels) is rebuilt from a and the
-// factorisation runs in parallel, otherwise the schedule is cleared and the factorisation is serial.
+// As above, except that ilu keeps right of the diagonal only the blocks the elimination changes (on a
+// grid's seven-point pattern none): the others are a's own and are read from a, which must stay as
+// it is while ilu is applied with this schedule. Above iluSerialMaxRows() rows the schedule (plans,
+// else levels) is rebuilt from a and the factorisation runs in parallel, otherwise the schedule's
+// plans are cleared and the factorisation is serial. Every factor equals that of the plain loops.
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a);
 
 // x = (LU)^-1 r by one forward and one backward block sweep (r and x hold rows*N doubles and may
-// not overlap). With a non-empty schedule the sweeps run level-parallel.
+// not overlap). With a schedule: the factors of the factorisation with that schedule, from the
+// matrix it read; a non-empty schedule runs the sweeps level-parallel.
 template <int N>
 void applyBlockIlu0(const BlockPattern<N>& ilu, const double* r, double* x);
 

@@ -103,10 +103,12 @@ inline void subtractBlockTimes(const double* a, const double* x, double* y) {
 
 // Eliminates row i against the finished rows above it and inverts its pivot, with the positions of
 // the updates found beforehand (findIluUpdates: the merge of the two ascending column lists, so that
-// every block is updated in the same order as with a marker array).
+// every block is updated in the same order as with a marker array). An update's block q below 0 is
+// the matrix's block -q - 1 (factors that keep right of the diagonal only the blocks the elimination
+// changes, see IluSchedule::compactUpdates); matrix may be null when every q is a block of f.
 template <int N>
-void factorRow(BlockPattern<N>& f, std::int32_t i, const std::int32_t* __restrict updateStart,
-               const std::int32_t* __restrict updatePairs) {
+void factorRow(BlockPattern<N>& f, const double* __restrict matrix, std::int32_t i,
+               const std::int32_t* __restrict updateStart, const std::int32_t* __restrict updatePairs) {
     const std::int32_t* colIdx = f.colIdx.data();
     double* values = f.values.data();
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
@@ -120,8 +122,10 @@ void factorRow(BlockPattern<N>& f, std::int32_t i, const std::int32_t* __restric
 #pragma GCC unroll 16
         for (int e = 0; e < N * N; ++e) lik[e] = l[e];
         for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t) {
-            subtractProduct<N>(l, values + static_cast<std::size_t>(updatePairs[2 * t]) * nn,
-                               values + static_cast<std::size_t>(updatePairs[2 * t + 1]) * nn);
+            const std::int32_t q = updatePairs[2 * t];
+            const double* u = q >= 0 ? values + static_cast<std::size_t>(q) * nn
+                                     : matrix + static_cast<std::size_t>(-(q + 1)) * nn;
+            subtractProduct<N>(l, u, values + static_cast<std::size_t>(updatePairs[2 * t + 1]) * nn);
         }
     }
     double* pivot = values + static_cast<std::size_t>(f.diagPos[i]) * nn;
@@ -146,27 +150,44 @@ inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r
     for (int e = 0; e < N; ++e) xi[e] = y[e];
 }
 
-// Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j).
+// Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j), the blocks right of
+// the diagonal taken from the last. With a schedule (compact factors) they come from the matrix's row,
+// each taken from the factors where they keep it.
 template <int N>
-inline void backwardRow(const BlockPattern<N>& f, std::int32_t i, double* x) {
+inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int32_t i, double* x) {
     double t[N];
     double* xi = x + static_cast<std::size_t>(i) * N;
 #pragma GCC unroll 16
     for (int e = 0; e < N; ++e) t[e] = xi[e];
-    for (std::int32_t k = f.rowPtr[i + 1] - 1; k >= f.rowPtr[i]; --k) {
-        const std::int32_t j = f.colIdx[k];
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    const std::int32_t* rowPtr = s != nullptr ? s->matrixRowPtr : f.rowPtr.data();
+    const std::int32_t* colIdx = s != nullptr ? s->matrixColIdx : f.colIdx.data();
+    const double* values = s != nullptr ? s->matrixValues : f.values.data();
+    const std::int32_t diagonal = f.diagPos[i];
+    std::int32_t kept = s != nullptr ? f.rowPtr[i + 1] - 1 : -1;
+    for (std::int32_t k = rowPtr[i + 1] - 1; k >= rowPtr[i]; --k) {
+        const std::int32_t j = colIdx[k];
         if (j <= i) break;
-        blockdetail::prefetchAt(f.block(k), -static_cast<std::intptr_t>(blockdetail::kPrefetchAhead));
-        subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, t);
+        const double* u = values + static_cast<std::size_t>(k) * nn;
+        if (kept > diagonal && f.colIdx[kept] == j) u = f.block(kept--);
+        blockdetail::prefetchAt(u, -static_cast<std::intptr_t>(blockdetail::kPrefetchAhead));
+        subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
-    const double* inv = f.block(f.diagPos[i]);
+    const double* inv = f.block(diagonal);
 #pragma GCC unroll 16
     for (int r = 0; r < N; ++r) {
-        double s = 0.0;
+        double sum = 0.0;
 #pragma GCC unroll 16
-        for (int c = 0; c < N; ++c) s += inv[r * N + c] * t[c];
-        xi[r] = s;
+        for (int c = 0; c < N; ++c) sum += inv[r * N + c] * t[c];
+        xi[r] = sum;
     }
+}
+
+// Whether the schedule holds the compact factors' update positions and their matrix for ilu.
+template <int N>
+inline bool compactFactors(const BlockPattern<N>& ilu, const IluSchedule& s) {
+    return s.compactUpdates && s.matrixValues != nullptr && s.matrixRows == ilu.rows &&
+           s.updateStart.size() == ilu.colIdx.size() + 1;
 }
 
 inline bool runLevelParallel(const IluSchedule& schedule) {
@@ -190,34 +211,44 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
     IluSchedule updates;
     findIluUpdates(ilu.rows, ilu.rowPtr, ilu.colIdx, updates);
     for (std::int32_t i = 0; i < ilu.rows; ++i)
-        iludetail::factorRow<N>(ilu, i, updates.updateStart.data(), updates.updatePairs.data());
+        iludetail::factorRow<N>(ilu, nullptr, i, updates.updateStart.data(), updates.updatePairs.data());
 }
 
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
     const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
-    // Each row's values are copied just before the row is eliminated (a row reads only finished
-    // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
-    const auto copyRow = [&](std::int32_t i) {
-        const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
-        const std::size_t to = static_cast<std::size_t>(a.rowPtr[i + 1]) * blockEntries;
-        std::copy(a.values.begin() + from, a.values.begin() + to, ilu.values.begin() + from);
-    };
-    const bool samePattern =
-        ilu.rows == a.rows && ilu.rowPtr == a.rowPtr && ilu.colIdx == a.colIdx && ilu.diagPos == a.diagPos;
-    if (!samePattern) {
-        ilu.rows = a.rows;
-        ilu.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
-        ilu.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
-        ilu.diagPos.assign(a.diagPos.begin(), a.diagPos.end());
-    }
-    ilu.values.resize(a.values.size());
     // The plans, or the levels where no plan pays, are kept while the pattern they were made for (the
     // one the update positions were found on) and the team stay: they only share out the rows, and
     // any schedule of the pattern gives the same results (the rows wait for what they read).
     const int threads = omp_get_max_threads();
     const bool keepSchedule = !schedule.empty() && schedule.scheduledThreads == threads &&
                               schedule.updateRowPtr == a.rowPtr && schedule.updateColIdx == a.colIdx;
+    // The factors' pattern: a's blocks left of and on the diagonal, and right of it the blocks the
+    // elimination changes (the update positions found once per pattern of a).
+    ilu.rows = a.rows;
+    findCompactIluUpdates(a.rows, a.rowPtr, a.colIdx, a.diagPos, schedule, ilu.rowPtr, ilu.colIdx,
+                          ilu.diagPos);
+    ilu.values.resize(ilu.colIdx.size() * blockEntries);
+    ilu.values.shrink_to_fit();
+    schedule.matrixRows = a.rows;
+    schedule.matrixRowPtr = a.rowPtr.data();
+    schedule.matrixColIdx = a.colIdx.data();
+    schedule.matrixValues = a.values.data();
+    // Each row's values are copied just before the row is eliminated (a row reads only finished
+    // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
+    const std::int32_t* keptBegin = schedule.keptUpper.data();
+    const std::int32_t* keptEnd = keptBegin + schedule.keptUpper.size();
+    const auto copyRow = [&](std::int32_t i) {
+        const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
+        const std::size_t to = static_cast<std::size_t>(a.diagPos[i] + 1) * blockEntries;
+        std::copy(a.values.begin() + from, a.values.begin() + to,
+                  ilu.values.begin() + static_cast<std::size_t>(ilu.rowPtr[i]) * blockEntries);
+        if (ilu.rowPtr[i + 1] - 1 == ilu.diagPos[i]) return;
+        // Kept blocks right of the diagonal: the row's entries of the ascending list.
+        const std::int32_t* p = std::lower_bound(keptBegin, keptEnd, a.diagPos[i] + 1);
+        for (std::int32_t k = ilu.diagPos[i] + 1; k < ilu.rowPtr[i + 1]; ++k, ++p)
+            std::copy_n(a.block(*p), blockEntries, ilu.block(k));
+    };
     if (a.rows <= iluSerialMaxRows() || threads == 1) {
         // Small systems and a team of one: factorised and applied serially.
         schedule.lowerStart.clear();
@@ -228,10 +259,10 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         schedule.upperPlan = SweepPlan{};
         schedule.scheduledThreads = 0;
     } else if (!keepSchedule) {
-        buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), false, threads, schedule.lowerPlan);
-        buildSweepPlan(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), true, threads, schedule.upperPlan);
+        buildSweepPlan(a.rows, a.rowPtr.data(), a.colIdx.data(), false, threads, schedule.lowerPlan);
+        buildSweepPlan(a.rows, a.rowPtr.data(), a.colIdx.data(), true, threads, schedule.upperPlan);
         if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
-            buildIluSchedule(ilu.rows, ilu.rowPtr.data(), ilu.colIdx.data(), schedule);
+            buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
         } else {
             schedule.lowerStart.clear();
             schedule.lowerRows.clear();
@@ -240,13 +271,13 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         }
         schedule.scheduledThreads = threads;
     }
-    findIluUpdates(ilu.rows, ilu.rowPtr, ilu.colIdx, schedule);
     const std::int32_t* updateStart = schedule.updateStart.data();
     const std::int32_t* updatePairs = schedule.updatePairs.data();
+    const double* matrix = a.values.data();
     if (!iludetail::runLevelParallel(schedule)) {
         for (std::int32_t i = 0; i < ilu.rows; ++i) {
             copyRow(i);
-            iludetail::factorRow<N>(ilu, i, updateStart, updatePairs);
+            iludetail::factorRow<N>(ilu, matrix, i, updateStart, updatePairs);
         }
         return;
     }
@@ -259,7 +290,7 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
             marks.waitFor(colIdx[k], done);
         copyRow(i);
-        iludetail::factorRow<N>(ilu, i, updateStart, updatePairs);
+        iludetail::factorRow<N>(ilu, matrix, i, updateStart, updatePairs);
     };
 #pragma omp parallel
     {
@@ -275,13 +306,19 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
 template <int N>
 void applyBlockIlu0(const BlockPattern<N>& ilu, const double* r, double* x) {
     for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::forwardRow<N>(ilu, i, r, x);
-    for (std::int32_t i = ilu.rows - 1; i >= 0; --i) iludetail::backwardRow<N>(ilu, i, x);
+    for (std::int32_t i = ilu.rows - 1; i >= 0; --i) iludetail::backwardRow<N>(ilu, nullptr, i, x);
 }
 
 template <int N>
 void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, const double* r, double* x) {
-    if (!iludetail::runLevelParallel(schedule)) {
+    // Factors of the plain loops (no factorisation with this schedule) are swept as such.
+    if (!iludetail::compactFactors(ilu, schedule)) {
         applyBlockIlu0<N>(ilu, r, x);
+        return;
+    }
+    if (!iludetail::runLevelParallel(schedule)) {
+        for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::forwardRow<N>(ilu, i, r, x);
+        for (std::int32_t i = ilu.rows - 1; i >= 0; --i) iludetail::backwardRow<N>(ilu, &schedule, i, x);
         return;
     }
     // Each row waits for the rows it reads: forward, those of its blocks left of the diagonal;
@@ -292,15 +329,17 @@ void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, con
     SpinBarrier barrier;
     const std::int32_t* rowPtr = ilu.rowPtr.data();
     const std::int32_t* colIdx = ilu.colIdx.data();
+    const std::int32_t* matrixRowPtr = schedule.matrixRowPtr;
+    const std::int32_t* matrixColIdx = schedule.matrixColIdx;
     const auto forwardRow = [&](std::int32_t i) {
         for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
             marks.waitFor(colIdx[k], forward);
         iludetail::forwardRow<N>(ilu, i, r, x);
     };
     const auto backwardRow = [&](std::int32_t i) {
-        for (std::int32_t k = rowPtr[i + 1] - 1; k >= rowPtr[i] && colIdx[k] > i; --k)
-            marks.waitFor(colIdx[k], backward);
-        iludetail::backwardRow<N>(ilu, i, x);
+        for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)
+            marks.waitFor(matrixColIdx[k], backward);
+        iludetail::backwardRow<N>(ilu, &schedule, i, x);
     };
 #pragma omp parallel
     {

@@ -35,6 +35,25 @@ void expectChainExact(std::int32_t n, unsigned seed) {
     EXPECT_LT(relativeError<N>(x, ref), 1e-12) << "N = " << N << ", n = " << n;
 }
 
+// Factors of a factorisation with a schedule laid out as the plain loops store them: the blocks
+// right of the diagonal that they do not keep are the matrix's own. Fails when a kept block has no
+// place in the matrix's pattern.
+template <int N>
+std::vector<double> fullFactors(const BlockPattern<N>& f, const BlockPattern<N>& a) {
+    std::vector<double> out(a.values.size());
+    EXPECT_EQ(f.rows, a.rows);
+    for (std::int32_t i = 0; i < a.rows; ++i) {
+        std::int32_t c = f.rowPtr[i];
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            const double* from = a.block(p);
+            if (c < f.rowPtr[i + 1] && f.colIdx[c] == a.colIdx[p]) from = f.block(c++);
+            std::copy(from, from + N * N, out.begin() + static_cast<std::ptrdiff_t>(p) * N * N);
+        }
+        EXPECT_EQ(c, f.rowPtr[i + 1]) << "row " << i;
+    }
+    return out;
+}
+
 TEST(BlockIlu, BlockTridiagonalChainIsSolvedExactly) {
     expectChainExact<2>(1, 3);
     expectChainExact<2>(40, 5);
@@ -161,7 +180,10 @@ TEST(BlockIlu, LevelParallelRunMatchesSerialBitForBit) {
     omp_set_num_threads(std::max(threads, 4));
     factorBlockIlu0<N>(parallel, schedule, a);
     ASSERT_FALSE(schedule.empty());
-    EXPECT_EQ(parallel.values, serial.values);
+    EXPECT_EQ(fullFactors<N>(parallel, a), serial.values);
+    // The grid's seven-point pattern changes no block right of the diagonal: the factors keep none.
+    EXPECT_TRUE(schedule.keptUpper.empty());
+    EXPECT_LT(parallel.values.size(), serial.values.size());
 
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 43);
     std::vector<double> xs(r.size()), xp(r.size());
@@ -212,7 +234,7 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, boo
         factorBlockIlu0<N>(parallel, schedule, a);
         ASSERT_FALSE(schedule.empty());
         EXPECT_EQ(!schedule.lowerPlan.empty() && !schedule.upperPlan.empty(), planned);
-        EXPECT_EQ(parallel.values, serial.values) << "seed " << seed;
+        EXPECT_EQ(fullFactors<N>(parallel, a), serial.values) << "seed " << seed;
         for (const int team : {4, 3, 7}) {
             omp_set_num_threads(team);
             std::vector<double> xp(r.size(), -1.0);
@@ -223,7 +245,7 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, boo
     omp_set_num_threads(3);
     BlockPattern<N> other;
     factorBlockIlu0<N>(other, schedule, a);
-    EXPECT_EQ(other.values, serial.values) << "team of 3";
+    EXPECT_EQ(fullFactors<N>(other, a), serial.values) << "team of 3";
     omp_set_num_threads(threads);
 }
 
@@ -265,7 +287,7 @@ TEST(BlockIlu, ScheduleFollowsThePatternItIsUsedWith) {
     factorBlockIlu0<N>(holdsNatural, shared, natural);
     BlockPattern<N> serial;
     factorBlockIlu0<N>(serial, natural);
-    EXPECT_EQ(holdsNatural.values, serial.values);
+    EXPECT_EQ(fullFactors<N>(holdsNatural, natural), serial.values);
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(natural.rows) * N, 8);
     std::vector<double> xs(r.size());
     std::vector<double> xp(r.size(), -1.0);
@@ -293,10 +315,10 @@ TEST(BlockIlu, UpdatePositionsFollowEveryChangeOfPattern) {
         BlockPattern<N> reference;
         factorBlockIlu0<N>(reference, patterns[c]);
         factorBlockIlu0<N>(f, schedule, patterns[c]);
-        EXPECT_EQ(f.values, reference.values) << "pattern " << c;
+        EXPECT_EQ(fullFactors<N>(f, patterns[c]), reference.values) << "pattern " << c;
         BlockPattern<N> fresh;  // same schedule, factors of another pattern before
         factorBlockIlu0<N>(fresh, schedule, patterns[c]);
-        EXPECT_EQ(fresh.values, reference.values) << "pattern " << c << ", new factors";
+        EXPECT_EQ(fullFactors<N>(fresh, patterns[c]), reference.values) << "pattern " << c << ", new factors";
     }
 }
 
@@ -362,6 +384,20 @@ void expectFactorsOfThePlainLoops() {
     ASSERT_EQ(f.values.size(), reference.values.size());
     EXPECT_EQ(std::memcmp(f.values.data(), reference.values.data(), f.values.size() * sizeof(double)), 0)
         << "N = " << N;
+    // The factors with a schedule keep the blocks the well's fill changes and read the others from a.
+    IluSchedule schedule;
+    BlockPattern<N> kept;
+    factorBlockIlu0<N>(kept, schedule, a);
+    EXPECT_FALSE(schedule.keptUpper.empty()) << "N = " << N;
+    const std::vector<double> full = fullFactors<N>(kept, a);
+    ASSERT_EQ(full.size(), reference.values.size());
+    EXPECT_EQ(std::memcmp(full.data(), reference.values.data(), full.size() * sizeof(double)), 0)
+        << "N = " << N;
+    const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 73);
+    std::vector<double> xs(r.size()), xk(r.size(), -1.0);
+    applyBlockIlu0<N>(reference, r.data(), xs.data());
+    applyBlockIlu0<N>(kept, schedule, r.data(), xk.data());
+    EXPECT_EQ(std::memcmp(xs.data(), xk.data(), xs.size() * sizeof(double)), 0) << "N = " << N;
 }
 
 TEST(BlockIlu, FactorsAreThoseOfThePlainLoopsBitForBit) {
