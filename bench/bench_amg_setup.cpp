@@ -1,9 +1,9 @@
 // Multigrid set-up kernels on the pressure-like system of a heterogeneous box of the shapes of
 // bench/make-box.py (25x40x10, 100x100x10 and 250x400x10 cells): seven-point couplings with
 // log-normal transmissibilities. Times the whole set-up and, on the finest level, the two sparse
-// products of the Galerkin operator (A P, then R (A P)), the Galerkin product of each level and the
-// transpose of the prolongator, so that the growth of each per cell from 1e4 to 1e6 cells shows
-// ("us/cell": microseconds per cell of the finest level).
+// products of the Galerkin operator (A P, then R (A P)), the Galerkin product of each level, the
+// transpose of the prolongator and the sweep schedules of the coarse levels, so that the growth of
+// each per cell from 1e4 to 1e6 cells shows ("us/cell": microseconds per cell of the finest level).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -152,8 +152,30 @@ void bmGalerkinLevel(benchmark::State& state) {
     setCells(state, f.a.rows);
 }
 
+// The Gauss-Seidel sweep schedule of one level (second argument), rebuilt at every set-up for the
+// coarse levels: the structural symmetry test and the forward and backward plans.
+void bmSweepSchedule(benchmark::State& state) {
+    Fixture& f = fixture(state.range(0));
+    const auto l = static_cast<std::size_t>(state.range(1));
+    if (l >= f.amg.levels.size()) {
+        state.SkipWithError("the hierarchy has no such level");
+        return;
+    }
+    zan::AmgLevel& level = f.amg.levels[l];
+    for (auto _ : state) {
+        zan::buildSweepSchedule(level);
+        benchmark::DoNotOptimize(level.forwardPlan.plane);
+    }
+    state.counters["plane"] = level.forwardPlan.plane;
+    setCells(state, f.a.rows);
+}
+
 }  // namespace
 
+BENCHMARK(bmSweepSchedule)
+    ->ArgsProduct({{100000, 1000000}, {1, 2, 3}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(bmAmgSetup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmGalerkinAP)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmGalerkinRAP)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

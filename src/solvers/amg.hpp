@@ -53,6 +53,9 @@ struct AmgLevel {
     SweepPlan backwardPlan;
     RowMarks sweepMarks;
     int sweepThreads = 0;  // team size the wavefronts and plans were made for (0: none made)
+    // The pattern is known to be structurally symmetric: checked by the sweep schedule, or the
+    // Galerkin product of a finer level known to be (P^T A P keeps every structural entry).
+    bool symmetricPattern = false;
 
     std::int32_t rows() const { return A.rows; }
 };
@@ -119,8 +122,9 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a,
 void factorIlu0(AmgLevel& level);
 
 // Fills the level's Gauss-Seidel wavefronts from its operator when it is large enough and has enough
-// rows per wavefront to share; clears them otherwise.
-void buildSweepSchedule(AmgLevel& level);
+// rows per wavefront to share; clears them otherwise. knownSymmetric: the operator's pattern is
+// structurally symmetric and need not be checked.
+void buildSweepSchedule(AmgLevel& level, bool knownSymmetric = false);
 
 // Fills invDiag and l1Weights of the level from A (the level's operator or new values of it).
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level);

@@ -243,7 +243,7 @@ bool structurallySymmetric(const CsrMatrix& a) {
     return true;
 }
 
-void buildSweepSchedule(AmgLevel& level) {
+void buildSweepSchedule(AmgLevel& level, bool knownSymmetric) {
     level.sweepStart.clear();
     level.sweepRows.clear();
     level.forwardPlan = SweepPlan{};
@@ -255,7 +255,9 @@ void buildSweepSchedule(AmgLevel& level) {
     // that must still hold their old values wait for it: rows waiting on the rows they read then
     // sweep exactly like row by row, and share the work of far smaller levels than wavefronts
     // separated by barriers (the coarse levels, with few rows but many entries each).
-    if (n > kSweepRowsSerialMax && a.nonZeros() > sweepEntriesSerialMax() && structurallySymmetric(a)) {
+    const bool planned = n > kSweepRowsSerialMax && a.nonZeros() > sweepEntriesSerialMax();
+    level.symmetricPattern = knownSymmetric || (planned && structurallySymmetric(a));
+    if (planned && level.symmetricPattern) {
         const int threads = omp_get_max_threads();
         buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), false, threads, level.forwardPlan);
         buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), true, threads, level.backwardPlan);
@@ -484,6 +486,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         kept.forwardPlan = levels[0].forwardPlan;
         kept.backwardPlan = levels[0].backwardPlan;
         kept.sweepThreads = levels[0].sweepThreads;
+        kept.symmetricPattern = levels[0].symmetricPattern;
     }
     levels.clear();
     levels.reserve(static_cast<std::size_t>(std::max<std::int32_t>(options.maxLevels, 1)));
@@ -502,9 +505,12 @@ void AmgHierarchy::build(CsrMatrix fine) {
             level.forwardPlan = kept.forwardPlan;
             level.backwardPlan = kept.backwardPlan;
             level.sweepThreads = kept.sweepThreads;
+            level.symmetricPattern = kept.symmetricPattern;
         } else {
+            // A coarse operator P^T A P keeps every structural entry of its product: when A's pattern
+            // is symmetric, so is its own, without the check.
             ProfileTimer timer("amg.sweep_schedule");
-            buildSweepSchedule(level);
+            buildSweepSchedule(level, l > 0 && levels[l - 1].symmetricPattern);
         }
         if (options.ilu0) factorIlu0(level);
         if (n <= options.coarseSize) break;

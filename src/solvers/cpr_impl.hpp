@@ -224,6 +224,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
 template <int N>
 void CprPreconditioner<N>::apply(const double* v, double* z) {
     if (pattern == nullptr) return;  // never set up: there is nothing to apply
+    ProfileTimer timer("cpr.apply");
     const std::int32_t n = pattern->rows;
     const double* w = weights.data();
     double* rp = pressureResidual.data();

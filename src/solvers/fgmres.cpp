@@ -8,6 +8,7 @@
 
 #include <omp.h>
 
+#include "core/profile.hpp"
 #include "solvers/givens.hpp"
 
 namespace zan {
@@ -96,6 +97,49 @@ void subtractBlocked(std::int64_t n, std::int32_t k, const double* basis, const 
     if (q < k) subtractCombination(n, k - q, basis + static_cast<std::size_t>(q) * n, h + q, w, 0, n);
 }
 
+// Over [begin, end): w_i -= sum of coeff_q V_q,i in basis order, then out_q = the inner products of
+// the V_q with the new w, each summed over i in ascending order from 0 (K > 0: K known at compile
+// time, so that the coefficients and sums stay in registers).
+template <int K>
+void subtractThenDotsFixed(std::int64_t n, std::int32_t k, const double* basis, const double* coeff,
+                           double* w, std::int64_t begin, std::int64_t end, double* out) {
+    constexpr int kMax = K > 0 ? K : kPartialStride;
+    const std::int32_t count = K > 0 ? K : k;
+    const double* v[kMax];
+    double c[kMax];
+    double s[kMax];
+#pragma GCC unroll 16
+    for (int q = 0; q < count; ++q) {
+        v[q] = basis + static_cast<std::size_t>(q) * n;
+        c[q] = coeff[q];
+        s[q] = 0.0;
+    }
+    for (std::int64_t i = begin; i < end; ++i) {
+        double wi = w[i];
+#pragma GCC unroll 16
+        for (int q = 0; q < count; ++q) wi -= c[q] * v[q][i];
+        w[i] = wi;
+#pragma GCC unroll 16
+        for (int q = 0; q < count; ++q) s[q] += v[q][i] * wi;
+    }
+#pragma GCC unroll 16
+    for (int q = 0; q < count; ++q) out[q] = s[q];
+}
+
+void subtractThenDots(std::int64_t n, std::int32_t k, const double* basis, const double* coeff, double* w,
+                      std::int64_t begin, std::int64_t end, double* out) {
+    using Fixed = void (*)(std::int64_t, std::int32_t, const double*, const double*, double*, std::int64_t,
+                           std::int64_t, double*);
+    static constexpr Fixed kFixed[] = {
+        subtractThenDotsFixed<0>, subtractThenDotsFixed<1>,  subtractThenDotsFixed<2>,
+        subtractThenDotsFixed<3>, subtractThenDotsFixed<4>,  subtractThenDotsFixed<5>,
+        subtractThenDotsFixed<6>, subtractThenDotsFixed<7>,  subtractThenDotsFixed<8>,
+        subtractThenDotsFixed<9>, subtractThenDotsFixed<10>, subtractThenDotsFixed<11>,
+        subtractThenDotsFixed<12>};
+    const Fixed f = k < static_cast<std::int32_t>(std::size(kFixed)) ? kFixed[k] : kFixed[0];
+    f(n, k, basis, coeff, w, begin, end, out);
+}
+
 // Both passes for a basis of K vectors, K known at compile time so that the coefficients and sums
 // stay in registers; returns the sum of the squares of the final w, from i = 0 upwards as krylovDot.
 template <int K>
@@ -112,16 +156,7 @@ double gramSchmidtTwiceFixed(std::int64_t n, const double* basis, double* w, dou
         for (int q = 0; q < K; ++q) first[q] += v[q][i] * wi;
     }
     double second[K];
-#pragma GCC unroll 16
-    for (int q = 0; q < K; ++q) second[q] = 0.0;
-    for (std::int64_t i = 0; i < n; ++i) {
-        double wi = w[i];
-#pragma GCC unroll 16
-        for (int q = 0; q < K; ++q) wi -= first[q] * v[q][i];
-        w[i] = wi;
-#pragma GCC unroll 16
-        for (int q = 0; q < K; ++q) second[q] += v[q][i] * wi;
-    }
+    subtractThenDotsFixed<K>(n, K, basis, first, w, 0, n, second);
     double squares = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {
         double wi = w[i];
@@ -169,7 +204,7 @@ double krylovNorm(std::int64_t n, const double* a) {
 }
 
 double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h) {
-    double coeff[kPartialStride];
+    double coeff[kPartialStride] = {};
     if (n <= kKrylovSerialMax) {
         using Fixed = double (*)(std::int64_t, const double*, double*, double*);
         static constexpr Fixed kFixed[] = {
@@ -185,41 +220,55 @@ double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, dou
         // every w_i updated in basis order, so the results are those of the plain two passes.
         double second[kPartialStride];
         partialDotsBlocked(n, k, basis, w, coeff);
-        for (std::int32_t q = 0; q < k; ++q) second[q] = 0.0;
-        for (std::int64_t i = 0; i < n; ++i) {
-            double wi = w[i];
-            for (std::int32_t q = 0; q < k; ++q) wi -= coeff[q] * basis[static_cast<std::size_t>(q) * n + i];
-            w[i] = wi;
-            for (std::int32_t q = 0; q < k; ++q) second[q] += basis[static_cast<std::size_t>(q) * n + i] * wi;
-        }
+        subtractThenDots(n, k, basis, coeff, w, 0, n, second);
         subtractBlocked(n, k, basis, second, w);
         for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
         for (std::int32_t q = 0; q < k; ++q) h[q] += second[q];
         return krylovNorm(n, w);
     }
-    // Long vectors: per pass the chunk sums of all k inner products, added in chunk order, then the
-    // subtraction, each entry taking the terms in basis order.
+    // Long vectors: per pass the chunk sums of all k inner products, added in chunk order, and the
+    // subtraction, each entry taking the terms in basis order. Three sweeps over the basis instead of
+    // four, as above: within a chunk the first pass's subtraction and the second pass's inner
+    // products go together, and the last subtraction gives the chunk's sum of squares; every sum
+    // still runs over its chunk in ascending order from its first entry, so the results are those of
+    // the plain chunked passes and krylovNorm.
     const std::int64_t chunks = sumChunks(n);
     std::vector<double> partial(static_cast<std::size_t>(chunks) * kPartialStride, 0.0);
-    for (int pass = 0; pass < 2; ++pass) {
-#pragma omp parallel for schedule(static) if (runParallel(n))
-        for (std::int64_t c = 0; c < chunks; ++c) {
-            partialDots(n, k, basis, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
-                        partial.data() + static_cast<std::size_t>(c) * kPartialStride);
-        }
-        for (std::int32_t q = 0; q < k; ++q) {
+    const auto chunkSums = [&](std::int32_t count, double* out) {
+        for (std::int32_t q = 0; q < count; ++q) {
             double s = 0.0;
             for (std::int64_t c = 0; c < chunks; ++c)
                 s += partial[static_cast<std::size_t>(c) * kPartialStride + q];
-            coeff[q] = s;
+            out[q] = s;
         }
+    };
 #pragma omp parallel for schedule(static) if (runParallel(n))
-        for (std::int64_t c = 0; c < chunks; ++c) {
-            subtractCombination(n, k, basis, coeff, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk));
-        }
-        for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        partialDots(n, k, basis, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
+                    partial.data() + static_cast<std::size_t>(c) * kPartialStride);
     }
-    return krylovNorm(n, w);
+    chunkSums(k, coeff);
+#pragma omp parallel for schedule(static) if (runParallel(n))
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        subtractThenDots(n, k, basis, coeff, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
+                         partial.data() + static_cast<std::size_t>(c) * kPartialStride);
+    }
+    double second[kPartialStride];
+    chunkSums(k, second);
+#pragma omp parallel for schedule(static) if (runParallel(n))
+    for (std::int64_t c = 0; c < chunks; ++c) {
+        const std::int64_t begin = c * kSumChunk;
+        const std::int64_t end = std::min(n, (c + 1) * kSumChunk);
+        subtractCombination(n, k, basis, second, w, begin, end);
+        double squares = 0.0;
+        for (std::int64_t i = begin; i < end; ++i) squares += w[i] * w[i];
+        partial[static_cast<std::size_t>(c) * kPartialStride] = squares;
+    }
+    for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
+    for (std::int32_t q = 0; q < k; ++q) h[q] += second[q];
+    double squares = 0.0;
+    chunkSums(1, &squares);
+    return std::sqrt(squares);
 }
 
 FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& op, const LinearMap& precond,
@@ -280,9 +329,16 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
             precond(vec(basis, j), zj);
             // The new vector is orthogonalised and normalised where it is kept, V_{j+1}.
             double* w = vec(basis, j + 1);
-            op(zj, w);
+            {
+                ProfileTimer timer("fgmres.operator");
+                op(zj, w);
+            }
             for (std::int32_t q = 0; q <= j + 1; ++q) H(q, j) = 0.0;
-            const double wnorm = gramSchmidtTwice(n, j + 1, basis, w, &H(0, j));
+            double wnorm = 0.0;
+            {
+                ProfileTimer timer("fgmres.orthogonalise");
+                wnorm = gramSchmidtTwice(n, j + 1, basis, w, &H(0, j));
+            }
             H(j + 1, j) = wnorm;
             if (wnorm > 0.0) scale(n, 1.0 / wnorm, w, w);
             ++result.iterations;

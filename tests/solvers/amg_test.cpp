@@ -2,6 +2,7 @@
 // V-cycle and its use as a preconditioner on Poisson problems.
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -559,6 +560,41 @@ TEST(AmgCycle, PlannedGaussSeidelOfASymmetricLevelSweepsExactlyLikeRowByRow) {
             h.smooth(level, b.data(), x1.data(), 2, direction);
             h.smooth(serial, b.data(), x2.data(), 2, direction);
             EXPECT_EQ(x1, x2) << "team " << team;
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
+// Whether every stored (i, j) of the matrix has a stored (j, i), by sets of column pairs.
+bool patternSymmetric(const CsrMatrix& a) {
+    std::set<std::pair<int, int>> entries;
+    for (int i = 0; i < a.rows; ++i)
+        for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) entries.insert({i, a.colIdx[p]});
+    for (const auto& [i, j] : entries)
+        if (!entries.count({j, i})) return false;
+    return true;
+}
+
+TEST(AmgSetup, CoarseLevelsOfASymmetricPatternAreKnownSymmetricWithoutTheCheck) {
+    // 64000 rows on four threads: the finest pattern is checked, the coarse ones follow from it. With
+    // one-way couplings the finest level is not symmetric and its coarse levels are checked.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    for (const bool oneWay : {false, true}) {
+        SCOPED_TRACE(oneWay ? "one-way couplings" : "symmetric");
+        Rows r = poissonRows(40, 40, 40);
+        const int n = static_cast<int>(r.size());
+        if (oneWay)
+            for (int i = 0; i + 2000 < n; i += 9973) r[i].push_back({i + 2000, -0.3});
+        AmgHierarchy h;
+        h.setup(csrFromRows(r));
+        ASSERT_GE(h.levels.size(), 3u);
+        EXPECT_EQ(h.levels[0].symmetricPattern, !oneWay);
+        EXPECT_EQ(h.levels[0].forwardPlan.empty(), oneWay);
+        for (std::size_t l = 1; l < h.levels.size(); ++l) {
+            const bool symmetric = patternSymmetric(h.levels[l].A);
+            if (h.levels[l].symmetricPattern) EXPECT_TRUE(symmetric) << "level " << l;
+            if (h.levels[l - 1].symmetricPattern) EXPECT_TRUE(h.levels[l].symmetricPattern) << "level " << l;
         }
     }
     omp_set_num_threads(threads);

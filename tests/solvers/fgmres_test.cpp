@@ -1,5 +1,6 @@
 // Flexible GMRES: trivial and early exits, restart cap, partial cycles, exact preconditioning,
 // workspace reuse, degenerate preconditioners and large (parallel-kernel) systems.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -283,6 +284,51 @@ TEST(Fgmres, SerialGramSchmidtMatchesTwoPlainPasses) {
             EXPECT_EQ(h, expectedH);
             EXPECT_EQ(norm, krylovNorm(n, expected.data()));
         }
+}
+
+// Above the serial limit the inner products sum chunks of 8192 entries, each from its first entry,
+// and the chunk sums in chunk order: Gram-Schmidt gives bit for bit what two plain passes of such
+// sums give, and the norm krylovNorm gives of the result, whatever the team size.
+TEST(Fgmres, LongGramSchmidtMatchesTwoChunkedPasses) {
+    constexpr std::int64_t kChunk = 8192;
+    const std::int64_t n = 7 * kChunk + 1234;
+    ASSERT_GT(n, kKrylovSerialMax);
+    const auto chunkedDot = [n](const double* a, const double* b) {
+        double total = 0.0;
+        for (std::int64_t begin = 0; begin < n; begin += kChunk) {
+            double s = 0.0;
+            for (std::int64_t i = begin; i < std::min(n, begin + kChunk); ++i) s += a[i] * b[i];
+            total += s;
+        }
+        return total;
+    };
+    const int threads = omp_get_max_threads();
+    for (const std::int32_t k : {1, 4, 7, 12, 13, 41}) {
+        SCOPED_TRACE("k = " + std::to_string(k));
+        const std::vector<double> basis = testsys::randomVector(static_cast<std::size_t>(n) * k, 61 + k);
+        const std::vector<double> start = testsys::randomVector(static_cast<std::size_t>(n), 67 + k);
+        std::vector<double> expected = start;
+        std::vector<double> expectedH(static_cast<std::size_t>(k), -0.5);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<double> c(static_cast<std::size_t>(k));
+            for (std::int32_t q = 0; q < k; ++q) c[q] = chunkedDot(basis.data() + q * n, expected.data());
+            for (std::int32_t q = 0; q < k; ++q)
+                for (std::int64_t i = 0; i < n; ++i)
+                    expected[i] -= c[q] * basis[static_cast<std::size_t>(q * n + i)];
+            for (std::int32_t q = 0; q < k; ++q) expectedH[q] += c[q];
+        }
+        const double expectedNorm = std::sqrt(chunkedDot(expected.data(), expected.data()));
+        for (const int team : {1, 3}) {
+            omp_set_num_threads(team);
+            std::vector<double> w = start;
+            std::vector<double> h(static_cast<std::size_t>(k), -0.5);
+            const double norm = gramSchmidtTwice(n, k, basis.data(), w.data(), h.data());
+            EXPECT_EQ(w, expected) << team;
+            EXPECT_EQ(h, expectedH) << team;
+            EXPECT_EQ(norm, expectedNorm) << team;
+        }
+    }
+    omp_set_num_threads(threads);
 }
 
 }  // namespace
