@@ -82,6 +82,10 @@ const std::vector<std::pair<const char*, double BuilderModel::Component::*>>& eo
 
 // A statement of the Fluids & Processes section into the model; false (or Unsupported) keeps it.
 bool importModelStatement(BuilderModel& model, const ImportStatement& statement);
+// The oil and gas PVT tables of the Fluids & Processes section's kept statements (`model.extra`),
+// as "*PVTO", "*PVDG" or "*PVTG" in deck order, once each: the deck's PVT data the black-oil PVT
+// form does not hold. Unreadable kept text is searched word by word.
+std::vector<std::string> pvtTablesKeptAsText(const BuilderModel& model);
 // A statement of the Saturation Functions section into the model; false (or Unsupported) keeps it.
 bool importRockFluidStatement(ImportContext& context, const ImportStatement& statement);
 

@@ -1,5 +1,8 @@
 // Statements of a deck's Fluids & Processes section into the designer model.
+#include <algorithm>
+#include <exception>
 #include <map>
+#include <sstream>
 
 #include "designer/deck_import.hpp"
 
@@ -331,6 +334,32 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
         if (kvThermalStatement(m, st, result)) return result;
     }
     return modelStatement(m, st);
+}
+
+std::vector<std::string> pvtTablesKeptAsText(const BuilderModel& model) {
+    static const char* const kTables[] = {"PVTO", "PVDG", "PVTG"};
+    std::vector<std::string> found;
+    auto note = [&found](std::string keyword) {
+        for (const char* table : kTables)
+            if (keyword == table && std::find(found.begin(), found.end(), "*" + keyword) == found.end())
+                found.push_back("*" + keyword);
+    };
+    const std::string& text = model.extra[2];
+    try {
+        std::size_t end = 0;
+        for (const ImportStatement& st : splitStatements(text, end)) note(st.keyword);
+    } catch (const std::exception&) {
+        // Text the reader refuses (an edit in progress) may still hold a table: every starred word
+        // outside "**" comments counts.
+        found.clear();
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            std::istringstream words(line.substr(0, line.find("**")));
+            for (std::string word; words >> word;)
+                if (word.size() > 1 && word[0] == '*') note(upperCased(word.substr(1)));
+        }
+    }
+    return found;
 }
 
 }  // namespace studio

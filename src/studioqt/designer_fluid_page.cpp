@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "designer/deck_import.hpp"
@@ -19,6 +20,12 @@
 #include "studioqt/designer_window.hpp"
 
 namespace studio {
+
+namespace {
+
+constexpr int kPage = 3;  // the Fluid model page's place among the designer's pages
+
+}  // namespace
 
 QLayout* FluidPage::makeLayout() {
     BuilderModel& model = w.model;
@@ -37,7 +44,16 @@ QLayout* FluidPage::makeLayout() {
 
     auto* pvt = new QGroupBox("Oil / gas PVT (black-oil)");
     auto* pv = new QVBoxLayout(pvt);
-    pv->addWidget(
+    pvtNotice = new QLabel;
+    pvtNotice->setObjectName("pvtNotice");
+    pvtNotice->setWordWrap(true);
+    pvtNotice->setStyleSheet("QLabel { background: #fff4d6; border: 1px solid #d9b44a; padding: 4px; }");
+    pvtNotice->hide();
+    pv->addWidget(pvtNotice);
+    pvtTableBox = new QWidget;
+    auto* tableBox = new QVBoxLayout(pvtTableBox);
+    tableBox->setContentsMargins(0, 0, 0, 0);
+    tableBox->addWidget(
         new QLabel("Rows: pressure, Rs, Bo, Eg (gas expansion), oil viscosity, gas viscosity (dead "
                    "oil: Rs and Eg ignored)"));
     GridTable* pvtTable = w.table(&model.pvt,
@@ -50,7 +66,11 @@ QLayout* FluidPage::makeLayout() {
                                   2);
     w.unitHeaders(pvtTable,
                   {"p [{P}]", "Rs [{RS}]", "Bo [{B}]", "Eg [{EG}]", "visc oil [cP]", "visc gas [cP]"});
-    pv->addWidget(withRowButtons(&w, pvtTable));
+    tableBox->addWidget(withRowButtons(&w, pvtTable));
+    pv->addWidget(pvtTableBox);
+    // An empty editable table would read as "no PVT" while the deck's tables are in the kept text.
+    w.addUnusedGroup(
+        kPage, pvtTableBox, [this] { return showPvtNotice(); }, "kept as text");
     auto* densities = new QFormLayout;
     densities->addRow(
         w.ulab("Surface density oil / water / gas [{RHO}]:"),
@@ -197,9 +217,26 @@ void FluidPage::fillFluidTables() {
     kvComponentTable->setValues(kv);
 }
 
+bool FluidPage::showPvtNotice() {
+    // *PVT rows of the model's own stay shown: the deck writes them too.
+    const std::vector<std::string> kept =
+        w.pageKept(kPage) || !w.model.pvt.empty() ? std::vector<std::string>{} : pvtTablesKeptAsText(w.model);
+    QStringList names;
+    for (const std::string& name : kept) names << QString::fromStdString(name);
+    const QString joined = names.size() > 1
+                               ? names.mid(0, names.size() - 1).join(", ") + " and " + names.back()
+                               : names.join("");
+    pvtNotice->setText(QString("<b>%1 kept as text</b>: edit %2 on the <i>Additional keywords</i> page; the "
+                               "deck's PVT comes from that text, so this table is read-only.")
+                           .arg(joined, names.size() > 1 ? "them" : "it"));
+    pvtNotice->setVisible(!kept.empty());
+    return !kept.empty();
+}
+
 void FluidPage::refresh() {
     BoundPage::refresh();
     fillFluidTables();
+    showPvtNotice();
 }
 
 }  // namespace studio

@@ -5,8 +5,10 @@
 // `vis.water`, `vis.eos`, `vis.kv` and `vis.co2`, which the fluid model shows or hides.
 #include "studioqt/designer_bound_page.hpp"
 
+class QLabel;
 class QLayout;
 class QLineEdit;
+class QWidget;
 
 namespace studio {
 
@@ -23,8 +25,15 @@ class FluidPage : public BoundPage {
     // The K-value component table's named rows into the model's components.
     void writeKvComponents();
 
+    // Shows the notice above the PVT table while the deck's oil or gas PVT is kept as text (*PVTO,
+    // *PVDG, *PVTG on the Additional keywords page) and the model has no *PVT rows; true while it
+    // shows, the table then empty and read-only.
+    bool showPvtNotice();
+
     GridTable *componentTable = nullptr, *kvComponentTable = nullptr;
     QLineEdit* binaryEdit = nullptr;  // the binary-interaction coefficients
+    QWidget* pvtTableBox = nullptr;   // the PVT table with its caption and row buttons
+    QLabel* pvtNotice = nullptr;
 
   private:
     QLayout* makeLayout() override;

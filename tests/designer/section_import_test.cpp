@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "designer/deck_import.hpp"
 
@@ -95,6 +96,29 @@ TEST(ModelStatements, ByFluidModel) {
     EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*GCKINRATE 'Calcite' again")); }),
               0);
     EXPECT_EQ(m.gcKinetic.at(0).mech, "rate");
+}
+
+// The oil and gas PVT tables among the Fluids section's kept statements, which the PVT form cannot
+// hold: named once each in deck order, comments and other keywords left out, and found in text the
+// reader refuses too.
+TEST(ModelStatements, PvtTablesKeptAsText) {
+    const struct Case {
+        const char* kept;
+        std::vector<std::string> tables;
+    } cases[] = {
+        {"*PVTO\n 1 14.7 1.06 1.04 /\n/\n*PVDG\n 14.7 6.0 0.008\n 5000 1500 0.03\n", {"*PVTO", "*PVDG"}},
+        {"*pvdg\n 14.7 6.0 0.008\n*PVTG\n 14.7 0.1 6.0 0.008 /\n/\n*PVDG 2\n 14.7 6.0 0.008\n",
+         {"*PVDG", "*PVTG"}},
+        {"** *PVTO kept elsewhere\n*VISCREF 14.7 1.0\n", {}},
+        {"*DENWS 62.4\n*PVT 2\n 14.7 1 1.06 6.0 1.04 0.008\n", {}},
+        {"", {}},
+        {"*PVTO 'unterminated\n 1 14.7 1.06 1.04 /\n", {"*PVTO"}},
+    };
+    for (const Case& c : cases) {
+        BuilderModel m;
+        m.extra[2] = c.kept;
+        EXPECT_EQ(studio::pvtTablesKeptAsText(m), c.tables) << c.kept;
+    }
 }
 
 TEST(RockFluidStatements, RegionsAndTables) {

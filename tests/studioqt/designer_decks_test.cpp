@@ -235,7 +235,9 @@ class DesignerDecksTest : public QObject {
             } else {
                 for (QWidget* field : studio::inputFields(w.pageBodies[page]))
                     QVERIFY2(!studio::showsNoValue(field) || (page == 10 && w.model.wells.empty()) ||
-                                 (page == 2 && w.model.permJfromI && permJ->isAncestorOf(field)),
+                                 (page == 2 && w.model.permJfromI && permJ->isAncestorOf(field)) ||
+                                 (page == 3 && !w.fluidPage->pvtNotice->isHidden() &&
+                                  w.fluidPage->pvtTableBox->isAncestorOf(field)),
                              qPrintable(where + " " + field->objectName() + " is empty"));
             }
         }

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -528,6 +529,88 @@ class DesignerPagesFluidTest : public QObject {
         QCOMPARE(QByteArray::fromStdString(again.model.toDeck()), deck);
         QVERIFY(again.model == w.model);
         QVERIFY(!again.changed);
+    }
+
+    // Every deck of examples/ and tests/fixtures that gives its oil or gas PVT as *PVTO, *PVDG or
+    // *PVTG, which the PVT table cannot hold: opened, its PVT table is empty and read-only under a
+    // notice naming those keywords and the Additional keywords page, the densities stay editable, the
+    // deck keeps the tables, and the table is given back once the kept text no longer holds them. A
+    // section kept whole is read-only under the page's own notice.
+    void pvtKeptAsTextIsReadOnlyWithItsNotice_data() {
+        QTest::addColumn<QString>("deck");
+        QTest::addColumn<QStringList>("tables");
+        const QRegularExpression table(
+            R"(^\s*\*(PVTO|PVDG|PVTG)\b)",
+            QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
+        QStringList decks;
+        for (const char* folder : {ZAN_SOURCE_DIR "/examples", ZAN_SOURCE_DIR "/tests/fixtures"}) {
+            QDirIterator it(folder, {"*.dat"}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) decks << it.next();
+        }
+        decks.sort();
+        int rows = 0;
+        for (const QString& deck : decks) {
+            QStringList tables;
+            for (auto m = table.globalMatch(QString::fromUtf8(readBytes(deck))); m.hasNext();) {
+                const QString name = "*" + m.next().captured(1).toUpper();
+                if (!tables.contains(name)) tables << name;
+            }
+            if (tables.isEmpty()) continue;
+            QTest::newRow(qPrintable(QDir(ZAN_SOURCE_DIR).relativeFilePath(deck))) << deck << tables;
+            ++rows;
+        }
+        QVERIFY(rows >= 3);  // spe1, spe9 and the loader's two-cell deck
+    }
+    void pvtKeptAsTextIsReadOnlyWithItsNotice() {
+        QFETCH(QString, deck);
+        QFETCH(QStringList, tables);
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        if (!w.importDeckFile(deck)) QSKIP(qPrintable("not a designer deck: " + w.lastOpenError));
+        auto* notice = w.pages->widget(kFluidPage)->findChild<QLabel*>("pvtNotice");
+        QVERIFY(notice);
+        if (w.pageKept(kFluidPage)) {  // the whole section kept: the page's own notice speaks
+            QVERIFY(!w.pageNotices[kFluidPage]->isHidden());
+            QVERIFY(!w.pageBodies[kFluidPage]->isEnabled());
+            QVERIFY(notice->isHidden());
+            return;
+        }
+        QVERIFY(!notice->isHidden());
+        for (const QString& name : tables)
+            QVERIFY2(notice->text().contains(name), qPrintable(notice->text()));
+        QVERIFY(notice->text().contains("kept as text"));
+        QVERIFY(notice->text().contains("Additional keywords"));
+        QGroupBox* pvt = group(w, kFluidPage, "Oil / gas PVT (black-oil)");
+        QVERIFY(pvt);
+        auto* grid = pvt->findChild<studio::GridTable*>();
+        QVERIFY(grid);
+        QVERIFY(!grid->isEnabledTo(w.pages->widget(kFluidPage)));
+        QCOMPARE(grid->rowCount(), 0);
+        QVERIFY(w.model.pvt.empty());
+        const QList<QDoubleSpinBox*> densities = pvt->findChildren<QDoubleSpinBox*>();
+        QCOMPARE(densities.size(), 3);
+        for (QDoubleSpinBox* d : densities) QVERIFY(d->isEnabledTo(w.pages->widget(kFluidPage)));
+        const QString written = QString::fromStdString(w.model.toDeck());
+        for (const QString& name : tables) QVERIFY2(written.contains(name), qPrintable(name));
+        QVERIFY(!written.contains("*PVT\n"));
+        QVERIFY(!w.changed);
+
+        w.model.extra[2].clear();  // the kept tables removed, as on the Additional keywords page
+        w.refreshForms();
+        QVERIFY(notice->isHidden());
+        QVERIFY(grid->isEnabledTo(w.pages->widget(kFluidPage)));
+        QCOMPARE(grid->rowCount(), 2);
+        w.model.extra[2] = "*PVDG\n 14.7 6.0 0.008\n 5000 1500 0.03\n";  // typed back in
+        w.refreshForms();
+        QVERIFY(!notice->isHidden());
+        QVERIFY(notice->text().startsWith("<b>*PVDG kept as text</b>: edit it on"));
+        QVERIFY(!grid->isEnabledTo(w.pages->widget(kFluidPage)));
+        // *PVT rows of the model's own beside a kept table: the deck writes both, the table shows them.
+        w.model.pvt = {{14.7, 1, 1.06, 6, 1.04, 0.008}, {5000, 100, 1.2, 1500, 0.9, 0.03}};
+        w.refreshForms();
+        QVERIFY(notice->isHidden());
+        QVERIFY(grid->isEnabledTo(w.pages->widget(kFluidPage)));
+        QCOMPARE(tableText(grid), rowsText(studio::matrixToTable(w.model.pvt)));
     }
 
     // Every example deck opened: its Fluid model and Saturation Functions pages show the deck's
