@@ -339,12 +339,14 @@ const KeywordTable& initialKeywords() {
     return table;
 }
 
+const KeywordTable& starsInitialKeywords() {
+    static const KeywordTable table{{"MFRAC_WAT", readMassFraction}};
+    return table;
+}
+
 void Reader::readInitialKeyword(const std::string& name) {
-    // *MFRAC_WAT belongs to the section of STARS-type cases only.
-    if (name == "MFRAC_WAT" && caseSpec.fluid.modelKind == kModelStarsChem) {
-        readMassFraction(*this, name);
+    if (caseSpec.fluid.modelKind == kModelStarsChem && dispatchKeyword(starsInitialKeywords(), *this, name))
         return;
-    }
     if (!dispatchKeyword(initialKeywords(), *this, name)) keywordNotRead = true;
 }
 
