@@ -318,8 +318,8 @@ bool isHeatLossKeyword(std::string_view name) {
 const KeywordTable& energyBalanceKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t{
-            {"THERMAL", readThermalSwitch, "none", "",
-             "Solve the energy equation (temperature as an unknown).", "*THERMAL\n", 58},
+            startsLine({"THERMAL", readThermalSwitch, "none", "",
+                        "Solve the energy equation (temperature as an unknown).", "*THERMAL\n", 58}),
             {"SPECROCK", readRockHeat, "[n], then rows T cv_rock", "",
              "Rock heat capacity table: temperature and volumetric heat capacity.",
              "*SPECROCK\n  60.0 35.0\n  600.0 40.0\n", 60},
