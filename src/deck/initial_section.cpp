@@ -308,19 +308,20 @@ const KeywordTable& initialKeywords() {
             {"RSVD", readDepthTable},
             {"PBVD", readDepthTable},
             {"RVVD", readDepthTable},
-            {"PRES", readContinuumArray},
-            {"SW", readContinuumArray},
-            {"SO", readContinuumArray},
+            startsLine({"PRES", readContinuumArray}),
+            startsLine({"SW", readContinuumArray}),
+            startsLine({"SO", readContinuumArray}),
             {"RSW", readContinuumArray},
             {"PB", readCellArray,
              "*CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD ...]", "pressure",
              "Bubble-point pressure of every cell [psi | kPa].", "*PB *CON 4014.7\n", 128},
-            {"SG", readCellArray,
-             "*CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD ...]", "",
-             "Initial gas saturation of every cell (with *USER_INPUT).", "*SG *CON 0.0\n", 87},
-            {"TEMPER", readTemperature,
-             "T | *CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD ...]", "temperature",
-             "Initial temperature of every cell [F | C].", "*TEMPER *CON 160.0\n", 130},
+            startsLine({"SG", readCellArray,
+                        "*CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD ...]", "",
+                        "Initial gas saturation of every cell (with *USER_INPUT).", "*SG *CON 0.0\n", 87}),
+            startsLine({"TEMPER", readTemperature,
+                        "T | *CON v | *IVAR | *JVAR | *KVAR | *ALL values | *IJK boxes, then [*MOD ...]",
+                        "temperature", "Initial temperature of every cell [F | C].", "*TEMPER *CON 160.0\n",
+                        130}),
             {"DATUMDEPTH", readDatumDepth},
             {"SWOC", readWaterOilContactSaturation},
             {"GASZONE", readGasZone},
@@ -339,12 +340,14 @@ const KeywordTable& initialKeywords() {
     return table;
 }
 
+const KeywordTable& starsInitialKeywords() {
+    static const KeywordTable table{{"MFRAC_WAT", readMassFraction}};
+    return table;
+}
+
 void Reader::readInitialKeyword(const std::string& name) {
-    // *MFRAC_WAT belongs to the section of STARS-type cases only.
-    if (name == "MFRAC_WAT" && caseSpec.fluid.modelKind == kModelStarsChem) {
-        readMassFraction(*this, name);
+    if (caseSpec.fluid.modelKind == kModelStarsChem && dispatchKeyword(starsInitialKeywords(), *this, name))
         return;
-    }
     if (!dispatchKeyword(initialKeywords(), *this, name)) keywordNotRead = true;
 }
 

@@ -34,9 +34,18 @@ struct KeywordEntry {
     // The word also follows other keywords as their option (*MODEL *KVTHERMAL, *MEORADS ... *IRREV),
     // so it starts no statement of its own.
     bool optionToo = false;
+    // The word also stands inside other keywords' data (*MODEL ... *THERMAL, *INJECTOR ... *TEMPER),
+    // so it starts a statement only at the start of a line.
+    bool lineStart = false;
 
     bool described() const { return help[0] != '\0'; }
 };
+
+// `entry` as a keyword that starts a statement only at the start of a line.
+constexpr KeywordEntry startsLine(KeywordEntry entry) {
+    entry.lineStart = true;
+    return entry;
+}
 
 // The rows of one table in the order they were added; a name added again keeps its first row.
 class KeywordTable {

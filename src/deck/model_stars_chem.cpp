@@ -14,14 +14,14 @@
 
 namespace zan::deckread {
 
-// The STARS-type keywords that decks of other model kinds meet: refused there.
+// The STARS-type keywords that decks of other model kinds meet, refused there: the component
+// keywords the K-value thermal model lacks and the initial mass fractions of the water phase.
 const KeywordTable& starsChemKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t;
-        addNotSupportedYet(t, {"VISCTYPE", "VISCTABLE", "VSMIXCOMP", "VSMIXENDP", "VSMIXFUNC", "LIQPHASE",
-                               "WATPHASE", "OILPHASE",  "LIQLIQKV",  "GASLIQKV",  "KVTABLIM",  "KVKEYCOMP",
-                               "KVTABLE",  "STOREAC",   "STOPROD",   "RPHASE",    "RORDER",    "FREQFAC",
-                               "EACT",     "RENTH",     "SOLID_DEN", "MFRAC_WAT", "ISOTHERMAL"});
+        for (const KeywordEntry& entry : starsComponentKeywords())
+            if (kvThermalKeywords().count(entry.name) == 0) t.emplace(entry.name, readNotSupportedYet);
+        for (const KeywordEntry& entry : starsInitialKeywords()) t.emplace(entry.name, readNotSupportedYet);
         return t;
     }();
     return table;

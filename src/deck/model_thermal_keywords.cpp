@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/case_spec.hpp"
@@ -18,6 +19,7 @@
 #include "deck/model_keywords.hpp"
 #include "deck/model_section_state.hpp"
 #include "deck/reader.hpp"
+#include "deck/section_tables.hpp"
 #include "deck/token.hpp"
 
 namespace zan::deckread {
@@ -290,15 +292,11 @@ const KeywordTable& thermalKeywords() {
     return table;
 }
 
-// The energy equation, the rock's heat capacity and the heat loss: read alike by the K-value thermal
-// model.
-const KeywordTable& energyBalanceKeywords() {
+namespace {
+
+// The heat loss to the over- and underburden.
+const KeywordTable& heatLossKeywords() {
     static const KeywordTable table{
-        {"THERMAL", readThermalSwitch, "none", "", "Solve the energy equation (temperature as an unknown).",
-         "*THERMAL\n", 58},
-        {"SPECROCK", readRockHeat, "[n], then rows T cv_rock", "",
-         "Rock heat capacity table: temperature and volumetric heat capacity.",
-         "*SPECROCK\n  60.0 35.0\n  600.0 40.0\n", 60},
         {"HLOSSPROP", readHeatLossProperties, "*OVERBUR | *UNDERBUR heat-capacity conductivity, repeated", "",
          "Heat loss to the over- and underburden: *OVERBUR / *UNDERBUR heat capacity and conductivity.",
          "*HLOSSPROP *OVERBUR 35.0 24.0 *UNDERBUR 35.0 24.0\n", 33},
@@ -306,6 +304,29 @@ const KeywordTable& energyBalanceKeywords() {
          "Far-field temperature of the heat-loss model [F | C].", "*HLOSST 100.0\n", 34},
         {"HLOSSTDIFF", readHeatLossTemperatureDifference},
     };
+    return table;
+}
+
+}  // namespace
+
+bool isHeatLossKeyword(std::string_view name) {
+    return heatLossKeywords().count(name) != 0;
+}
+
+// The energy equation, the rock's heat capacity and the heat loss: read alike by the K-value thermal
+// model.
+const KeywordTable& energyBalanceKeywords() {
+    static const KeywordTable table = [] {
+        KeywordTable t{
+            startsLine({"THERMAL", readThermalSwitch, "none", "",
+                        "Solve the energy equation (temperature as an unknown).", "*THERMAL\n", 58}),
+            {"SPECROCK", readRockHeat, "[n], then rows T cv_rock", "",
+             "Rock heat capacity table: temperature and volumetric heat capacity.",
+             "*SPECROCK\n  60.0 35.0\n  600.0 40.0\n", 60},
+        };
+        for (const KeywordEntry& entry : heatLossKeywords()) t.emplace(entry);
+        return t;
+    }();
     return table;
 }
 

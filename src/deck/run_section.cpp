@@ -134,8 +134,10 @@ const KeywordTable& wellKeywords() {
          "*PRODUCER 'P1'\n*OPERATE *MIN *BHP 1000.0\n", 150},
         {"INJECTOR", &readWellType, "[options] 'well' ...", "", "Makes the named wells injectors.",
          "*INJECTOR 'I1'\n*INCOMP *WATER\n*OPERATE *MAX *STW 500.0\n", 151},
-        {"SHUTIN", &readWellState, "'well' ...", "", "Shuts the named wells.", "*SHUTIN 'P1'\n", 156},
-        {"OPEN", &readWellState, "'well' ...", "", "Opens the named wells again.", "*OPEN 'P1'\n", 157},
+        startsLine(
+            {"SHUTIN", &readWellState, "'well' ...", "", "Shuts the named wells.", "*SHUTIN 'P1'\n", 156}),
+        startsLine(
+            {"OPEN", &readWellState, "'well' ...", "", "Opens the named wells again.", "*OPEN 'P1'\n", 157}),
         {"CYCLPROD", &readCyclicProducer},
         {"XFLOW-MODEL", &readCrossflowModel},
     };

@@ -50,10 +50,6 @@ const std::vector<const KeywordTable*>& sectionTables(Section section) {
     }
 }
 
-bool isHeatLossKeyword(std::string_view name) {
-    return name == "HLOSSPROP" || name == "HLOSST" || name == "HLOSSTDIFF";
-}
-
 const std::vector<const KeywordTable*>& componentTables() {
     static const std::vector<const KeywordTable*> tables{&kvThermalKeywords(), &starsComponentKeywords(),
                                                          &starsRockFluidKeywords()};

@@ -36,8 +36,8 @@ inline constexpr Section kDataSections[] = {kGridSection,    kModelSection,     
                                             kInitialSection, kNumericalSection, kRunSection,
                                             kGeomechSection};
 
-// The heat-loss keywords (*HLOSSPROP, *HLOSST, *HLOSSTDIFF): read by the component section's reader
-// also where they stand in the reservoir description.
+// The heat-loss keywords (*HLOSSPROP, *HLOSST, *HLOSSTDIFF), rows of the energy-balance table:
+// read by the component section's reader also where they stand in the reservoir description.
 bool isHeatLossKeyword(std::string_view name);
 
 // The handler of keywords whose reader this build does not include yet: fails, located at the
@@ -65,5 +65,7 @@ const KeywordTable& starsChemKeywords();
 const std::vector<const KeywordTable*>& componentTables();
 const KeywordTable& starsComponentKeywords();
 const KeywordTable& starsRockFluidKeywords();
+// The initial-section keywords of STARS-type cases only (*MFRAC_WAT).
+const KeywordTable& starsInitialKeywords();
 
 }  // namespace zan::deckread

@@ -76,10 +76,20 @@ Section sectionOpenedBy(const std::string& keyword) {
 }  // namespace
 
 const std::set<std::string>& lineStartKeywords() {
-    static const std::set<std::string> s{"ALKALINE", "POLYMER", "SURFACTANT", "THERMAL", "TEMPER",
-                                         "OPEN",     "SHUTIN",  "STOP",       "PRES",    "SW",
-                                         "SO",       "SG",      "WATER",      "OIL",     "GAS"};
-    return s;
+    static const std::set<std::string> names = [] {
+        std::set<std::string> n;
+        const auto add = [&n](const KeywordEntry& row) {
+            if (row.lineStart) n.emplace(row.name);
+        };
+        for (const Section section : kDataSections)
+            for (const KeywordTable* table : sectionTables(section))
+                for (const KeywordEntry& row : *table) add(row);
+        for (const KeywordTable* table : componentTables())
+            for (const KeywordEntry& row : *table) add(row);
+        for (const LoopKeyword& keyword : loopKeywordTable()) add(keyword.row);
+        return n;
+    }();
+    return names;
 }
 
 const std::set<std::string>& statementKeywords() {

@@ -39,8 +39,8 @@ Section sectionNamed(const std::string& name) {
 KeywordHandler handlerOf(Section section, const std::string& name) {
     std::vector<const zan::deckread::KeywordTable*> tables = zan::deckread::sectionTables(section);
     // The heat-loss keywords may stand in the reservoir description, where the model reader takes them.
-    const bool heatLoss = name == "HLOSSPROP" || name == "HLOSST" || name == "HLOSSTDIFF";
-    if (section == zan::deckread::kGridSection && heatLoss) tables = zan::deckread::modelTables();
+    if (section == zan::deckread::kGridSection && zan::deckread::isHeatLossKeyword(name))
+        tables = zan::deckread::modelTables();
     if (section == zan::deckread::kModelSection) {
         tables.push_back(&zan::deckread::kvThermalKeywords());
         tables.push_back(&zan::deckread::starsChemKeywords());

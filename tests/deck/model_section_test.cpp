@@ -129,7 +129,8 @@ TEST(ModelSection, KeywordsOfFamiliesNotBuiltAreRefused) {
 
 // Component keywords of the K-value thermal and STARS-type models need those models' counts.
 TEST(ModelSection, ComponentKeywordsOutsideTheirModelsAreRefused) {
-    for (const char* deck : {"*KV1 1.5e5", "*CMM 0.018", "*VISCTYPE 1", "*STOREAC 1 0"}) {
+    for (const char* deck : {"*KV1 1.5e5", "*CMM 0.018", "*VISCTYPE 1", "*STOREAC 1 0",
+                             "*MFRAC_WAT 'H2O' *CON 1", "*ISOTHERMAL"}) {
         SCOPED_TRACE(deck);
         const std::string name = std::string(deck).substr(1, std::string(deck).find(' ') - 1);
         EXPECT_EQ(

@@ -86,6 +86,20 @@ TEST(StatementStream, LineStartKeywordsAndSections) {
     EXPECT_EQ(values(s.statements[8]).back(), "*SHUTIN");
 }
 
+// The keywords that also stand inside other keywords' data start a statement only at the start of
+// a line; the phase words after *INCOMP never start one.
+TEST(StatementStream, KeywordsWithinALineAreValues) {
+    for (const std::string name : {"ALKALINE", "POLYMER", "SURFACTANT", "THERMAL", "TEMPER", "OPEN", "SHUTIN",
+                                   "STOP", "PRES", "SW", "SO", "SG"}) {
+        SCOPED_TRACE(name);
+        const StatementStream s = stream("*RUN\n*WELL 'P1' *" + name + "\n*" + name + " 1\n");
+        EXPECT_EQ(keywords(s), (Strings{"RUN", "WELL", name}));
+        EXPECT_EQ(values(s.statements[1]), (Strings{"<P1>", "*" + name}));
+    }
+    const StatementStream s = stream("*RUN\n*INCOMP\n*WATER\n*OIL *GAS\n");
+    EXPECT_EQ(keywords(s), (Strings{"RUN", "INCOMP"}));
+}
+
 // Every keyword that stands on its own starts a statement, so none is read as a value of the one
 // before it: *XDR and *SRFORMAT among the output controls, *GEOMECH after a rock-fluid table. The
 // words that are options of other keywords too stay values.
