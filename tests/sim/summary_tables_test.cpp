@@ -295,7 +295,7 @@ TEST_F(SummaryTables, ResultsFileNamesAndUnitsOfSummaryColumns) {
     }
 }
 
-TEST_F(SummaryTables, SpecificationFingerprintAndAppendLimit) {
+TEST_F(SummaryTables, WellSettingsFingerprintAndAppendLimit) {
     WellSpec open = wellstest::producer(
         "P1", {wellstest::perf(0, 0, 0), wellstest::perf(1, 0, 0), wellstest::perf(2, 0, 0)});
     WellConstraint sto;

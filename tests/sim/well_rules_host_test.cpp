@@ -50,7 +50,7 @@ MonitorRule shutRule(const char* quantity, double limit) {
     return r;
 }
 
-TEST(WellRulesHost, ShutWellStaysShutUntilItsSpecificationChanges) {
+TEST(WellRulesHost, ShutWellStaysShutUntilItsSettingsChange) {
     ScriptedWells host;
     WellRules rules;
     WellSpec p1 = spec("P1", 1e7);

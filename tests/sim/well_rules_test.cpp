@@ -313,7 +313,7 @@ TEST_F(WellRulesAtEntries, ReopenedWellGetsAFreshStart) {
     EXPECT_DOUBLE_EQ(well().bhp, 250e5 - 1e5);
 }
 
-TEST_F(WellRulesAtEntries, MonitorShutOutlivesTheEntryUntilTheSpecificationChanges) {
+TEST_F(WellRulesAtEntries, MonitorShutOutlivesTheEntryUntilTheWellSettingsChange) {
     sim.applyScheduleEntry(entry({producer(0.001)}));
     fixture.model->wells[0].qw = 95.0;
     fixture.model->wells[0].qo = 5.0;
