@@ -112,6 +112,11 @@ int jsonInt(const Json& value) {
     return value.get<int>();
 }
 
+int itemInt(const Json& item, const std::string& key, int fallback) {
+    const auto it = item.find(key);
+    return it == item.end() ? fallback : jsonInt(*it);
+}
+
 namespace {
 
 // The item's value of `key`, else the job's default, converted to T; a default of the wrong type

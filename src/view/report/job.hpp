@@ -70,6 +70,8 @@ std::string jobErrorText(const JobContext& ctx, const std::exception& e, bool wi
 // A JSON number as an int, a real's fraction cut off: a number beyond int's range is refused (the
 // JSON library casts it, which is undefined for a real); another type raises its type error.
 int jsonInt(const Json& value);
+// The item's own whole number `key` (no job default) as jsonInt reads it; `fallback` when absent.
+int itemInt(const Json& item, const std::string& key, int fallback);
 // `zanview run JOB.json`: reads and runs the job; returns its exit code; throws to end with 2.
 int runJobFile(const std::string& path, std::ostream& out, const zan::ViewSwitches& developer = {});
 

@@ -66,14 +66,14 @@ void sectionItem(JobContext& ctx, const Json& item, int number) {
                 if (!p.is_array()) throw std::runtime_error("section: a polyline point must be [x, y]");
                 points.push_back({p.at(0).get<double>(), p.at(1).get<double>()});
             }
-            sections.push_back(polylineSection(rc, values, points, item.value("samples", 2000), mask));
+            sections.push_back(polylineSection(rc, values, points, itemInt(item, "samples", 2000), mask));
             label = "along polyline";
         } else {
             const std::string dir = item.value("dir", std::string("J"));
             const char axis = dir.empty() ? 'I' : dir[0];
             const bool alongJ = axis == 'J' || axis == 'j';
             const int n = alongJ ? rc.ny : rc.nx;
-            const int index = item.value("index", (n + 1) / 2);
+            const int index = itemInt(item, "index", (n + 1) / 2);
             sections.push_back(ijSection(rc, values, alongJ ? 'J' : 'I', index, mask));
             label = dir + " = " + std::to_string(index);
         }

@@ -105,7 +105,7 @@ ChartFigure buildHistogram(const JobContext& ctx, const Json& item, Chart& chart
     const std::string weight = item.value("weight", std::string());
     const std::vector<double> weights = weight.empty() ? std::vector<double>{} : valuesOf(rc, weight, step);
     const bool logBins = item.value("log", false);
-    const int bins = std::max(1, item.value("bins", 40));
+    const int bins = std::max(1, itemInt(item, "bins", 40));
     const Histogram h = histogram(values, mask, bins, Stats::kNaN, Stats::kNaN, logBins, weights);
 
     PlotStyle style = readPlotStyle(ctx, item);
@@ -160,7 +160,7 @@ ChartFigure buildCrossplot(const JobContext& ctx, const Json& item, Chart& chart
 
     const std::string group = item.value("group", std::string());
     const std::vector<double> groups = group.empty() ? std::vector<double>{} : valuesOf(rc, group, step);
-    const int maxPoints = item.value("max_points", 50000);
+    const int maxPoints = itemInt(item, "max_points", 50000);
     if (maxPoints == 0) throw std::runtime_error("crossplot: \"max_points\" must not be 0");
 
     std::vector<std::size_t> candidates;

@@ -103,7 +103,7 @@ ViewOptions readViewOptions(const JobContext& ctx, const Json& item, const Resul
         if (!s.is_object()) throw std::runtime_error("\"streamlines\" must be an object");
         o.streamlines = true;
         o.streamPhase = firstLetter(s, "phase");
-        o.streamSeeds = s.value("seeds", 300);
+        o.streamSeeds = itemInt(s, "seeds", 300);
         o.streamTube = s.value("tube", 0.0);
     }
     if (item.contains("vectors")) {
@@ -111,7 +111,7 @@ ViewOptions readViewOptions(const JobContext& ctx, const Json& item, const Resul
         if (!v.is_object()) throw std::runtime_error("\"vectors\" must be an object");
         o.vectors = true;
         o.vectorPhase = firstLetter(v, "phase");
-        o.vectorMax = v.value("max", 4000);
+        o.vectorMax = itemInt(v, "max", 4000);
         o.vectorScale = v.value("scale", 0.0);
     }
     if (item.contains("title")) o.title = item["title"].get<std::string>();
@@ -161,7 +161,7 @@ void movieItem(JobContext& ctx, const Json& item, int number) {
     scene.apply(options);
     const std::vector<int> steps = selectSteps(item, *rc);
     const int height = ctx.optHeight(item, 720), width = ctx.optWidth(item, 1280);
-    static_cast<void>(item.value("fps", 4));  // a text "fps" still fails; the player has a fixed pace
+    static_cast<void>(itemInt(item, "fps", 4));  // a text "fps" still fails; the player has a fixed pace
     if (!scene.writeFrames(ctx.report.output + "/" + dir, steps, width, height))
         throw std::runtime_error("animation frames could not be written");
     const std::size_t n = steps.size();

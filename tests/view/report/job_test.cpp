@@ -123,6 +123,20 @@ TEST_F(JobRun, ErrorsOutsideItemsEndTheJobWithoutReport) {
                   std::string::npos)
             << console;
     }
+    // An item's own whole numbers are refused alike (a section's index once was cast, undefined).
+    const std::pair<const char*, const char*> items[] = {
+        {R"({"type": "section", "property": "SWAT", "dir": "I", "index": 4.4e84})",
+         "[item 1 section] ERROR: /items/0/index: number 4.4e+84 is outside"},
+        {R"({"type": "histogram", "property": "SWAT", "bins": -3000000000})",
+         "[item 1 histogram] ERROR: /items/0/bins: number -3000000000 is outside"},
+    };
+    for (const auto& [item, error] : items) {
+        console.clear();
+        runJobText(dir,
+                   std::string(R"({"output": "o5", "cases": {"a": "a.sres.h5"}, "items": [)") + item + "]}",
+                   console);
+        EXPECT_NE(console.find(error), std::string::npos) << console;
+    }
     EXPECT_EQ(errorOf([&] { runJobFile("missing.json", std::cout); }), "cannot read missing.json");
 }
 
