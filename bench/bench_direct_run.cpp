@@ -1,11 +1,12 @@
-// Runs one zansim case with another setting of the direct solver, so that a whole run (its summary,
-// Newton path and time) can be compared with the default's: the options below come first and the
-// rest is zansim's command line (case file, then its options).
+// Runs one zansim case with a given setting of the direct solver for every model (without options:
+// the library's COLAMD with partial pivoting), so that whole runs (summary, Newton path and time) of
+// two settings can be compared: the options below come first and the rest is zansim's command line
+// (case file, then its options).
 //
 //   bench_direct_run [--ordering colamd|amd|cells|cells-colamd|cells-natural] [--pivot P]
 //                    [--cell-rows] [--refine K] CASE.dat [zansim options...]
 //
-// bench/direct-settings.py runs it over a table of settings and checks each run against the default.
+// bench/direct-settings.py runs it over a table of settings and checks each run against the plain one.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

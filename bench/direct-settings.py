@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Runs a case (default SPE1) with settings of the direct solver (build/bin/bench_direct_run) and
-checks each run against the run with the default setting by the rule for a new baseline:
+checks each run against the run with the plain setting "colamd:1:0:0" (the library's COLAMD with
+partial pivoting, no refinement: the reference the rule below was set against) by the rule for a new
+baseline:
 
   * every field rate and cumulative (FOPR FWPR FGPR FOPT FWPT FGPT FWIR FGIR FWIT FGIT) at every
-    report time within --tol (1e-4) relative of the default run's (both zero counts as equal);
+    report time within --tol (1e-4) relative of the plain run's (both zero counts as equal);
   * the comparison with OPM Flow (the relative differences of FOPR, FWPR, FGPR and FGOR at the
     report times after day 365 that scripts/compare-opm.sh prints, rate floor 1) changed by at most
     --opm-tol (1e-4, 0.01 percentage points) at every report time.
@@ -19,7 +21,7 @@ move of each vector with its day, the largest change of the comparison with Flow
 
 A SETTING is ORDERING[:PIVOT[:ROWS[:REFINE]]], e.g. "cells:0.1:1:0" (ORDERING: colamd amd cells
 cells-colamd cells-natural; ROWS 1 = cell row pivoting; REFINE = steps of iterative refinement);
---grid adds every ordering x pivot (1 0.5 0.1 0.01 0.001) x rows (0 1) x refine (0 1). The default
+--grid adds every ordering x pivot (1 0.5 0.1 0.01 0.001) x rows (0 1) x refine (0 1). The plain
 setting "colamd:1:0:0" always runs first. Flow's output is made once in --flow-dir (with `flow`, at
 the deck's *DTMAX) unless it is already there; without flow the comparison is left out. Runs go to
 the listed cores (taskset), one per core at a time: on a shared machine the times are indicative,
@@ -230,7 +232,7 @@ def main(argv):
         zan = summary_compare.read_zansim(f"{name(s, 0)}_summary.csv")
         worst = moves(base, zan, names)
         if worst is None:
-            print(f"{s:<24} other report times than the default's")
+            print(f"{s:<24} other report times than the plain run's")
             continue
         top = max(names, key=lambda n: worst[n][0])
         change = 0.0
