@@ -31,6 +31,7 @@ program with its own settings (e.g. a build whose default changed), checked the 
 import argparse
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -213,7 +214,15 @@ def main(argv):
     started = time.time()
     cpu = run_all(Path(a.runner).resolve(), deck, jobs, cores)
     print(f"{len(jobs)} runs of {deck.name} on cores {a.cores} in {time.time() - started:.0f} s "
-          f"(load {os.getloadavg()[0]:.1f}); outputs in {work}")
+          f"(load {os.getloadavg()[0]:.1f})" + (f"; outputs in {work}" if a.keep else ""))
+    try:
+        return report(a, settings, work, peer, name, cpu)
+    finally:
+        if not a.keep:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def report(a, settings, work, peer, name, cpu):
 
     base = summary_compare.read_zansim(f"{name(DEFAULT, 0)}_summary.csv")
     names = [n for n in FIELD if n in base[0]]
