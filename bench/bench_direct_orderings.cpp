@@ -1,9 +1,9 @@
 // The direct solver's orderings and supernode settings on linear systems written by zansim's
 // ZAN_DUMP_LIN (for instance SPE1's): for each setting the time of the symbolic analysis, the
 // minimum and median wall and CPU time of one factorisation (scalar matrix refilled and factorised
-// with the kept analysis, as the simulator does at every Newton iteration), the solve time, the
-// stored entries of L and U, the relative residual and the largest difference of the solution from
-// the first setting's, relative to its largest entry.
+// with the kept analysis, as the simulator does at every Newton iteration), the solve time (with
+// the setting's refinement steps), the stored entries of L and U, the relative residual and the
+// largest difference of the solution from the first setting's, relative to its largest entry.
 //
 //   bench_direct_orderings [--reps 30] DUMP...
 //   ZAN_DUMP_LIN=STEP,ITERATION,PATH zansim CASE.dat   writes one dump and stops
@@ -61,6 +61,7 @@ struct Setting {
     zan::DirectSolver::Ordering ordering;
     double pivot;
     bool rowPivoting;
+    int refinementSteps = 0;
 };
 
 using Ordering = zan::DirectSolver::Ordering;
@@ -75,6 +76,7 @@ const std::vector<Setting> kSettings = {
     {"cells amd piv 0.1", Ordering::Cells, 0.1, false},
     {"cells amd piv 1e-3", Ordering::Cells, 1e-3, false},
     {"cells amd piv 0.1 rows", Ordering::Cells, 0.1, true},
+    {"cells amd piv 0.1 rows ref 4", Ordering::Cells, 0.1, true, 4},
     {"cells amd piv 0.01 rows", Ordering::Cells, 0.01, true},
     {"cells colamd piv 1", Ordering::CellsColamd, 1.0, false},
     {"cells colamd piv 0.1", Ordering::CellsColamd, 0.1, false},
@@ -121,6 +123,7 @@ void run(const char* path, const Dump& d, int reps) {
         s.ordering = st.ordering;
         s.pivotThreshold = st.pivot;
         s.cellRowPivoting = st.rowPivoting;
+        s.refinementSteps = st.refinementSteps;
         const auto t0 = std::chrono::steady_clock::now();
         const bool ok =
             zan::buildDirectMatrix(s, d.rows, d.blockSize, d.rowPtr.data(), d.colIdx.data(), d.values.data());

@@ -120,7 +120,9 @@ bool SimulatorBase::linearSolve() {
                                caseSpec->linearTolerance,
                                m.layout().n,
                                m.layout().energy >= 0,
-                               verbose};
+                               verbose,
+                               m.layout().family == ModelFamily::BlackOil && m.layout().n == 3 &&
+                                   !m.layout().thermal && !m.layout().chemical()};
     return ladder.solve(*this, in, residual, update, stats);
 }
 

@@ -86,6 +86,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     const auto solveDirect = [&]() -> bool {
         ++stats.directSolves;
         if (!direct_) direct_ = std::make_unique<DirectSolver>();
+        direct_->chooseSettings(in.blackOil);
         if (!buildDirectMatrix(*direct_, blocks.rows, blocks.blockSize, blocks.rowPtr, blocks.colIdx,
                                blocks.values))
             return false;

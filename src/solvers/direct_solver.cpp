@@ -10,7 +10,25 @@
 
 namespace zan {
 
-DirectSolver::DirectSolver() : factors(std::make_unique<Factors>()) {}
+DirectSolver::Settings& DirectSolver::initialSettings() {
+    static Settings settings;
+    return settings;
+}
+
+DirectSolver::DirectSolver() : factors(std::make_unique<Factors>()) {
+    const Settings& s = initialSettings();
+    ordering = s.ordering;
+    pivotThreshold = s.pivotThreshold;
+    cellRowPivoting = s.cellRowPivoting;
+    refinementSteps = s.refinementSteps;
+    byModel = s.byModel;
+}
+
+void DirectSolver::chooseSettings(bool blackOil) {
+    if (!byModel) return;
+    byModel = false;
+    if (blackOil) useRefinedCellSettings();
+}
 DirectSolver::~DirectSolver() = default;
 DirectSolver::DirectSolver(DirectSolver&&) noexcept = default;
 DirectSolver& DirectSolver::operator=(DirectSolver&&) noexcept = default;
@@ -187,15 +205,22 @@ bool directSolve(DirectSolver& solver, const double* b, double* x) {
     if (!solver.analysed || !solver.factorised || !solver.factors) return false;
     const Eigen::Index size = solver.matrix.rows();
     Eigen::VectorXd solution;
+    Eigen::VectorXd reordered;
+    const double* rhsData = b;
     if (solver.rowEquation.size() == static_cast<std::size_t>(size)) {
-        Eigen::VectorXd reordered(size);
+        reordered.resize(size);
         for (Eigen::Index k = 0; k < size; ++k)
             reordered[k] = b[solver.rowEquation[static_cast<std::size_t>(k)]];
-        const Eigen::Map<const Eigen::VectorXd> rhs(reordered.data(), size);
-        if (!directlu::solve(*solver.factors, rhs, solution)) return false;
-    } else {
-        const Eigen::Map<const Eigen::VectorXd> rhs(b, size);
-        if (!directlu::solve(*solver.factors, rhs, solution)) return false;
+        rhsData = reordered.data();
+    }
+    const Eigen::Map<const Eigen::VectorXd> rhs(rhsData, size);
+    if (!directlu::solve(*solver.factors, rhs, solution)) return false;
+    for (int step = 0; step < solver.refinementSteps && solution.allFinite(); ++step) {
+        const Eigen::VectorXd r = rhs - solver.matrix * solution;
+        const Eigen::Map<const Eigen::VectorXd> residual(r.data(), size);
+        Eigen::VectorXd correction;
+        if (!directlu::solve(*solver.factors, residual, correction)) return false;
+        solution += correction;
     }
     if (!solution.allFinite()) return false;
     std::copy(solution.data(), solution.data() + size, x);

@@ -43,6 +43,17 @@ struct DirectSolver {
         pivotThreshold = kCellPivotThreshold;
         cellRowPivoting = true;
     }
+    // The cell settings with kCellRefinementSteps steps of iterative refinement: the setting the
+    // simulator takes for three-phase black-oil systems (chooseSettings).
+    void useRefinedCellSettings() {
+        useCellSettings();
+        refinementSteps = kCellRefinementSteps;
+    }
+    static constexpr int kCellRefinementSteps = 4;
+    // The setting for the model's systems, chosen once: the refined cell settings for three-phase
+    // black oil (no energy or chemical equations), where they were checked against the default's
+    // results; the initial settings otherwise, and always when a benchmark fixed them (byModel false).
+    void chooseSettings(bool blackOil);
     Ordering ordering = Ordering::ScalarColamd;
     // A diagonal entry is taken as pivot when its magnitude is at least this fraction of the
     // largest in its column (1: partial pivoting).
@@ -53,6 +64,20 @@ struct DirectSolver {
     // other than the cell's first carries the largest derivative of an unknown (the pressure column
     // of a black-oil cell); the solution is the same up to round-off.
     bool cellRowPivoting = false;
+    // Steps of iterative refinement after each solve (residual with the factorised matrix, solve for
+    // the correction, correction added).
+    int refinementSteps = 0;
+
+    // The settings a new solver starts with. A benchmark may change them before a run to try another
+    // setting on a whole case; nothing else does, and solvers made before the change keep theirs.
+    struct Settings {
+        Ordering ordering = Ordering::ScalarColamd;
+        double pivotThreshold = 1.0;
+        bool cellRowPivoting = false;
+        int refinementSteps = 0;
+        bool byModel = true;  // chooseSettings may replace these by its model's setting
+    };
+    static Settings& initialSettings();
 
     Matrix matrix;                     // scalar matrix of the last factorisation, compressed
     std::unique_ptr<Factors> factors;  // symbolic analysis and numeric factors of matrix
@@ -72,6 +97,7 @@ struct DirectSolver {
     std::vector<std::int32_t> diagonalBlocks;
     std::vector<std::int64_t> rowShift;
     std::vector<std::int32_t> rowEquation;
+    bool byModel = true;        // chooseSettings applies (from the initial settings)
     bool factorised = false;    // the last numeric factorisation succeeded
     std::int64_t analyses = 0;  // symbolic analyses done so far
 };

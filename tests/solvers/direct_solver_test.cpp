@@ -30,6 +30,29 @@ double solveError(DirectSolver& solver, const BlockPattern<N>& a, unsigned seed)
     return std::sqrt(num / den);
 }
 
+// A setting of the direct solver tried on one system.
+struct SettingCase {
+    const char* name;
+    DirectSolver::Ordering ordering;
+    double pivot;
+    bool rows;
+};
+
+DirectSolver solverWith(const SettingCase& c) {
+    DirectSolver solver;
+    solver.ordering = c.ordering;
+    solver.pivotThreshold = c.pivot;
+    solver.cellRowPivoting = c.rows;
+    return solver;
+}
+
+// Scales the pressure derivative of every cell's first equation, as in a black-oil cell whose
+// pressure column is carried by another equation.
+template <int N>
+void weakenFirstEquation(BlockPattern<N>& m, double factor) {
+    for (std::int32_t i = 0; i < m.rows; ++i) m.block(m.diagPos[i])[0 * N + 0] *= factor;
+}
+
 TEST(DirectSolve, ScalarNumberingExpandsEveryBlockEntry) {
     constexpr int N = 2;
     std::vector<std::vector<std::int32_t>> nbrs(6);
@@ -252,21 +275,12 @@ TEST(DirectSolve, BothOrderingsSolveLikeThePlainLuThroughWellChanges) {
 TEST(DirectSolve, EveryOrderingSolvesAndCellRowPivotingKeepsThePivotsInTheCells) {
     constexpr int N = 3;
     BlockPattern<N> a = testsys::randomGrid<N>(9, 7, 3, 61, 2.0);
-    const auto weakenFirstEquation = [&](BlockPattern<N>& m, double factor) {
-        for (std::int32_t i = 0; i < m.rows; ++i) m.block(m.diagPos[i])[0 * N + 0] *= factor;
-    };
     weakenFirstEquation(a, 1e-4);
     BlockPattern<N> refill = a;
     testsys::fillRandom<N>(refill, 63, 2.0);
     weakenFirstEquation(refill, 1e-3);
-    struct Case {
-        const char* name;
-        DirectSolver::Ordering ordering;
-        double pivot;
-        bool rows;
-    };
     using O = DirectSolver::Ordering;
-    const std::vector<Case> cases = {
+    const std::vector<SettingCase> cases = {
         {"scalar COLAMD", O::ScalarColamd, 1.0, false},
         {"scalar COLAMD, cell rows pivoted", O::ScalarColamd, 1.0, true},
         {"scalar AMD", O::ScalarAmd, 0.1, false},
@@ -276,12 +290,9 @@ TEST(DirectSolve, EveryOrderingSolvesAndCellRowPivotingKeepsThePivotsInTheCells)
         {"cells in their order, cell rows pivoted", O::CellsNatural, 0.1, true},
     };
     std::int64_t cellsFill = 0, cellsPivotedFill = 0;
-    for (const Case& c : cases) {
+    for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.name);
-        DirectSolver solver;
-        solver.ordering = c.ordering;
-        solver.pivotThreshold = c.pivot;
-        solver.cellRowPivoting = c.rows;
+        DirectSolver solver = solverWith(c);
         EXPECT_LT(solveError<N>(solver, a, 65), 1e-11);
         if (c.ordering == O::Cells) (c.rows ? cellsPivotedFill : cellsFill) = solver.factorNonZeros();
         EXPECT_LT(solveError<N>(solver, refill, 67), 1e-11);
@@ -299,6 +310,71 @@ TEST(DirectSolve, EveryOrderingSolvesAndCellRowPivotingKeepsThePivotsInTheCells)
     chosen.useCellSettings();
     EXPECT_LT(solveError<N>(chosen, a, 69), 1e-11);
     EXPECT_EQ(chosen.factorNonZeros(), cellsPivotedFill);
+}
+
+// Iterative refinement takes the residual with the factorised matrix (its rows in the
+// pivoted cell order where the cell rows are pivoted) and shrinks the error of a solve whose
+// diagonal-preferring pivots are small; a solver made after a change of the initial settings takes
+// them, and the simulator's choice by model applies only while they allow it.
+TEST(DirectSolve, RefinementShrinksTheResidualOfWeakPivotsAndSolversTakeTheInitialOrModelSettings) {
+    constexpr int N = 3;
+    BlockPattern<N> a = testsys::randomGrid<N>(9, 7, 3, 71, 2.0);
+    weakenFirstEquation(a, 1e-9);
+    using O = DirectSolver::Ordering;
+    const std::vector<SettingCase> cases = {
+        {"scalar COLAMD, partial pivoting", O::ScalarColamd, 1.0, false},
+        {"cells AMD, weak pivots", O::Cells, 1e-3, false},
+        {"cells AMD, weak pivots, cell rows pivoted", O::Cells, 1e-3, true},
+    };
+    for (const SettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        double error[2] = {0.0, 0.0};
+        for (int steps = 0; steps < 2; ++steps) {
+            DirectSolver solver = solverWith(c);
+            solver.refinementSteps = steps;
+            error[steps] = solveError<N>(solver, a, 73);
+        }
+        EXPECT_LT(error[1], 3e-14);
+        if (c.pivot < 1.0) {
+            EXPECT_LT(error[1], 1e-2 * error[0]);
+        }
+    }
+
+    DirectSolver::Settings& initial = DirectSolver::initialSettings();
+    const DirectSolver::Settings kept = initial;
+    initial = {O::Cells, 0.25, true, 2};
+    const DirectSolver made;
+    initial = kept;
+    EXPECT_EQ(made.ordering, O::Cells);
+    EXPECT_EQ(made.pivotThreshold, 0.25);
+    EXPECT_TRUE(made.cellRowPivoting);
+    EXPECT_EQ(made.refinementSteps, 2);
+    const DirectSolver plain;
+    EXPECT_EQ(plain.ordering, O::ScalarColamd);
+    EXPECT_EQ(plain.pivotThreshold, 1.0);
+    EXPECT_FALSE(plain.cellRowPivoting);
+    EXPECT_EQ(plain.refinementSteps, 0);
+
+    // The simulator's choice by model: the refined cell settings for three-phase black oil only,
+    // unless the initial settings were fixed by a benchmark.
+    struct Model {
+        bool blackOil;
+        bool byModel;
+        bool cells;
+    };
+    for (const Model& m :
+         std::vector<Model>{{true, true, true}, {false, true, false}, {true, false, false}}) {
+        SCOPED_TRACE(::testing::Message() << "black oil " << m.blackOil << ", by model " << m.byModel);
+        initial.byModel = m.byModel;
+        DirectSolver solver;
+        initial = kept;
+        solver.chooseSettings(m.blackOil);
+        solver.chooseSettings(!m.blackOil);  // the first choice stays
+        EXPECT_EQ(solver.ordering, m.cells ? O::Cells : O::ScalarColamd);
+        EXPECT_EQ(solver.pivotThreshold, m.cells ? DirectSolver::kCellPivotThreshold : 1.0);
+        EXPECT_EQ(solver.cellRowPivoting, m.cells);
+        EXPECT_EQ(solver.refinementSteps, m.cells ? DirectSolver::kCellRefinementSteps : 0);
+    }
 }
 
 TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
