@@ -47,7 +47,6 @@ int usage() {
 
 int main(int argc, char** argv) {
     zan::DirectSolver::Settings& settings = zan::DirectSolver::initialSettings();
-    settings.byModel = false;  // exactly the setting asked for, whatever the model
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string option = argv[i];

@@ -120,9 +120,7 @@ bool SimulatorBase::linearSolve() {
                                caseSpec->linearTolerance,
                                m.layout().n,
                                m.layout().energy >= 0,
-                               verbose,
-                               m.layout().family == ModelFamily::BlackOil && m.layout().n == 3 &&
-                                   !m.layout().thermal && !m.layout().chemical()};
+                               verbose};
     return ladder.solve(*this, in, residual, update, stats);
 }
 

@@ -86,7 +86,6 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     const auto solveDirect = [&]() -> bool {
         ++stats.directSolves;
         if (!direct_) direct_ = std::make_unique<DirectSolver>();
-        direct_->chooseSettings(in.blackOil);
         if (!buildDirectMatrix(*direct_, blocks.rows, blocks.blockSize, blocks.rowPtr, blocks.colIdx,
                                blocks.values))
             return false;

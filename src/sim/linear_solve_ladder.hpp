@@ -51,8 +51,8 @@ class LinearSolveHost {
 };
 
 // What one solve reads: the solver switches as they stand, whether the case asks for the direct
-// solver, the case's linear tolerance, the unknowns per cell, whether one of them is the energy, the
-// verbosity, and whether the model is three-phase black oil (the direct solver's setting).
+// solver, the case's linear tolerance, the unknowns per cell, whether one of them is the energy, and
+// the verbosity.
 struct LinearSolveInputs {
     const LinearSolveSettings& linear;
     const SimulatorOptions& options;
@@ -61,7 +61,6 @@ struct LinearSolveInputs {
     std::int32_t unknownsPerCell = 1;
     bool thermal = false;
     std::int32_t verbose = 1;
-    bool blackOil = false;
 };
 
 // The adaptive (Eisenstat-Walker) FGMRES tolerance for a weighted residual norm `norm`: `hi` at the

@@ -21,14 +21,8 @@ DirectSolver::DirectSolver() : factors(std::make_unique<Factors>()) {
     pivotThreshold = s.pivotThreshold;
     cellRowPivoting = s.cellRowPivoting;
     refinementSteps = s.refinementSteps;
-    byModel = s.byModel;
 }
 
-void DirectSolver::chooseSettings(bool blackOil) {
-    if (!byModel) return;
-    byModel = false;
-    if (blackOil) useRefinedCellSettings();
-}
 DirectSolver::~DirectSolver() = default;
 DirectSolver::DirectSolver(DirectSolver&&) noexcept = default;
 DirectSolver& DirectSolver::operator=(DirectSolver&&) noexcept = default;

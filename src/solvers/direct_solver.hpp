@@ -43,17 +43,13 @@ struct DirectSolver {
         pivotThreshold = kCellPivotThreshold;
         cellRowPivoting = true;
     }
-    // The cell settings with kCellRefinementSteps steps of iterative refinement: the setting the
-    // simulator takes for three-phase black-oil systems (chooseSettings).
+    // The cell settings with kCellRefinementSteps steps of iterative refinement (a benchmark setting:
+    // the simulator solves with the defaults).
     void useRefinedCellSettings() {
         useCellSettings();
         refinementSteps = kCellRefinementSteps;
     }
     static constexpr int kCellRefinementSteps = 4;
-    // The setting for the model's systems, chosen once: the refined cell settings for three-phase
-    // black oil (no energy or chemical equations), where they were checked against the default's
-    // results; the initial settings otherwise, and always when a benchmark fixed them (byModel false).
-    void chooseSettings(bool blackOil);
     Ordering ordering = Ordering::ScalarColamd;
     // A diagonal entry is taken as pivot when its magnitude is at least this fraction of the
     // largest in its column (1: partial pivoting).
@@ -75,7 +71,6 @@ struct DirectSolver {
         double pivotThreshold = 1.0;
         bool cellRowPivoting = false;
         int refinementSteps = 0;
-        bool byModel = true;  // chooseSettings may replace these by its model's setting
     };
     static Settings& initialSettings();
 
@@ -97,7 +92,6 @@ struct DirectSolver {
     std::vector<std::int32_t> diagonalBlocks;
     std::vector<std::int64_t> rowShift;
     std::vector<std::int32_t> rowEquation;
-    bool byModel = true;        // chooseSettings applies (from the initial settings)
     bool factorised = false;    // the last numeric factorisation succeeded
     std::int64_t analyses = 0;  // symbolic analyses done so far
 };

@@ -315,8 +315,8 @@ TEST(DirectSolve, EveryOrderingSolvesAndCellRowPivotingKeepsThePivotsInTheCells)
 // Iterative refinement takes the residual with the factorised matrix (its rows in the
 // pivoted cell order where the cell rows are pivoted) and shrinks the error of a solve whose
 // diagonal-preferring pivots are small; a solver made after a change of the initial settings takes
-// them, and the simulator's choice by model applies only while they allow it.
-TEST(DirectSolve, RefinementShrinksTheResidualOfWeakPivotsAndSolversTakeTheInitialOrModelSettings) {
+// them.
+TEST(DirectSolve, RefinementShrinksTheResidualOfWeakPivotsAndSolversTakeTheInitialSettings) {
     constexpr int N = 3;
     BlockPattern<N> a = testsys::randomGrid<N>(9, 7, 3, 71, 2.0);
     weakenFirstEquation(a, 1e-9);
@@ -355,26 +355,6 @@ TEST(DirectSolve, RefinementShrinksTheResidualOfWeakPivotsAndSolversTakeTheIniti
     EXPECT_FALSE(plain.cellRowPivoting);
     EXPECT_EQ(plain.refinementSteps, 0);
 
-    // The simulator's choice by model: the refined cell settings for three-phase black oil only,
-    // unless the initial settings were fixed by a benchmark.
-    struct Model {
-        bool blackOil;
-        bool byModel;
-        bool cells;
-    };
-    for (const Model& m :
-         std::vector<Model>{{true, true, true}, {false, true, false}, {true, false, false}}) {
-        SCOPED_TRACE(::testing::Message() << "black oil " << m.blackOil << ", by model " << m.byModel);
-        initial.byModel = m.byModel;
-        DirectSolver solver;
-        initial = kept;
-        solver.chooseSettings(m.blackOil);
-        solver.chooseSettings(!m.blackOil);  // the first choice stays
-        EXPECT_EQ(solver.ordering, m.cells ? O::Cells : O::ScalarColamd);
-        EXPECT_EQ(solver.pivotThreshold, m.cells ? DirectSolver::kCellPivotThreshold : 1.0);
-        EXPECT_EQ(solver.cellRowPivoting, m.cells);
-        EXPECT_EQ(solver.refinementSteps, m.cells ? DirectSolver::kCellRefinementSteps : 0);
-    }
 }
 
 TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
