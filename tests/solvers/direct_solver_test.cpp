@@ -354,7 +354,6 @@ TEST(DirectSolve, RefinementShrinksTheResidualOfWeakPivotsAndSolversTakeTheIniti
     EXPECT_EQ(plain.pivotThreshold, 1.0);
     EXPECT_FALSE(plain.cellRowPivoting);
     EXPECT_EQ(plain.refinementSteps, 0);
-
 }
 
 TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
