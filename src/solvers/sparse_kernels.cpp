@@ -151,11 +151,12 @@ std::int64_t finiteZeros(const std::vector<double>& values) {
     return finite ? zeros : -1;
 }
 
-// The entries to sum for C = A B: zero contributions are left out when at least 1 / shareDivisor of
-// the entries of A or of B are zeros, and (with dropFromB) B's zeros are then dropped from the
-// summed copy of B when they are at least that share of B. A kernel that finds its rows' pattern without a
-// test per contribution gains from a small share; one that tests each contribution must then make a pass of
-// its own for the pattern and gains only from a large share.
+// The entries to sum for C = A B: zero contributions are left out when at least the share
+// shareNumerator / shareDenominator of the entries of B are zeros, or (for a share below half) of
+// the entries of A, and with dropFromB B's zeros are then dropped from the summed copy of B. A
+// kernel that finds its rows' pattern without a test per contribution gains from a small share;
+// one that tests each contribution must then make a pass of its own for the pattern and gains only
+// from a large share.
 ProductValues productValues(const CsrMatrix& a, const CsrMatrix& b, std::size_t shareNumerator,
                             std::size_t shareDenominator, bool dropFromB) {
     ProductValues v;
@@ -163,8 +164,8 @@ ProductValues productValues(const CsrMatrix& a, const CsrMatrix& b, std::size_t 
         return zeros > 0 && static_cast<std::size_t>(zeros) * shareDenominator >= stored * shareNumerator;
     };
     const std::int64_t zerosB = finiteZeros(b.values);
-    // Without a large share of zeros in B, only the kernels that gain from a small share look at A.
-    if (zerosB < 0 || (!large(zerosB, b.values.size()) && 2 * shareNumerator > shareDenominator)) return v;
+    // Without a large share of zeros in B, only a share below half looks at A.
+    if (zerosB < 0 || (!large(zerosB, b.values.size()) && 2 * shareNumerator >= shareDenominator)) return v;
     const std::int64_t zerosA = finiteZeros(a.values);
     if (zerosA < 0) return v;
     const bool compressB = dropFromB && large(zerosB, b.values.size());
@@ -709,14 +710,18 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     if (maskWords > 0) withWordCount(maskWords, [&](auto w) { masks = columnMasks<decltype(w)::value>(b); });
     if (summaryWords > 0)
         withWordCount(summaryWords, [&](auto w) { masks = wordSummaries<decltype(w)::value>(b); });
-    // Kernels with the pattern from masks leave zeros out from an eighth of zeros on, the others
-    // from three quarters (the dense one drops only A's: B's dense rows hold every column). A
-    // tentative prolongator (one entry per row of B, values 1) has no zeros to leave out.
+    // Kernels with the pattern from masks leave zeros out from an eighth of zeros on (the dense one
+    // drops only A's: B's dense rows hold every column), the bit-per-column one from three quarters
+    // (its short rows of the finest levels gain nothing below) and the general one, of the widest
+    // products, from half. A tentative prolongator (one entry per row of B, values 1) has no zeros
+    // to leave out.
     ProductValues values;
     if (maskWords > 0 || dense)
         values = productValues(a, b, 1, 8, !dense);
-    else if (!bRowsSingle)
+    else if (summaryWords > 0)
         values = productValues(a, b, 3, 4, true);
+    else if (!bRowsSingle)
+        values = productValues(a, b, 1, 2, true);
     const auto fill = [&](std::int32_t begin, std::int32_t end, ProductRows& part) {
         std::int32_t* rowLength = c.rowPtr.data() + begin + 1;
         if (dense) {

@@ -300,6 +300,7 @@ TEST(SparseKernels, ProductsOfMostlyZeroFactorsAreTheVisitingOrderSumsBitForBit)
         {"bit per column, infinite value", 3000, 80, 12, 0.3, 0.8, -inf},
         {"general", 40000, 90, 15, 0.3, 0.85, 0.0},
         {"general, not a number", 40000, 90, 15, 0.3, 0.85, nan},
+        {"general, three fifths zeros", 40000, 90, 15, 0.3, 0.6, 0.0},
     };
     for (const Case& c : cases) {
         std::mt19937 gen(91);
