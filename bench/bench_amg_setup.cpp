@@ -4,6 +4,8 @@
 // products of the Galerkin operator (A P, then R (A P)), the Galerkin product of each level, the
 // transpose of the prolongator and the sweep schedules of the coarse levels, so that the growth of
 // each per cell from 1e4 to 1e6 cells shows ("us/cell": microseconds per cell of the finest level).
+// The same Galerkin products with their stored zeros made small values show what leaving out the
+// zero contributions gives.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -152,6 +154,35 @@ void bmGalerkinLevel(benchmark::State& state) {
     setCells(state, f.a.rows);
 }
 
+// The Galerkin product of one level as bmGalerkinLevel, with every stored zero of A and P replaced
+// by 1e-30 (small, and far from the subnormal range in products): nothing can be left out of the
+// sums, so the difference from bmGalerkinLevel is what leaving out the zero contributions (most of
+// the coarse levels' products) gives.
+void bmGalerkinLevelNoZeros(benchmark::State& state) {
+    Fixture& f = fixture(state.range(0));
+    const auto l = static_cast<std::size_t>(state.range(1));
+    if (l + 1 >= f.amg.levels.size()) {
+        state.SkipWithError("the hierarchy has no such level");
+        return;
+    }
+    zan::CsrMatrix a = f.amg.levels[l].A;
+    zan::CsrMatrix p = f.amg.levels[l].P;
+    std::size_t zeros = 0;
+    for (zan::CsrMatrix* m : {&a, &p})
+        for (double& v : m->values)
+            if (v == 0.0) {
+                v = 1e-30;
+                ++zeros;
+            }
+    const zan::CsrMatrix r = zan::transpose(p);
+    for (auto _ : state) {
+        zan::CsrMatrix c = zan::galerkinProduct(a, p, r);
+        benchmark::DoNotOptimize(c.values.data());
+    }
+    state.counters["zeros"] = static_cast<double>(zeros) / static_cast<double>(a.nonZeros() + p.nonZeros());
+    setCells(state, f.a.rows);
+}
+
 // The Gauss-Seidel sweep schedule of one level (second argument), rebuilt at every set-up for the
 // coarse levels: the structural symmetry test and the forward and backward plans.
 void bmSweepSchedule(benchmark::State& state) {
@@ -180,6 +211,9 @@ BENCHMARK(bmAmgSetup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kM
 BENCHMARK(bmGalerkinAP)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmGalerkinRAP)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmGalerkinLevel)
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(bmGalerkinLevelNoZeros)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(bmTransposeP)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

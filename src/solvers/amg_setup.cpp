@@ -2,6 +2,7 @@
 // prolongator, Galerkin coarse operators, per-level smoother data and the coarsest-level LU.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -71,6 +72,38 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     return st;
 }
 
+// A's stored entries that are not exactly 0 when all its values are finite and at least an eighth
+// of them are zeros; an empty matrix (no row starts) otherwise.
+CsrMatrix withoutZeros(const CsrMatrix& a) {
+    CsrMatrix nz;
+    std::size_t zeros = 0;
+    bool finite = true;
+    for (const double v : a.values) {
+        zeros += v == 0.0 ? 1 : 0;
+        finite &= std::abs(v) <= std::numeric_limits<double>::max();
+    }
+    if (!finite || zeros == 0 || zeros * 8 < a.values.size()) return nz;
+    nz.rows = a.rows;
+    nz.cols = a.cols;
+    nz.rowPtr.resize(static_cast<std::size_t>(a.rows) + 1);
+    // One slot more: every entry is written before the test decides whether it stays.
+    nz.colIdx.resize(a.values.size() - zeros + 1);
+    nz.values.resize(a.values.size() - zeros + 1);
+    std::int32_t out = 0;
+    nz.rowPtr[0] = 0;
+    for (std::int32_t i = 0; i < a.rows; ++i) {
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            nz.colIdx[out] = a.colIdx[p];
+            nz.values[out] = a.values[p];
+            out += a.values[p] != 0.0 ? 1 : 0;
+        }
+        nz.rowPtr[i + 1] = out;
+    }
+    nz.colIdx.resize(static_cast<std::size_t>(out));
+    nz.values.resize(static_cast<std::size_t>(out));
+    return nz;
+}
+
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
 // off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F.
 CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
@@ -79,7 +112,8 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     const std::vector<std::int32_t>& diag = strength.diag;
     const char* kind = strength.kind.data();
     CsrMatrix s = a;  // becomes A_F, then S
-    // Each row reads A and writes only its own entries of S.
+    std::vector<double> dInv(static_cast<std::size_t>(n), 0.0);
+    // Each row reads A and writes only its own entries of S and of D_F^-1.
     parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double lumped = 0.0;
@@ -89,12 +123,18 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
                     s.values[p] = 0.0;
                 }
             }
-            if (diag[i] >= 0) s.values[diag[i]] += lumped;
+            if (diag[i] >= 0) {
+                s.values[diag[i]] += lumped;
+                if (s.values[diag[i]] != 0.0) dInv[i] = 1.0 / s.values[diag[i]];
+            }
         }
     });
-    std::vector<double> dInv(static_cast<std::size_t>(n), 0.0);
-    for (std::int32_t i = 0; i < n; ++i)
-        if (diag[i] >= 0 && s.values[diag[i]] != 0.0) dInv[i] = 1.0 / s.values[diag[i]];
+    // The power iterations multiply by A_F without its zeros while the iterate is finite: with
+    // finite factors a zero entry adds +0 or -0 to a row sum that starts at +0, which changes
+    // nothing. The filtered entries and the coarse levels' stored zeros are most of A_F.
+    const CsrMatrix nonZeros = withoutZeros(s);
+    const CsrMatrix& powerMatrix = nonZeros.rowPtr.empty() ? s : nonZeros;
+    bool finiteIterate = true;
 
     // Spectral radius of D_F^-1 A_F by ten power iterations from a fixed start vector.
     // The start vector does not depend on the level: its values are computed once and kept.
@@ -103,7 +143,7 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     std::vector<double> x(powerStart.begin(), powerStart.begin() + n), y(static_cast<std::size_t>(n));
     double rho = 0.0;
     for (int it = 0; it < 10; ++it) {
-        s.multiply(x.data(), y.data());
+        (finiteIterate ? powerMatrix : s).multiply(x.data(), y.data());
         double yy = 0.0;
         double xx = 0.0;
         for (std::int32_t i = 0; i < n; ++i) {
@@ -114,7 +154,10 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         const double yNorm = std::sqrt(yy);
         rho = yNorm / std::sqrt(xx);
         if (yNorm == 0.0) break;
-        for (std::int32_t i = 0; i < n; ++i) x[i] = y[i] / yNorm;
+        for (std::int32_t i = 0; i < n; ++i) {
+            x[i] = y[i] / yNorm;
+            finiteIterate &= std::abs(x[i]) <= std::numeric_limits<double>::max();
+        }
     }
 
     const double f = opts.omega / std::max(rho, 1e-12);

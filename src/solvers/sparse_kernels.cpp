@@ -128,7 +128,69 @@ bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*&
     return keepRow(out, len);
 }
 
-// The arrays of the two factors of a product.
+// The entries of B a product sums. When every value of both factors is finite, a contribution
+// with a factor that is exactly 0 adds +0 or -0 to a sum that starts at +0, which changes no sum
+// (a sum that starts at +0 is never -0): such contributions are left out of the values, while the
+// pattern still takes every stored entry. The multigrid's products are mostly such contributions
+// (the filtered entries of the smoothed prolongator, and the coarse operators they fill).
+struct ProductValues {
+    bool skipZeros = false;            // contributions with a zero factor are left out of the sums
+    std::vector<std::int32_t> rowPtr;  // B without its zeros; empty: B itself
+    std::vector<std::int32_t> colIdx;
+    std::vector<double> values;
+};
+
+// Zeros of the values when all are finite; -1 when one is not.
+std::int64_t finiteZeros(const std::vector<double>& values) {
+    std::int64_t zeros = 0;
+    bool finite = true;
+    for (const double v : values) {
+        zeros += v == 0.0 ? 1 : 0;
+        finite &= std::abs(v) <= std::numeric_limits<double>::max();
+    }
+    return finite ? zeros : -1;
+}
+
+// The entries to sum for C = A B: zero contributions are left out when at least the share
+// shareNumerator / shareDenominator of the entries of B are zeros, or (for a share below half) of
+// the entries of A, and with dropFromB B's zeros are then dropped from the summed copy of B. A
+// kernel that finds its rows' pattern without a test per contribution gains from a small share;
+// one that tests each contribution must then make a pass of its own for the pattern and gains only
+// from a large share.
+ProductValues productValues(const CsrMatrix& a, const CsrMatrix& b, std::size_t shareNumerator,
+                            std::size_t shareDenominator, bool dropFromB) {
+    ProductValues v;
+    const auto large = [&](std::int64_t zeros, std::size_t stored) {
+        return zeros > 0 && static_cast<std::size_t>(zeros) * shareDenominator >= stored * shareNumerator;
+    };
+    const std::int64_t zerosB = finiteZeros(b.values);
+    // Without a large share of zeros in B, only a share below half looks at A.
+    if (zerosB < 0 || (!large(zerosB, b.values.size()) && 2 * shareNumerator >= shareDenominator)) return v;
+    const std::int64_t zerosA = finiteZeros(a.values);
+    if (zerosA < 0) return v;
+    const bool compressB = dropFromB && large(zerosB, b.values.size());
+    v.skipZeros = compressB || large(zerosA, a.values.size());
+    if (!compressB) return v;
+    const std::size_t kept = b.values.size() - static_cast<std::size_t>(zerosB);
+    v.rowPtr.resize(static_cast<std::size_t>(b.rows) + 1);
+    // One slot more: every entry is written before the test decides whether it stays.
+    v.colIdx.resize(kept + 1);
+    v.values.resize(kept + 1);
+    std::int32_t out = 0;
+    v.rowPtr[0] = 0;
+    for (std::int32_t j = 0; j < b.rows; ++j) {
+        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p) {
+            v.colIdx[out] = b.colIdx[p];
+            v.values[out] = b.values[p];
+            out += b.values[p] != 0.0 ? 1 : 0;
+        }
+        v.rowPtr[j + 1] = out;
+    }
+    return v;
+}
+
+// The arrays of the two factors of a product: A, B's pattern, and the entries of B that are summed
+// (B's own unless zeros are left out).
 struct FactorArrays {
     const std::int32_t* aPtr;
     const std::int32_t* aCol;
@@ -136,11 +198,24 @@ struct FactorArrays {
     const std::int32_t* bPtr;
     const std::int32_t* bCol;
     const double* bVal;
+    const std::int32_t* vPtr;
+    const std::int32_t* vCol;
+    const double* vVal;
+    bool skipZeros;
 };
 
-FactorArrays factorArrays(const CsrMatrix& a, const CsrMatrix& b) {
-    return {a.rowPtr.data(), a.colIdx.data(), a.values.data(),
-            b.rowPtr.data(), b.colIdx.data(), b.values.data()};
+FactorArrays factorArrays(const CsrMatrix& a, const CsrMatrix& b, const ProductValues& v) {
+    const bool own = v.rowPtr.empty();
+    return {a.rowPtr.data(),
+            a.colIdx.data(),
+            a.values.data(),
+            b.rowPtr.data(),
+            b.colIdx.data(),
+            b.values.data(),
+            own ? b.rowPtr.data() : v.rowPtr.data(),
+            own ? b.colIdx.data() : v.colIdx.data(),
+            own ? b.values.data() : v.values.data(),
+            v.skipZeros};
 }
 
 // Scratch of one thread's product rows, sized for a product of the given width.
@@ -190,10 +265,10 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
 // With bRowsSingle (every row of B holds at most one entry, as a tentative prolongator does) the
 // loop over a row of B is left out. Kept out of line: inlined into the kernel choice of
 // sparseProduct it compiles to about a tenth more instructions.
-[[gnu::noinline]] void productRows(const CsrMatrix& a, const CsrMatrix& b, bool bRowsSingle,
-                                   std::size_t width, std::int32_t begin, std::int32_t end,
+[[gnu::noinline]] void productRows(const CsrMatrix& a, const CsrMatrix& b, const ProductValues& values,
+                                   bool bRowsSingle, std::size_t width, std::int32_t begin, std::int32_t end,
                                    std::int32_t* rowLength, ProductRows& out) {
-    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal] = factorArrays(a, b);
+    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal, vPtr, vCol, vVal, skipZeros] = factorArrays(a, b, values);
     // One slot more than columns in touched: every contribution is written at the end before the
     // count decides whether it stays, also when all columns are already in the row.
     ProductScratch scratch(width);
@@ -215,7 +290,20 @@ void gatherByBits(const std::int32_t* cols, std::int32_t len, std::int32_t lo, s
                 mk[k] = i;
             }
         }
-        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1] && !bRowsSingle; ++pa) {
+        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1] && !bRowsSingle && skipZeros; ++pa) {
+            const std::int32_t j = aCol[pa];
+            for (std::int32_t q = bPtr[j]; q < bPtr[j + 1]; ++q) {
+                const std::int32_t k = bCol[q];
+                tc[len] = k;
+                len += mk[k] != i ? 1 : 0;
+                mk[k] = i;
+            }
+            const double av = aVal[pa];
+            if (av == 0.0) continue;
+            for (std::int32_t q = vPtr[j]; q < vPtr[j + 1]; ++q)
+                ac[vCol[q]] = mulAdd(av, vVal[q], ac[vCol[q]]);
+        }
+        for (std::int32_t pa = aPtr[i]; pa < aPtr[i + 1] && !bRowsSingle && !skipZeros; ++pa) {
             const std::int32_t j = aCol[pa];
             const double av = aVal[pa];
             const std::int32_t* bc = bCol + bPtr[j];
@@ -281,8 +369,8 @@ std::vector<std::uint64_t> wordSummaries(const CsrMatrix& b) {
 template <int Summary>
 void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64_t* summaries,
                        std::size_t width, std::int32_t begin, std::int32_t end, std::int32_t* rowLength,
-                       ProductRows& out) {
-    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal] = factorArrays(a, b);
+                       const ProductValues& values, ProductRows& out) {
+    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal, vPtr, vCol, vVal, skipZeros] = factorArrays(a, b, values);
     std::vector<double> acc(width, 0.0);
     std::vector<std::uint64_t> bitsOfRow((width + 63) / 64, 0);
     double* ac = acc.data();
@@ -300,6 +388,13 @@ void productRowsBitmap(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
             const std::uint64_t* sj = summaries + static_cast<std::size_t>(j) * Summary;
 #pragma GCC unroll 8
             for (int s = 0; s < Summary; ++s) summary[s] |= sj[s];
+            if (skipZeros) {
+                for (std::int32_t q = 0; q < count; ++q) bits[bc[q] >> 6] |= std::uint64_t{1} << (bc[q] & 63);
+                if (av != 0.0)
+                    for (std::int32_t q = vPtr[j]; q < vPtr[j + 1]; ++q)
+                        ac[vCol[q]] = mulAdd(av, vVal[q], ac[vCol[q]]);
+                continue;
+            }
             for (std::int32_t q = 0; q < count; ++q) {
                 const std::int32_t k = bc[q];
                 // The accumulator is 0 at a column's first contribution, and 0 + a b is a b.
@@ -347,8 +442,9 @@ std::vector<std::uint64_t> columnMasks(const CsrMatrix& b) {
 // the same visiting order.
 template <int Words>
 void productRowsMasked(const CsrMatrix& a, const CsrMatrix& b, const std::uint64_t* masks, std::size_t width,
-                       std::int32_t begin, std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
-    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal] = factorArrays(a, b);
+                       std::int32_t begin, std::int32_t end, std::int32_t* rowLength,
+                       const ProductValues& values, ProductRows& out) {
+    const auto [aPtr, aCol, aVal, bPtr, bCol, bVal, vPtr, vCol, vVal, skipZeros] = factorArrays(a, b, values);
     std::vector<double> acc(width, 0.0);
     double* ac = acc.data();
     for (std::int32_t i = begin; i < end; ++i) {
@@ -358,9 +454,10 @@ void productRowsMasked(const CsrMatrix& a, const CsrMatrix& b, const std::uint64
             const std::uint64_t* mj = masks + static_cast<std::size_t>(j) * Words;
             for (int w = 0; w < Words; ++w) rowMask[w] |= mj[w];
             const double av = aVal[pa];
-            const std::int32_t* bc = bCol + bPtr[j];
-            const double* bv = bVal + bPtr[j];
-            const std::int32_t count = bPtr[j + 1] - bPtr[j];
+            if (skipZeros && av == 0.0) continue;
+            const std::int32_t* bc = vCol + vPtr[j];
+            const double* bv = vVal + vPtr[j];
+            const std::int32_t count = vPtr[j + 1] - vPtr[j];
             // The accumulator is 0 at a column's first contribution, and 0 + a b is a b.
             for (std::int32_t q = 0; q < count; ++q) ac[bc[q]] = mulAdd(av, bv[q], ac[bc[q]]);
         }
@@ -430,7 +527,7 @@ inline void addMultiple(double av, const double* bj, double* ac, std::size_t wid
 // each product entry takes the same terms in the same order as in the sparse form plus exact zeros
 // for the columns B's row does not store; the stored columns of the row are the union of the masks.
 void productRowsDense(const CsrMatrix& a, const DenseRows& d, std::size_t width, std::int32_t begin,
-                      std::int32_t end, std::int32_t* rowLength, ProductRows& out) {
+                      std::int32_t end, std::int32_t* rowLength, bool skipZeros, ProductRows& out) {
     const std::int32_t* aPtr = a.rowPtr.data();
     const std::int32_t* aCol = a.colIdx.data();
     const double* aVal = a.values.data();
@@ -445,7 +542,7 @@ void productRowsDense(const CsrMatrix& a, const DenseRows& d, std::size_t width,
             const auto j = static_cast<std::size_t>(aCol[pa]);
             const double av = aVal[pa];
             const double* bj = d.values.data() + j * width;
-            addMultiple(av, bj, ac, width);
+            if (!skipZeros || av != 0.0) addMultiple(av, bj, ac, width);
             const std::uint64_t* mj = d.mask.data() + j * words;
             for (std::size_t w = 0; w < words; ++w) rm[w] |= mj[w];
         }
@@ -613,20 +710,34 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     if (maskWords > 0) withWordCount(maskWords, [&](auto w) { masks = columnMasks<decltype(w)::value>(b); });
     if (summaryWords > 0)
         withWordCount(summaryWords, [&](auto w) { masks = wordSummaries<decltype(w)::value>(b); });
+    // Kernels with the pattern from masks leave zeros out from an eighth of zeros on (the dense one
+    // drops only A's: B's dense rows hold every column), the bit-per-column one from three quarters
+    // (its short rows of the finest levels gain nothing below) and the general one, of the widest
+    // products, from half. A tentative prolongator (one entry per row of B, values 1) has no zeros
+    // to leave out.
+    ProductValues values;
+    if (maskWords > 0 || dense)
+        values = productValues(a, b, 1, 8, !dense);
+    else if (summaryWords > 0)
+        values = productValues(a, b, 3, 4, true);
+    else if (!bRowsSingle)
+        values = productValues(a, b, 1, 2, true);
     const auto fill = [&](std::int32_t begin, std::int32_t end, ProductRows& part) {
         std::int32_t* rowLength = c.rowPtr.data() + begin + 1;
         if (dense) {
-            productRowsDense(a, denseB, width, begin, end, rowLength, part);
+            productRowsDense(a, denseB, width, begin, end, rowLength, values.skipZeros, part);
         } else if (maskWords > 0) {
             withWordCount(maskWords, [&](auto w) {
-                productRowsMasked<decltype(w)::value>(a, b, masks.data(), width, begin, end, rowLength, part);
+                productRowsMasked<decltype(w)::value>(a, b, masks.data(), width, begin, end, rowLength,
+                                                      values, part);
             });
         } else if (summaryWords > 0) {
             withWordCount(summaryWords, [&](auto w) {
-                productRowsBitmap<decltype(w)::value>(a, b, masks.data(), width, begin, end, rowLength, part);
+                productRowsBitmap<decltype(w)::value>(a, b, masks.data(), width, begin, end, rowLength,
+                                                      values, part);
             });
         } else {
-            productRows(a, b, bRowsSingle, width, begin, end, rowLength, part);
+            productRows(a, b, values, bRowsSingle, width, begin, end, rowLength, part);
         }
     };
     const bool serial =

@@ -2,6 +2,7 @@
 // V-cycle and its use as a preconditioner on Poisson problems.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -653,6 +654,63 @@ TEST(AmgSetup, RefreshKeepsCoarseLevelsOnlyForTheSamePattern) {
     h.refresh(bigger);
     EXPECT_EQ(h.levels[0].A.rows, bigger.rows);
     EXPECT_EQ(h.levels[0].P.rows, bigger.rows);
+}
+
+// True when a and b hold the same value at every position, summing repeated entries and taking an
+// absent entry as 0.
+bool sameValues(const CsrMatrix& a, const CsrMatrix& b) {
+    std::map<std::pair<int, int>, std::pair<double, double>> entries;
+    for (int i = 0; i < a.rows; ++i)
+        for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) entries[{i, a.colIdx[p]}].first += a.values[p];
+    for (int i = 0; i < b.rows; ++i)
+        for (int p = b.rowPtr[i]; p < b.rowPtr[i + 1]; ++p) entries[{i, b.colIdx[p]}].second += b.values[p];
+    return a.rows == b.rows && std::all_of(entries.begin(), entries.end(),
+                                           [](const auto& e) { return e.second.first == e.second.second; });
+}
+
+// Stored zeros change no value of the hierarchy: a matrix with extra couplings of value 0 (beside
+// weak couplings that the prolongator's filter zeroes) gives the same levels as the matrix without
+// them, entry for entry, where the extra entries hold zeros; the multigrid's products and power
+// iterations sum only the nonzero terms.
+TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
+    const int nx = 90;
+    const int ny = 90;
+    Rows rows(nx * ny);
+    const auto coefficient = [](int c, int o) { return (c + o) % 7 == 0 ? 0.01 : 1.0 + ((c * o) % 5); };
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const int c = j * nx + i;
+            double diag = 1e-3;
+            for (const int o : {c - nx, c - 1, c + 1, c + nx}) {
+                if (o < 0 || o >= nx * ny || (o == c - 1 && i == 0) || (o == c + 1 && i == nx - 1)) continue;
+                rows[c].push_back({o, -coefficient(std::min(c, o), std::max(c, o))});
+                diag += coefficient(std::min(c, o), std::max(c, o));
+            }
+            rows[c].push_back({c, diag});
+        }
+    Rows withZeros = rows;
+    for (int c = 0; c + 2 * nx + 1 < nx * ny; c += 3) {
+        withZeros[c].push_back({c + 2 * nx + 1, 0.0});
+        withZeros[c + 2 * nx + 1].push_back({c, -0.0});
+    }
+    AmgHierarchy plain;
+    plain.setup(csrFromRows(rows));
+    AmgHierarchy zeros;
+    zeros.setup(csrFromRows(withZeros));
+    ASSERT_GT(plain.levels.size(), 2u);
+    ASSERT_EQ(plain.levels.size(), zeros.levels.size());
+    for (std::size_t l = 0; l < plain.levels.size(); ++l) {
+        const AmgLevel& p = plain.levels[l];
+        const AmgLevel& z = zeros.levels[l];
+        EXPECT_GT(z.A.nonZeros(), p.A.nonZeros()) << "level " << l;
+        EXPECT_TRUE(sameValues(p.A, z.A)) << "level " << l;
+        EXPECT_EQ(p.invDiag, z.invDiag) << "level " << l;
+        EXPECT_EQ(p.l1Weights, z.l1Weights) << "level " << l;
+        if (l + 1 < plain.levels.size()) {
+            ASSERT_EQ(p.P.columns(), z.P.columns()) << "level " << l;
+            EXPECT_TRUE(sameValues(p.P, z.P)) << "level " << l;
+        }
+    }
 }
 
 }  // namespace

@@ -275,6 +275,71 @@ TEST(SparseKernels, WideProductRowsAreTheVisitingOrderSumsBitForBit) {
     }
 }
 
+// Products whose factors are mostly stored zeros (the smoothed prolongator's filtered entries and
+// the coarse operators they fill) leave the zero contributions out of the sums but keep every
+// column they reach: each kernel (bit masks, dense rows of B, a bit per column, the general one)
+// gives the visiting-order sums and pattern bit for bit, also with negative zeros and with a value
+// that is not finite (where 0 times it is not 0).
+TEST(SparseKernels, ProductsOfMostlyZeroFactorsAreTheVisitingOrderSumsBitForBit) {
+    struct Case {
+        const char* name;
+        int width, bRows, perRow;
+        double zerosA, zerosB;  // share of stored zeros
+        double special;         // a value put once into A and once into B (0: none)
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"masked, zeros in B", 300, 60, 8, 0.0, 0.9, 0.0},
+        {"masked, zeros in A", 300, 60, 8, 0.5, 0.0, 0.0},
+        {"masked, zeros in both, infinite value", 700, 60, 8, 0.5, 0.9, inf},
+        {"dense rows of B", 40, 30, 20, 0.6, 0.3, 0.0},
+        {"dense rows of B, not a number", 40, 30, 20, 0.6, 0.3, nan},
+        {"bit per column", 3000, 80, 12, 0.3, 0.8, 0.0},
+        {"bit per column, few zeros", 3000, 80, 12, 0.0, 0.5, 0.0},
+        {"bit per column, infinite value", 3000, 80, 12, 0.3, 0.8, -inf},
+        {"general", 40000, 90, 15, 0.3, 0.85, 0.0},
+        {"general, not a number", 40000, 90, 15, 0.3, 0.85, nan},
+        {"general, three fifths zeros", 40000, 90, 15, 0.3, 0.6, 0.0},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 gen(91);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        std::uniform_int_distribution<int> col(0, c.width - 1);
+        const auto value = [&](double zeroShare) {
+            const double r = 0.5 * (u(gen) + 1.0);
+            return r < zeroShare ? (r < 0.5 * zeroShare ? 0.0 : -0.0) : u(gen);
+        };
+        std::vector<std::vector<std::pair<int, double>>> br(static_cast<std::size_t>(c.bRows)), ar(70);
+        for (int j = 0; j < c.bRows; ++j) {
+            if (j % 13 == 6) continue;  // empty row of B
+            // Distinct columns (the dense rows of B take no repeated ones).
+            for (int k = 0; k < c.perRow; ++k)
+                br[j].push_back({(j * 7 + k * (c.width / c.perRow)) % c.width, 0.0});
+            for (auto& entry : br[j]) entry.second = value(c.zerosB);
+        }
+        for (int i = 0; i < 70; ++i) {
+            if (i % 10 == 3) continue;  // empty row of A
+            for (int k = 0; k < 1 + i % 9; ++k)
+                ar[i].push_back({(i * 5 + k * 11) % c.bRows, value(c.zerosA)});
+        }
+        if (c.special != 0.0) {
+            ar[7].push_back({static_cast<int>(br.size()) - 1, c.special});
+            br[2].push_back({col(gen), c.special});
+        }
+        const CsrMatrix a = csrFromRows(ar, c.bRows);
+        const CsrMatrix b = csrFromRows(br, c.width);
+        CsrMatrix prod;
+        sparseProduct(a, b, c.width, prod);
+        const CsrMatrix ref = visitingOrderProduct(a, b);
+        EXPECT_EQ(prod.rowPtr, ref.rowPtr) << c.name;
+        EXPECT_EQ(prod.colIdx, ref.colIdx) << c.name;
+        ASSERT_EQ(prod.values.size(), ref.values.size()) << c.name;
+        EXPECT_EQ(std::memcmp(prod.values.data(), ref.values.data(), ref.values.size() * sizeof(double)), 0)
+            << c.name;
+    }
+}
+
 TEST(SparseKernels, ProductsMatchDense) {
     std::vector<ProductCase> cases;
     cases.push_back({"square", randomCsr(8, 8, 0.3, 1), randomCsr(8, 8, 0.3, 2)});
