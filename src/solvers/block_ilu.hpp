@@ -117,4 +117,13 @@ void applyBlockIlu0(const BlockPattern<N>& ilu, const double* r, double* x);
 template <int N>
 void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, const double* r, double* x);
 
+// The same sweeps with the right-hand side formed row by row and the result handed on row by row:
+// residualOf(i, y) writes r_i into the N doubles of y just before row i's forward step (it may read
+// anything but x), and finished(i, x_i) is called once x_i is final, right after row i's backward
+// step. Both are called once per row, from the thread that sweeps the row. Defined in
+// block_ilu_impl.hpp.
+template <int N, class RowResidual, class RowFinished>
+void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, RowResidual&& residualOf,
+                    RowFinished&& finished, double* x);
+
 }  // namespace zan

@@ -132,13 +132,9 @@ void factorRow(BlockPattern<N>& f, const double* __restrict matrix, std::int32_t
     invertBlock<N>(pivot, pivot);
 }
 
-// Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j.
+// Forward sweep of row i from y = r_i: x_i = r_i - sum over j < i of L_ij x_j.
 template <int N>
-inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r, double* x) {
-    double y[N];
-    const double* ri = r + static_cast<std::size_t>(i) * N;
-#pragma GCC unroll 16
-    for (int e = 0; e < N; ++e) y[e] = ri[e];
+inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, double* y, double* x) {
     for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
         const std::int32_t j = f.colIdx[k];
         if (j >= i) break;
@@ -148,6 +144,16 @@ inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r
     double* xi = x + static_cast<std::size_t>(i) * N;
 #pragma GCC unroll 16
     for (int e = 0; e < N; ++e) xi[e] = y[e];
+}
+
+// The same with r_i read from r.
+template <int N>
+inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r, double* x) {
+    double y[N];
+    const double* ri = r + static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
+    for (int e = 0; e < N; ++e) y[e] = ri[e];
+    forwardRowFrom<N>(f, i, y, x);
 }
 
 // Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j), the blocks right of
@@ -309,20 +315,28 @@ void applyBlockIlu0(const BlockPattern<N>& ilu, const double* r, double* x) {
     for (std::int32_t i = ilu.rows - 1; i >= 0; --i) iludetail::backwardRow<N>(ilu, nullptr, i, x);
 }
 
-template <int N>
-void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, const double* r, double* x) {
+template <int N, class RowResidual, class RowFinished>
+void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, RowResidual&& residualOf,
+                    RowFinished&& finished, double* x) {
     // Factors of the plain loops (no factorisation with this schedule) are swept as such.
-    if (!iludetail::compactFactors(ilu, schedule)) {
-        applyBlockIlu0<N>(ilu, r, x);
+    const IluSchedule* compact = iludetail::compactFactors(ilu, schedule) ? &schedule : nullptr;
+    const auto forwardRow = [&](std::int32_t i) {
+        double y[N];
+        residualOf(i, y);
+        iludetail::forwardRowFrom<N>(ilu, i, y, x);
+    };
+    const auto backwardRow = [&](std::int32_t i) {
+        iludetail::backwardRow<N>(ilu, compact, i, x);
+        finished(i, static_cast<const double*>(x + static_cast<std::size_t>(i) * N));
+    };
+    if (compact == nullptr || !iludetail::runLevelParallel(schedule)) {
+        for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRow(i);
+        for (std::int32_t i = ilu.rows - 1; i >= 0; --i) backwardRow(i);
         return;
     }
-    if (!iludetail::runLevelParallel(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::forwardRow<N>(ilu, i, r, x);
-        for (std::int32_t i = ilu.rows - 1; i >= 0; --i) iludetail::backwardRow<N>(ilu, &schedule, i, x);
-        return;
-    }
-    // Each row waits for the rows it reads: forward, those of its blocks left of the diagonal;
-    // backward, after the whole forward sweep, those of its blocks right of the diagonal.
+    // Each row waits for the rows it reads: forward, those of its blocks left of the diagonal (its
+    // residual, which reads no other row of the sweep, is formed before the wait); backward, after the
+    // whole forward sweep, those of its blocks right of the diagonal.
     RowMarks& marks = schedule.marks;
     const std::uint32_t forward = marks.beginSweep(ilu.rows);
     const std::uint32_t backward = marks.beginSweep(ilu.rows);
@@ -331,32 +345,46 @@ void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, con
     const std::int32_t* colIdx = ilu.colIdx.data();
     const std::int32_t* matrixRowPtr = schedule.matrixRowPtr;
     const std::int32_t* matrixColIdx = schedule.matrixColIdx;
-    const auto forwardRow = [&](std::int32_t i) {
+    const auto forwardWaiting = [&](std::int32_t i) {
+        double y[N];
+        residualOf(i, y);
         for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
             marks.waitFor(colIdx[k], forward);
-        iludetail::forwardRow<N>(ilu, i, r, x);
+        iludetail::forwardRowFrom<N>(ilu, i, y, x);
     };
-    const auto backwardRow = [&](std::int32_t i) {
+    const auto backwardWaiting = [&](std::int32_t i) {
         for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)
             marks.waitFor(matrixColIdx[k], backward);
-        iludetail::backwardRow<N>(ilu, &schedule, i, x);
+        backwardRow(i);
     };
 #pragma omp parallel
     {
         if (!schedule.lowerPlan.empty()) {
-            sweepPlanInTeam(schedule.lowerPlan, marks, forward, forwardRow);
+            sweepPlanInTeam(schedule.lowerPlan, marks, forward, forwardWaiting);
         } else {
             sweepRowsInTeam(marks, forward, schedule.lowerLevels(), schedule.lowerStart.data(),
-                            schedule.lowerRows.data(), false, forwardRow);
+                            schedule.lowerRows.data(), false, forwardWaiting);
         }
         barrier.wait(omp_get_num_threads());
         if (!schedule.upperPlan.empty()) {
-            sweepPlanInTeam(schedule.upperPlan, marks, backward, backwardRow);
+            sweepPlanInTeam(schedule.upperPlan, marks, backward, backwardWaiting);
         } else {
             sweepRowsInTeam(marks, backward, schedule.upperLevels(), schedule.upperStart.data(),
-                            schedule.upperRows.data(), false, backwardRow);
+                            schedule.upperRows.data(), false, backwardWaiting);
         }
     }
+}
+
+template <int N>
+void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, const double* r, double* x) {
+    applyBlockIlu0<N>(
+        ilu, schedule,
+        [r](std::int32_t i, double* y) {
+            const double* ri = r + static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
+            for (int e = 0; e < N; ++e) y[e] = ri[e];
+        },
+        [](std::int32_t, const double*) {}, x);
 }
 
 }  // namespace zan

@@ -55,6 +55,10 @@ class CprPreconditioner {
                                   // unless the inner pressure solve keeps it
     std::vector<double> work;     // A z, then the stage-two residual
     std::vector<double> iluWork;  // result of the ILU sweeps
+    // Column 0 of every block of the last set-up's matrix (N doubles per block, in block order), filled
+    // while the pressure matrix is built: A z1 reads these instead of streaming the whole blocks.
+    // Empty with the thermal stage.
+    std::vector<double> firstColumns;
     // Every entry of every block of the last set-up's matrix is finite: A z is then formed from the
     // columns z does not hold zeros in only.
     bool blocksFinite = false;

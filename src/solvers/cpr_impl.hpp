@@ -13,34 +13,12 @@
 
 #include "core/profile.hpp"
 #include "solvers/block_ilu.hpp"
+#include "solvers/block_ilu_impl.hpp"
 #include "solvers/cpr.hpp"
+#include "solvers/finite_sums.hpp"
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
-
-namespace cprdetail {
-
-// Whether the n values are all finite, from sums over them: an infinite or not-a-number value makes
-// its sum non-finite. Finite values whose sums overflow also give false, which is only slower.
-inline bool sumsFinite(const double* v, std::size_t n) {
-    using Pair = double __attribute__((vector_size(16)));  // two lanes: one packed add for both
-    Pair s[4] = {};
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            Pair x;
-            std::memcpy(&x, v + i + 2 * k, sizeof x);
-            s[k] += x;
-        }
-    }
-    double t = 0.0;
-    for (; i < n; ++i) t += v[i];
-    for (const Pair& x : s) t += x[0] + x[1];
-    return std::isfinite(t);
-}
-
-}  // namespace cprdetail
 
 template <int N>
 CprPreconditioner<N>::CprPreconditioner(const AmgOptions& options, CprWeights kind,
@@ -80,6 +58,13 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     const int massRows = std::clamp<std::int32_t>(massEquations, 0, N);
     const int scaleRows = std::clamp<std::int32_t>(massEquations, 1, N);
     std::atomic<bool> allFinite{true};
+    const bool keepColumns = !thermalStage;
+    if (keepColumns) {
+        firstColumns.resize(a.colIdx.size() * N);
+    } else {
+        firstColumns = std::vector<double>{};
+    }
+    double* columns = firstColumns.data();
     parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double* w = weights.data() + static_cast<std::size_t>(i) * N;
@@ -105,6 +90,11 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 double s = 0.0;
                 for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
                 ap.values[static_cast<std::size_t>(p)] = s;
+                if (keepColumns) {
+                    double* c = columns + static_cast<std::size_t>(p) * N;
+#pragma GCC unroll 16
+                    for (int r = 0; r < N; ++r) c[r] = b[r * N];
+                }
             }
             if (!supplied) {
                 double s = 0.0;
@@ -115,7 +105,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         }
         const std::size_t first = static_cast<std::size_t>(a.rowPtr[begin]) * N * N;
         const std::size_t last = static_cast<std::size_t>(a.rowPtr[end]) * N * N;
-        if (!cprdetail::sumsFinite(a.values.data() + first, last - first))
+        if (!sumsFinite(a.values.data() + first, last - first))
             allFinite.store(false, std::memory_order_relaxed);
     });
     blocksFinite = allFinite.load(std::memory_order_relaxed);
@@ -253,42 +243,40 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
 
     double* wk = work.data();
     const double* iw = iluWork.data();
-    if (!(thermalStage && temperatureResidual.size() == static_cast<std::size_t>(n)) && blocksFinite) {
+    const std::size_t columnEntries = pattern->colIdx.size() * N;
+    if (!(thermalStage && temperatureResidual.size() == static_cast<std::size_t>(n)) && blocksFinite &&
+        firstColumns.size() == columnEntries) {
         // Stage one put dp into variable 0 and zeros elsewhere, and every block is finite: A z takes
         // only the blocks' first columns times dp, since the other products are exact zeros added to
-        // sums that start at +0 (so are never -0), which leaves the sums unchanged.
-        const BlockPattern<N>& a = *pattern;
-        const std::int32_t* rowPtr = a.rowPtr.data();
-        const std::int32_t* colIdx = a.colIdx.data();
-        const double* values = a.values.data();
-        parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) {
-                double acc[N];
+        // sums that start at +0 (so are never -0), which leaves the sums unchanged. Each row's
+        // stage-two residual v - A z1 is formed just before its forward step, and its z = z1 +
+        // (LU)^-1 (v - A z1) right after its backward step, so the sweeps stream the first columns
+        // with the factors and no pass over the vectors remains.
+        const std::int32_t* rowPtr = pattern->rowPtr.data();
+        const std::int32_t* colIdx = pattern->colIdx.data();
+        const double* columns = firstColumns.data();
+        const auto residualOf = [&](std::int32_t i, double* y) {
+            double acc[N];
 #pragma GCC unroll 16
-                for (int r = 0; r < N; ++r) acc[r] = 0.0;
-                for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-                    const double* blk = values + static_cast<std::size_t>(p) * N * N;
-                    const double x0 = dp[colIdx[p]];
+            for (int r = 0; r < N; ++r) acc[r] = 0.0;
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const double* c = columns + static_cast<std::size_t>(p) * N;
+                const double x0 = dp[colIdx[p]];
 #pragma GCC unroll 16
-                    for (int r = 0; r < N; ++r) acc[r] += blk[r * N] * x0;
-                }
-                const std::size_t o = static_cast<std::size_t>(i) * N;
-#pragma GCC unroll 16
-                for (int r = 0; r < N; ++r) wk[o + r] = v[o + r] - acc[r];
+                for (int r = 0; r < N; ++r) acc[r] += c[r] * x0;
             }
-        });
-        {
-            ProfileTimer timer("cpr.ilu_apply");
-            applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
-        }
-        // z = z1 + (LU)^-1 (v - A z1), z1 written here for the first time.
-        parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) {
-                const std::size_t o = static_cast<std::size_t>(i) * N;
-                z[o] = dp[i] + iw[o];
-                for (int e = 1; e < N; ++e) z[o + e] = 0.0 + iw[o + e];
-            }
-        });
+            const double* vi = v + static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
+            for (int r = 0; r < N; ++r) y[r] = vi[r] - acc[r];
+        };
+        const auto finished = [&](std::int32_t i, const double* xi) {
+            double* zi = z + static_cast<std::size_t>(i) * N;
+            zi[0] = dp[i] + xi[0];
+#pragma GCC unroll 16
+            for (int e = 1; e < N; ++e) zi[e] = 0.0 + xi[e];
+        };
+        ProfileTimer timer("cpr.ilu_apply");
+        applyBlockIlu0<N>(ilu, iluSchedule, residualOf, finished, iluWork.data());
         return;
     }
 
