@@ -439,10 +439,28 @@ void bmBlockMultiply(benchmark::State& state) {
     }
 }
 
+// Wavefronts of a forward Gauss-Seidel sweep: a row comes after every coupled row of smaller index
+// (whose new value it reads) and before every coupled row of larger index (whose old value it reads).
+std::int32_t sweepWaves(const zan::CsrMatrix& a) {
+    std::vector<std::int32_t> wave(static_cast<std::size_t>(a.rows), 0);
+    std::int32_t waves = 0;
+    for (std::int32_t i = 0; i < a.rows; ++i) {
+        std::int32_t w = wave[i];
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            if (a.colIdx[p] < i) w = std::max(w, wave[a.colIdx[p]] + 1);
+        wave[i] = w;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            if (a.colIdx[p] > i) wave[a.colIdx[p]] = std::max(wave[a.colIdx[p]], w + 1);
+        waves = std::max(waves, w + 1);
+    }
+    return waves;
+}
+
 // The pressure V-cycle of the CPR set-up level by level: per level (counters "L<l> ..." in ms per
 // cycle) the two Gauss-Seidel sweeps ("gs"), the residual ("res"), the restriction and the
 // prolongation ("rp"), with the level's rows ("L<l> rows") and whether its sweeps run on the team
-// ("L<l> team", 1 when a plan or wavefronts share its rows); the coarsest level's solve is "L<l> gs".
+// ("L<l> team", 1 when a plan or wavefronts share its rows) and the wavefronts of its sweeps ("L<l>
+// waves"); the coarsest level's solve is "L<l> gs".
 void bmPressureCycleLevels(benchmark::State& state) {
     const System& sys = fullSystem(state.range(0));
     zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
@@ -483,6 +501,7 @@ void bmPressureCycleLevels(benchmark::State& state) {
         state.counters[name + " team"] =
             (!level.forwardPlan.empty() || level.sweepStart.size() > 1) && omp_get_max_threads() > 1 ? 1 : 0;
         state.counters[name + " gs"] = gs[l] * perCycle;
+        state.counters[name + " waves"] = static_cast<double>(sweepWaves(level.A));
         if (l + 1 < levels) {
             state.counters[name + " res"] = res[l] * perCycle;
             state.counters[name + " rp"] = rp[l] * perCycle;

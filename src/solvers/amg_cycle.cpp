@@ -1,6 +1,5 @@
 // The multigrid V-cycle, its smoothers (ILU(0), l1-Jacobi, Gauss-Seidel) and the coarsest solve.
 // Everything here works in the vectors sized by the set-up and allocates nothing.
-#include <algorithm>
 #include <cstring>
 
 #include <omp.h>
@@ -8,7 +7,6 @@
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/amg_coarse_lu.hpp"
-#include "solvers/finite_sums.hpp"
 #include "solvers/level_sweep.hpp"
 #include "solvers/parallel_rows.hpp"
 
@@ -98,74 +96,6 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     sweepLevelsInTeam(barrier, waves, level.sweepStart.data(), level.sweepRows.data(), !forward, row);
 }
 
-// Rows [begin, end) of a have ascending columns and finite values (checked just before they are
-// swept, which leaves them in the cache for the sweep).
-bool rowsAscendingFinite(const CsrMatrix& a, std::int32_t begin, std::int32_t end) {
-    const std::int32_t* rp = a.rowPtr.data();
-    const std::int32_t* ci = a.colIdx.data();
-    const std::int32_t first = rp[begin];
-    const std::int32_t last = rp[end];
-    if (!sumsFinite(a.values.data() + first, static_cast<std::size_t>(last - first))) return false;
-    // Descents between neighbouring entries, less those where a row starts.
-    std::int32_t descents = 0;
-    for (std::int32_t p = first + 1; p < last; ++p) descents += ci[p] <= ci[p - 1] ? 1 : 0;
-    for (std::int32_t i = begin + 1; i < end; ++i) {
-        const std::int32_t s = rp[i];
-        const bool boundary = s > rp[i - 1] && s < last;
-        descents -= boundary && ci[s] <= ci[s - 1] ? 1 : 0;
-    }
-    return descents == 0;
-}
-
-// A forward Gauss-Seidel sweep on x = +0 everywhere, on one thread. With ascending columns a row
-// reads only its entries left of the diagonal: the others multiply x values that still hold +0, and
-// a finite entry times +0 is a zero whose subtraction leaves every nonzero partial sum as it is, so
-// t differs from the full sum at most in the sign of a zero, which x_i = +0 + t / a_ii turns into +0
-// either way. Returns false, with x partly swept, when some block of rows is not so (an entry that is
-// not finite would have given not-a-number).
-bool gaussSeidelFromZero(AmgLevel& level, const double* b, double* x) {
-    constexpr std::int32_t kBlockRows = 256;
-    const CsrMatrix& a = level.A;
-    const std::int32_t* rp = a.rowPtr.data();
-    const std::int32_t* ci = a.colIdx.data();
-    const double* va = a.values.data();
-    const double* invDiag = level.invDiag.data();
-    for (std::int32_t begin = 0; begin < a.rows; begin += kBlockRows) {
-        const std::int32_t end = std::min(a.rows, begin + kBlockRows);
-        if (!rowsAscendingFinite(a, begin, end)) return false;
-        for (std::int32_t i = begin; i < end; ++i) {
-            double t = b[i];
-            for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) t -= va[p] * x[ci[p]];
-            x[i] += t * invDiag[i];
-        }
-    }
-    return true;
-}
-
-// Whether the level's sweeps in this direction run on one thread.
-bool sweepsSerially(const AmgLevel& level, SweepDirection direction) {
-    if (omp_get_max_threads() == 1 || omp_in_parallel()) return true;
-    const SweepPlan& plan = direction == SweepDirection::Forward ? level.forwardPlan : level.backwardPlan;
-    return plan.empty() && level.sweepStart.size() < 2;
-}
-
-// Pre-smoothing of x = +0 (every entry): the first Gauss-Seidel sweep skips the columns that still
-// hold zeros; every other smoother sweeps as usual.
-void smoothForwardFromZero(AmgHierarchy& h, AmgLevel& level, const double* b, double* x, int sweeps) {
-    const bool gaussSeidel = !(h.options.ilu0 && !level.iluDiag.empty()) && !h.options.jacobi;
-    if (sweeps <= 0) return;
-    if (!gaussSeidel) {
-        h.smoothForward(level, b, x, sweeps);
-        return;
-    }
-    if (!sweepsSerially(level, SweepDirection::Forward) || !gaussSeidelFromZero(level, b, x)) {
-        std::memset(x, 0, sizeof(double) * static_cast<std::size_t>(level.A.rows));
-        h.smoothForward(level, b, x, sweeps);
-        return;
-    }
-    h.smoothForward(level, b, x, sweeps - 1);
-}
-
 }  // namespace
 
 void AmgHierarchy::smooth(AmgLevel& level, const double* b, double* x, int sweeps, SweepDirection direction) {
@@ -193,11 +123,7 @@ void AmgHierarchy::solveCoarsest(AmgLevel& level) {
     // Too large for the dense LU: symmetric smoothing iterations from zero, no residual test.
     std::memset(level.x.data(), 0, sizeof(double) * static_cast<std::size_t>(n));
     for (int it = 0; it < coarseIterations; ++it) {
-        if (it == 0) {
-            smoothForwardFromZero(*this, level, level.b.data(), level.x.data(), 1);
-        } else {
-            smoothForward(level, level.b.data(), level.x.data(), 1);
-        }
+        smoothForward(level, level.b.data(), level.x.data(), 1);
         smoothBackward(level, level.b.data(), level.x.data(), 1);
     }
 }
@@ -211,7 +137,7 @@ void AmgHierarchy::cycle(std::size_t l) {
     const std::int32_t n = level.A.rows;
     double* x = level.x.data();
     std::memset(x, 0, sizeof(double) * static_cast<std::size_t>(n));
-    smoothForwardFromZero(*this, level, level.b.data(), x, options.preSweeps);
+    smoothForward(level, level.b.data(), x, options.preSweeps);
     level.A.residual(level.b.data(), x, level.r.data());
 
     AmgLevel& coarse = levels[l + 1];

@@ -15,10 +15,33 @@
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_ilu_impl.hpp"
 #include "solvers/cpr.hpp"
-#include "solvers/finite_sums.hpp"
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
+
+namespace cprdetail {
+
+// Whether the n values are all finite, from sums over them: an infinite or not-a-number value makes
+// its sum non-finite. Finite values whose sums overflow also give false, which is only slower.
+inline bool sumsFinite(const double* v, std::size_t n) {
+    using Pair = double __attribute__((vector_size(16)));  // two lanes: one packed add for both
+    Pair s[4] = {};
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            Pair x;
+            std::memcpy(&x, v + i + 2 * k, sizeof x);
+            s[k] += x;
+        }
+    }
+    double t = 0.0;
+    for (; i < n; ++i) t += v[i];
+    for (const Pair& x : s) t += x[0] + x[1];
+    return std::isfinite(t);
+}
+
+}  // namespace cprdetail
 
 template <int N>
 CprPreconditioner<N>::CprPreconditioner(const AmgOptions& options, CprWeights kind,
@@ -105,7 +128,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         }
         const std::size_t first = static_cast<std::size_t>(a.rowPtr[begin]) * N * N;
         const std::size_t last = static_cast<std::size_t>(a.rowPtr[end]) * N * N;
-        if (!sumsFinite(a.values.data() + first, last - first))
+        if (!cprdetail::sumsFinite(a.values.data() + first, last - first))
             allFinite.store(false, std::memory_order_relaxed);
     });
     blocksFinite = allFinite.load(std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 // Block ILU(0): exact on chains and block-diagonal systems, the dropped fill on grids, singular pivots
 // and the level-parallel schedule.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numeric>
@@ -11,6 +12,7 @@
 #include <omp.h>
 
 #include "solvers/block_ilu.hpp"
+#include "solvers/block_ilu_impl.hpp"
 #include "solvers/cpr_test_systems.hpp"
 
 namespace zan {
@@ -264,6 +266,60 @@ TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
     IluSchedule schedule;
     expectParallelIluEqualsSerial<2>(gridWithWell<2>(30, 28, 25, 4, perm), schedule, false);
     EXPECT_GT(schedule.lowerLevels(), 1);
+}
+
+// The sweeps with the right-hand side formed and the result handed on row by row: serially, by
+// plans and by levels, each row's residual is asked for once and its result handed on once, already
+// final, and x is that of the sweeps over a vector, bit for bit.
+TEST(BlockIlu, RowCallbacksSeeEveryRowOnceAndItsFinalResult) {
+    constexpr int N = 3;
+    std::vector<std::int32_t> perm(30 * 28 * 25);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), std::mt19937(9));
+    struct Case {
+        const char* name;
+        BlockPattern<N> a;
+        int team;
+    };
+    const Case cases[] = {
+        {"serial", gridWithWell<N>(12, 10, 6, 21), 1},
+        {"plans", gridWithWell<N>(30, 28, 25, 22), 4},
+        {"levels", gridWithWell<N>(30, 28, 25, 23, perm), 4},
+    };
+    const int threads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        omp_set_num_threads(c.team);
+        BlockPattern<N> ilu;
+        IluSchedule schedule;
+        factorBlockIlu0<N>(ilu, schedule, c.a);
+        EXPECT_EQ(schedule.empty(), c.team == 1);
+        const std::size_t rows = static_cast<std::size_t>(c.a.rows);
+        const std::vector<double> r = testsys::randomVector(rows * N, 31);
+        std::vector<double> expected(r.size());
+        applyBlockIlu0<N>(ilu, schedule, r.data(), expected.data());
+
+        std::vector<std::atomic<int>> asked(rows), handed(rows);
+        std::vector<double> handedValues(r.size(), -1.0);
+        std::vector<double> x(r.size(), -2.0);
+        applyBlockIlu0<N>(
+            ilu, schedule,
+            [&](std::int32_t i, double* y) {
+                asked[static_cast<std::size_t>(i)].fetch_add(1);
+                std::copy_n(r.data() + static_cast<std::size_t>(i) * N, N, y);
+            },
+            [&](std::int32_t i, const double* xi) {
+                handed[static_cast<std::size_t>(i)].fetch_add(1);
+                std::copy_n(xi, N, handedValues.data() + static_cast<std::size_t>(i) * N);
+            },
+            x.data());
+        int wrongCounts = 0;
+        for (std::size_t i = 0; i < rows; ++i) wrongCounts += asked[i].load() != 1 || handed[i].load() != 1;
+        EXPECT_EQ(wrongCounts, 0);
+        EXPECT_EQ(std::memcmp(x.data(), expected.data(), x.size() * sizeof(double)), 0);
+        EXPECT_EQ(std::memcmp(handedValues.data(), x.data(), x.size() * sizeof(double)), 0);
+    }
+    omp_set_num_threads(threads);
 }
 
 // A schedule taken to factors that already hold another pattern of the same size is made anew for
