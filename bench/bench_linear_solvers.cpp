@@ -31,6 +31,8 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include "core/profile.hpp"
+#include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/cpr.hpp"
 #include "solvers/direct_solver.hpp"
@@ -397,14 +399,133 @@ void bmCprRefresh(benchmark::State& state) {
     for (auto _ : state) cpr.setup(sys.a, true);
 }
 
+// Seconds of a run-profile entry so far (0 when it has none).
+double profileSeconds(const char* name) {
+    for (const zan::ProfileEntry& e : zan::profileEntries())
+        if (e.name == name) return e.seconds;
+    return 0.0;
+}
+
+// One CPR application; the counters split its time per application (ms): "amg" the pressure V-cycle,
+// "ilu" stage two (the residual, the ILU sweeps and z), "rest" the restriction and the other loops.
 void bmCprApply(benchmark::State& state) {
     const System& sys = fullSystem(state.range(0));
     zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
     cpr.setup(sys.a, false);
     std::vector<double> z(sys.rhs.size());
+    const char* parts[] = {"cpr.apply", "amg.apply", "cpr.ilu_apply"};
+    double before[3];
+    for (int k = 0; k < 3; ++k) before[k] = profileSeconds(parts[k]);
     for (auto _ : state) {
         cpr.apply(sys.rhs.data(), z.data());
         benchmark::DoNotOptimize(z.data());
+    }
+    double ms[3];
+    const double perCall =
+        1e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    for (int k = 0; k < 3; ++k) ms[k] = (profileSeconds(parts[k]) - before[k]) * perCall;
+    state.counters["amg"] = ms[1];
+    state.counters["ilu"] = ms[2];
+    state.counters["rest"] = ms[0] - ms[1] - ms[2];
+}
+
+// The block matrix-vector product of the full system (the Krylov solver's operator).
+void bmBlockMultiply(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    std::vector<double> y(sys.rhs.size());
+    for (auto _ : state) {
+        zan::blockMultiply<N>(sys.a, sys.rhs.data(), y.data());
+        benchmark::DoNotOptimize(y.data());
+    }
+}
+
+// Wavefronts of a forward Gauss-Seidel sweep: a row comes after every coupled row of smaller index
+// (whose new value it reads) and before every coupled row of larger index (whose old value it reads).
+std::int32_t sweepWaves(const zan::CsrMatrix& a) {
+    std::vector<std::int32_t> wave(static_cast<std::size_t>(a.rows), 0);
+    std::int32_t waves = 0;
+    for (std::int32_t i = 0; i < a.rows; ++i) {
+        std::int32_t w = wave[i];
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            if (a.colIdx[p] < i) w = std::max(w, wave[a.colIdx[p]] + 1);
+        wave[i] = w;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            if (a.colIdx[p] > i) wave[a.colIdx[p]] = std::max(wave[a.colIdx[p]], w + 1);
+        waves = std::max(waves, w + 1);
+    }
+    return waves;
+}
+
+// The pressure V-cycle of the CPR set-up level by level: per level (counters "L<l> ..." in ms per
+// cycle) the two Gauss-Seidel sweeps ("gs"), the residual ("res"), the restriction and the
+// prolongation ("rp"), with the level's rows ("L<l> rows") and whether its sweeps run on the team
+// ("L<l> team", 1 when a plan or wavefronts share its rows) and the wavefronts of its sweeps ("L<l>
+// waves"); the coarsest level's solve is "L<l> gs".
+void bmPressureCycleLevels(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
+    cpr.setup(sys.a, false);
+    zan::AmgHierarchy& h = cpr.pressureAmg;
+    const std::size_t levels = h.levels.size();
+    std::vector<double> gs(levels, 0.0), res(levels, 0.0), rp(levels, 0.0);
+    for (zan::AmgLevel& level : h.levels) std::fill(level.b.begin(), level.b.end(), 1.0);
+    const auto clock = [] { return std::chrono::steady_clock::now(); };
+    for (auto _ : state) {
+        for (std::size_t l = 0; l < levels; ++l) {
+            zan::AmgLevel& level = h.levels[l];
+            auto t0 = clock();
+            if (l + 1 == levels) {
+                h.cycle(l);
+                gs[l] += seconds(t0);
+                continue;
+            }
+            std::fill(level.x.begin(), level.x.end(), 0.0);
+            h.smoothForward(level, level.b.data(), level.x.data(), 1);
+            h.smoothBackward(level, level.b.data(), level.x.data(), 1);
+            gs[l] += seconds(t0);
+            t0 = clock();
+            level.A.residual(level.b.data(), level.x.data(), level.r.data());
+            res[l] += seconds(t0);
+            t0 = clock();
+            level.R.multiply(level.r.data(), h.levels[l + 1].b.data());
+            level.P.multiply(h.levels[l + 1].x.data(), level.r.data());
+            rp[l] += seconds(t0);
+        }
+    }
+    const double perCycle =
+        1e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    for (std::size_t l = 0; l < levels; ++l) {
+        const zan::AmgLevel& level = h.levels[l];
+        const std::string name = "L" + std::to_string(l);
+        state.counters[name + " rows"] = level.A.rows;
+        state.counters[name + " team"] =
+            (!level.forwardPlan.empty() || level.sweepStart.size() > 1) && omp_get_max_threads() > 1 ? 1 : 0;
+        state.counters[name + " gs"] = gs[l] * perCycle;
+        state.counters[name + " waves"] = static_cast<double>(sweepWaves(level.A));
+        if (l + 1 < levels) {
+            state.counters[name + " res"] = res[l] * perCycle;
+            state.counters[name + " rp"] = rp[l] * perCycle;
+        }
+    }
+}
+
+// The block ILU(0) factorisation of the CPR set-up alone, and one forward and backward sweep.
+void bmBlockIluFactorise(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::BlockPattern<N> ilu;
+    zan::IluSchedule schedule;
+    for (auto _ : state) zan::factorBlockIlu0<N>(ilu, schedule, sys.a);
+}
+
+void bmBlockIluApply(benchmark::State& state) {
+    const System& sys = fullSystem(state.range(0));
+    zan::BlockPattern<N> ilu;
+    zan::IluSchedule schedule;
+    zan::factorBlockIlu0<N>(ilu, schedule, sys.a);
+    std::vector<double> x(sys.rhs.size());
+    for (auto _ : state) {
+        zan::applyBlockIlu0<N>(ilu, schedule, sys.rhs.data(), x.data());
+        benchmark::DoNotOptimize(x.data());
     }
 }
 
@@ -480,6 +601,10 @@ BENCHMARK(bmCprSetup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kM
 BENCHMARK(bmCprRefresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprApply)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprSolve)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmPressureCycleLevels)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmBlockMultiply)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmBlockIluFactorise)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmBlockIluApply)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectSolve)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectFactorise)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectSolveOnly)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
