@@ -108,11 +108,9 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     freezePhaseStates();
     // 4. Wellbore heads of the wells are refreshed here (well equations).
 
-    // The connection pass reads the advection inputs of the cells from compact copies. They are kept
-    // while the records are those of the evaluation they were copied from: the same evaluation, still
-    // valid (a frozen phase set, like any other change of the records, invalidates it).
-    if (fluxCells.size() != static_cast<std::size_t>(nCells) || fluxCellsGeneration != propsGeneration ||
-        !evaluatedAt_.valid) {
+    // The connection pass reads the advection inputs of the cells from compact copies, made by the
+    // evaluation that wrote the records (and again for the cells whose phase set was just frozen).
+    if (fluxCells.size() != static_cast<std::size_t>(nCells) || fluxCellsGeneration != propsGeneration) {
         fluxCells.resize(static_cast<std::size_t>(nCells));
         parallelForItems(nCells, [&](int i) {
             fluxCells[static_cast<std::size_t>(i)].fill(props[static_cast<std::size_t>(i)]);

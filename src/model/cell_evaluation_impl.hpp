@@ -97,11 +97,16 @@ void Model<N>::updateCellProperties() {
     invalidateCellProperties();
     for (const CellTermsAddOn<N>* addOn : cellTermStages_.prepare) addOn->prepareEvaluation(*this);
 
+    // The connection pass's compact copies are made while each record is still in cache.
     props.resize(static_cast<std::size_t>(n));
+    fluxCells.resize(static_cast<std::size_t>(n));
     ++propsGeneration;
     parallelForItems(n, [&](int i) {
-        evaluateCell(i, x.data() + static_cast<std::size_t>(i) * N, props[static_cast<std::size_t>(i)]);
+        const std::size_t ii = static_cast<std::size_t>(i);
+        evaluateCell(i, x.data() + ii * N, props[ii]);
+        fluxCells[ii].fill(props[ii]);
     });
+    fluxCellsGeneration = propsGeneration;
     if (reusable) keepEvaluationKey();
 }
 
@@ -293,6 +298,7 @@ void Model<N>::freezePhaseStates() {
         for (int k = 0; k < N; ++k) detail::copyDerivatives(r.accumulation[k], scratch.accumulation[k]);
         detail::copyDerivatives(r.fluidDensity, scratch.fluidDensity);
         detail::copyDerivatives(r.poreVolumeFactor, scratch.poreVolumeFactor);
+        if (fluxCells.size() == n && fluxCellsGeneration == propsGeneration) fluxCells[i].fill(r);
     }
 }
 

@@ -3,6 +3,7 @@
 // first cell (a) to its second cell (b) with its derivatives with respect to the primary variables of
 // both cells. A row is one AD<2N> value: the flux, then N derivatives for cell a, then N for cell b.
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -41,6 +42,15 @@ bool exactlyZero(const AD<M>& v) noexcept {
     return true;
 }
 
+// exactlyZero without branches: a double is +0 or -0 exactly when its bits without the sign are 0.
+template <int M>
+bool exactlyZeroBits(const AD<M>& v) noexcept {
+    std::uint64_t bits = std::bit_cast<std::uint64_t>(v.value);
+#pragma GCC unroll 32
+    for (int k = 0; k < M; ++k) bits |= std::bit_cast<std::uint64_t>(v.d[static_cast<std::size_t>(k)]);
+    return (bits << 1) == 0;
+}
+
 }  // namespace fluxdetail
 
 // What the phase advection of a connection flux reads of a cell's evaluated record, kept together:
@@ -66,7 +76,7 @@ struct FluxCell {
         std::uint64_t zeros = 0;
         for (std::size_t j = 0; j < 3; ++j)
             for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c)
-                if (fluxdetail::exactlyZero(x[j][c])) zeros |= std::uint64_t{1} << (j * N + c);
+                zeros |= static_cast<std::uint64_t>(fluxdetail::exactlyZeroBits(x[j][c])) << (j * N + c);
         zeroFractions = zeros;
     }
 

@@ -296,8 +296,8 @@ class Model final : public ModelBase {
 
     // Per cell: the connection pass's compact copy of the flux inputs of props (see FluxCell).
     std::vector<FluxCell<N>> fluxCells;
-    // Evaluations of props so far, and the one fluxCells was copied from. Code that writes props
-    // other than by an evaluation invalidates the kept evaluation, so the copies are made again.
+    // Evaluations of props so far, and the one fluxCells was copied from. The evaluation copies each
+    // record as it writes it; the freeze pass copies again the records it changes.
     std::uint64_t propsGeneration = 0;
     std::uint64_t fluxCellsGeneration = 0;
     // Per connection: the flux record of the latest assembly, written by its connection pass and

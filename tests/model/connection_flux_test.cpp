@@ -482,6 +482,26 @@ TEST(ConnectionFlux, PlainFluxesGiveTheBitsOfTheGeneralFlux) {
     expectPlainFluxesMatchTheGeneralOnes<4>(wetGas);
 }
 
+// The branch-free zero test of the flux-input copies against the plain one, with the value or one
+// derivative set to zeros of both signs, the smallest subnormal, infinities and NaN.
+TEST(ConnectionFlux, BranchFreeZeroTestMatchesThePlainOne) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double entries[] = {0.0,  -0.0, std::numeric_limits<double>::denorm_min(), -1e-300, 1.0, inf,
+                              -inf, nan};
+    for (int slot = 0; slot < 4; ++slot) {
+        for (const double e : entries) {
+            AD<3> v;
+            if (slot == 0)
+                v.value = e;
+            else
+                v.d[static_cast<std::size_t>(slot - 1)] = e;
+            EXPECT_EQ(fluxdetail::exactlyZeroBits(v), fluxdetail::exactlyZero(v))
+                << "slot " << slot << " " << e;
+        }
+    }
+}
+
 TEST(ConnectionFlux, OneCellProductsMatchTheGeneralProductsBitForBit) {
     expectOneCellProductsMatchTheGeneralOnes<2>();
     expectOneCellProductsMatchTheGeneralOnes<3>();
