@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -303,6 +304,10 @@ class Model final : public ModelBase {
     // Per connection: the flux record of the latest assembly, written by its connection pass and
     // summed into the cells' rows by its cell pass.
     std::vector<ConnectionFlux<N>> faceFluxes;
+    // The storage of fluxCells and faceFluxes, which only an assembly reads, as memory that the
+    // caller may overwrite until the next assembly (a linear solve keeps vectors in it); the next
+    // assembly copies the cell records again.
+    std::array<std::span<double>, 2> lendAssemblyRecords();
 
   private:
     friend class ChemFloodTerms<N>;

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
@@ -138,6 +140,23 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
         m.wellResidual = std::max(m.wellResidual, std::fabs(equation.residual) / scale);
     }
     return m;
+}
+
+template <int N>
+std::array<std::span<double>, 2> Model<N>::lendAssemblyRecords() {
+    static_assert(
+        std::is_trivially_copyable_v<FluxCell<N>> && std::is_trivially_copyable_v<ConnectionFlux<N>>,
+        "the records are plain values that may be overwritten");
+    static_assert(sizeof(FluxCell<N>) % sizeof(double) == 0 && alignof(FluxCell<N>) >= alignof(double));
+    static_assert(sizeof(ConnectionFlux<N>) % sizeof(double) == 0 &&
+                  alignof(ConnectionFlux<N>) >= alignof(double));
+    // A past evaluation: the next assembly makes the copies again.
+    fluxCellsGeneration = propsGeneration - 1;
+    const auto doubles = [](auto& records) {
+        return std::span<double>(reinterpret_cast<double*>(records.data()),
+                                 records.size() * sizeof(records[0]) / sizeof(double));
+    };
+    return {doubles(fluxCells), doubles(faceFluxes)};
 }
 
 template <int N>

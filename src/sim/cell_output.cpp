@@ -16,6 +16,7 @@
 #include "output/cell_report_state.hpp"
 #include "output/report_arrays.hpp"
 #include "output/sres_writer.hpp"
+#include "sim/memory_release.hpp"
 #include "sim/simulator.hpp"
 
 namespace zan {
@@ -42,16 +43,22 @@ std::vector<ReportArray> SimulatorBase::cellFields() const {
 }
 
 void SimulatorBase::writeCells(double t, std::size_t index) {
-    // A large system's Krylov vectors are freed before the report builds its per-cell records, so
-    // that a report adds nothing to the memory the Newton iterations hold; the next solve takes them
-    // again (every vector is written before it is read).
-    constexpr std::size_t kReleaseKrylovMinCells = 50000;
-    if (model->cells.size() >= kReleaseKrylovMinCells) ladder.releaseWorkspace();
+    // A large system's Krylov vectors and the pages of its assembly records are freed before the
+    // report builds its per-cell records, so that a report adds nothing to the memory the Newton
+    // iterations hold; the next solve and the next assembly take them again (each writes them
+    // before it reads them). What the report frees goes back to the system after it.
+    const bool large = model->cells.size() >= kReleaseMemoryMinCells;
+    if (large) {
+        ladder.releaseWorkspace();
+        releaseAssemblyRecords();
+    }
     writeSresStep(t);
-    if (cellsFormat.empty()) return;
-    model->updateCellProperties();
-    writeCellFiles(outPrefix, cellsFormat, index, t / kSecondsPerDay, model->grid, reportState(),
-                   caseSpec->units, coupling.geomechActive, cellFields());
+    if (!cellsFormat.empty()) {
+        model->updateCellProperties();
+        writeCellFiles(outPrefix, cellsFormat, index, t / kSecondsPerDay, model->grid, reportState(),
+                       caseSpec->units, coupling.geomechActive, cellFields());
+    }
+    if (large) returnFreedMemory();
 }
 
 }  // namespace zan

@@ -2,11 +2,13 @@
 // The typed matrix operations of the linear solve (the block arrays, the CPR preconditioner, the
 // block operator, row scaling) and the debugging dump of the linear system.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "model/model.hpp"
 #include "sim/linear_solve_settings.hpp"
 #include "sim/loop_bodies_impl.hpp"
+#include "sim/memory_release.hpp"
 #include "sim/simulator.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/cpr.hpp"
@@ -88,6 +91,20 @@ void Simulator<N>::computeEquationScales(std::vector<double>& scales) {
 template <int N>
 void Simulator<N>::scaleSystemRows(const std::vector<double>& scales) {
     simloop::scaleRows<N>(pattern, residual, scales);
+}
+
+// The connection pass's records of the model: between an assembly and the next, only the next
+// assembly needs them again (it makes them anew).
+template <int N>
+std::vector<std::span<double>> Simulator<N>::spareSolveMemory() {
+    const std::array<std::span<double>, 2> records = model->lendAssemblyRecords();
+    return {records.begin(), records.end()};
+}
+
+template <int N>
+void Simulator<N>::releaseAssemblyRecords() {
+    for (const std::span<double> records : model->lendAssemblyRecords())
+        releasePages(records.data(), records.size_bytes());
 }
 
 template <int N>

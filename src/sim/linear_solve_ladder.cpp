@@ -141,10 +141,11 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     };
     const LinearMap op = host.systemOperator();
     const LinearMap precond = host.preconditionerOperator();
+    const std::vector<std::span<double>> spare = host.spareSolveMemory();
     const auto runFgmres = [&](std::int32_t maxIterations, std::int32_t restart) {
         std::fill(update.begin(), update.end(), 0.0);
         const FgmresResult r = cprFgmres(*fgmres_, static_cast<std::int32_t>(nu), op, precond,
-                                         residual.data(), update.data(), tol, maxIterations, restart);
+                                         residual.data(), update.data(), tol, maxIterations, restart, spare);
         stats.linearIterations += r.iterations;
         lastFgmresIterations_ = r.iterations;
         return r;

@@ -6,6 +6,7 @@
 // owns the matrix, the CPR preconditioner and the right-hand side.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/developer_options.hpp"
@@ -45,6 +46,9 @@ class LinearSolveHost {
     virtual LinearMap preconditionerOperator() = 0;
     virtual void computeEquationScales(std::vector<double>& scales) = 0;
     virtual void scaleSystemRows(const std::vector<double>& scales) = 0;
+    // Memory of the host's that nothing reads until the solve returns (neither the matrix nor the
+    // right-hand side): the iterative solves may keep vectors in it. None by default.
+    virtual std::vector<std::span<double>> spareSolveMemory() { return {}; }
 
   protected:
     ~LinearSolveHost() = default;

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,8 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // WellRulesHost.
     // The model's state at a report time as the output writers read it (cell properties current).
     virtual CellReportState reportState() const = 0;
+    // Drops the pages of the assembly's work records, which the next assembly writes anew.
+    virtual void releaseAssemblyRecords() = 0;
 
     // The Newton system of the typed model: wellbore densities (and the semi-analytic wellbore model
     // where the model has one) before the first assembly of a step; residual and Jacobian blocks at
@@ -287,6 +290,7 @@ class Simulator : public SimulatorBase {
     void rebuildPattern() override;
     bool canOperateAtThp(const Well& well, double thp) const override;
     CellReportState reportState() const override;
+    void releaseAssemblyRecords() override;
 
     void prepareWellbores() override;
     void assembleSystem(double dt) override;
@@ -305,6 +309,7 @@ class Simulator : public SimulatorBase {
     LinearMap preconditionerOperator() override;
     void computeEquationScales(std::vector<double>& scales) override;
     void scaleSystemRows(const std::vector<double>& scales) override;
+    std::vector<std::span<double>> spareSolveMemory() override;
 
     void printNonFiniteCell(std::size_t cell) const override;
     void printDebugCell(std::size_t cell) const override;

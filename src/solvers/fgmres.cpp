@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <span>
 
 #include <omp.h>
 
@@ -31,20 +32,20 @@ std::int64_t sumChunks(std::int64_t n) {
 }
 
 // One Gram-Schmidt pass over [begin, end): partial inner products with the k basis vectors.
-void partialDots(std::int64_t n, std::int32_t k, const double* basis, const double* w, std::int64_t begin,
+void partialDots(std::int32_t k, const double* const* basis, const double* w, std::int64_t begin,
                  std::int64_t end, double* out) {
     for (std::int32_t q = 0; q < k; ++q) {
-        const double* v = basis + static_cast<std::size_t>(q) * n;
+        const double* v = basis[q];
         double s = 0.0;
         for (std::int64_t i = begin; i < end; ++i) s += v[i] * w[i];
         out[q] = s;
     }
 }
 
-void subtractCombination(std::int64_t n, std::int32_t k, const double* basis, const double* h, double* w,
+void subtractCombination(std::int32_t k, const double* const* basis, const double* h, double* w,
                          std::int64_t begin, std::int64_t end) {
     for (std::int32_t q = 0; q < k; ++q) {
-        const double* v = basis + static_cast<std::size_t>(q) * n;
+        const double* v = basis[q];
         const double hq = h[q];
         for (std::int64_t i = begin; i < end; ++i) w[i] -= hq * v[i];
     }
@@ -52,13 +53,14 @@ void subtractCombination(std::int64_t n, std::int32_t k, const double* basis, co
 
 // All k inner products over the whole vectors, four basis vectors per sweep over w; each sum runs
 // over i in ascending order from 0, as in partialDots.
-void partialDotsBlocked(std::int64_t n, std::int32_t k, const double* basis, const double* w, double* out) {
+void partialDotsBlocked(std::int64_t n, std::int32_t k, const double* const* basis, const double* w,
+                        double* out) {
     std::int32_t q = 0;
     for (; q + 4 <= k; q += 4) {
-        const double* v0 = basis + static_cast<std::size_t>(q) * n;
-        const double* v1 = v0 + n;
-        const double* v2 = v1 + n;
-        const double* v3 = v2 + n;
+        const double* v0 = basis[q];
+        const double* v1 = basis[q + 1];
+        const double* v2 = basis[q + 2];
+        const double* v3 = basis[q + 3];
         double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
         for (std::int64_t i = 0; i < n; ++i) {
             const double wi = w[i];
@@ -72,18 +74,18 @@ void partialDotsBlocked(std::int64_t n, std::int32_t k, const double* basis, con
         out[q + 2] = s2;
         out[q + 3] = s3;
     }
-    if (q < k) partialDots(n, k - q, basis + static_cast<std::size_t>(q) * n, w, 0, n, out + q);
+    if (q < k) partialDots(k - q, basis + q, w, 0, n, out + q);
 }
 
 // w -= sum of h_q V_q, four basis vectors per sweep; each w_i takes the terms in basis order, as in
 // subtractCombination.
-void subtractBlocked(std::int64_t n, std::int32_t k, const double* basis, const double* h, double* w) {
+void subtractBlocked(std::int64_t n, std::int32_t k, const double* const* basis, const double* h, double* w) {
     std::int32_t q = 0;
     for (; q + 4 <= k; q += 4) {
-        const double* v0 = basis + static_cast<std::size_t>(q) * n;
-        const double* v1 = v0 + n;
-        const double* v2 = v1 + n;
-        const double* v3 = v2 + n;
+        const double* v0 = basis[q];
+        const double* v1 = basis[q + 1];
+        const double* v2 = basis[q + 2];
+        const double* v3 = basis[q + 3];
         const double h0 = h[q], h1 = h[q + 1], h2 = h[q + 2], h3 = h[q + 3];
         for (std::int64_t i = 0; i < n; ++i) {
             double wi = w[i];
@@ -94,15 +96,15 @@ void subtractBlocked(std::int64_t n, std::int32_t k, const double* basis, const 
             w[i] = wi;
         }
     }
-    if (q < k) subtractCombination(n, k - q, basis + static_cast<std::size_t>(q) * n, h + q, w, 0, n);
+    if (q < k) subtractCombination(k - q, basis + q, h + q, w, 0, n);
 }
 
 // Over [begin, end): w_i -= sum of coeff_q V_q,i in basis order, then out_q = the inner products of
 // the V_q with the new w, each summed over i in ascending order from 0 (K > 0: K known at compile
 // time, so that the coefficients and sums stay in registers).
 template <int K>
-void subtractThenDotsFixed(std::int64_t n, std::int32_t k, const double* basis, const double* coeff,
-                           double* w, std::int64_t begin, std::int64_t end, double* out) {
+void subtractThenDotsFixed(std::int32_t k, const double* const* basis, const double* coeff, double* w,
+                           std::int64_t begin, std::int64_t end, double* out) {
     constexpr int kMax = K > 0 ? K : kPartialStride;
     const std::int32_t count = K > 0 ? K : k;
     const double* v[kMax];
@@ -110,7 +112,7 @@ void subtractThenDotsFixed(std::int64_t n, std::int32_t k, const double* basis, 
     double s[kMax];
 #pragma GCC unroll 16
     for (int q = 0; q < count; ++q) {
-        v[q] = basis + static_cast<std::size_t>(q) * n;
+        v[q] = basis[q];
         c[q] = coeff[q];
         s[q] = 0.0;
     }
@@ -126,9 +128,9 @@ void subtractThenDotsFixed(std::int64_t n, std::int32_t k, const double* basis, 
     for (int q = 0; q < count; ++q) out[q] = s[q];
 }
 
-void subtractThenDots(std::int64_t n, std::int32_t k, const double* basis, const double* coeff, double* w,
+void subtractThenDots(std::int32_t k, const double* const* basis, const double* coeff, double* w,
                       std::int64_t begin, std::int64_t end, double* out) {
-    using Fixed = void (*)(std::int64_t, std::int32_t, const double*, const double*, double*, std::int64_t,
+    using Fixed = void (*)(std::int32_t, const double* const*, const double*, double*, std::int64_t,
                            std::int64_t, double*);
     static constexpr Fixed kFixed[] = {
         subtractThenDotsFixed<0>, subtractThenDotsFixed<1>,  subtractThenDotsFixed<2>,
@@ -137,16 +139,16 @@ void subtractThenDots(std::int64_t n, std::int32_t k, const double* basis, const
         subtractThenDotsFixed<9>, subtractThenDotsFixed<10>, subtractThenDotsFixed<11>,
         subtractThenDotsFixed<12>};
     const Fixed f = k < static_cast<std::int32_t>(std::size(kFixed)) ? kFixed[k] : kFixed[0];
-    f(n, k, basis, coeff, w, begin, end, out);
+    f(k, basis, coeff, w, begin, end, out);
 }
 
 // Both passes for a basis of K vectors, K known at compile time so that the coefficients and sums
 // stay in registers; returns the sum of the squares of the final w, from i = 0 upwards as krylovDot.
 template <int K>
-double gramSchmidtTwiceFixed(std::int64_t n, const double* basis, double* w, double* h) {
+double gramSchmidtTwiceFixed(std::int64_t n, const double* const* basis, double* w, double* h) {
     const double* v[K];
 #pragma GCC unroll 16
-    for (int q = 0; q < K; ++q) v[q] = basis + static_cast<std::size_t>(q) * n;
+    for (int q = 0; q < K; ++q) v[q] = basis[q];
     double first[K];
 #pragma GCC unroll 16
     for (int q = 0; q < K; ++q) first[q] = 0.0;
@@ -156,7 +158,7 @@ double gramSchmidtTwiceFixed(std::int64_t n, const double* basis, double* w, dou
         for (int q = 0; q < K; ++q) first[q] += v[q][i] * wi;
     }
     double second[K];
-    subtractThenDotsFixed<K>(n, K, basis, first, w, 0, n, second);
+    subtractThenDotsFixed<K>(K, basis, first, w, 0, n, second);
     double squares = 0.0;
     for (std::int64_t i = 0; i < n; ++i) {
         double wi = w[i];
@@ -204,9 +206,16 @@ double krylovNorm(std::int64_t n, const double* a) {
 }
 
 double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h) {
+    const double* vectors[kPartialStride];
+    const std::int32_t count = std::clamp<std::int32_t>(k, 0, kPartialStride);
+    for (std::int32_t q = 0; q < count; ++q) vectors[q] = basis + static_cast<std::size_t>(q) * n;
+    return gramSchmidtTwice(n, count, vectors, w, h);
+}
+
+double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* const* basis, double* w, double* h) {
     double coeff[kPartialStride] = {};
     if (n <= kKrylovSerialMax) {
-        using Fixed = double (*)(std::int64_t, const double*, double*, double*);
+        using Fixed = double (*)(std::int64_t, const double* const*, double*, double*);
         static constexpr Fixed kFixed[] = {
             gramSchmidtTwiceFixed<1>,  gramSchmidtTwiceFixed<2>,  gramSchmidtTwiceFixed<3>,
             gramSchmidtTwiceFixed<4>,  gramSchmidtTwiceFixed<5>,  gramSchmidtTwiceFixed<6>,
@@ -220,7 +229,7 @@ double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, dou
         // every w_i updated in basis order, so the results are those of the plain two passes.
         double second[kPartialStride];
         partialDotsBlocked(n, k, basis, w, coeff);
-        subtractThenDots(n, k, basis, coeff, w, 0, n, second);
+        subtractThenDots(k, basis, coeff, w, 0, n, second);
         subtractBlocked(n, k, basis, second, w);
         for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
         for (std::int32_t q = 0; q < k; ++q) h[q] += second[q];
@@ -244,13 +253,13 @@ double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, dou
     };
 #pragma omp parallel for schedule(static) if (runParallel(n))
     for (std::int64_t c = 0; c < chunks; ++c) {
-        partialDots(n, k, basis, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
+        partialDots(k, basis, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
                     partial.data() + static_cast<std::size_t>(c) * kPartialStride);
     }
     chunkSums(k, coeff);
 #pragma omp parallel for schedule(static) if (runParallel(n))
     for (std::int64_t c = 0; c < chunks; ++c) {
-        subtractThenDots(n, k, basis, coeff, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
+        subtractThenDots(k, basis, coeff, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
                          partial.data() + static_cast<std::size_t>(c) * kPartialStride);
     }
     double second[kPartialStride];
@@ -259,7 +268,7 @@ double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, dou
     for (std::int64_t c = 0; c < chunks; ++c) {
         const std::int64_t begin = c * kSumChunk;
         const std::int64_t end = std::min(n, (c + 1) * kSumChunk);
-        subtractCombination(n, k, basis, second, w, begin, end);
+        subtractCombination(k, basis, second, w, begin, end);
         double squares = 0.0;
         for (std::int64_t i = begin; i < end; ++i) squares += w[i] * w[i];
         partial[static_cast<std::size_t>(c) * kPartialStride] = squares;
@@ -273,7 +282,7 @@ double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, dou
 
 FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& op, const LinearMap& precond,
                        const double* b, double* x, double tolerance, std::int32_t maxIterations,
-                       std::int32_t restart) {
+                       std::int32_t restart, std::span<const std::span<double>> spare) {
     const std::int64_t n = size;
     const std::int32_t m = std::clamp<std::int32_t>(restart, 1, kFgmresMaxRestart);
     const std::size_t un = static_cast<std::size_t>(n);
@@ -286,8 +295,6 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
     ws.sines.assign(static_cast<std::size_t>(m), 0.0);
     ws.residuals.assign(static_cast<std::size_t>(m + 1), 0.0);
 
-    double* basis = ws.basis.data();
-    double* dirs = ws.directions.data();
     double* hess = ws.hessenberg.data();
     double* cs = ws.cosines.data();
     double* sn = ws.sines.data();
@@ -295,7 +302,31 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
     const auto H = [&](std::int32_t row, std::int32_t col) -> double& {
         return hess[static_cast<std::size_t>(col) * (m + 1) + row];
     };
-    const auto vec = [&](double* base, std::int32_t k) { return base + static_cast<std::size_t>(k) * un; };
+    // Where each vector lives: in the workspace, or for as many as fit whole, in the spare memory,
+    // in the order a cycle first writes them (V_0, Z_0, V_1, Z_1, ...), so that a short solve
+    // takes no memory of its own.
+    double* basis[kFgmresMaxRestart + 1];
+    double* dirs[kFgmresMaxRestart];
+    for (std::int32_t k = 0; k <= m; ++k) basis[k] = ws.basis.data() + static_cast<std::size_t>(k) * un;
+    for (std::int32_t k = 0; k < m; ++k) dirs[k] = ws.directions.data() + static_cast<std::size_t>(k) * un;
+    {
+        std::size_t region = 0;
+        std::size_t used = 0;
+        const auto spareVector = [&]() -> double* {
+            for (; un > 0 && region < spare.size(); ++region, used = 0) {
+                if (spare[region].size() - used < un) continue;
+                double* v = spare[region].data() + used;
+                used += un;
+                return v;
+            }
+            return nullptr;
+        };
+        for (std::int32_t k = 0; k <= m; ++k) {
+            if (double* v = spareVector()) basis[k] = v;
+            if (k < m)
+                if (double* v = spareVector()) dirs[k] = v;
+        }
+    }
 
     const double bnorm = krylovNorm(n, b);
     if (bnorm == 0.0) {
@@ -307,7 +338,7 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
     bool stalled = false;
     do {
         // True residual at the start of every cycle.
-        double* v0 = vec(basis, 0);
+        double* v0 = basis[0];
         op(x, v0);
 #pragma omp parallel for schedule(static) if (runParallel(n))
         for (std::int64_t i = 0; i < n; ++i) v0[i] = b[i] - v0[i];
@@ -325,10 +356,10 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
         std::int32_t k = 0;  // columns of this cycle that enter the update
         for (std::int32_t j = 0;; ++j) {
             if (result.iterations >= maxIterations) break;
-            double* zj = vec(dirs, j);
-            precond(vec(basis, j), zj);
+            double* zj = dirs[j];
+            precond(basis[j], zj);
             // The new vector is orthogonalised and normalised where it is kept, V_{j+1}.
-            double* w = vec(basis, j + 1);
+            double* w = basis[j + 1];
             {
                 ProfileTimer timer("fgmres.operator");
                 op(zj, w);
@@ -366,7 +397,7 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
 #pragma omp parallel for schedule(static) if (runParallel(n))
             for (std::int64_t e = 0; e < n; ++e) {
                 double s = 0.0;
-                for (std::int32_t i = 0; i < k; ++i) s += y[i] * dirs[static_cast<std::size_t>(i) * un + e];
+                for (std::int32_t i = 0; i < k; ++i) s += y[i] * dirs[i][e];
                 x[e] += s;
             }
         }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -40,7 +41,8 @@ struct UninitialisedAllocator : std::allocator<T> {
 
 // Work arrays reused by every call; they grow when needed and keep their capacity. Every vector of
 // the basis and of the directions is written before it is read, so only the vectors of the longest
-// cycle so far take memory. The new vector of iteration j is formed in V_{j+1}'s place.
+// cycle so far take memory. The new vector of iteration j is formed in V_{j+1}'s place. A vector
+// that a call keeps in spare memory leaves its place here untouched.
 struct FgmresWorkspace {
     using Vectors = std::vector<double, UninitialisedAllocator<double>>;
     Vectors basis;                   // nN x (m+1): V_0 .. V_m, vector k at offset k*nN
@@ -59,10 +61,13 @@ inline constexpr std::int32_t kFgmresMaxRestart = 120;
 
 // Solves A x = b with x as initial guess (overwritten). op computes A x, precond computes M^-1 v.
 // The relative residual is ||b - A x|| / ||b||; b = 0 gives x = 0. maxIterations below 1 does no
-// iteration and returns the true residual of the initial guess.
+// iteration and returns the true residual of the initial guess. `spare` is memory of the caller's
+// that nothing reads during the call (its contents are lost; it overlaps neither b nor x): the call
+// keeps in it as many of its vectors as fit whole, in the order a cycle writes them, instead of
+// taking memory of its own for them. Where the vectors live does not change a bit of the result.
 FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& op, const LinearMap& precond,
                        const double* b, double* x, double tolerance, std::int32_t maxIterations,
-                       std::int32_t restart);
+                       std::int32_t restart, std::span<const std::span<double>> spare = {});
 
 // Vector kernels shared with the inner pressure solve of the CPR preconditioner: parallel above
 // kKrylovSerialMax entries, where inner products add fixed chunks of the vectors in chunk order, so
@@ -73,7 +78,9 @@ double krylovNorm(std::int64_t n, const double* a);
 
 // Orthogonalises w against the k vectors basis[0..k) (each of length n, stored one after the other)
 // by classical Gram-Schmidt done twice; adds the coefficients of both passes to h[0..k). Returns the
-// norm of the orthogonalised w, equal to krylovNorm(n, w).
+// norm of the orthogonalised w, equal to krylovNorm(n, w). k is at most 128.
 double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h);
+// The same with the k vectors anywhere in memory: basis[q] is vector q.
+double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* const* basis, double* w, double* h);
 
 }  // namespace zan

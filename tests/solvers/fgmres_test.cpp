@@ -2,6 +2,8 @@
 // workspace reuse, degenerate preconditioners and large (parallel-kernel) systems.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,63 @@ TEST(Fgmres, UsedAndFreshWorkspacesGiveTheSameSolution) {
     EXPECT_EQ(a.iterations, b.iterations);
     EXPECT_EQ(a.residual, b.residual);
     EXPECT_EQ(xUsed, xFresh);
+}
+
+// The vectors a solve keeps in the caller's spare memory give the same bits as the workspace's own,
+// whether the spare holds a few of them, all of a short cycle, or more than a whole restart, in one
+// region or several (with sizes that leave a partial vector over), on small and on long vectors; the
+// workspace's own memory is never written where a vector lives in the spare.
+TEST(Fgmres, VectorsInSpareMemoryGiveTheSameSolution) {
+    struct Case {
+        int nx;
+        std::vector<double> regionVectors;  // each region's size in system vectors
+        std::int32_t restart;
+    };
+    const std::vector<Case> cases = {
+        {8, {3.0}, 8},       {8, {2.5, 1.7, 0.4}, 8}, {8, {60.0}, 8},
+        {8, {7.2, 50.0}, 6}, {160, {4.5, 9.0}, 12},   {160, {30.0}, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("nx " + std::to_string(c.nx) + ", " + std::to_string(c.regionVectors.size()) +
+                     " regions, restart " + std::to_string(c.restart));
+        Problem p(c.nx, c.nx, 77);
+        const std::size_t n = static_cast<std::size_t>(p.size());
+        FgmresWorkspace own;
+        std::vector<double> xOwn(n, 0.0);
+        const FgmresResult a =
+            cprFgmres(own, p.size(), p.op, p.jacobi, p.b.data(), xOwn.data(), 1e-10, 300, c.restart);
+
+        std::vector<std::vector<double>> regions;
+        for (const double v : c.regionVectors)
+            regions.emplace_back(static_cast<std::size_t>(v * static_cast<double>(n)), -7.0);
+        std::vector<std::span<double>> spare(regions.begin(), regions.end());
+        FgmresWorkspace lent;
+        const std::size_t m = static_cast<std::size_t>(c.restart);
+        lent.basis.assign(n * (m + 1), 13.0);
+        lent.directions.assign(n * m, 13.0);
+        std::vector<double> xLent(n, 0.0);
+        const FgmresResult b =
+            cprFgmres(lent, p.size(), p.op, p.jacobi, p.b.data(), xLent.data(), 1e-10, 300, c.restart, spare);
+        EXPECT_GT(a.iterations, c.restart);  // more than one cycle
+        EXPECT_EQ(a.iterations, b.iterations);
+        EXPECT_EQ(a.residual, b.residual);
+        EXPECT_EQ(xOwn, xLent);
+
+        // The spare holds V_0, Z_0, V_1, ... in that order: the first whole vectors of the first
+        // region are V_0 and Z_0, so their places in the workspace stay as they were.
+        std::size_t slots = 0;
+        for (const auto& r : regions) slots += r.size() / n;
+        if (slots >= 2) {
+            EXPECT_TRUE(std::all_of(lent.basis.begin(), lent.basis.begin() + static_cast<std::ptrdiff_t>(n),
+                                    [](double v) { return v == 13.0; }));
+            EXPECT_TRUE(std::all_of(lent.directions.begin(),
+                                    lent.directions.begin() + static_cast<std::ptrdiff_t>(n),
+                                    [](double v) { return v == 13.0; }));
+        }
+        // Beyond the whole vectors, a region's last entries are never written.
+        for (const auto& r : regions)
+            for (std::size_t e = r.size() / n * n; e < r.size(); ++e) ASSERT_EQ(r[e], -7.0);
+    }
 }
 
 TEST(Fgmres, LargeSystemUsesParallelKernelsAndConverges) {

@@ -1,0 +1,21 @@
+#pragma once
+// Handing memory back to the system between the phases of a large run: the pages of a block whose
+// contents are no longer needed, and the free memory the allocator keeps after a phase's arrays
+// are freed. Neither changes a value the program reads afterwards.
+#include <cstddef>
+
+namespace zan {
+
+// Runs of at least this many cells hand memory back between their phases; for smaller ones the
+// memory is too little to matter and taking it again would cost more than it saves.
+inline constexpr std::size_t kReleaseMemoryMinCells = 50000;
+
+// Drops the whole pages inside [data, data + bytes) from the resident memory; they read as zeros and
+// take memory again when next written. The block's other bytes (its partial first and last page)
+// keep their contents.
+void releasePages(void* data, std::size_t bytes) noexcept;
+
+// Returns the allocator's free memory (freed arrays kept for later allocations) to the system.
+void returnFreedMemory() noexcept;
+
+}  // namespace zan
