@@ -83,25 +83,7 @@ CsrMatrix withoutZeros(const CsrMatrix& a) {
         finite &= std::abs(v) <= std::numeric_limits<double>::max();
     }
     if (!finite || zeros == 0 || zeros * 8 < a.values.size()) return nz;
-    nz.rows = a.rows;
-    nz.cols = a.cols;
-    nz.rowPtr.resize(static_cast<std::size_t>(a.rows) + 1);
-    // One slot more: every entry is written before the test decides whether it stays.
-    nz.colIdx.resize(a.values.size() - zeros + 1);
-    nz.values.resize(a.values.size() - zeros + 1);
-    std::int32_t out = 0;
-    nz.rowPtr[0] = 0;
-    for (std::int32_t i = 0; i < a.rows; ++i) {
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            nz.colIdx[out] = a.colIdx[p];
-            nz.values[out] = a.values[p];
-            out += a.values[p] != 0.0 ? 1 : 0;
-        }
-        nz.rowPtr[i + 1] = out;
-    }
-    nz.colIdx.resize(static_cast<std::size_t>(out));
-    nz.values.resize(static_cast<std::size_t>(out));
-    return nz;
+    return withoutStoredZeros(a, zeros);
 }
 
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak

@@ -134,10 +134,8 @@ bool appendRow(ProductRows& out, std::int32_t len, std::int32_t*& cols, double*&
 // pattern still takes every stored entry. The multigrid's products are mostly such contributions
 // (the filtered entries of the smoothed prolongator, and the coarse operators they fill).
 struct ProductValues {
-    bool skipZeros = false;            // contributions with a zero factor are left out of the sums
-    std::vector<std::int32_t> rowPtr;  // B without its zeros; empty: B itself
-    std::vector<std::int32_t> colIdx;
-    std::vector<double> values;
+    bool skipZeros = false;  // contributions with a zero factor are left out of the sums
+    CsrMatrix b;             // B without its zeros; no row starts: B itself
 };
 
 // Zeros of the values when all are finite; -1 when one is not.
@@ -171,21 +169,7 @@ ProductValues productValues(const CsrMatrix& a, const CsrMatrix& b, std::size_t 
     const bool compressB = dropFromB && large(zerosB, b.values.size());
     v.skipZeros = compressB || large(zerosA, a.values.size());
     if (!compressB) return v;
-    const std::size_t kept = b.values.size() - static_cast<std::size_t>(zerosB);
-    v.rowPtr.resize(static_cast<std::size_t>(b.rows) + 1);
-    // One slot more: every entry is written before the test decides whether it stays.
-    v.colIdx.resize(kept + 1);
-    v.values.resize(kept + 1);
-    std::int32_t out = 0;
-    v.rowPtr[0] = 0;
-    for (std::int32_t j = 0; j < b.rows; ++j) {
-        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p) {
-            v.colIdx[out] = b.colIdx[p];
-            v.values[out] = b.values[p];
-            out += b.values[p] != 0.0 ? 1 : 0;
-        }
-        v.rowPtr[j + 1] = out;
-    }
+    v.b = withoutStoredZeros(b, static_cast<std::size_t>(zerosB));
     return v;
 }
 
@@ -205,16 +189,16 @@ struct FactorArrays {
 };
 
 FactorArrays factorArrays(const CsrMatrix& a, const CsrMatrix& b, const ProductValues& v) {
-    const bool own = v.rowPtr.empty();
+    const bool own = v.b.rowPtr.empty();
     return {a.rowPtr.data(),
             a.colIdx.data(),
             a.values.data(),
             b.rowPtr.data(),
             b.colIdx.data(),
             b.values.data(),
-            own ? b.rowPtr.data() : v.rowPtr.data(),
-            own ? b.colIdx.data() : v.colIdx.data(),
-            own ? b.values.data() : v.values.data(),
+            own ? b.rowPtr.data() : v.b.rowPtr.data(),
+            own ? b.colIdx.data() : v.b.colIdx.data(),
+            own ? b.values.data() : v.b.values.data(),
             v.skipZeros};
 }
 
@@ -780,6 +764,29 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             chunk = ProductChunk();
         }
     }
+}
+
+CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
+    CsrMatrix nz;
+    nz.rows = a.rows;
+    nz.cols = a.cols;
+    nz.rowPtr.resize(static_cast<std::size_t>(a.rows) + 1);
+    // One slot more: every entry is written before the test decides whether it stays.
+    nz.colIdx.resize(a.values.size() - std::min(zeros, a.values.size()) + 1);
+    nz.values.resize(nz.colIdx.size());
+    std::int32_t out = 0;
+    nz.rowPtr[0] = 0;
+    for (std::int32_t i = 0; i < a.rows; ++i) {
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            nz.colIdx[out] = a.colIdx[p];
+            nz.values[out] = a.values[p];
+            out += a.values[p] != 0.0 ? 1 : 0;
+        }
+        nz.rowPtr[i + 1] = out;
+    }
+    nz.colIdx.resize(static_cast<std::size_t>(out));
+    nz.values.resize(static_cast<std::size_t>(out));
+    return nz;
 }
 
 CsrMatrix transpose(const CsrMatrix& a) {

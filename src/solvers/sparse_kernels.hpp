@@ -7,6 +7,7 @@
 // kernel merges or drops entries of its input. Row-parallel kernels run on one thread up to 20000
 // rows and sum every row on one thread in stored order, so results are identical on any number of
 // threads.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,10 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
 
 // The transpose, rows in ascending column order. A rectangular A gives rows = A.cols and
 // cols = A.rows; a square A (cols 0) gives a square result with cols 0.
+// A copy of A without its stored entries that are exactly 0 (zeros: how many there are), rows in
+// order.
+CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros);
+
 CsrMatrix transpose(const CsrMatrix& a);
 
 // The coarse operator P^T (A P), square with P.cols rows.
