@@ -124,7 +124,7 @@ void factorIlu0(AmgLevel& level);
 // Fills the level's Gauss-Seidel wavefronts from its operator when it is large enough and has enough
 // rows per wavefront to share; clears them otherwise. knownSymmetric: the operator's pattern is
 // structurally symmetric and need not be checked.
-void buildSweepSchedule(AmgLevel& level, bool knownSymmetric = false);
+void buildSweepSchedule(AmgLevel& level, bool knownSymmetric = false, const AmgLevel* finer = nullptr);
 
 // Fills invDiag and l1Weights of the level from A (the level's operator or new values of it).
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level);

@@ -65,7 +65,14 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     };
     const bool forward = direction == SweepDirection::Forward;
     const SweepPlan& plan = forward ? level.forwardPlan : level.backwardPlan;
-    if (!plan.empty() && omp_get_max_threads() > 1 && !omp_in_parallel()) {
+    if (plan.byParts() && omp_get_max_threads() == plan.threads && !omp_in_parallel()) {
+        RowMarks& marks = level.sweepMarks;
+        const std::uint32_t done = marks.beginSweep(a.rows);
+#pragma omp parallel
+        sweepPartsInTeam(plan, marks, done, row);
+        return;
+    }
+    if (!plan.empty() && !plan.byParts() && omp_get_max_threads() > 1 && !omp_in_parallel()) {
         // The rows a row reads are those it is coupled to, and the coupled rows that must still hold
         // their old values wait for this one (the pattern is symmetric).
         RowMarks& marks = level.sweepMarks;

@@ -268,7 +268,7 @@ bool structurallySymmetric(const CsrMatrix& a) {
     return true;
 }
 
-void buildSweepSchedule(AmgLevel& level, bool knownSymmetric) {
+void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* finer) {
     level.sweepStart.clear();
     level.sweepRows.clear();
     level.forwardPlan = SweepPlan{};
@@ -289,6 +289,31 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric) {
         if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
         level.forwardPlan = SweepPlan{};
         level.backwardPlan = SweepPlan{};
+        // A coarse level numbers its rows after the aggregates of the finer one, but its couplings
+        // reach over whole planes of it. Each row then goes to the thread of the finer row it weighs
+        // most in the restriction (the lowest on ties): the rows it reads are its neighbours there,
+        // mostly of that thread too.
+        const bool inherit = finer != nullptr && finer->forwardPlan.threads == threads &&
+                             finer->R.rows == n && !finer->forwardPlan.empty();
+        if (inherit) {
+            const std::vector<int> finerPart = sweepPlanParts(finer->forwardPlan);
+            std::vector<int> part(static_cast<std::size_t>(n), 0);
+            const CsrMatrix& r = finer->R;
+            for (std::int32_t c = 0; c < n; ++c) {
+                std::int32_t best = -1;
+                for (std::int32_t p = r.rowPtr[c]; p < r.rowPtr[c + 1]; ++p)
+                    if (best < 0 || std::abs(r.values[p]) > std::abs(r.values[best])) best = p;
+                if (best >= 0)
+                    part[static_cast<std::size_t>(c)] = finerPart[static_cast<std::size_t>(r.colIdx[best])];
+            }
+            buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), false, threads, part,
+                                  level.forwardPlan);
+            buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), true, threads, part,
+                                  level.backwardPlan);
+            if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
+            level.forwardPlan = SweepPlan{};
+            level.backwardPlan = SweepPlan{};
+        }
     }
     if (n <= rowsSerialMax()) return;
     // A row reads the new values of the coupled rows before it and the old values of those after
@@ -535,7 +560,8 @@ void AmgHierarchy::build(CsrMatrix fine) {
             // A coarse operator P^T A P keeps every structural entry of its product: when A's pattern
             // is symmetric, so is its own, without the check.
             ProfileTimer timer("amg.sweep_schedule");
-            buildSweepSchedule(level, l > 0 && levels[l - 1].symmetricPattern);
+            buildSweepSchedule(level, l > 0 && levels[l - 1].symmetricPattern,
+                               l > 0 ? &levels[l - 1] : nullptr);
         }
         if (options.ilu0) factorIlu0(level);
         if (n <= options.coarseSize) break;

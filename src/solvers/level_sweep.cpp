@@ -26,6 +26,54 @@ int partOf(std::int64_t within, std::int64_t length, int threads) {
     return static_cast<int>(r + (within - wide) / q);
 }
 
+// Plays a sweep through with a cost of one per row and stored entry: a row starts when its thread has
+// done its previous row and every row it reads is done; reading a row of another thread adds the
+// wait and read costs. Returns the time of the last row, or a time past `bound` once one is reached.
+class SweepPlay {
+  public:
+    SweepPlay(std::int32_t rows, int threads)
+        : finish_(static_cast<std::size_t>(rows), 0.0),
+          owner_(static_cast<std::size_t>(rows), 0),
+          clock_(static_cast<std::size_t>(threads), 0.0) {}
+
+    // partAt(q): the part of the row at position q of the sweep; remoteReadCost: the added cost of
+    // each entry read from another thread's row.
+    template <class PartAt>
+    double run(const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper, double bound,
+               double remoteReadCost, PartAt&& partAt) {
+        const auto n = static_cast<std::int64_t>(finish_.size());
+        std::fill(clock_.begin(), clock_.end(), 0.0);
+        double span = 0.0;
+        for (std::int64_t q = 0; q < n && span <= bound; ++q) {
+            const auto i = static_cast<std::int32_t>(upper ? n - 1 - q : q);
+            const int t = partAt(q);
+            double start = clock_[static_cast<std::size_t>(t)];
+            double cost = 1.0 + (rowPtr[i + 1] - rowPtr[i]);
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const std::int32_t j = colIdx[p];
+                if (upper ? j <= i : j >= i) continue;
+                if (owner_[static_cast<std::size_t>(j)] == t) {
+                    start = std::max(start, finish_[static_cast<std::size_t>(j)]);
+                } else {
+                    start = std::max(start, finish_[static_cast<std::size_t>(j)] + kWaitCost);
+                    cost += remoteReadCost;
+                }
+            }
+            const double end = start + cost;
+            finish_[static_cast<std::size_t>(i)] = end;
+            owner_[static_cast<std::size_t>(i)] = t;
+            clock_[static_cast<std::size_t>(t)] = end;
+            span = std::max(span, end);
+        }
+        return span;
+    }
+
+  private:
+    std::vector<double> finish_;
+    std::vector<int> owner_;
+    std::vector<double> clock_;
+};
+
 }  // namespace
 
 void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper,
@@ -60,41 +108,17 @@ void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::in
         }
     }
 
-    // Each plane played through with a cost of one per row and stored entry: a row starts when its
-    // thread has done its previous row and every row it reads is done.
-    std::vector<double> finish(static_cast<std::size_t>(n), 0.0);
-    std::vector<int> owner(static_cast<std::size_t>(n), 0);
-    std::vector<double> clock(static_cast<std::size_t>(threads), 0.0);
     double total = 0.0;
     for (std::int32_t i = 0; i < rows; ++i) total += 1.0 + (rowPtr[i + 1] - rowPtr[i]);
     // A plane whose sweep gets longer than this is not taken, and its play stops there.
     double bestSpan = 2.0 * total / static_cast<double>(threads);
     std::int64_t bestPlane = 0;
+    SweepPlay play(rows, threads);
     for (const std::int64_t plane : planes) {
-        std::fill(clock.begin(), clock.end(), 0.0);
-        double span = 0.0;
-        for (std::int64_t q = 0; q < n && span <= bestSpan; ++q) {
-            const auto i = static_cast<std::int32_t>(upper ? n - 1 - q : q);
+        const double span = play.run(rowPtr, colIdx, upper, bestSpan, kRemoteReadCost, [&](std::int64_t q) {
             const std::int64_t base = q / plane * plane;
-            const int t = partOf(q - base, std::min(plane, n - base), threads);
-            double start = clock[static_cast<std::size_t>(t)];
-            double cost = 1.0 + (rowPtr[i + 1] - rowPtr[i]);
-            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-                const std::int32_t j = colIdx[p];
-                if (!reads(i, j)) continue;
-                if (owner[static_cast<std::size_t>(j)] == t) {
-                    start = std::max(start, finish[static_cast<std::size_t>(j)]);
-                } else {
-                    start = std::max(start, finish[static_cast<std::size_t>(j)] + kWaitCost);
-                    cost += kRemoteReadCost;
-                }
-            }
-            const double end = start + cost;
-            finish[static_cast<std::size_t>(i)] = end;
-            owner[static_cast<std::size_t>(i)] = t;
-            clock[static_cast<std::size_t>(t)] = end;
-            span = std::max(span, end);
-        }
+            return partOf(q - base, std::min(plane, n - base), threads);
+        });
         if (span <= bestSpan && (bestPlane == 0 || span < bestSpan)) {
             bestSpan = span;
             bestPlane = plane;
@@ -105,6 +129,67 @@ void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::in
     plan.plane = static_cast<std::int32_t>(bestPlane);
     plan.threads = threads;
     plan.upper = upper;
+}
+
+std::vector<int> sweepPlanParts(const SweepPlan& plan) {
+    std::vector<int> part(static_cast<std::size_t>(plan.rows), 0);
+    if (plan.byParts()) {
+        for (int t = 0; t < plan.threads; ++t)
+            for (std::int32_t k = plan.partStart[t]; k < plan.partStart[t + 1]; ++k)
+                part[static_cast<std::size_t>(plan.partRows[k])] = t;
+        return part;
+    }
+    const std::int64_t n = plan.rows;
+    const std::int64_t plane = plan.plane;
+    for (std::int64_t q = 0; q < n; ++q) {
+        const std::int64_t base = q / plane * plane;
+        const auto i = static_cast<std::size_t>(plan.upper ? n - 1 - q : q);
+        part[i] = partOf(q - base, std::min(plane, n - base), plan.threads);
+    }
+    return part;
+}
+
+void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                           bool upper, int threads, const std::vector<int>& part, SweepPlan& plan) {
+    plan = SweepPlan{};
+    const std::int64_t n = rows;
+    if (threads < 2 || n < 2 * kMinRowsPerPart * threads || part.size() != static_cast<std::size_t>(n))
+        return;
+    double total = 0.0;
+    for (std::int32_t i = 0; i < rows; ++i) total += 1.0 + (rowPtr[i + 1] - rowPtr[i]);
+    // Reads of other threads' rows are counted once per row and part (its waits) and cost no more
+    // than its own otherwise: their lines stay in the shared cache, as measured on coarse levels.
+    const double bound = 0.5 * total;
+    SweepPlay play(rows, threads);
+    const double span = play.run(rowPtr, colIdx, upper, bound, 0.0, [&](std::int64_t q) {
+        return part[static_cast<std::size_t>(upper ? n - 1 - q : q)];
+    });
+    if (span > bound) return;
+    plan.rows = rows;
+    plan.threads = threads;
+    plan.upper = upper;
+    plan.partStart.assign(static_cast<std::size_t>(threads) + 1, 0);
+    for (std::int32_t i = 0; i < rows; ++i) ++plan.partStart[static_cast<std::size_t>(part[i]) + 1];
+    for (int t = 0; t < threads; ++t) plan.partStart[t + 1] += plan.partStart[t];
+    plan.partRows.resize(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> cursor(plan.partStart.begin(), plan.partStart.end() - 1);
+    for (std::int32_t i = 0; i < rows; ++i) plan.partRows[cursor[part[i]]++] = i;
+    // Per row and other part, the read row of that part nearest to it in sweep order.
+    std::vector<std::int32_t> last(static_cast<std::size_t>(threads), -1);
+    plan.waitStart.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t i = 0; i < rows; ++i) {
+        std::fill(last.begin(), last.end(), -1);
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+            const std::int32_t j = colIdx[p];
+            if (upper ? j <= i : j >= i) continue;
+            std::int32_t& l = last[static_cast<std::size_t>(part[j])];
+            if (l < 0 || (upper ? j < l : j > l)) l = j;
+        }
+        last[static_cast<std::size_t>(part[i])] = -1;
+        for (const std::int32_t l : last)
+            if (l >= 0) plan.waitRows.push_back(l);
+        plan.waitStart[i + 1] = static_cast<std::int32_t>(plan.waitRows.size());
+    }
 }
 
 }  // namespace zan

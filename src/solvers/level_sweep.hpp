@@ -130,8 +130,17 @@ struct SweepPlan {
     std::int32_t plane = 0;  // 0: no plan, the sweep stays serial
     int threads = 0;
     bool upper = false;
+    // A plan by parts instead of planes (partStart empty: none): thread t sweeps the rows
+    // partRows[partStart[t] .. partStart[t+1]) (ascending); before row i it waits only for
+    // waitRows[waitStart[i] .. waitStart[i+1]), per other part the last row of it that i reads in
+    // sweep order (a part's rows are done in order, so the earlier ones are done too).
+    std::vector<std::int32_t> partStart;
+    std::vector<std::int32_t> partRows;
+    std::vector<std::int32_t> waitStart;
+    std::vector<std::int32_t> waitRows;
 
-    bool empty() const { return plane == 0; }
+    bool empty() const { return plane == 0 && partStart.empty(); }
+    bool byParts() const { return !partStart.empty(); }
 };
 
 // Builds the plan of a forward (upper false: rows read columns j < i) or backward sweep over the
@@ -140,6 +149,39 @@ struct SweepPlan {
 // waiting rows does not promise at least half the team's speed-up.
 void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper,
                     int threads, SweepPlan& plan);
+
+// The part (thread of the plan's team) of every row of a plan that is not empty.
+std::vector<int> sweepPlanParts(const SweepPlan& plan);
+
+// Builds a plan by parts from the part of every row (values 0 .. threads-1), for the sweep over the
+// pattern as in buildSweepPlan; it stays empty when the counted work along the longest chain of
+// waiting rows is more than half the work of the whole sweep on one thread.
+void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                           bool upper, int threads, const std::vector<int>& part, SweepPlan& plan);
+
+// Inside a parallel region, called by every thread of the team: the rows of a plan by parts, each
+// thread its part in sweep order, waiting for the rows of the other parts its rows read, then
+// body(row) and the row's mark. A team of another size than the plan's sweeps on its first thread.
+template <class Body>
+void sweepPartsInTeam(const SweepPlan& plan, RowMarks& marks, std::uint32_t mark, Body&& body) {
+    const int r = omp_get_thread_num();
+    if (omp_get_num_threads() != plan.threads) {
+        if (r != 0) return;
+        for (std::int32_t q = 0; q < plan.rows; ++q) body(plan.upper ? plan.rows - 1 - q : q);
+        return;
+    }
+    const std::int32_t* rows = plan.partRows.data();
+    const std::int32_t begin = plan.partStart[static_cast<std::size_t>(r)];
+    const std::int32_t end = plan.partStart[static_cast<std::size_t>(r) + 1];
+    const std::int32_t* ws = plan.waitStart.data();
+    const std::int32_t* wr = plan.waitRows.data();
+    for (std::int32_t k = 0; k < end - begin; ++k) {
+        const std::int32_t i = rows[plan.upper ? end - 1 - k : begin + k];
+        for (std::int32_t w = ws[i]; w < ws[i + 1]; ++w) marks.waitFor(wr[w], mark);
+        body(i);
+        marks.markDone(i, mark);
+    }
+}
 
 // Inside a parallel region, called by every thread of the team: the rows of the plan, each thread
 // taking its parts plane by plane in sweep order (a team of another size than the plan's shares the

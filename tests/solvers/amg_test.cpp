@@ -2,6 +2,7 @@
 // V-cycle and its use as a preconditioner on Poisson problems.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -531,6 +532,26 @@ TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {
     EXPECT_TRUE(small.sweepStart.empty());
 }
 
+// The sweeps of a level on the team sizes given, each against the same level swept row by row.
+void expectSweepsLikeRowByRow(AmgLevel& level, std::initializer_list<int> teams) {
+    AmgLevel serial = level;
+    serial.forwardPlan = SweepPlan{};
+    serial.backwardPlan = SweepPlan{};
+    serial.sweepStart.clear();
+    serial.sweepRows.clear();
+    AmgHierarchy h;
+    const std::vector<double> b = smoothRhs(level.rows());
+    for (const int team : teams) {
+        omp_set_num_threads(team);
+        for (const SweepDirection direction : {SweepDirection::Forward, SweepDirection::Backward}) {
+            std::vector<double> x1(b.size(), 0.5), x2(b.size(), 0.5);
+            h.smooth(level, b.data(), x1.data(), 2, direction);
+            h.smooth(serial, b.data(), x2.data(), 2, direction);
+            EXPECT_EQ(x1, x2) << "team " << team;
+        }
+    }
+}
+
 TEST(AmgCycle, PlannedGaussSeidelOfASymmetricLevelSweepsExactlyLikeRowByRow) {
     // 64000 rows and a well-like column of cells coupled over all layers, both ways.
     Rows r = poissonRows(40, 40, 40);
@@ -547,22 +568,53 @@ TEST(AmgCycle, PlannedGaussSeidelOfASymmetricLevelSweepsExactlyLikeRowByRow) {
     ASSERT_FALSE(level.backwardPlan.empty());
     EXPECT_EQ(level.forwardPlan.plane, 1600);
 
-    AmgLevel serial = level;
-    serial.forwardPlan = SweepPlan{};
-    serial.backwardPlan = SweepPlan{};
-    serial.sweepStart.clear();
-    serial.sweepRows.clear();
-    AmgHierarchy h;
-    const std::vector<double> b = smoothRhs(level.rows());
-    for (const int team : {4, 3}) {
-        omp_set_num_threads(team);
-        for (const SweepDirection direction : {SweepDirection::Forward, SweepDirection::Backward}) {
-            std::vector<double> x1(b.size(), 0.5), x2(b.size(), 0.5);
-            h.smooth(level, b.data(), x1.data(), 2, direction);
-            h.smooth(serial, b.data(), x2.data(), 2, direction);
-            EXPECT_EQ(x1, x2) << "team " << team;
-        }
+    expectSweepsLikeRowByRow(level, {4, 3});
+    omp_set_num_threads(threads);
+}
+
+TEST(AmgCycle, GaussSeidelPlannedByPartsSweepsExactlyLikeRowByRow) {
+    // 64000 rows given to four threads as strips across every layer: the rows a row reads are
+    // mostly of its own strip, and the plan is taken. Four contiguous blocks would wait for each
+    // other in turn, no faster than one thread, and are refused.
+    const int threads = omp_get_max_threads();
+    AmgLevel level;
+    level.A = csrFromRows(poissonRows(40, 40, 40));
+    computeSmootherData(level.A, level);
+    const std::int32_t n = level.rows();
+    std::vector<int> strips(static_cast<std::size_t>(n)), blocks(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        strips[static_cast<std::size_t>(i)] = (i / 40 % 40) / 10;
+        blocks[static_cast<std::size_t>(i)] = i / (n / 4);
     }
+    const CsrMatrix& a = level.A;
+    SweepPlan refused;
+    buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), false, 4, blocks, refused);
+    EXPECT_TRUE(refused.empty());
+    buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), false, 4, strips, level.forwardPlan);
+    buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), true, 4, strips, level.backwardPlan);
+    ASSERT_TRUE(level.forwardPlan.byParts());
+    ASSERT_TRUE(level.backwardPlan.byParts());
+    EXPECT_EQ(sweepPlanParts(level.forwardPlan), strips);
+    // A row waits for at most one row of each other strip.
+    for (std::int32_t i = 0; i < n; ++i)
+        EXPECT_LE(level.forwardPlan.waitStart[i + 1] - level.forwardPlan.waitStart[i], 3);
+    expectSweepsLikeRowByRow(level, {4, 3});
+    omp_set_num_threads(threads);
+}
+
+TEST(AmgSetup, CoarseLevelsTakeTheThreadsOfTheirFinerRows) {
+    // On four threads the finest level is planned by planes and the next one inherits its parts;
+    // every planned level sweeps like row by row on four threads and on another team size.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    AmgHierarchy h;
+    h.setup(csrFromRows(poissonRows(48, 48, 48)));
+    ASSERT_GE(h.levels.size(), 3u);
+    ASSERT_FALSE(h.levels[0].forwardPlan.empty());
+    EXPECT_TRUE(h.levels[1].forwardPlan.byParts());
+    EXPECT_TRUE(h.levels[1].backwardPlan.byParts());
+    for (AmgLevel& level : h.levels)
+        if (!level.forwardPlan.empty()) expectSweepsLikeRowByRow(level, {4, 2});
     omp_set_num_threads(threads);
 }
 
