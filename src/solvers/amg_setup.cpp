@@ -75,15 +75,9 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
 // A's stored entries that are not exactly 0 when all its values are finite and at least an eighth
 // of them are zeros; an empty matrix (no row starts) otherwise.
 CsrMatrix withoutZeros(const CsrMatrix& a) {
-    CsrMatrix nz;
-    std::size_t zeros = 0;
-    bool finite = true;
-    for (const double v : a.values) {
-        zeros += v == 0.0 ? 1 : 0;
-        finite &= std::abs(v) <= std::numeric_limits<double>::max();
-    }
-    if (!finite || zeros == 0 || zeros * 8 < a.values.size()) return nz;
-    return withoutStoredZeros(a, zeros);
+    const std::int64_t zeros = finiteZeros(a.values);
+    if (zeros <= 0 || static_cast<std::size_t>(zeros) * 8 < a.values.size()) return CsrMatrix{};
+    return withoutStoredZeros(a, static_cast<std::size_t>(zeros));
 }
 
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak

@@ -138,17 +138,6 @@ struct ProductValues {
     CsrMatrix b;             // B without its zeros; no row starts: B itself
 };
 
-// Zeros of the values when all are finite; -1 when one is not.
-std::int64_t finiteZeros(const std::vector<double>& values) {
-    std::int64_t zeros = 0;
-    bool finite = true;
-    for (const double v : values) {
-        zeros += v == 0.0 ? 1 : 0;
-        finite &= std::abs(v) <= std::numeric_limits<double>::max();
-    }
-    return finite ? zeros : -1;
-}
-
 // The entries to sum for C = A B: zero contributions are left out when at least the share
 // shareNumerator / shareDenominator of the entries of B are zeros, or (for a share below half) of
 // the entries of A, and with dropFromB B's zeros are then dropped from the summed copy of B. A
@@ -764,6 +753,16 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             chunk = ProductChunk();
         }
     }
+}
+
+std::int64_t finiteZeros(const std::vector<double>& values) {
+    std::int64_t zeros = 0;
+    bool finite = true;
+    for (const double v : values) {
+        zeros += v == 0.0 ? 1 : 0;
+        finite &= std::abs(v) <= std::numeric_limits<double>::max();
+    }
+    return finite ? zeros : -1;
 }
 
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {

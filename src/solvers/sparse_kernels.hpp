@@ -39,6 +39,9 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
 
 // The transpose, rows in ascending column order. A rectangular A gives rows = A.cols and
 // cols = A.rows; a square A (cols 0) gives a square result with cols 0.
+// How many of the values are exactly 0 when all are finite; -1 when one is not.
+std::int64_t finiteZeros(const std::vector<double>& values);
+
 // A copy of A without its stored entries that are exactly 0 (zeros: how many there are), rows in
 // order.
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros);
