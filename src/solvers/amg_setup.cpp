@@ -278,8 +278,7 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
     level.symmetricPattern = knownSymmetric || (planned && structurallySymmetric(a));
     if (planned && level.symmetricPattern) {
         const int threads = omp_get_max_threads();
-        buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), false, threads, level.forwardPlan);
-        buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), true, threads, level.backwardPlan);
+        buildSweepPlans(n, a.rowPtr.data(), a.colIdx.data(), threads, level.forwardPlan, level.backwardPlan);
         if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
         level.forwardPlan = SweepPlan{};
         level.backwardPlan = SweepPlan{};
@@ -300,16 +299,18 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
                 if (best >= 0)
                     part[static_cast<std::size_t>(c)] = finerPart[static_cast<std::size_t>(r.colIdx[best])];
             }
-            buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), false, threads, part,
-                                  level.forwardPlan);
-            buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), true, threads, part,
-                                  level.backwardPlan);
+            // The two directions are independent: one thread each.
+#pragma omp parallel for schedule(static, 1) num_threads(2)
+            for (int d = 0; d < 2; ++d)
+                buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), d == 1, threads, part,
+                                      d == 1 ? level.backwardPlan : level.forwardPlan);
             if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
             level.forwardPlan = SweepPlan{};
             level.backwardPlan = SweepPlan{};
         }
     }
-    if (n <= rowsSerialMax()) return;
+    // A team of one sweeps row by row.
+    if (n <= rowsSerialMax() || level.sweepThreads < 2) return;
     // A row reads the new values of the coupled rows before it and the old values of those after
     // it, in either direction of the coupling: its wavefront lies after those of all coupled rows
     // with smaller index. Rows of one wavefront then never read each other, and sweeping the
