@@ -119,9 +119,9 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         powerStart.push_back(1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0));
     std::vector<double> x(powerStart.begin(), powerStart.begin() + n), y(static_cast<std::size_t>(n));
     double rho = 0.0;
-    // The scaling and the new iterate share the team row by row; the two sums stay one pass in
-    // row order.
-    const std::int32_t serialMax = rowsSerialMax();
+    // The scaling and the new iterate share the team row by row on large levels (a few operations
+    // per row: smaller ones stay on this thread); the two sums stay one pass in row order.
+    const std::int32_t serialMax = kRowsSerialMax;
     for (int it = 0; it < 10; ++it) {
         (finiteIterate ? powerMatrix : s).multiply(x.data(), y.data());
         parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
