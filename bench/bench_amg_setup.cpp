@@ -136,15 +136,21 @@ void bmTransposeP(benchmark::State& state) {
     setCells(state, f.a.rows);
 }
 
+// The level of the second argument when a coarser one follows it; nullptr (the benchmark skipped)
+// otherwise.
+const zan::AmgLevel* coarsenedLevel(benchmark::State& state, const Fixture& f) {
+    const auto l = static_cast<std::size_t>(state.range(1));
+    if (l + 1 < f.amg.levels.size()) return &f.amg.levels[l];
+    state.SkipWithError("the hierarchy has no such level");
+    return nullptr;
+}
+
 // The Galerkin product of one level (second argument; 0 is the finest), per cell of the finest.
 void bmGalerkinLevel(benchmark::State& state) {
     Fixture& f = fixture(state.range(0));
-    const auto l = static_cast<std::size_t>(state.range(1));
-    if (l + 1 >= f.amg.levels.size()) {
-        state.SkipWithError("the hierarchy has no such level");
-        return;
-    }
-    const zan::AmgLevel& level = f.amg.levels[l];
+    const zan::AmgLevel* coarsened = coarsenedLevel(state, f);
+    if (coarsened == nullptr) return;
+    const zan::AmgLevel& level = *coarsened;
     for (auto _ : state) {
         zan::CsrMatrix c = zan::galerkinProduct(level.A, level.P, level.R);
         benchmark::DoNotOptimize(c.values.data());
@@ -183,6 +189,20 @@ void bmGalerkinLevelNoZeros(benchmark::State& state) {
     setCells(state, f.a.rows);
 }
 
+// The strength of connection and aggregation of one level (second argument; 0 is the finest).
+void bmAggregate(benchmark::State& state) {
+    Fixture& f = fixture(state.range(0));
+    const zan::AmgLevel* coarsened = coarsenedLevel(state, f);
+    if (coarsened == nullptr) return;
+    const zan::CsrMatrix& a = coarsened->A;
+    for (auto _ : state) {
+        auto aggregates = zan::aggregate(a, f.amg.options.strength);
+        benchmark::DoNotOptimize(aggregates.first.data());
+    }
+    state.counters["rows"] = a.rows;
+    setCells(state, f.a.rows);
+}
+
 // The Gauss-Seidel sweep schedule of one level (second argument), rebuilt at every set-up for the
 // coarse levels: the structural symmetry test and the forward and backward plans.
 void bmSweepSchedule(benchmark::State& state) {
@@ -205,6 +225,10 @@ void bmSweepSchedule(benchmark::State& state) {
 
 BENCHMARK(bmSweepSchedule)
     ->ArgsProduct({{100000, 1000000}, {1, 2, 3}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(bmAggregate)
+    ->ArgsProduct({{100000, 1000000}, {0, 1, 2}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(bmAmgSetup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 // Set-up of the smoothed-aggregation multigrid: strength of connection and aggregation, the smoothed
 // prolongator, Galerkin coarse operators, per-level smoother data and the coarsest-level LU.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -118,22 +119,33 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         powerStart.push_back(1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0));
     std::vector<double> x(powerStart.begin(), powerStart.begin() + n), y(static_cast<std::size_t>(n));
     double rho = 0.0;
+    // The scaling and the new iterate share the team row by row on large levels (a few operations
+    // per row: smaller ones stay on this thread); the two sums stay one pass in row order.
+    const std::int32_t serialMax = kRowsSerialMax;
     for (int it = 0; it < 10; ++it) {
         (finiteIterate ? powerMatrix : s).multiply(x.data(), y.data());
+        parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) y[i] *= dInv[i];
+        });
         double yy = 0.0;
         double xx = 0.0;
         for (std::int32_t i = 0; i < n; ++i) {
-            y[i] *= dInv[i];
             yy += y[i] * y[i];
             xx += x[i] * x[i];
         }
         const double yNorm = std::sqrt(yy);
         rho = yNorm / std::sqrt(xx);
         if (yNorm == 0.0) break;
-        for (std::int32_t i = 0; i < n; ++i) {
-            x[i] = y[i] / yNorm;
-            finiteIterate &= std::abs(x[i]) <= std::numeric_limits<double>::max();
-        }
+        std::atomic<bool> finite{finiteIterate};
+        parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+            bool partFinite = true;
+            for (std::int32_t i = begin; i < end; ++i) {
+                x[i] = y[i] / yNorm;
+                partFinite &= std::abs(x[i]) <= std::numeric_limits<double>::max();
+            }
+            if (!partFinite) finite.store(false, std::memory_order_relaxed);
+        });
+        finiteIterate = finite.load(std::memory_order_relaxed);
     }
 
     const double f = opts.omega / std::max(rho, 1e-12);
@@ -278,8 +290,7 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
     level.symmetricPattern = knownSymmetric || (planned && structurallySymmetric(a));
     if (planned && level.symmetricPattern) {
         const int threads = omp_get_max_threads();
-        buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), false, threads, level.forwardPlan);
-        buildSweepPlan(n, a.rowPtr.data(), a.colIdx.data(), true, threads, level.backwardPlan);
+        buildSweepPlans(n, a.rowPtr.data(), a.colIdx.data(), threads, level.forwardPlan, level.backwardPlan);
         if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
         level.forwardPlan = SweepPlan{};
         level.backwardPlan = SweepPlan{};
@@ -300,16 +311,18 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
                 if (best >= 0)
                     part[static_cast<std::size_t>(c)] = finerPart[static_cast<std::size_t>(r.colIdx[best])];
             }
-            buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), false, threads, part,
-                                  level.forwardPlan);
-            buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), true, threads, part,
-                                  level.backwardPlan);
+            // The two directions are independent: one thread each.
+#pragma omp parallel for schedule(static, 1) num_threads(2)
+            for (int d = 0; d < 2; ++d)
+                buildSweepPlanByParts(n, a.rowPtr.data(), a.colIdx.data(), d == 1, threads, part,
+                                      d == 1 ? level.backwardPlan : level.forwardPlan);
             if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
             level.forwardPlan = SweepPlan{};
             level.backwardPlan = SweepPlan{};
         }
     }
-    if (n <= rowsSerialMax()) return;
+    // A team of one sweeps row by row.
+    if (n <= rowsSerialMax() || level.sweepThreads < 2) return;
     // A row reads the new values of the coupled rows before it and the old values of those after
     // it, in either direction of the coupling: its wavefront lies after those of all coupled rows
     // with smaller index. Rows of one wavefront then never read each other, and sweeping the

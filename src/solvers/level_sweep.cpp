@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace zan {
@@ -76,16 +78,18 @@ class SweepPlay {
 
 }  // namespace
 
-void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper,
-                    int threads, SweepPlan& plan) {
-    plan = SweepPlan{};
-    const std::int64_t n = rows;
-    if (threads < 2 || n < 2 * kMinRowsPerPart * threads) return;
-    const auto reads = [upper](std::int32_t i, std::int32_t j) { return upper ? j > i : j < i; };
+namespace {
 
-    // The reach of every row (its farthest coupling on the read side): the plane of the bandwidth
-    // suits a banded matrix, but a few far couplings (wells over many layers) would make it
-    // needlessly long, so planes of a few quantiles of the reaches are tried as well.
+// The planes a plan of one direction tries, and the counted work of the whole sweep on one thread:
+// the plane of the bandwidth suits a banded matrix, but a few far couplings (wells over many
+// layers) would make it needlessly long, so planes of a few quantiles of the reaches (every row's
+// farthest coupling on the read side) are tried as well. No planes: too few rows for a plan.
+std::vector<std::int64_t> planeCandidates(std::int32_t rows, const std::int32_t* rowPtr,
+                                          const std::int32_t* colIdx, bool upper, int threads) {
+    std::vector<std::int64_t> planes;
+    const std::int64_t n = rows;
+    if (threads < 2 || n < 2 * kMinRowsPerPart * threads) return planes;
+    const auto reads = [upper](std::int32_t i, std::int32_t j) { return upper ? j > i : j < i; };
     std::vector<std::int64_t> reach;
     reach.reserve(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < rows; ++i) {
@@ -94,7 +98,6 @@ void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::in
             if (reads(i, colIdx[p])) d = std::max<std::int64_t>(d, std::abs(colIdx[p] - i));
         if (d > 0) reach.push_back(d);
     }
-    std::vector<std::int64_t> planes;
     const std::int64_t minPlane = kMinRowsPerPart * threads;
     if (reach.empty()) {
         planes.push_back(std::max<std::int64_t>(minPlane, (n + threads - 1) / threads * threads));
@@ -107,28 +110,91 @@ void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::in
                 planes.push_back(candidate);
         }
     }
+    return planes;
+}
 
+double sweepWork(std::int32_t rows, const std::int32_t* rowPtr) {
     double total = 0.0;
     for (std::int32_t i = 0; i < rows; ++i) total += 1.0 + (rowPtr[i + 1] - rowPtr[i]);
-    // A plane whose sweep gets longer than this is not taken, and its play stops there.
-    double bestSpan = 2.0 * total / static_cast<double>(threads);
+    return total;
+}
+
+// The span of the sweep on planes of `plane` rows, or a time past bound once one is reached.
+double planeSpan(SweepPlay& play, std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                 bool upper, int threads, std::int64_t plane, double bound) {
+    const std::int64_t n = rows;
+    return play.run(rowPtr, colIdx, upper, bound, kRemoteReadCost, [&](std::int64_t q) {
+        const std::int64_t base = q / plane * plane;
+        return partOf(q - base, std::min(plane, n - base), threads);
+    });
+}
+
+// The plan of the plane with the shortest span (the first of equal ones) among those no longer
+// than twice the team's share of the work; spans[k] is the span of planes[k] (any time past that
+// limit when longer).
+void choosePlane(std::int32_t rows, bool upper, int threads, const std::vector<std::int64_t>& planes,
+                 const std::vector<double>& spans, double limit, SweepPlan& plan) {
+    double bestSpan = limit;
     std::int64_t bestPlane = 0;
-    SweepPlay play(rows, threads);
-    for (const std::int64_t plane : planes) {
-        const double span = play.run(rowPtr, colIdx, upper, bestSpan, kRemoteReadCost, [&](std::int64_t q) {
-            const std::int64_t base = q / plane * plane;
-            return partOf(q - base, std::min(plane, n - base), threads);
-        });
-        if (span <= bestSpan && (bestPlane == 0 || span < bestSpan)) {
-            bestSpan = span;
-            bestPlane = plane;
+    for (std::size_t k = 0; k < planes.size(); ++k)
+        if (spans[k] <= bestSpan && (bestPlane == 0 || spans[k] < bestSpan)) {
+            bestSpan = spans[k];
+            bestPlane = planes[k];
         }
-    }
     if (bestPlane == 0) return;
     plan.rows = rows;
     plan.plane = static_cast<std::int32_t>(bestPlane);
     plan.threads = threads;
     plan.upper = upper;
+}
+
+}  // namespace
+
+void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper,
+                    int threads, SweepPlan& plan) {
+    plan = SweepPlan{};
+    const std::vector<std::int64_t> planes = planeCandidates(rows, rowPtr, colIdx, upper, threads);
+    if (planes.empty()) return;
+    const double limit = 2.0 * sweepWork(rows, rowPtr) / static_cast<double>(threads);
+    // Each play stops once it is longer than the best so far: it could no longer be taken.
+    std::vector<double> spans(planes.size());
+    double bound = limit;
+    SweepPlay play(rows, threads);
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+        spans[k] = planeSpan(play, rows, rowPtr, colIdx, upper, threads, planes[k], bound);
+        if (spans[k] <= bound) bound = spans[k];
+    }
+    choosePlane(rows, upper, threads, planes, spans, limit, plan);
+}
+
+void buildSweepPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
+                     SweepPlan& lower, SweepPlan& upper) {
+    lower = SweepPlan{};
+    upper = SweepPlan{};
+    std::vector<std::int64_t> planes[2];
+    const double limit = 2.0 * sweepWork(rows, rowPtr) / static_cast<double>(std::max(threads, 1));
+    // The two directions' candidates, then every play on its own thread: each play runs to the
+    // limit, and the choice among the exact spans is the one a play after play would make.
+#pragma omp parallel for schedule(static, 1) num_threads(2)
+    for (int d = 0; d < 2; ++d) planes[d] = planeCandidates(rows, rowPtr, colIdx, d == 1, threads);
+    std::vector<std::pair<int, std::size_t>> plays;
+    for (int d = 0; d < 2; ++d)
+        for (std::size_t k = 0; k < planes[d].size(); ++k) plays.emplace_back(d, k);
+    std::vector<double> spans[2] = {std::vector<double>(planes[0].size()),
+                                    std::vector<double>(planes[1].size())};
+    const auto count = static_cast<std::int64_t>(plays.size());
+#pragma omp parallel if (count > 1)
+    {
+        std::unique_ptr<SweepPlay> play;
+#pragma omp for schedule(dynamic, 1)
+        for (std::int64_t k = 0; k < count; ++k) {
+            if (!play) play = std::make_unique<SweepPlay>(rows, threads);
+            const auto [d, c] = plays[static_cast<std::size_t>(k)];
+            spans[d][c] = planeSpan(*play, rows, rowPtr, colIdx, d == 1, threads, planes[d][c], limit);
+        }
+    }
+    choosePlane(rows, false, threads, planes[0], spans[0], limit, lower);
+    choosePlane(rows, true, threads, planes[1], spans[1], limit, upper);
 }
 
 std::vector<int> sweepPlanParts(const SweepPlan& plan) {

@@ -150,6 +150,11 @@ struct SweepPlan {
 void buildSweepPlan(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper,
                     int threads, SweepPlan& plan);
 
+// The forward (lower) and backward (upper) plans of buildSweepPlan over one pattern, the same plans,
+// with the plays of their candidate planes shared by the team.
+void buildSweepPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
+                     SweepPlan& lower, SweepPlan& upper);
+
 // The part (thread of the plan's team) of every row of a plan that is not empty.
 std::vector<int> sweepPlanParts(const SweepPlan& plan);
 

@@ -795,16 +795,50 @@ CsrMatrix transpose(const CsrMatrix& a) {
     t.cols = square ? 0 : a.rows;
     t.rowPtr.assign(static_cast<std::size_t>(t.rows) + 1, 0);
     const std::int32_t nnz = a.nonZeros();
-    for (std::int32_t p = 0; p < nnz; ++p) ++t.rowPtr[a.colIdx[p] + 1];
-    for (std::int32_t i = 0; i < t.rows; ++i) t.rowPtr[i + 1] += t.rowPtr[i];
     t.colIdx.assign(static_cast<std::size_t>(nnz), 0);
     t.values.assign(static_cast<std::size_t>(nnz), 0.0);
-    std::vector<std::int32_t> cursor(t.rowPtr.begin(), t.rowPtr.end() - 1);
-    for (std::int32_t i = 0; i < a.rows; ++i) {
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            const std::int32_t dst = cursor[a.colIdx[p]]++;
-            t.colIdx[dst] = i;
-            t.values[dst] = a.values[p];
+    // Each thread scatters a contiguous block of A's rows; the entries of a column of A go first
+    // those of the first block, then the next one's, so every row of the transpose comes out in
+    // ascending order of A's rows, exactly as one pass over all rows puts them.
+    const int threads = nnz <= kEntriesSerialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
+    const auto width = static_cast<std::size_t>(t.rows);
+    // cursor[b * width + c]: the next slot of block b's entries in column c.
+    std::vector<std::int32_t> cursor(static_cast<std::size_t>(threads) * width, 0);
+#pragma omp parallel num_threads(threads) if (threads > 1)
+    {
+        const int team = omp_get_num_threads();
+        const int b = omp_get_thread_num();
+        std::int32_t begin = 0;
+        std::int32_t end = 0;
+        staticRowRange(a.rows, b, team, begin, end);
+        std::int32_t* own = cursor.data() + static_cast<std::size_t>(b) * width;
+        for (std::int32_t p = begin < end ? a.rowPtr[begin] : 0; p < (begin < end ? a.rowPtr[end] : 0); ++p)
+            ++own[a.colIdx[p]];
+#pragma omp barrier
+#pragma omp single
+        {
+            for (std::size_t c = 0; c < width; ++c) {
+                std::int32_t sum = 0;
+                for (int k = 0; k < team; ++k) sum += cursor[static_cast<std::size_t>(k) * width + c];
+                t.rowPtr[c + 1] = sum;
+            }
+            for (std::size_t c = 0; c < width; ++c) t.rowPtr[c + 1] += t.rowPtr[c];
+            for (std::size_t c = 0; c < width; ++c) {
+                std::int32_t next = t.rowPtr[c];
+                for (int k = 0; k < team; ++k) {
+                    std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + c];
+                    const std::int32_t count = slot;
+                    slot = next;
+                    next += count;
+                }
+            }
+        }
+        for (std::int32_t i = begin; i < end; ++i) {
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const std::int32_t dst = own[a.colIdx[p]]++;
+                t.colIdx[dst] = i;
+                t.values[dst] = a.values[p];
+            }
         }
     }
     return t;

@@ -163,6 +163,69 @@ TEST(AmgAggregate, Passes) {
     }
 }
 
+TEST(AmgAggregate, SameAggregatesOnAnyTeam) {
+    // 36000 rows of a heterogeneous grid: strong, weak and one-sided couplings, rows in reverse
+    // order (the sorting merge), weakly coupled cells with and without a dominant diagonal (pass 4)
+    // and decoupled cells. The team shares the merge and passes 2 and 4; the aggregates stay.
+    Rows r = poissonRows(60, 60, 10);
+    const int n = static_cast<int>(r.size());
+    for (int i = 0; i < n; ++i) {
+        for (auto& [c, v] : r[i])
+            if (c != i) v *= 1.0 + 50.0 * std::abs(std::sin(0.37 * (i + c)));
+        if (i % 97 == 0) r[i].push_back({(i * 7919) % n, -1e-4});
+        if (i % 13 == 0) std::reverse(r[i].begin(), r[i].end());
+        if (i % 211 == 0) {
+            for (auto& [c, v] : r[i]) v = c == i ? (i % 2 == 0 ? 100.0 : 1e-3) : -1e-4;
+        }
+        if (i % 499 == 0) r[i] = {{i, 3.0}};
+    }
+    for (int i = 0; i < n; ++i)
+        std::erase_if(r[i],
+                      [i](const std::pair<int, double>& e) { return e.first != i && e.first % 499 == 0; });
+    const CsrMatrix a = csrFromRows(r);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const auto [one, oneCount] = aggregate(a, 0.08);
+    for (const int team : {2, 3, 4}) {
+        omp_set_num_threads(team);
+        const auto [many, manyCount] = aggregate(a, 0.08);
+        EXPECT_EQ(manyCount, oneCount) << team;
+        EXPECT_EQ(many, one) << team;
+    }
+    omp_set_num_threads(threads);
+    std::vector<int> size(static_cast<std::size_t>(oneCount), 0);
+    for (const std::int32_t g : one)
+        if (g >= 0) ++size[static_cast<std::size_t>(g)];
+    EXPECT_EQ(std::count(size.begin(), size.end(), 0), 0);
+    EXPECT_GT(std::count(one.begin(), one.end(), -1), 0);
+}
+
+TEST(AmgSetup, PairedSweepPlansAreThoseOfEachDirection) {
+    // The plays of both directions' planes on the team choose the plans one direction at a time
+    // chooses: a grid with a well-like column (far couplings) and one without.
+    Rows well = poissonRows(40, 40, 20);
+    for (int k = 0; k < 20; ++k)
+        for (int m = 0; m < 20; ++m)
+            if (m != k) well[(k * 40 + 7) * 40 + 5].push_back({(m * 40 + 7) * 40 + 5, -0.01});
+    for (const Rows& rows : {poissonRows(40, 40, 20), well, poissonRows(300, 2, 1)}) {
+        const CsrMatrix a = csrFromRows(rows);
+        for (const int team : {2, 4}) {
+            SweepPlan lower, upper, lowerPair, upperPair;
+            buildSweepPlan(a.rows, a.rowPtr.data(), a.colIdx.data(), false, team, lower);
+            buildSweepPlan(a.rows, a.rowPtr.data(), a.colIdx.data(), true, team, upper);
+            buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), team, lowerPair, upperPair);
+            for (const auto& [single, paired] :
+                 {std::pair{&lower, &lowerPair}, std::pair{&upper, &upperPair}}) {
+                EXPECT_EQ(paired->rows, single->rows) << a.rows << " " << team;
+                EXPECT_EQ(paired->plane, single->plane) << a.rows << " " << team;
+                EXPECT_EQ(paired->threads, single->threads) << a.rows << " " << team;
+                EXPECT_EQ(paired->upper, single->upper) << a.rows << " " << team;
+            }
+            EXPECT_FALSE(lower.empty() && a.rows > 10000) << team;
+        }
+    }
+}
+
 TEST(AmgSetup, SmootherData) {
     // Rows: normal, negative diagonal, zero diagonal, no diagonal, empty, duplicate diagonal.
     const CsrMatrix a = csrFromRows({{{0, 4.0}, {1, -2.0}},

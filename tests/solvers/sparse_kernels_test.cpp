@@ -409,6 +409,36 @@ TEST(SparseKernels, TransposeSortsAndRoundTrips) {
     EXPECT_EQ(dense(sqt), dense(sq).transpose());
 }
 
+TEST(SparseKernels, TransposeOnTheTeamIsTheOnePassTranspose) {
+    // Past 200000 entries the team scatters blocks of rows: unsorted rows with duplicate columns,
+    // empty rows, a rectangular and a square matrix give the same arrays on every team size.
+    const int threads = omp_get_max_threads();
+    for (const CsrMatrix& a : {randomCsr(30011, 7001, 0.002, 21), randomCsr(20003, 20003, 0.0008, 22)}) {
+        ASSERT_GT(a.nonZeros(), 200000);
+        omp_set_num_threads(1);
+        const CsrMatrix one = transpose(a);
+        for (const int team : {2, 3, 4}) {
+            omp_set_num_threads(team);
+            const CsrMatrix many = transpose(a);
+            EXPECT_EQ(many.rows, one.rows) << team;
+            EXPECT_EQ(many.cols, one.cols) << team;
+            EXPECT_EQ(many.rowPtr, one.rowPtr) << team;
+            EXPECT_EQ(many.colIdx, one.colIdx) << team;
+            EXPECT_EQ(many.values, one.values) << team;
+        }
+        omp_set_num_threads(threads);
+        // Every row of the transpose lists A's rows in ascending order (repeats for duplicates).
+        for (int c = 0; c < one.rows; ++c)
+            for (int k = one.rowPtr[c] + 1; k < one.rowPtr[c + 1]; ++k)
+                ASSERT_LE(one.colIdx[k - 1], one.colIdx[k]);
+        const CsrMatrix back = transpose(one);
+        CsrMatrix sorted = a;
+        sorted.sortRows();
+        EXPECT_EQ(back.rowPtr, sorted.rowPtr);
+        EXPECT_EQ(back.colIdx, sorted.colIdx);
+    }
+}
+
 TEST(SparseKernels, SortRowsMovesValuesWithColumns) {
     CsrMatrix m = csrFromRows({{{3, 30.0}, {0, 0.5}, {2, 20.0}}, {}, {{1, 1.0}}}, 4);
     const Eigen::MatrixXd before = dense(m);
