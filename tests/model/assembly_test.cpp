@@ -3,9 +3,9 @@
 // equilibrium, the accumulation term, and heat loss and heaters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "model/model_add_ons.hpp"
 #include "model/model_fixture.hpp"
 #include "solvers/block_system.hpp"
+#include "support/same_bits.hpp"
 #include "support/units.hpp"
 
 namespace zan {
@@ -209,8 +210,9 @@ TEST(Assembly, ThreadCountDoesNotChangeTheSystem) {
 }
 
 // Equal doubles bit for bit (a -0 for a +0 or another NaN counts as a difference).
-bool sameBits(const std::vector<double>& a, const std::vector<double>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+bool sameVectorBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](double x, double y) { return testing::sameBits(x, y); });
 }
 
 // The first assembly of a time step is at the unknowns the last one converged on: it keeps the
@@ -250,8 +252,8 @@ TEST(Assembly, KeptConnectionRecordsGiveTheSystemOfAFullPass) {
         f.startNewtonSolve();
         f.setUpwindFrozen(frozen);
         f.assemble(2.0 * kDay, freshPattern, freshResidual);
-        EXPECT_TRUE(sameBits(keptResidual, freshResidual)) << "frozen " << frozen;
-        EXPECT_TRUE(sameBits(keptPattern.values, freshPattern.values)) << "frozen " << frozen;
+        EXPECT_TRUE(sameVectorBits(keptResidual, freshResidual)) << "frozen " << frozen;
+        EXPECT_TRUE(sameVectorBits(keptPattern.values, freshPattern.values)) << "frozen " << frozen;
         EXPECT_EQ(k.upwindDirections(), f.upwindDirections()) << "frozen " << frozen;
     }
 }
@@ -284,7 +286,7 @@ TEST(Assembly, ConnectionRecordsAreFormedAgainAfterFrozenPassesAndNewPatterns) {
         m.connectionFlux(static_cast<int>(k), flux, nullptr, nullptr);
         for (int r = 0; r < 3; ++r) ASSERT_EQ(m.faceFluxes[k].value(r), flux.value(r)) << "connection " << k;
     }
-    EXPECT_FALSE(sameBits(residual, doubled));
+    EXPECT_FALSE(sameVectorBits(residual, doubled));
 }
 
 TEST(Assembly, AccumulationTermAndItsDerivatives) {
