@@ -108,6 +108,17 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     freezePhaseStates();
     // 4. Wellbore heads of the wells are refreshed here (well equations).
 
+    // The records of the last connection pass stand when it formed them from these very copies with
+    // every upwind direction from its potential: a new pass would form the same (as at the first
+    // assembly of a time step, at the unknowns the last one converged on). Only the directions are
+    // decided again, as the Newton solve may have cleared them.
+    const std::size_t nc = static_cast<std::size_t>(nConnections);
+    const bool velocityTerms = cellTermStages_.flowMeasureTerms && implicitVelocity_;
+    const bool plain = plainConnectionFluxes(velocityTerms);
+    const bool keepFaces = plain && faceFluxesGeneration != 0 && faceFluxesGeneration == propsGeneration &&
+                           fluxCellsGeneration == propsGeneration &&
+                           fluxCells.size() == static_cast<std::size_t>(nCells) && faceFluxes.size() == nc;
+
     // The connection pass reads the advection inputs of the cells from compact copies, made by the
     // evaluation that wrote the records (and again for the cells whose phase set was just frozen).
     if (fluxCells.size() != static_cast<std::size_t>(nCells) || fluxCellsGeneration != propsGeneration) {
@@ -120,9 +131,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
 
     // 5. Per-connection storage; the velocity terms only when the surfactant's capillary-number terms
     //    are coupled implicitly. The connection pass writes every record, so nothing is cleared here.
-    const std::size_t nc = static_cast<std::size_t>(nConnections);
     faceFluxes.resize(nc);
-    const bool velocityTerms = cellTermStages_.flowMeasureTerms && implicitVelocity_;
     if (velocityTerms) {
         faces_.velocityTerm1.resize(nc * N);
         faces_.velocityTerm2.resize(nc * N);
@@ -131,37 +140,58 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // 6. The cell pass clears each row of the Jacobian just before it sums the row, while the row's
     //    blocks are in cache.
 
-    // 7. Connection pass: each connection's flux goes straight into its record. Whether it runs in
-    // parallel follows the cell count, like the cell pass, so that a small grid stays on one thread.
-    // A failed item is kept under the lock (its message may be empty) and rethrown after the pass.
+    // 7. Connection pass: each connection's flux goes straight into its record (or the records kept,
+    // above, with their directions). Whether it runs in parallel follows the cell count, like the cell
+    // pass, so that a small grid stays on one thread. A failed item is kept under the lock (its
+    // message may be empty) and rethrown after the pass.
     std::string error;
     bool failed = false;
-    const bool plain = plainConnectionFluxes(velocityTerms);
+    if (keepFaces) {
+        if (!upwind.empty()) {
+            const double g = options.gravity;
+            const bool frozen = freezeUpwind;
 #pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
-    for (int k = 0; k < nConnections; ++k) {
-        if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
-            const std::size_t ahead = static_cast<std::size_t>(
-                grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)].cell2);
-            assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
+            for (int k = 0; k < nConnections; ++k) {
+                const std::size_t kk = static_cast<std::size_t>(k);
+                const CellConnection& connection = grid.connections[kk];
+                if (!(connection.trans > 0.0)) continue;  // no flux, no direction
+                const std::size_t a = static_cast<std::size_t>(connection.cell1);
+                const std::size_t b = static_cast<std::size_t>(connection.cell2);
+                decideUpwind<N>(fluxCells[a], fluxCells[b], g * (cells[a].depth - cells[b].depth),
+                                absentPhaseProps, frozen, &upwind[3 * kk]);
+            }
         }
-        try {
-            const std::size_t kk = static_cast<std::size_t>(k);
-            const CellConnection& connection = grid.connections[kk];
-            const FluxCell<N>& fa = fluxCells[static_cast<std::size_t>(connection.cell1)];
-            const FluxCell<N>& fb = fluxCells[static_cast<std::size_t>(connection.cell2)];
-            if (plain)
-                connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr);
-            else
-                connectionFluxTerms<false>(k, fa, fb, faceFluxes[kk],
-                                           velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
-                                           velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
-        } catch (...) {
-            keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
+    } else {
+        faceFluxesGeneration = 0;
+#pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
+        for (int k = 0; k < nConnections; ++k) {
+            if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
+                const std::size_t ahead = static_cast<std::size_t>(
+                    grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)].cell2);
+                assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
+            }
+            try {
+                const std::size_t kk = static_cast<std::size_t>(k);
+                const CellConnection& connection = grid.connections[kk];
+                const FluxCell<N>& fa = fluxCells[static_cast<std::size_t>(connection.cell1)];
+                const FluxCell<N>& fb = fluxCells[static_cast<std::size_t>(connection.cell2)];
+                if (plain)
+                    connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr);
+                else
+                    connectionFluxTerms<false>(k, fa, fb, faceFluxes[kk],
+                                               velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                                               velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
+            } catch (...) {
+                keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
+            }
         }
-    }
-    if (failed) {
-        std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
-        throw std::runtime_error(error);
+        if (failed) {
+            std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
+            throw std::runtime_error(error);
+        }
+
+        // Every direction came from its potential unless stored ones were in force.
+        if (plain && (!freezeUpwind || upwind.empty())) faceFluxesGeneration = propsGeneration;
     }
 
     // 8. Residual: N per cell, each row written by the cell pass.

@@ -15,6 +15,7 @@ namespace zan {
 template <int N>
 void Model<N>::buildPattern(BlockPattern<N>& pattern) {
     buildBlockStructure(pattern.rows, pattern.rowPtr, pattern.colIdx, pattern.diagPos);
+    faceFluxesGeneration = 0;  // the connections may have changed
     pattern.values.assign(pattern.colIdx.size() * static_cast<std::size_t>(N * N), 0.0);
 
     const std::vector<double> weights(static_cast<std::size_t>(nComponents), 1.0 / nComponents);

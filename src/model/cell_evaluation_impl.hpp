@@ -268,8 +268,9 @@ void Model<N>::freezePhaseStates() {
         }
         newton_.lastPhaseCode[i] = c;
         if (newton_.frozenState[i] == 0) continue;
-        // The records now differ from an evaluation at x.
+        // The records now differ from an evaluation at x, and the connection records from them.
         invalidateCellProperties();
+        faceFluxesGeneration = 0;
 
         // Keep the residual of the true state; take the derivatives of the frozen, fewer-phase state.
         const int cell = static_cast<int>(i);

@@ -86,6 +86,24 @@ struct FluxCell {
     }
 };
 
+// The upwind directions (+1 first cell, -1 second) of a connection's phases from the values of their
+// potentials alone, as the connection flux decides them: a zero potential makes the first cell
+// upstream, a NaN the second; a phase in neither cell keeps its entry, and so does a frozen one.
+template <int N>
+inline void decideUpwind(const FluxCell<N>& fa, const FluxCell<N>& fb, double gravityHead,
+                         bool absentPhaseProps, bool frozen, std::int8_t* direction) noexcept {
+    for (std::size_t j = 0; j < 3; ++j) {
+        const bool inA = fa.present[j];
+        const bool inB = fb.present[j];
+        if (!inA && !inB) continue;
+        const double rho = (inA && inB) || absentPhaseProps ? (fa.rho[j].value + fb.rho[j].value) * 0.5
+                           : inA                            ? fa.rho[j].value
+                                                            : fb.rho[j].value;
+        const double potential = (fa.pressure[j].value - fb.pressure[j].value) - rho * gravityHead;
+        if (!frozen || direction[j] == 0) direction[j] = potential >= 0.0 ? 1 : -1;
+    }
+}
+
 // A quantity of one cell placed into the first (a) or second (b) half of a two-sided value.
 template <int N>
 inline AD<2 * N> onFirstCell(const AD<N>& v) noexcept {

@@ -301,6 +301,11 @@ class Model final : public ModelBase {
     // record as it writes it; the freeze pass copies again the records it changes.
     std::uint64_t propsGeneration = 0;
     std::uint64_t fluxCellsGeneration = 0;
+    // The evaluation whose copies the last connection pass formed faceFluxes from, every upwind
+    // direction taken from its phase potential (0: none such); a pass on the same copies keeps the
+    // records. buildPattern forgets it; a caller that changes transmissibilities, depths or gravity
+    // between two assemblies at the same unknowns builds the pattern again.
+    std::uint64_t faceFluxesGeneration = 0;
     // Per connection: the flux record of the latest assembly, written by its connection pass and
     // summed into the cells' rows by its cell pass.
     std::vector<ConnectionFlux<N>> faceFluxes;

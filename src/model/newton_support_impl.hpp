@@ -152,6 +152,7 @@ std::array<std::span<double>, 2> Model<N>::lendAssemblyRecords() {
                   alignof(ConnectionFlux<N>) >= alignof(double));
     // A past evaluation: the next assembly makes the copies again.
     fluxCellsGeneration = propsGeneration - 1;
+    faceFluxesGeneration = 0;
     const auto doubles = [](auto& records) {
         return std::span<double>(reinterpret_cast<double*>(records.data()),
                                  records.size() * sizeof(records[0]) / sizeof(double));

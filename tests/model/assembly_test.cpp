@@ -3,6 +3,7 @@
 // equilibrium, the accumulation term, and heat loss and heaters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -16,6 +17,7 @@
 #include "model/model_add_ons.hpp"
 #include "model/model_fixture.hpp"
 #include "solvers/block_system.hpp"
+#include "support/same_bits.hpp"
 #include "support/units.hpp"
 
 namespace zan {
@@ -196,15 +198,95 @@ TEST(Assembly, ThreadCountDoesNotChangeTheSystem) {
         m.setUnknown(c * 3, m.primaryVariables()[c * 3] - 1e4);
     BlockPattern<3> teamPattern, onePattern;
     m.buildPattern(teamPattern);
-    m.buildPattern(onePattern);
     std::vector<double> teamResidual, oneResidual;
     m.assemble(kDay, teamPattern, teamResidual);
     {
         const modeltest::SingleThread single;
+        m.buildPattern(onePattern);  // the connection records are formed again, on one thread
         m.assemble(kDay, onePattern, oneResidual);
     }
     EXPECT_EQ(teamResidual, oneResidual);
     EXPECT_EQ(teamPattern.values, onePattern.values);
+}
+
+// Equal doubles bit for bit (a -0 for a +0 or another NaN counts as a difference).
+bool sameVectorBits(const std::vector<double>& a, const std::vector<double>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](double x, double y) { return testing::sameBits(x, y); });
+}
+
+// The first assembly of a time step is at the unknowns the last one converged on: it keeps the
+// connection records of that assembly (the evaluation kept too) and decides the upwind directions
+// again, as the new Newton solve cleared them. Its system and directions must be those of a model
+// that forms every record afresh, with the directions frozen or not.
+TEST(Assembly, KeptConnectionRecordsGiveTheSystemOfAFullPass) {
+    CaseOptions o;
+    o.wetGas = false;
+    for (const bool frozen : {false, true}) {
+        modeltest::BlockModel<3> kept(12, 10, 5, 4.0, true);
+        modeltest::BlockModel<3> fresh(12, 10, 5, 4.0, true);
+        BlockPattern<3> keptPattern, freshPattern;
+        for (auto* b : {&kept, &fresh}) {
+            modeltest::setMixedStates(*b->model, o);
+            b->model->saveTimeLevel();
+            for (std::size_t c = 0; c < static_cast<std::size_t>(b->grid.activeCount()); ++c)
+                b->model->setUnknown(c * 3,
+                                     b->model->primaryVariables()[c * 3] - 1e4 * static_cast<double>(c % 5));
+        }
+        kept.model->buildPattern(keptPattern);
+        fresh.model->buildPattern(freshPattern);
+        std::vector<double> keptResidual, freshResidual;
+
+        Model<3>& k = *kept.model;
+        k.startNewtonSolve();
+        k.assemble(kDay, keptPattern, keptResidual);
+        const std::uint64_t evaluations = k.propsGeneration;
+        k.startNewtonSolve();
+        k.setUpwindFrozen(frozen);
+        k.assemble(2.0 * kDay, keptPattern, keptResidual);
+        ASSERT_EQ(k.propsGeneration, evaluations) << "the evaluation is kept";
+        // A pass under frozen directions would not vouch for its records: these were kept.
+        if (frozen) EXPECT_EQ(k.faceFluxesGeneration, evaluations);
+
+        Model<3>& f = *fresh.model;
+        f.startNewtonSolve();
+        f.setUpwindFrozen(frozen);
+        f.assemble(2.0 * kDay, freshPattern, freshResidual);
+        EXPECT_TRUE(sameVectorBits(keptResidual, freshResidual)) << "frozen " << frozen;
+        EXPECT_TRUE(sameVectorBits(keptPattern.values, freshPattern.values)) << "frozen " << frozen;
+        EXPECT_EQ(k.upwindDirections(), f.upwindDirections()) << "frozen " << frozen;
+    }
+}
+
+// Records formed under frozen directions, or before the pattern was built again (the connections may
+// have changed), are formed again at the same unknowns.
+TEST(Assembly, ConnectionRecordsAreFormedAgainAfterFrozenPassesAndNewPatterns) {
+    ModelFixture<3> f;
+    modeltest::setMixedStates(f);
+    Model<3>& m = *f.model;
+    m.saveTimeLevel();
+    BlockPattern<3> pattern;
+    m.buildPattern(pattern);
+    std::vector<double> residual;
+    m.startNewtonSolve();
+    m.setUpwindFrozen(true);
+    m.assemble(kDay, pattern, residual);
+    EXPECT_EQ(m.faceFluxesGeneration, 0u) << "frozen directions";
+    m.setUpwindFrozen(false);
+    m.assemble(kDay, pattern, residual);
+    EXPECT_EQ(m.faceFluxesGeneration, m.propsGeneration);
+
+    for (CellConnection& c : f.grid.connections) c.trans *= 2.0;
+    m.buildPattern(pattern);
+    std::vector<double> doubled;
+    m.assemble(kDay, pattern, doubled);
+    ASSERT_EQ(m.faceFluxes.size(), f.grid.connections.size());
+    for (std::size_t k = 0; k < f.grid.connections.size(); ++k) {
+        ConnectionFlux<3> flux;
+        m.connectionFlux(static_cast<int>(k), flux, nullptr, nullptr);
+        for (int r = 0; r < 3; ++r) ASSERT_EQ(m.faceFluxes[k].value(r), flux.value(r)) << "connection " << k;
+    }
+    EXPECT_FALSE(sameVectorBits(residual, doubled));
 }
 
 TEST(Assembly, AccumulationTermAndItsDerivatives) {
