@@ -20,6 +20,7 @@
 #include "grid/grid.hpp"
 #include "init/cell_static.hpp"
 #include "load/case_loader.hpp"
+#include "sim/memory_release.hpp"
 #include "sim/model_dispatcher.hpp"
 #include "sim/simulator_options.hpp"
 
@@ -176,6 +177,7 @@ int simulatorMain(int argc, char** argv) {
         Grid grid{};
         buildGrid(caseSpec, grid);
         std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);
+        if (grid.activeCells.size() >= kReleaseMemoryMinCells) shareOneAllocatorArena();
         std::printf("Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
                     caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),

@@ -18,6 +18,11 @@ void releasePages(void* data, std::size_t bytes) noexcept {
     if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+void shareOneAllocatorArena() noexcept {
+    // A refusal leaves the allocator's default: a run then only keeps more memory.
+    ::mallopt(M_ARENA_MAX, 1);
+}
+
 void returnFreedMemory() noexcept {
     ::malloc_trim(0);
 }

@@ -15,6 +15,12 @@ inline constexpr std::size_t kReleaseMemoryMinCells = 50000;
 // keep their contents.
 void releasePages(void* data, std::size_t bytes) noexcept;
 
+// Makes every thread allocate from the one shared arena of the allocator. Called before the worker
+// threads first allocate: each such thread would otherwise take an arena of its own, whose freed
+// blocks stay resident beside the shared arena's and whose top is trimmed and faulted in again as the
+// thread's temporaries come and go.
+void shareOneAllocatorArena() noexcept;
+
 // Returns the allocator's free memory (freed arrays kept for later allocations) to the system.
 void returnFreedMemory() noexcept;
 

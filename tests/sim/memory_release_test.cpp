@@ -1,11 +1,17 @@
 // Pages handed back to the system: whole pages inside a block read as zeros afterwards, the bytes of
-// its partial first and last pages keep their values, and blocks without a whole page are left alone.
+// its partial first and last pages keep their values, and blocks without a whole page are left alone;
+// threads started after the arenas are shared allocate from the one arena.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/memory_release.hpp"
@@ -36,6 +42,49 @@ TEST(MemoryRelease, WholePagesReadAsZerosAndPartialPagesKeepTheirBytes) {
             ASSERT_EQ(storage[i], released ? 0 : 0xA5) << "byte " << i;
         }
     }
+}
+
+// The allocator's own report lists one <heap> element per arena.
+int allocatorArenas() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = ::open_memstream(&text, &size);
+    if (out == nullptr) return -1;
+    const bool ok = ::malloc_info(0, out) == 0;
+    if (std::fclose(out) != 0 || !ok) {
+        std::free(text);
+        return -1;
+    }
+    const std::string report(text, size);
+    std::free(text);
+    int arenas = 0;
+    for (std::size_t at = report.find("<heap nr="); at != std::string::npos;
+         at = report.find("<heap nr=", at + 1))
+        ++arenas;
+    return arenas;
+}
+
+// Threads that allocate at the same time, each holding its blocks until all have allocated.
+void allocateOnThreads(int threads) {
+    std::vector<std::thread> team;
+    std::vector<std::vector<double>> blocks(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t)
+        team.emplace_back([&blocks, t] {
+            for (int i = 0; i < 64; ++i) blocks[static_cast<std::size_t>(t)].resize(1000 * (i + 1), 1.0);
+        });
+    for (std::thread& thread : team) thread.join();
+}
+
+TEST(MemoryRelease, ThreadsStartedAfterSharingAllocateFromTheOneArena) {
+    // A fresh process: threads of earlier tests would have taken arenas of their own already.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            shareOneAllocatorArena();
+            allocateOnThreads(4);
+            std::exit(allocatorArenas() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
