@@ -53,7 +53,7 @@ class CprPreconditioner {
     std::vector<double> pressureResidual, pressureCorrection;
     CsrMatrix pressureBuild;      // the pressure matrix being built; empty between set-ups
                                   // unless the inner pressure solve keeps it
-    std::vector<double> work;     // A z, then the stage-two residual
+    std::vector<double> work;     // A z, then the stage-two residual (on the paths that need it)
     std::vector<double> iluWork;  // result of the ILU sweeps
     // Every entry of every block of the last set-up's matrix is finite: A z is then formed from the
     // columns z does not hold zeros in only.
