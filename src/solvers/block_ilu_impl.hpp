@@ -249,9 +249,18 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
     const std::int32_t* matrixRowPtr = schedule.matrixRowPtr;
     const std::int32_t* matrixColIdx = schedule.matrixColIdx;
     const auto forwardRowWaiting = [&](std::int32_t i) {
+        // The right-hand side needs no other row: formed before the waits.
+        double r[N];
+        start(i, r);
         for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
             marks.waitFor(colIdx[k], forwardMark);
-        forwardRowFrom<N>(ilu, i, start, x);
+        forwardRowFrom<N>(
+            ilu, i,
+            [&r](std::int32_t, double* y) {
+#pragma GCC unroll 16
+                for (int e = 0; e < N; ++e) y[e] = r[e];
+            },
+            x);
     };
     const auto backwardRowWaiting = [&](std::int32_t i) {
         for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)

@@ -268,10 +268,10 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
             z[o] = dp[i] + x[0];
             for (int e = 1; e < N; ++e) z[o + e] = 0.0 + x[e];
         };
-        if (iludetail::compactFactors(ilu, iluSchedule)) {
+        if (n > kStageTwoInSweepsMinRows && iludetail::compactFactors(ilu, iluSchedule)) {
             // The residual of each row is formed where the forward sweep reaches it, and z where the
-            // backward sweep finishes the row: no pass of their own over the vectors, with the same
-            // sums in the same order.
+            // backward sweep finishes the row: no pass of their own over the vectors (nor memory for
+            // the residual), with the same sums in the same order.
             ProfileTimer timer("cpr.ilu_apply");
             iludetail::sweepCompact<N>(ilu, iluSchedule, residualRow, sumRow, iluWork.data());
             return;

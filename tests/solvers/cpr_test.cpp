@@ -181,11 +181,14 @@ TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
 // correction in variable 0: also with signed zeros in the matrix and in v, zero pressure columns, and
 // an infinite or not-a-number entry outside the pressure column (which the full product must see).
 template <int N>
-void checkStageTwo(double badValue, bool temperature) {
+void checkStageTwo(double badValue, bool temperature, bool large = false) {
     const bool nonFinite = badValue != 0.0;
     SCOPED_TRACE("N = " + std::to_string(N) + (nonFinite ? ", entry " + std::to_string(badValue) : "") +
-                 (temperature ? ", thermal stage" : ""));
-    auto sys = testsys::reservoirSystem<N>(7, 6, 5, 89, temperature);
+                 (temperature ? ", thermal stage" : "") + (large ? ", large" : ""));
+    // Large: above the rows from which the residual and the sum are formed inside the ILU sweeps.
+    auto sys = large ? testsys::reservoirSystem<N>(30, 28, 25, 89, temperature)
+                     : testsys::reservoirSystem<N>(7, 6, 5, 89, temperature);
+    if (large) EXPECT_GT(sys.matrix.rows, kStageTwoInSweepsMinRows);
     BlockPattern<N>& a = sys.matrix;
     for (std::int32_t p = 0; p < a.blocks(); p += 5) a.block(p)[N * N - 1] = -0.0;
     for (std::int32_t i = 0; i < a.rows; i += 3)
@@ -238,6 +241,7 @@ TEST(Cpr, StageTwoEqualsItsFormulaBitForBit) {
         checkStageTwo<2>(bad, false);
         checkStageTwo<3>(bad, false);
         checkStageTwo<5>(bad, false);
+        checkStageTwo<3>(bad, false, true);
     }
     checkStageTwo<3>(0.0, true);
 }
