@@ -132,13 +132,12 @@ void factorRow(BlockPattern<N>& f, const double* __restrict matrix, std::int32_t
     invertBlock<N>(pivot, pivot);
 }
 
-// Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j.
-template <int N>
-inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r, double* x) {
+// Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j, with r_i the N values that
+// start(i, r_i) writes.
+template <int N, class Start>
+inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& start, double* x) {
     double y[N];
-    const double* ri = r + static_cast<std::size_t>(i) * N;
-#pragma GCC unroll 16
-    for (int e = 0; e < N; ++e) y[e] = ri[e];
+    start(i, y);
     for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
         const std::int32_t j = f.colIdx[k];
         if (j >= i) break;
@@ -148,6 +147,19 @@ inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r
     double* xi = x + static_cast<std::size_t>(i) * N;
 #pragma GCC unroll 16
     for (int e = 0; e < N; ++e) xi[e] = y[e];
+}
+
+// The same with r_i taken from r.
+template <int N>
+inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r, double* x) {
+    forwardRowFrom<N>(
+        f, i,
+        [r](std::int32_t row, double* y) {
+            const double* ri = r + static_cast<std::size_t>(row) * N;
+#pragma GCC unroll 16
+            for (int e = 0; e < N; ++e) y[e] = ri[e];
+        },
+        x);
 }
 
 // Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j), the blocks right of
@@ -194,6 +206,75 @@ inline bool runLevelParallel(const IluSchedule& schedule) {
     return !schedule.empty() && omp_get_max_threads() > 1 && !omp_in_parallel();
 }
 
+// Inside a parallel region, called by every thread of the team: body(row) for the rows of the lower
+// (upper false) or upper triangle's sweep, by the schedule's plan where it has one, else by its levels.
+template <class Body>
+void sweepInTeam(const IluSchedule& schedule, bool upper, RowMarks& marks, std::uint32_t mark, Body&& body) {
+    const SweepPlan& plan = upper ? schedule.upperPlan : schedule.lowerPlan;
+    if (!plan.empty()) {
+        sweepPlanInTeam(plan, marks, mark, body);
+    } else if (upper) {
+        sweepRowsInTeam(marks, mark, schedule.upperLevels(), schedule.upperStart.data(),
+                        schedule.upperRows.data(), false, body);
+    } else {
+        sweepRowsInTeam(marks, mark, schedule.lowerLevels(), schedule.lowerStart.data(),
+                        schedule.lowerRows.data(), false, body);
+    }
+}
+
+// x = (LU)^-1 r for compact factors of a factorisation with this schedule (compactFactors holds),
+// level-parallel when the schedule is not empty: start(i, r_i) writes the N values of row i's right-
+// hand side when the forward sweep reaches the row, and finish(i, x_i) is called once the backward
+// sweep has written x_i, its final value.
+template <int N, class Start, class Finish>
+void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start&& start, Finish&& finish,
+                  double* x) {
+    const auto backward = [&](std::int32_t i) {
+        backwardRow<N>(ilu, &schedule, i, x);
+        finish(i, static_cast<const double*>(x + static_cast<std::size_t>(i) * N));
+    };
+    if (!runLevelParallel(schedule)) {
+        for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRowFrom<N>(ilu, i, start, x);
+        for (std::int32_t i = ilu.rows - 1; i >= 0; --i) backward(i);
+        return;
+    }
+    // Each row waits for the rows it reads: forward, those of its blocks left of the diagonal;
+    // backward, after the whole forward sweep, those of its blocks right of the diagonal.
+    RowMarks& marks = schedule.marks;
+    const std::uint32_t forwardMark = marks.beginSweep(ilu.rows);
+    const std::uint32_t backwardMark = marks.beginSweep(ilu.rows);
+    SpinBarrier barrier;
+    const std::int32_t* rowPtr = ilu.rowPtr.data();
+    const std::int32_t* colIdx = ilu.colIdx.data();
+    const std::int32_t* matrixRowPtr = schedule.matrixRowPtr;
+    const std::int32_t* matrixColIdx = schedule.matrixColIdx;
+    const auto forwardRowWaiting = [&](std::int32_t i) {
+        // The right-hand side needs no other row: formed before the waits.
+        double r[N];
+        start(i, r);
+        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
+            marks.waitFor(colIdx[k], forwardMark);
+        forwardRowFrom<N>(
+            ilu, i,
+            [&r](std::int32_t, double* y) {
+#pragma GCC unroll 16
+                for (int e = 0; e < N; ++e) y[e] = r[e];
+            },
+            x);
+    };
+    const auto backwardRowWaiting = [&](std::int32_t i) {
+        for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)
+            marks.waitFor(matrixColIdx[k], backwardMark);
+        backward(i);
+    };
+#pragma omp parallel
+    {
+        sweepInTeam(schedule, false, marks, forwardMark, forwardRowWaiting);
+        barrier.wait(omp_get_num_threads());
+        sweepInTeam(schedule, true, marks, backwardMark, backwardRowWaiting);
+    }
+}
+
 template <int N>
 void copyPattern(BlockPattern<N>& to, const BlockPattern<N>& from) {
     to.rows = from.rows;
@@ -236,18 +317,18 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
     schedule.matrixValues = a.values.data();
     // Each row's values are copied just before the row is eliminated (a row reads only finished
     // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
-    const std::int32_t* keptBegin = schedule.keptUpper.data();
-    const std::int32_t* keptEnd = keptBegin + schedule.keptUpper.size();
     const auto copyRow = [&](std::int32_t i) {
         const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
         const std::size_t to = static_cast<std::size_t>(a.diagPos[i] + 1) * blockEntries;
         std::copy(a.values.begin() + from, a.values.begin() + to,
                   ilu.values.begin() + static_cast<std::size_t>(ilu.rowPtr[i]) * blockEntries);
-        if (ilu.rowPtr[i + 1] - 1 == ilu.diagPos[i]) return;
-        // Kept blocks right of the diagonal: the row's entries of the ascending list.
-        const std::int32_t* p = std::lower_bound(keptBegin, keptEnd, a.diagPos[i] + 1);
-        for (std::int32_t k = ilu.diagPos[i] + 1; k < ilu.rowPtr[i + 1]; ++k, ++p)
-            std::copy_n(a.block(*p), blockEntries, ilu.block(k));
+        // Kept blocks right of the diagonal: both rows list their columns in ascending order, so one
+        // walk along the matrix's row finds each of them.
+        std::int32_t p = a.diagPos[i] + 1;
+        for (std::int32_t k = ilu.diagPos[i] + 1; k < ilu.rowPtr[i + 1]; ++k, ++p) {
+            while (a.colIdx[p] != ilu.colIdx[k]) ++p;
+            std::copy_n(a.block(p), blockEntries, ilu.block(k));
+        }
     };
     if (a.rows <= iluSerialMaxRows() || threads == 1) {
         // Small systems and a team of one: factorised and applied serially.
@@ -293,14 +374,7 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         iludetail::factorRow<N>(ilu, matrix, i, updateStart, updatePairs);
     };
 #pragma omp parallel
-    {
-        if (!schedule.lowerPlan.empty()) {
-            sweepPlanInTeam(schedule.lowerPlan, marks, done, row);
-        } else {
-            sweepRowsInTeam(marks, done, schedule.lowerLevels(), schedule.lowerStart.data(),
-                            schedule.lowerRows.data(), false, row);
-        }
-    }
+    iludetail::sweepInTeam(schedule, false, marks, done, row);
 }
 
 template <int N>
@@ -316,47 +390,14 @@ void applyBlockIlu0(const BlockPattern<N>& ilu, const IluSchedule& schedule, con
         applyBlockIlu0<N>(ilu, r, x);
         return;
     }
-    if (!iludetail::runLevelParallel(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) iludetail::forwardRow<N>(ilu, i, r, x);
-        for (std::int32_t i = ilu.rows - 1; i >= 0; --i) iludetail::backwardRow<N>(ilu, &schedule, i, x);
-        return;
-    }
-    // Each row waits for the rows it reads: forward, those of its blocks left of the diagonal;
-    // backward, after the whole forward sweep, those of its blocks right of the diagonal.
-    RowMarks& marks = schedule.marks;
-    const std::uint32_t forward = marks.beginSweep(ilu.rows);
-    const std::uint32_t backward = marks.beginSweep(ilu.rows);
-    SpinBarrier barrier;
-    const std::int32_t* rowPtr = ilu.rowPtr.data();
-    const std::int32_t* colIdx = ilu.colIdx.data();
-    const std::int32_t* matrixRowPtr = schedule.matrixRowPtr;
-    const std::int32_t* matrixColIdx = schedule.matrixColIdx;
-    const auto forwardRow = [&](std::int32_t i) {
-        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
-            marks.waitFor(colIdx[k], forward);
-        iludetail::forwardRow<N>(ilu, i, r, x);
-    };
-    const auto backwardRow = [&](std::int32_t i) {
-        for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)
-            marks.waitFor(matrixColIdx[k], backward);
-        iludetail::backwardRow<N>(ilu, &schedule, i, x);
-    };
-#pragma omp parallel
-    {
-        if (!schedule.lowerPlan.empty()) {
-            sweepPlanInTeam(schedule.lowerPlan, marks, forward, forwardRow);
-        } else {
-            sweepRowsInTeam(marks, forward, schedule.lowerLevels(), schedule.lowerStart.data(),
-                            schedule.lowerRows.data(), false, forwardRow);
-        }
-        barrier.wait(omp_get_num_threads());
-        if (!schedule.upperPlan.empty()) {
-            sweepPlanInTeam(schedule.upperPlan, marks, backward, backwardRow);
-        } else {
-            sweepRowsInTeam(marks, backward, schedule.upperLevels(), schedule.upperStart.data(),
-                            schedule.upperRows.data(), false, backwardRow);
-        }
-    }
+    iludetail::sweepCompact<N>(
+        ilu, schedule,
+        [r](std::int32_t row, double* y) {
+            const double* ri = r + static_cast<std::size_t>(row) * N;
+#pragma GCC unroll 16
+            for (int e = 0; e < N; ++e) y[e] = ri[e];
+        },
+        [](std::int32_t, const double*) {}, x);
 }
 
 }  // namespace zan

@@ -30,6 +30,12 @@ const char* cprWeightsName(CprWeights kind);
 // set value total mass; unset (null) means total mass without temperature and true-IMPES with it.
 CprWeights cprWeightsFromSetting(const char* value, bool hasTemperature);
 
+// Block rows above which stage two forms each row's residual and its result inside the ILU sweeps
+// instead of in passes of their own: the vectors of smaller systems stay in the caches, where the
+// separate passes cost no more (1e4 cells: 0.40 to 0.43 against 0.42 to 0.46 ms; 1e5 cells on one
+// thread: 11.2 to 12.0 against 9.5 to 10.9 ms, bench_cpr_stage_two).
+inline constexpr std::int32_t kStageTwoInSweepsMinRows = 20000;
+
 template <int N>
 class CprPreconditioner {
   public:
@@ -53,7 +59,7 @@ class CprPreconditioner {
     std::vector<double> pressureResidual, pressureCorrection;
     CsrMatrix pressureBuild;      // the pressure matrix being built; empty between set-ups
                                   // unless the inner pressure solve keeps it
-    std::vector<double> work;     // A z, then the stage-two residual
+    std::vector<double> work;     // A z, then the stage-two residual (on the paths that need it)
     std::vector<double> iluWork;  // result of the ILU sweeps
     // Every entry of every block of the last set-up's matrix is finite: A z is then formed from the
     // columns z does not hold zeros in only.

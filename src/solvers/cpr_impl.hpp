@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -13,34 +12,11 @@
 
 #include "core/profile.hpp"
 #include "solvers/block_ilu.hpp"
+#include "solvers/block_ilu_impl.hpp"
 #include "solvers/cpr.hpp"
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
-
-namespace cprdetail {
-
-// Whether the n values are all finite, from sums over them: an infinite or not-a-number value makes
-// its sum non-finite. Finite values whose sums overflow also give false, which is only slower.
-inline bool sumsFinite(const double* v, std::size_t n) {
-    using Pair = double __attribute__((vector_size(16)));  // two lanes: one packed add for both
-    Pair s[4] = {};
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-#pragma GCC unroll 4
-        for (int k = 0; k < 4; ++k) {
-            Pair x;
-            std::memcpy(&x, v + i + 2 * k, sizeof x);
-            s[k] += x;
-        }
-    }
-    double t = 0.0;
-    for (; i < n; ++i) t += v[i];
-    for (const Pair& x : s) t += x[0] + x[1];
-    return std::isfinite(t);
-}
-
-}  // namespace cprdetail
 
 template <int N>
 CprPreconditioner<N>::CprPreconditioner(const AmgOptions& options, CprWeights kind,
@@ -64,6 +40,36 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     const std::size_t nn = static_cast<std::size_t>(n) * N;
     pattern = &a;
     blocksFinite = false;
+
+    // The serial ILU factorisation of a small system needs nothing of the weights or the multigrid
+    // set-ups: it runs on a thread of its own meanwhile, from the start. Above iluSerialMaxRows() it
+    // shares the team instead, which also leaves each thread's rows of the factors in its own cache
+    // for the parallel sweeps. The team keeps its size: a smaller team would make the runtime end a
+    // worker and start a new one at the next full-size loop. Every factor and every level is
+    // computed as it would be alone, so results stay the same.
+    const int teamThreads = omp_get_max_threads();
+    const bool overlapIlu = a.rows <= iluSerialMaxRows() && teamThreads > 1 && !omp_in_parallel();
+    std::exception_ptr iluError;
+    std::thread iluThread;
+    if (overlapIlu) {
+        iluThread = std::thread([&] {
+            try {
+                ProfileTimer timer("cpr.ilu_setup");
+                factorBlockIlu0<N>(ilu, iluSchedule, a);
+            } catch (...) {
+                iluError = std::current_exception();
+            }
+        });
+    }
+    // Joins the ILU thread, also when a set-up throws.
+    struct JoinIlu {
+        std::thread& thread;
+        void finish() {
+            if (thread.joinable()) thread.join();
+        }
+        ~JoinIlu() { finish(); }
+    } joinIlu{iluThread};
+
     weights.assign(nn, 0.0);
 
     // Weights, pressure matrix and row scales: every row is computed by one thread from its own
@@ -81,6 +87,10 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     const int scaleRows = std::clamp<std::int32_t>(massEquations, 1, N);
     std::atomic<bool> allFinite{true};
     parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        // Every entry times zero, added up per position within the block: +-0 while all entries are
+        // finite, not a number after an infinite or not-a-number entry. Taken from the blocks the
+        // pressure rows read anyway, instead of a second pass over the matrix.
+        double probe[N * N] = {};
         for (std::int32_t i = begin; i < end; ++i) {
             double* w = weights.data() + static_cast<std::size_t>(i) * N;
             const double* d = a.block(a.diagPos[i]);
@@ -105,6 +115,8 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 double s = 0.0;
                 for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
                 ap.values[static_cast<std::size_t>(p)] = s;
+#pragma GCC unroll 16
+                for (int e = 0; e < N * N; ++e) probe[e] += b[e] * 0.0;
             }
             if (!supplied) {
                 double s = 0.0;
@@ -113,10 +125,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 if (m > 0.0 && std::isfinite(m)) pressureRowScale[static_cast<std::size_t>(i)] = m;
             }
         }
-        const std::size_t first = static_cast<std::size_t>(a.rowPtr[begin]) * N * N;
-        const std::size_t last = static_cast<std::size_t>(a.rowPtr[end]) * N * N;
-        if (!cprdetail::sumsFinite(a.values.data() + first, last - first))
-            allFinite.store(false, std::memory_order_relaxed);
+        double sum = 0.0;
+        for (const double x : probe) sum += x;
+        if (!(sum == 0.0)) allFinite.store(false, std::memory_order_relaxed);
     });
     blocksFinite = allFinite.load(std::memory_order_relaxed);
     if (pressureDump) dumpPressureMatrixOnce(*pressureDump, ap);
@@ -138,35 +149,6 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
             }
         });
     }
-
-    // The serial ILU factorisation of a small system needs nothing of the multigrid set-ups: it runs
-    // on a thread of its own meanwhile. Above iluSerialMaxRows() it shares the team instead, which
-    // also leaves each thread's rows of the factors in its own cache for the parallel sweeps. The
-    // team keeps its size: a smaller team would make the runtime end a worker and start a new one
-    // at the next full-size loop. Every factor and every level is computed as it would be alone, so
-    // results stay the same.
-    const int teamThreads = omp_get_max_threads();
-    const bool overlapIlu = a.rows <= iluSerialMaxRows() && teamThreads > 1 && !omp_in_parallel();
-    std::exception_ptr iluError;
-    std::thread iluThread;
-    if (overlapIlu) {
-        iluThread = std::thread([&] {
-            try {
-                ProfileTimer timer("cpr.ilu_setup");
-                factorBlockIlu0<N>(ilu, iluSchedule, a);
-            } catch (...) {
-                iluError = std::current_exception();
-            }
-        });
-    }
-    // Joins the ILU thread, also when a set-up throws.
-    struct JoinIlu {
-        std::thread& thread;
-        void finish() {
-            if (thread.joinable()) thread.join();
-        }
-        ~JoinIlu() { finish(); }
-    } joinIlu{iluThread};
 
     {
         ProfileTimer timer("cpr.amg_setup");
@@ -217,7 +199,6 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
 
     pressureResidual.assign(static_cast<std::size_t>(n), 0.0);
     pressureCorrection.assign(static_cast<std::size_t>(n), 0.0);
-    work.assign(nn, 0.0);
     iluWork.assign(nn, 0.0);
 }
 
@@ -251,8 +232,13 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
         pressureAmg.apply(rp, dp);
     }
 
-    double* wk = work.data();
     const double* iw = iluWork.data();
+    // A z, then the stage-two residual: only the paths that do not form them row by row inside the
+    // ILU sweeps take this memory, on their first use.
+    const auto workVector = [&] {
+        if (work.size() != static_cast<std::size_t>(n) * N) work.resize(static_cast<std::size_t>(n) * N);
+        return work.data();
+    };
     if (!(thermalStage && temperatureResidual.size() == static_cast<std::size_t>(n)) && blocksFinite) {
         // Stage one put dp into variable 0 and zeros elsewhere, and every block is finite: A z takes
         // only the blocks' first columns times dp, since the other products are exact zeros added to
@@ -261,33 +247,45 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
         const std::int32_t* rowPtr = a.rowPtr.data();
         const std::int32_t* colIdx = a.colIdx.data();
         const double* values = a.values.data();
-        parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) {
-                double acc[N];
+        // Stage one's residual of a row: v_i - A_i z1, every product summed in block order from 0.
+        const auto residualRow = [&](std::int32_t i, double* y) {
+            double acc[N];
 #pragma GCC unroll 16
-                for (int r = 0; r < N; ++r) acc[r] = 0.0;
-                for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-                    const double* blk = values + static_cast<std::size_t>(p) * N * N;
-                    const double x0 = dp[colIdx[p]];
+            for (int r = 0; r < N; ++r) acc[r] = 0.0;
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const double* blk = values + static_cast<std::size_t>(p) * N * N;
+                const double x0 = dp[colIdx[p]];
 #pragma GCC unroll 16
-                    for (int r = 0; r < N; ++r) acc[r] += blk[r * N] * x0;
-                }
-                const std::size_t o = static_cast<std::size_t>(i) * N;
-#pragma GCC unroll 16
-                for (int r = 0; r < N; ++r) wk[o + r] = v[o + r] - acc[r];
+                for (int r = 0; r < N; ++r) acc[r] += blk[r * N] * x0;
             }
+            const std::size_t o = static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
+            for (int r = 0; r < N; ++r) y[r] = v[o + r] - acc[r];
+        };
+        // z = z1 + (LU)^-1 (v - A z1), z1 written here for the first time.
+        const auto sumRow = [&](std::int32_t i, const double* x) {
+            const std::size_t o = static_cast<std::size_t>(i) * N;
+            z[o] = dp[i] + x[0];
+            for (int e = 1; e < N; ++e) z[o + e] = 0.0 + x[e];
+        };
+        if (n > kStageTwoInSweepsMinRows && iludetail::compactFactors(ilu, iluSchedule)) {
+            // The residual of each row is formed where the forward sweep reaches it, and z where the
+            // backward sweep finishes the row: no pass of their own over the vectors (nor memory for
+            // the residual), with the same sums in the same order.
+            ProfileTimer timer("cpr.ilu_apply");
+            iludetail::sweepCompact<N>(ilu, iluSchedule, residualRow, sumRow, iluWork.data());
+            return;
+        }
+        double* wk = workVector();
+        parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) residualRow(i, wk + static_cast<std::size_t>(i) * N);
         });
         {
             ProfileTimer timer("cpr.ilu_apply");
             applyBlockIlu0<N>(ilu, iluSchedule, wk, iluWork.data());
         }
-        // z = z1 + (LU)^-1 (v - A z1), z1 written here for the first time.
         parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) {
-                const std::size_t o = static_cast<std::size_t>(i) * N;
-                z[o] = dp[i] + iw[o];
-                for (int e = 1; e < N; ++e) z[o + e] = 0.0 + iw[o + e];
-            }
+            for (std::int32_t i = begin; i < end; ++i) sumRow(i, iw + static_cast<std::size_t>(i) * N);
         });
         return;
     }
@@ -302,7 +300,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
     });
 
     if (thermalStage && temperatureResidual.size() == static_cast<std::size_t>(n)) {
-        blockMultiply<N>(*pattern, z, work.data());
+        blockMultiply<N>(*pattern, z, workVector());
         for (std::int32_t i = 0; i < n; ++i) {
             const std::size_t e = static_cast<std::size_t>(i) * N + (N - 1);
             temperatureResidual[static_cast<std::size_t>(i)] = v[e] - work[e];
@@ -315,6 +313,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
     }
 
     // Stage two on the residual that stage one left: z += (LU)^-1 (v - A z).
+    double* wk = workVector();
     blockMultiply<N>(*pattern, z, wk);
     parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::size_t e = static_cast<std::size_t>(begin) * N; e < static_cast<std::size_t>(end) * N;

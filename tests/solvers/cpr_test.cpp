@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -178,12 +179,16 @@ TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
 
 // Stage two is what its formula gives bit for bit, z = z1 + (LU)^-1 (v - A z1) with z1 the pressure
 // correction in variable 0: also with signed zeros in the matrix and in v, zero pressure columns, and
-// an infinite entry outside the pressure column (which the full product must see).
+// an infinite or not-a-number entry outside the pressure column (which the full product must see).
 template <int N>
-void checkStageTwo(bool infiniteEntry, bool temperature) {
-    SCOPED_TRACE("N = " + std::to_string(N) + (infiniteEntry ? ", infinite entry" : "") +
-                 (temperature ? ", thermal stage" : ""));
-    auto sys = testsys::reservoirSystem<N>(7, 6, 5, 89, temperature);
+void checkStageTwo(double badValue, bool temperature, bool large = false) {
+    const bool nonFinite = badValue != 0.0;
+    SCOPED_TRACE("N = " + std::to_string(N) + (nonFinite ? ", entry " + std::to_string(badValue) : "") +
+                 (temperature ? ", thermal stage" : "") + (large ? ", large" : ""));
+    // Large: above the rows from which the residual and the sum are formed inside the ILU sweeps.
+    auto sys = large ? testsys::reservoirSystem<N>(30, 28, 25, 89, temperature)
+                     : testsys::reservoirSystem<N>(7, 6, 5, 89, temperature);
+    if (large) EXPECT_GT(sys.matrix.rows, kStageTwoInSweepsMinRows);
     BlockPattern<N>& a = sys.matrix;
     for (std::int32_t p = 0; p < a.blocks(); p += 5) a.block(p)[N * N - 1] = -0.0;
     for (std::int32_t i = 0; i < a.rows; i += 3)
@@ -196,9 +201,9 @@ void checkStageTwo(bool infiniteEntry, bool temperature) {
     cpr.thermalStage = temperature;
     cpr.setup(a, false);
     EXPECT_TRUE(cpr.blocksFinite);
-    if (infiniteEntry) {
+    if (nonFinite) {
         // After the set-up, so that the multigrid and the ILU stay finite; a new set-up sees it.
-        a.block(a.rowPtr[4] + 1)[N - 1] = INFINITY;
+        a.block(a.rowPtr[4] + 1)[N - 1] = badValue;
         cpr.setup(a, false);
         EXPECT_FALSE(cpr.blocksFinite);
     }
@@ -225,18 +230,20 @@ void checkStageTwo(bool infiniteEntry, bool temperature) {
     for (std::size_t e = 0; e < v.size(); ++e) expected[e] = z1[e] + correction[e];
     ASSERT_EQ(z.size(), expected.size());
     EXPECT_EQ(std::memcmp(z.data(), expected.data(), z.size() * sizeof(double)), 0);
-    if (infiniteEntry) {
-        EXPECT_FALSE(std::isfinite(z[4 * N])) << "the infinite entry reaches z";
+    if (nonFinite) {
+        EXPECT_FALSE(std::isfinite(z[4 * N])) << "the non-finite entry reaches z";
     }
 }
 
 TEST(Cpr, StageTwoEqualsItsFormulaBitForBit) {
-    for (const bool inf : {false, true}) {
-        checkStageTwo<2>(inf, false);
-        checkStageTwo<3>(inf, false);
-        checkStageTwo<5>(inf, false);
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (const double bad : {0.0, kInf, -kInf, std::numeric_limits<double>::quiet_NaN()}) {
+        checkStageTwo<2>(bad, false);
+        checkStageTwo<3>(bad, false);
+        checkStageTwo<5>(bad, false);
+        checkStageTwo<3>(bad, false, true);
     }
-    checkStageTwo<3>(false, true);
+    checkStageTwo<3>(0.0, true);
 }
 
 TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
