@@ -4,11 +4,16 @@
 #include <unistd.h>
 
 #include <locale.h>
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace zan::platform {
@@ -75,6 +80,99 @@ int availableProcessors() {
     }
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     return online > 0 ? static_cast<int>(online) : 1;
+}
+
+std::vector<int> affinityProcessors() {
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &set)) cpus.push_back(c);
+    return cpus;
+}
+
+namespace {
+
+// Busy and idle time of one processor line of /proc/stat ("cpuN user nice system idle iowait irq
+// softirq steal ..."), in the file's ticks.
+struct ProcessorTimes {
+    std::uint64_t idle = 0;
+    std::uint64_t total = 0;
+};
+
+// The times of the numbered processors ("cpu0", "cpu1", ...; the summary line "cpu" is skipped),
+// by processor number; lines that do not read as such are left out.
+std::map<int, ProcessorTimes> processorTimes(std::string_view stat) {
+    std::map<int, ProcessorTimes> times;
+    while (!stat.empty()) {
+        const std::size_t eol = stat.find('\n');
+        std::string_view line = stat.substr(0, eol);
+        stat = eol == std::string_view::npos ? std::string_view{} : stat.substr(eol + 1);
+        if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') continue;
+        const char* p = line.data() + 3;
+        const char* end = line.data() + line.size();
+        int cpu = -1;
+        auto [next, ec] = std::from_chars(p, end, cpu);
+        if (ec != std::errc{} || cpu < 0) continue;
+        // user nice system idle iowait irq softirq steal: guest time is already in user.
+        std::uint64_t field[8] = {};
+        int read = 0;
+        for (; read < 8; ++read) {
+            while (next < end && *next == ' ') ++next;
+            auto [after, fieldError] = std::from_chars(next, end, field[read]);
+            if (fieldError != std::errc{}) break;
+            next = after;
+        }
+        if (read < 4) continue;
+        ProcessorTimes t;
+        t.idle = field[3] + field[4];
+        for (int k = 0; k < read; ++k) t.total += field[k];
+        times[cpu] = t;
+    }
+    return times;
+}
+
+std::optional<std::string> readStat() {
+    std::FILE* f = std::fopen("/proc/stat", "r");
+    if (!f) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);  // read only: nothing is lost when the close fails
+    if (failed) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+std::optional<double> idleProcessorsBetween(std::string_view statBefore, std::string_view statAfter,
+                                            const std::vector<int>& processors) {
+    if (processors.empty()) return std::nullopt;
+    const std::map<int, ProcessorTimes> before = processorTimes(statBefore);
+    const std::map<int, ProcessorTimes> after = processorTimes(statAfter);
+    double idle = 0.0;
+    for (const int cpu : processors) {
+        const auto a = before.find(cpu);
+        const auto b = after.find(cpu);
+        if (a == before.end() || b == after.end()) return std::nullopt;
+        if (b->second.total <= a->second.total || b->second.idle < a->second.idle) return std::nullopt;
+        const double span = static_cast<double>(b->second.total - a->second.total);
+        idle += std::min(1.0, static_cast<double>(b->second.idle - a->second.idle) / span);
+    }
+    return idle;
+}
+
+std::optional<double> idleProcessors(int milliseconds) {
+    const std::vector<int> cpus = affinityProcessors();
+    const std::optional<std::string> before = readStat();
+    if (!before || cpus.empty()) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::max(milliseconds, 1)));
+    const std::optional<std::string> after = readStat();
+    if (!after) return std::nullopt;
+    return idleProcessorsBetween(*before, *after, cpus);
 }
 
 void restartProgram(char** argv) {

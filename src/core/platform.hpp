@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zan::platform {
 
@@ -27,6 +28,19 @@ std::optional<std::uint64_t> physicalMemory();
 
 // Processors this process may run on (its CPU affinity), at least 1.
 int availableProcessors();
+
+// The processors of this process's affinity set (their numbers), ascending; empty when unknown.
+std::vector<int> affinityProcessors();
+
+// How many of the given processors stood idle between two readings of /proc/stat: the idle share
+// (idle and I/O wait) of each one's time between them, summed. Nothing when a processor is missing
+// from either reading or no time passed on it.
+std::optional<double> idleProcessorsBetween(std::string_view statBefore, std::string_view statAfter,
+                                            const std::vector<int>& processors);
+
+// The processors of this process's affinity set left idle by the rest of the machine, measured
+// over `milliseconds`; nothing when /proc/stat cannot be read.
+std::optional<double> idleProcessors(int milliseconds);
 
 // Starts the running program again in this process with the same arguments (the environment as it
 // is now). Returns only when that failed.

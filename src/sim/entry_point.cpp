@@ -47,11 +47,17 @@ int threadsBeforeDeck(const std::vector<std::string>& options,
     return std::clamp(processors, 1, kDefaultThreadsMax);
 }
 
-WaitSetting defaultWaitSetting(std::optional<double> loadAverage, int processors, int threads) {
+WaitSetting defaultWaitSetting(std::optional<double> loadAverage, int processors, int threads,
+                               std::optional<double> idleProcessors) {
     // About a millisecond of spinning: 30000 rounds of the runtime's pause loop.
-    if (loadAverage && std::isfinite(*loadAverage) && *loadAverage + threads <= processors)
-        return {"GOMP_SPINCOUNT", "30000"};
-    return {"OMP_WAIT_POLICY", "passive"};
+    const WaitSetting spin{"GOMP_SPINCOUNT", "30000"};
+    const WaitSetting passive{"OMP_WAIT_POLICY", "passive"};
+    if (threads > processors) return passive;
+    // A measured idle share is read to a quarter of a processor (the counters tick every 10 ms).
+    if (idleProcessors && std::isfinite(*idleProcessors))
+        return threads <= *idleProcessors + 0.25 ? spin : passive;
+    if (loadAverage && std::isfinite(*loadAverage) && *loadAverage + threads <= processors) return spin;
+    return passive;
 }
 
 ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args) {

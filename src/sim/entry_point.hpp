@@ -41,14 +41,20 @@ int threadsBeforeDeck(const std::vector<std::string>& options,
 // The OpenMP wait setting zansim starts with when the user set neither OMP_WAIT_POLICY nor
 // GOMP_SPINCOUNT (an environment variable and its value). Waking a sleeping worker costs 0.1 to 1 ms
 // on a virtual machine, more than many of the run's loops, so idle workers spin for about a
-// millisecond before they sleep while the machine has a free processor for every thread of the run
-// (its load average over the last minute plus the threads). On a busier machine, or when the load
-// is unknown, they sleep at once and leave the processors to the other work.
+// millisecond before they sleep while there is a free processor for every thread of the run. On a
+// busier machine, or when that is unknown, they sleep at once and leave the processors to the other
+// work. idleProcessors: how many of the processors the run may use stood idle just before it (a
+// run pinned to a few cores of a busy machine may still have all of them free); without it, the
+// machine's load average over the last minute plus the threads against the processors.
 struct WaitSetting {
     std::string name;
     std::string value;
 };
-WaitSetting defaultWaitSetting(std::optional<double> loadAverage, int processors, int threads);
+WaitSetting defaultWaitSetting(std::optional<double> loadAverage, int processors, int threads,
+                               std::optional<double> idleProcessors = std::nullopt);
+
+// Milliseconds over which zansim measures the idle processors of a run of several threads.
+inline constexpr int kIdleSampleMilliseconds = 50;
 
 // The output prefix used without --out: the case's folder joined with its stem.
 std::string defaultOutputPrefix(const std::string& casePath);

@@ -5,7 +5,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,51 @@ TEST(Platform, LoadAndProcessorsAreReadFromTheSystem) {
     EXPECT_LE(processors,
               static_cast<int>(std::thread::hardware_concurrency() > 0 ? std::thread::hardware_concurrency()
                                                                        : processors));
+}
+
+TEST(Platform, IdleProcessorsAreTheIdleSharesOfTheProcessorsOfTheSet) {
+    // cpu0 idle throughout, cpu1 busy, cpu2 half idle (idle and I/O wait), cpu3 has no counters
+    // after; guest time (ninth field) is already counted in user time.
+    const std::string before =
+        "cpu  400 0 100 900 0 0 0 0 0 0\n"
+        "cpu0 0 0 0 1000 0 0 0 0 0 0\n"
+        "cpu1 100 0 100 0 0 0 0 0 0 0\n"
+        "cpu2 50 0 0 50 0 0 0 0 0 0\n"
+        "cpu3 1 2 3 4\n"
+        "intr 12345 0 0\n";
+    const std::string after =
+        "cpu  999 0 100 999 0 0 0 0 0 0\n"
+        "cpu0 0 0 0 1010 0 0 0 0 0 0\n"
+        "cpu1 108 0 102 0 0 0 0 0 5 0\n"
+        "cpu2 55 0 0 53 2 0 0 0 0 0\n"
+        "intr 12399 0 0\n";
+    struct Case {
+        std::vector<int> processors;
+        std::optional<double> idle;
+    };
+    const std::vector<Case> cases = {
+        {{0}, 1.0},          {{1}, 0.0},         {{2}, 0.5}, {{0, 1, 2}, 1.5}, {{0, 3}, std::nullopt},
+        {{7}, std::nullopt}, {{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<double> idle = zan::platform::idleProcessorsBetween(before, after, c.processors);
+        ASSERT_EQ(idle.has_value(), c.idle.has_value()) << c.processors.size();
+        if (idle) EXPECT_NEAR(*idle, *c.idle, 1e-12);
+    }
+    // No time passed, or a counter went back: nothing to read.
+    EXPECT_FALSE(zan::platform::idleProcessorsBetween(before, before, {0}).has_value());
+    EXPECT_FALSE(zan::platform::idleProcessorsBetween(after, before, {0}).has_value());
+    // Unreadable lines are left out, not misread.
+    EXPECT_FALSE(zan::platform::idleProcessorsBetween("cpu0 x y z\ncpux 1 2 3 4\n", "cpu0 1 2 3 4\n", {0})
+                     .has_value());
+
+    // Measured on this machine: between none and all of the processors of the set.
+    const std::optional<double> measured = zan::platform::idleProcessors(20);
+    ASSERT_TRUE(measured.has_value());  // Linux keeps /proc/stat
+    EXPECT_GE(*measured, 0.0);
+    EXPECT_LE(*measured, static_cast<double>(zan::platform::availableProcessors()) + 1e-9);
+    EXPECT_EQ(zan::platform::affinityProcessors().size(),
+              static_cast<std::size_t>(zan::platform::availableProcessors()));
 }
 
 }  // namespace

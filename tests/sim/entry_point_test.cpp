@@ -78,20 +78,34 @@ TEST(SimulatorOptions, WorkersSpinOnlyWhileEveryThreadHasAFreeProcessor) {
         std::optional<double> load;
         int processors;
         int threads;
+        std::optional<double> idle;  // idle processors of the run's set, when measured
         bool spin;
     };
     const std::vector<Case> cases = {
-        {0.2, 8, 4, true},
-        {4.0, 8, 4, true},
-        {4.5, 8, 4, false},
-        {30.0, 15, 4, false},
-        {0.0, 4, 4, true},
-        {0.0, 2, 4, false},
-        {std::nullopt, 64, 1, false},
-        {std::numeric_limits<double>::quiet_NaN(), 64, 1, false},
+        {0.2, 8, 4, std::nullopt, true},
+        {4.0, 8, 4, std::nullopt, true},
+        {4.5, 8, 4, std::nullopt, false},
+        {30.0, 15, 4, std::nullopt, false},
+        {0.0, 4, 4, std::nullopt, true},
+        {0.0, 2, 4, std::nullopt, false},
+        {std::nullopt, 64, 1, std::nullopt, false},
+        {std::numeric_limits<double>::quiet_NaN(), 64, 1, std::nullopt, false},
+        // Pinned to four free cores of a machine busy elsewhere: the load average counts the others.
+        {10.0, 4, 4, 3.98, true},
+        {10.0, 4, 4, 3.8, true},
+        // One of the four cores taken by another program, or half of two of them.
+        {0.5, 4, 4, 3.0, false},
+        {0.5, 4, 4, 3.1, false},
+        // The measurement decides over a quiet load average, and more threads than cores never spin.
+        {0.0, 8, 4, 2.0, false},
+        {0.0, 2, 4, 4.0, false},
+        {std::nullopt, 8, 4, 8.0, true},
+        {0.2, 8, 4, std::numeric_limits<double>::quiet_NaN(), true},
     };
     for (const auto& c : cases) {
-        const zan::WaitSetting w = zan::defaultWaitSetting(c.load, c.processors, c.threads);
+        const zan::WaitSetting w = zan::defaultWaitSetting(c.load, c.processors, c.threads, c.idle);
+        SCOPED_TRACE(::testing::Message() << "load " << c.load.value_or(-1) << " processors " << c.processors
+                                          << " threads " << c.threads << " idle " << c.idle.value_or(-1));
         if (c.spin) {
             EXPECT_EQ(w.name, "GOMP_SPINCOUNT");
             EXPECT_EQ(w.value, "30000");

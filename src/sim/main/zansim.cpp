@@ -1,6 +1,7 @@
 // zansim: runs one reservoir simulation case from the command line.
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,11 @@ int main(int argc, char** argv) {
             const std::vector<std::string> options(argv + std::min(argc, 2), argv + argc);
             const int threads =
                 zan::threadsBeforeDeck(options, zan::platform::environment("OMP_NUM_THREADS"), processors);
+            // A team measures what the processors it may use are doing; one thread never waits.
+            const std::optional<double> idle =
+                threads > 1 ? zan::platform::idleProcessors(zan::kIdleSampleMilliseconds) : std::nullopt;
             const zan::WaitSetting wait =
-                zan::defaultWaitSetting(zan::platform::loadAverage(), processors, threads);
+                zan::defaultWaitSetting(zan::platform::loadAverage(), processors, threads, idle);
             zan::platform::setEnvironment(wait.name, wait.value);
             zan::platform::restartProgram(argv);  // returns only when the restart failed
         } catch (const std::exception&) {
