@@ -86,9 +86,16 @@ struct FluxCell {
     }
 };
 
-// The upwind directions (+1 first cell, -1 second) of a connection's phases from the values of their
-// potentials alone, as the connection flux decides them: a zero potential makes the first cell
-// upstream, a NaN the second; a phase in neither cell keeps its entry, and so does a frozen one.
+// The stored upwind direction of a phase (+1 first cell, -1 second) from the value of its potential:
+// a zero potential makes the first cell upstream, a NaN the second. A frozen direction stays as it
+// was; one not yet decided (0) is decided at first use. Returns whether the first cell is upstream.
+inline bool decideDirection(double potential, bool frozen, std::int8_t& direction) noexcept {
+    if (!frozen || direction == 0) direction = potential >= 0.0 ? 1 : -1;
+    return direction > 0;
+}
+
+// The upwind directions of a connection's phases from the values of their potentials alone, as the
+// connection flux decides them; a phase in neither cell keeps its entry.
 template <int N>
 inline void decideUpwind(const FluxCell<N>& fa, const FluxCell<N>& fb, double gravityHead,
                          bool absentPhaseProps, bool frozen, std::int8_t* direction) noexcept {
@@ -100,7 +107,7 @@ inline void decideUpwind(const FluxCell<N>& fa, const FluxCell<N>& fb, double gr
                            : inA                            ? fa.rho[j].value
                                                             : fb.rho[j].value;
         const double potential = (fa.pressure[j].value - fb.pressure[j].value) - rho * gravityHead;
-        if (!frozen || direction[j] == 0) direction[j] = potential >= 0.0 ? 1 : -1;
+        decideDirection(potential, frozen, direction[j]);
     }
 }
 

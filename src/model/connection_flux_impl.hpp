@@ -157,14 +157,10 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
             if (j == 1) potential -= *drainage;
         }
 
-        // A zero potential makes the first cell upstream, a NaN the second. Frozen directions stay
-        // as they were; directions not yet decided are decided at first use.
-        bool firstUp = potential.value >= 0.0;
-        if (!upwind.empty()) {
-            std::int8_t& direction = upwind[3 * kk + jj];
-            if (!freezeUpwind || direction == 0) direction = firstUp ? 1 : -1;
-            firstUp = direction > 0;
-        }
+        // A zero potential makes the first cell upstream, a NaN the second (decideDirection).
+        const bool firstUp = upwind.empty()
+                                 ? potential.value >= 0.0
+                                 : decideDirection(potential.value, freezeUpwind, upwind[3 * kk + jj]);
         const Props& up = firstUp ? pa : pb;
         const FluxCell<N>& fu = firstUp ? fa : fb;
         if (!fu.present[jj]) continue;

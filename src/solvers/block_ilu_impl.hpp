@@ -340,8 +340,8 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
         schedule.upperPlan = SweepPlan{};
         schedule.scheduledThreads = 0;
     } else if (!keepSchedule) {
-        buildSweepPlan(a.rows, a.rowPtr.data(), a.colIdx.data(), false, threads, schedule.lowerPlan);
-        buildSweepPlan(a.rows, a.rowPtr.data(), a.colIdx.data(), true, threads, schedule.upperPlan);
+        buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
+                        schedule.upperPlan);
         if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
             buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
         } else {

@@ -221,11 +221,9 @@ void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const 
     const std::int64_t n = rows;
     if (threads < 2 || n < 2 * kMinRowsPerPart * threads || part.size() != static_cast<std::size_t>(n))
         return;
-    double total = 0.0;
-    for (std::int32_t i = 0; i < rows; ++i) total += 1.0 + (rowPtr[i + 1] - rowPtr[i]);
     // Reads of other threads' rows are counted once per row and part (its waits) and cost no more
     // than its own otherwise: their lines stay in the shared cache, as measured on coarse levels.
-    const double bound = 0.5 * total;
+    const double bound = 0.5 * sweepWork(rows, rowPtr);
     SweepPlay play(rows, threads);
     const double span = play.run(rowPtr, colIdx, upper, bound, 0.0, [&](std::int64_t q) {
         return part[static_cast<std::size_t>(upper ? n - 1 - q : q)];

@@ -812,8 +812,8 @@ CsrMatrix transpose(const CsrMatrix& a) {
         std::int32_t end = 0;
         staticRowRange(a.rows, b, team, begin, end);
         std::int32_t* own = cursor.data() + static_cast<std::size_t>(b) * width;
-        for (std::int32_t p = begin < end ? a.rowPtr[begin] : 0; p < (begin < end ? a.rowPtr[end] : 0); ++p)
-            ++own[a.colIdx[p]];
+        if (begin < end)
+            for (std::int32_t p = a.rowPtr[begin]; p < a.rowPtr[end]; ++p) ++own[a.colIdx[p]];
 #pragma omp barrier
 #pragma omp single
         {

@@ -37,8 +37,6 @@ struct CsrMatrix {
 // std::length_error when C would hold more entries than 32-bit row starts can address.
 void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productCols, CsrMatrix& c);
 
-// The transpose, rows in ascending column order. A rectangular A gives rows = A.cols and
-// cols = A.rows; a square A (cols 0) gives a square result with cols 0.
 // How many of the values are exactly 0 when all are finite; -1 when one is not.
 std::int64_t finiteZeros(const std::vector<double>& values);
 
@@ -46,6 +44,8 @@ std::int64_t finiteZeros(const std::vector<double>& values);
 // order.
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros);
 
+// The transpose, rows in ascending column order. A rectangular A gives rows = A.cols and
+// cols = A.rows; a square A (cols 0) gives a square result with cols 0.
 CsrMatrix transpose(const CsrMatrix& a);
 
 // The coarse operator P^T (A P), square with P.cols rows.
