@@ -52,9 +52,9 @@ std::unordered_map<std::uint64_t, std::size_t> pairIndex(const Grid& grid, std::
     return index;
 }
 
-CellConnection newConnection(const Grid& grid, const EclCellState& state, std::int32_t a, std::int32_t b,
-                             ConnectionKind kind, double trans) {
-    CellConnection c;
+PlacedConnection newConnection(const Grid& grid, const EclCellState& state, std::int32_t a, std::int32_t b,
+                               ConnectionKind kind, double trans) {
+    PlacedConnection c;
     c.cell1 = grid.globalToActive[a];
     c.cell2 = grid.globalToActive[b];
     c.kind = kind;
@@ -179,7 +179,7 @@ std::int32_t addPinchOutConnections(const EclGridInput& input, const Grid::Build
                 return false;
         }
     };
-    std::vector<CellConnection> made;
+    std::vector<PlacedConnection> made;
     for (std::int32_t j = 0; j < ny; ++j) {
         for (std::int32_t i = 0; i < nx; ++i) {
             const std::int32_t column = i + nx * j;
@@ -226,7 +226,7 @@ std::int32_t addPinchOutConnections(const EclGridInput& input, const Grid::Build
                             mult = std::min(mult, faceFactor(column + layer * g, column + layer * (g + 1)));
                     }
                     mult *= regionMultiplier(index, u, l, 2, true);
-                    CellConnection conn;
+                    PlacedConnection conn;
                     conn.cell1 = grid.globalToActive[u];
                     conn.cell2 = grid.globalToActive[l];
                     conn.kind = ConnectionKind::NonNeighbour;
@@ -252,7 +252,7 @@ std::int32_t mergeKeywordNncs(const EclGridInput& input, const Connectivity& c, 
     if (c.keywordNncs.empty() || c.sourceTransmissibilities) return 0;
     const std::int64_t n = std::int64_t(input.nx) * input.ny * input.nz;
     const auto index = pairIndex(grid, grid.connections.size());
-    std::vector<CellConnection> made;
+    std::vector<PlacedConnection> made;
     std::int32_t applied = 0;
     for (const Nnc& e : c.keywordNncs) {
         if (e.cell1 < 0 || e.cell2 < 0 || e.cell1 >= n || e.cell2 >= n) continue;
@@ -278,7 +278,7 @@ SourceCounts applySourceTransmissibilities(const EclGridInput& input, const Conn
     const std::size_t existing = grid.connections.size();
     const auto index = pairIndex(grid, 2 * existing);
     std::vector<char> used(existing, 0);
-    std::vector<CellConnection> made;
+    std::vector<PlacedConnection> made;
     const auto apply = [&](std::int64_t a, std::int64_t b, double value, ConnectionKind kind) {
         if (grid.globalToActive[a] < 0 || grid.globalToActive[b] < 0) return;
         const auto it = index.find(pairKey(std::int32_t(a), std::int32_t(b)));

@@ -3,6 +3,7 @@
 // the connection list with transmissibilities, boundary faces and the per-cell connection index.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,16 +33,22 @@ constexpr bool isAlongAxis(ConnectionKind kind) {
     return kind == ConnectionKind::AlongI || kind == ConnectionKind::AlongJ || kind == ConnectionKind::AlongK;
 }
 
-// One flow connection between two active cells.
+// One flow connection between two active cells. Its face centre, which only the set-up reads, is
+// kept beside the list (Grid::connectionCentres), so that the passes over every connection of every
+// Newton iteration read 48 bytes per connection.
 struct CellConnection {
     std::int32_t cell1 = 0;  // active index of the minus-side cell (matrix cell of a matrix-fracture pair)
     std::int32_t cell2 = 0;  // active index of the plus-side cell (fracture cell of a matrix-fracture pair)
     ConnectionKind kind = ConnectionKind::AlongI;
     double trans = 0.0;        // transmissibility (permeability times length); no flow when not positive
     double area = 0.0;         // effective face area
-    Vec3 centre{};             // face centre (matrix cell centre of a matrix-fracture pair)
     double geomFactor1 = 0.0;  // geometric half factor of cell1 (no permeability), times its area factor
     double geomFactor2 = 0.0;  // the same for cell2
+};
+
+// A connection with its face centre, as the grid's builders make it.
+struct PlacedConnection : CellConnection {
+    Vec3 centre{};  // face centre (matrix cell centre of a matrix-fracture pair)
 };
 
 // One face of an active cell on the outside of the active grid.
@@ -96,6 +103,10 @@ struct Grid {
     std::vector<Vec3> centres;                 // per active cell
     std::vector<Vec3> extents;                 // per active cell: distances between opposite face centroids
     std::vector<CellConnection> connections;
+    // Face centre of each connection (PlacedConnection::centre), for the set-up of the cell models'
+    // flow measures; empty once the run has released it. Connections appended to `connections`
+    // directly (hand-made grids) have none, which reads as the origin.
+    std::vector<Vec3> connectionCentres;
     std::vector<BoundaryFace> boundaryFaces;
     std::vector<std::int32_t> cellConnectionStart;  // active count + 1 offsets into cellConnections
     std::vector<std::int32_t> cellConnections;      // connection indices grouped by cell (each listed twice)
@@ -124,7 +135,14 @@ struct Grid {
                const std::vector<std::int32_t>& activity, const BuildInput& input, double minVolume);
 
     // Appends connections made elsewhere; entries with a negative or repeated cell are skipped.
-    void appendConnections(const std::vector<CellConnection>& extra);
+    void appendConnections(const std::vector<PlacedConnection>& extra);
+
+    // Appends one connection and its face centre (no checks, no index update).
+    void addConnection(const PlacedConnection& c);
+    // Connection k with its face centre (the origin where none is kept).
+    PlacedConnection placedConnection(std::size_t k) const;
+    // Replaces the connection list (no index update).
+    void setConnections(const std::vector<PlacedConnection>& list);
 
     // Rebuilds cellConnectionStart and cellConnections from connections.
     void indexConnections();

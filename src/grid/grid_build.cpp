@@ -94,8 +94,10 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     }
 
     connections.clear();
+    connectionCentres.clear();
     boundaryFaces.clear();
     connections.reserve(3 * activeCells.size() + activeCells.size() / 16);  // about three faces per cell
+    connectionCentres.reserve(connections.capacity());
     nonNeighbourCount = 0;
     std::vector<std::int32_t> faceTable;
     if (input.ninePoint != NinePoint::Off) faceTable.assign(3 * n, -1);
@@ -173,29 +175,49 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
             if (!active(g) || !active(g + m)) continue;
             const double t = input.sigmaK[g] * volume[g];
             if (!(t > 0.0)) continue;
-            CellConnection c;
+            PlacedConnection c;
             c.cell1 = globalToActive[g];
             c.cell2 = globalToActive[g + m];
             c.kind = ConnectionKind::MatrixFracture;
             c.trans = t;
             c.centre = centre[g];
-            connections.push_back(c);
+            addConnection(c);
         }
     }
 
     indexConnections();
 }
 
-void Grid::appendConnections(const std::vector<CellConnection>& extra) {
+void Grid::appendConnections(const std::vector<PlacedConnection>& extra) {
     const std::int32_t count = activeCount();
-    for (const CellConnection& c : extra) {
+    for (const PlacedConnection& c : extra) {
         // Entries must join two different existing active cells; the per-cell index relies on it.
         if (c.cell1 < 0 || c.cell2 < 0 || c.cell1 == c.cell2 || c.cell1 >= count || c.cell2 >= count)
             continue;
-        connections.push_back(c);
+        addConnection(c);
         if (c.kind == ConnectionKind::NonNeighbour) ++nonNeighbourCount;
     }
     indexConnections();
+}
+
+void Grid::addConnection(const PlacedConnection& c) {
+    // Connections put into the list directly have no centre; theirs read as the origin.
+    connectionCentres.resize(connections.size(), Vec3{});
+    connections.push_back(c);
+    connectionCentres.push_back(c.centre);
+}
+
+PlacedConnection Grid::placedConnection(std::size_t k) const {
+    PlacedConnection c;
+    static_cast<CellConnection&>(c) = connections.at(k);
+    if (k < connectionCentres.size()) c.centre = connectionCentres[k];
+    return c;
+}
+
+void Grid::setConnections(const std::vector<PlacedConnection>& list) {
+    connections.assign(list.begin(), list.end());
+    connectionCentres.resize(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) connectionCentres[k] = list[k].centre;
 }
 
 void Grid::indexConnections() {

@@ -227,13 +227,14 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
         return Vec3{p[0] + c[0] - b.centre[0], p[1] + c[1] - b.centre[1], p[2]};
     };
 
-    std::vector<CellConnection> conns;
+    std::vector<PlacedConnection> conns;
     conns.reserve(connections.size() + blocks.size() * 16);
-    for (const CellConnection& conn : connections) {
+    for (std::size_t k = 0; k < connections.size(); ++k) {
+        const PlacedConnection conn = placedConnection(k);
         const std::int32_t b1 = blockOf[conn.cell1];
         const std::int32_t b2 = blockOf[conn.cell2];
         if (b1 < 0 && b2 < 0) {
-            CellConnection c = conn;
+            PlacedConnection c = conn;
             c.cell1 = newIndex[conn.cell1];
             c.cell2 = newIndex[conn.cell2];
             conns.push_back(c);
@@ -260,7 +261,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
             }
             for (std::int32_t sub = 0; sub < scaleBlock.subCount(); ++sub) {
                 const double f = fraction(scaleBlock, sub);
-                CellConnection c = conn;
+                PlacedConnection c = conn;
                 c.cell1 = b1 >= 0 ? blocks[b1].first + sub : newIndex[conn.cell1];
                 c.cell2 = b2 >= 0 ? blocks[b2].first + sub : newIndex[conn.cell2];
                 c.trans *= f;
@@ -283,7 +284,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
         const double h2 = k2 * conn.geomFactor2;
         if (!(h1 > 0.0) || !(h2 > 0.0) || !(conn.trans > 0.0)) continue;
         const double multiplier = conn.trans * (1.0 / h1 + 1.0 / h2);
-        CellConnection c = conn;
+        PlacedConnection c = conn;
         if (b1 >= 0) {
             const Block& b = blocks[b1];
             c.cell1 = b.first + b.lateralSub(axisOf(conn.kind), +1);
@@ -312,7 +313,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
                 const double gin = b.theta[s] * b.dz / std::log(rOut / b.rho[i]);
                 const double gout = b.theta[s] * b.dz / std::log(rhoNext / rOut);
                 const double phi = s * kPi / 2.0;
-                CellConnection c;
+                PlacedConnection c;
                 c.cell1 = b.first + Block::subIndex(i, s);
                 c.cell2 = b.first + Block::subIndex(i + 1, s);
                 c.kind = ConnectionKind::AlongI;
@@ -342,7 +343,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
                 }
                 const double rMid = 0.5 * (b.r[j] + ro);
                 const double phi = s * kPi / 2.0 + kPi / 4.0;
-                CellConnection c;
+                PlacedConnection c;
                 c.cell1 = b.first + Block::subIndex(j, s);
                 c.cell2 = b.first + Block::subIndex(j, t);
                 c.kind = ConnectionKind::AlongJ;
@@ -356,7 +357,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
             }
         }
     }
-    for (CellConnection& c : conns) {
+    for (PlacedConnection& c : conns) {
         if (c.cell2 < c.cell1) {
             std::swap(c.cell1, c.cell2);
             std::swap(c.geomFactor1, c.geomFactor2);
@@ -399,7 +400,7 @@ void Grid::refineHybrid(const std::vector<RefineSpec>& refinements, const BuildI
     bulkVolume = std::move(volume2);
     centres = std::move(centres2);
     extents = std::move(extents2);
-    connections = std::move(conns);
+    setConnections(conns);
     boundaryFaces = std::move(faces);
     hybridRing = std::move(ring2);
     hybridSector = std::move(sector2);

@@ -64,7 +64,7 @@ void Grid::addNinePoint(const BuildInput& input, const std::vector<std::int32_t>
     std::vector<double> addedTrans(existing, 0.0);
     std::vector<double> addedGeom(existing, 0.0);
     std::vector<std::int32_t> blocks(existing, 0);
-    std::vector<CellConnection> diagonals;
+    std::vector<PlacedConnection> diagonals;
 
     auto global = [&](std::int32_t i, std::int32_t m, std::int32_t t) {
         const std::int32_t j = planeIJ ? m : t;
@@ -157,7 +157,7 @@ void Grid::addNinePoint(const BuildInput& input, const std::vector<std::int32_t>
                     const std::int32_t c2 = act[static_cast<std::size_t>(to[s])];
                     const Vec3& ext = extents[static_cast<std::size_t>(c1)];
                     const double hi = 0.5 * ext[0], hm = 0.5 * ext[static_cast<std::size_t>(mAxis)];
-                    CellConnection d;
+                    PlacedConnection d;
                     d.cell1 = c1;
                     d.cell2 = c2;
                     d.kind = ConnectionKind::NonNeighbour;
@@ -192,7 +192,7 @@ void Grid::addNinePoint(const BuildInput& input, const std::vector<std::int32_t>
             conn.geomFactor2 *= scale;
         }
     }
-    connections.insert(connections.end(), diagonals.begin(), diagonals.end());
+    for (const PlacedConnection& d : diagonals) addConnection(d);
     nonNeighbourCount += static_cast<std::int32_t>(diagonals.size());
 }
 

@@ -219,7 +219,7 @@ void Grid::buildRadial(const std::vector<double>& radii, const std::vector<doubl
                 if (!(tA > 0.0 && tB > 0.0)) continue;
                 const double t = 1.0 / (1.0 / tA + 1.0 / tB);
                 if (!(t > 0.0)) continue;
-                CellConnection conn;
+                PlacedConnection conn;
                 const bool aFirst = aA < aB;
                 conn.cell1 = aFirst ? aA : aB;
                 conn.cell2 = aFirst ? aB : aA;
@@ -229,7 +229,7 @@ void Grid::buildRadial(const std::vector<double>& radii, const std::vector<doubl
                 conn.centre = {0.5 * (radii[i] + radii[i + 1]), 0.0, centres[aA][2]};
                 conn.geomFactor1 = aFirst ? fA : fB;
                 conn.geomFactor2 = aFirst ? fB : fA;
-                connections.push_back(conn);
+                addConnection(conn);
             }
         }
     }

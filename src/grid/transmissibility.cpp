@@ -80,7 +80,7 @@ void ConnectionBuilder::addConnection(std::int32_t a, std::int32_t b, int axis, 
     }
     if (!(trans > 0.0) && !(ga > 0.0)) return;
 
-    CellConnection c;
+    PlacedConnection c;
     c.cell1 = grid_.globalToActive[static_cast<std::size_t>(a)];
     c.cell2 = grid_.globalToActive[static_cast<std::size_t>(b)];
     c.kind = nonNeighbour ? ConnectionKind::NonNeighbour : alongAxis(axis);
@@ -89,7 +89,7 @@ void ConnectionBuilder::addConnection(std::int32_t a, std::int32_t b, int axis, 
     c.centre = centre;
     c.geomFactor1 = ga;
     c.geomFactor2 = gb;
-    grid_.connections.push_back(c);
+    grid_.addConnection(c);
     if (nonNeighbour) {
         ++grid_.nonNeighbourCount;
     } else if (faceTable_ != nullptr) {

@@ -209,6 +209,11 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
     upwind.assign(3 * nConn, 0);
 }
 
+bool ModelBase::readsConnectionCentresLater() const {
+    return (chem_.surfactantOn() || chem_.stars != nullptr) &&
+           faceVelocityWeights_.size() != grid.cellConnections.size();
+}
+
 void ModelBase::computeVelocityWeights() {
     const int n = grid.activeCount();
     const auto& start = grid.cellConnectionStart;
@@ -223,13 +228,15 @@ void ModelBase::computeVelocityWeights() {
         Vec3& s = sums[static_cast<std::size_t>(cell)];
         for (int a = 0; a < 3; ++a) s[a] += std::fabs(face[a] - c[a]);
     };
+    // A connection without a kept centre (a hand-made grid) has its face at the origin.
+    const auto faceCentre = [&](std::size_t k) {
+        return k < grid.connectionCentres.size() ? grid.connectionCentres[k] : Vec3{0.0, 0.0, 0.0};
+    };
     for (int i = 0; i < n; ++i)
         for (std::int32_t e = start[static_cast<std::size_t>(i)]; e < start[static_cast<std::size_t>(i) + 1];
              ++e)
-            addFace(
-                i,
-                grid.connections[static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)])]
-                    .centre);
+            addFace(i,
+                    faceCentre(static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)])));
     for (const BoundaryFace& f : grid.boundaryFaces)
         if (f.cell >= 0 && f.cell < n) addFace(f.cell, f.centre);
 
@@ -238,12 +245,13 @@ void ModelBase::computeVelocityWeights() {
         const Vec3& s = sums[static_cast<std::size_t>(i)];
         for (std::int32_t e = start[static_cast<std::size_t>(i)]; e < start[static_cast<std::size_t>(i) + 1];
              ++e) {
-            const CellConnection& cc =
-                grid.connections[static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)])];
+            const auto k = static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
+            const CellConnection& cc = grid.connections[k];
             if (!(cc.area > 0.0)) continue;
+            const Vec3 face = faceCentre(k);
             double d = 0.0;
             for (int a = 0; a < 3; ++a)
-                if (s[a] > 0.0) d += std::fabs(cc.centre[a] - c[a]) / s[a];
+                if (s[a] > 0.0) d += std::fabs(face[a] - c[a]) / s[a];
             faceVelocityWeights_[static_cast<std::size_t>(e)] = d / (cc.area * cc.area);
         }
     }

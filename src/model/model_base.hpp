@@ -223,6 +223,10 @@ class ModelBase {
     // The well equations of the last assembly, one per well (empty before the first).
     const std::vector<WellEquation>& wellEquations() const noexcept { return wellEquations_; }
 
+    // Whether the grid's connection face centres may still be read: by the flow-measure weights of
+    // the surfactant or STARS-type terms while they are not yet computed.
+    bool readsConnectionCentresLater() const;
+
   protected:
     ChemFloodSetup chem_;  // written by setChemFlood alone
 

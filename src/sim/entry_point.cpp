@@ -189,6 +189,8 @@ int simulatorMain(int argc, char** argv) {
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),
                     grid.nonNeighbourCount);
         options.run.releaseCorners = [&grid] { std::vector<CellCorners>().swap(grid.corners); };
+        options.run.releaseSetUpArrays = [&caseSpec] { releaseSetUpGridArrays(caseSpec.grid); };
+        options.run.releaseConnectionCentres = [&grid] { std::vector<Vec3>().swap(grid.connectionCentres); };
         return dispatchModel(caseSpec, grid, std::move(cells), options.run);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ERROR: %s\n", e.what());

@@ -4,7 +4,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
+
+#include "core/grid_spec.hpp"
 
 namespace zan {
 
@@ -21,6 +25,28 @@ void releasePages(void* data, std::size_t bytes) noexcept {
 void shareOneAllocatorArena() noexcept {
     // A refusal leaves the allocator's default: a run then only keeps more memory.
     ::mallopt(M_ARENA_MAX, 1);
+}
+
+namespace {
+
+template <class T>
+void freeVector(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+void releaseSetUpGridArrays(GridSpec& grid) {
+    for (std::vector<double>* v :
+         {&grid.di, &grid.dj, &grid.dk, &grid.coord, &grid.zcorn, &grid.cornerXY, &grid.porosity,
+          &grid.transI, &grid.transJ, &grid.transK, &grid.volumeFactor})
+        freeVector(*v);
+    freeVector(grid.areaFactors);
+    for (std::vector<std::int32_t>* v :
+         {&grid.active, &grid.rockType, &grid.pvtRegion, &grid.surfRegion, &grid.equilRegion})
+        freeVector(*v);
+    if (std::all_of(grid.netGross.begin(), grid.netGross.end(), [](double v) { return v == 1.0; }))
+        freeVector(grid.netGross);
 }
 
 void returnFreedMemory() noexcept {

@@ -6,6 +6,8 @@
 
 namespace zan {
 
+struct GridSpec;
+
 // Runs of at least this many cells hand memory back between their phases; for smaller ones the
 // memory is too little to matter and taking it again would cost more than it saves.
 inline constexpr std::size_t kReleaseMemoryMinCells = 50000;
@@ -20,6 +22,13 @@ void releasePages(void* data, std::size_t bytes) noexcept;
 // blocks stay resident beside the shared arena's and whose top is trimmed and faulted in again as the
 // thread's temporaries come and go.
 void shareOneAllocatorArena() noexcept;
+
+// Frees the case's per-cell input that only the set-up of a run reads (the grid, the cell records,
+// the equilibration, the results file's static arrays and the restart digest): block sizes and
+// corner-point input, porosity, transmissibility and volume modifiers, activity and region numbers.
+// The permeabilities stay for the wells built at later schedule entries, and so does a net-to-gross
+// array unless it holds only ones (an empty array reads as one there).
+void releaseSetUpGridArrays(GridSpec& grid);
 
 // Returns the allocator's free memory (freed arrays kept for later allocations) to the system.
 void returnFreedMemory() noexcept;

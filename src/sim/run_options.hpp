@@ -20,6 +20,12 @@ struct RunOptions {
     DeveloperOptions developer;        // the environment switches, read once at start-up
     // Frees the grid's corner points, which the owner of the grid may allow; empty: they are kept.
     std::function<void()> releaseCorners;
+    // Frees the case's per-cell input that only the set-up reads (releaseSetUpGridArrays), which the
+    // owner of the case may allow; empty: it is kept.
+    std::function<void()> releaseSetUpArrays;
+    // Frees the grid's connection face centres, which the owner of the grid may allow; empty: they
+    // are kept.
+    std::function<void()> releaseConnectionCentres;
 };
 
 }  // namespace zan

@@ -232,7 +232,9 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     std::string outPrefix;
     std::int32_t verbose = 1;
     std::string cellsFormat;
-    std::function<void()> releaseCorners;  // see RunOptions
+    std::function<void()> releaseCorners;            // see RunOptions
+    std::function<void()> releaseSetUpArrays;        // see RunOptions
+    std::function<void()> releaseConnectionCentres;  // see RunOptions
     DeveloperOptions developer;
     SimulatorOptions& options = developer.simulator;
     std::string restartFile;

@@ -37,6 +37,8 @@ SimulatorBase::SimulatorBase(ModelBase& modelIn, const CaseSpec& caseIn, const R
     stepMeasures.failGrowFactor = caseIn.failGrowthFactor;
     cellsFormat = runOptions.cellsFormat;
     releaseCorners = runOptions.releaseCorners;
+    releaseSetUpArrays = runOptions.releaseSetUpArrays;
+    releaseConnectionCentres = runOptions.releaseConnectionCentres;
     restartFile = runOptions.restartFile;
     restartInterval = runOptions.restartInterval;
     keepRestarts = runOptions.keepRestarts;
@@ -301,6 +303,12 @@ RunStats SimulatorBase::run() {
     // The corner points have served the set-up and the results file's geometry; a run whose cell
     // files, geomechanics and completions from paths or trajectories do not need them frees them.
     if (releaseCorners && !cornersNeededLater()) releaseCorners();
+    // The case's per-cell set-up input has served the cell records, the results file and the
+    // restart digest (taken above whenever restarts are read or written).
+    if (releaseSetUpArrays &&
+        ((restartFile.empty() && restartInterval <= 0) || !restartSession.runDigest.sections().empty()))
+        releaseSetUpArrays();
+    if (releaseConnectionCentres && !model->readsConnectionCentresLater()) releaseConnectionCentres();
 
     const StepControl control = stepControlOf(*caseSpec, options, verbose);
     StepHost host{*this};

@@ -22,7 +22,7 @@ void expectConnections(const Grid& grid, const std::vector<Expect>& expected) {
     ASSERT_EQ(grid.connections.size(), expected.size());
     for (std::size_t n = 0; n < expected.size(); ++n) {
         SCOPED_TRACE("connection " + std::to_string(n));
-        const CellConnection& c = grid.connections[n];
+        const PlacedConnection c = grid.placedConnection(n);
         EXPECT_EQ(c.cell1, expected[n].cell1);
         EXPECT_EQ(c.cell2, expected[n].cell2);
         EXPECT_EQ(static_cast<std::int32_t>(c.kind), expected[n].kind);
@@ -41,6 +41,8 @@ Grid buildShifted(int nk, double throwA, const Grid::BuildInput& in) {
 // Only the lateral (i) connections of a 2 x 1 x nk grid: k connections come first, 2 * (nk - 1) of them.
 Grid lateralOnly(Grid grid, int nk) {
     grid.connections.erase(grid.connections.begin(), grid.connections.begin() + 2 * (nk - 1));
+    grid.connectionCentres.erase(grid.connectionCentres.begin(),
+                                 grid.connectionCentres.begin() + 2 * (nk - 1));
     return grid;
 }
 
@@ -77,7 +79,9 @@ TEST(FaceOverlap, HalfFaceTransmissibilityByHand) {
     // A0 (centre depth 1.0) against the piece z 0.5..1.0 of B0 (centre 0.5): d = (+-0.5, 0, -+0.25),
     // |A.d| = 0.5 * 0.5, |d|^2 = 0.3125: each half 0.8, the connection 0.4.
     const Grid grid = lateralOnly(buildShifted(2, 0.5, testing::isotropic(4, 1.0)), 2);
-    for (const CellConnection& c : grid.connections) {
+    ASSERT_EQ(grid.connectionCentres.size(), grid.connections.size());
+    for (std::size_t k = 0; k < grid.connections.size(); ++k) {
+        const PlacedConnection c = grid.placedConnection(k);
         EXPECT_NEAR(c.geomFactor1, 0.8, 1e-12);
         EXPECT_NEAR(c.geomFactor2, 0.8, 1e-12);
         EXPECT_NEAR(c.trans, 0.4, 1e-12);
@@ -143,8 +147,8 @@ TEST(FaceOverlap, BentPillarFollowsColumnCorners) {
     grid.build(2, 1, 2, corners, {}, testing::isotropic(4, 1.0), 1e-12);
     const Grid lateral = lateralOnly(grid, 2);
     expectConnections(lateral, {{0, 1, 0, 1.0, 0.5}, {2, 3, 0, 1.0, 2.0}});
-    EXPECT_NEAR(lateral.connections[0].centre[0], 1.0, 1e-12);
-    EXPECT_NEAR(lateral.connections[1].centre[0], 2.0, 1e-12);
+    EXPECT_NEAR(lateral.connectionCentres[0][0], 1.0, 1e-12);
+    EXPECT_NEAR(lateral.connectionCentres[1][0], 2.0, 1e-12);
 }
 
 TEST(FaceOverlap, NaNDepthsLeaveTheirCellInactiveAndTheRestBuilt) {

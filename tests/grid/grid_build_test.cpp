@@ -270,7 +270,8 @@ TEST(GridBuild, DualContinuumPairs) {
         EXPECT_EQ(grid.dualHalf, 1);
         EXPECT_EQ(connKeys(grid), tc.connections);
         EXPECT_EQ(grid.nonNeighbourCount, 0);
-        const CellConnection& mf = grid.connections[grid.connections.size() - (tc.activity.empty() ? 2 : 1)];
+        const PlacedConnection mf =
+            grid.placedConnection(grid.connections.size() - (tc.activity.empty() ? 2 : 1));
         EXPECT_NEAR(mf.trans, 0.5 * 2.0, 1e-14);  // sigma*K times the matrix cell's volume
         EXPECT_EQ(mf.area, 0.0);
         EXPECT_EQ(mf.geomFactor1, 0.0);
@@ -295,12 +296,49 @@ TEST(GridBuild, MatrixFractureSkipsNonPositiveTransfer) {
     EXPECT_EQ(connKeys(grid), (std::vector<ConnKey>{{2, 3, 0}, {1, 3, 4}}));
 }
 
+// Every connection keeps its face centre beside the list: for unit boxes the midpoint of the two cell
+// centres, for the nine-point diagonals too. A connection put into the list directly has none, and
+// its centre reads as the origin once later connections are added with theirs.
+TEST(GridBuild, EveryConnectionKeepsItsFaceCentreBesideTheList) {
+    for (const NinePoint scheme : {NinePoint::Off, NinePoint::IJ}) {
+        SCOPED_TRACE(scheme == NinePoint::Off ? "five-point" : "nine-point IJ");
+        Grid::BuildInput in = testing::isotropic(12, 1.0);
+        in.ninePoint = scheme;
+        Grid grid;
+        grid.build(3, 2, 2, testing::boxes(3, 2, 2), {}, in, 1e-12);
+        ASSERT_EQ(grid.connections.size(), scheme == NinePoint::Off ? 20u : 28u);
+        ASSERT_EQ(grid.connectionCentres.size(), grid.connections.size());
+        for (std::size_t k = 0; k < grid.connections.size(); ++k) {
+            const PlacedConnection c = grid.placedConnection(k);
+            const Vec3& a = grid.centres[static_cast<std::size_t>(c.cell1)];
+            const Vec3& b = grid.centres[static_cast<std::size_t>(c.cell2)];
+            for (int d = 0; d < 3; ++d) EXPECT_NEAR(c.centre[d], 0.5 * (a[d] + b[d]), 1e-12) << k;
+            EXPECT_EQ(c.trans, grid.connections[k].trans);
+        }
+    }
+
+    Grid grid;
+    grid.build(3, 1, 1, testing::boxes(3, 1, 1), {}, testing::isotropic(3, 1.0), 1e-12);
+    grid.connections.push_back(grid.connections[0]);
+    PlacedConnection extra;
+    extra.cell1 = 0;
+    extra.cell2 = 2;
+    extra.kind = ConnectionKind::NonNeighbour;
+    extra.centre = {5.0, 6.0, 7.0};
+    grid.appendConnections({extra});
+    ASSERT_EQ(grid.connections.size(), 4u);
+    ASSERT_EQ(grid.connectionCentres.size(), 4u);
+    EXPECT_EQ(grid.connectionCentres[2], (Vec3{0.0, 0.0, 0.0}));
+    EXPECT_EQ(grid.placedConnection(3).centre, (Vec3{5.0, 6.0, 7.0}));
+    EXPECT_EQ(grid.placedConnection(3).cell2, 2);
+}
+
 TEST(GridBuild, AppendConnections) {
     Grid grid;
     grid.build(3, 1, 1, testing::boxes(3, 1, 1), {}, testing::isotropic(3, 1.0), 1e-12);
     ASSERT_EQ(grid.connections.size(), 2u);
     auto make = [](int a, int b, int kind) {
-        CellConnection c;
+        PlacedConnection c;
         c.cell1 = a;
         c.cell2 = b;
         c.kind = static_cast<ConnectionKind>(kind);

@@ -133,15 +133,18 @@ TEST(Hybrid, LateralAndInternalConnections) {
     EXPECT_NEAR(radial->geomFactor1, gin, 1e-5 * gin);
     EXPECT_NEAR(radial->trans, kPerm / (1.0 / gin + 1.0 / gout), 1e-5 * kPerm * gin);
     EXPECT_NEAR(radial->area, kPi / 2 * r1 * 2.0, 1e-5);
-    EXPECT_NEAR(radial->centre[0], 15.0 + r1, 1e-5);
+    ASSERT_EQ(g.connectionCentres.size(), g.connections.size());
+    EXPECT_NEAR(g.connectionCentres[static_cast<std::size_t>(radial - g.connections.data())][0], 15.0 + r1,
+                1e-5);
 
     const CellConnection* seam = find(g, 9, 12);
     ASSERT_NE(seam, nullptr);
     EXPECT_EQ(seam->kind, ConnectionKind::AlongJ);
     const double outer = std::sqrt(100.0 / kPi);
     EXPECT_NEAR(seam->area, (outer - rL) * 2.0, 1e-5);
-    EXPECT_NEAR(seam->centre[0], 15.0 + 0.5 * (rL + outer) * std::cos(-kPi / 4), 1e-5);
-    EXPECT_NEAR(seam->centre[1], 15.0 + 0.5 * (rL + outer) * std::sin(-kPi / 4), 1e-5);
+    const Vec3& seamCentre = g.connectionCentres[static_cast<std::size_t>(seam - g.connections.data())];
+    EXPECT_NEAR(seamCentre[0], 15.0 + 0.5 * (rL + outer) * std::cos(-kPi / 4), 1e-5);
+    EXPECT_NEAR(seamCentre[1], 15.0 + 0.5 * (rL + outer) * std::sin(-kPi / 4), 1e-5);
 }
 
 TEST(Hybrid, OblongBlockAnglesAndReversedSeam) {

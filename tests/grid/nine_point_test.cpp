@@ -46,8 +46,8 @@ TEST(GridNinePoint, FourCubesInTheIJPlane) {
     // The area follows the transmissibility; the diagonal spans the cell's thickness times half its diagonal.
     EXPECT_NEAR(grid.connections[0].area, edge, 1e-13);
     EXPECT_NEAR(grid.connections[4].area, std::sqrt(0.5), 1e-13);
-    EXPECT_NEAR(grid.connections[4].centre[0], 1.0, 1e-13);
-    EXPECT_NEAR(grid.connections[4].centre[1], 1.0, 1e-13);
+    EXPECT_NEAR(grid.connectionCentres[4][0], 1.0, 1e-13);
+    EXPECT_NEAR(grid.connectionCentres[4][1], 1.0, 1e-13);
     EXPECT_EQ(grid.connections[4].geomFactor1, 0.0);  // no conduction part without *NINEPTH
     EXPECT_EQ(grid.cellConnectionStart.back(), 12);
 }

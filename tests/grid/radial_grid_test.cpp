@@ -101,7 +101,9 @@ TEST(Radial, CylindricalGeometryAndTransmissibility) {
     EXPECT_NEAR(g.extents[a][2], 3.0, 1e-12);
 
     bool seenRadial = false, seenAngular = false, seenVertical = false, seenClosing = false;
-    for (const auto& conn : g.connections) {
+    ASSERT_EQ(g.connectionCentres.size(), g.connections.size());
+    for (std::size_t k = 0; k < g.connections.size(); ++k) {
+        const zan::PlacedConnection conn = g.placedConnection(k);
         const int g1 = g.activeCells[conn.cell1];
         const int g2 = g.activeCells[conn.cell2];
         if (g1 != 0 && g1 != 6) continue;                // cell (0, 0, 0) and cell (0, 3, 0)

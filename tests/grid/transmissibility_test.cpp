@@ -69,7 +69,7 @@ TEST(Transmissibility, TwoUnitCubesAlongI) {
             grid.build(2, 1, 1, testing::boxes(2, 1, 1), {}, in, 1e-12);
             ASSERT_EQ(grid.connections.size(), tc.connections);
             if (tc.connections == 0) continue;
-            const CellConnection& c = grid.connections[0];
+            const PlacedConnection c = grid.placedConnection(0);
             EXPECT_EQ(c.cell1, 0);
             EXPECT_EQ(c.cell2, 1);
             EXPECT_EQ(c.kind, ConnectionKind::AlongI);

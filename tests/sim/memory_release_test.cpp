@@ -1,11 +1,13 @@
 // Pages handed back to the system: whole pages inside a block read as zeros afterwards, the bytes of
 // its partial first and last pages keep their values, and blocks without a whole page are left alone;
-// threads started after the arenas are shared allocate from the one arena.
+// threads started after the arenas are shared allocate from the one arena; the case's set-up input
+// is freed while what the wells of later schedule entries read stays.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/grid_spec.hpp"
 #include "sim/memory_release.hpp"
 
 namespace zan {
@@ -85,6 +88,59 @@ TEST(MemoryRelease, ThreadsStartedAfterSharingAllocateFromTheOneArena) {
             std::exit(allocatorArenas() == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryRelease, SetUpGridArraysAreFreedAndTheWellsInputKept) {
+    struct Case {
+        const char* name;
+        std::vector<double> netGross;
+        bool netGrossKept;
+    };
+    const std::vector<Case> cases = {{"net-to-gross of ones", {1.0, 1.0, 1.0, 1.0}, false},
+                                     {"net-to-gross given", {1.0, 0.5, 1.0, 1.0}, true},
+                                     {"net-to-gross not a number", {1.0, 1.0, std::nan(""), 1.0}, true},
+                                     {"no net-to-gross", {}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridSpec g;
+        g.ni = 2;
+        g.nj = 2;
+        g.nk = 1;
+        const std::vector<double> four(4, 2.0);
+        for (std::vector<double>* v : {&g.di, &g.dj, &g.dk, &g.porosity, &g.permI, &g.permJ, &g.permK,
+                                       &g.transI, &g.transJ, &g.transK, &g.volumeFactor, &g.zcorn})
+            *v = four;
+        g.coord.assign(54, 1.0);
+        g.cornerXY.assign(64, 1.0);
+        g.areaFactors.assign(4, {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0});
+        for (std::vector<std::int32_t>* v :
+             {&g.active, &g.rockType, &g.pvtRegion, &g.surfRegion, &g.equilRegion})
+            v->assign(4, 1);
+        g.netGross = c.netGross;
+        g.dtop.assign(4, 3.0);
+
+        releaseSetUpGridArrays(g);
+
+        for (const std::vector<double>* v : {&g.di, &g.dj, &g.dk, &g.coord, &g.zcorn, &g.cornerXY,
+                                             &g.porosity, &g.transI, &g.transJ, &g.transK, &g.volumeFactor}) {
+            EXPECT_TRUE(v->empty());
+            EXPECT_EQ(v->capacity(), 0u);
+        }
+        EXPECT_TRUE(g.areaFactors.empty());
+        for (const std::vector<std::int32_t>* v :
+             {&g.active, &g.rockType, &g.pvtRegion, &g.surfRegion, &g.equilRegion})
+            EXPECT_EQ(v->capacity(), 0u);
+        // The wells' connection factors read the permeabilities and the net-to-gross at their cells.
+        EXPECT_EQ(g.permI, four);
+        EXPECT_EQ(g.permJ, four);
+        EXPECT_EQ(g.permK, four);
+        EXPECT_EQ(g.netGross.size(), c.netGrossKept ? 4u : 0u);
+        if (c.netGrossKept) {
+            EXPECT_EQ(g.netGross[1], c.netGross[1]);
+        }
+        EXPECT_EQ(g.dtop, std::vector<double>(4, 3.0));
+        EXPECT_EQ(g.ni * g.nj * g.nk, 4);
+    }
 }
 
 }  // namespace
