@@ -73,10 +73,13 @@ struct AD {
 
     constexpr AD() noexcept = default;
     // A constant: value c, all derivatives 0.
-    constexpr AD(double c) noexcept : value(c) {}  // NOLINT(google-explicit-constructor)
+    constexpr AD(double c) noexcept : value(c) {  // NOLINT(google-explicit-constructor)
+        if (!std::is_constant_evaluated()) storeSlots(c, -1);
+    }
     // An independent variable: value v, derivative 1 in `slot` (no slot when out of range).
     constexpr AD(double v, int slot) noexcept : value(v) {
         if (slot >= 0 && slot < M) d[static_cast<std::size_t>(slot)] = 1.0;
+        if (!std::is_constant_evaluated()) storeSlots(v, slot);
     }
 
     static constexpr AD constant(double c) noexcept { return AD(c); }
@@ -116,11 +119,13 @@ struct AD {
         return *this;
     }
     AD& operator+=(double c) noexcept {
-        value += c;
+        addetail::mapDerivatives<M>(
+            allSlots(), value + c, [](auto, auto x) { return x; }, d.data());
         return *this;
     }
     AD& operator-=(double c) noexcept {
-        value -= c;
+        addetail::mapDerivatives<M>(
+            allSlots(), value - c, [](auto, auto x) { return x; }, d.data());
         return *this;
     }
     AD& operator*=(double c) noexcept {
@@ -133,6 +138,16 @@ struct AD {
         addetail::mapSlots<M + 1>(
             allSlots(), [r](auto s, auto x) { return x * s(r); }, allSlots());
         return *this;
+    }
+
+  private:
+    // Stores the value v with derivative 1 in `slot` (none when out of range) and 0 elsewhere, in the
+    // pairs the slot formulas read, so that no later load of a pair spans two stores.
+    void storeSlots(double v, int slot) noexcept {
+        std::array<double, M> slopes{};
+        if (slot >= 0 && slot < M) slopes[static_cast<std::size_t>(slot)] = 1.0;
+        addetail::mapDerivatives<M>(
+            allSlots(), v, [](auto, auto x) { return x; }, slopes.data());
     }
 };
 
@@ -179,22 +194,27 @@ inline AD<M> operator-(const AD<M>& a, const AD<M>& b) noexcept {
         r.allSlots(), [](auto, auto x, auto y) { return x - y; }, a.allSlots(), b.allSlots());
     return r;
 }
+// The sums and differences with a constant store the value with the first derivative (as
+// mapDerivatives does), so that no later load of a pair spans two stores.
 template <int M>
 inline AD<M> operator+(const AD<M>& a, double c) noexcept {
-    AD<M> r = a;
-    r.value += c;
+    AD<M> r;
+    addetail::mapDerivatives<M>(
+        r.allSlots(), a.value + c, [](auto, auto x) { return x; }, a.d.data());
     return r;
 }
 template <int M>
 inline AD<M> operator+(double c, const AD<M>& a) noexcept {
-    AD<M> r = a;
-    r.value = c + a.value;
+    AD<M> r;
+    addetail::mapDerivatives<M>(
+        r.allSlots(), c + a.value, [](auto, auto x) { return x; }, a.d.data());
     return r;
 }
 template <int M>
 inline AD<M> operator-(const AD<M>& a, double c) noexcept {
-    AD<M> r = a;
-    r.value -= c;
+    AD<M> r;
+    addetail::mapDerivatives<M>(
+        r.allSlots(), a.value - c, [](auto, auto x) { return x; }, a.d.data());
     return r;
 }
 template <int M>

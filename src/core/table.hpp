@@ -149,12 +149,14 @@ template <class T>
     return t.x.size() < t.y.size() ? t.x.size() : t.y.size();
 }
 
-// The AD result of a look-up: the value, and the slope times the abscissa's derivatives.
+// The AD result of a look-up: the value, and the slope times the abscissa's derivatives (stored with
+// the value in the pairs the AD operators read, so that no later load of a pair spans two stores).
 template <int M>
 [[gnu::always_inline]] inline AD<M> chain(const Point& p, const AD<M>& x) noexcept {
     AD<M> r;
-    r.value = p.value;
-    for (int k = 0; k < M; ++k) r.d[k] = p.slope * x.d[k];
+    const double slope = p.slope;
+    addetail::mapDerivatives<M>(
+        r.allSlots(), p.value, [slope](auto s, auto v) { return s(slope) * v; }, x.d.data());
     return r;
 }
 

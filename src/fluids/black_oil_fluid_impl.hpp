@@ -63,12 +63,11 @@ template <int N>
     const double sa = (ya[k + 1] - ya[k]) * w;
     const double sb = (yb[k + 1] - yb[k]) * w;
     const double dx = x.value - xs[k];
-    a.value = ya[k] + sa * dx;
-    b.value = yb[k] + sb * dx;
-    for (int i = 0; i < N; ++i) {
-        a.d[i] = sa * x.d[i];
-        b.d[i] = sb * x.d[i];
-    }
+    // Each value is stored with its first derivative, as the AD operators that read them store theirs.
+    addetail::mapDerivatives<N>(
+        a.allSlots(), ya[k] + sa * dx, [sa](auto s, auto v) { return s(sa) * v; }, x.d.data());
+    addetail::mapDerivatives<N>(
+        b.allSlots(), yb[k] + sb * dx, [sb](auto s, auto v) { return s(sb) * v; }, x.d.data());
 }
 
 // 1/Bo and 1/(Bo mu_o) at (Rs, p). The two Rs nodes around Rs are read at the same distance above

@@ -213,6 +213,10 @@ TEST(ADValue, ComparisonsUseValuesOnly) {
 namespace {
 namespace slotwise {
 
+// The constructors stay usable in constant expressions.
+static_assert(AD<3>(2.0).value == 2.0 && AD<3>(2.0).d[2] == 0.0);
+static_assert(AD<3>(2.0, 1).d[1] == 1.0 && AD<3>(2.0, 1).d[0] == 0.0 && AD<3>(2.0, 3).d[2] == 0.0);
+
 // The operators written one slot at a time, as plain scalar loops: the packed forms must give the
 // same bits on every slot.
 template <int M>
@@ -266,6 +270,20 @@ struct Ref {
         A r;
         r.value = c * rb;
         for (int k = 0; k < M; ++k) r.d[k] = -r.value * b.d[k] * rb;
+        return r;
+    }
+    // value v, derivatives those of a
+    static A shifted(double v, const A& a) {
+        A r;
+        r.value = v;
+        for (int k = 0; k < M; ++k) r.d[k] = a.d[k];
+        return r;
+    }
+    // value v, derivative 1 in `slot` (none when out of range), 0 elsewhere
+    static A variable(double v, int slot) {
+        A r;
+        r.value = v;
+        for (int k = 0; k < M; ++k) r.d[k] = k == slot ? 1.0 : 0.0;
         return r;
     }
     // value v, derivatives a.d * f
@@ -347,7 +365,17 @@ void checkSlotwise() {
             EXPECT_TRUE(same(a / c, R::scale(a, 1.0 / c)));
             EXPECT_TRUE(same(c - a, R::constantMinus(c, a)));
             EXPECT_TRUE(same(c / b, R::constantOver(c, b)));
+            EXPECT_TRUE(same(a + c, R::shifted(a.value + c, a)));
+            EXPECT_TRUE(same(c + a, R::shifted(c + a.value, a)));
+            EXPECT_TRUE(same(a - c, R::shifted(a.value - c, a)));
+            EXPECT_TRUE(same(AD<M>(c), R::variable(c, -1)));
+            EXPECT_TRUE(same(AD<M>(c, static_cast<int>(j % (M + 2)) - 1),
+                             R::variable(c, static_cast<int>(j % (M + 2)) - 1)));
             AD<M> r = a;
+            EXPECT_TRUE(same(r += c, R::shifted(a.value + c, a)));
+            r = a;
+            EXPECT_TRUE(same(r -= c, R::shifted(a.value - c, a)));
+            r = a;
             EXPECT_TRUE(same(r += b, R::add(a, b)));
             r = a;
             EXPECT_TRUE(same(r -= b, R::sub(a, b)));
@@ -380,8 +408,8 @@ void checkSlotwise() {
     }
 }
 
-// Slots go through SSE2 lanes two at a time (in products and quotients the value with the first
-// derivative), an odd last slot alone; sizes of both parities.
+// Slots go through SSE2 lanes two at a time (in products, quotients, sums with a constant and the
+// constructors the value with the first derivative), an odd last slot alone; sizes of both parities.
 TEST(ADValue, PackedSlotsGiveTheScalarBits) {
     checkSlotwise<1>();
     checkSlotwise<2>();
