@@ -20,6 +20,10 @@ constexpr std::size_t kKept = 8;
 // moves in steps of its rounding (2.2e-16), which must stay below 1e-6 of the step.
 constexpr double kSmallestStep = 1e-9;
 
+// A column whose one-sided differences disagree at its step (a kink of the residual within the step:
+// a table node, a switch) is differenced again at these fractions of the step, on its sides.
+constexpr double kKinkSteps[] = {1e-2, 1e-4};
+
 // The sides a difference of step h takes within the room of its variable.
 struct Sides {
     bool up = false;
@@ -137,9 +141,11 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
                 // to `found`, the column's largest error is returned.
                 std::vector<FdJacobianEntry> found;
                 std::int64_t kinks = 0;
+                double split = 0.0;  // largest scaled gap between the two one-sided differences
                 const auto compare = [&](double h, fdjacdetail::Sides sides) {
                     found.clear();
                     kinks = 0;
+                    split = 0.0;
                     moved = true;
                     if (sides.up) {
                         model.setUnknown(at, x0 + h);
@@ -177,6 +183,7 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
                             if (!std::isfinite(err) || !std::isfinite(a))
                                 err = std::numeric_limits<double>::infinity();
                             if (both && errC > kTolerance && err <= kTolerance) ++kinks;
+                            if (both) split = std::max(split, std::fabs(forward - backward) * w);
                             found.push_back({err, c, v, u, e, a, central, forward, backward, x0});
                             columnError = std::max(columnError, err);
                         }
@@ -195,7 +202,26 @@ FdJacobianReport compareJacobian(ModelBase& model, const FdJacobianAssembly& ass
                 // column that disagrees there is differenced again with 1e-3 of it, on the sides within
                 // the range. It is left uncompared when that step is below the rounding of the
                 // fractions, or when no step fits the range.
-                if (columnError > kTolerance && near < 1e3 * h0) {
+                if (columnError > kTolerance && nominal.up && nominal.down && split > kTolerance &&
+                    !(near < 1e3 * h0)) {
+                    // Both sides in the range and apart: the residual bends within the step. A kink
+                    // at the state leaves one side's difference exact once the step is below the
+                    // distance to the next one.
+                    // The step that agrees best stands (a smaller one may be lost in the rounding).
+                    ++report.kinkColumns;
+                    std::vector<FdJacobianEntry> best = found;
+                    std::int64_t bestKinks = kinks;
+                    for (const double f : fdjacdetail::kKinkSteps) {
+                        if (!(columnError > kTolerance)) break;
+                        const double e = compare(f * h0, nominal);
+                        if (!(e < columnError)) continue;
+                        columnError = e;
+                        best = found;
+                        bestKinks = kinks;
+                    }
+                    found.swap(best);
+                    kinks = bestKinks;
+                } else if (columnError > kTolerance && near < 1e3 * h0) {
                     const double h = 1e-3 * near;
                     const fdjacdetail::Sides refined = fdjacdetail::sidesWithin(h, room);
                     if (!(h >= kSmallestStep * factor) || !(refined.up || refined.down)) {
@@ -237,6 +263,11 @@ std::string formatFdJacobianReport(const FdJacobianReport& r) {
     if (r.boundedColumns > 0) {
         std::snprintf(line, sizeof line, ", %ld columns at a bound (one side)",
                       static_cast<long>(r.boundedColumns));
+        out += line;
+    }
+    if (r.kinkColumns > 0) {
+        std::snprintf(line, sizeof line, ", %ld columns with a kink within the step (differenced again)",
+                      static_cast<long>(r.kinkColumns));
         out += line;
     }
     if (r.unresolvedColumns > 0) {

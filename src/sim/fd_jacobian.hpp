@@ -42,6 +42,9 @@ struct FdJacobianReport {
     std::int64_t boundedColumns = 0;
     // Columns with no room for a step on either side (a trace within rounding of a bound): not compared.
     std::int64_t unresolvedColumns = 0;
+    // Columns whose one-sided differences disagree at the nominal step: differenced again at 1e-2 and
+    // 1e-4 of it until one side agrees.
+    std::int64_t kinkColumns = 0;
     bool upstreamFrozen = true;
     std::vector<FdJacobianEntry> worst;  // at most 8, largest error first
 

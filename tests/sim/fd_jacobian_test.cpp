@@ -39,17 +39,23 @@ class SkewedFluid : public ProbeFluid<2> {
 };
 
 // The probe fluid with a kink |p - pk| in the water density of one cell, evaluated exactly at pk:
-// the assembly takes the slope of the upper side.
+// the assembly takes the slope of the upper side. A second kink max(0, p - pk - `next`) lies above
+// it when `next` is positive; `skew` scales the slope the assembly sees.
 class KinkedFluid : public ProbeFluid<2> {
   public:
     int cell = 4;
     double kink = 0.0;
+    double next = 0.0;
+    double skew = 1.0;
     void evaluateCell(int c, int region, const double* x, std::uint8_t state, const Value& t, Props& out,
                       Value sat[3]) const override {
         ProbeFluid<2>::evaluateCell(c, region, x, state, t, out, sat);
         if (c != cell) return;
         const Value p(x[0], 0);
-        out.rho[0] += 1e-3 * (x[0] >= kink ? p - kink : kink - p);
+        Value bend = x[0] >= kink ? p - kink : kink - p;
+        if (next > 0.0 && x[0] > kink + next) bend += p - (kink + next);
+        bend.d[0] *= skew;
+        out.rho[0] += 1e-3 * bend;
     }
 };
 
@@ -205,6 +211,40 @@ TEST(FdJacobian, KinkCountsAsOneSidedAndPasses) {
     const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, 200, false);
     EXPECT_GT(r.oneSidedEntries, 0);
     EXPECT_TRUE(r.pass()) << formatFdJacobianReport(r);
+}
+
+// A second kink within the nominal step (20 Pa) spoils the upper side's difference there: the column
+// is differenced again at 1e-2 of the step, where the upper side is exact, and passes; a wrong slope
+// at the kink still fails.
+TEST(FdJacobian, KinkWithinTheStepIsDifferencedAgain) {
+    struct Case {
+        const char* name;
+        double skew;
+        bool pass;
+    };
+    const Case cases[] = {{"slope of the upper side", 1.0, true}, {"slope off by 30 %", 1.3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fluid = std::make_shared<KinkedFluid>();
+        ModelFixture<2> f(ModelFixture<2>::defaultOptions(), fluid);
+        prepare(f);
+        fluid->kink = f.model->primaryVariables()[4 * 2];
+        fluid->next = 5.0;
+        fluid->skew = c.skew;
+        const FdJacobianReport r = compareJacobian<2>(*f.model, kDt, 200, false);
+        EXPECT_EQ(r.pass(), c.pass) << formatFdJacobianReport(r);
+        EXPECT_GE(r.kinkColumns, 1);
+        if (c.pass) {
+            EXPECT_GT(r.oneSidedEntries, 0);
+            EXPECT_NE(
+                formatFdJacobianReport(r).find("columns with a kink within the step (differenced again)"),
+                std::string::npos);
+        } else {
+            ASSERT_FALSE(r.worst.empty());
+            EXPECT_EQ(r.worst.front().columnCell, 4);
+            EXPECT_EQ(r.worst.front().columnVariable, 0);
+        }
+    }
 }
 
 // A step that would take the water's fraction below 0 is not taken: at the bound the difference looks
