@@ -41,21 +41,22 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     pattern = &a;
     blocksFinite = false;
 
-    // The serial ILU factorisation of a small system needs nothing of the weights or the multigrid
-    // set-ups: it runs on a thread of its own meanwhile, from the start. Above iluSerialMaxRows() it
-    // shares the team instead, which also leaves each thread's rows of the factors in its own cache
-    // for the parallel sweeps. The team keeps its size: a smaller team would make the runtime end a
-    // worker and start a new one at the next full-size loop. Every factor and every level is
-    // computed as it would be alone, so results stay the same.
+    // A serial ILU factorisation (small systems, and patterns whose rows the team cannot share
+    // well) needs nothing of the weights or the multigrid set-ups: it runs on a thread of its own
+    // meanwhile, from the start. One that shares the team runs after them, which also leaves each
+    // thread's rows of the factors in its own cache for the parallel sweeps. The team keeps its size:
+    // a smaller team would make the runtime end a worker and start a new one at the next full-size
+    // loop. Every factor and every level is computed as it would be alone, so results stay the same.
     const int teamThreads = omp_get_max_threads();
-    const bool overlapIlu = a.rows <= iluSerialMaxRows() && teamThreads > 1 && !omp_in_parallel();
+    const bool iluOnTeam = planBlockIlu0<N>(ilu, iluSchedule, a);
+    const bool overlapIlu = !iluOnTeam && teamThreads > 1 && !omp_in_parallel();
     std::exception_ptr iluError;
     std::thread iluThread;
     if (overlapIlu) {
         iluThread = std::thread([&] {
             try {
                 ProfileTimer timer("cpr.ilu_setup");
-                factorBlockIlu0<N>(ilu, iluSchedule, a);
+                factorPlannedBlockIlu0<N>(ilu, iluSchedule, a);
             } catch (...) {
                 iluError = std::current_exception();
             }
@@ -194,7 +195,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         if (iluError) std::rethrow_exception(iluError);
     } else {
         ProfileTimer timer("cpr.ilu_setup");
-        factorBlockIlu0<N>(ilu, iluSchedule, a);
+        factorPlannedBlockIlu0<N>(ilu, iluSchedule, a);
     }
 
     pressureResidual.assign(static_cast<std::size_t>(n), 0.0);
