@@ -339,8 +339,8 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
         if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
             clearSchedule();
             buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
-            // The factorisation's rows are long enough to share any level; the sweeps' rows of
-            // narrow levels are done faster on one thread.
+            // The factorisation's longer rows (block products, an inversion) keep the levels; the
+            // sweeps' rows of narrow levels are done faster on one thread.
             const std::int64_t levels = std::max(schedule.lowerLevels(), schedule.upperLevels());
             schedule.levelSweeps =
                 static_cast<std::int64_t>(a.rows) >=
