@@ -5,7 +5,9 @@
 // residual, the sweeps, the sum). Both give the same bits; the set-up checks that once.
 //
 // The ILU factorisation of the same systems (block inversions and updates, with the copy of the
-// rows) is timed too.
+// rows) is timed too, and the factorisation and the sweeps of grids by their dependency levels on the
+// team against serially.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -128,8 +130,76 @@ void bmIluFactorisation(benchmark::State& state) {
     state.counters["rows"] = s.a.rows;
 }
 
+// The ILU sweeps of a grid of side x side x layers cells by the dependency levels (each row waiting
+// for the rows it reads) on the whole team (third argument 1), or serially (0): where the levels pay.
+void bmIluLevelSweeps(benchmark::State& state) {
+    const auto side = static_cast<int>(state.range(0));
+    const auto layers = static_cast<int>(state.range(1));
+    const zan::BlockPattern<N> a = zan::testsys::reservoirSystem<N>(side, side, layers, 61).matrix;
+    zan::BlockPattern<N> ilu;
+    zan::IluSchedule schedule;
+    zan::factorBlockIlu0<N>(ilu, schedule, a);
+    if (state.range(2) != 0) {
+        schedule.lowerPlan = zan::SweepPlan{};
+        schedule.upperPlan = zan::SweepPlan{};
+        zan::buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
+        schedule.levelSweeps = true;
+    } else {
+        schedule.lowerPlan = zan::SweepPlan{};
+        schedule.upperPlan = zan::SweepPlan{};
+        schedule.lowerStart.clear();
+        schedule.lowerRows.clear();
+        schedule.upperStart.clear();
+        schedule.upperRows.clear();
+    }
+    const std::vector<double> r = zan::testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 67);
+    std::vector<double> x(r.size());
+    for (auto _ : state) {
+        zan::applyBlockIlu0<N>(ilu, schedule, r.data(), x.data());
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.counters["rows"] = a.rows;
+    state.counters["rows_per_level"] =
+        static_cast<double>(a.rows) / std::max<std::int32_t>(1, schedule.lowerLevels());
+}
+
+// The factorisation of the same grids by the levels on the whole team (third argument 1) or serially.
+void bmIluLevelFactorisation(benchmark::State& state) {
+    const auto side = static_cast<int>(state.range(0));
+    const auto layers = static_cast<int>(state.range(1));
+    const zan::BlockPattern<N> a = zan::testsys::reservoirSystem<N>(side, side, layers, 61).matrix;
+    zan::BlockPattern<N> ilu;
+    zan::IluSchedule schedule;
+    zan::planBlockIlu0<N>(ilu, schedule, a);
+    schedule.lowerPlan = zan::SweepPlan{};
+    schedule.upperPlan = zan::SweepPlan{};
+    schedule.lowerStart.clear();
+    schedule.lowerRows.clear();
+    schedule.upperStart.clear();
+    schedule.upperRows.clear();
+    if (state.range(2) != 0) zan::buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
+    for (auto _ : state) {
+        zan::factorPlannedBlockIlu0<N>(ilu, schedule, a);
+        benchmark::DoNotOptimize(ilu.values.data());
+    }
+    state.counters["rows"] = a.rows;
+}
+
 }  // namespace
 
+BENCHMARK(bmIluLevelFactorisation)
+    ->ArgsProduct({{30}, {10}, {0, 1}})
+    ->ArgsProduct({{100}, {40}, {0, 1}})
+    ->ArgNames({"side", "layers", "levels"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmIluLevelSweeps)
+    ->ArgsProduct({{30}, {10}, {0, 1}})
+    ->ArgsProduct({{50, 70}, {20}, {0, 1}})
+    ->ArgsProduct({{100}, {40}, {0, 1}})
+    ->ArgNames({"side", "layers", "levels"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(bmStageTwo)
     ->ArgsProduct({{10000, 100000}, {0, 1}})
     ->ArgNames({"cells", "in_sweeps"})

@@ -64,6 +64,11 @@ void Simulator<N>::setupPreconditioner(bool reuse) {
 }
 
 template <int N>
+void Simulator<N>::finishPreconditionerSetup() {
+    if (cpr != nullptr) cpr->finishSetup();
+}
+
+template <int N>
 LinearMap Simulator<N>::systemOperator() {
     return [this](const double* x, double* y) {
         // The zero start of every FGMRES run: a matrix of finite blocks (known from the preconditioner's

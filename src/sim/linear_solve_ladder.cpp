@@ -146,6 +146,9 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         std::fill(update.begin(), update.end(), 0.0);
         const FgmresResult r = cprFgmres(*fgmres_, static_cast<std::int32_t>(nu), op, precond,
                                          residual.data(), update.data(), tol, maxIterations, restart, spare);
+        // A run that never applied the preconditioner may leave its ILU factorisation reading the
+        // matrix, which the next assembly overwrites.
+        host.finishPreconditionerSetup();
         stats.linearIterations += r.iterations;
         lastFgmresIterations_ = r.iterations;
         return r;

@@ -42,6 +42,9 @@ class LinearSolveHost {
     virtual CprWeights preconditionerWeights() const = 0;
     virtual void refreshTrueImpesWeights(const std::vector<double>* scales) = 0;
     virtual void setupPreconditioner(bool reuse) = 0;
+    // Waits for any part of the set-up still reading the matrix (called after every iterative run,
+    // before the matrix may change). Nothing by default.
+    virtual void finishPreconditionerSetup() {}
     virtual LinearMap systemOperator() = 0;
     virtual LinearMap preconditionerOperator() = 0;
     virtual void computeEquationScales(std::vector<double>& scales) = 0;

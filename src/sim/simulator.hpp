@@ -307,6 +307,7 @@ class Simulator : public SimulatorBase {
     CprWeights preconditionerWeights() const override;
     void refreshTrueImpesWeights(const std::vector<double>* scales) override;
     void setupPreconditioner(bool reuse) override;
+    void finishPreconditionerSetup() override;
     LinearMap systemOperator() override;
     LinearMap preconditionerOperator() override;
     void computeEquationScales(std::vector<double>& scales) override;

@@ -7,9 +7,9 @@
 //
 // Large systems (more than iluSerialMaxRows() block rows) are factorised and swept in parallel, each row
 // waiting for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
-// else by levels (rows whose dependencies are all finished form one level). Every row performs
-// exactly the same arithmetic as in the serial row order, so the factors and the sweep results are
-// identical on any number of threads.
+// else by levels (rows whose dependencies are all finished form one level) where those are wide
+// enough, else serially. Every row performs exactly the same arithmetic as in the serial row order,
+// so the factors and the sweep results are identical on any number of threads.
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +18,12 @@
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
+
+// Rows per thread and level below which the levels of a pattern without plans are not shared by the
+// team. On four threads the level sweeps of seven-point grids took 2.3 times the serial time at 9000
+// rows (33 rows per level and thread) and 4.4 times at 400000 rows (420 per level and thread):
+// the rows of a level lie far apart, and their waits and reads cross between the threads' caches.
+inline constexpr std::int32_t kIluMinLevelRowsPerThread = 1024;
 
 // Level schedules of the two triangular dependency graphs of a block pattern. Level l of the lower
 // graph holds the rows lowerRows[lowerStart[l] .. lowerStart[l+1]), each depending only on rows of
@@ -33,6 +39,10 @@ struct IluSchedule {
     SweepPlan lowerPlan;
     SweepPlan upperPlan;
     mutable RowMarks marks;  // completion marks of the rows during a parallel sweep
+    // A pattern without plans is factorised by its levels, and swept by them (levelSweeps) only when
+    // they hold at least minLevelRowsPerThread rows per thread on average, else serially.
+    std::int32_t minLevelRowsPerThread = kIluMinLevelRowsPerThread;
+    bool levelSweeps = false;
     // Team size the plans or levels above were made for (0: none made); their pattern is that of
     // updateRowPtr and updateColIdx below.
     int scheduledThreads = 0;
@@ -103,10 +113,19 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a);
 // As above, except that ilu keeps right of the diagonal only the blocks the elimination changes (on a
 // grid's seven-point pattern none): the others are a's own and are read from a, which must stay as
 // it is while ilu is applied with this schedule. Above iluSerialMaxRows() rows the schedule (plans,
-// else levels) is rebuilt from a and the factorisation runs in parallel, otherwise the schedule's
-// plans are cleared and the factorisation is serial. Every factor equals that of the plain loops.
+// else levels wide enough to pay, else none) is made from a and kept while a's pattern and the team
+// stay; with one, the factorisation runs in parallel, else serially. Every factor equals that of the
+// plain loops.
 template <int N>
 void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a);
+
+// The two steps of the factorisation above: the factors' pattern, the matrix read and the schedule
+// (returns whether the factorisation and the sweeps run on the team; false: serially, so that it may
+// run on a thread of its own), then the factorisation itself, which reads a until it returns.
+template <int N>
+bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a);
+template <int N>
+void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a);
 
 // x = (LU)^-1 r by one forward and one backward block sweep (r and x hold rows*N doubles and may
 // not overlap). With a schedule: the factors of the factorisation with that schedule, from the

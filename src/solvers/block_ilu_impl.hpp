@@ -206,6 +206,11 @@ inline bool runLevelParallel(const IluSchedule& schedule) {
     return !schedule.empty() && omp_get_max_threads() > 1 && !omp_in_parallel();
 }
 
+// Whether the sweeps share the team: by plans, or by levels wide enough to pay.
+inline bool sweepsOnTeam(const IluSchedule& schedule) {
+    return runLevelParallel(schedule) && (schedule.lowerStart.empty() || schedule.levelSweeps);
+}
+
 // Inside a parallel region, called by every thread of the team: body(row) for the rows of the lower
 // (upper false) or upper triangle's sweep, by the schedule's plan where it has one, else by its levels.
 template <class Body>
@@ -233,7 +238,7 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
         backwardRow<N>(ilu, &schedule, i, x);
         finish(i, static_cast<const double*>(x + static_cast<std::size_t>(i) * N));
     };
-    if (!runLevelParallel(schedule)) {
+    if (!sweepsOnTeam(schedule)) {
         for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRowFrom<N>(ilu, i, start, x);
         for (std::int32_t i = ilu.rows - 1; i >= 0; --i) backward(i);
         return;
@@ -296,14 +301,14 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
 }
 
 template <int N>
-void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
+bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
     const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
-    // The plans, or the levels where no plan pays, are kept while the pattern they were made for (the
-    // one the update positions were found on) and the team stay: they only share out the rows, and
-    // any schedule of the pattern gives the same results (the rows wait for what they read).
+    // The plans, the levels, or the choice of neither, are kept while the pattern they were made for
+    // (the one the update positions were found on) and the team stay: they only share out the rows,
+    // and any schedule of the pattern gives the same results (the rows wait for what they read).
     const int threads = omp_get_max_threads();
-    const bool keepSchedule = !schedule.empty() && schedule.scheduledThreads == threads &&
-                              schedule.updateRowPtr == a.rowPtr && schedule.updateColIdx == a.colIdx;
+    const bool keepSchedule = schedule.scheduledThreads == threads && schedule.updateRowPtr == a.rowPtr &&
+                              schedule.updateColIdx == a.colIdx;
     // The factors' pattern: a's blocks left of and on the diagonal, and right of it the blocks the
     // elimination changes (the update positions found once per pattern of a).
     ilu.rows = a.rows;
@@ -315,6 +320,45 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
     schedule.matrixRowPtr = a.rowPtr.data();
     schedule.matrixColIdx = a.colIdx.data();
     schedule.matrixValues = a.values.data();
+    const auto clearSchedule = [&] {
+        schedule.lowerStart.clear();
+        schedule.lowerRows.clear();
+        schedule.upperStart.clear();
+        schedule.upperRows.clear();
+        schedule.lowerPlan = SweepPlan{};
+        schedule.upperPlan = SweepPlan{};
+        schedule.levelSweeps = false;
+    };
+    if (a.rows <= iluSerialMaxRows() || threads == 1) {
+        // Small systems and a team of one: factorised and applied serially.
+        clearSchedule();
+        schedule.scheduledThreads = 0;
+    } else if (!keepSchedule) {
+        buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
+                        schedule.upperPlan);
+        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
+            clearSchedule();
+            buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
+            // The factorisation's longer rows (block products, an inversion) keep the levels; the
+            // sweeps' rows of narrow levels are done faster on one thread.
+            const std::int64_t levels = std::max(schedule.lowerLevels(), schedule.upperLevels());
+            schedule.levelSweeps =
+                static_cast<std::int64_t>(a.rows) >=
+                levels * threads * static_cast<std::int64_t>(schedule.minLevelRowsPerThread);
+        } else {
+            schedule.lowerStart.clear();
+            schedule.lowerRows.clear();
+            schedule.upperStart.clear();
+            schedule.upperRows.clear();
+        }
+        schedule.scheduledThreads = threads;
+    }
+    return iludetail::runLevelParallel(schedule);
+}
+
+template <int N>
+void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
+    const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
     // Each row's values are copied just before the row is eliminated (a row reads only finished
     // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
     const auto copyRow = [&](std::int32_t i) {
@@ -330,28 +374,6 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
             std::copy_n(a.block(p), blockEntries, ilu.block(k));
         }
     };
-    if (a.rows <= iluSerialMaxRows() || threads == 1) {
-        // Small systems and a team of one: factorised and applied serially.
-        schedule.lowerStart.clear();
-        schedule.lowerRows.clear();
-        schedule.upperStart.clear();
-        schedule.upperRows.clear();
-        schedule.lowerPlan = SweepPlan{};
-        schedule.upperPlan = SweepPlan{};
-        schedule.scheduledThreads = 0;
-    } else if (!keepSchedule) {
-        buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
-                        schedule.upperPlan);
-        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
-            buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
-        } else {
-            schedule.lowerStart.clear();
-            schedule.lowerRows.clear();
-            schedule.upperStart.clear();
-            schedule.upperRows.clear();
-        }
-        schedule.scheduledThreads = threads;
-    }
     const std::int32_t* updateStart = schedule.updateStart.data();
     const std::int32_t* updatePairs = schedule.updatePairs.data();
     const double* matrix = a.values.data();
@@ -375,6 +397,12 @@ void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPat
     };
 #pragma omp parallel
     iludetail::sweepInTeam(schedule, false, marks, done, row);
+}
+
+template <int N>
+void factorBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
+    planBlockIlu0<N>(ilu, schedule, a);
+    factorPlannedBlockIlu0<N>(ilu, schedule, a);
 }
 
 template <int N>

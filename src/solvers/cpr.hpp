@@ -6,6 +6,8 @@
 // does the same for the last variable. Stage two applies block ILU(0) to what stage one left:
 //   M^-1 v = z1 + (LU)^-1 (v - A z1).
 #include <cstdint>
+#include <exception>
+#include <thread>
 #include <vector>
 
 #include "solvers/amg.hpp"
@@ -75,8 +77,16 @@ class CprPreconditioner {
     void setup(const BlockPattern<N>& a, bool reuse);
     // z = M^-1 v (rows*N doubles each, not overlapping); only after a set-up on the same matrix.
     void apply(const double* v, double* z);
+    // Waits for an ILU factorisation that the last set-up left running on a thread of its own (it
+    // reads the matrix until it ends) and passes on its failure. apply() and the next set-up call it;
+    // a caller that changes the matrix after a set-up without an application calls it first.
+    void finishSetup();
 
     CprWeights kind() const { return static_cast<CprWeights>(weightsKind); }
+
+  private:
+    std::thread iluThread_;  // the serial ILU factorisation of the last set-up, until finishSetup()
+    std::exception_ptr iluError_;
 };
 
 // The inner pressure solve: restarted GMRES on A x = b, right-preconditioned by one V-cycle of amg,

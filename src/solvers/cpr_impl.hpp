@@ -32,7 +32,15 @@ CprPreconditioner<N>::CprPreconditioner(const AmgOptions& options, CprWeights ki
 }
 
 template <int N>
-CprPreconditioner<N>::~CprPreconditioner() = default;
+CprPreconditioner<N>::~CprPreconditioner() {
+    if (iluThread_.joinable()) iluThread_.join();
+}
+
+template <int N>
+void CprPreconditioner<N>::finishSetup() {
+    if (iluThread_.joinable()) iluThread_.join();
+    if (iluError_) std::rethrow_exception(std::exchange(iluError_, nullptr));
+}
 
 template <int N>
 void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
@@ -41,34 +49,27 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     pattern = &a;
     blocksFinite = false;
 
-    // The serial ILU factorisation of a small system needs nothing of the weights or the multigrid
-    // set-ups: it runs on a thread of its own meanwhile, from the start. Above iluSerialMaxRows() it
-    // shares the team instead, which also leaves each thread's rows of the factors in its own cache
-    // for the parallel sweeps. The team keeps its size: a smaller team would make the runtime end a
-    // worker and start a new one at the next full-size loop. Every factor and every level is
-    // computed as it would be alone, so results stay the same.
+    finishSetup();
+    // A serial ILU factorisation (small systems, and patterns whose rows the team cannot share
+    // well) needs nothing of the weights or the multigrid set-ups: it runs on a thread of its own
+    // meanwhile, from the start, until the first application needs it (or finishSetup()). One that
+    // shares the team runs after them, which also leaves each thread's rows of the factors in its
+    // own cache for the parallel sweeps. The team keeps its size: a smaller team would make the
+    // runtime end a worker and start a new one at the next full-size loop. Every factor and every
+    // level is computed as it would be alone, so results stay the same.
     const int teamThreads = omp_get_max_threads();
-    const bool overlapIlu = a.rows <= iluSerialMaxRows() && teamThreads > 1 && !omp_in_parallel();
-    std::exception_ptr iluError;
-    std::thread iluThread;
+    const bool iluOnTeam = planBlockIlu0<N>(ilu, iluSchedule, a);
+    const bool overlapIlu = !iluOnTeam && teamThreads > 1 && !omp_in_parallel();
     if (overlapIlu) {
-        iluThread = std::thread([&] {
+        iluThread_ = std::thread([this, &a] {
             try {
                 ProfileTimer timer("cpr.ilu_setup");
-                factorBlockIlu0<N>(ilu, iluSchedule, a);
+                factorPlannedBlockIlu0<N>(ilu, iluSchedule, a);
             } catch (...) {
-                iluError = std::current_exception();
+                iluError_ = std::current_exception();
             }
         });
     }
-    // Joins the ILU thread, also when a set-up throws.
-    struct JoinIlu {
-        std::thread& thread;
-        void finish() {
-            if (thread.joinable()) thread.join();
-        }
-        ~JoinIlu() { finish(); }
-    } joinIlu{iluThread};
 
     weights.assign(nn, 0.0);
 
@@ -189,12 +190,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         temperatureCorrection.assign(static_cast<std::size_t>(n), 0.0);
     }
 
-    if (overlapIlu) {
-        joinIlu.finish();
-        if (iluError) std::rethrow_exception(iluError);
-    } else {
+    if (!overlapIlu) {
         ProfileTimer timer("cpr.ilu_setup");
-        factorBlockIlu0<N>(ilu, iluSchedule, a);
+        factorPlannedBlockIlu0<N>(ilu, iluSchedule, a);
     }
 
     pressureResidual.assign(static_cast<std::size_t>(n), 0.0);
@@ -231,6 +229,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
     } else {
         pressureAmg.apply(rp, dp);
     }
+    finishSetup();  // stage two needs the ILU factors
 
     const double* iw = iluWork.data();
     // A z, then the stage-two residual: only the paths that do not form them row by row inside the

@@ -58,7 +58,20 @@ class ScriptedSystem : public LinearSolveHost {
     }
     CprWeights preconditionerWeights() const override { return created.back(); }
     void refreshTrueImpesWeights(const std::vector<double>*) override { ++refreshes; }
-    void setupPreconditioner(bool reuse) override { setups.push_back(reuse); }
+    void setupPreconditioner(bool reuse) override {
+        if (setupRunning) ++setupsNotFinished;
+        setups.push_back(reuse);
+        setupRunning = true;
+    }
+    // A set-up may go on reading the matrix until it is finished: every one must be, before the next
+    // set-up and before the ladder returns (the caller then changes the matrix).
+    void finishPreconditionerSetup() override {
+        setupRunning = false;
+        ++finishes;
+    }
+    bool setupRunning = false;
+    std::int32_t setupsNotFinished = 0;
+    std::int32_t finishes = 0;
     LinearMap systemOperator() override {
         return [this](const double* x, double* y) { multiply(x, y); };
     }
@@ -196,6 +209,9 @@ TEST(LinearSolveLadder, EachRungIsReachedInOrder) {
         EXPECT_EQ(run.stats.linearRetries, c.retries) << c.what;
         EXPECT_EQ(run.stats.inexactUpdates, c.inexact) << c.what;
         EXPECT_EQ(run.ladder.trueImpes(), c.created.back() == ti) << c.what;
+        EXPECT_FALSE(run.host.setupRunning) << c.what;
+        EXPECT_EQ(run.host.setupsNotFinished, 0) << c.what;
+        EXPECT_EQ(run.host.finishes, static_cast<std::int32_t>(run.host.setups.size())) << c.what;
         // Only a converged iterative run leaves a set-up to reuse.
         EXPECT_EQ(run.ladder.preconditionerValid(), c.ok && c.directSolves == 0 && c.inexact == 0) << c.what;
         if (c.exactUpdate) {

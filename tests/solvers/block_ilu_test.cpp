@@ -266,6 +266,38 @@ TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
     EXPECT_GT(schedule.lowerLevels(), 1);
 }
 
+// Without plans the factorisation shares the levels, and the sweeps share them only when they are wide
+// enough: narrow ones (the default limit on this scattered numbering) are swept serially, wide ones
+// (no limit) on the team; both give the serial sweep bit for bit.
+TEST(BlockIlu, NarrowLevelsAreSweptSeriallyWideOnesOnTheTeam) {
+    constexpr int N = 3;
+    std::vector<std::int32_t> perm(30 * 28 * 25);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), std::mt19937(9));
+    const BlockPattern<N> a = gridWithWell<N>(30, 28, 25, 6, perm);
+    BlockPattern<N> serial;
+    factorBlockIlu0<N>(serial, a);
+    const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 10);
+    std::vector<double> xs(r.size());
+    applyBlockIlu0<N>(serial, r.data(), xs.data());
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    for (const std::int32_t limit : {kIluMinLevelRowsPerThread, 0}) {
+        IluSchedule schedule;
+        schedule.minLevelRowsPerThread = limit;
+        BlockPattern<N> parallel;
+        factorBlockIlu0<N>(parallel, schedule, a);
+        ASSERT_GT(schedule.lowerLevels(), 1);
+        ASSERT_LT(a.rows, schedule.lowerLevels() * 4 * kIluMinLevelRowsPerThread);
+        EXPECT_EQ(schedule.levelSweeps, limit == 0);
+        EXPECT_EQ(fullFactors<N>(parallel, a), serial.values) << "limit " << limit;
+        std::vector<double> xp(r.size(), -1.0);
+        applyBlockIlu0<N>(parallel, schedule, r.data(), xp.data());
+        EXPECT_EQ(xp, xs) << "limit " << limit;
+    }
+    omp_set_num_threads(threads);
+}
+
 // A schedule taken to factors that already hold another pattern of the same size is made anew for
 // that pattern: the levels of a scattered numbering do not order the rows of a natural one.
 TEST(BlockIlu, ScheduleFollowsThePatternItIsUsedWith) {

@@ -203,6 +203,7 @@ void checkStageTwo(double badValue, bool temperature, bool large = false) {
     EXPECT_TRUE(cpr.blocksFinite);
     if (nonFinite) {
         // After the set-up, so that the multigrid and the ILU stay finite; a new set-up sees it.
+        cpr.finishSetup();
         a.block(a.rowPtr[4] + 1)[N - 1] = badValue;
         cpr.setup(a, false);
         EXPECT_FALSE(cpr.blocksFinite);
