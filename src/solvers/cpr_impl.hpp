@@ -70,6 +70,14 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
             }
         });
     }
+    // A set-up that throws waits for the ILU thread, which reads the matrix, before passing it on.
+    struct JoinOnThrow {
+        std::thread& thread;
+        int pending = std::uncaught_exceptions();
+        ~JoinOnThrow() {
+            if (std::uncaught_exceptions() > pending && thread.joinable()) thread.join();
+        }
+    } joinOnThrow{iluThread_};
 
     weights.assign(nn, 0.0);
 
