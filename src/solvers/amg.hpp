@@ -29,6 +29,8 @@ struct AmgOptions {
     bool ilu0 = false;         // ILU(0) smoother; takes precedence over jacobi
 };
 
+// One level of the hierarchy. Its P and R are kept without the stored zeros of the set-up's product
+// (which the Galerkin product took): the same matrices by value.
 struct AmgLevel {
     CsrMatrix A;                          // level operator (square)
     CsrMatrix P;                          // prolongator from the next coarser level; empty on the coarsest

@@ -161,6 +161,32 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     return p;
 }
 
+// Removes m's stored zeros in place, rows in order (the storage keeps its capacity).
+void compactStoredZeros(CsrMatrix& m) {
+    std::int32_t out = 0;
+    std::int32_t begin = 0;
+    for (std::int32_t i = 0; i < m.rows; ++i) {
+        const std::int32_t end = m.rowPtr[i + 1];
+        for (std::int32_t p = begin; p < end; ++p) {
+            m.colIdx[out] = m.colIdx[p];
+            m.values[out] = m.values[p];
+            out += m.values[p] != 0.0 ? 1 : 0;
+        }
+        begin = end;
+        m.rowPtr[i + 1] = out;
+    }
+    m.colIdx.resize(static_cast<std::size_t>(out));
+    m.values.resize(static_cast<std::size_t>(out));
+}
+
+// P and its transpose R without their stored zeros when all of P's values are finite; unchanged
+// otherwise.
+void dropStoredZeros(CsrMatrix& p, CsrMatrix& r) {
+    if (finiteZeros(p.values) <= 0) return;
+    compactStoredZeros(p);
+    compactStoredZeros(r);
+}
+
 }  // namespace
 
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
@@ -614,6 +640,12 @@ void AmgHierarchy::build(CsrMatrix fine) {
         levels.emplace_back();
         levels.back().A = std::move(coarse);
     }
+
+    // The cycle keeps each prolongator and restriction without their stored zeros (the filtered
+    // couplings: half of the finest prolongator's entries, most of the coarse ones'): its products
+    // sum from +0 in stored order, to which a zero term with a finite factor adds nothing. The
+    // Galerkin products and sweep schedules above took them as they were.
+    for (AmgLevel& level : levels) dropStoredZeros(level.P, level.R);
 
     AmgLevel& last = levels.back();
     coarseRows = last.A.rows;
