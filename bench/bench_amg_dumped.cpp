@@ -3,9 +3,9 @@
 // parts per level (aggregation, Galerkin product and its two sparse products, the transpose of the
 // prolongator, the sweep schedule), one V-cycle and the finest level's Gauss-Seidel sweeps, so that
 // a system of one run's size (SPE9: 9000 rows) can be measured alone, at one thread or a team. The
-// products take the prolongator the hierarchy keeps, without the stored zeros of the set-up's own
-// (which the set-up's product sums). The Galerkin cases allocate their results as the set-up does;
-// the product cases reuse them.
+// products take the prolongators and coarse operators the hierarchy keeps, without the stored zeros
+// of the set-up's own (which the set-up's products sum). The Galerkin cases allocate their results as the
+// set-up does; the product cases reuse them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

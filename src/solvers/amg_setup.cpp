@@ -641,11 +641,10 @@ void AmgHierarchy::build(CsrMatrix fine) {
         levels.back().A = std::move(coarse);
     }
 
-    // The cycle keeps each prolongator and restriction without their stored zeros (the filtered
-    // couplings: half of the finest prolongator's entries, most of the coarse ones'): its products
-    // sum from +0 in stored order, to which a zero term with a finite factor adds nothing. The
-    // Galerkin products and sweep schedules above took them as they were.
-    for (AmgLevel& level : levels) dropStoredZeros(level.P, level.R);
+    double entries = 0.0;
+    for (const AmgLevel& level : levels) entries += static_cast<double>(level.A.nonZeros());
+    const double fineEntries = static_cast<double>(levels[0].A.nonZeros());
+    complexity = entries / (fineEntries > 0.0 ? fineEntries : 1.0);
 
     AmgLevel& last = levels.back();
     coarseRows = last.A.rows;
@@ -662,6 +661,20 @@ void AmgHierarchy::build(CsrMatrix fine) {
         omp_set_num_threads(1);
         coarseLu->lu.compute(dense);
         omp_set_num_threads(threads);
+    }
+
+    // The cycle keeps each prolongator and restriction, and each coarse operator, without their
+    // stored zeros (the filtered couplings: half of the finest prolongator's entries, most of the
+    // coarse ones'). Its products sum from +0 in stored order, to which a zero term with a finite
+    // factor adds nothing; in the residuals and sweeps, which start from the right-hand side, such a
+    // term can change only the sign of a zero sum, which no correction keeps. The Galerkin products,
+    // sweep schedules, smoother data and the coarsest LU above took them as they were. A level
+    // with sweep plans keeps its operator: there a row waits on the rows its stored entries read.
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        AmgLevel& level = levels[l];
+        dropStoredZeros(level.P, level.R);
+        const bool planned = !level.forwardPlan.empty() || !level.backwardPlan.empty();
+        if (l > 0 && !planned && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
     }
 }
 
@@ -688,11 +701,7 @@ void AmgHierarchy::refresh(const CsrMatrix& a) {
 }
 
 double AmgHierarchy::operatorComplexity() const {
-    if (levels.empty()) return 0.0;
-    double total = 0.0;
-    for (const AmgLevel& level : levels) total += static_cast<double>(level.A.nonZeros());
-    const double fine = static_cast<double>(levels[0].A.nonZeros());
-    return total / (fine > 0.0 ? fine : 1.0);
+    return levels.empty() ? 0.0 : complexity;
 }
 
 }  // namespace zan

@@ -826,7 +826,12 @@ TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
     for (std::size_t l = 0; l < plain.levels.size(); ++l) {
         const AmgLevel& p = plain.levels[l];
         const AmgLevel& z = zeros.levels[l];
-        EXPECT_GT(z.A.nonZeros(), p.A.nonZeros()) << "level " << l;
+        // The finest operator is the input; the coarse ones are kept without stored zeros.
+        if (l == 0) {
+            EXPECT_GT(z.A.nonZeros(), p.A.nonZeros());
+        } else {
+            EXPECT_EQ(std::count(z.A.values.begin(), z.A.values.end(), 0.0), 0) << "level " << l;
+        }
         EXPECT_TRUE(sameValues(p.A, z.A)) << "level " << l;
         EXPECT_EQ(p.invDiag, z.invDiag) << "level " << l;
         EXPECT_EQ(p.l1Weights, z.l1Weights) << "level " << l;
@@ -859,9 +864,9 @@ CsrMatrix withPaddingZeros(const CsrMatrix& m) {
 }
 
 TEST(AmgCycle, ProlongatorsKeptWithoutStoredZerosCycleAsWithThem) {
-    // The filtered weak couplings leave stored zeros in the smoothed prolongator, which the coarse
-    // operators keep; the hierarchy keeps P and R without them. Zeros put back into every row of
-    // them change no bit of the V-cycle.
+    // The filtered weak couplings leave stored zeros in the smoothed prolongator and the coarse
+    // operators; the hierarchy keeps P, R and the coarse operators without them. Zeros put back into
+    // every row of them (+0 and -0) change no bit of the V-cycle.
     const CsrMatrix a = csrFromRows(weaklyCoupledRows(90, 90));
     AmgHierarchy kept;
     kept.setup(a);
@@ -875,14 +880,18 @@ TEST(AmgCycle, ProlongatorsKeptWithoutStoredZerosCycleAsWithThem) {
         EXPECT_EQ(level.R.rowPtr, pt.rowPtr) << "level " << l;
         EXPECT_EQ(level.R.colIdx, pt.colIdx) << "level " << l;
         EXPECT_EQ(level.R.values, pt.values) << "level " << l;
-        const CsrMatrix product = galerkinProduct(level.A, level.P);
-        EXPECT_TRUE(sameValues(kept.levels[l + 1].A, product)) << "level " << l;
-        // The set-up's product took the zeros: its coarse operator stores more entries.
-        if (l == 0) EXPECT_GT(kept.levels[1].A.nonZeros(), product.nonZeros());
+        const CsrMatrix& coarse = kept.levels[l + 1].A;
+        EXPECT_EQ(std::count(coarse.values.begin(), coarse.values.end(), 0.0), 0) << "level " << l;
+        EXPECT_TRUE(sameValues(coarse, galerkinProduct(level.A, level.P))) << "level " << l;
         padded.levels[l].P = withPaddingZeros(level.P);
         padded.levels[l].R = withPaddingZeros(level.R);
+        padded.levels[l + 1].A = withPaddingZeros(coarse);
         EXPECT_GT(padded.levels[l].P.nonZeros(), level.P.nonZeros()) << "level " << l;
     }
+    // The set-up's products took the zeros: the operators it built stored more entries than are kept.
+    double keptEntries = 0.0;
+    for (const AmgLevel& level : kept.levels) keptEntries += level.A.nonZeros();
+    EXPECT_GT(kept.operatorComplexity() * a.nonZeros(), keptEntries + 1000.0);
     const std::vector<double> b = smoothRhs(a.rows);
     std::vector<double> x1(static_cast<std::size_t>(a.rows)), x2(static_cast<std::size_t>(a.rows));
     kept.apply(b.data(), x1.data());
