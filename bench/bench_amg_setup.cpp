@@ -5,7 +5,8 @@
 // transpose of the prolongator and the sweep schedules of the coarse levels, so that the growth of
 // each per cell from 1e4 to 1e6 cells shows ("us/cell": microseconds per cell of the finest level).
 // The same Galerkin products with their stored zeros made small values show what leaving out the
-// zero contributions gives.
+// zero contributions gives. The products take the prolongators (and the coarse operators of levels
+// without sweep plans) the hierarchy keeps, without the stored zeros of the set-up's own.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

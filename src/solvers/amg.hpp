@@ -29,6 +29,8 @@ struct AmgOptions {
     bool ilu0 = false;         // ILU(0) smoother; takes precedence over jacobi
 };
 
+// One level of the hierarchy. Its P and R, and the operator A of a coarse level, are kept without the
+// stored zeros of the set-up's products (which the set-up itself took): the same matrices by value.
 struct AmgLevel {
     CsrMatrix A;                          // level operator (square)
     CsrMatrix P;                          // prolongator from the next coarser level; empty on the coarsest
@@ -87,7 +89,8 @@ class AmgHierarchy {
     // columns) only the finest values, smoother data and ILU factors are recomputed and the coarse
     // levels are kept; any other A gets a full setup.
     void refresh(const CsrMatrix& a);
-    // Stored entries of all level operators over those of the finest; 0 without levels.
+    // Stored entries of all level operators as the set-up built them over those of the finest; 0
+    // without levels.
     double operatorComplexity() const;
 
     // One V-cycle from x = 0 for the right-hand side b; b and x hold as many values as the finest
@@ -112,6 +115,7 @@ class AmgHierarchy {
 
     // Start vector of the prolongator's power iterations, kept between set-ups.
     std::vector<double> powerStart;
+    double complexity = 0.0;  // operatorComplexity() of the last set-up
 };
 
 // Aggregates of a level operator for the strength threshold theta: the aggregate of every row

@@ -161,6 +161,32 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     return p;
 }
 
+// Removes m's stored zeros in place, rows in order (the storage keeps its capacity).
+void compactStoredZeros(CsrMatrix& m) {
+    std::int32_t out = 0;
+    std::int32_t begin = 0;
+    for (std::int32_t i = 0; i < m.rows; ++i) {
+        const std::int32_t end = m.rowPtr[i + 1];
+        for (std::int32_t p = begin; p < end; ++p) {
+            m.colIdx[out] = m.colIdx[p];
+            m.values[out] = m.values[p];
+            out += m.values[p] != 0.0 ? 1 : 0;
+        }
+        begin = end;
+        m.rowPtr[i + 1] = out;
+    }
+    m.colIdx.resize(static_cast<std::size_t>(out));
+    m.values.resize(static_cast<std::size_t>(out));
+}
+
+// P and its transpose R without their stored zeros when all of P's values are finite; unchanged
+// otherwise.
+void dropStoredZeros(CsrMatrix& p, CsrMatrix& r) {
+    if (finiteZeros(p.values) <= 0) return;
+    compactStoredZeros(p);
+    compactStoredZeros(r);
+}
+
 }  // namespace
 
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
@@ -615,6 +641,11 @@ void AmgHierarchy::build(CsrMatrix fine) {
         levels.back().A = std::move(coarse);
     }
 
+    double entries = 0.0;
+    for (const AmgLevel& level : levels) entries += static_cast<double>(level.A.nonZeros());
+    const double fineEntries = static_cast<double>(levels[0].A.nonZeros());
+    complexity = entries / (fineEntries > 0.0 ? fineEntries : 1.0);
+
     AmgLevel& last = levels.back();
     coarseRows = last.A.rows;
     coarseIterate = coarseRows > maxDenseSize;
@@ -630,6 +661,20 @@ void AmgHierarchy::build(CsrMatrix fine) {
         omp_set_num_threads(1);
         coarseLu->lu.compute(dense);
         omp_set_num_threads(threads);
+    }
+
+    // The cycle keeps each prolongator and restriction, and each coarse operator, without their
+    // stored zeros (the filtered couplings: half of the finest prolongator's entries, most of the
+    // coarse ones'). Its products sum from +0 in stored order, to which a zero term with a finite
+    // factor adds nothing; in the residuals and sweeps, which start from the right-hand side, such a
+    // term can change only the sign of a zero sum, which no correction keeps. The Galerkin products,
+    // sweep schedules, smoother data and the coarsest LU above took them as they were. A level
+    // with sweep plans keeps its operator: there a row waits on the rows its stored entries read.
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+        AmgLevel& level = levels[l];
+        dropStoredZeros(level.P, level.R);
+        const bool planned = !level.forwardPlan.empty() || !level.backwardPlan.empty();
+        if (l > 0 && !planned && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
     }
 }
 
@@ -656,11 +701,7 @@ void AmgHierarchy::refresh(const CsrMatrix& a) {
 }
 
 double AmgHierarchy::operatorComplexity() const {
-    if (levels.empty()) return 0.0;
-    double total = 0.0;
-    for (const AmgLevel& level : levels) total += static_cast<double>(level.A.nonZeros());
-    const double fine = static_cast<double>(levels[0].A.nonZeros());
-    return total / (fine > 0.0 ? fine : 1.0);
+    return levels.empty() ? 0.0 : complexity;
 }
 
 }  // namespace zan

@@ -269,6 +269,18 @@ TEST(AmgSetup, Ilu0IsExactOnTridiagonalAndFixesZeroPivots) {
     EXPECT_EQ(swapRows.iluValues, (std::vector<double>{3.0, 3.0, 2.0 / 3.0, 1.0 - 2.0}));
 }
 
+// True when a and b hold the same value at every position, summing repeated entries and taking an
+// absent entry as 0.
+bool sameValues(const CsrMatrix& a, const CsrMatrix& b) {
+    std::map<std::pair<int, int>, std::pair<double, double>> entries;
+    for (int i = 0; i < a.rows; ++i)
+        for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) entries[{i, a.colIdx[p]}].first += a.values[p];
+    for (int i = 0; i < b.rows; ++i)
+        for (int p = b.rowPtr[i]; p < b.rowPtr[i + 1]; ++p) entries[{i, b.colIdx[p]}].second += b.values[p];
+    return a.rows == b.rows && std::all_of(entries.begin(), entries.end(),
+                                           [](const auto& e) { return e.second.first == e.second.second; });
+}
+
 TEST(AmgSetup, PoissonHierarchyStructure) {
     const CsrMatrix a = poisson(100, 100);
     AmgHierarchy h;
@@ -291,7 +303,9 @@ TEST(AmgSetup, PoissonHierarchyStructure) {
         EXPECT_EQ(level.R.colIdx, pt.colIdx);
         EXPECT_EQ(level.R.values, pt.values);
         EXPECT_EQ(coarse.A.cols, 0);
-        EXPECT_EQ(coarse.A.values, galerkinProduct(level.A, level.P).values);
+        // The kept prolongator is the product's without its stored zeros.
+        EXPECT_TRUE(sameValues(coarse.A, galerkinProduct(level.A, level.P)));
+        EXPECT_EQ(std::count(level.P.values.begin(), level.P.values.end(), 0.0), 0);
         // The filtering keeps row sums, so the smoothed prolongator reproduces constants on every
         // row whose operator row sums to zero (away from the Dirichlet boundary).
         int zeroSumRows = 0;
@@ -771,25 +785,9 @@ TEST(AmgSetup, RefreshKeepsCoarseLevelsOnlyForTheSamePattern) {
     EXPECT_EQ(h.levels[0].P.rows, bigger.rows);
 }
 
-// True when a and b hold the same value at every position, summing repeated entries and taking an
-// absent entry as 0.
-bool sameValues(const CsrMatrix& a, const CsrMatrix& b) {
-    std::map<std::pair<int, int>, std::pair<double, double>> entries;
-    for (int i = 0; i < a.rows; ++i)
-        for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) entries[{i, a.colIdx[p]}].first += a.values[p];
-    for (int i = 0; i < b.rows; ++i)
-        for (int p = b.rowPtr[i]; p < b.rowPtr[i + 1]; ++p) entries[{i, b.colIdx[p]}].second += b.values[p];
-    return a.rows == b.rows && std::all_of(entries.begin(), entries.end(),
-                                           [](const auto& e) { return e.second.first == e.second.second; });
-}
-
-// Stored zeros change no value of the hierarchy: a matrix with extra couplings of value 0 (beside
-// weak couplings that the prolongator's filter zeroes) gives the same levels as the matrix without
-// them, entry for entry, where the extra entries hold zeros; the multigrid's products and power
-// iterations sum only the nonzero terms.
-TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
-    const int nx = 90;
-    const int ny = 90;
+// A five-point operator on nx x ny cells whose every seventh coupling (by the sum of its cells) is
+// weak, with a little accumulation on the diagonal.
+Rows weaklyCoupledRows(int nx, int ny) {
     Rows rows(nx * ny);
     const auto coefficient = [](int c, int o) { return (c + o) % 7 == 0 ? 0.01 : 1.0 + ((c * o) % 5); };
     for (int j = 0; j < ny; ++j)
@@ -803,6 +801,17 @@ TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
             }
             rows[c].push_back({c, diag});
         }
+    return rows;
+}
+
+// Stored zeros change no value of the hierarchy: a matrix with extra couplings of value 0 (beside
+// weak couplings that the prolongator's filter zeroes) gives the same levels as the matrix without
+// them, entry for entry, where the extra entries hold zeros; the multigrid's products and power
+// iterations sum only the nonzero terms.
+TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
+    const int nx = 90;
+    const int ny = 90;
+    const Rows rows = weaklyCoupledRows(nx, ny);
     Rows withZeros = rows;
     for (int c = 0; c + 2 * nx + 1 < nx * ny; c += 3) {
         withZeros[c].push_back({c + 2 * nx + 1, 0.0});
@@ -817,7 +826,12 @@ TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
     for (std::size_t l = 0; l < plain.levels.size(); ++l) {
         const AmgLevel& p = plain.levels[l];
         const AmgLevel& z = zeros.levels[l];
-        EXPECT_GT(z.A.nonZeros(), p.A.nonZeros()) << "level " << l;
+        // The finest operator is the input; the coarse ones are kept without stored zeros.
+        if (l == 0) {
+            EXPECT_GT(z.A.nonZeros(), p.A.nonZeros());
+        } else {
+            EXPECT_EQ(std::count(z.A.values.begin(), z.A.values.end(), 0.0), 0) << "level " << l;
+        }
         EXPECT_TRUE(sameValues(p.A, z.A)) << "level " << l;
         EXPECT_EQ(p.invDiag, z.invDiag) << "level " << l;
         EXPECT_EQ(p.l1Weights, z.l1Weights) << "level " << l;
@@ -826,6 +840,63 @@ TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
             EXPECT_TRUE(sameValues(p.P, z.P)) << "level " << l;
         }
     }
+}
+
+// m with a stored zero (+0 or -0 by turns) before and after the entries of every row, at columns the
+// row does not store.
+CsrMatrix withPaddingZeros(const CsrMatrix& m) {
+    Rows rows(static_cast<std::size_t>(m.rows));
+    const int cols = m.columns();
+    for (int i = 0; i < m.rows; ++i) {
+        std::set<int> stored;
+        for (int p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p) stored.insert(m.colIdx[p]);
+        std::vector<int> free;
+        for (int c = (i * 7) % cols; free.size() < 2 && static_cast<int>(stored.size() + free.size()) < cols;
+             c = (c + 1) % cols)
+            if (!stored.count(c)) free.push_back(c);
+        if (!free.empty()) rows[i].push_back({free[0], i % 2 == 0 ? 0.0 : -0.0});
+        for (int p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p) rows[i].push_back({m.colIdx[p], m.values[p]});
+        if (free.size() > 1) rows[i].push_back({free[1], i % 2 == 0 ? -0.0 : 0.0});
+    }
+    CsrMatrix padded = csrFromRows(rows);
+    padded.cols = m.cols;
+    return padded;
+}
+
+TEST(AmgCycle, ProlongatorsKeptWithoutStoredZerosCycleAsWithThem) {
+    // The filtered weak couplings leave stored zeros in the smoothed prolongator and the coarse
+    // operators; the hierarchy keeps P, R and the coarse operators without them. Zeros put back into
+    // every row of them (+0 and -0) change no bit of the V-cycle.
+    const CsrMatrix a = csrFromRows(weaklyCoupledRows(90, 90));
+    AmgHierarchy kept;
+    kept.setup(a);
+    AmgHierarchy padded;
+    padded.setup(a);
+    ASSERT_GT(kept.levels.size(), 2u);
+    for (std::size_t l = 0; l + 1 < kept.levels.size(); ++l) {
+        const AmgLevel& level = kept.levels[l];
+        EXPECT_EQ(std::count(level.P.values.begin(), level.P.values.end(), 0.0), 0) << "level " << l;
+        const CsrMatrix pt = transpose(level.P);
+        EXPECT_EQ(level.R.rowPtr, pt.rowPtr) << "level " << l;
+        EXPECT_EQ(level.R.colIdx, pt.colIdx) << "level " << l;
+        EXPECT_EQ(level.R.values, pt.values) << "level " << l;
+        const CsrMatrix& coarse = kept.levels[l + 1].A;
+        EXPECT_EQ(std::count(coarse.values.begin(), coarse.values.end(), 0.0), 0) << "level " << l;
+        EXPECT_TRUE(sameValues(coarse, galerkinProduct(level.A, level.P))) << "level " << l;
+        padded.levels[l].P = withPaddingZeros(level.P);
+        padded.levels[l].R = withPaddingZeros(level.R);
+        padded.levels[l + 1].A = withPaddingZeros(coarse);
+        EXPECT_GT(padded.levels[l].P.nonZeros(), level.P.nonZeros()) << "level " << l;
+    }
+    // The set-up's products took the zeros: the operators it built stored more entries than are kept.
+    double keptEntries = 0.0;
+    for (const AmgLevel& level : kept.levels) keptEntries += level.A.nonZeros();
+    EXPECT_GT(kept.operatorComplexity() * a.nonZeros(), keptEntries + 1000.0);
+    const std::vector<double> b = smoothRhs(a.rows);
+    std::vector<double> x1(static_cast<std::size_t>(a.rows)), x2(static_cast<std::size_t>(a.rows));
+    kept.apply(b.data(), x1.data());
+    padded.apply(b.data(), x2.data());
+    EXPECT_EQ(x1, x2);
 }
 
 }  // namespace
