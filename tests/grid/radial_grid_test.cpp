@@ -102,8 +102,8 @@ TEST(Radial, CylindricalGeometryAndTransmissibility) {
 
     bool seenRadial = false, seenAngular = false, seenVertical = false, seenClosing = false;
     ASSERT_EQ(g.connectionCentres.size(), g.connections.size());
-    for (std::size_t k = 0; k < g.connections.size(); ++k) {
-        const zan::PlacedConnection conn = g.placedConnection(k);
+    for (std::size_t c = 0; c < g.connections.size(); ++c) {
+        const zan::PlacedConnection conn = g.placedConnection(c);
         const int g1 = g.activeCells[conn.cell1];
         const int g2 = g.activeCells[conn.cell2];
         if (g1 != 0 && g1 != 6) continue;                // cell (0, 0, 0) and cell (0, 3, 0)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -247,6 +248,18 @@ TEST(Cpr, StageTwoEqualsItsFormulaBitForBit) {
     checkStageTwo<3>(0.0, true);
 }
 
+// The stored entries of m that are not zero, as (row, column, value) in row order: a coarse level
+// swept by a plan of the team keeps the stored zeros that a serially swept one drops.
+std::vector<std::tuple<std::int32_t, std::int32_t, double>> nonZeroEntries(const CsrMatrix& m) {
+    std::vector<std::tuple<std::int32_t, std::int32_t, double>> out;
+    for (std::int32_t i = 0; i < m.rows; ++i)
+        for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p)
+            if (m.values[static_cast<std::size_t>(p)] != 0.0)
+                out.emplace_back(i, m.colIdx[static_cast<std::size_t>(p)],
+                                 m.values[static_cast<std::size_t>(p)]);
+    return out;
+}
+
 TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
     // 30x30x30 cells: above the row count from which the set-up, the multigrid smoothing and the
     // ILU run on several threads. 20x20x20 and 15x15x15 cells: the ILU is factorised on a thread of
@@ -260,7 +273,7 @@ TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
         for (const CprWeights kind : {CprWeights::TotalMass, CprWeights::QuasiImpes, CprWeights::TrueImpes}) {
             std::vector<double> z[2];
             std::vector<double> pressure[2];
-            std::vector<double> coarse[2];
+            std::vector<std::tuple<std::int32_t, std::int32_t, double>> coarse[2];
             std::vector<double> factors[2];
             for (int run = 0; run < 2; ++run) {
                 omp_set_num_threads(run == 0 ? 1 : 4);
@@ -271,7 +284,7 @@ TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
                 cpr.apply(v.data(), z[run].data());
                 pressure[run] = cpr.pressureAmg.levels[0].A.values;
                 ASSERT_GE(cpr.pressureAmg.levels.size(), 2u);
-                coarse[run] = cpr.pressureAmg.levels[1].A.values;
+                coarse[run] = nonZeroEntries(cpr.pressureAmg.levels[1].A);
                 factors[run] = cpr.ilu.values;
                 EXPECT_EQ(omp_get_max_threads(), run == 0 ? 1 : 4) << "team size given back";
             }
