@@ -130,6 +130,17 @@ void bmIluFactorisation(benchmark::State& state) {
     state.counters["rows"] = s.a.rows;
 }
 
+// Drops a schedule's plans and dependency levels, so that the ILU runs serially until they are built
+// again.
+void clearSchedule(zan::IluSchedule& schedule) {
+    schedule.lowerPlan = zan::SweepPlan{};
+    schedule.upperPlan = zan::SweepPlan{};
+    schedule.lowerStart.clear();
+    schedule.lowerRows.clear();
+    schedule.upperStart.clear();
+    schedule.upperRows.clear();
+}
+
 // The ILU sweeps of a grid of side x side x layers cells by the dependency levels (each row waiting
 // for the rows it reads) on the whole team (third argument 1), or serially (0): where the levels pay.
 void bmIluLevelSweeps(benchmark::State& state) {
@@ -139,18 +150,10 @@ void bmIluLevelSweeps(benchmark::State& state) {
     zan::BlockPattern<N> ilu;
     zan::IluSchedule schedule;
     zan::factorBlockIlu0<N>(ilu, schedule, a);
+    clearSchedule(schedule);
     if (state.range(2) != 0) {
-        schedule.lowerPlan = zan::SweepPlan{};
-        schedule.upperPlan = zan::SweepPlan{};
         zan::buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
         schedule.levelSweeps = true;
-    } else {
-        schedule.lowerPlan = zan::SweepPlan{};
-        schedule.upperPlan = zan::SweepPlan{};
-        schedule.lowerStart.clear();
-        schedule.lowerRows.clear();
-        schedule.upperStart.clear();
-        schedule.upperRows.clear();
     }
     const std::vector<double> r = zan::testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 67);
     std::vector<double> x(r.size());
@@ -171,12 +174,7 @@ void bmIluLevelFactorisation(benchmark::State& state) {
     zan::BlockPattern<N> ilu;
     zan::IluSchedule schedule;
     zan::planBlockIlu0<N>(ilu, schedule, a);
-    schedule.lowerPlan = zan::SweepPlan{};
-    schedule.upperPlan = zan::SweepPlan{};
-    schedule.lowerStart.clear();
-    schedule.lowerRows.clear();
-    schedule.upperStart.clear();
-    schedule.upperRows.clear();
+    clearSchedule(schedule);
     if (state.range(2) != 0) zan::buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
     for (auto _ : state) {
         zan::factorPlannedBlockIlu0<N>(ilu, schedule, a);
