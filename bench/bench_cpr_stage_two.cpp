@@ -130,17 +130,6 @@ void bmIluFactorisation(benchmark::State& state) {
     state.counters["rows"] = s.a.rows;
 }
 
-// Drops a schedule's plans and dependency levels, so that the ILU runs serially until they are built
-// again.
-void clearSchedule(zan::IluSchedule& schedule) {
-    schedule.lowerPlan = zan::SweepPlan{};
-    schedule.upperPlan = zan::SweepPlan{};
-    schedule.lowerStart.clear();
-    schedule.lowerRows.clear();
-    schedule.upperStart.clear();
-    schedule.upperRows.clear();
-}
-
 // The ILU sweeps of a grid of side x side x layers cells by the dependency levels (each row waiting
 // for the rows it reads) on the whole team (third argument 1), or serially (0): where the levels pay.
 void bmIluLevelSweeps(benchmark::State& state) {
@@ -150,7 +139,7 @@ void bmIluLevelSweeps(benchmark::State& state) {
     zan::BlockPattern<N> ilu;
     zan::IluSchedule schedule;
     zan::factorBlockIlu0<N>(ilu, schedule, a);
-    clearSchedule(schedule);
+    schedule.clearOrder();
     if (state.range(2) != 0) {
         zan::buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
         schedule.levelSweeps = true;
@@ -174,7 +163,7 @@ void bmIluLevelFactorisation(benchmark::State& state) {
     zan::BlockPattern<N> ilu;
     zan::IluSchedule schedule;
     zan::planBlockIlu0<N>(ilu, schedule, a);
-    clearSchedule(schedule);
+    schedule.clearOrder();
     if (state.range(2) != 0) zan::buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
     for (auto _ : state) {
         zan::factorPlannedBlockIlu0<N>(ilu, schedule, a);

@@ -43,6 +43,21 @@ struct IluSchedule {
     // they hold at least minLevelRowsPerThread rows per thread on average, else serially.
     std::int32_t minLevelRowsPerThread = kIluMinLevelRowsPerThread;
     bool levelSweeps = false;
+
+    // Drops the dependency levels.
+    void clearLevels() {
+        lowerStart.clear();
+        lowerRows.clear();
+        upperStart.clear();
+        upperRows.clear();
+    }
+    // Drops the levels and the plans: the factorisation and the sweeps run serially.
+    void clearOrder() {
+        clearLevels();
+        lowerPlan = SweepPlan{};
+        upperPlan = SweepPlan{};
+        levelSweeps = false;
+    }
     // Team size the plans or levels above were made for (0: none made); their pattern is that of
     // updateRowPtr and updateColIdx below.
     int scheduledThreads = 0;

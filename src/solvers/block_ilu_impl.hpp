@@ -320,24 +320,15 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     schedule.matrixRowPtr = a.rowPtr.data();
     schedule.matrixColIdx = a.colIdx.data();
     schedule.matrixValues = a.values.data();
-    const auto clearSchedule = [&] {
-        schedule.lowerStart.clear();
-        schedule.lowerRows.clear();
-        schedule.upperStart.clear();
-        schedule.upperRows.clear();
-        schedule.lowerPlan = SweepPlan{};
-        schedule.upperPlan = SweepPlan{};
-        schedule.levelSweeps = false;
-    };
     if (a.rows <= iluSerialMaxRows() || threads == 1) {
         // Small systems and a team of one: factorised and applied serially.
-        clearSchedule();
+        schedule.clearOrder();
         schedule.scheduledThreads = 0;
     } else if (!keepSchedule) {
         buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
                         schedule.upperPlan);
         if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
-            clearSchedule();
+            schedule.clearOrder();
             buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
             // The factorisation's longer rows (block products, an inversion) keep the levels; the
             // sweeps' rows of narrow levels are done faster on one thread.
@@ -346,10 +337,7 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
                 static_cast<std::int64_t>(a.rows) >=
                 levels * threads * static_cast<std::int64_t>(schedule.minLevelRowsPerThread);
         } else {
-            schedule.lowerStart.clear();
-            schedule.lowerRows.clear();
-            schedule.upperStart.clear();
-            schedule.upperRows.clear();
+            schedule.clearLevels();
         }
         schedule.scheduledThreads = threads;
     }
