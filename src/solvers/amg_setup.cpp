@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -119,19 +120,32 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         powerStart.push_back(1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0));
     std::vector<double> x(powerStart.begin(), powerStart.begin() + n), y(static_cast<std::size_t>(n));
     double rho = 0.0;
-    // The scaling and the new iterate share the team row by row on large levels (a few operations
-    // per row: smaller ones stay on this thread); the two sums stay one pass in row order.
+    // Each iteration shares the team row by row on large levels only (a few operations per stored
+    // entry: the team's wake-up and the iterate's trips between the caches cost more on smaller
+    // ones, unless their rows are dense); the two sums stay one pass in row order.
     const std::int32_t serialMax = kRowsSerialMax;
+    const bool serial = n <= serialMax && s.nonZeros() <= kEntriesSerialMax;
     for (int it = 0; it < 10; ++it) {
-        (finiteIterate ? powerMatrix : s).multiply(x.data(), y.data());
-        parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) y[i] *= dInv[i];
-        });
+        const CsrMatrix& m = finiteIterate ? powerMatrix : s;
         double yy = 0.0;
         double xx = 0.0;
-        for (std::int32_t i = 0; i < n; ++i) {
-            yy += y[i] * y[i];
-            xx += x[i] * x[i];
+        if (serial) {
+            // Product, scaling and sums row by row in one pass: the same operations in the same order.
+            m.multiplyRows(x.data(), y.data(), 0, n);
+            for (std::int32_t i = 0; i < n; ++i) {
+                y[i] *= dInv[i];
+                yy += y[i] * y[i];
+                xx += x[i] * x[i];
+            }
+        } else {
+            parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+                m.multiplyRows(x.data(), y.data(), begin, end);
+                for (std::int32_t i = begin; i < end; ++i) y[i] *= dInv[i];
+            });
+            for (std::int32_t i = 0; i < n; ++i) {
+                yy += y[i] * y[i];
+                xx += x[i] * x[i];
+            }
         }
         const double yNorm = std::sqrt(yy);
         rho = yNorm / std::sqrt(xx);
@@ -649,18 +663,15 @@ void AmgHierarchy::build(CsrMatrix fine) {
     AmgLevel& last = levels.back();
     coarseRows = last.A.rows;
     coarseIterate = coarseRows > maxDenseSize;
-    if (!coarseIterate && coarseRows > 0) {
-        Eigen::MatrixXd dense = Eigen::MatrixXd::Zero(coarseRows, coarseRows);
+    const bool factorise = !coarseIterate && coarseRows > 0;
+    Eigen::MatrixXd dense;
+    if (factorise) {
+        dense = Eigen::MatrixXd::Zero(coarseRows, coarseRows);
         for (std::int32_t i = 0; i < coarseRows; ++i)
             for (std::int32_t p = last.A.rowPtr[i]; p < last.A.rowPtr[i + 1]; ++p)
                 dense(i, last.A.colIdx[p]) += last.A.values[p];
         for (std::int32_t i = 0; i < coarseRows; ++i)
             if (dense(i, i) == 0.0) dense(i, i) = 1.0;
-        // The blocked LU would run its products on Eigen's own OpenMP team; set-ups stay serial.
-        const int threads = omp_get_max_threads();
-        omp_set_num_threads(1);
-        coarseLu->lu.compute(dense);
-        omp_set_num_threads(threads);
     }
 
     // The cycle keeps each prolongator and restriction, and each coarse operator, without their
@@ -668,14 +679,49 @@ void AmgHierarchy::build(CsrMatrix fine) {
     // coarse ones'). Its products sum from +0 in stored order, to which a zero term with a finite
     // factor adds nothing; in the residuals and sweeps, which start from the right-hand side, such a
     // term can change only the sign of a zero sum, which no correction keeps. The Galerkin products,
-    // sweep schedules, smoother data and the coarsest LU above took them as they were. A level
-    // with sweep plans keeps its operator: there a row waits on the rows its stored entries read.
-    for (std::size_t l = 0; l < levels.size(); ++l) {
+    // sweep schedules, smoother data and the coarsest LU (from its dense copy above) took them as
+    // they were. A level with sweep plans keeps its operator: there a row waits on the rows its
+    // stored entries read.
+    // The coarsest LU (job 0) and the compaction of each level's P and R (jobs 1, 3, ...) and
+    // coarse operator (jobs 2, 4, ...) touch separate storage: on a team they run side by side,
+    // each on one thread, the LU first.
+    const auto levelCount = static_cast<int>(levels.size());
+    const int jobs = 1 + 2 * levelCount;
+    std::exception_ptr failure;
+    const auto run = [&](int job) {
+        if (job == 0) {
+            if (!factorise) return;
+            // The blocked LU would run its products on Eigen's own OpenMP team; set-ups stay serial.
+            const int threads = omp_get_max_threads();
+            omp_set_num_threads(1);
+            coarseLu->lu.compute(dense);
+            omp_set_num_threads(threads);
+            dense = Eigen::MatrixXd();
+            return;
+        }
+        const auto l = static_cast<std::size_t>((job - 1) / 2);
         AmgLevel& level = levels[l];
-        dropStoredZeros(level.P, level.R);
+        if ((job - 1) % 2 == 0) {
+            dropStoredZeros(level.P, level.R);
+            return;
+        }
         const bool planned = !level.forwardPlan.empty() || !level.backwardPlan.empty();
         if (l > 0 && !planned && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
+    };
+    if (omp_get_max_threads() == 1 || omp_in_parallel()) {
+        for (int job = 0; job < jobs; ++job) run(job);
+        return;
     }
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int job = 0; job < jobs; ++job) {
+        try {
+            run(job);
+        } catch (...) {
+#pragma omp critical(amgBuildFailure)
+            failure = std::current_exception();
+        }
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 void AmgHierarchy::refresh(const CsrMatrix& a) {

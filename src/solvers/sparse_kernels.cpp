@@ -323,17 +323,42 @@ int summaryWordsFor(std::size_t words) {
     return words <= 64 ? 1 : words <= 128 ? 2 : words <= 256 ? 4 : 8;
 }
 
+// A bit set of Words 64-bit words for every row of B: the bits (column >> shift) of its stored
+// columns. Each row's words are formed by one thread; small sets are gathered in registers (a
+// compare per word and entry) rather than by a read-modify-write of a stored word per entry, which
+// waits on the one before when a row's columns share a word.
+template <int Words>
+std::vector<std::uint64_t> rowBitSets(const CsrMatrix& b, int shift) {
+    std::vector<std::uint64_t> sets(static_cast<std::size_t>(b.rows) * Words, 0);
+    const std::int32_t* bPtr = b.rowPtr.data();
+    const std::int32_t* bCol = b.colIdx.data();
+    parallelRows(b.rows, sparseRowsSerialMax(b.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t j = begin; j < end; ++j) {
+            std::uint64_t* row = sets.data() + static_cast<std::size_t>(j) * Words;
+            if constexpr (Words <= 4) {
+                std::uint64_t w[Words] = {};
+                for (std::int32_t p = bPtr[j]; p < bPtr[j + 1]; ++p) {
+                    const std::int32_t k = bCol[p] >> shift;
+                    const std::uint64_t bit = std::uint64_t{1} << (k & 63);
+#pragma GCC unroll 4
+                    for (int t = 0; t < Words; ++t) w[t] |= (k >> 6) == t ? bit : 0;
+                }
+                for (int t = 0; t < Words; ++t) row[t] = w[t];
+            } else {
+                for (std::int32_t p = bPtr[j]; p < bPtr[j + 1]; ++p) {
+                    const std::int32_t k = bCol[p] >> shift;
+                    row[k >> 6] |= std::uint64_t{1} << (k & 63);
+                }
+            }
+        }
+    });
+    return sets;
+}
+
 // The words of B's columns, a bit per 64 columns in Summary words, for every row of B.
 template <int Summary>
 std::vector<std::uint64_t> wordSummaries(const CsrMatrix& b) {
-    std::vector<std::uint64_t> summaries(static_cast<std::size_t>(b.rows) * Summary, 0);
-    for (std::int32_t j = 0; j < b.rows; ++j)
-        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p) {
-            const std::int32_t w = b.colIdx[p] >> 6;
-            summaries[static_cast<std::size_t>(j) * Summary + static_cast<std::size_t>(w >> 6)] |=
-                std::uint64_t{1} << (w & 63);
-        }
-    return summaries;
+    return rowBitSets<Summary>(b, 6);
 }
 
 // productRows for a product of at most 64 Summary words of columns: the same dense row summed in
@@ -400,14 +425,7 @@ constexpr std::size_t kMaskProductMaxWords = 16;
 // The bits of the stored columns of every row of B, Words 64-bit words per row.
 template <int Words>
 std::vector<std::uint64_t> columnMasks(const CsrMatrix& b) {
-    std::vector<std::uint64_t> masks(static_cast<std::size_t>(b.rows) * Words, 0);
-    for (std::int32_t j = 0; j < b.rows; ++j)
-        for (std::int32_t p = b.rowPtr[j]; p < b.rowPtr[j + 1]; ++p) {
-            const std::int32_t k = b.colIdx[p];
-            masks[static_cast<std::size_t>(j) * Words + static_cast<std::size_t>(k >> 6)] |= std::uint64_t{1}
-                                                                                             << (k & 63);
-        }
-    return masks;
+    return rowBitSets<Words>(b, 0);
 }
 
 // productRows for a product of at most 64 Words columns: the row's pattern is the union of the
@@ -602,6 +620,10 @@ void CsrMatrix::multiply(const double* x, double* y) const {
     parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         rowSums<false>(rp, ci, va, x, nullptr, y, begin, end);
     });
+}
+
+void CsrMatrix::multiplyRows(const double* x, double* y, std::int32_t begin, std::int32_t end) const {
+    rowSums<false>(rowPtr.data(), colIdx.data(), values.data(), x, nullptr, y, begin, end);
 }
 
 void CsrMatrix::residual(const double* b, const double* x, double* r) const {

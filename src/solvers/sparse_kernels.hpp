@@ -25,6 +25,8 @@ struct CsrMatrix {
 
     // y = A x; x holds columns() values, y holds rows values and must not overlap x.
     void multiply(const double* x, double* y) const;
+    // The rows [begin, end) of y = A x on the calling thread, each summed as multiply() sums it.
+    void multiplyRows(const double* x, double* y, std::int32_t begin, std::int32_t end) const;
     // r = b - A x; r must not overlap b or x.
     void residual(const double* b, const double* x, double* r) const;
     // Orders the entries of every row by ascending column, each value moving with its column.

@@ -482,7 +482,11 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
         ASSERT_EQ(one.levels.size(), many.levels.size()) << side;
         for (std::size_t l = 0; l < one.levels.size(); ++l) {
             EXPECT_EQ(one.levels[l].A.values, many.levels[l].A.values) << side << " level " << l;
+            EXPECT_EQ(one.levels[l].A.colIdx, many.levels[l].A.colIdx) << side << " level " << l;
             EXPECT_EQ(one.levels[l].P.values, many.levels[l].P.values) << side << " level " << l;
+            EXPECT_EQ(one.levels[l].P.colIdx, many.levels[l].P.colIdx) << side << " level " << l;
+            EXPECT_EQ(one.levels[l].R.values, many.levels[l].R.values) << side << " level " << l;
+            EXPECT_EQ(one.levels[l].R.rowPtr, many.levels[l].R.rowPtr) << side << " level " << l;
             EXPECT_EQ(one.levels[l].invDiag, many.levels[l].invDiag) << side << " level " << l;
             EXPECT_EQ(one.levels[l].l1Weights, many.levels[l].l1Weights) << side << " level " << l;
         }
