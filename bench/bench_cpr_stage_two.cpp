@@ -131,7 +131,9 @@ void bmIluFactorisation(benchmark::State& state) {
 }
 
 // The ILU sweeps of a grid of side x side x layers cells by the dependency levels (each row waiting
-// for the rows it reads) on the whole team (third argument 1), or serially (0): where the levels pay.
+// for the rows it reads) on the whole team (third argument 1), serially (0), or by the schedule the
+// factorisation makes (2: plans by planes of rows on large systems, else serially): where the levels
+// and the plans pay. Every form must give the serial sweeps' bits; the case fails otherwise.
 void bmIluLevelSweeps(benchmark::State& state) {
     const auto side = static_cast<int>(state.range(0));
     const auto layers = static_cast<int>(state.range(1));
@@ -139,8 +141,8 @@ void bmIluLevelSweeps(benchmark::State& state) {
     zan::BlockPattern<N> ilu;
     zan::IluSchedule schedule;
     zan::factorBlockIlu0<N>(ilu, schedule, a);
-    schedule.clearOrder();
-    if (state.range(2) != 0) {
+    if (state.range(2) != 2) schedule.clearOrder();
+    if (state.range(2) == 1) {
         zan::buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
         schedule.levelSweeps = true;
     }
@@ -153,6 +155,12 @@ void bmIluLevelSweeps(benchmark::State& state) {
     state.counters["rows"] = a.rows;
     state.counters["rows_per_level"] =
         static_cast<double>(a.rows) / std::max<std::int32_t>(1, schedule.lowerLevels());
+    state.counters["planned"] = schedule.lowerPlan.empty() ? 0 : 1;
+    const std::vector<double> scheduled = x;
+    schedule.clearOrder();
+    zan::applyBlockIlu0<N>(ilu, schedule, r.data(), x.data());
+    if (std::memcmp(scheduled.data(), x.data(), x.size() * sizeof(double)) != 0)
+        state.SkipWithError("the scheduled sweeps differ from the serial ones");
 }
 
 // The factorisation of the same grids by the levels on the whole team (third argument 1) or serially.
@@ -182,8 +190,8 @@ BENCHMARK(bmIluLevelFactorisation)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(bmIluLevelSweeps)
     ->ArgsProduct({{30}, {10}, {0, 1}})
-    ->ArgsProduct({{50, 70}, {20}, {0, 1}})
-    ->ArgsProduct({{100}, {40}, {0, 1}})
+    ->ArgsProduct({{50, 70}, {20}, {0, 1, 2}})
+    ->ArgsProduct({{100}, {40}, {0, 1, 2}})
     ->ArgNames({"side", "layers", "levels"})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);

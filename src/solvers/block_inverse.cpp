@@ -20,6 +20,23 @@ void identityBlock(int n, double* out) {
     for (int i = 0; i < n; ++i) out[i * n + i] = 1.0;
 }
 
+// Whether all N x N values are finite, with one test instead of one per value: each value times zero
+// is +-0 when finite and not a number otherwise, and so is their sum.
+template <int N>
+bool allFinite(const double* v) {
+    double sum[N];
+#pragma GCC unroll 16
+    for (int r = 0; r < N; ++r) {
+        sum[r] = v[r * N] * 0.0;
+#pragma GCC unroll 16
+        for (int c = 1; c < N; ++c) sum[r] += v[r * N + c] * 0.0;
+    }
+    double total = sum[0];
+#pragma GCC unroll 16
+    for (int r = 1; r < N; ++r) total += sum[r];
+    return total == 0.0;
+}
+
 // The same equilibrated LU with partial pivoting for blocks of at most four rows, unrolled: the
 // pivots, the divisions of the pivot columns and the rank-one updates in the library's order, then the
 // unit-lower and upper solves on the permuted identity as its small-panel kernel does them (subtract
@@ -31,13 +48,11 @@ void invertSmall(const double* in, double* out) {
 #pragma GCC unroll 16
     for (int r = 0; r < N; ++r)
 #pragma GCC unroll 16
-        for (int c = 0; c < N; ++c) {
-            a[r][c] = in[r * N + c];
-            if (!std::isfinite(a[r][c])) {
-                identityBlock(N, out);
-                return;
-            }
-        }
+        for (int c = 0; c < N; ++c) a[r][c] = in[r * N + c];
+    if (!allFinite<N>(&a[0][0])) {
+        identityBlock(N, out);
+        return;
+    }
     double rowScale[N];
     double colScale[N];
 #pragma GCC unroll 16
@@ -130,14 +145,10 @@ void invertSmall(const double* in, double* out) {
     for (int r = 0; r < N; ++r)
 #pragma GCC unroll 16
         for (int c = 0; c < N; ++c) x[r][c] = x[r][c] * colScale[r] * rowScale[c];
-#pragma GCC unroll 16
-    for (int r = 0; r < N; ++r)
-#pragma GCC unroll 16
-        for (int c = 0; c < N; ++c)
-            if (!std::isfinite(x[r][c])) {
-                identityBlock(N, out);
-                return;
-            }
+    if (!allFinite<N>(&x[0][0])) {
+        identityBlock(N, out);
+        return;
+    }
 #pragma GCC unroll 16
     for (int r = 0; r < N; ++r)
 #pragma GCC unroll 16
