@@ -14,6 +14,7 @@
 #include "grid/grid.hpp"
 #include "init/hysteresis_setup.hpp"
 #include "model/block_position.hpp"
+#include "model/cell_loop.hpp"
 
 namespace zan {
 
@@ -216,28 +217,34 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
                     entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(a.cell)]++)] = b.cell;
     }
 
+    // Each row sorted and made unique in place, then copied to its place: both on the thread team.
     rows = n;
     rowPtr.assign(nn + 1, 0);
-    colIdx.clear();
-    colIdx.reserve(entries.size());
-    for (std::size_t c = 0; c < nn; ++c) {
-        const auto first = entries.begin() + start[c];
-        auto last = entries.begin() + start[c + 1];
+    parallelForItems(n, [&](int c) {
+        const std::size_t r = static_cast<std::size_t>(c);
+        const auto first = entries.begin() + start[r];
+        const auto last = entries.begin() + start[r + 1];
         std::sort(first, last);
-        last = std::unique(first, last);
-        colIdx.insert(colIdx.end(), first, last);
-        rowPtr[c + 1] = static_cast<std::int32_t>(colIdx.size());
-    }
-    diagPos.resize(static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c)
-        diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c);
+        rowPtr[r + 1] = static_cast<std::int32_t>(std::unique(first, last) - first);
+    });
+    for (std::size_t c = 0; c < nn; ++c) rowPtr[c + 1] += rowPtr[c];
+    colIdx.resize(static_cast<std::size_t>(rowPtr[nn]));
+    parallelForItems(n, [&](int c) {
+        const std::size_t r = static_cast<std::size_t>(c);
+        std::copy(entries.begin() + start[r], entries.begin() + start[r] + (rowPtr[r + 1] - rowPtr[r]),
+                  colIdx.begin() + rowPtr[r]);
+    });
+    diagPos.resize(nn);
+    parallelForItems(
+        n, [&](int c) { diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c); });
     const std::size_t nConn = conns.size();
     faces_.blockFirstSecond.resize(nConn);
     faces_.blockSecondFirst.resize(nConn);
-    for (std::size_t k = 0; k < nConn; ++k) {
+    parallelForItems(static_cast<int>(nConn), [&](int face) {
+        const std::size_t k = static_cast<std::size_t>(face);
         faces_.blockFirstSecond[k] = blockPosition(rows, rowPtr, colIdx, conns[k].cell1, conns[k].cell2);
         faces_.blockSecondFirst[k] = blockPosition(rows, rowPtr, colIdx, conns[k].cell2, conns[k].cell1);
-    }
+    });
     upwind.assign(3 * nConn, 0);
 }
 
