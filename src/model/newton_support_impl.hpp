@@ -261,7 +261,8 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     if (options.dsPredictedMax > 0.0 && props.size() != static_cast<std::size_t>(nCells)) {
         throw std::logic_error("applyUpdate: the linearised saturation limit needs evaluated cells");
     }
-    newton_.xIter = x;
+    // Each cell keeps its values before the update (xIter) inside the parallel loop below.
+    newton_.xIter.resize(x.size());
     if (state.size() != static_cast<std::size_t>(nCells)) state.assign(static_cast<std::size_t>(nCells), 0);
     if (newton_.switched.size() != static_cast<std::size_t>(nCells))
         newton_.switched.assign(static_cast<std::size_t>(nCells), 0);
@@ -288,6 +289,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
             try {
                 const std::size_t ii = static_cast<std::size_t>(i);
                 double* xi = &x[ii * N];
+                std::copy(xi, xi + N, newton_.xIter.begin() + static_cast<std::ptrdiff_t>(ii * N));
                 const double* di = &delta[ii * N];
                 std::uint8_t s = state[ii];
                 const bool derived = e >= 0 && fluid->temperatureDerived(s);
@@ -410,7 +412,11 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
 
     // The wells follow the update the cells actually took.
     std::vector<double> applied(x.size());
-    for (std::size_t q = 0; q < x.size(); ++q) applied[q] = newton_.xIter[q] - x[q];
+    parallelForItems(nCells, [&](int cell) {
+        for (std::size_t q = static_cast<std::size_t>(cell) * N; q < static_cast<std::size_t>(cell + 1) * N;
+             ++q)
+            applied[q] = newton_.xIter[q] - x[q];
+    });
     std::vector<double> wellDelta;
     recoverWellUpdates(applied, wellDelta);
     for (std::size_t w = 0; w < wells.size(); ++w) {
