@@ -2,11 +2,14 @@
 // The block-sparse layout of the Newton system: the pattern over the block structure that
 // ModelBase::buildBlockStructure builds from the grid's connections and the wells' perforations, and
 // the coupling of flow-measure derivatives into the pressure columns.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "grid/grid.hpp"
 #include "model/block_position.hpp"
+#include "model/cell_loop.hpp"
 #include "model/model.hpp"
 #include "solvers/block_system.hpp"
 
@@ -16,7 +19,17 @@ template <int N>
 void Model<N>::buildPattern(BlockPattern<N>& pattern) {
     buildBlockStructure(pattern.rows, pattern.rowPtr, pattern.colIdx, pattern.diagPos);
     faceFluxesGeneration = 0;  // the connections may have changed
-    pattern.values.assign(pattern.colIdx.size() * static_cast<std::size_t>(N * N), 0.0);
+    // A pattern of the same size (a schedule entry that kept the connections) is cleared on the team.
+    const std::size_t values = pattern.colIdx.size() * static_cast<std::size_t>(N * N);
+    if (pattern.values.size() != values) {
+        pattern.values.assign(values, 0.0);
+    } else {
+        parallelForItems(pattern.rows, [&](int r) {
+            const std::size_t b = static_cast<std::size_t>(N * N);
+            std::fill(pattern.values.begin() + static_cast<std::ptrdiff_t>(pattern.rowPtr[r] * b),
+                      pattern.values.begin() + static_cast<std::ptrdiff_t>(pattern.rowPtr[r + 1] * b), 0.0);
+        });
+    }
 
     const std::vector<double> weights(static_cast<std::size_t>(nComponents), 1.0 / nComponents);
     const auto factors = fluid->surfaceVolumeFactors(0, weights.data());

@@ -14,6 +14,7 @@
 #include "grid/grid.hpp"
 #include "init/hysteresis_setup.hpp"
 #include "model/block_position.hpp"
+#include "model/cell_loop.hpp"
 
 namespace zan {
 
@@ -150,62 +151,100 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
                                     std::vector<std::int32_t>& colIdx, std::vector<std::int32_t>& diagPos) {
     const int n = grid.activeCount();
     const auto& conns = grid.connections;
-    std::vector<std::vector<std::int32_t>> adj(static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c) adj[static_cast<std::size_t>(c)].push_back(c);
-    for (const CellConnection& cc : conns) {
-        adj.at(static_cast<std::size_t>(cc.cell1)).push_back(cc.cell2);
-        adj.at(static_cast<std::size_t>(cc.cell2)).push_back(cc.cell1);
-    }
-    // The eliminated bottom-hole pressure couples all perforated cells of a well with each other.
-    for (const Well& well : wells)
-        for (const Perforation& a : well.perforations)
-            for (const Perforation& b : well.perforations)
-                adj.at(static_cast<std::size_t>(a.cell)).push_back(b.cell);
+    const std::size_t nn = static_cast<std::size_t>(n);
+    const auto row = [n](std::int32_t cell) {
+        if (cell < 0 || cell >= n) throw std::out_of_range("block structure: cell index out of range");
+        return static_cast<std::size_t>(cell);
+    };
 
+    // The column lists of all rows in one array (row c at [start[c], start[c + 1])), with repeats,
+    // sorted and made unique below.
+    std::vector<std::int32_t> start(nn + 1, 0);
+    std::vector<std::int32_t> entries;
     if (chem_.surfactantOn() && implicitVelocity_) {
         // Capillary-number terms depend on the neighbours' flow measures: couple two rings.
-        std::vector<std::vector<std::int32_t>> nb(static_cast<std::size_t>(n));
+        std::vector<std::vector<std::int32_t>> adj(nn);
+        std::vector<std::vector<std::int32_t>> nb(nn);
         for (int c = 0; c < n; ++c) nb[static_cast<std::size_t>(c)].push_back(c);
         for (const CellConnection& cc : conns) {
-            nb[static_cast<std::size_t>(cc.cell1)].push_back(cc.cell2);
-            nb[static_cast<std::size_t>(cc.cell2)].push_back(cc.cell1);
+            nb.at(static_cast<std::size_t>(cc.cell1)).push_back(cc.cell2);
+            nb.at(static_cast<std::size_t>(cc.cell2)).push_back(cc.cell1);
         }
         for (int c = 0; c < n; ++c) {
-            auto& row = adj[static_cast<std::size_t>(c)];
+            auto& r = adj[static_cast<std::size_t>(c)];
+            r = nb[static_cast<std::size_t>(c)];
             for (std::int32_t k : nb[static_cast<std::size_t>(c)]) {
                 const auto& ring = nb[static_cast<std::size_t>(k)];
-                row.insert(row.end(), ring.begin(), ring.end());
+                r.insert(r.end(), ring.begin(), ring.end());
             }
         }
+        // The eliminated bottom-hole pressure couples all perforated cells of a well with each other.
         for (const Well& well : wells)
             for (const Perforation& a : well.perforations)
                 for (const Perforation& b : well.perforations) {
+                    auto& r = adj.at(static_cast<std::size_t>(a.cell));
+                    r.push_back(b.cell);
                     const auto& ring = nb.at(static_cast<std::size_t>(b.cell));
-                    auto& row = adj[static_cast<std::size_t>(a.cell)];
-                    row.insert(row.end(), ring.begin(), ring.end());
+                    r.insert(r.end(), ring.begin(), ring.end());
                 }
+        for (std::size_t c = 0; c < nn; ++c) {
+            entries.insert(entries.end(), adj[c].begin(), adj[c].end());
+            start[c + 1] = static_cast<std::int32_t>(entries.size());
+        }
+    } else {
+        std::vector<std::int32_t> fill(nn, 1);  // the diagonal block of every row
+        for (const CellConnection& cc : conns) {
+            ++fill[row(cc.cell1)];
+            ++fill[row(cc.cell2)];
+        }
+        // The eliminated bottom-hole pressure couples all perforated cells of a well with each other.
+        for (const Well& well : wells)
+            for (const Perforation& a : well.perforations)
+                fill[row(a.cell)] += static_cast<std::int32_t>(well.perforations.size());
+        for (std::size_t c = 0; c < nn; ++c) start[c + 1] = start[c] + fill[c];
+        entries.resize(static_cast<std::size_t>(start[nn]));
+        for (std::size_t c = 0; c < nn; ++c) {
+            fill[c] = start[c];
+            entries[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(c);
+        }
+        for (const CellConnection& cc : conns) {
+            entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(cc.cell1)]++)] = cc.cell2;
+            entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(cc.cell2)]++)] = cc.cell1;
+        }
+        for (const Well& well : wells)
+            for (const Perforation& a : well.perforations)
+                for (const Perforation& b : well.perforations)
+                    entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(a.cell)]++)] = b.cell;
     }
 
+    // Each row sorted and made unique in place, then copied to its place: both on the thread team.
     rows = n;
-    rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
-    colIdx.clear();
-    for (int c = 0; c < n; ++c) {
-        auto& row = adj[static_cast<std::size_t>(c)];
-        std::sort(row.begin(), row.end());
-        row.erase(std::unique(row.begin(), row.end()), row.end());
-        colIdx.insert(colIdx.end(), row.begin(), row.end());
-        rowPtr[static_cast<std::size_t>(c) + 1] = static_cast<std::int32_t>(colIdx.size());
-    }
-    diagPos.resize(static_cast<std::size_t>(n));
-    for (int c = 0; c < n; ++c)
-        diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c);
+    rowPtr.assign(nn + 1, 0);
+    parallelForItems(n, [&](int c) {
+        const std::size_t r = static_cast<std::size_t>(c);
+        const auto first = entries.begin() + start[r];
+        const auto last = entries.begin() + start[r + 1];
+        std::sort(first, last);
+        rowPtr[r + 1] = static_cast<std::int32_t>(std::unique(first, last) - first);
+    });
+    for (std::size_t c = 0; c < nn; ++c) rowPtr[c + 1] += rowPtr[c];
+    colIdx.resize(static_cast<std::size_t>(rowPtr[nn]));
+    parallelForItems(n, [&](int c) {
+        const std::size_t r = static_cast<std::size_t>(c);
+        std::copy(entries.begin() + start[r], entries.begin() + start[r] + (rowPtr[r + 1] - rowPtr[r]),
+                  colIdx.begin() + rowPtr[r]);
+    });
+    diagPos.resize(nn);
+    parallelForItems(
+        n, [&](int c) { diagPos[static_cast<std::size_t>(c)] = blockPosition(rows, rowPtr, colIdx, c, c); });
     const std::size_t nConn = conns.size();
     faces_.blockFirstSecond.resize(nConn);
     faces_.blockSecondFirst.resize(nConn);
-    for (std::size_t k = 0; k < nConn; ++k) {
+    parallelForItems(static_cast<int>(nConn), [&](int face) {
+        const std::size_t k = static_cast<std::size_t>(face);
         faces_.blockFirstSecond[k] = blockPosition(rows, rowPtr, colIdx, conns[k].cell1, conns[k].cell2);
         faces_.blockSecondFirst[k] = blockPosition(rows, rowPtr, colIdx, conns[k].cell2, conns[k].cell1);
-    }
+    });
     upwind.assign(3 * nConn, 0);
 }
 

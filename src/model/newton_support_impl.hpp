@@ -79,41 +79,67 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
     NewtonMeasures m;
     const std::size_t nCells = cells.size();
     const auto scales = newtondetail::equationScales<N>(*this, cellTermStages_.components, layout().energy);
+    bool energyEquation = false;
+    std::array<std::size_t, N> processSlot{};  // slot of a process equation's amounts, else N
+    std::size_t processEquations = 0;
+    for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) {
+        energyEquation = energyEquation || scales[c].energy;
+        processSlot[c] = !scales[c].energy && scales[c].process > 0.0 ? processEquations++ : N;
+    }
+
+    // Per cell, in parallel: the largest local CNV over its equations, its fluid mass, its energy
+    // scale and its process amounts (PV |A|). The sums below take them in cell order, so that every
+    // total adds the same values in the same order whatever the team.
+    std::vector<double> cellMax(nCells);
+    std::vector<double> masses(nCells);
+    std::vector<double> energies(energyEquation ? nCells : 0);
+    std::vector<double> amounts(processEquations * nCells);
+    parallelForItems(static_cast<int>(nCells), [&](int cell) {
+        const std::size_t i = static_cast<std::size_t>(cell);
+        const double pv = cells[i].poreVolume;
+        const Props& p = props[i];
+        const double mass = pv * p.fluidDensity.value;
+        const double energy = pv * std::max(1e-300, p.process().energyScale);
+        double largest = 0.0;
+        for (int c = 0; c < N; ++c) {
+            const std::size_t cc = static_cast<std::size_t>(c);
+            const newtondetail::EquationScale& s = scales[cc];
+            const double scale = s.energy ? energy : (s.process > 0.0 ? pv * s.process : mass);
+            const double cnv = std::fabs(residual[i * N + cc]) * dt / std::max(1e-300, scale);
+            largest = std::max(largest, cnv);
+            if (processSlot[cc] < N)
+                amounts[processSlot[cc] * nCells + i] = pv * std::fabs(p.accumulation[cc].value);
+        }
+        cellMax[i] = largest;
+        masses[i] = mass;
+        if (energyEquation) energies[i] = energy;
+    });
 
     std::array<double, N> sum{};     // sum over cells of R
     std::array<double, N> denom{};   // mass, energy or accumulated process amount
     std::array<double, N> absAcc{};  // sum of PV |A| of the process equations
     double totalPv = 0.0;
     double nonConvergedPv = 0.0;
-
     for (std::size_t i = 0; i < nCells; ++i) {
         const double pv = cells[i].poreVolume;
-        const Props& p = props[i];
-        const double mass = pv * p.fluidDensity.value;
-        const double energy = pv * std::max(1e-300, p.process().energyScale);
         totalPv += pv;
-        double cellMax = 0.0;
+        // The first cell that holds the largest value, as a scan over cells and equations finds it.
+        if (cellMax[i] > m.maxCnv) {
+            m.maxCnv = cellMax[i];
+            m.maxCnvCell = static_cast<std::int32_t>(i);
+        }
         for (int c = 0; c < N; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
-            const newtondetail::EquationScale& s = scales[cc];
-            const double r = residual[i * N + cc];
-            const double scale = s.energy ? energy : (s.process > 0.0 ? pv * s.process : mass);
-            const double cnv = std::fabs(r) * dt / std::max(1e-300, scale);
-            if (cnv > m.maxCnv) {
-                m.maxCnv = cnv;
-                m.maxCnvCell = static_cast<std::int32_t>(i);
-            }
-            cellMax = std::max(cellMax, cnv);
-            sum[cc] += r;
-            if (s.energy) {
-                denom[cc] += energy;
-            } else if (s.process > 0.0) {
-                absAcc[cc] += pv * std::fabs(p.accumulation[cc].value);
+            sum[cc] += residual[i * N + cc];
+            if (scales[cc].energy) {
+                denom[cc] += energies[i];
+            } else if (processSlot[cc] < N) {
+                absAcc[cc] += amounts[processSlot[cc] * nCells + i];
             } else {
-                denom[cc] += mass;
+                denom[cc] += masses[i];
             }
         }
-        if (cellMax > tolerance) nonConvergedPv += pv;
+        if (cellMax[i] > tolerance) nonConvergedPv += pv;
     }
     m.nonConvergedFraction = totalPv > 0.0 ? nonConvergedPv / totalPv : 0.0;
 
@@ -163,16 +189,26 @@ std::array<std::span<double>, 2> Model<N>::lendAssemblyRecords() {
 template <int N>
 std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual, double dt) const {
     std::vector<double> cnv(N, 0.0);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const double pv = cells[i].poreVolume;
-        const Props& p = props[i];
-        for (int c = 0; c < N; ++c) {
-            const double s =
-                c == layout().energy ? std::max(1e-300, p.process().energyScale) : p.fluidDensity.value;
-            const double value =
-                std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt / std::max(1e-300, pv * s);
-            cnv[static_cast<std::size_t>(c)] = std::max(cnv[static_cast<std::size_t>(c)], value);
+    const int nCells = static_cast<int>(cells.size());
+    // Largest values per thread, merged at the end: a maximum does not depend on the order.
+#pragma omp parallel if (nCells >= newtondetail::kParallelMinCells)
+    {
+        std::array<double, N> local{};
+#pragma omp for schedule(static)
+        for (int cell = 0; cell < nCells; ++cell) {
+            const std::size_t i = static_cast<std::size_t>(cell);
+            const double pv = cells[i].poreVolume;
+            const Props& p = props[i];
+            for (int c = 0; c < N; ++c) {
+                const double s =
+                    c == layout().energy ? std::max(1e-300, p.process().energyScale) : p.fluidDensity.value;
+                const double value =
+                    std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt / std::max(1e-300, pv * s);
+                local[static_cast<std::size_t>(c)] = std::max(local[static_cast<std::size_t>(c)], value);
+            }
         }
+#pragma omp critical(zan_model_cnv_reduce)
+        for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) cnv[c] = std::max(cnv[c], local[c]);
     }
     return cnv;
 }
@@ -225,7 +261,8 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     if (options.dsPredictedMax > 0.0 && props.size() != static_cast<std::size_t>(nCells)) {
         throw std::logic_error("applyUpdate: the linearised saturation limit needs evaluated cells");
     }
-    newton_.xIter = x;
+    // Each cell keeps its values before the update (xIter) inside the parallel loop below.
+    newton_.xIter.resize(x.size());
     if (state.size() != static_cast<std::size_t>(nCells)) state.assign(static_cast<std::size_t>(nCells), 0);
     if (newton_.switched.size() != static_cast<std::size_t>(nCells))
         newton_.switched.assign(static_cast<std::size_t>(nCells), 0);
@@ -252,6 +289,7 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
             try {
                 const std::size_t ii = static_cast<std::size_t>(i);
                 double* xi = &x[ii * N];
+                std::copy(xi, xi + N, newton_.xIter.begin() + static_cast<std::ptrdiff_t>(ii * N));
                 const double* di = &delta[ii * N];
                 std::uint8_t s = state[ii];
                 const bool derived = e >= 0 && fluid->temperatureDerived(s);
@@ -374,7 +412,11 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
 
     // The wells follow the update the cells actually took.
     std::vector<double> applied(x.size());
-    for (std::size_t q = 0; q < x.size(); ++q) applied[q] = newton_.xIter[q] - x[q];
+    parallelForItems(nCells, [&](int cell) {
+        for (std::size_t q = static_cast<std::size_t>(cell) * N; q < static_cast<std::size_t>(cell + 1) * N;
+             ++q)
+            applied[q] = newton_.xIter[q] - x[q];
+    });
     std::vector<double> wellDelta;
     recoverWellUpdates(applied, wellDelta);
     for (std::size_t w = 0; w < wells.size(); ++w) {

@@ -4,6 +4,7 @@
 #include "output/sres_layout.hpp"
 
 #include <hdf5.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +12,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -229,23 +233,119 @@ void writeStringAttribute(hid_t loc, const std::string& name, const std::string&
     check(H5Awrite(attr.get(), type.get(), text.c_str()), "write attribute", name);
 }
 
+// The stored form of one chunk of a compressed dataset: the chunk's elements (an edge chunk padded
+// with the default fill value 0) shuffled and deflated at level 4, or only shuffled where deflate
+// fails (the file's optional deflate filter then stores the chunk with deflate skipped).
+struct PackedChunk {
+    std::vector<unsigned char> bytes;
+    std::uint32_t filterMask = 0;
+};
+
+// The rows per chunk of a compressible dataset of n rows (the chunk spans all columns).
+hsize_t chunkRowsOf(hsize_t n) {
+    return n < kMaxChunkRows ? n : kMaxChunkRows;
+}
+
+bool compressed(bool compressible, hsize_t n, hsize_t m) {
+    return compressible && n * (m > 0 ? m : 1) > kCompressAbove;
+}
+
+// Chunk k of a dataset of n rows of `rowBytes` bytes, packed as the shuffle and deflate filters store it.
+PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes, std::size_t elementSize,
+                      std::size_t k) {
+    const hsize_t chunkRows = chunkRowsOf(n);
+    const hsize_t first = static_cast<hsize_t>(k) * chunkRows;
+    const std::size_t bytes = static_cast<std::size_t>(chunkRows) * rowBytes;
+    const std::size_t used = static_cast<std::size_t>(std::min(chunkRows, n - first)) * rowBytes;
+    const unsigned char* raw = data + static_cast<std::size_t>(first) * rowBytes;
+    const std::size_t elements = bytes / elementSize;
+    std::vector<unsigned char> shuffled(bytes, 0);
+    for (std::size_t i = 0; i < used / elementSize; ++i)
+        for (std::size_t b = 0; b < elementSize; ++b) shuffled[b * elements + i] = raw[i * elementSize + b];
+    PackedChunk chunk;
+    uLongf room = static_cast<uLongf>(std::ceil(static_cast<double>(bytes) * 1.001)) + 12;
+    chunk.bytes.resize(static_cast<std::size_t>(room));
+    if (compress2(chunk.bytes.data(), &room, shuffled.data(), static_cast<uLong>(bytes), 4) == Z_OK) {
+        chunk.bytes.resize(static_cast<std::size_t>(room));
+    } else {
+        chunk.bytes = std::move(shuffled);
+        chunk.filterMask = 1u << 1;  // the second filter of the pipeline, deflate, skipped
+    }
+    return chunk;
+}
+
+// One dataset to pack: its values as bytes, rows (0: none to pack), bytes per row, element size.
+struct PackSource {
+    const void* data = nullptr;
+    hsize_t rows = 0;
+    std::size_t rowBytes = 0;
+    std::size_t elementSize = 0;
+};
+
+// The chunks of every source, packed on the thread team (one job per chunk).
+std::vector<std::vector<PackedChunk>> packChunks(const std::vector<PackSource>& sources) {
+    std::vector<std::vector<PackedChunk>> packed(sources.size());
+    std::vector<std::pair<std::size_t, std::size_t>> jobs;  // (source, chunk)
+    for (std::size_t a = 0; a < sources.size(); ++a) {
+        const hsize_t n = sources[a].rows;
+        if (n == 0) continue;
+        const std::size_t chunks = static_cast<std::size_t>((n + kMaxChunkRows - 1) / kMaxChunkRows);
+        packed[a].resize(chunks);
+        for (std::size_t k = 0; k < chunks; ++k) jobs.emplace_back(a, k);
+    }
+    const std::int64_t nJobs = static_cast<std::int64_t>(jobs.size());
+    bool failed = false;
+#pragma omp parallel for schedule(dynamic) if (nJobs > 1)
+    for (std::int64_t j = 0; j < nJobs; ++j) {
+        const auto [a, k] = jobs[static_cast<std::size_t>(j)];
+        const PackSource& source = sources[a];
+        try {
+            packed[a][k] = packChunk(static_cast<const unsigned char*>(source.data), source.rows,
+                                     source.rowBytes, source.elementSize, k);
+        } catch (...) {
+#pragma omp atomic write
+            failed = true;
+        }
+    }
+    if (failed) throw std::bad_alloc();
+    return packed;
+}
+
 // A fixed-size dataset of n rows (m columns; rank 1 when m is 0), written whole. Compressible
-// datasets above 512 elements are chunked with shuffle and deflate level 4.
+// datasets above 512 elements are chunked with shuffle and deflate level 4; their chunks are packed
+// here (or come packed) and stored as they stand, byte for byte what the filters would store.
 Handle createDataset(hid_t loc, const std::string& name, hid_t fileType, hid_t memType, const void* data,
-                     hsize_t n, hsize_t m, bool compressible) {
+                     hsize_t n, hsize_t m, bool compressible,
+                     const std::vector<PackedChunk>* packed = nullptr) {
     Handle space = makeSpace(n, m);
     Handle dcpl(H5Pcreate(H5P_DATASET_CREATE), H5Pclose);
     if (!space.valid() || !dcpl.valid()) hdf5Failure("create dataset", name);
-    if (compressible && n * (m > 0 ? m : 1) > kCompressAbove) {
-        const hsize_t chunk[2] = {n < kMaxChunkRows ? n : kMaxChunkRows, m};
-        if (H5Pset_chunk(dcpl.get(), m == 0 ? 1 : 2, chunk) < 0 || H5Pset_shuffle(dcpl.get()) < 0 ||
-            H5Pset_deflate(dcpl.get(), 4) < 0)
-            hdf5Failure("create dataset", name);
-    }
+    const bool filtered = compressed(compressible, n, m);
+    const hsize_t chunk[2] = {chunkRowsOf(n), m};
+    if (filtered && (H5Pset_chunk(dcpl.get(), m == 0 ? 1 : 2, chunk) < 0 || H5Pset_shuffle(dcpl.get()) < 0 ||
+                     H5Pset_deflate(dcpl.get(), 4) < 0))
+        hdf5Failure("create dataset", name);
     Handle ds(H5Dcreate2(loc, name.c_str(), fileType, space.get(), H5P_DEFAULT, dcpl.get(), H5P_DEFAULT),
               H5Dclose);
     if (!ds.valid()) hdf5Failure("create dataset", name);
-    if (n > 0) check(H5Dwrite(ds.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data), "write dataset", name);
+    if (n == 0) return ds;
+    // Chunks are packed only where the values in memory are the file's bytes.
+    if (!filtered || H5Tequal(fileType, memType) <= 0) {
+        check(H5Dwrite(ds.get(), memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data), "write dataset", name);
+        return ds;
+    }
+    std::vector<std::vector<PackedChunk>> own;
+    if (!packed || packed->empty()) {
+        const std::size_t size = H5Tget_size(fileType);
+        own = packChunks({{data, n, size * static_cast<std::size_t>(m > 0 ? m : 1), size}});
+        packed = &own.front();
+    }
+    for (std::size_t k = 0; k < packed->size(); ++k) {
+        const hsize_t offset[2] = {static_cast<hsize_t>(k) * chunk[0], 0};
+        const PackedChunk& c = (*packed)[k];
+        check(H5Dwrite_chunk(ds.get(), H5P_DEFAULT, c.filterMask, offset, c.bytes.size(), c.bytes.data()),
+              "write dataset", name);
+    }
     return ds;
 }
 
@@ -597,14 +697,22 @@ void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& 
     std::uint64_t payload = 8 * kSeriesChunkRows;  // a new chunk of steps/time
     for (const auto* arrays : {&gridArrays, &displayArrays})
         for (const StepArray& a : *arrays) payload += 4 * a.values.size() + a.name.size() + a.unit.size();
+    // The compressed arrays' chunks are packed beforehand, all of them on the thread team.
+    std::vector<PackSource> sources;
+    for (const auto* arrays : {&gridArrays, &displayArrays})
+        for (const StepArray& a : *arrays)
+            sources.push_back({a.values.data(), compressed(true, a.values.size(), 0) ? a.values.size() : 0,
+                               sizeof(float), sizeof(float)});
+    const std::vector<std::vector<PackedChunk>> packed = packChunks(sources);
     update(spaceFor(payload, 2 + gridArrays.size() + displayArrays.size()), [&](hid_t f) {
         Handle steps = openGroup(f, sres::kSteps);
         Handle step = createGroup(steps.get(), name);
         writeDoubleAttribute(step.get(), sres::kTime, timeDays);
-        auto writeArrays = [](hid_t loc, const std::vector<StepArray>& arrays) {
+        std::size_t index = 0;
+        auto writeArrays = [&](hid_t loc, const std::vector<StepArray>& arrays) {
             for (const StepArray& a : arrays) {
                 Handle ds = createDataset(loc, a.name, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, a.values.data(),
-                                          a.values.size(), 0, true);
+                                          a.values.size(), 0, true, &packed[index++]);
                 writeStringAttribute(ds.get(), sres::kUnitAttribute, a.unit);
             }
         };

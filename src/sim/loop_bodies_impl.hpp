@@ -17,6 +17,24 @@
 
 namespace zan::simloop {
 
+// Step-start copies of the evaluated cells: the pressure, the three saturations and the temperature
+// (one, three and one value per cell); copies beyond the evaluated cells keep their values.
+template <int N>
+void recordStepStart(const Model<N>& model, std::vector<double>& p0, std::vector<double>& s0,
+                     std::vector<double>& t0) {
+    const std::int64_t n = static_cast<std::int64_t>(std::min(
+        {model.props.size(), model.primaryVariables().size() / N, p0.size(), s0.size() / 3, t0.size()}));
+    forEachRange(n, [&](std::int64_t begin, std::int64_t end, int) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            const std::size_t c = static_cast<std::size_t>(i);
+            const CellProps<N>& p = model.props[c];
+            p0[c] = model.primaryVariables()[c * N];
+            t0[c] = p.temperature.value;
+            for (std::size_t j = 0; j < 3; ++j) s0[c * 3 + j] = p.saturation[j].value;
+        }
+    });
+}
+
 // Largest |p - p0|, |S - S0| over the three phases and, with an energy equation, |T - T0| over the
 // cells, against the step-start copies (one, three and one value per cell).
 template <int N>

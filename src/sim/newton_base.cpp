@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/case_spec.hpp"
@@ -69,6 +70,7 @@ bool SimulatorBase::newton(double dt) {
     const std::size_t nu = static_cast<std::size_t>(m.layout().n);
 
     // ---- before the iterations ------------------------------------------------------------------------
+    std::optional<ProfileTimer> startTimer(std::in_place, "newton.start");
     m.geomechanics().startStep();
     m.beginStep(dt);
 
@@ -80,13 +82,7 @@ bool SimulatorBase::newton(double dt) {
 
     m.updateCellProperties();
     stepMeasures.startStep(cells);
-    const std::size_t evaluated = m.evaluatedCells();
-    for (std::size_t c = 0; c < cells && c < evaluated; ++c) {
-        stepMeasures.startPressure[c] = m.primaryVariables()[c * nu];
-        stepMeasures.startTemperature[c] = m.cellTemperature(c);
-        for (std::size_t j = 0; j < 3; ++j)
-            stepMeasures.startSaturation[c * 3 + j] = m.cellSaturation(c, static_cast<int>(j));
-    }
+    recordStepStart();
 
     m.startNewtonSolve();
     prepareWellbores();
@@ -101,6 +97,7 @@ bool SimulatorBase::newton(double dt) {
     const bool groupsActive = wellRules.groupControls.active();
     const auto allocate = [&]() { allocateGroupTargets(); };
     if (groupsActive) startGroupControls(dt);
+    startTimer.reset();
 
     const std::int32_t maxIt = cs.maxNewtonIterations;
     if (maxIt < 0) return false;
@@ -146,6 +143,7 @@ bool SimulatorBase::newton(double dt) {
             return false;
         }
 
+        std::optional<ProfileTimer> measureTimer(std::in_place, "newton.measure");
         const NewtonMeasures measures = measureConvergence(dt);
         const double cnv = measures.maxCnv;
         if (backtrack(k, cnv)) continue;
@@ -187,6 +185,7 @@ bool SimulatorBase::newton(double dt) {
         previousMbu = measures.materialBalanceUnweighted;
 
         const Decision decision = newtonrules::decide(in);
+        measureTimer.reset();
         if (decision == Decision::TakeFallback) takeIterate(iterate, fallback, k);
         if (decision == Decision::Accept || decision == Decision::AcceptStagnated ||
             decision == Decision::RestoreFallback) {
@@ -237,6 +236,7 @@ bool SimulatorBase::newton(double dt) {
             return false;
         }
 
+        const ProfileTimer updateTimer("newton.update");
         if (omega < 1.0)
             for (double& u : update) u *= omega;
         saveIterate();

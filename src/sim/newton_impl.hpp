@@ -56,6 +56,12 @@ std::vector<double> Simulator<N>::cnvByEquation(double dt) const {
 }
 
 template <int N>
+void Simulator<N>::recordStepStart() {
+    simloop::recordStepStart<N>(*model, stepMeasures.startPressure, stepMeasures.startSaturation,
+                                stepMeasures.startTemperature);
+}
+
+template <int N>
 simloop::StepChanges Simulator<N>::stepChanges() const {
     return simloop::stepChanges<N>(*model, stepMeasures.startPressure, stepMeasures.startSaturation,
                                    stepMeasures.startTemperature);

@@ -100,11 +100,12 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // The Newton system of the typed model: wellbore densities (and the semi-analytic wellbore model
     // where the model has one) before the first assembly of a step; residual and Jacobian blocks at
     // the current iterate; the convergence measures and per-equation CNV values of the residual; the
-    // largest changes since the step-start copies.
+    // step-start copies of the evaluated cells and the largest changes since them.
     virtual void prepareWellbores() = 0;
     virtual void assembleSystem(double dt) = 0;
     virtual NewtonMeasures measureConvergence(double dt) const = 0;
     virtual std::vector<double> cnvByEquation(double dt) const = 0;
+    virtual void recordStepStart() = 0;
     virtual simloop::StepChanges stepChanges() const = 0;
 
     // The pinning of the Jacobian's unused unknowns (pinUnusedUnknowns); the other typed matrix
@@ -298,6 +299,7 @@ class Simulator : public SimulatorBase {
     void assembleSystem(double dt) override;
     NewtonMeasures measureConvergence(double dt) const override;
     std::vector<double> cnvByEquation(double dt) const override;
+    void recordStepStart() override;
     simloop::StepChanges stepChanges() const override;
 
     SystemBlocks systemBlocks() const override;

@@ -12,6 +12,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
+#include "core/profile.hpp"
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
 #include "grid/grid.hpp"
@@ -315,13 +316,17 @@ RunStats SimulatorBase::run() {
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});
-        applyScheduleEntry(e);
-        outputs.trackWells(model->wells, model->grid, caseSpec->units);
+        {
+            const ProfileTimer timer("schedule_entry");
+            applyScheduleEntry(e);
+            outputs.trackWells(model->wells, model->grid, caseSpec->units);
+        }
         if (e.stepHint > 0.0) dtNext = e.stepHint;
 
         const AdvanceResult result =
             advanceToReportTime(host, control, e.time, t, dtNext, stats, stepMeasures.failGrowLeft);
 
+        const ProfileTimer reportTimer("report");
         writeSummaryRow(t);
         writeCells(t, entry + 1);
         if (verbose > 0) printProgress(t);

@@ -7,6 +7,7 @@
 #include "model/model.hpp"
 #include "output/cell_report_state.hpp"
 #include "sim/geochem_setup.hpp"
+#include "sim/loop_bodies.hpp"
 #include "sim/simulator.hpp"
 #include "solvers/cpr.hpp"
 
@@ -54,61 +55,64 @@ CellReportState Simulator<N>::reportState() const {
 
     const std::size_t n = m.cells.size();
     const std::size_t nc = s.components.size();
-    s.poreVolume.reserve(n);
+    s.poreVolume.resize(n);
     s.cells.resize(n);
     s.waterPhaseMassFractions.assign(n * nc, 0.0);
     s.gasPhaseMassFractions.assign(n * nc, 0.0);
     s.overallMassFractions.assign(n * nc, 0.0);
-    for (std::size_t c = 0; c < n; ++c) {
-        s.poreVolume.push_back(m.cells[c].poreVolume);
-        ReportCellValues& v = s.cells[c];
-        v.pressure = m.primaryVariables()[c * N];
-        if (c >= m.props.size()) continue;
-        const CellProps<N>& p = m.props[c];
-        const PhaseProps<N>& f = p.phaseProps;
-        v.waterSaturation = p.saturation[0].value;
-        v.oilSaturation = p.saturation[1].value;
-        v.gasSaturation = p.saturation[2].value;
-        v.dissolvedGasOilRatio = f.rs.value;
-        v.temperature = p.temperature.value;
-        v.waterPresent = f.present[0];
-        v.oilPresent = f.present[1];
-        v.gasPresent = f.present[2];
-        v.waterDensity = f.rho[0].value;
-        v.oilDensity = f.rho[1].value;
-        v.gasDensity = f.rho[2].value;
-        v.waterViscosity = f.mu[0].value;
-        v.oilViscosity = f.mu[1].value;
-        v.gasViscosity = f.mu[2].value;
-        v.poreVolumeFactor = p.poreVolumeFactor.value;
-        v.adsorbedPolymer = p.process().adsorbedPolymer;
-        v.adsorbedSurfactant = p.process().adsorbedSurfactant;
-        v.capillaryNumber = p.process().capillaryNumber;
-        v.interfacialTension = p.process().interfacialTension;
-        v.miscibility = p.process().krInterpolationWeight.value;
-        v.adsorbedAlkali = p.process().adsorbedAlkali;
-        v.alkaliIftFactor = p.process().alkaliIftFactor.value;
-        v.alkaliSurfactantAdsorptionFactor = p.process().alkaliSurfactantAdsorptionFactor.value;
-        v.alkaliPolymerAdsorptionFactor = p.process().alkaliPolymerAdsorptionFactor.value;
-        v.meorIft = p.process().meorIft;
-        v.meorCapillaryNumber = p.process().meorCapillaryNumber;
-        v.meorWeight = p.process().meorWeight.value;
-        v.meorPermeabilityFactor = p.process().permeabilityFactor.value;
+    // Each cell's values are its own: the cells are filled in parallel.
+    simloop::forEachRange(static_cast<std::int64_t>(n), [&](std::int64_t begin, std::int64_t end, int) {
+        for (std::size_t c = static_cast<std::size_t>(begin); c < static_cast<std::size_t>(end); ++c) {
+            s.poreVolume[c] = m.cells[c].poreVolume;
+            ReportCellValues& v = s.cells[c];
+            v.pressure = m.primaryVariables()[c * N];
+            if (c >= m.props.size()) continue;
+            const CellProps<N>& p = m.props[c];
+            const PhaseProps<N>& f = p.phaseProps;
+            v.waterSaturation = p.saturation[0].value;
+            v.oilSaturation = p.saturation[1].value;
+            v.gasSaturation = p.saturation[2].value;
+            v.dissolvedGasOilRatio = f.rs.value;
+            v.temperature = p.temperature.value;
+            v.waterPresent = f.present[0];
+            v.oilPresent = f.present[1];
+            v.gasPresent = f.present[2];
+            v.waterDensity = f.rho[0].value;
+            v.oilDensity = f.rho[1].value;
+            v.gasDensity = f.rho[2].value;
+            v.waterViscosity = f.mu[0].value;
+            v.oilViscosity = f.mu[1].value;
+            v.gasViscosity = f.mu[2].value;
+            v.poreVolumeFactor = p.poreVolumeFactor.value;
+            v.adsorbedPolymer = p.process().adsorbedPolymer;
+            v.adsorbedSurfactant = p.process().adsorbedSurfactant;
+            v.capillaryNumber = p.process().capillaryNumber;
+            v.interfacialTension = p.process().interfacialTension;
+            v.miscibility = p.process().krInterpolationWeight.value;
+            v.adsorbedAlkali = p.process().adsorbedAlkali;
+            v.alkaliIftFactor = p.process().alkaliIftFactor.value;
+            v.alkaliSurfactantAdsorptionFactor = p.process().alkaliSurfactantAdsorptionFactor.value;
+            v.alkaliPolymerAdsorptionFactor = p.process().alkaliPolymerAdsorptionFactor.value;
+            v.meorIft = p.process().meorIft;
+            v.meorCapillaryNumber = p.process().meorCapillaryNumber;
+            v.meorWeight = p.process().meorWeight.value;
+            v.meorPermeabilityFactor = p.process().permeabilityFactor.value;
 
-        // Overall mass fractions: the phase mass fractions weighted by the phases' mass in place.
-        double total = 0.0;
-        for (int j = 0; j < 3; ++j)
-            if (f.present[static_cast<std::size_t>(j)]) total += p.saturation[j].value * f.rho[j].value;
-        for (std::size_t k = 0; k < nc && k < static_cast<std::size_t>(N); ++k) {
-            s.waterPhaseMassFractions[c * nc + k] = f.x[0][k].value;
-            s.gasPhaseMassFractions[c * nc + k] = f.x[2][k].value;
-            double mass = 0.0;
+            // Overall mass fractions: the phase mass fractions weighted by the phases' mass in place.
+            double total = 0.0;
             for (int j = 0; j < 3; ++j)
-                if (f.present[static_cast<std::size_t>(j)])
-                    mass += p.saturation[j].value * f.rho[j].value * f.x[j][k].value;
-            s.overallMassFractions[c * nc + k] = total > 0.0 ? mass / total : 0.0;
+                if (f.present[static_cast<std::size_t>(j)]) total += p.saturation[j].value * f.rho[j].value;
+            for (std::size_t k = 0; k < nc && k < static_cast<std::size_t>(N); ++k) {
+                s.waterPhaseMassFractions[c * nc + k] = f.x[0][k].value;
+                s.gasPhaseMassFractions[c * nc + k] = f.x[2][k].value;
+                double mass = 0.0;
+                for (int j = 0; j < 3; ++j)
+                    if (f.present[static_cast<std::size_t>(j)])
+                        mass += p.saturation[j].value * f.rho[j].value * f.x[j][k].value;
+                s.overallMassFractions[c * nc + k] = total > 0.0 ? mass / total : 0.0;
+            }
         }
-    }
+    });
     if (m.chem().geochem) geochemReportState(*m.chem().geochem, s);
     return s;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -296,6 +298,136 @@ TEST(SresFile, ReportStepsAndWellTracks) {
     EXPECT_NEAR(track[5], z0, 1e-9);
     EXPECT_NEAR(track[8], -1007.5 / kFt, 1e-9);
     EXPECT_EQ(f.info("/wells/I1/path").dims, (std::vector<hsize_t>{2, 3}));
+}
+
+// The raw stored chunks of a rank-1 or rank-2 dataset chunked by rows: bytes and filter mask of
+// each, in chunk order.
+struct StoredChunks {
+    std::vector<std::vector<unsigned char>> bytes;
+    std::vector<std::uint32_t> masks;
+};
+
+StoredChunks storedChunks(hid_t file, const std::string& path) {
+    StoredChunks out;
+    const hid_t ds = H5Dopen2(file, path.c_str(), H5P_DEFAULT);
+    if (ds < 0) throw std::runtime_error("test: no dataset " + path);
+    const hid_t space = H5Dget_space(ds);
+    const int rank = H5Sget_simple_extent_ndims(space);
+    hsize_t dims[2] = {0, 0};
+    H5Sget_simple_extent_dims(space, dims, nullptr);
+    H5Sclose(space);
+    const hid_t dcpl = H5Dget_create_plist(ds);
+    hsize_t chunk[2] = {0, 0};
+    H5Pget_chunk(dcpl, rank, chunk);
+    H5Pclose(dcpl);
+    for (hsize_t row = 0; row < dims[0]; row += chunk[0]) {
+        const hsize_t offset[2] = {row, 0};
+        hsize_t size = 0;
+        H5Dget_chunk_storage_size(ds, offset, &size);
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+        std::uint32_t mask = 0;
+        if (H5Dread_chunk(ds, H5P_DEFAULT, offset, &mask, bytes.data()) < 0)
+            throw std::runtime_error("test: cannot read a chunk of " + path);
+        out.bytes.push_back(std::move(bytes));
+        out.masks.push_back(mask);
+    }
+    H5Dclose(ds);
+    return out;
+}
+
+// Compressed datasets are shuffled and deflated by the writer itself, chunk by chunk and in parallel:
+// what the file holds must be what HDF5's own filters store for the same values (one chunk, two
+// chunks with a padded edge chunk, values that hardly compress, the grid's rank-2 corner points), read
+// back unchanged; arrays of 512 values or fewer stay contiguous.
+TEST(SresFile, CompressedDatasetsStoreTheChunksOfHdf5sOwnFilters) {
+    ScratchDir dir;
+    SresWriter w;
+    const std::string path = dir.file("run.sres.h5");
+    {
+        const Model box = boxModel();
+        writeSresStatic(w, path, box.caseSpec, box.grid, box.cells);
+    }
+
+    std::vector<StepArray> arrays = {
+        {"SMOOTH", "psia", {}}, {"EDGE", "-", {}}, {"NOISE", "-", {}}, {"SMALL", "-", {}}};
+    for (int i = 0; i < 1000; ++i) arrays[0].values.push_back(3000.0f + 0.25f * static_cast<float>(i % 97));
+    for (int i = 0; i < 65536 + 4465; ++i) arrays[1].values.push_back(static_cast<float>(i) * 0.001f);
+    std::uint32_t state = 12345u;
+    for (int i = 0; i < 600; ++i) {
+        state = state * 1664525u + 1013904223u;
+        float v = 0.0f;
+        std::memcpy(&v, &state, sizeof v);
+        arrays[2].values.push_back(std::isfinite(v) ? v : 1.0f);
+    }
+    arrays[3].values.assign(512, 7.0f);
+    std::vector<StepArray> display = {{"LGRARRAY", "-", std::vector<float>(700, 2.5f)}};
+    w.writeStepArrays(10.0, arrays, display);
+
+    // The same values through HDF5's filter pipeline in a file of their own.
+    const std::string referencePath = dir.file("reference.h5");
+    const hid_t reference = H5Fcreate(referencePath.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    ASSERT_GE(reference, 0);
+    std::vector<StepArray> all = arrays;
+    all.push_back(display[0]);
+    for (const StepArray& a : all) {
+        const hsize_t n = a.values.size();
+        const hid_t space = H5Screate_simple(1, &n, nullptr);
+        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+        const hsize_t chunk = std::min<hsize_t>(n, 65536);
+        if (n > 512) {
+            H5Pset_chunk(dcpl, 1, &chunk);
+            H5Pset_shuffle(dcpl);
+            H5Pset_deflate(dcpl, 4);
+        }
+        const hid_t ds =
+            H5Dcreate2(reference, a.name.c_str(), H5T_IEEE_F32LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+        H5Dwrite(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.values.data());
+        H5Dclose(ds);
+        H5Pclose(dcpl);
+        H5Sclose(space);
+    }
+
+    const H5File f(path);
+    for (const StepArray& a : all) {
+        const std::string stored = (a.name == "LGRARRAY" ? "/steps/000000/lgr/" : "/steps/000000/") + a.name;
+        EXPECT_EQ(f.floats(stored), a.values) << a.name;
+        const auto info = f.info(stored);
+        if (a.values.size() <= 512) {
+            EXPECT_FALSE(info.chunked) << a.name;
+            continue;
+        }
+        EXPECT_EQ(info.chunk, std::vector<hsize_t>{std::min<hsize_t>(a.values.size(), 65536)}) << a.name;
+        EXPECT_EQ(info.filters, (std::vector<H5Z_filter_t>{H5Z_FILTER_SHUFFLE, H5Z_FILTER_DEFLATE}))
+            << a.name;
+        EXPECT_EQ(info.deflateLevel, 4u) << a.name;
+        const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+        const StoredChunks got = storedChunks(file, stored);
+        H5Fclose(file);
+        const StoredChunks want = storedChunks(reference, "/" + a.name);
+        EXPECT_EQ(got.masks, want.masks) << a.name;
+        EXPECT_EQ(got.bytes, want.bytes) << a.name;
+        EXPECT_EQ(got.bytes.size(), a.name == "EDGE" ? 2u : 1u) << a.name;
+    }
+
+    // The grid's corner points (rank 2, float64), packed by the writer as well.
+    const std::vector<double> points = f.doubles("/grid/points");
+    const hsize_t dims[2] = {points.size() / 3, 3};
+    ASSERT_GT(points.size(), 512u);
+    const hid_t space = H5Screate_simple(2, dims, nullptr);
+    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+    H5Pset_chunk(dcpl, 2, dims);
+    H5Pset_shuffle(dcpl);
+    H5Pset_deflate(dcpl, 4);
+    const hid_t ds = H5Dcreate2(reference, "points", H5T_IEEE_F64LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+    H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, points.data());
+    H5Dclose(ds);
+    H5Pclose(dcpl);
+    H5Sclose(space);
+    const hid_t file = H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const StoredChunks got = storedChunks(file, "/grid/points");
+    H5Fclose(file);
+    EXPECT_EQ(got.bytes, storedChunks(reference, "/points").bytes);
+    H5Fclose(reference);
 }
 
 TEST(SresFile, SummaryTableGrowsRowByRow) {

@@ -1,0 +1,76 @@
+// One report step of the HDF5 results file: 20 cell arrays of float values (shuffled and deflated at
+// level 4, chunk by chunk on the thread team) written into a file of n cells, for SPE9's 9000 cells
+// and the 1e5 and 1e6 boxes. The file is made afresh for each case in a private folder and removed
+// afterwards; the counter "per_value" is the time of one step divided by the values it stores.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "output/sres_writer.hpp"
+
+namespace {
+
+constexpr int kArrays = 20;
+
+// Smooth fields with some noise, as pressures and saturations are.
+std::vector<zan::StepArray> stepArrays(std::int64_t n) {
+    std::vector<zan::StepArray> arrays(kArrays);
+    std::uint32_t state = 99u;
+    for (int a = 0; a < kArrays; ++a) {
+        arrays[static_cast<std::size_t>(a)].name = "ARRAY" + std::to_string(a);
+        arrays[static_cast<std::size_t>(a)].unit = "-";
+        std::vector<float>& v = arrays[static_cast<std::size_t>(a)].values;
+        v.resize(static_cast<std::size_t>(n));
+        for (std::int64_t i = 0; i < n; ++i) {
+            state = state * 1664525u + 1013904223u;
+            v[static_cast<std::size_t>(i)] =
+                static_cast<float>(100.0 * a + std::sin(1e-3 * static_cast<double>(i)) +
+                                   1e-4 * static_cast<double>(state >> 20));
+        }
+    }
+    return arrays;
+}
+
+void BM_SresReportStep(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    char folder[] = "/tmp/zan_bench_sres_XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+    {
+        const std::size_t c = static_cast<std::size_t>(n);
+        std::vector<double> points(24 * c);
+        std::vector<std::int32_t> cells(8 * c), ijk(3 * c), actnum(c, 1);
+        for (std::size_t i = 0; i < c; ++i) {
+            for (std::size_t p = 0; p < 8; ++p) {
+                points[(8 * i + p) * 3] = static_cast<double>(i) + static_cast<double>(p & 1);
+                points[(8 * i + p) * 3 + 1] = static_cast<double>((p >> 1) & 1);
+                points[(8 * i + p) * 3 + 2] = 1000.0 + static_cast<double>((p >> 2) & 1);
+                cells[8 * i + p] = static_cast<std::int32_t>(8 * i + p);
+            }
+            ijk[3 * i] = static_cast<std::int32_t>(i + 1);
+            ijk[3 * i + 1] = ijk[3 * i + 2] = 1;
+        }
+        const std::vector<zan::StepArray> arrays = stepArrays(n);
+        zan::SresWriter writer;
+        writer.create(std::string(folder) + "/bench.sres.h5", "bench", "zansim", static_cast<std::int32_t>(n),
+                      1, 1, points, cells, ijk, actnum);
+        double t = 0.0;
+        for (auto _ : state) writer.writeStepArrays(t += 1.0, arrays, {});
+        state.counters["per_value"] =
+            benchmark::Counter(static_cast<double>(n) * kArrays,
+                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The file grows by every step: few iterations keep it small.
+BENCHMARK(BM_SresReportStep)->Arg(9000)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SresReportStep)->Arg(100000)->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SresReportStep)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
