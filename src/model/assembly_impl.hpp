@@ -165,8 +165,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         }
     } else {
         faceFluxesGeneration = 0;
-#pragma omp parallel for schedule(dynamic, \
-                                  kModelChunkConnections) if (nCells >= assemblydetail::kParallelMinItems)
+        const int chunk = unevenChunk(nConnections);
+#pragma omp parallel for schedule(dynamic, chunk) if (nCells >= assemblydetail::kParallelMinItems)
         for (int k = 0; k < nConnections; ++k) {
             if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
                 const std::size_t ahead = static_cast<std::size_t>(

@@ -1,5 +1,6 @@
 #pragma once
 // Parallel loops of the cell model over cells or connections.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -8,17 +9,26 @@
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 namespace zan {
 
 // Below this many items a model loop runs on the calling thread: opening a team costs more than the
 // work (and oversubscribed machines make it far worse).
 inline constexpr int kModelParallelMinItems = 512;
 
-// Items a thread takes at a time in the loops whose items differ in cost (cells of few or many
-// phases, runs of non-neighbour connections): a static split leaves the threads of the cheap ranges
-// waiting for the others, while chunks of this size are handed out as threads finish theirs.
-inline constexpr int kModelChunkCells = 64;
-inline constexpr int kModelChunkConnections = 256;
+// The loops whose items differ in cost (cells of one, two or three phases, in layers and regions;
+// runs of non-neighbour connections) hand out chunks to the threads as they finish their last: each
+// thread's share in about kModelChunksPerThread chunks, so that a thread of cheap items takes more of
+// them, while a chunk stays long enough for the hardware prefetch to follow it (at least
+// kModelChunkMin items).
+inline constexpr int kModelChunksPerThread = 8;
+inline constexpr int kModelChunkMin = 64;
+
+// The chunk of n items over the threads of the next parallel region.
+inline int unevenChunk(int n) noexcept {
+    return std::max(kModelChunkMin, n / (kModelChunksPerThread * std::max(1, omp_get_max_threads())));
+}
 
 // Keeps the failure of one item of a parallel loop, called from a catch-all handler: the message of
 // the exception in flight (what() of a standard one, `unknown` otherwise) and the failed flag, under
@@ -62,14 +72,15 @@ void parallelForItems(int n, Body&& body) {
     if (failed) throw std::runtime_error(error);
 }
 
-// parallelForItems for items of uneven cost: the threads take chunks of kModelChunkCells items as
-// they finish the last one. Each item is still handled by one thread, so the results do not depend
+// parallelForItems for items of uneven cost: the threads take chunks of unevenChunk(n) items as they
+// finish the last one. Each item is still handled by one thread, so the results do not depend
 // on which thread or in what order.
 template <class Body>
 void parallelForUnevenItems(int n, Body&& body) {
     std::string error;
     bool failed = false;
-#pragma omp parallel for schedule(dynamic, kModelChunkCells) if (n >= kModelParallelMinItems)
+    const int chunk = unevenChunk(n);
+#pragma omp parallel for schedule(dynamic, chunk) if (n >= kModelParallelMinItems)
     for (int i = 0; i < n; ++i) runLoopItem(body, i, error, failed);
     if (failed) throw std::runtime_error(error);
 }
