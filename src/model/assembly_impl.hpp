@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <omp.h>
+
 #include "grid/grid.hpp"
 #include "model/add_on_view_impl.hpp"
 #include "model/cell_loop.hpp"
@@ -163,7 +165,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         }
     } else {
         faceFluxesGeneration = 0;
-#pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
+        const int chunk = unevenChunk(nConnections);
+#pragma omp parallel for schedule(dynamic, chunk) if (nCells >= assemblydetail::kParallelMinItems)
         for (int k = 0; k < nConnections; ++k) {
             if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
                 const std::size_t ahead = static_cast<std::size_t>(
@@ -200,77 +203,84 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
 
     // 9. Cell pass: accumulation, sources and the cell's connection terms, each row written only by
     //    the thread that owns the cell.
-#pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
-    for (int i = 0; i < nCells; ++i) {
-        if (i + assemblydetail::kFacePrefetchAhead < nCells) {
-            const std::size_t ahead = static_cast<std::size_t>(i + assemblydetail::kFacePrefetchAhead);
-            for (std::int32_t e = grid.cellConnectionStart[ahead]; e < grid.cellConnectionStart[ahead + 1];
-                 ++e) {
-                const std::size_t k =
-                    static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
-                assemblydetail::prefetchBytes(&faceFluxes[k], sizeof(ConnectionFlux<N>));
+#pragma omp parallel if (nCells >= assemblydetail::kParallelMinItems)
+    {
+        int firstCell = 0;
+        int endCell = nCells;
+        cellPassRange(grid.cellConnectionStart, nCells, omp_get_thread_num(), omp_get_num_threads(),
+                      firstCell, endCell);
+        for (int i = firstCell; i < endCell; ++i) {
+            if (i + assemblydetail::kFacePrefetchAhead < nCells) {
+                const std::size_t ahead = static_cast<std::size_t>(i + assemblydetail::kFacePrefetchAhead);
+                for (std::int32_t e = grid.cellConnectionStart[ahead];
+                     e < grid.cellConnectionStart[ahead + 1]; ++e) {
+                    const std::size_t k =
+                        static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
+                    assemblydetail::prefetchBytes(&faceFluxes[k], sizeof(ConnectionFlux<N>));
+                }
             }
-        }
-        try {
-            const std::size_t ii = static_cast<std::size_t>(i);
-            const Props& p = props[ii];
-            const double poreVolume = cells[ii].poreVolume;
-            const double scale = poreVolume / dt;
-            double* r = &residual[ii * N];
-            const std::int32_t rowBegin = jacobian.rowPtr[ii];
-            const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
-            std::fill(jacobian.block(rowBegin), jacobian.block(rowEnd), 0.0);
-            double* diagonal = jacobian.block(jacobian.diagPos[ii]);
-            for (int c = 0; c < N; ++c) {
-                const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
-                r[c] = (acc.value - level_.accOld[ii * N + static_cast<std::size_t>(c)]) * scale;
-                for (int v = 0; v < N; ++v) diagonal[c * N + v] = scale * acc.d[static_cast<std::size_t>(v)];
-            }
-            if (sources) {
+            try {
+                const std::size_t ii = static_cast<std::size_t>(i);
+                const Props& p = props[ii];
+                const double poreVolume = cells[ii].poreVolume;
+                const double scale = poreVolume / dt;
+                double* r = &residual[ii * N];
+                const std::int32_t rowBegin = jacobian.rowPtr[ii];
+                const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
+                std::fill(jacobian.block(rowBegin), jacobian.block(rowEnd), 0.0);
+                double* diagonal = jacobian.block(jacobian.diagPos[ii]);
                 for (int c = 0; c < N; ++c) {
-                    const Value& s = p.process().source[static_cast<std::size_t>(c)];
-                    r[c] -= poreVolume * s.value;
+                    const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
+                    r[c] = (acc.value - level_.accOld[ii * N + static_cast<std::size_t>(c)]) * scale;
                     for (int v = 0; v < N; ++v)
-                        diagonal[c * N + v] -= poreVolume * s.d[static_cast<std::size_t>(v)];
+                        diagonal[c * N + v] = scale * acc.d[static_cast<std::size_t>(v)];
                 }
+                if (sources) {
+                    for (int c = 0; c < N; ++c) {
+                        const Value& s = p.process().source[static_cast<std::size_t>(c)];
+                        r[c] -= poreVolume * s.value;
+                        for (int v = 0; v < N; ++v)
+                            diagonal[c * N + v] -= poreVolume * s.d[static_cast<std::size_t>(v)];
+                    }
+                }
+                const std::int32_t begin = grid.cellConnectionStart[ii];
+                const std::int32_t end = grid.cellConnectionStart[ii + 1];
+                for (std::int32_t e = begin; e < end; ++e) {
+                    const std::size_t k =
+                        static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
+                    // The flux leaves the first cell and enters the second. The cell is the connection's
+                    // first when the block (first, second) lies in its row: this reads a small index
+                    // array instead of the connection record.
+                    const std::int32_t firstSecond = faces_.blockFirstSecond[k];
+                    const bool first = firstSecond >= rowBegin && firstSecond < rowEnd;
+                    const AD<2 * N>* face = faceFluxes[k].rows.data();
+                    if (first) {
+                        assemblydetail::addFluxValues<N, 1>(r, face);
+                        assemblydetail::addFluxDerivatives<N, 1, 0>(diagonal, face);
+                        assemblydetail::addFluxDerivatives<N, 1, N>(jacobian.block(firstSecond), face);
+                    } else {
+                        assemblydetail::addFluxValues<N, -1>(r, face);
+                        assemblydetail::addFluxDerivatives<N, -1, N>(diagonal, face);
+                        assemblydetail::addFluxDerivatives<N, -1, 0>(
+                            jacobian.block(faces_.blockSecondFirst[k]), face);
+                    }
+                    if (velocityTerms) {
+                        const CellConnection& connection = grid.connections[k];
+                        const double sign = first ? 1.0 : -1.0;
+                        double dR[N];
+                        for (int c = 0; c < N; ++c)
+                            dR[c] = sign * faces_.velocityTerm1[k * N + static_cast<std::size_t>(c)];
+                        if (assemblydetail::anyNonZero(dR, N))
+                            addVelocityCoupling(jacobian, i, connection.cell1, dR);
+                        for (int c = 0; c < N; ++c)
+                            dR[c] = sign * faces_.velocityTerm2[k * N + static_cast<std::size_t>(c)];
+                        if (assemblydetail::anyNonZero(dR, N))
+                            addVelocityCoupling(jacobian, i, connection.cell2, dR);
+                    }
+                }
+            } catch (...) {
+                keepLoopFailure(error, failed, "cell model: unknown error in the cell pass");
             }
-            const std::int32_t begin = grid.cellConnectionStart[ii];
-            const std::int32_t end = grid.cellConnectionStart[ii + 1];
-            for (std::int32_t e = begin; e < end; ++e) {
-                const std::size_t k =
-                    static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
-                // The flux leaves the first cell and enters the second. The cell is the connection's
-                // first when the block (first, second) lies in its row: this reads a small index
-                // array instead of the connection record.
-                const std::int32_t firstSecond = faces_.blockFirstSecond[k];
-                const bool first = firstSecond >= rowBegin && firstSecond < rowEnd;
-                const AD<2 * N>* face = faceFluxes[k].rows.data();
-                if (first) {
-                    assemblydetail::addFluxValues<N, 1>(r, face);
-                    assemblydetail::addFluxDerivatives<N, 1, 0>(diagonal, face);
-                    assemblydetail::addFluxDerivatives<N, 1, N>(jacobian.block(firstSecond), face);
-                } else {
-                    assemblydetail::addFluxValues<N, -1>(r, face);
-                    assemblydetail::addFluxDerivatives<N, -1, N>(diagonal, face);
-                    assemblydetail::addFluxDerivatives<N, -1, 0>(jacobian.block(faces_.blockSecondFirst[k]),
-                                                                 face);
-                }
-                if (velocityTerms) {
-                    const CellConnection& connection = grid.connections[k];
-                    const double sign = first ? 1.0 : -1.0;
-                    double dR[N];
-                    for (int c = 0; c < N; ++c)
-                        dR[c] = sign * faces_.velocityTerm1[k * N + static_cast<std::size_t>(c)];
-                    if (assemblydetail::anyNonZero(dR, N))
-                        addVelocityCoupling(jacobian, i, connection.cell1, dR);
-                    for (int c = 0; c < N; ++c)
-                        dR[c] = sign * faces_.velocityTerm2[k * N + static_cast<std::size_t>(c)];
-                    if (assemblydetail::anyNonZero(dR, N))
-                        addVelocityCoupling(jacobian, i, connection.cell2, dR);
-                }
-            }
-        } catch (...) {
-            keepLoopFailure(error, failed, "cell model: unknown error in the cell pass");
         }
     }
     if (failed) throw std::runtime_error(error);

@@ -101,7 +101,7 @@ void Model<N>::updateCellProperties() {
     props.resize(static_cast<std::size_t>(n));
     fluxCells.resize(static_cast<std::size_t>(n));
     ++propsGeneration;
-    parallelForItems(n, [&](int i) {
+    parallelForUnevenItems(n, [&](int i) {
         const std::size_t ii = static_cast<std::size_t>(i);
         evaluateCell(i, x.data() + ii * N, props[ii]);
         fluxCells[ii].fill(props[ii]);

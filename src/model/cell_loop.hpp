@@ -1,15 +1,34 @@
 #pragma once
 // Parallel loops of the cell model over cells or connections.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <omp.h>
 
 namespace zan {
 
 // Below this many items a model loop runs on the calling thread: opening a team costs more than the
 // work (and oversubscribed machines make it far worse).
 inline constexpr int kModelParallelMinItems = 512;
+
+// The loops whose items differ in cost (cells of one, two or three phases, in layers and regions;
+// runs of non-neighbour connections) hand out chunks to the threads as they finish their last: each
+// thread's share in about kModelChunksPerThread chunks, so that a thread of cheap items takes more of
+// them, while a chunk stays long enough for the hardware prefetch to follow it (at least
+// kModelChunkMin items).
+inline constexpr int kModelChunksPerThread = 8;
+inline constexpr int kModelChunkMin = 64;
+
+// The chunk of n items over the threads of the next parallel region.
+inline int unevenChunk(int n) noexcept {
+    return std::max(kModelChunkMin, n / (kModelChunksPerThread * std::max(1, omp_get_max_threads())));
+}
 
 // Keeps the failure of one item of a parallel loop, called from a catch-all handler: the message of
 // the exception in flight (what() of a standard one, `unknown` otherwise) and the failed flag, under
@@ -30,6 +49,16 @@ inline void keepLoopFailure(std::string& error, bool& failed, const char* unknow
     }
 }
 
+// body(i), its failure kept by keepLoopFailure.
+template <class Body>
+inline void runLoopItem(Body& body, int i, std::string& error, bool& failed) noexcept {
+    try {
+        body(i);
+    } catch (...) {
+        keepLoopFailure(error, failed, "cell model: unknown error in a cell loop");
+    }
+}
+
 // Runs body(i) for i in [0, n) on the OpenMP team with a static even split (on the calling thread
 // below kModelParallelMinItems items). An exception thrown for one item is caught inside the loop
 // (the other items still run); the message kept last is rethrown as std::runtime_error once the loop
@@ -39,14 +68,54 @@ void parallelForItems(int n, Body&& body) {
     std::string error;
     bool failed = false;
 #pragma omp parallel for schedule(static) if (n >= kModelParallelMinItems)
-    for (int i = 0; i < n; ++i) {
-        try {
-            body(i);
-        } catch (...) {
-            keepLoopFailure(error, failed, "cell model: unknown error in a cell loop");
-        }
-    }
+    for (int i = 0; i < n; ++i) runLoopItem(body, i, error, failed);
     if (failed) throw std::runtime_error(error);
+}
+
+// parallelForItems for items of uneven cost: the threads take chunks of unevenChunk(n) items as they
+// finish the last one. Each item is still handled by one thread, so the results do not depend
+// on which thread or in what order.
+template <class Body>
+void parallelForUnevenItems(int n, Body&& body) {
+    std::string error;
+    bool failed = false;
+    const int chunk = unevenChunk(n);
+#pragma omp parallel for schedule(dynamic, chunk) if (n >= kModelParallelMinItems)
+    for (int i = 0; i < n; ++i) runLoopItem(body, i, error, failed);
+    if (failed) throw std::runtime_error(error);
+}
+
+// Work of a cell in the cell pass, counted in connections: the accumulation terms and the clearing
+// of its row cost about as much as two of its connection terms.
+inline constexpr double kCellPassCellWeight = 2.0;
+
+// The cells [begin, end) of thread t of T in the cell pass: contiguous ranges of about equal work, so
+// that the threads whose cells hold many non-neighbour connections do not keep the others waiting.
+// start: the offsets of each cell's connections (n + 1 entries).
+inline void cellPassRange(const std::vector<std::int32_t>& start, int n, int t, int threads, int& begin,
+                          int& end) {
+    const double total = static_cast<double>(n) * kCellPassCellWeight +
+                         static_cast<double>(start[static_cast<std::size_t>(n)]);
+    // The first cell whose work before it reaches the share of k threads.
+    const auto bound = [&](int k) {
+        if (k <= 0) return 0;
+        if (k >= threads) return n;
+        const double target = total * static_cast<double>(k) / static_cast<double>(threads);
+        int lo = 0;
+        int hi = n;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            const double before = static_cast<double>(mid) * kCellPassCellWeight +
+                                  static_cast<double>(start[static_cast<std::size_t>(mid)]);
+            if (before < target)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    begin = bound(t);
+    end = bound(t + 1);
 }
 
 }  // namespace zan
