@@ -97,8 +97,11 @@ TEST(Platform, IdleProcessorsAreTheIdleSharesOfTheProcessorsOfTheSet) {
     EXPECT_FALSE(zan::platform::idleProcessorsBetween("cpu0 x y z\ncpux 1 2 3 4\n", "cpu0 1 2 3 4\n", {0})
                      .has_value());
 
-    // Measured on this machine: between none and all of the processors of the set.
-    const std::optional<double> measured = zan::platform::idleProcessors(20);
+    // Measured on this machine: between none and all of the processors of the set. A short span can
+    // leave a processor's counters unchanged (or its idle time going back, as Linux may report), which
+    // gives no reading; some of a few tries must give one.
+    std::optional<double> measured;
+    for (int attempt = 0; attempt < 5 && !measured; ++attempt) measured = zan::platform::idleProcessors(50);
     ASSERT_TRUE(measured.has_value());  // Linux keeps /proc/stat
     EXPECT_GE(*measured, 0.0);
     EXPECT_LE(*measured, static_cast<double>(zan::platform::availableProcessors()) + 1e-9);
