@@ -614,12 +614,8 @@ void rowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, c
 }  // namespace
 
 void CsrMatrix::multiply(const double* x, double* y) const {
-    const std::int32_t* rp = rowPtr.data();
-    const std::int32_t* ci = colIdx.data();
-    const double* va = values.data();
-    parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        rowSums<false>(rp, ci, va, x, nullptr, y, begin, end);
-    });
+    parallelRows(rows, sparseRowsSerialMax(nonZeros()),
+                 [&](std::int32_t begin, std::int32_t end) { multiplyRows(x, y, begin, end); });
 }
 
 void CsrMatrix::multiplyRows(const double* x, double* y, std::int32_t begin, std::int32_t end) const {
