@@ -121,9 +121,9 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     std::vector<double> x(powerStart.begin(), powerStart.begin() + n), y(static_cast<std::size_t>(n));
     double rho = 0.0;
     // Each iteration shares the team row by row on large levels only (a few operations per stored
-    // entry: the team's wake-up and the iterate's trips between the caches cost more on smaller
-    // ones, unless their rows are dense); the two sums stay one pass in row order.
-    const std::int32_t serialMax = kRowsSerialMax;
+    // entry: the wake-up of a sleeping team and the iterate's trips between the caches cost more on
+    // smaller ones, unless their rows are dense); the two sums stay one pass in row order.
+    const std::int32_t serialMax = rowsSerialMax();
     const bool serial = n <= serialMax && s.nonZeros() <= kEntriesSerialMax;
     for (int it = 0; it < 10; ++it) {
         const CsrMatrix& m = finiteIterate ? powerMatrix : s;

@@ -659,6 +659,9 @@ void CsrMatrix::sortRows() {
 // and all of them on SPE9-size systems) share the threads above this many multiply-adds, about
 // 0.2 ms of work: far more than waking the team costs.
 constexpr std::int64_t kProductSerialMaxWork = 200000;
+// A spinning team starts within microseconds: products from 20000 multiply-adds share it (the
+// prolongator's smoothing product and the second level's Galerkin products of SPE9).
+constexpr std::int64_t kProductSerialMaxWorkSpinning = 20000;
 constexpr std::int32_t kProductMinRows = 256;
 
 // Calls f with std::integral_constant<int, words> for words 1, 2, 4, 8 or 16 (nothing for another
@@ -731,10 +734,10 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             productRows(a, b, values, bRowsSingle, width, begin, end, rowLength, part);
         }
     };
-    const bool serial =
-        omp_in_parallel() || omp_get_max_threads() == 1 ||
-        (m <= kRowsSerialMax &&
-         (m < kProductMinRows || productWork(a, b, kProductSerialMaxWork) <= kProductSerialMaxWork));
+    const std::int64_t serialMaxWork = teamSpins() ? kProductSerialMaxWorkSpinning : kProductSerialMaxWork;
+    const bool serial = omp_in_parallel() || omp_get_max_threads() == 1 ||
+                        (m <= kRowsSerialMax &&
+                         (m < kProductMinRows || productWork(a, b, serialMaxWork) <= serialMaxWork));
     if (serial) {
         parts.resize(1);
         reserveRows(parts[0], static_cast<std::size_t>(a.nonZeros()));
@@ -774,11 +777,36 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
 }
 
 std::int64_t finiteZeros(const std::vector<double>& values) {
+    const double* v = values.data();
+    const std::size_t n = values.size();
+    std::size_t k = 0;
     std::int64_t zeros = 0;
     bool finite = true;
-    for (const double v : values) {
-        zeros += v == 0.0 ? 1 : 0;
-        finite &= std::abs(v) <= std::numeric_limits<double>::max();
+#ifdef __SSE2__
+    // Two values per compare: a lane of a mask is all ones (-1) where the test holds, so subtracting
+    // the masks counts. A value that is not a number fails |v| <= max as it does below.
+    const __m128d absMask = _mm_castsi128_pd(_mm_set1_epi64x(std::numeric_limits<std::int64_t>::max()));
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    const __m128d zero = _mm_setzero_pd();
+    __m128i zeroCount = _mm_setzero_si128();
+    __m128i finiteCount = _mm_setzero_si128();
+    for (; k + 4 <= n; k += 4) {
+        const __m128d x0 = _mm_loadu_pd(v + k);
+        const __m128d x1 = _mm_loadu_pd(v + k + 2);
+        zeroCount = _mm_sub_epi64(zeroCount, _mm_castpd_si128(_mm_cmpeq_pd(x0, zero)));
+        zeroCount = _mm_sub_epi64(zeroCount, _mm_castpd_si128(_mm_cmpeq_pd(x1, zero)));
+        finiteCount = _mm_sub_epi64(finiteCount, _mm_castpd_si128(_mm_cmple_pd(_mm_and_pd(x0, absMask), largest)));
+        finiteCount = _mm_sub_epi64(finiteCount, _mm_castpd_si128(_mm_cmple_pd(_mm_and_pd(x1, absMask), largest)));
+    }
+    alignas(16) std::int64_t counts[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts), zeroCount);
+    _mm_store_si128(reinterpret_cast<__m128i*>(counts + 2), finiteCount);
+    zeros = counts[0] + counts[1];
+    finite = counts[2] + counts[3] == static_cast<std::int64_t>(k);
+#endif
+    for (; k < n; ++k) {
+        zeros += v[k] == 0.0 ? 1 : 0;
+        finite &= std::abs(v[k]) <= std::numeric_limits<double>::max();
     }
     return finite ? zeros : -1;
 }

@@ -340,6 +340,30 @@ TEST(SparseKernels, ProductsOfMostlyZeroFactorsAreTheVisitingOrderSumsBitForBit)
     }
 }
 
+// The count of exact zeros against a value-by-value count, on every length up to a few vector
+// steps and with a value that is not finite at every position.
+TEST(SparseKernels, FiniteZerosCountsEveryLengthAndFindsAnyValueNotFinite) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double big = std::numeric_limits<double>::max();
+    const double pattern[] = {0.0, 1.5, -0.0, big, -big, 0.0, 1e-310, -2.0, 0.0};
+    for (std::size_t n = 0; n <= 13; ++n) {
+        std::vector<double> v(n);
+        std::int64_t zeros = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            v[k] = pattern[(k * 5 + n) % 9];
+            zeros += v[k] == 0.0 ? 1 : 0;
+        }
+        EXPECT_EQ(finiteZeros(v), zeros) << n;
+        for (std::size_t k = 0; k < n; ++k)
+            for (const double bad : {inf, -inf, nan}) {
+                std::vector<double> w = v;
+                w[k] = bad;
+                EXPECT_EQ(finiteZeros(w), -1) << n << " " << k << " " << bad;
+            }
+    }
+}
+
 TEST(SparseKernels, ProductsMatchDense) {
     std::vector<ProductCase> cases;
     cases.push_back({"square", randomCsr(8, 8, 0.3, 1), randomCsr(8, 8, 0.3, 2)});
