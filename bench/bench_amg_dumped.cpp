@@ -1,11 +1,11 @@
 // Multigrid set-up and V-cycle on a pressure matrix written by a run (ZAN_DUMP_AP=FILE zansim ...):
 // the file named by ZAN_AMG_MATRIX, every case skipped without it. Times the whole set-up, its
 // parts per level (aggregation, Galerkin product and its two sparse products, the transpose of the
-// prolongator, the sweep schedule), one V-cycle and the finest level's Gauss-Seidel sweeps, so that
-// a system of one run's size (SPE9: 9000 rows) can be measured alone, at one thread or a team. The
-// products take the prolongators and coarse operators the hierarchy keeps, without the stored zeros
-// of the set-up's own (which the set-up's products sum). The Galerkin cases allocate their results as the
-// set-up does; the product cases reuse them.
+// prolongator, the sweep schedule, the zero count of its values), one V-cycle and the finest level's
+// Gauss-Seidel sweeps, so that a system of one run's size (SPE9: 9000 rows) can be measured alone, at one
+// thread or a team. The products take the prolongators and coarse operators the hierarchy keeps, without the
+// stored zeros of the set-up's own (which the set-up's products sum). The Galerkin cases allocate their
+// results as the set-up does; the product cases reuse them.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -165,6 +165,21 @@ void bmDumpedTransposeP(benchmark::State& state) {
     levelCounters(state, *level);
 }
 
+// The zero count of a level's operator values (argument 0: the finest), the test the set-up makes
+// before each product and compaction.
+void bmDumpedFiniteZeros(benchmark::State& state) {
+    Fixture* f = fixture(state);
+    if (f == nullptr) return;
+    const auto l = static_cast<std::size_t>(state.range(0));
+    if (l >= f->amg.levels.size()) {
+        state.SkipWithError("the hierarchy has no such level");
+        return;
+    }
+    const zan::AmgLevel& level = f->amg.levels[l];
+    for (auto _ : state) benchmark::DoNotOptimize(zan::finiteZeros(level.A.values));
+    levelCounters(state, level);
+}
+
 void bmDumpedSweepSchedule(benchmark::State& state) {
     Fixture* f = fixture(state);
     if (f == nullptr) return;
@@ -189,6 +204,7 @@ BENCHMARK(bmDumpedAggregate)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::k
 BENCHMARK(bmDumpedGalerkin)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(bmDumpedProduct)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(bmDumpedTransposeP)->DenseRange(0, 3)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(bmDumpedFiniteZeros)->DenseRange(0, 2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(bmDumpedSweepSchedule)->DenseRange(1, 4)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 namespace {

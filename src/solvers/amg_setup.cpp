@@ -56,7 +56,7 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     st.kind.assign(static_cast<std::size_t>(a.nonZeros()), kNeither);
     const double* d = st.d.data();
     // A square root per entry: each row classifies its own entries, so the rows share the team.
-    parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i)
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
                 const std::int32_t j = a.colIdx[p];
@@ -92,7 +92,7 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     CsrMatrix s = a;  // becomes A_F, then S
     std::vector<double> dInv(static_cast<std::size_t>(n), 0.0);
     // Each row reads A and writes only its own entries of S and of D_F^-1.
-    parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double lumped = 0.0;
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
@@ -163,7 +163,7 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     }
 
     const double f = opts.omega / std::max(rho, 1e-12);
-    parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const double scale = -f * dInv[i];
             for (std::int32_t p = s.rowPtr[i]; p < s.rowPtr[i + 1]; ++p) s.values[p] *= scale;
@@ -207,7 +207,7 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     const std::int32_t n = a.rows;
     level.invDiag.assign(static_cast<std::size_t>(n), 1.0);
     level.l1Weights.assign(static_cast<std::size_t>(n), 0.0);
-    parallelRows(n, kSetupRowsSerialMax, [&](std::int32_t rowBegin, std::int32_t rowEnd) {
+    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t rowBegin, std::int32_t rowEnd) {
         for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
             const std::int32_t begin = a.rowPtr[i];
             const std::int32_t end = a.rowPtr[i + 1];
@@ -395,6 +395,9 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
 
 namespace {
 
+// The strength graph of a matrix of fewer rows is formed on one thread.
+constexpr std::int32_t kGraphRowsMin = 256;
+
 // The aggregates of a level operator from its strength of connection.
 std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix& a, const Strength& st) {
     const std::int32_t n = a.rows;
@@ -402,106 +405,165 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // 1 for a strong entry, 0 otherwise.
     const auto strong = [kind = st.kind.data()](std::int32_t p) { return kind[p] & kStrong; };
 
-    // Symmetric strength graph in compressed rows: every strong (i, j) links i to j and j to i. The
-    // links from other rows come in ascending row order; with a row's own columns in ascending order
-    // too, the sorted list without repeats is a merge of the two.
-    std::vector<std::int32_t> inPtr(static_cast<std::size_t>(n) + 1, 0);
-    std::int32_t longestRow = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        longestRow = std::max(longestRow, a.rowPtr[i + 1] - a.rowPtr[i]);
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) inPtr[a.colIdx[p] + 1] += strong(p);
-    }
-    for (std::int32_t i = 0; i < n; ++i) inPtr[i + 1] += inPtr[i];
-    // One slot more for the rows of the entries that are not strong, written without a branch.
-    std::vector<std::int32_t> in(static_cast<std::size_t>(inPtr[n]) + 1);
+    // Symmetric strength graph: row i links to nb[nbBegin[i] .. nbEnd[i]), every strong (i, j)
+    // linking i to j and j to i. The links from other rows come in ascending row order; with a
+    // row's own columns in ascending order too, the sorted list without repeats is a merge of the
+    // two. Each block of rows counts and scatters its own strong entries (the links into a row come
+    // first from the first block, then the next one's, so in ascending row order on any team) and
+    // merges its own rows' lists, each at its own bound: the lists are those of one pass over the rows.
+    const std::int32_t* rp = a.rowPtr.data();
+    const std::int32_t* ci = a.colIdx.data();
+    const std::int64_t serialMax = teamSpins() ? kSetupEntriesSerialMaxSpinning : kEntriesSerialMax;
+    const int threads =
+        n < kGraphRowsMin || a.nonZeros() <= serialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
+    const auto width = static_cast<std::size_t>(n);
+    // cursor[b * width + j]: block b's strong entries in column j, then the next slot of its links.
+    std::vector<std::int32_t> cursor(static_cast<std::size_t>(threads) * width, 0);
+    std::vector<std::int32_t> ownStrong(width);
+    std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
+    int blocks = 1;
+#pragma omp parallel num_threads(threads) if (threads > 1)
     {
-        const std::int32_t discard = inPtr[n];
-        std::vector<std::int32_t> cursor(inPtr.begin(), inPtr.end() - 1);
-        for (std::int32_t i = 0; i < n; ++i)
-            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                const std::int32_t j = a.colIdx[p];
-                const std::int32_t slot = cursor[j];
-                in[strong(p) ? slot : discard] = i;
-                cursor[j] = slot + strong(p);
+#pragma omp single
+        blocks = omp_get_num_threads();
+        const int b = omp_get_thread_num();
+        std::int32_t begin = 0;
+        std::int32_t end = 0;
+        staticRowRange(n, b, blocks, begin, end);
+        std::int32_t* own = cursor.data() + static_cast<std::size_t>(b) * width;
+        std::int32_t longestRow = 0;
+        for (std::int32_t i = begin; i < end; ++i) {
+            longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
+            std::int32_t count = 0;
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                own[ci[p]] += strong(p);
+                count += strong(p);
             }
-    }
-    std::vector<std::int32_t> nbPtr(static_cast<std::size_t>(n) + 1, 0);
-    std::vector<std::int32_t> nb(static_cast<std::size_t>(inPtr[n]) * 2);
-    {
-        std::vector<std::int32_t> own(static_cast<std::size_t>(longestRow));
-        std::int32_t out = 0;
-        for (std::int32_t i = 0; i < n; ++i) {
-            std::int32_t ownLen = 0;
-            std::int32_t previous = -1;
-            bool ascending = true;
-            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                const std::int32_t j = a.colIdx[p];
-                const bool isStrong = strong(p) != 0;
-                own[ownLen] = j;
-                ascending = ascending && (!isStrong || previous <= j);
-                previous = isStrong ? j : previous;
-                ownLen += isStrong ? 1 : 0;
-            }
-            const std::int32_t* x = own.data();
-            const std::int32_t* xEnd = x + ownLen;
-            const std::int32_t* y = in.data() + inPtr[i];
-            const std::int32_t* yEnd = in.data() + inPtr[i + 1];
-            std::int32_t* dst = nb.data() + out;
-            std::int32_t len = 0;
-            if (ascending) {
-                // Merge of two ascending lists without branches, equal values written once (columns
-                // are not negative).
-                std::int32_t last = -1;
-                while (x < xEnd && y < yEnd) {
-                    const std::int32_t u = *x;
-                    const std::int32_t v = *y;
-                    const std::int32_t m = std::min(u, v);
-                    dst[len] = m;
-                    len += m != last ? 1 : 0;
-                    last = m;
-                    x += u <= v ? 1 : 0;
-                    y += v <= u ? 1 : 0;
-                }
-                for (; x < xEnd; ++x) {
-                    dst[len] = *x;
-                    len += *x != last ? 1 : 0;
-                    last = *x;
-                }
-                for (; y < yEnd; ++y) {
-                    dst[len] = *y;
-                    len += *y != last ? 1 : 0;
-                    last = *y;
-                }
-            } else {
-                const std::int32_t total = ownLen + (inPtr[i + 1] - inPtr[i]);
-                std::copy(x, xEnd, dst);
-                std::copy(y, yEnd, dst + ownLen);
-                std::sort(dst, dst + total);
-                len = static_cast<std::int32_t>(std::unique(dst, dst + total) - dst);
-            }
-            nbPtr[i] = out;
-            out += len;
+            ownStrong[i] = count;
         }
-        nbPtr[n] = out;
+        longest[static_cast<std::size_t>(b)] = longestRow;
+    }
+    std::vector<std::int32_t> inPtr(width + 1, 0);
+    for (std::size_t j = 0; j < width; ++j) {
+        std::int32_t sum = 0;
+        for (int k = 0; k < blocks; ++k) sum += cursor[static_cast<std::size_t>(k) * width + j];
+        inPtr[j + 1] = inPtr[j] + sum;
+    }
+    for (std::size_t j = 0; j < width; ++j) {
+        std::int32_t next = inPtr[j];
+        for (int k = 0; k < blocks; ++k) {
+            std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + j];
+            const std::int32_t count = slot;
+            slot = next;
+            next += count;
+        }
+    }
+    // A row's list holds at most its own strong columns and its links.
+    std::vector<std::int32_t> nbBegin(width + 1, 0);
+    for (std::size_t i = 0; i < width; ++i)
+        nbBegin[i + 1] = nbBegin[i] + ownStrong[i] + inPtr[i + 1] - inPtr[i];
+    std::vector<std::int32_t> nbEnd(width, 0);
+    // One slot more per block for the rows of the entries that are not strong, written without a
+    // branch.
+    std::vector<std::int32_t> in(static_cast<std::size_t>(inPtr[n]) + static_cast<std::size_t>(blocks));
+    std::vector<std::int32_t> nb(static_cast<std::size_t>(nbBegin[n]));
+    std::vector<std::vector<std::int32_t>> ownScratch(static_cast<std::size_t>(blocks));
+    for (int k = 0; k < blocks; ++k)
+        ownScratch[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(longest[k]));
+#pragma omp parallel num_threads(blocks) if (blocks > 1)
+    {
+        const int team = omp_get_num_threads();
+        for (int b = omp_get_thread_num(); b < blocks; b += team) {
+            std::int32_t begin = 0;
+            std::int32_t end = 0;
+            staticRowRange(n, b, blocks, begin, end);
+            std::int32_t* next = cursor.data() + static_cast<std::size_t>(b) * width;
+            const std::int32_t discard = inPtr[n] + b;
+            for (std::int32_t i = begin; i < end; ++i)
+                for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                    const std::int32_t j = ci[p];
+                    const std::int32_t slot = next[j];
+                    in[strong(p) ? slot : discard] = i;
+                    next[j] = slot + strong(p);
+                }
+        }
+#pragma omp barrier
+        for (int b = omp_get_thread_num(); b < blocks; b += team) {
+            std::int32_t begin = 0;
+            std::int32_t end = 0;
+            staticRowRange(n, b, blocks, begin, end);
+            std::int32_t* own = ownScratch[static_cast<std::size_t>(b)].data();
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t ownLen = 0;
+                std::int32_t previous = -1;
+                bool ascending = true;
+                for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                    const std::int32_t j = a.colIdx[p];
+                    const bool isStrong = strong(p) != 0;
+                    own[ownLen] = j;
+                    ascending = ascending && (!isStrong || previous <= j);
+                    previous = isStrong ? j : previous;
+                    ownLen += isStrong ? 1 : 0;
+                }
+                const std::int32_t* x = own;
+                const std::int32_t* xEnd = x + ownLen;
+                const std::int32_t* y = in.data() + inPtr[i];
+                const std::int32_t* yEnd = in.data() + inPtr[i + 1];
+                std::int32_t* dst = nb.data() + nbBegin[i];
+                std::int32_t len = 0;
+                if (ascending) {
+                    // Merge of two ascending lists without branches, equal values written once (columns
+                    // are not negative).
+                    std::int32_t last = -1;
+                    while (x < xEnd && y < yEnd) {
+                        const std::int32_t u = *x;
+                        const std::int32_t v = *y;
+                        const std::int32_t m = std::min(u, v);
+                        dst[len] = m;
+                        len += m != last ? 1 : 0;
+                        last = m;
+                        x += u <= v ? 1 : 0;
+                        y += v <= u ? 1 : 0;
+                    }
+                    for (; x < xEnd; ++x) {
+                        dst[len] = *x;
+                        len += *x != last ? 1 : 0;
+                        last = *x;
+                    }
+                    for (; y < yEnd; ++y) {
+                        dst[len] = *y;
+                        len += *y != last ? 1 : 0;
+                        last = *y;
+                    }
+                } else {
+                    const std::int32_t total = ownLen + (inPtr[i + 1] - inPtr[i]);
+                    std::copy(x, xEnd, dst);
+                    std::copy(y, yEnd, dst + ownLen);
+                    std::sort(dst, dst + total);
+                    len = static_cast<std::int32_t>(std::unique(dst, dst + total) - dst);
+                }
+                nbEnd[i] = nbBegin[i] + len;
+            }
+        }
     }
 
     std::vector<std::int32_t> agg(static_cast<std::size_t>(n), -1);
     std::int32_t count = 0;
     // Pass 1: a node whose neighbours are all free starts an aggregate with them.
     for (std::int32_t i = 0; i < n; ++i) {
-        if (agg[i] >= 0 || nbPtr[i] == nbPtr[i + 1]) continue;
+        if (agg[i] >= 0 || nbBegin[i] == nbEnd[i]) continue;
         bool allFree = true;
-        for (std::int32_t k = nbPtr[i]; k < nbPtr[i + 1] && allFree; ++k) allFree = agg[nb[k]] < 0;
+        for (std::int32_t k = nbBegin[i]; k < nbEnd[i] && allFree; ++k) allFree = agg[nb[k]] < 0;
         if (!allFree) continue;
         agg[i] = count;
-        for (std::int32_t k = nbPtr[i]; k < nbPtr[i + 1]; ++k) agg[nb[k]] = count;
+        for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k) agg[nb[k]] = count;
         ++count;
     }
     // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one.
     const std::vector<std::int32_t> pass1 = agg;
     for (std::int32_t i = 0; i < n; ++i) {
         if (pass1[i] >= 0) continue;
-        for (std::int32_t k = nbPtr[i]; k < nbPtr[i + 1]; ++k)
+        for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k)
             if (pass1[nb[k]] >= 0) {
                 agg[i] = pass1[nb[k]];
                 break;
@@ -509,9 +571,9 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     }
     // Pass 3: what is still free (and not isolated) forms aggregates with its free neighbours.
     for (std::int32_t i = 0; i < n; ++i) {
-        if (agg[i] >= 0 || nbPtr[i] == nbPtr[i + 1]) continue;
+        if (agg[i] >= 0 || nbBegin[i] == nbEnd[i]) continue;
         agg[i] = count;
-        for (std::int32_t k = nbPtr[i]; k < nbPtr[i + 1]; ++k)
+        for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k)
             if (agg[nb[k]] < 0) agg[nb[k]] = count;
         ++count;
     }

@@ -31,6 +31,9 @@ inline constexpr std::int32_t kBlockRowsSerialMaxSpinning = 2000;
 // once per set-up with a few square roots or divisions per entry, they pay for the team's wake-up
 // from far fewer rows.
 inline constexpr std::int32_t kSetupRowsSerialMax = 2000;
+// A spinning team takes the set-up's row loops of matrices with more stored entries than this
+// whatever their rows (a coarse level of few long rows).
+inline constexpr std::int64_t kSetupEntriesSerialMaxSpinning = 20000;
 // Gauss-Seidel sweeps of structurally symmetric multigrid levels, whose rows wait only on the rows
 // they read, share the threads above this many rows and stored entries.
 inline constexpr std::int32_t kSweepRowsSerialMax = 2000;
@@ -48,6 +51,12 @@ inline std::int32_t blockRowsSerialMax() {
 }
 inline std::int64_t sweepEntriesSerialMax() {
     return teamSpins() ? kSweepEntriesSerialMaxSpinning : kSweepEntriesSerialMax;
+}
+
+// The serialMax of parallelRows for a row loop of the multigrid set-up over a matrix with this many
+// stored entries.
+inline std::int32_t setupRowsSerialMax(std::int64_t entries) {
+    return teamSpins() && entries > kSetupEntriesSerialMaxSpinning ? 0 : kSetupRowsSerialMax;
 }
 
 // The serialMax of parallelRows for one pass over a sparse matrix with this many stored entries.

@@ -735,9 +735,9 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         }
     };
     const std::int64_t serialMaxWork = teamSpins() ? kProductSerialMaxWorkSpinning : kProductSerialMaxWork;
-    const bool serial = omp_in_parallel() || omp_get_max_threads() == 1 ||
-                        (m <= kRowsSerialMax &&
-                         (m < kProductMinRows || productWork(a, b, serialMaxWork) <= serialMaxWork));
+    const bool serial =
+        omp_in_parallel() || omp_get_max_threads() == 1 ||
+        (m <= kRowsSerialMax && (m < kProductMinRows || productWork(a, b, serialMaxWork) <= serialMaxWork));
     if (serial) {
         parts.resize(1);
         reserveRows(parts[0], static_cast<std::size_t>(a.nonZeros()));
@@ -795,8 +795,10 @@ std::int64_t finiteZeros(const std::vector<double>& values) {
         const __m128d x1 = _mm_loadu_pd(v + k + 2);
         zeroCount = _mm_sub_epi64(zeroCount, _mm_castpd_si128(_mm_cmpeq_pd(x0, zero)));
         zeroCount = _mm_sub_epi64(zeroCount, _mm_castpd_si128(_mm_cmpeq_pd(x1, zero)));
-        finiteCount = _mm_sub_epi64(finiteCount, _mm_castpd_si128(_mm_cmple_pd(_mm_and_pd(x0, absMask), largest)));
-        finiteCount = _mm_sub_epi64(finiteCount, _mm_castpd_si128(_mm_cmple_pd(_mm_and_pd(x1, absMask), largest)));
+        finiteCount =
+            _mm_sub_epi64(finiteCount, _mm_castpd_si128(_mm_cmple_pd(_mm_and_pd(x0, absMask), largest)));
+        finiteCount =
+            _mm_sub_epi64(finiteCount, _mm_castpd_si128(_mm_cmple_pd(_mm_and_pd(x1, absMask), largest)));
     }
     alignas(16) std::int64_t counts[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(counts), zeroCount);

@@ -163,11 +163,11 @@ TEST(AmgAggregate, Passes) {
     }
 }
 
-TEST(AmgAggregate, SameAggregatesOnAnyTeam) {
-    // 36000 rows of a heterogeneous grid: strong, weak and one-sided couplings, rows in reverse
-    // order (the sorting merge), weakly coupled cells with and without a dominant diagonal (pass 4)
-    // and decoupled cells. The team shares the merge and passes 2 and 4; the aggregates stay.
-    Rows r = poissonRows(60, 60, 10);
+// A heterogeneous grid of nx x ny x nz cells: strong, weak and one-sided couplings, rows in reverse
+// order (the sorting merge), weakly coupled cells with and without a dominant diagonal (pass 4) and
+// decoupled cells.
+Rows heterogeneousRows(int nx, int ny, int nz) {
+    Rows r = poissonRows(nx, ny, nz);
     const int n = static_cast<int>(r.size());
     for (int i = 0; i < n; ++i) {
         for (auto& [c, v] : r[i])
@@ -182,22 +182,46 @@ TEST(AmgAggregate, SameAggregatesOnAnyTeam) {
     for (int i = 0; i < n; ++i)
         std::erase_if(r[i],
                       [i](const std::pair<int, double>& e) { return e.first != i && e.first % 499 == 0; });
-    const CsrMatrix a = csrFromRows(r);
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    const auto [one, oneCount] = aggregate(a, 0.08);
-    for (const int team : {2, 3, 4}) {
-        omp_set_num_threads(team);
-        const auto [many, manyCount] = aggregate(a, 0.08);
-        EXPECT_EQ(manyCount, oneCount) << team;
-        EXPECT_EQ(many, one) << team;
+    return r;
+}
+
+TEST(AmgAggregate, SameAggregatesOnAnyTeam) {
+    // Blocks of rows count, scatter and merge the strength graph on the team; the aggregates stay:
+    // 36000 rows, an odd 5183-row grid, and 257 long rows of one-sided couplings to scattered
+    // columns (a coarse level), split unevenly among the teams.
+    Rows longRows(257);
+    for (int i = 0; i < 257; ++i) {
+        longRows[i].push_back({i, 40.0 + i % 5});
+        for (int k = 1; k <= 90; ++k) {
+            const int c = (i * 31 + k * k * 7) % 257;
+            if (c != i) longRows[i].push_back({c, -(0.5 + 5.0 * std::abs(std::sin(0.11 * (i * 90 + k))))});
+        }
     }
-    omp_set_num_threads(threads);
-    std::vector<int> size(static_cast<std::size_t>(oneCount), 0);
-    for (const std::int32_t g : one)
-        if (g >= 0) ++size[static_cast<std::size_t>(g)];
-    EXPECT_EQ(std::count(size.begin(), size.end(), 0), 0);
-    EXPECT_GT(std::count(one.begin(), one.end(), -1), 0);
+    struct Case {
+        const char* name;
+        CsrMatrix a;
+    };
+    const Case cases[] = {{"36000 rows", csrFromRows(heterogeneousRows(60, 60, 10))},
+                          {"5183 rows", csrFromRows(heterogeneousRows(71, 73, 1))},
+                          {"257 long rows", csrFromRows(longRows)}};
+    const int threads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        ASSERT_GT(c.a.nonZeros(), 20000) << c.name;
+        omp_set_num_threads(1);
+        const auto [one, oneCount] = aggregate(c.a, 0.08);
+        for (const int team : {2, 3, 4}) {
+            omp_set_num_threads(team);
+            const auto [many, manyCount] = aggregate(c.a, 0.08);
+            EXPECT_EQ(manyCount, oneCount) << c.name << " " << team;
+            EXPECT_EQ(many, one) << c.name << " " << team;
+        }
+        omp_set_num_threads(threads);
+        std::vector<int> size(static_cast<std::size_t>(oneCount), 0);
+        for (const std::int32_t g : one)
+            if (g >= 0) ++size[static_cast<std::size_t>(g)];
+        EXPECT_EQ(std::count(size.begin(), size.end(), 0), 0) << c.name;
+        EXPECT_GT(oneCount, 0) << c.name;
+    }
 }
 
 TEST(AmgSetup, PairedSweepPlansAreThoseOfEachDirection) {
@@ -461,9 +485,10 @@ TEST(AmgCycle, StandAloneCyclesContract) {
 }
 
 TEST(AmgCycle, DeterministicOnAnyThreadCount) {
-    // 25600 rows: every row loop on the team; 4900 rows: only the set-up's row loops and products.
-    for (const int side : {160, 70}) {
-        const CsrMatrix a = poisson(side, side);
+    // 25600 rows: every row loop on the team; 4900 rows: only the set-up's row loops and products;
+    // 3D, 15625 rows: a second level of few long rows whose set-up loops share the team.
+    for (const int side : {160, 70, 25}) {
+        const CsrMatrix a = side == 25 ? poisson(side, side, side) : poisson(side, side);
         const std::vector<double> b = smoothRhs(a.rows);
         const int threads = omp_get_max_threads();
         omp_set_num_threads(4);
@@ -480,6 +505,7 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
         one.apply(b.data(), x3.data());
         omp_set_num_threads(threads);
         ASSERT_EQ(one.levels.size(), many.levels.size()) << side;
+        if (side == 25) EXPECT_GT(one.levels.at(1).A.nonZeros(), 20000);
         for (std::size_t l = 0; l < one.levels.size(); ++l) {
             EXPECT_EQ(one.levels[l].A.values, many.levels[l].A.values) << side << " level " << l;
             EXPECT_EQ(one.levels[l].A.colIdx, many.levels[l].A.colIdx) << side << " level " << l;
