@@ -24,15 +24,6 @@ namespace {
 // its error.
 constexpr double kIsolatedDominance = 0.5;
 
-// Position of the diagonal entry of each row (the last stored entry with column i), -1 when none.
-std::vector<std::int32_t> diagonalPositions(const CsrMatrix& a) {
-    std::vector<std::int32_t> pos(static_cast<std::size_t>(a.rows), -1);
-    for (std::int32_t i = 0; i < a.rows; ++i)
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
-            if (a.colIdx[p] == i) pos[i] = p;
-    return pos;
-}
-
 // Strength of connection of a level operator for the threshold theta: the position of every row's
 // diagonal, the diagonal magnitudes and a kind per stored entry. An off-diagonal (i, j) is strong
 // (aggregated) when |a_ij| >= theta sqrt(|a_ii a_jj|) or a diagonal is 0, and weak (lumped into the
@@ -49,26 +40,40 @@ struct Strength {
 Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t n = a.rows;
     Strength st;
-    st.diag = diagonalPositions(a);
+    st.diag.assign(static_cast<std::size_t>(n), -1);
     st.d.assign(static_cast<std::size_t>(n), 0.0);
-    for (std::int32_t i = 0; i < n; ++i)
-        if (st.diag[i] >= 0) st.d[i] = std::abs(a.values[st.diag[i]]);
     st.kind.assign(static_cast<std::size_t>(a.nonZeros()), kNeither);
-    const double* d = st.d.data();
-    // A square root per entry: each row classifies its own entries, so the rows share the team.
-    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+    // Plain pointers: the stores of the kinds (chars) could otherwise alias the vectors' own.
+    const std::int32_t* rp = a.rowPtr.data();
+    const std::int32_t* ci = a.colIdx.data();
+    const double* values = a.values.data();
+    std::int32_t* diag = st.diag.data();
+    double* d = st.d.data();
+    char* kind = st.kind.data();
+    const std::int32_t serialMax = setupRowsSerialMax(a.nonZeros());
+    // The diagonal of every row (its last stored entry with column i) and its magnitude, then the
+    // kind of each entry: a square root per entry, so the rows share the team.
+    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            std::int32_t pos = -1;
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) pos = ci[p] == i ? p : pos;
+            diag[i] = pos;
+            if (pos >= 0) d[i] = std::abs(values[pos]);
+        }
+    });
+    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i)
-            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                const std::int32_t j = a.colIdx[p];
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                const std::int32_t j = ci[p];
                 if (j == i) continue;
                 if (d[i] == 0.0 || d[j] == 0.0) {
-                    st.kind[p] = kStrong;
+                    kind[p] = kStrong;
                     continue;
                 }
                 // |a_ii| |a_jj| is |a_ii a_jj| exactly.
                 const double threshold = theta * std::sqrt(d[i] * d[j]);
-                const double v = std::abs(a.values[p]);
-                st.kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
+                const double v = std::abs(values[p]);
+                kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
             }
     });
     return st;
