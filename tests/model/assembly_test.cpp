@@ -77,6 +77,17 @@ TEST(Assembly, RepeatedConnectionsBetweenTwoCellsAddUpInTheirBlock) {
     expectJacobianMatches(f, "repeated connection");
 }
 
+TEST(Assembly, ConnectionOfACellWithItselfAddsIntoItsDiagonalBlock) {
+    // A hand-made connection joining a cell to itself: both its derivative halves go into the one
+    // diagonal block, where they cancel.
+    ModelFixture<3> f;
+    CellConnection self = f.grid.connections[0];
+    self.cell2 = self.cell1;
+    f.grid.connections.push_back(self);
+    f.grid.indexConnections();
+    expectJacobianMatches(f, "connection of a cell with itself");
+}
+
 template <int N>
 void expectConnectionTermsCancel(ModelFixture<N>& f) {
     modeltest::setMixedStates(f);
