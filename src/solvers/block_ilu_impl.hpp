@@ -141,7 +141,7 @@ inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& sta
     for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
         const std::int32_t j = f.colIdx[k];
         if (j >= i) break;
-        blockdetail::prefetchAt(f.block(k), static_cast<std::intptr_t>(blockdetail::kPrefetchAhead));
+        blockdetail::prefetchKeptAt(f.block(k), blockdetail::kSweepPrefetchAhead);
         subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, y);
     }
     double* xi = x + static_cast<std::size_t>(i) * N;
@@ -182,7 +182,7 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
         if (j <= i) break;
         const double* u = values + static_cast<std::size_t>(k) * nn;
         if (kept > diagonal && f.colIdx[kept] == j) u = f.block(kept--);
-        blockdetail::prefetchAt(u, -static_cast<std::intptr_t>(blockdetail::kPrefetchAhead));
+        blockdetail::prefetchKeptAt(u, -blockdetail::kSweepPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
     const double* inv = f.block(diagonal);
