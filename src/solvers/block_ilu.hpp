@@ -45,6 +45,11 @@ struct IluSchedule {
     // they hold at least minLevelRowsPerThread rows per thread on average, else serially.
     std::int32_t minLevelRowsPerThread = kIluMinLevelRowsPerThread;
     bool levelSweeps = false;
+    // Set when the plans share one partition of the rows over a structurally symmetric pattern: the
+    // backward sweep then needs no barrier after the forward one (a row's own forward value comes from
+    // its own thread, and a row read forward is read backward too, so its backward value waits for
+    // the reader).
+    bool sweepsOverlap = false;
 
     // Drops the dependency levels.
     void clearLevels() {
@@ -59,6 +64,7 @@ struct IluSchedule {
         lowerPlan = SweepPlan{};
         upperPlan = SweepPlan{};
         levelSweeps = false;
+        sweepsOverlap = false;
     }
     // Team size the plans or levels above were made for (0: none made); their pattern is that of
     // updateRowPtr and updateColIdx below.

@@ -141,7 +141,7 @@ inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& sta
     for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
         const std::int32_t j = f.colIdx[k];
         if (j >= i) break;
-        blockdetail::prefetchKeptAt(f.block(k), blockdetail::kSweepPrefetchAhead);
+        blockdetail::prefetchAt(f.block(k), blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, y);
     }
     double* xi = x + static_cast<std::size_t>(i) * N;
@@ -182,7 +182,7 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
         if (j <= i) break;
         const double* u = values + static_cast<std::size_t>(k) * nn;
         if (kept > diagonal && f.colIdx[kept] == j) u = f.block(kept--);
-        blockdetail::prefetchKeptAt(u, -blockdetail::kSweepPrefetchAhead);
+        blockdetail::prefetchAt(u, -blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
     const double* inv = f.block(diagonal);
@@ -281,7 +281,7 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
 #pragma omp parallel
     {
         sweepInTeam(schedule, false, marks, forwardMark, forwardRow, forwardRowWaiting);
-        barrier.wait(omp_get_num_threads());
+        if (!schedule.sweepsOverlap) barrier.wait(omp_get_num_threads());
         sweepInTeam(schedule, true, marks, backwardMark, backward, backwardRowWaiting);
     }
 }
@@ -333,9 +333,13 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     } else if (!keepSchedule) {
         buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
                         schedule.upperPlan);
-        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty())
+        schedule.sweepsOverlap = false;
+        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
             buildStripPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
                             schedule.upperPlan);
+            schedule.sweepsOverlap = schedule.lowerPlan.byParts() && schedule.upperPlan.byParts() &&
+                                     structurallySymmetric(a.rows, a.rowPtr.data(), a.colIdx.data());
+        }
         if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
             schedule.clearOrder();
             buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);

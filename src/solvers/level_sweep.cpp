@@ -325,4 +325,14 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
     fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
 }
 
+bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
+    for (std::int32_t i = 0; i < rows; ++i)
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+            const std::int32_t j = colIdx[p];
+            if (j < 0 || j >= rows) return false;
+            if (!std::binary_search(colIdx + rowPtr[j], colIdx + rowPtr[j + 1], i)) return false;
+        }
+    return true;
+}
+
 }  // namespace zan

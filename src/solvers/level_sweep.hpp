@@ -173,6 +173,9 @@ void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const 
 void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
                      SweepPlan& lower, SweepPlan& upper);
 
+// Whether every stored (i, j) of the pattern has a stored (j, i); columns ascending within each row.
+bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx);
+
 // Inside a parallel region, called by every thread of the team: the rows of a plan by parts, each
 // thread its part in sweep order, waiting for the rows of the other parts its rows read, then
 // body(row) and the row's mark. A team of another size than the plan's sweeps on its first thread.

@@ -253,7 +253,9 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int
         omp_set_num_threads(4);
         factorBlockIlu0<N>(parallel, schedule, a);
         ASSERT_FALSE(schedule.empty());
-        if (planned >= 0) EXPECT_EQ(!schedule.lowerPlan.empty() && !schedule.upperPlan.empty(), planned == 1);
+        if (planned >= 0) {
+            EXPECT_EQ(!schedule.lowerPlan.empty() && !schedule.upperPlan.empty(), planned == 1);
+        }
         EXPECT_EQ(fullFactors<N>(parallel, a), serial.values) << "seed " << seed;
         for (const int team : {4, 3, 7}) {
             omp_set_num_threads(team);
@@ -288,9 +290,17 @@ TEST(BlockIlu, StripPlansOfADippingGridMatchSerialBitForBit) {
     EXPECT_TRUE(schedule.upperPlan.byParts());
     EXPECT_EQ(schedule.lowerPlan.partStart, schedule.upperPlan.partStart);
     EXPECT_EQ(schedule.lowerPlan.partRows, schedule.upperPlan.partRows);
+    EXPECT_TRUE(schedule.sweepsOverlap);
     IluSchedule even;
     expectParallelIluEqualsSerial<2>(dippingGrid<2>(29, 27, 27, none), even, 1);
     EXPECT_TRUE(even.lowerPlan.byParts());
+    // A coupling stored on one side only: the backward sweep waits for the whole forward one.
+    std::vector<std::vector<std::int32_t>> nbrs = testsys::dippingGridNeighbours(29, 27, 27);
+    nbrs[5000].push_back(100);
+    IluSchedule oneSided;
+    expectParallelIluEqualsSerial<3>(testsys::patternFromNeighbours<3>(nbrs), oneSided, 1);
+    EXPECT_TRUE(oneSided.lowerPlan.byParts());
+    EXPECT_FALSE(oneSided.sweepsOverlap);
     IluSchedule inactive;
     expectParallelIluEqualsSerial<3>(
         dippingGrid<3>(35, 31, 27, [](std::int32_t c) { return c % 7 == 3 || c % 53 < 5; }), inactive, -1);
