@@ -7,8 +7,9 @@
 //
 // Large systems (more than iluSerialMaxRows() block rows) are factorised and swept in parallel, each row
 // waiting for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
-// else by levels (rows whose dependencies are all finished form one level) where those are wide
-// enough, else serially. Every row performs exactly the same arithmetic as in the serial row order,
+// else by strips of every layer where far couplings (non-neighbour connections over several layers) make
+// planes too long, else by levels (rows whose dependencies are all finished form one level) where those
+// are wide enough, else serially. Every row performs exactly the same arithmetic as in the serial row order,
 // so the factors and the sweep results are identical on any number of threads.
 #include <cstdint>
 #include <vector>
@@ -34,8 +35,9 @@ struct IluSchedule {
     std::vector<std::int32_t> lowerRows;
     std::vector<std::int32_t> upperStart;
     std::vector<std::int32_t> upperRows;
-    // Plans of the forward sweep and factorisation (lower) and of the backward sweep (upper); a sweep
-    // without a plan runs by the levels above.
+    // Plans of the forward sweep and factorisation (lower) and of the backward sweep (upper), by planes
+    // or by strips (plans by parts over one partition of the rows); a sweep without a plan runs by the
+    // levels above.
     SweepPlan lowerPlan;
     SweepPlan upperPlan;
     mutable RowMarks marks;  // completion marks of the rows during a parallel sweep
@@ -43,6 +45,11 @@ struct IluSchedule {
     // they hold at least minLevelRowsPerThread rows per thread on average, else serially.
     std::int32_t minLevelRowsPerThread = kIluMinLevelRowsPerThread;
     bool levelSweeps = false;
+    // Set when the plans share one partition of the rows over a structurally symmetric pattern: the
+    // backward sweep then needs no barrier after the forward one (a row's own forward value comes from
+    // its own thread, and a row read forward is read backward too, so its backward value waits for
+    // the reader).
+    bool sweepsOverlap = false;
 
     // Drops the dependency levels.
     void clearLevels() {
@@ -57,6 +64,7 @@ struct IluSchedule {
         lowerPlan = SweepPlan{};
         upperPlan = SweepPlan{};
         levelSweeps = false;
+        sweepsOverlap = false;
     }
     // Team size the plans or levels above were made for (0: none made); their pattern is that of
     // updateRowPtr and updateColIdx below.

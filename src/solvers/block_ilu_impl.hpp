@@ -141,7 +141,7 @@ inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& sta
     for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
         const std::int32_t j = f.colIdx[k];
         if (j >= i) break;
-        blockdetail::prefetchAt(f.block(k), static_cast<std::intptr_t>(blockdetail::kPrefetchAhead));
+        blockdetail::prefetchAt(f.block(k), blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, y);
     }
     double* xi = x + static_cast<std::size_t>(i) * N;
@@ -182,7 +182,7 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
         if (j <= i) break;
         const double* u = values + static_cast<std::size_t>(k) * nn;
         if (kept > diagonal && f.colIdx[kept] == j) u = f.block(kept--);
-        blockdetail::prefetchAt(u, -static_cast<std::intptr_t>(blockdetail::kPrefetchAhead));
+        blockdetail::prefetchAt(u, -blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
     const double* inv = f.block(diagonal);
@@ -211,19 +211,24 @@ inline bool sweepsOnTeam(const IluSchedule& schedule) {
     return runLevelParallel(schedule) && (schedule.lowerStart.empty() || schedule.levelSweeps);
 }
 
-// Inside a parallel region, called by every thread of the team: body(row) for the rows of the lower
-// (upper false) or upper triangle's sweep, by the schedule's plan where it has one, else by its levels.
-template <class Body>
-void sweepInTeam(const IluSchedule& schedule, bool upper, RowMarks& marks, std::uint32_t mark, Body&& body) {
+// Inside a parallel region, called by every thread of the team: the rows of the lower (upper false) or
+// upper triangle's sweep, by the schedule's plan where it has one, else by its levels. A plan by parts
+// waits itself for the rows each row reads and calls body(row); the others call waiting(row), which
+// first waits for them.
+template <class Body, class Waiting>
+void sweepInTeam(const IluSchedule& schedule, bool upper, RowMarks& marks, std::uint32_t mark, Body&& body,
+                 Waiting&& waiting) {
     const SweepPlan& plan = upper ? schedule.upperPlan : schedule.lowerPlan;
-    if (!plan.empty()) {
-        sweepPlanInTeam(plan, marks, mark, body);
+    if (plan.byParts()) {
+        sweepPartsInTeam(plan, marks, mark, body);
+    } else if (!plan.empty()) {
+        sweepPlanInTeam(plan, marks, mark, waiting);
     } else if (upper) {
         sweepRowsInTeam(marks, mark, schedule.upperLevels(), schedule.upperStart.data(),
-                        schedule.upperRows.data(), false, body);
+                        schedule.upperRows.data(), false, waiting);
     } else {
         sweepRowsInTeam(marks, mark, schedule.lowerLevels(), schedule.lowerStart.data(),
-                        schedule.lowerRows.data(), false, body);
+                        schedule.lowerRows.data(), false, waiting);
     }
 }
 
@@ -267,6 +272,7 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
             },
             x);
     };
+    const auto forwardRow = [&](std::int32_t i) { forwardRowFrom<N>(ilu, i, start, x); };
     const auto backwardRowWaiting = [&](std::int32_t i) {
         for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)
             marks.waitFor(matrixColIdx[k], backwardMark);
@@ -274,9 +280,9 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
     };
 #pragma omp parallel
     {
-        sweepInTeam(schedule, false, marks, forwardMark, forwardRowWaiting);
-        barrier.wait(omp_get_num_threads());
-        sweepInTeam(schedule, true, marks, backwardMark, backwardRowWaiting);
+        sweepInTeam(schedule, false, marks, forwardMark, forwardRow, forwardRowWaiting);
+        if (!schedule.sweepsOverlap) barrier.wait(omp_get_num_threads());
+        sweepInTeam(schedule, true, marks, backwardMark, backward, backwardRowWaiting);
     }
 }
 
@@ -327,6 +333,13 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     } else if (!keepSchedule) {
         buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
                         schedule.upperPlan);
+        schedule.sweepsOverlap = false;
+        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
+            buildStripPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
+                            schedule.upperPlan);
+            schedule.sweepsOverlap = schedule.lowerPlan.byParts() && schedule.upperPlan.byParts() &&
+                                     structurallySymmetric(a.rows, a.rowPtr.data(), a.colIdx.data());
+        }
         if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
             schedule.clearOrder();
             buildIluSchedule(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule);
@@ -378,13 +391,16 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
     const std::int32_t* rowPtr = ilu.rowPtr.data();
     const std::int32_t* colIdx = ilu.colIdx.data();
     const auto row = [&](std::int32_t i) {
-        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
-            marks.waitFor(colIdx[k], done);
         copyRow(i);
         iludetail::factorRow<N>(ilu, matrix, i, updateStart, updatePairs);
     };
+    const auto rowWaiting = [&](std::int32_t i) {
+        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
+            marks.waitFor(colIdx[k], done);
+        row(i);
+    };
 #pragma omp parallel
-    iludetail::sweepInTeam(schedule, false, marks, done, row);
+    iludetail::sweepInTeam(schedule, false, marks, done, row, rowWaiting);
 }
 
 template <int N>

@@ -18,6 +18,9 @@ constexpr std::int64_t kMinRowsPerPart = 32;
 // comes from another core's cache instead of being streamed).
 constexpr double kWaitCost = 64.0;
 constexpr double kRemoteReadCost = 24.0;
+// A plan by strips is taken when its counted span is at most this share of the sweeps' work on
+// one thread.
+constexpr double kStripPlanShare = 0.6;
 
 // The part of a plane of `length` rows that holds position `within` (the split of threadRange).
 int partOf(std::int64_t within, std::int64_t length, int threads) {
@@ -215,20 +218,13 @@ std::vector<int> sweepPlanParts(const SweepPlan& plan) {
     return part;
 }
 
-void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
-                           bool upper, int threads, const std::vector<int>& part, SweepPlan& plan) {
-    plan = SweepPlan{};
+namespace {
+
+// The plan by parts of the sweep over the pattern from the part of every row (see SweepPlan).
+void fillPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper,
+                     int threads, const std::vector<int>& part, SweepPlan& plan) {
     const std::int64_t n = rows;
-    if (threads < 2 || n < 2 * kMinRowsPerPart * threads || part.size() != static_cast<std::size_t>(n))
-        return;
-    // Reads of other threads' rows are counted once per row and part (its waits) and cost no more
-    // than its own otherwise: their lines stay in the shared cache, as measured on coarse levels.
-    const double bound = 0.5 * sweepWork(rows, rowPtr);
-    SweepPlay play(rows, threads);
-    const double span = play.run(rowPtr, colIdx, upper, bound, 0.0, [&](std::int64_t q) {
-        return part[static_cast<std::size_t>(upper ? n - 1 - q : q)];
-    });
-    if (span > bound) return;
+    plan = SweepPlan{};
     plan.rows = rows;
     plan.threads = threads;
     plan.upper = upper;
@@ -254,6 +250,89 @@ void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const 
             if (l >= 0) plan.waitRows.push_back(l);
         plan.waitStart[i + 1] = static_cast<std::int32_t>(plan.waitRows.size());
     }
+}
+
+}  // namespace
+
+void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                           bool upper, int threads, const std::vector<int>& part, SweepPlan& plan) {
+    plan = SweepPlan{};
+    const std::int64_t n = rows;
+    if (threads < 2 || n < 2 * kMinRowsPerPart * threads || part.size() != static_cast<std::size_t>(n))
+        return;
+    // Reads of other threads' rows are counted once per row and part (its waits) and cost no more
+    // than its own otherwise: their lines stay in the shared cache, as measured on coarse levels.
+    const double bound = 0.5 * sweepWork(rows, rowPtr);
+    SweepPlay play(rows, threads);
+    const double span = play.run(rowPtr, colIdx, upper, bound, 0.0, [&](std::int64_t q) {
+        return part[static_cast<std::size_t>(upper ? n - 1 - q : q)];
+    });
+    if (span > bound) return;
+    fillPlanByParts(rows, rowPtr, colIdx, upper, threads, part, plan);
+}
+
+void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
+                     SweepPlan& lower, SweepPlan& upper) {
+    lower = SweepPlan{};
+    upper = SweepPlan{};
+    const std::int64_t n = rows;
+    if (threads < 2 || n < 2 * kMinRowsPerPart * threads) return;
+    // The periods tried: the most frequent distances between coupled rows, a grid's line and layer.
+    std::vector<std::pair<std::int64_t, std::int32_t>> distances;  // (-count, distance)
+    {
+        std::vector<std::int64_t> count;
+        for (std::int32_t i = 0; i < rows; ++i)
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const std::int32_t d = colIdx[p] - i;
+                if (d <= 0) continue;
+                if (count.size() <= static_cast<std::size_t>(d))
+                    count.resize(static_cast<std::size_t>(d) + 1, 0);
+                ++count[static_cast<std::size_t>(d)];
+            }
+        for (std::size_t d = 0; d < count.size(); ++d)
+            if (count[d] > 0 && static_cast<std::int64_t>(d) >= 2 * threads)
+                distances.emplace_back(-count[d], static_cast<std::int32_t>(d));
+        std::sort(distances.begin(), distances.end());
+    }
+    constexpr std::size_t kPeriods = 4;
+    const double work = sweepWork(rows, rowPtr);
+    double best = kStripPlanShare * 2.0 * work;
+    std::int32_t bestPeriod = 0;
+    SweepPlay play(rows, threads);
+    std::vector<int> part(static_cast<std::size_t>(n));
+    const auto stripParts = [&](std::int32_t period) {
+        for (std::int64_t i = 0; i < n; ++i)
+            part[static_cast<std::size_t>(i)] = static_cast<int>((i % period) * threads / period);
+    };
+    for (std::size_t k = 0; k < std::min(kPeriods, distances.size()); ++k) {
+        const std::int32_t period = distances[k].second;
+        stripParts(period);
+        double span = 0.0;
+        for (const bool up : {false, true}) {
+            span += play.run(rowPtr, colIdx, up, best - span, kRemoteReadCost, [&](std::int64_t q) {
+                return part[static_cast<std::size_t>(up ? n - 1 - q : q)];
+            });
+            if (span > best) break;
+        }
+        if (span < best) {
+            best = span;
+            bestPeriod = period;
+        }
+    }
+    if (bestPeriod == 0) return;
+    stripParts(bestPeriod);
+    fillPlanByParts(rows, rowPtr, colIdx, false, threads, part, lower);
+    fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
+}
+
+bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
+    for (std::int32_t i = 0; i < rows; ++i)
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+            const std::int32_t j = colIdx[p];
+            if (j < 0 || j >= rows) return false;
+            if (!std::binary_search(colIdx + rowPtr[j], colIdx + rowPtr[j + 1], i)) return false;
+        }
+    return true;
 }
 
 }  // namespace zan

@@ -164,6 +164,18 @@ std::vector<int> sweepPlanParts(const SweepPlan& plan);
 void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
                            bool upper, int threads, const std::vector<int>& part, SweepPlan& plan);
 
+// Plans by parts of the forward (lower) and backward (upper) sweeps over one partition of the rows, for
+// layered grids whose far couplings (non-neighbour connections over several layers) make plans by
+// planes too long: the rows are split by their index modulo a period (one of the most frequent
+// distances between coupled rows: a grid's layer) into `threads` strips, each thread sweeping its strip
+// through all the layers, so that it waits only for the strips beside it. Both stay empty unless the
+// counted span of the two sweeps promises enough of the team's speed-up.
+void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
+                     SweepPlan& lower, SweepPlan& upper);
+
+// Whether every stored (i, j) of the pattern has a stored (j, i); columns ascending within each row.
+bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx);
+
 // Inside a parallel region, called by every thread of the team: the rows of a plan by parts, each
 // thread its part in sweep order, waiting for the rows of the other parts its rows read, then
 // body(row) and the row's mark. A team of another size than the plan's sweeps on its first thread.

@@ -216,11 +216,31 @@ BlockPattern<N> gridWithWell(int nx, int ny, int nz, unsigned seed,
     return a;
 }
 
+// The pattern of a dipping, faulted grid (cells meet the next column's cells over several layers)
+// without the cells for which dropped(cell) holds, renumbered in their order, as inactive cells are.
+template <int N, class Dropped>
+BlockPattern<N> dippingGrid(int nx, int ny, int nz, Dropped&& dropped) {
+    const std::vector<std::vector<std::int32_t>> all = testsys::dippingGridNeighbours(nx, ny, nz);
+    std::vector<std::int32_t> index(all.size(), -1);
+    std::int32_t active = 0;
+    for (std::size_t c = 0; c < all.size(); ++c)
+        if (!dropped(static_cast<std::int32_t>(c))) index[c] = active++;
+    std::vector<std::vector<std::int32_t>> nbrs(static_cast<std::size_t>(active));
+    for (std::size_t c = 0; c < all.size(); ++c) {
+        if (index[c] < 0) continue;
+        for (const std::int32_t j : all[c])
+            if (index[static_cast<std::size_t>(j)] >= 0)
+                nbrs[static_cast<std::size_t>(index[c])].push_back(index[static_cast<std::size_t>(j)]);
+    }
+    return testsys::patternFromNeighbours<N>(nbrs);
+}
+
 // Factorises and sweeps a with the schedule on teams of several sizes (the plans are made for the
 // first), twice with new values into the same factors (the schedule kept) and once into new factors
-// on another team; every factor and sweep equals the serial one bit for bit.
+// on another team; every factor and sweep equals the serial one bit for bit. planned: whether both
+// directions must have plans (1) or not (0); -1: either.
 template <int N>
-void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, bool planned) {
+void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int planned) {
     const int threads = omp_get_max_threads();
     BlockPattern<N> parallel;
     BlockPattern<N> serial;
@@ -233,7 +253,9 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, boo
         omp_set_num_threads(4);
         factorBlockIlu0<N>(parallel, schedule, a);
         ASSERT_FALSE(schedule.empty());
-        EXPECT_EQ(!schedule.lowerPlan.empty() && !schedule.upperPlan.empty(), planned);
+        if (planned >= 0) {
+            EXPECT_EQ(!schedule.lowerPlan.empty() && !schedule.upperPlan.empty(), planned == 1);
+        }
         EXPECT_EQ(fullFactors<N>(parallel, a), serial.values) << "seed " << seed;
         for (const int team : {4, 3, 7}) {
             omp_set_num_threads(team);
@@ -251,10 +273,37 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, boo
 
 TEST(BlockIlu, PlannedSweepsOfABandedSystemWithAWellMatchSerialBitForBit) {
     IluSchedule schedule;
-    expectParallelIluEqualsSerial<3>(gridWithWell<3>(30, 28, 25, 3), schedule, true);
+    expectParallelIluEqualsSerial<3>(gridWithWell<3>(30, 28, 25, 3), schedule, 1);
     // The planes follow the grid's layers, not the well's reach over all of them.
     EXPECT_EQ(schedule.lowerPlan.plane, 30 * 28);
     EXPECT_EQ(schedule.upperPlan.plane, 30 * 28);
+}
+
+// Non-neighbour connections over up to five layers make planes of rows too long: the rows are shared
+// by strips of every layer, the same for both sweeps, at odd and even block sizes and odd grid sides;
+// with inactive cells (the strips no longer exactly periodic) the results stay the serial ones too.
+TEST(BlockIlu, StripPlansOfADippingGridMatchSerialBitForBit) {
+    const auto none = [](std::int32_t) { return false; };
+    IluSchedule schedule;
+    expectParallelIluEqualsSerial<3>(dippingGrid<3>(29, 27, 27, none), schedule, 1);
+    EXPECT_TRUE(schedule.lowerPlan.byParts());
+    EXPECT_TRUE(schedule.upperPlan.byParts());
+    EXPECT_EQ(schedule.lowerPlan.partStart, schedule.upperPlan.partStart);
+    EXPECT_EQ(schedule.lowerPlan.partRows, schedule.upperPlan.partRows);
+    EXPECT_TRUE(schedule.sweepsOverlap);
+    IluSchedule even;
+    expectParallelIluEqualsSerial<2>(dippingGrid<2>(29, 27, 27, none), even, 1);
+    EXPECT_TRUE(even.lowerPlan.byParts());
+    // A coupling stored on one side only: the backward sweep waits for the whole forward one.
+    std::vector<std::vector<std::int32_t>> nbrs = testsys::dippingGridNeighbours(29, 27, 27);
+    nbrs[5000].push_back(100);
+    IluSchedule oneSided;
+    expectParallelIluEqualsSerial<3>(testsys::patternFromNeighbours<3>(nbrs), oneSided, 1);
+    EXPECT_TRUE(oneSided.lowerPlan.byParts());
+    EXPECT_FALSE(oneSided.sweepsOverlap);
+    IluSchedule inactive;
+    expectParallelIluEqualsSerial<3>(
+        dippingGrid<3>(35, 31, 27, [](std::int32_t c) { return c % 7 == 3 || c % 53 < 5; }), inactive, -1);
 }
 
 TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
@@ -262,7 +311,7 @@ TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
     std::iota(perm.begin(), perm.end(), 0);
     std::shuffle(perm.begin(), perm.end(), std::mt19937(5));
     IluSchedule schedule;
-    expectParallelIluEqualsSerial<2>(gridWithWell<2>(30, 28, 25, 4, perm), schedule, false);
+    expectParallelIluEqualsSerial<2>(gridWithWell<2>(30, 28, 25, 4, perm), schedule, 0);
     EXPECT_GT(schedule.lowerLevels(), 1);
 }
 

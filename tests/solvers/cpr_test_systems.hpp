@@ -52,6 +52,29 @@ inline std::vector<std::vector<std::int32_t>> gridNeighbours(int nx, int ny, int
     return nbrs;
 }
 
+// Neighbours of a dipping, faulted grid in natural order (x fastest, then y, then layers): along x a
+// cell meets the next column's cells one to five layers deeper instead of its own layer's, three
+// layers per pair of columns, as the non-neighbour connections of a corner-point grid; along y and
+// between layers the grid's own neighbours.
+inline std::vector<std::vector<std::int32_t>> dippingGridNeighbours(int nx, int ny, int nz) {
+    std::vector<std::vector<std::int32_t>> nbrs(static_cast<std::size_t>(nx) * ny * nz);
+    auto id = [&](int i, int j, int k) { return static_cast<std::int32_t>((k * ny + j) * nx + i); };
+    const auto couple = [&](std::int32_t a, std::int32_t b) {
+        nbrs[static_cast<std::size_t>(a)].push_back(b);
+        nbrs[static_cast<std::size_t>(b)].push_back(a);
+    };
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                if (j + 1 < ny) couple(id(i, j, k), id(i, j + 1, k));
+                if (k + 1 < nz) couple(id(i, j, k), id(i, j, k + 1));
+                const int first = 1 + (i + j) % 3;
+                for (int m = first; m < first + 3 && i + 1 < nx; ++m)
+                    if (k + m < nz) couple(id(i, j, k), id(i + 1, j, k + m));
+            }
+    return nbrs;
+}
+
 // Random blocks on a pattern, the diagonal blocks made strongly dominant.
 template <int N>
 void fillRandom(BlockPattern<N>& a, unsigned seed, double dominance = 4.0) {
