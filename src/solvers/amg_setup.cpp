@@ -339,6 +339,15 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
         if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
         level.forwardPlan = SweepPlan{};
         level.backwardPlan = SweepPlan{};
+        // The finest level of a layered grid whose far couplings make planes too long: strips of
+        // every layer, as the block ILU sweeps them.
+        if (finer == nullptr) {
+            buildStripPlans(n, a.rowPtr.data(), a.colIdx.data(), threads, level.forwardPlan,
+                            level.backwardPlan);
+            if (!level.forwardPlan.empty() && !level.backwardPlan.empty()) return;
+            level.forwardPlan = SweepPlan{};
+            level.backwardPlan = SweepPlan{};
+        }
         // A coarse level numbers its rows after the aggregates of the finer one, but its couplings
         // reach over whole planes of it. Each row then goes to the thread of the finer row it weighs
         // most in the restriction (the lowest on ties): the rows it reads are its neighbours there,

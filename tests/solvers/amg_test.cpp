@@ -14,6 +14,7 @@
 #include <Eigen/Dense>
 
 #include "solvers/amg.hpp"
+#include "solvers/cpr_test_systems.hpp"
 #include "solvers/csr_helpers.hpp"
 
 namespace zan {
@@ -518,6 +519,44 @@ TEST(AmgCycle, DeterministicOnAnyThreadCount) {
         }
         EXPECT_EQ(x1, x3) << side;
     }
+}
+
+// A layered grid whose couplings reach one to five layers deeper (planes too long for a plan by
+// planes): the finest level's Gauss-Seidel sweeps run by strips on a team of four and cycle exactly
+// as one thread does.
+TEST(AmgCycle, StripSweepsOfADippingGridCycleLikeOneThread) {
+    const std::vector<std::vector<std::int32_t>> nbrs = testsys::dippingGridNeighbours(40, 30, 25);
+    std::vector<std::vector<std::pair<int, double>>> rows(nbrs.size());
+    for (std::size_t i = 0; i < nbrs.size(); ++i) {
+        std::vector<std::int32_t> cols = nbrs[i];
+        std::sort(cols.begin(), cols.end());
+        cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+        double diagonal = 1e-3;
+        for (const std::int32_t j : cols) {
+            const double t = 1.0 + 0.25 * static_cast<double>((i + static_cast<std::size_t>(j)) % 7);
+            rows[i].emplace_back(j, -t);
+            diagonal += t;
+        }
+        rows[i].emplace_back(static_cast<int>(i), diagonal);
+        std::sort(rows[i].begin(), rows[i].end());
+    }
+    const CsrMatrix a = csrFromRows(rows);
+    ASSERT_GT(a.nonZeros(), 200000);
+    const std::vector<double> b = smoothRhs(a.rows);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    AmgHierarchy many;
+    many.setup(a);
+    std::vector<double> x4(a.rows), x1(a.rows);
+    many.apply(b.data(), x4.data());
+    omp_set_num_threads(1);
+    AmgHierarchy one;
+    one.setup(a);
+    one.apply(b.data(), x1.data());
+    omp_set_num_threads(threads);
+    EXPECT_TRUE(many.levels.at(0).forwardPlan.byParts());
+    EXPECT_TRUE(many.levels.at(0).backwardPlan.byParts());
+    EXPECT_EQ(x4, x1);
 }
 
 // The finest level's sweep schedule is kept by a set-up on the same pattern and the same team, and
