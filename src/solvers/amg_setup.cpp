@@ -293,32 +293,6 @@ void factorIlu0(AmgLevel& level) {
     level.iluWork.assign(static_cast<std::size_t>(n), 0.0);
 }
 
-// True when every stored (i, j) has a stored (j, i).
-bool structurallySymmetric(const CsrMatrix& a) {
-    const std::int32_t n = a.rows;
-    std::vector<std::int32_t> count(static_cast<std::size_t>(n) + 1, 0);
-    for (std::int32_t p = 0; p < a.nonZeros(); ++p) {
-        if (a.colIdx[p] < 0 || a.colIdx[p] >= n) return false;
-        ++count[a.colIdx[p] + 1];
-    }
-    for (std::int32_t i = 0; i < n; ++i) count[i + 1] += count[i];
-    std::vector<std::int32_t> transposed(static_cast<std::size_t>(a.nonZeros()));
-    std::vector<std::int32_t> cursor(count.begin(), count.end() - 1);
-    for (std::int32_t i = 0; i < n; ++i)
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) transposed[cursor[a.colIdx[p]]++] = i;
-    std::vector<std::int32_t> mark(static_cast<std::size_t>(n), -1);
-    std::vector<std::int32_t> markT(static_cast<std::size_t>(n), -1);
-    for (std::int32_t i = 0; i < n; ++i) {
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) mark[a.colIdx[p]] = i;
-        for (std::int32_t q = count[i]; q < count[i + 1]; ++q) markT[transposed[q]] = i;
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
-            if (markT[a.colIdx[p]] != i) return false;
-        for (std::int32_t q = count[i]; q < count[i + 1]; ++q)
-            if (mark[transposed[q]] != i) return false;
-    }
-    return true;
-}
-
 void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* finer) {
     level.sweepStart.clear();
     level.sweepRows.clear();
@@ -332,7 +306,8 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
     // sweep exactly like row by row, and share the work of far smaller levels than wavefronts
     // separated by barriers (the coarse levels, with few rows but many entries each).
     const bool planned = n > kSweepRowsSerialMax && a.nonZeros() > sweepEntriesSerialMax();
-    level.symmetricPattern = knownSymmetric || (planned && structurallySymmetric(a));
+    level.symmetricPattern =
+        knownSymmetric || (planned && structurallySymmetric(n, a.rowPtr.data(), a.colIdx.data()));
     if (planned && level.symmetricPattern) {
         const int threads = omp_get_max_threads();
         buildSweepPlans(n, a.rowPtr.data(), a.colIdx.data(), threads, level.forwardPlan, level.backwardPlan);

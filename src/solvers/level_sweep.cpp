@@ -326,12 +326,30 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
 }
 
 bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
-    for (std::int32_t i = 0; i < rows; ++i)
-        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-            const std::int32_t j = colIdx[p];
-            if (j < 0 || j >= rows) return false;
-            if (!std::binary_search(colIdx + rowPtr[j], colIdx + rowPtr[j + 1], i)) return false;
-        }
+    const std::int32_t n = rows;
+    if (n <= 0) return true;
+    const std::int32_t entries = rowPtr[n];
+    std::vector<std::int32_t> count(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t p = 0; p < entries; ++p) {
+        if (colIdx[p] < 0 || colIdx[p] >= n) return false;
+        ++count[colIdx[p] + 1];
+    }
+    for (std::int32_t i = 0; i < n; ++i) count[i + 1] += count[i];
+    std::vector<std::int32_t> transposed(static_cast<std::size_t>(entries));
+    std::vector<std::int32_t> cursor(count.begin(), count.end() - 1);
+    for (std::int32_t i = 0; i < n; ++i)
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) transposed[cursor[colIdx[p]]++] = i;
+    // Row i's columns and the rows that store column i must be the same sets.
+    std::vector<std::int32_t> mark(static_cast<std::size_t>(n), -1);
+    std::vector<std::int32_t> markT(static_cast<std::size_t>(n), -1);
+    for (std::int32_t i = 0; i < n; ++i) {
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) mark[colIdx[p]] = i;
+        for (std::int32_t q = count[i]; q < count[i + 1]; ++q) markT[transposed[q]] = i;
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p)
+            if (markT[colIdx[p]] != i) return false;
+        for (std::int32_t q = count[i]; q < count[i + 1]; ++q)
+            if (mark[transposed[q]] != i) return false;
+    }
     return true;
 }
 

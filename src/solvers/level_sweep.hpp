@@ -173,7 +173,8 @@ void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const 
 void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
                      SweepPlan& lower, SweepPlan& upper);
 
-// Whether every stored (i, j) of the pattern has a stored (j, i); columns ascending within each row.
+// Whether every stored (i, j) of the pattern has a stored (j, i), columns in any order within a row;
+// false when a column is out of range.
 bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx);
 
 // Inside a parallel region, called by every thread of the team: the rows of a plan by parts, each
