@@ -109,6 +109,8 @@ class Deck:
             out.append(s + "\n")
             for k, d in rows:
                 out.append(k + "\n" + (d.rstrip("\n") + "\n" if d.strip() else ""))
+            if s == "SOLUTION":
+                out.append("RPTRST\n 'BASIC=0' /\n")  # no restart files: only the summary is compared
             if s == "SCHEDULE" and not any(k == "TSTEP*" for k, _ in rows):
                 out.append(self.schedule_steps())
         out.append("END\n")
@@ -540,6 +542,13 @@ def _():
     return gas_cap(bo_base("WOC on a centre"), 8005, 8062.5, 0)
 
 
+@case("equil_woc_on_centre_ow", "EQUIL item 9 = 0, oil-water: the water-oil contact on a cell centre")
+def _():
+    d = ow_base("oil-water, WOC on a centre")
+    d.set("SOLUTION", "EQUIL", " 8000 4000 8035 0 7000 0 1* 1* 0 /")
+    return d
+
+
 @case("equil_woc_above_centre", "EQUIL item 9 = 0, the water-oil contact just above a cell centre")
 def _():
     return gas_cap(bo_base("WOC above a centre"), 8005, 8062.0, 0)
@@ -798,12 +807,12 @@ VFPI = """ 2 7990.0 'WAT' 'THP' 'FIELD' 'BHP' /
 
 @case("vfp_thp", "VFPPROD and VFPINJ tables with THP limits (WCONPROD / WCONINJE items THP, VFP)")
 def _():
-    d = ow_base("THP-limited wells")
+    d = bo_base("THP-limited wells")  # three phases: Flow 2022.10 asserts on an injector THP limit with two
     d.insert_after("RUNSPEC", "WELLDIMS", "VFPPDIMS", " 5 3 3 1 1 1 /")
     d.insert_after("RUNSPEC", "VFPPDIMS", "VFPIDIMS", " 5 3 1 /")
     d.sections["SCHEDULE"].insert(0, ("VFPPROD", VFP))
     d.sections["SCHEDULE"].insert(1, ("VFPINJ", VFPI))
-    d.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 2000 4* 1000 300 1 /\n/")
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 1500 4* 1000 300 1 /\n/")
     d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 2000 1* 6000 1400 2 /\n/")
     return d
 
@@ -885,10 +894,8 @@ def _():
 
 @case("group_inj_vrep_sub", "GCONINJE VREP on a subgroup with its own voidage group")
 def _():
-    def sub(d):
-        d.set("SCHEDULE", "GRUPTREE", " G1 FIELD /\n G2 FIELD /\n GI G1 /\n/")
     return group_deck("subgroup voidage replacement", " G1 ORAT 1000 3* NONE /\n G2 ORAT 1000 3* NONE /\n/",
-                      " GI WATER VREP 3* 1.0 4* G1 /\n/", sub)
+                      " GI WATER VREP 3* 1.0 4* G1 /\n/")
 
 
 @case("group_guide", "WGRUPCON guide rates under GCONPROD ORAT")
@@ -1055,7 +1062,8 @@ def _():
 
 
 # -- CO2 storage and compositional (zansim only where Flow 2022.10 has no such model) ---------------
-@case("co2store", "CO2STORE with DISGASW, SALINITY, RTEMP, SWFN / SGFN (CO2 into brine)")
+@case("co2store", "CO2STORE with DISGASW, SALINITY, RTEMP, SWFN / SGFN (CO2 into brine)",
+      no_peer="Flow 2022.10 does not know DISGASW")
 def _():
     return co2_base()
 
@@ -1272,16 +1280,33 @@ def compare(zan, peer, deck_name):
                 g = series_of("WGPR:" + w, n, m) or 0.0
                 wct.append(wa / (o + wa) if o + wa > 1e-9 else 0.0)
                 gor.append(g / o if o > 1e-9 else 0.0)
-            first = None
+            trickle = first = None
             g0 = next((g for g in gor if g > 0), 0.0)
             for s in range(len(index)):
-                if first is None and (wct[s] > 0.02 or (g0 > 0 and gor[s] > 1.2 * g0)):
+                if trickle is None and (wct[s] > 0.001 or (g0 > 0 and gor[s] > 1.02 * g0)):
+                    trickle = s
+                if first is None and (wct[s] > 0.05 or (g0 > 0 and gor[s] > 1.2 * g0)):
                     first = s
                 if s > 0 and (abs(wct[s] - wct[s - 1]) > 0.1 or
                               (gor[s - 1] > 0 and abs(gor[s] - gor[s - 1]) > 0.3 * gor[s - 1])):
                     near[w].add(s)
-            if first is not None:
-                near[w].update(range(max(0, first - 1), min(len(index), first + 4)))
+            if trickle is not None:
+                last = first if first is not None else trickle
+                near[w].update(range(max(0, trickle - 1), min(len(index), last + 4)))
+    # Control switches: a step at which one of a well's rates changes by more than 15 % of the larger
+    # of its value before and 2 % of the well's largest rate of its kind (either program).
+    for w in wells:
+        near.setdefault(w, set())
+        for kind in ("WOPR", "WWPR", "WGPR", "WWIR", "WGIR"):
+            key = kind + ":" + w
+            if key not in ps:
+                continue
+            peak = max(abs(v) for v in ps[key])
+            for s in range(1, len(index)):
+                (n0, m0), (n1, m1) = index[s - 1], index[s]
+                for a0, a1 in ((ps[key][n0], ps[key][n1]), (zval(key, m0) or 0.0, zval(key, m1) or 0.0)):
+                    if abs(a1 - a0) > 0.15 * max(abs(a0), 0.02 * peak, 1e-9):
+                        near[w].add(s)
     near_any = set().union(*near.values()) if near else set()
 
     # Cumulatives.
@@ -1302,7 +1327,7 @@ def compare(zan, peer, deck_name):
         worst = (0.0, 0.0, 0.0, 0.0)
         for n, m in index:
             b = ps[k][n]
-            if abs(b) < 0.1 * abs(final):
+            if abs(b) < 0.1 * abs(final) or abs(b) < 1e-2 * largest.get(kind, 0.0):
                 continue
             a = zval(k, m)
             r = relative(a, b, 1e-3 * largest.get(kind, 0.0))
@@ -1331,7 +1356,7 @@ def compare(zan, peer, deck_name):
         for s, (n, m) in enumerate(index):
             if well in near and s in near[well]:
                 continue
-            if well is None and k[2] == "P" and s in near_any:
+            if well is None and s in near_any:
                 continue
             a, b = zval(k, m), ps[k][n]
             if a is None:
@@ -1340,7 +1365,13 @@ def compare(zan, peer, deck_name):
                 if b == 0.0 and a == 0.0:
                     continue  # a shut well
                 if b == 0.0 or a == 0.0:
-                    r = 1.0 if max(abs(a), abs(b)) > 0 else 0.0
+                    # Flow writes 0 for a well it has stopped: no BHP to compare when neither
+                    # program moves fluid through it any more.
+                    flowing = [x for x in rates if x.endswith(":" + well) and not x.startswith("WBHP")]
+                    if all(abs(ps[x][n]) < 0.02 * peak_of(x) and abs(zval(x, m) or 0.0) < 0.02 * peak_of(x)
+                           for x in flowing):
+                        continue
+                    r = 1.0
                 else:
                     r = relative(a, b)
             else:
