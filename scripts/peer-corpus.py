@@ -1,0 +1,1623 @@
+#!/usr/bin/env python3
+"""The peer corpus: small ECLIPSE decks, one per feature of the ECLIPSE road, each run in zansim and
+in OPM Flow at equal step limits and compared.
+
+  peer-corpus.py list                          the deck names, one a line
+  peer-corpus.py write NAME FOLDER             writes NAME.DATA into FOLDER
+  peer-corpus.py run NAME ZANSIM WORK          runs one deck in both programs: its table, exit 0/1/77
+  peer-corpus.py table ZANSIM WORK [NAME ...]  the corpus table (Markdown) of the named or all decks
+  peer-corpus.py coverage ROOT [ZANIMPORT]     fails when a keyword the translator reports
+                                               "translated" has no deck in the corpus
+
+Each deck varies one thing from a base deck (oil-water dead oil, three-phase live oil, gas-water
+CO2 storage or compositional); its SCHEDULE is a first report step of 0.01 day (the initial state:
+Flow writes no summary at time 0) and then report steps of a fixed length, and Flow runs with
+--solver-max-time-step-in-days of that length, so that both programs take at most the same steps.
+
+Figures per deck, relative to Flow:
+  - in place: oil, water and gas in place at 0.01 day (zansim's "initial ... in place" line; Flow's
+    FOIP, FWIP, FGIP), and the initial FPR;
+  - cumulatives: field and well oil, water and gas production and injection totals, at every report
+    step from the one where Flow's total first exceeds 5 % of its final value; a total below 1e-3 of
+    the largest final total of its kind (liquid or gas) in both programs is not compared;
+  - rates and BHP: field and well rates and well bottom-hole pressures at every report step away
+    from breakthrough; a rate is divided by the larger of Flow's rate and 2 % of Flow's largest rate
+    of that vector in the run.
+"Away from breakthrough": for each producer, the report steps from one before to three after the
+first step at which its water cut exceeds 0.02 or its gas-oil ratio exceeds 1.2 times its first
+value (in either program) are left out, and so is any step at which its water cut changes by more
+than 0.1 or its gas-oil ratio by more than 30 % since the step before (in either program). At such
+steps that producer's rates and BHP are not compared, nor the field's production rates.
+Limits: in place 0.5 %, cumulatives 2 %, rates and BHP 5 %. A deck outside them, or one that either
+program fails to run, fails unless tests/peer/known-faults.txt lists it (with the reason); a listed
+deck that is within them fails too, so that the list is kept true. Decks that Flow 2022.10 cannot
+run (NO_PEER below) run in zansim only and must run to the end.
+
+Exit codes: 0 within limits (or a listed fault that shows), 1 outside, 2 bad use, 77 when OPM Flow
+or opm.io is missing (unless CI is set: then 1, so that CI never skips the corpus).
+"""
+import math
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+from peer_run import run_status  # noqa: E402
+from summary_compare import read_zansim, relative  # noqa: E402
+
+SKIP = 77
+LIMITS = {"inplace": 0.005, "cum": 0.02, "rate": 0.05}
+KNOWN_FAULTS = os.path.join(ROOT, "tests", "peer", "known-faults.txt")
+FIRST_STEP = 0.01
+
+# --------------------------------------------------------------------------------------------------
+# Decks: a deck is a list of sections, each a list of (keyword, data text) in order.
+SECTION_ORDER = ["RUNSPEC", "GRID", "EDIT", "PROPS", "REGIONS", "SOLUTION", "SUMMARY", "SCHEDULE"]
+
+
+class Deck:
+    def __init__(self, title, steps, step):
+        self.sections = {s: [] for s in SECTION_ORDER}
+        self.title = title
+        self.steps, self.step = steps, step  # report steps after the first one, and their length
+
+    def set(self, section, keyword, data=""):
+        """Replaces the keyword's data (all its occurrences) or appends it to the section."""
+        rows = self.sections[section]
+        for n, (k, _) in enumerate(rows):
+            if k == keyword:
+                rows[n] = (keyword, data)
+                self.sections[section] = [r for m, r in enumerate(rows) if m <= n or r[0] != keyword]
+                return self
+        rows.append((keyword, data))
+        return self
+
+    def add(self, section, keyword, data=""):
+        self.sections[section].append((keyword, data))
+        return self
+
+    def insert_after(self, section, after, keyword, data=""):
+        rows = self.sections[section]
+        at = max(n for n, (k, _) in enumerate(rows) if k == after)
+        rows.insert(at + 1, (keyword, data))
+        return self
+
+    def drop(self, section, keyword):
+        self.sections[section] = [r for r in self.sections[section] if r[0] != keyword]
+        return self
+
+    def get(self, section, keyword):
+        for k, d in self.sections[section]:
+            if k == keyword:
+                return d
+        raise KeyError(keyword)
+
+    def schedule_steps(self):
+        """The report steps at the end of the schedule: the initial one, then the fixed ones."""
+        return "TSTEP\n %g %d*%g /\n" % (FIRST_STEP, self.steps, self.step)
+
+    def text(self):
+        out = ["-- Peer corpus deck (scripts/peer-corpus.py): %s\n" % self.title]
+        for s in SECTION_ORDER:
+            rows = self.sections[s]
+            if not rows and s not in ("RUNSPEC", "GRID", "PROPS", "SOLUTION", "SUMMARY", "SCHEDULE"):
+                continue
+            out.append(s + "\n")
+            for k, d in rows:
+                out.append(k + "\n" + (d.rstrip("\n") + "\n" if d.strip() else ""))
+            if s == "SOLUTION":
+                out.append("RPTRST\n 'BASIC=0' /\n")  # no restart files: only the summary is compared
+            if s == "SCHEDULE" and not any(k == "TSTEP*" for k, _ in rows):
+                out.append(self.schedule_steps())
+        out.append("END\n")
+        return "".join(out).replace("TSTEP*\n", "")
+
+
+def repeat(n, v):
+    return "%d*%g" % (n, v)
+
+
+def ow_base(title="oil-water dead oil, 10 x 10 x 3"):
+    """FIELD oil-water dead oil: a producer on an oil-rate target in one corner, a water injector
+    on a rate target in the other, 450 days in 15-day steps."""
+    d = Deck(title, 90, 5)
+    d.set("RUNSPEC", "TITLE", title)
+    d.set("RUNSPEC", "DIMENS", " 10 10 3 /")
+    d.set("RUNSPEC", "OIL")
+    d.set("RUNSPEC", "WATER")
+    d.set("RUNSPEC", "FIELD")
+    d.set("RUNSPEC", "TABDIMS", " 1 1 /")
+    d.set("RUNSPEC", "WELLDIMS", " 6 20 3 6 /")
+    d.set("RUNSPEC", "START", " 1 'JAN' 2020 /")
+    d.set("GRID", "DX", " 300*100 /")
+    d.set("GRID", "DY", " 300*100 /")
+    d.set("GRID", "DZ", " 100*20 100*30 100*25 /")
+    d.set("GRID", "TOPS", " 100*8000 /")
+    d.set("GRID", "PORO", " 100*0.2 100*0.25 100*0.18 /")
+    d.set("GRID", "PERMX", " 100*100 100*200 100*50 /")
+    d.set("GRID", "PERMY", " 100*100 100*200 100*50 /")
+    d.set("GRID", "PERMZ", " 100*10 100*20 100*5 /")
+    d.set("PROPS", "PVDO", " 1000 1.20 1.2\n 3000 1.18 1.3\n 5000 1.16 1.4 /")
+    d.set("PROPS", "PVTW", " 4000 1.01 3E-6 0.5 0 /")
+    d.set("PROPS", "DENSITY", " 50 63 0.06 /")
+    d.set("PROPS", "ROCK", " 4000 4E-6 /")
+    d.set("PROPS", "SWOF", SWOF)
+    d.set("SOLUTION", "EQUIL", " 8000 4000 9000 0 7000 0 1* 1* 0 /")
+    d.set("SUMMARY", "ALL")
+    d.add("SCHEDULE", "WELSPECS", " P1 G1 10 10 1* OIL /\n I1 G1 1 1 1* WATER /\n/")
+    d.add("SCHEDULE", "COMPDAT", " P1 10 10 1 3 OPEN 2* 0.5 /\n I1 1 1 1 3 OPEN 2* 0.5 /\n/")
+    d.add("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 2000 4* 1000 /\n/")
+    d.add("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 2500 1* 6000 /\n/")
+    return d
+
+
+SWOF = """ 0.2 0.0 1.0 0
+ 0.4 0.1 0.5 0
+ 0.6 0.3 0.15 0
+ 0.8 0.6 0.0 0
+ 1.0 1.0 0.0 0 /"""
+
+SWOF_PC = """ 0.2 0.0 1.0 8
+ 0.4 0.1 0.5 3
+ 0.6 0.3 0.15 1
+ 0.8 0.6 0.0 0.3
+ 1.0 1.0 0.0 0 /"""
+
+PVTO = """ 0.001 14.7 1.062 1.04 /
+ 0.0905 264.7 1.15 0.975 /
+ 0.18 514.7 1.207 0.91 /
+ 0.371 1014.7 1.295 0.83 /
+ 0.636 2014.7 1.435 0.695 /
+ 0.775 2514.7 1.5 0.641 /
+ 0.93 3014.7 1.565 0.594 /
+ 1.270 4014.7 1.695 0.51
+       9014.7 1.579 0.74 /
+ 1.618 5014.7 1.827 0.449
+       9014.7 1.726 0.605 /
+/"""
+
+PVDG = """ 14.7 166.666 0.008
+ 264.7 12.093 0.0096
+ 514.7 6.274 0.0112
+ 1014.7 3.197 0.014
+ 2014.7 1.614 0.0189
+ 2514.7 1.294 0.0208
+ 3014.7 1.080 0.0228
+ 4014.7 0.811 0.0268
+ 5014.7 0.649 0.0309
+ 9014.7 0.386 0.047 /"""
+
+SGOF = """ 0.0 0.0 1.0 0
+ 0.1 0.02 0.6 0
+ 0.3 0.15 0.2 0
+ 0.5 0.4 0.02 0
+ 0.8 0.8 0.0 0 /"""
+
+
+def bo_base(title="three-phase live oil, 10 x 10 x 3"):
+    """FIELD live oil with solution gas (bubble point near 3200 psia): the producer draws the
+    pressure below it, so that free gas forms; a water injector supports it."""
+    d = ow_base(title)
+    d.insert_after("RUNSPEC", "WATER", "GAS")
+    d.insert_after("RUNSPEC", "GAS", "DISGAS")
+    d.drop("PROPS", "PVDO")
+    d.sections["PROPS"].insert(0, ("PVTO", PVTO))
+    d.sections["PROPS"].insert(1, ("PVDG", PVDG))
+    d.set("PROPS", "DENSITY", " 53.66 64.49 0.0533 /")
+    d.set("PROPS", "SGOF", SGOF)
+    d.set("SOLUTION", "EQUIL", " 8000 3600 9000 0 7000 0 1 0 0 /")
+    d.set("SOLUTION", "RSVD", " 7000 1.0\n 9000 1.0 /")
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 1500 4* 1000 /\n/")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 800 1* 6000 /\n/")
+    return d
+
+
+def metric(d):
+    """The same deck in METRIC units (values converted)."""
+    d.set("RUNSPEC", "FIELD", "")
+    d.sections["RUNSPEC"] = [("METRIC", "") if k == "FIELD" else (k, v) for k, v in d.sections["RUNSPEC"]]
+    d.set("GRID", "DX", " 300*30 /").set("GRID", "DY", " 300*30 /").set("GRID", "DZ", " 100*6 100*9 100*7.5 /")
+    d.set("GRID", "TOPS", " 100*2400 /")
+    d.set("PROPS", "PVDO", " 70 1.20 1.2\n 200 1.18 1.3\n 350 1.16 1.4 /")
+    d.set("PROPS", "PVTW", " 275 1.01 4.4E-5 0.5 0 /")
+    d.set("PROPS", "DENSITY", " 800 1010 0.9 /")
+    d.set("PROPS", "ROCK", " 275 6E-5 /")
+    d.set("SOLUTION", "EQUIL", " 2400 275 2700 0 2100 0 1* 1* 0 /")
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 130 4* 70 /\n/")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 160 1* 400 /\n/")
+    return d
+
+
+def five_spot(d, gas=False):
+    """Four producers in the corners (group G1 and G2 in pairs under FIELD), a water injector at
+    the centre."""
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 1 1 1* OIL /\n P2 G1 10 1 1* OIL /\n P3 G2 1 10 1* OIL /\n"
+          " P4 G2 10 10 1* OIL /\n I1 GI 5 5 1* WATER /\n/")
+    d.set("SCHEDULE", "COMPDAT", "".join(" %s %s 1 3 OPEN 2* 0.5 /\n" % (w, ij) for w, ij in
+                                         [("P1", "1 1"), ("P2", "10 1"), ("P3", "1 10"), ("P4", "10 10"),
+                                          ("I1", "5 5")]) + "/")
+    d.set("SCHEDULE", "WCONPROD", "".join(" %s OPEN GRUP 2* 1* 1* 1* 1000 /\n" % w for w in ("P1", "P2", "P3", "P4"))
+          + "/")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN GRUP 3000 1* 6000 /\n/")
+    d.insert_after("SCHEDULE", "WELSPECS", "GRUPTREE", " G1 FIELD /\n G2 FIELD /\n GI FIELD /\n/")
+    return d
+
+
+def gas_cap(d, goc, woc, item9, layers="20 30 25"):
+    """A gas cap above oil above water: the datum at the gas-oil contact."""
+    dz = layers.split()
+    d.set("GRID", "DZ", " " + " ".join("100*%s" % z for z in dz) + " /")
+    d.set("SOLUTION", "EQUIL", " %g 3800 %g 0 %g 0 1 0 %s /" % (goc, woc, goc, item9))
+    d.set("SOLUTION", "RSVD", " 7000 1.1\n 9000 1.1 /")
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 10 10 1* OIL /\n/")
+    d.set("SCHEDULE", "COMPDAT", " P1 10 10 2 2 OPEN 2* 0.5 /\n/")
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 600 4* 1000 /\n/")
+    d.drop("SCHEDULE", "WCONINJE")
+    return d
+
+
+def co2_base(title="CO2 storage, brine and CO2, 10 x 10 x 3"):
+    d = Deck(title, 20, 15)
+    d.set("RUNSPEC", "TITLE", title)
+    for k, v in [("DIMENS", " 10 10 3 /"), ("WATER", ""), ("GAS", ""), ("CO2STORE", ""), ("DISGASW", ""),
+                 ("METRIC", ""), ("TABDIMS", " 1 1 /"), ("WELLDIMS", " 2 10 2 2 /"), ("START", " 1 'JAN' 2025 /")]:
+        d.set("RUNSPEC", k, v)
+    for k, v in [("DX", " 300*50 /"), ("DY", " 300*50 /"), ("DZ", " 300*10 /"), ("TOPS", " 100*1000 /"),
+                 ("PORO", " 300*0.2 /"), ("PERMX", " 300*200 /"), ("PERMY", " 300*200 /"), ("PERMZ", " 300*20 /")]:
+        d.set("GRID", k, v)
+    d.set("PROPS", "ROCK", " 100 4.5E-5 /")
+    d.set("PROPS", "SWFN", " 0.2 0 0\n 0.6 0.2 0\n 1.0 1 0 /")
+    d.set("PROPS", "SGFN", " 0 0 0\n 0.4 0.2 0\n 0.8 1 0 /")
+    d.set("PROPS", "SALINITY", " 0.5 /")
+    d.set("PROPS", "RTEMP", " 50 /")
+    d.set("SOLUTION", "EQUIL", " 1000 100 2000 0 500 0 1 0 0 /")
+    d.set("SUMMARY", "ALL")
+    d.add("SCHEDULE", "WELSPECS", " I1 G1 1 1 1* GAS /\n P1 G1 10 10 1* WATER /\n/")
+    d.add("SCHEDULE", "COMPDAT", " I1 1 1 3 3 OPEN 2* 0.2 /\n P1 10 10 1 3 OPEN 2* 0.2 /\n/")
+    d.add("SCHEDULE", "WCONINJE", " I1 GAS OPEN RATE 20000 1* 200 /\n/")
+    d.add("SCHEDULE", "WCONPROD", " P1 OPEN WRAT 1* 100 3* 50 /\n/")
+    return d
+
+
+COMP_PROPS = [
+    ("EOS", " PR /"), ("CNAMES", " C1 C3 C6 C10 C15 C20 /"),
+    ("TCRIT", " 343.0 665.7 913.4 1111.8 1270.0 1380.0 /"), ("PCRIT", " 667.8 616.3 436.9 304.0 200.0 162.0 /"),
+    ("VCRIT", " 1.599 3.211 5.923 10.087 16.696 21.484 /"), ("ACF", " 0.013 0.1524 0.3007 0.4885 0.65 0.85 /"),
+    ("MW", " 16.04 44.1 86.18 149.29 206.0 282.0 /"),
+    ("BIC", " 0 0 0 0.05 0.005 0 0.05 0.005 0 0 0.05 0.005 0 0 0 /"),
+    ("PVTW", " 4000 1.0 3e-6 0.7 0 /"), ("DENSITY", " 1* 62.4 1* /"), ("RTEMP", " 160 /"),
+    ("STCOND", " 60 14.7 /"), ("SWOF", " 0.2 0 1 0\n 1.0 1 0 0 /"), ("SGOF", " 0 0 1 0\n 0.8 1 0 0 /"),
+    ("ROCK", " 4000 4e-6 /")]
+
+
+def comp_base(title="six-component PR oil, 5 x 5 x 2"):
+    d = Deck(title, 10, 10)
+    d.set("RUNSPEC", "TITLE", title)
+    for k, v in [("DIMENS", " 5 5 2 /"), ("OIL", ""), ("WATER", ""), ("GAS", ""), ("FIELD", ""), ("COMPS", " 6 /"),
+                 ("WELLDIMS", " 2 4 1 2 /"), ("START", " 1 'JAN' 2020 /")]:
+        d.set("RUNSPEC", k, v)
+    for k, v in [("DX", " 50*200 /"), ("DY", " 50*200 /"), ("DZ", " 50*20 /"), ("TOPS", " 25*8400 /"),
+                 ("PORO", " 50*0.2 /"), ("PERMX", " 50*100 /"), ("PERMY", " 50*100 /"), ("PERMZ", " 50*10 /")]:
+        d.set("GRID", k, v)
+    for k, v in COMP_PROPS:
+        d.set("PROPS", k, v)
+    d.set("SOLUTION", "EQUIL", " 8400 4000 9000 0 7000 0 /")
+    d.set("SOLUTION", "ZMFVD", " 1000 0.5 0.03 0.07 0.2 0.15 0.05\n 10000 0.5 0.03 0.07 0.2 0.15 0.05 /")
+    d.set("SUMMARY", "ALL")
+    d.add("SCHEDULE", "WELSPECS", " P1 G1 5 5 1* OIL /\n/")
+    d.add("SCHEDULE", "COMPDAT", " P1 5 5 1 2 OPEN 2* 0.5 /\n/")
+    d.add("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 200 4* 1500 /\n/")
+    return d
+
+
+def region_split(n_first, a, b):
+    """A region array: the first n_first cells (layer by layer) in a, the rest in b."""
+    return " %d*%d %d*%d /" % (n_first, a, 300 - n_first, b)
+
+
+# --------------------------------------------------------------------------------------------------
+# The corpus: name -> (features, builder).
+CASES = {}
+# Decks Flow 2022.10 cannot run: zansim runs them alone, and they must run to the end.
+NO_PEER = {}
+
+
+# Decks zansim refuses as it should (a feature not built yet): the run must fail with this message.
+REFUSED = {}
+
+
+def case(name, features, no_peer=None, refused=None):
+    def register(builder):
+        CASES[name] = (features, builder)
+        if no_peer:
+            NO_PEER[name] = no_peer
+        if refused:
+            REFUSED[name] = refused
+        return builder
+    return register
+
+
+@case("base_ow", "base: FIELD oil-water, PVDO, PVTW, DENSITY, ROCK, SWOF, EQUIL, ORAT producer, RATE injector")
+def _():
+    return ow_base()
+
+
+@case("metric_ow", "METRIC units")
+def _():
+    return metric(ow_base("oil-water in METRIC units"))
+
+
+@case("pvcdo_cv0", "PVCDO with viscosibility 0 (constant oil viscosity)")
+def _():
+    d = ow_base("PVCDO, cv = 0")
+    d.set("PROPS", "PVDO", "")
+    d.sections["PROPS"] = [("PVCDO", " 14.7 1.0 1E-5 5.0 0 /") if k == "PVDO" else (k, v) for k, v in d.sections["PROPS"]]
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN LRAT 3* 1000 1* 1000 /\n/")
+    return d
+
+
+@case("pvcdo_cv_c", "PVCDO with viscosibility equal to the compressibility")
+def _():
+    d = pvcdo_deck("PVCDO, cv = c", " 14.7 1.0 1E-5 5.0 1E-5 /")
+    return d
+
+
+def pvcdo_deck(title, record):
+    d = ow_base(title)
+    d.sections["PROPS"] = [("PVCDO", record) if k == "PVDO" else (k, v) for k, v in d.sections["PROPS"]]
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN LRAT 3* 1000 1* 1000 /\n/")
+    return d
+
+
+CASES["pvcdo_cv0"] = (CASES["pvcdo_cv0"][0], lambda: pvcdo_deck("PVCDO, cv = 0", " 14.7 1.0 1E-5 5.0 0 /"))
+
+
+@case("family2_ow", "SWFN and SOF2 (family II oil-water tables)")
+def _():
+    d = ow_base("family II oil-water")
+    d.drop("PROPS", "SWOF")
+    d.add("PROPS", "SWFN", " 0.2 0.0 0\n 0.4 0.1 0\n 0.6 0.3 0\n 0.8 0.6 0\n 1.0 1.0 0 /")
+    d.add("PROPS", "SOF2", " 0.0 0.0\n 0.2 0.0\n 0.4 0.15\n 0.6 0.5\n 0.8 1.0 /")
+    return d
+
+
+def pvt_two_regions(title, pvtnum):
+    d = metric(ow_base(title))
+    d.set("RUNSPEC", "TABDIMS", " 1 2 /")
+    d.set("PROPS", "PVDO", " 70 1.20 1.2\n 200 1.18 1.3\n 350 1.16 1.4 /\n 70 1.30 0.9\n 200 1.27 1.0\n 350 1.24 1.1 /")
+    d.set("PROPS", "PVTW", " 275 1.01 4.4E-5 0.5 0 /\n 275 1.03 4.4E-5 0.45 0 /")
+    d.set("PROPS", "DENSITY", " 850 1020 0.9 /\n 800 1030 0.9 /")
+    d.set("PROPS", "ROCK", " 275 6E-5 /\n 275 6E-5 /")
+    d.set("REGIONS", "PVTNUM", pvtnum)
+    return d
+
+
+@case("pvt_regions_density", "two PVT regions with their own DENSITY, every cell in PVTNUM 2")
+def _():
+    return pvt_two_regions("two PVT regions, all cells in region 2", " 300*2 /")
+
+
+@case("pvt_regions_crossing", "two PVT regions with their own DENSITY, fluid crossing from one into the other")
+def _():
+    # Columns i = 1..5 in region 1 (the injector's side), i = 6..10 in region 2 (the producer's).
+    row = " ".join(["5*1 5*2"] * 30)
+    return pvt_two_regions("two PVT regions, injector in 1, producer in 2", " " + row + " /")
+
+
+@case("pvt_regions_equal", "two PVT regions with equal densities and different PVDO / PVTW")
+def _():
+    d = pvt_two_regions("two PVT regions, equal densities", " " + " ".join(["5*1 5*2"] * 30) + " /")
+    d.set("PROPS", "DENSITY", " 850 1020 0.9 /\n 850 1020 0.9 /")
+    return d
+
+
+@case("satnum_regions", "two SATNUM regions with different SWOF tables")
+def _():
+    d = ow_base("two saturation regions")
+    d.set("RUNSPEC", "TABDIMS", " 2 1 /")
+    d.set("PROPS", "SWOF", SWOF + "\n 0.25 0.0 1.0 0\n 0.5 0.2 0.3 0\n 0.75 0.5 0.05 0\n 1.0 1.0 0.0 0 /")
+    d.set("REGIONS", "SATNUM", " 100*1 100*2 100*1 /")
+    return d
+
+
+@case("eqlnum_regions", "two EQLNUM regions with different contacts and pressures (EQLDIMS)")
+def _():
+    d = ow_base("two equilibration regions")
+    d.insert_after("RUNSPEC", "TABDIMS", "EQLDIMS", " 2 /")
+    d.set("SOLUTION", "EQUIL", " 8000 4000 8055 0 7000 0 1* 1* 0 /\n 8000 4050 8040 0 7000 0 1* 1* 0 /")
+    d.set("REGIONS", "EQLNUM", " " + " ".join(["5*1 5*2"] * 30) + " /")
+    return d
+
+
+@case("pc_ow", "SWOF with capillary pressure, water-oil contact inside the grid")
+def _():
+    d = ow_base("oil-water with capillary pressure")
+    d.set("PROPS", "SWOF", SWOF_PC)
+    d.set("SOLUTION", "EQUIL", " 8000 4000 8060 0 7000 0 1* 1* 0 /")
+    return d
+
+
+@case("endscale_sw", "ENDSCALE with SWL, SWCR, SWU, SOWCR arrays (two-point scaling, SCALECRS NO)")
+def _():
+    d = ow_base("end-point scaling of saturations")
+    d.insert_after("RUNSPEC", "TABDIMS", "ENDSCALE", " NODIR REVERS /")
+    d.add("PROPS", "SCALECRS", " NO /")
+    d.add("PROPS", "SWL", " 100*0.2 100*0.25 100*0.22 /")
+    d.add("PROPS", "SWCR", " 100*0.25 100*0.3 100*0.25 /")
+    d.add("PROPS", "SWU", " 300*1.0 /")
+    d.add("PROPS", "SOWCR", " 100*0.2 100*0.25 100*0.2 /")
+    return d
+
+
+@case("endscale_kr", "ENDSCALE with KRW, KRO and PCW arrays")
+def _():
+    d = ow_base("end-point scaling of kr and Pc")
+    d.insert_after("RUNSPEC", "TABDIMS", "ENDSCALE", " NODIR REVERS /")
+    d.set("PROPS", "SWOF", SWOF_PC)
+    d.add("PROPS", "KRW", " 100*0.8 100*1.0 100*0.7 /")
+    d.add("PROPS", "KRO", " 100*0.9 100*1.0 100*0.8 /")
+    d.add("PROPS", "PCW", " 100*6 100*8 100*10 /")
+    d.set("SOLUTION", "EQUIL", " 8000 4000 8060 0 7000 0 1* 1* 0 /")
+    return d
+
+
+@case("endscale_gas", "ENDSCALE with SGL, SGCR, SGU, SOGCR, KRG and PCG arrays (three phases)")
+def _():
+    d = gas_cap(bo_base("end-point scaling of the gas tables"), 8020, 9000, 0)
+    d.insert_after("RUNSPEC", "TABDIMS", "ENDSCALE", " NODIR REVERS /")
+    d.set("PROPS", "SGOF", " 0.0 0.0 1.0 0\n 0.1 0.02 0.6 0.5\n 0.3 0.15 0.2 1\n 0.5 0.4 0.02 1.5\n 0.8 0.8 0.0 2 /")
+    for k, v in [("SGL", 0.0), ("SGCR", 0.05), ("SGU", 0.8), ("SOGCR", 0.1), ("KRG", 0.7), ("PCG", 1.5)]:
+        d.add("PROPS", k, " 300*%g /" % v)
+    return d
+
+
+@case("jfunc", "JFUNC Leverett J-function scaling of the water-oil Pc")
+def _():
+    d = ow_base("J-function scaling")
+    d.insert_after("RUNSPEC", "TABDIMS", "ENDSCALE", " NODIR REVERS /")
+    d.set("PROPS", "SWOF", " 0.2 0.0 1.0 1.2\n 0.4 0.1 0.5 0.5\n 0.6 0.3 0.15 0.2\n 0.8 0.6 0.0 0.05\n 1.0 1.0 0.0 0 /")
+    d.add("GRID", "JFUNC", " WATER 22.0 /")
+    d.set("SOLUTION", "EQUIL", " 8000 4000 8060 0 7000 0 1* 1* 0 /")
+    return d
+
+
+@case("hysteresis", "SATOPTS HYSTER, EHYSTR, IMBNUM with imbibition tables and end-point arrays "
+      "(ISWL ISWCR ISWU ISOWCR IKRW IKRO IPCW ISGL ISGCR ISGU ISOGCR IKRG IPCG)")
+def _():
+    d = bo_base("hysteresis with imbibition end points")
+    d.set("RUNSPEC", "TABDIMS", " 2 1 /")
+    d.insert_after("RUNSPEC", "TABDIMS", "SATOPTS", " HYSTER /")
+    d.insert_after("RUNSPEC", "SATOPTS", "ENDSCALE", " NODIR REVERS /")
+    d.set("PROPS", "SWOF", SWOF + "\n 0.2 0.0 1.0 0\n 0.4 0.05 0.4 0\n 0.6 0.2 0.1 0\n 0.8 0.5 0.0 0\n 1.0 1.0 0.0 0 /")
+    d.set("PROPS", "SGOF", SGOF + "\n 0.0 0.0 1.0 0\n 0.1 0.0 0.6 0\n 0.3 0.08 0.2 0\n 0.5 0.3 0.02 0\n 0.8 0.8 0.0 0 /")
+    d.add("PROPS", "EHYSTR", " 0.1 2 1* 1* KR /")
+    for k, v in [("ISWL", 0.2), ("ISWCR", 0.2), ("ISWU", 1.0), ("ISOWCR", 0.2), ("IKRW", 1.0), ("IKRO", 1.0),
+                 ("IPCW", 0.0), ("ISGL", 0.0), ("ISGCR", 0.0), ("ISGU", 0.8), ("ISOGCR", 0.0), ("IKRG", 0.8),
+                 ("IPCG", 0.0)]:
+        d.add("PROPS", k, " 300*%g /" % v)
+    d.set("REGIONS", "SATNUM", " 300*1 /")
+    d.set("REGIONS", "IMBNUM", " 300*2 /")
+    return d
+
+
+@case("hysteresis_off", "SATOPTS HYSTER with NOHYKR and NOHYPC (hysteresis switched off)",
+      no_peer="Flow 2022.10 does not know NOHYKR / NOHYPC")
+def _():
+    d = bo_base("hysteresis switched off")
+    d.set("RUNSPEC", "TABDIMS", " 2 1 /")
+    d.insert_after("RUNSPEC", "TABDIMS", "SATOPTS", " HYSTER /")
+    d.set("PROPS", "SWOF", SWOF + "\n" + SWOF)
+    d.set("PROPS", "SGOF", SGOF + "\n" + SGOF)
+    d.add("PROPS", "EHYSTR", " 0.1 2 1* 1* KR /")
+    d.add("PROPS", "NOHYKR")
+    d.add("PROPS", "NOHYPC")
+    d.set("REGIONS", "IMBNUM", " 300*2 /")
+    return d
+
+
+# -- initialisation -----------------------------------------------------------------------------
+# Layers 8000-8020, 8020-8050, 8050-8075 ft: centres 8010, 8035, 8062.5.
+@case("equil_item9_default", "EQUIL item 9 defaulted (-5): gas cap, contacts inside layers")
+def _():
+    d = gas_cap(bo_base("EQUIL item 9 defaulted"), 8005, 8058, "1*")
+    return d
+
+
+@case("equil_item9_zero", "EQUIL item 9 = 0 (block-centred): gas cap, contacts inside layers")
+def _():
+    return gas_cap(bo_base("EQUIL item 9 = 0"), 8005, 8058, 0)
+
+
+@case("equil_item9_n10", "EQUIL item 9 = -10 (ten samples per cell)")
+def _():
+    return gas_cap(bo_base("EQUIL item 9 = -10"), 8005, 8058, -10)
+
+
+@case("equil_woc_on_centre", "EQUIL item 9 = 0, the water-oil contact on a cell centre")
+def _():
+    return gas_cap(bo_base("WOC on a centre"), 8005, 8062.5, 0)
+
+
+@case("equil_woc_on_centre_ow", "EQUIL item 9 = 0, oil-water: the water-oil contact on a cell centre")
+def _():
+    d = ow_base("oil-water, WOC on a centre")
+    d.set("SOLUTION", "EQUIL", " 8000 4000 8035 0 7000 0 1* 1* 0 /")
+    return d
+
+
+@case("equil_woc_above_centre", "EQUIL item 9 = 0, the water-oil contact just above a cell centre")
+def _():
+    return gas_cap(bo_base("WOC above a centre"), 8005, 8062.0, 0)
+
+
+@case("equil_woc_below_centre", "EQUIL item 9 = 0, the water-oil contact just below a cell centre")
+def _():
+    return gas_cap(bo_base("WOC below a centre"), 8005, 8063.0, 0)
+
+
+@case("equil_goc_on_centre", "EQUIL item 9 = 0, the gas-oil contact on a cell centre")
+def _():
+    return gas_cap(bo_base("GOC on a centre"), 8010, 8058, 0)
+
+
+@case("rs_pbvd", "PBVD bubble point versus depth (EQUIL item 7)")
+def _():
+    d = bo_base("PBVD")
+    d.drop("SOLUTION", "RSVD")
+    d.add("SOLUTION", "PBVD", " 7000 3000\n 9000 3300 /")
+    return d
+
+
+@case("rs_rsvd_depth", "RSVD varying with depth")
+def _():
+    d = bo_base("RSVD")
+    d.set("SOLUTION", "RSVD", " 8000 0.9\n 8075 1.05 /")
+    return d
+
+
+# -- three-phase tables and models ------------------------------------------------------------------
+@case("base_bo", "base: three-phase live oil, DISGAS, PVTO, PVDG, SGOF, RSVD")
+def _():
+    return bo_base()
+
+
+@case("slgof", "SLGOF gas-oil table against liquid saturation")
+def _():
+    d = bo_base("SLGOF")
+    d.drop("PROPS", "SGOF")
+    d.add("PROPS", "SLGOF", " 0.2 0.8 0.0 0\n 0.5 0.4 0.02 0\n 0.7 0.15 0.2 0\n 0.9 0.02 0.6 0\n 1.0 0.0 1.0 0 /")
+    return d
+
+
+@case("family2_3p", "SWFN, SGFN and SOF3 (family II three-phase tables)")
+def _():
+    d = bo_base("family II three-phase")
+    d.drop("PROPS", "SWOF").drop("PROPS", "SGOF")
+    d.add("PROPS", "SWFN", " 0.2 0.0 0\n 0.4 0.1 0\n 0.6 0.3 0\n 0.8 0.6 0\n 1.0 1.0 0 /")
+    d.add("PROPS", "SGFN", " 0.0 0.0 0\n 0.1 0.02 0\n 0.3 0.15 0\n 0.5 0.4 0\n 0.8 0.8 0 /")
+    d.add("PROPS", "SOF3", " 0.0 0.0 0.0\n 0.2 0.0 0.02\n 0.4 0.15 0.2\n 0.6 0.5 0.6\n 0.8 1.0 1.0 /")
+    return d
+
+
+@case("stone1", "STONE1 three-phase oil relative permeability")
+def _():
+    return bo_base("Stone I").add("PROPS", "STONE1")
+
+
+@case("stone2", "STONE2 three-phase oil relative permeability")
+def _():
+    return bo_base("Stone II").add("PROPS", "STONE2")
+
+
+@case("stone", "STONE (Stone II) three-phase oil relative permeability")
+def _():
+    return bo_base("STONE").add("PROPS", "STONE")
+
+
+@case("condensate", "VAPOIL with PVTG and RVVD (wet gas), DISGAS with PVTO, DRVDT")
+def _():
+    d = gas_cap(bo_base("gas cap with vaporised oil"), 8040, 8070, 0)
+    d.insert_after("RUNSPEC", "DISGAS", "VAPOIL")
+    d.sections["SCHEDULE"].insert(0, ("DRVDT", " 0 /"))
+    d.drop("PROPS", "PVDG")
+    d.insert_after("PROPS", "PVTO", "PVTG", """ 1014.7 0.004 3.197 0.014
+               0.0   3.190 0.0138 /
+ 2014.7 0.007 1.614 0.0189
+               0.0   1.610 0.0185 /
+ 3014.7 0.011 1.080 0.0228
+               0.0   1.076 0.0224 /
+ 4014.7 0.015 0.811 0.0268
+               0.0   0.808 0.0264 /
+ 5014.7 0.020 0.649 0.0309
+               0.0   0.646 0.0305 /
+/""")
+    d.add("SOLUTION", "RVVD", " 7000 0.012\n 9000 0.012 /")
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 10 10 1* OIL /\n G1 G1 1 1 1* GAS /\n/")
+    d.set("SCHEDULE", "COMPDAT", " P1 10 10 3 3 OPEN 2* 0.5 /\n G1 1 1 1 1 OPEN 2* 0.5 /\n/")
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 500 4* 1000 /\n G1 OPEN GRAT 2* 3000 2* 1000 /\n/")
+    return d
+
+
+@case("drsdt", "DRSDT 0 (no re-dissolution of free gas)")
+def _():
+    d = bo_base("DRSDT and DRVDT")
+    d.sections["SCHEDULE"].insert(0, ("DRSDT", " 0 /"))
+    return d
+
+
+# -- wells ------------------------------------------------------------------------------------------
+def prod_mode(title, record):
+    d = ow_base(title)
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN %s /\n/" % record)
+    return d
+
+
+@case("prod_lrat", "WCONPROD LRAT")
+def _():
+    return prod_mode("producer on liquid rate", "LRAT 3* 1200 1* 1000")
+
+
+@case("prod_resv", "WCONPROD RESV")
+def _():
+    return prod_mode("producer on reservoir voidage", "RESV 4* 1200 1000")
+
+
+@case("prod_bhp", "WCONPROD BHP")
+def _():
+    return prod_mode("producer on BHP", "BHP 5* 3500")
+
+
+@case("prod_wrat", "WCONPROD WRAT (a water producer in the aquifer)")
+def _():
+    d = ow_base("water producer")
+    d.set("SOLUTION", "EQUIL", " 8000 4000 8020 0 7000 0 1* 1* 0 /")
+    d.set("SCHEDULE", "COMPDAT", " P1 10 10 3 3 OPEN 2* 0.5 /\n I1 1 1 1 3 OPEN 2* 0.5 /\n/")
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN WRAT 1* 600 3* 1000 /\n/")
+    return d
+
+
+@case("prod_grat", "WCONPROD GRAT (three phases)")
+def _():
+    d = bo_base("producer on gas rate")
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN GRAT 2* 1500 2* 1000 /\n/")
+    return d
+
+
+@case("inj_resv", "WCONINJE RESV")
+def _():
+    d = ow_base("injector on reservoir voidage")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RESV 1* 1000 6000 /\n/")
+    return d
+
+
+@case("inj_bhp", "WCONINJE BHP")
+def _():
+    d = ow_base("injector on BHP")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN BHP 2* 4500 /\n/")
+    return d
+
+
+@case("inj_gas", "WCONINJE GAS RATE (three phases)")
+def _():
+    d = bo_base("gas injector")
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 10 10 1* OIL /\n I1 G1 1 1 1* GAS /\n/")
+    d.set("SCHEDULE", "WCONINJE", " I1 GAS OPEN RATE 2000 1* 6000 /\n/")
+    return d
+
+
+@case("compdat_x", "COMPDAT direction X (a horizontal producer along I)")
+def _():
+    d = ow_base("horizontal producer along X")
+    d.set("SCHEDULE", "COMPDAT", "".join(" P1 %d 10 2 2 OPEN 2* 0.5 3* X /\n" % i for i in range(5, 11)) +
+          " I1 1 1 1 3 OPEN 2* 0.5 /\n/")
+    return d
+
+
+@case("compdat_y", "COMPDAT direction Y (a horizontal producer along J)")
+def _():
+    d = ow_base("horizontal producer along Y")
+    d.set("SCHEDULE", "COMPDAT", "".join(" P1 10 %d 2 2 OPEN 2* 0.5 3* Y /\n" % j for j in range(5, 11)) +
+          " I1 1 1 1 3 OPEN 2* 0.5 /\n/")
+    return d
+
+
+@case("compdat_skin", "COMPDAT skin factor")
+def _():
+    d = ow_base("connections with skin")
+    d.set("SCHEDULE", "COMPDAT", " P1 10 10 1 3 OPEN 2* 0.5 1* 5.0 /\n I1 1 1 1 3 OPEN 2* 0.5 1* -1.0 /\n/")
+    return d
+
+
+@case("compdat_cf", "COMPDAT connection factors given (item 8) and Kh given (item 10)")
+def _():
+    d = ow_base("connection factors given")
+    d.set("SCHEDULE", "COMPDAT", " P1 10 10 1 1 OPEN 1* 5.0 0.5 /\n P1 10 10 2 3 OPEN 1* 1* 0.5 6000 /\n"
+          " I1 1 1 1 3 OPEN 1* 20.0 0.5 /\n/")
+    return d
+
+
+@case("welopen", "WELOPEN shut and open again, WELTARG rate change")
+def _():
+    d = ow_base("shut-in and target change")
+    d.steps = 0
+    d.add("SCHEDULE", "TSTEP", " %g 30*5 /" % FIRST_STEP)
+    d.add("SCHEDULE", "WELOPEN", " P1 SHUT /\n/")
+    d.add("SCHEDULE", "TSTEP", " 15*5 /")
+    d.add("SCHEDULE", "WELOPEN", " P1 OPEN /\n/")
+    d.add("SCHEDULE", "WELTARG", " P1 ORAT 500 /\n/")
+    d.add("SCHEDULE", "TSTEP", " 45*5 /")
+    d.add("SCHEDULE", "TSTEP*")
+    return d
+
+
+@case("dates", "DATES report times mixed with TSTEP")
+def _():
+    d = ow_base("DATES")
+    d.add("SCHEDULE", "TSTEP", " %g 4.99 5 5 /" % FIRST_STEP)
+    d.add("SCHEDULE", "DATES", " 20 'JAN' 2020 /\n 25 'JAN' 2020 /\n 31 'JAN' 2020 /\n 5 'FEB' 2020 /\n/")
+    d.add("SCHEDULE", "TSTEP", " 60*5 /")
+    d.add("SCHEDULE", "TSTEP*")
+    return d
+
+
+@case("history", "WCONHIST and WCONINJH (history-matching controls)")
+def _():
+    d = ow_base("history wells")
+    d.set("SCHEDULE", "WCONPROD", "")
+    d.sections["SCHEDULE"] = [(k, v) for k, v in d.sections["SCHEDULE"] if k not in ("WCONPROD", "WCONINJE")]
+    d.add("SCHEDULE", "WCONHIST", " P1 OPEN ORAT 700 5 /\n/")
+    d.add("SCHEDULE", "WCONINJH", " I1 WATER OPEN 900 /\n/")
+    return d
+
+
+@case("tuning", "TUNING (first step and largest step)")
+def _():
+    d = ow_base("TUNING")
+    d.sections["SCHEDULE"].insert(0, ("TUNING", " 0.005 15 /\n/\n/"))
+    return d
+
+
+VFP = """ 1 7990.0 'LIQ' 'WCT' 'GOR' 'THP' '' 'FIELD' 'BHP' /
+ 100 500 1000 2000 4000 /
+ 200 500 1000 /
+ 0.0 0.5 1.0 /
+ 0.0 /
+ 0.0 /
+ 1 1 1 1 3300 3310 3330 3370 3450 /
+ 1 2 1 1 3520 3530 3550 3590 3670 /
+ 1 3 1 1 3740 3750 3770 3810 3890 /
+ 2 1 1 1 3600 3610 3630 3670 3750 /
+ 2 2 1 1 3820 3830 3850 3890 3970 /
+ 2 3 1 1 4040 4050 4070 4110 4190 /
+ 3 1 1 1 4100 4110 4130 4170 4250 /
+ 3 2 1 1 4320 4330 4350 4390 4470 /
+ 3 3 1 1 4540 4550 4570 4610 4690 /"""
+
+VFPI = """ 2 7990.0 'WAT' 'THP' 'FIELD' 'BHP' /
+ 100 500 1000 2000 4000 /
+ 500 1500 3000 /
+ 1 4000 3990 3970 3930 3850 /
+ 2 5000 4990 4970 4930 4850 /
+ 3 6500 6490 6470 6430 6350 /"""
+
+
+@case("vfp_thp", "VFPPROD and VFPINJ tables with THP limits (WCONPROD / WCONINJE items THP, VFP)")
+def _():
+    d = bo_base("THP-limited wells")  # three phases: Flow 2022.10 asserts on an injector THP limit with two
+    d.insert_after("RUNSPEC", "WELLDIMS", "VFPPDIMS", " 5 3 3 1 1 1 /")
+    d.insert_after("RUNSPEC", "VFPPDIMS", "VFPIDIMS", " 5 3 1 /")
+    d.sections["SCHEDULE"].insert(0, ("VFPPROD", VFP))
+    d.sections["SCHEDULE"].insert(1, ("VFPINJ", VFPI))
+    d.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 1500 4* 1000 300 1 /\n/")
+    d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 2000 1* 6000 1400 2 /\n/")
+    return d
+
+
+@case("msw", "WELSEGS and COMPSEGS (a multi-segment horizontal producer)")
+def _():
+    d = ow_base("multi-segment producer")
+    d.insert_after("RUNSPEC", "WELLDIMS", "WSEGDIMS", " 1 12 1 /")
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 4 10 8035 OIL /\n I1 G1 1 1 1* WATER /\n/")
+    d.set("SCHEDULE", "COMPDAT", "".join(" P1 %d 10 2 2 OPEN 2* 0.5 3* X /\n" % i for i in range(4, 11)) +
+          " I1 1 1 1 3 OPEN 2* 0.5 /\n/")
+    d.insert_after("SCHEDULE", "COMPDAT", "WELSEGS",
+                   " P1 8035 0.0 1* INC HFA HO /\n 2 8 1 1 100 0.0 0.4 1E-4 /\n/")
+    d.insert_after("SCHEDULE", "WELSEGS", "COMPSEGS",
+                   " P1 /\n" + "".join(" %d 10 2 1 %d %d /\n" % (i, 50 + 100 * (i - 4), 150 + 100 * (i - 4))
+                                        for i in range(4, 11)) + "/")
+    return d
+
+
+@case("trajectory", "WELTRAJ and COMPTRAJ (connections from a well path)",
+      no_peer="WELTRAJ / COMPTRAJ are newer OPM keywords than Flow 2022.10")
+def _():
+    d = ow_base("connections from a trajectory")
+    d.set("SCHEDULE", "COMPDAT", " I1 1 1 1 3 OPEN 2* 0.5 /\n/")
+    d.insert_after("SCHEDULE", "COMPDAT", "WELTRAJ", " P1 1 950 950 7900 7900 /\n P1 1 950 950 8100 8100 /\n/")
+    d.insert_after("SCHEDULE", "WELTRAJ", "COMPTRAJ", " P1 1 8000 8075 OPEN 1* 1* 0.5 /\n/")
+    return d
+
+
+# -- groups -----------------------------------------------------------------------------------------
+def group_deck(title, gconprod, gconinje=None, extra=None):
+    d = five_spot(ow_base(title))
+    d.insert_after("SCHEDULE", "WCONINJE", "GCONPROD", gconprod)
+    if gconinje:
+        d.insert_after("SCHEDULE", "GCONPROD", "GCONINJE", gconinje)
+    else:
+        d.set("SCHEDULE", "WCONINJE", " I1 WATER OPEN RATE 2500 1* 6000 /\n/")
+    if extra:
+        extra(d)
+    return d
+
+
+@case("group_orat", "GRUPTREE, GCONPROD ORAT over four GRUP producers")
+def _():
+    return group_deck("group oil target", " FIELD ORAT 2000 3* NONE /\n/")
+
+
+@case("group_lrat", "GCONPROD LRAT")
+def _():
+    return group_deck("group liquid target", " FIELD LRAT 3* 2400 NONE /\n/")
+
+
+@case("group_resv", "GCONPROD RESV")
+def _():
+    return group_deck("group voidage target", " FIELD RESV 4* NONE 6* 2500 /\n/")
+
+
+@case("group_inj_rate", "GCONINJE WATER RATE")
+def _():
+    return group_deck("group injection rate", " FIELD ORAT 2000 3* NONE /\n/", " FIELD WATER RATE 2476 /\n/")
+
+
+@case("group_inj_resv", "GCONINJE WATER RESV")
+def _():
+    return group_deck("group injection voidage", " FIELD ORAT 2000 3* NONE /\n/", " FIELD WATER RESV 1* 2500 /\n/")
+
+
+@case("group_inj_rein", "GCONINJE WATER REIN (reinjection of the produced water)")
+def _():
+    d = group_deck("group reinjection", " FIELD ORAT 2000 3* NONE /\n/", " FIELD WATER REIN 2* 1.0 /\n/")
+    d.set("SOLUTION", "EQUIL", " 8000 4000 8045 0 7000 0 1* 1* 0 /")
+    return d
+
+
+@case("group_inj_vrep", "GCONINJE WATER VREP (voidage replacement)")
+def _():
+    return group_deck("group voidage replacement", " FIELD ORAT 2000 3* NONE /\n/", " FIELD WATER VREP 3* 1.0 /\n/")
+
+
+@case("group_inj_vrep_sub", "GCONINJE VREP on a subgroup with its own voidage group")
+def _():
+    return group_deck("subgroup voidage replacement", " G1 ORAT 1000 3* NONE /\n G2 ORAT 1000 3* NONE /\n/",
+                      " GI WATER VREP 3* 1.0 4* G1 /\n/")
+
+
+@case("group_guide", "WGRUPCON guide rates under GCONPROD ORAT")
+def _():
+    def guide(d):
+        d.insert_after("SCHEDULE", "WCONINJE", "WGRUPCON", " P1 YES 2.0 OIL /\n P2 YES 1.0 OIL /\n"
+                       " P3 YES 1.0 OIL /\n P4 YES 1.0 OIL /\n/")
+    return group_deck("guide rates", " FIELD ORAT 2000 3* NONE 1* 1* OIL /\n/", None, guide)
+
+
+# -- grid and edits ---------------------------------------------------------------------------------
+def edited(title, keyword, data, section="GRID"):
+    d = ow_base(title)
+    d.add(section, keyword, data)
+    return d
+
+
+@case("edit_equals", "EQUALS on a box")
+def _():
+    return edited("EQUALS", "EQUALS", " PERMX 500 1 5 1 5 1 1 /\n PERMY 500 1 5 1 5 1 1 /\n/")
+
+
+@case("edit_multiply", "MULTIPLY on a box")
+def _():
+    return edited("MULTIPLY", "MULTIPLY", " PORO 1.2 1 10 1 10 2 2 /\n PERMX 0.5 6 10 1 10 1 3 /\n/")
+
+
+@case("edit_add", "ADD on a box")
+def _():
+    return edited("ADD", "ADD", " PORO 0.03 1 10 1 10 3 3 /\n/")
+
+
+@case("edit_copy", "COPY of one array into another")
+def _():
+    d = ow_base("COPY")
+    d.set("GRID", "PERMY", " 300*1 /")
+    d.add("GRID", "COPY", " PERMX PERMY /\n/")
+    return d
+
+
+@case("edit_minmax", "MINVALUE and MAXVALUE")
+def _():
+    d = edited("MINVALUE / MAXVALUE", "MINVALUE", " PERMX 80 /\n/")
+    d.add("GRID", "MAXVALUE", " PORO 0.22 /\n/")
+    return d
+
+
+@case("edit_operate", "OPERATE")
+def _():
+    return edited("OPERATE", "OPERATE", " PERMZ 1 10 1 10 1 3 MULTX PERMX 0.2 /\n/")
+
+
+@case("edit_box", "BOX / ENDBOX around an array")
+def _():
+    d = ow_base("BOX")
+    d.add("GRID", "BOX", " 1 5 1 5 2 2 /")
+    d.add("GRID", "PORO", " 25*0.3 /")
+    d.add("GRID", "ENDBOX")
+    return d
+
+
+def region_edit(title, keyword, data):
+    d = ow_base(title)
+    d.add("GRID", "MULTNUM", " " + " ".join(["5*1 5*2"] * 30) + " /")
+    d.add("GRID", keyword, data)
+    return d
+
+
+@case("edit_equalreg", "EQUALREG (quoted array name, MULTNUM region)")
+def _():
+    return region_edit("EQUALREG", "EQUALREG", " 'PERMX' 400 2 'M' /\n 'PORO' 0.28 2 'M' /\n/")
+
+
+@case("edit_multireg", "MULTIREG (quoted array name, MULTNUM region)")
+def _():
+    return region_edit("MULTIREG", "MULTIREG", " 'PERMX' 3.0 2 'M' /\n 'PORO' 1.2 2 'M' /\n/")
+
+
+@case("edit_addreg", "ADDREG (quoted array name, MULTNUM region)")
+def _():
+    return region_edit("ADDREG", "ADDREG", " 'PORO' 0.05 2 'M' /\n/")
+
+
+@case("edit_copyreg", "COPYREG (quoted array names, MULTNUM region)")
+def _():
+    d = region_edit("COPYREG", "COPYREG", " 'PERMX' 'PERMY' 2 'M' /\n/")
+    d.set("GRID", "PERMY", " 300*10 /")
+    return d
+
+
+@case("edit_equalreg_unquoted", "EQUALREG and MULTIREG with unquoted array names")
+def _():
+    d = region_edit("EQUALREG unquoted", "EQUALREG", " PERMX 400 2 M /\n/")
+    d.add("GRID", "MULTIREG", " PORO 1.2 2 M /\n/")
+    return d
+
+
+@case("grid_ntg_actnum", "NTG and ACTNUM holes")
+def _():
+    d = ow_base("NTG and inactive cells")
+    d.add("GRID", "NTG", " 100*0.8 100*1.0 100*0.6 /")
+    d.add("GRID", "ACTNUM", " 44*1 2*0 8*1 2*0 244*1 /")
+    return d
+
+
+@case("grid_mult", "MULTX, MULTY, MULTZ transmissibility multipliers")
+def _():
+    d = ow_base("transmissibility multipliers")
+    d.add("GRID", "MULTX", " 300*0.5 /")
+    d.add("GRID", "MULTZ", " 100*0.1 200*1 /")
+    return d
+
+
+@case("grid_faults", "FAULTS with MULTFLT")
+def _():
+    d = ow_base("a sealing fault")
+    d.add("GRID", "FAULTS", " F1 5 5 1 8 1 3 X /\n/")
+    d.add("GRID", "MULTFLT", " F1 0.01 /\n/")
+    return d
+
+
+@case("grid_multregt", "MULTREGT between MULTNUM regions")
+def _():
+    d = ow_base("MULTREGT")
+    d.add("GRID", "MULTNUM", " " + " ".join(["5*1 5*2"] * 30) + " /")
+    d.add("GRID", "MULTREGT", " 1 2 0.05 XYZ 'ALL' M /\n/")
+    return d
+
+
+@case("grid_minpv_pinch", "MINPV and PINCH (a thin middle layer removed)")
+def _():
+    d = ow_base("MINPV and PINCH")
+    d.set("GRID", "DZ", " 100*20 50*0.01 50*30 100*25 /")
+    d.add("GRID", "MINPV", " 5 /")
+    d.add("GRID", "PINCH", " 0.5 /")
+    return d
+
+
+@case("grid_cornerpoint", "COORD and ZCORN (corner-point grid, tilted)")
+def _():
+    d = ow_base("corner-point grid")
+    for k in ("DX", "DY", "DZ", "TOPS"):
+        d.drop("GRID", k)
+    d.sections["GRID"].insert(0, ("SPECGRID", " 10 10 3 1 F /"))
+    coord = []
+    for j in range(11):
+        for i in range(11):
+            z0 = 7950.0 + 5.0 * i
+            coord.append("%g %g %g %g %g %g" % (100 * i, 100 * j, z0, 100 * i, 100 * j, z0 + 200))
+    d.sections["GRID"].insert(1, ("COORD", " " + "\n ".join(coord) + " /"))
+    zc = []
+    thick = [20, 30, 25]
+    for k in range(3):
+        top = 8000.0 + sum(thick[:k])
+        for surface in (top, top + thick[k]):
+            for j in range(20):
+                row = []
+                for i in range(20):
+                    x = (i + 1) // 2  # the pillar of this corner
+                    row.append("%g" % (surface + 5.0 * x - 25.0))
+                zc.append(" ".join(row))
+    d.sections["GRID"].insert(2, ("ZCORN", " " + "\n ".join(zc) + " /"))
+    return d
+
+
+# -- CO2 storage and compositional (zansim only where Flow 2022.10 has no such model) ---------------
+@case("co2store", "CO2STORE with DISGASW, SALINITY, RTEMP, SWFN / SGFN (CO2 into brine)",
+      no_peer="Flow 2022.10 does not know DISGASW")
+def _():
+    return co2_base()
+
+
+@case("co2store_vapwat", "CO2STORE with VAPWAT and ACTCO2S", no_peer="VAPWAT with CO2STORE is newer than Flow 2022.10")
+def _():
+    d = co2_base("CO2 storage with water vapour")
+    d.insert_after("RUNSPEC", "DISGASW", "VAPWAT")
+    d.add("PROPS", "ACTCO2S", " 3 /")
+    return d
+
+
+@case("comp_zmfvd", "COMPS, EOS PR, CNAMES, TCRIT, PCRIT, VCRIT, ACF, MW, BIC, STCOND, RTEMP, ZMFVD",
+      no_peer="Flow 2022.10 has no equation-of-state compositional model")
+def _():
+    return comp_base()
+
+
+@case("comp_options", "EOS SRK with SSHIFT, ZCRIT, OMEGAA, OMEGAB, LBCCOEF and TEMPVD",
+      no_peer="Flow 2022.10 has no equation-of-state compositional model")
+def _():
+    d = comp_base("six-component SRK oil with volume shifts")
+    d.set("PROPS", "EOS", " SRK /")
+    for k, v in [("SSHIFT", " 0 0 0 0 0 0 /"), ("ZCRIT", " 0.29 0.28 0.26 0.25 0.24 0.23 /"),
+                 ("OMEGAA", " 6*0.42748 /"), ("OMEGAB", " 6*0.08664 /"),
+                 ("LBCCOEF", " 0.1023 0.023364 0.058533 -0.040758 0.0093324 /")]:
+        d.add("PROPS", k, v)
+    d.add("SOLUTION", "TEMPVD", " 8000 160\n 9000 170 /")
+    return d
+
+
+@case("comp_arrays", "compositional initial state given by PRESSURE, SWAT, ZMF and TEMPI arrays, RTEMPVD",
+      no_peer="Flow 2022.10 has no equation-of-state compositional model")
+def _():
+    d = comp_base("explicit initial arrays")
+    d.drop("SOLUTION", "EQUIL").drop("SOLUTION", "ZMFVD")
+    d.add("SOLUTION", "PRESSURE", " 50*4000 /")
+    d.add("SOLUTION", "SWAT", " 50*0.2 /")
+    d.add("SOLUTION", "ZMF", " 50*0.5 50*0.03 50*0.07 50*0.2 50*0.15 50*0.05 /")
+    d.add("SOLUTION", "TEMPI", " 50*160 /")
+    d.add("SOLUTION", "RTEMPVD", " 8000 160\n 9000 160 /")
+    return d
+
+
+@case("comp_injection", "WELLSTRE and WINJGAS (injected gas composition)",
+      no_peer="Flow 2022.10 has no equation-of-state compositional model")
+def _():
+    d = comp_base("gas injection of a given stream")
+    d.set("SCHEDULE", "WELSPECS", " P1 G1 5 5 1* OIL /\n I1 G1 1 1 1* GAS /\n/")
+    d.set("SCHEDULE", "COMPDAT", " P1 5 5 1 2 OPEN 2* 0.5 /\n I1 1 1 1 2 OPEN 2* 0.5 /\n/")
+    d.add("SCHEDULE", "WELLSTRE", " LEAN 0.9 0.1 0 0 0 0 /\n/")
+    d.add("SCHEDULE", "WINJGAS", " I1 STREAM LEAN /\n/")
+    d.add("SCHEDULE", "WCONINJE", " I1 GAS OPEN RATE 500 1* 6000 /\n/")
+    return d
+
+
+@case("polymer", "WPOLYMER (polymer injection)", refused="RUNSPEC POLYMER: option not translated yet")
+def _():
+    d = ow_base("polymer flood")
+    d.insert_after("RUNSPEC", "WATER", "POLYMER")
+    d.add("SCHEDULE", "WPOLYMER", " I1 1.0 0 /\n/")
+    return d
+
+
+@case("surfactant", "WSURFACT (surfactant injection)", refused="RUNSPEC SURFACT: option not translated yet")
+def _():
+    d = ow_base("surfactant flood")
+    d.insert_after("RUNSPEC", "WATER", "SURFACT")
+    d.add("SCHEDULE", "WSURFACT", " I1 1.0 /\n/")
+    return d
+
+
+def build(name):
+    return CASES[name][1]()
+
+
+def write_deck(name, folder):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name.upper() + ".DATA")
+    with open(path, "w") as f:
+        f.write(build(name).text())
+    return path
+
+
+# --------------------------------------------------------------------------------------------------
+# Runs and figures.
+PHASES = [("O", "oil"), ("W", "water"), ("G", "gas")]
+
+
+def zansim_series(zansim, deck, work):
+    prefix = os.path.join(work, "zan", "case")
+    os.makedirs(os.path.dirname(prefix), exist_ok=True)
+    log = os.path.join(work, "zansim.log")
+    rc = run_status([zansim, deck, "--out", prefix], log)
+    text = open(log, errors="replace").read()
+    if rc != 0:
+        return None, "zansim failed (exit %d): %s" % (rc, last_error(text))
+    rows = read_zansim(prefix + "_summary.csv")
+    inplace = {}
+    m = re.search(r"initial oil in place ([-0-9.eE+]+)[^,\n]*(?:, water ([-0-9.eE+]+))?(?:, gas ([-0-9.eE+]+))?", text)
+    if m:
+        for key, value in zip(("FOIP", "FWIP", "FGIP"), m.groups()):
+            if value is not None:
+                inplace[key] = float(value)
+    for key, word in (("FWIP", "water"), ("FGIP", "gas")):
+        if key not in inplace:
+            g = re.search(r"initial %s in place ([-0-9.eE+]+)" % word, text)
+            if g:
+                inplace[key] = float(g.group(1))
+    series = {"TIME": [r["TIME_DAYS"] for r in rows]}
+    # zansim writes FIELD gas volumes in scf, Flow in Mscf.
+    gas = 1e-3 if re.search(r"^FIELD\s*$", open(deck).read(), re.M) else 1.0
+    if "FGIP" in inplace:
+        inplace["FGIP"] *= gas
+    for key in rows[0]:
+        if key == "TIME_DAYS":
+            continue
+        name = key
+        if ":" in key:  # zansim's well vectors: WOR (rate of oil), WOT (total); signs by producer / injector
+            kind, well = key.split(":", 1)
+            name = {"WOR": "WOPR", "WWR": "WWPR", "WGR": "WGPR", "WOT": "WOPT", "WWT": "WWPT",
+                    "WGT": "WGPT"}.get(kind, kind) + ":" + well
+        factor = gas if name.split(":")[0] in ("FGPR", "FGIR", "FGPT", "FGIT", "WGPR", "WGPT") else 1.0
+        series[name] = [r[key] * factor for r in rows]
+    return {"series": series, "inplace": inplace, "log": text}, None
+
+
+def last_error(text):
+    lines = [l.strip() for l in text.splitlines() if l.strip()]
+    for l in lines:
+        if "ERROR" in l or "error:" in l:
+            return l[:200]
+    return lines[-1][:200] if lines else "(no output)"
+
+
+def flow_series(deck, work, step):
+    folder = os.path.join(work, "flow")
+    os.makedirs(folder, exist_ok=True)
+    log = os.path.join(work, "flow.log")
+    rc = run_status(["flow", deck, "--output-dir=" + folder, "--threads-per-process=1",
+                     "--solver-max-time-step-in-days=%g" % step, "--tolerance-cnv-relaxed=0.01"], log)
+    base = os.path.join(folder, os.path.splitext(os.path.basename(deck))[0])
+    if rc != 0 or not os.path.exists(base + ".SMSPEC"):
+        text = open(log, errors="replace").read()
+        return None, "Flow failed (exit %d): %s" % (rc, last_error(text))
+    import opm.io.ecl as ecl
+    try:
+        smry = ecl.ESmry(base + ".SMSPEC")
+        series = {k: [float(v) for v in smry[k, True]] for k in smry.keys()}
+    except (RuntimeError, ValueError) as e:
+        return None, "Flow's summary cannot be read: %s" % e
+    return {"series": series}, None
+
+
+def compare(zan, peer, deck_name):
+    """The figures of one deck: a dict of name -> (relative difference, where) and the worst of
+    each kind."""
+    zs, ps = zan["series"], peer["series"]
+    zt, pt = zs["TIME"], ps["TIME"]
+    # Report times: Flow's report steps; zansim's rows at the same times.
+    index = []
+    for n, t in enumerate(pt):
+        best = min(range(len(zt)), key=lambda m: abs(zt[m] - t))
+        if abs(zt[best] - t) <= 2e-3 * max(1.0, t) or abs(zt[best] - t) < 0.01:
+            index.append((n, best))
+    figures = {"inplace": {}, "cum": {}, "rate": {}}
+    notes = []
+    if len(index) < len(pt) or abs(zt[-1] - pt[-1]) > 1e-2:
+        notes.append("report times differ: zansim ends at %g, Flow at %g (%d of %d matched)" %
+                     (zt[-1], pt[-1], len(index), len(pt)))
+    first_p, first_z = index[0] if index else (0, 0)
+    # In place at the first report step (0.01 day) and the initial FPR.
+    for key in ("FOIP", "FWIP", "FGIP"):
+        if key in ps and key in zan["inplace"]:
+            a, b = zan["inplace"][key], ps[key][first_p]
+            if max(abs(a), abs(b)) > 0:
+                figures["inplace"][key] = (relative(a, b), 0.0, a, b)
+    if "FPR" in zs and "FPR" in ps:
+        a, b = zs["FPR"][first_z], ps["FPR"][first_p]
+        figures["inplace"]["FPR"] = (relative(a, b), 0.0, a, b)
+
+    wells = sorted({k.split(":", 1)[1] for k in ps if k.startswith("WBHP:")})
+    producers = [w for w in wells if max(ps.get("WOPT:" + w, [0])[-1], ps.get("WWPT:" + w, [0])[-1],
+                                         ps.get("WGPT:" + w, [0])[-1]) > 0]
+
+    def zval(key, m, w=None):
+        """zansim's value of a Flow vector: injection totals and rates are zansim's well vectors with
+        the injector's sign."""
+        if ":" not in key:
+            return zs[key][m] if key in zs else None
+        if ":" in key:
+            kind, well = key.split(":", 1)
+            phase = kind[1]
+            if kind in ("W%sIR" % phase, "W%sIT" % phase):
+                src = "W%sP%s:%s" % (phase, kind[3], well)
+                if src in zs:
+                    return max(zs[src][m], 0.0) if well not in producers else 0.0
+            if kind in ("W%sPR" % phase, "W%sPT" % phase):
+                src = "W%sP%s:%s" % (phase, kind[3], well)
+                if src in zs:
+                    return zs[src][m] if well in producers else 0.0
+            if key in zs:
+                return zs[key][m]
+        return None
+
+    # Steps near breakthrough, per producer.
+    near = {w: set() for w in producers}
+    for w in producers:
+        for series_of in (lambda k, n, m: ps[k][n] if k in ps else None, lambda k, n, m: zval(k, m)):
+            wct, gor = [], []
+            for n, m in index:
+                o = series_of("WOPR:" + w, n, m) or 0.0
+                wa = series_of("WWPR:" + w, n, m) or 0.0
+                g = series_of("WGPR:" + w, n, m) or 0.0
+                wct.append(wa / (o + wa) if o + wa > 1e-9 else 0.0)
+                gor.append(g / o if o > 1e-9 else 0.0)
+            trickle = first = None
+            g0 = next((g for g in gor if g > 0), 0.0)
+            for s in range(len(index)):
+                if trickle is None and (wct[s] > 0.001 or (g0 > 0 and gor[s] > 1.02 * g0)):
+                    trickle = s
+                if first is None and (wct[s] > 0.05 or (g0 > 0 and gor[s] > 1.2 * g0)):
+                    first = s
+                if s > 0 and (abs(wct[s] - wct[s - 1]) > 0.1 or
+                              (gor[s - 1] > 0 and abs(gor[s] - gor[s - 1]) > 0.3 * gor[s - 1])):
+                    near[w].add(s)
+            if trickle is not None:
+                last = first if first is not None else trickle
+                near[w].update(range(max(0, trickle - 1), min(len(index), last + 4)))
+    # Control switches: a step at which one of a well's rates changes by more than 15 % of the larger
+    # of its value before and 2 % of the well's largest rate of its kind (either program).
+    for w in wells:
+        near.setdefault(w, set())
+        for kind in ("WOPR", "WWPR", "WGPR", "WWIR", "WGIR"):
+            key = kind + ":" + w
+            if key not in ps:
+                continue
+            peak = max(abs(v) for v in ps[key])
+            for s in range(1, len(index)):
+                (n0, m0), (n1, m1) = index[s - 1], index[s]
+                for a0, a1 in ((ps[key][n0], ps[key][n1]), (zval(key, m0) or 0.0, zval(key, m1) or 0.0)):
+                    if abs(a1 - a0) > 0.15 * max(abs(a0), 0.02 * peak, 1e-9):
+                        near[w].add(s)
+    near_any = set().union(*near.values()) if near else set()
+
+    # Cumulatives.
+    totals = [k for k in ps if (k.startswith("F") or k.startswith("W")) and k.split(":")[0][-2:] in ("PT", "IT")
+              and k.split(":")[0][1] in "OWG" and len(k.split(":")[0]) == 4]
+    largest = {}
+    for k in totals:
+        kind = "gas" if k[1] == "G" else "liquid"
+        largest[kind] = max(largest.get(kind, 0.0), abs(ps[k][-1]))
+    for k in totals:
+        final = ps[k][-1]
+        z_final = zval(k, index[-1][1]) if index else None
+        if z_final is None:
+            continue
+        kind = "gas" if k[1] == "G" else "liquid"
+        if max(abs(final), abs(z_final)) < 1e-2 * largest.get(kind, 0.0) or max(abs(final), abs(z_final)) == 0:
+            continue
+        worst = (0.0, 0.0, 0.0, 0.0)
+        for n, m in index:
+            b = ps[k][n]
+            if abs(b) < 0.1 * abs(final) or abs(b) < 1e-2 * largest.get(kind, 0.0):
+                continue
+            a = zval(k, m)
+            r = relative(a, b, 1e-3 * largest.get(kind, 0.0))
+            if abs(r) > abs(worst[0]):
+                worst = (r, pt[n], a, b)
+        figures["cum"][k] = worst
+
+    # Rates and BHP.
+    rates = [k for k in ps if (k.split(":")[0] in ("FOPR", "FWPR", "FGPR", "FWIR", "FGIR") or
+                               (k.startswith("W") and k.split(":")[0] in
+                                ("WOPR", "WWPR", "WGPR", "WWIR", "WGIR", "WBHP")))]
+    def peak_of(k):
+        """The largest rate of the same kind (liquid or gas) of the same well or the field in the run."""
+        kind, _, owner = k.partition(":")
+        gas = kind[1] == "G"
+        same = [x for x in rates if x.partition(":")[2] == owner and not x.startswith("WBHP")
+                and (x.partition(":")[0][1] == "G") == gas]
+        return max(abs(v) for x in same for v in ps[x])
+
+    for k in rates:
+        well = k.split(":", 1)[1] if ":" in k else None
+        if well is not None and well not in wells:
+            continue
+        peak = peak_of(k) if ps[k] and not k.startswith("WBHP") else 0.0
+        worst = (0.0, 0.0, 0.0, 0.0)
+        for s, (n, m) in enumerate(index):
+            if well in near and s in near[well]:
+                continue
+            if well is None and s in near_any:
+                continue
+            a, b = zval(k, m), ps[k][n]
+            if a is None:
+                break
+            if k.startswith("WBHP"):
+                if b == 0.0 and a == 0.0:
+                    continue  # a shut well
+                if b == 0.0 or a == 0.0:
+                    # Flow writes 0 for a well it has stopped: no BHP to compare when neither
+                    # program moves fluid through it any more.
+                    flowing = [x for x in rates if x.endswith(":" + well) and not x.startswith("WBHP")]
+                    if all(abs(ps[x][n]) < 0.02 * peak_of(x) and abs(zval(x, m) or 0.0) < 0.02 * peak_of(x)
+                           for x in flowing):
+                        continue
+                    r = 1.0
+                else:
+                    r = relative(a, b)
+            else:
+                if peak == 0.0 and abs(a) < 1e-9:
+                    continue
+                r = relative(a, b, 0.02 * peak)
+            if abs(r) > abs(worst[0]):
+                worst = (r, pt[n], a, b)
+        figures["rate"][k] = worst
+    return figures, notes
+
+
+def worst_of(figures, kind):
+    items = figures[kind]
+    if not items:
+        return None, (0.0, 0.0, 0.0, 0.0)
+    k = max(items, key=lambda x: abs(items[x][0]))
+    return k, items[k]
+
+
+def known_faults():
+    faults = {}
+    if os.path.exists(KNOWN_FAULTS):
+        with open(KNOWN_FAULTS) as f:
+            for line in f:
+                line = line.split("#", 1)[0].strip()
+                if line:
+                    name, _, reason = line.partition(":")
+                    faults[name.strip()] = reason.strip()
+    return faults
+
+
+def need_peer():
+    """Returns when flow and opm.io are here; otherwise exits 77, or 1 when CI is set (CI must run
+    the corpus)."""
+    ci = os.environ.get("CI", "").lower() in ("1", "true", "yes")
+    if shutil.which("flow") is None:
+        print("peer-corpus: OPM Flow ('flow') is not installed; %s" % ("failed (CI must run the corpus)"
+                                                                       if ci else "skipped"))
+        sys.exit(1 if ci else SKIP)
+    from opm_python import need_opm_io
+    try:
+        need_opm_io("peer-corpus")  # re-runs this script under a python3 that has opm.io when need be
+    except SystemExit as e:
+        sys.exit(1 if ci and e.code == SKIP else e.code)
+
+
+def run_case(name, zansim, work, quiet=False):
+    """Runs one deck; returns (row dict)."""
+    features = CASES[name][0]
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    deck_obj = build(name)
+    deck = write_deck(name, work)
+    row = {"name": name, "features": features, "error": None, "figures": None, "notes": []}
+    zan, err = zansim_series(os.path.abspath(zansim), deck, work)
+    if name in REFUSED:
+        log = open(os.path.join(work, "zansim.log"), errors="replace").read()
+        row["no_peer"] = "refused as it should be: %s" % REFUSED[name]
+        if not err or REFUSED[name] not in log:
+            row["error"] = "expected zansim to refuse the deck with \"%s\"; it %s" % (
+                REFUSED[name], "ran" if not err else "failed otherwise: " + err)
+        return row
+    if err:
+        row["error"] = err
+    if name in NO_PEER:
+        row["no_peer"] = NO_PEER[name]
+        return row
+    peer, perr = flow_series(deck, work, deck_obj.step)
+    if perr:
+        row["error"] = ((row["error"] + "; ") if row["error"] else "") + perr
+    if row["error"]:
+        return row
+    row["figures"], row["notes"] = compare(zan, peer, name)
+    return row
+
+
+def verdict(row):
+    """(within limits, the reasons when not)."""
+    if row["error"]:
+        return False, [row["error"]]
+    if row.get("no_peer"):
+        return True, []
+    f = row["figures"]
+    out = []
+    for kind in ("inplace", "cum", "rate"):
+        for k, (r, t, a, b) in sorted(f[kind].items()):
+            if abs(r) > LIMITS[kind]:
+                out.append("%s %s %+.2f %% (day %g: zansim %.6g, Flow %.6g)" % (kind, k, 100 * r, t, a, b))
+    out += row["notes"]
+    return not out, out
+
+
+def row_text(row):
+    if row.get("no_peer"):
+        status = "ran (zansim only: %s)" % row["no_peer"] if not row["error"] else row["error"]
+        return "| %s | %s | - | - | - | - | - | %s |" % (row["name"], row["features"], status)
+    if row["error"]:
+        return "| %s | %s | - | - | - | - | - | %s |" % (row["name"], row["features"], row["error"])
+    f = row["figures"]
+    fpr = f["inplace"].get("FPR")
+    ip = {k: v for k, v in f["inplace"].items() if k != "FPR"}
+    ipk = max(ip, key=lambda k: abs(ip[k][0])) if ip else None
+    ck, c = worst_of(f, "cum")
+    rk, r = worst_of(f, "rate")
+    ok, _ = verdict(row)
+    return "| %s | %s | %.1f / %.1f | %s | %s | %s | %s |" % (
+        row["name"], row["features"], fpr[2] if fpr else float("nan"), fpr[3] if fpr else float("nan"),
+        "%s %+.2f %%" % (ipk, 100 * ip[ipk][0]) if ipk else "-",
+        "%s %+.2f %% (day %g)" % (ck, 100 * c[0], c[1]) if ck else "-",
+        "%s %+.2f %% (day %g)" % (rk, 100 * r[0], r[1]) if rk else "-",
+        "within" if ok else "outside")
+
+
+HEADER = ("| deck | feature | FPR0 zansim / Flow | worst in place | worst cumulative | worst rate / BHP | limits |\n"
+          "|---|---|---|---|---|---|---|")
+
+
+def cmd_run(name, zansim, work):
+    if name not in CASES:
+        print("peer-corpus: no deck named %s" % name)
+        return 2
+    if name not in NO_PEER and name not in REFUSED:
+        need_peer()
+    row = run_case(name, zansim, work)
+    print(HEADER)
+    print(row_text(row))
+    ok, reasons = verdict(row)
+    for r in reasons:
+        print("  " + r)
+    known = known_faults()
+    if not os.environ.get("ZAN_PEER_KEEP"):
+        shutil.rmtree(work, ignore_errors=True)
+    if ok and name in known:
+        print("%s is listed in %s (%s) but is within the limits: remove it from the list" %
+              (name, os.path.relpath(KNOWN_FAULTS, ROOT), known[name]))
+        return 1
+    if not ok and name in known:
+        print("known fault: %s" % known[name])
+        return 0
+    if not ok:
+        print("%s: outside the limits (in place %.1f %%, cumulatives %.0f %%, rates and BHP %.0f %%)" %
+              (name, 100 * LIMITS["inplace"], 100 * LIMITS["cum"], 100 * LIMITS["rate"]))
+        return 1
+    return 0
+
+
+def cmd_table(zansim, work, names):
+    need_peer()
+    import concurrent.futures
+    names = names or list(CASES)
+    jobs = int(os.environ.get("ZAN_JOBS", "4"))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        rows = list(pool.map(lambda n: run_case(n, zansim, os.path.join(work, n)), names))
+    known = known_faults()
+    print(HEADER)
+    bad = 0
+    for row in rows:
+        ok, reasons = verdict(row)
+        line = row_text(row)
+        if not ok and row["name"] in known:
+            line = line[:-len("outside |")] + "known fault |" if line.endswith("outside |") else line
+        print(line)
+        if not ok and row["name"] not in known:
+            bad += 1
+    print()
+    for row in rows:
+        ok, reasons = verdict(row)
+        if reasons:
+            print("%s:%s" % (row["name"], " (known fault: %s)" % known[row["name"]] if row["name"] in known else ""))
+            for r in reasons:
+                print("  " + r)
+    if not os.environ.get("ZAN_PEER_KEEP"):
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if bad else 0
+
+
+def deck_keywords(text):
+    words = set()
+    for line in text.splitlines():
+        m = re.match(r"^([A-Z][A-Z0-9_+-]{0,7})\s*$", line)
+        if m:
+            words.add(m.group(1))
+    return words
+
+
+def cmd_coverage(root, zanimport=None):
+    from peer_corpus_keywords import translated_keywords
+    universe = translated_keywords(root)
+    covered = {}
+    for name in CASES:
+        for k in deck_keywords(build(name).text()):
+            covered.setdefault(k, name)
+    missing = sorted(k for k in universe if k not in covered)
+    print("peer-corpus coverage: %d keywords the translator reports translated, %d decks" %
+          (len(universe), len(CASES)))
+    bad = 0
+    for k in missing:
+        print("no deck in the corpus uses %s (translated at %s)" % (k, universe[k]))
+        bad += 1
+    if zanimport:
+        # The decks that use a keyword must also reach its translation: the report of some deck
+        # calls it translated.
+        import tempfile
+        reported = set()
+        with tempfile.TemporaryDirectory() as work:
+            for name in CASES:
+                deck = write_deck(name, os.path.join(work, name))
+                report = os.path.join(work, name, "report.md")
+                run_status([zanimport, deck, "-o", os.path.join(work, name, "case.dat"), "--report", report,
+                            "--no-zanl"], os.path.join(work, name, "zanimport.log"))
+                if os.path.exists(report):
+                    for line in open(report):
+                        cells = [c.strip() for c in line.split("|")]
+                        if len(cells) > 4 and cells[3] == "translated":
+                            reported.add(cells[2].split()[0] if cells[2] else "")
+        imported = set(translated_keywords(root, imported_only=True))
+        for k in sorted(universe):
+            # Schedule keywords go to the native schedule import whole and have no line of their own.
+            if k in covered and k not in reported and k not in imported:
+                print("%s is in deck %s but no deck's translation report calls it translated" % (k, covered[k]))
+                bad += 1
+    print("peer-corpus coverage: %s" % ("every translated keyword has a deck" if not bad else "%d missing" % bad))
+    return 1 if bad else 0
+
+
+def main(argv):
+    if not argv:
+        print(__doc__)
+        return 2
+    cmd = argv[0]
+    if cmd == "list" and len(argv) == 1:
+        print("\n".join(CASES))
+        return 0
+    if cmd == "write" and len(argv) == 3:
+        print(write_deck(argv[1], argv[2]))
+        return 0
+    if cmd == "run" and len(argv) == 4:
+        return cmd_run(argv[1], argv[2], argv[3])
+    if cmd == "table" and len(argv) >= 3:
+        return cmd_table(argv[1], argv[2], argv[3:])
+    if cmd == "coverage" and len(argv) in (2, 3):
+        return cmd_coverage(argv[1], argv[2] if len(argv) == 3 else None)
+    print(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,295 @@
+"""The keywords the ECLIPSE translator reports "translated", read from its sources.
+
+The translator gives each keyword its report status in code (src/translate/ecl_*.cpp): an entry of a
+keyword table (`{"PVDO", {..., "translated", ...}}`), a report call with the keyword written out
+(`addEntry("PROPS", "ROCK", "translated", ...)`), or a report call for the keyword in hand (`k`)
+under the condition that chose it (`k == "EQUIL"`, `in(dimensioningKeywords(), k)`,
+`records.find(k)`, `geo::isEndPointArray(k)`). An `else` branch takes the keywords of its chain's
+condition less those of the branches before it. The schedule keywords the scan hands on to the
+native schedule import (its `importedScheduleKeywords` set) are translated as well.
+
+  translated_keywords(root) -> {keyword: "file:line"}
+"""
+import pathlib
+import re
+
+TOKEN = re.compile(r'"(?:[^"\\]|\\.)*"|[A-Za-z_]\w*|::|->|==|!=|&&|\|\||\S')
+KEYWORD = re.compile(r"^[A-Z][A-Z0-9_+-]{0,7}$")
+SECTIONS = {"RUNSPEC", "GRID", "EDIT", "PROPS", "REGIONS", "SOLUTION", "SUMMARY", "SCHEDULE"}
+# Set names handed to the native schedule import whole; structural words are not features.
+IMPORTED_SCHEDULE_SET = "importedScheduleKeywords"
+STRUCTURAL = {"INCLUDE", "PATHS", "END"}
+
+
+def _strip_comments(text):
+    out, i, n = [], 0, len(text)
+    while i < n:
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            i = n if j < 0 else j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            i = n if j < 0 else j + 2
+        elif text[i] == '"':
+            j = i + 1
+            while j < n and text[j] != '"':
+                j += 2 if text[j] == "\\" else 1
+            out.append(text[i:j + 1])
+            i = j + 1
+        elif text[i] == "'" and i + 2 < n and text[i + 2] == "'":
+            out.append("' '")  # a character literal such as '"' must not open a string
+            i += 3
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out)
+
+
+class Source:
+    def __init__(self, path):
+        self.path = path
+        text = _strip_comments(path.read_text(encoding="utf-8"))
+        self.tokens, self.lines = [], []
+        for m in TOKEN.finditer(text):
+            self.tokens.append(m.group(0))
+            self.lines.append(text.count("\n", 0, m.start()) + 1)
+        self.match = {}
+        stack = []
+        for i, t in enumerate(self.tokens):
+            if t in "({[" and len(t) == 1:
+                stack.append(i)
+            elif t in ")}]" and len(t) == 1 and stack:
+                j = stack.pop()
+                self.match[i], self.match[j] = j, i
+        self.parent = [None] * len(self.tokens)
+        stack = []
+        for i, t in enumerate(self.tokens):
+            self.parent[i] = stack[-1] if stack else None
+            if t in ("(", "{", "["):
+                stack.append(i)
+            elif t in (")", "}", "]") and stack:
+                stack.pop()
+
+    def literal(self, i):
+        t = self.tokens[i]
+        return t[1:-1] if t.startswith('"') else None
+
+
+def _literal_sets(sources):
+    """Names of string sets and maps (function or variable) -> their keys."""
+    sets = {}
+    for s in sources:
+        t = s.tokens
+        for i in range(len(t) - 2):
+            # `const Names& name() { static const Names names = {...}` and `static const X name = {...}`
+            if t[i] == "=" and t[i + 1] == "{" and i + 1 in s.match:
+                end = s.match[i + 1]
+                name = t[i - 1]
+                if name == "names":
+                    # the function that returns it: the identifier before the nearest `(` `)` `{` back
+                    k = i
+                    while k > 0 and not (t[k] == "{" and t[k - 1] == ")" and t[k - 2] == "("):
+                        k -= 1
+                    name = t[k - 3] if k > 2 else name
+                keys = []
+                j = i + 2
+                while j < end:
+                    if t[j] == "{" and j in s.match:  # a map entry: its first literal is the key
+                        lit = s.literal(j + 1)
+                        if lit is not None:
+                            keys.append(lit)
+                        j = s.match[j] + 1
+                        continue
+                    lit = s.literal(j)
+                    if lit is not None and s.parent[j] == i + 1:
+                        keys.append(lit)
+                    j += 1
+                if keys:
+                    sets.setdefault(name, []).extend(keys)
+    return sets
+
+
+def _predicates(sources, sets):
+    """`bool f(const std::string& name) { return X().count(name) ... }` -> keys of the sets it reads."""
+    preds = {}
+    for s in sources:
+        t = s.tokens
+        for i in range(len(t) - 3):
+            if t[i] == "bool" and re.match(r"[A-Za-z_]\w*$", t[i + 1]) and t[i + 2] == "(" and i + 2 in s.match:
+                close = s.match[i + 2]
+                if close + 1 < len(t) and t[close + 1] == "{" and close + 1 in s.match:
+                    body = t[close + 2:s.match[close + 1]]
+                    keys = [k for name in body if name in sets for k in sets[name]]
+                    if keys:
+                        preds[t[i + 1]] = keys
+    return preds
+
+
+def _condition_keywords(s, open_paren, sets, preds):
+    """The keywords a condition `( ... )` selects by `k`; None when it does not look at `k`."""
+    t = s.tokens
+    body = list(range(open_paren + 1, s.match[open_paren]))
+    found, looks = [], False
+    for j in body:
+        if t[j] == "k":
+            looks = True
+            if j + 2 <= body[-1] and t[j + 1] == "==" and s.literal(j + 2) is not None:
+                found.append(s.literal(j + 2))
+        if t[j] in sets and any(t[x] == "k" for x in body):
+            found.extend(sets[t[j]])
+        if t[j] in preds and j + 2 < len(t) and t[j + 1] == "(" and t[j + 2] == "k":
+            found.extend(preds[t[j]])
+    return found if looks else None
+
+
+def _statement_start(s, last):
+    """The first token of the statement or block that ends at token `last` (`;` or `}`)."""
+    t = s.tokens
+    j = last
+    if t[j] == "}":
+        j = s.match[j]
+    else:
+        j -= 1
+        while j > 0 and t[j - 1] not in (";", "{", "}", ")") and not (t[j - 1] == "else"):
+            j = s.match.get(j - 1, j - 1) if t[j - 1] in (")", "]") else j - 1
+        # a call `f(...)` after an `if (...)` condition: stop at the condition
+        if j > 0 and t[j - 1] == ")" and t[s.match[j - 1] - 1] != "if":
+            j = s.match[j - 1]
+            while j > 0 and t[j - 1] not in (";", "{", "}", ")", "else"):
+                j -= 1
+    return j
+
+
+def _controlling(s, start):
+    """(if-paren, else-siblings) of the statement starting at token `start`: the condition that
+    guards it directly, or None when it is not guarded (an enclosing block is asked next)."""
+    t = s.tokens
+    before = start - 1
+    if before < 0:
+        return None, []
+    if t[before] == ")" and t[s.match[before] - 1] == "if":
+        return s.match[before], []
+    if t[before] == "else":
+        siblings = []
+        j = before - 1
+        while j >= 0:
+            first = _statement_start(s, j)
+            cond = first - 1
+            if t[cond] != ")" or t[s.match[cond] - 1] != "if":
+                break
+            siblings.append(s.match[cond])
+            if_token = s.match[cond] - 1
+            if if_token > 0 and t[if_token - 1] == "else":
+                j = if_token - 2
+            else:
+                break
+        return "else", siblings
+    return None, []
+
+
+def _guard_keywords(s, i, sets, preds):
+    """The keywords selected by the conditions around token i (the report call)."""
+    t = s.tokens
+    start = i
+    minus = set()
+    while start is not None and start > 0:
+        # the start of the statement holding `start`
+        j = start
+        while j > 0 and t[j - 1] not in (";", "{", "}") and not (t[j - 1] == ")" and t[s.match[j - 1] - 1] == "if") \
+                and t[j - 1] != "else":
+            j = s.match.get(j - 1, j - 1) if t[j - 1] in (")", "]") else j - 1
+        guard, siblings = _controlling(s, j)
+        if guard == "else":
+            for sib in siblings:
+                minus.update(_condition_keywords(s, sib, sets, preds) or [])
+            # the chain's first `if`: climb to it, then ask what guards the chain
+            first_if = siblings[-1] - 1 if siblings else j
+            start = first_if
+            continue
+        if guard is not None:
+            found = _condition_keywords(s, guard, sets, preds)
+            if found is not None:
+                return [k for k in found if k not in minus]
+            start = guard - 1  # the `if` token: what guards the if statement itself
+            continue
+        block = s.parent[j]
+        if block is None or t[block] != "{":
+            return []
+        start = block + 1 if False else block
+        # a block `{` opened after `)` of an if, or after else: its guard is that of the block
+        if t[block - 1] == ")" and t[s.match[block - 1] - 1] == "if":
+            found = _condition_keywords(s, s.match[block - 1], sets, preds)
+            if found is not None:
+                return [k for k in found if k not in minus]
+            start = s.match[block - 1] - 1
+        elif t[block - 1] == "else":
+            start = block
+            guard, siblings = _controlling(s, block)
+            for sib in siblings:
+                minus.update(_condition_keywords(s, sib, sets, preds) or [])
+            start = siblings[-1] - 1 if siblings else None
+        else:
+            return []  # a function or lambda body
+    return []
+
+
+def translated_keywords(root, imported_only=False):
+    root = pathlib.Path(root)
+    paths = sorted((root / "src" / "translate").glob("ecl_*.cpp")) + [root / "src" / "geo" / "data_deck_reader.cpp"]
+    sources = [Source(p) for p in paths if p.exists()]
+    sets = _literal_sets(sources)
+    if imported_only:
+        return {k: "schedule import" for k in sets.get(IMPORTED_SCHEDULE_SET, []) if k not in STRUCTURAL}
+    preds = _predicates(sources, sets)
+    found = {}
+
+    def keep(name, s, i):
+        word = name.split()[0] if name else ""
+        if KEYWORD.match(word) and word not in SECTIONS and word not in STRUCTURAL:
+            found.setdefault(word, "%s:%d" % (s.path.relative_to(root), s.lines[i]))
+
+    for s in sources:
+        if s.path.parent.name != "translate":
+            continue
+        t = s.tokens
+        for i, tok in enumerate(t):
+            if tok != '"translated"':
+                continue
+            p = s.parent[i]
+            if p is None:
+                continue
+            if t[p] == "(" and t[p - 1] in ("add", "addEntry"):
+                args, depth, cur = [], 0, []
+                for j in range(p + 1, s.match[p]):
+                    if t[j] == "," and s.parent[j] == p:
+                        args.append(cur)
+                        cur = []
+                    else:
+                        cur.append(j)
+                args.append(cur)
+                at = [a for a in args if i in a][0]
+                index = args.index(at)
+                key = args[index - 1] if index >= 1 else None
+                if key is not None and len(key) == 1 and s.literal(key[0]) is not None:
+                    keep(s.literal(key[0]), s, i)
+                elif key is None or (len(key) == 1 and t[key[0]] == "k"):
+                    for k in _guard_keywords(s, p - 1, sets, preds):
+                        keep(k, s, i)
+                continue
+            # a table entry: the nearest enclosing brace group that starts with a literal
+            while p is not None and not (t[p] == "{" and s.literal(p + 1) is not None):
+                p = s.parent[p]
+            if p is not None:
+                keep(s.literal(p + 1), s, i)
+    for s in sources:
+        if IMPORTED_SCHEDULE_SET in sets:
+            for k in sets[IMPORTED_SCHEDULE_SET]:
+                keep(k, s, 0)
+            break
+    return found
+
+
+if __name__ == "__main__":
+    import sys
+    for k, where in sorted(translated_keywords(sys.argv[1] if len(sys.argv) > 1 else ".").items()):
+        print(k, where)
