@@ -96,6 +96,30 @@ bool SimulatorBase::newton(double dt) {
 
     const bool groupsActive = wellRules.groupControls.active();
     const auto allocate = [&]() { allocateGroupTargets(); };
+    // Allocation follows only the first iterations of a step. At a converged iterate it runs once more:
+    // true when that moved the target of some well's active group entry by more than a relative 1e-3,
+    // so that targets that follow the producers (reinjection, voidage replacement) hold at the answer
+    // and not at an early iterate. At most a few such rounds per step.
+    constexpr int kSettleRounds = 4;
+    int settleRounds = 0;
+    const auto groupTargetsMoved = [&]() {
+        const auto activeGroupTarget = [](const Well& w) {
+            if (w.ctl < 0 || static_cast<std::size_t>(w.ctl) >= w.controls.size()) return -1.0;
+            const WellControl& c = w.controls[static_cast<std::size_t>(w.ctl)];
+            return c.group >= 0 && c.target < kNoLimitThreshold ? c.target : -1.0;
+        };
+        std::vector<double> before;
+        before.reserve(m.wells.size());
+        for (const Well& w : m.wells) before.push_back(activeGroupTarget(w));
+        allocate();
+        bool moved = false;
+        for (std::size_t i = 0; i < m.wells.size() && i < before.size(); ++i) {
+            const double now = activeGroupTarget(m.wells[i]);
+            if (before[i] < 0.0 && now < 0.0) continue;
+            if (std::fabs(now - before[i]) > 1e-3 * std::max(std::fabs(before[i]), 1e-12)) moved = true;
+        }
+        return moved;
+    };
     if (groupsActive) startGroupControls(dt);
     startTimer.reset();
 
@@ -111,6 +135,26 @@ bool SimulatorBase::newton(double dt) {
     std::vector<std::vector<double>> history;
     Iterate fallback;
     bool switched = false;
+    // The converged iterate that a settling round of the group targets iterated on from: the step
+    // keeps it when the iterations after it fail.
+    Iterate settled;
+    const auto accepted = [&](std::int32_t k) {
+        stats.newtonIterations += k;
+        newtonRecord.lastNewtonIts = k;
+        m.updateCellProperties();
+        const simloop::StepChanges changes = stepChanges();
+        stepMeasures.accept({changes.pressure, changes.saturation, changes.temperature, k});
+        return true;
+    };
+    const auto failed = [&](std::int32_t k) {
+        if (!settled.valid) return false;
+        if (verbose >= 2)
+            std::printf(
+                "      iterating on the settled group targets failed: the converged iterate %d stands\n",
+                settled.iteration);
+        restoreIterate(iterate, settled);
+        return accepted(k);
+    };
 
     for (std::int32_t k = 0; k <= maxIt; ++k) {
         newtonRecord.newtonIteration = k;
@@ -123,7 +167,7 @@ bool SimulatorBase::newton(double dt) {
             assembleSystem(dt);
         } catch (const std::exception& e) {
             if (verbose >= 2) std::printf("    assembly failed: %s\n", e.what());
-            return false;
+            return failed(k);
         }
 
         const std::int64_t bad = simloop::firstNonFinite(residual);
@@ -131,7 +175,7 @@ bool SimulatorBase::newton(double dt) {
             if (cs.backtracking && newtonRecord.snapshot.valid() && k > 0 &&
                 newtonRecord.snapshot.backtracks() < options.btMax) {
                 if (backtrack(k, std::numeric_limits<double>::infinity())) continue;
-                return false;
+                return failed(k);
             }
             if (verbose >= 2) {
                 const std::size_t c = static_cast<std::size_t>(bad) / nu;
@@ -140,7 +184,7 @@ bool SimulatorBase::newton(double dt) {
                 for (std::size_t v = 0; v < nu; ++v) std::printf(" %.10g", m.primaryVariables()[c * nu + v]);
                 printNonFiniteCell(c);
             }
-            return false;
+            return failed(k);
         }
 
         std::optional<ProfileTimer> measureTimer(std::in_place, "newton.measure");
@@ -202,21 +246,27 @@ bool SimulatorBase::newton(double dt) {
                 fallback.iteration = -1;
                 continue;
             }
+            if (groupsActive && decision == Decision::Accept && k < maxIt && settleRounds < kSettleRounds &&
+                groupTargetsMoved()) {
+                ++settleRounds;
+                takeIterate(iterate, settled, k);
+                if (verbose >= 2)
+                    std::printf("      group targets moved on the converged iterate (it %d): iterating on\n",
+                                k);
+                fallback.valid = false;
+                fallback.iteration = -1;
+                continue;
+            }
             if (decision == Decision::AcceptStagnated) {
                 ++stepMeasures.stagnantSteps;
                 if (verbose >= 2)
                     std::printf("      accepted at a stagnated residual (mb %.2e, cnv %.2e)\n",
                                 measures.materialBalanceUnweighted, cnv);
             }
-            stats.newtonIterations += k;
-            newtonRecord.lastNewtonIts = k;
-            m.updateCellProperties();
-            const simloop::StepChanges changes = stepChanges();
-            stepMeasures.accept({changes.pressure, changes.saturation, changes.temperature, k});
-            return true;
+            return accepted(k);
         }
 
-        if (k == maxIt) return false;
+        if (k == maxIt) return failed(k);
 
         if (cnv < bestCnv) {
             bestCnv = cnv;
@@ -225,7 +275,7 @@ bool SimulatorBase::newton(double dt) {
             if (verbose >= 2)
                 std::printf("      early cut: no CNV progress for %d iterations (best %.2e at it %d)\n",
                             k - bestIteration, bestCnv, bestIteration);
-            return false;
+            return failed(k);
         }
 
         history.push_back(cnvByEquation(dt));
@@ -233,7 +283,7 @@ bool SimulatorBase::newton(double dt) {
 
         if (!linearSolve()) {
             if (verbose >= 2) printLinearFailure(k);
-            return false;
+            return failed(k);
         }
 
         const ProfileTimer updateTimer("newton.update");

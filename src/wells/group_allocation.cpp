@@ -69,6 +69,42 @@ ShareBasis shareBasis(const ShareTotals& t, double target) {
     return b;
 }
 
+// Factor that takes a producer's iterate rates to the rates its active control holds it to: on a rate
+// control with a finite target, the target over the iterate's value of that rate. Until Newton has
+// met the well equation the iterate's rates follow its BHP and cells, and can be far from the target
+// (or of the wrong sign); the held rates keep the iterate's phase mix and meet the target. 1 on a
+// pressure control or an unlimited entry, and when the iterate gives the rate no positive value.
+double heldRateScale(const Well& w) {
+    if (w.ctl < 0 || static_cast<std::size_t>(w.ctl) >= w.controls.size()) return 1.0;
+    const WellControl& c = w.controls[static_cast<std::size_t>(w.ctl)];
+    if (c.target >= kNoLimitThreshold) return 1.0;
+    double value = 0.0;
+    switch (c.type) {
+        case WellControlType::Sto:
+            value = w.qo;
+            break;
+        case WellControlType::Stw:
+            value = w.qw;
+            break;
+        case WellControlType::Stg:
+            value = w.qg;
+            break;
+        case WellControlType::Stl:
+            value = w.qo + w.qw;
+            break;
+        case WellControlType::Bhf:
+            value = w.qres;
+            break;
+        case WellControlType::Mass:
+            value = w.qMass;
+            break;
+        default:
+            return 1.0;
+    }
+    if (!(c.target > 0.0)) return 0.0;
+    return value > 0.0 ? c.target / value : 1.0;
+}
+
 }  // namespace
 
 void GroupControls::allocate(GroupAllocationModel& model) {
@@ -104,10 +140,17 @@ void GroupControls::allocate(GroupAllocationModel& model) {
                 double sum = 0.0;
                 for (const Well& w : model.allocationWells()) {
                     if (!w.open || w.injector || !isInGroup(w.name, s)) continue;
-                    const double rate = rein ? (p == 0 ? w.qw : w.qg) : model.wellPhaseRates(w, pAvg);
-                    sum += efficiencyFactor(w, s) * rate;
+                    // A producer that takes nothing out of the reservoir (at an iterate it may even
+                    // flow back into it) adds nothing to reinject.
+                    const double rate =
+                        rein ? std::max(0.0, p == 0 ? w.qw : w.qg) : model.wellPhaseRates(w, pAvg);
+                    sum += efficiencyFactor(w, s) * heldRateScale(w) * rate;
                 }
                 const double target = fraction * sum;
+                if (debug)
+                    std::printf("    %s %s: source %s, %s %.6g m3/s -> target %.6g m3/s\n", part.mode.c_str(),
+                                group.name.c_str(), s >= 0 ? groups[s].name.c_str() : "(none)",
+                                rein ? "produced" : "voidage", sum, target);
                 if (target >= 0.0) shareInjection(model, g, p, target, !rein);
             } else if (part.mode == "PMAINT") {
                 const double target = pressureMaintenanceTarget(model, g, p);
@@ -143,7 +186,7 @@ double GroupControls::pressureMaintenanceTarget(GroupAllocationModel& model, std
         if (!w.open || !isInGroup(w.name, g)) continue;
         const double e = efficiencyFactor(w, g);
         if (!w.injector) {
-            voidage += model.wellPhaseRates(w, pAvg) * e;
+            voidage += model.wellPhaseRates(w, pAvg) * heldRateScale(w) * e;
             continue;
         }
         // Injection of the other phase offsets the voidage; injectors of this phase are the ones steered.

@@ -264,6 +264,63 @@ TEST(GroupAllocation, ReinjectionAndVoidageReplacementFollowTheSourceGroup) {
     }
 }
 
+// FIELD produces 100 oil on group control and replaces its voidage or reinjects its water by I1.
+// The iterate is not converged: P1 and P2, each held to 40 by the FIELD oil entry, make 150 and 10
+// at it; P3, on its own oil limit of 20, makes 40. Each producer counts at the rates it is held to,
+// with the iterate's reservoir volume and water per unit of oil; P4 on its BHP counts as it flows,
+// and P5, on its BHP but flowing back into the reservoir at this iterate, counts for nothing.
+TEST(GroupAllocation, VoidageAndReinjectionCountProducersAtTheRatesTheyAreHeldTo) {
+    struct Case {
+        const char* mode;
+        double target;  // expected I1 entry target, surface m3/s
+    };
+    const double p1 = 40.0 / 150, p2 = 40.0 / 10, p3 = 20.0 / 40;
+    const std::vector<Case> cases = {
+        {"VREP", (p1 * 198 + p2 * 13.2 + p3 * 48 + 30) / 1.1},  // reservoir volumes at 1.1 per surface
+        {"REIN", p1 * 15 + p2 * 1 + p3 * 4 + 6},
+    };
+    for (const Case& c : cases) {
+        ReportStep e;
+        e.groups = {group("FIELD")};
+        e.groups[0].productionMode = "ORAT";
+        e.groups[0].oilRate = 100.0;
+        GroupInjectionSpec& water = e.groups[0].waterInjection;
+        water.mode = c.mode;
+        (std::string(c.mode) == "REIN" ? water.reinjectionFraction : water.voidageFraction) = 1.0;
+        e.wells = {wellSpec("P1", "FIELD"), wellSpec("P2", "FIELD"), wellSpec("P3", "FIELD"),
+                   wellSpec("P4", "FIELD"), wellSpec("P5", "FIELD"), wellSpec("I1", "FIELD")};
+        FakeModel model;
+        model.wells = {producer("P1", 150, 15), producer("P2", 10, 1), producer("P3", 40, 4),
+                       producer("P4", 0, 6),    producer("P5", 0, -5), waterInjector("I1", 500)};
+        model.reservoirRate = {{"P1", 198}, {"P2", 13.2}, {"P3", 48}, {"P4", 30}, {"P5", 0}};
+        model.volumeFactor = {{"I1", 1.1}};
+        WellControl ownOil;
+        ownOil.type = WellControlType::Sto;
+        ownOil.isMax = true;
+        ownOil.target = 20.0;
+        model.get("P3").controls.push_back(ownOil);
+        GroupControls gc;
+        setUp(gc, e, model);
+        holdOnGroup(model.get("P1"), 0, 0);
+        holdOnGroup(model.get("P2"), 0, 0);
+        model.get("P3").ctl = 1;
+        gc.allocate(model);
+        ASSERT_DOUBLE_EQ(targetOf(model.get("P1"), 0, 0), 40.0) << c.mode;
+        ASSERT_DOUBLE_EQ(targetOf(model.get("P2"), 0, 0), 40.0) << c.mode;
+        EXPECT_NEAR(targetOf(model.get("I1"), 0, 10), c.target, 1e-12) << c.mode;
+
+        // A producer held to nothing counts for nothing.
+        model.get("P1").controls[static_cast<std::size_t>(entryOf(model.get("P1"), 0, 0))].target = 0.0;
+        model.get("P1").ctl = entryOf(model.get("P1"), 0, 0);
+        model.get("P3").controls[1].target = 0.0;
+        e.groups[0].productionMode = "NONE";
+        gc.assign(e);
+        gc.allocate(model);
+        const double rest = std::string(c.mode) == "REIN" ? 4 * 1 + 6.0 : (4 * 13.2 + 30) / 1.1;
+        EXPECT_NEAR(targetOf(model.get("I1"), 0, 10), rest, 1e-12) << c.mode;
+    }
+}
+
 // Water pressure maintenance in FIELD: P1 makes 2 reservoir m3/s, the gas injector G1 offsets
 // 4 x 0.25 of it, so the net voidage is 1; C = 0.0864 m3/Pa, and 1e6 Pa in one day needs 1 m3/s.
 // The water injectors inject 5 surface m3/s each at 2 reservoir m3 per surface m3.
