@@ -178,6 +178,7 @@ TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
     const std::string times = "TSTEP\n 10 /\nWCONHIST\n 'P1' 'OPEN' 'ORAT' 90 12 210 /\n/\nTSTEP\n 10 /\n";
     const std::string backwards = edited(deck, times, "DATES\n 1 'MAR' 2015 /\n 1 'FEB' 2015 /\n/\n");
     const std::string shortPoro = edited(deck, "PORO\n 4*0.3 /", "PORO\n 3*0.3 /");
+    const std::string noActive = edited(deck, "PORO\n 4*0.3 /", "ACTNUM\n 4*0 /\nPORO\n 4*0.3 /");
     const std::vector<Case> cases = {
         {"NOCONN", edited(deck, compdat, ""),
          "ERROR: NOCONN.DATA: well 'P1' has no *PERF (translated deck NOCONN_zan.dat)\n"},
@@ -190,6 +191,11 @@ TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
         {"SHORTPORO", shortPoro,
          "ERROR: SHORTPORO.DATA:" + lineOf(shortPoro, " 3*0.3 /") +
              ": PORO: 3 values given, 4 expected (translated deck SHORTPORO_zan.dat:4: *GRID *IMPORT)\n"},
+        // The grid is built as zansim builds it (this deck was called complete).
+        {"NOACTIVE", noActive,
+         "ERROR: NOACTIVE.DATA: grid has no active cells (of 4: *NULL 4, thin / pinched 0, zero pore volume "
+         "0, "
+         "below *PVCUTOFF 0) (translated deck NOACTIVE_zan.dat)\n"},
     };
     for (const Case& c : cases) {
         file(std::string(c.name) + ".DATA", c.deck);
