@@ -472,6 +472,9 @@ void DataDeckReader::gridKeyword(const std::string& kw) {
     } else if (isRegionEdit(kw)) {
         requireDimensions(kw);
         recordLoop(kw, [&](const std::vector<RecordItem>& r) { regionEdit(kw, r); });
+    } else if (kw == "OPERATER") {
+        // Left out, it would leave the arrays it was meant to change as they are.
+        fail("OPERATER (OPERATE over a region) is not supported yet: write it as OPERATE records with boxes");
     } else if (kw == "COPY" || kw == "OPERATE") {
         requireDimensions(kw);
         recordLoop(

@@ -479,6 +479,7 @@ TEST_F(GeoStaticDeck, BadRegionEditsAreLocated) {
     const struct {
         std::string edits;
         std::string message;  // after "<path>:<line of the record>: "
+        int line = 1;         // of the message, after the keyword's
     } cases[] = {
         {"EQUALREG\n PORO 0.3 /\n/\n", "EQUALREG PORO: region number missing"},
         {"EQUALREG\n PORO /\n/\n", "EQUALREG PORO: value missing"},
@@ -486,14 +487,16 @@ TEST_F(GeoStaticDeck, BadRegionEditsAreLocated) {
         {"ADDREG\n PORO 0.1 1 X /\n/\n",
          "ADDREG: region set 'X' is not M (MULTNUM), F (FLUXNUM) or O (OPERNUM)"},
         {"COPYREG\n NTG PORO 1 /\n/\n", "COPYREG: source array NTG is not defined"},
+        {"OPERATER\n PERMZ 2 MULTX PERMX 0.25 /\n/\n",
+         "OPERATER (OPERATE over a region) is not supported yet: write it as OPERATE records with boxes", 0},
         {"MULTIREG\n PERMX 1e307 1 /\n/\n", "MULTIREG PERMX: the result is not finite in cell 1 1 1"},
     };
     for (const auto& c : cases) {
         const std::string deck = regionDeck("", c.edits);
         const std::string path = file("bad.data", deck);
-        const std::size_t record = deck.rfind("REG\n") + 4;
+        const std::size_t keyword = deck.rfind(c.edits);
         const std::string line =
-            std::to_string(1 + std::count(deck.begin(), deck.begin() + long(record), '\n'));
+            std::to_string(1 + c.line + std::count(deck.begin(), deck.begin() + long(keyword), '\n'));
         EXPECT_EQ(errorOf([&] { load(path); }), path + ":" + line + ": " + c.message) << c.edits;
     }
 }

@@ -208,6 +208,36 @@ TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
     }
 }
 
+// Region edits change the translated run's static model, in either spelling: halving the porosity of
+// FLUXNUM region 1 (two of the four cells, all at one depth) leaves three quarters of the oil in place.
+// They used to be dropped ("approximated") or, with unquoted names, refused at the array name.
+TEST_F(Zanimport, RegionEditsChangeTheRunsPoreVolume) {
+    const auto oilAtStart = [&](const std::string& name, const std::string& deck) {
+        file(name + ".DATA", deck);
+        const ProgramRun r = zanimport({name + ".DATA", "--no-zanl"});
+        EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.out << r.err;
+        const std::string report = zan::testing::readText(folder_ / (name + "_import.md"));
+        EXPECT_EQ(report.find("REG | approximated"), std::string::npos) << report;
+        const ProgramRun run = zan::testing::runProgram(ZAN_SIM_PROGRAM, {name + "_zan.dat"}, folder_);
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.err;
+        const std::string masses = zan::testing::readText(folder_ / (name + "_zan_masses.csv"));
+        const std::size_t row = masses.find('\n') + 1;  // day 0: TIME_DAYS,M_WATER,M_OIL
+        const std::size_t oil = masses.find(',', masses.find(',', row) + 1) + 1;
+        return std::stod(masses.substr(oil));
+    };
+    const std::string base = zan::testing::kSmallHistoryDeck;
+    const double whole = oilAtStart("BASE", base);
+    const std::string regions = "PERMZ\n 4*20 /\nFLUXNUM\n 1 2 1 2 /\n";
+    for (const std::string& edit :
+         {std::string("MULTIREG\n PORO 0.5 1 /\n/\nEQUALREG\n PERMX 50 2 F /\n/\n"),
+          std::string("MULTIREG\n 'PORO' 0.5 1 /\n/\nEQUALREG\n 'PERMX' 50 2 'F' /\n/\n")}) {
+        const std::string name = edit.find('\'') == std::string::npos ? "PLAIN" : "QUOTED";
+        const double edited =
+            oilAtStart(name, zan::testing::edited(base, "PERMZ\n 4*20 /\n", regions + edit));
+        EXPECT_NEAR(edited / whole, 0.75, 1e-9) << name;
+    }
+}
+
 // An unknown STARS keyword is listed with a note that points at nothing the user cannot find.
 TEST_F(Zanimport, UnknownStarsKeywordIsListed) {
     file("stars.dat", "RESULTS SIMULATOR STARS\n*INUNIT *SI\n*FOOBAR 1\n");
