@@ -2,6 +2,7 @@
 #include "geo/data_deck_reader.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -55,7 +56,8 @@ const Names& appliedGridKeywords() {
                                 "DZV",      "BOX",      "ENDBOX",  "EQUALS",   "MULTIPLY", "ADD",
                                 "MINVALUE", "MAXVALUE", "COPY",    "OPERATE",  "FAULTS",   "MULTFLT",
                                 "MULTREGT", "NNC",      "PINCH",   "MINPV",    "MINPORV",  "NEWTRAN",
-                                "OLDTRAN",  "OLDTRANR", "MAPAXES", "GRIDUNIT", "IMPORT"};
+                                "OLDTRAN",  "OLDTRANR", "MAPAXES", "GRIDUNIT", "IMPORT",   "EQUALREG",
+                                "MULTIREG", "ADDREG",   "COPYREG"};
     return names;
 }
 
@@ -68,6 +70,10 @@ const Names& droppedRecordKeywords() {
 
 bool isBoxEdit(const std::string& k) {
     return k == "EQUALS" || k == "MULTIPLY" || k == "ADD" || k == "MINVALUE" || k == "MAXVALUE";
+}
+
+bool isRegionEdit(const std::string& k) {
+    return k == "EQUALREG" || k == "MULTIREG" || k == "ADDREG" || k == "COPYREG";
 }
 
 // Section names: 1 to 5 are read, -1 ends the read, 0 is no section.
@@ -128,6 +134,13 @@ void DataDeckReader::read() {
         const DeckToken tok = next();
         if (tok.endOfInput) break;
         if (tok.quoted || tok.slash) continue;
+        // A line that starts with "*" and a letter is a native (or CMG) deck's keyword: read as
+        // ECLIPSE text, its numbers would end in a misleading error far from the cause.
+        if (tok.lineStart && tok.text.size() >= 2 && tok.text[0] == '*' &&
+            std::isalpha(static_cast<unsigned char>(tok.text[1])) != 0)
+            fail(quotedExcerpt(tok.text) +
+                 " is a keyword of a native Zan Suite (or CMG) deck, which is not an ECLIPSE-format "
+                 "model: give a .DATA deck or a grid include file, an EGRID/INIT pair or a RESQML package");
         const std::string kw = upper(tok.text);
         if (!hasKeywordShape(kw)) continue;
         if (const int s = sectionOf(kw); s != 0) {
@@ -175,6 +188,10 @@ void DataDeckReader::fail(const std::string& message) {
     throw std::runtime_error(input.where() + ": " + message);
 }
 
+void DataDeckReader::failAtEnd(const std::string& message) {
+    throw std::runtime_error(input.lastPlace() + ": " + message);
+}
+
 std::size_t DataDeckReader::cellCount() const {
     return static_cast<std::size_t>(model.ni) * static_cast<std::size_t>(model.nj) *
            static_cast<std::size_t>(model.nk);
@@ -200,7 +217,7 @@ std::vector<double> DataDeckReader::readNumbers(const std::string& keyword, std:
     };
     for (;;) {
         const DeckToken tok = next();
-        if (tok.endOfInput) fail(keyword + ": unexpected end of input (missing '/')");
+        if (tok.endOfInput) failAtEnd(keyword + ": unexpected end of input (missing '/')");
         if (tok.slash) {
             if (expected != 0 && count != expected)
                 fail(keyword + ": " + std::to_string(count) + " values given, " + std::to_string(expected) +
@@ -242,7 +259,7 @@ bool DataDeckReader::readRecord(const std::string& keyword, std::vector<RecordIt
     items.clear();
     for (;;) {
         const DeckToken tok = next();
-        if (tok.endOfInput) fail(keyword + ": unexpected end of input (missing '/')");
+        if (tok.endOfInput) failAtEnd(keyword + ": unexpected end of input (missing '/')");
         if (tok.slash) return items.empty();
         try {
             appendRecordItems(tok, items);
@@ -333,7 +350,7 @@ std::string DataDeckReader::arrayName(const std::string& text, const std::string
 void DataDeckReader::skipTo(const std::string& name) {
     for (;;) {
         const DeckToken tok = next();
-        if (tok.endOfInput) fail("missing " + name);
+        if (tok.endOfInput) failAtEnd("missing " + name);
         if (!tok.quoted && upper(tok.text) == name) return;
     }
 }
@@ -366,6 +383,12 @@ void DataDeckReader::runspecKeyword(const std::string& keyword) {
         readRecord(keyword, items);
         setDimensions(itemInt(items, 0, 0, keyword), itemInt(items, 1, 0, keyword),
                       itemInt(items, 2, 0, keyword));
+    } else if (keyword == "GRIDOPTS") {
+        // Item 2, the count of MULTNUM regions, decides the region set of a region edit that
+        // defaults it.
+        std::vector<RecordItem> items;
+        readRecord(keyword, items);
+        multRegionCount = itemInt(items, 1, 0, keyword);
     } else if (keyword == "METRIC" || keyword == "FIELD" || keyword == "LAB" || keyword == "PVT-M") {
         unitSystem = keyword;
     }
@@ -396,7 +419,8 @@ void DataDeckReader::pathsKeyword() {
 void DataDeckReader::propsKeyword(const std::string& keyword) {
     // Only the saturation end-point arrays are taken from PROPS, with the boxes and box edits that
     // name them; every other PROPS keyword is passed over.
-    if (keyword == "BOX" || keyword == "ENDBOX" || isEndPointArray(keyword) || isBoxEdit(keyword))
+    if (keyword == "BOX" || keyword == "ENDBOX" || isEndPointArray(keyword) || isBoxEdit(keyword) ||
+        isRegionEdit(keyword))
         gridKeyword(keyword);
 }
 
@@ -445,6 +469,12 @@ void DataDeckReader::gridKeyword(const std::string& kw) {
     } else if (isBoxEdit(kw)) {
         requireDimensions(kw);
         recordLoop(kw, [&](const std::vector<RecordItem>& r) { boxEdit(kw, r); });
+    } else if (isRegionEdit(kw)) {
+        requireDimensions(kw);
+        recordLoop(kw, [&](const std::vector<RecordItem>& r) { regionEdit(kw, r); });
+    } else if (kw == "OPERATER") {
+        // Left out, it would leave the arrays it was meant to change as they are.
+        fail("OPERATER (OPERATE over a region) is not supported yet: write it as OPERATE records with boxes");
     } else if (kw == "COPY" || kw == "OPERATE") {
         requireDimensions(kw);
         recordLoop(

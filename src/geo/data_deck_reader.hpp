@@ -68,7 +68,8 @@ struct DataDeckReader {
     double pinchMaxGap = 1e20;
     bool pinchThresholdDefaulted = true;
     std::vector<std::string> ignoredEdits;
-    std::size_t numbersGiven = 0;  // values of the last numeric record, also those not stored
+    std::int32_t multRegionCount = 0;  // GRIDOPTS item 2 (NRMULT)
+    std::size_t numbersGiven = 0;      // values of the last numeric record, also those not stored
 
     // Opens the deck; a file whose extension is not .DATA is read as GRID data from its first line.
     DataDeckReader(GeoModel& model, const std::string& path);
@@ -99,6 +100,8 @@ struct DataDeckReader {
     std::string arrayName(const std::string& text, const std::string& keyword);
     void skipTo(const std::string& name);
     [[noreturn]] void fail(const std::string& message);
+    // fail at the last token read: the input ended inside a record.
+    [[noreturn]] void failAtEnd(const std::string& message);
     // fail with " in cell i j k" (1-based) of the cell index appended.
     [[noreturn]] void failAtCell(const std::string& message, std::size_t cell);
     std::vector<double>& workingArray(const std::string& name);
@@ -113,6 +116,16 @@ struct DataDeckReader {
     void pathsKeyword();
     void readArray(const std::string& name);
     void boxEdit(const std::string& keyword, const std::vector<RecordItem>& items);
+    // The array an edit (`operation`: EQUALS, MULTIPLY, ADD, MINVALUE, MAXVALUE or COPY) of `name`
+    // changes: in EDIT only PORV and MULTPV (a multiplied PORV multiplies MULTPV; others are
+    // recorded in ignoredEdits), in PROPS only the end-point arrays; empty when not applied.
+    std::string editTarget(const std::string& keyword, const std::string& operation, const std::string& name);
+    // One cell of a box edit; an undefined value stays undefined except under EQUALS.
+    void editCell(const std::string& keyword, const std::string& operation, const std::string& name,
+                  double& x, double value, std::size_t cell);
+    // EQUALREG, MULTIREG, ADDREG and COPYREG: the box edits and COPY over the cells of one region.
+    void regionEdit(const std::string& keyword, const std::vector<RecordItem>& items);
+    std::string regionSetArray(const std::vector<RecordItem>& items, const std::string& keyword);
     void copyRecord(const std::vector<RecordItem>& items);
     void operateRecord(const std::vector<RecordItem>& items);
     void faultsRecord(const std::vector<RecordItem>& items);

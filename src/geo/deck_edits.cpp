@@ -1,5 +1,6 @@
-// Cell arrays, box edits (EQUALS, MULTIPLY, ADD, MINVALUE, MAXVALUE), COPY and OPERATE of the static
-// deck reader, all on the working arrays in deck units.
+// Cell arrays, box edits (EQUALS, MULTIPLY, ADD, MINVALUE, MAXVALUE), their region forms (EQUALREG,
+// MULTIREG, ADDREG, COPYREG), COPY and OPERATE of the static deck reader, all on the working arrays in
+// deck units.
 #include <cmath>
 #include <limits>
 
@@ -47,38 +48,95 @@ void DataDeckReader::readArray(const std::string& name) {
     forEachCell(b, model.ni, model.nj, [&](std::size_t c) { target[c] = v[n++]; });
 }
 
+std::string DataDeckReader::editTarget(const std::string& keyword, const std::string& operation,
+                                       const std::string& name) {
+    if (section == 3) {
+        if (name != "PORV" && name != "MULTPV") {
+            ignoredEdits.push_back(keyword + " " + name);
+            return {};
+        }
+        return operation == "MULTIPLY" && name == "PORV" ? "MULTPV" : name;
+    }
+    if (section == 4 && !isEndPointArray(name)) return {};  // PROPS: only the end-point arrays
+    return name;
+}
+
+void DataDeckReader::editCell(const std::string& keyword, const std::string& operation,
+                              const std::string& name, double& x, double value, std::size_t cell) {
+    if (operation == "EQUALS")
+        x = value;
+    else if (std::isnan(x))
+        return;
+    else if (operation == "MULTIPLY")
+        x *= value;
+    else if (operation == "ADD")
+        x += value;
+    else if (operation == "MINVALUE")
+        x = std::max(x, value);
+    else
+        x = std::min(x, value);
+    if (!std::isfinite(x)) failAtCell(keyword + " " + name + ": the result is not finite", cell);
+}
+
 void DataDeckReader::boxEdit(const std::string& keyword, const std::vector<RecordItem>& items) {
     const std::string name = arrayName(itemText(items, 0, ""), keyword);
     const double value = itemNumber(items, 1, kUndefined, keyword);
     if (std::isnan(value)) fail(keyword + " " + name + ": value missing");
     const CellBox b = takeRecordBox(items, 2, keyword);
-    std::string target = name;
-    if (section == 3) {
-        if (keyword == "MULTIPLY" && name == "PORV") target = "MULTPV";
-        if (name != "PORV" && name != "MULTPV") {
-            ignoredEdits.push_back(keyword + " " + name);
-            return;
-        }
-    } else if (section == 4 && !isEndPointArray(name)) {
-        return;  // PROPS edits of anything but the end-point arrays are passed over
-    }
+    const std::string target = editTarget(keyword, keyword, name);
+    if (target.empty()) return;
     std::vector<double>& a = workingArray(target);
-    forEachCell(b, model.ni, model.nj, [&](std::size_t c) {
-        double& x = a[c];
-        if (keyword == "EQUALS")
-            x = value;
-        else if (std::isnan(x))
-            return;
-        else if (keyword == "MULTIPLY")
-            x *= value;
-        else if (keyword == "ADD")
-            x += value;
-        else if (keyword == "MINVALUE")
-            x = std::max(x, value);
+    forEachCell(b, model.ni, model.nj,
+                [&](std::size_t c) { editCell(keyword, keyword, name, a[c], value, c); });
+}
+
+// The region array a region edit names by its item 4: MULTNUM (M), FLUXNUM (F) or OPERNUM (O).
+// Defaulted, it is MULTNUM when GRIDOPTS declares MULTNUM regions, else FLUXNUM (as OPM Flow reads it).
+std::string DataDeckReader::regionSetArray(const std::vector<RecordItem>& items, const std::string& keyword) {
+    const std::string set = upper(itemText(items, 3, multRegionCount > 0 ? "M" : "F"));
+    if (set == "M") return "MULTNUM";
+    if (set == "F") return "FLUXNUM";
+    if (set == "O") return "OPERNUM";
+    fail(keyword + ": region set " + quotedExcerpt(itemText(items, 3, "")) +
+         " is not M (MULTNUM), F (FLUXNUM) or O (OPERNUM)");
+}
+
+void DataDeckReader::regionEdit(const std::string& keyword, const std::vector<RecordItem>& items) {
+    const std::string operation = keyword == "EQUALREG"   ? "EQUALS"
+                                  : keyword == "MULTIREG" ? "MULTIPLY"
+                                  : keyword == "ADDREG"   ? "ADD"
+                                                          : "COPY";
+    const bool copy = operation == "COPY";
+    const std::string name = arrayName(itemText(items, 0, ""), keyword);
+    const std::string copyTarget = copy ? arrayName(itemText(items, 1, ""), keyword) : std::string();
+    const double value = copy ? 0.0 : itemNumber(items, 1, kUndefined, keyword);
+    if (std::isnan(value)) fail(keyword + " " + name + ": value missing");
+    const double regionValue = itemNumber(items, 2, kUndefined, keyword);
+    if (std::isnan(regionValue)) fail(keyword + " " + name + ": region number missing");
+    if (regionValue != std::floor(regionValue) || std::abs(regionValue) > 2147483647.0)
+        fail(keyword + " " + name + ": region number " + quotedExcerpt(items[2].text) +
+             " is not a whole number");
+    const std::string regionArray = regionSetArray(items, keyword);
+    const std::string target = editTarget(keyword, operation, copy ? copyTarget : name);
+    if (target.empty()) return;
+    std::vector<double> from;
+    if (copy) {
+        const auto it = arrays.find(name);
+        if (it == arrays.end()) fail(keyword + ": source array " + name + " is not defined");
+        from = it->second;
+    }
+    // A region array not given yet puts every cell in region 1, as its working array would.
+    const auto regions = arrays.find(regionArray);
+    const std::vector<double>* region = regions == arrays.end() ? nullptr : &regions->second;
+    std::vector<double>& a = workingArray(target);
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        // Region numbers are rounded as the integer arrays of the model are.
+        if ((region != nullptr ? std::round((*region)[c]) : 1.0) != regionValue) continue;
+        if (copy)
+            a[c] = from[c];
         else
-            x = std::min(x, value);
-        if (!std::isfinite(x)) failAtCell(keyword + " " + name + ": the result is not finite", c);
-    });
+            editCell(keyword, operation, name, a[c], value, c);
+    }
 }
 
 void DataDeckReader::failAtCell(const std::string& message, std::size_t cell) {

@@ -2,7 +2,9 @@
 #include "geo/deck_input.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +19,32 @@ namespace zan::geo {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The system's text of an error number, starting in lower case as the messages around it do.
+std::string errorText(int err) {
+    if (err == ELOOP) return "a loop of symbolic links";
+    std::string text = std::strerror(err);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' && (text.size() < 2 || text[1] > 'Z'))
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+std::string unreadableReason(const std::filesystem::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec && ec.value() != ENOENT && ec.value() != ENOTDIR) return errorText(ec.value());
+    if (fs::is_directory(status)) return "a directory";
+    if (fs::exists(status) && !fs::is_regular_file(status)) return "not a regular file";
+    if (!fs::exists(status)) {
+        std::error_code linkError;
+        if (fs::is_symlink(fs::symlink_status(file, linkError))) return "a symbolic link to nothing";
+    }
+    return {};
+}
+
 void DeckInput::open(const std::string& path) {
     if (frames_.size() >= kMaxFiles) throw std::runtime_error("INCLUDE nested too deeply at " + path);
     if (opens_ >= kMaxOpens)
@@ -24,12 +52,16 @@ void DeckInput::open(const std::string& path) {
                                  ")");
     const fs::path file(std::u8string(path.begin(), path.end()));
     // A device, pipe or folder (/dev/zero, a fifo) could be read without end or not at all.
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (fs::exists(status) && !fs::is_regular_file(status))
-        throw std::runtime_error("cannot open " + path + " (not a regular file)");
+    if (const std::string why = unreadableReason(file); !why.empty())
+        throw std::runtime_error("cannot open " + path + " (" + why + ")");
+    errno = 0;
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
+    if (!in) {
+        const int err = errno;
+        // A missing file needs no reason; any other failure (permission, a loop of links) says it.
+        const bool why = err != 0 && err != ENOENT;
+        throw std::runtime_error("cannot open " + path + (why ? " (" + errorText(err) + ")" : ""));
+    }
     Frame frame;
     frame.fileName = path;
     // Read in blocks: a read error (/proc/self/mem) ends as a refusal, not as a stream exception,
@@ -91,6 +123,8 @@ DeckToken DeckInput::nextToken() {
         }
         DeckToken token;
         token.lineStart = f.atLineStart;
+        lastFile_ = f.fileName;
+        lastLine_ = f.line;
         f.atLineStart = false;
         const char c = t[p];
         if (c == '"' || c == '\'') {
@@ -142,6 +176,11 @@ void DeckInput::skipTitle() {
 std::string DeckInput::where() const {
     if (frames_.empty()) return "end of input";
     return frames_.back().fileName + ":" + std::to_string(frames_.back().line);
+}
+
+std::string DeckInput::lastPlace() const {
+    if (lastFile_.empty()) return "end of input";
+    return lastFile_ + ":" + std::to_string(lastLine_);
 }
 
 std::string DeckInput::currentFile() const {
@@ -269,9 +308,11 @@ fs::path fromUtf8(std::string text) {
     return platform::pathFromDeckName(std::move(text));
 }
 
+// Something is at the path, a symbolic link that leads nowhere or into a loop included: opening it
+// then says why it cannot be read, instead of "not found".
 bool hasEntry(const fs::path& path) {
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = fs::symlink_status(path, ec);
     return fs::status_known(st) && st.type() != fs::file_type::not_found;
 }
 

@@ -3,6 +3,7 @@
 // (words, quoted strings and the record terminator "/"), with line numbers for messages. Shared by
 // every reader of ECLIPSE-format text.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,8 +41,8 @@ class DeckInput {
     static constexpr std::uint64_t kMaxOpens = 10000;
 
     // Reads the whole file and makes it the source of the next token. Throws std::runtime_error
-    // "INCLUDE nested too deeply at <path>", "cannot open <path>" (also for a read error),
-    // "cannot open <path> (not a regular file)" for a device, pipe or folder, "more than 10000
+    // "INCLUDE nested too deeply at <path>", "cannot open <path> (<reason>)" (the reason from
+    // unreadableReason or the system's, also for a read error), "more than 10000
     // files opened (at <path>)" or "input text exceeds 1073741824 bytes (at <path>)"; the stack is
     // then unchanged.
     void open(const std::string& path);
@@ -59,15 +60,25 @@ class DeckInput {
 
     // "<file>:<line>" of the innermost file, or "end of input".
     std::string where() const;
+    // "<file>:<line>" of the last token taken, which stays known when every file is used up (a
+    // record cut by the end of the input is located there); "end of input" before the first token.
+    std::string lastPlace() const;
     // The innermost file's name as opened; empty when none is open.
     std::string currentFile() const;
     bool empty() const { return frames_.empty(); }
 
   private:
     std::vector<Frame> frames_;
+    std::string lastFile_;
+    std::int32_t lastLine_ = 0;
     std::uint64_t bytesRead_ = 0;
     std::uint64_t opens_ = 0;
 };
+
+// Why a file cannot be read as text, before it is opened: "a directory", "not a regular file" (a
+// device or pipe), "a symbolic link to nothing", "a loop of symbolic links" or the system's text
+// of the error; empty when nothing speaks against it (a missing file included: opening says so).
+std::string unreadableReason(const std::filesystem::path& file);
 
 // A copy with "a" to "z" upper-cased; every other byte unchanged.
 std::string upper(std::string_view text);

@@ -12,9 +12,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+
+#include "geo/deck_input.hpp"
 
 namespace zan::geo {
 
@@ -65,6 +69,66 @@ class Hdf5Id {
     hid_t id_;
     herr_t (*closer_)(hid_t);
 };
+
+// Little-endian unsigned value of `size` bytes at `at` (HDF5 addresses); false when out of the text.
+bool littleEndian(const std::string& bytes, std::size_t at, std::size_t size, std::uint64_t& value) {
+    if (size == 0 || size > 8 || at > bytes.size() || bytes.size() - at < size) return false;
+    value = 0;
+    for (std::size_t b = size; b-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[at + b]);
+    return true;
+}
+
+// The innermost description of the HDF5 error stack (the cause, not the "unable to open" of the call).
+std::string hdf5StackCause() {
+    std::string cause;
+    H5Ewalk2(
+        H5E_DEFAULT, H5E_WALK_UPWARD,
+        [](unsigned n, const H5E_error2_t* e, void* data) -> herr_t {
+            if (n == 0 && e != nullptr && e->desc != nullptr) *static_cast<std::string*>(data) = e->desc;
+            return 0;
+        },
+        &cause);
+    return cause;
+}
+
+// Why a file is no readable HDF5 file: not there or no regular file, empty, without the HDF5
+// signature, or shorter than its superblock's end-of-file address (cut short); else the HDF5
+// library's own cause, or empty.
+std::string hdf5FileProblem(const std::string& file) {
+    const fs::path path(file);
+    if (const std::string why = unreadableReason(path); !why.empty()) return why;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "it cannot be read";
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return "it cannot be read";
+    if (size == 0) return "the file is empty";
+    // The signature stands at 0 or at 512 times a power of two (after a user block).
+    constexpr std::string_view kSignature("\x89HDF\r\n\x1a\n", 8);
+    for (std::uint64_t at = 0; at + 8 <= size; at = at == 0 ? 512 : at * 2) {
+        std::string head(96, '\0');
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(at));
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        if (head.compare(0, kSignature.size(), kSignature) != 0) continue;
+        std::uint64_t base = 0, eof = 0;
+        const int version = head.size() > 8 ? static_cast<unsigned char>(head[8]) : -1;
+        const std::size_t offsets = version >= 2 && head.size() > 9    ? static_cast<unsigned char>(head[9])
+                                    : version >= 0 && head.size() > 13 ? static_cast<unsigned char>(head[13])
+                                                                       : 0;
+        const std::size_t baseAt = version >= 2 ? 12 : version == 1 ? 28 : 24;
+        if (version < 0 || version > 3 || !littleEndian(head, baseAt, offsets, base) ||
+            !littleEndian(head, baseAt + 2 * offsets, offsets, eof))
+            return "its HDF5 superblock is cut short or damaged";
+        if (eof != ~std::uint64_t{0} >> (64 - 8 * offsets) && base + eof > size)
+            return "truncated: " + std::to_string(size) + " bytes, its HDF5 superblock says " +
+                   std::to_string(base + eof);
+        const std::string cause = hdf5StackCause();
+        return cause.empty() ? std::string() : "HDF5: " + cause;
+    }
+    return "not an HDF5 file (no HDF5 signature)";
+}
 
 // Checks a count read from a file against what the caller can use, before it is allocated.
 void checkCount(const EpcPackage& package, long long count, std::size_t expected, std::size_t limit,
@@ -127,7 +191,10 @@ std::vector<double> readHdf5(EpcPackage& package, pugi::xml_node element, std::s
 
     const QuietHdf5 quiet;
     const Hdf5Id f(H5Fopen(file.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
-    if (!f.valid()) throw std::runtime_error("cannot open HDF5 file " + file);
+    if (!f.valid()) {
+        const std::string why = hdf5FileProblem(file);
+        throw std::runtime_error("cannot open HDF5 file " + file + (why.empty() ? "" : " (" + why + ")"));
+    }
     const Hdf5Id d(H5Dopen2(f.get(), dataset.c_str(), H5P_DEFAULT), H5Dclose);
     if (!d.valid()) throw std::runtime_error(file + ": dataset " + dataset + " not found");
     const std::string cannotRead = file + ": cannot read dataset " + dataset;
@@ -158,7 +225,11 @@ std::vector<double> readHdf5(EpcPackage& package, pugi::xml_node element, std::s
     } else {
         status = H5Dread(d.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, out.data());
     }
-    if (status < 0) throw std::runtime_error(cannotRead);
+    if (status < 0) {
+        // Data cut off by a truncation is found by the read, not by the open.
+        const std::string why = hdf5FileProblem(file);
+        throw std::runtime_error(cannotRead + (why.empty() ? "" : " (" + why + ")"));
+    }
     return out;
 }
 

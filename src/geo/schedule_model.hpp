@@ -218,6 +218,8 @@ class ScheduleImporter {
     // Fails at the input position when `added` more steps would pass the report-step limit.
     void checkStepCount(const std::string& keyword, double added) const;
     [[noreturn]] void fail(const std::string& message) const;
+    // fail at the last token read: the input ended inside a record.
+    [[noreturn]] void failAtEnd(const std::string& message) const;
     void note(const std::string& text) { result.notes.push_back(text); }
 
     // Item readers: the fallback for a missing or defaulted item.

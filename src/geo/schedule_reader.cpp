@@ -102,11 +102,15 @@ void ScheduleImporter::fail(const std::string& message) const {
     throw std::runtime_error(input.where() + ": " + message);
 }
 
+void ScheduleImporter::failAtEnd(const std::string& message) const {
+    throw std::runtime_error(input.lastPlace() + ": " + message);
+}
+
 bool ScheduleImporter::readRecord(const std::string& keyword, Record& items) {
     items.clear();
     for (;;) {
         const DeckToken tok = input.nextToken();
-        if (tok.endOfInput) fail(keyword + ": unexpected end of input (missing '/')");
+        if (tok.endOfInput) failAtEnd(keyword + ": unexpected end of input (missing '/')");
         if (tok.slash) return items.empty();
         try {
             appendRecordItems(tok, items);
@@ -342,7 +346,7 @@ void ScheduleImporter::readTstep() {
     std::vector<double> lengths;
     for (;;) {
         const DeckToken tok = input.nextToken();
-        if (tok.endOfInput) fail("TSTEP: missing '/'");
+        if (tok.endOfInput) failAtEnd("TSTEP: missing '/'");
         if (tok.slash) break;
         const std::size_t star = tok.text.find('*');
         if (star != std::string::npos) {

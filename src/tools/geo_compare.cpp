@@ -140,18 +140,28 @@ int compareWithReference(const std::string& modelPath, const std::string& ref, c
         std::printf("\n");
     }
 
-    // Pore volume.
-    double vo = 0.0, vr = 0.0;
+    // Pore volume: each model's total over its own active cells, so that cells active on one side
+    // only show in the difference, then cell by cell over the cells active in both.
+    double totalOurs = 0.0, totalRef = 0.0, vo = 0.0, vr = 0.0;
     MatchStats porv;
     for (std::int64_t g = 0; g < n; ++g) {
+        if (oursActive(g)) totalOurs += ourPv[g];
+        if (refActive(g)) totalRef += r.porv[g];
         if (!oursActive(g) || !refActive(g)) continue;
         vo += ourPv[g];
         vr += r.porv[g];
         porv.add(ourPv[g], r.porv[g], 0.0);
     }
     const char* pvUnit = r.unitSystem == "FIELD" ? "rb" : r.unitSystem == "LAB" ? "rcm3" : "rm3";
-    std::printf("Pore volume: ours %.8g, reference %.8g (%s), difference %.3e relative\n", h * vo, h * vr,
-                pvUnit, (vo - vr) / vr);
+    std::printf(
+        "Pore volume: ours %.8g (%d active cells), reference %.8g (%d active cells) (%s), difference "
+        "%.3e relative\n",
+        h * totalOurs, both + onlyOurs, h * totalRef, both + onlyRef, pvUnit,
+        (totalOurs - totalRef) / totalRef);
+    std::printf(
+        "Pore volume of the %d cells active in both: ours %.8g, reference %.8g, difference %.3e "
+        "relative\n",
+        both, h * vo, h * vr, (vo - vr) / vr);
     porv.print("PORV");
 
     // Our connections by direction, the rest by cell pair.

@@ -13,6 +13,8 @@
 #include "deck/keyword_sets.hpp"
 #include "deck/reader.hpp"
 #include "deck/tokenizer.hpp"
+#include "grid/build_grid.hpp"
+#include "grid/grid.hpp"
 #include "tools/text_file.hpp"
 #include "translate/cmg_translate.hpp"
 #include "translate/deck_format.hpp"
@@ -68,15 +70,17 @@ di::TranslationResult translate(const std::string& source, di::DeckFormat format
     return di::translateCmgDeck(source, format, zan::deckread::knownKeywords());
 }
 
-// A complete translation is read as zansim will read it, its grid and schedule imports included;
-// an error there is the source deck's: its location in the source comes first, the translated
-// deck's after it. Empty when the deck reads.
+// A complete translation is read as zansim will read it, its grid and schedule imports included,
+// and its grid is built as zansim builds it; an error there is the source deck's: its location in
+// the source comes first, the translated deck's after it. Empty when the deck reads.
 std::string runCheck(const std::string& source, const std::string& deckPath, const std::string& deck) {
     try {
         std::vector<zan::deckread::Token> tokens;
         zan::deckread::Tokenizer::tokenize(tokens, deckPath, &deck);
         zan::deckread::Reader reader(std::move(tokens));
-        reader.read(deckPath);
+        const zan::CaseSpec caseSpec = reader.read(deckPath);
+        zan::Grid grid;
+        zan::buildGrid(caseSpec, grid);
     } catch (const std::runtime_error& e) {
         return di::sourceFirstError(source, deckPath, "translated deck " + deckPath, e.what());
     }

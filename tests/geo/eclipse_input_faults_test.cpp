@@ -2,7 +2,9 @@
 // or was accepted: the program refuses it with the file and line and exit code 2.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,7 +169,7 @@ TEST_F(EclipseInputFaults, ProgramsRefuseWithFileAndLine) {
          {"wells"},
          "SCHEDULE\n",
          "SCHEDULE\nINCLUDE\n '/' /\n",
-         "44: cannot open / (not a regular file)"},
+         "44: cannot open / (a directory)"},
         {"SWOF nan", "zanimport", {}, " 0.8 1 0 0 /", " 0.8 nan 0 0 /", "29: expected a number, found 'nan'"},
         {"SWOF inf", "zanimport", {}, " 0.8 1 0 0 /", " 0.8 inf 0 0 /", "29: expected a number, found 'inf'"},
         {"SWOF 1e309",
@@ -226,6 +228,79 @@ TEST_F(EclipseInputFaults, ProgramsRefuseWithFileAndLine) {
         const std::string prefix = std::string(c.program) == "zanimport" ? "ERROR: " : "zangeo: ";
         EXPECT_EQ(run.exitCode, 2) << c.name;
         EXPECT_EQ(run.err, prefix + deck + ":" + c.error + "\n") << c.name;
+    }
+}
+
+// A deck cut inside a record names the file, the line of its last word and the keyword; an include
+// that cannot be read says why (it used to be "end of input: ..." and "not found").
+TEST_F(EclipseInputFaults, CutDecksAndUnreadableIncludesSayWhereAndWhy) {
+    std::filesystem::create_symlink("loop.inc", folder_ / "loop.inc");
+    std::filesystem::create_symlink("gone.inc", folder_ / "dangling.inc");
+    const std::string import = ZAN_IMPORT_PROGRAM, geo = ZAN_GEO_PROGRAM;
+    const auto lineOf = [](const std::string& text, const std::string& what) {
+        return std::to_string(1 + std::count(text.begin(), text.begin() + long(text.find(what)), '\n'));
+    };
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<std::string> command;
+        std::string deck;
+        std::string where;  // "CASE.DATA:<line>"
+        std::string why;    // the rest of the message, or its end
+    };
+    const std::string cutGrid = kDeck.substr(0, kDeck.find("PERMZ\n 2*10 /") + 11);
+    const std::string cutSchedule = kDeck.substr(0, kDeck.find(" 'P1' 2* 1 1 OPEN") + 13);
+    const auto include = [](const std::string& name) {
+        return edited(kDeck, "PORO\n", "INCLUDE\n '" + name + "' /\nPORO\n");
+    };
+    // The include's error is located at its record, the line after INCLUDE.
+    const std::string at =
+        "CASE.DATA:" + std::to_string(std::stoi(lineOf(include("x"), "INCLUDE")) + 1) + ":";
+    const std::string cut = ": unexpected end of input (missing '/')";
+    const std::vector<Case> cases = {
+        {"GRID array cut",
+         "zangeo",
+         {"info"},
+         cutGrid,
+         "CASE.DATA:" + std::to_string(std::stoi(lineOf(cutGrid, "PERMZ")) + 1) + ":",
+         " PERMZ" + cut},
+        {"COMPDAT record cut",
+         "zangeo",
+         {"wells"},
+         cutSchedule,
+         "CASE.DATA:" + lineOf(cutSchedule, " 'P1' 2* 1 1") + ":",
+         " COMPDAT" + cut},
+        {"include loop",
+         "zangeo",
+         {"info"},
+         include("loop.inc"),
+         at,
+         " cannot open loop.inc (a loop of symbolic links)"},
+        {"include loop, translated",
+         "zanimport",
+         {},
+         include("loop.inc"),
+         at,
+         "loop.inc (a loop of symbolic links)"},
+        {"dangling link",
+         "zangeo",
+         {"info"},
+         include("dangling.inc"),
+         at,
+         " cannot open dangling.inc (a symbolic link to nothing)"},
+    };
+    for (const Case& c : cases) {
+        file("CASE.DATA", c.deck);
+        std::vector<std::string> args = c.command;
+        args.push_back("CASE.DATA");
+        if (std::string(c.program) == "zanimport") args.insert(args.end(), {"-o", "case.dat", "--no-zanl"});
+        const zan::testing::ProgramRun run =
+            runProgram(std::string(c.program) == "zanimport" ? import : geo, args, folder_);
+        const std::string prefix = std::string(c.program) == "zanimport" ? "ERROR: " : "zangeo: ";
+        EXPECT_EQ(run.exitCode, 2) << c.name;
+        EXPECT_NE(run.err.find(c.where), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << c.name;
     }
 }
 

@@ -316,7 +316,8 @@ TEST_F(GeoStaticDeck, BadInputIsLocated) {
         {"region set", "MULTREGT\n 1 2 0.5 XYZ ALL Q /\n/\n", 6, "MULTREGT: region set must be M, F or O"},
         {"radial", "SPECGRID\n 3 3 2 1 T /\n", 6, "SPECGRID: radial corner-point grids are not supported"},
         {"unterminated string", "PORO\n 'open\n", 6, "unterminated string"},
-        {"end inside a record", "EQUALS\n PORO 1\n", -1, "EQUALS: unexpected end of input (missing '/')"},
+        {"end inside a record", "EQUALS\n PORO 1\n", 6, "EQUALS: unexpected end of input (missing '/')"},
+        {"end inside an array", "PORO\n 10*0.2\n 0.3\n", 7, "PORO: unexpected end of input (missing '/')"},
         {"nnc outside", "NNC\n 1 1 1 1* 1 1 5 /\n/\nDX\n18*1 /\nDY\n18*1 /\nDZ\n18*1 /\nTOPS\n9*1 /\n", 0,
          "NNC cell outside the grid"},
         {"no geometry", "PORO\n 18*1 /\n", 0,
@@ -393,6 +394,111 @@ OPERATE
     EXPECT_EQ(*m.findIntArray("ACTNUM"), (std::vector<std::int32_t>{1, 0}));
     EXPECT_EQ(*m.findIntArray("PVTNUM"), (std::vector<std::int32_t>{1, 1}));
     EXPECT_EQ(*m.findArray("X"), (std::vector<double>{1, 1}));
+}
+
+}  // namespace
+}  // namespace zan::geo
+
+namespace zan::geo {
+namespace {
+
+// A METRIC 4x1x2 deck with three region sets that differ cell by cell: MULTNUM alternates along i,
+// FLUXNUM is the layer, OPERNUM pairs the columns.
+std::string regionDeck(const std::string& runspec, const std::string& edits) {
+    return "RUNSPEC\nDIMENS\n 4 1 2 /\nMETRIC\n" + runspec +
+           "GRID\nDX\n 8*10 /\nDY\n 8*10 /\nDZ\n 8*2 /\nTOPS\n 4*1000 /\nPORO\n 8*0.2 /\nPERMX\n 8*100 /\n"
+           "PERMY\n 8*10 /\nPERMZ\n 8*1 /\nMULTNUM\n 1 2 1 2 1 2 1 2 /\nFLUXNUM\n 4*1 4*2 /\n"
+           "OPERNUM\n 1 1 2 2 1 1 2 2 /\n" +
+           edits;
+}
+
+// The region forms of EQUALS, MULTIPLY, ADD and COPY change the cells of their region only, with the
+// region set of item 4; a defaulted set is FLUXNUM, or MULTNUM when GRIDOPTS declares MULTNUM regions
+// (both as OPM Flow 2022.10 reads them: its INIT file holds these values). Array names may be quoted
+// or not: an unquoted name at the start of a record line is not a keyword.
+TEST_F(GeoStaticDeck, RegionEditsChangeTheirRegionsCells) {
+    struct Case {
+        const char* name;
+        std::string runspec, edits;
+        const char* array;
+        std::vector<double> values;  // deck units
+        bool noMultnum = false;      // the deck gives no MULTNUM
+    };
+    const double p = 0.2, q = 0.3;
+    const std::vector<Case> cases = {
+        {"EQUALREG M", "", "EQUALREG\n PORO 0.3 2 M /\n/\n", "PORO", {p, q, p, q, p, q, p, q}},
+        {"EQUALREG quoted", "", "EQUALREG\n 'PORO' 0.3 2 'M' /\n/\n", "PORO", {p, q, p, q, p, q, p, q}},
+        {"set defaulted: FLUXNUM", "", "EQUALREG\n PORO 0.3 2 /\n/\n", "PORO", {p, p, p, p, q, q, q, q}},
+        {"set defaulted with GRIDOPTS NRMULT",
+         "GRIDOPTS\n 'YES' 2 /\n",
+         "EQUALREG\n PORO 0.3 2 /\n/\n",
+         "PORO",
+         {p, q, p, q, p, q, p, q}},
+        {"MULTIREG O",
+         "",
+         "MULTIREG\n PERMX 3 1 O /\n/\n",
+         "PERMX",
+         {300, 300, 100, 100, 300, 300, 100, 100}},
+        {"ADDREG F", "", "ADDREG\n PERMX 50 2 F /\n/\n", "PERMX", {100, 100, 100, 100, 150, 150, 150, 150}},
+        {"COPYREG O", "", "COPYREG\n PERMX PERMY 2 O /\n/\n", "PERMY", {10, 10, 100, 100, 10, 10, 100, 100}},
+        {"records in order",
+         "",
+         "MULTIREG\n PERMZ 2 1 M /\n PERMZ 5 2 F /\n/\nADDREG\n PERMZ 1 1 O /\n/\n",
+         "PERMZ",
+         {3, 2, 2, 1, 11, 6, 10, 5}},
+        {"region array not given: all cells region 1", "", "EQUALREG\n NTG 0.5 1 M /\n/\n", "NTG",
+         std::vector<double>(8, 0.5), true},
+        {"EDIT MULTIREG PORV",
+         "",
+         "EDIT\nMULTIREG\n PORV 0.5 1 O /\n/\n",
+         "MULTPV",
+         {0.5, 0.5, 1, 1, 0.5, 0.5, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        std::string deck = regionDeck(c.runspec, c.edits);
+        if (c.noMultnum) deck.replace(deck.find("MULTNUM"), deck.find("FLUXNUM") - deck.find("MULTNUM"), "");
+        const GeoModel m = load(file("reg.data", deck));
+        const std::vector<double>* a = m.findArray(c.array);
+        ASSERT_NE(a, nullptr) << c.name;
+        const double unit = std::string(c.array).rfind("PERM", 0) == 0 ? kMd : 1.0;
+        ASSERT_EQ(a->size(), c.values.size()) << c.name;
+        for (std::size_t cell = 0; cell < a->size(); ++cell)
+            EXPECT_NEAR((*a)[cell], c.values[cell] * unit, 1e-12 * c.values[cell] * unit)
+                << c.name << " " << cell;
+        EXPECT_TRUE(m.notes.empty()) << c.name << ": " << m.notes.front();
+    }
+    // Like EQUALS, a region edit of another array in EDIT is not applied and is named.
+    const GeoModel edit = load(file("edit.data", regionDeck("", "EDIT\nEQUALREG\n PERMX 5 1 /\n/\n")));
+    EXPECT_DOUBLE_EQ((*edit.findArray("PERMX"))[4], 100 * kMd);
+    EXPECT_EQ(edit.notes,
+              (std::vector<std::string>{
+                  "EDIT section: only PORV and MULTPV edits are applied (ignored: EQUALREG PERMX)"}));
+}
+
+TEST_F(GeoStaticDeck, BadRegionEditsAreLocated) {
+    const struct {
+        std::string edits;
+        std::string message;  // after "<path>:<line of the record>: "
+        int line = 1;         // of the message, after the keyword's
+    } cases[] = {
+        {"EQUALREG\n PORO 0.3 /\n/\n", "EQUALREG PORO: region number missing"},
+        {"EQUALREG\n PORO /\n/\n", "EQUALREG PORO: value missing"},
+        {"MULTIREG\n PORO 2 1.5 /\n/\n", "MULTIREG PORO: region number '1.5' is not a whole number"},
+        {"ADDREG\n PORO 0.1 1 X /\n/\n",
+         "ADDREG: region set 'X' is not M (MULTNUM), F (FLUXNUM) or O (OPERNUM)"},
+        {"COPYREG\n NTG PORO 1 /\n/\n", "COPYREG: source array NTG is not defined"},
+        {"OPERATER\n PERMZ 2 MULTX PERMX 0.25 /\n/\n",
+         "OPERATER (OPERATE over a region) is not supported yet: write it as OPERATE records with boxes", 0},
+        {"MULTIREG\n PERMX 1e307 1 /\n/\n", "MULTIREG PERMX: the result is not finite in cell 1 1 1"},
+    };
+    for (const auto& c : cases) {
+        const std::string deck = regionDeck("", c.edits);
+        const std::string path = file("bad.data", deck);
+        const std::size_t keyword = deck.rfind(c.edits);
+        const std::string line =
+            std::to_string(1 + c.line + std::count(deck.begin(), deck.begin() + long(keyword), '\n'));
+        EXPECT_EQ(errorOf([&] { load(path); }), path + ":" + line + ": " + c.message) << c.edits;
+    }
 }
 
 }  // namespace

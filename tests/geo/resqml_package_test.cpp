@@ -321,6 +321,36 @@ TEST_F(ResqmlArrays, HdfFileNamedAfterThePackageMustExist) {
                   (folder_ / "model.h5").string() + ")");
 }
 
+// An HDF5 part that cannot be opened is refused with what is wrong with it, not only its name.
+TEST_F(ResqmlArrays, DamagedHdf5PartsSayWhatIsWrong) {
+    const std::string h5 = (folder_ / "model.h5").string();
+    std::vector<double> many(4000, 1.5);
+    zan::testing::writeHdf5(h5, {{"/d", {zan::testing::Dataset::Double, many}}});
+    const std::string whole = zan::testing::readText(folder_ / "model.h5");
+    ASSERT_GT(whole.size(), 30000u);
+    const std::string element = zan::testing::hdf5Array("V", "DoubleHdf5Array", "/d");
+    const struct {
+        const char* name;
+        std::string bytes;  // the file's content
+        std::string reason;
+    } cases[] = {
+        {"cut to half", whole.substr(0, whole.size() / 2),
+         "truncated: " + std::to_string(whole.size() / 2) + " bytes, its HDF5 superblock says " +
+             std::to_string(whole.size())},
+        {"cut inside the superblock", whole.substr(0, 20), "its HDF5 superblock is cut short or damaged"},
+        {"text file", "not hdf5 at all\n", "not an HDF5 file (no HDF5 signature)"},
+        {"empty", "", "the file is empty"},
+    };
+    for (const auto& c : cases) {
+        file("model.h5", c.bytes);
+        EXPECT_EQ(errorOf([&] { read(element, 0); }), "cannot open HDF5 file " + h5 + " (" + c.reason + ")")
+            << c.name;
+    }
+    std::filesystem::remove(folder_ / "model.h5");
+    std::filesystem::create_directory(folder_ / "model.h5");
+    EXPECT_EQ(errorOf([&] { read(element, 0); }), "cannot open HDF5 file " + h5 + " (a directory)");
+}
+
 // HDF5's automatic error printing is the caller's again after an import that met HDF5 errors.
 TEST_F(ResqmlArrays, Hdf5ErrorPrintingIsRestored) {
     zan::testing::writeHdf5((folder_ / "model.h5").string(),

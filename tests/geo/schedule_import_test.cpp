@@ -110,13 +110,12 @@ TEST_F(SchedImport, ErrorsNameTheFileAndLine) {
         {kStart + "DATES\n1 JANUARY 2000 /\n/\n", at + "6: DATES: bad month 'JANUARY'"},
         {"SCHEDULE\nDATES\n1 JAN 2000 /\n/\n", at + "2: DATES without START in RUNSPEC"},
         {kStart + "DATES\n1 FEB /\n/\n", at + "6: DATES / TSTEP go backwards"},
-        {kStart + "TSTEP\n10", "end of input: TSTEP: missing '/'"},
+        {kStart + "TSTEP\n10", at + "6: TSTEP: missing '/'"},
         {kStart + "TSTEP\nten /\n", at + "6: TSTEP: bad value 'ten'"},
         {kStart + "TSTEP\n2*x /\n", at + "6: TSTEP: bad value"},
         {kStart + "WELSPECS\n'P1' 'G' 1 1 1* /\n/\nCOMPDAT\n'P1' 11 1 1 1 /\n/\n",
          at + "9: COMPDAT 'P1': cell (11,1,1-1) outside the grid"},
-        {kStart + "COMPDAT\n'P1' 1 1 1 1 /\n",
-         "end of input: COMPDAT: unexpected end of input (missing '/')"},
+        {kStart + "COMPDAT\n'P1' 1 1 1 1 /\n", at + "6: COMPDAT: unexpected end of input (missing '/')"},
         {kStart + "WELSPECS\n'P1' 'G' x /\n/\n", at + "6: item 3 'x' is not a number"},
         {kStart + "WELSPECS\n'P1' /\n/\nWCONPROD\n'P1' OPEN /\n/\n",
          at + "9: WCONPROD 'P1': control mode missing"},
@@ -329,11 +328,10 @@ TEST_F(SchedImport, TuningErrorsNameTheFileAndLine) {
         {"TUNING\n/\n/\n0 /\n", "8: TUNING: NEWTMX must be >= 1"},
         {"TUNING\n/\n/\n4 6 /\n", "8: TUNING: NEWTMN is larger than NEWTMX"},
         {"TUNING\n/\n/\nmany /\n", "8: item 1 'many' is not a number"},
-        {"TUNING\n/\n", "end of input: TUNING: unexpected end of input (missing '/')"},
+        {"TUNING\n/\n", "6: TUNING: unexpected end of input (missing '/')"},
     };
     for (const auto& [deck, message] : cases) {
-        const std::string want = message.rfind("end of input", 0) == 0 ? message : at + message;
-        EXPECT_EQ(importError(kStart + deck), want) << deck;
+        EXPECT_EQ(importError(kStart + deck), at + message) << deck;
     }
 }
 

@@ -158,7 +158,15 @@ TEST_F(Zangeo, CommandLineTable) {
         {{"cells", "m.grdecl", "no/such/c.csv"}, 2, "", "zangeo: cannot write no/such/c.csv\n"},
         {{"cells", "m.grdecl", "c.csv", "no/such/n.csv"}, 2, "", "zangeo: cannot write no/such/n.csv\n"},
         {{"compare", "m.grdecl", "NOREF"}, 2, "", "zangeo: no EGRID file for NOREF\n"},
+        // A native deck is no geology model (it used to be read as ECLIPSE text: "missing '/'").
+        {{"diff", "m.grdecl", "native.dat"},
+         2,
+         "",
+         "zangeo: native.dat:2: '*GRID' is a keyword of a native Zan Suite (or CMG) deck, which is not an "
+         "ECLIPSE-format model: give a .DATA deck or a grid include file, an EGRID/INIT pair or a RESQML "
+         "package\n"},
     };
+    file("native.dat", "** a native deck\n*GRID *CART 3 1 1\n*DI *CON 10\n*POR *CON 0.2\n*PERMI *CON 100\n");
     for (const Case& c : cases) {
         const ProgramRun r = zangeo(c.args);
         const std::string what = c.args.empty() ? "(no arguments)" : c.args[0] + " " + c.args.back();
@@ -247,6 +255,14 @@ TEST_F(Zangeo, CompareWithReferenceTable) {
     const ProgramRun fewerRun = zangeo({"compare", model, "FEWER"});
     EXPECT_EQ(lineStarting(fewerRun.out, "Active cells: "),
               "Active cells: both 14, only ours 10, only reference 0");
+    // Each model's own total: ten more active cells are 10/14 more pore volume (the sum over the
+    // cells active in both alone showed a difference of 0).
+    EXPECT_EQ(lineStarting(fewerRun.out, "Pore volume: "),
+              "Pore volume: ours 2400 (24 active cells), reference 1400 (14 active cells) (rm3), difference "
+              "7.143e-01 relative");
+    EXPECT_EQ(lineStarting(fewerRun.out, "Pore volume of "),
+              "Pore volume of the 14 cells active in both: ours 1400, reference 1400, difference 0.000e+00 "
+              "relative");
     const std::string examples = lineStarting(fewerRun.out, "  only ours e.g.:");
     EXPECT_EQ(std::count(examples.begin(), examples.end(), '('), 8) << examples;
     EXPECT_NE(examples.find(" (1,1,1) pv=100 "), std::string::npos) << examples;

@@ -178,6 +178,7 @@ TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
     const std::string times = "TSTEP\n 10 /\nWCONHIST\n 'P1' 'OPEN' 'ORAT' 90 12 210 /\n/\nTSTEP\n 10 /\n";
     const std::string backwards = edited(deck, times, "DATES\n 1 'MAR' 2015 /\n 1 'FEB' 2015 /\n/\n");
     const std::string shortPoro = edited(deck, "PORO\n 4*0.3 /", "PORO\n 3*0.3 /");
+    const std::string noActive = edited(deck, "PORO\n 4*0.3 /", "ACTNUM\n 4*0 /\nPORO\n 4*0.3 /");
     const std::vector<Case> cases = {
         {"NOCONN", edited(deck, compdat, ""),
          "ERROR: NOCONN.DATA: well 'P1' has no *PERF (translated deck NOCONN_zan.dat)\n"},
@@ -190,6 +191,11 @@ TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
         {"SHORTPORO", shortPoro,
          "ERROR: SHORTPORO.DATA:" + lineOf(shortPoro, " 3*0.3 /") +
              ": PORO: 3 values given, 4 expected (translated deck SHORTPORO_zan.dat:4: *GRID *IMPORT)\n"},
+        // The grid is built as zansim builds it (this deck was called complete).
+        {"NOACTIVE", noActive,
+         "ERROR: NOACTIVE.DATA: grid has no active cells (of 4: *NULL 4, thin / pinched 0, zero pore volume "
+         "0, "
+         "below *PVCUTOFF 0) (translated deck NOACTIVE_zan.dat)\n"},
     };
     for (const Case& c : cases) {
         file(std::string(c.name) + ".DATA", c.deck);
@@ -199,6 +205,36 @@ TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
         EXPECT_TRUE(fs::exists(folder_ / (std::string(c.name) + "_zan.dat"))) << c.name;
         EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + "_import.md"))) << c.name;
         EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + ".zanl"))) << c.name;
+    }
+}
+
+// Region edits change the translated run's static model, in either spelling: halving the porosity of
+// FLUXNUM region 1 (two of the four cells, all at one depth) leaves three quarters of the oil in place.
+// They used to be dropped ("approximated") or, with unquoted names, refused at the array name.
+TEST_F(Zanimport, RegionEditsChangeTheRunsPoreVolume) {
+    const auto oilAtStart = [&](const std::string& name, const std::string& deck) {
+        file(name + ".DATA", deck);
+        const ProgramRun r = zanimport({name + ".DATA", "--no-zanl"});
+        EXPECT_EQ(r.exitCode, 0) << name << "\n" << r.out << r.err;
+        const std::string report = zan::testing::readText(folder_ / (name + "_import.md"));
+        EXPECT_EQ(report.find("REG | approximated"), std::string::npos) << report;
+        const ProgramRun run = zan::testing::runProgram(ZAN_SIM_PROGRAM, {name + "_zan.dat"}, folder_);
+        EXPECT_EQ(run.exitCode, 0) << name << "\n" << run.err;
+        const std::string masses = zan::testing::readText(folder_ / (name + "_zan_masses.csv"));
+        const std::size_t row = masses.find('\n') + 1;  // day 0: TIME_DAYS,M_WATER,M_OIL
+        const std::size_t oil = masses.find(',', masses.find(',', row) + 1) + 1;
+        return std::stod(masses.substr(oil));
+    };
+    const std::string base = zan::testing::kSmallHistoryDeck;
+    const double whole = oilAtStart("BASE", base);
+    const std::string regions = "PERMZ\n 4*20 /\nFLUXNUM\n 1 2 1 2 /\n";
+    for (const std::string& edit :
+         {std::string("MULTIREG\n PORO 0.5 1 /\n/\nEQUALREG\n PERMX 50 2 F /\n/\n"),
+          std::string("MULTIREG\n 'PORO' 0.5 1 /\n/\nEQUALREG\n 'PERMX' 50 2 'F' /\n/\n")}) {
+        const std::string name = edit.find('\'') == std::string::npos ? "PLAIN" : "QUOTED";
+        const double edited =
+            oilAtStart(name, zan::testing::edited(base, "PERMZ\n 4*20 /\n", regions + edit));
+        EXPECT_NEAR(edited / whole, 0.75, 1e-9) << name;
     }
 }
 
