@@ -105,6 +105,9 @@ class HydrostaticRegion {
     double contactRv = -1.0;        // Rv_sat(*REFPRES) with *RVINIT *CONTACT and wet gas, else -1
     double meanBubblePoint = -1.0;  // mean of the *PB array, -1 without it
     bool rsByDepth = false;         // Rs follows *RSVD, *PBVD or the contact Rs
+    // A depth exactly on the water-oil contact is water (the ECLIPSE rule); the STARS inits keep
+    // it in the oil zone.
+    bool waterAtContact = true;
     double zMin = 0.0;
     double zMax = 0.0;
     std::vector<double> nodes;       // 2001 depths

@@ -26,8 +26,9 @@ constexpr double kOilPresent = 1.4901161193847656e-8;
 // Gas-water solve: bisection width and step limit.
 constexpr double kBisectionWidth = 1e-12;
 constexpr int kBisectionSteps = 200;
-// Sub-cell samples of *DEPTH_AVE.
-constexpr int kDepthSamples = 20;
+// Sub-cell samples of *DEPTH_AVE: ten slices of equal thickness, sampled at their middles, as the
+// default ECLIPSE integration (EQUIL item 9 = -5) takes them.
+constexpr int kDepthSamples = 10;
 
 double curveValue(const Table& curve, double s) {
     double value = 0.0, slope = 0.0;
@@ -122,7 +123,8 @@ bool CellSaturations::gasOilPart() const {
 double CellSaturations::waterSaturation(double z, double pcow) const {
     const double swc = table.swConnate;
     const double swMax = table.swMax;
-    const bool belowWoc = region.hasWoc && z > region.woc;
+    // A depth on a contact belongs to the zone below it: water at the water-oil contact.
+    const bool belowWoc = region.hasWoc && (z > region.woc || (region.waterAtContact && z == region.woc));
     if (scaled) {
         if (pcowZero) return belowWoc ? ep.swu() : ep.swl();
         // The cell's capillary pressure read on the table's scale.
@@ -153,7 +155,7 @@ SaturationPoint CellSaturations::saturationsAt(double z) const {
     if (!gasOilPart()) return {sw, 0.0, po};
 
     const double pg = region.gasPressure(z);
-    const bool aboveGoc = region.hasGoc && z < region.goc;
+    const bool aboveGoc = region.hasGoc && z < region.goc;  // oil at the gas-oil contact
     double g;
     if (pcogZero) {
         if (!region.contactDatum && !aboveGoc) return {sw, 0.0, po};

@@ -99,6 +99,7 @@ void verticalPass(const CaseSpec& caseSpec, const Grid& grid, const std::vector<
     const DepthRange range = regionDepthRange(init, cells, nullptr);
     PvtRegion noPvt;
     HydrostaticRegion region(init, noPvt, false, range.zMin, range.zMax);
+    region.waterAtContact = false;  // the STARS rule: only depths below the contact are water
 
     XYTable temperatures;
     temperatures.x = given.tempvdDepths;

@@ -110,6 +110,7 @@ void equilibrateSteamRegion(const CaseSpec& caseSpec, const InitSpec& region, co
     record.datumPhase = DatumPhase::Oil;
     record.gocDepth = kNoGasOilContact;
     HydrostaticRegion tables(record, pvt, false, zMin, zMax);
+    tables.waterAtContact = false;  // the STARS rule: only depths below the contact are water
 
     const TemperatureProfile temperature(region, cells, mask);
     const auto water = [&](double z, double p) {

@@ -29,8 +29,12 @@ struct EclipseContext {
     std::filesystem::path sourcePath;  // absolute
     geo::DeckInput input;
     std::optional<geo::DeckToken> pendingToken;
+    std::optional<geo::DeckToken> followingToken;  // the token after the pending one, when looked at
+    std::string pendingAt, followingAt;            // "<file>:<line>" of those tokens when keyword-like
     std::map<std::string, std::string> pathAliases;
     TranslationResult result;
+    std::string takenAt;    // "<file>:<line>" of the token taken last when it may start a keyword
+    std::string keywordAt;  // that of the keyword being read, for refusals
 
     bool hasOil = false, hasWater = false, hasGas = false, disgas = false, vapoil = false;
     bool co2Store = false, disgasw = false, vapwat = false, thermal = false;
@@ -63,9 +67,16 @@ struct EclipseContext {
     bool atKeyword();
     // Drops tokens up to the next keyword or the end of the input, which stays pending.
     void skipKeywordData();
+    // The same for a keyword whose records are not known: a keyword-like word followed by more on
+    // its line (a well name in "HPROD 2.0 /") is data; a keyword stands alone on its line.
+    void skipUnknownKeywordData();
     // Appends a report row; "unsupported" makes the translation incomplete.
     void addEntry(const std::string& section, const std::string& keyword, const std::string& status,
                   const std::string& note);
+    // An "unsupported" row for the keyword being read: "<file>:<line>: <what> is not supported yet; "
+    // followed by what the user can do (by default: remove the keyword to run the deck without it).
+    void refuse(const std::string& section, const std::string& keyword, const std::string& what,
+                const std::string& remedy = "");
     // "<file>:<line>: <message>" as a std::runtime_error.
     [[noreturn]] void fail(const std::string& message) const;
 

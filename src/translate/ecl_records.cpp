@@ -12,28 +12,58 @@
 
 namespace zan::deckimport::ecl {
 
+namespace {
+
+// The next token of the input, with its location when it may start a keyword.
+geo::DeckToken readToken(geo::DeckInput& input, std::string& at) {
+    geo::DeckToken t = input.nextToken();
+    at = startsKeyword(t) ? input.where() : std::string();
+    return t;
+}
+
+}  // namespace
+
 geo::DeckToken EclipseContext::takeToken() {
-    if (pendingToken) {
-        geo::DeckToken t = std::move(*pendingToken);
-        pendingToken.reset();
-        return t;
-    }
-    return input.nextToken();
+    if (!pendingToken) return readToken(input, takenAt);
+    geo::DeckToken t = std::move(*pendingToken);
+    takenAt = std::move(pendingAt);
+    pendingToken = std::move(followingToken);
+    pendingAt = std::move(followingAt);
+    followingToken.reset();
+    return t;
 }
 
 bool EclipseContext::atKeyword() {
-    if (!pendingToken) pendingToken = input.nextToken();
+    if (!pendingToken) pendingToken = readToken(input, pendingAt);
     return pendingToken->endOfInput || startsKeyword(*pendingToken);
 }
 
 void EclipseContext::skipKeywordData() {
-    while (!atKeyword()) pendingToken.reset();
+    while (!atKeyword()) takeToken();
+}
+
+void EclipseContext::skipUnknownKeywordData() {
+    for (;;) {
+        skipKeywordData();
+        if (pendingToken->endOfInput) return;
+        if (!followingToken) followingToken = readToken(input, followingAt);
+        if (followingToken->endOfInput || followingToken->lineStart) return;
+        takeToken();
+        takeToken();
+    }
 }
 
 void EclipseContext::addEntry(const std::string& section, const std::string& keyword,
                               const std::string& status, const std::string& note) {
     result.entries.push_back(ReportEntry{section, keyword, status, note});
     if (status == "unsupported") result.complete = false;
+}
+
+void EclipseContext::refuse(const std::string& section, const std::string& keyword, const std::string& what,
+                            const std::string& remedy) {
+    addEntry(section, keyword, "unsupported",
+             keywordAt + ": " + what + " is not supported yet; " +
+                 (remedy.empty() ? "remove it from the deck to run without it" : remedy));
 }
 
 void EclipseContext::fail(const std::string& message) const {

@@ -123,18 +123,34 @@ const Table& depthTable(const Tables& t, std::size_t u) {
     return u < t.size() ? t[u] : t.back();
 }
 
-void writeEquilBlock(std::ostream& out, EclipseContext& ctx, std::size_t u, bool gas) {
+// EQUIL item 9 of a row against the deck's one *VERTICAL option: non-zero averages each cell's
+// saturations over ten slices of its thickness (*DEPTH_AVE), as ECLIPSE's default -5 does; 0 takes
+// the cell centre. A row the option cannot follow is noted.
+void noteIntegration(EclipseContext& ctx, double n, bool averaged) {
+    const std::string item9 = " (item 9 = " + formatNumber(n) + ")";
+    if (n == 0 && averaged)
+        ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
+                     "saturations averaged over ten slices of each cell instead of taken at its centre" +
+                         item9 + ": the deck's first EQUIL row decides for every equilibration region");
+    else if (n != 0 && !averaged)
+        ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
+                     "saturations taken at each cell's centre instead of averaged over its thickness" +
+                         item9 + ": the deck's first EQUIL row decides for every equilibration region");
+    else if (n != 0 && n != kEquilIntegrationDefault)
+        ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
+                     "saturations averaged over ten horizontal slices of each cell (the ECLIPSE default "
+                     "-5) instead of " +
+                         formatNumber(2 * std::fabs(n)) + (n > 0 ? " slices of the tilted cell" : "") +
+                         item9);
+}
+
+void writeEquilBlock(std::ostream& out, EclipseContext& ctx, std::size_t u, bool gas, bool averaged) {
     const Table& e = ctx.equil[u];
     const auto nonZero = [&](std::size_t k) { return item(e, k, 0) != 0; };
     if (nonZero(4) || nonZero(6))
         ctx.addEntry("SOLUTION", "EQUIL", "unsupported",
                      "capillary pressure at a contact (items 4 / 6) not translated yet");
-    if (nonZero(9))
-        ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
-                     "block-centre equilibration instead of the subdivided integration (item 9 = " +
-                         formatNumber(item(e, 9, 0)) +
-                         "): a cell cut by a contact starts with the saturations of its centre, not "
-                         "the average over its thickness, so the fluids in place of such cells differ");
+    noteIntegration(ctx, item(e, 9, 0), averaged);
     out << "*REFDEPTH " << formatNumber(item(e, 1, 0)) << '\n';
     out << "*REFPRES " << formatNumber(item(e, 2, 0)) << '\n';
     out << "*DWOC " << formatNumber(item(e, 3, 0)) << '\n';
@@ -201,7 +217,7 @@ void writeRockFluid(std::ostream& out, EclipseContext& ctx, bool gas) {
             writeRows4(out, "*SWT", *swof);
         else if (swfn && (sof3 || sof2))
             writeCombinedWater(out, *swfn, sof3 ? *sof3 : *sof2, sof3 ? 3 : 2);
-        else
+        else if (ctx.hasOil && ctx.hasWater)  // without oil the phases entry tells what is missing
             ctx.addEntry("PROPS", "SWOF/SWFN", "unsupported",
                          "no water-oil table for saturation region " + region);
         if (!gas) continue;
@@ -214,7 +230,7 @@ void writeRockFluid(std::ostream& out, EclipseContext& ctx, bool gas) {
             writeRows4(out, "*SLT", *slgof);
         else if (sgfn && sof3)
             writeCombinedGas(out, *sgfn, *sof3, swfn);
-        else
+        else if (ctx.hasOil)
             ctx.addEntry("PROPS", "SGOF/SGFN", "unsupported",
                          "no gas-oil table for saturation region " + region);
     }
@@ -230,17 +246,19 @@ void writeInitial(std::ostream& out, EclipseContext& ctx, bool gas) {
                      "no EQUIL: explicit initial arrays are not translated yet");
         return;
     }
-    out << "*VERTICAL *BLOCK_CENTER *" << (gas ? "WATER_OIL_GAS" : "WATER_OIL") << '\n';
+    const bool averaged = item(ctx.equil.front(), 9, 0) != 0;
+    out << "*VERTICAL " << (averaged ? "*DEPTH_AVE" : "*BLOCK_CENTER") << " *"
+        << (gas ? "WATER_OIL_GAS" : "WATER_OIL") << '\n';
     if (allRowsEqual(ctx.equil) && tablesUniform(ctx.rsvd) && tablesUniform(ctx.pbvd) &&
         tablesUniform(ctx.rvvd)) {
-        writeEquilBlock(out, ctx, 0, gas);
+        writeEquilBlock(out, ctx, 0, gas, averaged);
         return;
     }
     ctx.addEntry("SOLUTION", "EQUIL", "translated",
                  "one *EQUILREG block per EQLNUM region (regions from EQLNUM via *GRID *IMPORT)");
     for (std::size_t u = 0; u < ctx.equil.size(); ++u) {
         out << "*EQUILREG " << u + 1 << '\n';
-        writeEquilBlock(out, ctx, u, gas);
+        writeEquilBlock(out, ctx, u, gas, averaged);
     }
     out << "*EQUILREG 1\n";
 }

@@ -109,7 +109,8 @@ void solutionKeyword(EclipseContext& ctx, const std::string& k) {
             applyEquilDefaults(ctx, t);
             requireRegionsForDifferentRows(ctx, k, t);
             ctx.equil = std::move(t);
-            add("translated", "*VERTICAL *BLOCK_CENTER, *REFDEPTH *REFPRES *DWOC *DGOC");
+            add("translated",
+                "*VERTICAL *DEPTH_AVE (item 9 not 0) or *BLOCK_CENTER, *REFDEPTH *REFPRES *DWOC *DGOC");
         } else if (k == "RSVD" || k == "PBVD" || k == "RVVD") {
             (k == "RSVD" ? ctx.rsvd : k == "PBVD" ? ctx.pbvd : ctx.rvvd) = std::move(t);
             add("translated", "*" + k + "");
@@ -135,7 +136,7 @@ void solutionKeyword(EclipseContext& ctx, const std::string& k) {
         add("ignored", "report / restart output");
     } else {
         ctx.skipKeywordData();
-        add("unsupported", "not translated yet");
+        ctx.refuse("SOLUTION", k, "the SOLUTION keyword " + k);
     }
 }
 
@@ -148,6 +149,7 @@ void scanSchedule(EclipseContext& ctx) {
         if (t.endOfInput) return;
         if (!startsKeyword(t)) continue;
         const std::string k = geo::upper(t.text);
+        ctx.keywordAt = ctx.takenAt;
         if (k == "END") return;
         if (k == "INCLUDE") {
             includeFile(ctx);
@@ -173,7 +175,7 @@ void scanSchedule(EclipseContext& ctx) {
         } else if (recordListScheduleKeywords().count(k) != 0) {
             readRecordList(ctx);
         } else {
-            ctx.skipKeywordData();
+            ctx.skipUnknownKeywordData();
         }
         if (!reported.insert(k).second) continue;
         if (k == "DRSDT" || k == "DRVDT")
@@ -189,7 +191,7 @@ void scanSchedule(EclipseContext& ctx) {
             ctx.addEntry("SCHEDULE", k, "ignored",
                          "report / time-step tuning option (Zan Suite uses its own time-step control)");
         else
-            ctx.addEntry("SCHEDULE", k, "unsupported", "schedule option not translated yet");
+            ctx.refuse("SCHEDULE", k, "the SCHEDULE keyword " + k);
     }
 }
 
@@ -203,6 +205,7 @@ TranslationResult scanDeck(EclipseContext& ctx) {
         if (t.endOfInput) break;
         if (!startsKeyword(t)) continue;
         const std::string k = geo::upper(t.text);
+        ctx.keywordAt = ctx.takenAt;
         if (isSection(k)) {
             section = k;
             continue;

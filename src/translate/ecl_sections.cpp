@@ -95,7 +95,7 @@ void EclipseContext::runspecKeyword(const std::string& k) {
     } else if (k == "FIELD" || k == "METRIC" || k == "LAB" || k == "PVT-M") {
         unitSystem = k;
         if (k == "LAB" || k == "PVT-M")
-            add(k, "unsupported", "unit system not translated yet (FIELD and METRIC are)");
+            refuse("RUNSPEC", k, "the " + k + " unit system", "write the deck in FIELD or METRIC units");
         else
             add(k, "translated", "");
     } else if (k == "COMPS") {
@@ -148,14 +148,14 @@ void EclipseContext::runspecKeyword(const std::string& k) {
     } else if (in(dimensioningKeywords(), k)) {
         readRecord(*this);
         if (k == "ROCKCOMP")
-            add(k, "unsupported", "rock compaction tables not translated yet");
+            refuse("RUNSPEC", k, "rock compaction (ROCKCOMP)");
         else
             add(k, "ignored", "array dimensions");
     } else if (in(fileOptions(), k)) {
         add(k, "ignored", "file / output option");
     } else {
         if (!atKeyword()) readRecord(*this);
-        add(k, "unsupported", "option not translated yet");
+        refuse("RUNSPEC", k, "the RUNSPEC option " + k);
     }
 }
 
@@ -339,7 +339,7 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
         add("ignored", "report option");
     } else {
         ctx.skipKeywordData();
-        add("unsupported", "not translated yet");
+        ctx.refuse("PROPS", k, "the PROPS keyword " + k);
     }
 }
 
@@ -411,7 +411,7 @@ void EclipseContext::regionsKeyword(const std::string& k) {
     } else if (k == "FIPNUM" || k == "FIP") {
         addEntry("REGIONS", k, "ignored", "fluid-in-place reporting regions");
     } else {
-        addEntry("REGIONS", k, "unsupported", "region array not translated yet");
+        refuse("REGIONS", k, "the region array " + k);
     }
 }
 

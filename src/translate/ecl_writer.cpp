@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "core/platform.hpp"
 #include "translate/ecl_comp.hpp"
@@ -114,9 +116,15 @@ bool writeModel(std::ostream& out, EclipseContext& ctx) {
         out << "*MODEL *BLACKOIL\n";
         return true;
     }
-    if (!oilWater)
+    if (!oilWater) {
+        std::string phases;
+        for (const auto& [present, name] :
+             {std::pair{ctx.hasOil, "OIL"}, {ctx.hasWater, "WATER"}, {ctx.hasGas, "GAS"}})
+            if (present) phases += (phases.empty() ? "" : " ") + std::string(name);
         ctx.addEntry("RUNSPEC", "phases", "unsupported",
-                     "phase combination not translated yet (oil-water and oil-water-gas are)");
+                     "a deck with the phases " + (phases.empty() ? std::string("(none)") : phases) +
+                         " is not supported yet (OIL WATER and OIL WATER GAS decks are)");
+    }
     out << "*MODEL *OILWATER\n";
     return false;
 }
@@ -132,7 +140,8 @@ std::vector<std::array<double, 3>> pvcdoPoints(const Table& row, bool field) {
         const double p = pa + k * (pmax - pa) / 40;
         const double x = c * (p - pref);
         const double bo = bref / (1 + x + x * x / 2);
-        const double y = -(c - cv) * (p - pref);
+        // Bo * viscosity changes with exp((cv - c)(P - Pref)): with cv = 0 the viscosity stays mref.
+        const double y = (c - cv) * (p - pref);
         points.push_back({p, bo, bref * mref / (1 + y + y * y / 2) / bo});
     }
     return points;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -324,7 +325,7 @@ TEST(Equilibration, KrTempEndPointsScaleTheWaterSaturationAtTheCellTemperature) 
     EXPECT_GE(transition, 2);
 }
 
-TEST(Equilibration, DepthAveragingMeansTwentySamplesAndKeepsTheCentrePressure) {
+TEST(Equilibration, DepthAveragingTakesTenSlicesAndKeepsTheCentrePressure) {
     CaseSpec c = columnCase(3, testcase::threePhaseTable(0.0, 0.0), 10.0);
     c.init.wocDepth = 1015.0;  // the middle of the second cell
     c.init.gocDepth = 1005.0;  // the middle of the first cell
@@ -332,7 +333,7 @@ TEST(Equilibration, DepthAveragingMeansTwentySamplesAndKeepsTheCentrePressure) {
     const Equilibrated r = equilibrateCase(c);
     const HandColumns hand = handFor(c.init, 0);
     EXPECT_NEAR(r.profile.sw[0], 0.15, 1e-15);
-    EXPECT_NEAR(r.profile.sg[0], 0.5 * 0.65, 1e-12);  // ten samples in the gas cap
+    EXPECT_NEAR(r.profile.sg[0], 0.5 * 0.65, 1e-12);  // five slices of ten in the gas cap
     EXPECT_NEAR(r.profile.sw[1], 0.5 * (0.15 + 0.8), 1e-12);
     EXPECT_EQ(r.profile.sg[1], 0.0);
     EXPECT_NEAR(r.profile.sw[2], 0.8, 1e-15);
@@ -340,6 +341,53 @@ TEST(Equilibration, DepthAveragingMeansTwentySamplesAndKeepsTheCentrePressure) {
     for (std::size_t a = 0; a < 3; ++a)
         EXPECT_NEAR(r.profile.pressure[a],
                     cellPressure(hand, r.built.cells[a].depth, r.profile.sw[a], r.profile.sg[a]), 2e-3);
+}
+
+TEST(Equilibration, DepthAveragingSamplesTheMiddlesOfTenSlices) {
+    // Slices 1 m thick in 10 m cells, sampled at their middles 1000.5, 1001.5, ... as EQUIL item 9 =
+    // -5 samples them. A contact on a middle puts that slice in the zone below: the second slice of
+    // the first cell is oil and the eighth of the second cell water.
+    CaseSpec c = columnCase(3, testcase::threePhaseTable(0.0, 0.0), 10.0);
+    c.init.gocDepth = 1001.5;
+    c.init.wocDepth = 1017.5;
+    c.init.depthAveraged = true;
+    const Equilibrated r = equilibrateCase(c);
+    EXPECT_NEAR(r.profile.sg[0], 0.1 * 0.65, 1e-12);
+    EXPECT_NEAR(r.profile.sw[0], 0.15, 1e-15);
+    EXPECT_NEAR(r.profile.sw[1], 0.7 * 0.15 + 0.3 * 0.8, 1e-12);
+    EXPECT_EQ(r.profile.sg[1], 0.0);
+    // Between slice middles the count does not change: 1017.6 leaves two water slices of ten, where
+    // twenty slices would give five of twenty.
+    c.init.wocDepth = 1017.6;
+    EXPECT_NEAR(equilibrateCase(c).profile.sw[1], 0.8 * 0.15 + 0.2 * 0.8, 1e-12);
+}
+
+TEST(Equilibration, AContactOnACellCentrePutsTheCellInTheZoneBelow) {
+    // Cell centres 1005, 1015 and 1025 m: a centre on the water-oil contact is water, a centre on
+    // the gas-oil contact is oil, as OPM Flow counts them with EQUIL item 9 = 0.
+    struct Case {
+        const char* label;
+        double goc, woc;
+        std::array<double, 3> sw, sg;
+    };
+    const std::vector<Case> cases = {
+        {"WOC on the third centre", 1002.0, 1025.0, {0.15, 0.15, 0.8}, {0.0, 0.0, 0.0}},
+        {"WOC just above it", 1002.0, 1024.99, {0.15, 0.15, 0.8}, {0.0, 0.0, 0.0}},
+        {"WOC just below it", 1002.0, 1025.01, {0.15, 0.15, 0.15}, {0.0, 0.0, 0.0}},
+        {"GOC on the first centre", 1005.0, 1028.0, {0.15, 0.15, 0.15}, {0.0, 0.0, 0.0}},
+        {"GOC just above it", 1004.99, 1028.0, {0.15, 0.15, 0.15}, {0.0, 0.0, 0.0}},
+        {"GOC just below it", 1005.01, 1028.0, {0.15, 0.15, 0.15}, {0.65, 0.0, 0.0}},
+    };
+    for (const Case& k : cases) {
+        CaseSpec c = columnCase(3, testcase::threePhaseTable(0.0, 0.0), 10.0);
+        c.init.gocDepth = k.goc;
+        c.init.wocDepth = k.woc;
+        const Equilibrated r = equilibrateCase(c);
+        for (std::size_t a = 0; a < 3; ++a) {
+            EXPECT_NEAR(r.profile.sw[a], k.sw[a], 1e-15) << k.label << ", cell " << a;
+            EXPECT_NEAR(r.profile.sg[a], k.sg[a], 1e-15) << k.label << ", cell " << a;
+        }
+    }
 }
 
 TEST(Equilibration, DissolvedGasFollowsTheDepthTablesAndBubblePoints) {

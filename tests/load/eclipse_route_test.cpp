@@ -140,10 +140,20 @@ TEST_F(EclTranslateRoute, UnsupportedKeywordsAreListedInReportOrder) {
     const std::string deck =
         edited(edited(kDeck, "FIELD\n", "LAB\n"), "TSTEP\n", "ACTIONX\n 'A' 1 /\n/\nTSTEP\n");
     const std::string path = file("CASE.DATA", deck);
-    const std::string expected = path +
-                                 ": the ECLIPSE deck uses features that are not translated yet:\n"
-                                 "  RUNSPEC LAB: unit system not translated yet (FIELD and METRIC are)\n"
-                                 "  SCHEDULE ACTIONX: schedule option not translated yet";
+    // Each refusal names the keyword's line in the source deck and what to do about it.
+    const auto at = [&](const std::string& keyword) {
+        const std::size_t where = deck.find("\n" + keyword + "\n");
+        EXPECT_NE(where, std::string::npos) << keyword;
+        return fs::absolute(path).string() + ":" +
+               std::to_string(2 + std::count(deck.begin(), deck.begin() + static_cast<long>(where), '\n')) +
+               ": ";
+    };
+    const std::string expected =
+        path + ": the ECLIPSE deck uses features that are not translated yet:\n  RUNSPEC LAB: " + at("LAB") +
+        "the LAB unit system is not supported yet; write the deck in FIELD or METRIC units\n  SCHEDULE "
+        "ACTIONX: " +
+        at("ACTIONX") +
+        "the SCHEDULE keyword ACTIONX is not supported yet; remove it from the deck to run without it";
     EXPECT_EQ(deckErrorOf([&] { readDeck(path); }), expected);
 
     const auto run =

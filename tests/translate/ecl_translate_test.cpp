@@ -219,6 +219,47 @@ TEST_F(EclTranslate, PvcdoIsTabulatedOnFortyOnePressures) {
     EXPECT_EQ(rows.back().substr(0, 8), "  10000 ");
 }
 
+TEST_F(EclTranslate, PvcdoViscosityFollowsTheViscosibility) {
+    // Bo * viscosity changes as exp((cv - c)(P - Pref)): with cv = 0 the viscosity keeps its
+    // reference value at every pressure, with cv = c it varies as 1 / Bo.
+    struct Case {
+        const char* record;
+        double c, cv;
+    };
+    const std::vector<Case> cases = {
+        {" 14.7 1.0 1E-5 5.0 0 /", 1e-5, 0.0},  // the 10-cell waterflood's oil
+        {" 14.7 1.0 1E-5 5.0 1E-5 /", 1e-5, 1e-5},
+        {" 3000 1.2 1E-5 5.0 4E-5 /", 1e-5, 4e-5},
+    };
+    for (const Case& k : cases) {
+        std::string deck = edited(kBaseDeck, "GAS\nDISGAS\n", "");
+        deck = edited(deck, "SGOF\n0    0 1 0\n0.88 1 0 0 /\n", "");
+        deck = edited(deck, deck.substr(deck.find("PVDG"), deck.find("SOLUTION") - deck.find("PVDG")),
+                      std::string("PVCDO\n") + k.record + "\n");
+        deck = edited(deck, "RSVD\n8300 1.27\n8450 1.27 /\n", "");
+        const TranslationResult r = translate(deck);
+        EXPECT_TRUE(r.complete) << zan::deckimport::reportMarkdown(r, "pvcdo");
+        std::istringstream record(k.record);
+        double pref = 0, bref = 0, c = 0, mref = 0;
+        record >> pref >> bref >> c >> mref;
+        const std::vector<std::string> rows = tableAfter(r.deck, "*PVT");
+        ASSERT_EQ(rows.size(), 41u) << r.deck;
+        for (const std::string& row : rows) {
+            std::istringstream in(row);
+            double p, rs, bo, eg, mu, mug;
+            in >> p >> rs >> bo >> eg >> mu >> mug;
+            const double y = (k.c - k.cv) * (p - pref);
+            EXPECT_NEAR(mu * bo, mref * bref / (1 + y + y * y / 2), 1e-8 * mref) << k.record << ": " << row;
+            if (k.cv == 0) {
+                EXPECT_NEAR(mu, mref, 1e-8) << row;
+            }
+        }
+        if (pref == 14.7) {
+            EXPECT_EQ(rows.back().substr(0, 10), "  10014.7 ") << k.record;
+        }
+    }
+}
+
 TEST_F(EclTranslate, FamilyTwoTablesAreMergedOnTheUnionOfTheirSaturations) {
     const std::string swfn = "SWFN\n0.2 0 0\n0.5 0.3 0\n1 1 0 /\n";
     const std::string sof3 = "SOF3\n0 0 0\n0.4 0.2 0.1\n0.8 1 1 /\n";
@@ -357,19 +398,55 @@ TEST_F(EclTranslate, EquilibrationBlocks) {
         EXPECT_TRUE(r.complete) << equil;
         const bool item9Defaulted = std::string(equil).find("1 1* 1*") != std::string::npos ||
                                     std::string(equil).find("0 1* /") != std::string::npos;
-        const ReportEntry* item9 = entryOf(r, "EQUIL item 9");
-        EXPECT_EQ(item9 != nullptr, item9Defaulted) << equil;
-        if (!item9Defaulted) EXPECT_EQ(r.deck, full.deck) << equil;
+        EXPECT_EQ(hasLine(r.deck, "*VERTICAL *DEPTH_AVE *WATER_OIL_GAS"), item9Defaulted) << equil;
+        EXPECT_EQ(entryOf(r, "EQUIL item 9"), nullptr) << equil;
+        if (!item9Defaulted) {
+            EXPECT_EQ(r.deck, full.deck) << equil;
+        }
     }
-    // ECLIPSE integrates a defaulted item 9 over slices: the block-centre value is an approximation.
-    const TranslationResult shortRow = translate(edited(kBaseDeck, spelled, " 8400 4800 8450 0 8300 0 1 /"));
-    const ReportEntry* item9 = entryOf(shortRow, "EQUIL item 9");
-    ASSERT_NE(item9, nullptr);
-    EXPECT_EQ(item9->status, "approximated");
-    EXPECT_EQ(item9->note.rfind(
-                  "block-centre equilibration instead of the subdivided integration (item 9 = -5)", 0),
-              0u)
-        << item9->note;
+    // Item 9 chooses between the cell centre (0) and the average over the cell's thickness (any
+    // other value; the default -5 takes ten slices, as the native *DEPTH_AVE does).
+    {
+        struct Case {
+            const char* label;
+            std::string rows;      // EQUIL rows (two rows need EQLNUM)
+            std::string vertical;  // the *VERTICAL line
+            std::string note;      // the start of the "EQUIL item 9" note; empty: no entry
+        };
+        const std::string averaged = "*VERTICAL *DEPTH_AVE *WATER_OIL_GAS";
+        const std::string centred = "*VERTICAL *BLOCK_CENTER *WATER_OIL_GAS";
+        const std::vector<Case> cases = {
+            {"short row: default -5", " 8400 4800 8450 0 8300 0 1 /", averaged, ""},
+            {"-5 spelled", " 8400 4800 8450 0 8300 0 1 0 -5 /", averaged, ""},
+            {"0", " 8400 4800 8450 0 8300 0 1 0 0 /", centred, ""},
+            {"-10", " 8400 4800 8450 0 8300 0 1 0 -10 /", averaged,
+             "saturations averaged over ten horizontal slices of each cell (the ECLIPSE default -5) instead "
+             "of 20 (item 9 = -10)"},
+            {"tilted 3", " 8400 4800 8450 0 8300 0 1 0 3 /", averaged,
+             "saturations averaged over ten horizontal slices of each cell (the ECLIPSE default -5) instead "
+             "of 6 slices of the tilted cell (item 9 = 3)"},
+            {"second region centred", " 8400 4800 8450 0 8300 0 1 /\n 8400 4500 8400 0 8300 0 1 0 0 /",
+             averaged,
+             "saturations averaged over ten slices of each cell instead of taken at its centre (item 9 = 0)"},
+            {"second region averaged", " 8400 4800 8450 0 8300 0 1 0 0 /\n 8400 4500 8400 0 8300 0 1 /",
+             centred,
+             "saturations taken at each cell's centre instead of averaged over its thickness (item 9 = -5)"},
+        };
+        const std::string two = edited(edited(edited(kBaseDeck, "FIELD\n", "FIELD\nEQLDIMS\n 2 /\n"),
+                                              "8450 1.27 /\n", "8450 1.27 /\n/\n"),
+                                       "SOLUTION\n", "REGIONS\nEQLNUM\n 1 /\nSOLUTION\n");
+        for (const Case& c : cases) {
+            const bool regions = c.rows.find('\n') != std::string::npos;
+            const TranslationResult r = translate(edited(regions ? two : kBaseDeck, spelled, c.rows));
+            EXPECT_TRUE(r.complete) << c.label << "\n" << zan::deckimport::reportMarkdown(r, c.label);
+            EXPECT_TRUE(hasLine(r.deck, c.vertical)) << c.label << "\n" << r.deck;
+            const ReportEntry* item9 = entryOf(r, "EQUIL item 9");
+            ASSERT_EQ(item9 != nullptr, !c.note.empty()) << c.label;
+            if (item9 == nullptr) continue;
+            EXPECT_EQ(item9->status, "approximated") << c.label;
+            EXPECT_EQ(item9->note.rfind(c.note, 0), 0u) << c.label << ": " << item9->note;
+        }
+    }
 
     // Rows the run cannot start from are refused where the EQUIL record ends; two regions with
     // EQLNUM keep one block per region.
@@ -535,6 +612,101 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
     const std::string tuning = entryOf(r, "TUNING")->note;
     for (const char* part : {"TSMAXZ", "*DTMAX", "NEWTMX", "*NEWTONCYC", "*SCHEDULE *IMPORT"})
         EXPECT_NE(tuning.find(part), std::string::npos) << part << ": " << tuning;
+}
+
+TEST_F(EclTranslate, RefusalsNameTheSourceLineAndWhatToDo) {
+    struct Case {
+        const char* label;
+        std::string from, to;             // the edit of the base deck
+        std::string keyword;              // the refused row
+        std::string line;                 // the text on the refused keyword's line
+        std::string note;                 // after "<path>:<line>: "
+        std::vector<std::string> absent;  // keywords that must have no row
+    };
+    const std::string remove = " is not supported yet; remove it from the deck to run without it";
+    const std::vector<Case> cases = {
+        {"schedule option",
+         "SCHEDULE\n",
+         "SCHEDULE\nTSTEP\n 1 /\nWECON\n 'P' 1* /\n/\nTSTEP\n 1 /\n",
+         "WECON",
+         "WECON",
+         "the SCHEDULE keyword WECON" + remove,
+         {}},
+        {"well names that look like keywords",
+         "SCHEDULE\n",
+         "SCHEDULE\nWPIMULT\nHPROD 2.0 /\n/\nWTEST\nHPROD 10 P /\n/\nWINJMULT\nINJ 1.5 /\n/\nTSTEP\n 1 /\n",
+         "WINJMULT",
+         "WINJMULT",
+         "the SCHEDULE keyword WINJMULT" + remove,
+         {"HPROD", "INJ"}},
+        {"unit system",
+         "FIELD\n",
+         "LAB\n",
+         "LAB",
+         "LAB",
+         "the LAB unit system is not supported yet; write the deck in FIELD or METRIC units",
+         {}},
+        {"runspec option",
+         "FIELD\n",
+         "FIELD\nFOORUN\n 1 /\n",
+         "FOORUN",
+         "FOORUN",
+         "the RUNSPEC option FOORUN" + remove,
+         {}},
+        {"props keyword",
+         "PVTW\n",
+         "FOOPROPS\n 1 /\nPVTW\n",
+         "FOOPROPS",
+         "FOOPROPS",
+         "the PROPS keyword FOOPROPS" + remove,
+         {}},
+        {"region array",
+         "SOLUTION\n",
+         "REGIONS\nMULTNUM\n 1 /\nSOLUTION\n",
+         "MULTNUM",
+         "MULTNUM",
+         "the region array MULTNUM" + remove,
+         {}},
+        {"solution keyword",
+         "RSVD\n",
+         "FOOSOL\nRSVD\n",
+         "FOOSOL",
+         "FOOSOL",
+         "the SOLUTION keyword FOOSOL" + remove,
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::string deck = edited(kBaseDeck, c.from, c.to);
+        const std::string path = file("CASE.DATA", deck);
+        const TranslationResult r = translateEclipseDeck(path);
+        EXPECT_FALSE(r.complete) << c.label;
+        const ReportEntry* e = entryOf(r, c.keyword);
+        ASSERT_NE(e, nullptr) << c.label << "\n" << zan::deckimport::reportMarkdown(r, c.label);
+        EXPECT_EQ(e->status, "unsupported") << c.label;
+        const std::vector<std::string> lines = linesOf(deck);
+        const long line = 1 + std::find(lines.begin(), lines.end(), c.line) - lines.begin();
+        EXPECT_EQ(e->note, fs::absolute(path).string() + ":" + std::to_string(line) + ": " + c.note)
+            << c.label;
+        for (const std::string& k : c.absent)
+            EXPECT_EQ(entryOf(r, k), nullptr) << c.label << ": " << k << "\n"
+                                              << zan::deckimport::reportMarkdown(r, c.label);
+    }
+}
+
+TEST_F(EclTranslate, AWaterGasDeckIsToldItsPhasesAreNotSupported) {
+    std::string deck = edited(kBaseDeck, "OIL\n", "");
+    deck = edited(deck, "DISGAS\n", "");
+    deck = edited(deck, "SWOF\n0.12 0 1 0\n1    1 0 0 /\nSGOF\n0    0 1 0\n0.88 1 0 0 /\n",
+                  "SWFN\n0.12 0 0\n1 1 0 /\nSGFN\n0 0 0\n0.88 1 0 /\n");
+    const TranslationResult r = translate(deck);
+    EXPECT_FALSE(r.complete);
+    const ReportEntry* phases = entryOf(r, "phases");
+    ASSERT_NE(phases, nullptr) << zan::deckimport::reportMarkdown(r, "water gas");
+    EXPECT_EQ(phases->status, "unsupported");
+    EXPECT_EQ(
+        phases->note,
+        "a deck with the phases WATER GAS is not supported yet (OIL WATER and OIL WATER GAS decks are)");
+    EXPECT_EQ(entryOf(r, "SWOF/SWFN"), nullptr) << zan::deckimport::reportMarkdown(r, "water gas");
 }
 
 TEST_F(EclTranslate, RunspecOptionsDecideTheModel) {
