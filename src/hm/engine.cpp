@@ -381,10 +381,7 @@ std::vector<RunRecord*> Engine::evaluate(const std::vector<std::vector<double>>&
             continue;
         }
         auto record = std::make_unique<RunRecord>();
-        record->id = ++lastRunId;
-        char name[32];
-        std::snprintf(name, sizeof name, "R%05d", record->id);
-        record->dir = (fs::path(control.workDir) / "runs" / name).string();
+        newRunFolder(*record);
         record->u = snapped[i];
         record->hash = key;
         record->stage = stage;
@@ -398,11 +395,14 @@ std::vector<RunRecord*> Engine::evaluate(const std::vector<std::vector<double>>&
     std::atomic<std::uint64_t> next{0};
     auto worker = [&] {
         for (;;) {
+            // An interrupted study starts no further run.
+            if (ending()) return;
             const std::uint64_t index = next.fetch_add(1);
             if (index >= pending.size()) return;
             RunRecord& r = *pending[index];
             runCase(r, control.keepAllFiles);
             std::lock_guard<std::mutex> lock(consoleMutex);
+            if (ending()) return;
             ++runsFinished;
             if (r.status == RunStatus::Ok) {
                 const char* mark = "";
@@ -424,12 +424,39 @@ std::vector<RunRecord*> Engine::evaluate(const std::vector<std::vector<double>>&
     std::vector<std::thread> workers;
     for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(worker);
     for (std::thread& t : workers) t.join();
+    // Nothing is drawn from the runs of an interrupted batch: the program ends by its signal here.
+    stopIfEnding();
     for (std::size_t i = 0; i < points.size(); ++i) {
         evaluations.push_back({result[i], stage, stageNumber, snapped[i]});
         if (result[i]->successful() && (best == nullptr || result[i]->misfit.objective < best->objective()))
             best = result[i];
     }
     return result;
+}
+
+void Engine::newRunFolder(RunRecord& record) {
+    for (;;) {
+        record.id = ++lastRunId;
+        char name[32];
+        std::snprintf(name, sizeof name, "R%05d", record.id);
+        record.dir = (fs::path(control.workDir) / "runs" / name).string();
+        // A folder without a record may still be written by the simulator of an earlier zanmatch
+        // that was killed (the simulator leads a process group of its own): it is left to that run.
+        int holder = 0;
+        if (!fileLockHeld((fs::path(record.dir) / "case.lock").string(), &holder)) return;
+        std::lock_guard<std::mutex> lock(consoleMutex);
+        std::printf(
+            "note: run folder %s is still in use by a simulator run that no record names%s; the "
+            "run goes to the next folder\n",
+            record.dir.c_str(), holder > 0 ? (" (process " + std::to_string(holder) + ")").c_str() : "");
+    }
+}
+
+std::vector<const RunRecord*> Engine::unmadeRuns() const {
+    std::vector<const RunRecord*> unmade;
+    for (const std::unique_ptr<RunRecord>& r : runs)
+        if (!r->cached && !r->dir.empty() && r->status == RunStatus::Error) unmade.push_back(r.get());
+    return unmade;
 }
 
 std::vector<std::string> Engine::simulatorArguments(const RunRecord& record) const {
@@ -497,6 +524,10 @@ void Engine::runCase(RunRecord& record, bool keepAll) {
                 std::ifstream log(logPath, std::ios::binary);
                 for (std::string line; std::getline(log, line);)
                     if (line.find("ERROR") != std::string::npos) record.message = trim(line);
+                // A simulator that found its output prefix taken did not run the case: not a failure of
+                // the point, so a rerun makes it instead of reusing it.
+                if (record.message.find("is in use by another run") != std::string::npos)
+                    record.status = RunStatus::Error;
             } else {
                 score(Table::read(record.summaryPath(), Table::Values::Summary));
             }
@@ -542,10 +573,22 @@ void Engine::writeRecord(const RunRecord& record) const {
     }
 }
 
+namespace {
+
+// Whether a run stopped at the time limit its message names would stop again under `timeout`: a
+// limit raised or removed since then lets it run on, so it has to be made again.
+bool sameTimeLimit(const std::string& message, double timeout) {
+    double limit = 0.0;
+    if (std::sscanf(message.c_str(), "time limit %lf s", &limit) != 1) return true;
+    return timeout > 0.0 && timeout <= limit;
+}
+
+}  // namespace
+
 void Engine::scanRunCache() {
     const fs::path folder = fs::path(control.workDir) / "runs";
     std::error_code ec;
-    int kept = 0;
+    int kept = 0, limitChanged = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         std::error_code e2;
         if (!fs::is_directory(entry.path(), e2)) continue;
@@ -587,6 +630,10 @@ void Engine::scanRunCache() {
         }
         lastRunId = std::max(lastRunId, record->id);
         if (record->hash.empty() || record->status == RunStatus::Error) continue;
+        if (record->status == RunStatus::Timeout && !sameTimeLimit(record->message, control.timeout)) {
+            ++limitChanged;
+            continue;
+        }
         if (record->status == RunStatus::Ok || record->status == RunStatus::Incomplete) {
             try {
                 record->misfit =
@@ -607,6 +654,10 @@ void Engine::scanRunCache() {
         ++kept;
     }
     if (kept > 0) std::printf("run cache: %d earlier runs found in %s\n", kept, folder.string().c_str());
+    if (limitChanged > 0)
+        std::printf("run cache: %d run(s) stopped at a lower time limit are not reused (%s)\n", limitChanged,
+                    control.timeout > 0.0 ? ("*TIMEOUT " + formatNumber("%g", control.timeout)).c_str()
+                                          : "no *TIMEOUT");
 }
 
 std::vector<double> Engine::bestPoint() const {
@@ -680,6 +731,7 @@ void Engine::run() {
         std::error_code ec;
         fs::remove_all(bestRerun->dir, ec);
         runCase(*bestRerun, true);
+        stopIfEnding();
         std::printf("\nbest case rerun with full output: %s (%s)\n", bestRerun->dir.c_str(),
                     statusName(bestRerun->status));
     }

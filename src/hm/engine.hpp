@@ -93,6 +93,11 @@ class Engine {
     void run();
     std::vector<RunRecord*> evaluate(const std::vector<std::vector<double>>& points,
                                      const std::string& stage);
+    // Numbers the new run and gives it its folder, passing over folders that a simulator still uses.
+    void newRunFolder(RunRecord& record);
+    // Runs of this invocation that could not be made (the simulator did not start or found its
+    // output prefix in use); a study with one is not finished.
+    std::vector<const RunRecord*> unmadeRuns() const;
     void runCase(RunRecord& record, bool keepAll);
     std::vector<double> bestPoint() const;
 

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +13,10 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 
 extern char** environ;
@@ -171,11 +177,13 @@ void endAllRuns() {
     }
 }
 
+bool ending() {
+    std::lock_guard<std::mutex> lock(processMutex);
+    return stopping;
+}
+
 void stopIfEnding() {
-    {
-        std::lock_guard<std::mutex> lock(processMutex);
-        if (!stopping) return;
-    }
+    if (!ending()) return;
     for (;;) pause();
 }
 
@@ -190,6 +198,15 @@ void endRunsOnSignals() {
         int received = 0;
         while (sigwait(&signals, &received) != 0) {
         }
+        // The one line of an interrupted study; nothing the study would do next is started.
+        const std::string line = std::string("zanmatch: stopped by ") +
+                                 (received == SIGINT ? "SIGINT" : "SIGTERM") +
+                                 ": the runs going on are ended and no further run or stage starts (a rerun "
+                                 "resumes from the run cache)\n";
+        std::fflush(stdout);
+        if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+            // Nothing more can be said when standard error is gone.
+        }
         endAllRuns();
         // Ends the program as the signal would have, so the caller sees how it ended.
         std::signal(received, SIG_DFL);
@@ -197,6 +214,38 @@ void endRunsOnSignals() {
         raise(received);
         _exit(128 + received);
     }).detach();
+}
+
+bool fileLockHeld(const std::string& path, int* holder) {
+    if (holder != nullptr) *holder = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool named = ::fstat(fd, &info) == 0;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    if (!held || !named || holder == nullptr) return held;
+    // "N: FLOCK ADVISORY WRITE PID MAJ:MIN:INODE START END" (hexadecimal device numbers).
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return held;
+    char text[512];
+    while (std::fgets(text, sizeof text, locks) != nullptr) {
+        char kind[32], mode[32], access[32];
+        int pid = 0;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::strstr(text, "->") != nullptr ||
+            std::sscanf(text, "%*d: %31s %31s %31s %d %x:%x:%llu", kind, mode, access, &pid, &major, &minor,
+                        &inode) != 7)
+            continue;
+        if (inode == info.st_ino && major == ::major(info.st_dev) && minor == ::minor(info.st_dev) &&
+            pid > 0 && ::kill(pid, 0) == 0) {
+            *holder = pid;
+            break;
+        }
+    }
+    std::fclose(locks);
+    return held;
 }
 
 std::string quoteWindowsArgument(const std::string& arg) {

@@ -32,8 +32,15 @@ void endAllRuns();
 void endRunsOnSignals();
 
 // When endAllRuns has begun, waits for the end of the program that it brings; else returns at once.
-// Called before work that must not follow an interrupted study, such as writing its results.
+// Called before work that must not follow an interrupted study, such as writing its results or
+// starting its next stage.
 void stopIfEnding();
+// Whether endAllRuns has begun.
+bool ending();
+
+// Whether some process holds a lock (flock) on the file at `path` right now; false when there is
+// no such file. `holder` receives the holding process when the system names a live one, else 0.
+bool fileLockHeld(const std::string& path, int* holder = nullptr);
 
 // One argument quoted so that the Windows command-line parser returns it unchanged.
 std::string quoteWindowsArgument(const std::string& arg);

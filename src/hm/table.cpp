@@ -89,6 +89,13 @@ Table Table::read(const std::string& path, Values values) {
             } else {
                 throw std::runtime_error(where + column + "'" + excerpt(field) + "' is not a number");
             }
+            // Observation times go forward: a time out of order is a damaged history, which the
+            // misfit would otherwise take for a measurement at that time.
+            if (i == 0 && values == Values::Observed && !table.columns[0].empty() &&
+                !(value > table.columns[0].back()))
+                throw std::runtime_error(where + column + "time " + excerpt(field) + " is not after " +
+                                         formatNumber("%g", table.columns[0].back()) +
+                                         " (the times of an observed history must increase)");
             table.columns[i].push_back(value);
         }
     }

@@ -104,6 +104,24 @@ void modelSection(Translator& tr, Strings& deck) {
     append(deck, tr.nativeLines["model"]);
 }
 
+// Corey parameters that make no table of the deck would be dropped without a word: a region with
+// its own water-oil table and no Corey gas-oil table, or gas-oil parameters that build no table.
+void refuseUnusedCorey(const Translator& tr, std::int32_t number, const SaturationRegion& region) {
+    const CoreySpec& corey = *region.corey;
+    const bool gasTable = tr.fluidModel == "BLACKOIL" && !region.gasOil;
+    const std::string where = "region " + std::to_string(number);
+    if (region.waterOil && !gasTable)
+        corey.line.fail("this Corey statement is not used: " + where + " has its own 'table water-oil'" +
+                        (region.gasOil ? " and 'table gas-oil'" : ""));
+    if (gasTable) return;
+    for (const char* gas : {"sgc", "sorg", "ng", "nog", "krg"})
+        if (corey.given.count(gas))
+            corey.line.fail(std::string("the gas-oil Corey parameter '") + gas + "' is not used: " +
+                            (region.gasOil
+                                 ? where + " has its own 'table gas-oil'"
+                                 : std::string("gas-oil tables are made for 'fluid black-oil' only")));
+}
+
 void rockFluidSection(Translator& tr, Strings& deck) {
     const Strings& native = tr.nativeLines["rockfluid"];
     if (!tr.regions.empty() || !tr.threePhaseModel.empty()) {
@@ -135,6 +153,7 @@ void rockFluidSection(Translator& tr, Strings& deck) {
         return cw;
     };
     for (const auto& [number, region] : tr.regions) {
+        if (region.corey) refuseUnusedCorey(tr, number, region);
         deck.push_back("*RPT " + std::to_string(number));
         ValueTable waterOil;
         if (region.waterOil) {
@@ -250,6 +269,55 @@ void wellBlock(Translator& tr, const WellDef& w, bool geometryGiven, Strings& de
     if (w.polymer) deck.push_back("*WPOLYMER '" + w.name + "' " + floatValueText(*w.polymer));
 }
 
+// The report times of the run section, ending at the run length when the study gives one: the last
+// interval is shorter when the length is no multiple of it, and nothing is reported (or happens)
+// after the end. Absent when the study gives neither times nor a length.
+std::optional<std::vector<double>> reportTimes(const Translator& tr, const Strings& nativeRun) {
+    const auto refuse = [](const std::optional<SourceLine>& line, const std::string& message) {
+        if (line) line->fail(message);
+        throw Error(message);
+    };
+    if (tr.reportEvery && tr.reportTimes)
+        refuse(tr.reportEveryLine,
+               "give either 'report every DT days' or 'report at T1 T2 ... days', not both");
+    std::optional<double> end;
+    if (tr.runTime) end = tr.runTime->number;
+    // Times that differ from the end by rounding only are the end.
+    const auto pastEnd = [&](double t) { return end && t > *end && t - *end > 1e-9 * *end; };
+    const auto beforeEnd = [&](double t) { return !end || *end - t > 1e-9 * *end; };
+    std::optional<std::vector<double>> times;
+    if (tr.reportTimes) {
+        times.emplace();
+        for (const double t : *tr.reportTimes) {
+            if (pastEnd(t))
+                refuse(tr.reportTimesLine, "report time " + numberText(t) + " is after the end of the run (" +
+                                               numberText(*end) + " days)");
+            if (beforeEnd(t)) times->push_back(t);
+        }
+        if (end) times->push_back(*end);
+    } else if (tr.runTime && tr.reportEvery) {
+        const double every = tr.reportEvery->number;
+        if (!(every > 0.0)) throw Error("the report interval must be more than 0");
+        if (!(*end / every < 1e7)) throw Error("the run holds more than 10000000 report times");
+        times.emplace();
+        for (double k = 1; beforeEnd(k * every); ++k) times->push_back(k * every);
+        times->push_back(*end);
+    } else if (tr.designerDefaults && nativeRun.empty()) {
+        throw Error("'run T days, report every DT days' is required");
+    } else if (tr.reportEvery) {
+        refuse(tr.reportEveryLine,
+               "a report interval needs the run length ('run T days, report every DT days')");
+    } else if (end) {
+        times = std::vector<double>{*end};
+    }
+    if (!end && times && !times->empty()) end = *std::max_element(times->begin(), times->end());
+    for (const Event& e : tr.events)
+        if (pastEnd(e.day))
+            e.source.fail("day " + numberText(e.day) + " is after the end of the run (" + numberText(*end) +
+                          " days)");
+    return times;
+}
+
 void runSection(Translator& tr, Strings& deck) {
     const Strings& r = tr.nativeLines["run"];
     if (tr.designerDefaults) {
@@ -259,19 +327,7 @@ void runSection(Translator& tr, Strings& deck) {
             tr.noteDefault("first step after changes", "0.1 day");
         }
     }
-    std::optional<std::vector<double>> times;
-    if (tr.reportTimes) {
-        times = tr.reportTimes;
-    } else if (tr.runTime && tr.reportEvery) {
-        const double every = tr.reportEvery->number;
-        if (!(every > 0.0)) throw Error("the report interval must be more than 0");
-        const double n = std::nearbyint(tr.runTime->number / every);
-        if (!(n < 1e7)) throw Error("the run holds more than 10000000 report times");
-        times.emplace();
-        for (double k = 1; k <= n; ++k) times->push_back(k * every);
-    } else if (tr.designerDefaults && r.empty()) {
-        throw Error("'run T days, report every DT days' is required");
-    }
+    std::optional<std::vector<double>> times = reportTimes(tr, r);
     bool stop = tr.designerDefaults;
     if (tr.startDate || tr.firstStep || !tr.wellItems.empty() || times || !tr.events.empty()) {
         deck.push_back("*RUN");

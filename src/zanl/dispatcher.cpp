@@ -137,6 +137,7 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         while (p < text.size() && isSpace(text[p])) ++p;
         const std::string native = rstrip(text.substr(std::min(p, text.size())));
         if (section == "hm") {
+            if (!historyLine) historyLine = line;
             matchLines.push_back(native);
         } else {
             addNativeLines(section, {native});
@@ -271,8 +272,9 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return requireEnd(line, t, next);
     }
     if (w0 == "first" && at(words, 1, "step") && at(words, 2, "after")) {
-        firstStep = readValue(line, t, 4, "time").first;
-        return;
+        std::size_t next = 0;
+        std::tie(firstStep, next) = readValue(line, t, 4, "time");
+        return requireEnd(line, t, next);
     }
     if (w0 == "newton") {
         numericalSettings.emplace_back("NEWTONCYC", std::to_string(toInt(t.back())));
@@ -303,7 +305,10 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         if (at(words, next, "every")) {
             std::tie(reportEvery, next) = readPlainValue(line, t, next + 1, "time", "the report interval");
             if (!(reportEvery->number > 0.0)) line.fail("the report interval must be more than 0");
+            reportEveryLine = line;
         }
+        if (!(runTime->number > 0.0)) line.fail("the run length must be more than 0");
+        runLine = line;
         return requireEnd(line, t, next);
     }
     if (w0 == "report" && at(words, 1, "at")) {
@@ -312,12 +317,14 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
             line.fail("report times cannot be uncertain (the deck needs them as numbers)");
         requireEnd(line, t, times.next);
         reportTimes = times.values;
+        reportTimesLine = line;
         return;
     }
     if (w0 == "report" && at(words, 1, "every")) {
         std::size_t next = 0;
         std::tie(reportEvery, next) = readPlainValue(line, t, 2, "time", "the report interval");
         if (!(reportEvery->number > 0.0)) line.fail("the report interval must be more than 0");
+        reportEveryLine = line;
         return requireEnd(line, t, next);
     }
     if (w0 == "on" && at(words, 1, "day")) return planEvent(line, t, words);

@@ -1,6 +1,9 @@
 // Fluid, polymer and Corey statements.
 #include <cmath>
 #include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "zanl/numbers.hpp"
 #include "zanl/translator.hpp"
@@ -33,6 +36,19 @@ void Translator::fluidProperty(const SourceLine& line, const Strings& tokens, co
     if (map.empty()) return;
     if (phase == "gas")
         line.fail("gas: only 'gas density' here; gas properties are given by 'table dry gas'");
+    if (phase == "oil") {
+        // The constant-property oil table holds a formation volume factor and a viscosity only.
+        for (const auto& [key, phrase] :
+             std::vector<std::pair<std::string, std::string>>{{"c", "compressibility"},
+                                                              {"pref", "compressibility reference pressure"},
+                                                              {"cv", "viscosibility"}})
+            if (map.count(key))
+                line.fail(
+                    "oil " + phrase +
+                    " is not used: constant oil properties give a formation volume factor and a viscosity "
+                    "only (give the oil as 'table pvt')");
+        if (!oilLine) oilLine = line;
+    }
     noteModelItem(phase == "water" ? "water" : "pvt");
     ValueMap& target = phase == "water" ? waterProperties : oilProperties;
     for (const auto& [key, value] : map) target[key] = value;
@@ -73,9 +89,13 @@ void Translator::polymer(const SourceLine& line, Strings tokens, Strings words) 
     }
     const std::string third = words.size() > 2 ? words[2] : "";
     if (second == "max" && third == "concentration") {
-        polymerMaxConcentration = readValue(line, tokens, 3, "").first;
+        std::size_t next = 0;
+        std::tie(polymerMaxConcentration, next) = readValue(line, tokens, 3, "");
+        requireEnd(line, tokens, next);
     } else if (second == "mixing" && third == "parameter") {
-        polymerMixing = readValue(line, tokens, 3, "").first;
+        std::size_t next = 0;
+        std::tie(polymerMixing, next) = readValue(line, tokens, 3, "");
+        requireEnd(line, tokens, next);
     } else {
         line.fail("polymer rock ... | polymer max concentration C | polymer mixing parameter W");
     }
@@ -123,6 +143,7 @@ void Translator::corey(const SourceLine& line, const Strings& tokens, const Stri
                                                             : reprFloat(params.param(names.at(w)).number);
         noteDefault(std::string("Corey ") + w + suffix, text);
     }
+    params.line = line;
     regions[region].corey = params;
     currentRegion = region;
 }

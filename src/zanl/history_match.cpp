@@ -53,6 +53,7 @@ bool startsWith(const std::string& text, const char* prefix) {
 }  // namespace
 
 void Translator::matchSection(const SourceLine& line, const Strings& tokens, const Strings& words) {
+    if (!historyLine) historyLine = line;
     const std::string& w0 = words[0];
     if (w0 == "observed") {
         std::string file = tokens.back();

@@ -19,6 +19,13 @@ Strings tableLines(const std::string& keyword, const ValueTable& rows) {
 Strings modelSectionLines(Translator& tr, const std::string& item) {
     if (item == "model") return tr.fluidModel.empty() ? Strings{} : Strings{"*MODEL *" + tr.fluidModel};
     if (item == "pvt") {
+        // Constant oil properties make the oil table of an oil-water model; anywhere else they would be
+        // dropped without a word.
+        if (!tr.oilProperties.empty() && tr.oilLine && (tr.pvtTable || tr.fluidModel != "OILWATER"))
+            tr.oilLine->fail(tr.pvtTable
+                                 ? "these oil properties are not used: the study gives the oil as 'table pvt'"
+                                 : "constant oil properties are used by 'fluid oil-water' only (a black-oil "
+                                   "oil is given by 'table live oil')");
         if (tr.pvtTable) return tableLines("*PVT", *tr.pvtTable);
         if (tr.oilProperties.empty() || tr.fluidModel != "OILWATER") return {};
         if (!tr.oilProperties.count("mu")) throw Error("oil: give 'viscosity' (or a 'table pvt')");

@@ -261,7 +261,7 @@ void Translator::run() {
                 if (eventBlock) {
                     const auto [day, next] = readPlainValue(line, line.tokens, 2, "time", "an event day");
                     (void)next;
-                    events.push_back(Event{day.number, block});
+                    events.push_back(Event{day.number, block, line});
                 } else {
                     addNativeLines(sectionWord, block);
                 }
@@ -449,6 +449,12 @@ StudyTranslation translateStudy(const std::string& path, const std::string* stud
     first.run();
     result.deck = renderDeck(first);
     result.defaultsApplied = first.defaultsApplied;
+    // The control file of a history match is written for uncertain values only.
+    if (first.paramLines.empty() && first.historyLine)
+        first.historyLine->fail(
+            "the history section is not used: a history match needs an uncertain value ('... uncertain NAME "
+            "LO .. "
+            "HI')");
     if (first.paramLines.empty()) return result;
     Translator second(pathFromUtf8(path), true, study);
     second.run();

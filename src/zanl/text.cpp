@@ -14,8 +14,41 @@ bool isLineBreak(char c) {
     return (b >= 0x0A && b <= 0x0D) || (b >= 0x1C && b <= 0x1E);
 }
 
+namespace {
+
+// At most `limit` bytes of text, cut before a UTF-8 continuation byte, with "..." when cut.
+std::string shortened(const std::string& text, std::size_t limit) {
+    if (text.size() <= limit) return text;
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
+}
+
+// The message with every word of more than 80 bytes cut to 40, so that a statement of one huge word
+// gives a short error, whichever part of it the message quotes.
+std::string withShortWords(const std::string& message) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < message.size()) {
+        if (isSpace(message[i])) {
+            out += message[i++];
+            continue;
+        }
+        std::size_t end = i;
+        while (end < message.size() && !isSpace(message[end])) ++end;
+        const std::string word = message.substr(i, end - i);
+        const bool quoted = word.front() == '\'';
+        out += word.size() <= 80 ? word : shortened(word, quoted ? 41 : 40) + (quoted ? "'" : "");
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace
+
 void SourceLine::fail(const std::string& message) const {
-    throw Error("line " + std::to_string(number) + ": " + message + "\n    " + strip(text));
+    throw Error("line " + std::to_string(number) + ": " + withShortWords(message) + "\n    " +
+                shortened(strip(text), 160));
 }
 
 std::string strip(const std::string& text) {

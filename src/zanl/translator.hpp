@@ -40,6 +40,7 @@ struct SectionItem {
 struct Event {
     double day = 0.0;
     Strings lines;
+    SourceLine source;  // the 'on day' statement, for a refusal that names its line
 };
 
 struct PolymerRock {
@@ -65,6 +66,7 @@ struct CoreySpec {
     Value nog{2.0, {}};
     Value krgmax{0.8, {}};
     std::set<std::string> given;
+    SourceLine line;  // the statement, for a refusal that names its line
 
     // The member Value of a member name ("swc" ... "krgmax"); std::out_of_range "map::at" else.
     Value& param(const std::string& name);
@@ -125,6 +127,7 @@ class Translator {
     Strings defaultsApplied;
     Strings paramLines;
     Strings matchLines;
+    std::optional<SourceLine> historyLine;  // the first statement of the history section
     std::map<std::string, LetValue> letValues;
     std::optional<std::int32_t> ni, nj, nk;
     std::optional<std::vector<Value>> di, dj, dk;
@@ -134,6 +137,7 @@ class Translator {
     std::string fluidModel;
     ValueMap waterProperties;
     ValueMap oilProperties;
+    std::optional<SourceLine> oilLine;  // the first statement that gave oilProperties
     ValueMap densities;
     std::map<std::int32_t, SaturationRegion> regions;
     std::optional<std::int32_t> currentRegion;
@@ -150,6 +154,8 @@ class Translator {
     std::optional<Value> runTime;
     std::optional<Value> reportEvery;
     std::optional<std::vector<double>> reportTimes;
+    // The statements that gave the run length, the report interval and the report times.
+    std::optional<SourceLine> runLine, reportEveryLine, reportTimesLine;
     std::vector<Event> events;
     std::string section = "io";
     std::optional<ValueTable> pvtTable;

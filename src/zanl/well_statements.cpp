@@ -222,7 +222,7 @@ void Translator::planEvent(const SourceLine& line, const Strings& tokens, const 
             line.fail(usage);
         }
     }
-    events.push_back(Event{day.number, lines});
+    events.push_back(Event{day.number, lines, line});
 }
 
 }  // namespace zan::zanl

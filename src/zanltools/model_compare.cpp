@@ -95,6 +95,13 @@ std::string simulatorPath() {
     return ec ? std::string("zansim") : pathUtf8(self.parent_path() / "zansim");
 }
 
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); !from.empty() && at != std::string::npos;
+         at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 // Runs the simulator on deck with its output and error in log; empty when it succeeded, else why not.
 std::string runSimulator(const std::string& simulator, const fs::path& deck, const fs::path& prefix,
                          const fs::path& log) {
@@ -248,7 +255,11 @@ int compareModels(const std::string& pathA, const std::string& pathB, bool run, 
         const std::string failure =
             runSimulator(simulator, deck, work / label, work / (std::string(label) + ".log"));
         if (!failure.empty()) {
-            out << "simulator failed on " << label << ": " << failure << "\n";
+            // The simulator read a copy: its messages name the model as the user gave it.
+            const bool study = lower(pathUtf8(pathFromUtf8(*model).extension())) == ".zanl";
+            out << "simulator failed on " << label << ": "
+                << replaceAll(failure, pathUtf8(deck), study ? "the deck translated from " + *model : *model)
+                << "\n";
             return 1;
         }
         tables.push_back(readSummary(work / (std::string(label) + "_summary.csv")));

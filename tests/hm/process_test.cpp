@@ -97,7 +97,7 @@ TEST_F(HmProcess, ZanmatchEndsEveryRunWhenItIsStopped) {
         std::ofstream(run / "case.tpl") << "VALUE <<v>>\n";
         std::ofstream(run / "s.hmc")
             << "*TEMPLATE case.tpl\n*SIMULATOR '" << script
-            << "'\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 1\n*OBSERVED obs.csv\n*STAGE *BASE\n";
+            << "'\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 1\n*OBSERVED obs.csv\n*STAGE *BASE\n*STAGE *LM\n";
         const std::string program = ZAN_MATCH_PROGRAM, control = (run / "s.hmc").string(),
                           out = (run / "out.log").string();
         posix_spawn_file_actions_t actions;
@@ -128,6 +128,17 @@ TEST_F(HmProcess, ZanmatchEndsEveryRunWhenItIsStopped) {
         // zanmatch ends by the signal it received, after its runs.
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status << "\n" << read(out);
         EXPECT_FALSE(stillRuns(grandchild)) << "grandchild " << grandchild << " outlived zanmatch";
+        // It stops with one line, and goes on into no later stage: the LM stage once started its runs
+        // ("the program is ending") and drew a verdict from them.
+        const std::string said = read(out);
+        const std::string stopped =
+            std::string("zanmatch: stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+            ": the runs going on are ended and no further run or stage starts (a rerun "
+            "resumes from the run cache)\n";
+        EXPECT_NE(said.find(stopped), std::string::npos) << said;
+        for (const char* later :
+             {"stage 1", "the program is ending", "identifiable", "interrupted", "report:"})
+            EXPECT_EQ(said.find(later), std::string::npos) << later << "\n" << said;
         // The interrupted run is not recorded as a failure that a resumed study would reuse.
         const std::string record = read((run / "s_hm" / "runs" / "R00001" / "record.txt").string());
         EXPECT_EQ(record.find("status FAILED"), std::string::npos) << record;

@@ -1,11 +1,19 @@
 // The zanmatch command line: usage, options, check mode, exit codes, resuming from the run cache.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hm/process.hpp"
@@ -55,6 +63,16 @@ TEST_F(HmZanmatch, CommandLineTable) {
         {{"missing.hmc", "--bad"}, 2, "ERROR: cannot read"},
         {{"s.hmc", "--bad"}, 1, "ERROR: unknown or incomplete option '--bad'\n"},
         {{"s.hmc", "--parallel"}, 1, "ERROR: unknown or incomplete option '--parallel'\n"},
+        // A value that is not a whole number was read as 1 (or as its leading digits).
+        {{"s.hmc", "--check", "--parallel", "x"},
+         1,
+         "ERROR: --parallel needs a whole number, found 'x'\n" + usage},
+        {{"s.hmc", "--parallel", "4x", "--check"}, 1, "ERROR: --parallel needs a whole number, found '4x'\n"},
+        {{"s.hmc", "--parallel", ""}, 1, "ERROR: --parallel needs a whole number, found ''\n"},
+        {{"s.hmc", "--parallel", "99999999999999999999"},
+         1,
+         "ERROR: --parallel needs a whole number, found '99999999999999999999'\n"},
+        {{"s.hmc", "--parallel", "-5", "--check"}, 0, "control file OK: "},
         {{"s.hmc", "--check"},
          0,
          "control file OK: 2 parameters, 1 derived, 2 matched series (24 observations), 3 stages\n"
@@ -92,7 +110,7 @@ TEST_F(HmZanmatch, CommandLineTable) {
     file("case.tpl", "VALUE <<qi>>\n");
     file("t.hmc", "*TEMPLATE case.tpl\n*SIMULATOR '" + std::string(ZAN_FAKE_SIMULATOR) +
                       "'\n*PARAM qi *RANGE 50 150\n*MATCH QO *SIGMA 2\n*OBSERVED obs.csv\n*STAGE *BASE\n");
-    EXPECT_EQ(zanmatch({"t.hmc", "--check", "--parallel", "x"}, out), 0) << out;
+    EXPECT_EQ(zanmatch({"t.hmc", "--check", "--parallel", "0"}, out), 0) << out;
     EXPECT_NE(out.find("base deck rendered (10 characters)\n"), std::string::npos) << out;
     EXPECT_TRUE(fs::is_directory(folder_ / "t_hm" / "runs"));
     EXPECT_TRUE(fs::is_empty(folder_ / "t_hm" / "runs"));
@@ -119,6 +137,112 @@ TEST_F(HmZanmatch, RerunResumesFromTheRunCache) {
     }
 }
 
+// After *TIMEOUT was raised, the runs that had reached the old limit were reused: the rerun quoted
+// the old limit and exited 3 without running anything. A lower or equal limit still reuses them.
+TEST_F(HmZanmatch, RunsStoppedByAnEarlierTimeLimitRunAgainUnderAHigherOne) {
+    file("obs.csv", "TIME_DAYS,QO\n10,5\n");
+    file("case.tpl", "VALUE <<v>>\n");
+    const std::string sim =
+        file("slow.sh", "#!/bin/sh\nsleep 1\nprintf 'TIME_DAYS,QO\\n10,5\\n' > \"$3_summary.csv\"\n");
+    fs::permissions(sim, fs::perms::owner_all);
+    struct Case {
+        std::string timeout;
+        int code;
+        std::string said;  // a part of the output
+    };
+    const std::vector<Case> cases = {
+        {"*TIMEOUT 0.2\n", 3, "TIMEOUT: time limit 0.200000 s"},
+        {"*TIMEOUT 0.1\n", 3, "run cache: 1 earlier runs found"},
+        {"*TIMEOUT 0.2\n", 3, "run cache: 1 earlier runs found"},
+        {"*TIMEOUT 30\n", 0,
+         "run cache: 1 run(s) stopped at a lower time limit are not reused (*TIMEOUT 30)\n"},
+        {"", 0, "run cache: 1 earlier runs found"},
+        {"", 0, "run cache: 1 run(s) stopped at a lower time limit are not reused (no *TIMEOUT)\n"},
+    };
+    for (const Case& c : cases) {
+        file("s.hmc", "*TEMPLATE case.tpl\n*SIMULATOR '" + sim + "'\n" + c.timeout +
+                          "*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 1\n*OBSERVED obs.csv\n*STAGE *BASE\n");
+        std::string out;
+        EXPECT_EQ(zanmatch({"s.hmc"}, out), c.code) << c.timeout << out;
+        EXPECT_NE(out.find(c.said), std::string::npos) << c.timeout << out;
+    }
+}
+
+// A study killed with its process group left its simulator running (the simulator leads a group of
+// its own). The immediate rerun gave the running member's folder to the same point again, the
+// simulator refused the locked output prefix, and the study ended with exit 0 and another best point.
+TEST_F(HmZanmatch, RerunAfterAKillLeavesTheOrphanItsFolderAndRedoesTheMember) {
+    file("obs.csv", "TIME_DAYS,QO\n10,5\n20,5\n");
+    file("case.tpl", "VALUE <<v>>\n");
+    // The stand-in locks its output prefix as zansim does; the first run to take HOLD waits for
+    // RELEASE, so it outlives the zanmatch that started it.
+    const std::string sim = file(
+        "sim.sh",
+        "#!/bin/sh\nexec 9>\"$3.lock\"\nif ! flock -n 9; then\n"
+        "  echo \"ERROR: output prefix $3 is in use by another run ($3.lock)\"; exit 1\nfi\n"
+        "v=$(sed -n 's/^VALUE //p' \"$1\")\n"
+        "if [ \"$v\" = refuse ]; then echo \"ERROR: output prefix $3 is in use by another run\"; exit 1; fi\n"
+        "if mv HOLD HELD 2>/dev/null; then\n  echo $$ > orphan.tmp; mv orphan.tmp orphan.pid\n"
+        "  i=0; while [ ! -e RELEASE ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\nfi\n"
+        "printf 'TIME_DAYS,QO\\n10,%s\\n20,%s\\n' \"$v\" \"$v\" > \"$3_summary.csv\"\n");
+    fs::permissions(sim, fs::perms::owner_all);
+    file("s.hmc", "*TEMPLATE case.tpl\n*SIMULATOR '" + sim +
+                      "'\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 1\n*OBSERVED obs.csv\n*STAGE *OAT\n");
+    file("HOLD", "");
+    const std::string program = ZAN_MATCH_PROGRAM, control = (folder_ / "s.hmc").string(),
+                      log = (folder_ / "killed.log").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(control.c_str()),
+                               nullptr};
+    pid_t killed = -1;
+    ASSERT_EQ(posix_spawn(&killed, program.c_str(), &actions, &attributes, argv.data(), environ), 0);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 6000 && !fs::exists(folder_ / "orphan.pid"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(fs::exists(folder_ / "orphan.pid")) << zan::testing::readText(log);
+    ASSERT_EQ(kill(-killed, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(killed, &status, 0), killed);
+    pid_t orphan = 0;
+    std::ifstream(folder_ / "orphan.pid") >> orphan;
+    ASSERT_GT(orphan, 0);
+    ASSERT_EQ(kill(orphan, 0), 0) << "the simulator did not outlive its zanmatch";
+
+    std::string out;
+    EXPECT_EQ(zanmatch({"s.hmc"}, out), 0) << out;
+    EXPECT_NE(out.find("note: run folder " + (folder_ / "s_hm" / "runs" / "R00001").string() +
+                       " is still in use by a simulator run that no record names"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("in use by another run"), std::string::npos) << out;
+    // The base point matches the history exactly: it is the best, not one of the others.
+    EXPECT_EQ(zan::testing::readText(folder_ / "s_hm" / "best.dat"), "VALUE 5\n");
+    file("RELEASE", "");
+    for (int i = 0; i < 6000 && kill(orphan, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // A simulator that refuses its output prefix did not run the member: the study is not finished,
+    // and the rerun makes that member instead of reusing a failure.
+    file("refuse.tpl", "VALUE refuse\n");
+    file("r.hmc", "*TEMPLATE refuse.tpl\n*SIMULATOR '" + sim +
+                      "'\n*PARAM v *RANGE 4 6\n*MATCH QO *SIGMA 1\n*OBSERVED obs.csv\n*STAGE *BASE\n");
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(zanmatch({"r.hmc"}, out), 2) << out;
+        EXPECT_NE(out.find("ERROR: 1 run(s) could not be made (" + (folder_ / "r_hm" / "runs").string()),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("run cache:"), std::string::npos) << out;
+    }
+}
+
 // Damaged control files and observed histories, each of these used to be accepted or refused
 // without its place: every refusal names the file and the line and quotes at most 40 bytes.
 TEST_F(HmZanmatch, DamagedInputIsRefusedWithItsFileAndLine) {
@@ -139,6 +263,13 @@ TEST_F(HmZanmatch, DamagedInputIsRefusedWithItsFileAndLine) {
     const std::vector<Case> cases = {
         {control(param, match, stage), "TIME_DAYS,QO\n30,60\n60,54x224603\n",
          "ERROR: %:3: column 'QO': '54x224603' is not a number\n"},
+        // Times out of order were taken as measurements at those times.
+        {control(param, match, stage), "TIME_DAYS,QO\n30,60\n210,58\n-1,57\n270,56\n",
+         "ERROR: %:4: column 'TIME_DAYS': time -1 is not after 210 (the times of an observed history must "
+         "increase)\n"},
+        {control(param, match, stage), "TIME_DAYS,QO\n30,60\n30,59\n",
+         "ERROR: %:3: column 'TIME_DAYS': time 30 is not after 30 (the times of an observed history must "
+         "increase)\n"},
         {control(param, match, stage), "TIME_DAYS,QO\n30,9O\n",
          "ERROR: %:2: column 'QO': '9O' is not a number\n"},
         {control(param, match, stage), "TIME_DAYS,QO\n30,60\n60\n",

@@ -234,6 +234,142 @@ TEST(zanlStudyFaults, RowTablesCompareRowByRow) {
     EXPECT_FALSE(zan::zanl::sameMeaning({{"*PERMI *KVAR 1 2 3"}}, {{"*PERMI *KVAR 1 2 4"}}));
 }
 
+// The deck's *TIME lines of a study.
+Strings timeLines(const std::string& study) {
+    Strings times;
+    const std::string deck = zan::zanl::translateStudy("study.zanl", &study, "study_template.dat").deck;
+    for (const std::string& line : zan::zanl::splitLines(deck))
+        if (line.rfind("*TIME", 0) == 0) times.push_back(line);
+    return times;
+}
+
+// A run once lasted round(T / DT) report intervals, and an event after the end lengthened it: the
+// run now ends at its length, and what would pass the end is refused on its line.
+TEST(zanlStudyFaults, RunEndsAtTheLengthTheStudyGives) {
+    struct TimesCase {
+        std::string run;
+        Strings times;
+    };
+    Strings every30;
+    for (int t = 30; t < 400; t += 30) every30.push_back("*TIME " + std::to_string(t));
+    every30.push_back("*TIME 400");
+    const std::vector<TimesCase> timeCases = {
+        {"run 400 days, report every 250 days", {"*TIME 250", "*TIME 400"}},
+        {"run 400 days, report every 30 days", every30},
+        {"run 100 days, report every 30 days", {"*TIME 30", "*TIME 60", "*TIME 90", "*TIME 100"}},
+        {"run 45 days, report every 30 days", {"*TIME 30", "*TIME 45"}},
+        {"run 10 days, report every 30 days", {"*TIME 10"}},
+        {"run 90 days, report every 30 days", {"*TIME 30", "*TIME 60", "*TIME 90"}},
+        {"run 0.3 days, report every 0.1 days", {"*TIME 0.1", "*TIME 0.2", "*TIME 0.3"}},
+        {"run 50 days\nreport at 10 20 days", {"*TIME 10", "*TIME 20", "*TIME 50"}},
+        {"run 50 days", {"*TIME 50"}},
+        {"run 50 days, report every 20 days\non day 50: set *NOTE last",
+         {"*TIME 20", "*TIME 40", "*TIME 50"}},
+    };
+    for (const TimesCase& c : timeCases)
+        EXPECT_EQ(timeLines("defaults simulator\nunits metric\n" + c.run + "\n"), c.times) << c.run;
+
+    const std::vector<ErrorCase> cases = {
+        {"an event after the end", "run 400 days, report every 250 days\non day 500: set *NOTE late\n",
+         "line 4: day 500 is after the end of the run (400 days)\n    on day 500: set *NOTE late"},
+        {"a native event after the end",
+         "run 40 days, report every 10 days\non day 41 native\n*NOTE\nend native\n",
+         "line 4: day 41 is after the end of the run (40 days)\n    on day 41 native"},
+        {"an event after the last report time", "report at 10 20 days\non day 30: set *NOTE late\n",
+         "line 4: day 30 is after the end of the run (20 days)\n    on day 30: set *NOTE late"},
+        {"a report time after the end", "run 100 days\nreport at 50 150 days\n",
+         "line 4: report time 150 is after the end of the run (100 days)\n    report at 50 150 days"},
+        {"a report interval without a run length", "report every 10 days\n",
+         "line 3: a report interval needs the run length ('run T days, report every DT days')\n"
+         "    report every 10 days"},
+        {"an interval and report times", "run 100 days, report every 10 days\nreport at 5 days\n",
+         "line 3: give either 'report every DT days' or 'report at T1 T2 ... days', not both\n"
+         "    run 100 days, report every 10 days"},
+        {"a run of no length", "run 0 days, report every 10 days\n",
+         "line 3: the run length must be more than 0\n    run 0 days, report every 10 days"},
+    };
+    for (const ErrorCase& c : cases)
+        EXPECT_EQ(errorOf("defaults simulator\nunits metric\n" + c.study), c.expected) << c.label;
+}
+
+// Oil properties that the deck does not use were accepted and dropped: a study with a 'table pvt',
+// a black-oil study, an oil compressibility. Each is refused on its line, also by 'zanl check'.
+TEST(zanlStudyFaults, StatementsTheDeckDoesNotUseAreRefusedOnTheirLine) {
+    const std::string designer =
+        "units metric\ngrid 2 x 1 x 1\ncells 100 x 100 x 10\ntop 2000\nfluid oil-water\n"
+        "oil viscosity 3 formation volume factor 1.2\nwater viscosity 0.5\nrelative permeability corey "
+        "points 3\n"
+        "initial equilibrium pressure 200 bar at 2000 m, water-oil contact 2100 m\n"
+        "well P1 produces oil 100 at 2,1,1\nrun 30 days, report every 10 days\n";
+    EXPECT_EQ(errorOf(designer), "no error");
+    const std::vector<ErrorCase> cases = {
+        {"oil properties beside a pvt table",
+         designer + "table pvt\n1 0 1.2 1 3 0.01\n500 0 1.2 1 3 0.01\nend\n",
+         "line 6: these oil properties are not used: the study gives the oil as 'table pvt'\n"
+         "    oil viscosity 3 formation volume factor 1.2"},
+        {"oil properties of a black-oil study", "defaults simulator\nfluid black-oil\noil viscosity 3\n",
+         "line 3: constant oil properties are used by 'fluid oil-water' only (a black-oil oil is given by "
+         "'table live oil')\n    oil viscosity 3"},
+        {"oil properties without a fluid model", "defaults simulator\noil formation volume factor 1.1\n",
+         "line 2: constant oil properties are used by 'fluid oil-water' only (a black-oil oil is given by "
+         "'table live oil')\n    oil formation volume factor 1.1"},
+        {"an oil compressibility",
+         "units field\nfluid oil-water\noil viscosity 3 compressibility 1e-5 1/psi\n",
+         "line 3: oil compressibility is not used: constant oil properties give a formation volume factor "
+         "and a "
+         "viscosity only (give the oil as 'table pvt')\n    oil viscosity 3 compressibility 1e-5 1/psi"},
+        {"an oil viscosibility", "fluid oil-water\noil viscosity 3 viscosibility 0.01\n",
+         "line 2: oil viscosibility is not used: constant oil properties give a formation volume factor and "
+         "a "
+         "viscosity only (give the oil as 'table pvt')\n    oil viscosity 3 viscosibility 0.01"},
+        {"gas-oil Corey parameters of an oil-water study",
+         "defaults simulator\nfluid oil-water\nrelative permeability corey swc 0.2 sgc 0.05 krg 0.7\n",
+         "line 3: the gas-oil Corey parameter 'sgc' is not used: gas-oil tables are made for 'fluid "
+         "black-oil' "
+         "only\n    relative permeability corey swc 0.2 sgc 0.05 krg 0.7"},
+        {"Corey parameters beside a water-oil table",
+         "defaults simulator\nrelative permeability corey swc 0.2\ntable water-oil\n0.2 0 1 0\n0.8 1 0 "
+         "0\nend\n",
+         "line 2: this Corey statement is not used: region 1 has its own 'table water-oil'\n"
+         "    relative permeability corey swc 0.2"},
+        {"words after the first step", "units metric\nfirst step after changes 0.1 day please\n",
+         "line 2: unexpected 'please' after 'first step after changes 0.1 day'\n"
+         "    first step after changes 0.1 day please"},
+        {"a history section without an uncertain value",
+         "defaults simulator\nhistory\nobserved \"obs.csv\"\nmatch bhp of P1 error 5\n",
+         "line 3: the history section is not used: a history match needs an uncertain value ('... uncertain "
+         "NAME LO .. HI')\n    observed \"obs.csv\""},
+        {"words after a polymer concentration", "polymer max concentration 2000 ppm\n",
+         "line 1: unexpected 'ppm' after 'polymer max concentration 2000'\n    polymer max concentration "
+         "2000 ppm"},
+        {"words after a polymer mixing parameter", "polymer mixing parameter 0.5 0.7\n",
+         "line 1: unexpected '0.7' after 'polymer mixing parameter 0.5'\n    polymer mixing parameter 0.5 "
+         "0.7"},
+    };
+    for (const ErrorCase& c : cases) EXPECT_EQ(errorOf(c.study), c.expected) << c.label;
+}
+
+// A word of megabytes was quoted whole, in the message and in the statement shown under it.
+TEST(zanlStudyFaults, OverLongWordsAreQuotedShort) {
+    const std::string word(2000000, 'x');
+    const std::string head = std::string(40, 'x') + "...";
+    // The statement shown under the message: its first 160 bytes.
+    const auto shown = [&](const std::string& statement) { return statement.substr(0, 160) + "..."; };
+    const std::vector<ErrorCase> cases = {
+        {"an unknown statement", word + "\n",
+         "line 1: unknown statement '" + head +
+             "' (see KEYWORD_MAP.md; any native keyword can be written 'set *KEYWORD ...')\n    " +
+             shown(word)},
+        {"a word that is no number", "porosity " + word + "\n",
+         "line 1: '" + head + "' is not a number (expected a number)\n    " + shown("porosity " + word)},
+        {"a word after a statement", "porosity 0.2 " + word + "\n",
+         "line 1: unexpected '" + head + "' after 'porosity 0.2'\n    " + shown("porosity 0.2 " + word)},
+        {"a long word in a table row", "table pvt\n1 " + word + "\nend\n",
+         "line 2: a table row holds numbers only\n    " + shown("1 " + word)},
+    };
+    for (const ErrorCase& c : cases) EXPECT_EQ(errorOf(c.study), c.expected) << c.label;
+}
+
 class zanlFaultCommands : public zan::testing::ScratchFolderTest {
   protected:
     std::pair<int, std::string> zanl(const Strings& args) {
@@ -255,6 +391,32 @@ TEST_F(zanlFaultCommands, CompareNamesTheModelThatHoldsTheError) {
     const auto [first, firstOut] = zanl({"compare", bad, good});
     EXPECT_EQ(first, 1);
     EXPECT_EQ(firstOut.rfind("b.zanl: error: line 4: ", 0), 0U) << firstOut;
+}
+
+// zansim reads a temporary copy of each model: its refusal of A named that copy, not A.
+TEST_F(zanlFaultCommands, CompareRunNamesTheModelTheSimulatorRefuses) {
+    const std::string a = file("a.dat", "*INUNIT *FIELD\n*NOSUCHKEYWORD 1\n");
+    const std::string b = file("b.zanl", "zanl 1.0\nunits field\ndefaults simulator\nporosity 0.2\n");
+    const auto [code, out] = zanl({"compare", a, b, "--run"});
+    EXPECT_EQ(code, 1);
+    const std::size_t failed = out.find("simulator failed on A: ");
+    ASSERT_NE(failed, std::string::npos) << out;
+    EXPECT_NE(out.find(a, failed), std::string::npos) << out;
+    EXPECT_EQ(out.find("zanl_cmp_"), std::string::npos) << out;
+}
+
+// 'zanl check' said OK for a study whose oil statement the deck did not hold.
+TEST_F(zanlFaultCommands, CheckRefusesAStatementThatChangesNothing) {
+    const std::string study =
+        file("s.zanl",
+             "zanl 1.0\nunits field\ndefaults simulator\nfluid oil-water\n"
+             "oil formation volume factor 1.2, viscosity 2\ntable pvt\n14.7 0 1.1 1 2.5 0.01\nend\n");
+    const auto [code, out] = zanl({"check", study});
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(
+        out,
+        "s.zanl: error: line 5: these oil properties are not used: the study gives the oil as 'table pvt'\n"
+        "    oil formation volume factor 1.2, viscosity 2\n");
 }
 
 TEST_F(zanlFaultCommands, FromDeckRefusesADeckTheSimulatorReadsAsCmg) {

@@ -190,10 +190,11 @@ TEST(StudyTranslation, ReportTimesComeFromTheRunLengthAndInterval) {
         Strings times;
     };
     const std::vector<Case> cases = {
-        {"run 100 days, report every 30 days", {"*TIME 30", "*TIME 60", "*TIME 90"}},
-        {"run 45 days, report every 30 days", {"*TIME 30", "*TIME 60"}},
-        {"run 75 days, report every 30 days", {"*TIME 30", "*TIME 60"}},
-        {"run 10 days, report every 30 days", {}},
+        // The run ends at its length: the last interval is the shorter one.
+        {"run 100 days, report every 30 days", {"*TIME 30", "*TIME 60", "*TIME 90", "*TIME 100"}},
+        {"run 45 days, report every 30 days", {"*TIME 30", "*TIME 45"}},
+        {"run 75 days, report every 30 days", {"*TIME 30", "*TIME 60", "*TIME 75"}},
+        {"run 10 days, report every 30 days", {"*TIME 10"}},
     };
     for (const Case& c : cases) {
         const std::string deck =

@@ -1,4 +1,7 @@
 // zanmatch: runs one history-match study from its control file.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -8,6 +11,7 @@
 #include "hm/control_file.hpp"
 #include "hm/engine.hpp"
 #include "hm/process.hpp"
+#include "hm/text.hpp"
 
 namespace {
 
@@ -43,7 +47,19 @@ int run(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--parallel" && i + 1 < argc) {
-            control.parallel = std::max(1, static_cast<int>(std::strtol(argv[++i], nullptr, 10)));
+            // A whole number, of any sign (below 1 reads as 1); anything else is an option error.
+            const std::string value = argv[++i];
+            errno = 0;
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || errno == ERANGE ||
+                std::isspace(static_cast<unsigned char>(value[0]))) {
+                std::fprintf(stderr, "ERROR: --parallel needs a whole number, found '%s'\n",
+                             excerpt(value).c_str());
+                usage();
+                return 1;
+            }
+            control.parallel = static_cast<int>(std::clamp(n, 1L, 1000000L));
         } else if (arg == "--workdir" && i + 1 < argc) {
             control.workDir = std::filesystem::absolute(argv[++i]).lexically_normal().string();
         } else if (arg == "--check") {
@@ -82,6 +98,15 @@ int run(int argc, char** argv) {
     stopIfEnding();
     engine.writeResultTables();
     std::printf("\nreport: %s\n", (std::filesystem::path(control.workDir) / "report.html").string().c_str());
+    // Results that leave out runs which never took place are no finished study.
+    const std::vector<const RunRecord*> unmade = engine.unmadeRuns();
+    if (!unmade.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "ERROR: %zu run(s) could not be made (%s: %s); the study is not finished: rerun it\n",
+                     unmade.size(), unmade.front()->dir.c_str(), unmade.front()->message.c_str());
+        return 2;
+    }
     return engine.best == nullptr ? 3 : 0;
 }
 
