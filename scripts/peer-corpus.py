@@ -1120,7 +1120,7 @@ def _():
     return d
 
 
-@case("polymer", "WPOLYMER (polymer injection)", refused="RUNSPEC POLYMER: option not translated yet")
+@case("polymer", "WPOLYMER (polymer injection)", refused="the RUNSPEC option POLYMER is not supported yet")
 def _():
     d = ow_base("polymer flood")
     d.insert_after("RUNSPEC", "WATER", "POLYMER")
@@ -1128,7 +1128,7 @@ def _():
     return d
 
 
-@case("surfactant", "WSURFACT (surfactant injection)", refused="RUNSPEC SURFACT: option not translated yet")
+@case("surfactant", "WSURFACT (surfactant injection)", refused="the RUNSPEC option SURFACT is not supported yet")
 def _():
     d = ow_base("surfactant flood")
     d.insert_after("RUNSPEC", "WATER", "SURFACT")
