@@ -87,12 +87,12 @@ void CompositionalFluid<N>::flash(int /*region*/, const Value& p, const Value z[
         props.mu[kWaterPhase] = Value(0.001);
     }
 
-    // Hydrocarbon moles per kg of cell fluid, flashed with kTraceFloor kg/kg of equal component masses
-    // added: a cell washed free of hydrocarbon keeps round-off traces (1e-14 kg/kg, of any
-    // composition, or exactly none), and the phases of such a cell must not depend on them, since
-    // they decide how the next fluid to arrive enters the Newton system. The floor moves the
-    // composition of a cell with real hydrocarbon by 1e-12 / S at most. The clipping at 0 acts on
-    // values only.
+    // Hydrocarbon moles per kg of cell fluid, flashed with kTraceFloor kg/kg of equal component
+    // masses added: a cell washed free of hydrocarbon keeps round-off traces of it (1e-14 kg/kg of
+    // any composition, or exactly none), and its phases must not follow them, since they decide how
+    // the next fluid to arrive enters the Newton system. The floor moves the composition of a cell
+    // with S kg/kg of hydrocarbon by about kTraceFloor / S; the phase masses below are shares of the
+    // cell's own hydrocarbon. The clipping at 0 acts on values only.
     constexpr double kTraceFloor = 1e-12;
     double S = 0.0;
     for (size_t i = 0; i < n; ++i) S += std::max(z[w + i].value, 0.0);
@@ -150,8 +150,11 @@ void CompositionalFluid<N>::flash(int /*region*/, const Value& p, const Value z[
         mL += xl[i] * spec.components[i].molarMass;
         mV += yv[i] * spec.components[i].molarMass;
     }
-    const Value betaL = (1.0 - V) * nTot * mL;
-    const Value betaV = V * nTot * mV;
+    const Value massL = (1.0 - V) * mL;
+    const Value massV = V * mV;
+    const Value share = h / (massL + massV);
+    const Value betaL = massL * share;
+    const Value betaV = massV * share;
     // The denser phase is the oil.
     const bool swap = vapour.rho[kGasPhase].value > liquid.rho[kOilPhase].value;
     const Props& oilSrc = swap ? vapour : liquid;
