@@ -20,41 +20,10 @@
 #include <string>
 #include <vector>
 
+#include "linear_system_dump.hpp"
 #include "solvers/direct_solver.hpp"
 
 namespace {
-
-struct Dump {
-    std::int32_t rows = 0, blockSize = 0, blocks = 0;
-    std::vector<std::int32_t> rowPtr, colIdx;
-    std::vector<double> values, rhs;
-};
-
-template <typename T>
-bool readArray(std::FILE* f, std::vector<T>& v, std::size_t count) {
-    v.resize(count);
-    return count == 0 || std::fread(v.data(), sizeof(T), count, f) == count;
-}
-
-bool readDump(const char* path, Dump& d) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
-    bool ok = std::fread(&d.rows, sizeof d.rows, 1, f) == 1 &&
-              std::fread(&d.blockSize, sizeof d.blockSize, 1, f) == 1 &&
-              std::fread(&d.blocks, sizeof d.blocks, 1, f) == 1;
-    ok = ok && d.rows > 0 && d.rows < 10000000 && d.blockSize > 0 && d.blockSize <= 16 &&
-         d.blocks >= d.rows && d.blocks < 200000000;
-    const auto n = static_cast<std::size_t>(d.rows);
-    const auto bn = static_cast<std::size_t>(d.blockSize);
-    ok = ok && readArray(f, d.rowPtr, n + 1) && readArray(f, d.colIdx, static_cast<std::size_t>(d.blocks)) &&
-         readArray(f, d.values, static_cast<std::size_t>(d.blocks) * bn * bn) && readArray(f, d.rhs, n * bn);
-    std::fclose(f);
-    if (!ok || d.rowPtr[0] != 0 || d.rowPtr[n] != d.blocks) return false;
-    for (std::size_t i = 0; i < n; ++i)
-        if (d.rowPtr[i + 1] < d.rowPtr[i]) return false;
-    return std::all_of(d.colIdx.begin(), d.colIdx.end(),
-                       [&](std::int32_t c) { return c >= 0 && c < d.rows; });
-}
 
 struct Setting {
     const char* name;
@@ -65,6 +34,9 @@ struct Setting {
 };
 
 using Ordering = zan::DirectSolver::Ordering;
+using benchdump::cpuSeconds;
+using benchdump::median;
+using benchdump::seconds;
 const std::vector<Setting> kSettings = {
     {"colamd (default)", Ordering::ScalarColamd, 1.0, false},
     {"colamd piv 0.1", Ordering::ScalarColamd, 0.1, false},
@@ -84,21 +56,6 @@ const std::vector<Setting> kSettings = {
     {"cells natural piv 0.1 rows", Ordering::CellsNatural, 0.1, true},
 };
 
-double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-double cpuSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 // ||A x - b|| / ||b|| with the scalar matrix of the solver, whose rows may hold the equations of
 // their cell in another order.
 double relativeResidual(const zan::DirectSolver& s, const std::vector<double>& b,
@@ -112,7 +69,7 @@ double relativeResidual(const zan::DirectSolver& s, const std::vector<double>& b
     return (s.matrix * xv - bv).norm() / bv.norm();
 }
 
-void run(const char* path, const Dump& d, int reps) {
+void run(const char* path, const benchdump::Dump& d, int reps) {
     std::printf("%s: %d cells, block %d, %d blocks, %d unknowns\n", path, d.rows, d.blockSize, d.blocks,
                 d.rows * d.blockSize);
     std::printf("  %-28s %9s %9s %9s %9s %9s %9s %10s %9s %9s\n", "setting", "analyse", "fact min",
@@ -120,6 +77,7 @@ void run(const char* path, const Dump& d, int reps) {
     std::vector<double> first;
     for (const Setting& st : kSettings) {
         zan::DirectSolver s;
+        s.cellSettingsFrom = zan::DirectSolver::kNever;  // each setting at every size
         s.ordering = st.ordering;
         s.pivotThreshold = st.pivot;
         s.cellRowPivoting = st.rowPivoting;
@@ -181,8 +139,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     for (const char* path : dumps) {
-        Dump d;
-        if (!readDump(path, d)) {
+        benchdump::Dump d;
+        if (!benchdump::readDump(path, d)) {
             std::fprintf(stderr, "bench_direct_orderings: %s: not a readable linear-system dump\n", path);
             return 2;
         }

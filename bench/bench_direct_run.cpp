@@ -1,7 +1,7 @@
-// Runs one zansim case with a given setting of the direct solver for every model (without options:
-// the library's COLAMD with partial pivoting), so that whole runs (summary, Newton path and time) of
-// two settings can be compared: the options below come first and the rest is zansim's command line
-// (case file, then its options).
+// Runs one zansim case with a given setting of the direct solver for every model and every system
+// size (without options: the library's COLAMD with partial pivoting), so that whole runs (summary, Newton
+// path and time) of two settings can be compared: the options below come first and the rest is zansim's
+// command line (case file, then its options).
 //
 //   bench_direct_run [--ordering colamd|amd|cells|cells-colamd|cells-natural] [--pivot P]
 //                    [--cell-rows] [--refine K] CASE.dat [zansim options...]
@@ -47,6 +47,8 @@ int usage() {
 
 int main(int argc, char** argv) {
     zan::DirectSolver::Settings& settings = zan::DirectSolver::initialSettings();
+    // The setting given holds at every size (the solver's own size rule is left out).
+    settings.cellSettingsFrom = zan::DirectSolver::kNever;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string option = argv[i];

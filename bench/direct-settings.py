@@ -84,9 +84,23 @@ def flow_output(peer, deck, folder):
         subprocess.run(["flow", str(Path(peer).resolve()), f"--output-dir={folder}", "--threads-per-process=1",
                         f"--solver-max-time-step-in-days={max_step_days(deck)}", "--tolerance-cnv-relaxed=0.01"],
                        stdout=log, stderr=subprocess.STDOUT, env=env, check=True)
-    for name in (f"{stem}.SMSPEC", f"{stem}.UNSMRY"):
-        subprocess.run(["convertECL", name], cwd=folder, capture_output=True, check=True)
-    return spec, smry
+    if shutil.which("convertECL"):
+        for name in (f"{stem}.SMSPEC", f"{stem}.UNSMRY"):
+            subprocess.run(["convertECL", name], cwd=folder, capture_output=True, check=True)
+    return (spec, smry) if spec.exists() and smry.exists() else (folder / f"{stem}.SMSPEC", None)
+
+
+def read_flow(pair):
+    """Flow's summary as summary_compare.read_peer gives it (one row per report step), from the formatted
+    pair or, without convertECL, from the binary SMSPEC with OPM's opm.io."""
+    spec, smry = pair
+    if smry is not None:
+        return summary_compare.read_peer(spec, smry)
+    from opm.io.ecl import ESmry
+    data = ESmry(str(spec))
+    keys = list(data.keys())
+    columns = {k: list(data[k, True]) for k in keys}
+    return [{k: float(columns[k][i]) for k in keys} for i in range(len(columns["TIME"]))]
 
 
 def start(runner, deck, setting, out, core):
@@ -204,7 +218,7 @@ def main(argv):
     if Path(a.peer).is_file():
         pair = flow_output(a.peer, deck, Path(a.flow_dir) if a.flow_dir else work / "opm")
         if pair:
-            peer = summary_compare.read_peer(*pair)
+            peer = read_flow(pair)
 
     def name(s, rep):
         label = "program" if s.startswith("program:") else s.replace(":", "_")

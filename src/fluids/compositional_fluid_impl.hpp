@@ -87,25 +87,27 @@ void CompositionalFluid<N>::flash(int /*region*/, const Value& p, const Value z[
         props.mu[kWaterPhase] = Value(0.001);
     }
 
-    // Hydrocarbon moles per kg of cell fluid. A cell with at most 1e-12 kg/kg of hydrocarbon holds that
-    // much, of its own composition; one without any gets equal component masses. Scaling the moles
-    // keeps the composition, so a cell washed nearly free of hydrocarbon does not change its phases
-    // when its hydrocarbon crosses the floor. The clipping at 0 acts on values only.
+    // Hydrocarbon moles per kg of cell fluid, flashed with kTraceFloor kg/kg of equal component
+    // masses added: a cell washed free of hydrocarbon keeps round-off traces of it (1e-14 kg/kg of
+    // any composition, or exactly none), and its phases must not follow them, since they decide how
+    // the next fluid to arrive enters the Newton system. The floor moves the composition of a cell
+    // with S kg/kg of hydrocarbon by about kTraceFloor / S; the phase masses below are shares of the
+    // cell's own hydrocarbon. The clipping at 0 acts on values only.
+    constexpr double kTraceFloor = 1e-12;
     double S = 0.0;
     for (size_t i = 0; i < n; ++i) S += std::max(z[w + i].value, 0.0);
-    const bool empty = S <= 1e-12;
-    const double scale = empty && S > 0.0 ? 1e-12 / S : 1.0;
+    const bool empty = S <= kTraceFloor;
+    const double floorMass = kTraceFloor / static_cast<double>(n);
     Value nMol[N], nTot(0.0), h(0.0);
     for (size_t i = 0; i < n; ++i) {
         const Value& zi = z[w + i];
         const double mw = spec.components[i].molarMass;
         nMol[i] = zi / mw;
-        nMol[i].value = empty && !(S > 0.0) ? (1e-12 / static_cast<double>(n)) / mw
-                                            : scale * std::max(zi.value, 0.0) / mw;
+        nMol[i].value = (std::max(zi.value, 0.0) + floorMass) / mw;
         nTot += nMol[i];
         h += zi;
     }
-    h.value = empty ? 1e-12 : S;
+    h.value = empty ? kTraceFloor : S;
     if (!(nTot.value > 0.0)) return;
     Value zh[N];
     std::vector<double> feed(n);
@@ -148,8 +150,11 @@ void CompositionalFluid<N>::flash(int /*region*/, const Value& p, const Value z[
         mL += xl[i] * spec.components[i].molarMass;
         mV += yv[i] * spec.components[i].molarMass;
     }
-    const Value betaL = (1.0 - V) * nTot * mL;
-    const Value betaV = V * nTot * mV;
+    const Value massL = (1.0 - V) * mL;
+    const Value massV = V * mV;
+    const Value share = h / (massL + massV);
+    const Value betaL = massL * share;
+    const Value betaV = massV * share;
     // The denser phase is the oil.
     const bool swap = vapour.rho[kGasPhase].value > liquid.rho[kOilPhase].value;
     const Props& oilSrc = swap ? vapour : liquid;

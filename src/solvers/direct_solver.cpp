@@ -21,6 +21,17 @@ DirectSolver::DirectSolver() : factors(std::make_unique<Factors>()) {
     pivotThreshold = s.pivotThreshold;
     cellRowPivoting = s.cellRowPivoting;
     refinementSteps = s.refinementSteps;
+    cellSettingsFrom = s.cellSettingsFrom;
+}
+
+DirectSolver::Settings DirectSolver::settingsFor(std::int64_t scalarRows) const {
+    Settings s{ordering, pivotThreshold, cellRowPivoting, refinementSteps, cellSettingsFrom};
+    if (cellSettingsFrom >= 0 && scalarRows >= cellSettingsFrom) {
+        s.ordering = Ordering::Cells;
+        s.pivotThreshold = kCellPivotThreshold;
+        s.cellRowPivoting = true;
+    }
+    return s;
 }
 
 DirectSolver::~DirectSolver() = default;
@@ -155,11 +166,12 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
     const std::int32_t blocks = rows > 0 ? rowPtr[rows] : 0;
     solver.factorised = false;
     if (!solver.factors) solver.factors = std::make_unique<DirectSolver::Factors>();
+    const DirectSolver::Settings use = solver.settingsFor(size);
 
     // The analysis (ordering and elimination structure) and the scalar structure belong to one block
     // pattern: a rebuilt pattern with the same row count must not reuse those of the old couplings.
     const bool samePatternAsAnalysed =
-        solver.analysed && solver.analysedRows == size && solver.analysedOrdering == solver.ordering &&
+        solver.analysed && solver.analysedRows == size && solver.analysedOrdering == use.ordering &&
         samePattern(solver, rows, bn, rowPtr, colIdx) && solver.matrix.rows() == size &&
         solver.valueSource.size() == static_cast<std::size_t>(solver.matrix.nonZeros());
     if (!samePatternAsAnalysed) {
@@ -169,7 +181,7 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
     double* dst = solver.matrix.valuePtr();
     const std::int64_t* src = solver.valueSource.data();
     const std::size_t nnz = solver.valueSource.size();
-    if (solver.cellRowPivoting) {
+    if (use.cellRowPivoting) {
         pivotCellRows(solver, rows, bn, rowPtr, colIdx, values);
         const DirectSolver::Matrix::StorageIndex* inner = solver.matrix.innerIndexPtr();
         const std::int64_t* shift = solver.rowShift.data();
@@ -181,16 +193,16 @@ bool buildDirectMatrix(DirectSolver& solver, std::int32_t rows, int blockSize, c
     if (size == 0) return false;
 
     if (!samePatternAsAnalysed) {
-        directlu::analysePattern(*solver.factors, solver.matrix, solver.ordering, bn);
+        directlu::analysePattern(*solver.factors, solver.matrix, use.ordering, bn);
         solver.analysed = true;
-        solver.analysedOrdering = solver.ordering;
+        solver.analysedOrdering = use.ordering;
         solver.analysedRows = static_cast<std::int32_t>(size);
         solver.analysedBlockSize = bn;
         solver.analysedRowPtr.assign(rowPtr, rowPtr + rows + 1);
         solver.analysedColIdx.assign(colIdx, colIdx + blocks);
         ++solver.analyses;
     }
-    solver.factorised = directlu::factorise(*solver.factors, solver.matrix, solver.pivotThreshold);
+    solver.factorised = directlu::factorise(*solver.factors, solver.matrix, use.pivotThreshold);
     return solver.factorised;
 }
 

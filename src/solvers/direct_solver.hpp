@@ -3,7 +3,8 @@
 // (row i*N + r, column j*N + c for entry (r, c) of block (i, j), explicit zeros kept) and factorised
 // by Eigen's sparse LU. The symbolic analysis is kept between solves and redone whenever the block
 // pattern changes (wells opened or closed change the couplings without changing the row count); the
-// numeric factorisation is redone at every solve.
+// numeric factorisation is redone at every solve. Systems of a few hundred cells and more are
+// factorised with the cell settings (minimum degree of the cells, diagonal-preferring pivots).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -63,6 +64,12 @@ struct DirectSolver {
     // Steps of iterative refinement after each solve (residual with the factorised matrix, solve for
     // the correction, correction added).
     int refinementSteps = 0;
+    // Systems of at least this many scalar rows are factorised with the cell settings (ordering,
+    // threshold and row pivoting of useCellSettings) whatever the three fields above say; negative:
+    // never. Below it the factorisation costs little whatever the ordering, and the fields hold.
+    std::int64_t cellSettingsFrom = kCellSettingsFrom;
+    static constexpr std::int64_t kCellSettingsFrom = 512;
+    static constexpr std::int64_t kNever = -1;
 
     // The settings a new solver starts with. A benchmark may change them before a run to try another
     // setting on a whole case; nothing else does, and solvers made before the change keep theirs.
@@ -71,8 +78,11 @@ struct DirectSolver {
         double pivotThreshold = 1.0;
         bool cellRowPivoting = false;
         int refinementSteps = 0;
+        std::int64_t cellSettingsFrom = kCellSettingsFrom;
     };
     static Settings& initialSettings();
+    // The settings a system of `scalarRows` rows is factorised and solved with.
+    Settings settingsFor(std::int64_t scalarRows) const;
 
     Matrix matrix;                     // scalar matrix of the last factorisation, compressed
     std::unique_ptr<Factors> factors;  // symbolic analysis and numeric factors of matrix

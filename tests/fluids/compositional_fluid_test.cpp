@@ -210,6 +210,53 @@ TEST(CompositionalFluid, CellMemoryLabelsAndFreezing) {
     EXPECT_EQ(c.fluid.cells().frozenState(0), 0xFF);
 }
 
+// A cell washed free of hydrocarbon keeps round-off traces of it, or none at all: its phases, and
+// those it takes when injected gas arrives, must not depend on which (the flash memory carries
+// them on to the next fluid to arrive, and with it the Newton path of the whole run).
+TEST(CompositionalFluid, WashedOutCellPhasesDoNotDependOnTraces) {
+    constexpr int N = 4;  // water, C1, nC10, C3
+    const double T = 344.26, p = 16e6;
+    struct History {
+        const char* name;
+        std::array<double, 3> trace;  // mass fractions of C1, nC10, C3
+    };
+    const History histories[] = {
+        {"no hydrocarbon", {0.0, 0.0, 0.0}},
+        {"heavy trace", {0.0, 3.9e-14, 0.0}},
+        {"light trace", {1e-14, 0.0, 0.0}},
+        {"every component", {1e-15, 2e-15, 1e-16}},
+    };
+    const std::array<double, 3> arriving = {0.0042, 0.0, 0.003};  // injected gas, mostly C1
+    PhaseProps<N> washedRef, arrivedRef;
+    for (const History& h : histories) {
+        SCOPED_TRACE(h.name);
+        CompositionalFluid<N> fluid(comptest::mixtureOf(3, true));
+        fluid.resizeCache(1);
+        const auto evaluate = [&](const std::array<double, 3>& z) {
+            PhaseProps<N> props;
+            AD<N> sat[3];
+            const double x[N] = {p, z[0], z[1], z[2]};
+            fluid.evaluateCell(0, 0, x, 0, AD<N>(T), props, sat);
+            return props;
+        };
+        const PhaseProps<N> washed = evaluate(h.trace);
+        const PhaseProps<N> arrived = evaluate(arriving);
+        if (&h == &histories[0]) {
+            washedRef = washed;
+            arrivedRef = arrived;
+            continue;
+        }
+        for (int j = 0; j < 3; ++j) {
+            EXPECT_EQ(washed.present[j], washedRef.present[j]) << "phase " << j;
+            EXPECT_EQ(arrived.present[j], arrivedRef.present[j]) << "phase " << j;
+            if (!arrived.present[j]) continue;
+            EXPECT_NEAR(arrived.beta[j].value, arrivedRef.beta[j].value, 1e-9 * 0.0072) << "phase " << j;
+            EXPECT_NEAR(arrived.rho[j].value, arrivedRef.rho[j].value, 1e-8 * arrivedRef.rho[j].value)
+                << "phase " << j;
+        }
+    }
+}
+
 TEST(CompositionalFluid, FlashCacheRecord) {
     OneCell cell;
     cell.fluid.resizeCache(3);

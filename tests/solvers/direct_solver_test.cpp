@@ -43,6 +43,7 @@ DirectSolver solverWith(const SettingCase& c) {
     solver.ordering = c.ordering;
     solver.pivotThreshold = c.pivot;
     solver.cellRowPivoting = c.rows;
+    solver.cellSettingsFrom = DirectSolver::kNever;  // the setting at every size
     return solver;
 }
 
@@ -220,7 +221,9 @@ TEST(DirectSolve, BothOrderingsSolveLikeThePlainLuThroughWellChanges) {
         {"all closed", {}, true},
     };
     DirectSolver colamd;
+    colamd.cellSettingsFrom = DirectSolver::kNever;
     DirectSolver cells;
+    cells.cellSettingsFrom = DirectSolver::kNever;
     cells.ordering = DirectSolver::Ordering::Cells;
     cells.pivotThreshold = DirectSolver::kCellPivotThreshold;
     unsigned seed = 101;
@@ -310,6 +313,50 @@ TEST(DirectSolve, EveryOrderingSolvesAndCellRowPivotingKeepsThePivotsInTheCells)
     chosen.useCellSettings();
     EXPECT_LT(solveError<N>(chosen, a, 69), 1e-11);
     EXPECT_EQ(chosen.factorNonZeros(), cellsPivotedFill);
+
+    // From kCellSettingsFrom scalar rows on (this system has 567) a solver made with the plain
+    // settings factorises with the cell settings; with kNever it keeps the plain ones.
+    ASSERT_GE(static_cast<std::int64_t>(a.rows) * N, DirectSolver::kCellSettingsFrom);
+    DirectSolver sized;
+    EXPECT_LT(solveError<N>(sized, a, 69), 1e-11);
+    EXPECT_EQ(sized.factorNonZeros(), cellsPivotedFill);
+    EXPECT_EQ(sized.ordering, O::ScalarColamd);
+    DirectSolver plain;
+    plain.cellSettingsFrom = DirectSolver::kNever;
+    DirectSolver plainByHand = solverWith({"scalar COLAMD", O::ScalarColamd, 1.0, false});
+    EXPECT_LT(solveError<N>(plain, a, 69), 1e-11);
+    EXPECT_LT(solveError<N>(plainByHand, a, 69), 1e-11);
+    EXPECT_EQ(plain.factorNonZeros(), plainByHand.factorNonZeros());
+    EXPECT_NE(plain.factorNonZeros(), cellsPivotedFill);
+}
+
+// The settings each size is solved with: the fields below the size rule's limit, the cell settings
+// from it on, the fields again at every size with kNever.
+TEST(DirectSolve, SettingsForASizeFollowTheCellSettingsLimit) {
+    using O = DirectSolver::Ordering;
+    DirectSolver solver;
+    solver.pivotThreshold = 0.5;
+    const std::int64_t limit = DirectSolver::kCellSettingsFrom;
+    const struct {
+        std::int64_t rows, from;
+        O ordering;
+        double pivot;
+        bool rowPivoting;
+    } cases[] = {
+        {limit - 1, limit, O::ScalarColamd, 0.5, false},
+        {limit, limit, O::Cells, DirectSolver::kCellPivotThreshold, true},
+        {100 * limit, limit, O::Cells, DirectSolver::kCellPivotThreshold, true},
+        {100 * limit, DirectSolver::kNever, O::ScalarColamd, 0.5, false},
+        {1, 0, O::Cells, DirectSolver::kCellPivotThreshold, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        solver.cellSettingsFrom = c.from;
+        const DirectSolver::Settings s = solver.settingsFor(c.rows);
+        EXPECT_EQ(s.ordering, c.ordering);
+        EXPECT_EQ(s.pivotThreshold, c.pivot);
+        EXPECT_EQ(s.cellRowPivoting, c.rowPivoting);
+    }
 }
 
 // Iterative refinement takes the residual with the factorised matrix (its rows in the
@@ -354,6 +401,7 @@ TEST(DirectSolve, RefinementShrinksTheResidualOfWeakPivotsAndSolversTakeTheIniti
     EXPECT_EQ(plain.pivotThreshold, 1.0);
     EXPECT_FALSE(plain.cellRowPivoting);
     EXPECT_EQ(plain.refinementSteps, 0);
+    EXPECT_EQ(plain.cellSettingsFrom, DirectSolver::kCellSettingsFrom);
 }
 
 TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
