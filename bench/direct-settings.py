@@ -208,7 +208,7 @@ def main(argv):
     settings = list(dict.fromkeys(settings))
     cores = [int(c) for c in a.cores.split(",") if c != ""]
     if not Path(a.runner).is_file() or not cores:
-        print(f"direct-settings: no runner at {a.runner} (build bench_direct_run) or no cores", file=sys.stderr)
+        print(f"direct-settings: no runner at {a.runner} (build it: ZAN_BENCH=1 bash scripts/build.sh --target bench_direct_run) or no cores", file=sys.stderr)
         return 2
     work = Path(a.keep) if a.keep else Path(tempfile.mkdtemp(prefix="zan_direct_settings_"))
     work.mkdir(parents=True, exist_ok=True)

@@ -8,6 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 results=${1:-build/examples/spe9/spe9.sres.h5}
+# The benchmarks build on request.
+ZAN_BENCH=1 bash scripts/build.sh --target bench_scene zansim zanview >/dev/null
 if [ ! -f "$results" ]; then
   mkdir -p "$(dirname "$results")"
   echo "running zansim on examples/spe9/spe9.dat (a minute or two)"

@@ -22,7 +22,7 @@ struct SimulatorOptions {
     std::int32_t linScale = -1;          // ZAN_LIN_SCALE: row scaling 0 off, > 0 on, < 0 with energy
     std::int32_t linEw = 0;              // ZAN_LIN_EW: non-zero switches on the adaptive tolerance
     std::int32_t dtIts = 0;              // ZAN_DT_ITS: > 0 target Newton iterations per step
-    std::int32_t directBelow = 2000;     // ZAN_DIRECT_BELOW: fewer rows are solved directly
+    std::int32_t directBelow = 512;      // ZAN_DIRECT_BELOW: fewer rows are solved directly
     double btFactor = 10.0;              // ZAN_BT_FACTOR: residual growth that starts backtracking
     double linEwMax = 0.01;              // ZAN_LIN_EW_MAX: upper bound of the adaptive tolerance
     double linEwMin = -1.0;              // ZAN_LIN_EW_MIN: lower bound; <= 0 means the case tolerance

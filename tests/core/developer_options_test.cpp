@@ -138,7 +138,7 @@ TEST(DeveloperOptions, TimeSteppingSwitches) {
         {"ZAN_LIN_SCALE", std::nullopt, kLinScale, "-1"},
         {"ZAN_LIN_EW", std::nullopt, kLinEw, "0"},
         {"ZAN_DT_ITS", std::nullopt, kDtIts, "0"},
-        {"ZAN_DIRECT_BELOW", std::nullopt, kDirectBelow, "2000"},
+        {"ZAN_DIRECT_BELOW", std::nullopt, kDirectBelow, "512"},
         {"ZAN_BT_FACTOR", std::nullopt, kBtFactor, "10"},
         {"ZAN_LIN_EW_MAX", std::nullopt, kLinEwMax, "0.01"},
         {"ZAN_LIN_EW_MIN", std::nullopt, kLinEwMin, "-1"},
