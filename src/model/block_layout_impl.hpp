@@ -15,6 +15,18 @@
 
 namespace zan {
 
+namespace detail {
+
+// True when two factor lists convert every component to the same surface volumes.
+inline bool sameSurfaceFactors(const std::vector<SurfaceFactors>& a, const std::vector<SurfaceFactors>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t c = 0; c < a.size(); ++c)
+        if (a[c].water != b[c].water || a[c].oil != b[c].oil || a[c].gas != b[c].gas) return false;
+    return true;
+}
+
+}  // namespace detail
+
 template <int N>
 void Model<N>::buildPattern(BlockPattern<N>& pattern) {
     buildBlockStructure(pattern.rows, pattern.rowPtr, pattern.colIdx, pattern.diagPos);
@@ -32,10 +44,27 @@ void Model<N>::buildPattern(BlockPattern<N>& pattern) {
     }
 
     const std::vector<double> weights(static_cast<std::size_t>(nComponents), 1.0 / nComponents);
-    const auto factors = fluid->surfaceVolumeFactors(0, weights.data());
-    surfaceFactors_.resize(factors.size());
-    for (std::size_t c = 0; c < factors.size(); ++c)
-        surfaceFactors_[c] = {factors[c][0], factors[c][1], factors[c][2]};
+    auto regionFactors = [&](int region) {
+        const auto factors = fluid->surfaceVolumeFactors(region, weights.data());
+        std::vector<SurfaceFactors> out(factors.size());
+        for (std::size_t c = 0; c < factors.size(); ++c)
+            out[c] = {factors[c][0], factors[c][1], factors[c][2]};
+        return out;
+    };
+    surfaceFactors_ = regionFactors(0);
+
+    // PVT regions with surface densities of their own convert their cells' masses by their own factors.
+    regionSurfaceFactors_.clear();
+    int lastRegion = 0;
+    for (const CellStatic& cs : cells) lastRegion = std::max(lastRegion, cs.pvtRegion);
+    bool differ = false;
+    std::vector<std::vector<SurfaceFactors>> table(static_cast<std::size_t>(lastRegion) + 1);
+    table[0] = surfaceFactors_;
+    for (int r = 1; r <= lastRegion; ++r) {
+        table[static_cast<std::size_t>(r)] = regionFactors(r);
+        differ = differ || !detail::sameSurfaceFactors(table[static_cast<std::size_t>(r)], surfaceFactors_);
+    }
+    if (differ) regionSurfaceFactors_ = std::move(table);
 }
 
 template <int N>

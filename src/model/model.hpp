@@ -128,6 +128,7 @@ class Model final : public ModelBase {
     void acceptStep(double dt) override;
     // Mass of every component in place (kg), plus the energy in place (J) in thermal models.
     std::vector<double> componentMasses() const override;
+    std::vector<double> regionComponentMasses(int pvtRegion) const override;
 
     // ---- cell evaluation --------------------------------------------------------------------------
 
@@ -337,14 +338,33 @@ class Model final : public ModelBase {
     // drainage, permeability factors, microbes, polymer, energy, diffusion, geochemistry).
     bool plainConnectionFluxes(bool velocitySlots) const;
     // Controlled quantity (with the well's sign) of a control type from nc plain component rates and,
-    // for BHF, the reservoir-volume rate; 0 for BHP, THP and unknown types.
+    // for BHF, the reservoir-volume rate; 0 for BHP, THP and unknown types. The surface factors are
+    // those of the given perforation's cell (wellSurfaceFactors).
     double controlEquationTerm(const Well& well, WellControlType type, const double* componentRates,
-                               double reservoirRate) const;
+                               double reservoirRate, const Perforation* perforation = nullptr) const;
     // The same quantity from N perforation rates with N + 1 derivatives.
     WellValue controlEquationTermAd(const Well& well, WellControlType type, const WellValue* rates,
-                                    const WellValue& reservoirRate) const;
+                                    const WellValue& reservoirRate,
+                                    const Perforation* perforation = nullptr) const;
     // Surface [oil, water, gas] rates (with the well's sign) of nc plain component rates.
-    std::array<double, 3> componentToPhaseRates(const Well& well, const double* componentRates) const;
+    std::array<double, 3> componentToPhaseRates(const Well& well, const double* componentRates,
+                                                const Perforation* perforation = nullptr) const;
+    // Surface factors of a well's stream: with PVT regions of their own factors those of the
+    // perforation's cell (the first perforation's without one), else the well's own or the model's.
+    const std::vector<SurfaceFactors>& wellSurfaceFactors(const Well& well,
+                                                          const Perforation* perforation) const;
+    // Well-level surface [oil, water, gas] rates from the summed component rates `m`, or, with PVT
+    // regions of their own factors, the per-perforation sums `perforationSums`.
+    std::array<double, 3> wellPhaseRates(const Well& well, const double* m,
+                                         const std::array<double, 3>& perforationSums) const;
+    // Adds the signed surface rates of one perforation's rates to `sums` when the PVT regions convert
+    // differently; nothing otherwise.
+    void addPerforationPhaseRates(const Well& well, const Perforation& perforation, const WellValue* rates,
+                                  std::array<double, 3>& sums) const;
+    // Controlled quantity of a well as controlEquationTerm gives it from the summed rates `m`, with
+    // surface-rate types taken from the per-perforation sums when the PVT regions convert differently.
+    double wellControlTerm(const Well& well, WellControlType type, const double* m, double reservoirRate,
+                           const std::array<double, 3>& perforationSums) const;
     // Total mobility of a cell for injection, with the polymer's water-mobility reduction when on.
     Value cellTotalMobility(bool polymerModel, const Props& record) const;
     // VFP variables of a well (see VfpPoint).

@@ -64,6 +64,16 @@ class ModelBase {
     const std::vector<SatTable>& satTables() const noexcept { return satTables_; }
     // Surface volume per unit mass of each component, PVT region 0, as buildPattern sets them.
     const std::vector<SurfaceFactors>& surfaceFactors() const noexcept { return surfaceFactors_; }
+    // The same per PVT region (indexed by the cells' region), when the cells' regions turn masses
+    // into surface volumes differently (their own surface densities); empty otherwise.
+    const std::vector<std::vector<SurfaceFactors>>& regionSurfaceFactors() const noexcept {
+        return regionSurfaceFactors_;
+    }
+    // The surface factors that convert the masses of a cell: its region's when the regions differ.
+    const std::vector<SurfaceFactors>& cellSurfaceFactors(std::size_t cell) const noexcept {
+        if (regionSurfaceFactors_.empty() || cell >= cells.size()) return surfaceFactors_;
+        return regionSurfaceFactors_[static_cast<std::size_t>(cells[cell].pvtRegion)];
+    }
     // 0: well controls switch after each Newton update; 1: also on a converged iterate.
     int wellSwitchMode() const noexcept { return wellSwitchMode_; }
     void setWellSwitchMode(int mode) noexcept { wellSwitchMode_ = mode; }
@@ -105,6 +115,9 @@ class ModelBase {
     virtual void beginStep(double dt) = 0;
     virtual void acceptStep(double dt) = 0;
     virtual std::vector<double> componentMasses() const = 0;
+    // Component masses of the cells of one PVT region (every cell for a negative region), summed in
+    // cell order as componentMasses does.
+    virtual std::vector<double> regionComponentMasses(int pvtRegion) const = 0;
     virtual void resizeFrozenStates() = 0;
     virtual void computeWellRates() = 0;
     virtual double bhpForRate(const Well& well, const WellControl& control) const = 0;
@@ -255,6 +268,8 @@ class ModelBase {
     std::vector<HysteresisState> hyst_;           // per cell; empty: no hysteresis
     std::vector<SurfaceFactors> surfaceFactors_;  // per component, PVT region 0
     bool implicitVelocity_ = true;                // the process record's implicitFlowMeasure
+    // Per PVT region, per component; empty when every region converts as region 0.
+    std::vector<std::vector<SurfaceFactors>> regionSurfaceFactors_;
     int wellSwitchMode_ = 0;
     std::vector<double> x;            // primary variables, N per cell
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it

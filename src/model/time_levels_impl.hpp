@@ -132,10 +132,16 @@ void Model<N>::acceptStep(double dt) {
 
 template <int N>
 std::vector<double> Model<N>::componentMasses() const {
+    return regionComponentMasses(-1);
+}
+
+template <int N>
+std::vector<double> Model<N>::regionComponentMasses(int pvtRegion) const {
     const std::size_t nc = static_cast<std::size_t>(nComponents);
     std::vector<double> masses(nc + (layout().energy >= 0 ? 1 : 0), 0.0);
     const std::size_t n = std::min(props.size(), cells.size());
     for (std::size_t i = 0; i < n; ++i) {
+        if (pvtRegion >= 0 && cells[i].pvtRegion != pvtRegion) continue;
         const double v = cells[i].poreVolume;
         for (std::size_t c = 0; c < nc; ++c) masses[c] += v * props[i].accumulation[c].value;
         if (layout().energy >= 0)

@@ -4,6 +4,7 @@
 // and the quantities that group allocation reads (average pressure, reservoir-volume rates, injection
 // volume factors, field compressibility).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -47,10 +48,12 @@ bool Model<N>::switchWellControls(bool onConverged) {
 
         std::fill(m.begin(), m.end(), 0.0);
         double reservoir = 0.0;
+        std::array<double, 3> surface{};
         for (Perforation& perforation : well.perforations) {
             perforationRates(well, perforation, well.bhp, rates, true);
             for (int c = 0; c < nc; ++c) m[static_cast<std::size_t>(c)] += rates[c].value;
             reservoir += perforationReservoirRates(well, perforation, well.bhp).value;
+            addPerforationPhaseRates(well, perforation, rates, surface);
         }
 
         std::int32_t chosen = -1;
@@ -65,10 +68,10 @@ bool Model<N>::switchWellControls(bool onConverged) {
             if (control.type == WellControlType::Bhp) {
                 value = well.bhp;
             } else if (control.type == WellControlType::Thp) {
-                const auto phases = componentToPhaseRates(well, m.data());
+                const auto phases = wellPhaseRates(well, m.data(), surface);
                 value = wellThp(well, phases[0], phases[1], phases[2]);
             } else {
-                value = controlEquationTerm(well, control.type, m.data(), reservoir);
+                value = wellControlTerm(well, control.type, m.data(), reservoir, surface);
             }
             const double violation = welldetail::controlViolation(control, value);
             if (violation > worst) {
@@ -194,11 +197,13 @@ bool Model<N>::canOperateAtThp(const Well& well, double thp) const {
     for (int i = 0; i <= 40; ++i) {
         const double bhp = lo + i * (hi - lo) / 40.0;
         std::fill(m.begin(), m.end(), 0.0);
+        std::array<double, 3> surface{};
         for (const Perforation& perforation : well.perforations) {
             perforationRates(well, perforation, bhp, rates, true, nullptr);
             for (int c = 0; c < nc; ++c) m[static_cast<std::size_t>(c)] += rates[c].value;
+            addPerforationPhaseRates(well, perforation, rates, surface);
         }
-        const auto phases = componentToPhaseRates(well, m.data());
+        const auto phases = wellPhaseRates(well, m.data(), surface);
         const VfpPoint v = vfpVariables(well, phases[0], phases[1], phases[2]);
         const double tableBhp =
             table->interpolateBhp(v.flow, thp, v.waterFraction, v.gasFraction, well.alq)[0] + head;
@@ -227,14 +232,16 @@ std::array<double, 4> Model<N>::wellPotential(const Well& well) const {
     const int nc = nComponents;
     std::vector<double> m(static_cast<std::size_t>(std::max(nc, 1)), 0.0);
     double reservoir = 0.0;
+    std::array<double, 3> surface{};
     WellValue rates[N];
     for (const Perforation& perforation : well.perforations) {
         // Evaluated away from the iterate: the remembered crossflow directions stay as they are.
         perforationRates(well, perforation, limit, rates, true, nullptr);
         for (int c = 0; c < nc; ++c) m[static_cast<std::size_t>(c)] += rates[c].value;
         reservoir += perforationReservoirRates(well, perforation, limit).value;
+        addPerforationPhaseRates(well, perforation, rates, surface);
     }
-    const auto phases = componentToPhaseRates(well, m.data());
+    const auto phases = wellPhaseRates(well, m.data(), surface);
     const double s = well.injector ? 1.0 : -1.0;
     return {std::max(0.0, phases[0]), std::max(0.0, phases[1]), std::max(0.0, phases[2]),
             std::max(0.0, s * reservoir)};
@@ -287,7 +294,8 @@ template <int N>
 double Model<N>::injectionVolumeFactor(const Well& well, double pressure, int phase) const {
     const int nc = nComponents;
     if (well.injection.empty() || nc <= 0) return 1.0;
-    const auto& factors = well.sf.size() == static_cast<std::size_t>(nc) ? well.sf : surfaceFactors_;
+    // The stream is flashed in the first perforation's cell: its region's factors.
+    const auto& factors = wellSurfaceFactors(well, nullptr);
     const std::size_t count = std::min({static_cast<std::size_t>(nc), well.injection.size(), factors.size()});
     double surface = 0.0;
     for (std::size_t c = 0; c < count; ++c) {

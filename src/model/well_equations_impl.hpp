@@ -191,8 +191,17 @@ double Model<N>::wellThp(const Well& well, double oil, double water, double gas)
 }
 
 template <int N>
+const std::vector<SurfaceFactors>& Model<N>::wellSurfaceFactors(const Well& well,
+                                                                const Perforation* perforation) const {
+    if (regionSurfaceFactors_.empty())
+        return welldetail::wellSurfaceFactors(well, surfaceFactors_, nComponents);
+    if (!perforation) perforation = well.perforations.empty() ? nullptr : &well.perforations.front();
+    return perforation ? cellSurfaceFactors(static_cast<std::size_t>(perforation->cell)) : surfaceFactors_;
+}
+
+template <int N>
 double Model<N>::controlEquationTerm(const Well& well, WellControlType type, const double* componentRates,
-                                     double reservoirRate) const {
+                                     double reservoirRate, const Perforation* perforation) const {
     const double s = welldetail::wellSign(well);
     const int nc = nComponents;
     if (type == WellControlType::Bhf) return s * reservoirRate;
@@ -204,7 +213,7 @@ double Model<N>::controlEquationTerm(const Well& well, WellControlType type, con
         return s * sum;
     }
     if (type < WellControlType::Sto || type > WellControlType::Stl) return 0.0;
-    const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors_, nc);
+    const auto& factors = wellSurfaceFactors(well, perforation);
     for (int c = 0; c < nc; ++c) sum += welldetail::surfaceFactor(factors, c, type) * componentRates[c];
     return s * sum;
 }
@@ -212,7 +221,8 @@ double Model<N>::controlEquationTerm(const Well& well, WellControlType type, con
 template <int N>
 typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, WellControlType type,
                                                              const WellValue* rates,
-                                                             const WellValue& reservoirRate) const {
+                                                             const WellValue& reservoirRate,
+                                                             const Perforation* perforation) const {
     const double s = welldetail::wellSign(well);
     const int nc = nComponents;
     if (type == WellControlType::Bhf) return s * reservoirRate;
@@ -223,16 +233,51 @@ typename Model<N>::WellValue Model<N>::controlEquationTermAd(const Well& well, W
         return s * sum;
     }
     if (type < WellControlType::Sto || type > WellControlType::Stl) return sum;
-    const auto& factors = welldetail::wellSurfaceFactors(well, surfaceFactors_, nc);
+    const auto& factors = wellSurfaceFactors(well, perforation);
     for (int c = 0; c < nc; ++c) sum += welldetail::surfaceFactor(factors, c, type) * rates[c];
     return s * sum;
 }
 
 template <int N>
-std::array<double, 3> Model<N>::componentToPhaseRates(const Well& well, const double* componentRates) const {
-    return {controlEquationTerm(well, WellControlType::Sto, componentRates, 0.0),
-            controlEquationTerm(well, WellControlType::Stw, componentRates, 0.0),
-            controlEquationTerm(well, WellControlType::Stg, componentRates, 0.0)};
+std::array<double, 3> Model<N>::componentToPhaseRates(const Well& well, const double* componentRates,
+                                                      const Perforation* perforation) const {
+    return {controlEquationTerm(well, WellControlType::Sto, componentRates, 0.0, perforation),
+            controlEquationTerm(well, WellControlType::Stw, componentRates, 0.0, perforation),
+            controlEquationTerm(well, WellControlType::Stg, componentRates, 0.0, perforation)};
+}
+
+template <int N>
+void Model<N>::addPerforationPhaseRates(const Well& well, const Perforation& perforation,
+                                        const WellValue* rates, std::array<double, 3>& sums) const {
+    if (regionSurfaceFactors_.empty()) return;
+    double q[N];
+    for (int c = 0; c < N; ++c) q[c] = rates[c].value;
+    const auto phases = componentToPhaseRates(well, q, &perforation);
+    for (std::size_t j = 0; j < 3; ++j) sums[j] += phases[j];
+}
+
+template <int N>
+std::array<double, 3> Model<N>::wellPhaseRates(const Well& well, const double* m,
+                                               const std::array<double, 3>& perforationSums) const {
+    return regionSurfaceFactors_.empty() ? componentToPhaseRates(well, m) : perforationSums;
+}
+
+template <int N>
+double Model<N>::wellControlTerm(const Well& well, WellControlType type, const double* m,
+                                 double reservoirRate, const std::array<double, 3>& perforationSums) const {
+    if (regionSurfaceFactors_.empty() || type < WellControlType::Sto || type > WellControlType::Stl)
+        return controlEquationTerm(well, type, m, reservoirRate);
+    const auto& [oil, water, gas] = perforationSums;
+    switch (type) {
+        case WellControlType::Sto:
+            return oil;
+        case WellControlType::Stw:
+            return water;
+        case WellControlType::Stg:
+            return gas;
+        default:
+            return oil + water;
+    }
 }
 
 template <int N>
@@ -469,10 +514,11 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
             double o = 0.0, w = 0.0, g = 0.0;
             for (std::size_t i = 0; i < nPerf; ++i) {
                 const WellValue none(0.0);
+                const Perforation* at = &well.perforations[i];
                 phase[i] = {
-                    controlEquationTermAd(well, WellControlType::Sto, perforationRate[i].data(), none),
-                    controlEquationTermAd(well, WellControlType::Stw, perforationRate[i].data(), none),
-                    controlEquationTermAd(well, WellControlType::Stg, perforationRate[i].data(), none)};
+                    controlEquationTermAd(well, WellControlType::Sto, perforationRate[i].data(), none, at),
+                    controlEquationTermAd(well, WellControlType::Stw, perforationRate[i].data(), none, at),
+                    controlEquationTermAd(well, WellControlType::Stg, perforationRate[i].data(), none, at)};
                 o += phase[i][0].value;
                 w += phase[i][1].value;
                 g += phase[i][2].value;
@@ -495,7 +541,7 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
                 sumD += di;
                 sumHead += headTerms(i, di, -1.0);
                 if (velocityCoupling) {
-                    const auto s = componentToPhaseRates(well, sensitivity[i].data());
+                    const auto s = componentToPhaseRates(well, sensitivity[i].data(), &well.perforations[i]);
                     const double e = -(chain[0] * s[0] + chain[1] * s[1] + chain[2] * s[2]);
                     if (e != 0.0) appendPressureTerms(well.perforations[i].cell, e, equation.pressureTerms);
                 }
@@ -511,7 +557,7 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
                                                 ? perforationReservoirRates(well, perforation, bhp)
                                                 : WellValue(0.0);
                 const WellValue quantity =
-                    controlEquationTermAd(well, type, perforationRate[i].data(), reservoir);
+                    controlEquationTermAd(well, type, perforationRate[i].data(), reservoir, &perforation);
                 for (int m = 0; m < N; ++m)
                     equation.wellCell[i * N + static_cast<std::size_t>(m)] +=
                         quantity.d[static_cast<std::size_t>(m)];
@@ -519,7 +565,8 @@ void Model<N>::assembleWells(BlockPattern<N>& jacobian, std::vector<double>& res
                 sumD += headTerms(i, quantity.d[N], 1.0);
                 sumQ += quantity.value;
                 if (velocityCoupling) {
-                    const double e = controlEquationTerm(well, type, sensitivity[i].data(), 0.0);
+                    const double e =
+                        controlEquationTerm(well, type, sensitivity[i].data(), 0.0, &perforation);
                     if (e != 0.0) appendPressureTerms(perforation.cell, e, equation.pressureTerms);
                 }
             }
@@ -569,7 +616,7 @@ double Model<N>::controlledQuantity(const Well& well, WellControlType type, doub
         perforationRates(well, perforation, bhp, rates, false, nullptr);
         const WellValue reservoir =
             type == WellControlType::Bhf ? perforationReservoirRates(well, perforation, bhp) : WellValue(0.0);
-        total += controlEquationTermAd(well, type, rates, reservoir).value;
+        total += controlEquationTermAd(well, type, rates, reservoir, &perforation).value;
     }
     return total;
 }
@@ -603,15 +650,17 @@ void Model<N>::computeWellRates() {
             continue;
         }
         double reservoir = 0.0;
+        std::array<double, 3> surface{};
         for (Perforation& perforation : well.perforations) {
             perforationRates(well, perforation, well.bhp, rates, true);
             for (int c = 0; c < nc; ++c) well.qComp[static_cast<std::size_t>(c)] += rates[c].value;
             if (layout().energy >= 0)
                 well.qComp[static_cast<std::size_t>(nc)] += rates[layout().energy].value;
             reservoir += perforationReservoirRates(well, perforation, well.bhp).value;
+            addPerforationPhaseRates(well, perforation, rates, surface);
         }
         const double s = welldetail::wellSign(well);
-        const auto phases = componentToPhaseRates(well, well.qComp.data());
+        const auto phases = wellPhaseRates(well, well.qComp.data(), surface);
         well.qo = phases[0];
         well.qw = phases[1];
         well.qg = phases[2];

@@ -48,8 +48,7 @@ void Model<N>::updateWellbores() {
             mass += std::max(0.0, well.qComp[static_cast<std::size_t>(c)]);
         if (!(mass > 0.0) && well.ctl >= 0 && static_cast<std::size_t>(well.ctl) < well.controls.size() &&
             well.controls[static_cast<std::size_t>(well.ctl)].type == WellControlType::Stw) {
-            const std::vector<SurfaceFactors>& factors =
-                well.sf.size() == static_cast<std::size_t>(nComponents) ? well.sf : surfaceFactors();
+            const std::vector<SurfaceFactors>& factors = wellSurfaceFactors(well, nullptr);
             const double perKg = factors.empty() ? 0.0 : factors[0].water;
             if (perKg > 0.0) mass = well.controls[static_cast<std::size_t>(well.ctl)].target / perKg;
         }

@@ -177,15 +177,16 @@ void equilibratedInitialState(const EquilProfile& profile, int n, bool gas, std:
     }
 }
 
-std::string fluidsInPlaceLine(const CaseSpec& caseSpec, double oilMass, double waterMass) {
+std::string fluidsInPlaceLine(const CaseSpec& caseSpec, const std::vector<double>& oilMasses,
+                              const std::vector<double>& waterMasses) {
     double oil = 0.0;
     double water = 0.0;
-    if (!caseSpec.fluid.pvtRegions.empty()) {
-        const PvtRegion& first = caseSpec.fluid.pvtRegions.front();
-        const double liquid = caseSpec.units.liquidVolume;
-        oil = oilMass / first.oilDensity / liquid;
-        water = waterMass / first.waterDensity / liquid;
-    }
+    const double liquid = caseSpec.units.liquidVolume;
+    const auto& regions = caseSpec.fluid.pvtRegions;
+    for (std::size_t r = 0; r < oilMasses.size(); ++r) oil += oilMasses[r] / regions.at(r).oilDensity;
+    for (std::size_t r = 0; r < waterMasses.size(); ++r) water += waterMasses[r] / regions.at(r).waterDensity;
+    oil /= liquid;
+    water /= liquid;
     const char* unit = caseSpec.units.kind == UnitSystem::Field ? "bbl" : "m3";
     return "initial oil in place " + platform::formatDouble(oil, "%.9g") + " (surface " + unit + "), water " +
            platform::formatDouble(water, "%.9g") + "\n";
@@ -258,8 +259,14 @@ void completeBlackOilModel(ModelBase& model, const CaseSpec& caseSpec, const Gri
     setupAquifers(caseSpec, grid, model);
 
     // Fluids in place.
-    const std::vector<double> masses = model.componentMasses();
-    const std::string inPlace = fluidsInPlaceLine(caseSpec, masses.at(1), masses.at(0));
+    // Each PVT region's masses turn into surface volumes by its own stock-tank densities.
+    std::vector<double> oil, water;
+    for (std::size_t r = 0; r < caseSpec.fluid.pvtRegions.size(); ++r) {
+        const std::vector<double> masses = model.regionComponentMasses(static_cast<int>(r));
+        oil.push_back(masses.at(1));
+        water.push_back(masses.at(0));
+    }
+    const std::string inPlace = fluidsInPlaceLine(caseSpec, oil, water);
     std::fwrite(inPlace.data(), 1, inPlace.size(), stdout);
 }
 

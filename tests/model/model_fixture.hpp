@@ -117,10 +117,14 @@ struct CaseOptions {
     int chemicals = 0;                   // tracer components after the phase-forming ones
     double rockCompressibility = 5e-10;  // 1/Pa
     double referencePressure = 200e5;    // Pa
+    // The lower layer in a second PVT region: the same tables, stock-tank oil 6 % lighter and water
+    // 1 % heavier (or, with `sameDensities`, the first region's densities).
+    bool secondRegionBelow = false;
+    bool sameDensities = false;
 };
 
 // A 3 x 2 x 2 grid of 20 x 15 x 4 m cells, top at 2000 m, porosity 0.2 .. 0.3, 100 mD, one PVT
-// region and one rock type.
+// region (or two, one per layer) and one rock type.
 inline CaseSpec smallCase(const CaseOptions& o) {
     CaseSpec c = testcase::cartesian(3, 2, 2, 20.0, 15.0, 4.0, 2000.0);
     for (std::size_t g = 0; g < c.grid.porosity.size(); ++g)
@@ -131,6 +135,16 @@ inline CaseSpec smallCase(const CaseOptions& o) {
     c.fluid.pvtRegions = {o.wetGas ? fluidtest::wetGasRegion() : testing::spe1Region()};
     c.satTables = {o.gas ? threePhaseCurves() : waterOilCurves()};
     c.init.temperature = 350.0;
+    if (o.secondRegionBelow) {
+        PvtRegion second = c.fluid.pvtRegions.front();
+        if (!o.sameDensities) {
+            second.oilDensity *= 0.94;
+            second.waterDensity *= 1.01;
+        }
+        c.fluid.pvtRegions.push_back(second);
+        c.grid.pvtRegion.assign(12, 0);
+        std::fill(c.grid.pvtRegion.begin() + 6, c.grid.pvtRegion.end(), 1);
+    }
     return c;
 }
 

@@ -431,6 +431,52 @@ TEST(WellEquation, RestartOfAWellThatDoesNotFlow) {
     EXPECT_TRUE(std::all_of(e.wellCell.begin(), e.wellCell.end(), [](double v) { return v == 0.0; }));
 }
 
+// Wells whose perforations lie in two PVT regions with their own stock-tank densities: each
+// perforation's masses become surface volumes by its cell's region, in the control equation and in
+// the reported rates; with equal densities the model keeps one factor list.
+TEST(WellEquation, EachPerforationConvertsByItsCellsRegion) {
+    modeltest::CaseOptions o = modeltest::ModelFixture<3>::defaultOptions();
+    o.secondRegionBelow = true;
+    WellCase<3> c({producerSpec({constraint(WellControlType::Sto, false, 2e-3)}),
+                   injectorSpec({constraint(WellControlType::Stw, true, 5e-3)})},
+                  o);
+    Model<3>& m = c.model();
+    ASSERT_EQ(m.regionSurfaceFactors().size(), 2u);
+    std::vector<double> residual;
+    assembleSystem(m, c.pattern, residual);
+    m.computeWellRates();
+
+    const auto& regions = c.f.spec.fluid.pvtRegions;
+    for (std::size_t w = 0; w < 2; ++w) {
+        Well& well = c.well(w);
+        const double s = well.injector ? 1.0 : -1.0;
+        double oil = 0.0, water = 0.0;
+        std::vector<int> seen;
+        for (Perforation& p : well.perforations) {
+            Model<3>::WellValue rates[3];
+            m.perforationRates(well, p, well.bhp, rates, true);
+            const int region = m.cells[static_cast<std::size_t>(p.cell)].pvtRegion;
+            seen.push_back(region);
+            oil += s * rates[1].value / regions[static_cast<std::size_t>(region)].oilDensity;
+            water += s * rates[0].value / regions[static_cast<std::size_t>(region)].waterDensity;
+        }
+        EXPECT_EQ(seen, (std::vector<int>{0, 1})) << well.name;
+        EXPECT_NEAR(well.qo, oil, 1e-12 * std::fabs(oil) + 1e-15) << well.name;
+        EXPECT_NEAR(well.qw, water, 1e-12 * std::fabs(water) + 1e-15) << well.name;
+    }
+    EXPECT_GT(c.well(0).qo, 0.0);
+    EXPECT_GT(c.well(1).qw, 0.0);
+    EXPECT_NEAR(m.wellEquations()[0].residual, c.well(0).qo - 2e-3, 1e-12);
+    EXPECT_NEAR(m.wellEquations()[1].residual, c.well(1).qw - 5e-3, 1e-12);
+    // The controlled quantity of the BHP search uses the same conversion.
+    EXPECT_NEAR(m.controlledRate(c.well(0), 0, c.well(0).bhp), c.well(0).qo, 1e-12);
+
+    modeltest::CaseOptions same = o;
+    same.sameDensities = true;
+    WellCase<3> one({producerSpec({constraint(WellControlType::Sto, false, 2e-3)})}, same);
+    EXPECT_TRUE(one.model().regionSurfaceFactors().empty());
+}
+
 TEST(WellEquation, MissingTablesAndCouplingsAreReported) {
     WellCase<3> thp({producerSpec({constraint(WellControlType::Bhp, false, 20e6)})});
     thp.well(0).controls.front().type = WellControlType::Thp;

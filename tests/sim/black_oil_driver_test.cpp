@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "init/cell_static.hpp"
 #include "init/equilibration.hpp"
 #include "init/hydrostatic_tables.hpp"
+#include "sim/run_output.hpp"
 #include "sim/run_program.hpp"
 #include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
@@ -328,15 +331,25 @@ TEST(BlackOilDriver, FluidsInPlaceLine) {
     field.fluid.pvtRegions = {region, zan::PvtRegion{}};
     // 10 bbl of oil and 2.5 bbl of water at stock-tank density.
     const double bbl = 0.158987294928;
-    EXPECT_EQ(zan::fluidsInPlaceLine(field, 800.0 * 10.0 * bbl, 1000.0 * 2.5 * bbl),
+    EXPECT_EQ(zan::fluidsInPlaceLine(field, {800.0 * 10.0 * bbl}, {1000.0 * 2.5 * bbl}),
               "initial oil in place 10 (surface bbl), water 2.5\n");
 
     CaseSpec si = field;
     si.units = zan::unitSystemOfKind(zan::UnitSystem::SI);
-    EXPECT_EQ(zan::fluidsInPlaceLine(si, 800.0 * 1234.56789012, 0.0),
+    EXPECT_EQ(zan::fluidsInPlaceLine(si, {800.0 * 1234.56789012}, {0.0}),
               "initial oil in place 1234.56789 (surface m3), water 0\n");
     si.units = zan::unitSystemOfKind(zan::UnitSystem::Metric);
-    EXPECT_EQ(zan::fluidsInPlaceLine(si, 0.0, 0.0), "initial oil in place 0 (surface m3), water 0\n");
+    EXPECT_EQ(zan::fluidsInPlaceLine(si, {0.0}, {0.0}), "initial oil in place 0 (surface m3), water 0\n");
+
+    // Each region's mass by its own stock-tank densities: 850 kg/m3 oil and 1020 kg/m3 water in the
+    // second region.
+    zan::PvtRegion second;
+    second.oilDensity = 850.0;
+    second.waterDensity = 1020.0;
+    si.fluid.pvtRegions = {region, second};
+    EXPECT_EQ(zan::fluidsInPlaceLine(si, {800.0 * 3.0, 850.0 * 4.0}, {1000.0 * 1.0, 1020.0 * 2.0}),
+              "initial oil in place 7 (surface m3), water 3\n");
+    EXPECT_THROW(zan::fluidsInPlaceLine(si, {0.0, 0.0, 1.0}, {}), std::out_of_range);
 }
 
 // ---- runs of the simulator program ----------------------------------------------------------------
@@ -444,5 +457,135 @@ TEST_F(BlackOilDriverRun, UserInputSaturationsMustFillTheOilWaterPoreSpace) {
     EXPECT_EQ(r.err, "ERROR: *USER_INPUT: S_w + S_o must be 1 in an oil-water model\n");
     EXPECT_EQ(r.out.find("initial oil in place"), std::string::npos);
 }
+
+// ---- PVT regions with their own stock-tank densities -------------------------------------------------
+
+namespace pvt_region_runs {
+
+// 5 x 5 x 1 METRIC oil-water deck with two PVT regions of different densities, the single layer's
+// centre on the datum (200 bar, the PVDO point and PVTW reference of both tables), no rock
+// compressibility: every cell holds 900 m3 of pore space at Sw 0.2. Every cell lies in the PVT
+// region written for `@`.
+const char* const kTwoDensityDeck = R"(RUNSPEC
+DIMENS
+5 5 1 /
+METRIC
+OIL
+WATER
+TABDIMS
+2 2 /
+START
+1 JAN 2020 /
+GRID
+DX
+25*30 /
+DY
+25*30 /
+DZ
+25*5 /
+TOPS
+25*1997.5 /
+PORO
+25*0.2 /
+PERMX
+25*100 /
+PERMY
+25*100 /
+PERMZ
+25*10 /
+PROPS
+ROCK
+200 0 /
+200 0 /
+PVDO
+100 1.10 2.0
+200 1.08 2.1
+300 1.06 2.2 /
+100 1.20 1.5
+200 1.17 1.6
+300 1.14 1.7 /
+PVTW
+200 1.02 4E-5 0.5 0 /
+200 1.04 4.5E-5 0.4 0 /
+DENSITY
+850 1020 0.9 /
+800 1030 0.9 /
+SWOF
+0.2 0.0 1.0 0
+0.5 0.12 0.25 0
+0.8 0.4 0.0 0
+1.0 1.0 0.0 0 /
+0.2 0.0 1.0 0
+0.5 0.12 0.25 0
+0.8 0.4 0.0 0
+1.0 1.0 0.0 0 /
+REGIONS
+PVTNUM
+25*@ /
+SOLUTION
+EQUIL
+2000 200 2100 0 1000 0 1* 1* 0 /
+SCHEDULE
+WELSPECS
+INJ G1 1 1 1* WATER /
+PROD G1 5 5 1* OIL /
+/
+COMPDAT
+INJ 1 1 1 1 OPEN 1* 1* 0.2 /
+PROD 5 5 1 1 OPEN 1* 1* 0.2 /
+/
+WCONINJE
+INJ WATER OPEN RATE 60 1* 400 /
+/
+WCONPROD
+PROD OPEN ORAT 50 4* 50 /
+/
+TSTEP
+5*2 /
+END
+)";
+
+// The first row of a comma-separated table text, by column name.
+std::map<std::string, double> firstTableRow(const std::string& text) {
+    const std::size_t second = text.find('\n', text.find('\n') + 1);
+    return zan::testing::lastTableRow(text.substr(0, second));
+}
+
+class PvtRegionDensityRun : public zan::testing::ScratchFolderTest {};
+
+// Oil and water in place, and the masses behind the well rates, follow the cells' own region: a deck
+// whose cells all lie in region 2 counts with region 2's Bo, Bw and stock-tank densities only.
+TEST_F(PvtRegionDensityRun, InPlaceAndWellRatesUseTheCellsRegion) {
+    struct Row {
+        int region;
+        double bo, bw, rhoOil, rhoWater;
+    };
+    for (const Row& row : {Row{2, 1.17, 1.04, 800.0, 1030.0}, Row{1, 1.08, 1.02, 850.0, 1020.0}}) {
+        SCOPED_TRACE("PVTNUM " + std::to_string(row.region));
+        std::string text = kTwoDensityDeck;
+        text.replace(text.find('@'), 1, std::to_string(row.region));
+        const std::string deck = file("CASE.DATA", text);
+        const std::string prefix = (folder_ / ("run" + std::to_string(row.region))).string();
+        const auto r = zan::testing::runProgram(ZANSIM_PROGRAM, {deck, "--out", prefix});
+        ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+        const double pore = 25 * 30.0 * 30.0 * 5.0 * 0.2;
+        EXPECT_NEAR(numberAfter(r.out, "initial oil in place ") / (pore * 0.8 / row.bo), 1.0, 1e-6) << r.out;
+        EXPECT_NEAR(numberAfter(r.out, " (surface m3), water ") / (pore * 0.2 / row.bw), 1.0, 1e-6) << r.out;
+
+        // The producer meets its oil target, and the oil mass that left is that surface volume at
+        // the region's stock-tank density; likewise the water that came in.
+        const auto summary = zan::testing::lastTableRow(zan::testing::readText(prefix + "_summary.csv"));
+        const std::string massText = zan::testing::readText(prefix + "_masses.csv");
+        const auto start = firstTableRow(massText);
+        const auto end = zan::testing::lastTableRow(massText);
+        EXPECT_NEAR(summary.at("FOPT"), 500.0, 1e-3);
+        EXPECT_NEAR((start.at("M_OIL") - end.at("M_OIL")) / summary.at("FOPT"), row.rhoOil, 1e-3);
+        EXPECT_NEAR((end.at("M_WATER") - start.at("M_WATER")) / (summary.at("FWIT") - summary.at("FWPT")),
+                    row.rhoWater, 1e-3);
+    }
+}
+
+}  // namespace pvt_region_runs
 
 }  // namespace
