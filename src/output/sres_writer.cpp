@@ -500,6 +500,7 @@ void SresWriter::create(const std::string& path, const std::string& title, const
 
     cellCount_ = static_cast<std::int32_t>(count);
     stepIndex_ = 0;
+    lastTime_ = 0.0;
     summaryStarted_ = false;
     pendingTimes_.clear();
     pendingRows_.clear();
@@ -517,6 +518,7 @@ void SresWriter::create(const std::string& path, const std::string& title, const
         writeStringAttribute(f, sres::kTitleAttribute, title);
         writeStringAttribute(f, sres::kSimulatorAttribute, simulator);
         writeDoubleAttribute(f, sres::kVersionAttribute, sres::kVersion);
+        if (runFile_) writeStringAttribute(f, sres::kRunAttribute, sres::kRunning);
         {
             Handle grid = createGroup(f, sres::kGrid);
             const std::int32_t dims[3] = {nx, ny, nz};
@@ -726,6 +728,7 @@ void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& 
         appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), &timeDays, 1, 0);
     });
     ++stepIndex_;
+    lastTime_ = std::max(lastTime_, timeDays);
 }
 
 void SresWriter::setSummaryColumns(const std::vector<std::string>& names,
@@ -777,8 +780,18 @@ void SresWriter::flushSummary() {
         }
     });
     summaryStarted_ = true;
+    for (const double t : pendingTimes_) lastTime_ = std::max(lastTime_, t);
     pendingTimes_.clear();
     pendingRows_.clear();
+}
+
+void SresWriter::markComplete() {
+    if (path_.empty()) return;
+    finishImage();
+    update(spaceFor(64, 1), [&](hid_t f) {
+        writeDoubleAttribute(f, sres::kEndAttribute, lastTime_);
+        writeStringAttribute(f, sres::kRunAttribute, sres::kComplete);
+    });
 }
 
 }  // namespace zan

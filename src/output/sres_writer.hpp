@@ -98,6 +98,12 @@ class SresWriter {
     // Writes the queued rows, creating the summary datasets at the first call.
     void flushSummary();
 
+    // A run's file: create marks it "running" until markComplete. Off by default (deck previews).
+    void setRunFile(bool runFile) { runFile_ = runFile; }
+    // Marks the file of a run that has ended: "complete" with the last time written (days). Readers
+    // call a run's file without the mark incomplete. Nothing without a file.
+    void markComplete();
+
     // Opens the stored file for reading and writing (HDF5 file locking off, up to 50 attempts).
     std::int64_t openFile() const;
 
@@ -128,6 +134,8 @@ class SresWriter {
     std::vector<double> pendingTimes_;
     std::vector<double> pendingRows_;
     bool summaryStarted_ = false;
+    bool runFile_ = false;
+    double lastTime_ = 0.0;  // the latest step or summary time written (days)
     std::vector<std::int32_t> lgrCells_;
 };
 

@@ -1,10 +1,12 @@
 #include "post/sres_reader.hpp"
 
 #include <hdf5.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -228,6 +230,32 @@ int superblockVersion(const std::string& path) {
     return head[8];
 }
 
+// Why a results file cannot be opened, from its bytes: missing or not a regular file, empty, not
+// HDF5, or shorter than the end its superblock records (cut short); empty when none of these holds.
+std::string unopenableReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_size == 0) return "the file is empty (truncated)";
+    static constexpr unsigned char kSignature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[48] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), head))
+        return "not an HDF5 file";
+    // Superblock 2 and 3: version, offset and length sizes, flags, then base, extension and
+    // end-of-file addresses of `offsets` bytes each.
+    const std::size_t offsets = got > 9 ? head[9] : 0;
+    if (got < 12 || head[8] < 2 || (offsets != 4 && offsets != 8) || got < 12 + 3 * offsets)
+        return "truncated or damaged HDF5 superblock";
+    std::uint64_t end = 0;
+    for (std::size_t i = 0; i < offsets; ++i) end |= std::uint64_t{head[12 + 2 * offsets + i]} << (8 * i);
+    if (static_cast<std::uint64_t>(st.st_size) < end)
+        return "truncated: " + std::to_string(st.st_size) + " of its " + std::to_string(end) + " bytes";
+    return {};
+}
+
 }  // namespace
 
 void setOpenRetryDelayMs(int milliseconds) {
@@ -235,6 +263,12 @@ void setOpenRetryDelayMs(int milliseconds) {
 }
 
 std::int64_t openResultsFile(const std::string& path) {
+    // A FIFO or device would block or never end a read: only a regular file is read at all.
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw std::runtime_error("cannot open results file " + path + ": not a regular file");
+    }
     for (int attempt = 0; attempt < 40; ++attempt) {
         // libhdf5 is handed only files that start with its signature and a superblock of the 1.10
         // format, whose metadata all carry checksums: it follows the addresses and sizes of an
@@ -257,7 +291,9 @@ std::int64_t openResultsFile(const std::string& path) {
         }
         sleepMs(retryDelayMs);
     }
-    throw std::runtime_error("cannot open results file " + path);
+    const std::string reason = unopenableReason(path);
+    throw std::runtime_error("cannot open results file " + path + ": " +
+                             (reason.empty() ? "HDF5 cannot read it (damaged metadata)" : reason));
 }
 
 bool h5Exists(std::int64_t location, const std::string& path) {
@@ -409,6 +445,7 @@ void SresReader::load(ResultCase& rc) {
     }
     readSteps(f, rc);
     readSummary(f, rc);
+    readRunState(f, rc);
 }
 
 void SresReader::readSteps(std::int64_t file, ResultCase& rc) {
@@ -442,7 +479,8 @@ void SresReader::readSummary(std::int64_t file, ResultCase& rc) {
         data = h5ReadDoubles(file, sres::path(sres::kSummary, sres::kData), static_cast<int>(s.names.size()));
     const std::size_t c = s.names.size();
     const std::size_t rows = c == 0 ? 0 : std::min(times.size(), data.size() / c);
-    if (c > 0 && (times.size() != rows || data.size() != rows * c)) {
+    summaryCut_ = c > 0 && (times.size() != rows || data.size() != rows * c);
+    if (summaryCut_) {
         const std::string text = path_ + ": summary: " + std::to_string(times.size()) + " times and " +
                                  std::to_string(data.size()) + " values of " + std::to_string(c) +
                                  " vectors; " + std::to_string(rows) + " whole rows read, the rest left out";
@@ -468,13 +506,32 @@ std::vector<double> SresReader::readLgrArray(const PropertyInfo& info, bool isSt
     return h5ReadDoubles(file.get(), name);
 }
 
+void SresReader::readRunState(std::int64_t file, ResultCase& rc) {
+    const std::string run = h5ReadString(file, sres::kRunAttribute);
+    bool incomplete = run != sres::kComplete;
+    if (run.empty()) {
+        // A file of a writer without the run mark was flushed whole after every operation: it is
+        // cut short only when a step group has no time or the summary's rows are not whole.
+        std::size_t groups = 0;
+        for (const std::string& name : h5ListGroup(file, sres::kSteps)) groups += name != sres::kTime ? 1 : 0;
+        incomplete = groups != rc.stepTimes.size() || summaryCut_;
+    }
+    double end = 0.0;
+    if (!rc.stepTimes.empty()) end = std::max(end, rc.stepTimes.back());
+    if (!rc.summary.times.empty()) end = std::max(end, rc.summary.times.back());
+    rc.runIncomplete = incomplete;
+    rc.runEndDay = end;
+}
+
 bool SresReader::refresh(ResultCase& rc) {
     File file(path_);
     const std::size_t steps = rc.stepTimes.size();
     const std::size_t rows = rc.summary.times.size();
+    const bool incomplete = rc.runIncomplete;
     readSteps(file.get(), rc);
     readSummary(file.get(), rc);
-    return rc.stepTimes.size() != steps || rc.summary.times.size() != rows;
+    readRunState(file.get(), rc);
+    return rc.stepTimes.size() != steps || rc.summary.times.size() != rows || rc.runIncomplete != incomplete;
 }
 
 }  // namespace post
