@@ -148,6 +148,12 @@ void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec
 // weighted mean over the cells of a hybrid-refined block; 0 for grid cells without an active cell.
 std::vector<double> activeToGridValues(const Grid& grid, const std::vector<double>& values);
 
+// The checksum of an HDF5 superblock of version 2 or 3 made again for the bytes as they stand.
+void resealSresSuperblock(std::vector<unsigned char>& bytes);
+// Clears the "open for writing" flags that a writer killed inside an update leaves in a version 3
+// superblock (libhdf5 then refuses the file) and reseals it; false when none was set.
+bool clearSresWriteFlags(std::vector<unsigned char>& bytes);
+
 // Splits a line at every comma; newline and carriage-return characters are dropped, and the text
 // after the last comma is always a field.
 std::vector<std::string> splitCommaFields(const std::string& text);

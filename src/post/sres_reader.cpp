@@ -17,6 +17,7 @@
 #include <type_traits>
 
 #include "output/sres_layout.hpp"
+#include "output/sres_writer.hpp"
 
 namespace post {
 
@@ -256,6 +257,42 @@ std::string unopenableReason(const std::string& path) {
     return {};
 }
 
+// Whether a version 3 superblock still carries the "open for writing" flags: the file is being
+// written right now, or its writer was killed inside an update.
+bool leftOpenForWriting(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[12] = {};
+    return in.read(reinterpret_cast<char*>(head), sizeof head) && head[8] >= 3 && head[11] != 0;
+}
+
+// A file whose writer was killed inside an update: libhdf5 refuses its flags, so it is read from a
+// copy in memory with the flags cleared. Its metadata checksums still guard what is read.
+constexpr std::uint64_t kMostImageBytes = std::uint64_t{4} << 30;
+
+hid_t openWithoutWriteFlags(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMostImageBytes)
+        throw std::runtime_error(
+            "cannot open results file " + path +
+            ": left open for writing by a run that ended inside a write, and too large (" +
+            std::to_string(size) + " bytes) to be read in memory");
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return -1;
+    if (!zan::clearSresWriteFlags(bytes)) return -1;
+    H5Lock lock;
+    Id fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    if (!fapl.valid() || H5Pset_fapl_core(fapl.get(), 1 << 20, false) < 0 ||
+        H5Pset_file_image(fapl.get(), bytes.data(), bytes.size()) < 0)
+        return -1;
+    QuietErrors quiet;
+    // The in-memory driver refuses an image under the name of a file that exists.
+    return H5Fopen((path + " (read in memory)").c_str(), H5F_ACC_RDONLY, fapl.get());
+}
+
 }  // namespace
 
 void setOpenRetryDelayMs(int milliseconds) {
@@ -263,6 +300,21 @@ void setOpenRetryDelayMs(int milliseconds) {
 }
 
 std::int64_t openResultsFile(const std::string& path) {
+    // A file already found left open by a killed writer, unchanged since, is read from memory at once.
+    static std::mutex leftOpenMutex;
+    static std::set<std::string> leftOpen;  // path, size and modification time
+    const std::string stamp = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0
+                   ? path + "\n" + std::to_string(st.st_size) + "\n" + std::to_string(st.st_mtim.tv_sec) +
+                         "." + std::to_string(st.st_mtim.tv_nsec)
+                   : std::string();
+    }();
+    {
+        const std::lock_guard<std::mutex> guard(leftOpenMutex);
+        if (!stamp.empty() && leftOpen.count(stamp) != 0)
+            if (const hid_t f = openWithoutWriteFlags(path); f >= 0) return f;
+    }
     // A FIFO or device would block or never end a read: only a regular file is read at all.
     {
         struct stat st {};
@@ -291,9 +343,17 @@ std::int64_t openResultsFile(const std::string& path) {
         }
         sleepMs(retryDelayMs);
     }
+    // Flags that stayed set through every attempt: no writer is closing the file any more.
+    if (leftOpenForWriting(path))
+        if (const hid_t f = openWithoutWriteFlags(path); f >= 0) {
+            const std::lock_guard<std::mutex> guard(leftOpenMutex);
+            if (!stamp.empty()) leftOpen.insert(stamp);
+            return f;
+        }
     const std::string reason = unopenableReason(path);
-    throw std::runtime_error("cannot open results file " + path + ": " +
-                             (reason.empty() ? "HDF5 cannot read it (damaged metadata)" : reason));
+    throw std::runtime_error(
+        "cannot open results file " + path + ": " +
+        (reason.empty() ? "HDF5 cannot read its metadata (damaged, or cut while being written)" : reason));
 }
 
 bool h5Exists(std::int64_t location, const std::string& path) {
@@ -516,6 +576,8 @@ void SresReader::readRunState(std::int64_t file, ResultCase& rc) {
         for (const std::string& name : h5ListGroup(file, sres::kSteps)) groups += name != sres::kTime ? 1 : 0;
         incomplete = groups != rc.stepTimes.size() || summaryCut_;
     }
+    // A writer that never closed its last update did not end its run.
+    if (leftOpenForWriting(path_)) incomplete = true;
     double end = 0.0;
     if (!rc.stepTimes.empty()) end = std::max(end, rc.stepTimes.back());
     if (!rc.summary.times.empty()) end = std::max(end, rc.summary.times.back());

@@ -40,7 +40,7 @@ class SresReader : public Reader {
     // older writers) whether the steps and the summary rows are whole.
     void readRunState(std::int64_t file, ResultCase& rc);
     std::string path_;
-    bool summaryCut_ = false;  // the summary's times and values are not whole rows
+    bool summaryCut_ = false;       // the summary's times and values are not whole rows
     std::set<std::string> warned_;  // notes already given for this file
 };
 

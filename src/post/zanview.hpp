@@ -28,8 +28,8 @@ double optionNumber(const std::string& option, const std::string& text);
 std::int32_t optionInteger(const std::string& option, const std::string& text);
 
 // Runs one command line (arguments after the program name); returns the exit code: 0 success,
-// 1 usage error (an OptionError too: "ERROR: ..." on `err`), 2 an error that ended the command ("ERROR: ..." on `err`). Without a `snapshot`
-// handler that command is refused as not available.
+// 1 usage error (an OptionError too: "ERROR: ..." on `err`), 2 an error that ended the command ("ERROR: ..."
+// on `err`). Without a `snapshot` handler that command is refused as not available.
 int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 const CommandHandler& snapshot = {});
 

@@ -76,8 +76,8 @@ ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args) {
         // an option error, not a zero.
         auto number = [&](const std::string& v, bool integer, double& out) {
             double x = 0.0;
-            const bool whole = parseFiniteNumber(v, x) &&
-                               (!integer || (x == std::floor(x) && std::abs(x) <= 2147483647.0));
+            const bool whole =
+                parseFiniteNumber(v, x) && (!integer || (x == std::floor(x) && std::abs(x) <= 2147483647.0));
             if (!whole) {
                 p.ok = false;
                 p.badArgument = a;

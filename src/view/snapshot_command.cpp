@@ -101,7 +101,8 @@ SnapshotRequest parseSnapshotArguments(const std::vector<std::string>& args, con
             std::size_t at = 0;
             for (int b = 0; b < 6 && at <= v.size(); ++b) {
                 const std::size_t stop = v.find(b % 2 == 0 ? ':' : ',', at);
-                const std::string field = v.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+                const std::string field =
+                    v.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
                 if (!field.empty()) *bounds[b] = optionInteger(arg, field);
                 if (stop == std::string::npos) break;
                 at = stop + 1;
@@ -118,7 +119,8 @@ SnapshotRequest parseSnapshotArguments(const std::vector<std::string>& args, con
             const std::size_t c1 = v.find(':');
             const std::size_t c2 = c1 == std::string::npos ? std::string::npos : v.find(':', c1 + 1);
             range.property = v.substr(0, c1);
-            range.lo = optionNumber(arg, c1 == std::string::npos ? std::string() : v.substr(c1 + 1, c2 - c1 - 1));
+            range.lo =
+                optionNumber(arg, c1 == std::string::npos ? std::string() : v.substr(c1 + 1, c2 - c1 - 1));
             range.hi = optionNumber(arg, c2 == std::string::npos ? std::string() : v.substr(c2 + 1));
             o.filter.ranges.push_back(range);
         }

@@ -249,7 +249,8 @@ TEST(RestartFile, EveryTruncationIsRejected) {
 TEST(RestartFile, MissingFileCannotBeOpened) {
     ScratchDir dir;
     const std::string path = dir.file("absent.rst");
-    EXPECT_EQ(errorOf([&] { RestartFile f(path); }), "cannot open restart file " + path + ": No such file or directory");
+    EXPECT_EQ(errorOf([&] { RestartFile f(path); }),
+              "cannot open restart file " + path + ": No such file or directory");
 }
 
 // /dev/zero was read until std::bad_alloc, a FIFO hung and a folder gave a stream error: only a

@@ -180,7 +180,8 @@ TEST(SresFile, ARunsFileIsMarkedCompleteOnlyAtItsEnd) {
         w.flushSummary();
         w.writeStepArrays(t, {}, {});
         EXPECT_EQ(H5File(path).stringAttribute("/", "run"), "running") << t;
-        EXPECT_EQ(errorOf([&] { H5File(path).doubleAttribute("/", "end"); }), "test: no attribute / end") << t;
+        EXPECT_EQ(errorOf([&] { H5File(path).doubleAttribute("/", "end"); }), "test: no attribute / end")
+            << t;
     }
     w.markComplete();
     const H5File f(path);

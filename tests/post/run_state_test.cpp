@@ -63,6 +63,7 @@ void addGroup(const std::string& file, const std::string& group) {
 // A run's file is complete only with the writer's mark; a file of an older writer (no mark) is
 // complete unless what it holds is cut short.
 TEST(RunState, TheRunMarkOrTheContentsSayWhetherARunEnded) {
+    post::setOpenRetryDelayMs(1);
     ScratchDir dir;
     const struct {
         const char* label;
@@ -70,13 +71,19 @@ TEST(RunState, TheRunMarkOrTheContentsSayWhetherARunEnded) {
         bool marked;       // the run ended and marked the file complete
         bool strayStep;    // a step group without its time (a write cut short)
         bool noSteps;      // a deck preview: geometry and statics only
+        bool leftOpen;     // killed inside an update: the superblock says "open for writing"
         const char* note;  // the info line, empty for a complete file
     } rows[] = {
-        {"killed run", true, false, false, false, "run       : incomplete run (ended at day 10)\n"},
-        {"finished run", true, true, false, false, ""},
-        {"older writer, whole", false, false, false, false, ""},
-        {"older writer, step cut short", false, false, true, false, "run       : incomplete run (ended at day 10)\n"},
-        {"deck preview", false, false, false, true, ""},
+        {"killed run", true, false, false, false, false, "run       : incomplete run (ended at day 10)\n"},
+        {"killed inside an update", true, false, false, false, true,
+         "run       : incomplete run (ended at day 10)\n"},
+        {"finished run", true, true, false, false, false, ""},
+        {"older writer, whole", false, false, false, false, false, ""},
+        {"older writer, killed inside an update", false, false, false, false, true,
+         "run       : incomplete run (ended at day 10)\n"},
+        {"older writer, step cut short", false, false, true, false, false,
+         "run       : incomplete run (ended at day 10)\n"},
+        {"deck preview", false, false, false, true, false, ""},
     };
     for (const auto& row : rows) {
         const std::string path = dir.file("case.sres.h5");
@@ -89,6 +96,15 @@ TEST(RunState, TheRunMarkOrTheContentsSayWhetherARunEnded) {
             if (row.marked) w.markComplete();
         }
         if (row.strayStep) addGroup(path, "steps/000002");
+        if (row.leftOpen) {
+            const std::string text = post::testing::readText(path);
+            std::vector<unsigned char> bytes(text.begin(), text.end());
+            bytes.at(11) = 1;  // "open for writing", as a writer killed inside an update leaves it
+            zan::resealSresSuperblock(bytes);
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<std::streamsize>(bytes.size()));
+        }
         const std::string info = infoOf(path);
         const bool said = info.find("incomplete run") != std::string::npos;
         EXPECT_EQ(said, *row.note != '\0') << row.label << "\n" << info;
@@ -101,6 +117,7 @@ TEST(RunState, TheRunMarkOrTheContentsSayWhetherARunEnded) {
         EXPECT_EQ(err.str(), *row.note ? "warning: " + path + ": incomplete run (ended at day 10)\n" : "")
             << row.label;
     }
+    post::setOpenRetryDelayMs(50);
 }
 
 // A rerun that dies before its first image is stored leaves the earlier complete file as it was.
@@ -143,7 +160,8 @@ TEST(RunState, AFileThatCannotBeOpenedSaysWhy) {
         {"empty.sres.h5", "", "the file is empty (truncated)"},
         {"text.sres.h5", "time,FOPR\n0,1\n", "not an HDF5 file"},
         {"half.sres.h5", bytes.substr(0, bytes.size() / 2),
-         "truncated: " + std::to_string(bytes.size() / 2) + " of its " + std::to_string(bytes.size()) + " bytes"},
+         "truncated: " + std::to_string(bytes.size() / 2) + " of its " + std::to_string(bytes.size()) +
+             " bytes"},
         {"folder.sres.h5", "", "not a regular file"},
         {"fifo.sres.h5", "", "not a regular file"},
     };
@@ -151,11 +169,13 @@ TEST(RunState, AFileThatCannotBeOpenedSaysWhy) {
         const std::string path = dir.file(row.name);
         if (std::string(row.name) != "missing.sres.h5" && !std::filesystem::exists(path))
             std::ofstream(path, std::ios::binary) << row.content;
-        EXPECT_EQ(errorOf([&] { ResultCase::open(path); }), "cannot open results file " + path + ": " + row.reason)
+        EXPECT_EQ(errorOf([&] { ResultCase::open(path); }),
+                  "cannot open results file " + path + ": " + row.reason)
             << row.name;
         std::ostringstream out, err;
         EXPECT_EQ(post::zanviewMain({"info", path}, out, err), 2) << row.name;
-        EXPECT_EQ(err.str(), "ERROR: cannot open results file " + path + ": " + row.reason + "\n") << row.name;
+        EXPECT_EQ(err.str(), "ERROR: cannot open results file " + path + ": " + row.reason + "\n")
+            << row.name;
     }
     post::setOpenRetryDelayMs(50);
 }
@@ -167,7 +187,8 @@ TEST(RunState, AKilledRunIsReportedIncomplete) {
     const std::string deck = zan::testing::spe1ExampleDeck();
     for (const int signal : {SIGKILL, SIGTERM, 0}) {
         const std::string prefix = dir.file("spe1_" + std::to_string(signal));
-        std::vector<std::string> args = {ZANSIM_PROGRAM, deck, "--out", prefix, "--threads", "1", "--verbose", "0"};
+        std::vector<std::string> args = {ZANSIM_PROGRAM, deck, "--out",     prefix,
+                                         "--threads",    "1",  "--verbose", "0"};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -182,7 +203,12 @@ TEST(RunState, AKilledRunIsReportedIncomplete) {
                 std::ifstream csv(prefix + "_summary.csv");
                 int lines = 0;
                 for (std::string line; std::getline(csv, line);) ++lines;
-                if (lines >= 3) break;
+                // SIGTERM at once, often inside the row's copy to the results file (held until the
+                // update is closed); SIGKILL, which nothing can hold, a moment after it.
+                if (lines >= 3) {
+                    if (signal == SIGKILL) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    break;
+                }
                 ended = waitpid(pid, &status, WNOHANG) == pid;
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }

@@ -45,8 +45,8 @@ TEST(SimulatorOptionValues, NumbersNotWrittenWholeAreRefused) {
         EXPECT_EQ(p.badArgument, row.bad);
         EXPECT_EQ(p.badReason, row.reason);
     }
-    const zan::ParsedOptions good =
-        zan::parseSimulatorOptions({"--tend", "12.5", "--verbose", "2", "--threads", "3", "--write-restart", "1e1"});
+    const zan::ParsedOptions good = zan::parseSimulatorOptions(
+        {"--tend", "12.5", "--verbose", "2", "--threads", "3", "--write-restart", "1e1"});
     ASSERT_TRUE(good.ok);
     EXPECT_EQ(good.endDays, 12.5);
     EXPECT_EQ(good.run.verbose, 2);
@@ -74,16 +74,23 @@ TEST_F(ZansimRefusals, BadInputIsRefusedBeforeTheDeckIsRead) {
         {{"--tend", "abc"}, 1, "ERROR: option --tend: 'abc' is not a number\n" + usage},
         {{"--verbose", "loud"}, 1, "ERROR: option --verbose: 'loud' is not a whole number\n" + usage},
         {{"--threads", "1x"}, 1, "ERROR: option --threads: '1x' is not a whole number\n" + usage},
-        {{"--write-restart", "often"}, 1, "ERROR: option --write-restart: 'often' is not a whole number\n" + usage},
+        {{"--write-restart", "often"},
+         1,
+         "ERROR: option --write-restart: 'often' is not a whole number\n" + usage},
         // The whole initialisation ran before the lock was refused.
-        {{"--out", missingFolder}, 2,
-         "ERROR: cannot lock output prefix " + missingFolder + ": " + missingFolder + ".lock: No such file or directory\n"},
+        {{"--out", missingFolder},
+         2,
+         "ERROR: cannot lock output prefix " + missingFolder + ": " + missingFolder +
+             ".lock: No such file or directory\n"},
         // std::bad_alloc after 7 s and 2.1 GB; a FIFO hung; a folder gave a stream error.
         {{"--out", out, "--restart", "/dev/zero"}, 2, "ERROR: restart file /dev/zero: not a regular file\n"},
         {{"--out", out, "--restart", fifo}, 2, "ERROR: restart file " + fifo + ": not a regular file\n"},
-        {{"--out", out, "--restart", folder}, 2,
+        {{"--out", out, "--restart", folder},
+         2,
          "ERROR: restart file " + folder + ": is a folder, not a restart file\n"},
-        {{"--out", out, "--restart", zeros}, 2, "ERROR: restart file " + zeros + ": not an Zan Suite restart file\n"},
+        {{"--out", out, "--restart", zeros},
+         2,
+         "ERROR: restart file " + zeros + ": not an Zan Suite restart file\n"},
     };
     for (const auto& row : rows) {
         std::vector<std::string> args = {deck};

@@ -132,7 +132,8 @@ TEST(SnapshotCommand, NumbersNotWrittenWholeAreOptionErrors) {
     for (const auto& row : rows) {
         std::string error;
         try {
-            parseSnapshotArguments({"snapshot", "case.sres.h5", "SGAS", row.step, "out.png", row.option}, "m", 1);
+            parseSnapshotArguments({"snapshot", "case.sres.h5", "SGAS", row.step, "out.png", row.option}, "m",
+                                   1);
         } catch (const post::OptionError& e) {
             error = e.what();
         }
@@ -155,17 +156,19 @@ TEST(SnapshotCommand, AStepOutsideTheFileIsRefusedWithTheRange) {
     const std::string png = dir.file("out.png");
     const int steps = post::ResultCase::open(file)->stepCount();
     ASSERT_GE(steps, 1);
-    const std::string range = "0.." + std::to_string(steps - 1) + ", or -" + std::to_string(steps) + "..-1 from the end";
+    const std::string range =
+        "0.." + std::to_string(steps - 1) + ", or -" + std::to_string(steps) + "..-1 from the end";
     const struct {
         std::string step;
         int code;
         std::string err;
     } rows[] = {
         {"999", 2,
-         "ERROR: report step 999 is outside the " + std::to_string(steps) + " steps of " + file + ": " + range + "\n"},
+         "ERROR: report step 999 is outside the " + std::to_string(steps) + " steps of " + file + ": " +
+             range + "\n"},
         {std::to_string(steps), 2,
-         "ERROR: report step " + std::to_string(steps) + " is outside the " + std::to_string(steps) + " steps of " +
-             file + ": " + range + "\n"},
+         "ERROR: report step " + std::to_string(steps) + " is outside the " + std::to_string(steps) +
+             " steps of " + file + ": " + range + "\n"},
         {std::to_string(-steps - 1), 2,
          "ERROR: report step " + std::to_string(-steps - 1) + " is outside the " + std::to_string(steps) +
              " steps of " + file + ": " + range + "\n"},

@@ -176,8 +176,9 @@ bool ChartPainter::Paint(vtkContext2D* painter) {
     const double bottom = tickPx * 1.8 + (st.xTitle.empty() ? 0.0 : fontPx * 1.8) + 8.0;
     const double top = height - (st.title.empty() ? fontPx : titlePx * 2.2);
     const double right =
-        twoAxes ? width - (label2Width + tickPx * 0.8 + (st.y2Title.empty() ? 0.0 : fontPx * 1.8) + 10.0)
-                : width - std::max(fontPx * 1.5, 0.6 * textWidth(painter, tickLabel(xt.empty() ? 0 : xt.back())));
+        twoAxes
+            ? width - (label2Width + tickPx * 0.8 + (st.y2Title.empty() ? 0.0 : fontPx * 1.8) + 10.0)
+            : width - std::max(fontPx * 1.5, 0.6 * textWidth(painter, tickLabel(xt.empty() ? 0 : xt.back())));
     const double box[4] = {left, right, bottom, top};
     if (right - left < 10 || top - bottom < 10) return true;
 

@@ -140,8 +140,8 @@ ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& cha
     chart.setStyle(style);
 
     std::vector<std::string> distinct;
-    std::vector<int> distinctAxis;    // per distinct vector, the axis of its unit
-    std::vector<std::string> units;   // the unit of each y axis: left, then right
+    std::vector<int> distinctAxis;   // per distinct vector, the axis of its unit
+    std::vector<std::string> units;  // the unit of each y axis: left, then right
     int simulated = 0;
     const std::size_t n = caseNames.size();
     for (std::size_t c = 0; c < n; ++c) {

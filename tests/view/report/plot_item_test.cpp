@@ -104,10 +104,11 @@ TEST_F(PlotItem, AxisTitlesShowOneUnitOnly) {
         const char* title;
         const char* rightTitle;
     };
-    for (const Case& c : {Case{R"({"vectors": "WBHP:*"})", "WBHP:P1, WBHP:P2 [bar]", ""},
-                          Case{R"({"vectors": ["FOPR", "WBHP:P1"]})", "FOPR [sm3/day]", "WBHP:P1 [bar]"},
-                          Case{R"({"vectors": ["FOPR", "FO*"]})", "FOPR [sm3/day]", ""},
-                          Case{R"({"vectors": ["FOPR", "WBHP:*"], "ylabel": "p"})", "p", "WBHP:P1, WBHP:P2 [bar]"}}) {
+    for (const Case& c :
+         {Case{R"({"vectors": "WBHP:*"})", "WBHP:P1, WBHP:P2 [bar]", ""},
+          Case{R"({"vectors": ["FOPR", "WBHP:P1"]})", "FOPR [sm3/day]", "WBHP:P1 [bar]"},
+          Case{R"({"vectors": ["FOPR", "FO*"]})", "FOPR [sm3/day]", ""},
+          Case{R"({"vectors": ["FOPR", "WBHP:*"], "ylabel": "p"})", "p", "WBHP:P1, WBHP:P2 [bar]"}}) {
         Chart t;
         buildSummaryPlot(ctx, Json::parse(c.item), t);
         EXPECT_EQ(t.style().yTitle, c.title) << c.item;
@@ -228,7 +229,8 @@ TEST(PlotItemUnits, EachUnitHasItsOwnAxis) {
     testing::Fixture f = testing::reportFixture({100.0}, false);
     f.summaryNames = {"FOPR", "FWPR", "FGPR", "FPR"};
     f.summaryUnits = {"stb/d", "stb/d", "Mscf/d", "psia"};
-    f.summaryRows = {{0.0, {0, 0, 0, 4000}}, {50.0, {1500, 20, 40000, 3900}}, {100.0, {1200, 40, 52000, 3800}}};
+    f.summaryRows = {
+        {0.0, {0, 0, 0, 4000}}, {50.0, {1500, 20, 40000, 3900}}, {100.0, {1200, 40, 52000, 3800}}};
     f.write(dir.file("field.sres.h5"));
     JobContext ctx;
     ctx.cases["F"] = ResultCase::open(dir.file("field.sres.h5"), "F");
@@ -247,8 +249,10 @@ TEST(PlotItemUnits, EachUnitHasItsOwnAxis) {
     EXPECT_EQ(chart.style().y2Title, "FGPR [Mscf/d]");
 
     Chart three;
-    EXPECT_EQ(errorOf([&] { buildSummaryPlot(ctx, Json::parse(R"({"vectors": ["FOPR", "FGPR", "FPR"]})"), three); }),
-              "plot: vectors in more than two units (stb/d, Mscf/d, psia): one axis per unit, plot them apart");
+    EXPECT_EQ(
+        errorOf(
+            [&] { buildSummaryPlot(ctx, Json::parse(R"({"vectors": ["FOPR", "FGPR", "FPR"]})"), three); }),
+        "plot: vectors in more than two units (stb/d, Mscf/d, psia): one axis per unit, plot them apart");
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ TEST(QuickJob, PlotsHoldTwoUnitsAtMost) {
     const Json job = quickJob(*rc, "case.sres.h5", "out");
     std::vector<std::string> plots;
     for (const Json& item : job["items"])
-        if (item["type"] == "plot") plots.push_back(item["title"].get<std::string>() + " " + item["vectors"].dump());
+        if (item["type"] == "plot")
+            plots.push_back(item["title"].get<std::string>() + " " + item["vectors"].dump());
     EXPECT_EQ(plots, (std::vector<std::string>{
                          R"(Field production rates ["FOPR","FWPR","FGPR"])",
                          R"(Chemical injection / production ["FCIR","FCPR","FSIR"])",
