@@ -146,4 +146,10 @@ std::vector<std::string> removeStaleTempFiles(const std::string& prefix) {
     return removed;
 }
 
+void checkOutputPrefix(const std::string& prefix) {
+    if (prefix.empty()) return;
+    OutputLock probe(prefix);
+    probe.release();
+}
+
 }  // namespace zan

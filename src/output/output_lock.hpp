@@ -31,6 +31,10 @@ class OutputLock {
     int fd_ = -1;
 };
 
+// Takes and releases the prefix's lock at once: throws OutputLock's errors when a run could not
+// lock the prefix now (another run holds it, or its folder is missing or not writable).
+void checkOutputPrefix(const std::string& prefix);
+
 // Removes the temporary files that an interrupted run left beside the outputs of `prefix`, as the
 // writers name them: PREFIX.rst.tmp.XXXXXX, PREFIX_NNNN.rst.tmp.XXXXXX (four or more digits) and
 // PREFIX.sres.h5.tmp.XXXXXX, with six letters or digits in place of XXXXXX. Only regular files are

@@ -4,11 +4,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "core/replacement_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zan {
 
@@ -119,14 +122,74 @@ std::vector<std::string> splitLines(std::string_view text) {
     return lines;
 }
 
-RestartFile::RestartFile(std::string path) : path_(std::move(path)) {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open restart file " + path_);
-    std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw std::runtime_error("cannot open restart file " + path_);
-    in.close();
+namespace {
 
-    const std::size_t size = data.size();
+// Closes a descriptor on every path out of a scope.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Reads `size` bytes at the descriptor's position; false on an error or an early end.
+bool readWhole(int fd, std::uint8_t* data, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, data + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Opens a restart file for reading: only a regular file (a FIFO, device or folder is refused before
+// anything is read); its size from the file system. Throws "restart file PATH: ..." otherwise.
+int openRestartPath(const std::string& path, std::size_t& size) {
+    const auto fail = [&](const std::string& why) -> int {
+        throw std::runtime_error("restart file " + path + ": " + why);
+    };
+    // Non-blocking, so that opening a FIFO without a writer returns at once.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw std::runtime_error("cannot open restart file " + path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        fail(std::strerror(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail(S_ISDIR(st.st_mode) ? "is a folder, not a restart file" : "not a regular file");
+    }
+    size = static_cast<std::size_t>(st.st_size);
+    return fd;
+}
+
+}  // namespace
+
+void checkRestartPath(const std::string& path) {
+    std::size_t size = 0;
+    Descriptor file{openRestartPath(path, size)};
+    std::uint8_t head[kHeaderSize] = {};
+    if (size < kSmallestFile || !readWhole(file.fd, head, sizeof head) ||
+        std::memcmp(head, kMagic, sizeof kMagic) != 0)
+        throw std::runtime_error("restart file " + path + ": not an Zan Suite restart file");
+}
+
+RestartFile::RestartFile(std::string path) : path_(std::move(path)) {
+    // The header is checked before the file's size is allocated: a large file of another kind is
+    // refused without reading it.
+    checkRestartPath(path_);
+    std::size_t size = 0;
+    Descriptor file{openRestartPath(path_, size)};
+    std::vector<std::uint8_t> data(size);
+    errno = 0;
+    if (!readWhole(file.fd, data.data(), size))
+        throw std::runtime_error("cannot read restart file " + path_ + ": " +
+                                 (errno != 0 ? std::strerror(errno) : "the file shrank while read"));
+
     if (size < kSmallestFile || std::memcmp(data.data(), kMagic, sizeof kMagic) != 0)
         fail("not an Zan Suite restart file");
     const auto version = static_cast<std::int32_t>(static_cast<std::uint32_t>(getLe(data.data() + 8, 4)));

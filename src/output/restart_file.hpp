@@ -75,6 +75,11 @@ std::uint64_t restartHash(const std::uint8_t* data, std::size_t size,
 // Splits at each newline; no element for an empty text or for a final newline.
 std::vector<std::string> splitLines(std::string_view text);
 
+// Refuses a restart path that is not a regular file or does not start as a restart file, reading no
+// more than the header: throws "restart file PATH: <reason>" (or "cannot open restart file PATH:
+// <reason>").
+void checkRestartPath(const std::string& path);
+
 // A validated restart file with its record index; read-only after construction.
 class RestartFile {
   public:

@@ -2,7 +2,9 @@
 // The layout of the HDF5 results file (".sres.h5"), shared by its writer and its readers: the root
 // attributes, the groups and datasets, and the attributes of steps, arrays, wells and the summary.
 //
-//   /                 attributes format ("SRES"), title, simulator, version (1.0)
+//   /                 attributes format ("SRES"), title, simulator, version (1.0); a run's file also
+//                     has run ("running" from its creation, "complete" once the run has ended) and,
+//                     when complete, end (the last time, days)
 //   /grid             dims (3), points (8 per cell, x y z), cells (8 point indices), ijk, actnum
 //   /static/NAME      one value per grid cell, attribute unit
 //   /lgr              points, cells, parent (grid cell shown), static/NAME: the display cells
@@ -24,6 +26,13 @@ inline constexpr const char* kTitleAttribute = "title";
 inline constexpr const char* kSimulatorAttribute = "simulator";
 inline constexpr const char* kVersionAttribute = "version";
 inline constexpr double kVersion = 1.0;
+
+// The run's state: "running" while a run writes the file, "complete" when it ended, with the end
+// time in days. Files of older writers and deck previews have neither attribute.
+inline constexpr const char* kRunAttribute = "run";
+inline constexpr const char* kRunning = "running";
+inline constexpr const char* kComplete = "complete";
+inline constexpr const char* kEndAttribute = "end";
 
 // The unit attribute of every cell array.
 inline constexpr const char* kUnitAttribute = "unit";

@@ -7,12 +7,15 @@
 #include <zlib.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -397,6 +400,43 @@ std::string joinLines(const std::vector<std::string>& lines) {
     return out;
 }
 
+// A termination request (SIGTERM, SIGINT, SIGHUP) that arrives while the stored file is being
+// updated in place is held until the update is closed and then delivered as it would have been: a
+// run ended by one leaves a whole file. The handlers are process-wide, so whichever thread receives
+// the signal only records it.
+volatile std::sig_atomic_t heldSignal = 0;
+
+extern "C" void holdSignal(int signal) {
+    heldSignal = signal;
+}
+
+class DeferredTermination {
+  public:
+    DeferredTermination() {
+        heldSignal = 0;
+        struct sigaction hold {};
+        hold.sa_handler = holdSignal;
+        sigemptyset(&hold.sa_mask);
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            installed_[i] = sigaction(kSignals[i], &hold, &saved_[i]) == 0;
+    }
+    ~DeferredTermination() {
+        for (std::size_t i = 0; i < kSignals.size(); ++i)
+            if (installed_[i]) sigaction(kSignals[i], &saved_[i], nullptr);
+        if (const int signal = heldSignal; signal != 0) {
+            heldSignal = 0;
+            std::raise(signal);
+        }
+    }
+    DeferredTermination(const DeferredTermination&) = delete;
+    DeferredTermination& operator=(const DeferredTermination&) = delete;
+
+  private:
+    static constexpr std::array<int, 3> kSignals = {SIGTERM, SIGINT, SIGHUP};
+    std::array<struct sigaction, 3> saved_{};
+    std::array<bool, 3> installed_{};
+};
+
 // Opens the file read-write; -1 on failure.
 hid_t quietOpen(const std::string& path, hid_t fapl) {
     QuietErrors quiet;
@@ -452,6 +492,7 @@ void SresWriter::update(std::uint64_t bytes, const std::function<void(std::int64
     }
     if (broken_) writeFailure(path_, "an earlier write to this file failed");
     reserveSpace(path_, bytes);
+    const DeferredTermination defer;
     const hid_t file = openFile();
     // A file that HDF5 cannot close is left to the process's end: HDF5 would only try to flush it.
     auto closeFile = [&] {
@@ -500,6 +541,7 @@ void SresWriter::create(const std::string& path, const std::string& title, const
 
     cellCount_ = static_cast<std::int32_t>(count);
     stepIndex_ = 0;
+    lastTime_ = 0.0;
     summaryStarted_ = false;
     pendingTimes_.clear();
     pendingRows_.clear();
@@ -517,6 +559,7 @@ void SresWriter::create(const std::string& path, const std::string& title, const
         writeStringAttribute(f, sres::kTitleAttribute, title);
         writeStringAttribute(f, sres::kSimulatorAttribute, simulator);
         writeDoubleAttribute(f, sres::kVersionAttribute, sres::kVersion);
+        if (runFile_) writeStringAttribute(f, sres::kRunAttribute, sres::kRunning);
         {
             Handle grid = createGroup(f, sres::kGrid);
             const std::int32_t dims[3] = {nx, ny, nz};
@@ -596,9 +639,11 @@ std::uint32_t lookup3(const unsigned char* k, std::size_t length) {
     return c;
 }
 
+}  // namespace
+
 // The image of a file still open clears the superblock's "open for writing" flags but keeps the
 // checksum of the open superblock (libhdf5 1.10): the checksum is made again for the bytes stored.
-void resealSuperblock(std::vector<unsigned char>& bytes) {
+void resealSresSuperblock(std::vector<unsigned char>& bytes) {
     if (bytes.size() < 12 || bytes[8] < 2) return;
     const std::size_t end = 12 + 4 * static_cast<std::size_t>(bytes[9]);
     if (bytes.size() < end + 4) return;
@@ -606,7 +651,13 @@ void resealSuperblock(std::vector<unsigned char>& bytes) {
     for (int i = 0; i < 4; ++i) bytes[end + i] = static_cast<unsigned char>(sum >> (8 * i));
 }
 
-}  // namespace
+bool clearSresWriteFlags(std::vector<unsigned char>& bytes) {
+    // Superblock 3: byte 11 holds the file-consistency flags (bit 0 open for writing, bit 2 SWMR).
+    if (bytes.size() < 12 || bytes[8] < 3 || bytes[11] == 0) return false;
+    bytes[11] = 0;
+    resealSresSuperblock(bytes);
+    return true;
+}
 
 void SresWriter::finishImage() {
     if (image_ < 0) return;
@@ -624,7 +675,7 @@ void SresWriter::finishImage() {
             writeFailure(path, "HDF5 cannot build the file image");
         }
     }
-    resealSuperblock(bytes);
+    resealSresSuperblock(bytes);
     ReplacementFile file(path_);
     if (!file.isOpen()) throw std::runtime_error("cannot create results file " + std::exchange(path_, {}));
     file.write(bytes.data(), bytes.size());
@@ -726,6 +777,7 @@ void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& 
         appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), &timeDays, 1, 0);
     });
     ++stepIndex_;
+    lastTime_ = std::max(lastTime_, timeDays);
 }
 
 void SresWriter::setSummaryColumns(const std::vector<std::string>& names,
@@ -777,8 +829,18 @@ void SresWriter::flushSummary() {
         }
     });
     summaryStarted_ = true;
+    for (const double t : pendingTimes_) lastTime_ = std::max(lastTime_, t);
     pendingTimes_.clear();
     pendingRows_.clear();
+}
+
+void SresWriter::markComplete() {
+    if (path_.empty()) return;
+    finishImage();
+    update(spaceFor(64, 1), [&](hid_t f) {
+        writeDoubleAttribute(f, sres::kEndAttribute, lastTime_);
+        writeStringAttribute(f, sres::kRunAttribute, sres::kComplete);
+    });
 }
 
 }  // namespace zan

@@ -98,6 +98,12 @@ class SresWriter {
     // Writes the queued rows, creating the summary datasets at the first call.
     void flushSummary();
 
+    // A run's file: create marks it "running" until markComplete. Off by default (deck previews).
+    void setRunFile(bool runFile) { runFile_ = runFile; }
+    // Marks the file of a run that has ended: "complete" with the last time written (days). Readers
+    // call a run's file without the mark incomplete. Nothing without a file.
+    void markComplete();
+
     // Opens the stored file for reading and writing (HDF5 file locking off, up to 50 attempts).
     std::int64_t openFile() const;
 
@@ -128,6 +134,8 @@ class SresWriter {
     std::vector<double> pendingTimes_;
     std::vector<double> pendingRows_;
     bool summaryStarted_ = false;
+    bool runFile_ = false;
+    double lastTime_ = 0.0;  // the latest step or summary time written (days)
     std::vector<std::int32_t> lgrCells_;
 };
 
@@ -139,6 +147,12 @@ void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec
 // Per grid cell values of a per-active-cell array: the active cell's value, or the bulk-volume
 // weighted mean over the cells of a hybrid-refined block; 0 for grid cells without an active cell.
 std::vector<double> activeToGridValues(const Grid& grid, const std::vector<double>& values);
+
+// The checksum of an HDF5 superblock of version 2 or 3 made again for the bytes as they stand.
+void resealSresSuperblock(std::vector<unsigned char>& bytes);
+// Clears the "open for writing" flags that a writer killed inside an update leaves in a version 3
+// superblock (libhdf5 then refuses the file) and reseals it; false when none was set.
+bool clearSresWriteFlags(std::vector<unsigned char>& bytes);
 
 // Splits a line at every comma; newline and carriage-return characters are dropped, and the text
 // after the last comma is always a field.

@@ -259,19 +259,45 @@ std::vector<float> gatherActive(const std::vector<std::int32_t>& active, const s
 
 namespace {
 
+// The ECLIPSE cell number (1-based, I fastest) of an "I,J,K" text inside the grid; 0 otherwise.
+std::int32_t cellNumber(const std::string& text, const ResultCase& rc) {
+    std::int64_t ijk[3] = {0, 0, 0};
+    std::size_t at = 0;
+    for (int d = 0; d < 3; ++d) {
+        const std::size_t stop = d < 2 ? text.find(',', at) : text.size();
+        if (stop == std::string::npos || stop == at || stop - at > 9) return 0;
+        for (std::size_t k = at; k < stop; ++k) {
+            if (text[k] < '0' || text[k] > '9') return 0;
+            ijk[d] = ijk[d] * 10 + (text[k] - '0');
+        }
+        at = stop + 1;
+    }
+    const std::int64_t dims[3] = {rc.nx, rc.ny, rc.nz};
+    for (int d = 0; d < 3; ++d)
+        if (ijk[d] < 1 || ijk[d] > dims[d]) return 0;
+    const std::int64_t number = (ijk[0] - 1) + dims[0] * ((ijk[1] - 1) + dims[1] * (ijk[2] - 1)) + 1;
+    return number > 2147483647 ? 0 : static_cast<std::int32_t>(number);
+}
+
 template <class Start, class End>
-void writeSummaryFiles(ResultCase& rc, Converter& units, Start& start, End& end) {
+void writeSummaryFiles(ResultCase& rc, Converter& units, Start& start, End& end, std::ostream& warnings) {
     const Summary& sum = rc.summary;
     std::vector<std::string> keywords = {"TIME"}, names = {":+:+:+:+"}, unitTexts = {"DAYS"};
     std::vector<std::int32_t> nums = {0};
     std::vector<int> columns = {-1};
     std::vector<MetricUnit> conversions = {MetricUnit{true, 1.0, 0.0, "DAYS"}};
+    std::vector<std::string> leftOut;  // vectors without an ECLIPSE form, said once below
     for (std::size_t c = 0; c < sum.names.size(); ++c) {
         const std::string& full = sum.names[c];
         const std::size_t colon = full.find(':');
         const std::string kw = full.substr(0, colon);
         const std::string qualifier = colon == std::string::npos ? "" : full.substr(colon + 1);
-        if (kw.size() > 8) continue;
+        // The time column is written first, from the summary's times: a TIME vector would repeat it.
+        if (full == "TIME") continue;
+        if (kw.empty() || kw.size() > 8) {
+            leftOut.push_back(full);
+            continue;
+        }
         std::string name = ":+:+:+:+";
         std::int32_t num = 0;
         if (!qualifier.empty()) {
@@ -281,7 +307,19 @@ void writeSummaryFiles(ResultCase& rc, Converter& units, Start& start, End& end)
                 std::size_t k = 0;
                 while (k < qualifier.size() && k < 9 && qualifier[k] >= '0' && qualifier[k] <= '9')
                     num = num * 10 + (qualifier[k++] - '0');
-            } else {
+            } else if (kw[0] == 'B') {
+                // Block vectors: "BPR:I,J,K" is the cell's number in NUMS.
+                num = cellNumber(qualifier, rc);
+            } else if (kw[0] == 'C') {
+                // Completion vectors: "CWIR:I,J,K:WELL", the well in WGNAMES and the cell in NUMS.
+                const std::size_t well = qualifier.find(':');
+                if (well != std::string::npos && well + 1 < qualifier.size()) {
+                    num = cellNumber(qualifier.substr(0, well), rc);
+                    name = qualifier.substr(well + 1);
+                }
+            }
+            if ((kw[0] == 'B' || kw[0] == 'C') ? num == 0 : !(kw[0] == 'W' || kw[0] == 'G' || kw[0] == 'R')) {
+                leftOut.push_back(full);
                 continue;
             }
         }
@@ -293,6 +331,12 @@ void writeSummaryFiles(ResultCase& rc, Converter& units, Start& start, End& end)
         unitTexts.push_back(toUpper(m.unit));
         columns.push_back(static_cast<int>(c));
         conversions.push_back(m);
+    }
+    if (!leftOut.empty()) {
+        warnings << "warning: " << leftOut.size() << " of " << sum.names.size()
+                 << " summary vectors have no ECLIPSE form and are left out of the summary files:";
+        for (const std::string& v : leftOut) warnings << " " << v;
+        warnings << "\n";
     }
     const auto nlist = static_cast<std::int32_t>(keywords.size());
     {
@@ -409,7 +453,7 @@ void writeEclipseCase(ResultCase& rc, const std::string& base, std::ostream& war
     }
 
     const Summary& sum = rc.summary;
-    if (!sum.times.empty()) writeSummaryFiles(rc, units, start, end);
+    if (!sum.times.empty()) writeSummaryFiles(rc, units, start, end, warnings);
     for (const auto& file : files) file->rename();
     // Without summary rows no summary files are written: older ones of the same base would pair a
     // different run's summary with this grid.

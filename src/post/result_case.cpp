@@ -1,6 +1,7 @@
 #include "post/result_case.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -165,6 +166,13 @@ const Well* ResultCase::findWell(const std::string& name) const {
     for (const Well& w : wells)
         if (toUpper(w.name) == up) return &w;
     return nullptr;
+}
+
+std::string ResultCase::runNote() const {
+    if (!runIncomplete) return {};
+    char day[32];
+    std::snprintf(day, sizeof day, "%g", runEndDay);
+    return std::string("incomplete run (ended at day ") + day + ")";
 }
 
 int ResultCase::nearestStep(double timeDays) const {

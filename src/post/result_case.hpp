@@ -88,6 +88,10 @@ struct ResultCase {
     std::int32_t layersPerContinuum = 0;
     std::string lengthUnit = "m";
     std::vector<double> stepTimes;
+    // A run's results file that its run did not finish (killed, a full disk, an error): the last
+    // time it holds, in days.
+    bool runIncomplete = false;
+    double runEndDay = 0.0;
     Summary summary;
     std::vector<Well> wells;
     std::unique_ptr<Reader> reader;
@@ -107,6 +111,8 @@ struct ResultCase {
 
     std::size_t cellCount() const { return static_cast<std::size_t>(nx) * ny * nz; }
     int stepCount() const { return static_cast<int>(stepTimes.size()); }
+    // "incomplete run (ended at day N)" for a run's file that its run did not finish; else empty.
+    std::string runNote() const;
 
     const PropertyInfo* findProperty(const std::string& name) const;
     bool hasProperty(const std::string& name) const { return findProperty(name) != nullptr; }

@@ -1,10 +1,12 @@
 #include "post/sres_reader.hpp"
 
 #include <hdf5.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iostream>
@@ -15,6 +17,7 @@
 #include <type_traits>
 
 #include "output/sres_layout.hpp"
+#include "output/sres_writer.hpp"
 
 namespace post {
 
@@ -228,6 +231,68 @@ int superblockVersion(const std::string& path) {
     return head[8];
 }
 
+// Why a results file cannot be opened, from its bytes: missing or not a regular file, empty, not
+// HDF5, or shorter than the end its superblock records (cut short); empty when none of these holds.
+std::string unopenableReason(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_size == 0) return "the file is empty (truncated)";
+    static constexpr unsigned char kSignature[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[48] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    const auto got = static_cast<std::size_t>(in.gcount());
+    if (got < sizeof kSignature || !std::equal(std::begin(kSignature), std::end(kSignature), head))
+        return "not an HDF5 file";
+    // Superblock 2 and 3: version, offset and length sizes, flags, then base, extension and
+    // end-of-file addresses of `offsets` bytes each.
+    const std::size_t offsets = got > 9 ? head[9] : 0;
+    if (got < 12 || head[8] < 2 || (offsets != 4 && offsets != 8) || got < 12 + 3 * offsets)
+        return "truncated or damaged HDF5 superblock";
+    std::uint64_t end = 0;
+    for (std::size_t i = 0; i < offsets; ++i) end |= std::uint64_t{head[12 + 2 * offsets + i]} << (8 * i);
+    if (static_cast<std::uint64_t>(st.st_size) < end)
+        return "truncated: " + std::to_string(st.st_size) + " of its " + std::to_string(end) + " bytes";
+    return {};
+}
+
+// Whether a version 3 superblock still carries the "open for writing" flags: the file is being
+// written right now, or its writer was killed inside an update.
+bool leftOpenForWriting(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[12] = {};
+    return in.read(reinterpret_cast<char*>(head), sizeof head) && head[8] >= 3 && head[11] != 0;
+}
+
+// A file whose writer was killed inside an update: libhdf5 refuses its flags, so it is read from a
+// copy in memory with the flags cleared. Its metadata checksums still guard what is read.
+constexpr std::uint64_t kMostImageBytes = std::uint64_t{4} << 30;
+
+hid_t openWithoutWriteFlags(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size > kMostImageBytes)
+        throw std::runtime_error(
+            "cannot open results file " + path +
+            ": left open for writing by a run that ended inside a write, and too large (" +
+            std::to_string(size) + " bytes) to be read in memory");
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        return -1;
+    if (!zan::clearSresWriteFlags(bytes)) return -1;
+    H5Lock lock;
+    Id fapl(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    if (!fapl.valid() || H5Pset_fapl_core(fapl.get(), 1 << 20, false) < 0 ||
+        H5Pset_file_image(fapl.get(), bytes.data(), bytes.size()) < 0)
+        return -1;
+    QuietErrors quiet;
+    // The in-memory driver refuses an image under the name of a file that exists.
+    return H5Fopen((path + " (read in memory)").c_str(), H5F_ACC_RDONLY, fapl.get());
+}
+
 }  // namespace
 
 void setOpenRetryDelayMs(int milliseconds) {
@@ -235,6 +300,27 @@ void setOpenRetryDelayMs(int milliseconds) {
 }
 
 std::int64_t openResultsFile(const std::string& path) {
+    // A file already found left open by a killed writer, unchanged since, is read from memory at once.
+    static std::mutex leftOpenMutex;
+    static std::set<std::string> leftOpen;  // path, size and modification time
+    const std::string stamp = [&] {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0
+                   ? path + "\n" + std::to_string(st.st_size) + "\n" + std::to_string(st.st_mtim.tv_sec) +
+                         "." + std::to_string(st.st_mtim.tv_nsec)
+                   : std::string();
+    }();
+    {
+        const std::lock_guard<std::mutex> guard(leftOpenMutex);
+        if (!stamp.empty() && leftOpen.count(stamp) != 0)
+            if (const hid_t f = openWithoutWriteFlags(path); f >= 0) return f;
+    }
+    // A FIFO or device would block or never end a read: only a regular file is read at all.
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            throw std::runtime_error("cannot open results file " + path + ": not a regular file");
+    }
     for (int attempt = 0; attempt < 40; ++attempt) {
         // libhdf5 is handed only files that start with its signature and a superblock of the 1.10
         // format, whose metadata all carry checksums: it follows the addresses and sizes of an
@@ -257,7 +343,17 @@ std::int64_t openResultsFile(const std::string& path) {
         }
         sleepMs(retryDelayMs);
     }
-    throw std::runtime_error("cannot open results file " + path);
+    // Flags that stayed set through every attempt: no writer is closing the file any more.
+    if (leftOpenForWriting(path))
+        if (const hid_t f = openWithoutWriteFlags(path); f >= 0) {
+            const std::lock_guard<std::mutex> guard(leftOpenMutex);
+            if (!stamp.empty()) leftOpen.insert(stamp);
+            return f;
+        }
+    const std::string reason = unopenableReason(path);
+    throw std::runtime_error(
+        "cannot open results file " + path + ": " +
+        (reason.empty() ? "HDF5 cannot read its metadata (damaged, or cut while being written)" : reason));
 }
 
 bool h5Exists(std::int64_t location, const std::string& path) {
@@ -409,6 +505,7 @@ void SresReader::load(ResultCase& rc) {
     }
     readSteps(f, rc);
     readSummary(f, rc);
+    readRunState(f, rc);
 }
 
 void SresReader::readSteps(std::int64_t file, ResultCase& rc) {
@@ -442,7 +539,8 @@ void SresReader::readSummary(std::int64_t file, ResultCase& rc) {
         data = h5ReadDoubles(file, sres::path(sres::kSummary, sres::kData), static_cast<int>(s.names.size()));
     const std::size_t c = s.names.size();
     const std::size_t rows = c == 0 ? 0 : std::min(times.size(), data.size() / c);
-    if (c > 0 && (times.size() != rows || data.size() != rows * c)) {
+    summaryCut_ = c > 0 && (times.size() != rows || data.size() != rows * c);
+    if (summaryCut_) {
         const std::string text = path_ + ": summary: " + std::to_string(times.size()) + " times and " +
                                  std::to_string(data.size()) + " values of " + std::to_string(c) +
                                  " vectors; " + std::to_string(rows) + " whole rows read, the rest left out";
@@ -468,13 +566,34 @@ std::vector<double> SresReader::readLgrArray(const PropertyInfo& info, bool isSt
     return h5ReadDoubles(file.get(), name);
 }
 
+void SresReader::readRunState(std::int64_t file, ResultCase& rc) {
+    const std::string run = h5ReadString(file, sres::kRunAttribute);
+    bool incomplete = run != sres::kComplete;
+    if (run.empty()) {
+        // A file of a writer without the run mark was flushed whole after every operation: it is
+        // cut short only when a step group has no time or the summary's rows are not whole.
+        std::size_t groups = 0;
+        for (const std::string& name : h5ListGroup(file, sres::kSteps)) groups += name != sres::kTime ? 1 : 0;
+        incomplete = groups != rc.stepTimes.size() || summaryCut_;
+    }
+    // A writer that never closed its last update did not end its run.
+    if (leftOpenForWriting(path_)) incomplete = true;
+    double end = 0.0;
+    if (!rc.stepTimes.empty()) end = std::max(end, rc.stepTimes.back());
+    if (!rc.summary.times.empty()) end = std::max(end, rc.summary.times.back());
+    rc.runIncomplete = incomplete;
+    rc.runEndDay = end;
+}
+
 bool SresReader::refresh(ResultCase& rc) {
     File file(path_);
     const std::size_t steps = rc.stepTimes.size();
     const std::size_t rows = rc.summary.times.size();
+    const bool incomplete = rc.runIncomplete;
     readSteps(file.get(), rc);
     readSummary(file.get(), rc);
-    return rc.stepTimes.size() != steps || rc.summary.times.size() != rows;
+    readRunState(file.get(), rc);
+    return rc.stepTimes.size() != steps || rc.summary.times.size() != rows || rc.runIncomplete != incomplete;
 }
 
 }  // namespace post

@@ -36,7 +36,11 @@ class SresReader : public Reader {
   private:
     void readSteps(std::int64_t file, ResultCase& rc);
     void readSummary(std::int64_t file, ResultCase& rc);
+    // Whether the run that wrote the file finished it: the run mark when there is one, else (files of
+    // older writers) whether the steps and the summary rows are whole.
+    void readRunState(std::int64_t file, ResultCase& rc);
     std::string path_;
+    bool summaryCut_ = false;       // the summary's times and values are not whole rows
     std::set<std::string> warned_;  // notes already given for this file
 };
 

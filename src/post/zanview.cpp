@@ -1,11 +1,13 @@
 #include "post/zanview.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <limits>
 #include <stdexcept>
 
+#include "core/number_text.hpp"
 #include "core/printf_text.hpp"
 #include "post/ecl_writer.hpp"
 #include "post/format.hpp"
@@ -33,6 +35,24 @@ const char* const kUsage =
 
 }  // namespace
 
+double optionNumber(const std::string& option, const std::string& text) {
+    double value = 0.0;
+    if (!zan::parseFiniteNumber(text, value))
+        throw OptionError("option " + option + ": " + zan::quotedExcerpt(text) + " is not a number");
+    return value;
+}
+
+std::int32_t optionInteger(const std::string& option, const std::string& text) {
+    double value = 0.0;
+    if (!zan::parseFiniteNumber(text, value) || value != std::floor(value) || std::abs(value) > 2147483647.0)
+        throw OptionError("option " + option + ": " + zan::quotedExcerpt(text) + " is not a whole number");
+    return static_cast<std::int32_t>(value);
+}
+
+void warnIncomplete(const ResultCase& rc, std::ostream& err) {
+    if (rc.runIncomplete) err << "warning: " << rc.path << ": " << rc.runNote() << "\n";
+}
+
 std::string caseInfo(const ResultCase& rc) {
     std::string s;
     s += zan::printfText(
@@ -44,7 +64,9 @@ std::string caseInfo(const ResultCase& rc) {
     s += zan::printfText("steps     : %d", rc.stepCount());
     if (!rc.stepTimes.empty())
         s += zan::printfText("  (t = %g ... %g days)", rc.stepTimes.front(), rc.stepTimes.back());
-    s += "\nproperties:\n";
+    s += "\n";
+    if (rc.runIncomplete) s += "run       : " + rc.runNote() + "\n";
+    s += "properties:\n";
     for (const PropertyInfo& p : rc.propertyList()) {
         if (p.source == "@geom") continue;
         const char* kind = p.kind == 0 ? "static" : p.kind == 1 ? "dynamic" : "derived";
@@ -115,12 +137,14 @@ int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::os
             out << caseInfo(*rc);
         } else if (command == "summary") {
             const auto rc = ResultCase::open(args[1], "");
+            warnIncomplete(*rc, err);
             const std::vector<std::string> patterns(args.begin() + 3, args.end());
             const std::size_t count = writeSummaryCsv(*rc, args[2], patterns);
             out << zan::printfText("written %s (%zu vectors, %zu times)\n", args[2].c_str(), count,
                                    rc->summary.times.size());
         } else if (command == "convert") {
             const auto rc = ResultCase::open(args[1], "");
+            warnIncomplete(*rc, err);
             ecl::writeEclipseCase(*rc, args[2], err);
             out << zan::printfText("written %s.EGRID/.INIT/.UNRST/.SMSPEC/.UNSMRY\n", args[2].c_str());
         } else if (command == "snapshot" && snapshot) {
@@ -128,6 +152,9 @@ int zanviewMain(const std::vector<std::string>& args, std::ostream& out, std::os
         } else {
             throw std::runtime_error("zanview " + command + " is not available in this build yet");
         }
+    } catch (const OptionError& e) {
+        err << "ERROR: " << clipExcerpts(e.what()) << "\n";
+        return 1;
     } catch (const std::exception& e) {
         err << "ERROR: " << clipExcerpts(e.what()) << "\n";
         return 2;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/developer_options.hpp"
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 #include "core/units.hpp"
 #include "deck/run_section_import.hpp"
@@ -20,6 +21,8 @@
 #include "grid/grid.hpp"
 #include "init/cell_static.hpp"
 #include "load/case_loader.hpp"
+#include "output/output_lock.hpp"
+#include "output/restart_file.hpp"
 #include "sim/memory_release.hpp"
 #include "sim/model_dispatcher.hpp"
 #include "sim/simulator_options.hpp"
@@ -69,6 +72,20 @@ ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args) {
             p.ok = false;
             p.badArgument = a;
         };
+        // A numeric option's value is a number written whole (integers for counts); anything else is
+        // an option error, not a zero.
+        auto number = [&](const std::string& v, bool integer, double& out) {
+            double x = 0.0;
+            const bool whole =
+                parseFiniteNumber(v, x) && (!integer || (x == std::floor(x) && std::abs(x) <= 2147483647.0));
+            if (!whole) {
+                p.ok = false;
+                p.badArgument = a;
+                p.badReason = quotedExcerpt(v) + (integer ? " is not a whole number" : " is not a number");
+            }
+            out = x;
+            return whole;
+        };
         if (a == "--profile") {
             p.run.profile = true;
         } else if (a == "--keep-restarts") {
@@ -80,20 +97,23 @@ ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args) {
                 return p;
             }
             const std::string& v = args[++i];
+            double x = 0.0;
             if (a == "--out")
                 p.run.outPrefix = v;
-            else if (a == "--verbose")
-                p.run.verbose = leadingInt32(v);
-            else if (a == "--threads")
-                p.threads = leadingInt32(v);
-            else if (a == "--tend")
-                p.endDays = leadingReal(v);
             else if (a == "--cells")
                 p.run.cellsFormat = v;
             else if (a == "--restart")
                 p.run.restartFile = v;
+            else if (!number(v, a != "--tend", x))
+                return p;
+            else if (a == "--verbose")
+                p.run.verbose = static_cast<int>(x);
+            else if (a == "--threads")
+                p.threads = static_cast<int>(x);
+            else if (a == "--tend")
+                p.endDays = x;
             else
-                p.run.restartInterval = leadingInt32(v);
+                p.run.restartInterval = static_cast<int>(x);
         } else {
             fail();
             return p;
@@ -158,8 +178,12 @@ int simulatorMain(int argc, char** argv) {
     const std::string casePath = argv[1];
     ParsedOptions options = parseSimulatorOptions(std::vector<std::string>(argv + 2, argv + argc));
     if (!options.ok) {
-        std::fprintf(stderr, "ERROR: unknown or incomplete option '%s'\n%s", options.badArgument.c_str(),
-                     kSimulatorUsage);
+        if (!options.badReason.empty())
+            std::fprintf(stderr, "ERROR: option %s: %s\n%s", options.badArgument.c_str(),
+                         options.badReason.c_str(), kSimulatorUsage);
+        else
+            std::fprintf(stderr, "ERROR: unknown or incomplete option '%s'\n%s", options.badArgument.c_str(),
+                         kSimulatorUsage);
         return 1;
     }
     if (options.run.outPrefix.empty()) options.run.outPrefix = defaultOutputPrefix(casePath);
@@ -168,6 +192,9 @@ int simulatorMain(int argc, char** argv) {
     options.run.developer = std::move(developer);
 
     try {
+        // A prefix the run could not lock is refused before the deck is read and the model built.
+        checkOutputPrefix(options.run.outPrefix);
+        if (!options.run.restartFile.empty()) checkRestartPath(options.run.restartFile);
         CaseSpec caseSpec = deckread::readDeck(casePath, options.run.developer.dataFolder);
         cutSchedule(caseSpec, options.endDays);
         deckread::writeObservedHistoryFiles(caseSpec);  // a run writes the *HISTORY files it was asked for

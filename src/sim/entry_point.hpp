@@ -24,6 +24,7 @@ struct ParsedOptions {
     double endDays = -1.0;
     bool ok = true;
     std::string badArgument;
+    std::string badReason;  // why a numeric option's value was refused; empty for an unknown option
 };
 
 // Reads the options from argv[2] on (argv[1] is the case file).

@@ -24,6 +24,7 @@ void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec
                              const std::vector<CellStatic>& cells) {
     const std::string path = prefix + ".sres.h5";
     try {
+        sres.setRunFile(true);
         writeSresStatic(sres, path, caseSpec, grid, cells);
         std::vector<std::string> names, units;
         tables.resultsColumns(names, units);
@@ -65,6 +66,11 @@ void OutputSession::trackWells(const std::vector<Well>& wells, const Grid& grid,
         for (const Perforation& p : w.perforations) track.perforationCells.push_back(p.cell);
         sres.writeWellTracks(track, grid, units);
     }
+}
+
+void OutputSession::close() {
+    tables.close();
+    if (sresOpen) sres.markComplete();
 }
 
 void OutputSession::carryOver() {

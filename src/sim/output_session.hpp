@@ -39,8 +39,9 @@ class OutputSession {
     void trackWells(const std::vector<Well>& wells, const Grid& grid, const UnitSystem& units);
     // Writes the base run's rows kept in the carry texts into the open tables.
     void carryOver();
-    // Closes the tables that are open; throws "cannot write <path>: <reason>" when a close fails.
-    void close() { tables.close(); }
+    // Closes the tables that are open and marks the results file complete: called once the run has
+    // ended. Throws "cannot write <path>: <reason>" when a close or the mark fails.
+    void close();
 
     // The three tables, their columns fixed by openSummary.
     OutputTables tables;

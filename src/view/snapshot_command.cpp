@@ -2,19 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iostream>
 #include <stdexcept>
 
+#include "post/zanview.hpp"
 #include "view/scene_view.hpp"
 
 namespace post {
 
 namespace {
-
-// The leading integer of a text, 0 when there is none.
-std::int32_t leadingInt(const std::string& text) {
-    int value = 0;
-    return std::sscanf(text.c_str(), "%d", &value) == 1 ? value : 0;
-}
 
 bool startsWith(const std::string& s, const char* prefix, std::string& rest) {
     const std::string p(prefix);
@@ -36,7 +32,7 @@ SnapshotRequest parseSnapshotArguments(const std::vector<std::string>& args, con
     o = defaultViewOptions();
     o.property = args.at(2);
     o.lengthUnit = lengthUnit;
-    o.step = leadingInt(args.at(3));
+    o.step = optionInteger("STEP", args.at(3));
     o.rangeMode = "all";
     o.zscale = autoZScale;
     for (std::size_t a = 5; a < args.size(); ++a) {
@@ -45,9 +41,9 @@ SnapshotRequest parseSnapshotArguments(const std::vector<std::string>& args, con
         if (startsWith(arg, "--camera=", v)) {
             o.camera = v;
         } else if (startsWith(arg, "--zscale=", v)) {
-            o.zscale = std::stod(v);
+            o.zscale = optionNumber(arg, v);
         } else if (startsWith(arg, "--opacity=", v)) {
-            o.opacity = std::clamp(std::stod(v), 0.05, 1.0);
+            o.opacity = std::clamp(optionNumber(arg, v), 0.05, 1.0);
         } else if (startsWith(arg, "--colormap=", v)) {
             o.colormap = v;
         } else if (arg == "--log") {
@@ -65,24 +61,24 @@ SnapshotRequest parseSnapshotArguments(const std::vector<std::string>& args, con
         } else if (startsWith(arg, "--background=", v)) {
             o.background = v;
         } else if (startsWith(arg, "--azimuth=", v)) {
-            o.azimuth = std::stod(v);
+            o.azimuth = optionNumber(arg, v);
         } else if (startsWith(arg, "--elevation=", v)) {
-            o.elevation = std::stod(v);
+            o.elevation = optionNumber(arg, v);
         } else if (startsWith(arg, "--zoom=", v)) {
-            o.zoom = std::stod(v);
+            o.zoom = optionNumber(arg, v);
         } else if (startsWith(arg, "--size=", v)) {
             const std::size_t x = v.find('x');
             if (x == std::string::npos) {
-                r.width = r.height = std::stoi(v);
+                r.width = r.height = optionInteger(arg, v);
             } else {
-                r.width = std::stoi(v.substr(0, x));
-                r.height = std::stoi(v.substr(x + 1));
+                r.width = optionInteger(arg, v.substr(0, x));
+                r.height = optionInteger(arg, v.substr(x + 1));
             }
         } else if (startsWith(arg, "--min=", v)) {
-            o.rangeMin = std::stod(v);
+            o.rangeMin = optionNumber(arg, v);
             o.rangeMode = "fixed";
         } else if (startsWith(arg, "--max=", v)) {
-            o.rangeMax = std::stod(v);
+            o.rangeMax = optionNumber(arg, v);
             o.rangeMode = "fixed";
         } else if (arg == "--noaxes") {
             o.axes = false;
@@ -100,21 +96,32 @@ SnapshotRequest parseSnapshotArguments(const std::vector<std::string>& args, con
             CellFilter::Box box;
             box.i1 = box.j1 = box.k1 = 1;
             box.i2 = box.j2 = box.k2 = 1073741824;
-            std::sscanf(v.c_str(), "%d:%d,%d:%d,%d:%d", &box.i1, &box.i2, &box.j1, &box.j2, &box.k1, &box.k2);
+            // Bounds left out keep their defaults; a bound that is given is a whole number.
+            std::int32_t* bounds[6] = {&box.i1, &box.i2, &box.j1, &box.j2, &box.k1, &box.k2};
+            std::size_t at = 0;
+            for (int b = 0; b < 6 && at <= v.size(); ++b) {
+                const std::size_t stop = v.find(b % 2 == 0 ? ':' : ',', at);
+                const std::string field =
+                    v.substr(at, stop == std::string::npos ? std::string::npos : stop - at);
+                if (!field.empty()) *bounds[b] = optionInteger(arg, field);
+                if (stop == std::string::npos) break;
+                at = stop + 1;
+            }
             o.filter.boxes.push_back(box);
         } else if (startsWith(arg, "--slice=", v)) {
             SliceSpec s;
             s.dir = v.empty() ? 'K' : v[0];
             const std::size_t colon = v.find(':');
-            s.pos = std::stod(colon == std::string::npos ? std::string() : v.substr(colon + 1));
+            s.pos = optionNumber(arg, colon == std::string::npos ? std::string() : v.substr(colon + 1));
             o.slices.push_back(s);
         } else if (startsWith(arg, "--filter=", v)) {
             CellFilter::Range range;
             const std::size_t c1 = v.find(':');
             const std::size_t c2 = c1 == std::string::npos ? std::string::npos : v.find(':', c1 + 1);
             range.property = v.substr(0, c1);
-            range.lo = std::stod(c1 == std::string::npos ? std::string() : v.substr(c1 + 1, c2 - c1 - 1));
-            range.hi = std::stod(c2 == std::string::npos ? std::string() : v.substr(c2 + 1));
+            range.lo =
+                optionNumber(arg, c1 == std::string::npos ? std::string() : v.substr(c1 + 1, c2 - c1 - 1));
+            range.hi = optionNumber(arg, c2 == std::string::npos ? std::string() : v.substr(c2 + 1));
             o.filter.ranges.push_back(range);
         }
     }
@@ -127,8 +134,19 @@ void runSnapshotCommand(const std::vector<std::string>& args, std::ostream& out,
     if (!offscreenDisplayAvailable())
         throw std::runtime_error("no X display for offscreen rendering (run under xvfb-run)");
     const std::string& outPath = args.at(4);
+    // The command line is checked before the case is read.
+    parseSnapshotArguments(args, "", 1.0);
     auto rc = ResultCase::open(args.at(1), "");
     SnapshotRequest r = parseSnapshotArguments(args, rc->lengthUnit, rc->autoZScale());
+    warnIncomplete(*rc, std::cerr);
+    // A step the file does not hold is refused (a negative one counts from the end); a file without
+    // report steps has step 0 only.
+    const int count = std::max(rc->stepCount(), 1);
+    if (r.options.step < -count || r.options.step >= count)
+        throw std::runtime_error("report step " + std::to_string(r.options.step) + " is outside the " +
+                                 std::to_string(rc->stepCount()) + " steps of " + args.at(1) + ": 0.." +
+                                 std::to_string(count - 1) + ", or -" + std::to_string(count) +
+                                 "..-1 from the end");
     if (r.width < 1 || r.height < 1 || r.width > 16384 || r.height > 16384)
         throw std::runtime_error("picture size " + std::to_string(r.width) + "x" + std::to_string(r.height) +
                                  " is outside 1..16384 pixels");

@@ -16,7 +16,7 @@ ViewOptions defaultViewOptions();
 
 // The view options and picture size of a snapshot command line (arguments after the command
 // word: CASE PROPERTY STEP OUT.png options...), for a case with the given length unit and
-// automatic z scale. Throws "stod" or "stoi" for a number that does not convert.
+// automatic z scale. Throws OptionError for a number not written whole.
 struct SnapshotRequest {
     ViewOptions options;
     std::int32_t width = 1600, height = 1000;

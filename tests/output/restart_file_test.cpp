@@ -249,7 +249,32 @@ TEST(RestartFile, EveryTruncationIsRejected) {
 TEST(RestartFile, MissingFileCannotBeOpened) {
     ScratchDir dir;
     const std::string path = dir.file("absent.rst");
-    EXPECT_EQ(errorOf([&] { RestartFile f(path); }), "cannot open restart file " + path);
+    EXPECT_EQ(errorOf([&] { RestartFile f(path); }),
+              "cannot open restart file " + path + ": No such file or directory");
+}
+
+// /dev/zero was read until std::bad_alloc, a FIFO hung and a folder gave a stream error: only a
+// regular file is read, and its header is looked at before its size is allocated.
+TEST(RestartFile, PathsThatAreNotRestartFilesAreRefusedUnread) {
+    ScratchDir dir;
+    const std::string fifo = dir.file("restart.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zeros = dir.file("zeros.rst");
+    writeBytes(zeros, std::vector<std::uint8_t>(1 << 20, 0));
+    const struct {
+        std::string path;
+        std::string message;
+    } rows[] = {
+        {"/dev/zero", "restart file /dev/zero: not a regular file"},
+        {"/dev/null", "restart file /dev/null: not a regular file"},
+        {fifo, "restart file " + fifo + ": not a regular file"},
+        {dir.path().string(), "restart file " + dir.path().string() + ": is a folder, not a restart file"},
+        {zeros, "restart file " + zeros + ": not an Zan Suite restart file"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(errorOf([&] { RestartFile f(row.path); }), row.message) << row.path;
+        EXPECT_EQ(errorOf([&] { checkRestartPath(row.path); }), row.message) << row.path;
+    }
 }
 
 TEST(RestartFile, AccessorsRefuseRecordsOfTheWrongForm) {

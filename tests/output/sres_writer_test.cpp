@@ -165,6 +165,35 @@ TEST(SresFile, RootAttributesGridAndEmptyGroups) {
     EXPECT_EQ(actnum[5], 0);
 }
 
+// A run's file says "running" from its first image to the run's end and "complete" with the last
+// time after it; a deck preview (no run) carries neither attribute.
+TEST(SresFile, ARunsFileIsMarkedCompleteOnlyAtItsEnd) {
+    ScratchDir dir;
+    const Model m = boxModel();
+    const std::string path = dir.file("run.sres.h5");
+    SresWriter w;
+    w.setRunFile(true);
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    w.setSummaryColumns({"FOPR"}, {"sm3/d"});
+    for (const double t : {0.0, 30.0, 61.5}) {
+        w.appendSummaryRow(t, {1.0});
+        w.flushSummary();
+        w.writeStepArrays(t, {}, {});
+        EXPECT_EQ(H5File(path).stringAttribute("/", "run"), "running") << t;
+        EXPECT_EQ(errorOf([&] { H5File(path).doubleAttribute("/", "end"); }), "test: no attribute / end")
+            << t;
+    }
+    w.markComplete();
+    const H5File f(path);
+    EXPECT_EQ(f.stringAttribute("/", "run"), "complete");
+    EXPECT_EQ(f.doubleAttribute("/", "end"), 61.5);
+
+    SresWriter preview;
+    writeSresStatic(preview, dir.file("preview.sres.h5"), m.caseSpec, m.grid, m.cells);
+    EXPECT_EQ(errorOf([&] { H5File(dir.file("preview.sres.h5")).stringAttribute("/", "run"); }),
+              "test: no attribute / run");
+}
+
 TEST(SresFile, StaticArraysInDeckUnits) {
     ScratchDir dir;
     const Model m = boxModel();

@@ -219,7 +219,8 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
     const std::string good = dir.file("good.sres.h5");
     threeSteps().write(good);
     const std::string missing = dir.file("missing.sres.h5");
-    EXPECT_EQ(errorOf([&] { ResultCase::open(missing); }), "cannot open results file " + missing);
+    EXPECT_EQ(errorOf([&] { ResultCase::open(missing); }),
+              "cannot open results file " + missing + ": No such file or directory");
 
     const std::string text = post::testing::readText(good);
     const std::string cut = dir.file("cut.sres.h5");

@@ -118,7 +118,8 @@ TEST(Zanview, SummaryCsvSelectsByPatternAndFormatsNumbers) {
     r = zanview({"info", dir.file("absent.sres.h5")});
     post::setOpenRetryDelayMs(50);
     EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, "ERROR: cannot open results file " + dir.file("absent.sres.h5") + "\n");
+    EXPECT_EQ(r.err, "ERROR: cannot open results file " + dir.file("absent.sres.h5") +
+                         ": No such file or directory\n");
 }
 
 TEST(Zanview, NumberAndTimeFormats) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "post/zanview.hpp"
@@ -20,7 +21,7 @@ using post::testing::ScratchDir;
 using post::testing::stepArray;
 
 SnapshotRequest parse(std::vector<std::string> options) {
-    std::vector<std::string> args = {"snapshot", "case.sres.h5", "PRESSURE", "3x", "out.png"};
+    std::vector<std::string> args = {"snapshot", "case.sres.h5", "PRESSURE", "3", "out.png"};
     args.insert(args.end(), options.begin(), options.end());
     return parseSnapshotArguments(args, "ft", 7);
 }
@@ -30,7 +31,7 @@ TEST(SnapshotCommand, DefaultsAndOptions) {
     EXPECT_EQ(d.width, 1600);
     EXPECT_EQ(d.height, 1000);
     EXPECT_EQ(d.options.property, "PRESSURE");
-    EXPECT_EQ(d.options.step, 3);  // leading integer of "3x"
+    EXPECT_EQ(d.options.step, 3);
     EXPECT_EQ(d.options.rangeMode, "all");
     EXPECT_EQ(d.options.zscale, 7);
     EXPECT_EQ(d.options.lengthUnit, "ft");
@@ -38,8 +39,6 @@ TEST(SnapshotCommand, DefaultsAndOptions) {
     EXPECT_EQ(parse({"--size=800"}).width, 800);
     EXPECT_EQ(parse({"--size=800"}).height, 800);
     EXPECT_EQ(parse({"--size=640x480"}).height, 480);
-    EXPECT_EQ(errorOf([] { parse({"--size=800x"}); }), "stoi");
-    EXPECT_EQ(errorOf([] { parse({"--zoom=fast"}); }), "stod");
     EXPECT_EQ(parse({"--opacity=3"}).options.opacity, 1.0);
     EXPECT_EQ(parse({"--opacity=0"}).options.opacity, 0.05);
 
@@ -109,8 +108,80 @@ TEST(SnapshotCommand, WritesThePictureOrFailsWithExitTwo) {
     const Outcome unknown = zanview({"snapshot", dir.file("case.sres.h5"), "SOIL", "-1", png});
     EXPECT_EQ(unknown.code, 2);
     EXPECT_EQ(unknown.err, "ERROR: property 'SOIL' not found\n");
-    const Outcome badSize = zanview({"snapshot", dir.file("case.sres.h5"), "SGAS", "-1", png, "--size=800x"});
-    EXPECT_EQ(badSize.err, "ERROR: stoi\n");
+}
+
+// A value that is not a number, in STEP or in any numeric option, is an error of the command line
+// (exit 1) naming the option; it used to be read as its leading number or as 0.
+TEST(SnapshotCommand, NumbersNotWrittenWholeAreOptionErrors) {
+    const struct {
+        const char* step;
+        const char* option;
+        const char* message;
+    } rows[] = {
+        {"3x", "--size=400", "option STEP: '3x' is not a whole number"},
+        {"last", "--size=400", "option STEP: 'last' is not a whole number"},
+        {"1", "--size=800x", "option --size=800x: '' is not a whole number"},
+        {"1", "--size=8e2x600.5", "option --size=8e2x600.5: '600.5' is not a whole number"},
+        {"1", "--zoom=fast", "option --zoom=fast: 'fast' is not a number"},
+        {"1", "--zscale=5x", "option --zscale=5x: '5x' is not a number"},
+        {"1", "--min=nan", "option --min=nan: 'nan' is not a number"},
+        {"1", "--slice=K:", "option --slice=K:: '' is not a number"},
+        {"1", "--filter=SGAS:0.1:high", "option --filter=SGAS:0.1:high: 'high' is not a number"},
+        {"1", "--ijk=2:x", "option --ijk=2:x: 'x' is not a whole number"},
+    };
+    for (const auto& row : rows) {
+        std::string error;
+        try {
+            parseSnapshotArguments({"snapshot", "case.sres.h5", "SGAS", row.step, "out.png", row.option}, "m",
+                                   1);
+        } catch (const post::OptionError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, row.message) << row.step << " " << row.option;
+        // Through the command line: exit 1 before the case is read (it does not exist here).
+        const Outcome r = zanview({"snapshot", "missing.sres.h5", "SGAS", row.step, "out.png", row.option});
+        if (r.err.find("no X display") != std::string::npos) continue;
+        EXPECT_EQ(r.code, 1) << row.option;
+        EXPECT_EQ(r.err, std::string("ERROR: ") + row.message + "\n");
+    }
+}
+
+// A step the file does not hold was drawn as the last one without a word (exit 0): it is refused
+// with the file's range; -1 and the other steps from the end stay.
+TEST(SnapshotCommand, AStepOutsideTheFileIsRefusedWithTheRange) {
+    ZAN_REQUIRE_DISPLAY();
+    ScratchDir dir;
+    openFixture(boxWith(4, 3, 2, 10, {stepArray("SGAS", filled(24, 0.4))}), dir);
+    const std::string file = dir.file("case.sres.h5");
+    const std::string png = dir.file("out.png");
+    const int steps = post::ResultCase::open(file)->stepCount();
+    ASSERT_GE(steps, 1);
+    const std::string range =
+        "0.." + std::to_string(steps - 1) + ", or -" + std::to_string(steps) + "..-1 from the end";
+    const struct {
+        std::string step;
+        int code;
+        std::string err;
+    } rows[] = {
+        {"999", 2,
+         "ERROR: report step 999 is outside the " + std::to_string(steps) + " steps of " + file + ": " +
+             range + "\n"},
+        {std::to_string(steps), 2,
+         "ERROR: report step " + std::to_string(steps) + " is outside the " + std::to_string(steps) +
+             " steps of " + file + ": " + range + "\n"},
+        {std::to_string(-steps - 1), 2,
+         "ERROR: report step " + std::to_string(-steps - 1) + " is outside the " + std::to_string(steps) +
+             " steps of " + file + ": " + range + "\n"},
+        {"0", 0, ""},
+        {"-1", 0, ""},
+    };
+    for (const auto& row : rows) {
+        std::filesystem::remove(png);
+        const Outcome r = zanview({"snapshot", file, "SGAS", row.step, png, "--size=200x150"});
+        EXPECT_EQ(r.code, row.code) << row.step;
+        EXPECT_EQ(r.err, row.err) << row.step;
+        EXPECT_EQ(std::filesystem::exists(png), row.code == 0) << row.step;
+    }
 }
 
 }  // namespace

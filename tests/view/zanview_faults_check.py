@@ -192,6 +192,28 @@ def main():
     left = sorted(os.listdir(os.path.dirname(base)))
     if left != ["BOX.EGRID", "BOX.INIT", "BOX.SMSPEC", "BOX.UNRST", "BOX.UNSMRY"]:
         faults.append("convert left %r" % left)
+    # convert dropped every block vector without a word: the converted case holds the same summary.
+    again = os.path.join(work, "s_converted.csv")
+    expect("summary of the converted case", run(zanview, ["summary", base + ".EGRID", again]), 0, "")
+    with open(again, newline="") as f:
+        converted = list(csv.reader(f))
+    if converted != table:
+        faults.append("converted summary %r differs from %r" % (converted, table))
+
+    # snapshot: a step outside the file was drawn as the last one (exit 0); a STEP or option value
+    # that is no number was read as 0 or ended with "stod" (exit 2).
+    png = os.path.join(work, "snap.png")
+    range_text = "0..1, or -2..-1 from the end"
+    if os.environ.get("DISPLAY"):
+        for step in ("999", "2", "-3"):
+            expect("snapshot step %s" % step, run(zanview, ["snapshot", case, "PRESSURE", step, png]), 2,
+                   "ERROR: report step %s is outside the 2 steps of %s: %s\n" % (step, case, range_text))
+        expect("snapshot step abc", run(zanview, ["snapshot", case, "PRESSURE", "abc", png]), 1,
+               "ERROR: option STEP: 'abc' is not a whole number\n")
+        expect("snapshot zoom", run(zanview, ["snapshot", case, "PRESSURE", "1", png, "--zoom=x2"]), 1,
+               "ERROR: option --zoom=x2: 'x2' is not a number\n")
+        if os.path.exists(png):
+            faults.append("a refused snapshot wrote %s" % png)
 
     for fault in faults:
         print("FAULT:", fault)

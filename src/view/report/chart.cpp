@@ -38,7 +38,12 @@ struct Chart::State {
     std::vector<Drawn> drawn;
 
     int fontPx() const { return std::max(8, static_cast<int>(style.fontSize * scale)); }
-    std::array<double, 2> range(bool xAxis) const;
+    // The x range, or the y range of the series on `axis` (0 left, 1 right; fixed limits are the
+    // left axis's).
+    std::array<double, 2> range(bool xAxis, int axis = 0) const;
+    bool rightAxis() const {
+        return std::any_of(drawn.begin(), drawn.end(), [](const Drawn& d) { return d.axis == 1; });
+    }
 };
 
 namespace {
@@ -156,24 +161,31 @@ bool ChartPainter::Paint(vtkContext2D* painter) {
     const PlotStyle& st = s.style;
     const double width = GetScene()->GetSceneWidth(), height = GetScene()->GetSceneHeight();
     const int fontPx = s.fontPx(), tickPx = std::max(8, fontPx - 2), titlePx = static_cast<int>(fontPx * 1.2);
-    const auto xr = s.range(true), yr = s.range(false);
+    const bool twoAxes = s.rightAxis();
+    const auto xr = s.range(true), yr = s.range(false), y2r = s.range(false, 1);
     const std::vector<double> xt = st.logX ? logTicks(xr[0], xr[1]) : linearTicks(xr[0], xr[1], 7);
     const std::vector<double> yt = st.logY ? logTicks(yr[0], yr[1]) : linearTicks(yr[0], yr[1], 6);
+    std::vector<double> y2t;
+    if (twoAxes) y2t = st.logY ? logTicks(y2r[0], y2r[1]) : linearTicks(y2r[0], y2r[1], 6);
 
     setText(painter, tickPx, false, VTK_TEXT_RIGHT, VTK_TEXT_CENTERED);
-    float labelWidth = 0.0f;
+    float labelWidth = 0.0f, label2Width = 0.0f;
     for (const double t : yt) labelWidth = std::max(labelWidth, textWidth(painter, tickLabel(t)));
+    for (const double t : y2t) label2Width = std::max(label2Width, textWidth(painter, tickLabel(t)));
     const double left = labelWidth + tickPx * 0.8 + (st.yTitle.empty() ? 0.0 : fontPx * 1.8) + 10.0;
     const double bottom = tickPx * 1.8 + (st.xTitle.empty() ? 0.0 : fontPx * 1.8) + 8.0;
     const double top = height - (st.title.empty() ? fontPx : titlePx * 2.2);
     const double right =
-        width - std::max(fontPx * 1.5, 0.6 * textWidth(painter, tickLabel(xt.empty() ? 0 : xt.back())));
+        twoAxes
+            ? width - (label2Width + tickPx * 0.8 + (st.y2Title.empty() ? 0.0 : fontPx * 1.8) + 10.0)
+            : width - std::max(fontPx * 1.5, 0.6 * textWidth(painter, tickLabel(xt.empty() ? 0 : xt.back())));
     const double box[4] = {left, right, bottom, top};
     if (right - left < 10 || top - bottom < 10) return true;
 
-    auto toPx = [&](double v, bool xAxis) {
+    // Pixel position of a value on the x axis, or on the y axis `axis` (0 left, 1 right).
+    auto toPx = [&](double v, bool xAxis, int axis = 0) {
         const bool lg = xAxis ? st.logX : st.logY;
-        const auto& r = xAxis ? xr : yr;
+        const auto& r = xAxis ? xr : axis == 1 ? y2r : yr;
         const double a = lg ? std::log10(r[0]) : r[0], b = lg ? std::log10(r[1]) : r[1];
         const double u = ((lg ? std::log10(v) : v) - a) / (b - a);
         return xAxis ? left + u * (right - left) : bottom + u * (top - bottom);
@@ -189,6 +201,11 @@ bool ChartPainter::Paint(vtkContext2D* painter) {
     painter->DrawLine(left, bottom, right, bottom);
     painter->DrawLine(left, bottom, left, top);
     for (const double t : yt) painter->DrawString(left - tickPx * 0.5, toPx(t, false), tickLabel(t));
+    if (twoAxes) {
+        painter->DrawLine(right, bottom, right, top);
+        setText(painter, tickPx, false, VTK_TEXT_LEFT, VTK_TEXT_CENTERED);
+        for (const double t : y2t) painter->DrawString(right + tickPx * 0.5, toPx(t, false, 1), tickLabel(t));
+    }
     setText(painter, tickPx, false, VTK_TEXT_CENTERED, VTK_TEXT_TOP);
     for (const double t : xt) painter->DrawString(toPx(t, true), bottom - tickPx * 0.4, tickLabel(t));
 
@@ -200,7 +217,7 @@ bool ChartPainter::Paint(vtkContext2D* painter) {
         if (d.kind == "points") {
             std::vector<float> pts;
             for (std::size_t i = 0; i < d.x.size(); ++i) {
-                const double px = toPx(d.x[i], true), py = toPx(d.y[i], false);
+                const double px = toPx(d.x[i], true), py = toPx(d.y[i], false, d.axis);
                 if (px >= left && px <= right && py >= bottom && py <= top)
                     pts.insert(pts.end(), {float(px), float(py)});
             }
@@ -215,12 +232,12 @@ bool ChartPainter::Paint(vtkContext2D* painter) {
                 if (gap > 0 && (spacing == 0.0 || gap < spacing)) spacing = gap;
             }
             if (spacing == 0.0) spacing = (right - left) / 10.0;
-            const double base = std::clamp(st.logY ? top : toPx(0.0, false), bottom, top);
+            const double base = std::clamp(st.logY ? top : toPx(0.0, false, d.axis), bottom, top);
             for (std::size_t i = 0; i < d.x.size(); ++i) {
                 const double cx = toPx(d.x[i], true);
                 const double x0 = std::max(left, cx - 0.475 * spacing),
                              x1 = std::min(right, cx + 0.475 * spacing);
-                const double y1 = std::clamp(toPx(d.y[i], false), bottom, top);
+                const double y1 = std::clamp(toPx(d.y[i], false, d.axis), bottom, top);
                 const double lo = st.logY ? bottom : base;
                 if (x1 > x0) painter->DrawRect(x0, std::min(lo, y1), x1 - x0, std::fabs(y1 - lo));
             }
@@ -233,8 +250,8 @@ bool ChartPainter::Paint(vtkContext2D* painter) {
                 run.clear();
             };
             for (std::size_t i = 1; i < d.x.size(); ++i) {
-                double x0 = toPx(d.x[i - 1], true), y0 = toPx(d.y[i - 1], false);
-                double x1 = toPx(d.x[i], true), y1 = toPx(d.y[i], false);
+                double x0 = toPx(d.x[i - 1], true), y0 = toPx(d.y[i - 1], false, d.axis);
+                double x1 = toPx(d.x[i], true), y1 = toPx(d.y[i], false, d.axis);
                 const double ex0 = x0, ey0 = y0;
                 if (!clipSegment(x0, y0, x1, y1, box)) {
                     flush();
@@ -243,7 +260,7 @@ bool ChartPainter::Paint(vtkContext2D* painter) {
                 if (x0 != ex0 || y0 != ey0) flush();
                 if (run.empty()) run.insert(run.end(), {float(x0), float(y0)});
                 run.insert(run.end(), {float(x1), float(y1)});
-                if (x1 != toPx(d.x[i], true) || y1 != toPx(d.y[i], false)) flush();
+                if (x1 != toPx(d.x[i], true) || y1 != toPx(d.y[i], false, d.axis)) flush();
             }
             flush();
         }
@@ -261,6 +278,10 @@ bool ChartPainter::Paint(vtkContext2D* painter) {
     if (!st.yTitle.empty()) {
         setText(painter, fontPx, true, VTK_TEXT_CENTERED, VTK_TEXT_TOP, 90.0);
         painter->DrawString(6.0, (bottom + top) / 2, st.yTitle);
+    }
+    if (twoAxes && !st.y2Title.empty()) {
+        setText(painter, fontPx, true, VTK_TEXT_CENTERED, VTK_TEXT_TOP, -90.0);
+        painter->DrawString(width - 6.0, (bottom + top) / 2, st.y2Title);
     }
 
     // Legend at the top right of the plot area.
@@ -365,12 +386,13 @@ class ChartWindow {
 
 }  // namespace
 
-std::array<double, 2> Chart::State::range(bool xAxis) const {
+std::array<double, 2> Chart::State::range(bool xAxis, int axis) const {
     const double fixedLo = xAxis ? style.xMin : style.yMin, fixedHi = xAxis ? style.xMax : style.yMax;
-    if (isNumber(fixedLo) && isNumber(fixedHi)) return {fixedLo, fixedHi};
+    if ((xAxis || axis == 0) && isNumber(fixedLo) && isNumber(fixedHi)) return {fixedLo, fixedHi};
     const bool lg = xAxis ? style.logX : style.logY;
     double lo = HUGE_VAL, hi = -HUGE_VAL;
     for (const Drawn& d : drawn) {
+        if (!xAxis && d.axis != axis) continue;
         for (const double v : xAxis ? d.x : d.y) {
             if (!std::isfinite(v) || (lg && v <= 0)) continue;
             lo = std::min(lo, v);
@@ -430,6 +452,7 @@ void Chart::addSeries(const Series& series) {
     Drawn d;
     d.label = series.name.empty() ? "series " + std::to_string(s.seriesCount + 1) : series.name;
     d.kind = series.kind == "points" || series.kind == "bar" ? series.kind : "line";
+    d.axis = series.axis == 1 ? 1 : 0;
     if (series.color[0] < 0.0)
         d.color = categoryColor(s.seriesCount);
     else
@@ -480,6 +503,13 @@ std::array<double, 2> Chart::xRange() const {
 }
 std::array<double, 2> Chart::yRange() const {
     return state_->range(false);
+}
+std::array<double, 2> Chart::y2Range() const {
+    if (!state_->rightAxis()) return {};
+    return state_->range(false, 1);
+}
+bool Chart::hasRightAxis() const {
+    return state_->rightAxis();
 }
 
 std::string csvTable(const std::vector<std::vector<double>>& columns,

@@ -21,6 +21,7 @@ class Chart {
         int lineStyle = 0;  // 0 solid, 1 dashed, 2 dotted, 3 dash-dot
         int marker = 0;     // 0 circle, 1 cross, 2 plus, 3 square, 4 diamond
         float markerSize = 6.0f;
+        int axis = 0;  // the y axis it is read on: 0 left, 1 right (a second unit)
     };
 
     // The points a series is drawn through: a "step" series as its staircase, NaN pairs and, on
@@ -30,6 +31,7 @@ class Chart {
         std::string kind;  // "line", "points" or "bar"
         std::array<double, 3> color;
         std::vector<double> x, y;
+        int axis = 0;
     };
 
     Chart();
@@ -49,6 +51,10 @@ class Chart {
     // The axis range shown: fixed when both ends are numbers, else from the drawn points.
     std::array<double, 2> xRange() const;
     std::array<double, 2> yRange() const;
+    // The right axis's range, from the series drawn on it; empty (a right axis is not drawn) when
+    // no series is.
+    std::array<double, 2> y2Range() const;
+    bool hasRightAxis() const;
 
     struct State;
 

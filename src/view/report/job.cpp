@@ -227,11 +227,17 @@ void caseOverview(JobContext& ctx) {
             {name, rc->format,
              std::to_string(rc->nx) + " x " + std::to_string(rc->ny) + " x " + std::to_string(rc->nz),
              std::to_string(rc->activeCellCount()), std::to_string(rc->stepCount()),
-             rc->stepTimes.empty() ? "-" : formatTime(rc->stepTimes.back()), std::to_string(rc->wells.size()),
-             std::to_string(rc->summary.names.size()), rc->simulator});
+             (rc->stepTimes.empty() ? "-" : formatTime(rc->stepTimes.back())) +
+                 (rc->runIncomplete ? " (incomplete run)" : ""),
+             std::to_string(rc->wells.size()), std::to_string(rc->summary.names.size()), rc->simulator});
     r.table({"Case", "Format", "Grid", "Active cells", "Report steps", "End time", "Wells", "Summary vectors",
              "Simulator"},
             rows, "Result cases loaded.", "");
+    // A run that did not finish reads like a shorter run: the report says so for each such case.
+    for (const auto& [name, rc] : ctx.cases)
+        if (rc->runIncomplete)
+            r.paragraph("<b>Case " + htmlEscape(name) + ": " + htmlEscape(rc->runNote()) +
+                        ".</b> Its results stop where its run was interrupted.");
     for (const auto& [name, rc] : ctx.cases) {
         if (rc->wells.empty()) continue;
         std::vector<std::vector<std::string>> wellRows;
@@ -272,8 +278,9 @@ int runJobItems(JobContext& ctx, std::ostream& out) {
         ctx.cases[entry.name] = rc;
         ctx.report.cases.push_back(rc);
         if (ctx.defaultCase.empty()) ctx.defaultCase = entry.name;
-        out << zan::printfText("[case] %s: %s (%s, %d x %d x %d, %d steps)\n", entry.name.c_str(),
-                               path.c_str(), rc->format.c_str(), rc->nx, rc->ny, rc->nz, rc->stepCount());
+        out << zan::printfText("[case] %s: %s (%s, %d x %d x %d, %d steps%s)\n", entry.name.c_str(),
+                               path.c_str(), rc->format.c_str(), rc->nx, rc->ny, rc->nz, rc->stepCount(),
+                               rc->runIncomplete ? (", " + rc->runNote()).c_str() : "");
     }
 
     const Json& derived = listMember(job, "derived");

@@ -96,6 +96,7 @@ constexpr double kAutoRange = std::numeric_limits<double>::quiet_NaN();
 
 struct PlotStyle {
     std::string title, xTitle, yTitle;
+    std::string y2Title;  // the right axis, drawn when a series is on it
     bool logX = false, logY = false;
     bool legend = true;
     double xMin = kAutoRange, xMax = kAutoRange;  // NaN: automatic

@@ -140,8 +140,8 @@ ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& cha
     chart.setStyle(style);
 
     std::vector<std::string> distinct;
-    std::string unit;
-    bool mixedUnits = false;
+    std::vector<int> distinctAxis;   // per distinct vector, the axis of its unit
+    std::vector<std::string> units;  // the unit of each y axis: left, then right
     int simulated = 0;
     const std::size_t n = caseNames.size();
     for (std::size_t c = 0; c < n; ++c) {
@@ -157,7 +157,22 @@ ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& cha
         const std::size_t m = vectors.size();
         for (std::size_t v = 0; v < m; ++v) {
             const std::string& name = vectors[v];
+            // One y axis per unit: the first unit on the left, a second on the right.
+            const int i = rc.summary.indexOf(name);
+            const std::string u = i >= 0 && static_cast<std::size_t>(i) < rc.summary.units.size()
+                                      ? rc.summary.units[static_cast<std::size_t>(i)]
+                                      : std::string();
+            auto at = std::find(units.begin(), units.end(), u);
+            if (at == units.end()) {
+                if (units.size() == 2)
+                    throw std::runtime_error("plot: vectors in more than two units (" + units[0] + ", " +
+                                             units[1] + ", " + (u.empty() ? "no unit" : u) +
+                                             "): one axis per unit, plot them apart");
+                units.push_back(u);
+                at = units.end() - 1;
+            }
             Chart::Series s;
+            s.axis = static_cast<int>(at - units.begin());
             s.name = n == 1 ? name : caseName + ": " + name;
             s.x = x;
             s.y = rc.summary.series(name);
@@ -177,13 +192,10 @@ ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& cha
             ++simulated;
             columns.push_back(column);
             header.push_back(caseName + ":" + name);
-            const int i = rc.summary.indexOf(name);
-            if (i >= 0 && static_cast<std::size_t>(i) < rc.summary.units.size()) {
-                const std::string& u = rc.summary.units[static_cast<std::size_t>(i)];
-                if (!unit.empty() && unit != u) mixedUnits = true;
-                unit = u;
+            if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) {
+                distinct.push_back(name);
+                distinctAxis.push_back(s.axis);
             }
-            if (std::find(distinct.begin(), distinct.end(), name) == distinct.end()) distinct.push_back(name);
         }
     }
     if (simulated == 0) throw std::runtime_error("plot: no matching summary vectors");
@@ -192,21 +204,31 @@ ChartFigure buildSummaryPlot(const JobContext& ctx, const Json& item, Chart& cha
         const Observed observed = readObserved(item, item["observed"].get<std::string>(), factor, scale);
         for (std::size_t k = 0; k < observed.series.size(); ++k) {
             const std::string& column = observed.header[k + 1];
-            if (!observed.series[k].x.empty() &&
-                std::find(distinct.begin(), distinct.end(), column) != distinct.end())
-                chart.addSeries(observed.series[k]);
+            const auto match = std::find(distinct.begin(), distinct.end(), column);
+            if (observed.series[k].x.empty() || match == distinct.end()) continue;
+            Chart::Series points = observed.series[k];
+            points.axis = distinctAxis[static_cast<std::size_t>(match - distinct.begin())];
+            chart.addSeries(points);
         }
     }
 
-    if (style.yTitle.empty()) {
+    // Each axis titled by its vectors (three at most) and its unit.
+    auto axisTitle = [&](int axis) {
         std::string title;
-        for (std::size_t i = 0; i < distinct.size() && i < 3; ++i) title += (i ? ", " : "") + distinct[i];
-        if (distinct.size() > 3) title += ", ...";
+        int shown = 0, count = 0;
+        for (std::size_t i = 0; i < distinct.size(); ++i) {
+            if (distinctAxis[i] != axis) continue;
+            if (++count <= 3) title += (shown++ ? ", " : "") + distinct[i];
+        }
+        if (count > 3) title += ", ...";
         if (title.empty()) title = "Value";
-        if (!unit.empty() && !mixedUnits) title += " [" + unit + "]";
-        style.yTitle = title;
-        chart.setStyle(style);
-    }
+        const std::string& u = units[static_cast<std::size_t>(axis)];
+        if (!u.empty()) title += " [" + u + "]";
+        return title;
+    };
+    if (style.yTitle.empty()) style.yTitle = axisTitle(0);
+    if (units.size() == 2 && style.y2Title.empty()) style.y2Title = axisTitle(1);
+    chart.setStyle(style);
     figure.caption = item.value("caption", "Summary vectors: " + item["vectors"].dump(-1, ' ', false) + ".");
     figure.stem = "plot_" + (style.title.empty() ? std::string("summary") : style.title);
     return figure;

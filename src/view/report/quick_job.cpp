@@ -62,24 +62,53 @@ class QuickItems {
     }
 
     // A plot of the candidates the summary holds; the pending section heads the first plot added.
+    // A plot shows two units at most, one per y axis: the vectors of further units get plots of
+    // their own, titled with their units.
     void addPlot(const std::string& section, const std::string& title,
                  const std::vector<std::string>& candidates) {
-        Json item = {{"type", "plot"}, {"title", title}, {"vectors", Json::array()}};
         if (!section.empty()) pendingSection_ = section;
+        std::vector<std::string> units;
+        std::vector<std::vector<std::string>> byUnit;
         for (const std::string& c : candidates) {
-            const bool taken =
-                c.find('*') != std::string::npos ? hasPattern(c) || hasVector(c) : hasVector(c);
-            if (taken) item["vectors"].push_back(c);
+            const bool pattern = c.find('*') != std::string::npos;
+            const bool taken = pattern ? hasPattern(c) || hasVector(c) : hasVector(c);
+            if (!taken) continue;
+            const std::vector<std::string> matched = rc_.summary.match(c);
+            const std::string unit = unitOf(matched.empty() ? c : matched.front());
+            const auto at = std::find(units.begin(), units.end(), unit);
+            if (at == units.end()) {
+                units.push_back(unit);
+                byUnit.push_back({c});
+            } else {
+                byUnit[static_cast<std::size_t>(at - units.begin())].push_back(c);
+            }
         }
-        if (item["vectors"].empty()) return;
-        if (!pendingSection_.empty()) item["section"] = pendingSection_;
-        pendingSection_.clear();
-        add(std::move(item));
+        for (std::size_t g = 0; g < byUnit.size(); g += 2) {
+            Json vectors = Json::array();
+            std::string unitList;
+            for (std::size_t k = g; k < std::min(g + 2, byUnit.size()); ++k) {
+                for (const std::string& v : byUnit[k]) vectors.push_back(v);
+                unitList += (k > g ? ", " : "") + (units[k].empty() ? std::string("no unit") : units[k]);
+            }
+            Json item = {{"type", "plot"},
+                         {"title", g == 0 ? title : title + " (" + unitList + ")"},
+                         {"vectors", vectors}};
+            if (!pendingSection_.empty()) item["section"] = pendingSection_;
+            pendingSection_.clear();
+            add(std::move(item));
+        }
     }
 
     Json take() { return std::move(items_); }
 
   private:
+    std::string unitOf(const std::string& vector) const {
+        const int i = rc_.summary.indexOf(vector);
+        return i >= 0 && static_cast<std::size_t>(i) < rc_.summary.units.size()
+                   ? rc_.summary.units[static_cast<std::size_t>(i)]
+                   : std::string();
+    }
+
     const ResultCase& rc_;
     Json samples_;
     std::string pendingSection_;

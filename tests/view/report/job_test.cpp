@@ -175,6 +175,29 @@ TEST_F(JobRun, CasesOpenInListOrderAndOverviewInNameOrder) {
     EXPECT_NE(console.find("(0 figures, 2 tables, 0 errors)"), std::string::npos);
 }
 
+// A results file whose run did not finish was reported as a shorter run: the console line, the
+// overview's end time and a line under the overview say so.
+TEST_F(JobRun, AnIncompleteRunIsSaidSo) {
+    {
+        zan::SresWriter w;
+        w.setRunFile(true);
+        reportFixture({0.0, 30.0}).write(w, dir.file("cut.sres.h5"));
+    }
+    ASSERT_EQ(
+        runJobText(dir, R"({"output": "o", "cases": {"a": "a.sres.h5", "cut": "cut.sres.h5"}, "items": []})",
+                   console),
+        0);
+    EXPECT_NE(console.find("[case] cut: " + dir.file("cut.sres.h5") +
+                           " (SRES, 2 x 2 x 3, 2 steps, incomplete run (ended at day 30))\n"),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(count(console, "incomplete run"), 1u);
+    const std::string html = page("o");
+    EXPECT_NE(html.find("<td>30 d (incomplete run)</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<b>Case cut: incomplete run (ended at day 30).</b>"), std::string::npos);
+    EXPECT_EQ(count(html, "incomplete run"), 2u);
+}
+
 TEST_F(JobRun, DerivedPropertiesGoToTheSelectedCases) {
     struct Case {
         const char* selection;

@@ -102,14 +102,18 @@ TEST_F(PlotItem, AxisTitlesShowOneUnitOnly) {
     struct Case {
         const char* item;
         const char* title;
+        const char* rightTitle;
     };
-    for (const Case& c : {Case{R"({"vectors": "WBHP:*"})", "WBHP:P1, WBHP:P2 [bar]"},
-                          Case{R"({"vectors": ["FOPR", "WBHP:P1"]})", "FOPR, WBHP:P1"},
-                          Case{R"({"vectors": ["FOPR", "FO*"]})", "FOPR [sm3/day]"},
-                          Case{R"({"vectors": ["*"], "ylabel": "p"})", "p"}}) {
+    for (const Case& c :
+         {Case{R"({"vectors": "WBHP:*"})", "WBHP:P1, WBHP:P2 [bar]", ""},
+          Case{R"({"vectors": ["FOPR", "WBHP:P1"]})", "FOPR [sm3/day]", "WBHP:P1 [bar]"},
+          Case{R"({"vectors": ["FOPR", "FO*"]})", "FOPR [sm3/day]", ""},
+          Case{R"({"vectors": ["FOPR", "WBHP:*"], "ylabel": "p"})", "p", "WBHP:P1, WBHP:P2 [bar]"}}) {
         Chart t;
         buildSummaryPlot(ctx, Json::parse(c.item), t);
         EXPECT_EQ(t.style().yTitle, c.title) << c.item;
+        EXPECT_EQ(t.style().y2Title, c.rightTitle) << c.item;
+        EXPECT_EQ(t.hasRightAxis(), *c.rightTitle != '\0') << c.item;
     }
     Chart twice;
     const ChartFigure f =
@@ -216,6 +220,39 @@ TEST_F(PlotItem, WritesPictureAndTable) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("04_plot_summary.png")));
     EXPECT_EQ(readText(dir.file("04_plot_summary.csv")).substr(0, 28), "A:time,A:FOPR,B:time,B:FOPR\n");
     EXPECT_NE(ctx.report.body.str().find(R"(<b>Figure 1.</b> Summary vectors: "FOPR".)"), std::string::npos);
+}
+
+// FOPR (stb/d) and FGPR (Mscf/d) on one unitless axis made the oil rate a flat line at zero: each
+// unit has its own axis, scaled to its own vectors; a third unit is refused with the units named.
+TEST(PlotItemUnits, EachUnitHasItsOwnAxis) {
+    ScratchDir dir;
+    testing::Fixture f = testing::reportFixture({100.0}, false);
+    f.summaryNames = {"FOPR", "FWPR", "FGPR", "FPR"};
+    f.summaryUnits = {"stb/d", "stb/d", "Mscf/d", "psia"};
+    f.summaryRows = {
+        {0.0, {0, 0, 0, 4000}}, {50.0, {1500, 20, 40000, 3900}}, {100.0, {1200, 40, 52000, 3800}}};
+    f.write(dir.file("field.sres.h5"));
+    JobContext ctx;
+    ctx.cases["F"] = ResultCase::open(dir.file("field.sres.h5"), "F");
+    ctx.defaultCase = "F";
+    Chart chart;
+    buildSummaryPlot(ctx, Json::parse(R"({"vectors": ["FOPR", "FWPR", "FGPR"]})"), chart);
+    ASSERT_EQ(chart.drawn().size(), 3u);
+    EXPECT_EQ(chart.drawn()[0].axis, 0);
+    EXPECT_EQ(chart.drawn()[1].axis, 0);
+    EXPECT_EQ(chart.drawn()[2].axis, 1);
+    // The oil rate fills its axis: the left range ends near 1500, not at the gas rate's 52000.
+    EXPECT_GE(chart.yRange()[1], 1500.0);
+    EXPECT_LE(chart.yRange()[1], 2000.0);
+    EXPECT_GE(chart.y2Range()[1], 52000.0);
+    EXPECT_EQ(chart.style().yTitle, "FOPR, FWPR [stb/d]");
+    EXPECT_EQ(chart.style().y2Title, "FGPR [Mscf/d]");
+
+    Chart three;
+    EXPECT_EQ(
+        errorOf(
+            [&] { buildSummaryPlot(ctx, Json::parse(R"({"vectors": ["FOPR", "FGPR", "FPR"]})"), three); }),
+        "plot: vectors in more than two units (stb/d, Mscf/d, psia): one axis per unit, plot them apart");
 }
 
 }  // namespace

@@ -118,5 +118,27 @@ TEST(QuickJob, CommandWritesTheJobBesideTheReport) {
         << out.str();
 }
 
+// The quick report's rate plots show two units at most, one per axis; the vectors of further
+// units get plots of their own.
+TEST(QuickJob, PlotsHoldTwoUnitsAtMost) {
+    ScratchDir dir;
+    testing::Fixture f = testing::reportFixture({10.0});
+    f.summaryNames = {"FOPR", "FWPR", "FGPR", "FCIR", "FCPR", "FSIR", "FSPR"};
+    f.summaryUnits = {"stb/d", "stb/d", "Mscf/d", "lb/d", "lb/d", "gal/d", "m3/d"};
+    f.summaryRows = {{0.0, std::vector<double>(7, 1.0)}};
+    f.write(dir.file("case.sres.h5"));
+    const auto rc = ResultCase::open(dir.file("case.sres.h5"), "");
+    const Json job = quickJob(*rc, "case.sres.h5", "out");
+    std::vector<std::string> plots;
+    for (const Json& item : job["items"])
+        if (item["type"] == "plot")
+            plots.push_back(item["title"].get<std::string>() + " " + item["vectors"].dump());
+    EXPECT_EQ(plots, (std::vector<std::string>{
+                         R"(Field production rates ["FOPR","FWPR","FGPR"])",
+                         R"(Chemical injection / production ["FCIR","FCPR","FSIR"])",
+                         R"(Chemical injection / production (m3/d) ["FSPR"])",
+                     }));
+}
+
 }  // namespace
 }  // namespace post
