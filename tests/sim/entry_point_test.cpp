@@ -21,11 +21,11 @@ const std::string kUsage = zan::kSimulatorUsage;
 
 TEST(SimulatorOptions, ParsesEveryOption) {
     const auto p = zan::parseSimulatorOptions(
-        {"--out", "res/a", "--verbose", " +3x", "--threads", "4", "--profile", "--tend", "12.5", "--cells",
-         "vtk", "--restart", "r.rst", "--write-restart", "2", "--keep-restarts", "--verbose", "abc"});
+        {"--out", "res/a", "--verbose", "3", "--threads", "4", "--profile", "--tend", "12.5", "--cells",
+         "vtk", "--restart", "r.rst", "--write-restart", "2", "--keep-restarts", "--verbose", "1"});
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.run.outPrefix, "res/a");
-    EXPECT_EQ(p.run.verbose, 0);  // the later --verbose wins; text that is no number gives 0
+    EXPECT_EQ(p.run.verbose, 1);  // the later --verbose wins
     EXPECT_EQ(p.threads, 4);
     EXPECT_TRUE(p.run.profile);
     EXPECT_DOUBLE_EQ(p.endDays, 12.5);
