@@ -13,6 +13,14 @@ Each deck varies one thing from a base deck (oil-water dead oil, three-phase liv
 CO2 storage or compositional); its SCHEDULE is a first report step of 0.01 day (the initial state:
 Flow writes no summary at time 0) and then report steps of a fixed length, and Flow runs with
 --solver-max-time-step-in-days of that length, so that both programs take at most the same steps.
+Equal limits are not equal steps: Flow's step controller ramps up through the first report step and
+zansim's through its first weeks. Where a front (water under an adverse mobility ratio, coning
+water or gas at a producer next to a contact) reaches a producer early, the breakthrough at 5-day
+steps lies further from either program's converged one than the limits, and the two programs'
+different steps decide the figures: such decks (fine_steps below) run at 1-day report steps over the
+same length, at which both programs are converged to within the limits. A deck goes there only with
+the figures at 5, 1 and 0.5-day limits showing both programs converging to one answer; the limits
+themselves never change.
 
 Figures per deck, relative to Flow:
   - in place: oil, water and gas in place at 0.01 day (zansim's "initial ... in place" line; Flow's
@@ -115,6 +123,14 @@ class Deck:
                 out.append(self.schedule_steps())
         out.append("END\n")
         return "".join(out).replace("TSTEP*\n", "")
+
+
+def fine_steps(d, step=1.0):
+    """The deck at report steps of `step` days over the same length (see the module's text: decks
+    whose breakthrough is not converged at 5-day steps)."""
+    end = d.steps * d.step
+    d.steps, d.step = int(round(end / step)), step
+    return d
 
 
 def repeat(n, v):
@@ -370,7 +386,9 @@ def pvcdo_deck(title, record):
     d = ow_base(title)
     d.sections["PROPS"] = [("PVCDO", record) if k == "PVDO" else (k, v) for k, v in d.sections["PROPS"]]
     d.set("SCHEDULE", "WCONPROD", " P1 OPEN LRAT 3* 1000 1* 1000 /\n/")
-    return d
+    # 5 cP oil displaced by 0.5 cP water: FWPT at day 290 is 5048 in Flow at 5-day steps and 3930 at
+    # 0.5-day ones (zansim 4770 and 3925).
+    return fine_steps(d)
 
 
 CASES["pvcdo_cv0"] = (CASES["pvcdo_cv0"][0], lambda: pvcdo_deck("PVCDO, cv = 0", " 14.7 1.0 1E-5 5.0 0 /"))
@@ -532,7 +550,7 @@ def _():
     return gas_cap(bo_base("EQUIL item 9 = 0"), 8005, 8058, 0)
 
 
-@case("equil_item9_n10", "EQUIL item 9 = -10 (ten samples per cell)")
+@case("equil_item9_n10", "EQUIL item 9 = -10 (twenty slices per cell)")
 def _():
     return gas_cap(bo_base("EQUIL item 9 = -10"), 8005, 8058, -10)
 
@@ -561,7 +579,9 @@ def _():
 
 @case("equil_goc_on_centre", "EQUIL item 9 = 0, the gas-oil contact on a cell centre")
 def _():
-    return gas_cap(bo_base("GOC on a centre"), 8010, 8058, 0)
+    # P1 in layer 2 between the gas cap and the water: both cone into it in the first month
+    # (FWPT at day 30: 3620 in Flow at 5-day steps and 3473 at 0.5-day ones; zansim 3533 and 3480).
+    return fine_steps(gas_cap(bo_base("GOC on a centre"), 8010, 8058, 0))
 
 
 @case("rs_pbvd", "PBVD bubble point versus depth (EQUIL item 7)")
@@ -639,7 +659,9 @@ def _():
     d.set("SCHEDULE", "WELSPECS", " P1 G1 10 10 1* OIL /\n G1 G1 1 1 1* GAS /\n/")
     d.set("SCHEDULE", "COMPDAT", " P1 10 10 3 3 OPEN 2* 0.5 /\n G1 1 1 1 1 OPEN 2* 0.5 /\n/")
     d.set("SCHEDULE", "WCONPROD", " P1 OPEN ORAT 500 4* 1000 /\n G1 OPEN GRAT 2* 3000 2* 1000 /\n/")
-    return d
+    # Gas coning into P1 below the cap in the first weeks: WGPT:P1 at day 25 is 455717 Mscf in Flow
+    # at 5-day steps and 433669 at 0.5-day ones (zansim 444181 and 433989).
+    return fine_steps(d)
 
 
 @case("drsdt", "DRSDT 0 (no re-dissolution of free gas)")
@@ -971,7 +993,9 @@ def _():
 
 @case("edit_multireg", "MULTIREG (quoted array name, MULTNUM region)")
 def _():
-    return region_edit("MULTIREG", "MULTIREG", " 'PERMX' 3.0 2 'M' /\n 'PORO' 1.2 2 'M' /\n/")
+    # The tripled permeability of the eastern half takes the water to P1 early: FWPT at day 340 is
+    # 14317 in Flow at 5-day steps and 11064 at 0.5-day ones (zansim 13901 and 11066).
+    return fine_steps(region_edit("MULTIREG", "MULTIREG", " 'PERMX' 3.0 2 'M' /\n 'PORO' 1.2 2 'M' /\n/"))
 
 
 @case("edit_addreg", "ADDREG (quoted array name, MULTNUM region)")

@@ -26,6 +26,9 @@ constexpr double kOilPresent = 1.4901161193847656e-8;
 // Gas-water solve: bisection width and step limit.
 constexpr double kBisectionWidth = 1e-12;
 constexpr int kBisectionSteps = 200;
+// A slice middle this close to a contact is on it (m): the middles computed from the corner points
+// land a rounding error either side of a contact that the deck puts on one.
+constexpr double kSliceOnContact = 1e-6;
 // Sub-cell samples of *DEPTH_AVE: ten slices of equal thickness, sampled at their middles, as the
 // default ECLIPSE integration (EQUIL item 9 = -5) takes them.
 constexpr int kDepthSamples = 10;
@@ -56,6 +59,14 @@ double krTempValue(const SatTable& table, std::uint32_t index, double t, double 
     const std::size_t n = std::min(column.size(), table.krTempT.size());
     if (n == 0) return fallback;
     return tablelookup::bisect(table.krTempT.data(), column.data(), n, t, false).value;
+}
+
+// A slice middle within kSliceOnContact of a contact moved onto it, so that the slice falls in the
+// zone below the contact (oil at the gas-oil contact, water at the water-oil one) in every cell.
+double sliceDepth(const HydrostaticRegion& region, double z) {
+    if (region.hasGoc && std::fabs(z - region.goc) <= kSliceOnContact) return region.goc;
+    if (region.hasWoc && std::fabs(z - region.woc) <= kSliceOnContact) return region.woc;
+    return z;
 }
 
 }  // namespace
@@ -252,7 +263,8 @@ void fillRegionCells(const HydrostaticRegion& region, const CaseSpec& caseSpec, 
             const double top = depth - dz / 2;
             double sumW = 0.0, sumG = 0.0;
             for (int j = 0; j < kDepthSamples; ++j) {
-                const SaturationPoint s = sat.saturationsAt(top + (j + 0.5) * dz / kDepthSamples);
+                const SaturationPoint s =
+                    sat.saturationsAt(sliceDepth(region, top + (j + 0.5) * dz / kDepthSamples));
                 sumW += s.sw;
                 sumG += s.sg;
             }

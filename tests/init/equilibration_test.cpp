@@ -362,6 +362,32 @@ TEST(Equilibration, DepthAveragingSamplesTheMiddlesOfTenSlices) {
     EXPECT_NEAR(equilibrateCase(c).profile.sw[1], 0.8 * 0.15 + 0.2 * 0.8, 1e-12);
 }
 
+TEST(Equilibration, DepthAveragingCountsASliceOnAContactInTheZoneBelowDespiteRounding) {
+    // A FIELD deck's 20 ft cell with the GOC 5 ft and the WOC 15 ft below its top: both contacts lie
+    // on slice middles, and the depths converted to metres round either side of them. The slice on
+    // the GOC is oil and the one on the WOC water whatever the rounding: two gas slices of ten and
+    // three water slices, as OPM Flow counts them (EQUIL item 9 defaulted).
+    constexpr double kFoot = 0.3048;
+    int wrong = 0;
+    for (int topFt = 8000; topFt < 8200; ++topFt) {
+        CaseSpec c = testcase::cartesian(1, 1, 1, 10.0, 10.0, 20 * kFoot, topFt * kFoot);
+        c.satTables = {testcase::threePhaseTable(0.0, 0.0)};
+        c.fluid.pvtRegions = {analyticRegion()};
+        c.init.gocDepth = (topFt + 5) * kFoot;
+        c.init.wocDepth = (topFt + 15) * kFoot;
+        c.init.refDepth = c.init.gocDepth;
+        c.init.refPressure = 200e5;
+        c.init.depthAveraged = true;
+        const Equilibrated r = equilibrateCase(c);
+        const double sg = 0.2 * 0.65, sw = 0.2 * 0.15 + 0.5 * 0.15 + 0.3 * 0.8;
+        if (std::fabs(r.profile.sg[0] - sg) > 1e-12 || std::fabs(r.profile.sw[0] - sw) > 1e-12) {
+            ADD_FAILURE() << "top " << topFt << " ft: sg " << r.profile.sg[0] << " (expected " << sg
+                          << "), sw " << r.profile.sw[0] << " (expected " << sw << ")";
+            if (++wrong == 5) break;
+        }
+    }
+}
+
 TEST(Equilibration, AContactOnACellCentrePutsTheCellInTheZoneBelow) {
     // Cell centres 1005, 1015 and 1025 m: a centre on the water-oil contact is water, a centre on
     // the gas-oil contact is oil, as OPM Flow counts them with EQUIL item 9 = 0.

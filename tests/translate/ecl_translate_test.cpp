@@ -220,8 +220,9 @@ TEST_F(EclTranslate, PvcdoIsTabulatedOnFortyOnePressures) {
 }
 
 TEST_F(EclTranslate, PvcdoViscosityFollowsTheViscosibility) {
-    // Bo * viscosity changes as exp((cv - c)(P - Pref)): with cv = 0 the viscosity keeps its
-    // reference value at every pressure, with cv = c it varies as 1 / Bo.
+    // Bo = Bref / (1 + X + X^2/2) with X = c (P - Pref), and Bo * viscosity changes as
+    // exp((cv - c)(P - Pref)): with cv = 0 the viscosity keeps its reference value at every
+    // pressure, with cv = c it varies as 1 / Bo.
     struct Case {
         const char* record;
         double c, cv;
@@ -248,7 +249,8 @@ TEST_F(EclTranslate, PvcdoViscosityFollowsTheViscosibility) {
             std::istringstream in(row);
             double p, rs, bo, eg, mu, mug;
             in >> p >> rs >> bo >> eg >> mu >> mug;
-            const double y = (k.c - k.cv) * (p - pref);
+            const double x = k.c * (p - pref), y = (k.c - k.cv) * (p - pref);
+            EXPECT_NEAR(bo, bref / (1 + x + x * x / 2), 1e-9 * bref) << k.record << ": " << row;
             EXPECT_NEAR(mu * bo, mref * bref / (1 + y + y * y / 2), 1e-8 * mref) << k.record << ": " << row;
             if (k.cv == 0) {
                 EXPECT_NEAR(mu, mref, 1e-8) << row;
