@@ -75,9 +75,9 @@ bool SimulatorBase::newton(double dt) {
     m.beginStep(dt);
 
     newtonRecord.snapshot.startStep();
-    const std::int32_t kind = cs.fluid.modelKind;
-    const bool thermalKind = kind == kModelSteam || kind == kModelKvThermal || kind == kModelStarsChem;
-    m.setWellSwitchMode(options.wswitch >= 0 ? options.wswitch : (thermalKind ? 1 : 0));
+    // Controls are checked again on a converged iterate in every model kind: a well whose switches ran
+    // out on an iterate that broke its other limit would otherwise keep it for the step.
+    m.setWellSwitchMode(options.wswitch >= 0 ? options.wswitch : 1);
     ladder.startNewtonSolve();
 
     m.updateCellProperties();
