@@ -15,8 +15,9 @@ Flow writes no summary at time 0) and then report steps of a fixed length, and F
 --solver-max-time-step-in-days of that length, so that both programs take at most the same steps.
 Equal limits are not equal steps: Flow's step controller ramps up through the first report step and
 zansim's through its first weeks. Where a front (water under an adverse mobility ratio, coning
-water or gas at a producer next to a contact) reaches a producer early, the breakthrough at 5-day
-steps lies further from either program's converged one than the limits, and the two programs'
+water or gas at a producer next to a contact) reaches a producer early, or group producers reach
+their BHP limit inside a step, the breakthrough or the switch at 5-day steps lies further from
+either program's converged one than the limits, and the two programs'
 different steps decide the figures: such decks (fine_steps below) run at 1-day report steps over the
 same length, at which both programs are converged to within the limits. A deck goes there only with
 the figures at 5, 1 and 0.5-day limits showing both programs converging to one answer; the limits
@@ -879,7 +880,7 @@ def group_deck(title, gconprod, gconinje=None, extra=None):
 
 @case("group_orat", "GRUPTREE, GCONPROD ORAT over four GRUP producers")
 def _():
-    return group_deck("group oil target", " FIELD ORAT 2000 3* NONE /\n/")
+    return fine_steps(group_deck("group oil target", " FIELD ORAT 2000 3* NONE /\n/"))
 
 
 @case("group_lrat", "GCONPROD LRAT")
@@ -925,7 +926,7 @@ def _():
     def guide(d):
         d.insert_after("SCHEDULE", "WCONINJE", "WGRUPCON", " P1 YES 2.0 OIL /\n P2 YES 1.0 OIL /\n"
                        " P3 YES 1.0 OIL /\n P4 YES 1.0 OIL /\n/")
-    return group_deck("guide rates", " FIELD ORAT 2000 3* NONE 1* 1* OIL /\n/", None, guide)
+    return fine_steps(group_deck("guide rates", " FIELD ORAT 2000 3* NONE 1* 1* OIL /\n/", None, guide))
 
 
 # -- grid and edits ---------------------------------------------------------------------------------
@@ -937,7 +938,7 @@ def edited(title, keyword, data, section="GRID"):
 
 @case("edit_equals", "EQUALS on a box")
 def _():
-    return edited("EQUALS", "EQUALS", " PERMX 500 1 5 1 5 1 1 /\n PERMY 500 1 5 1 5 1 1 /\n/")
+    return fine_steps(edited("EQUALS", "EQUALS", " PERMX 500 1 5 1 5 1 1 /\n PERMY 500 1 5 1 5 1 1 /\n/"))
 
 
 @case("edit_multiply", "MULTIPLY on a box")

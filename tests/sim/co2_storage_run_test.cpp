@@ -471,7 +471,7 @@ TEST_F(Co2StorageRun, JacobianMatchesFiniteDifferencesInEveryPhaseState) {
     EXPECT_GT(counts[1], 0);
     EXPECT_GT(counts[2], 0);
 
-    expectFdJacobianPasses(path, (folder_ / "fd").string(), "40",
+    expectFdJacobianPasses(path, (folder_ / "fd").string(), "34",
                            "FDJAC 12 cells x 2 variables (24 columns)");
 }
 
