@@ -131,17 +131,18 @@ std::vector<std::string> scheduleLoss(const ScheduleScan& deck, const std::strin
                                       const std::string& formsText) {
     std::vector<std::string> lost;
     std::set<std::string> seen;
-    auto add = [&](std::string line) {
-        if (line.size() > 90) line = line.substr(0, 87) + "...";
+    auto add = [&](std::string statement, const std::string& why) {
+        if (statement.size() > 90) statement = statement.substr(0, 87) + "...";
+        std::string line = statement + why;
         if (seen.insert(line).second) lost.push_back(std::move(line));
     };
     for (const ScheduleBlock& block : deck.blocks)
         for (const ScheduleEntry& e : block.entries)
             if (!e.representable)
                 add("*" +
-                    (e.kind == 0 || e.text.rfind(e.keyword, 0) == 0 ? e.text : e.keyword + " " + e.text) +
+                        (e.kind == 0 || e.text.rfind(e.keyword, 0) == 0 ? e.text : e.keyword + " " + e.text),
                     (e.well.empty() ? std::string() : " (well '" + e.well + "')") +
-                    ": the schedule forms cannot hold it");
+                        ": the schedule forms cannot hold it");
     if (!lost.empty() || deckText.empty()) return lost;
     std::multiset<std::string> written;
     std::size_t pos = 0;
@@ -159,7 +160,7 @@ std::vector<std::string> scheduleLoss(const ScheduleScan& deck, const std::strin
         if (it != written.end())
             written.erase(it);
         else
-            add(trimmed(line) + ": not reproduced by the schedule forms");
+            add(trimmed(line), ": not reproduced by the schedule forms");
     }
     return lost;
 }

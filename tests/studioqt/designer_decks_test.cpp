@@ -398,6 +398,11 @@ class DesignerDecksTest : public QObject {
         QVERIFY(rewritten.contains("\n**#ZANSTUDIO {"));
         QCOMPARE(rewritten, QByteArray::fromStdString(w.model.toDeck()));
         QVERIFY2(w.lastSaveNote.contains("comment line(s) are dropped"), qPrintable(w.lastSaveNote));
+        // SPE1 has 49 comment lines; 29 of them stand in the saved deck as they were (the description,
+        // the kept free keyword text and schedule text), counted by hand (the box said all 49 were
+        // dropped).
+        QVERIFY2(w.lastSaveNote.contains("20 of its 49 comment line(s) are dropped (29 kept)"),
+                 qPrintable(w.lastSaveNote));
         QVERIFY2(w.lastSaveNote.contains("kept as spe1.dat.orig.1"), qPrintable(w.lastSaveNote));
 
         // The file is now the designer's own: saving again keeps no further copy.
@@ -452,7 +457,8 @@ class DesignerDecksTest : public QObject {
         QVERIFY(useForms && useForms->isVisible());
         const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
         const QString name = QFileInfo(deck).completeBaseName();
-        // Clicks the button and answers the box it shows with `answer`; gives the box's text.
+        // Clicks the button and answers the box it shows with `answer` (OK when the box offers only
+        // that); gives the box's text.
         auto click = [&](const QString& answer, const QString& shot) {
             QString text;
             QTimer poll;
@@ -463,8 +469,11 @@ class DesignerDecksTest : public QObject {
                     if (!box || !box->isVisible() || box->windowTitle() != "Use the forms") continue;
                     text = box->text();
                     if (!shots.isEmpty()) box->grab().save(shots + "/" + shot);
+                    QAbstractButton* chosen = nullptr;
                     for (QAbstractButton* b : box->buttons())
-                        if (b->text().remove('&') == answer) b->click();
+                        if (b->text().remove('&') == answer || (!chosen && b->text().remove('&') == "OK"))
+                            chosen = b;
+                    if (chosen) chosen->click();
                 }
             });
             poll.start();
@@ -491,15 +500,23 @@ class DesignerDecksTest : public QObject {
             dropped.push_back(line.section(' ', 0, 0).mid(1).toStdString());
         }
         QVERIFY(!dropped.empty());
+        // A statement goes with its value lines: the lines up to the next statement or comment.
         std::string edited;
         std::size_t pos = 0;
+        bool dropping = false;
         while (pos < text.size()) {
             const std::size_t lf = std::min(text.find('\n', pos), text.size());
             const std::string line = text.substr(pos, lf - pos);
             pos = lf + 1;
-            bool drop = false;
-            for (const std::string& k : dropped) drop = drop || line.rfind("*" + k, 0) == 0;
-            if (!drop) edited += line + "\n";
+            const std::size_t first = line.find_first_not_of(" \t");
+            const bool statement = first != std::string::npos && line[first] == '*';
+            if (statement) {
+                dropping = false;
+                for (const std::string& k : dropped)
+                    dropping = dropping || line.compare(first, k.size() + 1, "*" + k) == 0;
+                if (line.compare(first, 2, "**") == 0) dropping = false;
+            }
+            if (!dropping) edited += line + "\n";
         }
         text = edited;
         w.markChanged();
@@ -507,10 +524,14 @@ class DesignerDecksTest : public QObject {
         QVERIFY(w.save(asText));
         const QString answered = click("Yes", "studio-use-forms-" + name + "-edited.png");
         if (!w.model.raw[6].empty()) {
-            // Still lossy: the loss is listed and the text is kept as it was.
+            // Still lossy (SPE9's wells named by a pattern): the loss is listed and the text is kept.
+            QVERIFY2(answered.contains("stays kept as text"), qPrintable(answered));
             QVERIFY2(!w.lastUseFormsNote.isEmpty(), qPrintable(answered));
             QCOMPARE(w.model.raw[6], edited);
-            QSKIP(qPrintable("the schedule stays text: " + w.lastUseFormsNote.left(300)));
+            QVERIFY(w.model.wells.empty());
+            qInfo("%s: the schedule stays text: %s", qPrintable(name),
+                  qPrintable(w.lastUseFormsNote.left(200)));
+            return;
         }
         QVERIFY2(answered.contains("The forms reproduce every statement"), qPrintable(answered));
         QVERIFY(w.changed);
