@@ -208,10 +208,12 @@ void JobManager::stop(int id) {
             }
             // The job's programs share one process group (its first process leads it): a history
             // match's simulator runs end with the engine.
-            ::kill(-static_cast<pid_t>(pid), SIGTERM);
-            QProcess* process = run->process;
-            QTimer::singleShot(2000, process, [process, pid] {
-                if (process->state() != QProcess::NotRunning) ::kill(-static_cast<pid_t>(pid), SIGKILL);
+            const pid_t group = static_cast<pid_t>(pid);
+            ::kill(-group, SIGTERM);
+            // Whatever of the group is left two seconds later (a child that outlived its leader too)
+            // is killed.
+            QTimer::singleShot(2000, this, [group] {
+                if (::kill(-group, 0) == 0) ::kill(-group, SIGKILL);
             });
         }
 }

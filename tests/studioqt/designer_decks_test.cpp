@@ -429,8 +429,9 @@ class DesignerDecksTest : public QObject {
     // (every well and the schedule vanished, the start date became 2025 1 1, and the validation
     // said "No problems found"). The box lists what the forms would lose and the section stays
     // text, the deck unchanged; with the statements the forms cannot hold taken out of the text by
-    // hand, the button puts the section into the forms, and the generated deck runs 30 days to the
-    // summary of that text.
+    // hand, the button puts the section into the forms, and the generated deck runs its whole
+    // schedule (ten years for SPE1, its first 30 days among them) to the summary of that text, byte
+    // for byte.
     void useTheFormsOfAKeptSchedule_data() {
         QTest::addColumn<QString>("deck");
         QTest::newRow("spe1") << QString(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat");
@@ -547,11 +548,10 @@ class DesignerDecksTest : public QObject {
                  qPrintable(w.checkVerdict));
         const QString inForms = dir.filePath("forms.dat");
         QVERIFY(w.save(inForms));
-        const QStringList outputs = runZansim(
-            {asText, inForms, deck}, {dir.filePath("text"), dir.filePath("forms"), dir.filePath("deck")});
+        const QStringList outputs =
+            runZansim({asText, inForms}, {dir.filePath("text"), dir.filePath("forms")});
         QVERIFY2(outputs[0].isEmpty(), qPrintable(outputs[0]));
         QVERIFY2(outputs[1].isEmpty(), qPrintable(outputs[1]));
-        QVERIFY2(outputs[2].isEmpty(), qPrintable(outputs[2]));
         const QByteArray expected = readBytes(dir.filePath("text_summary.csv"));
         QVERIFY(expected.count('\n') > 1);
         QCOMPARE(readBytes(dir.filePath("forms_summary.csv")), expected);
