@@ -128,15 +128,30 @@ struct RoundTripInput {
 
 struct RoundTripResult {
     std::array<bool, 7> reproduced{};
+    // Per section not reproduced: what the forms would lose or write instead, one line per statement.
+    std::array<std::vector<std::string>, 7> lost;
 };
 
 // Regenerates the sections from the model and compares each with the deck's statements.
 RoundTripResult checkRoundTrip(const RoundTripInput& input, const BuilderModel& model,
                                std::array<std::string, 7>& messages);
 
-// Reads native deck text into `out`; false with `error` set leaves `out` unchanged.
+// Reads native deck text into `out`; false with `error` set leaves `out` unchanged. `lost`, when
+// given, receives for each section kept as text what its forms would lose, one line per statement.
 bool importDeck(const std::string& text, const std::string& path, BuilderModel& out,
-                std::vector<std::string>& notes, std::string& error);
+                std::vector<std::string>& notes, std::string& error,
+                std::array<std::vector<std::string>, 7>* lost = nullptr);
+
+// A section kept as text put into its forms: `model` is the model with that section read from its
+// text by the importer (the other sections as they were), when `inForms`; otherwise the section
+// stays text and `lost` says, one line per statement, what the forms would lose.
+struct SectionInForms {
+    bool inForms = false;
+    BuilderModel model;
+    std::vector<std::string> lost;
+};
+// `path` is the deck's file (the base of relative file references), may be empty.
+SectionInForms sectionIntoForms(const BuilderModel& model, int section, const std::string& path);
 
 // Opens a designer deck, a native deck, a study or a translated foreign deck into `model`.
 bool openDeckFile(const std::string& path, BuilderModel& model, std::vector<std::string>& notes,

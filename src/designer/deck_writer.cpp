@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 
 #include "designer/deck_import.hpp"
 #include "designer/model_fields.hpp"
@@ -115,7 +117,7 @@ std::string gridAndRock(const BuilderModel& m) {
     }
     if (m.ntg != 1) o += "*NETGROSS *CON " + num(m.ntg) + "\n";
     o += statementOf(m, &BuilderModel::cpor);
-    if (m.cpor || m.prpor != 100) o += statementOf(m, &BuilderModel::prpor);
+    if (writesStatement(m, "PRPOR")) o += statementOf(m, &BuilderModel::prpor);
     if (!m.poroModel.empty()) o += "*PORMODEL *" + m.poroModel + "\n";
     if (m.thconr != 0) o += "*THCONR *CON " + num(m.thconr) + "\n";
     if (m.hlOverRhoc != 0 || m.hlOverLambda != 0 || m.hlUnderRhoc != 0 || m.hlUnderLambda != 0)
@@ -216,7 +218,7 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
     if (m.polymer) o += "*POLYMER\n";
     if (!m.plyvisc.empty()) o += tableText("*PLYVISC", m.plyvisc);
     if (!m.plyads.empty()) o += tableText("*PLYADS", m.plyads);
-    if (m.ipv != 0 || m.rrf != 1 || m.rockRho != 2650 || m.polyAdsIdx != 1 || m.polyAdsMax != 0)
+    if (writesStatement(m, "PLYROCK"))
         o += "*PLYROCK " + num(m.ipv) + " " + num(m.rrf) + " " + num(m.rockRho) + " " + num(m.polyAdsIdx) +
              " " + num(m.polyAdsMax) + "\n";
     if (m.cmax != 0) o += "*PLYMAX " + num(m.cmax) + "\n";
@@ -272,7 +274,7 @@ std::string saturationFunctions(const BuilderModel& m) {
         }
         o += freeText(region.extra);
     }
-    if (m.surfAdsIdx != 1 || m.surfRockRho != 2650)
+    if (writesStatement(m, "SURFROCK"))
         o += "*SURFROCK " + std::to_string(m.surfAdsIdx) + " " + num(m.surfRockRho) + "\n";
     if (m.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(m.alkRockIdx) + "\n";
     if (m.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(m.surfnum) + "\n";
@@ -443,6 +445,32 @@ std::string wellsAndSchedule(const BuilderModel& model) {
 }
 
 }  // namespace
+
+const std::vector<DefaultedStatement>& defaultedStatements() {
+    static const BuilderModel fresh;
+    static const std::vector<DefaultedStatement> list{
+        {"PRPOR", [](const BuilderModel& m) { return m.cpor.has_value() || m.prpor != fresh.prpor; },
+         [](BuilderModel& m) { m.prpor = fresh.prpor; }},
+        {"PLYROCK",
+         [](const BuilderModel& m) {
+             return m.ipv != fresh.ipv || m.rrf != fresh.rrf || m.rockRho != fresh.rockRho ||
+                    m.polyAdsIdx != fresh.polyAdsIdx || m.polyAdsMax != fresh.polyAdsMax;
+         },
+         [](BuilderModel& m) { m.rockRho = fresh.rockRho; }},
+        {"SURFROCK",
+         [](const BuilderModel& m) {
+             return m.surfAdsIdx != fresh.surfAdsIdx || m.surfRockRho != fresh.surfRockRho;
+         },
+         [](BuilderModel& m) { m.surfRockRho = fresh.surfRockRho; }},
+    };
+    return list;
+}
+
+bool writesStatement(const BuilderModel& model, const char* keyword) {
+    for (const DefaultedStatement& d : defaultedStatements())
+        if (std::string_view(d.keyword) == keyword) return d.written(model);
+    throw std::out_of_range(std::string("no defaulted statement *") + keyword);
+}
 
 std::array<std::string, 7> BuilderModel::generateSections() const {
     return {caseSetup(*this),           gridAndRock(*this),    fluidsAndProcesses(*this),

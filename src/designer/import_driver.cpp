@@ -233,7 +233,8 @@ std::string leadingDescription(const std::string& text) {
 }
 
 bool runImport(const std::string& source, const std::string& path, BuilderModel& out,
-               std::vector<std::string>& notes, std::string& error) {
+               std::vector<std::string>& notes, std::string& error,
+               std::array<std::vector<std::string>, 7>* lost) {
     zan::deckread::StreamOptions options;
     options.transform = prepareImportSource;
     const zan::deckread::StatementStream stream = zan::deckread::readStatementStream(path, &source, options);
@@ -354,6 +355,7 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
         if (!firstCheck.reproduced[s]) {
             m.raw[s] = deckText[s].empty() ? " " : deckText[s];
             m.extra[s].clear();
+            if (lost) (*lost)[s] = firstCheck.lost[s];
         }
     std::array<std::string, 7> second;
     const RoundTripResult secondCheck = checkRoundTrip(input, m, second);
@@ -414,9 +416,10 @@ void prepareImportSource(const std::string& file, std::string& text) {
 }
 
 bool importDeck(const std::string& text, const std::string& path, BuilderModel& out,
-                std::vector<std::string>& notes, std::string& error) {
+                std::vector<std::string>& notes, std::string& error,
+                std::array<std::vector<std::string>, 7>* lost) {
     try {
-        return runImport(text, path, out, notes, error);
+        return runImport(text, path, out, notes, error, lost);
     } catch (const std::exception& e) {
         error = std::string("import failed: ") + e.what();
         return false;

@@ -66,4 +66,16 @@ const FieldDescription& fieldOf(const FieldMember& member);
 // "*KEYWORD value\n" of a field that holds a number, nothing for an unset one.
 std::string statementOf(const BuilderModel& model, const FieldMember& member);
 
+// A statement that the deck writer leaves out while its values are the new model's, with values in
+// units: whether the model writes it, and how its values go back to the new model's. A unit switch
+// keeps a statement the deck does not have out of the converted deck.
+struct DefaultedStatement {
+    const char* keyword;
+    bool (*written)(const BuilderModel&);
+    void (*reset)(BuilderModel&);
+};
+const std::vector<DefaultedStatement>& defaultedStatements();
+// True when the model writes the statement `keyword` of `defaultedStatements`.
+bool writesStatement(const BuilderModel& model, const char* keyword);
+
 }  // namespace studio

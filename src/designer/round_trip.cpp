@@ -82,7 +82,7 @@ void printList(const std::vector<CanonicalEntry>& list) {
 }
 
 bool compareLists(int i, const RoundTripInput& in, const std::vector<ImportStatement>& forms,
-                  const BuilderModel& m, std::string& message) {
+                  const BuilderModel& m, std::string& message, std::vector<std::string>& lost) {
     std::vector<CanonicalEntry> deck =
         canonicalStatements(i, in.deckStatements[i], in.dims[0], in.dims[1], in.dims[2]);
     std::vector<CanonicalEntry> written = canonicalStatements(i, forms, in.dims[0], in.dims[1], in.dims[2]);
@@ -100,6 +100,12 @@ bool compareLists(int i, const RoundTripInput& in, const std::vector<ImportState
     if (deck.size() == written.size() && std::equal(deck.begin(), deck.end(), written.begin())) return true;
     const auto missing = difference(deck, written);
     const auto surplus = difference(written, deck);
+    for (const CanonicalEntry* e : missing)
+        lost.push_back("*" + shortened(*e) +
+                       (e->region >= 1 ? " (region " + std::to_string(e->region + 1) + ")" : "") +
+                       ": not reproduced by the forms");
+    for (const CanonicalEntry* e : surplus)
+        lost.push_back("*" + shortened(*e) + ": written by the forms instead");
     if (!missing.empty()) {
         const CanonicalEntry& e = *missing.front();
         message = "deck has *" + shortened(e) +
@@ -119,6 +125,46 @@ bool compareLists(int i, const RoundTripInput& in, const std::vector<ImportState
     return false;
 }
 
+// What the schedule forms would not write, one line per statement: the statements the forms cannot
+// represent, else (`deckText` not empty) the lines of the deck's canonical schedule the forms miss.
+std::vector<std::string> scheduleLoss(const ScheduleScan& deck, const std::string& deckText,
+                                      const std::string& formsText) {
+    std::vector<std::string> lost;
+    std::set<std::string> seen;
+    auto add = [&](std::string statement, const std::string& why) {
+        if (statement.size() > 90) statement = statement.substr(0, 87) + "...";
+        std::string line = statement + why;
+        if (seen.insert(line).second) lost.push_back(std::move(line));
+    };
+    for (const ScheduleBlock& block : deck.blocks)
+        for (const ScheduleEntry& e : block.entries)
+            if (!e.representable)
+                add("*" +
+                        (e.kind == 0 || e.text.rfind(e.keyword, 0) == 0 ? e.text : e.keyword + " " + e.text),
+                    (e.well.empty() ? std::string() : " (well '" + e.well + "')") +
+                        ": the schedule forms cannot hold it");
+    if (!lost.empty() || deckText.empty()) return lost;
+    std::multiset<std::string> written;
+    std::size_t pos = 0;
+    while (pos < formsText.size()) {
+        const std::size_t lf = std::min(formsText.find('\n', pos), formsText.size());
+        written.insert(formsText.substr(pos, lf - pos));
+        pos = lf + 1;
+    }
+    pos = 0;
+    while (pos < deckText.size()) {
+        const std::size_t lf = std::min(deckText.find('\n', pos), deckText.size());
+        const std::string line = deckText.substr(pos, lf - pos);
+        pos = lf + 1;
+        const auto it = written.find(line);
+        if (it != written.end())
+            written.erase(it);
+        else
+            add(trimmed(line), ": not reproduced by the schedule forms");
+    }
+    return lost;
+}
+
 }  // namespace
 
 RoundTripResult checkRoundTrip(const RoundTripInput& in, const BuilderModel& m,
@@ -133,7 +179,7 @@ RoundTripResult checkRoundTrip(const RoundTripInput& in, const BuilderModel& m,
         std::size_t end = 0;
         const std::vector<ImportStatement> forms = splitStatements(sections[i], end);
         if (i < 6) {
-            result.reproduced[i] = compareLists(i, in, forms, m, messages[i]);
+            result.reproduced[i] = compareLists(i, in, forms, m, messages[i], result.lost[i]);
             continue;
         }
         const ScheduleScan formsScan = scanSchedule(forms);
@@ -145,6 +191,8 @@ RoundTripResult checkRoundTrip(const RoundTripInput& in, const BuilderModel& m,
         }
         messages[6] = in.scheduleInForms ? "the schedule forms do not reproduce the deck's statements"
                                          : in.scheduleReason;
+        result.lost[6] = scheduleLoss(in.deckScan, in.scheduleInForms ? deckText : std::string(), formsText);
+        if (result.lost[6].empty()) result.lost[6].push_back(messages[6]);
         if (in.scheduleInForms && roundTripTrace())
             std::fprintf(stderr, "== schedule: deck\n%s== forms\n%s", deckText.c_str(), formsText.c_str());
     }

@@ -228,7 +228,7 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
             if (e.kind == 1 || e.kind == 2) {
                 auto it = index.find(e.well);
                 if (it == index.end()) {
-                    reason = "unknown well " + e.well;
+                    reason = "*" + e.keyword + " names the unknown well '" + e.well + "'";
                     return false;
                 }
                 if (!wellEntry(m, e, b, it->second, controls[it->second], operates, reason)) return false;

@@ -472,9 +472,12 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
         }
     // Converted on a copy, so that nothing changes unless the whole conversion completes.
     BuilderModel m = *this;
+    convertModel(m, UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)});
+    // A statement the deck does not have stays out: its values are the new model's in every system.
+    for (const DefaultedStatement& d : defaultedStatements())
+        if (!d.written(*this)) d.reset(m);
     FreeTextContext context{
         UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)}, {}, {}};
-    convertModel(m, context.pair);
     std::vector<std::string> added;
     for (int s = 0; s < 7; ++s) {
         const std::string list = unconvertedKeywords(context, m.extra[s]);

@@ -43,6 +43,12 @@ std::vector<BuilderModel::Issue> BuilderModel::validate() const {
                            " " + std::to_string(p.k1) + ":" + std::to_string(p.k2) + " lies outside the " +
                            std::to_string(nx) + " x " + std::to_string(ny) + " x " + std::to_string(nz) +
                            " grid");
+    // A schedule in the forms needs something to simulate, as the simulator's reader does.
+    if (raw[6].empty() && periods.empty())
+        add(6, "the schedule has no period: nothing to simulate (add a period on the Schedule page)");
+    if (raw[6].empty() && wells.empty())
+        issues.push_back(
+            {6, 1, "the model has no well: nothing is produced or injected (add one on the Wells page)"});
     for (std::size_t p = 0; p < periods.size(); ++p) {
         const double before = p == 0 ? 0.0 : periods[p - 1].tEnd;
         if (!(periods[p].tEnd > before))

@@ -40,6 +40,7 @@
 #include "studioqt/highlighters.hpp"
 #include "studioqt/keyword_catalogue.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/watched_file.hpp"
 #include "studioqt/widgets.hpp"
 #include "zanl/translator.hpp"
 
@@ -260,7 +261,10 @@ DeckEditor::DeckEditor(LauncherWindow* owner, QWidget* parent) : QMainWindow(par
     connect(editor->document(), &QTextDocument::contentsChanged, this, [this, outlineTimer] {
         outlineTimer->start();
         updateTitle();
+        markCheckStale();
     });
+    watched = new WatchedFile(this);
+    watched->onChange = [this] { fileChangedOnDisk(); };
 
     resize(1280, 860);
     updateTitle();
@@ -296,6 +300,10 @@ void DeckEditor::updateTitle() {
     setWindowTitle(QString("%1%2 - Deck Editor").arg(name, editor->document()->isModified() ? " *" : ""));
 }
 
+QString DeckEditor::dialogFolder() const {
+    return fileDialogFolder(currentPath, launcher ? launcher->currentProjectFolder() : QString());
+}
+
 QString DeckEditor::displayName() const {
     if (!currentPath.isEmpty()) return QFileInfo(currentPath).fileName();
     return studyMode ? "untitled.zanl" : "untitled.dat";
@@ -322,6 +330,9 @@ bool DeckEditor::openFile(const QString& path) {
     }
     editor->document()->setModified(false);
     currentPath = QFileInfo(path).absoluteFilePath();
+    watched->track(currentPath);
+    results->clear();
+    checkShown = checkStale = false;
     updateHighlighter();
     updateTitle();
     refreshOutline();
@@ -329,8 +340,33 @@ bool DeckEditor::openFile(const QString& path) {
     return true;
 }
 
+void DeckEditor::fileChangedOnDisk() {
+    if (currentPath.isEmpty() || askingAboutFile) return;
+    if (editor->document()->isModified()) {
+        statusBar()->showMessage(
+            QFileInfo(currentPath).fileName() + " was changed on disk: saving will ask before overwriting it",
+            10000);
+        return;
+    }
+    askingAboutFile = true;
+    const bool reload = offerReload(this, currentPath);
+    askingAboutFile = false;
+    if (reload && !editor->document()->isModified()) openFile(currentPath);
+}
+
+void DeckEditor::markCheckStale() {
+    if (!checkShown || checkStale) return;
+    checkStale = true;
+    for (int i = 0; i < results->count(); ++i) results->item(i)->setForeground(Qt::gray);
+    auto* note = new QListWidgetItem(
+        "The deck was edited after this check: the results below are of the "
+        "earlier text (F7 checks it again; saving checks it again).");
+    results->insertItem(0, note);
+}
+
 void DeckEditor::setDeckText(const QString& text, const QString& suggestedName) {
     currentPath.clear();
+    watched->clear();
     setProperty("suggested", suggestedName);
     updateHighlighter();
     editor->setPlainText(text);
@@ -343,15 +379,15 @@ void DeckEditor::newDeck() {
     if (!maybeSave()) return;
     editor->clear();
     currentPath.clear();
+    watched->clear();
     editor->document()->setModified(false);
     updateTitle();
 }
 
 void DeckEditor::openDeck() {
     if (!maybeSave()) return;
-    const QString folder = launcher ? launcher->currentProjectFolder() : QDir::currentPath();
     const QString path = QFileDialog::getOpenFileName(
-        this, "Open deck", folder, "Zan Suite decks (*.dat *.DAT *.inc *.INC);;All files (*)");
+        this, "Open deck", dialogFolder(), "Zan Suite decks (*.dat *.DAT *.inc *.INC);;All files (*)");
     if (!path.isEmpty()) openFile(path);
 }
 
@@ -360,7 +396,7 @@ bool DeckEditor::save(bool saveAs) {
     if (target.isEmpty() || saveAs) {
         QString suggested = property("suggested").toString();
         if (suggested.isEmpty()) suggested = "model.dat";
-        const QString folder = launcher ? launcher->currentProjectFolder() : QDir::currentPath();
+        const QString folder = dialogFolder();
         const QString initial =
             QFileInfo(suggested).isAbsolute() ? suggested : QDir(folder).filePath(suggested);
         const QString filter = isStudy() ? "ZANL studies (*.zanl);;Zan Suite decks (*.dat);;All files (*)"
@@ -368,6 +404,18 @@ bool DeckEditor::save(bool saveAs) {
                                            "(*.inc);;All files (*)";
         target = QFileDialog::getSaveFileName(this, "Save deck", initial, filter);
         if (target.isEmpty()) return false;
+    }
+    // Another window or program changed the file since this editor read it: never overwritten
+    // without asking.
+    if (QFileInfo(target).absoluteFilePath() == watched->path() && watched->changedOnDisk()) {
+        askingAboutFile = true;
+        const ChangedFileChoice choice = askBeforeOverwriting(this, target);
+        askingAboutFile = false;
+        if (choice == ChangedFileChoice::Cancel) return false;
+        if (choice == ChangedFileChoice::Reload) {
+            openFile(target);
+            return false;
+        }
     }
     // The old file stays whole until the new text is completely written.
     QSaveFile out(target);
@@ -379,12 +427,15 @@ bool DeckEditor::save(bool saveAs) {
         return false;
     }
     currentPath = QFileInfo(target).absoluteFilePath();
+    watched->track(currentPath);
     editor->document()->setModified(false);
     updateHighlighter();
     updateTitle();
     refreshOutline();
     if (launcher) launcher->refreshFiles();
     statusBar()->showMessage("Saved " + QFileInfo(target).fileName(), 5000);
+    // A check shown for an earlier text is done again on the saved one.
+    if (checkShown && checkStale && !studyMode) runCheck(false);
     return true;
 }
 
@@ -423,6 +474,7 @@ void DeckEditor::liveCheck() {
         if (m.hasMatch()) line = m.captured(1).toInt();
     }
     results->clear();
+    checkShown = false;
     QListWidgetItem* item =
         failed
             ? resultItem(results, 2, "ERROR: " + message)
@@ -454,6 +506,8 @@ void DeckEditor::runCheck(bool preview) {
     const DeckCheck check = checkDeck(copyPath, previewPath.toStdString(), name.toStdString());
     QApplication::restoreOverrideCursor();
     results->clear();
+    checkShown = true;
+    checkStale = false;
     // Messages name the deck, never its temporary copy: wherever the copy's path or file name
     // appears, the deck's name stands.
     const QString copyName = QFileInfo(copy.fileName()).fileName();

@@ -21,6 +21,7 @@ namespace studio {
 class CodeEditor;
 class DeckPreview;
 class LauncherWindow;
+class WatchedFile;
 
 // One outline entry: a section (bold, top level) or a keyword under the latest section.
 struct OutlineEntry {
@@ -72,6 +73,10 @@ class DeckEditor : public QMainWindow {
     const QString& path() const { return currentPath; }
     // The preview window of the last Preview 3D (F8), null until then or once closed.
     DeckPreview* previewWindow() const;
+    // The file on disk as this editor last read or wrote it (watched for changes by others).
+    WatchedFile* watchedFile() const { return watched; }
+    // The file changed on disk: reload offered when the text is unmodified, else noted for the save.
+    void fileChangedOnDisk();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,8 +94,16 @@ class DeckEditor : public QMainWindow {
     QListWidget* results = nullptr;
     QString currentPath;
     QString findText;
+    WatchedFile* watched = nullptr;
+    bool checkShown = false;  // the check list holds the result of a check (F7) of a deck
+    bool checkStale = false;  // the text changed since that check
+    bool askingAboutFile = false;
+    // Marks the check list as of an earlier text once the text changes.
+    void markCheckStale();
 
     QString displayName() const;
+    // Where the file dialogs start: the deck's folder, else the project folder.
+    QString dialogFolder() const;
     // Shows a preview results file in this editor's preview window, made on first use.
     void showPreview(const QString& resultsPath);
     QPointer<DeckPreview> preview3d;

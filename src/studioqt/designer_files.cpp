@@ -31,6 +31,7 @@
 #include "studioqt/designer_busy.hpp"
 #include "studioqt/designer_window.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/watched_file.hpp"
 
 namespace studio {
 
@@ -90,6 +91,8 @@ void BuilderWindow::newModel(const QString& name) {
     if (!maybeSave()) return;
     model = name.isEmpty() ? BuilderModel() : exampleModel(name.toStdString());
     currentPath.clear();
+    watched->clear();
+    if (importNoteBox) importNoteBox->close();
     importedOriginal.clear();
     changed = false;
     showModel();
@@ -134,11 +137,15 @@ bool BuilderWindow::importDeckFile(const QString& path) {
     importedOriginal = restored ? QString() : QFileInfo(path).canonicalFilePath();
     if (opensWithoutFile(file)) {
         currentPath.clear();
+        watched->clear();
         changed = true;
     } else {
         currentPath = path;
+        watched->track(path);
         changed = false;
     }
+    // The notes of an earlier deck never stay over this one's.
+    if (importNoteBox) importNoteBox->close();
     showModel([&timing](const char* name) { timing.stage(name); });
     statusBar()->showMessage("Opened " + QFileInfo(path).fileName(), 5000);
     lastNotes.clear();
@@ -152,6 +159,7 @@ bool BuilderWindow::importDeckFile(const QString& path) {
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();
+        importNoteBox = box;
     }
     opening = false;
     return true;
@@ -160,7 +168,7 @@ bool BuilderWindow::importDeckFile(const QString& path) {
 void BuilderWindow::openDeck() {
     if (!maybeSave()) return;
     const QString path = QFileDialog::getOpenFileName(
-        this, "Open deck", launcher ? launcher->currentProjectFolder() : QString(),
+        this, "Open deck", dialogFolder(),
         "Decks and studies (*.dat *.DAT *.zanl *.DATA *.data);;Zan Suite and CMG decks (*.dat *.DAT);;"
         "ZANL studies (*.zanl);;ECLIPSE / OPM Flow decks (*.DATA *.data);;All files (*)");
     if (!path.isEmpty()) importDeckFile(path);
@@ -169,9 +177,9 @@ void BuilderWindow::openDeck() {
 bool BuilderWindow::saveDeck(bool saveAs) {
     QString target = currentPath;
     if (target.isEmpty() || saveAs) {
-        const QString folder = launcher ? launcher->currentProjectFolder() : QString();
-        const QString suggested =
-            (folder.isEmpty() ? QString() : folder + "/") + suggestedDeckName(model.title);
+        const QString suggested = QDir(dialogFolder())
+                                      .filePath(currentPath.isEmpty() ? suggestedDeckName(model.title)
+                                                                      : QFileInfo(currentPath).fileName());
         target = QFileDialog::getSaveFileName(this, "Save deck", suggested, "Zan Suite decks (*.dat)");
         if (target.isEmpty()) return false;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -43,11 +44,13 @@
 #include <vtkGenericOpenGLRenderWindow.h>
 #include <vtkRenderer.h>
 
+#include "designer/deck_import.hpp"
 #include "designer/example_models.hpp"
 #include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_busy.hpp"
 #include "studioqt/highlighters.hpp"
 #include "studioqt/launcher_window.hpp"
+#include "studioqt/watched_file.hpp"
 
 namespace studio {
 
@@ -72,6 +75,8 @@ QString doubledAmpersands(const char* text) {
 BuilderWindow::BuilderWindow(LauncherWindow* launcherWindow, QWidget* parent)
     : QMainWindow(parent), launcher(launcherWindow) {
     setWindowIcon(loadIcon("model_designer"));
+    watched = new WatchedFile(this);
+    watched->onChange = [this] { fileChangedOnDisk(); };
     buildUi();
     refreshForms();
     refreshValidation();
@@ -495,6 +500,7 @@ void BuilderWindow::openDeckEditor() {
 void BuilderWindow::newModel() {
     model = BuilderModel();
     currentPath.clear();
+    watched->clear();
     importedOriginal.clear();
     changed = false;
     refreshForms();
@@ -505,17 +511,35 @@ void BuilderWindow::newModel() {
 
 namespace {
 
-// What writing the designer's deck over `original` (the bytes of an imported deck) changes in it.
-QStringList rewriteChanges(const QByteArray& original) {
-    int comments = 0, includes = 0;
+// What writing the designer's deck `deck` over `original` (the bytes of an imported deck) changes in
+// it. A comment line of the original that the new deck has too (the description, comments inside
+// sections kept as text or free keyword text) is kept.
+QStringList rewriteChanges(const QByteArray& original, const std::string& deck) {
+    auto isComment = [](const QByteArray& line) { return line.startsWith("**") || line.startsWith("--"); };
+    std::multiset<QByteArray> written;
+    for (const QByteArray& raw : QByteArray::fromStdString(deck).split('\n'))
+        if (const QByteArray line = raw.trimmed(); isComment(line)) written.insert(line);
+    int dropped = 0, kept = 0, includes = 0;
     for (const QByteArray& raw : original.split('\n')) {
         const QByteArray line = raw.trimmed();
-        if (line.startsWith("**") || line.startsWith("--")) ++comments;
+        if (isComment(line)) {
+            const auto it = written.find(line);
+            if (it != written.end()) {
+                written.erase(it);
+                ++kept;
+            } else {
+                ++dropped;
+            }
+        }
         const QByteArray upper = line.toUpper();
         if (upper.startsWith("*INCLUDE") || upper.startsWith("INCLUDE")) ++includes;
     }
     QStringList changes;
-    if (comments > 0) changes << QString("its %1 comment line(s) are dropped").arg(comments);
+    if (dropped > 0)
+        changes << QString("%1 of its %2 comment line(s) are dropped (%3 kept)")
+                       .arg(dropped)
+                       .arg(dropped + kept)
+                       .arg(kept);
     if (includes > 0)
         changes << QString("its %1 *INCLUDE file(s) are written into the deck (the files stay as they are)")
                        .arg(includes);
@@ -536,17 +560,37 @@ QString backupName(const QString& path) {
 }  // namespace
 
 bool BuilderWindow::save(const QString& path) {
+    // Another window or program changed the file since this window read or wrote it: never
+    // overwritten without asking (and never in quiet mode).
+    if (QFileInfo(path).absoluteFilePath() == watched->path() && watched->changedOnDisk()) {
+        lastSaveNote = QFileInfo(path).fileName() + " was changed on disk since this window read it";
+        if (quiet) return false;
+        askingAboutFile = true;
+        const ChangedFileChoice choice = askBeforeOverwriting(this, path);
+        askingAboutFile = false;
+        if (choice == ChangedFileChoice::Cancel) return false;
+        if (choice == ChangedFileChoice::Reload) {
+            changed = false;
+            importDeckFile(path);
+            return false;
+        }
+    }
     // The first save over an imported deck replaces the user's own text by the designer's rewrite:
     // it says what changes and keeps the original beside it.
     const bool overOriginal = !importedOriginal.isEmpty() && QFileInfo::exists(path) &&
                               QFileInfo(path).canonicalFilePath() == importedOriginal;
+    // References to files in the deck's folder tree are written relative to the deck; the window's
+    // model keeps them as they are.
+    BuilderModel copy = model;
+    copy.rebaseFileReferences("", QFileInfo(path).absolutePath().toStdString());
+    const std::string deck = copy.toDeck();
     QString backup;
     if (overOriginal) {
         QFile original(path);
         const QByteArray bytes = original.open(QIODevice::ReadOnly) ? original.readAll() : QByteArray();
         backup = backupName(path);
         QString text = "Saving rewrites " + QFileInfo(path).fileName() + " as a Zan Studio deck:\n";
-        for (const QString& change : rewriteChanges(bytes)) text += "  - " + change + "\n";
+        for (const QString& change : rewriteChanges(bytes, deck)) text += "  - " + change + "\n";
         text += "\nThe original is kept as " + QFileInfo(backup).fileName() + ".";
         lastSaveNote = text;
         if (!quiet && QMessageBox::question(this, "Save", text, QMessageBox::Save | QMessageBox::Cancel) !=
@@ -558,11 +602,6 @@ bool BuilderWindow::save(const QString& path) {
             return false;
         }
     }
-    // References to files in the deck's folder tree are written relative to the deck; the window's
-    // model keeps them as they are.
-    BuilderModel copy = model;
-    copy.rebaseFileReferences("", QFileInfo(path).absolutePath().toStdString());
-    const std::string deck = copy.toDeck();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(deck.data(), static_cast<qint64>(deck.size())) != static_cast<qint64>(deck.size()) ||
@@ -572,6 +611,7 @@ bool BuilderWindow::save(const QString& path) {
         return false;
     }
     currentPath = path;
+    watched->track(path);
     changed = false;
     if (overOriginal) importedOriginal.clear();
     updateTitle();
@@ -634,16 +674,62 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
 }
 
 void BuilderWindow::useFormsFor(int section) {
-    if (QMessageBox::question(
-            this, "Use the forms",
-            "The section text will be replaced by the deck generated from the forms of this "
-            "section (values the importer could read are already in the forms; check them "
-            "before running). Continue?",
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    const QString title = QString(sectionTitle(section));
+    const SectionInForms forms = sectionIntoForms(model, section, currentPath.toStdString());
+    if (!forms.inForms) {
+        // Nothing is replaced: the forms cannot hold the section without loss.
+        QString text = "<p><b>" + title.toHtmlEscaped() +
+                       "</b> stays kept as text: its forms cannot hold it without loss.</p>"
+                       "<p>The forms would lose:</p><ul>";
+        const std::size_t shown = std::min<std::size_t>(forms.lost.size(), 12);
+        for (std::size_t i = 0; i < shown; ++i)
+            text += "<li>" + QString::fromStdString(forms.lost[i]).toHtmlEscaped() + "</li>";
+        if (forms.lost.size() > shown)
+            text += QString("<li>... and %1 more</li>").arg(forms.lost.size() - shown);
+        text += "</ul><p>Edit the text on this page (or keep it as it is): the section runs as written.</p>";
+        lastUseFormsNote = QString::fromStdString([&] {
+            std::string all;
+            for (const std::string& line : forms.lost) all += line + "\n";
+            return all;
+        }());
+        if (quiet) return;
+        QMessageBox box(QMessageBox::Warning, "Use the forms", text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::RichText);
+        box.exec();
         return;
-    model.raw[section].clear();
+    }
+    lastUseFormsNote.clear();
+    const std::size_t free = static_cast<std::size_t>(
+        std::count(forms.model.extra[static_cast<std::size_t>(section)].begin(),
+                   forms.model.extra[static_cast<std::size_t>(section)].end(), '\n'));
+    QString text = "The forms reproduce every statement of " + title +
+                   ": the section text will be replaced by the forms, which show the values read from it";
+    if (free > 0) text += QString(" (%1 statement(s) without a form stay as additional keywords)").arg(free);
+    text += ". Continue?";
+    if (!quiet && QMessageBox::question(this, "Use the forms", text, QMessageBox::Yes | QMessageBox::No) !=
+                      QMessageBox::Yes)
+        return;
+    model = forms.model;
     refreshForms();
     markChanged();
+}
+
+void BuilderWindow::fileChangedOnDisk() {
+    if (currentPath.isEmpty() || askingAboutFile || opening) return;
+    if (changed || quiet) {
+        statusBar()->showMessage(
+            QFileInfo(currentPath).fileName() + " was changed on disk: saving will ask before overwriting it",
+            10000);
+        return;
+    }
+    askingAboutFile = true;
+    const bool reload = offerReload(this, currentPath);
+    askingAboutFile = false;
+    if (reload && !changed) importDeckFile(currentPath);
+}
+
+QString BuilderWindow::dialogFolder() const {
+    return fileDialogFolder(currentPath, launcher ? launcher->currentProjectFolder() : QString());
 }
 
 void BuilderWindow::gridSizeChanged() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +59,7 @@ namespace studio {
 
 class DeckHighlighter;
 class LauncherWindow;
+class WatchedFile;
 class VtkView;
 class BuilderWindow;
 
@@ -152,7 +155,10 @@ class BuilderWindow : public QMainWindow {
     bool previewRetryQueued = false;  // one 300 ms retry at a time while a busy task runs
     // The unit system combo box's handler (entry text of the combo box).
     void unitSystemChosen(const QString& entry);
+    // "Use the forms" of a kept section: replaces its text by the forms only when they reproduce
+    // every statement, else keeps the text and lists (box and lastUseFormsNote) what would be lost.
     void useFormsFor(int section);
+    QString lastUseFormsNote;
     // The grid page's cell counts changed: the cell-size lists follow them and the forms refill.
     void gridSizeChanged();
 
@@ -175,6 +181,15 @@ class BuilderWindow : public QMainWindow {
     // until it is first saved over; empty otherwise. The note of the last save over it.
     QString importedOriginal, lastSaveNote;
     QStringList lastNotes;  // the notes of the last import
+    // The non-modal box with the notes of the last import, while it is shown.
+    QPointer<QMessageBox> importNoteBox;
+    // The deck file as this window last read or wrote it, watched for changes by other windows.
+    WatchedFile* watched = nullptr;
+    bool askingAboutFile = false;
+    // The file changed on disk: reload offered when the model is unmodified, else noted for the save.
+    void fileChangedOnDisk();
+    // Where the file dialogs start: the deck's folder, else the project folder.
+    QString dialogFolder() const;
 
     // Per page (in page order): the widget holding its forms, and the notice shown above them while
     // the page's section is kept as imported text (the forms are then read-only).

@@ -80,6 +80,11 @@ void HistoryMatchWindow::runStudy() {
     QDir().mkpath(job.folder);  // the job's log goes there before the engine makes it
     JobManager& jobs = launcher->jobManager();
     jobId = jobs.submit(job, false);
+    if (jobId == 0) {
+        jobId = -1;
+        warn("Run study", jobs.lastRefusal);
+        return;
+    }
     jobs.start(jobId);
     pageList->setCurrentRow(4);
     jobTimer->start();

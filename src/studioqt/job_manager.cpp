@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <sys/types.h>
+#include <unistd.h>
+#include <csignal>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +14,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 
 namespace studio {
 
@@ -34,6 +39,38 @@ QString Job::statusText() const {
         default:
             return "Stopped";
     }
+}
+
+QStringList Job::writes() const {
+    switch (kind) {
+        case Simulation: {
+            const qsizetype out = arguments.indexOf("--out");
+            if (out >= 0 && out + 1 < arguments.size())
+                return {QDir::cleanPath(QDir(folder).absoluteFilePath(arguments[out + 1]))};
+            return {QDir::cleanPath(QDir(folder).absoluteFilePath(QFileInfo(file).completeBaseName()))};
+        }
+        case Report:
+            return arguments.size() >= 3
+                       ? QStringList{QDir::cleanPath(QDir(folder).absoluteFilePath(arguments[2]))}
+                       : QStringList{};
+        case HistoryMatch:
+            return folder.isEmpty() ? QStringList{} : QStringList{QDir::cleanPath(folder)};
+        default:
+            return {};
+    }
+}
+
+QStringList Job::reads() const {
+    return file.isEmpty() ? QStringList{} : QStringList{QDir::cleanPath(QDir(folder).absoluteFilePath(file))};
+}
+
+bool pathUnder(const QString& path, const QString& written) {
+    if (written.isEmpty() || path.isEmpty()) return false;
+    if (path == written || path.startsWith(written + "/")) return true;
+    // An output prefix: DIR/spe1 writes DIR/spe1.sres.h5, DIR/spe1_summary.csv, DIR/spe1_report/...
+    if (!path.startsWith(written) || QFileInfo(written).isDir()) return false;
+    const QChar next = path.at(written.size());
+    return next == '.' || next == '_';
 }
 
 QStringList runtimeDirs() {
@@ -77,12 +114,47 @@ JobManager::~JobManager() {
     // Jobs still running are ended with the hub: the processes are children of this object.
     for (auto& run : running_) {
         run->process->disconnect(this);
+        const qint64 pid = run->process->processId();
+        if (pid > 0) ::kill(-static_cast<pid_t>(pid), SIGKILL);
         run->process->kill();
         run->process->waitForFinished(3000);
     }
 }
 
+std::shared_ptr<Job> JobManager::jobInTheWay(const Job& job) const {
+    const QStringList writes = job.writes(), reads = job.reads();
+    for (const auto& other : jobs_) {
+        if (!other->inProgress()) continue;
+        for (const QString& w : writes) {
+            for (const QString& r : other->reads())
+                if (pathUnder(r, w)) return other;
+            for (const QString& o : other->writes())
+                if (pathUnder(o, w) || pathUnder(w, o)) return other;
+        }
+        for (const QString& r : reads)
+            for (const QString& o : other->writes())
+                if (pathUnder(r, o)) return other;
+    }
+    return nullptr;
+}
+
+QString JobManager::inTheWayText(const Job& job, const Job& other) {
+    const QString uses = other.state == Job::Queued ? "is queued to use" : "is using";
+    const QString what = job.writes().isEmpty() ? QDir::toNativeSeparators(job.folder)
+                                                : QDir::toNativeSeparators(job.writes().front());
+    return QString(
+               "Job %1 (%2, %3) %4 the files of %5 that this job would write over or read. "
+               "Wait for it to end, stop it in the job list, or choose another output folder.")
+        .arg(other.id)
+        .arg(other.title, other.statusText(), uses, what);
+}
+
 int JobManager::submit(Job job, bool startQueuedJobs) {
+    lastRefusal.clear();
+    if (const std::shared_ptr<Job> other = jobInTheWay(job)) {
+        lastRefusal = inTheWayText(job, *other);
+        return 0;
+    }
     auto shared = std::make_shared<Job>(std::move(job));
     shared->id = nextId_++;
     shared->created = QDateTime::currentDateTime();
@@ -127,9 +199,22 @@ void JobManager::stop(int id) {
         return;
     }
     for (auto& run : running_)
-        if (run->job == j) {
+        if (run->job == j && !run->stopping) {
             run->stopping = true;
-            run->process->kill();
+            const qint64 pid = run->process->processId();
+            if (pid <= 0) {
+                run->process->kill();
+                continue;
+            }
+            // The job's programs share one process group (its first process leads it): a history
+            // match's simulator runs end with the engine.
+            const pid_t group = static_cast<pid_t>(pid);
+            ::kill(-group, SIGTERM);
+            // Whatever of the group is left two seconds later (a child that outlived its leader too)
+            // is killed.
+            QTimer::singleShot(2000, this, [group] {
+                if (::kill(-group, 0) == 0) ::kill(-group, SIGKILL);
+            });
         }
 }
 
@@ -180,6 +265,7 @@ void JobManager::launch(const std::shared_ptr<Job>& job) {
                 return;
             }
     });
+    connect(process, &QProcess::started, this, [job, process] { job->processId = process->processId(); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart) return;
         for (auto& r : running_)
@@ -192,6 +278,8 @@ void JobManager::launch(const std::shared_ptr<Job>& job) {
             }
     });
 
+    // A process group of its own, so that Stop ends the job's children with it.
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
     job->state = Job::Running;
     running_.push_back(std::move(run));
     notify();

@@ -40,6 +40,7 @@ struct Job {
     double progress = 0.0;
     double progressEnd = 0.0;
     int exitCode = 0;
+    qint64 processId = 0;  // the job's first process, the leader of its process group; 0 until started
     QDateTime created;
     QDateTime ended;
 
@@ -47,7 +48,18 @@ struct Job {
     QString statusText() const;
     // Queued or Running.
     bool inProgress() const { return state == Queued || state == Running; }
+
+    // The files and folders the job writes and reads, as absolute paths: a simulation writes every
+    // file of its --out prefix and reads its deck; a report job reads its results file and writes
+    // its report folder; a history match writes its working folder.
+    QStringList writes() const;
+    QStringList reads() const;
 };
+
+// True when the file or folder `path` falls under the written path `written`: the same path, a
+// file or folder inside it, or (for an output prefix such as DIR/spe1) a name that continues it with
+// "." or "_".
+bool pathUnder(const QString& path, const QString& written);
 
 // The folders put in front of PATH for the programs the studio starts: the development build's
 // program folder when it exists, then this program's folder.
@@ -65,11 +77,19 @@ class JobManager : public QObject {
     ~JobManager() override;
 
     // Queues a copy of `job` with the next id (from 1), its creation time and the state Queued;
-    // starts queued jobs in submission order, within the limit, when `startQueued` is set.
+    // starts queued jobs in submission order, within the limit, when `startQueued` is set. Refuses
+    // (gives 0, with the reason in lastRefusal) a job that would write over files that a queued or
+    // running job reads or writes.
     int submit(Job job, bool startQueued);
+    // The queued or running job whose files `job` would write over (or that writes what `job`
+    // reads), else null; and the sentence that names it for the user.
+    std::shared_ptr<Job> jobInTheWay(const Job& job) const;
+    static QString inTheWayText(const Job& job, const Job& other);
+    QString lastRefusal;
     // Launches a Queued job at once, regardless of the limit; does nothing otherwise.
     void start(int id);
-    // Kills a running job (state Stopped) or withdraws a queued one.
+    // Ends a running job's process group (state Stopped once it has ended) or withdraws a queued
+    // one; a process group that does not end on SIGTERM within two seconds is killed.
     void stop(int id);
     // Starts queued jobs in submission order while fewer than the limit run.
     void startQueued();

@@ -120,7 +120,9 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     folderButton_ = new QPushButton("Results folder");
     folderButton_->setToolTip("Open the folder the job wrote to");
     reportButton_ = new QPushButton("Report");
-    for (QPushButton* b : {logButton_, folderButton_, reportButton_}) jobActions->addWidget(b);
+    stopButton_ = new QPushButton("Stop");
+    stopButton_->setToolTip("End the selected running or queued job and every program it started");
+    for (QPushButton* b : {logButton_, folderButton_, reportButton_, stopButton_}) jobActions->addWidget(b);
     jobActions->addStretch(1);
     jobsLayout->addLayout(jobActions);
     connect(logButton_, &QPushButton::clicked, this, [this] {
@@ -131,6 +133,13 @@ LauncherWindow::LauncherWindow(QWidget* parent) : QMainWindow(parent) {
     });
     connect(reportButton_, &QPushButton::clicked, this, [this] {
         if (const auto job = selectedJob()) openResultsReport(simulationResults(*job));
+    });
+    connect(stopButton_, &QPushButton::clicked, this, [this] {
+        if (const auto job = selectedJob(); job && job->inProgress()) {
+            jobs_.stop(job->id);
+            lastMessage = QString("Stopping job %1: %2").arg(job->id).arg(job->title);
+            statusBar()->showMessage(lastMessage, 6000);
+        }
     });
     connect(jobTable_, &QTableWidget::itemSelectionChanged, this, [this] { updateJobActions(); });
     connect(jobTable_, &QTableWidget::cellDoubleClicked, this, [this](int, int) {
@@ -286,16 +295,33 @@ void LauncherWindow::runDeck(const QString& deckPath) {
     form->addRow(view);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText("Run");
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // The options are split into arguments as a command line would be, but no shell ever runs.
+    auto jobOfDialog = [&] {
+        return simulationJob(deck.absoluteFilePath(), QDir::fromNativeSeparators(folder->text().trimmed()),
+                             threads->value(), QProcess::splitCommand(extra->text()));
+    };
+    // A run never writes over results that a queued or running job uses: the dialog stays open for
+    // another output folder.
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const Job job = jobOfDialog();
+        if (const auto other = jobs_.jobInTheWay(job)) {
+            lastMessage = JobManager::inTheWayText(job, *other);
+            QMessageBox::warning(&dialog, "Output folder in use", lastMessage);
+            return;
+        }
+        dialog.accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     form->addRow(buttons);
     if (dialog.exec() != QDialog::Accepted) return;
 
-    // The options are split into arguments as a command line would be, but no shell ever runs.
-    const Job job =
-        simulationJob(deck.absoluteFilePath(), QDir::fromNativeSeparators(folder->text().trimmed()),
-                      threads->value(), QProcess::splitCommand(extra->text()));
+    const Job job = jobOfDialog();
     const int id = jobs_.submit(job, queue->isChecked());
+    if (id == 0) {
+        lastMessage = jobs_.lastRefusal;
+        QMessageBox::warning(this, "Output folder in use", lastMessage);
+        return;
+    }
     if (view->isChecked()) viewWhenDone_.push_back(id);
     if (runNow->isChecked()) jobs_.start(id);
     statusBar()->showMessage(QString("Simulation job %1: %2").arg(id).arg(job.title), 6000);
@@ -357,6 +383,11 @@ void LauncherWindow::openResultsReport(const QString& resultsPath) {
     job.program = toolPath("zanview");
     job.arguments = {"quick", job.file, folder};
     const int id = jobs_.submit(job, false);
+    if (id == 0) {
+        lastMessage = "The report is not written now: " + jobs_.lastRefusal;
+        statusBar()->showMessage(lastMessage, 10000);
+        return;
+    }
     reportWhenDone_.push_back(id);
     jobs_.start(id);
     lastMessage = QString("Report job %1: %2").arg(id).arg(job.title);
@@ -406,6 +437,7 @@ void LauncherWindow::updateJobActions() {
     const std::shared_ptr<Job> job = selectedJob();
     const bool done = job && !job->inProgress();
     logButton_->setEnabled(job != nullptr);
+    stopButton_->setEnabled(job && job->inProgress());
     folderButton_->setEnabled(done && QFileInfo(job->folder).isDir());
     reportButton_->setEnabled(done && job->state == Job::Finished && job->kind == Job::Simulation);
     reportButton_->setToolTip(reportButton_->isEnabled()

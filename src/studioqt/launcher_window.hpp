@@ -67,7 +67,8 @@ class LauncherWindow : public QMainWindow {
   private:
     GridTable* tools_ = nullptr;
     QTableWidget* jobTable_ = nullptr;
-    QPushButton *logButton_ = nullptr, *folderButton_ = nullptr, *reportButton_ = nullptr;
+    QPushButton *logButton_ = nullptr, *folderButton_ = nullptr, *reportButton_ = nullptr,
+                *stopButton_ = nullptr;
     QPointer<QPlainTextEdit> logView_;
     JobManager jobs_;
     std::vector<int> viewWhenDone_;     // simulations whose report opens when they finish

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "designer/deck_import.hpp"
+#include "designer/units.hpp"
 
 namespace section_import_test {
 
@@ -177,6 +178,79 @@ TEST(RockFluidStatements, RegionsAndTables) {
     EXPECT_TRUE(studio::importRockFluidStatement(ctx, statement("*RPT 1")));
     EXPECT_TRUE(studio::importRockFluidStatement(ctx, statement("*SWT\n 0.2 0 1 0\n 0.8 1 0 0")));
     EXPECT_EQ(m.sat.size(), 1u);
+}
+
+// "Use the forms" of a kept section: SPE1's schedule, with a statement no schedule form holds
+// (*DRSDT), stays text and lists that statement; without it the importer puts the wells, the start
+// date and the periods into the forms, and every other section is generated as before.
+TEST(SectionIntoForms, KeptScheduleStaysTextOrGoesWhole) {
+    BuilderModel m;
+    std::vector<std::string> notes;
+    std::string error;
+    const std::string path = ZAN_SOURCE_DIR "/examples/spe1/spe1.dat";
+    ASSERT_TRUE(studio::openDeckFile(path, m, notes, error)) << error;
+    ASSERT_FALSE(m.raw[6].empty());
+    ASSERT_TRUE(m.wells.empty());
+    const studio::SectionInForms kept = studio::sectionIntoForms(m, 6, path);
+    EXPECT_FALSE(kept.inForms);
+    ASSERT_FALSE(kept.lost.empty());
+    EXPECT_EQ(kept.lost.front(), "*DRSDT 0: the schedule forms cannot hold it");
+    EXPECT_TRUE(kept.model == m);
+
+    BuilderModel edited = m;
+    const std::size_t at = edited.raw[6].find("*DRSDT 0\n");
+    ASSERT_NE(at, std::string::npos);
+    edited.raw[6].erase(at, 9);
+    const studio::SectionInForms forms = studio::sectionIntoForms(edited, 6, path);
+    ASSERT_TRUE(forms.inForms) << (forms.lost.empty() ? std::string() : forms.lost.front());
+    EXPECT_TRUE(forms.model.raw[6].empty());
+    ASSERT_EQ(forms.model.wells.size(), 2u);
+    EXPECT_EQ(forms.model.wells[0].name, "PROD");
+    EXPECT_EQ(forms.model.wells[1].name, "INJ");
+    EXPECT_EQ(forms.model.startY, 2015);
+    // The 120 monthly *TIME statements of ten years, as periods with their report counts.
+    int reports = 0;
+    for (const BuilderModel::Period& period : forms.model.periods) reports += period.reports;
+    EXPECT_EQ(reports, 120);
+    EXPECT_EQ(forms.model.periods.back().tEnd, 3650);
+    const auto before = m.generateSections(), after = forms.model.generateSections();
+    for (int s = 0; s < 6; ++s) {
+        const std::string& was = m.raw[s].empty() ? before[s] : m.raw[s];
+        const std::string& now = forms.model.raw[s].empty() ? after[s] : forms.model.raw[s];
+        EXPECT_EQ(now, was) << s;
+    }
+    EXPECT_EQ(forms.model.title, m.title);
+    EXPECT_EQ(forms.model.description, m.description);
+    // A section already in the forms stays as it is; a section number out of range changes nothing.
+    EXPECT_TRUE(studio::sectionIntoForms(m, 1, path).inForms);
+    EXPECT_FALSE(studio::sectionIntoForms(m, 7, path).inForms);
+}
+
+// A unit switch changes units only: a statement the deck does not have (geomechanics has no
+// *PLYROCK and no *SURFROCK, whose rock density 2650 used to be converted and then written) stays
+// out, one the deck has is converted, and every validation rule still holds.
+TEST(SectionIntoForms, UnitSwitchWritesNoNewStatement) {
+    BuilderModel m;
+    std::vector<std::string> notes;
+    std::string error;
+    ASSERT_TRUE(
+        studio::openDeckFile(ZAN_SOURCE_DIR "/examples/geomechanics/geomechanics.dat", m, notes, error))
+        << error;
+    const std::string before = m.toDeck();
+    ASSERT_EQ(before.find("*PLYROCK"), std::string::npos);
+    for (const char* target : {"FIELD", "METRIC", "SI"}) {
+        BuilderModel c = m;
+        ASSERT_TRUE(c.convertUnits(target, notes, error)) << error;
+        const std::string deck = c.toDeck();
+        EXPECT_EQ(deck.find("*PLYROCK"), std::string::npos) << target;
+        EXPECT_EQ(deck.find("*SURFROCK"), std::string::npos) << target;
+        EXPECT_EQ(deck.find("*PRPOR") == std::string::npos, before.find("*PRPOR") == std::string::npos);
+    }
+    BuilderModel p = m;
+    p.rockRho = 2000;  // kg/m3 in SI
+    ASSERT_EQ(studio::word(p.units), std::string("SI"));
+    ASSERT_TRUE(p.convertUnits("FIELD", notes, error)) << error;
+    EXPECT_NE(p.toDeck().find("*PLYROCK 0 1 701.01"), std::string::npos) << p.toDeck();
 }
 
 }  // namespace section_import_test

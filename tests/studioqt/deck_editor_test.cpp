@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
@@ -538,6 +539,32 @@ class DeckEditorTest : public QObject {
         QVERIFY2(texts.contains("Deck is valid for zansim."), qPrintable(texts.join('\n')));
         QVERIFY(texts.contains("    Grid: 10 x 10 x 3 cells, 300 active"));
         window->codeEditor()->document()->setModified(false);
+        window->close();
+    }
+
+    // A check's error stays on the list only while it describes the text: after Undo it is marked
+    // as of the earlier text, and Save checks the saved deck again (the error stayed after both).
+    void undoAndSaveLeaveNoStaleError() {
+        const QString path = scratch.filePath("undo.dat");
+        QVERIFY(QFile::copy(sourceDir() + "/examples/spe1/spe1.dat", path));
+        DeckEditor* window = hub->openDeckEditor(path);
+        QTextCursor cursor = window->codeEditor()->document()->find("*POR *CON 0.3");
+        QVERIFY(!cursor.isNull());
+        cursor.insertText("*POR *CON 0.3\n*NOSUCHKEYWORD 1");
+        press(window, Qt::Key_F7);
+        QListWidget* results = window->resultList();
+        QVERIFY(results->count() >= 1);
+        QVERIFY2(results->item(0)->text().startsWith("ERROR: undo.dat"),
+                 qPrintable(results->item(0)->text()));
+        window->codeEditor()->undo();
+        QVERIFY(!window->codeEditor()->toPlainText().contains("NOSUCHKEYWORD"));
+        QVERIFY2(results->item(0)->text().startsWith("The deck was edited after this check"),
+                 qPrintable(results->item(0)->text()));
+        QVERIFY(window->save(false));
+        QStringList texts;
+        for (int i = 0; i < results->count(); ++i) texts << results->item(i)->text();
+        QVERIFY2(texts.contains("Deck is valid for zansim."), qPrintable(texts.join('\n')));
+        for (const QString& text : texts) QVERIFY2(!text.startsWith("ERROR"), qPrintable(text));
         window->close();
     }
 

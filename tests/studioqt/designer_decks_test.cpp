@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -17,8 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -26,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -162,43 +166,72 @@ class DesignerDecksTest : public QObject {
   private slots:
     void initTestCase() { QVERIFY(exampleDecks().size() >= 5); }
 
-    // Every ordered pair of examples: the second deck opened in a window that holds the first gives
-    // the deck, the file and the title of the second deck opened in a fresh window.
-    void secondDeckAsInAFreshWindow_data() {
-        QTest::addColumn<QString>("first");
-        QTest::addColumn<QString>("second");
-        for (const QString& first : exampleDecks())
-            for (const QString& second : exampleDecks())
-                QTest::newRow(qPrintable(shortName(first) + " then " + shortName(second))) << first << second;
-    }
-
-    void secondDeckAsInAFreshWindow() {
-        QFETCH(QString, first);
-        QFETCH(QString, second);
-        BuilderWindow fresh(nullptr);
-        fresh.quiet = true;
-        QVERIFY2(fresh.importDeckFile(second), qPrintable(fresh.lastOpenError));
-        settle();
+    // Every example opened in a window that has held another deck gives the deck, the file, the
+    // title and every field of that example opened in a fresh window. One window opens the examples
+    // in list order, then in reverse order, then the study (translated, so modified) after every
+    // deck and every deck after the study: every deck is opened after three others and leaves its
+    // state to one that shows any of it. Each example's fresh state is read once, so the cost grows
+    // with the number of examples, not with its square.
+    void decksOneAfterAnotherAsInAFreshWindow() {
+        const QStringList decks = exampleDecks();
+        struct Fresh {
+            std::string deck;
+            studio::BuilderModel model;
+            bool changed = false;
+            QString title, path;
+            QStringList shown;
+        };
+        std::vector<Fresh> fresh;
+        for (const QString& deck : decks) {
+            BuilderWindow f(nullptr);
+            f.quiet = true;
+            QVERIFY2(f.importDeckFile(deck), qPrintable(shortName(deck) + ": " + f.lastOpenError));
+            settle();
+            fresh.push_back(
+                {f.model.toDeck(), f.model, f.changed, f.windowTitle(), f.currentPath, shownValues(f)});
+        }
+        const int count = static_cast<int>(decks.size());
+        int study = count - 1;
+        for (int i = 0; i < count; ++i)
+            if (decks[i].endsWith(".zanl")) study = i;
+        std::vector<int> order;
+        for (int i = 0; i < count; ++i) order.push_back(i);
+        for (int i = count - 2; i >= 0; --i) order.push_back(i);
+        for (int i = 0; i < count; ++i)
+            if (i != study) order.insert(order.end(), {study, i});
+        order.push_back(study);
 
         BuilderWindow w(nullptr);
         w.quiet = true;
         w.show();
-        QVERIFY2(w.importDeckFile(first), qPrintable(w.lastOpenError));
-        settle();
-        // The Additional keywords page is shown, as a user looking at the kept text has it.
-        w.showPage(12);
-        settle();
-        QVERIFY2(w.importDeckFile(second), qPrintable(w.lastOpenError));
-        settle();
-        QCOMPARE(w.model.toDeck(), fresh.model.toDeck());
-        QVERIFY(w.model == fresh.model);
-        QCOMPARE(w.changed, fresh.changed);
-        QCOMPARE(w.windowTitle(), fresh.windowTitle());
-        QCOMPARE(w.currentPath, fresh.currentPath);
-        // Every field shows what the fresh window's shows: nothing of the first deck, no field
-        // left empty or filled by its pages' kept state.
-        QCOMPARE(shownValues(w), shownValues(fresh));
-        if (!second.endsWith(".zanl")) QVERIFY2(!w.windowTitle().endsWith(" *"), qPrintable(w.windowTitle()));
+        for (std::size_t n = 0; n < order.size(); ++n) {
+            const int i = order[n];
+            const QString where = shortName(decks[i]) +
+                                  (n == 0 ? QString(" first") : " after " + shortName(decks[order[n - 1]]));
+            // The Additional keywords page is shown, as a user looking at the kept text has it.
+            w.showPage(12);
+            settle();
+            QVERIFY2(w.importDeckFile(decks[i]), qPrintable(where + ": " + w.lastOpenError));
+            settle();
+            const Fresh& f = fresh[static_cast<std::size_t>(i)];
+            QVERIFY2(w.model.toDeck() == f.deck, qPrintable(where + ": the deck differs"));
+            QVERIFY2(w.model == f.model, qPrintable(where + ": the model differs"));
+            QVERIFY2(w.changed == f.changed, qPrintable(where));
+            QVERIFY2(w.windowTitle() == f.title, qPrintable(where + ": " + w.windowTitle()));
+            QVERIFY2(w.currentPath == f.path, qPrintable(where + ": " + w.currentPath));
+            // Every field shows what the fresh window's shows: nothing of the deck before, no field
+            // left empty or filled by its pages' kept state.
+            const QStringList shown = shownValues(w);
+            if (shown != f.shown) {
+                QString first;
+                for (qsizetype k = 0; k < std::min(shown.size(), f.shown.size()) && first.isEmpty(); ++k)
+                    if (shown[k] != f.shown[k]) first = shown[k] + " instead of " + f.shown[k];
+                QFAIL(qPrintable(where + ": " +
+                                 (first.isEmpty() ? QString("another number of fields") : first)));
+            }
+            if (!decks[i].endsWith(".zanl"))
+                QVERIFY2(!w.windowTitle().endsWith(" *"), qPrintable(where + ": " + w.windowTitle()));
+        }
     }
 
     // Each deck of examples/ and tests/fixtures that the designer opens: the pages of a section kept
@@ -365,6 +398,11 @@ class DesignerDecksTest : public QObject {
         QVERIFY(rewritten.contains("\n**#ZANSTUDIO {"));
         QCOMPARE(rewritten, QByteArray::fromStdString(w.model.toDeck()));
         QVERIFY2(w.lastSaveNote.contains("comment line(s) are dropped"), qPrintable(w.lastSaveNote));
+        // SPE1 has 49 comment lines; 29 of them stand in the saved deck as they were (the description,
+        // the kept free keyword text and schedule text), counted by hand (the box said all 49 were
+        // dropped).
+        QVERIFY2(w.lastSaveNote.contains("20 of its 49 comment line(s) are dropped (29 kept)"),
+                 qPrintable(w.lastSaveNote));
         QVERIFY2(w.lastSaveNote.contains("kept as spe1.dat.orig.1"), qPrintable(w.lastSaveNote));
 
         // The file is now the designer's own: saving again keeps no further copy.
@@ -385,6 +423,157 @@ class DesignerDecksTest : public QObject {
         again.markChanged();
         QVERIFY(again.save(path));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    }
+
+    // "Use the forms for this section instead" on the kept Wells & Schedule section of SPE1 and SPE9
+    // (every well and the schedule vanished, the start date became 2025 1 1, and the validation
+    // said "No problems found"). The box lists what the forms would lose and the section stays
+    // text, the deck unchanged; with the statements the forms cannot hold taken out of the text by
+    // hand, the button puts the section into the forms, and the generated deck runs its whole
+    // schedule (ten years for SPE1, its first 30 days among them) to the summary of that text, byte
+    // for byte.
+    void useTheFormsOfAKeptSchedule_data() {
+        QTest::addColumn<QString>("deck");
+        QTest::newRow("spe1") << QString(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat");
+        QTest::newRow("spe9") << QString(ZAN_SOURCE_DIR "/examples/spe9/spe9.dat");
+    }
+
+    void useTheFormsOfAKeptSchedule() {
+        QFETCH(QString, deck);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        w.show();
+        QVERIFY2(w.importDeckFile(deck), qPrintable(w.lastOpenError));
+        settle();
+        w.quiet = false;
+        QVERIFY(!w.model.raw[6].empty());
+        const std::string before = w.model.toDeck();
+        w.showPage(12);
+        settle();
+        QPushButton* useForms = nullptr;
+        for (QPushButton* b : w.textPage->keptGroups[6]->findChildren<QPushButton*>())
+            if (b->text() == "Use the forms for this section instead") useForms = b;
+        QVERIFY(useForms && useForms->isVisible());
+        const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+        const QString name = QFileInfo(deck).completeBaseName();
+        // Clicks the button and answers the box it shows with `answer` (OK when the box offers only
+        // that); gives the box's text.
+        auto click = [&](const QString& answer, const QString& shot) {
+            QString text;
+            QTimer poll;
+            poll.setInterval(20);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(top);
+                    if (!box || !box->isVisible() || box->windowTitle() != "Use the forms") continue;
+                    text = box->text();
+                    if (!shots.isEmpty()) box->grab().save(shots + "/" + shot);
+                    QAbstractButton* chosen = nullptr;
+                    for (QAbstractButton* b : box->buttons())
+                        if (b->text().remove('&') == answer || (!chosen && b->text().remove('&') == "OK"))
+                            chosen = b;
+                    if (chosen) chosen->click();
+                }
+            });
+            poll.start();
+            QTest::mouseClick(useForms, Qt::LeftButton);
+            poll.stop();
+            return text;
+        };
+
+        const QString lossy = click("OK", "studio-use-forms-" + name + ".png");
+        QVERIFY2(lossy.contains("stays kept as text"), qPrintable(lossy));
+        QVERIFY2(!w.lastUseFormsNote.isEmpty(), "no loss listed");
+        QVERIFY2(lossy.contains(w.lastUseFormsNote.section('\n', 0, 0).toHtmlEscaped()), qPrintable(lossy));
+        QCOMPARE(w.model.toDeck(), before);
+        QVERIFY(!w.changed);
+        QVERIFY2(w.lastUseFormsNote.contains("*" + QString(name == "spe1" ? "DRSDT" : "GROUP")) ||
+                     w.lastUseFormsNote.contains(": the schedule forms cannot hold it"),
+                 qPrintable(w.lastUseFormsNote));
+
+        // The statements the forms cannot hold taken out of the kept text, as a user edits it.
+        std::string& text = w.model.raw[6];
+        std::vector<std::string> dropped;
+        for (const QString& line : w.lastUseFormsNote.split('\n', Qt::SkipEmptyParts)) {
+            if (!line.endsWith(": the schedule forms cannot hold it")) continue;
+            dropped.push_back(line.section(' ', 0, 0).mid(1).toStdString());
+        }
+        QVERIFY(!dropped.empty());
+        // A statement goes with its value lines: the lines up to the next statement or comment.
+        std::string edited;
+        std::size_t pos = 0;
+        bool dropping = false;
+        while (pos < text.size()) {
+            const std::size_t lf = std::min(text.find('\n', pos), text.size());
+            const std::string line = text.substr(pos, lf - pos);
+            pos = lf + 1;
+            const std::size_t first = line.find_first_not_of(" \t");
+            const bool statement = first != std::string::npos && line[first] == '*';
+            if (statement) {
+                dropping = false;
+                for (const std::string& k : dropped)
+                    dropping = dropping || line.compare(first, k.size() + 1, "*" + k) == 0;
+                if (line.compare(first, 2, "**") == 0) dropping = false;
+            }
+            if (!dropping) edited += line + "\n";
+        }
+        text = edited;
+        w.markChanged();
+        const QString asText = dir.filePath("text.dat");
+        QVERIFY(w.save(asText));
+        const QString answered = click("Yes", "studio-use-forms-" + name + "-edited.png");
+        if (!w.model.raw[6].empty()) {
+            // Still lossy (SPE9's wells named by a pattern): the loss is listed and the text is kept.
+            QVERIFY2(answered.contains("stays kept as text"), qPrintable(answered));
+            QVERIFY2(!w.lastUseFormsNote.isEmpty(), qPrintable(answered));
+            QCOMPARE(w.model.raw[6], edited);
+            QVERIFY(w.model.wells.empty());
+            qInfo("%s: the schedule stays text: %s", qPrintable(name),
+                  qPrintable(w.lastUseFormsNote.left(200)));
+            return;
+        }
+        QVERIFY2(answered.contains("The forms reproduce every statement"), qPrintable(answered));
+        QVERIFY(w.changed);
+        QVERIFY(!w.model.wells.empty());
+        QVERIFY(!w.model.periods.empty());
+        QCOMPARE(w.model.startY, 2015);
+        // The validation shows what the simulator would say, and the simulator takes the deck.
+        for (int i = 0; i < w.validationList->count(); ++i)
+            QVERIFY(!w.validationList->item(i)->text().startsWith("No problems found") ||
+                    w.model.validate().empty());
+        w.checkWithSimulator();
+        QVERIFY2(w.checkVerdict == "Simulator check: the deck is valid for zansim.",
+                 qPrintable(w.checkVerdict));
+        const QString inForms = dir.filePath("forms.dat");
+        QVERIFY(w.save(inForms));
+        const QStringList outputs =
+            runZansim({asText, inForms}, {dir.filePath("text"), dir.filePath("forms")});
+        QVERIFY2(outputs[0].isEmpty(), qPrintable(outputs[0]));
+        QVERIFY2(outputs[1].isEmpty(), qPrintable(outputs[1]));
+        const QByteArray expected = readBytes(dir.filePath("text_summary.csv"));
+        QVERIFY(expected.count('\n') > 1);
+        QCOMPARE(readBytes(dir.filePath("forms_summary.csv")), expected);
+    }
+
+    // Decks opened one after another with their import notes shown: the box of the earlier deck's
+    // notes is gone when the next deck's shows.
+    void importNotesOfAnEarlierDeckDoNotStay() {
+        BuilderWindow w(nullptr);
+        w.show();
+        QVERIFY(w.importDeckFile(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat"));
+        settle();
+        QVERIFY(w.importDeckFile(ZAN_SOURCE_DIR "/examples/spe9/spe9.dat"));
+        settle();
+        QStringList shown;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) shown << box->text();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains("Imported spe9.dat"), qPrintable(shown[0]));
+        QVERIFY(!shown[0].contains("spe1.dat"));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top)) box->close();
     }
 
     // Cancelling the unit switch of a deck with kept sections leaves it unmodified, also after the

@@ -1,20 +1,29 @@
 // The Model Designer's files driven through the window: open SPE1, edit, save, reopen, check with
 // the simulator's reader; every example checked, saved and reopened.
+#include <functional>
+#include <vector>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 #include "designer/example_models.hpp"
 #include "designer_test_boxes.hpp"
+#include "studioqt/code_editor.hpp"
+#include "studioqt/deck_editor.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderWindow;
@@ -31,6 +40,83 @@ QString firstRow(const BuilderWindow& w) {
 }
 
 const char* const kValid = "Simulator check: the deck is valid for zansim.";
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Answers the boxes titled "File changed on disk" as they show, each with the next answer, and
+// records which window asked and what; the question of a first save over an imported deck is
+// answered with Save.
+class ChangedFileBoxes {
+  public:
+    struct Seen {
+        QWidget* window = nullptr;
+        QString text;
+    };
+    ChangedFileBoxes() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(20);
+    }
+    void answer(const QString& text) { answers_ << text; }
+    std::vector<Seen> seen;
+
+  private:
+    void poll() {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible()) continue;
+            // The first save over the imported deck says what the rewrite changes: saved.
+            if (box->windowTitle() == "Save") {
+                for (QAbstractButton* b : box->buttons())
+                    if (box->buttonRole(b) == QMessageBox::AcceptRole) b->click();
+                continue;
+            }
+            if (box->windowTitle() != "File changed on disk") continue;
+            if (answers_.isEmpty()) return;  // the test has not said yet
+            seen.push_back({box->parentWidget() ? box->parentWidget()->window() : nullptr, box->text()});
+            const QString shots = qEnvironmentVariable("ZAN_STUDIO_SHOTS");
+            if (!shots.isEmpty())
+                box->grab().save(shots + QString("/studio-file-changed-%1.png").arg(seen.size()));
+            const QString wanted = answers_.takeFirst();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove('&') == wanted) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        }
+    }
+    QStringList answers_;
+    QTimer timer_;
+};
+
+// Replaces the first `from` in the editor's text by `to`, as typing would (an undoable edit).
+void editText(studio::DeckEditor& editor, const QString& from, const QString& to) {
+    QTextCursor cursor = editor.codeEditor()->document()->find(from);
+    QVERIFY(!cursor.isNull());
+    cursor.insertText(to);
+    QVERIFY(editor.codeEditor()->document()->isModified());
+}
+
+// The folder a file dialog opened by `open` starts in (the dialog is cancelled).
+QString dialogStart(const std::function<void()>& open) {
+    QString folder;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(top); dialog && dialog->isVisible()) {
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return folder;
+}
 
 }  // namespace
 
@@ -182,6 +268,133 @@ class DesignerFilesTest : public QObject {
         QCOMPARE(w.model.toDeck(), before);
         QVERIFY(!w.changed);
         QCOMPARE(w.casePage->units->currentIndex(), 0);
+    }
+
+    // The designer and the Deck Editor on one file ("Open in Model Designer"): neither overwrites
+    // the other's saved edit without asking. A window without changes of its own offers to reload
+    // a file changed on disk; a save over a changed file asks (overwrite / reload / cancel).
+    void designerAndDeckEditorOnOneFile() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("aquifer.dat");
+        QVERIFY(QFile::copy(ZAN_SOURCE_DIR "/examples/aquifer/aquifer.dat", path));
+        ChangedFileBoxes boxes;
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        QVERIFY2(w.importDeckFile(path), qPrintable(w.lastOpenError));
+        w.quiet = false;
+        QCOMPARE(w.model.bwi, 1.01);
+        studio::DeckEditor editor(nullptr);
+        QVERIFY(editor.openFile(path));
+
+        // The editor's saved edit: the designer, unmodified, offers to reload and shows it.
+        editText(editor, "*BWI 1.01", "*BWI 1.02");
+        QVERIFY(editor.save(false));
+        boxes.answer("Reload");
+        QTRY_COMPARE_WITH_TIMEOUT(w.model.bwi, 1.02, 10000);
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        QCOMPARE(boxes.seen[0].window, &w);
+        QVERIFY2(boxes.seen[0].text.contains("aquifer.dat was changed on disk"),
+                 qPrintable(boxes.seen[0].text));
+        QVERIFY(!w.changed);
+
+        // Both edit; the editor saves first. The designer's save asks: Cancel writes nothing, then
+        // Overwrite writes the designer's deck.
+        w.model.description = "edited in the designer";
+        w.markChanged();
+        editText(editor, "*BWI 1.02", "*BWI 1.03");
+        QVERIFY(editor.save(false));
+        const QByteArray editorText = readBytes(path);
+        QTest::qWait(400);  // the designer notices, but has changes of its own: it asks nothing yet
+        QCOMPARE(boxes.seen.size(), std::size_t(1));
+        boxes.answer("Cancel");
+        QVERIFY(!w.save(path));
+        QCOMPARE(readBytes(path), editorText);
+        QVERIFY(w.changed);
+        boxes.answer("Overwrite");
+        QVERIFY(w.save(path));
+        QCOMPARE(boxes.seen.size(), std::size_t(3));
+        QCOMPARE(boxes.seen[1].window, &w);
+        QCOMPARE(boxes.seen[2].window, &w);
+        const QByteArray designerText = readBytes(path);
+        QVERIFY(designerText.contains("\n**#ZANSTUDIO {"));
+
+        // The editor, unmodified since its save, offers to reload the designer's deck.
+        boxes.answer("Reload");
+        QTRY_COMPARE_WITH_TIMEOUT(editor.codeEditor()->toPlainText().toUtf8(), designerText, 10000);
+        QCOMPARE(boxes.seen.size(), std::size_t(4));
+        QCOMPARE(boxes.seen[3].window, &editor);
+        QVERIFY(!editor.codeEditor()->document()->isModified());
+
+        // The editor edits while the designer saves again: the editor's save asks, and Reload gives
+        // it the file as it is now.
+        editText(editor, "edited in the designer", "edited in the editor");
+        w.model.bwi = 1.04;
+        w.markChanged();
+        QVERIFY(w.save(path));  // the designer's own version of the file: nothing to ask
+        QCOMPARE(boxes.seen.size(), std::size_t(4));
+        const QByteArray latest = readBytes(path);
+        boxes.answer("Reload");
+        QVERIFY(!editor.save(false));
+        QCOMPARE(boxes.seen.size(), std::size_t(5));
+        QCOMPARE(boxes.seen[4].window, &editor);
+        QCOMPARE(readBytes(path), latest);
+        QCOMPARE(editor.codeEditor()->toPlainText().toUtf8(), latest);
+        QVERIFY(!editor.codeEditor()->document()->isModified());
+        // In quiet mode a save over a changed file is refused, never forced.
+        QVERIFY(writeBytes(path, editorText));
+        w.quiet = true;
+        w.markChanged();
+        QVERIFY(!w.save(path));
+        QCOMPARE(readBytes(path), editorText);
+    }
+
+    // The file dialogs of both windows start in the folder of the deck they hold.
+    void fileDialogsStartInTheDecksFolder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath("aquifer.dat");
+        QVERIFY(QFile::copy(ZAN_SOURCE_DIR "/examples/aquifer/aquifer.dat", path));
+        const QString folder = QFileInfo(path).absolutePath();
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        QVERIFY(w.importDeckFile(path));
+        QCOMPARE(dialogStart([&] { w.openDeck(); }), folder);
+        QCOMPARE(dialogStart([&] { w.saveDeck(true); }), folder);
+        studio::DeckEditor editor(nullptr);
+        QVERIFY(editor.openFile(path));
+        QCOMPARE(dialogStart([&] { editor.openDeck(); }), folder);
+        QCOMPARE(dialogStart([&] { editor.save(true); }), folder);
+    }
+
+    // The validation list says "No problems found" only for a model the simulator's reader takes
+    // as it is: a schedule in the forms without a period is an error, one without a well a warning.
+    void noProblemsFoundOnlyForAModelThatRuns() {
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        auto rows = [&] {
+            QStringList texts;
+            for (int i = 0; i < w.validationList->count(); ++i) texts << w.validationList->item(i)->text();
+            return texts.join('\n');
+        };
+        QVERIFY2(rows().startsWith("No problems found."), qPrintable(rows()));
+        w.checkWithSimulator();
+        QCOMPARE(w.checkVerdict, QString(kValid));
+        w.model.periods.clear();
+        w.refreshForms();
+        w.markChanged();
+        QVERIFY2(!rows().contains("No problems found") && rows().contains("nothing to simulate"),
+                 qPrintable(rows()));
+        w.checkWithSimulator();
+        QVERIFY2(w.checkVerdict.startsWith("Simulator check: ERROR"), qPrintable(w.checkVerdict));
+        w.newModel();
+        w.model.wells.clear();
+        w.refreshForms();
+        w.markChanged();
+        QVERIFY2(!rows().contains("No problems found") && rows().contains("no well"), qPrintable(rows()));
+        // A model without a well runs (a warning, not an error): nothing is produced or injected.
+        QCOMPARE(w.model.validate().size(), std::size_t(1));
+        QCOMPARE(w.model.validate()[0].severity, 1);
     }
 
     void suggestedNames() {

@@ -52,7 +52,7 @@ QImage iconImage(const QIcon& icon) {
 void answerNextBox(QMessageBox::StandardButton button) {
     QTimer::singleShot(0, [button] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->button(button)) {
                 box->button(button)->click();
                 return;
             }
@@ -392,22 +392,36 @@ class DesignerFormsTest : public QObject {
         QVERIFY(!w.vis.fracture->isHidden());
     }
 
+    // "Use the forms" of a kept section that the forms reproduce asks first: No keeps the text, Yes
+    // gives the section to the forms. Text the forms cannot reproduce stays, after a warning that
+    // lists what would be lost (it used to be replaced by the forms' defaults).
     void useTheFormsAsksFirst() {
         BuilderWindow w(nullptr);
-        w.model.raw[1] = "*GRID *CART 1 1 1\n";
+        const std::string generated = w.model.generateSections()[1];
+        w.model.raw[1] = generated;
         w.refreshForms();
         w.refreshValidation();
         QCOMPARE(w.sectionItems[1]->text(0), QString("Grid & Rock  (text)"));
         QCOMPARE(w.sectionActions[1]->text(), QString("Grid && Rock  (text)"));
         answerNextBox(QMessageBox::No);
         w.useFormsFor(1);
-        QCOMPARE(w.model.raw[1], std::string("*GRID *CART 1 1 1\n"));
+        QCOMPARE(w.model.raw[1], generated);
         QVERIFY(!w.changed);
         answerNextBox(QMessageBox::Yes);
         w.useFormsFor(1);
         QVERIFY(w.model.raw[1].empty());
         QVERIFY(w.changed);
         QCOMPARE(w.sectionItems[1]->text(0), QString("Grid & Rock"));
+        QCOMPARE(w.model.generateSections()[1], generated);
+
+        BuilderWindow lossy(nullptr);
+        lossy.model.raw[1] = "*GRID *CART 1 1 1\n";
+        lossy.refreshForms();
+        answerNextBox(QMessageBox::Ok);
+        lossy.useFormsFor(1);
+        QCOMPARE(lossy.model.raw[1], std::string("*GRID *CART 1 1 1\n"));
+        QVERIFY(!lossy.changed);
+        QVERIFY2(lossy.lastUseFormsNote.contains("*DI "), qPrintable(lossy.lastUseFormsNote));
     }
 
     void largeKeptSectionHasNoHighlighter() {

@@ -818,10 +818,22 @@ class DesignerPagesWellsTest : public QObject {
     }
 
     // The rock density is read and converted as a concentration: its label carries that unit, and
-    // the value shown after a switch to FIELD is 2650 kg/m3 in lb/bbl.
+    // the value shown after a switch to FIELD is 2650 kg/m3 in lb/bbl. The *SURFROCK of a deck that
+    // has one is converted; one the deck does not have stays out (it used to be written).
     void rockDensityCarriesTheConcentrationUnit() {
         Window win;
         BuilderWindow& w = win.w;
+        QVERIFY(!has(w.model.toDeck(), "*SURFROCK"));
+        {
+            BuilderModel without = w.model;
+            std::vector<std::string> notes;
+            std::string error;
+            QVERIFY(without.convertUnits("FIELD", notes, error));
+            QVERIFY(!has(without.toDeck(), "*SURFROCK"));
+        }
+        w.model.surfAdsIdx = 2;  // the deck has a *SURFROCK
+        w.refreshForms();
+        QVERIFY(has(w.model.toDeck(), "*SURFROCK 2 2650"));
         w.quiet = false;  // the unit switch asks
         QVERIFY(fieldFor<QDoubleSpinBox>(w.saturationPage->surfactantRockGroup, "Rock density [kg/m3]:"));
         answerBoxes({"Convert", "OK"});
@@ -835,7 +847,7 @@ class DesignerPagesWellsTest : public QObject {
         QVERIFY2(std::abs(w.model.surfRockRho - lbPerBbl) < 1e-6 * lbPerBbl,
                  qPrintable(QString::number(w.model.surfRockRho)));
         QCOMPARE(density->value(), std::round(lbPerBbl * 100) / 100);
-        QVERIFY(has(w.model.toDeck(), "*SURFROCK 1 928.8"));
+        QVERIFY(has(w.model.toDeck(), "*SURFROCK 2 928.8"));
         w.quiet = true;
         expectReopened(w);
     }

@@ -107,6 +107,17 @@ QStringList rows(const QList<QAction*>& actions, QToolBar* bar = nullptr) {
     return out;
 }
 
+// The keywords that start the statements of a deck, each once.
+QStringList deckKeywords(const std::string& deck) {
+    static const QRegularExpression head(R"(^\*([A-Za-z0-9_-]+))", QRegularExpression::MultilineOption);
+    QStringList words;
+    for (auto it = head.globalMatch(QString::fromStdString(deck)); it.hasNext();)
+        words << it.next().captured(1);
+    words.removeDuplicates();
+    words.sort();
+    return words;
+}
+
 QString tip(const QString& text, const QKeySequence& key) {
     return text + "  (" + key.toString(QKeySequence::NativeText) + ")";
 }
@@ -361,6 +372,54 @@ class DesignerWindowTest : public QObject {
                              "(METRIC)<br>"));
         }
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("METRIC"));
+    }
+
+    // Every example whose sections are all in the forms (the decks of examples/ that import whole and
+    // the built-in examples), switched to each other unit system with Convert: the generated deck
+    // has the same statements as before (geomechanics gained a *PLYROCK and a *SURFROCK from an
+    // unused rock density) and the simulator's reader takes it.
+    void unitSwitchKeepsTheStatementsOfEveryExample_data() {
+        QTest::addColumn<QString>("deck");
+        QTest::addColumn<QString>("example");
+        QTest::addColumn<int>("target");
+        QDir examples(ZAN_SOURCE_DIR "/examples");
+        for (const QString& folder : examples.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString& file : QDir(examples.filePath(folder)).entryList({"*.dat"}, QDir::Files))
+                for (int target : {0, 1, 2})
+                    QTest::newRow(qPrintable(QString("%1 to %2").arg(file).arg(target)))
+                        << examples.filePath(folder + "/" + file) << QString() << target;
+        for (const std::string& name : studio::exampleNames())
+            for (int target : {0, 1, 2})
+                QTest::newRow(qPrintable(QString("%1 to %2").arg(QString::fromStdString(name)).arg(target)))
+                    << QString() << QString::fromStdString(name) << target;
+    }
+
+    void unitSwitchKeepsTheStatementsOfEveryExample() {
+        QFETCH(QString, deck);
+        QFETCH(QString, example);
+        QFETCH(int, target);
+        BuilderWindow w(nullptr);
+        w.quiet = true;
+        if (deck.isEmpty())
+            w.openExample(example);
+        else
+            QVERIFY2(w.importDeckFile(deck), qPrintable(w.lastOpenError));
+        for (const std::string& text : w.model.raw)
+            if (!text.empty()) QSKIP("a section is kept as text: the unit switch refuses it");
+        if (w.casePage->units->currentIndex() == target) QSKIP("already in these units");
+        const std::string before = w.model.toDeck();
+        const studio::UnitSystem from = w.model.units;
+        {
+            BoxAnswers answers({"Convert", "OK"});
+            w.casePage->units->setCurrentIndex(target);
+            QVERIFY(!answers.seen.empty());
+        }
+        QVERIFY(w.model.units != from);
+        const std::string after = w.model.toDeck();
+        QCOMPARE(deckKeywords(after), deckKeywords(before));
+        w.checkWithSimulator();
+        QVERIFY2(w.checkVerdict == "Simulator check: the deck is valid for zansim.",
+                 qPrintable(w.checkVerdict));
     }
 
     // Every example exported as a study: an exact round trip, no temporary deck left, the window's

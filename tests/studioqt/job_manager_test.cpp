@@ -1,5 +1,9 @@
 // The hub's job manager: ids and queue order, status texts, real zansim runs (a good deck, a bad
 // one, a path with a blank and an apostrophe), a missing program, and the engine's progress lines.
+#include <csignal>
+
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -132,6 +136,31 @@ class JobManagerTest : public QObject {
         QVERIFY(waitEnded(manager, b, 10000));
         QCOMPARE(manager.job(b)->state, int(Job::Finished));
         QVERIFY(manager.job(b)->ended >= manager.job(a)->ended);
+    }
+
+    // Stop ends the whole process group of a job: a program that has started a child of its own
+    // (as the history-match engine starts its simulator runs) goes with it.
+    void stopEndsTheChildrenToo() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        JobManager manager;
+        Job job = sleeper(dir.path(), "600");
+        job.program = "/bin/sh";
+        job.arguments = {"-c", "sleep 600 & echo child $!; wait"};
+        const int id = manager.submit(job, true);
+        QTRY_VERIFY_WITH_TIMEOUT(manager.job(id)->output.contains("\n"), 10000);
+        const QString line = manager.job(id)->output.section('\n', 0, 0);
+        QVERIFY2(line.startsWith("child "), qPrintable(line));
+        const pid_t child = static_cast<pid_t>(line.mid(6).toLongLong());
+        QVERIFY(child > 0 && ::kill(child, 0) == 0);
+        manager.stop(id);
+        QVERIFY(waitEnded(manager, id, 10000));
+        QCOMPARE(manager.job(id)->statusText(), QString("Stopped"));
+        // The child is gone (or a zombie waiting for a parent that is not this test).
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(child, 0) != 0 ||
+                                     !QFileInfo::exists(QString("/proc/%1/cmdline").arg(child)) ||
+                                     readAll(QString("/proc/%1/stat").arg(child)).contains(") Z "),
+                                 5000);
     }
 
     void missingProgramFails() {
