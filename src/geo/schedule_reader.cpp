@@ -189,7 +189,13 @@ void ScheduleImporter::readInclude() {
 ScheduleModel ScheduleImporter::readDeck() {
     input.open(deckPath);
     for (;;) {
-        const DeckToken tok = input.nextToken();
+        DeckToken tok;
+        if (pendingToken) {
+            tok = std::move(*pendingToken);
+            pendingToken.reset();
+        } else {
+            tok = input.nextToken();
+        }
         if (tok.endOfInput) break;
         if (tok.quoted || tok.slash || !tok.lineStart) continue;
         const std::string kw = upper(tok.text);
@@ -312,13 +318,17 @@ void ScheduleImporter::readKeyword(const std::string& kw) {
     } else if (kw == "WPOLYMER" || kw == "WSURFACT") {
         readWellConcentration(kw);
     } else {
-        if (toleratedKeywords().count(kw) == 0) keywordsNotUsed.insert(kw);
         Record items;
         if (singleRecordKeywords().count(kw) != 0) {
             readRecord(kw, items);
         } else if (listKeywords().count(kw) != 0) {
             forEachRecord(kw, [](const Record&) {});
+        } else {
+            // A keyword stands alone on its line: a word followed by more on its line is data.
+            pendingToken = input.nextToken();
+            if (!pendingToken->endOfInput && !pendingToken->lineStart) return;
         }
+        if (toleratedKeywords().count(kw) == 0) keywordsNotUsed.insert(kw);
     }
 }
 
