@@ -456,6 +456,12 @@ TEST_F(SchedImport, TrajectoryConnections) {
     EXPECT_EQ(
         errorOf([&] { zan::geo::readEclipseSchedule(cfOnly, 1, 1, 2, zan::geo::CornerProvider(), nullptr); }),
         cfOnly + ":13: COMPTRAJ needs the grid geometry");
+    // A record in COMPDAT's layout (the state as item 5) would leave its diameter unread.
+    const std::string shifted = file("SHIFT.DATA", head + "COMPTRAJ\n'W' 1 10 40 OPEN 1* 1* 0.5 /\n/\n");
+    EXPECT_EQ(errorOf([&] { zan::geo::readEclipseSchedule(shifted, 1, 1, 2, provider, nullptr); }),
+              shifted +
+                  ":13: COMPTRAJ: item 5 'OPEN' is not a number (items 5 and 6 are PERF_REF and "
+                  "COMPLETION_NUMBER; the state is item 7, the diameter item 10)");
 }
 
 TEST_F(SchedImport, ObservedHistoryCsv) {
