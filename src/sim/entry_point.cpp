@@ -194,8 +194,9 @@ int simulatorMain(int argc, char** argv) {
     options.run.developer = std::move(developer);
 
     try {
-        // A prefix the run could not lock is refused before the deck is read and the model built.
-        checkOutputPrefix(options.run.outPrefix);
+        // A prefix the run could not lock is refused before the deck is read and the model built
+        // (a --check locks nothing).
+        if (!options.run.checkOnly) checkOutputPrefix(options.run.outPrefix);
         if (!options.run.restartFile.empty()) checkRestartPath(options.run.restartFile);
         CaseSpec caseSpec = deckread::readDeck(casePath, options.run.developer.dataFolder);
         cutSchedule(caseSpec, options.endDays);
