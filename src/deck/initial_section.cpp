@@ -24,6 +24,8 @@ namespace {
 // Region numbers above this are refused: each region is a full record, so a mistyped number would
 // otherwise allocate millions of them.
 constexpr std::int32_t kMaxEquilRegions = 10000;
+// Samples over one cell's thickness under *DEPTH_AVE N: far more than an average needs.
+constexpr std::int32_t kMaxDepthSamples = 1000;
 
 std::string upperCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -41,6 +43,18 @@ void readVertical(Reader& r, const std::string& /*name*/) {
             // accepted without effect
         } else if (r.peekIs("DEPTH_AVE")) {
             init.depthAveraged = true;
+            ++r.cursor;
+            // An optional count of the equal slices whose middles sample each cell's thickness.
+            if (r.atNumber()) {
+                const double n = r.readNumber();
+                if (n != std::floor(n) || n < 1 || n > kMaxDepthSamples) {
+                    --r.cursor;
+                    r.fail("*DEPTH_AVE: the sample count must be a whole number from 1 to " +
+                           std::to_string(kMaxDepthSamples));
+                }
+                init.depthSamples = static_cast<std::int32_t>(n);
+            }
+            continue;
         } else if (r.peekIs("WATER_OIL_GAS")) {
             init.threePhase = true;
         } else if (r.peekIs("WATER_OIL")) {
@@ -286,8 +300,9 @@ void addInitialGeochemKeywords(KeywordTable& table);
 const KeywordTable& initialKeywords() {
     static const KeywordTable table = [] {
         KeywordTable t{
-            {"VERTICAL", readVertical, "[*BLOCK_CENTER | *DEPTH_AVE] [*WATER_OIL | *WATER_OIL_GAS]", "",
-             "Vertical equilibrium: *BLOCK_CENTER or *DEPTH_AVE with *WATER_OIL or *WATER_OIL_GAS.",
+            {"VERTICAL", readVertical, "[*BLOCK_CENTER | *DEPTH_AVE [N]] [*WATER_OIL | *WATER_OIL_GAS]", "",
+             "Vertical equilibrium: *BLOCK_CENTER or *DEPTH_AVE (saturations averaged over N equal slices of "
+             "each cell, default 10) with *WATER_OIL or *WATER_OIL_GAS.",
              "*VERTICAL *BLOCK_CENTER *WATER_OIL_GAS\n", 123},
             {"USER_INPUT", readUserInput, "none", "",
              "Initial state given cell by cell (*PRES, *SW, *SO, ...).",

@@ -524,7 +524,11 @@ void DataDeckReader::gridKeyword(const std::string& kw) {
                                            : 0;
         readNumbers(kw, n);
         keywordsNotUsed.insert(kw);
-    } else if (kw == "COORDSYS" || kw == "JFUNC" || kw == "PINCHREG") {
+    } else if (kw == "JFUNC") {
+        // The J-function scaling belongs to the rock-fluid description, which the deck translator
+        // applies: no grid data, and no note that it was left out.
+        readRecord(kw, items);
+    } else if (kw == "COORDSYS" || kw == "PINCHREG") {
         readRecord(kw, items);
         keywordsNotUsed.insert(kw);
     } else if (kw == "CARFIN") {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -293,6 +294,9 @@ class ScheduleImporter {
     std::int32_t nupcol = 3;
     double currentTime = 0.0;
     std::set<std::string> keywordsNotUsed;
+    // A token the scan looked at after a word it does not know, to tell a keyword (alone on its
+    // line) from the first word of a data line (a well name under WPIMULT, WTEST or WINJMULT).
+    std::optional<DeckToken> pendingToken;
     std::map<std::string, std::string> pathAliases;
     std::map<std::string, std::vector<TrajectoryPoint>> trajectoryPoints;
     bool vfpOnly = false;

@@ -189,7 +189,13 @@ void ScheduleImporter::readInclude() {
 ScheduleModel ScheduleImporter::readDeck() {
     input.open(deckPath);
     for (;;) {
-        const DeckToken tok = input.nextToken();
+        DeckToken tok;
+        if (pendingToken) {
+            tok = std::move(*pendingToken);
+            pendingToken.reset();
+        } else {
+            tok = input.nextToken();
+        }
         if (tok.endOfInput) break;
         if (tok.quoted || tok.slash || !tok.lineStart) continue;
         const std::string kw = upper(tok.text);
@@ -312,13 +318,17 @@ void ScheduleImporter::readKeyword(const std::string& kw) {
     } else if (kw == "WPOLYMER" || kw == "WSURFACT") {
         readWellConcentration(kw);
     } else {
-        if (toleratedKeywords().count(kw) == 0) keywordsNotUsed.insert(kw);
         Record items;
         if (singleRecordKeywords().count(kw) != 0) {
             readRecord(kw, items);
         } else if (listKeywords().count(kw) != 0) {
             forEachRecord(kw, [](const Record&) {});
+        } else {
+            // A keyword stands alone on its line: a word followed by more on its line is data.
+            pendingToken = input.nextToken();
+            if (!pendingToken->endOfInput && !pendingToken->lineStart) return;
         }
+        if (toleratedKeywords().count(kw) == 0) keywordsNotUsed.insert(kw);
     }
 }
 
@@ -382,6 +392,15 @@ void ScheduleImporter::readComptraj(const Record& items) {
     if (!cornerProvider) fail("COMPTRAJ needs the grid geometry");
     const double top = itemNumber(items, 2, 0.0) * units.length;
     const double bottom = itemNumber(items, 3, 0.0) * units.length;
+    // PERF_REF and COMPLETION_NUMBER are not used, but a word there is a record written in another
+    // layout (COMPDAT's, with the state in item 5): its later items would be read at wrong places.
+    for (const std::size_t k : {std::size_t{4}, std::size_t{5}}) {
+        double v = 0.0;
+        if (given(items, k) && !parseFortranNumber(items[k].text, v))
+            fail("COMPTRAJ: item " + std::to_string(k + 1) + " " + quotedExcerpt(items[k].text) +
+                 " is not a number (items 5 and 6 are PERF_REF and COMPLETION_NUMBER; the state is item "
+                 "7, the diameter item 10)");
+    }
     const bool open = upper(itemText(items, 6, "OPEN")) != "SHUT";
     double cf = -1.0, kh = -1.0, radius = 0.1524, skin = 0.0;
     if (items.size() > 8) {

@@ -29,9 +29,6 @@ constexpr int kBisectionSteps = 200;
 // A slice middle this close to a contact is on it (m): the middles computed from the corner points
 // land a rounding error either side of a contact that the deck puts on one.
 constexpr double kSliceOnContact = 1e-6;
-// Sub-cell samples of *DEPTH_AVE: ten slices of equal thickness, sampled at their middles, as the
-// default ECLIPSE integration (EQUIL item 9 = -5) takes them.
-constexpr int kDepthSamples = 10;
 
 double curveValue(const Table& curve, double s) {
     double value = 0.0, slope = 0.0;
@@ -261,15 +258,18 @@ void fillRegionCells(const HydrostaticRegion& region, const CaseSpec& caseSpec, 
             // Mean saturations over the cell's thickness; the pressure stays the centre value.
             const double dz = grid.extents.at(a)[2];
             const double top = depth - dz / 2;
+            // *DEPTH_AVE N: N slices of equal thickness sampled at their middles (10 by default, as the
+            // default ECLIPSE integration, EQUIL item 9 = -5, takes them).
+            const int samples = std::max(1, init.depthSamples);
             double sumW = 0.0, sumG = 0.0;
-            for (int j = 0; j < kDepthSamples; ++j) {
+            for (int j = 0; j < samples; ++j) {
                 const SaturationPoint s =
-                    sat.saturationsAt(sliceDepth(region, top + (j + 0.5) * dz / kDepthSamples));
+                    sat.saturationsAt(sliceDepth(region, top + (j + 0.5) * dz / samples));
                 sumW += s.sw;
                 sumG += s.sg;
             }
-            sw = sumW / kDepthSamples;
-            sg = std::min(1.0 - sw, sumG / kDepthSamples);
+            sw = sumW / samples;
+            sg = std::min(1.0 - sw, sumG / samples);
         }
         sw = std::min(1.0, std::max(0.0, sw));
 

@@ -31,7 +31,7 @@ namespace zan {
 
 const char* const kSimulatorUsage =
     "usage: zansim CASE.dat [--out PREFIX] [--verbose N] [--threads N] [--profile] [--tend DAYS] "
-    "[--cells csv|vtk|both] [--restart FILE] [--write-restart N] [--keep-restarts]\n";
+    "[--cells csv|vtk|both] [--restart FILE] [--write-restart N] [--keep-restarts] [--check]\n";
 
 namespace {
 
@@ -90,6 +90,8 @@ ParsedOptions parseSimulatorOptions(const std::vector<std::string>& args) {
             p.run.profile = true;
         } else if (a == "--keep-restarts") {
             p.run.keepRestarts = true;
+        } else if (a == "--check") {
+            p.run.checkOnly = true;
         } else if (a == "--out" || a == "--verbose" || a == "--threads" || a == "--tend" || a == "--cells" ||
                    a == "--restart" || a == "--write-restart") {
             if (!hasValue) {
@@ -192,12 +194,14 @@ int simulatorMain(int argc, char** argv) {
     options.run.developer = std::move(developer);
 
     try {
-        // A prefix the run could not lock is refused before the deck is read and the model built.
-        checkOutputPrefix(options.run.outPrefix);
+        // A prefix the run could not lock is refused before the deck is read and the model built
+        // (a --check locks nothing).
+        if (!options.run.checkOnly) checkOutputPrefix(options.run.outPrefix);
         if (!options.run.restartFile.empty()) checkRestartPath(options.run.restartFile);
         CaseSpec caseSpec = deckread::readDeck(casePath, options.run.developer.dataFolder);
         cutSchedule(caseSpec, options.endDays);
-        deckread::writeObservedHistoryFiles(caseSpec);  // a run writes the *HISTORY files it was asked for
+        // A run writes the *HISTORY files it was asked for; a --check writes nothing.
+        if (!options.run.checkOnly) deckread::writeObservedHistoryFiles(caseSpec);
         for (const std::string& w : caseSpec.warnings) std::printf("warning: %s\n", w.c_str());
         // --threads, else the deck's *THREADS, else OMP_NUM_THREADS (which the runtime has read),
         // else the default count.

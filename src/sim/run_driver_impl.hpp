@@ -1,6 +1,8 @@
 #pragma once
 // The end every family's run driver shares: one run of the time-stepping driver over the set-up cell
 // model and the end-of-run report with the fluid's component names. Included by the drivers' bodies.
+#include <cstdio>
+
 #include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/run_context.hpp"
@@ -10,9 +12,14 @@
 
 namespace zan {
 
-// Runs the schedule on `model` and prints the end-of-run report; 0 after a completed run.
+// Runs the schedule on `model` and prints the end-of-run report; 0 after a completed run. Under
+// --check it stops here, after the driver's own checks and before the simulator opens any output.
 template <int N>
 int runToEnd(Model<N>& model, const RunContext& run) {
+    if (run.options.checkOnly) {
+        std::printf("check: the deck would run (nothing written)\n");
+        return 0;
+    }
     Simulator<N> simulator(model, run.caseSpec, run.options);
     const RunStats stats = simulator.run();
     printBlackOilReport(model, stats, run.options);

@@ -17,6 +17,7 @@ struct RunOptions {
     std::string restartFile;           // --restart
     std::int32_t restartInterval = 0;  // --write-restart
     bool keepRestarts = false;         // --keep-restarts
+    bool checkOnly = false;            // --check: every check of the set-up, then stop; nothing written
     DeveloperOptions developer;        // the environment switches, read once at start-up
     // Frees the grid's corner points, which the owner of the grid may allow; empty: they are kept.
     std::function<void()> releaseCorners;

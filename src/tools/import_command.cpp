@@ -2,7 +2,15 @@
 // code that tells scripts a complete translation from an incomplete one and from an error.
 #include "tools/import_command.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -10,6 +18,7 @@
 #include <system_error>
 
 #include "core/deck_error.hpp"
+#include "core/platform.hpp"
 #include "deck/keyword_sets.hpp"
 #include "deck/reader.hpp"
 #include "deck/tokenizer.hpp"
@@ -87,6 +96,61 @@ std::string runCheck(const std::string& source, const std::string& deckPath, con
     return {};
 }
 
+// What the run makes of a written deck before its first step: `zansim DECK --check`, started from an
+// argument list, its standard error kept in a private temporary file. Empty when zansim would run the
+// deck; else why not, in the source deck's terms. zansim is the one installed beside this program.
+std::string simulatorCheck(const std::string& source, const std::string& deckPath) {
+    const fs::path folder = zan::platform::programFolder();
+    const fs::path simulator = folder / "zansim";
+    if (folder.empty() || access(simulator.c_str(), X_OK) != 0)
+        return "zansim was not found beside zanimport (" + zan::platform::pathToUtf8(simulator) +
+               "): the translated deck " + deckPath + " could not be checked as the run reads it";
+    // A deck path that begins with '-' would read as an option.
+    const std::string deckArg = deckPath.rfind('-', 0) == 0 ? "./" + deckPath : deckPath;
+    std::string errPath = (fs::temp_directory_path() / "zanimport-check-XXXXXX").string();
+    const int errFd = mkstemp(errPath.data());
+    if (errFd < 0)
+        throw std::runtime_error("cannot make a temporary file for zansim's messages: " +
+                                 std::string(std::strerror(errno)));
+    unlink(errPath.c_str());  // the open descriptor keeps the file until it is read
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(simulator.c_str()), const_cast<char*>(deckArg.c_str()),
+                               const_cast<char*>("--check"), nullptr};
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, simulator.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        close(errFd);
+        return "cannot start " + zan::platform::pathToUtf8(simulator) + ": " + std::strerror(started);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            close(errFd);
+            return std::string("cannot wait for zansim --check: ") + std::strerror(errno);
+        }
+    }
+    std::string text;
+    char buffer[4096];
+    lseek(errFd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(errFd, buffer, sizeof buffer)) > 0;)
+        if (text.size() < 100000) text.append(buffer, static_cast<std::size_t>(n));
+    close(errFd);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2 && text.rfind("ERROR: ", 0) == 0 &&
+        text.find('\n') == std::string::npos)
+        return di::sourceFirstError(source, deckArg, "translated deck " + deckPath, text.substr(7));
+    const std::string how = WIFSIGNALED(status)
+                                ? "was ended by signal " + std::to_string(WTERMSIG(status))
+                                : "ended with exit code " + std::to_string(WEXITSTATUS(status));
+    return source + ": zansim --check " + how + " on the translated deck " + deckPath +
+           (text.empty() ? "" : ": " + text);
+}
+
 // Steps from the detection on; every error is an exception for the caller.
 int run(const Options& o) {
     const fs::path sourcePath(o.source);
@@ -115,7 +179,9 @@ int run(const Options& o) {
     // A deck that zansim would refuse is no complete translation: the deck stays for its line
     // numbers, the report and the study are not written.
     if (result.complete) {
-        if (const std::string error = runCheck(o.source, deckPath, result.deck); !error.empty()) {
+        std::string error = runCheck(o.source, deckPath, result.deck);
+        if (error.empty()) error = simulatorCheck(o.source, deckPath);
+        if (!error.empty()) {
             std::fflush(stdout);
             std::fprintf(stderr, "ERROR: %s\n", error.c_str());
             return 2;

@@ -35,6 +35,7 @@ struct EclipseContext {
     TranslationResult result;
     std::string takenAt;    // "<file>:<line>" of the token taken last when it may start a keyword
     std::string keywordAt;  // that of the keyword being read, for refusals
+    std::string keyword;    // the keyword being read (upper case), for errors in its records
 
     bool hasOil = false, hasWater = false, hasGas = false, disgas = false, vapoil = false;
     bool co2Store = false, disgasw = false, vapwat = false, thermal = false;
@@ -79,6 +80,9 @@ struct EclipseContext {
                 const std::string& remedy = "");
     // "<file>:<line>: <message>" as a std::runtime_error.
     [[noreturn]] void fail(const std::string& message) const;
+    // A record cut by the end of the input, located at the input's last token and named by its
+    // keyword.
+    [[noreturn]] void failAtEnd() const;
 
     void runspecKeyword(const std::string& keyword);
     void regionsKeyword(const std::string& keyword);
@@ -122,6 +126,12 @@ void appendItems(const EclipseContext& ctx, const geo::DeckToken& token, Record&
 
 // Section readers.
 void propsKeyword(EclipseContext& ctx, const std::string& keyword);
+// EQUALS, MULTIPLY, ADD, MINVALUE, MAXVALUE, COPY and their region forms EQUALREG, MULTIREG, ADDREG,
+// COPYREG.
+bool isEditOperation(const std::string& keyword);
+// The records of an edit keyword, read whole: the array each one changes (of COPY and COPYREG the
+// target), upper case.
+std::vector<std::string> readEditTargets(EclipseContext& ctx, const std::string& keyword);
 void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std::string& keyword);
 // The scan of the whole deck, then the writer; the result moved out of the context.
 TranslationResult scanDeck(EclipseContext& ctx);

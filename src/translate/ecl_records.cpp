@@ -70,6 +70,11 @@ void EclipseContext::fail(const std::string& message) const {
     throw std::runtime_error(input.where() + ": " + message);
 }
 
+void EclipseContext::failAtEnd() const {
+    throw std::runtime_error(input.lastPlace() + ": " + (keyword.empty() ? "" : keyword + ": ") +
+                             "unexpected end of input (missing '/')");
+}
+
 bool startsKeyword(const geo::DeckToken& t) {
     double ignored = 0.0;
     return t.lineStart && !t.quoted && !t.slash && !t.endOfInput && geo::hasKeywordShape(t.text) &&
@@ -106,7 +111,7 @@ Record readRecord(EclipseContext& ctx) {
     Record items;
     for (;;) {
         const geo::DeckToken t = ctx.takeToken();
-        if (t.endOfInput) ctx.fail("unexpected end of file in a record");
+        if (t.endOfInput) ctx.failAtEnd();
         if (t.slash) return items;
         appendItems(ctx, t, items);
     }
@@ -127,7 +132,7 @@ std::vector<double> readNumbers(EclipseContext& ctx) {
     std::vector<double> numbers;
     for (;;) {
         const geo::DeckToken t = ctx.takeToken();
-        if (t.endOfInput) ctx.fail("unexpected end of file in a record");
+        if (t.endOfInput) ctx.failAtEnd();
         if (t.slash) return numbers;
         const std::size_t first = items.size();
         appendItems(ctx, t, items);

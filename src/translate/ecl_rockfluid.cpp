@@ -123,34 +123,45 @@ const Table& depthTable(const Tables& t, std::size_t u) {
     return u < t.size() ? t[u] : t.back();
 }
 
-// EQUIL item 9 of a row against the deck's one *VERTICAL option: non-zero averages each cell's
-// saturations over ten slices of its thickness (*DEPTH_AVE), as ECLIPSE's default -5 does; 0 takes
-// the cell centre. A row the option cannot follow is noted.
-void noteIntegration(EclipseContext& ctx, double n, bool averaged) {
+// The slices *DEPTH_AVE averages over for EQUIL item 9 = n (not 0): ten for the default -5, else
+// 2|n|, as ECLIPSE / OPM Flow cut each cell.
+int depthSamples(double n) {
+    return n == kEquilIntegrationDefault ? 10 : static_cast<int>(std::clamp(2 * std::fabs(n), 1.0, 1000.0));
+}
+
+// EQUIL item 9 of a row against the deck's one *VERTICAL option, set by the first row: non-zero
+// averages each cell's saturations over 2|n| horizontal slices of its thickness (*DEPTH_AVE 2|n|; ten
+// for the default -5), 0 takes the cell centre. A row the option cannot follow is noted.
+void noteIntegration(EclipseContext& ctx, double n, double first) {
+    const bool averaged = first != 0;
     const std::string item9 = " (item 9 = " + formatNumber(n) + ")";
     if (n == 0 && averaged)
         ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
-                     "saturations averaged over ten slices of each cell instead of taken at its centre" +
-                         item9 + ": the deck's first EQUIL row decides for every equilibration region");
+                     "saturations averaged over " + std::to_string(depthSamples(first)) +
+                         " slices of each cell instead of taken at its centre" + item9 +
+                         ": the deck's first EQUIL row decides for every equilibration region");
     else if (n != 0 && !averaged)
         ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
                      "saturations taken at each cell's centre instead of averaged over its thickness" +
                          item9 + ": the deck's first EQUIL row decides for every equilibration region");
-    else if (n != 0 && n != kEquilIntegrationDefault)
+    else if (n != 0 && depthSamples(n) != depthSamples(first))
         ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
-                     "saturations averaged over ten horizontal slices of each cell (the ECLIPSE default "
-                     "-5) instead of " +
-                         formatNumber(2 * std::fabs(n)) + (n > 0 ? " slices of the tilted cell" : "") +
-                         item9);
+                     "saturations averaged over " + std::to_string(depthSamples(first)) +
+                         " slices of each cell instead of " + std::to_string(depthSamples(n)) + item9 +
+                         ": the deck's first EQUIL row decides for every equilibration region");
+    else if (n > 0)
+        ctx.addEntry("SOLUTION", "EQUIL item 9", "approximated",
+                     "saturations averaged over " + std::to_string(depthSamples(n)) +
+                         " horizontal slices of each cell instead of slices of the tilted cell" + item9);
 }
 
-void writeEquilBlock(std::ostream& out, EclipseContext& ctx, std::size_t u, bool gas, bool averaged) {
+void writeEquilBlock(std::ostream& out, EclipseContext& ctx, std::size_t u, bool gas, double firstItem9) {
     const Table& e = ctx.equil[u];
     const auto nonZero = [&](std::size_t k) { return item(e, k, 0) != 0; };
     if (nonZero(4) || nonZero(6))
         ctx.addEntry("SOLUTION", "EQUIL", "unsupported",
                      "capillary pressure at a contact (items 4 / 6) not translated yet");
-    noteIntegration(ctx, item(e, 9, 0), averaged);
+    noteIntegration(ctx, item(e, 9, 0), firstItem9);
     out << "*REFDEPTH " << formatNumber(item(e, 1, 0)) << '\n';
     out << "*REFPRES " << formatNumber(item(e, 2, 0)) << '\n';
     out << "*DWOC " << formatNumber(item(e, 3, 0)) << '\n';
@@ -246,19 +257,25 @@ void writeInitial(std::ostream& out, EclipseContext& ctx, bool gas) {
                      "no EQUIL: explicit initial arrays are not translated yet");
         return;
     }
-    const bool averaged = item(ctx.equil.front(), 9, 0) != 0;
-    out << "*VERTICAL " << (averaged ? "*DEPTH_AVE" : "*BLOCK_CENTER") << " *"
-        << (gas ? "WATER_OIL_GAS" : "WATER_OIL") << '\n';
+    const double first = item(ctx.equil.front(), 9, 0);
+    out << "*VERTICAL ";
+    if (first == 0)
+        out << "*BLOCK_CENTER";
+    else if (first == kEquilIntegrationDefault)
+        out << "*DEPTH_AVE";
+    else
+        out << "*DEPTH_AVE " << depthSamples(first);
+    out << " *" << (gas ? "WATER_OIL_GAS" : "WATER_OIL") << '\n';
     if (allRowsEqual(ctx.equil) && tablesUniform(ctx.rsvd) && tablesUniform(ctx.pbvd) &&
         tablesUniform(ctx.rvvd)) {
-        writeEquilBlock(out, ctx, 0, gas, averaged);
+        writeEquilBlock(out, ctx, 0, gas, first);
         return;
     }
     ctx.addEntry("SOLUTION", "EQUIL", "translated",
                  "one *EQUILREG block per EQLNUM region (regions from EQLNUM via *GRID *IMPORT)");
     for (std::size_t u = 0; u < ctx.equil.size(); ++u) {
         out << "*EQUILREG " << u + 1 << '\n';
-        writeEquilBlock(out, ctx, u, gas, averaged);
+        writeEquilBlock(out, ctx, u, gas, first);
     }
     out << "*EQUILREG 1\n";
 }

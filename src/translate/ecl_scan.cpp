@@ -150,6 +150,7 @@ void scanSchedule(EclipseContext& ctx) {
         if (!startsKeyword(t)) continue;
         const std::string k = geo::upper(t.text);
         ctx.keywordAt = ctx.takenAt;
+        ctx.keyword = k;
         if (k == "END") return;
         if (k == "INCLUDE") {
             includeFile(ctx);
@@ -206,6 +207,7 @@ TranslationResult scanDeck(EclipseContext& ctx) {
         if (!startsKeyword(t)) continue;
         const std::string k = geo::upper(t.text);
         ctx.keywordAt = ctx.takenAt;
+        ctx.keyword = k;
         if (isSection(k)) {
             section = k;
             continue;

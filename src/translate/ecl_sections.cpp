@@ -328,6 +328,19 @@ void propsKeyword(EclipseContext& ctx, const std::string& k) {
             add("unsupported", "three-point end-point scaling not supported (two-point only)");
         else
             add("translated", "two-point scaling (default)");
+    } else if (isEditOperation(k)) {
+        // In PROPS the geology import edits the end-point arrays only.
+        bool applied = false;
+        for (const std::string& array : readEditTargets(ctx, k)) {
+            if (geo::isEndPointArray(array))
+                applied = true;
+            else
+                ctx.addEntry("PROPS", k + " " + array, "unsupported",
+                             ctx.keywordAt + ": " + k + " " + array +
+                                 " is not supported yet in PROPS (only the end-point arrays are edited "
+                                 "there); move the edit to the GRID section");
+        }
+        if (applied) add("translated", "end-point arrays edited by *GRID *IMPORT");
     } else if (geo::isEndPointArray(k)) {
         ctx.skipKeywordData();
         add("translated", "end-point array applied by *GRID *IMPORT (*" + k + ")");
@@ -356,17 +369,26 @@ const Names& gridKeywordsNotHandled() {
 // the start of a record line is not taken for a keyword.
 bool isGridRecordList(const std::string& k) {
     static const Names names = {"EQUALS",   "MULTIPLY", "ADD",      "MINVALUE", "MAXVALUE", "COPY",
-                                "OPERATE",  "FAULTS",   "MULTFLT",  "MULTREGT", "NNC",      "EDITNNC",
-                                "EDITNNCR", "MULTREGP", "MULTREGH", "THPRESFT", "AQUNUM",   "AQUCON"};
+                                "OPERATE",  "OPERATER", "EQUALREG", "MULTIREG", "ADDREG",   "COPYREG",
+                                "FAULTS",   "MULTFLT",  "MULTREGT", "NNC",      "EDITNNC",  "EDITNNCR",
+                                "MULTREGP", "MULTREGH", "THPRESFT", "AQUNUM",   "AQUCON"};
     return in(names, k);
 }
 
+}  // namespace
+
 bool isEditOperation(const std::string& k) {
     return k == "EQUALS" || k == "MULTIPLY" || k == "ADD" || k == "MINVALUE" || k == "MAXVALUE" ||
-           k == "COPY";
+           k == "COPY" || k == "EQUALREG" || k == "MULTIREG" || k == "ADDREG" || k == "COPYREG";
 }
 
-}  // namespace
+std::vector<std::string> readEditTargets(EclipseContext& ctx, const std::string& k) {
+    std::vector<std::string> targets;
+    const std::size_t at = k == "COPY" || k == "COPYREG" ? 1 : 0;
+    for (Record r = readRecord(ctx); !r.empty(); r = readRecord(ctx))
+        targets.push_back(r.size() > at ? geo::upper(r[at].text) : std::string());
+    return targets;
+}
 
 void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std::string& k) {
     static const std::string editNote = "EDIT section: only PORV / MULTPV edits are applied";
@@ -378,7 +400,10 @@ void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std:
             }
         else
             ctx.skipKeywordData();
-        if (in(gridKeywordsNotHandled(), k) || k == "MULTPV")
+        if (k == "OPERATER")
+            ctx.refuse(section, k, "OPERATER (OPERATE over a region)",
+                       "write it as OPERATE records with boxes");
+        else if (in(gridKeywordsNotHandled(), k) || k == "MULTPV")
             ctx.addEntry(section, k, "unsupported",
                          "changes the static model but is not handled by the geology import");
         else if (!geo::isAppliedGridKeyword(k))
@@ -386,12 +411,9 @@ void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std:
                          "not applied by the geology import: the grid, its cell arrays and connections "
                          "are built as if the keyword were absent");
     } else if (isEditOperation(k)) {
-        for (Record r = readRecord(ctx); !r.empty(); r = readRecord(ctx)) {
-            const std::size_t at = k == "COPY" ? 1 : 0;
-            const std::string array = r.size() > at ? geo::upper(r[at].text) : std::string();
+        for (const std::string& array : readEditTargets(ctx, k))
             if (array != "PORV" && array != "MULTPV")
                 ctx.addEntry(section, k + " " + array, "unsupported", editNote);
-        }
     } else {
         ctx.skipKeywordData();
         if (k != "PORV" && k != "MULTPV" && k != "BOX" && k != "ENDBOX")
@@ -400,6 +422,13 @@ void gridEditKeyword(EclipseContext& ctx, const std::string& section, const std:
 }
 
 void EclipseContext::regionsKeyword(const std::string& k) {
+    // Box and region edits of the region arrays are applied by *GRID *IMPORT as in GRID.
+    if (isEditOperation(k)) {
+        for (const std::string& array : readEditTargets(*this, k))
+            if (array == "EQLNUM") eqlnumGiven = true;
+        addEntry("REGIONS", k, "translated", "applied to the region arrays by *GRID *IMPORT");
+        return;
+    }
     skipKeywordData();
     if (k == "SATNUM" || k == "PVTNUM") {
         addEntry("REGIONS", k, "translated", "imported with the grid (*RTYPE / *PTYPE)");

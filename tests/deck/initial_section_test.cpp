@@ -157,6 +157,7 @@ TEST(InitialSection, MethodAndVerticalOptions) {
         const char* deck;
         zan::InitMethod method;
         bool threePhase, depthAveraged;
+        int depthSamples = 10;  // the slices of *DEPTH_AVE [N]
     };
     const std::vector<Case> cases = {
         {"*USER_INPUT", zan::InitMethod::UserInput, true, false},
@@ -164,6 +165,8 @@ TEST(InitialSection, MethodAndVerticalOptions) {
         {"*VERTICAL *BLOCK_CENTER *EQUIL *NOEQUIL", zan::InitMethod::Vertical, true, false},
         {"*VERTICAL DEPTH_AVE WATER_OIL\n*USER_INPUT\n*VERTICAL", zan::InitMethod::Vertical, false, true},
         {"*VERTICAL *WATER_OIL *WATER_OIL_GAS", zan::InitMethod::Vertical, true, false},
+        {"*VERTICAL *DEPTH_AVE 40 *WATER_OIL", zan::InitMethod::Vertical, false, true, 40},
+        {"*VERTICAL *WATER_OIL_GAS *DEPTH_AVE 1\n*REFPRES 3000", zan::InitMethod::Vertical, true, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);
@@ -172,6 +175,7 @@ TEST(InitialSection, MethodAndVerticalOptions) {
         EXPECT_EQ(init.method, c.method);
         EXPECT_EQ(init.threePhase, c.threePhase);
         EXPECT_EQ(init.depthAveraged, c.depthAveraged);
+        EXPECT_EQ(init.depthSamples, c.depthSamples);
     }
     EXPECT_DOUBLE_EQ(readInitial("*VERTICAL *WATER_OIL\n*REFPRES 3000")->caseSpec.init.refPressure,
                      3000 * kPsi);
@@ -353,6 +357,12 @@ TEST(InitialSection, BadInputs) {
         {"*TEMPER 3*100", "case.dat:1: *TEMPER: expected a number, found '3*100'"},
         {"*GASZONE", "case.dat:1: *GASZONE: unexpected end of deck"},
         {"*EQLTYPE *IVAR 1", "case.dat:1: *EQLTYPE: expected 2 values, found 1"},
+        {"*VERTICAL *DEPTH_AVE 0",
+         "case.dat:1: *VERTICAL: *DEPTH_AVE: the sample count must be a whole number "
+         "from 1 to 1000"},
+        {"*VERTICAL *DEPTH_AVE\n2.5 *WATER_OIL",
+         "case.dat:2: *VERTICAL: *DEPTH_AVE: the sample count must be a "
+         "whole number from 1 to 1000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deck);

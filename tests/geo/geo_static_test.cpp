@@ -259,6 +259,24 @@ ROCK
     EXPECT_EQ(m.dx, (std::vector<double>{10, 10}));
 }
 
+// JFUNC in GRID scales the capillary pressure of the run (the translator applies it): the note of
+// keywords left out names only what was left out.
+TEST_F(GeoStaticDeck, NoteOfUnusedKeywordsLeavesOutJfunc) {
+    const std::string head =
+        "RUNSPEC\nDIMENS\n 1 1 1 /\nGRID\nDXV\n 10 /\nDYV\n 10 /\nDZV\n 5 /\n"
+        "TOPS\n 100 /\nPORO\n 0.25 /\nPERMX\n 100 /\nPERMY\n 100 /\nPERMZ\n 10 /\n"
+        "JFUNC\n WATER 22.0 /\n";
+    const struct {
+        const char* name;
+        std::string more;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"jfunc.data", "", {}},
+        {"pinchreg.data", "PINCHREG\n 1 /\n", {"keywords not used by the import: PINCHREG"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(load(file(c.name, head + c.more)).notes, c.notes) << c.name;
+}
+
 TEST_F(GeoStaticDeck, GridIncludeFileIsReadAsGridData) {
     const GeoModel m = load(file("model.grdecl", R"(SPECGRID
  1 1 1 1 F /

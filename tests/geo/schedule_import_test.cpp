@@ -74,6 +74,22 @@ TEST_F(SchedImport, UnchangedWellsAreSharedBetweenSteps) {
     EXPECT_DOUBLE_EQ(wellOf(m, 2, "P2").oilRate, wellOf(m, 0, "P2").oilRate);
 }
 
+// The note of keywords the import passes over names only keywords: a word at the start of a line
+// with more on that line is data (a well name under WPIMULT, WTEST or WINJMULT), as the translator
+// reads it.
+TEST_F(SchedImport, UnusedKeywordsNoteLeavesOutWellNames) {
+    const ScheduleModel m = import(kStart +
+                                   "WELSPECS\n'P1' G 1 1 1* OIL /\n/\n"
+                                   "WPIMULT\nHPROD 2.0 /\n/\nWTEST\nHPROD 10 P /\n/\nWINJMULT\nINJ 1.5 /\n/\n"
+                                   "FOOKW\nTSTEP\n10 /\n");
+    std::vector<std::string> notes;
+    for (const std::string& n : m.notes)
+        if (n.find("not used by the import") != std::string::npos) notes.push_back(n);
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "SCHEDULE keywords not used by the import: FOOKW, WINJMULT, WPIMULT, WTEST"}));
+    EXPECT_EQ(stepDays(m), (std::vector<double>{10}));
+}
+
 TEST_F(SchedImport, DatesAndTstepPlaceTheReportSteps) {
     struct Case {
         const char* name;
@@ -440,6 +456,12 @@ TEST_F(SchedImport, TrajectoryConnections) {
     EXPECT_EQ(
         errorOf([&] { zan::geo::readEclipseSchedule(cfOnly, 1, 1, 2, zan::geo::CornerProvider(), nullptr); }),
         cfOnly + ":13: COMPTRAJ needs the grid geometry");
+    // A record in COMPDAT's layout (the state as item 5) would leave its diameter unread.
+    const std::string shifted = file("SHIFT.DATA", head + "COMPTRAJ\n'W' 1 10 40 OPEN 1* 1* 0.5 /\n/\n");
+    EXPECT_EQ(errorOf([&] { zan::geo::readEclipseSchedule(shifted, 1, 1, 2, provider, nullptr); }),
+              shifted +
+                  ":13: COMPTRAJ: item 5 'OPEN' is not a number (items 5 and 6 are PERF_REF and "
+                  "COMPLETION_NUMBER; the state is item 7, the diameter item 10)");
 }
 
 TEST_F(SchedImport, ObservedHistoryCsv) {

@@ -388,6 +388,25 @@ TEST(Equilibration, DepthAveragingCountsASliceOnAContactInTheZoneBelowDespiteRou
     }
 }
 
+TEST(Equilibration, DepthAveragingTakesTheGivenSliceCount) {
+    // *DEPTH_AVE N (EQUIL item 9 = -N/2): N equal slices of the 10 m cell, sampled at their middles.
+    // The WOC at 1017.6 m, inside the second cell, leaves the water slices below it.
+    struct Case {
+        int samples;
+        double waterShare;  // of the second cell's slices
+    };
+    const std::vector<Case> cases = {{1, 0.0}, {2, 0.0}, {6, 1.0 / 6}, {10, 0.2}, {20, 0.25}, {40, 0.25}};
+    for (const Case& k : cases) {
+        CaseSpec c = columnCase(3, testcase::threePhaseTable(0.0, 0.0), 10.0);
+        c.init.gocDepth = 990.0;
+        c.init.wocDepth = 1017.6;
+        c.init.depthAveraged = true;
+        c.init.depthSamples = k.samples;
+        const Equilibrated r = equilibrateCase(c);
+        EXPECT_NEAR(r.profile.sw[1], (1 - k.waterShare) * 0.15 + k.waterShare * 0.8, 1e-12) << k.samples;
+    }
+}
+
 TEST(Equilibration, AContactOnACellCentrePutsTheCellInTheZoneBelow) {
     // Cell centres 1005, 1015 and 1025 m: a centre on the water-oil contact is water, a centre on
     // the gas-oil contact is oil, as OPM Flow counts them with EQUIL item 9 = 0.

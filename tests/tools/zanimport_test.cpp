@@ -2,8 +2,10 @@
 // incomplete translations, and outputs that cannot be written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "support/paths.hpp"
@@ -206,6 +208,122 @@ TEST_F(Zanimport, DecksTheRunRefusesAreErrors) {
         EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + "_import.md"))) << c.name;
         EXPECT_FALSE(fs::exists(folder_ / (std::string(c.name) + ".zanl"))) << c.name;
     }
+}
+
+// The deck a translation writes is checked as the run reads it, up to its first step (`zansim DECK
+// --check`): a refusal after the grid (the rock-fluid tables, the initial state) is no complete
+// translation either. These two decks were called complete, with a study written, and zansim
+// refused them.
+TEST_F(Zanimport, DecksZansimRefusesBeforeItsFirstStepAreErrors) {
+    using zan::testing::edited;
+    fs::copy_file(zan::testing::sourcePath("tests/translate/cmg_stars_hot_water_field.dat"),
+                  folder_ / "HOT.dat");
+    // JFUNC WATER scales a water-oil capillary pressure that is zero at the table's first row.
+    file("JFUNC.DATA", edited(edited(zan::testing::kSmallHistoryDeck, "FIELD\n", "FIELD\nENDSCALE\n/\n"),
+                              "PERMZ\n 4*20 /\n", "PERMZ\n 4*20 /\nJFUNC\n WATER 22.0 /\n"));
+    struct Case {
+        const char* name;
+        const char* source;
+        std::string err;  // standard error, whole
+    };
+    const std::vector<Case> cases = {
+        {"HOT", "HOT.dat",
+         "ERROR: HOT.dat: *MODEL *STEAM: *RPT 1 needs *SLT or *SGT (the steam phase's relative "
+         "permeabilities) (translated deck HOT_zan.dat)\n"},
+        {"JFUNC", "JFUNC.DATA",
+         "ERROR: JFUNC.DATA: *JFUNC *WATER: the water-oil table needs J != 0 at its first row (translated "
+         "deck JFUNC_zan.dat)\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = zanimport({c.source});
+        EXPECT_EQ(r.exitCode, 2) << c.name << "\n" << r.out << r.err;
+        EXPECT_EQ(r.err, c.err) << c.name;
+        const std::string name = c.name;
+        EXPECT_TRUE(fs::exists(folder_ / (name + "_zan.dat"))) << c.name;
+        for (const std::string& kept : {name + "_import.md", name + ".zanl"})
+            EXPECT_FALSE(fs::exists(folder_ / kept)) << kept;
+    }
+}
+
+// A deck cut inside a record, in PROPS or in SCHEDULE: both programs name the file, the line of the
+// record's last token and the keyword (they said "end of input: unexpected end of file in a record").
+TEST_F(Zanimport, DecksCutInARecordNameFileLineAndKeyword) {
+    const std::string deck = zan::testing::kSmallHistoryDeck;
+    struct Case {
+        const char* name;
+        std::string cutAfter;  // the deck ends after the first occurrence of this text
+        std::string keyword;
+    };
+    const std::vector<Case> cases = {
+        {"PROPSCUT", "PVTW\n 4017.55 1.038 3.22E-6", "PVTW"},
+        {"SCHEDCUT", "WCONHIST\n 'P1' 'OPEN' 'ORAT' 100 10", "WCONHIST"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t end = deck.find(c.cutAfter);
+        ASSERT_NE(end, std::string::npos) << c.name;
+        const std::string cut = deck.substr(0, end + c.cutAfter.size()) + "\n";
+        const std::string path = file(std::string(c.name) + ".DATA", cut);
+        const std::string line = std::to_string(std::count(cut.begin(), cut.end(), '\n'));
+        const std::string expected =
+            "ERROR: " + path + ":" + line + ": " + c.keyword + ": unexpected end of input (missing '/')\n";
+        const ProgramRun imported = zanimport({path});
+        EXPECT_EQ(imported.exitCode, 2) << c.name;
+        EXPECT_EQ(imported.err, expected) << c.name;
+        const ProgramRun run = zan::testing::runProgram(ZAN_SIM_PROGRAM, {path, "--check"}, folder_);
+        EXPECT_EQ(run.exitCode, 2) << c.name;
+        EXPECT_EQ(run.err, expected) << c.name;
+    }
+}
+
+// Without zansim beside it zanimport cannot check a deck as the run reads it: it says so and calls
+// nothing complete.
+TEST_F(Zanimport, WithoutZansimNoDeckIsComplete) {
+    fs::create_directories(folder_ / "bin");
+    const fs::path program = folder_ / "bin" / "zanimport";
+    std::error_code linked;
+    fs::create_hard_link(ZAN_IMPORT_PROGRAM, program, linked);
+    if (linked) fs::copy_file(ZAN_IMPORT_PROGRAM, program);
+    file("CASE.DATA", zan::testing::kSmallHistoryDeck);
+    const ProgramRun r = zan::testing::runProgram(program.string(), {"CASE.DATA"}, folder_);
+    EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+    EXPECT_EQ(r.err, "ERROR: zansim was not found beside zanimport (" +
+                         (folder_ / "bin" / "zansim").string() +
+                         "): the translated deck CASE_zan.dat could not be checked as the run reads it\n");
+    EXPECT_FALSE(fs::exists(folder_ / "CASE_import.md"));
+    EXPECT_FALSE(fs::exists(folder_ / "CASE.zanl"));
+}
+
+// zansim --check makes every check of the run up to its first step and writes nothing: exit 0 for a
+// deck that would run, the refusal and exit 2 for one that would not.
+TEST_F(Zanimport, ZansimCheckWritesNothing) {
+    fs::copy_file(zan::testing::sourcePath("tests/translate/cmg_stars_hot_water_field.native"),
+                  folder_ / "hot.dat");
+    file("CASE.DATA", zan::testing::kSmallHistoryDeck);
+    ASSERT_EQ(zanimport({"CASE.DATA", "--no-zanl"}).exitCode, 0);
+    struct Case {
+        const char* deck;
+        int code;
+        std::string out;  // the last line of standard output
+        std::string err;  // standard error, whole
+    };
+    const std::vector<Case> cases = {
+        {"CASE_zan.dat", 0, "check: the deck would run (nothing written)\n", ""},
+        {"hot.dat", 2, "",
+         "ERROR: *MODEL *STEAM: *RPT 1 needs *SLT or *SGT (the steam phase's relative permeabilities)\n"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> before = files();
+        const ProgramRun r = zan::testing::runProgram(ZAN_SIM_PROGRAM, {c.deck, "--check"}, folder_);
+        EXPECT_EQ(r.exitCode, c.code) << c.deck << "\n" << r.out << r.err;
+        EXPECT_GE(r.out.size(), c.out.size()) << c.deck;
+        EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), c.out.size())), c.out) << c.deck;
+        EXPECT_EQ(r.err, c.err) << c.deck;
+        EXPECT_EQ(files(), before) << c.deck;
+    }
+    // The same deck run writes its results: the check is what left them out.
+    const ProgramRun run = zan::testing::runProgram(ZAN_SIM_PROGRAM, {"CASE_zan.dat"}, folder_);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(fs::exists(folder_ / "CASE_zan_summary.csv"));
 }
 
 // Region edits change the translated run's static model, in either spelling: halving the porosity of

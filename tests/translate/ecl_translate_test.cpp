@@ -140,18 +140,19 @@ TEST_F(EclTranslateRecords, BadRecordsFailAtTheirLocation) {
     struct Case {
         const char* label;
         std::string text;
-        std::string expected;  // after "<file>:<line>" or "end of input"
-        bool atEnd;
+        std::string expected;  // after "<file>"
     };
+    // A record cut by the end of the input is located at its last token.
     const std::vector<Case> cases = {
-        {"word in a numeric record", "1 ABC /\n", ":1: expected a number, found 'ABC'", false},
-        {"record without slash", "1 2\n", "end of input: unexpected end of file in a record", true},
-        {"empty first table", "/\n", ":1: SWOF table 1 is empty", false},
-        {"INCLUDE without a name", "/\n", ":1: INCLUDE without a file name", false},
-        {"unknown alias", "'$NOPE/x.inc' /\n", ":1: unknown PATHS alias $NOPE", false},
-        {"alias upper-cased", "'$nope/x.inc' /\n", ":1: unknown PATHS alias $NOPE", false},
-        {"missing include", "'gone.inc' /\n", ":1: INCLUDE file not found: gone.inc", false},
-        {"huge repeat count", "3000000000*1 /\n", ":1: repeat count '3000000000' is too large", false},
+        {"word in a numeric record", "1 ABC /\n", ":1: expected a number, found 'ABC'"},
+        {"record without slash", "1 2\n", ":1: unexpected end of input (missing '/')"},
+        {"record without slash, later line", "1\n\n2\n\n", ":3: unexpected end of input (missing '/')"},
+        {"empty first table", "/\n", ":1: SWOF table 1 is empty"},
+        {"INCLUDE without a name", "/\n", ":1: INCLUDE without a file name"},
+        {"unknown alias", "'$NOPE/x.inc' /\n", ":1: unknown PATHS alias $NOPE"},
+        {"alias upper-cased", "'$nope/x.inc' /\n", ":1: unknown PATHS alias $NOPE"},
+        {"missing include", "'gone.inc' /\n", ":1: INCLUDE file not found: gone.inc"},
+        {"huge repeat count", "3000000000*1 /\n", ":1: repeat count '3000000000' is too large"},
     };
     for (const Case& c : cases) {
         open(c.text);
@@ -165,7 +166,7 @@ TEST_F(EclTranslateRecords, BadRecordsFailAtTheirLocation) {
             else
                 ecl::readNumbers(*ctx_);
         });
-        EXPECT_EQ(message, c.atEnd ? c.expected : ctx_->sourcePath.string() + c.expected) << c.label;
+        EXPECT_EQ(message, ctx_->sourcePath.string() + c.expected) << c.label;
     }
 }
 
@@ -407,7 +408,7 @@ TEST_F(EclTranslate, EquilibrationBlocks) {
         }
     }
     // Item 9 chooses between the cell centre (0) and the average over the cell's thickness (any
-    // other value; the default -5 takes ten slices, as the native *DEPTH_AVE does).
+    // other value: 2|N| slices, the default -5 ten, as the native *DEPTH_AVE takes by default).
     {
         struct Case {
             const char* label;
@@ -421,15 +422,19 @@ TEST_F(EclTranslate, EquilibrationBlocks) {
             {"short row: default -5", " 8400 4800 8450 0 8300 0 1 /", averaged, ""},
             {"-5 spelled", " 8400 4800 8450 0 8300 0 1 0 -5 /", averaged, ""},
             {"0", " 8400 4800 8450 0 8300 0 1 0 0 /", centred, ""},
-            {"-10", " 8400 4800 8450 0 8300 0 1 0 -10 /", averaged,
-             "saturations averaged over ten horizontal slices of each cell (the ECLIPSE default -5) instead "
-             "of 20 (item 9 = -10)"},
-            {"tilted 3", " 8400 4800 8450 0 8300 0 1 0 3 /", averaged,
-             "saturations averaged over ten horizontal slices of each cell (the ECLIPSE default -5) instead "
-             "of 6 slices of the tilted cell (item 9 = 3)"},
+            {"-10", " 8400 4800 8450 0 8300 0 1 0 -10 /", "*VERTICAL *DEPTH_AVE 20 *WATER_OIL_GAS", ""},
+            {"-20", " 8400 4800 8450 0 8300 0 1 0 -20 /", "*VERTICAL *DEPTH_AVE 40 *WATER_OIL_GAS", ""},
+            {"-1", " 8400 4800 8450 0 8300 0 1 0 -1 /", "*VERTICAL *DEPTH_AVE 2 *WATER_OIL_GAS", ""},
+            {"tilted 3", " 8400 4800 8450 0 8300 0 1 0 3 /", "*VERTICAL *DEPTH_AVE 6 *WATER_OIL_GAS",
+             "saturations averaged over 6 horizontal slices of each cell instead of slices of the tilted "
+             "cell "
+             "(item 9 = 3)"},
             {"second region centred", " 8400 4800 8450 0 8300 0 1 /\n 8400 4500 8400 0 8300 0 1 0 0 /",
              averaged,
-             "saturations averaged over ten slices of each cell instead of taken at its centre (item 9 = 0)"},
+             "saturations averaged over 10 slices of each cell instead of taken at its centre (item 9 = 0)"},
+            {"second region finer", " 8400 4800 8450 0 8300 0 1 0 -10 /\n 8400 4500 8400 0 8300 0 1 0 -20 /",
+             "*VERTICAL *DEPTH_AVE 20 *WATER_OIL_GAS",
+             "saturations averaged over 20 slices of each cell instead of 40 (item 9 = -20)"},
             {"second region averaged", " 8400 4800 8450 0 8300 0 1 0 0 /\n 8400 4500 8400 0 8300 0 1 /",
              centred,
              "saturations taken at each cell's centre instead of averaged over its thickness (item 9 = -5)"},
@@ -616,6 +621,52 @@ TEST_F(EclTranslate, AForeignKeywordInEverySectionIsReported) {
         EXPECT_NE(tuning.find(part), std::string::npos) << part << ": " << tuning;
 }
 
+// Region edits, with quoted or unquoted array names, pass where the geology import applies them:
+// GRID and REGIONS (any array), EDIT (PORV, MULTPV), PROPS (the end-point arrays). Their records are
+// read whole, so that an array name at the start of a line is not taken for a keyword.
+TEST_F(EclTranslate, RegionEditsPassWhereTheGeologyImportAppliesThem) {
+    struct Case {
+        const char* label;
+        std::string from, to;              // the edit of the base deck
+        std::vector<std::string> entries;  // rows "SECTION KEYWORD status" other than GRID/EDIT's
+    };
+    const std::string grid = "GRID\nPERMX\n 1 /\nFLUXNUM\n 1 /\n";
+    const std::vector<Case> cases = {
+        {"GRID, unquoted",
+         "PROPS\n",
+         grid + "MULTIREG\n MULTPV 2 1 /\n PERMX 2 1 F /\n/\nEQUALREG\n PORO 0.2 1 /\n/\n"
+                "ADDREG\n PERMX 5 1 /\n/\nCOPYREG\n PERMX PERMY 1 /\n/\nPROPS\n",
+         {}},
+        {"GRID, quoted", "PROPS\n", grid + "MULTIREG\n 'PERMX' 2 1 'F' /\n/\nPROPS\n", {}},
+        {"EDIT",
+         "PROPS\n",
+         grid + "EDIT\nMULTIREG\n PORV 0.5 1 /\n PERMX 2 1 /\n/\nCOPYREG\n PORV MULTPV 1 /\n/\nPROPS\n",
+         {"EDIT MULTIREG PERMX unsupported"}},
+        {"PROPS",
+         "PVTW\n",
+         "EQUALREG\n SWL 0.15 1 F /\n/\nMULTIREG\n SWCR 2 1 /\n/\nPVTW\n",
+         {"PROPS EQUALREG translated", "PROPS MULTIREG translated"}},
+        {"REGIONS",
+         "SOLUTION\n",
+         "REGIONS\nSATNUM\n 1 /\nEQUALREG\n SATNUM 1 1 F /\n/\nEQUALS\n PVTNUM 1 /\n/\nSOLUTION\n",
+         {"REGIONS SATNUM translated", "REGIONS EQUALREG translated", "REGIONS EQUALS translated"}},
+    };
+    for (const Case& c : cases) {
+        const TranslationResult r = translate(edited(kBaseDeck, c.from, c.to));
+        const std::string report = zan::deckimport::reportMarkdown(r, c.label);
+        std::vector<std::string> got;
+        for (const ReportEntry& e : r.entries)
+            if (e.section != "RUNSPEC" && e.section != "SOLUTION" && e.section != "SCHEDULE" &&
+                e.keyword != "GRID/EDIT" &&
+                (e.section != "PROPS" || e.keyword.find("REG") != std::string::npos))
+                got.push_back(e.section + " " + e.keyword + " " + e.status);
+        EXPECT_EQ(got, c.entries) << c.label << "\n" << report;
+        EXPECT_EQ(r.complete, c.entries.empty() || c.entries.back().find("unsupported") == std::string::npos)
+            << c.label << "\n"
+            << report;
+    }
+}
+
 TEST_F(EclTranslate, RefusalsNameTheSourceLineAndWhatToDo) {
     struct Case {
         const char* label;
@@ -669,6 +720,21 @@ TEST_F(EclTranslate, RefusalsNameTheSourceLineAndWhatToDo) {
          "MULTNUM",
          "the region array MULTNUM" + remove,
          {}},
+        {"region operation",
+         "PROPS\n",
+         "GRID\nOPERATER\n PERMZ 2 MULTX PERMX 0.25 /\n/\nPROPS\n",
+         "OPERATER",
+         "OPERATER",
+         "OPERATER (OPERATE over a region) is not supported yet; write it as OPERATE records with boxes",
+         {"PERMZ"}},
+        {"props edit of a grid array",
+         "PVTW\n",
+         "EQUALREG\n PORO 0.2 1 /\n/\nPVTW\n",
+         "EQUALREG PORO",
+         "EQUALREG",
+         "EQUALREG PORO is not supported yet in PROPS (only the end-point arrays are edited there); move the "
+         "edit to the GRID section",
+         {"PORO"}},
         {"solution keyword",
          "RSVD\n",
          "FOOSOL\nRSVD\n",
