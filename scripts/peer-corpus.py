@@ -861,7 +861,7 @@ def _():
     d = ow_base("connections from a trajectory")
     d.set("SCHEDULE", "COMPDAT", " I1 1 1 1 3 OPEN 2* 0.5 /\n/")
     d.insert_after("SCHEDULE", "COMPDAT", "WELTRAJ", " P1 1 950 950 7900 7900 /\n P1 1 950 950 8100 8100 /\n/")
-    d.insert_after("SCHEDULE", "WELTRAJ", "COMPTRAJ", " P1 1 8000 8075 OPEN 1* 1* 0.5 /\n/")
+    d.insert_after("SCHEDULE", "WELTRAJ", "COMPTRAJ", " P1 1 8000 8075 2* OPEN 2* 0.5 /\n/")
     return d
 
 
