@@ -182,9 +182,9 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 if (plain)
                     connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr, crossing);
                 else
-                    connectionFluxTerms<false>(k, fa, fb, faceFluxes[kk],
-                                               velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
-                                               velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr, crossing);
+                    connectionFluxTerms<false>(
+                        k, fa, fb, faceFluxes[kk], velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                        velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr, crossing);
             } catch (...) {
                 keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
             }
@@ -317,7 +317,8 @@ void Model<N>::addCrossingTerms(BlockPattern<N>& jacobian, std::vector<double>& 
         const CrossingTerms<N>& t = crossings_[i];
         assemblydetail::addFluxValues<N, 1>(&residual[a * N], t.first.data());
         assemblydetail::addFluxDerivatives<N, 1, 0>(jacobian.block(jacobian.diagPos[a]), t.first.data());
-        assemblydetail::addFluxDerivatives<N, 1, N>(jacobian.block(faces_.blockFirstSecond[k]), t.first.data());
+        assemblydetail::addFluxDerivatives<N, 1, N>(jacobian.block(faces_.blockFirstSecond[k]),
+                                                    t.first.data());
         assemblydetail::addFluxValues<N, -1>(&residual[b * N], t.second.data());
         assemblydetail::addFluxDerivatives<N, -1, N>(jacobian.block(jacobian.diagPos[b]), t.second.data());
         assemblydetail::addFluxDerivatives<N, -1, 0>(jacobian.block(faces_.blockSecondFirst[k]),
