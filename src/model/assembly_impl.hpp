@@ -178,12 +178,13 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 const CellConnection& connection = grid.connections[kk];
                 const FluxCell<N>& fa = fluxCells[static_cast<std::size_t>(connection.cell1)];
                 const FluxCell<N>& fb = fluxCells[static_cast<std::size_t>(connection.cell2)];
+                CrossingTerms<N>* crossing = crossingTerms(k);
                 if (plain)
-                    connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr);
+                    connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr, crossing);
                 else
-                    connectionFluxTerms<false>(k, fa, fb, faceFluxes[kk],
-                                               velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
-                                               velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr);
+                    connectionFluxTerms<false>(
+                        k, fa, fb, faceFluxes[kk], velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                        velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr, crossing);
             } catch (...) {
                 keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
             }
@@ -284,6 +285,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         }
     }
     if (failed) throw std::runtime_error(error);
+    // Connections between cells of different surface densities: what arrives keeps its surface volume.
+    if (!crossingConnections_.empty()) addCrossingTerms(jacobian, residual);
 
     // 10. Cell terms of the add-ons (heat loss to the bounding rock, then the heaters), in their order
     //     on the main thread (faces and heaters may share a cell).
@@ -301,6 +304,28 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     for (const CellTermsAddOn<N>* addOn : cellTermStages_.assembly)
         addOn->assemblyTerms(*this, jacobian, residual);
     assembleWells(jacobian, residual);  // 13. the well equations (well_equations_impl.hpp)
+}
+
+template <int N>
+void Model<N>::addCrossingTerms(BlockPattern<N>& jacobian, std::vector<double>& residual) {
+    regionCrossingGain_.assign(static_cast<std::size_t>(nComponents), 0.0);
+    for (std::size_t i = 0; i < crossingConnections_.size(); ++i) {
+        const std::size_t k = static_cast<std::size_t>(crossingConnections_[i]);
+        const CellConnection& connection = grid.connections[k];
+        const std::size_t a = static_cast<std::size_t>(connection.cell1);
+        const std::size_t b = static_cast<std::size_t>(connection.cell2);
+        const CrossingTerms<N>& t = crossings_[i];
+        assemblydetail::addFluxValues<N, 1>(&residual[a * N], t.first.data());
+        assemblydetail::addFluxDerivatives<N, 1, 0>(jacobian.block(jacobian.diagPos[a]), t.first.data());
+        assemblydetail::addFluxDerivatives<N, 1, N>(jacobian.block(faces_.blockFirstSecond[k]),
+                                                    t.first.data());
+        assemblydetail::addFluxValues<N, -1>(&residual[b * N], t.second.data());
+        assemblydetail::addFluxDerivatives<N, -1, N>(jacobian.block(jacobian.diagPos[b]), t.second.data());
+        assemblydetail::addFluxDerivatives<N, -1, 0>(jacobian.block(faces_.blockSecondFirst[k]),
+                                                     t.second.data());
+        for (std::size_t c = 0; c < regionCrossingGain_.size(); ++c)
+            regionCrossingGain_[c] += t.second[c].value - t.first[c].value;
+    }
 }
 
 }  // namespace zan

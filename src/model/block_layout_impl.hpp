@@ -65,6 +65,43 @@ void Model<N>::buildPattern(BlockPattern<N>& pattern) {
         differ = differ || !detail::sameSurfaceFactors(table[static_cast<std::size_t>(r)], surfaceFactors_);
     }
     if (differ) regionSurfaceFactors_ = std::move(table);
+    listCrossingConnections();
+}
+
+template <int N>
+void Model<N>::listCrossingConnections() {
+    crossingConnections_.clear();
+    crossings_.clear();
+    crossingOf_.clear();
+    regionCrossingGain_.clear();
+    if (regionSurfaceFactors_.empty()) return;
+    // Surface volume per unit mass of a component in a cell's region (0 when it has none).
+    const auto volumePerMass = [&](std::size_t cell, std::size_t c) {
+        const std::vector<SurfaceFactors>& f = cellSurfaceFactors(cell);
+        return c < f.size() ? f[c].water + f[c].oil + f[c].gas : 0.0;
+    };
+    const std::size_t nConnections = grid.connections.size();
+    for (std::size_t k = 0; k < nConnections; ++k) {
+        const CellConnection& connection = grid.connections[k];
+        const std::size_t a = static_cast<std::size_t>(connection.cell1);
+        const std::size_t b = static_cast<std::size_t>(connection.cell2);
+        if (detail::sameSurfaceFactors(cellSurfaceFactors(a), cellSurfaceFactors(b))) continue;
+        CrossingTerms<N> t;
+        for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) {
+            const double va = volumePerMass(a, c);
+            const double vb = volumePerMass(b, c);
+            // rho_s(b) / rho_s(a) = va / vb for what crosses from a into b.
+            if (va > 0.0 && vb > 0.0) {
+                t.intoSecond[c] = va / vb - 1.0;
+                t.intoFirst[c] = vb / va - 1.0;
+            }
+        }
+        if (crossingOf_.empty()) crossingOf_.assign(nConnections, -1);
+        crossingOf_[k] = static_cast<std::int32_t>(crossingConnections_.size());
+        crossingConnections_.push_back(static_cast<std::int32_t>(k));
+        crossings_.push_back(t);
+    }
+    if (!crossingConnections_.empty()) regionCrossingGain_.assign(static_cast<std::size_t>(nComponents), 0.0);
 }
 
 template <int N>

@@ -30,6 +30,26 @@ struct ConnectionFlux {
     }
 };
 
+// What a connection between two cells that convert masses into different surface volumes (PVT
+// regions with surface densities of their own) adds to its record: a component carried by a phase
+// arrives downstream with the surface volume it left with, its mass times the ratio of the
+// downstream cell's surface density to the upstream cell's.
+template <int N>
+struct CrossingTerms {
+    using Value = AD<2 * N>;
+    // Per component: that density ratio less 1, for what arrives in the first cell and in the second.
+    std::array<double, N> intoFirst{};
+    std::array<double, N> intoSecond{};
+    // Added to the first cell's outflow rows, and to the flux that the second cell's rows take in.
+    std::array<Value, N> first{};
+    std::array<Value, N> second{};
+
+    void clear() noexcept {
+        first.fill(Value{});
+        second.fill(Value{});
+    }
+};
+
 namespace fluxdetail {
 
 // True when the value and every derivative are 0.

@@ -97,9 +97,11 @@ void Model<N>::connectionFlux(int k, const FluxCell<N>& fa, const FluxCell<N>& f
 template <int N>
 template <bool Plain>
 void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<N>& fb,
-                                   ConnectionFlux<N>& flux, double* term1, double* term2) {
+                                   ConnectionFlux<N>& flux, double* term1, double* term2,
+                                   CrossingTerms<N>* crossing) {
     using Two = AD<2 * N>;
     flux.clear();
+    if (crossing != nullptr) crossing->clear();
     if (term1 != nullptr) std::fill_n(term1, N, 0.0);
     if (term2 != nullptr) std::fill_n(term2, N, 0.0);
 
@@ -235,6 +237,12 @@ void Model<N>::connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<
                     divideByOne(term);
             }
             addTo(flux.rows[cc], term);
+            if (crossing != nullptr) {
+                if (firstUp)
+                    addTo(crossing->second[cc], term * crossing->intoSecond[cc]);
+                else
+                    addTo(crossing->first[cc], term * crossing->intoFirst[cc]);
+            }
         }
         if (!Plain && layout().energy >= 0) {
             flux.rows[static_cast<std::size_t>(layout().energy)] +=

@@ -112,6 +112,8 @@ class Model final : public ModelBase {
     // Rebuilds the sparsity pattern from the grid's connections and the wells' perforations and
     // resets the per-connection block positions, upwind directions and surface factors.
     void buildPattern(BlockPattern<N>& pattern);
+    // Lists the connections whose two cells convert masses into surface volumes differently.
+    void listCrossingConnections();
     // Adds dR (N derivatives of block row `row` with respect to the flow measure of `cell`) into the
     // pressure columns of the blocks (row, cell) and (row, neighbour of cell).
     void addVelocityCoupling(BlockPattern<N>& pattern, int row, int cell, const double* dR) const;
@@ -157,7 +159,15 @@ class Model final : public ModelBase {
     // plainConnectionFluxes holds).
     template <bool Plain>
     void connectionFluxTerms(int k, const FluxCell<N>& fa, const FluxCell<N>& fb, ConnectionFlux<N>& flux,
-                             double* term1, double* term2);
+                             double* term1, double* term2, CrossingTerms<N>* crossing = nullptr);
+    // The crossing terms of connection k when its cells convert masses differently, else null.
+    CrossingTerms<N>* crossingTerms(int k) noexcept {
+        if (crossingOf_.empty()) return nullptr;
+        const std::int32_t at = crossingOf_[static_cast<std::size_t>(k)];
+        return at < 0 ? nullptr : &crossings_[static_cast<std::size_t>(at)];
+    }
+    // Adds the crossing terms of the latest connection pass to the rows of their cells.
+    void addCrossingTerms(BlockPattern<N>& jacobian, std::vector<double>& residual);
     // Adds molecular diffusion between the two cells of a connection.
     void phaseDiffusionFlux(const CellConnection& connection, const Props& a, const Props& b,
                             ConnectionFlux<N>& flux) const;
@@ -310,6 +320,12 @@ class Model final : public ModelBase {
     // Per connection: the flux record of the latest assembly, written by its connection pass and
     // summed into the cells' rows by its cell pass.
     std::vector<ConnectionFlux<N>> faceFluxes;
+    // The connections whose two cells convert masses into surface volumes differently (made by
+    // buildPattern; empty when every cell converts alike), their terms, and per connection the index
+    // into both (-1 for the others; empty with the list).
+    std::vector<std::int32_t> crossingConnections_;
+    std::vector<CrossingTerms<N>> crossings_;
+    std::vector<std::int32_t> crossingOf_;
     // The storage of fluxCells and faceFluxes, which only an assembly reads, as memory that the
     // caller may overwrite until the next assembly (a linear solve keeps vectors in it); the next
     // assembly copies the cell records again.

@@ -74,6 +74,9 @@ class ModelBase {
         if (regionSurfaceFactors_.empty() || cell >= cells.size()) return surfaceFactors_;
         return regionSurfaceFactors_[static_cast<std::size_t>(cells[cell].pvtRegion)];
     }
+    // Per component, the mass per unit time that the connections between cells of different surface
+    // densities add to the model at the latest assembly (empty without such connections).
+    const std::vector<double>& regionCrossingGain() const noexcept { return regionCrossingGain_; }
     // 0: well controls switch after each Newton update; 1: also on a converged iterate.
     int wellSwitchMode() const noexcept { return wellSwitchMode_; }
     void setWellSwitchMode(int mode) noexcept { wellSwitchMode_ = mode; }
@@ -270,6 +273,7 @@ class ModelBase {
     bool implicitVelocity_ = true;                // the process record's implicitFlowMeasure
     // Per PVT region, per component; empty when every region converts as region 0.
     std::vector<std::vector<SurfaceFactors>> regionSurfaceFactors_;
+    std::vector<double> regionCrossingGain_;  // see regionCrossingGain
     int wellSwitchMode_ = 0;
     std::vector<double> x;            // primary variables, N per cell
     std::vector<std::uint8_t> state;  // phase-state code per cell, as the fluid defines it

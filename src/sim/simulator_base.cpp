@@ -238,6 +238,14 @@ struct SimulatorBase::StepHost {
             s.massNetIn[j] += q;
             (q > 0.0 ? s.massIn[j] : s.massOut[j]) += std::fabs(q);
         }
+        // Mass that the connections between PVT regions of different surface densities added in the
+        // step (each component keeps its surface volume as it crosses) counts as inflow as well.
+        const std::vector<double>& crossed = m.regionCrossingGain();
+        for (std::size_t j = 0; j < std::min(crossed.size(), s.massNetIn.size()); ++j) {
+            const double q = crossed[j] * dt;
+            s.massNetIn[j] += q;
+            (q > 0.0 ? s.massIn[j] : s.massOut[j]) += std::fabs(q);
+        }
         if (m.layout().energy >= 0 && !s.massNetIn.empty()) {
             const double lost = m.heatLoss().rate * dt;
             s.massNetIn.back() -= lost;
