@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
+#include "deck/value_ranges.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
 
@@ -78,7 +80,12 @@ void readOperate(Reader& r, const std::string& keyword) {
         --r.cursor;
         r.fail("*OPERATE type " + type + " not supported (BHP STO STW STG STL BHF MASS THP/WHP)");
     }
-    const double value = r.readNumber() * rateUnitFactor(r, kind);
+    const std::uint64_t valueAt = r.cursor;
+    const double factor = rateUnitFactor(r, kind);
+    const double value = r.readNumber() * factor;
+    checkValueRange(r, isPressureKind(kind) ? "OPERATE pressure" : kind == WellControlType::Mass ? "OPERATE MASS" : "OPERATE rate",
+                    value, factor, valueAt);
+    r.cursor = valueAt + 1;
     const std::int32_t valueLine = previousTokenLine(r);
     while (onLine(r, valueLine) &&
            (r.peekIs("CONT") || r.peekIs("SHUTIN") || r.peekIs("STOP") || r.peekIs("REPEAT"))) {
@@ -125,7 +132,7 @@ void readAlter(Reader& r, const std::string&) {
     const std::vector<double> values = r.readValues(names.size());
     for (std::size_t n = 0; n < names.size(); ++n) {
         WellSpec& well = findWell(r, names[n]);
-        if (well.constraints.empty()) r.fail("*ALTER on well '" + names[n] + "' without *OPERATE");
+        if (well.constraints.empty()) r.fail("*ALTER on well " + quotedExcerpt(names[n]) + " without *OPERATE");
         WellConstraint& primary = well.constraints.front();
         primary.value = values[n] * rateUnitFactor(r, primary.kind);
         well.open = values[n] != 0.0;

@@ -8,7 +8,9 @@
 #include "core/fluid_spec.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
+#include "deck/number.hpp"
 #include "deck/reader.hpp"
+#include "deck/value_ranges.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
 
@@ -123,7 +125,18 @@ void readConcentration(Reader& r, const std::string& keyword) {
 // *WMEOR well-list c1 .. c5
 void readWmeor(Reader& r, const std::string&) {
     const std::vector<std::string> names = readWellList(r);
+    const std::uint64_t first = r.cursor;
     const std::vector<double> values = r.readValues(5);
+    // Each written value (a repeat n*v once) is checked at its own token.
+    for (std::uint64_t at = first; at < r.cursor; ++at) {
+        const Token& t = r.tokens[at];
+        std::int32_t count = 0;
+        double value = 0.0;
+        if (!t.parseRepeat(count, value)) parseDouble(t.text.data(), t.text.size(), value);
+        const std::uint64_t resume = r.cursor;
+        checkValueRange(r, "WMEOR", value, 1.0, at);
+        r.cursor = resume;
+    }
     for (const std::string& name : names) findWell(r, name).meorConcentrations = values;
 }
 
