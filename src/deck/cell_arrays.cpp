@@ -76,8 +76,8 @@ std::vector<double> Reader::readArray(const std::string& name, double factor, co
     // A value list holds as many values as its layout has places; one more is refused at its line.
     const auto refuseMore = [&](const char* layout, std::size_t count, const char* places) {
         if (atNumber())
-            fail("*" + name + " *" + layout + ": more than " + std::to_string(count) + " values (the grid has " +
-                 std::to_string(count) + " " + places + ")");
+            fail("*" + name + " *" + layout + ": more than " + std::to_string(count) +
+                 " values (the grid has " + std::to_string(count) + " " + places + ")");
     };
 
     std::vector<double> array;

@@ -2,8 +2,8 @@
 // pressures. Each failure is located at the keyword that gave the value.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/platform.hpp"
@@ -69,7 +69,9 @@ void requireInRange(Reader& r, std::string_view keyword, const std::vector<doubl
     const ValueRange& row = valueRange(keyword);
     for (std::size_t n = 0; n < values.size(); ++n) {
         if (withinRange(row, values[n])) continue;
-        r.failAtKeyword(at, outOfRangeMessage(row,
+        r.failAtKeyword(at,
+                        "*" + std::string(keyword) + ": " +
+                            outOfRangeMessage(row,
                                               "value " + platform::formatDouble(values[n] / factor, "%g") +
                                                   " in cell " + cellText(r.caseSpec.grid, n, false),
                                               factor));
@@ -99,7 +101,8 @@ void Reader::checkDeckValues() {
         const std::string key = std::string("THCONR") + suffix;
         const auto it = cellArrays.find(key);
         if (it != cellArrays.end())
-            requireInRange(*this, "THCONR", it->second, thermalConductivityFactor(units), arrayToken(*this, key));
+            requireInRange(*this, "THCONR", it->second, thermalConductivityFactor(units),
+                           arrayToken(*this, key));
     }
 
     // Initial pressures are held in internal layer order.

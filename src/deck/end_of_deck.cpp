@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/deck_error.hpp"
 #include "core/if97.hpp"
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 #include "core/table.hpp"
 #include "deck/reader.hpp"
@@ -159,7 +159,8 @@ void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, const Uni
                 const double t = thermo::saturationTemperature(con.value);
                 if (t > top.value) {
                     top.value = t;
-                    top.what = "steam saturation temperature at the BHP limit of well " + quotedExcerpt(w.name);
+                    top.what =
+                        "steam saturation temperature at the BHP limit of well " + quotedExcerpt(w.name);
                 }
             }
         }
@@ -448,7 +449,8 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
             if (w.injector && w.injectedFluid.empty() && w.injectedPhases.empty() &&
                 w.injectedComposition.empty())
                 failDeck(deckPath, ": injector " + quotedExcerpt(w.name) + " has no *INCOMP");
-            if (w.perforations.empty()) failDeck(deckPath, ": well " + quotedExcerpt(w.name) + " has no *PERF");
+            if (w.perforations.empty())
+                failDeck(deckPath, ": well " + quotedExcerpt(w.name) + " has no *PERF");
         }
     }
 

@@ -82,7 +82,8 @@ void readBoundary(Reader& r, const std::string& /*name*/) {
     else if (side == "YMAX")
         index = geomech::SideYMax;
     else
-        failAt(r, keyword, "*GMBOUNDARY: *XMIN, *XMAX, *YMIN or *YMAX expected, found " + quotedExcerpt(side));
+        failAt(r, keyword,
+               "*GMBOUNDARY: *XMIN, *XMAX, *YMIN or *YMAX expected, found " + quotedExcerpt(side));
     if (condition != "FREE" && condition != "ROLLER")
         failAt(r, keyword, "*GMBOUNDARY: *FREE or *ROLLER expected, found " + quotedExcerpt(condition));
     r.caseSpec.geomech.freeBoundary[static_cast<std::size_t>(index)] = condition == "FREE";

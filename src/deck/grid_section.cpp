@@ -14,8 +14,8 @@
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
-#include "deck/value_ranges.hpp"
 #include "deck/section_tables.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -224,10 +224,7 @@ void readRegionScalar(Reader& r, const std::string& name, double factor, double&
                       std::vector<double>& byRegion, std::string_view rangeKeyword = {}) {
     const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * factor;
-    if (!rangeKeyword.empty()) {
-        checkValueRange(r, rangeKeyword, value, factor, valueAt);
-        r.cursor = valueAt + 1;
-    }
+    if (!rangeKeyword.empty()) checkValueRange(r, rangeKeyword, value, factor, valueAt);
     if (!r.peekIs("REGION")) {
         whole = value;
         return;
@@ -247,7 +244,8 @@ void readRegionScalar(Reader& r, const std::string& name, double factor, double&
 // *CPOR c [*REGION r]
 void readCpor(Reader& r, const std::string& name) {
     GridSpec& g = r.caseSpec.grid;
-    readRegionScalar(r, name, r.units.compressibility, g.rockCompressibility, g.rockCompressibilityByRegion, "CPOR");
+    readRegionScalar(r, name, r.units.compressibility, g.rockCompressibility, g.rockCompressibilityByRegion,
+                     "CPOR");
 }
 
 // *PRPOR p [*REGION r]
@@ -403,7 +401,8 @@ void readTransf(Reader& r, const std::string& name) {
         const int face = transfFace(word);
         if (face < 0) {
             --r.cursor;
-            r.fail("*TRANSF: face must be IDIR+, IDIR-, JDIR+, JDIR-, KDIR+ or KDIR-, found " + quotedExcerpt(word));
+            r.fail("*TRANSF: face must be IDIR+, IDIR-, JDIR+, JDIR-, KDIR+ or KDIR-, found " +
+                   quotedExcerpt(word));
         }
         std::vector<double>& multipliers = r.gridScratch.faceMultipliers[static_cast<std::size_t>(face)];
         if (multipliers.empty()) multipliers.assign(n, 1.0);

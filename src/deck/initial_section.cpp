@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/fluid_spec.hpp"
+#include "core/number_text.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"

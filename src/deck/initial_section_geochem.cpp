@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/fluid_spec.hpp"
+#include "core/number_text.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"

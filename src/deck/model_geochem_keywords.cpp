@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/fluid_spec.hpp"
 #include "core/geochem_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 #include "core/units.hpp"
 #include "deck/keyword_table.hpp"
@@ -135,7 +135,8 @@ void readKineticRate(Reader& r, const std::string& /*name*/) {
             m.activationEnergy = number();
         } else {
             failAt(r, start + wordAt,
-                   "*GCKINRATE: mechanism ACID, NEUTRAL or BASE expected, found " + quotedExcerpt(list[wordAt].raw));
+                   "*GCKINRATE: mechanism ACID, NEUTRAL or BASE expected, found " +
+                       quotedExcerpt(list[wordAt].raw));
         }
         target->mechanisms.push_back(m);
     }
@@ -223,7 +224,8 @@ void readSolution(Reader& r, const std::string& /*name*/) {
     for (const chem::SolutionSpec& earlier : spec(r).solutions)
         if (upper(earlier.name) == upper(s.name))
             warnAt(r, keywordAt,
-                   "*GCSOLUTION " + quotedExcerpt(s.name) + " replaces " + quotedExcerpt(earlier.name) + " of the same name");
+                   "*GCSOLUTION " + quotedExcerpt(s.name) + " replaces " + quotedExcerpt(earlier.name) +
+                       " of the same name");
     spec(r).solutions.push_back(std::move(s));
 }
 

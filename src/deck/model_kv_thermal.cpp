@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/deck_error.hpp"
 #include "core/kv_kvalue.hpp"
+#include "core/number_text.hpp"
 #include "core/sat_table.hpp"
 #include "core/units.hpp"
 #include "deck/keyword_table.hpp"
@@ -108,7 +108,8 @@ void completeHeatData(const std::string& deckPath, const ModelScratch& s, std::s
         c.enthalpyBasis = 2;
     } else if (gasGiven) {
         if (liquidGiven)
-            failDeck(deckPath, ": component " + quotedExcerpt(c.name) + ": *CPL and *CPG both given without *HVAPR");
+            failDeck(deckPath,
+                     ": component " + quotedExcerpt(c.name) + ": *CPL and *CPG both given without *HVAPR");
         c.enthalpyBasis = 0;
     } else if (liquidGiven) {
         c.enthalpyBasis = 1;
@@ -200,10 +201,10 @@ std::string gasPhaseReason(const CaseSpec& c, const std::vector<KvComponent>& co
             if (!w.typed) continue;
             if (w.injector) {
                 if (w.steamQuality > 0.0) return "well " + quotedExcerpt(w.name) + " injects steam (*QUAL)";
-                tLow.take(w.injectionTemperature, "the injection temperature of well " + quotedExcerpt(w.name),
-                          false);
-                tHigh.take(w.injectionTemperature, "the injection temperature of well " + quotedExcerpt(w.name),
-                           true);
+                tLow.take(w.injectionTemperature,
+                          "the injection temperature of well " + quotedExcerpt(w.name), false);
+                tHigh.take(w.injectionTemperature,
+                           "the injection temperature of well " + quotedExcerpt(w.name), true);
             }
             bool bhpLimit = false;
             for (const WellConstraint& con : w.constraints) {
@@ -214,8 +215,8 @@ std::string gasPhaseReason(const CaseSpec& c, const std::vector<KvComponent>& co
                 pHigh.take(con.value, what, true);
             }
             if (!w.injector && !bhpLimit)
-                pLow.take(kStandardAtmosphere, "one atmosphere (well " + quotedExcerpt(w.name) + " has no *BHP minimum)",
-                          false);
+                pLow.take(kStandardAtmosphere,
+                          "one atmosphere (well " + quotedExcerpt(w.name) + " has no *BHP minimum)", false);
         }
     }
     if (!tHigh.set || !pLow.set) return "";
@@ -404,7 +405,8 @@ void Reader::finishKvThermal(const std::string& deckPath) {
         for (const auto& [name, value] : input) {
             std::size_t k = 0;
             while (k < ncomp && table.components[k].name != name) ++k;
-            if (k == ncomp) failDeck(deckPath, ": *MFRAC_OIL/*MFRAC_GAS: unknown component " + quotedExcerpt(name));
+            if (k == ncomp)
+                failDeck(deckPath, ": *MFRAC_OIL/*MFRAC_GAS: unknown component " + quotedExcerpt(name));
             out[k] = value;
         }
     };
@@ -418,8 +420,9 @@ void Reader::finishKvThermal(const std::string& deckPath) {
             if (!well.injector || well.injectedComposition.empty()) continue;
             const std::vector<double>& z = well.injectedComposition;
             if (z.size() < ncomp)
-                failDeck(deckPath, ": injector " + quotedExcerpt(well.name) + ": *INCOMP needs " + std::to_string(ncomp) +
-                                       " mole fractions, found " + std::to_string(z.size()));
+                failDeck(deckPath, ": injector " + quotedExcerpt(well.name) + ": *INCOMP needs " +
+                                       std::to_string(ncomp) + " mole fractions, found " +
+                                       std::to_string(z.size()));
             double sum = 0.0;
             for (std::size_t j = 0; j < ncomp; ++j) sum += table.components[j].molarMass * z[j];
             if (!(sum > 0.0) || !std::isfinite(sum))

@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "core/number_text.hpp"
 #include "core/deck_error.hpp"
+#include "core/number_text.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
 
@@ -64,7 +64,8 @@ std::string shortWords(const std::string& message) {
         while (j < message.size() && message[j] != ' ' && message[j] != '\n') ++j;
         if (j - i > kLongestWord) {
             std::size_t cut = i + kShownWordBytes;
-            while (cut > i && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80) --cut;  // whole UTF-8
+            while (cut > i && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
+                --cut;  // whole UTF-8
             out.append(message, i, cut - i).append("...");
         } else {
             out.append(message, i, j - i);

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "core/number_text.hpp"
 #include "core/deck_error.hpp"
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "deck/keyword_sets.hpp"
 #include "deck/located.hpp"

@@ -1,8 +1,8 @@
 // The rock-fluid section (*ROCKFLUID) reader: saturation tables by rock type, their temperature
 // dependence, the three-phase oil model, hysteresis and J-function options, and the region and
 // end-point scaling arrays.
-#include "core/number_text.hpp"
 #include "deck/rockfluid_section.hpp"
+#include "core/number_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -210,8 +210,9 @@ void readHysteresis(Reader& r, const std::string& /*name*/) {
             else if (word == "NONE")
                 kr = kNone;
             else
-                failAt(r, valueAt,
-                       "*HYSTERESIS *KR: *CARLSON, *KILLOUGH or *NONE expected, found " + quotedExcerpt(word));
+                failAt(
+                    r, valueAt,
+                    "*HYSTERESIS *KR: *CARLSON, *KILLOUGH or *NONE expected, found " + quotedExcerpt(word));
         } else if (option == "WETTING") {
             const std::string word = r.readWord();
             if (word == "DRAINAGE")
@@ -222,8 +223,8 @@ void readHysteresis(Reader& r, const std::string& /*name*/) {
                 wetting = 2;
             else
                 failAt(r, valueAt,
-                       "*HYSTERESIS *WETTING: *DRAINAGE, *IMBIBITION or *KILLOUGH expected, found " + quotedExcerpt(word) +
-                           "");
+                       "*HYSTERESIS *WETTING: *DRAINAGE, *IMBIBITION or *KILLOUGH expected, found " +
+                           quotedExcerpt(word) + "");
         } else if (option == "PC") {
             const std::string word = r.readWord();
             if (word == "KILLOUGH")
@@ -231,7 +232,8 @@ void readHysteresis(Reader& r, const std::string& /*name*/) {
             else if (word == "NONE")
                 pcOff = true;
             else
-                failAt(r, valueAt, "*HYSTERESIS *PC: *KILLOUGH or *NONE expected, found " + quotedExcerpt(word));
+                failAt(r, valueAt,
+                       "*HYSTERESIS *PC: *KILLOUGH or *NONE expected, found " + quotedExcerpt(word));
         } else if (option == "PCCURV") {
             options.pcCurvature = r.readNumber();
             if (!(options.pcCurvature > 0.0)) failAt(r, valueAt, "*HYSTERESIS *PCCURV must be > 0");
@@ -317,7 +319,8 @@ void readJFunction(Reader& r, const std::string& /*name*/) {
             else
                 failAt(r, valueAt, "*JFUNC *PERMDIR: *XY, *X, *Y or *Z expected");
         } else {
-            failAt(r, optionAt, "*JFUNC: unknown option " + quotedExcerpt(option) + " (*ALPHA, *BETA, *PERMDIR)");
+            failAt(r, optionAt,
+                   "*JFUNC: unknown option " + quotedExcerpt(option) + " (*ALPHA, *BETA, *PERMDIR)");
         }
     }
 

@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/grid_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/well_spec.hpp"
 #include "deck/reader.hpp"
-#include "deck/value_ranges.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -161,7 +161,8 @@ void readPerf(Reader& r, const std::string& keyword) {
             valueAt = r.cursor;
             value = r.readNumber();
         } else if (mode == kPerfWellIndex) {
-            warnAtLastToken(r, "*PERF " + quotedExcerpt(name) + ": no well index given on a completion line, WI = 1 used");
+            warnAtLastToken(r, "*PERF " + quotedExcerpt(name) +
+                                   ": no well index given on a completion line, WI = 1 used");
         }
         while (onLine(r, line) && !r.atNumber()) {
             const std::string option = upperWord(r.tokens[r.cursor]);
@@ -182,13 +183,11 @@ void readPerf(Reader& r, const std::string& keyword) {
         }
         perf.value = mode == kPerfWellIndex ? value * wellIndexFactor : value;
         if (valueAt < r.tokens.size() && mode != kPerfTubeEnd) {
-            const std::uint64_t resume = r.cursor;
             if (mode == kPerfWellIndex)
-                checkValueRange(r, well.unweighted ? "PERF *WI *UNWEIGHT" : "PERF *WI", perf.value, wellIndexFactor,
-                                valueAt);
+                checkValueRange(r, well.unweighted ? "PERF *WI *UNWEIGHT" : "PERF *WI", perf.value,
+                                wellIndexFactor, valueAt);
             else
                 checkValueRange(r, "PERF *GEO", perf.value, 1.0, valueAt);
-            r.cursor = resume;
         }
         for (std::int32_t k = k1; k <= k2; ++k)
             for (std::int32_t j = j1; j <= j2; ++j)
@@ -265,7 +264,8 @@ void readLayerXyz(Reader& r, const std::string&) {
             ++matches;
         }
     }
-    if (matches == 0) r.warn("*LAYERXYZ " + quotedExcerpt(names.front()) + ": no perforation matches the listed blocks");
+    if (matches == 0)
+        r.warn("*LAYERXYZ " + quotedExcerpt(names.front()) + ": no perforation matches the listed blocks");
     while (r.peekIs("LAYERXYZ-METHOD")) {
         ++r.cursor;
         const std::string word = r.readWord();
@@ -323,7 +323,8 @@ void readClumpSetting(Reader& r, const std::string&) {
         }
         for (const auto& w : wells)
             if (!w.second)
-                r.warn("*CLUMPSETTING " + quotedExcerpt(lump) + ": no connection of well " + quotedExcerpt(w.first) + " in the lump");
+                r.warn("*CLUMPSETTING " + quotedExcerpt(lump) + ": no connection of well " +
+                       quotedExcerpt(w.first) + " in the lump");
     }
 }
 

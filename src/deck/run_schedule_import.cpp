@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/deck_error.hpp"
 #include "core/fluid_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "deck/deck_paths.hpp"

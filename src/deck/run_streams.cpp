@@ -8,11 +8,10 @@
 #include "core/fluid_spec.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
-#include "deck/number.hpp"
 #include "deck/reader.hpp"
-#include "deck/value_ranges.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -127,16 +126,8 @@ void readWmeor(Reader& r, const std::string&) {
     const std::vector<std::string> names = readWellList(r);
     const std::uint64_t first = r.cursor;
     const std::vector<double> values = r.readValues(5);
-    // Each written value (a repeat n*v once) is checked at its own token.
-    for (std::uint64_t at = first; at < r.cursor; ++at) {
-        const Token& t = r.tokens[at];
-        std::int32_t count = 0;
-        double value = 0.0;
-        if (!t.parseRepeat(count, value)) parseDouble(t.text.data(), t.text.size(), value);
-        const std::uint64_t resume = r.cursor;
-        checkValueRange(r, "WMEOR", value, 1.0, at);
-        r.cursor = resume;
-    }
+    for (std::size_t n = 0; n < values.size(); ++n)
+        checkValueRange(r, "WMEOR", values[n], 1.0, valueTokenIndex(r, first, n));
     for (const std::string& name : names) findWell(r, name).meorConcentrations = values;
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/grid_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/trajectory.hpp"
 #include "core/trajectory_file.hpp"
 #include "core/well_spec.hpp"
@@ -68,7 +68,8 @@ void readTrajectory(Reader& r, const std::string&) {
     for (const WellTrajectory& t : found)
         if (t.name == well) chosen = &t;
     if (found.size() > 1 && chosen->name != well)
-        warnAt(r, fileToken, "*TRAJECTORY " + quotedExcerpt(well) + ": file has several wells, the first is used");
+        warnAt(r, fileToken,
+               "*TRAJECTORY " + quotedExcerpt(well) + ": file has several wells, the first is used");
     WellTrajectory stored = *chosen;
     stored.name = well;
     r.runScratch.trajectories[well] = std::move(stored);

@@ -1,6 +1,6 @@
 // The well table's references (names, patterns, numbers) and the group list of the *RUN section.
-#include "core/number_text.hpp"
 #include "deck/run_wells.hpp"
+#include "core/number_text.hpp"
 
 #include <charconv>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/number_text.hpp"
 #include "core/deck_error.hpp"
+#include "core/number_text.hpp"
 #include "core/stars_mechanisms.hpp"
 #include "deck/reader.hpp"
 #include "deck/stars_input.hpp"
@@ -107,7 +107,8 @@ void StarsBuild::buildComponents() {
         if (!(c.molarMass > 0.0)) fail("*CMM must be positive for component " + quotedExcerpt(c.name));
 
         if (property("KV1", j) != 0.0 || given("KV2", j) || given("KV3", j)) {
-            if (c.phaseClass == 2) fail("*KV1..*KV3 given for gaseous-only component " + quotedExcerpt(c.name));
+            if (c.phaseClass == 2)
+                fail("*KV1..*KV3 given for gaseous-only component " + quotedExcerpt(c.name));
             c.kv1 = property("KV1", j) * u.pressure;
             c.kv2 = property("KV2", j) / u.pressure;
             c.kv3 = property("KV3", j);
@@ -196,7 +197,8 @@ void StarsBuild::buildKvTables() {
         const StarsComponent& kvComponent = s.components[component(in.component)];
         const std::string& componentName = kvComponent.name;
         if (kvComponent.phaseClass == 2)
-            fail("*KVTABLE (liquid-liquid): component " + quotedExcerpt(componentName) + " is not a liquid component");
+            fail("*KVTABLE (liquid-liquid): component " + quotedExcerpt(componentName) +
+                 " is not a liquid component");
         StarsKvTable t;
         t.component = in.component;
         t.pressureLow = in.limits[0] * u.pressure;
@@ -343,7 +345,8 @@ void StarsBuild::buildAdsorption(chem::StarsMechanisms& m) const {
             out.tad3 = in.tad3;
             if (out.tad3 < 1e-15) fail("*ADSLANG tad3 must be >= 1e-15");
         } else {
-            if (in.tables.empty()) fail("*ADSCOMP " + quotedExcerpt(componentName) + " needs *ADSTABLE or *ADSLANG");
+            if (in.tables.empty())
+                fail("*ADSCOMP " + quotedExcerpt(componentName) + " needs *ADSTABLE or *ADSLANG");
             out.table = compositionTable(in.tables, f_.molarDensity, "*ADSTABLE");
         }
         for (const chem::StarsAdsorptionRock& rock : in.rocks)
@@ -384,7 +387,8 @@ void StarsBuild::buildReactions(chem::StarsMechanisms& m) {
             else
                 phase = static_cast<std::int32_t>(std::round(in.phases[j]));
             const double order = in.orders.empty() ? 1.0 : in.orders[j];
-            if (reactant && phase == 0) fail("reaction reactant " + quotedExcerpt(name(j)) + " needs a *RPHASE");
+            if (reactant && phase == 0)
+                fail("reaction reactant " + quotedExcerpt(name(j)) + " needs a *RPHASE");
             if (phase < 0 || phase > 3)
                 fail("*RPHASE: 1 water, 2 oil, 3 gas (solid phase 4 needs the thermal chemistry stage)");
             out.phases[j] = phase;
@@ -414,8 +418,9 @@ void StarsBuild::buildInjectedFractions() const {
         for (WellSpec& w : step.wells) {
             if (!w.injector || w.injectedComposition.empty()) continue;
             if (w.injectedComposition.size() < n_)
-                fail("well " + quotedExcerpt(w.name) + ": *INCOMP gives " + std::to_string(w.injectedComposition.size()) +
-                     " fractions for " + std::to_string(n_) + " components");
+                fail("well " + quotedExcerpt(w.name) + ": *INCOMP gives " +
+                     std::to_string(w.injectedComposition.size()) + " fractions for " + std::to_string(n_) +
+                     " components");
             std::vector<double> mass(n_, 0.0);
             double sum = 0.0;
             for (std::size_t j = 0; j < n_; ++j) {

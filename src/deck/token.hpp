@@ -12,7 +12,8 @@ class SourceLabel {
   public:
     SourceLabel() = default;
     SourceLabel(const std::string& label);  // NOLINT(google-explicit-constructor): a label is a string
-    SourceLabel(const char* label) : SourceLabel(std::string(label)) {}  // NOLINT(google-explicit-constructor)
+    SourceLabel(const char* label)
+        : SourceLabel(std::string(label)) {}  // NOLINT(google-explicit-constructor)
     const std::string& str() const;
     operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
     bool empty() const { return str().empty(); }

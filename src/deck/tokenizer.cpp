@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <istream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -118,7 +118,7 @@ struct Source {
     std::int32_t depth;
     const std::string& from;
     const TokenizeOptions* options = nullptr;
-    std::size_t index = 0;  // in options->sources
+    std::size_t index = 0;                        // in options->sources
     SourceLabel tokenLabel = SourceLabel(label);  // the label every token of the source shares
 };
 
@@ -138,8 +138,9 @@ void processLine(std::string& line, std::int32_t lineNo, std::uint64_t lineOffse
     const auto include = std::find_if(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end(),
                                       [](const Token& t) { return isIncludeWord(t); });
     if (include == tokens.end() || include + 1 == tokens.end()) return;
-    std::vector<Token> lineTokens(std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(first)),
-                                  std::make_move_iterator(tokens.end()));
+    std::vector<Token> lineTokens(
+        std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(first)),
+        std::make_move_iterator(tokens.end()));
     tokens.resize(first);
     std::size_t from = 0;
     for (std::size_t i = 0; i + 1 < lineTokens.size(); ++i) {

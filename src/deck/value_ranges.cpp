@@ -31,7 +31,8 @@ constexpr ValueRange kRanges[] = {
      "the weighted bound over a viscosity of 1e-3 Pa s"},
     {"OPERATE rate", "well rate limit", 0.0, 1e8, "m3/s",
      "about 5e13 bbl/d: 'no limit' values such as 1e10 stb/d or 1e12 scf/d pass"},
-    {"OPERATE MASS", "well mass rate limit", 0.0, 1e11, "kg/s", "the volume bound at a density of 1000 kg/m3"},
+    {"OPERATE MASS", "well mass rate limit", 0.0, 1e11, "kg/s",
+     "the volume bound at a density of 1000 kg/m3"},
     {"OPERATE pressure", "well pressure limit", 0.0, 1e11, "Pa",
      "about 1.5e7 psi: 'no limit' values such as 1e6 psi or 2e6 kPa pass"},
     {"WMEOR", "injected MEOR concentration", 0.0, 1e4, "kg/m3", "ten times the density of water"},
@@ -60,12 +61,24 @@ void checkValueRange(Reader& r, std::string_view keyword, double siValue, double
     failAt(r, at, outOfRangeMessage(row, "value " + written, factor));
 }
 
+std::uint64_t valueTokenIndex(const Reader& r, std::uint64_t first, std::size_t n) {
+    std::size_t seen = 0;
+    for (std::uint64_t at = first; at < r.tokens.size(); ++at) {
+        std::int32_t count = 0;
+        double value = 0.0;
+        seen += r.tokens[at].parseRepeat(count, value) ? static_cast<std::size_t>(count) : 1;
+        if (seen > n) return at;
+    }
+    return r.tokens.size();
+}
+
 std::string outOfRangeMessage(const ValueRange& row, const std::string& what, double factor) {
     std::string bounds = shown(row.lower) + " to " + shown(row.upper) + " " + std::string(row.unit);
     if (factor != 1.0 && factor > 0.0)
-        bounds += " (" + shown(row.lower / factor) + " to " + shown(row.upper / factor) + " in the deck's units)";
-    return "*" + std::string(row.keyword) + ": " + what + " lies outside the physical range of the " +
-           std::string(row.quantity) + ", " + bounds + ": " + std::string(row.reason);
+        bounds +=
+            " (" + shown(row.lower / factor) + " to " + shown(row.upper / factor) + " in the deck's units)";
+    return what + " lies outside the physical range of the " + std::string(row.quantity) + ", " + bounds +
+           ": " + std::string(row.reason);
 }
 
 bool withinRange(const ValueRange& row, double siValue) {

@@ -11,7 +11,7 @@ namespace zan::deckread {
 class Reader;
 
 struct ValueRange {
-    std::string_view keyword;   // as the message names it: "CPOR", "PERF *GEO"
+    std::string_view keyword;   // the row's name: the keyword and, where it has several rows, its form
     std::string_view quantity;  // "rock compressibility"
     double lower = 0.0;         // inclusive, SI
     double upper = 0.0;         // inclusive, SI
@@ -29,8 +29,12 @@ const ValueRange& valueRange(std::string_view keyword);
 // `factor` took the written value to SI and gives the bounds in the deck's units. NaN is refused.
 void checkValueRange(Reader& r, std::string_view keyword, double siValue, double factor, std::uint64_t at);
 
-// "*KEYWORD: <what> lies outside the physical range of the <quantity>, <bounds>: <reason>", the
-// bounds also in the deck's units when `factor` (deck units to SI) is not 1.
+// Index of the token that wrote value `n` of a list read by Reader::readValues from token `first`
+// (a repeat n*v writes several values).
+std::uint64_t valueTokenIndex(const Reader& r, std::uint64_t first, std::size_t n);
+
+// "<what> lies outside the physical range of the <quantity>, <bounds>: <reason>", the bounds also in
+// the deck's units when `factor` (deck units to SI) is not 1. Located messages put the keyword first.
 std::string outOfRangeMessage(const ValueRange& row, const std::string& what, double factor);
 
 // True when `siValue` lies within the row's bounds (NaN never does).
