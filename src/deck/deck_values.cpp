@@ -26,9 +26,9 @@ constexpr NonNegativeArray kGridArrays[] = {
     {"PERMI", &UnitSystem::permeability, true},
     {"PERMJ", &UnitSystem::permeability, true},
     {"PERMK", &UnitSystem::permeability, true},
-    {"DI", &UnitSystem::length, false},
-    {"DJ", &UnitSystem::length, false},
-    {"DK", &UnitSystem::length, false},
+    {"DI", &UnitSystem::length, true},
+    {"DJ", &UnitSystem::length, true},
+    {"DK", &UnitSystem::length, true},
 };
 
 constexpr const char* kContinuumSuffixes[] = {"", "#M", "#F"};

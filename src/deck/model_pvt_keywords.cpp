@@ -13,6 +13,7 @@
 #include "deck/located.hpp"
 #include "deck/model_keywords.hpp"
 #include "deck/reader.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -260,7 +261,9 @@ void readWaterProperty(Reader& r, const std::string& name) {
         member = &WaterPvt::viscosibility;
         factor = r.units.compressibility;
     }
+    const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * factor;
+    if (name == "BWI" || name == "CW" || name == "VWI") checkValueRange(r, name, value, factor, valueAt);
     for (PvtRegion* region : targetRegions(r, readRegionOption(r))) region->water.*member = value;
 }
 

@@ -19,6 +19,9 @@ constexpr ValueRange kRanges[] = {
     {"PERMI", "permeability", 0.0, 1e-9, "m2", "1e-9 m2 is about 1e9 mD, beyond open fractures"},
     {"PERMJ", "permeability", 0.0, 1e-9, "m2", "as *PERMI"},
     {"PERMK", "permeability", 0.0, 1e-9, "m2", "as *PERMI"},
+    {"DI", "cell size", 0.0, 1e5, "m", "100 km; a larger cell (9.2e18) stalls the flash and the time step"},
+    {"DJ", "cell size", 0.0, 1e5, "m", "as *DI"},
+    {"DK", "cell size", 0.0, 1e5, "m", "as *DI"},
     {"CPOR", "rock compressibility", 0.0, 1e-5, "1/Pa",
      "1e-2 1/kPa: loose sands stay below 1e-5 1/kPa; more makes the pore volume swing without bound"},
     {"THCONR", "rock thermal conductivity", 0.0, 1e3, "W/(m K)",
@@ -35,6 +38,11 @@ constexpr ValueRange kRanges[] = {
      "the volume bound at a density of 1000 kg/m3"},
     {"OPERATE pressure", "well pressure limit", 0.0, 1e11, "Pa",
      "about 1.5e7 psi: 'no limit' values such as 1e6 psi or 2e6 kPa pass"},
+    {"BWI", "water formation volume factor", 0.1, 10.0, "1",
+     "water shrinks or swells by a few per cent; 0 divides by zero"},
+    {"CW", "water compressibility", 0.0, 1e-5, "1/Pa", "as *CPOR; water has about 4.5e-10 1/Pa"},
+    {"VWI", "water viscosity", 1e-5, 1.0, "Pa s",
+     "0.01 to 1000 cP; water at reservoir conditions has 0.1 to 2 cP, and 0 stops the run"},
     {"WMEOR", "injected MEOR concentration", 0.0, 1e4, "kg/m3", "ten times the density of water"},
 };
 

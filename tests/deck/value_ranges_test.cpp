@@ -70,6 +70,12 @@ TEST(ValueRanges, AbsurdValuesAreRefusedAtTheirLine) {
         {"an *ALTER rate of -5 after a repeat", "spe9", "*ALTER 'PRODU*' 25*1500",
          "*ALTER 'PRODU*' 24*1500 -5",
          "*ALTER: value '-5' lies outside the physical range of the well rate limit"},
+        {"a layer of 9.2e18 ft", "spe5", "*DK *KVAR 20 30 50", "*DK *KVAR 20 9.2e18 50",
+         "*DK: value 9.2e+18 in cell (1, 1, 2) lies outside the physical range of the cell size"},
+        {"a water formation volume factor of 0", "polymer", "*BWI 1.0", "*BWI 0",
+         "*BWI: value '0' lies outside the physical range of the water formation volume factor"},
+        {"a water viscosity of 0", "meor", "*VWI 1.0", "*VWI 0",
+         "*VWI: value '0' lies outside the physical range of the water viscosity"},
         {"a porosity of 1.5", "spe1", "*POR *CON 0.3", "*POR *CON 1.5",
          "*POR: value 1.5 in cell (1, 1, 1) lies outside the physical range of the porosity, 0 to 1 "
          "fraction"},
