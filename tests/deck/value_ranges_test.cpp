@@ -76,6 +76,10 @@ TEST(ValueRanges, AbsurdValuesAreRefusedAtTheirLine) {
          "*BWI: value '0' lies outside the physical range of the water formation volume factor"},
         {"a water viscosity of 0", "meor", "*VWI 1.0", "*VWI 0",
          "*VWI: value '0' lies outside the physical range of the water viscosity"},
+        {"a largest step of 1e-300 days", "kvalue_thermal", "*DTMAX 2", "*DTMAX 1e-300",
+         "*DTMAX: value '1e-300' lies outside the physical range of the largest time step, 0.864 to 8.64e+10 "
+         "s "
+         "(1e-05 to 1e+06 in the deck's units)"},
         {"a porosity of 1.5", "spe1", "*POR *CON 0.3", "*POR *CON 1.5",
          "*POR: value 1.5 in cell (1, 1, 1) lies outside the physical range of the porosity, 0 to 1 "
          "fraction"},
