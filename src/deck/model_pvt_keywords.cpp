@@ -239,7 +239,9 @@ void readDensity(Reader& r, const std::string& /*name*/) {
         member = &PvtRegion::waterDensity;
     else
         failAt(r, keyword, "*DENSITY expects *OIL, *GAS or *WATER");
+    const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * r.units.density;
+    checkValueRange(r, "DENSITY", value, r.units.density, valueAt);
     for (PvtRegion* region : targetRegions(r, readRegionOption(r))) region->*member = value;
 }
 

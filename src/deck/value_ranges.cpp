@@ -38,6 +38,8 @@ constexpr ValueRange kRanges[] = {
      "the volume bound at a density of 1000 kg/m3"},
     {"OPERATE pressure", "well pressure limit", 0.0, 1e11, "Pa",
      "about 1.5e7 psi: 'no limit' values such as 1e6 psi or 2e6 kPa pass"},
+    {"DENSITY", "surface density", 1e-2, 2e4, "kg/m3",
+     "gases at surface conditions weigh about 1 kg/m3, water 1000; 2e4 is above mercury's 13 600"},
     {"BWI", "water formation volume factor", 0.1, 10.0, "1",
      "water shrinks or swells by a few per cent; 0 divides by zero"},
     {"CW", "water compressibility", 0.0, 1e-5, "1/Pa", "as *CPOR; water has about 4.5e-10 1/Pa"},

@@ -80,6 +80,8 @@ TEST(ValueRanges, AbsurdValuesAreRefusedAtTheirLine) {
          "*DTMAX: value '1e-300' lies outside the physical range of the largest time step, 0.864 to 8.64e+10 "
          "s "
          "(1e-05 to 1e+06 in the deck's units)"},
+        {"a gas density of 9.2e18", "spe1", "*DENSITY *GAS 0.0533", "*DENSITY *GAS 9.2e18",
+         "*DENSITY: value '9.2e18' lies outside the physical range of the surface density"},
         {"a porosity of 1.5", "spe1", "*POR *CON 0.3", "*POR *CON 1.5",
          "*POR: value 1.5 in cell (1, 1, 1) lies outside the physical range of the porosity, 0 to 1 "
          "fraction"},
