@@ -45,6 +45,8 @@ constexpr ValueRange kRanges[] = {
     {"CW", "water compressibility", 0.0, 1e-5, "1/Pa", "as *CPOR; water has about 4.5e-10 1/Pa"},
     {"VWI", "water viscosity", 1e-5, 1.0, "Pa s",
      "0.01 to 1000 cP; water at reservoir conditions has 0.1 to 2 cP, and 0 stops the run"},
+    {"CVW", "water viscosibility", -1e-5, 1e-5, "1/Pa",
+     "as *CW either way; a viscosity that grows e-fold per 7 kPa stalls the run"},
     {"DTMAX", "largest time step", 0.864, 8.64e10, "s",
      "1e-5 to 1e6 days: below 1e-5 days a day of the run takes more than 1e5 steps"},
     {"WMEOR", "injected MEOR concentration", 0.0, 1e4, "kg/m3", "ten times the density of water"},

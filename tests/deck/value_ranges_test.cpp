@@ -82,6 +82,8 @@ TEST(ValueRanges, AbsurdValuesAreRefusedAtTheirLine) {
          "(1e-05 to 1e+06 in the deck's units)"},
         {"a gas density of 9.2e18", "spe1", "*DENSITY *GAS 0.0533", "*DENSITY *GAS 9.2e18",
          "*DENSITY: value '9.2e18' lies outside the physical range of the surface density"},
+        {"a water viscosibility of 2147483648", "geomechanics", "*CVW 0.0", "*CVW 2147483648",
+         "*CVW: value '2147483648' lies outside the physical range of the water viscosibility"},
         {"a porosity of 1.5", "spe1", "*POR *CON 0.3", "*POR *CON 1.5",
          "*POR: value 1.5 in cell (1, 1, 1) lies outside the physical range of the porosity, 0 to 1 "
          "fraction"},
