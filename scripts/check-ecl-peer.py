@@ -40,12 +40,21 @@ def check(ok, what):
         faults.append(what)
 
 
+def stop(message):
+    """Ends the check with one line and exit code 1."""
+    print("check-ecl-peer: " + message)
+    sys.exit(1)
+
+
 def close(a, b, rtol=2e-4, atol=1e-6):
     return abs(a - b) <= atol + rtol * max(abs(a), abs(b))
 
 
 def run(args, **kw):
-    return subprocess.run(args, check=True, capture_output=True, text=True, **kw).stdout
+    proc = subprocess.run(args, capture_output=True, text=True, **kw)
+    if proc.returncode != 0:
+        stop("%s ended with exit code %d: %s" % (" ".join(args), proc.returncode, proc.stderr.strip()[-300:]))
+    return proc.stdout
 
 
 def summary_csv(zanview, case, path, vectors):
@@ -138,7 +147,17 @@ def check_flow(zanview, deck, work):
     os.makedirs(work, exist_ok=True)
     stem = os.path.splitext(os.path.basename(deck))[0]
     base = os.path.join(work, stem)
-    subprocess.run(["flow", deck, "--output-dir=" + work], check=True, stdout=subprocess.DEVNULL, cwd=work)
+    proc = subprocess.run(["flow", deck, "--output-dir=" + work], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True, cwd=work)
+    if proc.returncode != 0:
+        stop("OPM Flow ended with exit code %d on %s: %s" % (proc.returncode, deck, proc.stderr.strip()[-300:]))
+    # The checks read the grid, the summary and the restart steps; Flow writes a restart file only
+    # when the deck asks for one (RPTRST), so a missing file is said, not a traceback.
+    for ext, what in ((".EGRID", "grid"), (".SMSPEC", "summary"), (".UNSMRY", "summary"), (".UNRST", "restart")):
+        if not os.path.isfile(base + ext):
+            stop("OPM Flow wrote no %s file (%s) for %s; a restart file needs RPTRST in the deck"
+                 % (what, base + ext, deck) if ext == ".UNRST" else
+                 "OPM Flow wrote no %s file (%s) for %s" % (what, base + ext, deck))
     lines = info_lines(zanview, base + ".EGRID")
     grid = ecl.EGrid(base + ".EGRID")
     nx, ny, nz = [int(v) for v in grid.dimension]

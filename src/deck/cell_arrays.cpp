@@ -73,6 +73,13 @@ std::vector<double> Reader::readArray(const std::string& name, double factor, co
         return it != cellArrays.end() && it->second.size() == n ? &it->second : nullptr;
     };
 
+    // A value list holds as many values as its layout has places; one more is refused at its line.
+    const auto refuseMore = [&](const char* layout, std::size_t count, const char* places) {
+        if (atNumber())
+            fail("*" + name + " *" + layout + ": more than " + std::to_string(count) +
+                 " values (the grid has " + std::to_string(count) + " " + places + ")");
+    };
+
     std::vector<double> array;
     if (peekIs("CON")) {
         ++cursor;
@@ -81,21 +88,25 @@ std::vector<double> Reader::readArray(const std::string& name, double factor, co
     } else if (peekIs("IVAR")) {
         ++cursor;
         const std::vector<double> v = readValues(static_cast<std::size_t>(ni));
+        refuseMore("IVAR", static_cast<std::size_t>(ni), "columns in I");
         array.resize(n);
         for (std::size_t c = 0; c < n; ++c) array[c] = factor * v[c % static_cast<std::size_t>(ni)];
     } else if (peekIs("JVAR")) {
         ++cursor;
         const std::vector<double> v = readValues(static_cast<std::size_t>(nj));
+        refuseMore("JVAR", static_cast<std::size_t>(nj), "rows in J");
         array.resize(n);
         for (std::size_t c = 0; c < n; ++c) array[c] = factor * v[(c % layer) / static_cast<std::size_t>(ni)];
     } else if (peekIs("KVAR")) {
         ++cursor;
         const std::vector<double> v = readValues(static_cast<std::size_t>(nk));
+        refuseMore("KVAR", static_cast<std::size_t>(nk), "layers");
         array.resize(n);
         for (std::size_t c = 0; c < n; ++c) array[c] = factor * v[c / layer];
     } else if (peekIs("ALL")) {
         ++cursor;
         array = readValues(n);
+        refuseMore("ALL", n, "cells");
         for (double& value : array) value *= factor;
     } else if (peekIs("IJK")) {
         ++cursor;

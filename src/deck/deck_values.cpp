@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/platform.hpp"
 #include "deck/reader.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -16,16 +18,17 @@ namespace {
 struct NonNegativeArray {
     const char* name;
     double UnitSystem::*factor;  // null: no unit
+    bool ranged;                 // checked against its row of the value ranges too
 };
 
 constexpr NonNegativeArray kGridArrays[] = {
-    {"POR", nullptr},
-    {"PERMI", &UnitSystem::permeability},
-    {"PERMJ", &UnitSystem::permeability},
-    {"PERMK", &UnitSystem::permeability},
-    {"DI", &UnitSystem::length},
-    {"DJ", &UnitSystem::length},
-    {"DK", &UnitSystem::length},
+    {"POR", nullptr, true},
+    {"PERMI", &UnitSystem::permeability, true},
+    {"PERMJ", &UnitSystem::permeability, true},
+    {"PERMK", &UnitSystem::permeability, true},
+    {"DI", &UnitSystem::length, true},
+    {"DJ", &UnitSystem::length, true},
+    {"DK", &UnitSystem::length, true},
 };
 
 constexpr const char* kContinuumSuffixes[] = {"", "#M", "#F"};
@@ -60,6 +63,21 @@ void requireNonNegative(Reader& r, const std::string& key, const std::vector<dou
     }
 }
 
+// The first value of `values` outside the row of `keyword` fails with its cell, located at `at`.
+void requireInRange(Reader& r, std::string_view keyword, const std::vector<double>& values, double factor,
+                    std::uint64_t at) {
+    const ValueRange& row = valueRange(keyword);
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        if (withinRange(row, values[n])) continue;
+        r.failAtKeyword(at,
+                        "*" + std::string(keyword) + ": " +
+                            outOfRangeMessage(row,
+                                              "value " + platform::formatDouble(values[n] / factor, "%g") +
+                                                  " in cell " + cellText(r.caseSpec.grid, n, false),
+                                              factor));
+    }
+}
+
 // Where the keyword that gave the array `key` stands; the last token when it is not known.
 std::uint64_t arrayToken(const Reader& r, const std::string& key) {
     const auto it = r.arrayKeywordTokens.find(key);
@@ -76,7 +94,15 @@ void Reader::checkDeckValues() {
             if (it == cellArrays.end()) continue;
             const double factor = array.factor == nullptr ? 1.0 : units.*array.factor;
             requireNonNegative(*this, key, it->second, factor, false, arrayToken(*this, key));
+            if (array.ranged) requireInRange(*this, array.name, it->second, factor, arrayToken(*this, key));
         }
+    }
+    for (const char* suffix : kContinuumSuffixes) {
+        const std::string key = std::string("THCONR") + suffix;
+        const auto it = cellArrays.find(key);
+        if (it != cellArrays.end())
+            requireInRange(*this, "THCONR", it->second, thermalConductivityFactor(units),
+                           arrayToken(*this, key));
     }
 
     // Initial pressures are held in internal layer order.

@@ -15,6 +15,7 @@
 
 #include "core/deck_error.hpp"
 #include "core/if97.hpp"
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 #include "core/table.hpp"
 #include "deck/reader.hpp"
@@ -149,7 +150,7 @@ void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, const Uni
             if (!w.typed || !w.injector) continue;
             if (w.injectionTemperature > top.value) {
                 top.value = w.injectionTemperature;
-                top.what = "injection temperature of well '" + w.name + "'";
+                top.what = "injection temperature of well " + quotedExcerpt(w.name);
             }
             if (kind != kModelSteam) continue;
             for (const WellConstraint& con : w.constraints) {
@@ -158,7 +159,8 @@ void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, const Uni
                 const double t = thermo::saturationTemperature(con.value);
                 if (t > top.value) {
                     top.value = t;
-                    top.what = "steam saturation temperature at the BHP limit of well '" + w.name + "'";
+                    top.what =
+                        "steam saturation temperature at the BHP limit of well " + quotedExcerpt(w.name);
                 }
             }
         }
@@ -443,11 +445,12 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
         for (const WellSpec& w : step.wells) {
             if (!w.typed) continue;
             if (w.constraints.empty())
-                failDeck(deckPath, ": well '" + w.name + "' has no *OPERATE constraint");
+                failDeck(deckPath, ": well " + quotedExcerpt(w.name) + " has no *OPERATE constraint");
             if (w.injector && w.injectedFluid.empty() && w.injectedPhases.empty() &&
                 w.injectedComposition.empty())
-                failDeck(deckPath, ": injector '" + w.name + "' has no *INCOMP");
-            if (w.perforations.empty()) failDeck(deckPath, ": well '" + w.name + "' has no *PERF");
+                failDeck(deckPath, ": injector " + quotedExcerpt(w.name) + " has no *INCOMP");
+            if (w.perforations.empty())
+                failDeck(deckPath, ": well " + quotedExcerpt(w.name) + " has no *PERF");
         }
     }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/number_text.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
@@ -81,9 +82,10 @@ void readBoundary(Reader& r, const std::string& /*name*/) {
     else if (side == "YMAX")
         index = geomech::SideYMax;
     else
-        failAt(r, keyword, "*GMBOUNDARY: *XMIN, *XMAX, *YMIN or *YMAX expected, found '" + side + "'");
+        failAt(r, keyword,
+               "*GMBOUNDARY: *XMIN, *XMAX, *YMIN or *YMAX expected, found " + quotedExcerpt(side));
     if (condition != "FREE" && condition != "ROLLER")
-        failAt(r, keyword, "*GMBOUNDARY: *FREE or *ROLLER expected, found '" + condition + "'");
+        failAt(r, keyword, "*GMBOUNDARY: *FREE or *ROLLER expected, found " + quotedExcerpt(condition));
     r.caseSpec.geomech.freeBoundary[static_cast<std::size_t>(index)] = condition == "FREE";
 }
 

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "deck/grid_section_handlers.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -219,8 +221,10 @@ void readPermeability(Reader& r, const std::string& name) {
 
 // A scalar for the whole grid or, after *REGION r, for one region.
 void readRegionScalar(Reader& r, const std::string& name, double factor, double& whole,
-                      std::vector<double>& byRegion) {
+                      std::vector<double>& byRegion, std::string_view rangeKeyword = {}) {
+    const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * factor;
+    if (!rangeKeyword.empty()) checkValueRange(r, rangeKeyword, value, factor, valueAt);
     if (!r.peekIs("REGION")) {
         whole = value;
         return;
@@ -240,7 +244,8 @@ void readRegionScalar(Reader& r, const std::string& name, double factor, double&
 // *CPOR c [*REGION r]
 void readCpor(Reader& r, const std::string& name) {
     GridSpec& g = r.caseSpec.grid;
-    readRegionScalar(r, name, r.units.compressibility, g.rockCompressibility, g.rockCompressibilityByRegion);
+    readRegionScalar(r, name, r.units.compressibility, g.rockCompressibility, g.rockCompressibilityByRegion,
+                     "CPOR");
 }
 
 // *PRPOR p [*REGION r]
@@ -396,7 +401,8 @@ void readTransf(Reader& r, const std::string& name) {
         const int face = transfFace(word);
         if (face < 0) {
             --r.cursor;
-            r.fail("*TRANSF: face must be IDIR+, IDIR-, JDIR+, JDIR-, KDIR+ or KDIR-, found '" + word + "'");
+            r.fail("*TRANSF: face must be IDIR+, IDIR-, JDIR+, JDIR-, KDIR+ or KDIR-, found " +
+                   quotedExcerpt(word));
         }
         std::vector<double>& multipliers = r.gridScratch.faceMultipliers[static_cast<std::size_t>(face)];
         if (multipliers.empty()) multipliers.assign(n, 1.0);

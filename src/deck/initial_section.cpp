@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/fluid_spec.hpp"
+#include "core/number_text.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
@@ -126,7 +127,7 @@ void readDatumPhase(Reader& r, const std::string& /*name*/) {
             return;
         }
     }
-    failAt(r, at, "*DATUMPHASE: *OIL, *WATER, *GAS or *CONTACT expected, found '" + word + "'");
+    failAt(r, at, "*DATUMPHASE: *OIL, *WATER, *GAS or *CONTACT expected, found " + quotedExcerpt(word));
 }
 
 // *RSINIT, *RVINIT: *LOCAL or *CONTACT.
@@ -134,7 +135,7 @@ void readContactFlag(Reader& r, const std::string& name) {
     const std::uint64_t at = r.cursor;
     const std::string word = r.readWord();
     if (word != "LOCAL" && word != "CONTACT")
-        failAt(r, at, "*" + name + ": *LOCAL or *CONTACT expected, found '" + word + "'");
+        failAt(r, at, "*" + name + ": *LOCAL or *CONTACT expected, found " + quotedExcerpt(word));
     InitSpec& init = r.currentInit();
     (name == "RSINIT" ? init.rsAtContact : init.rvAtContact) = word == "CONTACT";
 }
@@ -231,7 +232,7 @@ void readGlobalComposition(Reader& r, const std::string& /*name*/) {
     std::size_t index = components.size();
     for (std::size_t i = 0; i < components.size(); ++i)
         if (components[i].name == component) index = i;  // the last of equal names counts
-    if (index == components.size()) r.fail("*ZGLOBALC: unknown component '" + component + "'");
+    if (index == components.size()) r.fail("*ZGLOBALC: unknown component " + quotedExcerpt(component));
     std::vector<std::vector<double>>& global = r.caseSpec.init.globalComposition;
     global.resize(components.size());
     global[index] = r.kdirOrdered(r.readArray("ZGLOBALC", 1.0, ""));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fluid_spec.hpp"
+#include "core/number_text.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
@@ -46,7 +47,7 @@ void readMinerals(Reader& r, const std::string& /*name*/) {
         double v = 0.0;
         if (amount.quoted || !parseDouble(amount.text.data(), amount.text.size(), v) || !(v >= 0.0)) {
             r.cursor = start + i + 1;
-            r.fail("*GCMINERAL: bad amount '" + amount.raw + "'");
+            r.fail("*GCMINERAL: bad amount " + quotedExcerpt(amount.raw));
         }
         r.caseSpec.fluid.geochem.initialMinerals.emplace_back(list[i].quoted ? list[i].raw : list[i].text, v);
     }

@@ -10,6 +10,7 @@
 
 #include "core/fluid_spec.hpp"
 #include "core/geochem_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 #include "core/units.hpp"
 #include "deck/keyword_table.hpp"
@@ -110,7 +111,7 @@ void readKineticRate(Reader& r, const std::string& /*name*/) {
     chem::KineticMineralSpec* target = nullptr;
     for (chem::KineticMineralSpec& k : spec(r).kineticMinerals)
         if (upper(k.name) == upper(mineral)) target = &k;
-    if (!target) r.fail("*GCKINRATE '" + mineral + "' before its *GCKINETIC");
+    if (!target) r.fail("*GCKINRATE " + quotedExcerpt(mineral) + " before its *GCKINETIC");
     const std::uint64_t start = r.cursor;
     const std::vector<Token> list = r.readNames(line);
     std::size_t i = 0;
@@ -134,7 +135,8 @@ void readKineticRate(Reader& r, const std::string& /*name*/) {
             m.activationEnergy = number();
         } else {
             failAt(r, start + wordAt,
-                   "*GCKINRATE: mechanism ACID, NEUTRAL or BASE expected, found '" + list[wordAt].raw + "'");
+                   "*GCKINRATE: mechanism ACID, NEUTRAL or BASE expected, found " +
+                       quotedExcerpt(list[wordAt].raw));
         }
         target->mechanisms.push_back(m);
     }
@@ -158,7 +160,7 @@ void readSurfacePairs(Reader& r, const std::string& name) {
     for (std::size_t i = 0; i < list.size(); i += 2) {
         double v = 0.0;
         if (!numberOf(list[i + 1], v))
-            failAt(r, start + i + 1, "*" + name + ": number expected after '" + list[i].raw + "'");
+            failAt(r, start + i + 1, "*" + name + ": number expected after " + quotedExcerpt(list[i].raw));
         pairs.emplace_back(nameOf(list[i]), v);
     }
 }
@@ -212,7 +214,7 @@ void readSolution(Reader& r, const std::string& /*name*/) {
     for (std::size_t i = 0; i < list.size(); i += 2) {
         double c = 0.0;
         if (!numberOf(list[i + 1], c))
-            failAt(r, start + i + 1, "*GCSOLUTION: bad concentration '" + list[i + 1].raw + "'");
+            failAt(r, start + i + 1, "*GCSOLUTION: bad concentration " + quotedExcerpt(list[i + 1].raw));
         if (upper(list[i].raw) == "PRES")
             s.pressure = c * r.units.pressure / kStandardAtmosphere;
         else
@@ -222,7 +224,8 @@ void readSolution(Reader& r, const std::string& /*name*/) {
     for (const chem::SolutionSpec& earlier : spec(r).solutions)
         if (upper(earlier.name) == upper(s.name))
             warnAt(r, keywordAt,
-                   "*GCSOLUTION '" + s.name + "' replaces '" + earlier.name + "' of the same name");
+                   "*GCSOLUTION " + quotedExcerpt(s.name) + " replaces " + quotedExcerpt(earlier.name) +
+                       " of the same name");
     spec(r).solutions.push_back(std::move(s));
 }
 

@@ -13,6 +13,7 @@
 
 #include "core/deck_error.hpp"
 #include "core/kv_kvalue.hpp"
+#include "core/number_text.hpp"
 #include "core/sat_table.hpp"
 #include "core/units.hpp"
 #include "deck/keyword_table.hpp"
@@ -107,7 +108,8 @@ void completeHeatData(const std::string& deckPath, const ModelScratch& s, std::s
         c.enthalpyBasis = 2;
     } else if (gasGiven) {
         if (liquidGiven)
-            failDeck(deckPath, ": component '" + c.name + "': *CPL and *CPG both given without *HVAPR");
+            failDeck(deckPath,
+                     ": component " + quotedExcerpt(c.name) + ": *CPL and *CPG both given without *HVAPR");
         c.enthalpyBasis = 0;
     } else if (liquidGiven) {
         c.enthalpyBasis = 1;
@@ -130,7 +132,7 @@ void completeHeatData(const std::string& deckPath, const ModelScratch& s, std::s
         c.liquidHeatCapacity[0] = c.molarMass * 1046.7;
     }
     if (c.vaporisationCoefficient > 0.0 && !(c.criticalTemperature > 0.0))
-        failDeck(deckPath, ": component '" + c.name + "' needs *TCRIT (heat of vaporisation)");
+        failDeck(deckPath, ": component " + quotedExcerpt(c.name) + " needs *TCRIT (heat of vaporisation)");
 }
 
 // A keyword of the K-value thermal input that this build reads (not one refused as not supported yet).
@@ -168,7 +170,7 @@ std::string formatValue(double v) {
 // K-value forms are monotone in T and convex in p, so the corners of the range are the test.
 std::string gasPhaseReason(const CaseSpec& c, const std::vector<KvComponent>& components) {
     for (const KvComponent& k : components)
-        if (k.phaseKind == 2) return "component '" + k.name + "' is gaseous only";
+        if (k.phaseKind == 2) return "component " + quotedExcerpt(k.name) + " is gaseous only";
     RangeEnd tLow, tHigh, pLow, pHigh;
     const auto temperatures = [&](const InitSpec& init) {
         if (init.cellTemperature.empty()) {
@@ -198,23 +200,23 @@ std::string gasPhaseReason(const CaseSpec& c, const std::vector<KvComponent>& co
         for (const WellSpec& w : step.wells) {
             if (!w.typed) continue;
             if (w.injector) {
-                if (w.steamQuality > 0.0) return "well '" + w.name + "' injects steam (*QUAL)";
-                tLow.take(w.injectionTemperature, "the injection temperature of well '" + w.name + "'",
-                          false);
-                tHigh.take(w.injectionTemperature, "the injection temperature of well '" + w.name + "'",
-                           true);
+                if (w.steamQuality > 0.0) return "well " + quotedExcerpt(w.name) + " injects steam (*QUAL)";
+                tLow.take(w.injectionTemperature,
+                          "the injection temperature of well " + quotedExcerpt(w.name), false);
+                tHigh.take(w.injectionTemperature,
+                           "the injection temperature of well " + quotedExcerpt(w.name), true);
             }
             bool bhpLimit = false;
             for (const WellConstraint& con : w.constraints) {
                 if (con.kind != WellControlType::Bhp || con.isMax != w.injector) continue;
                 bhpLimit = true;
-                const std::string what = "the BHP limit of well '" + w.name + "'";
+                const std::string what = "the BHP limit of well " + quotedExcerpt(w.name);
                 pLow.take(con.value, what, false);
                 pHigh.take(con.value, what, true);
             }
             if (!w.injector && !bhpLimit)
-                pLow.take(kStandardAtmosphere, "one atmosphere (well '" + w.name + "' has no *BHP minimum)",
-                          false);
+                pLow.take(kStandardAtmosphere,
+                          "one atmosphere (well " + quotedExcerpt(w.name) + " has no *BHP minimum)", false);
         }
     }
     if (!tHigh.set || !pLow.set) return "";
@@ -343,16 +345,16 @@ void Reader::finishKvThermal(const std::string& deckPath) {
 
         if (given("KV1") || given("KV2") || given("KV3")) {
             if (c.phaseKind == 2)
-                failDeck(deckPath, ": *KV1..*KV3 given for gaseous-only component '" + c.name +
-                                       "' (it would need to be oleic)");
+                failDeck(deckPath, ": *KV1..*KV3 given for gaseous-only component " + quotedExcerpt(c.name) +
+                                       " (it would need to be oleic)");
             c.kv1 = v("KV1") * f.pressure;
             c.kv2 = v("KV2") / f.pressure;
             c.kv3 = v("KV3");
             c.kv4 = v("KV4") / b;
             c.kv5 = units.temperatureToKelvin(v("KV5"));
             if (!given("KV5") && c.kv4 != 0.0)
-                warn("*KV5 is 0 (or not given) for component '" + c.name +
-                     "': 0 deck degrees (K = ... exp(KV4 / (T - KV5)); absolute zero is -273.15 C / -459.67 "
+                warn("*KV5 is 0 (or not given) for component " + quotedExcerpt(c.name) +
+                     ": 0 deck degrees (K = ... exp(KV4 / (T - KV5)); absolute zero is -273.15 C / -459.67 "
                      "F)");
         }
 
@@ -403,7 +405,8 @@ void Reader::finishKvThermal(const std::string& deckPath) {
         for (const auto& [name, value] : input) {
             std::size_t k = 0;
             while (k < ncomp && table.components[k].name != name) ++k;
-            if (k == ncomp) failDeck(deckPath, ": *MFRAC_OIL/*MFRAC_GAS: unknown component '" + name + "'");
+            if (k == ncomp)
+                failDeck(deckPath, ": *MFRAC_OIL/*MFRAC_GAS: unknown component " + quotedExcerpt(name));
             out[k] = value;
         }
     };
@@ -417,13 +420,14 @@ void Reader::finishKvThermal(const std::string& deckPath) {
             if (!well.injector || well.injectedComposition.empty()) continue;
             const std::vector<double>& z = well.injectedComposition;
             if (z.size() < ncomp)
-                failDeck(deckPath, ": injector '" + well.name + "': *INCOMP needs " + std::to_string(ncomp) +
-                                       " mole fractions, found " + std::to_string(z.size()));
+                failDeck(deckPath, ": injector " + quotedExcerpt(well.name) + ": *INCOMP needs " +
+                                       std::to_string(ncomp) + " mole fractions, found " +
+                                       std::to_string(z.size()));
             double sum = 0.0;
             for (std::size_t j = 0; j < ncomp; ++j) sum += table.components[j].molarMass * z[j];
             if (!(sum > 0.0) || !std::isfinite(sum))
-                failDeck(deckPath, ": injector '" + well.name +
-                                       "': *INCOMP mole fractions weighted by the molar masses sum to 0");
+                failDeck(deckPath, ": injector " + quotedExcerpt(well.name) +
+                                       ": *INCOMP mole fractions weighted by the molar masses sum to 0");
             std::vector<double> w(ncomp);
             for (std::size_t j = 0; j < ncomp; ++j) w[j] = table.components[j].molarMass * z[j] / sum;
             well.injectedPhases = std::move(w);

@@ -13,6 +13,7 @@
 #include "deck/located.hpp"
 #include "deck/model_keywords.hpp"
 #include "deck/reader.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -238,7 +239,9 @@ void readDensity(Reader& r, const std::string& /*name*/) {
         member = &PvtRegion::waterDensity;
     else
         failAt(r, keyword, "*DENSITY expects *OIL, *GAS or *WATER");
+    const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * r.units.density;
+    checkValueRange(r, "DENSITY", value, r.units.density, valueAt);
     for (PvtRegion* region : targetRegions(r, readRegionOption(r))) region->*member = value;
 }
 
@@ -260,7 +263,9 @@ void readWaterProperty(Reader& r, const std::string& name) {
         member = &WaterPvt::viscosibility;
         factor = r.units.compressibility;
     }
+    const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * factor;
+    if (name != "REFPW") checkValueRange(r, name, value, factor, valueAt);
     for (PvtRegion* region : targetRegions(r, readRegionOption(r))) region->water.*member = value;
 }
 

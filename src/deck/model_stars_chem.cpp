@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
@@ -42,7 +43,7 @@ std::int32_t componentIndex(Reader& r, const std::string& name) {
     if (it == names.end()) {
         // Located at the name just read.
         if (r.cursor > 0) --r.cursor;
-        r.fail("unknown component '" + name + "'");
+        r.fail("unknown component " + quotedExcerpt(name));
     }
     return static_cast<std::int32_t>(it - names.begin());
 }

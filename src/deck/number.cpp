@@ -1,5 +1,6 @@
 #include "deck/number.hpp"
 
+#include "core/number_text.hpp"
 #include "core/platform.hpp"
 
 namespace zan::deckread {
@@ -21,7 +22,7 @@ bool isNumericText(std::string_view text) {
 }
 
 std::string notFiniteMessage(std::string_view raw) {
-    return "expected a finite number, found '" + std::string(raw) + "'";
+    return "expected a finite number, found " + quotedExcerpt(raw);
 }
 
 }  // namespace zan::deckread

@@ -8,6 +8,7 @@
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -15,7 +16,9 @@ namespace {
 
 // *DTMAX and *DTMIN: a time in deck units.
 void readTimeStepLimit(Reader& r, const std::string& name) {
+    const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * r.units.time;
+    if (name == "DTMAX") checkValueRange(r, name, value, r.units.time, valueAt);
     (name == "DTMAX" ? r.caseSpec.maxTimeStep : r.caseSpec.minTimeStep) = value;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/deck_error.hpp"
+#include "core/number_text.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
 
@@ -50,6 +51,31 @@ std::string wholeNumberText(double v) {
     return buffer;
 }
 
+// Longest run of non-blank bytes a message keeps whole; a longer word (a keyword or value of a line
+// without blanks) is cut to its first kShownWordBytes bytes and "...", so a message stays short.
+constexpr std::size_t kLongestWord = 200;
+constexpr std::size_t kShownWordBytes = 40;
+
+std::string shortWords(const std::string& message) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < message.size()) {
+        std::size_t j = i;
+        while (j < message.size() && message[j] != ' ' && message[j] != '\n') ++j;
+        if (j - i > kLongestWord) {
+            std::size_t cut = i + kShownWordBytes;
+            while (cut > i && (static_cast<unsigned char>(message[cut]) & 0xC0) == 0x80)
+                --cut;  // whole UTF-8
+            out.append(message, i, cut - i).append("...");
+        } else {
+            out.append(message, i, j - i);
+        }
+        if (j < message.size()) out += message[j++];
+        i = j;
+    }
+    return out;
+}
+
 // True when `message` names `keyword` ("*KEYWORD" anywhere, or the bare name first), or when no
 // keyword is being read.
 bool namesKeyword(const std::string& message, const std::string& keyword) {
@@ -78,17 +104,17 @@ std::string Reader::located(const std::string& message) const {
     const Token* at = locationToken();
     const std::string text =
         namesKeyword(message, readingKeyword_) ? message : "*" + readingKeyword_ + ": " + message;
-    if (at == nullptr) return text;
-    return at->file + ":" + std::to_string(at->line) + ": " + text;
+    if (at == nullptr) return shortWords(text);
+    return at->file + ":" + std::to_string(at->line) + ": " + shortWords(text);
 }
 
 void Reader::fail(const std::string& message) const {
-    throw DeckError(located(message), readingKeyword_.empty() ? deckKeyword_ : readingKeyword_);
+    throw DeckError(located(message), shortWords(readingKeyword_.empty() ? deckKeyword_ : readingKeyword_));
 }
 
 void Reader::failAtKeyword(std::uint64_t index, const std::string& message) {
     cursor = std::min<std::uint64_t>(index, tokens.size());
-    throw DeckError(located(message), atEnd() ? std::string() : keywordOf(tokens[cursor]));
+    throw DeckError(located(message), atEnd() ? std::string() : shortWords(keywordOf(tokens[cursor])));
 }
 
 void Reader::warn(const std::string& message) {
@@ -145,7 +171,7 @@ double Reader::readNumber() {
     const bool numeric = !t.quoted && parseDouble(t.text.data(), t.text.size(), value);
     if (numeric && std::isfinite(value)) return value;
     --cursor;
-    fail(numeric ? notFiniteMessage(t.raw) : "expected a number, found '" + t.raw + "'");
+    fail(numeric ? notFiniteMessage(t.raw) : "expected a number, found " + quotedExcerpt(t.raw));
 }
 
 std::int32_t Reader::readInt() {
@@ -167,7 +193,7 @@ void Reader::readIndexRange(std::int32_t& lower, std::int32_t& upper, std::int32
     }
     if (!ok) {
         --cursor;
-        fail("expected an index or range i1:i2, found '" + t.raw + "'");
+        fail("expected an index or range i1:i2, found " + quotedExcerpt(t.raw));
     }
     if (!(1 <= lower && lower <= upper && upper <= limit)) fail("index range out of bounds");
 }

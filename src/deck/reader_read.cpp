@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/deck_error.hpp"
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "deck/keyword_sets.hpp"
 #include "deck/located.hpp"
@@ -41,7 +42,7 @@ CaseSpec Reader::read(const std::string& deckPath) {
 
     bool stop = false;
     while (!atEnd() && !stop) {
-        if (keywordOf(tokens[cursor]).empty()) fail("unexpected token '" + tokens[cursor].raw + "'");
+        if (keywordOf(tokens[cursor]).empty()) fail("unexpected token " + quotedExcerpt(tokens[cursor].raw));
         const std::uint64_t keywordAt = cursor;
         const Token keywordToken = next();
         const std::string keyword = keywordOf(keywordToken);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/number_text.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
 
@@ -26,7 +27,7 @@ std::vector<double> Reader::readValues(std::size_t count) {
         const Token& t = tokens[cursor++];
         if (t.text.empty()) {
             --cursor;
-            fail("bad numeric value '" + t.raw + "'");
+            fail("bad numeric value " + quotedExcerpt(t.raw));
         }
         std::int32_t repeat = 0;
         double value = 0.0;
@@ -44,7 +45,7 @@ std::vector<double> Reader::readValues(std::size_t count) {
             values.push_back(value);
         } else {
             --cursor;
-            fail("bad numeric value '" + t.raw + "'");
+            fail("bad numeric value " + quotedExcerpt(t.raw));
         }
     }
     return values;

@@ -2,6 +2,7 @@
 // dependence, the three-phase oil model, hysteresis and J-function options, and the region and
 // end-point scaling arrays.
 #include "deck/rockfluid_section.hpp"
+#include "core/number_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -123,11 +124,11 @@ void readKrTemp(Reader& r, const std::string& /*name*/) {
         const std::int32_t index = krTempIndex(word);
         if (index < 0)
             failAt(r, at,
-                   "*KRTEMP: unsupported end point '" + word +
-                       "' (SWR, SWCON, SWCRIT, SORW, SOIRW, KRWIRO, KROCW, PCWEND, SGR, SGCON, SORG, "
+                   "*KRTEMP: unsupported end point " + quotedExcerpt(word) +
+                       " (SWR, SWCON, SWCRIT, SORW, SOIRW, KRWIRO, KROCW, PCWEND, SGR, SGCON, SORG, "
                        "SOIRG, KRGCW, PCGEND)");
         if (std::find(listed.begin(), listed.end(), static_cast<std::uint32_t>(index)) != listed.end())
-            failAt(r, at, "*KRTEMP: end point '" + word + "' given twice");
+            failAt(r, at, "*KRTEMP: end point " + quotedExcerpt(word) + " given twice");
         listed.push_back(static_cast<std::uint32_t>(index));
     }
     if (listed.empty())
@@ -209,8 +210,9 @@ void readHysteresis(Reader& r, const std::string& /*name*/) {
             else if (word == "NONE")
                 kr = kNone;
             else
-                failAt(r, valueAt,
-                       "*HYSTERESIS *KR: *CARLSON, *KILLOUGH or *NONE expected, found '" + word + "'");
+                failAt(
+                    r, valueAt,
+                    "*HYSTERESIS *KR: *CARLSON, *KILLOUGH or *NONE expected, found " + quotedExcerpt(word));
         } else if (option == "WETTING") {
             const std::string word = r.readWord();
             if (word == "DRAINAGE")
@@ -221,8 +223,8 @@ void readHysteresis(Reader& r, const std::string& /*name*/) {
                 wetting = 2;
             else
                 failAt(r, valueAt,
-                       "*HYSTERESIS *WETTING: *DRAINAGE, *IMBIBITION or *KILLOUGH expected, found '" + word +
-                           "'");
+                       "*HYSTERESIS *WETTING: *DRAINAGE, *IMBIBITION or *KILLOUGH expected, found " +
+                           quotedExcerpt(word) + "");
         } else if (option == "PC") {
             const std::string word = r.readWord();
             if (word == "KILLOUGH")
@@ -230,7 +232,8 @@ void readHysteresis(Reader& r, const std::string& /*name*/) {
             else if (word == "NONE")
                 pcOff = true;
             else
-                failAt(r, valueAt, "*HYSTERESIS *PC: *KILLOUGH or *NONE expected, found '" + word + "'");
+                failAt(r, valueAt,
+                       "*HYSTERESIS *PC: *KILLOUGH or *NONE expected, found " + quotedExcerpt(word));
         } else if (option == "PCCURV") {
             options.pcCurvature = r.readNumber();
             if (!(options.pcCurvature > 0.0)) failAt(r, valueAt, "*HYSTERESIS *PCCURV must be > 0");
@@ -243,8 +246,8 @@ void readHysteresis(Reader& r, const std::string& /*name*/) {
             options.wettingFix = true;
         } else {
             failAt(r, at,
-                   "*HYSTERESIS: unknown option '" + option +
-                       "' (*KR, *WETTING, *PC, *PCCURV, *TRAPMOD, *PCSCALING, *WETFIX)");
+                   "*HYSTERESIS: unknown option " + quotedExcerpt(option) +
+                       " (*KR, *WETTING, *PC, *PCCURV, *TRAPMOD, *PCSCALING, *WETFIX)");
         }
     }
 
@@ -289,7 +292,7 @@ void readJFunction(Reader& r, const std::string& /*name*/) {
         gas = readTension();
         code = JFunctionPhases::Both;
     } else {
-        failAt(r, at, "*JFUNC: *WATER, *GAS or *BOTH expected, found '" + phases + "'");
+        failAt(r, at, "*JFUNC: *WATER, *GAS or *BOTH expected, found " + quotedExcerpt(phases));
     }
 
     double alpha = 0.5;
@@ -316,7 +319,8 @@ void readJFunction(Reader& r, const std::string& /*name*/) {
             else
                 failAt(r, valueAt, "*JFUNC *PERMDIR: *XY, *X, *Y or *Z expected");
         } else {
-            failAt(r, optionAt, "*JFUNC: unknown option '" + option + "' (*ALPHA, *BETA, *PERMDIR)");
+            failAt(r, optionAt,
+                   "*JFUNC: unknown option " + quotedExcerpt(option) + " (*ALPHA, *BETA, *PERMDIR)");
         }
     }
 

@@ -144,7 +144,7 @@ void readWettability(Reader& r, const std::string& /*name*/) {
         std::string option = word(k);
         for (char& ch : option) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (k != next + 1 || option != "IRREV")
-            failAtWord(k, "*GCWETTAB: unexpected '" + r.tokens[words[k]].raw + "'");
+            failAtWord(k, "*GCWETTAB: unexpected " + quotedExcerpt(r.tokens[words[k]].raw));
         g.wettabilityIrreversible = true;
     }
     const std::uint64_t rowsAt = r.cursor;

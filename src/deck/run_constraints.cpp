@@ -5,12 +5,14 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -41,6 +43,12 @@ bool findKind(std::string_view word, std::size_t count, WellControlType& kind) {
 
 bool isPressureKind(WellControlType kind) {
     return kind == WellControlType::Bhp || kind == WellControlType::Thp;
+}
+
+// The row of the value ranges that a limit of this kind is checked against.
+std::string_view limitRange(WellControlType kind) {
+    if (isPressureKind(kind)) return "OPERATE pressure";
+    return kind == WellControlType::Mass ? "OPERATE MASS" : "OPERATE rate";
 }
 
 // Sets the limit of the same kind and direction, or appends one.
@@ -78,7 +86,10 @@ void readOperate(Reader& r, const std::string& keyword) {
         --r.cursor;
         r.fail("*OPERATE type " + type + " not supported (BHP STO STW STG STL BHF MASS THP/WHP)");
     }
-    const double value = r.readNumber() * rateUnitFactor(r, kind);
+    const std::uint64_t valueAt = r.cursor;
+    const double factor = rateUnitFactor(r, kind);
+    const double value = r.readNumber() * factor;
+    checkValueRange(r, limitRange(kind), value, factor, valueAt);
     const std::int32_t valueLine = previousTokenLine(r);
     while (onLine(r, valueLine) &&
            (r.peekIs("CONT") || r.peekIs("SHUTIN") || r.peekIs("STOP") || r.peekIs("REPEAT"))) {
@@ -102,8 +113,11 @@ void readTarget(Reader& r, const std::string&) {
         r.fail("*TARGET type " + type + " not supported (BHP STO STW STG STL BHF)");
     }
     const std::vector<std::string> names = readWellNames(r, true);
+    const std::uint64_t first = r.cursor;
     const std::vector<double> values = r.readValues(names.size());
     const double factor = rateUnitFactor(r, kind);
+    for (std::size_t n = 0; n < values.size(); ++n)
+        checkValueRange(r, limitRange(kind), values[n] * factor, factor, valueTokenIndex(r, first, n));
     for (std::size_t n = 0; n < names.size(); ++n) {
         WellSpec& well = findWell(r, names[n]);
         const bool isMax = kind != WellControlType::Bhp || well.injector;
@@ -122,12 +136,17 @@ void readTarget(Reader& r, const std::string&) {
 // *ALTER well-list v1 v2 ...: new values of the controlling constraints.
 void readAlter(Reader& r, const std::string&) {
     const std::vector<std::string> names = readWellList(r);
+    const std::uint64_t first = r.cursor;
     const std::vector<double> values = r.readValues(names.size());
     for (std::size_t n = 0; n < names.size(); ++n) {
         WellSpec& well = findWell(r, names[n]);
-        if (well.constraints.empty()) r.fail("*ALTER on well '" + names[n] + "' without *OPERATE");
+        if (well.constraints.empty())
+            r.fail("*ALTER on well " + quotedExcerpt(names[n]) + " without *OPERATE");
         WellConstraint& primary = well.constraints.front();
-        primary.value = values[n] * rateUnitFactor(r, primary.kind);
+        const double factor = rateUnitFactor(r, primary.kind);
+        checkValueRange(r, limitRange(primary.kind), values[n] * factor, factor,
+                        valueTokenIndex(r, first, n));
+        primary.value = values[n] * factor;
         well.open = values[n] != 0.0;
     }
 }

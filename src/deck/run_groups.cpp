@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "core/well_spec.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
@@ -33,8 +34,8 @@ void refuseCycle(Reader& r, const std::string& name, const std::string& parent) 
     for (std::size_t steps = 0; steps <= groups.size() && !up.empty(); ++steps) {
         chain += " -> " + up;
         if (up == name)
-            r.fail("*GROUP '" + name + "' *ATTACHTO '" + parent +
-                   "' makes a cycle in the group tree: " + chain);
+            r.fail("*GROUP " + quotedExcerpt(name) + " *ATTACHTO " + quotedExcerpt(parent) +
+                   " makes a cycle in the group tree: " + chain);
         const GroupSpec* g = groupNamed(groups, up);
         if (g == nullptr) return;
         up = g->parent;
@@ -200,8 +201,8 @@ bool readInjectionItem(Reader& r, const std::vector<std::string>& names) {
         ++r.cursor;
         const std::string sector = r.readWord();
         if (sector != kRoot)
-            r.fail("*PMSECT '" + sector +
-                   "': only the full field ('FIELD') is supported as pressure-maintenance sector");
+            r.fail("*PMSECT " + quotedExcerpt(sector) +
+                   ": only the full field ('FIELD') is supported as pressure-maintenance sector");
         return true;
     }
     if (r.peekIs("PMTARG")) {

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "core/grid_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/well_spec.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -154,10 +156,13 @@ void readPerf(Reader& r, const std::string& keyword) {
         PerforationSpec perf;
         readRefinedAddress(r, line, perf);
         double value = 1.0;
+        std::uint64_t valueAt = r.tokens.size();  // past the end: the value was not written
         if (onLine(r, line) && r.atNumber()) {
+            valueAt = r.cursor;
             value = r.readNumber();
         } else if (mode == kPerfWellIndex) {
-            warnAtLastToken(r, "*PERF '" + name + "': no well index given on a completion line, WI = 1 used");
+            warnAtLastToken(r, "*PERF " + quotedExcerpt(name) +
+                                   ": no well index given on a completion line, WI = 1 used");
         }
         while (onLine(r, line) && !r.atNumber()) {
             const std::string option = upperWord(r.tokens[r.cursor]);
@@ -177,6 +182,13 @@ void readPerf(Reader& r, const std::string& keyword) {
             ++r.cursor;
         }
         perf.value = mode == kPerfWellIndex ? value * wellIndexFactor : value;
+        if (valueAt < r.tokens.size() && mode != kPerfTubeEnd) {
+            if (mode == kPerfWellIndex)
+                checkValueRange(r, well.unweighted ? "PERF *WI *UNWEIGHT" : "PERF *WI", perf.value,
+                                wellIndexFactor, valueAt);
+            else
+                checkValueRange(r, "PERF *GEO", perf.value, 1.0, valueAt);
+        }
         for (std::int32_t k = k1; k <= k2; ++k)
             for (std::int32_t j = j1; j <= j2; ++j)
                 for (std::int32_t i = i1; i <= i2; ++i) {
@@ -189,8 +201,8 @@ void readPerf(Reader& r, const std::string& keyword) {
     }
     if (well.perforations.empty()) r.fail("*PERF without perforation lines");
     if (well.unweighted && mode != kPerfWellIndex)
-        r.warn("*PERF '" + name +
-               "': *UNWEIGHT injector with a geometric well index: the injected stream's "
+        r.warn("*PERF " + quotedExcerpt(name) +
+               ": *UNWEIGHT injector with a geometric well index: the injected stream's "
                "own mobility is used (as *INJMOB *FLUID)");
 
     if (geo || geoa) {
@@ -203,8 +215,8 @@ void readPerf(Reader& r, const std::string& keyword) {
         const bool axisWell = well.direction == 2 && ((grid.kind == GridKind::Radial && allAxisColumn) ||
                                                       (!grid.refinements.empty() && allInnerRing));
         if (axisWell) {
-            r.warn("well '" + name +
-                   "': *GEOMETRY geofac item ignored; exact radial inflow index of the "
+            r.warn("well " + quotedExcerpt(name) +
+                   ": *GEOMETRY geofac item ignored; exact radial inflow index of the "
                    "axis well used");
         } else if (geo && std::fabs(well.geometricFactor - kDefaultGeofac) > 1e-9) {
             if (!(well.geometricFactor > 0.0)) r.fail("*GEOMETRY geofac must be positive");
@@ -252,7 +264,8 @@ void readLayerXyz(Reader& r, const std::string&) {
             ++matches;
         }
     }
-    if (matches == 0) r.warn("*LAYERXYZ '" + names.front() + "': no perforation matches the listed blocks");
+    if (matches == 0)
+        r.warn("*LAYERXYZ " + quotedExcerpt(names.front()) + ": no perforation matches the listed blocks");
     while (r.peekIs("LAYERXYZ-METHOD")) {
         ++r.cursor;
         const std::string word = r.readWord();
@@ -274,7 +287,7 @@ void readLayerClump(Reader& r, const std::string&) {
         r.readIndexRange(e.k1, e.k2, grid.nk);
         entries.push_back(e);
     }
-    if (entries.empty()) r.fail("*LAYERCLUMP '" + lump + "': no layers listed");
+    if (entries.empty()) r.fail("*LAYERCLUMP " + quotedExcerpt(lump) + ": no layers listed");
 }
 
 // *CLUMPSETTING 'lump' factor ...
@@ -286,7 +299,7 @@ void readClumpSetting(Reader& r, const std::string&) {
         if (!(factor >= 0.0)) r.fail("*CLUMPSETTING factor must be >= 0");
         const auto found = r.runControls.layerLumps.find(lump);
         if (found == r.runControls.layerLumps.end())
-            r.fail("*CLUMPSETTING: unknown layer lump '" + lump + "'");
+            r.fail("*CLUMPSETTING: unknown layer lump " + quotedExcerpt(lump));
         // Wells of the lump in first-listed order, each with whether any of its boxes matched.
         std::vector<std::pair<std::string, bool>> wells;
         for (const LumpEntry& e : found->second) {
@@ -310,7 +323,8 @@ void readClumpSetting(Reader& r, const std::string&) {
         }
         for (const auto& w : wells)
             if (!w.second)
-                r.warn("*CLUMPSETTING '" + lump + "': no connection of well '" + w.first + "' in the lump");
+                r.warn("*CLUMPSETTING " + quotedExcerpt(lump) + ": no connection of well " +
+                       quotedExcerpt(w.first) + " in the lump");
     }
 }
 

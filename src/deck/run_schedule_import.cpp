@@ -12,6 +12,7 @@
 
 #include "core/deck_error.hpp"
 #include "core/fluid_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "core/well_spec.hpp"
 #include "deck/deck_paths.hpp"
@@ -222,8 +223,8 @@ void convertImportedSchedule(Reader& r, const geo::ScheduleWell& in) {
             w.injectedPhases = {0.0, 0.0, 0.0};
         if (r.caseSpec.fluid.modelKind == kModelCompositional && t == "GAS") {
             if (in.injectionComposition.size() != r.caseSpec.fluid.eos.components.size())
-                r.fail("*SCHEDULE *IMPORT: gas injector '" + in.name +
-                       "' needs a WINJGAS STREAM composition with one mole fraction per component");
+                r.fail("*SCHEDULE *IMPORT: gas injector " + quotedExcerpt(in.name) +
+                       " needs a WINJGAS STREAM composition with one mole fraction per component");
             w.injectedComposition = in.injectionComposition;
             w.injectedFluid = "SOLVENT";
             w.injectedPhases = {0.0};

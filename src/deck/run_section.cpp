@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
@@ -54,7 +55,7 @@ void readWell(Reader& reader, const std::string& /*name*/) {
             const double f = reader.readNumber();
             if (!(f > 0.0 && f <= 1.0)) {
                 --reader.cursor;
-                reader.fail("*WELL '" + name + "' *FRAC must lie in (0, 1]");
+                reader.fail("*WELL " + quotedExcerpt(name) + " *FRAC must lie in (0, 1]");
             }
             reader.runScratch.wellFractions[name] = f;
         } else {

@@ -11,6 +11,7 @@
 #include "deck/reader.hpp"
 #include "deck/run_control_keywords.hpp"
 #include "deck/run_wells.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -123,7 +124,10 @@ void readConcentration(Reader& r, const std::string& keyword) {
 // *WMEOR well-list c1 .. c5
 void readWmeor(Reader& r, const std::string&) {
     const std::vector<std::string> names = readWellList(r);
+    const std::uint64_t first = r.cursor;
     const std::vector<double> values = r.readValues(5);
+    for (std::size_t n = 0; n < values.size(); ++n)
+        checkValueRange(r, "WMEOR", values[n], 1.0, valueTokenIndex(r, first, n));
     for (const std::string& name : names) findWell(r, name).meorConcentrations = values;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/grid_spec.hpp"
+#include "core/number_text.hpp"
 #include "core/trajectory.hpp"
 #include "core/trajectory_file.hpp"
 #include "core/well_spec.hpp"
@@ -67,7 +68,8 @@ void readTrajectory(Reader& r, const std::string&) {
     for (const WellTrajectory& t : found)
         if (t.name == well) chosen = &t;
     if (found.size() > 1 && chosen->name != well)
-        warnAt(r, fileToken, "*TRAJECTORY '" + well + "': file has several wells, the first is used");
+        warnAt(r, fileToken,
+               "*TRAJECTORY " + quotedExcerpt(well) + ": file has several wells, the first is used");
     WellTrajectory stored = *chosen;
     stored.name = well;
     r.runScratch.trajectories[well] = std::move(stored);
@@ -83,7 +85,7 @@ void readTrajectoryPerforations(Reader& r, std::uint64_t trajToken) {
     WellSpec& well = findWell(r, name);
     const auto path = r.runScratch.trajectories.find(name);
     if (path == r.runScratch.trajectories.end())
-        r.fail("*PERF *TRAJ '" + name + "': no *TRAJECTORY given for the well");
+        r.fail("*PERF *TRAJ " + quotedExcerpt(name) + ": no *TRAJECTORY given for the well");
     const std::vector<CellCorners>& corners = gridCorners(r);
     const GridSpec& grid = r.caseSpec.grid;
     const WellGeometry& geometry = r.runControls.geometry;
@@ -116,7 +118,7 @@ void readTrajectoryPerforations(Reader& r, std::uint64_t trajToken) {
         const std::vector<TrajectoryCell> pieces =
             intersectTrajectory(grid.ni, grid.nj, grid.nk, corners, path->second.points, md1, md2);
         if (pieces.empty())
-            warnAt(r, lineStart, "*PERF *TRAJ '" + name + "': interval does not cross the grid");
+            warnAt(r, lineStart, "*PERF *TRAJ " + quotedExcerpt(name) + ": interval does not cross the grid");
         mergeTrajectoryPieces(
             grid.ni, grid.nj, pieces, well.perforations,
             [&](const PerforationSpec& p, std::int32_t i, std::int32_t j, std::int32_t k) {
@@ -145,7 +147,7 @@ void readTrajectoryPerforations(Reader& r, std::uint64_t trajToken) {
     }
     if (well.perforations.empty())
         failAt(r, trajToken,
-               "*PERF *TRAJ '" + name + "': no completion (give md1 md2 lines inside the grid)");
+               "*PERF *TRAJ " + quotedExcerpt(name) + ": no completion (give md1 md2 lines inside the grid)");
     r.runScratch.currentWells = {name};
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/number_text.hpp"
 #include "core/units.hpp"
 #include "core/vfp_table.hpp"
 #include "core/well_spec.hpp"
@@ -117,10 +118,10 @@ void readPhWellbore(Reader& r, const std::string& keyword) {
         if (!well->injector) {
             for (const WellConstraint& c : well->constraints)
                 if (c.kind == WellControlType::Thp)
-                    r.fail("*PHWELLBORE for producer '" + well->name +
-                           "' with a well-head pressure constraint is not supported yet");
-            r.warn("*PHWELLBORE for producer '" + well->name +
-                   "': the producing wellbore model affects only well-head quantities - not modelled");
+                    r.fail("*PHWELLBORE for producer " + quotedExcerpt(well->name) +
+                           " with a well-head pressure constraint is not supported yet");
+            r.warn("*PHWELLBORE for producer " + quotedExcerpt(well->name) +
+                   ": the producing wellbore model affects only well-head quantities - not modelled");
             continue;
         }
         WellboreSpec& w = well->wellbore;

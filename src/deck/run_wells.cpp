@@ -1,5 +1,6 @@
 // The well table's references (names, patterns, numbers) and the group list of the *RUN section.
 #include "deck/run_wells.hpp"
+#include "core/number_text.hpp"
 
 #include <charconv>
 #include <cstdint>
@@ -103,7 +104,7 @@ WellSpec& findWell(Reader& reader, const std::string& text) {
                 return it->second;
         }
     }
-    reader.fail("unknown well '" + text + "'");
+    reader.fail("unknown well " + quotedExcerpt(text));
 }
 
 WellSpec& insertWell(Reader& reader, const std::string& name) {

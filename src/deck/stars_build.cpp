@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/deck_error.hpp"
+#include "core/number_text.hpp"
 #include "core/stars_mechanisms.hpp"
 #include "deck/reader.hpp"
 #include "deck/stars_input.hpp"
@@ -103,10 +104,11 @@ void StarsBuild::buildComponents() {
 
         c.molarMass = property("CMM", j) * f_.molarMass;
         if (c.molarMass == 0.0 && c.phaseClass == 0) c.molarMass = 0.01802;
-        if (!(c.molarMass > 0.0)) fail("*CMM must be positive for component '" + c.name + "'");
+        if (!(c.molarMass > 0.0)) fail("*CMM must be positive for component " + quotedExcerpt(c.name));
 
         if (property("KV1", j) != 0.0 || given("KV2", j) || given("KV3", j)) {
-            if (c.phaseClass == 2) fail("*KV1..*KV3 given for gaseous-only component '" + c.name + "'");
+            if (c.phaseClass == 2)
+                fail("*KV1..*KV3 given for gaseous-only component " + quotedExcerpt(c.name));
             c.kv1 = property("KV1", j) * u.pressure;
             c.kv2 = property("KV2", j) / u.pressure;
             c.kv3 = property("KV3", j);
@@ -119,7 +121,7 @@ void StarsBuild::buildComponents() {
         else if (given("MASSDEN", j))
             c.molarDensity = property("MASSDEN", j) * u.density / c.molarMass;
         if (c.phaseClass == 1 && !(c.molarDensity > 0.0))
-            fail("oleic component '" + c.name + "' needs *MOLDEN or *MASSDEN");
+            fail("oleic component " + quotedExcerpt(c.name) + " needs *MOLDEN or *MASSDEN");
 
         c.cp = property("CP", j) * u.compressibility;
         c.ct1 = property("CT1", j) * f_.interval;
@@ -195,7 +197,8 @@ void StarsBuild::buildKvTables() {
         const StarsComponent& kvComponent = s.components[component(in.component)];
         const std::string& componentName = kvComponent.name;
         if (kvComponent.phaseClass == 2)
-            fail("*KVTABLE (liquid-liquid): component '" + componentName + "' is not a liquid component");
+            fail("*KVTABLE (liquid-liquid): component " + quotedExcerpt(componentName) +
+                 " is not a liquid component");
         StarsKvTable t;
         t.component = in.component;
         t.pressureLow = in.limits[0] * u.pressure;
@@ -208,12 +211,12 @@ void StarsBuild::buildKvTables() {
         for (const auto& table : in.tables)
             if (table.empty() || table.front().empty() || first.empty() || table.size() != first.size() ||
                 table.front().size() != first.front().size())
-                fail("*KVTABLE '" + componentName + "': all tables need the same size");
+                fail("*KVTABLE " + quotedExcerpt(componentName) + ": all tables need the same size");
         // Every row must be as long as the first, so that lookups never leave a row.
         for (const auto& table : in.tables)
             for (const std::vector<double>& row : table)
                 if (row.size() != first.front().size())
-                    fail("*KVTABLE '" + componentName + "': all tables need the same size");
+                    fail("*KVTABLE " + quotedExcerpt(componentName) + ": all tables need the same size");
         if (in.keyed) {
             if (in.keyComponent < 0) fail("*KVTABLE *KEYCOMP needs *KVKEYCOMP");
             component(in.keyComponent);
@@ -246,7 +249,7 @@ void StarsBuild::buildMassFractions() {
         for (const auto& [component, value] : inputs[phase]) {
             const auto& names = r_.modelScratch.kvNames;
             const auto it = std::find(names.begin(), names.end(), component);
-            if (it == names.end()) fail("*MFRAC_*: unknown component '" + component + "'");
+            if (it == names.end()) fail("*MFRAC_*: unknown component " + quotedExcerpt(component));
             out[static_cast<std::size_t>(it - names.begin())] = value;
         }
     }
@@ -342,13 +345,14 @@ void StarsBuild::buildAdsorption(chem::StarsMechanisms& m) const {
             out.tad3 = in.tad3;
             if (out.tad3 < 1e-15) fail("*ADSLANG tad3 must be >= 1e-15");
         } else {
-            if (in.tables.empty()) fail("*ADSCOMP '" + componentName + "' needs *ADSTABLE or *ADSLANG");
+            if (in.tables.empty())
+                fail("*ADSCOMP " + quotedExcerpt(componentName) + " needs *ADSTABLE or *ADSLANG");
             out.table = compositionTable(in.tables, f_.molarDensity, "*ADSTABLE");
         }
         for (const chem::StarsAdsorptionRock& rock : in.rocks)
             out.rocks.push_back({rock.admaxt * f_.molarDensity, rock.adrt * f_.molarDensity,
                                  rock.porft > 0.0 ? rock.porft : 1.0, rock.rrft > 0.0 ? rock.rrft : 1.0});
-        if (out.rocks.empty()) fail("*ADSCOMP '" + componentName + "' needs *ADMAXT");
+        if (out.rocks.empty()) fail("*ADSCOMP " + quotedExcerpt(componentName) + " needs *ADMAXT");
         m.adsorption.push_back(std::move(out));
     }
     if (m.adsorption.size() > 8) fail("at most 8 adsorbing components");
@@ -383,7 +387,8 @@ void StarsBuild::buildReactions(chem::StarsMechanisms& m) {
             else
                 phase = static_cast<std::int32_t>(std::round(in.phases[j]));
             const double order = in.orders.empty() ? 1.0 : in.orders[j];
-            if (reactant && phase == 0) fail("reaction reactant '" + name(j) + "' needs a *RPHASE");
+            if (reactant && phase == 0)
+                fail("reaction reactant " + quotedExcerpt(name(j)) + " needs a *RPHASE");
             if (phase < 0 || phase > 3)
                 fail("*RPHASE: 1 water, 2 oil, 3 gas (solid phase 4 needs the thermal chemistry stage)");
             out.phases[j] = phase;
@@ -413,8 +418,9 @@ void StarsBuild::buildInjectedFractions() const {
         for (WellSpec& w : step.wells) {
             if (!w.injector || w.injectedComposition.empty()) continue;
             if (w.injectedComposition.size() < n_)
-                fail("well '" + w.name + "': *INCOMP gives " + std::to_string(w.injectedComposition.size()) +
-                     " fractions for " + std::to_string(n_) + " components");
+                fail("well " + quotedExcerpt(w.name) + ": *INCOMP gives " +
+                     std::to_string(w.injectedComposition.size()) + " fractions for " + std::to_string(n_) +
+                     " components");
             std::vector<double> mass(n_, 0.0);
             double sum = 0.0;
             for (std::size_t j = 0; j < n_; ++j) {
@@ -422,7 +428,7 @@ void StarsBuild::buildInjectedFractions() const {
                 sum += mass[j];
             }
             if (!(sum > 0.0) || !std::isfinite(sum))
-                fail("well '" + w.name + "': *INCOMP fractions weighted by molar mass sum to " +
+                fail("well " + quotedExcerpt(w.name) + ": *INCOMP fractions weighted by molar mass sum to " +
                      std::to_string(sum));
             for (double& v : mass) v /= sum;
             w.injectedPhases = std::move(mass);

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
+#include <ostream>
+#include <set>
 
 #include "deck/keyword_sets.hpp"
 #include "deck/number.hpp"
@@ -14,7 +17,51 @@ bool isAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The labels handed out so far; a set's nodes never move, so their addresses stay valid.
+const std::string* internLabel(const std::string& label) {
+    static std::mutex guard;
+    static std::set<std::string>* labels = new std::set<std::string>();  // never destroyed
+    const std::lock_guard<std::mutex> lock(guard);
+    return &*labels->insert(label).first;
+}
+
+const std::string& emptyLabel() {
+    static const std::string* empty = new std::string();
+    return *empty;
+}
+
 }  // namespace
+
+SourceLabel::SourceLabel(const std::string& label) : label_(internLabel(label)) {}
+
+const std::string& SourceLabel::str() const {
+    return label_ != nullptr ? *label_ : emptyLabel();
+}
+
+bool operator==(const SourceLabel& a, const SourceLabel& b) {
+    return a.str() == b.str();
+}
+bool operator==(const SourceLabel& a, const std::string& b) {
+    return a.str() == b;
+}
+bool operator==(const SourceLabel& a, const char* b) {
+    return a.str() == b;
+}
+std::string operator+(const SourceLabel& a, const std::string& b) {
+    return a.str() + b;
+}
+std::string operator+(const SourceLabel& a, const char* b) {
+    return a.str() + b;
+}
+std::string operator+(const std::string& a, const SourceLabel& b) {
+    return a + b.str();
+}
+std::string operator+(const char* a, const SourceLabel& b) {
+    return a + b.str();
+}
+std::ostream& operator<<(std::ostream& out, const SourceLabel& label) {
+    return out << label.str();
+}
 
 bool Token::parseRepeat(std::int32_t& count, double& value) const {
     const std::size_t star = text.find('*');

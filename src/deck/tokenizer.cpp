@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -54,7 +55,7 @@ void removeComment(std::string& line) {
 
 // Splits one comment-free line into words and quoted strings; blanks and commas separate.
 void splitLine(const std::string& line, std::int32_t lineNo, std::uint64_t lineOffset,
-               const std::string& label, std::vector<Token>& out) {
+               const SourceLabel& label, std::vector<Token>& out) {
     const std::size_t n = line.size();
     std::size_t i = 0;
     while (i < n) {
@@ -117,7 +118,8 @@ struct Source {
     std::int32_t depth;
     const std::string& from;
     const TokenizeOptions* options = nullptr;
-    std::size_t index = 0;  // in options->sources
+    std::size_t index = 0;                        // in options->sources
+    SourceLabel tokenLabel = SourceLabel(label);  // the label every token of the source shares
 };
 
 void readFile(const Source& source, ReadBudget& budget, std::vector<Token>& tokens);
@@ -126,12 +128,22 @@ void readFile(const Source& source, ReadBudget& budget, std::vector<Token>& toke
 void processLine(std::string& line, std::int32_t lineNo, std::uint64_t lineOffset, const Source& source,
                  ReadBudget& budget, std::vector<Token>& tokens) {
     removeComment(line);
-    std::vector<Token> lineTokens;
-    splitLine(line, lineNo, lineOffset, source.label, lineTokens);
-    std::size_t from = 0;
+    // The line's words go straight to the list; only a line with an INCLUDE is taken apart again,
+    // so a line of millions of numbers is held once.
+    const std::size_t first = tokens.size();
+    splitLine(line, lineNo, lineOffset, source.tokenLabel, tokens);
     const TokenizeOptions* options = source.options;
     const bool expand = options == nullptr || options->expandIncludes;
-    for (std::size_t i = 0; expand && i + 1 < lineTokens.size(); ++i) {
+    if (!expand) return;
+    const auto include = std::find_if(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end(),
+                                      [](const Token& t) { return isIncludeWord(t); });
+    if (include == tokens.end() || include + 1 == tokens.end()) return;
+    std::vector<Token> lineTokens(
+        std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(first)),
+        std::make_move_iterator(tokens.end()));
+    tokens.resize(first);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i + 1 < lineTokens.size(); ++i) {
         if (!isIncludeWord(lineTokens[i])) continue;
         for (std::size_t k = from; k < i; ++k) tokens.push_back(std::move(lineTokens[k]));
         const std::string label = includeLabel(source.label, lineTokens[i + 1].raw);

@@ -70,7 +70,7 @@ TEST(DeckFaults, NumbersMustBeFinite) {
         {"an exponent beyond the double range", "1e309 X", number,
          "case.dat:1: expected a finite number, found '1e309'", "1E309"},
         {"a 400-digit integer", k400Digits, [](Reader& r) { return std::to_string(r.readInt()); },
-         "case.dat:1: expected a finite number, found '" + k400Digits + "'", k400Digits},
+         "case.dat:1: expected a finite number, found '" + k400Digits.substr(0, 40) + "...'", k400Digits},
         {"a signed infinity", "-INF", number, "case.dat:1: expected a finite number, found '-INF'", "-INF"},
         {"a signed NaN, as written", "+nan", number, "case.dat:1: expected a finite number, found '+nan'",
          "+NAN"},

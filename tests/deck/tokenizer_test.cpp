@@ -105,6 +105,24 @@ TEST(Tokenizer, SplitsWordsStringsAndComments) {
     }
 }
 
+// A number costs its token, not a copy of its file's name: every token of a source shares one label,
+// also on a line of many numbers, and an INCLUDE on such a line still reads in place.
+TEST(Tokenizer, TokensOfASourceShareOneLabel) {
+    const std::string label(200, 'd');
+    std::string text = "*POR *ALL";
+    for (int n = 0; n < 1000; ++n) text += " 0.25";
+    std::vector<Token> tokens;
+    Tokenizer::tokenize(tokens, label, &text);
+    ASSERT_EQ(tokens.size(), 1002U);
+    for (const Token& t : tokens) {
+        EXPECT_EQ(t.file, label);
+        EXPECT_EQ(&t.file.str(), &tokens.front().file.str());
+        EXPECT_EQ(t.line, 1);
+    }
+    EXPECT_EQ(tokens[1000].offset, std::string("*POR *ALL ").size() + 998 * 5);
+    EXPECT_LE(sizeof(Token), 96U);
+}
+
 TEST(Tokenizer, KeepsRawTextLinesAndLabel) {
     const auto tokens = lex("Well-1\n\n** comment\n , ,\n'Prod A' b\r\nc", "case.dat (translated deck)");
     struct Expect {

@@ -1,0 +1,102 @@
+#include "deck/value_ranges.hpp"
+
+#include <cstddef>
+#include <stdexcept>
+
+#include "core/number_text.hpp"
+#include "core/platform.hpp"
+#include "deck/located.hpp"
+#include "deck/reader.hpp"
+
+namespace zan::deckread {
+
+namespace {
+
+// Wide bounds: any value a reservoir holds passes; what lies outside is a typing or unit mistake
+// that would otherwise run with time steps of micro-days or give a plainly wrong answer.
+constexpr ValueRange kRanges[] = {
+    {"POR", "porosity", 0.0, 1.0, "fraction", "a pore volume cannot exceed the bulk volume"},
+    {"PERMI", "permeability", 0.0, 1e-9, "m2", "1e-9 m2 is about 1e9 mD, beyond open fractures"},
+    {"PERMJ", "permeability", 0.0, 1e-9, "m2", "as *PERMI"},
+    {"PERMK", "permeability", 0.0, 1e-9, "m2", "as *PERMI"},
+    {"DI", "cell size", 0.0, 1e5, "m", "100 km; a larger cell (9.2e18) stalls the flash and the time step"},
+    {"DJ", "cell size", 0.0, 1e5, "m", "as *DI"},
+    {"DK", "cell size", 0.0, 1e5, "m", "as *DI"},
+    {"CPOR", "rock compressibility", 0.0, 1e-5, "1/Pa",
+     "1e-2 1/kPa: loose sands stay below 1e-5 1/kPa; more makes the pore volume swing without bound"},
+    {"THCONR", "rock thermal conductivity", 0.0, 1e3, "W/(m K)",
+     "rocks conduct 0.2 to 10 W/(m K); 1e3 is above copper's 400"},
+    {"PERF *GEO", "perforation factor ff", 0.0, 1e3, "1",
+     "a multiplier of the geometric well index, normally at most 1"},
+    {"PERF *WI", "well index (mobility-weighted)", 0.0, 1e-4, "m3",
+     "about 4e8 rb cP/(d psi); a 10 D, 1 km horizontal well has about 1e-8 m3"},
+    {"PERF *WI *UNWEIGHT", "well index (unweighted)", 0.0, 1e-1, "m3/(s Pa)",
+     "the weighted bound over a viscosity of 1e-3 Pa s"},
+    {"OPERATE rate", "well rate limit", 0.0, 1e8, "m3/s",
+     "about 5e13 bbl/d: 'no limit' values such as 1e10 stb/d or 1e12 scf/d pass"},
+    {"OPERATE MASS", "well mass rate limit", 0.0, 1e11, "kg/s",
+     "the volume bound at a density of 1000 kg/m3"},
+    {"OPERATE pressure", "well pressure limit", 0.0, 1e11, "Pa",
+     "about 1.5e7 psi: 'no limit' values such as 1e6 psi or 2e6 kPa pass"},
+    {"DENSITY", "surface density", 1e-2, 2e4, "kg/m3",
+     "gases at surface conditions weigh about 1 kg/m3, water 1000; 2e4 is above mercury's 13 600"},
+    {"BWI", "water formation volume factor", 0.1, 10.0, "1",
+     "water shrinks or swells by a few per cent; 0 divides by zero"},
+    {"CW", "water compressibility", 0.0, 1e-5, "1/Pa", "as *CPOR; water has about 4.5e-10 1/Pa"},
+    {"VWI", "water viscosity", 1e-5, 1.0, "Pa s",
+     "0.01 to 1000 cP; water at reservoir conditions has 0.1 to 2 cP, and 0 stops the run"},
+    {"CVW", "water viscosibility", -1e-5, 1e-5, "1/Pa",
+     "as *CW either way; a viscosity that grows e-fold per 7 kPa stalls the run"},
+    {"DTMAX", "largest time step", 0.864, 8.64e10, "s",
+     "1e-5 to 1e6 days: below 1e-5 days a day of the run takes more than 1e5 steps"},
+    {"WMEOR", "injected MEOR concentration", 0.0, 1e4, "kg/m3", "ten times the density of water"},
+};
+
+std::string shown(double v) {
+    return platform::formatDouble(v, "%g");
+}
+
+}  // namespace
+
+std::span<const ValueRange> valueRanges() {
+    return kRanges;
+}
+
+const ValueRange& valueRange(std::string_view keyword) {
+    for (const ValueRange& row : kRanges)
+        if (row.keyword == keyword) return row;
+    throw std::logic_error("no value range for *" + std::string(keyword));
+}
+
+void checkValueRange(Reader& r, std::string_view keyword, double siValue, double factor, std::uint64_t at) {
+    const ValueRange& row = valueRange(keyword);
+    if (withinRange(row, siValue)) return;
+    const std::string written = at < r.tokens.size() ? quotedExcerpt(r.tokens[at].raw) : shown(siValue);
+    failAt(r, at, outOfRangeMessage(row, "value " + written, factor));
+}
+
+std::uint64_t valueTokenIndex(const Reader& r, std::uint64_t first, std::size_t n) {
+    std::size_t seen = 0;
+    for (std::uint64_t at = first; at < r.tokens.size(); ++at) {
+        std::int32_t count = 0;
+        double value = 0.0;
+        seen += r.tokens[at].parseRepeat(count, value) ? static_cast<std::size_t>(count) : 1;
+        if (seen > n) return at;
+    }
+    return r.tokens.size();
+}
+
+std::string outOfRangeMessage(const ValueRange& row, const std::string& what, double factor) {
+    std::string bounds = shown(row.lower) + " to " + shown(row.upper) + " " + std::string(row.unit);
+    if (factor != 1.0 && factor > 0.0)
+        bounds +=
+            " (" + shown(row.lower / factor) + " to " + shown(row.upper / factor) + " in the deck's units)";
+    return what + " lies outside the physical range of the " + std::string(row.quantity) + ", " + bounds +
+           ": " + std::string(row.reason);
+}
+
+bool withinRange(const ValueRange& row, double siValue) {
+    return siValue >= row.lower && siValue <= row.upper;
+}
+
+}  // namespace zan::deckread

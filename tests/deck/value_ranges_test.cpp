@@ -1,0 +1,180 @@
+// Absurd values, over-long value lists and over-long words in the example decks: each is refused at
+// its own line with a short message, and the unedited decks read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/deck_error.hpp"
+#include "deck/reader.hpp"
+#include "deck/tokenizer.hpp"
+#include "deck/value_ranges.hpp"
+
+namespace value_ranges_test {
+
+using zan::DeckError;
+using zan::deckread::Reader;
+using zan::deckread::Token;
+using zan::deckread::Tokenizer;
+
+// The example's path: read under it, its includes are found beside it.
+std::string examplePath(const std::string& name) {
+    return std::string(ZAN_SOURCE_DIR) + "/examples/" + name + "/" + name + ".dat";
+}
+
+std::string exampleText(const std::string& name) {
+    std::ifstream in(examplePath(name));
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The reader's message for the deck text, or "no error".
+std::string messageOf(const std::string& label, const std::string& text) {
+    try {
+        std::vector<Token> tokens;
+        Tokenizer::tokenize(tokens, label, &text);
+        Reader reader(std::move(tokens));
+        reader.read(label);
+    } catch (const DeckError& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+struct Edit {
+    const char* label;
+    const char* example;
+    std::string from;  // written once in the example
+    std::string to;
+    std::string expected;  // the message after "<example>.dat:<line of the edit>: "
+};
+
+TEST(ValueRanges, AbsurdValuesAreRefusedAtTheirLine) {
+    const std::vector<Edit> edits = {
+        {"a perforation factor of 9.2e18", "spe1", "  10 10 3 1.0", "  10 10 3 9.2e18",
+         "*PERF: value '9.2e18' lies outside the physical range of the perforation factor ff, 0 to 1000 "
+         "1"},
+        {"*CPOR 1e20", "spe1", "*CPOR 3.0E-6", "*CPOR 1e20",
+         "*CPOR: value '1e20' lies outside the physical range of the rock compressibility, 0 to 1e-05 1/Pa"},
+        {"*THCONR 1e20", "hot_water", "*THCONR *CON 172.8", "*THCONR *CON 1e20",
+         "*THCONR: value 1e+20 in cell (1, 1, 1) lies outside the physical range of the rock thermal "
+         "conductivity, 0 to 1000 W/(m K)"},
+        {"a *WMEOR value of -2147483649", "meor", "*WMEOR 'INJ' 0.5 10.0", "*WMEOR 'INJ' 0.5 -2147483649",
+         "*WMEOR: value '-2147483649' lies outside the physical range of the injected MEOR concentration"},
+        {"an oil rate of 1e20 stb/d", "spe1", "*OPERATE *MAX *STO 20000", "*OPERATE *MAX *STO 1e20",
+         "*OPERATE: value '1e20' lies outside the physical range of the well rate limit"},
+        {"an *ALTER rate of -5 after a repeat", "spe9", "*ALTER 'PRODU*' 25*1500",
+         "*ALTER 'PRODU*' 24*1500 -5",
+         "*ALTER: value '-5' lies outside the physical range of the well rate limit"},
+        {"a layer of 9.2e18 ft", "spe5", "*DK *KVAR 20 30 50", "*DK *KVAR 20 9.2e18 50",
+         "*DK: value 9.2e+18 in cell (1, 1, 2) lies outside the physical range of the cell size"},
+        {"a water formation volume factor of 0", "polymer", "*BWI 1.0", "*BWI 0",
+         "*BWI: value '0' lies outside the physical range of the water formation volume factor"},
+        {"a water viscosity of 0", "meor", "*VWI 1.0", "*VWI 0",
+         "*VWI: value '0' lies outside the physical range of the water viscosity"},
+        {"a largest step of 1e-300 days", "kvalue_thermal", "*DTMAX 2", "*DTMAX 1e-300",
+         "*DTMAX: value '1e-300' lies outside the physical range of the largest time step, 0.864 to 8.64e+10 "
+         "s "
+         "(1e-05 to 1e+06 in the deck's units)"},
+        {"a gas density of 9.2e18", "spe1", "*DENSITY *GAS 0.0533", "*DENSITY *GAS 9.2e18",
+         "*DENSITY: value '9.2e18' lies outside the physical range of the surface density"},
+        {"a water viscosibility of 2147483648", "geomechanics", "*CVW 0.0", "*CVW 2147483648",
+         "*CVW: value '2147483648' lies outside the physical range of the water viscosibility"},
+        {"a porosity of 1.5", "spe1", "*POR *CON 0.3", "*POR *CON 1.5",
+         "*POR: value 1.5 in cell (1, 1, 1) lies outside the physical range of the porosity, 0 to 1 "
+         "fraction"},
+        {"a permeability of 1e12 mD", "spe1", "*PERMI *KVAR 500 50 200", "*PERMI *KVAR 1e12 50 200",
+         "*PERMI: value 1e+12 in cell (1, 1, 1) lies outside the physical range of the permeability"},
+        {"a well index of 1e15", "spe5", "  7 7 3 1000.0", "  7 7 3 1e15",
+         "*PERF: value '1e15' lies outside the physical range of the well index (mobility-weighted)"},
+        {"one layer thickness too many", "spe1", "*DK *KVAR 20 30 50", "*DK *KVAR 20 30 50 60",
+         "*DK *KVAR: more than 3 values (the grid has 3 layers)"},
+        {"a porosity list longer than the grid", "spe1", "*POR *CON 0.3", "*POR *ALL 300*0.3 0.3",
+         "*POR *ALL: more than 300 values (the grid has 300 cells)"},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.label);
+        std::string text = exampleText(e.example);
+        const std::size_t at = text.find(e.from);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(text.find(e.from, at + 1), std::string::npos);
+        text.replace(at, e.from.size(), e.to);
+        const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+        const std::string label = examplePath(e.example);
+        const std::string message = messageOf(label, text);
+        EXPECT_EQ(message.rfind(label + ":" + line + ": " + e.expected, 0), 0U) << message;
+    }
+}
+
+TEST(ValueRanges, UneditedExamplesRead) {
+    for (const char* example : {"spe1", "spe5", "spe9", "hot_water", "meor"}) {
+        SCOPED_TRACE(example);
+        EXPECT_EQ(messageOf(examplePath(example), exampleText(example)), "no error");
+    }
+}
+
+TEST(ValueRanges, RowsAreWideAndExplained) {
+    for (const auto& row : zan::deckread::valueRanges()) {
+        SCOPED_TRACE(std::string(row.keyword));
+        EXPECT_LT(row.lower, row.upper);
+        EXPECT_FALSE(row.quantity.empty());
+        EXPECT_FALSE(row.unit.empty());
+        EXPECT_FALSE(row.reason.empty());
+    }
+    EXPECT_EQ(zan::deckread::valueRange("CPOR").upper, 1e-5);  // 1e-2 1/kPa
+    EXPECT_EQ(zan::deckread::valueRange("THCONR").upper, 1e3);
+}
+
+// The table in the folder's README states every row with its bounds and unit.
+TEST(ValueRanges, ReadmeTableIsTheReadersTable) {
+    std::ifstream in(std::string(ZAN_SOURCE_DIR) + "/src/deck/README.md");
+    std::vector<std::vector<std::string>> cells;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("| ", 0) != 0) continue;
+        std::vector<std::string> row;
+        std::istringstream parts(line.substr(1));
+        for (std::string cell; std::getline(parts, cell, '|');)
+            row.push_back(cell.substr(cell.find_first_not_of(' '),
+                                      cell.find_last_not_of(' ') - cell.find_first_not_of(' ') + 1));
+        cells.push_back(row);
+    }
+    for (const auto& range : zan::deckread::valueRanges()) {
+        SCOPED_TRACE(std::string(range.keyword));
+        const auto row = std::find_if(cells.begin(), cells.end(),
+                                      [&](const auto& r) { return !r.empty() && r[0] == range.keyword; });
+        ASSERT_NE(row, cells.end());
+        ASSERT_GE(row->size(), 6U);
+        EXPECT_EQ((*row)[2], range.quantity);
+        EXPECT_EQ(std::stod((*row)[3]), range.lower);
+        EXPECT_EQ(std::stod((*row)[4]), range.upper);
+        EXPECT_EQ((*row)[5], range.unit);
+    }
+}
+
+// A word of a million characters is quoted by a short excerpt, wherever it stands.
+TEST(ValueRanges, LongWordsAreQuotedShort) {
+    const std::string word(1000000, 'X');
+    const std::vector<Edit> edits = {
+        {"a value", "spe1", "*CPOR 3.0E-6", "*CPOR " + word, "expected a number, found 'XXXX"},
+        {"a keyword", "spe1", "*CPOR 3.0E-6", "*" + word, "keyword *XXXX"},
+        {"a well name", "spe1", "*PERF *GEO 'PROD'", "*PERF *GEO '" + word + "'", ""},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.label);
+        std::string text = exampleText(e.example);
+        const std::size_t at = text.find(e.from);
+        ASSERT_NE(at, std::string::npos);
+        text.replace(at, e.from.size(), e.to);
+        const std::string message = messageOf("spe1.dat", text);
+        EXPECT_NE(message, "no error");
+        EXPECT_LT(message.size(), 400U) << message.substr(0, 400);
+        EXPECT_NE(message.find(e.expected), std::string::npos) << message.substr(0, 400);
+        EXPECT_EQ(message.rfind("spe1.dat:", 0), 0U);
+    }
+}
+
+}  // namespace value_ranges_test
