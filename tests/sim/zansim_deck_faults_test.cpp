@@ -92,7 +92,7 @@ TEST_F(ZansimDeckFaults, ImpossibleInputEndsWithALocatedError) {
         {"a number beyond the double range", "*PRPOR 20000", "*PRPOR 1e309",
          "14: *PRPOR: expected a finite number, found '1e309'"},
         {"a 400-digit integer", "*CVW 0.0", "*CVW 1" + std::string(399, '0'),
-         "26: *CVW: expected a finite number, found '1" + std::string(399, '0') + "'"},
+         "26: *CVW: expected a finite number, found '1" + std::string(39, '0') + "...'"},
         {"a cell count beyond 64 bits", "*GRID *CART 5 1 1", "*GRID *CART 2147483647 2147483647 3",
          "3: *GRID: grid of 2147483647 x 2147483647 x 3 cells is too large (at most 2147483647)"},
         {"an included device", "*CPOR 5.0E-7", "*INCLUDE '/dev/zero'",
