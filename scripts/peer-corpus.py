@@ -912,7 +912,7 @@ def _():
 
 @case("group_inj_vrep", "GCONINJE WATER VREP (voidage replacement)")
 def _():
-    return group_deck("group voidage replacement", " FIELD ORAT 2000 3* NONE /\n/", " FIELD WATER VREP 3* 1.0 /\n/")
+    return fine_steps(group_deck("group voidage replacement", " FIELD ORAT 2000 3* NONE /\n/", " FIELD WATER VREP 3* 1.0 /\n/"))
 
 
 @case("group_inj_vrep_sub", "GCONINJE VREP on a subgroup with its own voidage group")
