@@ -50,7 +50,7 @@ BuilderModel::BuilderModel() {
 }
 
 bool BuilderModel::isCubicEos() const {
-    return model == "PR" || model == "PR78" || model == "SRK";
+    return modelKindInfo(model).cubicEos;
 }
 
 void BuilderModel::syncControls() {

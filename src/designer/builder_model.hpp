@@ -21,6 +21,39 @@ enum class OilRelPerm { Stone2, EclDefault };
 enum class LinearSolver { Direct, Cpr };
 enum class WellType { Producer, Injector };
 enum class PerfMode { Geo, Wi };
+// The fluid model ("*MODEL *BLACKOIL", ...), in the order the fluid page lists them.
+enum class ModelKind { OilWater, BlackOil, Pr, Pr78, Srk, Co2Store, Steam, KvThermal };
+
+// One row per fluid model: its word in the JSON and the deck, the fluid page's label, and what it is.
+struct ModelKindInfo {
+    ModelKind kind;
+    const char* name;
+    const char* label;
+    bool blackOil;  // black-oil PVT tables (*OILWATER, *BLACKOIL)
+    bool cubicEos;  // cubic equation of state with components (*PR, *PR78, *SRK)
+    bool gasPhase;  // a gas (or steam) phase, so gas-oil saturation functions apply
+};
+inline constexpr std::array<ModelKindInfo, 8> kModelKinds{{
+    {ModelKind::OilWater, "OILWATER", "dead oil + water", true, false, false},
+    {ModelKind::BlackOil, "BLACKOIL", "water, oil, gas", true, false, true},
+    {ModelKind::Pr, "PR", "Peng-Robinson EOS", false, true, true},
+    {ModelKind::Pr78, "PR78", "Peng-Robinson 1978", false, true, true},
+    {ModelKind::Srk, "SRK", "Soave-Redlich-Kwong", false, true, true},
+    {ModelKind::Co2Store, "CO2STORE", "brine + CO2, storage", false, false, true},
+    {ModelKind::Steam, "STEAM", "IAPWS water/steam + dead oil", false, false, true},
+    {ModelKind::KvThermal, "KVTHERMAL", "K-value thermal: water, heavy/light oil, NCG", false, false, true},
+}};
+static_assert([] {
+    for (std::size_t k = 0; k < kModelKinds.size(); ++k)
+        if (static_cast<std::size_t>(kModelKinds[k].kind) != k) return false;
+    return true;
+}());
+constexpr const ModelKindInfo& modelKindInfo(ModelKind kind) {
+    return kModelKinds[static_cast<std::size_t>(kind)];
+}
+constexpr bool isBlackOilKind(ModelKind kind) {
+    return modelKindInfo(kind).blackOil;
+}
 
 // The words of a choice, in the order of its enumerators.
 template <class E>
@@ -48,6 +81,15 @@ struct ChoiceWords<WellType> {
 template <>
 struct ChoiceWords<PerfMode> {
     static constexpr std::array<const char*, 2> words{"GEO", "WI"};
+};
+
+template <>
+struct ChoiceWords<ModelKind> {
+    static constexpr std::array<const char*, kModelKinds.size()> words = [] {
+        std::array<const char*, kModelKinds.size()> names{};
+        for (std::size_t k = 0; k < names.size(); ++k) names[k] = kModelKinds[k].name;
+        return names;
+    }();
 };
 
 template <class E>
@@ -167,7 +209,7 @@ struct BuilderModel {
     double porFrac = 0.01, sigma = 0.1;
     ArraySpec permFrac{"CON", 1000, {}};
     double thconr = 0, hlOverRhoc = 0, hlOverLambda = 0, hlUnderRhoc = 0, hlUnderLambda = 0;
-    std::string model = "OILWATER";
+    ModelKind model = ModelKind::OilWater;
     std::vector<KvComponent> kvComps;
     double kvPrsr = 1.01325, kvTemr = 15.56, kvPsurf = 1.01325, kvTsurf = 15.56;
     std::string kvMfracOil, kvMfracGas;

@@ -71,10 +71,6 @@ bool hasStatement(const std::string& text, std::initializer_list<const char*> ke
     return false;
 }
 
-bool isBlackOilKind(const std::string& m) {
-    return m == "BLACKOIL" || m == "OILWATER";
-}
-
 std::string caseSetup(const BuilderModel& m) {
     return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + word(m.units) + "\n" + freeText(m.extra[0]);
 }
@@ -152,10 +148,10 @@ std::string kvThermalModel(const BuilderModel& m) {
 std::string fluidsAndProcesses(const BuilderModel& m) {
     std::string o;
     const bool blackOil = isBlackOilKind(m.model), cubic = m.isCubicEos();
-    if (m.model == "KVTHERMAL")
+    if (m.model == ModelKind::KvThermal)
         o = kvThermalModel(m);
     else
-        o = "*MODEL *" + m.model + "\n";
+        o = std::string("*MODEL *") + word(m.model) + "\n";
     if (cubic) {
         const std::size_t n = m.comps.size();
         o += "*NC " + std::to_string(n) + " " + std::to_string(n) + "\n*COMPNAME";
@@ -178,12 +174,12 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
     if (blackOil || cubic)
         o += "*REFPW " + num(m.refpw) + "\n*BWI " + num(m.bwi) + "\n*CW " + num(m.cw) + "\n*VWI " +
              num(m.vwi) + "\n*CVW " + num(m.cvw) + "\n";
-    if (m.model == "CO2STORE") {
+    if (m.model == ModelKind::Co2Store) {
         if (m.salinity != 0) o += "*SALINITY " + num(m.salinity) + "\n";
         if (m.co2sol) o += "*CO2SOL *ON\n";
         if (m.h2ovap) o += "*H2OVAP *ON\n";
     }
-    if (blackOil || m.model == "STEAM") {
+    if (blackOil || m.model == ModelKind::Steam) {
         if (!m.pvt.empty()) {
             std::string head = "*PVT";
             if (m.pvtKind.find("BG") != std::string::npos) head += " *BG";
@@ -253,8 +249,8 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
 
 std::string saturationFunctions(const BuilderModel& m) {
     std::string o = "*ROCKFLUID\n";
-    if (m.model == "BLACKOIL" || m.isCubicEos()) o += std::string("*KROIL *") + word(m.kroil) + "\n";
-    const bool gas = m.model == "BLACKOIL";
+    if (m.model == ModelKind::BlackOil || m.isCubicEos()) o += std::string("*KROIL *") + word(m.kroil) + "\n";
+    const bool gas = m.model == ModelKind::BlackOil;
     for (std::size_t r = 0; r < m.sat.size(); ++r) {
         const BuilderModel::SatRegion& region = m.sat[r];
         o += "*RPT " + std::to_string(r + 1) + "\n";
@@ -290,8 +286,8 @@ std::string saturationFunctions(const BuilderModel& m) {
 
 std::string initialization(const BuilderModel& m) {
     std::string o = "*INITIAL\n";
-    const bool blackOil = m.model == "BLACKOIL";
-    const bool withOil = blackOil || m.model == "KVTHERMAL";
+    const bool blackOil = m.model == ModelKind::BlackOil;
+    const bool withOil = blackOil || m.model == ModelKind::KvThermal;
     if (m.vertical) {
         o += std::string("*VERTICAL *BLOCK_CENTER ") +
              (blackOil || m.isCubicEos() ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
@@ -307,8 +303,9 @@ std::string initialization(const BuilderModel& m) {
         }
     }
     if (blackOil && m.pb) o += "*PB *CON " + num(*m.pb) + "\n";
-    if (m.model == "KVTHERMAL" && m.initSg != 0) o += "*SG *CON " + num(m.initSg) + "\n";
-    if (m.model != "CO2STORE" && !m.isCubicEos() && m.tempvd.empty()) o += "*TEMPER " + num(m.temper) + "\n";
+    if (m.model == ModelKind::KvThermal && m.initSg != 0) o += "*SG *CON " + num(m.initSg) + "\n";
+    if (m.model != ModelKind::Co2Store && !m.isCubicEos() && m.tempvd.empty())
+        o += "*TEMPER " + num(m.temper) + "\n";
     if (!m.zglobal.empty()) {
         std::istringstream values(m.zglobal);
         for (const auto& c : m.comps) {

@@ -121,7 +121,7 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
         return true;
     }
     if (k == "KROIL") {
-        if (m.model != "BLACKOIL" && !m.isCubicEos()) return false;
+        if (m.model != ModelKind::BlackOil && !m.isCubicEos()) return false;
         const std::string name = c.readKeyword();
         c.requireEnd();
         const std::optional<OilRelPerm> kroil = parseChoice<OilRelPerm>(name);

@@ -25,6 +25,13 @@ namespace {
 
 constexpr int kPage = 3;  // the Fluid model page's place among the designer's pages
 
+// "OILWATER (dead oil + water)", ...: each fluid model's word with its label, in list order.
+QStringList modelKindItems() {
+    QStringList items;
+    for (const ModelKindInfo& k : kModelKinds) items << QString("%1 (%2)").arg(k.name, k.label);
+    return items;
+}
+
 }  // namespace
 
 QLayout* FluidPage::makeLayout() {
@@ -33,13 +40,8 @@ QLayout* FluidPage::makeLayout() {
     auto* layout = new QVBoxLayout;
     auto* kind = new QGroupBox("Fluid model");
     auto* kindForm = new QFormLayout(kind);
-    kindForm->addRow(
-        "Model:", w.combo(&model.model,
-                          {"OILWATER (dead oil + water)", "BLACKOIL (water, oil, gas)",
-                           "PR (Peng-Robinson EOS)", "PR78 (Peng-Robinson 1978)", "SRK (Soave-Redlich-Kwong)",
-                           "CO2STORE (brine + CO2, storage)", "STEAM (IAPWS water/steam + dead oil)",
-                           "KVTHERMAL (K-value thermal: water, heavy/light oil, NCG)"},
-                          "Component model of the reservoir fluid"));
+    kindForm->addRow("Model:",
+                     w.combo(&model.model, modelKindItems(), "Component model of the reservoir fluid"));
     layout->addWidget(kind);
 
     auto* pvt = new QGroupBox("Oil / gas PVT (black-oil)");

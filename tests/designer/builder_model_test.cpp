@@ -185,7 +185,7 @@ TEST(ModelValues, NewModelAndControls) {
     EXPECT_EQ(m.wells[1].name, "PROD");
     EXPECT_EQ(m.periods.size(), 1u);
     EXPECT_EQ(m.periods[0].tEnd, 365);
-    EXPECT_EQ(m.model, "OILWATER");
+    EXPECT_EQ(m.model, studio::ModelKind::OilWater);
     EXPECT_EQ(std::string(studio::word(m.kroil)), "STONE2");
     EXPECT_EQ(m.gcUnits, "PV");
     EXPECT_EQ(m.startY * 10000 + m.startM * 100 + m.startD, 20250101);
@@ -201,7 +201,6 @@ TEST(ModelValues, NewModelAndControls) {
     EXPECT_FALSE(m.periods[0].ctl[2].bhp);
 
     EXPECT_TRUE(read(R"({"model":"PR78"})").isCubicEos());
-    EXPECT_FALSE(read(R"({"model":"pr78"})").isCubicEos());
 }
 
 TEST(ModelTexts, SectionTitles) {
@@ -390,6 +389,12 @@ TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
         const char* error;
     } refused[] = {
         {R"({"units":"LAB"})", "Model Designer model data: units: unknown value 'LAB' (METRIC, FIELD, SI)"},
+        {R"({"model":"pr78"})",
+         "Model Designer model data: model: unknown value 'pr78' (OILWATER, BLACKOIL, PR, "
+         "PR78, SRK, CO2STORE, STEAM, KVTHERMAL)"},
+        {R"({"model":"GASWATER"})",
+         "Model Designer model data: model: unknown value 'GASWATER' (OILWATER, "
+         "BLACKOIL, PR, PR78, SRK, CO2STORE, STEAM, KVTHERMAL)"},
         {R"({"kdir":"down"})", "Model Designer model data: kdir: unknown value 'down' (DOWN, UP)"},
         {R"({"wells":[{"perfMode":"KH"}]})",
          "Model Designer model data: perfMode: unknown value 'KH' (GEO, WI)"},
@@ -397,4 +402,24 @@ TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
          "Model Designer model data: [json.exception.type_error.302] type must be string, but is number"},
     };
     for (const auto& c : refused) EXPECT_EQ(readError(c.json), c.error) << c.json;
+}
+
+// Every fluid model reads from its word, writes the same word to the JSON and the deck, and is
+// black-oil or a cubic equation of state as the deck reader takes it.
+TEST(ModelJson, FluidModelsReadAndWriteTheirWords) {
+    const struct {
+        const char* name;
+        bool blackOil, cubic;
+    } kinds[] = {{"OILWATER", true, false}, {"BLACKOIL", true, false},  {"PR", false, true},
+                 {"PR78", false, true},     {"SRK", false, true},       {"CO2STORE", false, false},
+                 {"STEAM", false, false},   {"KVTHERMAL", false, false}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const BuilderModel m = read(std::string(R"({"model":")") + k.name + R"("})");
+        EXPECT_STREQ(studio::word(m.model), k.name);
+        EXPECT_EQ(studio::isBlackOilKind(m.model), k.blackOil);
+        EXPECT_EQ(m.isCubicEos(), k.cubic);
+        EXPECT_NE(m.toJson().find(std::string(R"("model":")") + k.name + "\""), std::string::npos);
+        EXPECT_NE(m.toDeck().find(std::string("*MODEL *") + k.name), std::string::npos);
+    }
 }

@@ -581,7 +581,7 @@ TEST(Validate, FirstRules) {
          "*DK holds 4 cell sizes for 5 cells"},
         {"EOS bin length",
          [](BuilderModel& m) {
-             m.model = "PR";
+             m.model = studio::ModelKind::Pr;
              m.comps.assign(3, BuilderModel::Component{"C1", 190.6, 45.4, 0.099, 0.008, 16.04});
              m.bin = {0.1, 0.2};
          },

@@ -34,8 +34,10 @@ TEST(ModelStatements, ByFluidModel) {
         int result;
         std::function<bool(const BuilderModel&)> check;
     } cases[] = {
-        {"OILWATER", "*MODEL *BLACKOIL", 1, [](const BuilderModel& m) { return m.model == "BLACKOIL"; }},
-        {"OILWATER", "*MODEL *FOO", 0, [](const BuilderModel& m) { return m.model == "OILWATER"; }},
+        {"OILWATER", "*MODEL *BLACKOIL", 1,
+         [](const BuilderModel& m) { return m.model == studio::ModelKind::BlackOil; }},
+        {"OILWATER", "*MODEL *FOO", 0,
+         [](const BuilderModel& m) { return m.model == studio::ModelKind::OilWater; }},
         {"OILWATER", "*MODEL *BLACKOIL *EXTRA", -1, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 1", 1,
          [](const BuilderModel& m) {
@@ -76,7 +78,7 @@ TEST(ModelStatements, ByFluidModel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fluid) + ": " + c.text);
         BuilderModel m;
-        m.model = c.fluid;
+        m.model = *studio::parseChoice<studio::ModelKind>(c.fluid);
         if (std::string(c.fluid) == "PR") m.comps.assign(3, BuilderModel::Component{});
         m.specheat = {{1, 2}};
         EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement(c.text)); }), c.result);
@@ -86,7 +88,7 @@ TEST(ModelStatements, ByFluidModel) {
     }
     // *TCRIT needs one value per component; *BIN n(n-1)/2; a kinetic rate names an earlier reaction.
     BuilderModel m;
-    m.model = "PR";
+    m.model = studio::ModelKind::Pr;
     m.comps.assign(3, BuilderModel::Component{});
     EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*TCRIT 1 2")); }), -1);
     EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*BIN 0.1 0.2 0.3")); }), 1);
@@ -159,7 +161,7 @@ TEST(RockFluidStatements, RegionsAndTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fluid) + ": " + c.text);
         BuilderModel m;
-        m.model = c.fluid;
+        m.model = *studio::parseChoice<studio::ModelKind>(c.fluid);
         m.sat.clear();
         studio::ImportContext ctx{m};
         EXPECT_EQ(held([&] { return studio::importRockFluidStatement(ctx, statement(c.text)); }), c.result);

@@ -411,7 +411,7 @@ class DesignerRunTest : public QObject {
         w.quiet = true;
         QWidget* page = w.pages->widget(8);
         for (const Case& c : cases) {
-            w.model.model = c.model;
+            w.model.model = *studio::parseChoice<studio::ModelKind>(c.model);
             w.model.dual = c.dual;
             w.model.vertical = c.vertical;
             w.model.noWater = c.noWater;
@@ -451,7 +451,7 @@ class DesignerRunTest : public QObject {
     void initializationValues() {
         BuilderWindow w(nullptr);
         w.quiet = true;
-        w.model.model = "BLACKOIL";
+        w.model.model = studio::ModelKind::BlackOil;
         w.model.pb = 3000;
         w.refreshForms();
         QWidget* page = w.pages->widget(8);
@@ -580,11 +580,11 @@ class DesignerRunTest : public QObject {
 
         auto* thermal = page->findChild<QWidget*>("thermalRock");
         for (const char* model : {"OILWATER", "STEAM", "KVTHERMAL"}) {
-            w.model.model = model;
+            w.model.model = *studio::parseChoice<studio::ModelKind>(model);
             w.refreshForms();
             QCOMPARE(thermal->isVisibleTo(page), std::string(model) != "OILWATER");
         }
-        w.model.model = "OILWATER";
+        w.model.model = studio::ModelKind::OilWater;
         w.model.thermal = true;
         w.refreshForms();
         QVERIFY(thermal->isVisibleTo(page));
