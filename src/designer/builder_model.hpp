@@ -21,6 +21,9 @@ enum class OilRelPerm { Stone2, EclDefault };
 enum class LinearSolver { Direct, Cpr };
 enum class WellType { Producer, Injector };
 enum class PerfMode { Geo, Wi };
+// How a cell array is given: one constant, one value per column, row or layer, one per cell, or
+// (PERMJ, PERMK) equal to PERMI.
+enum class ArrayMode { Con, Ivar, Jvar, Kvar, All, EqualsI };
 // The fluid model ("*MODEL *BLACKOIL", ...), in the order the fluid page lists them.
 enum class ModelKind { OilWater, BlackOil, Pr, Pr78, Srk, Co2Store, Steam, KvThermal };
 
@@ -84,6 +87,10 @@ struct ChoiceWords<PerfMode> {
 };
 
 template <>
+struct ChoiceWords<ArrayMode> {
+    static constexpr std::array<const char*, 6> words{"CON", "IVAR", "JVAR", "KVAR", "ALL", "EQUALSI"};
+};
+template <>
 struct ChoiceWords<ModelKind> {
     static constexpr std::array<const char*, kModelKinds.size()> words = [] {
         std::array<const char*, kModelKinds.size()> names{};
@@ -110,7 +117,7 @@ using OptionalNumber = std::optional<double>;
 
 // Cell-array input: one constant ("CON"), one value per layer ("KVAR") or per cell ("ALL").
 struct ArraySpec {
-    std::string mode = "CON";
+    ArrayMode mode = ArrayMode::Con;
     double con = 0.0;
     std::vector<double> values;
 
@@ -199,7 +206,8 @@ struct BuilderModel {
     std::vector<double> di, dj, dk;
     double topDepth = 1000;
     LayerOrder kdir = LayerOrder::Down;
-    ArraySpec por{"CON", 0.25, {}}, permI{"CON", 100, {}}, permJ{"CON", 100, {}}, permK{"CON", 10, {}};
+    ArraySpec por{ArrayMode::Con, 0.25, {}}, permI{ArrayMode::Con, 100, {}}, permJ{ArrayMode::Con, 100, {}},
+        permK{ArrayMode::Con, 10, {}};
     bool permJfromI = false;
     double ntg = 1;
     OptionalNumber cpor;
@@ -207,7 +215,7 @@ struct BuilderModel {
     std::string poroModel;
     int dual = 0;
     double porFrac = 0.01, sigma = 0.1;
-    ArraySpec permFrac{"CON", 1000, {}};
+    ArraySpec permFrac{ArrayMode::Con, 1000, {}};
     double thconr = 0, hlOverRhoc = 0, hlOverLambda = 0, hlUnderRhoc = 0, hlUnderLambda = 0;
     ModelKind model = ModelKind::OilWater;
     std::vector<KvComponent> kvComps;
@@ -258,8 +266,10 @@ struct BuilderModel {
     bool vertical = true;
     double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900;
     OptionalNumber pb;
-    ArraySpec initP{"CON", 100, {}}, initSw{"CON", 0.2, {}}, initSo{"CON", 0.8, {}};
-    ArraySpec initPF{"CON", 100, {}}, initSwF{"CON", 0.2, {}}, initSoF{"CON", 0.8, {}};
+    ArraySpec initP{ArrayMode::Con, 100, {}}, initSw{ArrayMode::Con, 0.2, {}},
+        initSo{ArrayMode::Con, 0.8, {}};
+    ArraySpec initPF{ArrayMode::Con, 100, {}}, initSwF{ArrayMode::Con, 0.2, {}},
+        initSoF{ArrayMode::Con, 0.8, {}};
     std::string zglobal;
     double temper = 60;
     Table tempvd;

@@ -40,9 +40,9 @@ std::string numbers(const std::vector<double>& values, bool wrap = false) {
 }
 
 std::string arrayText(const ArraySpec& a) {
-    if (a.mode == "EQUALSI") return "*EQUALSI";
-    if (a.mode == "CON" || a.values.empty()) return "*CON " + num(a.con);
-    return "*" + a.mode + " " + numbers(a.values, true);
+    if (a.mode == ArrayMode::EqualsI) return "*EQUALSI";
+    if (a.mode == ArrayMode::Con || a.values.empty()) return "*CON " + num(a.con);
+    return std::string("*") + word(a.mode) + " " + numbers(a.values, true);
 }
 
 // A table statement: the keyword line, then one line per row.
@@ -81,15 +81,16 @@ std::string gridAndRock(const BuilderModel& m) {
     o += std::string("*KDIR *") + word(m.kdir) + "\n";
     const bool dual = m.dual != 0;
     if (dual) o += m.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
-    auto sizes = [&](const char* k, const char* var, const std::vector<double>& v) {
+    auto sizes = [&](const char* k, ArrayMode var, const std::vector<double>& v) {
         bool uniform = !v.empty();
         for (double x : v) uniform = uniform && x == v.front();
         o += std::string("*") + k +
-             (uniform ? " *CON " + num(v.front()) : std::string(" *") + var + " " + numbers(v, true)) + "\n";
+             (uniform ? " *CON " + num(v.front()) : std::string(" *") + word(var) + " " + numbers(v, true)) +
+             "\n";
     };
-    sizes("DI", "IVAR", m.di);
-    sizes("DJ", "JVAR", m.dj);
-    sizes("DK", "KVAR", m.dk);
+    sizes("DI", ArrayMode::Ivar, m.di);
+    sizes("DJ", ArrayMode::Jvar, m.dj);
+    sizes("DK", ArrayMode::Kvar, m.dk);
     // A depth statement kept as text already places the grid; a second one would contradict it.
     if (!hasStatement(m.extra[1], {"DTOP", "DEPTH", "TOPS"}))
         o += "*DEPTH *TOP 1 1 1 " + num(m.topDepth) + "\n";

@@ -196,7 +196,7 @@ BuilderModel co2Storage() {
     m.salinity = 1.0;
     m.co2sol = true;
     m.tres = 60;
-    m.initSw = {"CON", 1.0, {}};
+    m.initSw = {ArrayMode::Con, 1.0, {}};
     m.dwoc = 900;
     m.wells[0].fluid = "GAS";
     m.wells[1].fluid = "WATER";
@@ -239,15 +239,15 @@ BuilderModel dualPorosity() {
     m.description = "Water through the fractures of a fractured rock imbibes into the matrix blocks.";
     m.dual = 1;
     m.porFrac = 0.01;
-    m.permFrac = {"CON", 1000, {}};
+    m.permFrac = {ArrayMode::Con, 1000, {}};
     m.sigma = 0.1;
-    m.por = {"CON", 0.2, {}};
-    m.permI = {"CON", 1, {}};
-    m.permJ = {"CON", 1, {}};
-    m.permK = {"CON", 0.1, {}};
+    m.por = {ArrayMode::Con, 0.2, {}};
+    m.permI = {ArrayMode::Con, 1, {}};
+    m.permJ = {ArrayMode::Con, 1, {}};
+    m.permK = {ArrayMode::Con, 0.1, {}};
     m.vertical = false;
-    m.initP = {"CON", 100, {}};
-    m.initPF = {"CON", 100, {}};
+    m.initP = {ArrayMode::Con, 100, {}};
+    m.initPF = {ArrayMode::Con, 100, {}};
     return m;
 }
 

@@ -115,7 +115,7 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
         return true;
     }
     if (k == "SURFNUM") {
-        if (!c.acceptKeyword("CON")) return false;
+        if (!c.acceptKeyword(word(ArrayMode::Con))) return false;
         m.surfnum = c.readInt();
         c.requireEnd();
         return true;

@@ -90,8 +90,8 @@ TEST(ModelJson, ReadsOlderAndLooserForms) {
         "sat":[{"swc":0.1}]})");
     EXPECT_EQ(m.porFrac, 0.05);
     EXPECT_EQ(m.por, BuilderModel().por);
-    EXPECT_EQ(m.permFrac, (studio::ArraySpec{"CON", 250, {}}));
-    EXPECT_EQ(m.initP, (studio::ArraySpec{"KVAR", BuilderModel().initP.con, {1, 2}}));
+    EXPECT_EQ(m.permFrac, (studio::ArraySpec{studio::ArrayMode::Con, 250, {}}));
+    EXPECT_EQ(m.initP, (studio::ArraySpec{studio::ArrayMode::Kvar, BuilderModel().initP.con, {1, 2}}));
     EXPECT_EQ(m.nx, 10);
     EXPECT_TRUE(m.thermal);
     EXPECT_EQ(m.cpor, 1.0);
@@ -122,7 +122,7 @@ TEST(ModelJson, RoundTripsAFullModel) {
     m.units = studio::UnitSystem::Field;
     m.nx = 3;
     m.di = {1.5, 2.5, 1.0 / 3.0};
-    m.permK = {"ALL", 1, {1, 2, 3, 4e-300}};
+    m.permK = {studio::ArrayMode::All, 1, {1, 2, 3, 4e-300}};
     m.pvt = {{14.7, 0, 1.05, 0.005, 1, 0.01}, {3000, 500, 1.2, 0.001, 0.8, 0.02}};
     m.comps = {{"C1", 190.6, 45.99, 0.099, 0.011, 16.04}};
     m.kvComps = {BuilderModel::KvComponent{}};
@@ -396,6 +396,11 @@ TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
          "Model Designer model data: model: unknown value 'GASWATER' (OILWATER, "
          "BLACKOIL, PR, PR78, SRK, CO2STORE, STEAM, KVTHERMAL)"},
         {R"({"kdir":"down"})", "Model Designer model data: kdir: unknown value 'down' (DOWN, UP)"},
+        {R"({"por":{"mode":"con","con":0.3}})",
+         "Model Designer model data: por: mode: unknown value 'con' (CON, IVAR, JVAR, KVAR, ALL, EQUALSI)"},
+        {R"({"permFrac":{"mode":"LAYER"}})",
+         "Model Designer model data: permFrac: mode: unknown value 'LAYER' (CON, IVAR, JVAR, KVAR, ALL, "
+         "EQUALSI)"},
         {R"({"wells":[{"perfMode":"KH"}]})",
          "Model Designer model data: perfMode: unknown value 'KH' (GEO, WI)"},
         {R"({"solver":3})",

@@ -497,8 +497,8 @@ TEST(DeckWriter, RichModelsImportBackIntoTheForms) {
         {"as imported", [](BuilderModel&) {}},
         {"arrays and rock",
          [](BuilderModel& m) {
-             m.por = {"ALL", 0.1, {0.1, 0.2, 0.3, 0.2, 0.1}};
-             m.permK = {"KVAR", 5, {5}};
+             m.por = {studio::ArrayMode::All, 0.1, {0.1, 0.2, 0.3, 0.2, 0.1}};
+             m.permK = {studio::ArrayMode::Kvar, 5, {5}};
              m.di = {10, 20, 30, 20, 10};
              m.ntg = 0.9;
              m.cpor = 1e-5;
@@ -528,8 +528,8 @@ TEST(DeckWriter, RichModelsImportBackIntoTheForms) {
         {"user input and numerical",
          [](BuilderModel& m) {
              m.vertical = false;
-             m.initP = {"ALL", 200, {200, 201, 202, 203, 204}};
-             m.initSw = {"CON", 0.25, {}};
+             m.initP = {studio::ArrayMode::All, 200, {200, 201, 202, 203, 204}};
+             m.initSw = {studio::ArrayMode::Con, 0.25, {}};
              m.dtmin = 0.01;
              m.cnvtol = 1e-4;
              m.normPress = 50;

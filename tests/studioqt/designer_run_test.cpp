@@ -536,23 +536,23 @@ class DesignerRunTest : public QObject {
         auto* mode = page->findChild<QComboBox*>("porMode");
         const double constant = w.model.por.con;
         mode->setCurrentIndex(1);
-        QCOMPARE(w.model.por.mode, std::string("KVAR"));
+        QCOMPARE(w.model.por.mode, studio::ArrayMode::Kvar);
         QCOMPARE(w.model.por.con, constant);
         for (const char* name : {"porMode", "permIMode", "permJMode"})
             QCOMPARE(page->findChild<QComboBox*>(name)->count(), 3);
         auto* permK = page->findChild<QComboBox*>("permKMode");
         QCOMPARE(permK->count(), 4);
         permK->setCurrentIndex(3);
-        QCOMPARE(w.model.permK.mode, std::string("EQUALSI"));
+        QCOMPARE(w.model.permK.mode, studio::ArrayMode::EqualsI);
         QVERIFY(w.model.toDeck().find("*PERMK *EQUALSI") != std::string::npos);
 
         auto* permI = page->findChild<QComboBox*>("permIMode");
         permI->setCurrentIndex(2);
-        w.model.permI.mode = "EQUALSI";
+        w.model.permI.mode = studio::ArrayMode::EqualsI;
         w.refreshForms();
         // The box does not list EQUALSI for PERMI: it shows no mode rather than the earlier ALL.
         QCOMPARE(permI->currentIndex(), -1);
-        QCOMPARE(w.model.permI.mode, std::string("EQUALSI"));
+        QCOMPARE(w.model.permI.mode, studio::ArrayMode::EqualsI);
 
         auto* values = page->findChild<QLineEdit*>("permIValues");
         typeInto(values, "100 2*50 bad");
