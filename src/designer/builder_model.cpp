@@ -234,7 +234,7 @@ template <>
 BuilderModel::KvComponent elementDefaults() {
     BuilderModel::KvComponent c;
     c.name.clear();
-    c.kind = "OLEIC";
+    c.kind = KvComponentKind::Oleic;
     c.cmm = c.tcrit = 0;
     return c;
 }

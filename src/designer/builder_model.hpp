@@ -24,6 +24,8 @@ enum class PerfMode { Geo, Wi };
 // How a cell array is given: one constant, one value per column, row or layer, one per cell, or
 // (PERMJ, PERMK) equal to PERMI.
 enum class ArrayMode { Con, Ivar, Jvar, Kvar, All, EqualsI };
+// The phase a K-value thermal component belongs to: the water, an oleic or a gaseous component.
+enum class KvComponentKind { Water, Oleic, Gas };
 // The fluid model ("*MODEL *BLACKOIL", ...), in the order the fluid page lists them.
 enum class ModelKind { OilWater, BlackOil, Pr, Pr78, Srk, Co2Store, Steam, KvThermal };
 
@@ -91,6 +93,10 @@ struct ChoiceWords<ArrayMode> {
     static constexpr std::array<const char*, 6> words{"CON", "IVAR", "JVAR", "KVAR", "ALL", "EQUALSI"};
 };
 template <>
+struct ChoiceWords<KvComponentKind> {
+    static constexpr std::array<const char*, 3> words{"WATER", "OLEIC", "GAS"};
+};
+template <>
 struct ChoiceWords<ModelKind> {
     static constexpr std::array<const char*, kModelKinds.size()> words = [] {
         std::array<const char*, kModelKinds.size()> names{};
@@ -139,7 +145,7 @@ struct BuilderModel {
     };
     struct KvComponent {
         std::string name = "WATER";
-        std::string kind = "WATER";
+        KvComponentKind kind = KvComponentKind::Water;
         double cmm = 0.018015, tcrit = 374.15, kv1 = 0, kv4 = 0, kv5 = 0, molden = 0, cp = 0, ct1 = 0,
                avisc = 0, bvisc = 0, cpl1 = 0, cpg1 = 0, hvr = 0, ev = 0, avg = 0, bvg = 0;
         bool operator==(const KvComponent&) const = default;

@@ -127,7 +127,7 @@ std::string kvThermalModel(const BuilderModel& m) {
     const int nc = static_cast<int>(m.kvComps.size());
     int nx = 1;
     for (const auto& c : m.kvComps)
-        if (c.kind == "OLEIC") ++nx;
+        if (c.kind == KvComponentKind::Oleic) ++nx;
     std::string o = "*MODEL *KVTHERMAL " + std::to_string(nc) + " " + std::to_string(nc) + " " +
                     std::to_string(nx) + " 1\n";
     o += "*COMPNAME";

@@ -286,7 +286,7 @@ BuilderModel kValueThermal() {
     BuilderModel::KvComponent water;
     BuilderModel::KvComponent heavy;
     heavy.name = "HEAVY";
-    heavy.kind = "OLEIC";
+    heavy.kind = KvComponentKind::Oleic;
     heavy.cmm = 0.6;
     heavy.tcrit = 650;
     heavy.molden = 1600;
@@ -305,7 +305,7 @@ BuilderModel kValueThermal() {
     light.bvisc = 1500;
     BuilderModel::KvComponent n2;
     n2.name = "N2";
-    n2.kind = "GAS";
+    n2.kind = KvComponentKind::Gas;
     n2.cmm = 0.028;
     n2.tcrit = -147;
     m.kvComps = {water, heavy, light, n2};

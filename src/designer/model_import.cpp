@@ -318,7 +318,10 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
         BuilderModel::KvComponent blank;
         blank.cmm = blank.tcrit = 0;
         m.kvComps.assign(nc, blank);
-        for (int i = 0; i < nc; ++i) m.kvComps[i].kind = i == 0 ? "WATER" : i < nx ? "OLEIC" : "GAS";
+        for (int i = 0; i < nc; ++i)
+            m.kvComps[i].kind = i == 0   ? KvComponentKind::Water
+                                : i < nx ? KvComponentKind::Oleic
+                                         : KvComponentKind::Gas;
         return true;
     }
     if (m.model == ModelKind::KvThermal) {

@@ -41,8 +41,10 @@ TEST(ModelStatements, ByFluidModel) {
         {"OILWATER", "*MODEL *BLACKOIL *EXTRA", -1, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 1", 1,
          [](const BuilderModel& m) {
-             return m.kvComps.size() == 3 && m.kvComps[0].kind == "WATER" && m.kvComps[1].kind == "OLEIC" &&
-                    m.kvComps[2].kind == "GAS" && m.kvComps[1].name == "WATER" && m.kvComps[2].cmm == 0;
+             return m.kvComps.size() == 3 && m.kvComps[0].kind == studio::KvComponentKind::Water &&
+                    m.kvComps[1].kind == studio::KvComponentKind::Oleic &&
+                    m.kvComps[2].kind == studio::KvComponentKind::Gas && m.kvComps[1].name == "WATER" &&
+                    m.kvComps[2].cmm == 0;
          }},
         {"OILWATER", "*MODEL *KVTHERMAL 3 2 2 1", 0, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 2", 0, nullptr},

@@ -642,7 +642,7 @@ class DesignerPagesFluidTest : public QObject {
                 comps.push_back({QString::fromStdString(c.name), c.tc, c.pc, c.vc, c.ac, c.mw});
             for (const auto& c : m.kvComps)
                 kvComps.push_back(
-                    {QString::fromStdString(c.name), QString::fromStdString(c.kind), c.cmm, c.tcrit});
+                    {QString::fromStdString(c.name), QString(studio::word(c.kind)), c.cmm, c.tcrit});
             QGroupBox* eos = group(w, kFluidPage,
                                    "Hydrocarbon components (cubic EOS; Tc K, Pc atm, Vc m3/kmol, MW g/mol)");
             QVERIFY(eos);
