@@ -26,6 +26,8 @@ enum class PerfMode { Geo, Wi };
 enum class ArrayMode { Con, Ivar, Jvar, Kvar, All, EqualsI };
 // The phase a K-value thermal component belongs to: the water, an oleic or a gaseous component.
 enum class KvComponentKind { Water, Oleic, Gas };
+// The direction of a well's perforated interval (*GEOMETRY *K ...), in the wells page's order.
+enum class WellDirection { K, I, J };
 // The fluid model ("*MODEL *BLACKOIL", ...), in the order the fluid page lists them.
 enum class ModelKind { OilWater, BlackOil, Pr, Pr78, Srk, Co2Store, Steam, KvThermal };
 
@@ -95,6 +97,10 @@ struct ChoiceWords<ArrayMode> {
 template <>
 struct ChoiceWords<KvComponentKind> {
     static constexpr std::array<const char*, 3> words{"WATER", "OLEIC", "GAS"};
+};
+template <>
+struct ChoiceWords<WellDirection> {
+    static constexpr std::array<const char*, 3> words{"K", "I", "J"};
 };
 template <>
 struct ChoiceWords<ModelKind> {
@@ -182,7 +188,7 @@ struct BuilderModel {
         WellType type = WellType::Producer;
         std::string fluid = "WATER", solvent;
         PerfMode perfMode = PerfMode::Geo;
-        std::string dir = "K";
+        WellDirection dir = WellDirection::K;
         double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0;
         OptionalNumber bhpDepth;
         bool injMobFluid = false, geomWi = false;

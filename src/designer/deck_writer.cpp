@@ -369,8 +369,8 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
     if (w.injMobFluid) o += "*INJMOB *FLUID\n";
     if (w.bhpDepth) o += "*BHPDEPTH " + name + " " + num(*w.bhpDepth) + "\n";
     if (w.perfMode == PerfMode::Geo || w.geomWi)
-        o += "*GEOMETRY *" + w.dir + " " + num(w.rw) + " " + num(w.geofac) + " " + num(w.wfrac) + " " +
-             num(w.skin) + "\n";
+        o += std::string("*GEOMETRY *") + word(w.dir) + " " + num(w.rw) + " " + num(w.geofac) + " " +
+             num(w.wfrac) + " " + num(w.skin) + "\n";
     o += std::string("*PERF *") + word(w.perfMode) + " " + name + "\n";
     // A layer range reaching below the grid (which validate reports) is written only down to the
     // bottom layer: a range up to the integer limit would be billions of rows.

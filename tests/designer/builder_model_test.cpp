@@ -396,6 +396,7 @@ TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
          "Model Designer model data: model: unknown value 'GASWATER' (OILWATER, "
          "BLACKOIL, PR, PR78, SRK, CO2STORE, STEAM, KVTHERMAL)"},
         {R"({"kdir":"down"})", "Model Designer model data: kdir: unknown value 'down' (DOWN, UP)"},
+        {R"({"wells":[{"dir":"Z"}]})", "Model Designer model data: dir: unknown value 'Z' (K, I, J)"},
         {R"({"kvComps":[{"name":"HEAVY","kind":"OIL"}]})",
          "Model Designer model data: kind: unknown value 'OIL' (WATER, OLEIC, GAS)"},
         {R"({"por":{"mode":"con","con":0.3}})",

@@ -210,7 +210,7 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(std::string(studio::word(well.type)), std::string("PRODUCER"));
         QCOMPARE(well.fluid, std::string("WATER"));
         QCOMPARE(std::string(studio::word(well.perfMode)), std::string("GEO"));
-        QCOMPARE(well.dir, std::string("K"));
+        QCOMPARE(well.dir, studio::WellDirection::K);
         QCOMPARE(well.rw, 0.25);
         QCOMPARE(well.geofac, 0.249);
         QCOMPARE(well.wfrac, 1.0);
