@@ -50,7 +50,7 @@ BuilderModel::BuilderModel() {
 }
 
 bool BuilderModel::isCubicEos() const {
-    return model == "PR" || model == "PR78" || model == "SRK";
+    return modelKindInfo(model).cubicEos;
 }
 
 void BuilderModel::syncControls() {
@@ -234,7 +234,7 @@ template <>
 BuilderModel::KvComponent elementDefaults() {
     BuilderModel::KvComponent c;
     c.name.clear();
-    c.kind = "OLEIC";
+    c.kind = KvComponentKind::Oleic;
     c.cmm = c.tcrit = 0;
     return c;
 }
@@ -252,7 +252,7 @@ struct Writer {
     template <class T>
     requires(!std::is_enum_v<T>) void operator()(const char* key, const T& value) { out[key] = value; }
     void operator()(const char* key, const ArraySpec& a) {
-        out[key] = ordered_json{{"mode", a.mode}, {"con", a.con}, {"values", a.values}};
+        out[key] = ordered_json{{"mode", word(a.mode)}, {"con", a.con}, {"values", a.values}};
     }
     void operator()(const char* key, OrNumber a) { (*this)(key, a.spec); }
     template <class T>
@@ -344,12 +344,18 @@ struct Reader {
     }
     // An array input is read only from an object.
     void operator()(const char* key, ArraySpec& out) {
-        if (const json* v = find(key)) ArraySpec::fromJson(*v, out);
+        const json* v = find(key);
+        if (!v) return;
+        try {
+            ArraySpec::fromJson(*v, out);
+        } catch (const std::runtime_error& e) {  // names the array: "por: mode: unknown value ..."
+            throw std::runtime_error(std::string(key) + ": " + e.what());
+        }
     }
     void operator()(const char* key, OrNumber a) {
         const json* v = find(key);
         if (v && v->is_number())
-            a.spec = ArraySpec{"CON", v->get<double>(), {}};
+            a.spec = ArraySpec{ArrayMode::Con, v->get<double>(), {}};
         else
             (*this)(key, a.spec);
     }

@@ -21,6 +21,46 @@ enum class OilRelPerm { Stone2, EclDefault };
 enum class LinearSolver { Direct, Cpr };
 enum class WellType { Producer, Injector };
 enum class PerfMode { Geo, Wi };
+// How a cell array is given: one constant, one value per column, row or layer, one per cell, or
+// (PERMJ, PERMK) equal to PERMI.
+enum class ArrayMode { Con, Ivar, Jvar, Kvar, All, EqualsI };
+// The phase a K-value thermal component belongs to: the water, an oleic or a gaseous component.
+enum class KvComponentKind { Water, Oleic, Gas };
+// The direction of a well's perforated interval (*GEOMETRY *K ...), in the wells page's order.
+enum class WellDirection { K, I, J };
+// The fluid model ("*MODEL *BLACKOIL", ...), in the order the fluid page lists them.
+enum class ModelKind { OilWater, BlackOil, Pr, Pr78, Srk, Co2Store, Steam, KvThermal };
+
+// One row per fluid model: its word in the JSON and the deck, the fluid page's label, and what it is.
+struct ModelKindInfo {
+    ModelKind kind;
+    const char* name;
+    const char* label;
+    bool blackOil;  // black-oil PVT tables (*OILWATER, *BLACKOIL)
+    bool cubicEos;  // cubic equation of state with components (*PR, *PR78, *SRK)
+    bool gasPhase;  // a gas (or steam) phase, so gas-oil saturation functions apply
+};
+inline constexpr std::array<ModelKindInfo, 8> kModelKinds{{
+    {ModelKind::OilWater, "OILWATER", "dead oil + water", true, false, false},
+    {ModelKind::BlackOil, "BLACKOIL", "water, oil, gas", true, false, true},
+    {ModelKind::Pr, "PR", "Peng-Robinson EOS", false, true, true},
+    {ModelKind::Pr78, "PR78", "Peng-Robinson 1978", false, true, true},
+    {ModelKind::Srk, "SRK", "Soave-Redlich-Kwong", false, true, true},
+    {ModelKind::Co2Store, "CO2STORE", "brine + CO2, storage", false, false, true},
+    {ModelKind::Steam, "STEAM", "IAPWS water/steam + dead oil", false, false, true},
+    {ModelKind::KvThermal, "KVTHERMAL", "K-value thermal: water, heavy/light oil, NCG", false, false, true},
+}};
+static_assert([] {
+    for (std::size_t k = 0; k < kModelKinds.size(); ++k)
+        if (static_cast<std::size_t>(kModelKinds[k].kind) != k) return false;
+    return true;
+}());
+constexpr const ModelKindInfo& modelKindInfo(ModelKind kind) {
+    return kModelKinds[static_cast<std::size_t>(kind)];
+}
+constexpr bool isBlackOilKind(ModelKind kind) {
+    return modelKindInfo(kind).blackOil;
+}
 
 // The words of a choice, in the order of its enumerators.
 template <class E>
@@ -50,6 +90,27 @@ struct ChoiceWords<PerfMode> {
     static constexpr std::array<const char*, 2> words{"GEO", "WI"};
 };
 
+template <>
+struct ChoiceWords<ArrayMode> {
+    static constexpr std::array<const char*, 6> words{"CON", "IVAR", "JVAR", "KVAR", "ALL", "EQUALSI"};
+};
+template <>
+struct ChoiceWords<KvComponentKind> {
+    static constexpr std::array<const char*, 3> words{"WATER", "OLEIC", "GAS"};
+};
+template <>
+struct ChoiceWords<WellDirection> {
+    static constexpr std::array<const char*, 3> words{"K", "I", "J"};
+};
+template <>
+struct ChoiceWords<ModelKind> {
+    static constexpr std::array<const char*, kModelKinds.size()> words = [] {
+        std::array<const char*, kModelKinds.size()> names{};
+        for (std::size_t k = 0; k < names.size(); ++k) names[k] = kModelKinds[k].name;
+        return names;
+    }();
+};
+
 template <class E>
 const char* word(E value) {
     return ChoiceWords<E>::words[static_cast<std::size_t>(value)];
@@ -68,7 +129,7 @@ using OptionalNumber = std::optional<double>;
 
 // Cell-array input: one constant ("CON"), one value per layer ("KVAR") or per cell ("ALL").
 struct ArraySpec {
-    std::string mode = "CON";
+    ArrayMode mode = ArrayMode::Con;
     double con = 0.0;
     std::vector<double> values;
 
@@ -90,7 +151,7 @@ struct BuilderModel {
     };
     struct KvComponent {
         std::string name = "WATER";
-        std::string kind = "WATER";
+        KvComponentKind kind = KvComponentKind::Water;
         double cmm = 0.018015, tcrit = 374.15, kv1 = 0, kv4 = 0, kv5 = 0, molden = 0, cp = 0, ct1 = 0,
                avisc = 0, bvisc = 0, cpl1 = 0, cpg1 = 0, hvr = 0, ev = 0, avg = 0, bvg = 0;
         bool operator==(const KvComponent&) const = default;
@@ -127,7 +188,7 @@ struct BuilderModel {
         WellType type = WellType::Producer;
         std::string fluid = "WATER", solvent;
         PerfMode perfMode = PerfMode::Geo;
-        std::string dir = "K";
+        WellDirection dir = WellDirection::K;
         double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0;
         OptionalNumber bhpDepth;
         bool injMobFluid = false, geomWi = false;
@@ -157,7 +218,8 @@ struct BuilderModel {
     std::vector<double> di, dj, dk;
     double topDepth = 1000;
     LayerOrder kdir = LayerOrder::Down;
-    ArraySpec por{"CON", 0.25, {}}, permI{"CON", 100, {}}, permJ{"CON", 100, {}}, permK{"CON", 10, {}};
+    ArraySpec por{ArrayMode::Con, 0.25, {}}, permI{ArrayMode::Con, 100, {}}, permJ{ArrayMode::Con, 100, {}},
+        permK{ArrayMode::Con, 10, {}};
     bool permJfromI = false;
     double ntg = 1;
     OptionalNumber cpor;
@@ -165,9 +227,9 @@ struct BuilderModel {
     std::string poroModel;
     int dual = 0;
     double porFrac = 0.01, sigma = 0.1;
-    ArraySpec permFrac{"CON", 1000, {}};
+    ArraySpec permFrac{ArrayMode::Con, 1000, {}};
     double thconr = 0, hlOverRhoc = 0, hlOverLambda = 0, hlUnderRhoc = 0, hlUnderLambda = 0;
-    std::string model = "OILWATER";
+    ModelKind model = ModelKind::OilWater;
     std::vector<KvComponent> kvComps;
     double kvPrsr = 1.01325, kvTemr = 15.56, kvPsurf = 1.01325, kvTsurf = 15.56;
     std::string kvMfracOil, kvMfracGas;
@@ -216,8 +278,10 @@ struct BuilderModel {
     bool vertical = true;
     double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900;
     OptionalNumber pb;
-    ArraySpec initP{"CON", 100, {}}, initSw{"CON", 0.2, {}}, initSo{"CON", 0.8, {}};
-    ArraySpec initPF{"CON", 100, {}}, initSwF{"CON", 0.2, {}}, initSoF{"CON", 0.8, {}};
+    ArraySpec initP{ArrayMode::Con, 100, {}}, initSw{ArrayMode::Con, 0.2, {}},
+        initSo{ArrayMode::Con, 0.8, {}};
+    ArraySpec initPF{ArrayMode::Con, 100, {}}, initSwF{ArrayMode::Con, 0.2, {}},
+        initSoF{ArrayMode::Con, 0.8, {}};
     std::string zglobal;
     double temper = 60;
     Table tempvd;

@@ -17,20 +17,13 @@ bool expandCellArray(const std::vector<ImportToken>& values, std::size_t a, int 
     if (a >= values.size() || ni < 1 || nj < 1 || nk < 1) return false;
     const long long n = static_cast<long long>(ni) * nj * nk;
     if (n > kMaxCells) return false;
-    const std::string mode = keywordName(values[a]);
-    long long c = 0;
-    if (mode == "CON")
-        c = 1;
-    else if (mode == "IVAR")
-        c = ni;
-    else if (mode == "JVAR")
-        c = nj;
-    else if (mode == "KVAR")
-        c = nk;
-    else if (mode == "ALL")
-        c = n;
-    else
-        return false;
+    const std::optional<ArrayMode> mode = parseChoice<ArrayMode>(keywordName(values[a]));
+    if (!mode || *mode == ArrayMode::EqualsI) return false;
+    const long long c = *mode == ArrayMode::Con    ? 1
+                        : *mode == ArrayMode::Ivar ? ni
+                        : *mode == ArrayMode::Jvar ? nj
+                        : *mode == ArrayMode::Kvar ? nk
+                                                   : n;
     if (static_cast<long long>(values.size() - a) != c + 1) return false;
     std::vector<double> numbers(c);
     for (long long k = 0; k < c; ++k) {
@@ -40,11 +33,11 @@ bool expandCellArray(const std::vector<ImportToken>& values, std::size_t a, int 
     cells.assign(n, 0.0);
     for (long long cell = 0; cell < n; ++cell) {
         const long long i = cell % ni, j = (cell / ni) % nj, k = cell / (static_cast<long long>(ni) * nj);
-        cells[cell] = mode == "CON"    ? numbers[0]
-                      : mode == "IVAR" ? numbers[i]
-                      : mode == "JVAR" ? numbers[j]
-                      : mode == "KVAR" ? numbers[k]
-                                       : numbers[cell];
+        cells[cell] = *mode == ArrayMode::Con    ? numbers[0]
+                      : *mode == ArrayMode::Ivar ? numbers[i]
+                      : *mode == ArrayMode::Jvar ? numbers[j]
+                      : *mode == ArrayMode::Kvar ? numbers[k]
+                                                 : numbers[cell];
     }
     return true;
 }
@@ -52,21 +45,21 @@ bool expandCellArray(const std::vector<ImportToken>& values, std::size_t a, int 
 bool ValueCursor::readArraySpec(int ni, int nj, int nk, ArraySpec& target) {
     if (atEnd()) return false;
     const std::size_t left = st_.values.size() - pos_ - 1;
-    const std::string m = keywordName(st_.values[pos_]);
-    if (m == "CON" && left == 1) {
+    const std::optional<ArrayMode> m = parseChoice<ArrayMode>(keywordName(st_.values[pos_]));
+    if (m == ArrayMode::Con && left == 1) {
         ++pos_;
-        target = ArraySpec{"CON", readNumber(), {}};
+        target = ArraySpec{ArrayMode::Con, readNumber(), {}};
         return true;
     }
-    if (m == "KVAR" && nk >= 0 && left == static_cast<std::size_t>(nk)) {
+    if (m == ArrayMode::Kvar && nk >= 0 && left == static_cast<std::size_t>(nk)) {
         ++pos_;
         std::vector<double> v = readNumbers(nk);
-        target = ArraySpec{"KVAR", v.empty() ? 0.0 : v.front(), v};
+        target = ArraySpec{ArrayMode::Kvar, v.empty() ? 0.0 : v.front(), v};
         return true;
     }
     std::vector<double> cells;
     if (!expandCellArray(st_.values, pos_, ni, nj, nk, cells)) return false;
-    target = ArraySpec{"ALL", cells.empty() ? 0.0 : cells.front(), cells};
+    target = ArraySpec{ArrayMode::All, cells.empty() ? 0.0 : cells.front(), cells};
     pos_ = st_.values.size();
     return true;
 }
@@ -177,7 +170,7 @@ namespace {
 
 // CON and one number, with nothing after it.
 bool readConstant(ValueCursor& c, double& target) {
-    if (!c.acceptKeyword("CON")) return false;
+    if (!c.acceptKeyword(word(ArrayMode::Con))) return false;
     target = c.readNumber();
     c.requireEnd();
     return true;
@@ -219,14 +212,14 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
     if (k == "DI" || k == "DJ" || k == "DK") {
         const int n = k == "DI" ? m.nx : k == "DJ" ? m.ny : m.nz;
         std::vector<double>& target = k == "DI" ? m.di : k == "DJ" ? m.dj : m.dk;
-        const std::string var = k == "DI" ? "IVAR" : k == "DJ" ? "JVAR" : "KVAR";
-        if (c.acceptKeyword("CON")) {
+        const ArrayMode var = k == "DI" ? ArrayMode::Ivar : k == "DJ" ? ArrayMode::Jvar : ArrayMode::Kvar;
+        if (c.acceptKeyword(word(ArrayMode::Con))) {
             const double v = c.readNumber();
             c.requireEnd();
             target.assign(std::max(n, 0), v);
             return true;
         }
-        if (!c.acceptKeyword(var)) return false;
+        if (!c.acceptKeyword(word(var))) return false;
         std::vector<double> v = c.readNumbers(std::max(n, 0));
         c.requireEnd();
         target = std::move(v);
@@ -250,15 +243,15 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
         } else if (dual) {
             return false;
         }
-        if (k == "PERMJ" && c.acceptKeyword("EQUALSI")) {
+        if (k == "PERMJ" && c.acceptKeyword(word(ArrayMode::EqualsI))) {
             c.requireEnd();
             if (dual) return false;
             m.permJfromI = true;
             return true;
         }
-        if (k == "PERMK" && c.acceptKeyword("EQUALSI")) {
+        if (k == "PERMK" && c.acceptKeyword(word(ArrayMode::EqualsI))) {
             c.requireEnd();
-            m.permK = ArraySpec{"EQUALSI", 0.0, {}};
+            m.permK = ArraySpec{ArrayMode::EqualsI, 0.0, {}};
             return true;
         }
         ArraySpec& target = k == "POR" ? m.por : k == "PERMI" ? m.permI : k == "PERMJ" ? m.permJ : m.permK;

@@ -40,9 +40,9 @@ std::string numbers(const std::vector<double>& values, bool wrap = false) {
 }
 
 std::string arrayText(const ArraySpec& a) {
-    if (a.mode == "EQUALSI") return "*EQUALSI";
-    if (a.mode == "CON" || a.values.empty()) return "*CON " + num(a.con);
-    return "*" + a.mode + " " + numbers(a.values, true);
+    if (a.mode == ArrayMode::EqualsI) return "*EQUALSI";
+    if (a.mode == ArrayMode::Con || a.values.empty()) return "*CON " + num(a.con);
+    return std::string("*") + word(a.mode) + " " + numbers(a.values, true);
 }
 
 // A table statement: the keyword line, then one line per row.
@@ -71,10 +71,6 @@ bool hasStatement(const std::string& text, std::initializer_list<const char*> ke
     return false;
 }
 
-bool isBlackOilKind(const std::string& m) {
-    return m == "BLACKOIL" || m == "OILWATER";
-}
-
 std::string caseSetup(const BuilderModel& m) {
     return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + word(m.units) + "\n" + freeText(m.extra[0]);
 }
@@ -85,15 +81,16 @@ std::string gridAndRock(const BuilderModel& m) {
     o += std::string("*KDIR *") + word(m.kdir) + "\n";
     const bool dual = m.dual != 0;
     if (dual) o += m.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
-    auto sizes = [&](const char* k, const char* var, const std::vector<double>& v) {
+    auto sizes = [&](const char* k, ArrayMode var, const std::vector<double>& v) {
         bool uniform = !v.empty();
         for (double x : v) uniform = uniform && x == v.front();
         o += std::string("*") + k +
-             (uniform ? " *CON " + num(v.front()) : std::string(" *") + var + " " + numbers(v, true)) + "\n";
+             (uniform ? " *CON " + num(v.front()) : std::string(" *") + word(var) + " " + numbers(v, true)) +
+             "\n";
     };
-    sizes("DI", "IVAR", m.di);
-    sizes("DJ", "JVAR", m.dj);
-    sizes("DK", "KVAR", m.dk);
+    sizes("DI", ArrayMode::Ivar, m.di);
+    sizes("DJ", ArrayMode::Jvar, m.dj);
+    sizes("DK", ArrayMode::Kvar, m.dk);
     // A depth statement kept as text already places the grid; a second one would contradict it.
     if (!hasStatement(m.extra[1], {"DTOP", "DEPTH", "TOPS"}))
         o += "*DEPTH *TOP 1 1 1 " + num(m.topDepth) + "\n";
@@ -130,7 +127,7 @@ std::string kvThermalModel(const BuilderModel& m) {
     const int nc = static_cast<int>(m.kvComps.size());
     int nx = 1;
     for (const auto& c : m.kvComps)
-        if (c.kind == "OLEIC") ++nx;
+        if (c.kind == KvComponentKind::Oleic) ++nx;
     std::string o = "*MODEL *KVTHERMAL " + std::to_string(nc) + " " + std::to_string(nc) + " " +
                     std::to_string(nx) + " 1\n";
     o += "*COMPNAME";
@@ -152,10 +149,10 @@ std::string kvThermalModel(const BuilderModel& m) {
 std::string fluidsAndProcesses(const BuilderModel& m) {
     std::string o;
     const bool blackOil = isBlackOilKind(m.model), cubic = m.isCubicEos();
-    if (m.model == "KVTHERMAL")
+    if (m.model == ModelKind::KvThermal)
         o = kvThermalModel(m);
     else
-        o = "*MODEL *" + m.model + "\n";
+        o = std::string("*MODEL *") + word(m.model) + "\n";
     if (cubic) {
         const std::size_t n = m.comps.size();
         o += "*NC " + std::to_string(n) + " " + std::to_string(n) + "\n*COMPNAME";
@@ -178,12 +175,12 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
     if (blackOil || cubic)
         o += "*REFPW " + num(m.refpw) + "\n*BWI " + num(m.bwi) + "\n*CW " + num(m.cw) + "\n*VWI " +
              num(m.vwi) + "\n*CVW " + num(m.cvw) + "\n";
-    if (m.model == "CO2STORE") {
+    if (m.model == ModelKind::Co2Store) {
         if (m.salinity != 0) o += "*SALINITY " + num(m.salinity) + "\n";
         if (m.co2sol) o += "*CO2SOL *ON\n";
         if (m.h2ovap) o += "*H2OVAP *ON\n";
     }
-    if (blackOil || m.model == "STEAM") {
+    if (blackOil || m.model == ModelKind::Steam) {
         if (!m.pvt.empty()) {
             std::string head = "*PVT";
             if (m.pvtKind.find("BG") != std::string::npos) head += " *BG";
@@ -253,8 +250,8 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
 
 std::string saturationFunctions(const BuilderModel& m) {
     std::string o = "*ROCKFLUID\n";
-    if (m.model == "BLACKOIL" || m.isCubicEos()) o += std::string("*KROIL *") + word(m.kroil) + "\n";
-    const bool gas = m.model == "BLACKOIL";
+    if (m.model == ModelKind::BlackOil || m.isCubicEos()) o += std::string("*KROIL *") + word(m.kroil) + "\n";
+    const bool gas = m.model == ModelKind::BlackOil;
     for (std::size_t r = 0; r < m.sat.size(); ++r) {
         const BuilderModel::SatRegion& region = m.sat[r];
         o += "*RPT " + std::to_string(r + 1) + "\n";
@@ -290,8 +287,8 @@ std::string saturationFunctions(const BuilderModel& m) {
 
 std::string initialization(const BuilderModel& m) {
     std::string o = "*INITIAL\n";
-    const bool blackOil = m.model == "BLACKOIL";
-    const bool withOil = blackOil || m.model == "KVTHERMAL";
+    const bool blackOil = m.model == ModelKind::BlackOil;
+    const bool withOil = blackOil || m.model == ModelKind::KvThermal;
     if (m.vertical) {
         o += std::string("*VERTICAL *BLOCK_CENTER ") +
              (blackOil || m.isCubicEos() ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
@@ -307,8 +304,9 @@ std::string initialization(const BuilderModel& m) {
         }
     }
     if (blackOil && m.pb) o += "*PB *CON " + num(*m.pb) + "\n";
-    if (m.model == "KVTHERMAL" && m.initSg != 0) o += "*SG *CON " + num(m.initSg) + "\n";
-    if (m.model != "CO2STORE" && !m.isCubicEos() && m.tempvd.empty()) o += "*TEMPER " + num(m.temper) + "\n";
+    if (m.model == ModelKind::KvThermal && m.initSg != 0) o += "*SG *CON " + num(m.initSg) + "\n";
+    if (m.model != ModelKind::Co2Store && !m.isCubicEos() && m.tempvd.empty())
+        o += "*TEMPER " + num(m.temper) + "\n";
     if (!m.zglobal.empty()) {
         std::istringstream values(m.zglobal);
         for (const auto& c : m.comps) {
@@ -371,8 +369,8 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
     if (w.injMobFluid) o += "*INJMOB *FLUID\n";
     if (w.bhpDepth) o += "*BHPDEPTH " + name + " " + num(*w.bhpDepth) + "\n";
     if (w.perfMode == PerfMode::Geo || w.geomWi)
-        o += "*GEOMETRY *" + w.dir + " " + num(w.rw) + " " + num(w.geofac) + " " + num(w.wfrac) + " " +
-             num(w.skin) + "\n";
+        o += std::string("*GEOMETRY *") + word(w.dir) + " " + num(w.rw) + " " + num(w.geofac) + " " +
+             num(w.wfrac) + " " + num(w.skin) + "\n";
     o += std::string("*PERF *") + word(w.perfMode) + " " + name + "\n";
     // A layer range reaching below the grid (which validate reports) is written only down to the
     // bottom layer: a range up to the integer limit would be billions of rows.

@@ -64,7 +64,7 @@ BuilderModel blackOil() {
     m.description =
         "Water, oil and gas with solution gas; the producer drops the pressure below the "
         "bubble point.";
-    m.model = "BLACKOIL";
+    m.model = ModelKind::BlackOil;
     resize(m, 10, 10, 3, 30, 30, 5);
     // p (bar), Rs (sm3/sm3), Bo, Bg, oil and gas viscosities (cP).
     m.pvt = {{20, 15, 1.10, 0.055, 1.4, 0.012},
@@ -174,7 +174,7 @@ BuilderModel steamFlood() {
     BuilderModel m = waterflood();
     m.title = "Steam_flood";
     m.description = "Wet steam of quality 0.7 into a heavy oil; water and steam follow IAPWS-IF97.";
-    m.model = "STEAM";
+    m.model = ModelKind::Steam;
     heavyOilThermal(m);
     m.pvt = {{10, 0, 1.0, 1.0, 950, 0.0137}, {300, 0, 0.99, 1.0, 950, 0.0137}};
     for (auto& p : m.periods) {
@@ -190,13 +190,13 @@ BuilderModel co2Storage() {
     m.description =
         "CO2 injected into a brine aquifer: it dissolves in the brine and rises under the "
         "cap rock.";
-    m.model = "CO2STORE";
+    m.model = ModelKind::Co2Store;
     gasTables(m);
     resize(m, 20, 1, 10, 50, 50, 5);
     m.salinity = 1.0;
     m.co2sol = true;
     m.tres = 60;
-    m.initSw = {"CON", 1.0, {}};
+    m.initSw = {ArrayMode::Con, 1.0, {}};
     m.dwoc = 900;
     m.wells[0].fluid = "GAS";
     m.wells[1].fluid = "WATER";
@@ -213,7 +213,7 @@ BuilderModel co2Eor() {
     BuilderModel m = waterflood();
     m.title = "CO2_EOR";
     m.description = "CO2 injected into a light oil described by the Peng-Robinson equation of state.";
-    m.model = "PR";
+    m.model = ModelKind::Pr;
     m.comps = {{"CO2", 304.2, 73.76, 0.094, 0.225, 44.01},
                {"C1", 190.6, 46.0, 0.099, 0.008, 16.04},
                {"C4", 425.2, 38.0, 0.255, 0.193, 58.12},
@@ -239,15 +239,15 @@ BuilderModel dualPorosity() {
     m.description = "Water through the fractures of a fractured rock imbibes into the matrix blocks.";
     m.dual = 1;
     m.porFrac = 0.01;
-    m.permFrac = {"CON", 1000, {}};
+    m.permFrac = {ArrayMode::Con, 1000, {}};
     m.sigma = 0.1;
-    m.por = {"CON", 0.2, {}};
-    m.permI = {"CON", 1, {}};
-    m.permJ = {"CON", 1, {}};
-    m.permK = {"CON", 0.1, {}};
+    m.por = {ArrayMode::Con, 0.2, {}};
+    m.permI = {ArrayMode::Con, 1, {}};
+    m.permJ = {ArrayMode::Con, 1, {}};
+    m.permK = {ArrayMode::Con, 0.1, {}};
     m.vertical = false;
-    m.initP = {"CON", 100, {}};
-    m.initPF = {"CON", 100, {}};
+    m.initP = {ArrayMode::Con, 100, {}};
+    m.initPF = {ArrayMode::Con, 100, {}};
     return m;
 }
 
@@ -279,14 +279,14 @@ BuilderModel kValueThermal() {
     m.description =
         "Steam with nitrogen into a heavy and a light oil component; phase split by "
         "K-value correlations.";
-    m.model = "KVTHERMAL";
+    m.model = ModelKind::KvThermal;
     // The components carry their own heat and viscosity data; rock heat stays in the grid section.
     rockHeat(m);
     gasTables(m);
     BuilderModel::KvComponent water;
     BuilderModel::KvComponent heavy;
     heavy.name = "HEAVY";
-    heavy.kind = "OLEIC";
+    heavy.kind = KvComponentKind::Oleic;
     heavy.cmm = 0.6;
     heavy.tcrit = 650;
     heavy.molden = 1600;
@@ -305,7 +305,7 @@ BuilderModel kValueThermal() {
     light.bvisc = 1500;
     BuilderModel::KvComponent n2;
     n2.name = "N2";
-    n2.kind = "GAS";
+    n2.kind = KvComponentKind::Gas;
     n2.cmm = 0.028;
     n2.tcrit = -147;
     m.kvComps = {water, heavy, light, n2};

@@ -34,7 +34,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     BuilderModel& m = ctx.model;
     const std::string& k = st.keyword;
     ValueCursor c(st);
-    const std::string& fluid = m.model;
+    const ModelKind fluid = m.model;
     if (k == "INITIAL") return st.values.empty();
     if (k == "VERTICAL") {
         if (!c.acceptKeyword("BLOCK_CENTER")) return false;
@@ -48,20 +48,21 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
         m.vertical = false;
         return true;
     }
-    double* single = k == "REFPRES"                       ? &m.refPres
-                     : k == "REFDEPTH"                    ? &m.refDepth
-                     : k == "DWOC"                        ? &m.dwoc
-                     : k == "GCCEC"                       ? &m.gcCec
-                     : k == "DGOC" && fluid == "BLACKOIL" ? &m.dgoc
-                     : k == "TEMPER" && fluid != "CO2STORE" && !m.isCubicEos() && m.tempvd.empty() ? &m.temper
-                                                                                                   : nullptr;
+    double* single = k == "REFPRES"                                ? &m.refPres
+                     : k == "REFDEPTH"                             ? &m.refDepth
+                     : k == "DWOC"                                 ? &m.dwoc
+                     : k == "GCCEC"                                ? &m.gcCec
+                     : k == "DGOC" && fluid == ModelKind::BlackOil ? &m.dgoc
+                     : k == "TEMPER" && fluid != ModelKind::Co2Store && !m.isCubicEos() && m.tempvd.empty()
+                         ? &m.temper
+                         : nullptr;
     if (single) {
         const double v = c.readNumber();
         c.requireEnd();
         *single = v;
         return true;
     }
-    if ((k == "PB" && fluid == "BLACKOIL") || (k == "SG" && fluid == "KVTHERMAL")) {
+    if ((k == "PB" && fluid == ModelKind::BlackOil) || (k == "SG" && fluid == ModelKind::KvThermal)) {
         double v = 0;
         if (!c.readUniformValue(ctx.ni, ctx.nj, ctx.nk, v)) return false;
         if (k == "PB")
@@ -70,7 +71,8 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
             m.initSg = v;
         return true;
     }
-    if (k == "PRES" || k == "SW" || (k == "SO" && (fluid == "BLACKOIL" || fluid == "KVTHERMAL"))) {
+    if (k == "PRES" || k == "SW" ||
+        (k == "SO" && (fluid == ModelKind::BlackOil || fluid == ModelKind::KvThermal))) {
         bool fracture = false;
         if (c.acceptKeyword("MATRIX")) {
             if (m.dual == 0) return false;

@@ -10,10 +10,6 @@ namespace studio {
 
 namespace {
 
-bool isBlackOilKind(const std::string& m) {
-    return m == "BLACKOIL" || m == "OILWATER";
-}
-
 // Every value stands on the statement's own line.
 bool onOneLine(const ImportStatement& st) {
     for (const ImportToken& t : st.values)
@@ -64,8 +60,8 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     if ((k == "REFPW" || k == "BWI" || k == "CW" || k == "VWI" || k == "CVW") && !(blackOil || cubic))
         return false;
     if (k == "TRES" && !cubic) return false;
-    if ((k == "SALINITY" || k == "CO2SOL" || k == "H2OVAP") && m.model != "CO2STORE") return false;
-    if ((k == "PVT" || k == "DENSITY") && !(blackOil || m.model == "STEAM")) return false;
+    if ((k == "SALINITY" || k == "CO2SOL" || k == "H2OVAP") && m.model != ModelKind::Co2Store) return false;
+    if ((k == "PVT" || k == "DENSITY") && !(blackOil || m.model == ModelKind::Steam)) return false;
     if ((k == "NC" || k == "COMPNAME" || k == "TCRIT" || k == "PCRIT" || k == "VCRIT" || k == "AC" ||
          k == "MW" || k == "BIN" || k == "NOWATER") &&
         !cubic)
@@ -308,28 +304,27 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
     ValueCursor c(st);
     if (st.keyword == "MODEL") {
         const std::string name = c.readKeyword();
-        if (name != "KVTHERMAL") {
+        const std::optional<ModelKind> kind = parseChoice<ModelKind>(name);
+        if (kind != ModelKind::KvThermal) {
             c.requireEnd();
-            static const char* const known[] = {"BLACKOIL", "OILWATER", "PR",   "PR78",
-                                                "SRK",      "CO2STORE", "STEAM"};
-            for (const char* n : known)
-                if (name == n) {
-                    m.model = name;
-                    return true;
-                }
-            return false;
+            if (!kind) return false;
+            m.model = *kind;
+            return true;
         }
         const int nc = c.readInt(), ny = c.readInt(), nx = c.readInt(), nw = c.readInt();
         c.requireEnd();
         if (ny != nc || nw != 1 || nx < 1 || nx > nc || nc > 10000) return false;
-        m.model = "KVTHERMAL";
+        m.model = ModelKind::KvThermal;
         BuilderModel::KvComponent blank;
         blank.cmm = blank.tcrit = 0;
         m.kvComps.assign(nc, blank);
-        for (int i = 0; i < nc; ++i) m.kvComps[i].kind = i == 0 ? "WATER" : i < nx ? "OLEIC" : "GAS";
+        for (int i = 0; i < nc; ++i)
+            m.kvComps[i].kind = i == 0   ? KvComponentKind::Water
+                                : i < nx ? KvComponentKind::Oleic
+                                         : KvComponentKind::Gas;
         return true;
     }
-    if (m.model == "KVTHERMAL") {
+    if (m.model == ModelKind::KvThermal) {
         bool result = false;
         if (kvThermalStatement(m, st, result)) return result;
     }

@@ -115,13 +115,13 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
         return true;
     }
     if (k == "SURFNUM") {
-        if (!c.acceptKeyword("CON")) return false;
+        if (!c.acceptKeyword(word(ArrayMode::Con))) return false;
         m.surfnum = c.readInt();
         c.requireEnd();
         return true;
     }
     if (k == "KROIL") {
-        if (m.model != "BLACKOIL" && !m.isCubicEos()) return false;
+        if (m.model != ModelKind::BlackOil && !m.isCubicEos()) return false;
         const std::string name = c.readKeyword();
         c.requireEnd();
         const std::optional<OilRelPerm> kroil = parseChoice<OilRelPerm>(name);

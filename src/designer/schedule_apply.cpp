@@ -133,7 +133,13 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
             st.keyword = "GEOMETRY";
             st.values.assign(e.geometry.begin() + 1, e.geometry.end());
             ValueCursor cur(st);
-            well.dir = cur.readKeyword();
+            const std::string dir = cur.readKeyword();
+            const std::optional<WellDirection> direction = parseChoice<WellDirection>(dir);
+            if (!direction) {
+                reason = "*GEOMETRY *" + dir;
+                return false;
+            }
+            well.dir = *direction;
             well.rw = cur.readNumber();
             well.geofac = cur.readNumber();
             well.wfrac = cur.readNumber();

@@ -293,6 +293,8 @@ QComboBox* BuilderWindow::combo(E* field, const QStringList& items, const QStrin
 template QComboBox* BuilderWindow::combo(LayerOrder*, const QStringList&, const QString&);
 template QComboBox* BuilderWindow::combo(OilRelPerm*, const QStringList&, const QString&);
 template QComboBox* BuilderWindow::combo(LinearSolver*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(ModelKind*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(ArrayMode*, const QStringList&, const QString&);
 
 QCheckBox* BuilderWindow::check(bool* field, const QString& caption, const QString& tooltip) {
     auto* box = new QCheckBox(caption);

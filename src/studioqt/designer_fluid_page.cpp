@@ -1,6 +1,7 @@
 // The Model Designer's Fluid model page.
 #include "studioqt/designer_fluid_page.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,21 @@ namespace {
 
 constexpr int kPage = 3;  // the Fluid model page's place among the designer's pages
 
+// The words of a closed choice, in the order of its enumerators.
+template <class E>
+QStringList choiceWords() {
+    QStringList words;
+    for (const char* w : ChoiceWords<E>::words) words << w;
+    return words;
+}
+
+// "OILWATER (dead oil + water)", ...: each fluid model's word with its label, in list order.
+QStringList modelKindItems() {
+    QStringList items;
+    for (const ModelKindInfo& k : kModelKinds) items << QString("%1 (%2)").arg(k.name, k.label);
+    return items;
+}
+
 }  // namespace
 
 QLayout* FluidPage::makeLayout() {
@@ -33,13 +49,8 @@ QLayout* FluidPage::makeLayout() {
     auto* layout = new QVBoxLayout;
     auto* kind = new QGroupBox("Fluid model");
     auto* kindForm = new QFormLayout(kind);
-    kindForm->addRow(
-        "Model:", w.combo(&model.model,
-                          {"OILWATER (dead oil + water)", "BLACKOIL (water, oil, gas)",
-                           "PR (Peng-Robinson EOS)", "PR78 (Peng-Robinson 1978)", "SRK (Soave-Redlich-Kwong)",
-                           "CO2STORE (brine + CO2, storage)", "STEAM (IAPWS water/steam + dead oil)",
-                           "KVTHERMAL (K-value thermal: water, heavy/light oil, NCG)"},
-                          "Component model of the reservoir fluid"));
+    kindForm->addRow("Model:",
+                     w.combo(&model.model, modelKindItems(), "Component model of the reservoir fluid"));
     layout->addWidget(kind);
 
     auto* pvt = new QGroupBox("Oil / gas PVT (black-oil)");
@@ -126,7 +137,7 @@ QLayout* FluidPage::makeLayout() {
     auto* kv = new QGroupBox("K-value thermal components (order water, oleic, gaseous; 0 = default / none)");
     auto* kl = new QVBoxLayout(kv);
     std::vector<ColSpec> kvColumns = {{"Name", 's', 70, {}, {}},
-                                      {"Kind", 'c', 70, {}, {"WATER", "OLEIC", "GAS"}}};
+                                      {"Kind", 'c', 70, {}, choiceWords<KvComponentKind>()}};
     const std::vector<std::pair<const char*, int>> numberColumns = {
         {"CMM", 100}, {"TCRIT", 75}, {"KV1", 75},   {"KV4", 75},   {"KV5", 70},  {"MOLDEN", 60},
         {"CP", 60},   {"CT1", 60},   {"AVISC", 60}, {"BVISC", 60}, {"CPL1", 60}, {"CPG1", 60},
@@ -195,7 +206,9 @@ void FluidPage::writeKvComponents() {
         if (textOf(row[0]).empty()) continue;
         BuilderModel::KvComponent c;
         c.name = textOf(row[0]);
-        c.kind = textOf(row[1]);
+        // The cell offers only the kinds' words; a cell left empty keeps the new component's kind.
+        if (const std::optional<KvComponentKind> kind = parseChoice<KvComponentKind>(textOf(row[1])))
+            c.kind = *kind;
         for (std::size_t k = 0; k < fields.size() && k + 2 < row.size(); ++k)
             c.*fields[k].second = numberOr(row[k + 2], 0);
         w.model.kvComps.push_back(c);
@@ -210,7 +223,7 @@ void FluidPage::fillFluidTables() {
     componentTable->setValues(comps);
     Rows kv;
     for (const auto& c : w.model.kvComps) {
-        std::vector<QVariant> row = {QString::fromStdString(c.name), QString::fromStdString(c.kind)};
+        std::vector<QVariant> row = {QString::fromStdString(c.name), QString(word(c.kind))};
         for (const auto& field : kvComponentFields()) row.emplace_back(c.*field.second);
         kv.push_back(std::move(row));
     }

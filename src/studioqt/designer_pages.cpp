@@ -37,11 +37,6 @@ void setRowsVisible(QFormLayout* form, const std::vector<QWidget*>& fields, bool
 
 }  // namespace
 
-bool hasGasPhase(const std::string& m) {
-    return m == "BLACKOIL" || m == "CO2STORE" || m == "PR" || m == "PR78" || m == "SRK" || m == "KVTHERMAL" ||
-           m == "STEAM";
-}
-
 QWidget* BuilderWindow::zeroMarginRow(std::initializer_list<QWidget*> widgets) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -88,19 +83,18 @@ QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QS
 }
 
 void BuilderWindow::updateVisibility() {
-    const std::string& m = model.model;
-    const bool bo = m == "BLACKOIL" || m == "OILWATER", steam = m == "STEAM", kv = m == "KVTHERMAL";
-    const bool co2 = m == "CO2STORE", blackoil = m == "BLACKOIL",
-               eos = m == "PR" || m == "PR78" || m == "SRK";
+    const ModelKind m = model.model;
+    const bool bo = isBlackOilKind(m), steam = m == ModelKind::Steam, kv = m == ModelKind::KvThermal;
+    const bool co2 = m == ModelKind::Co2Store, blackoil = m == ModelKind::BlackOil, eos = model.isCubicEos();
     const bool heat = model.thermal || steam || kv;
-    const bool gas = hasGasPhase(m);
+    const bool gas = modelKindInfo(m).gasPhase;
     const bool dual = model.dual > 0;
     vis.boPvt->setVisible(bo || steam);
     vis.water->setVisible(bo || (eos && !model.noWater));
     vis.eos->setVisible(eos);
     vis.co2->setVisible(co2);
     vis.kv->setVisible(kv);
-    vis.thermalCheck->setVisible(blackoil || m == "OILWATER" || co2 || model.thermal);
+    vis.thermalCheck->setVisible(bo || co2 || model.thermal);
     vis.thermalNote->setVisible(steam || kv);
     vis.thermalGroup->setVisible(heat);
     // CO2 storage and K-value thermal compute the fluid energies themselves: only SPECROCK applies.

@@ -289,7 +289,7 @@ void SaturationPage::updateKrPlots() {
     plotTable(waterOilPlot, waterOil, 1, 2);
     const double swc = waterOil.empty() || waterOil[0].empty() ? r.swc : waterOil[0][0];
     plotTable(gasOilPlot, coreyGasOilTable(r, swc), 1, 2);
-    gasOilPlot->setVisible(hasGasPhase(w.model.model));
+    gasOilPlot->setVisible(modelKindInfo(w.model.model).gasPhase);
 }
 
 void SaturationPage::addRegion() {

@@ -54,7 +54,7 @@ QLayout* WellsPage::build() {
     perfMode = new QComboBox;
     perfMode->addItems({"GEO", "WI"});
     dir = new QComboBox;
-    dir->addItems({"K", "I", "J"});
+    for (const char* d : ChoiceWords<WellDirection>::words) dir->addItem(d);
     form->addRow("Name:", name);
     form->addRow("Type:", type);
     form->addRow("Injected fluid:", fluid);
@@ -136,7 +136,7 @@ void WellsPage::loadForm() {
         selectText(type, word(well.type));
         selectText(fluid, well.fluid);
         selectText(perfMode, word(well.perfMode));
-        selectText(dir, well.dir);
+        selectText(dir, word(well.dir));
         rw->setValue(well.rw);
         geofac->setValue(well.geofac);
         wfrac->setValue(well.wfrac);
@@ -155,8 +155,8 @@ void WellsPage::storeForm() {
     const bool renamed = well.name != name->text().toStdString();
     well.name = name->text().toStdString();
     // A box that shows no item (a value it does not list) keeps the well's value.
-    for (auto [box, field] : {std::pair{fluid, &well.fluid}, std::pair{dir, &well.dir}})
-        if (box->currentIndex() >= 0) *field = box->currentText().toStdString();
+    if (fluid->currentIndex() >= 0) well.fluid = fluid->currentText().toStdString();
+    if (const auto chosen = parseChoice<WellDirection>(dir->currentText().toStdString())) well.dir = *chosen;
     if (const auto chosen = parseChoice<WellType>(type->currentText().toStdString())) well.type = *chosen;
     if (const auto chosen = parseChoice<PerfMode>(perfMode->currentText().toStdString()))
         well.perfMode = *chosen;

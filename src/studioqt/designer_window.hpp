@@ -67,9 +67,6 @@ class BuilderWindow;
 // `units` ("FIELD", "SI", anything else reads as METRIC).
 QString expandUnits(const QString& text, const std::string& units);
 
-// True for the fluid models with a gas phase.
-bool hasGasPhase(const std::string& fluidModel);
-
 // Table rows of cell values and numeric tables: empty cells read as 0, all-empty rows are dropped.
 Table tableToMatrix(const std::vector<std::vector<QVariant>>& rows);
 std::vector<std::vector<QVariant>> matrixToTable(const Table& table);

@@ -90,8 +90,8 @@ TEST(ModelJson, ReadsOlderAndLooserForms) {
         "sat":[{"swc":0.1}]})");
     EXPECT_EQ(m.porFrac, 0.05);
     EXPECT_EQ(m.por, BuilderModel().por);
-    EXPECT_EQ(m.permFrac, (studio::ArraySpec{"CON", 250, {}}));
-    EXPECT_EQ(m.initP, (studio::ArraySpec{"KVAR", BuilderModel().initP.con, {1, 2}}));
+    EXPECT_EQ(m.permFrac, (studio::ArraySpec{studio::ArrayMode::Con, 250, {}}));
+    EXPECT_EQ(m.initP, (studio::ArraySpec{studio::ArrayMode::Kvar, BuilderModel().initP.con, {1, 2}}));
     EXPECT_EQ(m.nx, 10);
     EXPECT_TRUE(m.thermal);
     EXPECT_EQ(m.cpor, 1.0);
@@ -122,7 +122,7 @@ TEST(ModelJson, RoundTripsAFullModel) {
     m.units = studio::UnitSystem::Field;
     m.nx = 3;
     m.di = {1.5, 2.5, 1.0 / 3.0};
-    m.permK = {"ALL", 1, {1, 2, 3, 4e-300}};
+    m.permK = {studio::ArrayMode::All, 1, {1, 2, 3, 4e-300}};
     m.pvt = {{14.7, 0, 1.05, 0.005, 1, 0.01}, {3000, 500, 1.2, 0.001, 0.8, 0.02}};
     m.comps = {{"C1", 190.6, 45.99, 0.099, 0.011, 16.04}};
     m.kvComps = {BuilderModel::KvComponent{}};
@@ -185,7 +185,7 @@ TEST(ModelValues, NewModelAndControls) {
     EXPECT_EQ(m.wells[1].name, "PROD");
     EXPECT_EQ(m.periods.size(), 1u);
     EXPECT_EQ(m.periods[0].tEnd, 365);
-    EXPECT_EQ(m.model, "OILWATER");
+    EXPECT_EQ(m.model, studio::ModelKind::OilWater);
     EXPECT_EQ(std::string(studio::word(m.kroil)), "STONE2");
     EXPECT_EQ(m.gcUnits, "PV");
     EXPECT_EQ(m.startY * 10000 + m.startM * 100 + m.startD, 20250101);
@@ -201,7 +201,6 @@ TEST(ModelValues, NewModelAndControls) {
     EXPECT_FALSE(m.periods[0].ctl[2].bhp);
 
     EXPECT_TRUE(read(R"({"model":"PR78"})").isCubicEos());
-    EXPECT_FALSE(read(R"({"model":"pr78"})").isCubicEos());
 }
 
 TEST(ModelTexts, SectionTitles) {
@@ -390,11 +389,45 @@ TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
         const char* error;
     } refused[] = {
         {R"({"units":"LAB"})", "Model Designer model data: units: unknown value 'LAB' (METRIC, FIELD, SI)"},
+        {R"({"model":"pr78"})",
+         "Model Designer model data: model: unknown value 'pr78' (OILWATER, BLACKOIL, PR, "
+         "PR78, SRK, CO2STORE, STEAM, KVTHERMAL)"},
+        {R"({"model":"GASWATER"})",
+         "Model Designer model data: model: unknown value 'GASWATER' (OILWATER, "
+         "BLACKOIL, PR, PR78, SRK, CO2STORE, STEAM, KVTHERMAL)"},
         {R"({"kdir":"down"})", "Model Designer model data: kdir: unknown value 'down' (DOWN, UP)"},
+        {R"({"wells":[{"dir":"Z"}]})", "Model Designer model data: dir: unknown value 'Z' (K, I, J)"},
+        {R"({"kvComps":[{"name":"HEAVY","kind":"OIL"}]})",
+         "Model Designer model data: kind: unknown value 'OIL' (WATER, OLEIC, GAS)"},
+        {R"({"por":{"mode":"con","con":0.3}})",
+         "Model Designer model data: por: mode: unknown value 'con' (CON, IVAR, JVAR, KVAR, ALL, EQUALSI)"},
+        {R"({"permFrac":{"mode":"LAYER"}})",
+         "Model Designer model data: permFrac: mode: unknown value 'LAYER' (CON, IVAR, JVAR, KVAR, ALL, "
+         "EQUALSI)"},
         {R"({"wells":[{"perfMode":"KH"}]})",
          "Model Designer model data: perfMode: unknown value 'KH' (GEO, WI)"},
         {R"({"solver":3})",
          "Model Designer model data: [json.exception.type_error.302] type must be string, but is number"},
     };
     for (const auto& c : refused) EXPECT_EQ(readError(c.json), c.error) << c.json;
+}
+
+// Every fluid model reads from its word, writes the same word to the JSON and the deck, and is
+// black-oil or a cubic equation of state as the deck reader takes it.
+TEST(ModelJson, FluidModelsReadAndWriteTheirWords) {
+    const struct {
+        const char* name;
+        bool blackOil, cubic;
+    } kinds[] = {{"OILWATER", true, false}, {"BLACKOIL", true, false},  {"PR", false, true},
+                 {"PR78", false, true},     {"SRK", false, true},       {"CO2STORE", false, false},
+                 {"STEAM", false, false},   {"KVTHERMAL", false, false}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.name);
+        const BuilderModel m = read(std::string(R"({"model":")") + k.name + R"("})");
+        EXPECT_STREQ(studio::word(m.model), k.name);
+        EXPECT_EQ(studio::isBlackOilKind(m.model), k.blackOil);
+        EXPECT_EQ(m.isCubicEos(), k.cubic);
+        EXPECT_NE(m.toJson().find(std::string(R"("model":")") + k.name + "\""), std::string::npos);
+        EXPECT_NE(m.toDeck().find(std::string("*MODEL *") + k.name), std::string::npos);
+    }
 }

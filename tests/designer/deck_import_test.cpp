@@ -88,24 +88,24 @@ TEST(CellArrays, ExpandAndRead) {
         bool ok;
         studio::ArraySpec spec;
     } cases[] = {
-        {"*POR *KVAR 0.2 0.3", 2, true, {"KVAR", 0.2, {0.2, 0.3}}},
+        {"*POR *KVAR 0.2 0.3", 2, true, {studio::ArrayMode::Kvar, 0.2, {0.2, 0.3}}},
         {"*POR *KVAR 0.2 0.3", 3, false, {}},
         {"*POR *CON 0.25 0.3", 2, false, {}},
-        {"*POR *CON 0.25", 2, true, {"CON", 0.25, {}}},
-        {"*POR *IVAR 0.1 0.2", 1, true, {"ALL", 0.1, {0.1, 0.2}}},
+        {"*POR *CON 0.25", 2, true, {studio::ArrayMode::Con, 0.25, {}}},
+        {"*POR *IVAR 0.1 0.2", 1, true, {studio::ArrayMode::All, 0.1, {0.1, 0.2}}},
         {"*POR 0.2", 1, false, {}},
-        {"*POR *ALL 4*0.3", 2, true, {"ALL", 0.3, {0.3, 0.3, 0.3, 0.3}}},
+        {"*POR *ALL 4*0.3", 2, true, {studio::ArrayMode::All, 0.3, {0.3, 0.3, 0.3, 0.3}}},
     };
     for (const auto& c : cases) {
         const studio::ImportStatement st = statement(c.text);
         studio::ValueCursor cursor(st);
-        studio::ArraySpec spec{"X", -1, {}};
+        studio::ArraySpec spec{studio::ArrayMode::EqualsI, -1, {}};  // no statement gives this
         EXPECT_EQ(cursor.readArraySpec(2, 1, c.nk, spec), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(spec, c.spec) << c.text;
             EXPECT_TRUE(cursor.atEnd());
         } else {
-            EXPECT_EQ(spec.mode, "X") << c.text;
+            EXPECT_EQ(spec.mode, studio::ArrayMode::EqualsI) << c.text;
             EXPECT_EQ(cursor.index(), 0u);
         }
     }
@@ -156,7 +156,8 @@ TEST(GridStatements, IntoTheModel) {
         {"*DEPTH *TOP 2 1 1 1200", 0, false, nullptr},
         {"*PERMJ *EQUALSI", 0, true, [](const auto& m) { return m.permJfromI; }},
         {"*PERMJ *EQUALSI", 1, false, nullptr},
-        {"*PERMK *EQUALSI", 0, true, [](const auto& m) { return m.permK.mode == "EQUALSI"; }},
+        {"*PERMK *EQUALSI", 0, true,
+         [](const auto& m) { return m.permK.mode == studio::ArrayMode::EqualsI; }},
         {"*DUALPERM", 0, true, [](const auto& m) { return m.dual == 2; }},
         {"*POR *CON 0.2", 2, false, nullptr},
         {"*POR *MATRIX *CON 0.2", 2, true, [](const auto& m) { return m.por.con == 0.2; }},

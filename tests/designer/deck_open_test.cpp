@@ -497,8 +497,8 @@ TEST(DeckWriter, RichModelsImportBackIntoTheForms) {
         {"as imported", [](BuilderModel&) {}},
         {"arrays and rock",
          [](BuilderModel& m) {
-             m.por = {"ALL", 0.1, {0.1, 0.2, 0.3, 0.2, 0.1}};
-             m.permK = {"KVAR", 5, {5}};
+             m.por = {studio::ArrayMode::All, 0.1, {0.1, 0.2, 0.3, 0.2, 0.1}};
+             m.permK = {studio::ArrayMode::Kvar, 5, {5}};
              m.di = {10, 20, 30, 20, 10};
              m.ntg = 0.9;
              m.cpor = 1e-5;
@@ -528,8 +528,8 @@ TEST(DeckWriter, RichModelsImportBackIntoTheForms) {
         {"user input and numerical",
          [](BuilderModel& m) {
              m.vertical = false;
-             m.initP = {"ALL", 200, {200, 201, 202, 203, 204}};
-             m.initSw = {"CON", 0.25, {}};
+             m.initP = {studio::ArrayMode::All, 200, {200, 201, 202, 203, 204}};
+             m.initSw = {studio::ArrayMode::Con, 0.25, {}};
              m.dtmin = 0.01;
              m.cnvtol = 1e-4;
              m.normPress = 50;
@@ -581,7 +581,7 @@ TEST(Validate, FirstRules) {
          "*DK holds 4 cell sizes for 5 cells"},
         {"EOS bin length",
          [](BuilderModel& m) {
-             m.model = "PR";
+             m.model = studio::ModelKind::Pr;
              m.comps.assign(3, BuilderModel::Component{"C1", 190.6, 45.4, 0.099, 0.008, 16.04});
              m.bin = {0.1, 0.2};
          },

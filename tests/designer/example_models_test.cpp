@@ -30,7 +30,8 @@ TEST(ExampleModels, NamePicksTheExampleByItsBeginning) {
                  {"Steam + N2", "KVTHERMAL"},
                  {"no such example", "OILWATER"},
                  {"", "OILWATER"}};
-    for (const auto& c : cases) EXPECT_EQ(studio::exampleModel(c.name).model, c.fluidModel) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(studio::word(studio::exampleModel(c.name).model), c.fluidModel) << c.name;
     EXPECT_EQ(studio::exampleModel("no such example"), studio::exampleModel(names[0]));
     // Every example is a model of its own.
     for (std::size_t a = 0; a < names.size(); ++a)

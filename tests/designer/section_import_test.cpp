@@ -34,13 +34,17 @@ TEST(ModelStatements, ByFluidModel) {
         int result;
         std::function<bool(const BuilderModel&)> check;
     } cases[] = {
-        {"OILWATER", "*MODEL *BLACKOIL", 1, [](const BuilderModel& m) { return m.model == "BLACKOIL"; }},
-        {"OILWATER", "*MODEL *FOO", 0, [](const BuilderModel& m) { return m.model == "OILWATER"; }},
+        {"OILWATER", "*MODEL *BLACKOIL", 1,
+         [](const BuilderModel& m) { return m.model == studio::ModelKind::BlackOil; }},
+        {"OILWATER", "*MODEL *FOO", 0,
+         [](const BuilderModel& m) { return m.model == studio::ModelKind::OilWater; }},
         {"OILWATER", "*MODEL *BLACKOIL *EXTRA", -1, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 1", 1,
          [](const BuilderModel& m) {
-             return m.kvComps.size() == 3 && m.kvComps[0].kind == "WATER" && m.kvComps[1].kind == "OLEIC" &&
-                    m.kvComps[2].kind == "GAS" && m.kvComps[1].name == "WATER" && m.kvComps[2].cmm == 0;
+             return m.kvComps.size() == 3 && m.kvComps[0].kind == studio::KvComponentKind::Water &&
+                    m.kvComps[1].kind == studio::KvComponentKind::Oleic &&
+                    m.kvComps[2].kind == studio::KvComponentKind::Gas && m.kvComps[1].name == "WATER" &&
+                    m.kvComps[2].cmm == 0;
          }},
         {"OILWATER", "*MODEL *KVTHERMAL 3 2 2 1", 0, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 2", 0, nullptr},
@@ -76,7 +80,7 @@ TEST(ModelStatements, ByFluidModel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fluid) + ": " + c.text);
         BuilderModel m;
-        m.model = c.fluid;
+        m.model = *studio::parseChoice<studio::ModelKind>(c.fluid);
         if (std::string(c.fluid) == "PR") m.comps.assign(3, BuilderModel::Component{});
         m.specheat = {{1, 2}};
         EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement(c.text)); }), c.result);
@@ -86,7 +90,7 @@ TEST(ModelStatements, ByFluidModel) {
     }
     // *TCRIT needs one value per component; *BIN n(n-1)/2; a kinetic rate names an earlier reaction.
     BuilderModel m;
-    m.model = "PR";
+    m.model = studio::ModelKind::Pr;
     m.comps.assign(3, BuilderModel::Component{});
     EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*TCRIT 1 2")); }), -1);
     EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*BIN 0.1 0.2 0.3")); }), 1);
@@ -159,7 +163,7 @@ TEST(RockFluidStatements, RegionsAndTables) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fluid) + ": " + c.text);
         BuilderModel m;
-        m.model = c.fluid;
+        m.model = *studio::parseChoice<studio::ModelKind>(c.fluid);
         m.sat.clear();
         studio::ImportContext ctx{m};
         EXPECT_EQ(held([&] { return studio::importRockFluidStatement(ctx, statement(c.text)); }), c.result);

@@ -159,7 +159,7 @@ TEST(ConvertUnits, ThereAndBackReturnsEveryNumber) {
     m.kvComps[0].hvr = 5;
     m.sat[0].swt = {{0.2, 0, 1, 3.5}};
     m.tempvd = {{5000, 150}};
-    m.initP = {"KVAR", 3000, {3000, 3100}};
+    m.initP = {studio::ArrayMode::Kvar, 3000, {3000, 3100}};
     m.wells[0].bhpDepth = 5000;
     m.periods[0].ctl[0].bhp = 4000;
     m.periods[0].ctl[0].tinj = 300;

@@ -313,7 +313,7 @@ class DesignerFormsTest : public QObject {
 
     void coreySwitchFillsBothTables() {
         BuilderWindow w(nullptr);
-        w.model.model = "BLACKOIL";
+        w.model.model = studio::ModelKind::BlackOil;
         w.refreshForms();
         QVERIFY(w.model.sat[0].swt.empty());
         w.saturationPage->coreyCheck->setChecked(false);
@@ -352,12 +352,12 @@ class DesignerFormsTest : public QObject {
 
     void visibilityFollowsFluidModel() {
         BuilderWindow w(nullptr);
-        w.model.model = "BLACKOIL";
+        w.model.model = studio::ModelKind::BlackOil;
         w.refreshForms();
         QVERIFY(!w.saturationPage->sgtPanel->isHidden());
         QVERIFY(!w.vis.threePhase->isHidden());
         QVERIFY(!w.vis.goc->isHidden());
-        w.model.model = "OILWATER";
+        w.model.model = studio::ModelKind::OilWater;
         w.refreshForms();
         QVERIFY(w.saturationPage->sgtPanel->isHidden());
         QVERIFY(w.saturationPage->gasOilPlot->isHidden());
@@ -366,7 +366,7 @@ class DesignerFormsTest : public QObject {
         QVERIFY(!w.vis.boPvt->isHidden());
         QVERIFY(!w.vis.thermalCheck->isHidden());
 
-        w.model.model = "STEAM";
+        w.model.model = studio::ModelKind::Steam;
         w.model.thermal = false;
         w.refreshForms();
         QVERIFY(!w.vis.thermalGroup->isHidden());
@@ -374,7 +374,7 @@ class DesignerFormsTest : public QObject {
         QVERIFY(!w.vis.thermalNote->isHidden());
         QVERIFY(!w.schedulePage->controls->isColumnHidden(6));
 
-        w.model.model = "PR";
+        w.model.model = studio::ModelKind::Pr;
         w.model.noWater = true;
         w.model.vertical = true;
         w.refreshForms();
@@ -383,7 +383,7 @@ class DesignerFormsTest : public QObject {
         QVERIFY(!w.vis.userInput->isHidden());
         QVERIFY(w.vis.waterRows[0]->isHidden());
 
-        w.model.model = "OILWATER";
+        w.model.model = studio::ModelKind::OilWater;
         w.model.noWater = false;
         w.model.dual = 1;
         w.refreshForms();

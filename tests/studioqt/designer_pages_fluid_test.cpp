@@ -192,12 +192,6 @@ class DesignerPagesFluidTest : public QObject {
         QTest::newRow("K-value thermal") << "KVTHERMAL" << false << false << "00010"
                                          << "011"
                                          << "01000";
-        QTest::newRow("imported unknown kind") << "GASWATER" << false << false << "00000"
-                                               << "000"
-                                               << "11111";
-        QTest::newRow("unknown kind, THERMAL") << "GASWATER" << true << false << "00000"
-                                               << "101"
-                                               << "11111";
     }
     void visibilityByFluidModel() {
         QFETCH(QString, kind);
@@ -209,14 +203,10 @@ class DesignerPagesFluidTest : public QObject {
         BuilderWindow w(nullptr);
         w.model.thermal = thermal;
         w.model.noWater = noWater;
-        w.model.model = kind == "BLACKOIL" ? "OILWATER" : "BLACKOIL";
+        w.model.model = kind == "BLACKOIL" ? studio::ModelKind::OilWater : studio::ModelKind::BlackOil;
         w.refreshForms();
         chooseFluidModel(w, kind);
-        if (w.model.model != kind.toStdString()) {  // a kind the list does not offer comes from a deck
-            w.model.model = kind.toStdString();
-            w.refreshForms();
-        }
-        QCOMPARE(w.model.model, kind.toStdString());
+        QCOMPARE(QString(studio::word(w.model.model)), kind);
         auto shown = [](std::initializer_list<QWidget*> widgets) {
             QString flags;
             for (QWidget* widget : widgets) flags += widget->isHidden() ? '0' : '1';
@@ -231,14 +221,14 @@ class DesignerPagesFluidTest : public QObject {
     }
 
     // Choosing PR stores "PR" and swaps the black-oil groups for the component groups; the aqueous
-    // switch then hides the water group. A kind the list lacks leaves the model alone and shows no item.
+    // switch then hides the water group. The box lists every fluid model, and shows the model's own.
     void fluidModelChoiceAndNoWater() {
         BuilderWindow w(nullptr);
         auto* box = qobject_cast<QComboBox*>(rowField(w, kFluidPage, "Model:"));
         QCOMPARE(box->count(), 8);
         QCOMPARE(box->toolTip(), QString("Component model of the reservoir fluid"));
         chooseFluidModel(w, "PR");
-        QCOMPARE(w.model.model, std::string("PR"));
+        QCOMPARE(w.model.model, studio::ModelKind::Pr);
         QVERIFY(w.changed);
         QVERIFY(w.vis.boPvt->isHidden());
         QVERIFY(!w.vis.eos->isHidden());
@@ -247,21 +237,30 @@ class DesignerPagesFluidTest : public QObject {
         QVERIFY(w.model.noWater);
         QVERIFY(w.vis.water->isHidden());
 
-        // A model the box does not list shows no item, not the item of the previous model.
-        w.changed = false;
-        w.model.model = "GASWATER";
-        w.refreshForms();
-        QCOMPARE(box->currentIndex(), -1);
-        QCOMPARE(box->currentText(), QString());
-        QCOMPARE(w.model.model, std::string("GASWATER"));
-        QVERIFY(!w.changed);
+        // Each fluid model has its item, in this order, and the box shows the model's own.
+        const QStringList items{"OILWATER (dead oil + water)",
+                                "BLACKOIL (water, oil, gas)",
+                                "PR (Peng-Robinson EOS)",
+                                "PR78 (Peng-Robinson 1978)",
+                                "SRK (Soave-Redlich-Kwong)",
+                                "CO2STORE (brine + CO2, storage)",
+                                "STEAM (IAPWS water/steam + dead oil)",
+                                "KVTHERMAL (K-value thermal: water, heavy/light oil, NCG)"};
+        for (int i = 0; i < items.size(); ++i) {
+            QCOMPARE(box->itemText(i), items[i]);
+            w.changed = false;
+            w.model.model = static_cast<studio::ModelKind>(i);
+            w.refreshForms();
+            QCOMPARE(box->currentIndex(), i);
+            QVERIFY(!w.changed);
+        }
     }
 
     // Fields of the fluid page with their unit labels in FIELD units, and what they write.
     void fluidFieldsReachTheDeck() {
         BuilderWindow w(nullptr);
         w.model.units = studio::UnitSystem::Field;
-        w.model.model = "PR";
+        w.model.model = studio::ModelKind::Pr;
         w.model.comps = {{"C1", 190.6, 46, 0.099, 0.008, 16.04}, {"C3", 369.8, 42.5, 0.2, 0.152, 44.1}};
         w.refreshForms();
         const auto densities = rowSpins(w, kFluidPage, "Surface density oil / water / gas [lb/ft3]:");
@@ -501,7 +500,7 @@ class DesignerPagesFluidTest : public QObject {
         w.quiet = true;
         w.openExample(example);
         w.showPage(page);
-        if (page == kFluidPage && w.model.model == "PR") {
+        if (page == kFluidPage && w.model.model == studio::ModelKind::Pr) {
             finishEdit(w.fluidPage->binaryEdit, "0.12 0.1 0 0.1 0 0");
         } else if (page == kFluidPage) {
             w.fluidPage->kvComponentTable->item(3, 3)->setText("-146.5");
@@ -643,7 +642,7 @@ class DesignerPagesFluidTest : public QObject {
                 comps.push_back({QString::fromStdString(c.name), c.tc, c.pc, c.vc, c.ac, c.mw});
             for (const auto& c : m.kvComps)
                 kvComps.push_back(
-                    {QString::fromStdString(c.name), QString::fromStdString(c.kind), c.cmm, c.tcrit});
+                    {QString::fromStdString(c.name), QString(studio::word(c.kind)), c.cmm, c.tcrit});
             QGroupBox* eos = group(w, kFluidPage,
                                    "Hydrocarbon components (cubic EOS; Tc K, Pc atm, Vc m3/kmol, MW g/mol)");
             QVERIFY(eos);

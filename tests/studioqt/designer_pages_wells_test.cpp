@@ -210,7 +210,7 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(std::string(studio::word(well.type)), std::string("PRODUCER"));
         QCOMPARE(well.fluid, std::string("WATER"));
         QCOMPARE(std::string(studio::word(well.perfMode)), std::string("GEO"));
-        QCOMPARE(well.dir, std::string("K"));
+        QCOMPARE(well.dir, studio::WellDirection::K);
         QCOMPARE(well.rw, 0.25);
         QCOMPARE(well.geofac, 0.249);
         QCOMPARE(well.wfrac, 1.0);
@@ -620,7 +620,7 @@ class DesignerPagesWellsTest : public QObject {
         QFETCH(int, gasOilRows);
         Window win;
         BuilderWindow& w = win.w;
-        w.model.model = "BLACKOIL";
+        w.model.model = studio::ModelKind::BlackOil;
         w.refreshForms();
         w.saturationPage->nptsSpin->setValue(points);
         coreySpin(w, "Sorw (residual oil to water)")->setValue(sorw);
@@ -805,7 +805,7 @@ class DesignerPagesWellsTest : public QObject {
         for (const auto& c : cases) {
             Window win;
             BuilderWindow& w = win.w;
-            w.model.model = "BLACKOIL";
+            w.model.model = studio::ModelKind::BlackOil;
             w.model.surfactant = w.model.alkaline = w.model.polymer = w.model.geochem = true;
             w.refreshForms();
             c.edit(w);
@@ -905,7 +905,7 @@ class DesignerPagesWellsTest : public QObject {
         QFETCH(bool, threePhase);
         Window win;
         BuilderWindow& w = win.w;
-        w.model.model = fluidModel.toStdString();
+        w.model.model = *studio::parseChoice<studio::ModelKind>(fluidModel.toStdString());
         w.refreshForms();
         for (const char* label : {"Sgc (critical gas)", "Sorg (residual oil to gas)", "ng", "nog", "krg max"})
             QCOMPARE(!coreySpin(w, label)->isHidden(), gas);

@@ -411,7 +411,7 @@ class DesignerRunTest : public QObject {
         w.quiet = true;
         QWidget* page = w.pages->widget(8);
         for (const Case& c : cases) {
-            w.model.model = c.model;
+            w.model.model = *studio::parseChoice<studio::ModelKind>(c.model);
             w.model.dual = c.dual;
             w.model.vertical = c.vertical;
             w.model.noWater = c.noWater;
@@ -451,7 +451,7 @@ class DesignerRunTest : public QObject {
     void initializationValues() {
         BuilderWindow w(nullptr);
         w.quiet = true;
-        w.model.model = "BLACKOIL";
+        w.model.model = studio::ModelKind::BlackOil;
         w.model.pb = 3000;
         w.refreshForms();
         QWidget* page = w.pages->widget(8);
@@ -536,23 +536,23 @@ class DesignerRunTest : public QObject {
         auto* mode = page->findChild<QComboBox*>("porMode");
         const double constant = w.model.por.con;
         mode->setCurrentIndex(1);
-        QCOMPARE(w.model.por.mode, std::string("KVAR"));
+        QCOMPARE(w.model.por.mode, studio::ArrayMode::Kvar);
         QCOMPARE(w.model.por.con, constant);
         for (const char* name : {"porMode", "permIMode", "permJMode"})
             QCOMPARE(page->findChild<QComboBox*>(name)->count(), 3);
         auto* permK = page->findChild<QComboBox*>("permKMode");
         QCOMPARE(permK->count(), 4);
         permK->setCurrentIndex(3);
-        QCOMPARE(w.model.permK.mode, std::string("EQUALSI"));
+        QCOMPARE(w.model.permK.mode, studio::ArrayMode::EqualsI);
         QVERIFY(w.model.toDeck().find("*PERMK *EQUALSI") != std::string::npos);
 
         auto* permI = page->findChild<QComboBox*>("permIMode");
         permI->setCurrentIndex(2);
-        w.model.permI.mode = "EQUALSI";
+        w.model.permI.mode = studio::ArrayMode::EqualsI;
         w.refreshForms();
         // The box does not list EQUALSI for PERMI: it shows no mode rather than the earlier ALL.
         QCOMPARE(permI->currentIndex(), -1);
-        QCOMPARE(w.model.permI.mode, std::string("EQUALSI"));
+        QCOMPARE(w.model.permI.mode, studio::ArrayMode::EqualsI);
 
         auto* values = page->findChild<QLineEdit*>("permIValues");
         typeInto(values, "100 2*50 bad");
@@ -580,11 +580,11 @@ class DesignerRunTest : public QObject {
 
         auto* thermal = page->findChild<QWidget*>("thermalRock");
         for (const char* model : {"OILWATER", "STEAM", "KVTHERMAL"}) {
-            w.model.model = model;
+            w.model.model = *studio::parseChoice<studio::ModelKind>(model);
             w.refreshForms();
             QCOMPARE(thermal->isVisibleTo(page), std::string(model) != "OILWATER");
         }
-        w.model.model = "OILWATER";
+        w.model.model = studio::ModelKind::OilWater;
         w.model.thermal = true;
         w.refreshForms();
         QVERIFY(thermal->isVisibleTo(page));
