@@ -644,6 +644,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         AmgLevel& level = levels[l];
         const std::int32_t n = level.A.rows;
         computeSmootherData(level.A, level);
+        level.sweepBlocks = sweepBlocksFor(n);
         level.x.assign(static_cast<std::size_t>(n), 0.0);
         level.b.assign(static_cast<std::size_t>(n), 0.0);
         level.r.assign(static_cast<std::size_t>(n), 0.0);
