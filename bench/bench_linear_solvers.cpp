@@ -460,7 +460,8 @@ std::int32_t sweepWaves(const zan::CsrMatrix& a) {
 
 // The pressure V-cycle of the CPR set-up level by level: per level (counters "L<l> ..." in ms per
 // cycle) the two Gauss-Seidel sweeps ("gs"), the residual ("res"), the restriction and the
-// prolongation ("rp"), with the level's rows ("L<l> rows") and whether its work runs on the team
+// prolongation ("rp"), with the level's rows and stored entries ("L<l> rows", "L<l> nnz") and whether its
+// work runs on the team
 // ("L<l> team"; the cycle takes the small levels on one thread) and the wavefronts of its sweeps
 // ("L<l> waves"); the coarsest level's solve is "L<l> gs".
 void bmPressureCycleLevels(benchmark::State& state) {
@@ -504,6 +505,7 @@ void bmPressureCycleLevels(benchmark::State& state) {
         const zan::AmgLevel& level = h.levels[l];
         const std::string name = "L" + std::to_string(l);
         state.counters[name + " rows"] = level.A.rows;
+        state.counters[name + " nnz"] = level.A.nonZeros();
         state.counters[name + " team"] = team > 1 && !zan::cycledOnCallingThread(level) ? 1 : 0;
         state.counters[name + " gs"] = gs[l] * perCycle;
         state.counters[name + " waves"] = static_cast<double>(sweepWaves(level.A));

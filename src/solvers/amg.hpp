@@ -83,6 +83,12 @@ inline bool cycledOnCallingThread(const AmgLevel& level) {
     return level.A.rows <= kTeamCycleRowsMin;
 }
 
+// Whether the cycle sweeps the level by its sweep plans or wavefronts when it has them: neither a
+// block-swept level nor one cycled on the calling thread does.
+inline bool cycleTakesSweepSchedule(const AmgLevel& level) {
+    return level.sweepBlocks == 0 && !cycledOnCallingThread(level);
+}
+
 // The block count of a level's Gauss-Seidel sweeps (AmgLevel::sweepBlocks) for its rows.
 inline std::int32_t sweepBlocksFor(std::int32_t rows) {
     return rows > kBlockSweepRowsMin ? kSweepBlocks : 0;
