@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -37,6 +38,7 @@
 #include "solvers/cpr.hpp"
 #include "solvers/direct_solver.hpp"
 #include "solvers/fgmres.hpp"
+#include "solvers/parallel_rows.hpp"
 
 namespace {
 
@@ -458,9 +460,10 @@ std::int32_t sweepWaves(const zan::CsrMatrix& a) {
 
 // The pressure V-cycle of the CPR set-up level by level: per level (counters "L<l> ..." in ms per
 // cycle) the two Gauss-Seidel sweeps ("gs"), the residual ("res"), the restriction and the
-// prolongation ("rp"), with the level's rows ("L<l> rows") and whether its sweeps run on the team
-// ("L<l> team", 1 when a plan or wavefronts share its rows) and the wavefronts of its sweeps ("L<l>
-// waves"); the coarsest level's solve is "L<l> gs".
+// prolongation ("rp"), with the level's rows and stored entries ("L<l> rows", "L<l> nnz") and whether its
+// work runs on the team
+// ("L<l> team"; the cycle takes the small levels on one thread) and the wavefronts of its sweeps
+// ("L<l> waves"); the coarsest level's solve is "L<l> gs".
 void bmPressureCycleLevels(benchmark::State& state) {
     const System& sys = fullSystem(state.range(0));
     zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
@@ -470,9 +473,13 @@ void bmPressureCycleLevels(benchmark::State& state) {
     std::vector<double> gs(levels, 0.0), res(levels, 0.0), rp(levels, 0.0);
     for (zan::AmgLevel& level : h.levels) std::fill(level.b.begin(), level.b.end(), 1.0);
     const auto clock = [] { return std::chrono::steady_clock::now(); };
+    const int team = omp_get_max_threads();
     for (auto _ : state) {
         for (std::size_t l = 0; l < levels; ++l) {
             zan::AmgLevel& level = h.levels[l];
+            // As in the cycle: the small levels on the calling thread.
+            std::optional<zan::CallingThreadScope> oneThread;
+            if (zan::cycledOnCallingThread(level)) oneThread.emplace();
             auto t0 = clock();
             if (l + 1 == levels) {
                 h.cycle(l);
@@ -498,8 +505,8 @@ void bmPressureCycleLevels(benchmark::State& state) {
         const zan::AmgLevel& level = h.levels[l];
         const std::string name = "L" + std::to_string(l);
         state.counters[name + " rows"] = level.A.rows;
-        state.counters[name + " team"] =
-            (!level.forwardPlan.empty() || level.sweepStart.size() > 1) && omp_get_max_threads() > 1 ? 1 : 0;
+        state.counters[name + " nnz"] = level.A.nonZeros();
+        state.counters[name + " team"] = team > 1 && !zan::cycledOnCallingThread(level) ? 1 : 0;
         state.counters[name + " gs"] = gs[l] * perCycle;
         state.counters[name + " waves"] = static_cast<double>(sweepWaves(level.A));
         if (l + 1 < levels) {

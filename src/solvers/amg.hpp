@@ -55,6 +55,11 @@ struct AmgLevel {
     SweepPlan backwardPlan;
     RowMarks sweepMarks;
     int sweepThreads = 0;  // team size the wavefronts and plans were made for (0: none made)
+    // Blocks of the block Gauss-Seidel sweeps of a large level (0: the sweeps visit every row in
+    // order): the rows split into this many contiguous blocks, each swept in order reading the
+    // values of the other blocks as they stood before the sweep. The count is fixed by the level's
+    // size alone, so the sweep gives the same result on any team.
+    std::int32_t sweepBlocks = 0;
     // The pattern is known to be structurally symmetric: checked by the sweep schedule, or the
     // Galerkin product of a finer level known to be (P^T A P keeps every structural entry).
     bool symmetricPattern = false;
@@ -63,6 +68,31 @@ struct AmgLevel {
 };
 
 enum class SweepDirection { Forward, Backward };
+
+// Levels of more rows than this are smoothed by block Gauss-Seidel sweeps of kSweepBlocks blocks:
+// their blocks share the threads with one barrier per sweep, where the exact sweeps' rows wait on
+// each other row by row.
+inline constexpr std::int32_t kBlockSweepRowsMin = 20000;
+inline constexpr std::int32_t kSweepBlocks = 16;
+
+// Levels of at most this many rows, and every level coarser than one, are cycled on the calling
+// thread alone: their work is a millisecond or less, and waking a team for each of their loops
+// costs more, far more when the machine is loaded.
+inline constexpr std::int32_t kTeamCycleRowsMin = 20000;
+inline bool cycledOnCallingThread(const AmgLevel& level) {
+    return level.A.rows <= kTeamCycleRowsMin;
+}
+
+// Whether the cycle sweeps the level by its sweep plans or wavefronts when it has them: neither a
+// block-swept level nor one cycled on the calling thread does.
+inline bool cycleTakesSweepSchedule(const AmgLevel& level) {
+    return level.sweepBlocks == 0 && !cycledOnCallingThread(level);
+}
+
+// The block count of a level's Gauss-Seidel sweeps (AmgLevel::sweepBlocks) for its rows.
+inline std::int32_t sweepBlocksFor(std::int32_t rows) {
+    return rows > kBlockSweepRowsMin ? kSweepBlocks : 0;
+}
 
 class AmgHierarchy {
   public:

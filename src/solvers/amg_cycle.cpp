@@ -52,7 +52,71 @@ void jacobiSweep(AmgLevel& level, const double* b, double* x) {
     });
 }
 
+// Block Gauss-Seidel: the rows of each of the level's blocks in sweep order, reading the new values
+// of the block's own rows and, for the rows of other blocks, the values from before the sweep (kept
+// in the level's r). Each block is swept alike on any team, so the result does not depend on it.
+void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool forward) {
+    const CsrMatrix& a = level.A;
+    const std::int32_t n = a.rows;
+    const std::int32_t blocks = level.sweepBlocks;
+    const std::int32_t* rp = a.rowPtr.data();
+    const std::int32_t* ci = a.colIdx.data();
+    const double* va = a.values.data();
+    const double* invDiag = level.invDiag.data();
+    double* old = level.r.data();
+    auto sweepBlock = [&](std::int32_t k) {
+        std::int32_t lo = 0;
+        std::int32_t hi = 0;
+        threadRange(n, static_cast<int>(k), static_cast<int>(blocks), lo, hi);
+        const auto width = static_cast<std::uint32_t>(hi - lo);
+        auto row = [&](std::int32_t i) {
+            double t = b[i];
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                const std::int32_t j = ci[p];
+                t -= va[p] * (static_cast<std::uint32_t>(j - lo) < width ? x[j] : old[j]);
+            }
+            x[i] += t * invDiag[i];
+        };
+        if (forward) {
+            for (std::int32_t i = lo; i < hi; ++i) row(i);
+        } else {
+            for (std::int32_t i = hi - 1; i >= lo; --i) row(i);
+        }
+    };
+    // The rows [lo, hi) of blocks [first, last).
+    auto blockRows = [&](std::int32_t first, std::int32_t last, std::int32_t& lo, std::int32_t& hi) {
+        std::int32_t unused = 0;
+        threadRange(n, static_cast<int>(first), static_cast<int>(blocks), lo, unused);
+        threadRange(n, static_cast<int>(last) - 1, static_cast<int>(blocks), unused, hi);
+        if (first >= last) hi = lo;
+    };
+    if (!teamAvailable()) {
+        std::memcpy(old, x, sizeof(double) * static_cast<std::size_t>(n));
+        for (std::int32_t k = 0; k < blocks; ++k) sweepBlock(k);
+        return;
+    }
+#pragma omp parallel
+    {
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        threadRange(blocks, omp_get_thread_num(), omp_get_num_threads(), first, last);
+        std::int32_t lo = 0;
+        std::int32_t hi = 0;
+        if (first < last) {
+            blockRows(first, last, lo, hi);
+            std::memcpy(old + lo, x + lo, sizeof(double) * static_cast<std::size_t>(hi - lo));
+        }
+#pragma omp barrier
+        for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
+    }
+}
+
 void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirection direction) {
+    if (level.sweepBlocks > 0 && level.r.size() >= static_cast<std::size_t>(level.A.rows) &&
+        level.r.data() != b && level.r.data() != x) {
+        blockGaussSeidelSweep(level, b, x, direction == SweepDirection::Forward);
+        return;
+    }
     const CsrMatrix& a = level.A;
     const std::int32_t* rp = a.rowPtr.data();
     const std::int32_t* ci = a.colIdx.data();
@@ -65,14 +129,14 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     };
     const bool forward = direction == SweepDirection::Forward;
     const SweepPlan& plan = forward ? level.forwardPlan : level.backwardPlan;
-    if (plan.byParts() && omp_get_max_threads() == plan.threads && !omp_in_parallel()) {
+    if (plan.byParts() && omp_get_max_threads() == plan.threads && teamAvailable()) {
         RowMarks& marks = level.sweepMarks;
         const std::uint32_t done = marks.beginSweep(a.rows);
 #pragma omp parallel
         sweepPartsInTeam(plan, marks, done, row);
         return;
     }
-    if (!plan.empty() && !plan.byParts() && omp_get_max_threads() > 1 && !omp_in_parallel()) {
+    if (!plan.empty() && !plan.byParts() && teamAvailable()) {
         // The rows a row reads are those it is coupled to, and the coupled rows that must still hold
         // their old values wait for this one (the pattern is symmetric).
         RowMarks& marks = level.sweepMarks;
@@ -89,7 +153,7 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     }
     const std::int32_t waves =
         level.sweepStart.empty() ? 0 : static_cast<std::int32_t>(level.sweepStart.size()) - 1;
-    if (waves == 0 || omp_get_max_threads() == 1 || omp_in_parallel()) {
+    if (waves == 0 || !teamAvailable()) {
         if (forward) {
             for (std::int32_t i = 0; i < a.rows; ++i) row(i);
         } else {
@@ -101,6 +165,18 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     SpinBarrier barrier;
 #pragma omp parallel
     sweepLevelsInTeam(barrier, waves, level.sweepStart.data(), level.sweepRows.data(), !forward, row);
+}
+
+// y = x over n values (x null: y = 0), the rows shared by the team as the cycle's other loops.
+void copyRows(std::int32_t n, const double* x, double* y) {
+    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        const auto count = sizeof(double) * static_cast<std::size_t>(end - begin);
+        if (x == nullptr) {
+            std::memset(y + begin, 0, count);
+        } else {
+            std::memcpy(y + begin, x + begin, count);
+        }
+    });
 }
 
 }  // namespace
@@ -137,13 +213,19 @@ void AmgHierarchy::solveCoarsest(AmgLevel& level) {
 
 void AmgHierarchy::cycle(std::size_t l) {
     AmgLevel& level = levels[l];
+    if (cycledOnCallingThread(level) && teamAvailable()) {
+        // Every kernel does the same arithmetic on one thread, so the result is the team's.
+        const CallingThreadScope oneThread;
+        cycle(l);
+        return;
+    }
     if (l + 1 == levels.size()) {
         solveCoarsest(level);
         return;
     }
     const std::int32_t n = level.A.rows;
     double* x = level.x.data();
-    std::memset(x, 0, sizeof(double) * static_cast<std::size_t>(n));
+    copyRows(n, nullptr, x);
     smoothForward(level, level.b.data(), x, options.preSweeps);
     level.A.residual(level.b.data(), x, level.r.data());
 
@@ -167,9 +249,9 @@ void AmgHierarchy::apply(const double* b, double* x) {
     const std::size_t n = static_cast<std::size_t>(fine.A.rows);
     if (n == 0) return;
     ProfileTimer timer("amg.apply");
-    std::memcpy(fine.b.data(), b, sizeof(double) * n);
+    copyRows(fine.A.rows, b, fine.b.data());
     cycle(0);
-    std::memcpy(x, fine.x.data(), sizeof(double) * n);
+    copyRows(fine.A.rows, fine.x.data(), x);
 }
 
 }  // namespace zan

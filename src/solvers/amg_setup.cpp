@@ -644,6 +644,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         AmgLevel& level = levels[l];
         const std::int32_t n = level.A.rows;
         computeSmootherData(level.A, level);
+        level.sweepBlocks = sweepBlocksFor(n);
         level.x.assign(static_cast<std::size_t>(n), 0.0);
         level.b.assign(static_cast<std::size_t>(n), 0.0);
         level.r.assign(static_cast<std::size_t>(n), 0.0);
@@ -731,8 +732,8 @@ void AmgHierarchy::build(CsrMatrix fine) {
     // factor adds nothing; in the residuals and sweeps, which start from the right-hand side, such a
     // term can change only the sign of a zero sum, which no correction keeps. The Galerkin products,
     // sweep schedules, smoother data and the coarsest LU (from its dense copy above) took them as
-    // they were. A level with sweep plans keeps its operator: there a row waits on the rows its
-    // stored entries read.
+    // they were. A level whose sweep plans the cycle takes keeps its operator: there a row waits on
+    // the rows its stored entries read.
     // The coarsest LU (job 0) and the compaction of each level's P and R (jobs 1, 3, ...) and
     // coarse operator (jobs 2, 4, ...) touch separate storage: on a team they run side by side,
     // each on one thread, the LU first.
@@ -756,7 +757,8 @@ void AmgHierarchy::build(CsrMatrix fine) {
             dropStoredZeros(level.P, level.R);
             return;
         }
-        const bool planned = !level.forwardPlan.empty() || !level.backwardPlan.empty();
+        const bool planned =
+            (!level.forwardPlan.empty() || !level.backwardPlan.empty()) && cycleTakesSweepSchedule(level);
         if (l > 0 && !planned && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
     };
     if (omp_get_max_threads() == 1 || omp_in_parallel()) {

@@ -764,6 +764,68 @@ TEST(AmgSetup, CoarseLevelsTakeTheThreadsOfTheirFinerRows) {
     omp_set_num_threads(threads);
 }
 
+// Block Gauss-Seidel by hand: the blocks of the level in order, each swept in the direction given,
+// reading its own rows' new values and the other blocks' values from before the sweep.
+std::vector<double> blockSweepByHand(const AmgLevel& level, const std::vector<double>& b,
+                                     std::vector<double> x, bool forward) {
+    const CsrMatrix& a = level.A;
+    const int n = a.rows;
+    const int blocks = level.sweepBlocks;
+    const std::vector<double> old = x;
+    for (int k = 0; k < blocks; ++k) {
+        const int lo = static_cast<int>(static_cast<long>(n) * k / blocks);
+        const int hi = static_cast<int>(static_cast<long>(n) * (k + 1) / blocks);
+        for (int q = 0; q < hi - lo; ++q) {
+            const int i = forward ? lo + q : hi - 1 - q;
+            double t = b[i];
+            for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const int j = a.colIdx[p];
+                t -= a.values[p] * (j >= lo && j < hi ? x[j] : old[j]);
+            }
+            x[i] += t * level.invDiag[i];
+        }
+    }
+    return x;
+}
+
+TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
+    // 64000 rows (16 blocks of 4000, each split evenly) with a one-way coupling across blocks; the
+    // 8000-row coarse level keeps the exact sweeps.
+    Rows r = poissonRows(40, 40, 40);
+    for (int i = 0; i + 9000 < static_cast<int>(r.size()); i += 7919) r[i].push_back({i + 9000, -0.3});
+    const int threads = omp_get_max_threads();
+    AmgHierarchy h;
+    h.setup(csrFromRows(r));
+    ASSERT_GE(h.levels.size(), 2u);
+    AmgLevel& level = h.levels[0];
+    ASSERT_EQ(level.sweepBlocks, 16);
+    EXPECT_EQ(h.levels[1].sweepBlocks, 0) << h.levels[1].rows();
+    const std::vector<double> b = smoothRhs(level.rows());
+    std::vector<double> start(b.size());
+    for (std::size_t i = 0; i < start.size(); ++i) start[i] = 0.5 + 0.001 * static_cast<double>(i % 37);
+    for (const bool forward : {true, false}) {
+        const std::vector<double> expected = blockSweepByHand(level, b, start, forward);
+        for (const int team : {1, 2, 3, 4}) {
+            omp_set_num_threads(team);
+            std::vector<double> x = start;
+            h.smooth(level, b.data(), x.data(), 1,
+                     forward ? SweepDirection::Forward : SweepDirection::Backward);
+            EXPECT_EQ(x, expected) << "team " << team << (forward ? " forward" : " backward");
+        }
+    }
+    // Whole cycles on every team give the one-thread result.
+    std::vector<std::vector<double>> results;
+    for (const int team : {1, 2, 3, 4}) {
+        omp_set_num_threads(team);
+        AmgHierarchy t;
+        t.setup(csrFromRows(r));
+        results.emplace_back(b.size());
+        t.apply(b.data(), results.back().data());
+    }
+    omp_set_num_threads(threads);
+    for (std::size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << "team " << k + 1;
+}
+
 // Whether every stored (i, j) of the matrix has a stored (j, i), by sets of column pairs.
 bool patternSymmetric(const CsrMatrix& a) {
     std::set<std::pair<int, int>> entries;

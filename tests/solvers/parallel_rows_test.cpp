@@ -1,6 +1,9 @@
 #include "solvers/parallel_rows.hpp"
 
+#include <atomic>
+
 #include <gtest/gtest.h>
+#include <omp.h>
 
 namespace zan {
 namespace {
@@ -26,6 +29,29 @@ TEST(TeamSpins, ReadsTheRuntimesWaitSetting) {
         EXPECT_EQ(teamSpins(c.policy, c.count), c.spins)
             << (c.policy ? c.policy : "(unset)") << " / " << (c.count ? c.count : "(unset)");
     }
+}
+
+TEST(ParallelRows, CallingThreadScopeKeepsLoopsOnItsThreadAndLeavesTheTeam) {
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    auto calls = [] {
+        std::atomic<int> n{0};
+        parallelRows(100000, 0, [&](std::int32_t, std::int32_t) { ++n; });
+        return n.load();
+    };
+    EXPECT_EQ(calls(), 4);
+    {
+        const CallingThreadScope outer;
+        {
+            const CallingThreadScope inner;
+            EXPECT_FALSE(teamAvailable());
+        }
+        EXPECT_EQ(calls(), 1);
+        EXPECT_EQ(omp_get_max_threads(), 4);
+    }
+    EXPECT_TRUE(teamAvailable());
+    EXPECT_EQ(calls(), 4);
+    omp_set_num_threads(threads);
 }
 
 }  // namespace
