@@ -1393,7 +1393,7 @@ def compare(zan, peer, deck_name):
                     # Flow writes 0 for a well it has stopped: no BHP to compare when neither
                     # program moves fluid through it any more.
                     flowing = [x for x in rates if x.endswith(":" + well) and not x.startswith("WBHP")]
-                    if all(abs(ps[x][n]) < 0.02 * peak_of(x) and abs(zval(x, m) or 0.0) < 0.02 * peak_of(x)
+                    if all(abs(ps[x][n]) <= 0.02 * peak_of(x) and abs(zval(x, m) or 0.0) <= 0.02 * peak_of(x)
                            for x in flowing):
                         continue
                     r = 1.0

@@ -3,6 +3,7 @@
 // keeps its dynamic state, the group controls, monitors and heaters of the entry, and the starting
 // bottom-hole pressure of new and reopened wells; the driver's calls of its well rules.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -101,6 +102,10 @@ void SimulatorBase::initialWellBhp(Well& well) {
 
 void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
     ModelBase& m = *model;
+    // The entry starts at the report time of the one before it.
+    const std::vector<ReportStep>& schedule = caseSpec->schedule;
+    if (!schedule.empty() && &entry >= schedule.data() && &entry < schedule.data() + schedule.size())
+        wellRules.time = &entry == schedule.data() ? 0.0 : (&entry - 1)->time;
     const std::vector<WellSpec> specs = collectEntryWells(entry);
 
     std::vector<Well> wells;
@@ -207,8 +212,23 @@ std::int32_t SimulatorBase::checkMonitors(double t) {
     return wellRules.checkMonitors(*this, model->wells, t);
 }
 
+// At the start of each step, on the state of the last accepted one.
 void SimulatorBase::thpRule() {
     wellRules.thpRule(*this, model->wells, caseSpec->units.pressure);
+    wellRules.bhpRule(*this, model->wells, caseSpec->units.pressure);
+}
+
+// A well that moves some phase in its own direction at its limit can flow. One that moves none can
+// still stand at equilibrium with its cells (a pressure outlet at the initial pressure): it cannot
+// flow only when its cells would push fluid back at 1 Pa beyond the limit in its favour.
+bool SimulatorBase::canFlowAtBhpLimit(const Well& well, double limit) const {
+    const std::array<double, 4> potentials = model->wellPotential(well);
+    if (std::any_of(potentials.begin(), potentials.begin() + 3, [](double q) { return !(q <= 0.0); }))
+        return true;
+    Well probe = well;
+    probe.controls.push_back(WellControl{WellControlType::Mass, false, 0.0, -1, 0});
+    const double favoured = well.injector ? limit + 1.0 : limit - 1.0;
+    return !(model->controlledRate(probe, static_cast<int>(probe.controls.size()) - 1, favoured) < 0.0);
 }
 
 double SimulatorBase::hottestPerforation(const Well& well) const {

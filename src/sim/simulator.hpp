@@ -158,10 +158,11 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     void addWellTotals(double dt);
     // 0 nothing to do, 1 stop the run (a STOP rule fired), 2 a well was shut by a SHUTIN REPEAT rule.
     std::int32_t checkMonitors(double t);
-    // Shuts open wells that cannot flow against their THP limit.
+    // Shuts open wells that cannot flow against their THP limit or at their BHP limit.
     void thpRule();
     // The hottest cell temperature of a well's perforations, for the TEMP monitor.
     double hottestPerforation(const Well& well) const override;
+    bool canFlowAtBhpLimit(const Well& well, double limit) const override;
 
     // ---- Newton iteration and linear solve ------------------------------------------------------------
 

@@ -1,11 +1,12 @@
 // Well rules between and around time steps: the well and field totals of an accepted step, the
-// *MONITOR rules of the current entry, the rule that shuts wells unable to flow at their THP limit,
-// the fingerprints of the wells' settings and the gas-cycling compositions of an entry.
+// *MONITOR rules of the current entry, the rules that shut wells unable to flow at their THP or BHP
+// limit, the fingerprints of the wells' settings and the gas-cycling compositions of an entry.
 #include "sim/well_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 namespace zan {
 
 void WellRules::addWellTotals(std::vector<Well>& wells, double dt, RunStats& stats) {
+    time += dt;
     for (Well& w : wells) {
         const double e = w.efficiency;
         if (w.cycling && w.open) {
@@ -113,6 +115,40 @@ void WellRules::thpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
             shut = true;
             break;
         }
+    }
+    if (shut) host.rebuildPattern();
+}
+
+namespace {
+
+// The target of the well's active control when that is one of its own BHP limits; NaN otherwise.
+double activeBhpLimit(const Well& w) {
+    if (w.ctl < 0 || static_cast<std::size_t>(w.ctl) >= w.controls.size())
+        return std::numeric_limits<double>::quiet_NaN();
+    const WellControl& c = w.controls[static_cast<std::size_t>(w.ctl)];
+    const bool own = c.type == WellControlType::Bhp && c.group < 0 && c.isMax == w.injector;
+    return own ? c.target : std::numeric_limits<double>::quiet_NaN();
+}
+
+}  // namespace
+
+void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit) {
+    bool shut = false;
+    for (Well& w : wells) {
+        if (!w.open) continue;
+        if (std::none_of(w.perforations.begin(), w.perforations.end(),
+                         [](const Perforation& p) { return p.open; }))
+            continue;
+        const double limit = activeBhpLimit(w);
+        if (std::isnan(limit)) continue;
+        if (host.canFlowAtBhpLimit(w, limit)) continue;
+        w.open = false;
+        monitorShut[w.name] = specKeys[w.name];
+        std::printf(
+            "  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir conditions "
+            "and is shut at day %.6g (ECLIPSE/OPM rule)\n",
+            w.name.c_str(), limit / pressureUnit, time / kSecondsPerDay);
+        shut = true;
     }
     if (shut) host.rebuildPattern();
 }

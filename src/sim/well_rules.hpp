@@ -1,8 +1,8 @@
 #pragma once
 // The well rules of the run between and around time steps: the well and field totals of an accepted
-// step with the gas produced for cycling, the *MONITOR rules of the current entry, the rule that
-// shuts wells unable to flow at their THP limit, the fingerprints that keep a shut well shut while
-// its settings are unchanged, the injection composition of cycling injectors, and the group
+// step with the gas produced for cycling, the *MONITOR rules of the current entry, the rules that
+// shut wells unable to flow at their THP or BHP limit, the fingerprints that keep a shut well shut
+// while its settings are unchanged, the injection composition of cycling injectors, and the group
 // controls of the entry in force.
 #include <cstdint>
 #include <map>
@@ -23,11 +23,13 @@ struct Well;
 using MonitorRule = WellMonitor;
 
 // What the rules need of the running model beyond its wells: whether a well can flow against a
-// tubing-head pressure, the new sparsity pattern after wells were shut, and the hottest cell of a
-// well's perforations (the TEMP monitor).
+// tubing-head pressure, whether it can flow at its own BHP limit (false only when it would move no
+// phase in its own direction there and its cells would push fluid back into it), the new sparsity
+// pattern after wells were shut, and the hottest cell of a well's perforations (the TEMP monitor).
 class WellRulesHost {
   public:
     virtual bool canOperateAtThp(const Well& well, double thp) const = 0;
+    virtual bool canFlowAtBhpLimit(const Well& well, double limit) const = 0;
     virtual void rebuildPattern() = 0;
     virtual double hottestPerforation(const Well& well) const = 0;
 
@@ -45,6 +47,11 @@ class WellRules {
     // Shuts open wells that cannot flow against their THP limit (`pressureUnit` Pa per deck unit for
     // the warning) and lets the host rebuild the pattern when one was shut.
     void thpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit);
+    // Shuts open wells with an open perforation that are held at their own BHP limit (a producer's
+    // minimum, an injector's maximum) and cannot flow there: they could only circulate fluid or flow
+    // backwards. A well on another control flows by it and is left alone. Says so with the day of
+    // `time`; lets the host rebuild the pattern when one was shut.
+    void bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit);
     // The well definitions to build for an entry; in compositional models the top group of each well,
     // and the composition that "CYCLING" injectors inject from the gas their group produced.
     std::vector<WellSpec> collectEntryWells(const ReportStep& entry, const CaseSpec& caseSpec);
@@ -54,6 +61,7 @@ class WellRules {
     // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
     static std::string specFingerprint(const WellSpec& spec);
 
+    double time = 0.0;  // s, the time of the state the rules see: the entry's start plus the accepted steps
     std::map<std::string, std::vector<double>> cycleProduced;     // group -> kg per component
     std::map<std::string, std::vector<double>> cycleComposition;  // group -> mole fractions
     std::map<std::string, std::string> wellGroup;                 // well -> top group (compositional models)

@@ -1,25 +1,41 @@
 // The well rules over a scripted host (no model, no run): a shut well stays shut across entries while
-// its settings are unchanged, the THP rule shuts once and asks for one new pattern, the TEMP
+// its settings are unchanged, the THP and BHP rules shut once and ask for one new pattern, the TEMP
 // monitor reads the host, the cycling injectors take their top group's composition (also when the
 // group hierarchy loops), and the totals of cycling producers go to their group.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/case_spec.hpp"
+#include "core/units.hpp"
 #include "sim/well_rules.hpp"
 #include "wells/well.hpp"
 
 namespace zan {
 namespace {
 
-// Flows at a THP only where `thpReachable`; the hottest perforation is `hottest`.
+// Flows at a THP only where `thpReachable`; the hottest perforation is `hottest`; a well flows at its
+// BHP limit unless `stuck` names it; the limit each well was asked at is kept.
 struct ScriptedWells : WellRulesHost {
     bool thpReachable = true;
     double hottest = 300.0;
     int rebuilds = 0;
+    std::set<std::string> stuck;
+    mutable std::map<std::string, double> askedAt;
     bool canOperateAtThp(const Well&, double) const override { return thpReachable; }
+    bool canFlowAtBhpLimit(const Well& w, double limit) const override {
+        askedAt[w.name] = limit;
+        return stuck.count(w.name) == 0;
+    }
     void rebuildPattern() override { ++rebuilds; }
     double hottestPerforation(const Well&) const override { return hottest; }
 };
@@ -122,6 +138,100 @@ TEST(WellRulesHost, ThpRuleShutsEachWellOnceAndRebuildsOnce) {
 
     // Nothing left to shut: no new pattern.
     rules.thpRule(host, wells, 1e5);
+    EXPECT_EQ(host.rebuilds, 1);
+}
+
+// One well per case: its active control, whether it can flow at its BHP limit, the limit it is asked
+// at and the warning names (NaN: not asked, the well is not held at an own BHP limit) and whether
+// the rule shuts it.
+TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const WellControl ownMin{WellControlType::Bhp, false, 100e5};
+    const WellControl laterMin{WellControlType::Bhp, false, 120e5};
+    const WellControl groupMin{WellControlType::Bhp, false, 150e5, 0, 0};
+    const WellControl ownMax{WellControlType::Bhp, true, 300e5};
+    const WellControl laterMax{WellControlType::Bhp, true, 280e5};
+    const WellControl oilRate{WellControlType::Sto, true, 1e-2};
+    struct Case {
+        const char* name;
+        bool injector;
+        std::vector<WellControl> controls;
+        std::int32_t ctl;
+        bool canFlow;
+        double limit;
+        bool shut;
+    };
+    const std::vector<Case> cases = {
+        {"flows", false, {oilRate, ownMin}, 1, true, 100e5, false},
+        {"backflow", false, {oilRate, ownMin}, 1, false, 100e5, true},
+        {"onItsRate", false, {oilRate, ownMin}, 0, false, nan, false},
+        {"laterMin", false, {ownMin, laterMin}, 1, false, 120e5, true},
+        {"onGroupMin", false, {ownMin, groupMin}, 1, false, nan, false},
+        {"noControl", false, {ownMin}, -1, false, nan, false},
+        {"injects", true, {ownMax}, 0, true, 300e5, false},
+        {"cannotInject", true, {ownMax, laterMax}, 1, false, 280e5, true},
+        {"injectorOnItsRate", true, {oilRate, ownMax}, 0, false, nan, false},
+    };
+    ScriptedWells host;
+    WellRules rules;
+    rules.time = 12.5 * 86400.0;
+    std::vector<Well> wells;
+    for (const Case& c : cases) {
+        Well w = openWell(c.name);
+        w.injector = c.injector;
+        w.controls = c.controls;
+        w.ctl = c.ctl;
+        w.perforations.resize(1);
+        wells.push_back(w);
+        if (!c.canFlow) host.stuck.insert(c.name);
+        rules.specKeys[c.name] = std::string("key-") + c.name;
+    }
+    Well unperforated = openWell("unperforated");
+    unperforated.controls = {ownMin};
+    unperforated.ctl = 0;
+    unperforated.perforations.resize(2);
+    for (Perforation& p : unperforated.perforations) p.open = false;
+    wells.push_back(unperforated);
+    Well closed = openWell("closed");
+    closed.controls = {ownMin};
+    closed.ctl = 0;
+    closed.perforations.resize(1);
+    closed.open = false;
+    wells.push_back(closed);
+    host.stuck.insert({"unperforated", "closed"});
+
+    ::testing::internal::CaptureStdout();
+    rules.bhpRule(host, wells, 1e5);
+    const std::string log = ::testing::internal::GetCapturedStdout();
+    std::ptrdiff_t lines = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(wells[i].open, !c.shut) << c.name;
+        if (std::isnan(c.limit)) {
+            EXPECT_EQ(host.askedAt.count(c.name), 0u) << c.name;
+        } else {
+            ASSERT_EQ(host.askedAt.count(c.name), 1u) << c.name;
+            EXPECT_DOUBLE_EQ(host.askedAt.at(c.name), c.limit) << c.name;
+        }
+        EXPECT_EQ(rules.monitorShut.count(c.name), c.shut ? 1u : 0u) << c.name;
+        if (!c.shut) continue;
+        EXPECT_EQ(rules.monitorShut.at(c.name), std::string("key-") + c.name);
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir "
+                      "conditions and is shut at day 12.5 (ECLIPSE/OPM rule)\n",
+                      c.name, c.limit / 1e5);
+        EXPECT_NE(log.find(line), std::string::npos) << c.name << "\n" << log;
+        ++lines;
+    }
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), lines) << log;
+    EXPECT_TRUE(wells[cases.size()].open);  // no open perforation: nothing to ask
+    EXPECT_EQ(host.askedAt.count("unperforated"), 0u);
+    EXPECT_EQ(host.askedAt.count("closed"), 0u);
+    EXPECT_EQ(host.rebuilds, 1);
+
+    // The shut wells stay shut: a second pass finds nothing and asks for no new pattern.
+    rules.bhpRule(host, wells, 1e5);
     EXPECT_EQ(host.rebuilds, 1);
 }
 

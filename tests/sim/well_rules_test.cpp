@@ -1,7 +1,7 @@
 // Well rules of the time-stepping driver: *MONITOR checks and their actions (STOP taking precedence
 // over SHUTIN REPEAT), the well and field totals of an accepted step, and the wells of schedule
 // entries: starting pressures, carried state, BHP limits and monitor shuts that outlive an entry; the
-// rule that shuts a well unable to flow at its THP limit.
+// rules that shut a well unable to flow at its THP or BHP limit.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -181,6 +181,46 @@ TEST(WellRulesThp, AProducerThatCanNoLongerMeetItsThpLimitIsShutOnce) {
                   " under the current reservoir conditions and is shut (ECLIPSE/OPM rule)\n");
     EXPECT_FALSE(w.open);
     EXPECT_EQ(sim.wellRules.monitorShut.at("P1"), "key");
+}
+
+// The step-start rules on the model's own rates: a producer with a 20 MPa minimum and an injector with a
+// 20 MPa maximum, in cells at 25, 20 or 15 MPa. A well whose cells are on the wrong side of its limit
+// cannot flow there and is shut with the day; one that can keeps flowing, and so does one whose cells
+// stand at its limit (an outlet at the initial pressure); the rule says nothing of those.
+TEST(WellRulesBhp, AWellThatCannotFlowAtItsBhpLimitIsShutAndSaysSo) {
+    struct Case {
+        bool injector;
+        double cellPressure;
+        bool shut;
+    };
+    for (const Case& k : {Case{false, 25e6, false}, Case{false, 20e6, false}, Case{false, 15e6, true},
+                          Case{true, 15e6, false}, Case{true, 20e6, false}, Case{true, 25e6, true}}) {
+        const WellSpec spec =
+            k.injector ? modeltest::injectorSpec({modeltest::constraint(WellControlType::Bhp, true, 20e6)})
+                       : modeltest::producerSpec({modeltest::constraint(WellControlType::Bhp, false, 20e6)});
+        modeltest::WellCase<2> c({spec});
+        // No wellbore head: the cells' pressure is what each perforation sees.
+        c.well(0).density = 0.0;
+        c.well(0).headsValid = false;
+        c.f.setUniform(k.cellPressure, 0.3);
+        c.model().updateCellProperties();
+        RunOptions quiet;
+        quiet.verbose = 0;
+        SimulatorProbe<2> sim(c.model(), c.f.spec, quiet);
+        sim.wellRules.time = 40.0 * kDay;
+        ::testing::internal::CaptureStdout();
+        sim.thpRule();
+        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string name = k.injector ? "I1" : "P1";
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir "
+                      "conditions and is shut at day 40 (ECLIPSE/OPM rule)\n",
+                      name.c_str(), 20e6 / c.f.spec.units.pressure);
+        EXPECT_EQ(log, k.shut ? std::string(line) : std::string()) << name << " at " << k.cellPressure;
+        EXPECT_EQ(c.well(0).open, !k.shut) << name << " at " << k.cellPressure;
+        EXPECT_EQ(sim.wellRules.monitorShut.count(name), k.shut ? 1u : 0u);
+    }
 }
 
 TEST_F(WellRules, TotalsIntegrateRatesWithTheEfficiencyFactor) {
