@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "deck/keyword_rows.hpp"
 #include "deck/tokenizer.hpp"
 #include "designer/deck_import.hpp"
 
@@ -181,12 +182,6 @@ std::string keptText(const std::string& text, const ImportStatement& st) {
     return trimmed(text.substr(st.start, st.end - st.start)) + "\n";
 }
 
-bool isSectionKeyword(const std::string& keyword) {
-    for (const char* name : {"GRID", "MODEL", "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"})
-        if (keyword == name) return true;
-    return false;
-}
-
 std::string fileName(const std::string& path) {
     const std::size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -313,9 +308,9 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
             }
             if (inForms) continue;
             const std::string& k = st->keyword;
-            if (k == "ROCKFLUID" || k == "INITIAL" || k == "NUMERICAL" || k == "RUN") continue;
+            if (bareSectionKeyword(k)) continue;
             const std::string piece = keptText(text, *st);
-            if (s == 3 && k != "RPT" && !rockFluidSectionKeywords().count(k) && ctx.region >= 0) {
+            if (s == 3 && k != "RPT" && !zan::deckread::isSectionWide(k) && ctx.region >= 0) {
                 BuilderModel::SatRegion& region = satRegionAt(m, ctx.region);
                 region.extra += piece;
             } else {
@@ -409,7 +404,7 @@ void prepareImportSource(const std::string& file, std::string& text) {
         std::size_t at = 0;
         for (std::size_t i = 1; i < tokens.size() && at == 0; ++i) {
             if (tokens[i].line != tokens[i - 1].line) continue;
-            if (isSectionKeyword(keywordName(tokens[i])) && zan::deckread::startsStatement(tokens, i))
+            if (designerSectionOpenedBy(keywordName(tokens[i])) != 0 && zan::deckread::startsStatement(tokens, i))
                 at = static_cast<std::size_t>(tokens[i].offset);
         }
         if (at == 0) break;

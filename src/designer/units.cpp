@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "deck/keyword_rows.hpp"
 #include "designer/builder_model.hpp"
 #include "designer/model_fields.hpp"
 
@@ -71,20 +72,6 @@ double& UnitPair::liquidGasRatio(double& v) const {
 }
 double& UnitPair::concentration(double& v) const {
     return v = scale(v, &UnitFactors::concentration);
-}
-
-const std::set<std::string>& unitlessKeywords() {
-    static const std::set<std::string> names{
-        "RTYPE",    "PTYPE",         "SURFNUM",   "NULL",     "TRANSI",   "TRANSJ",    "TRANSK",
-        "NETPAY",   "PINCHOUTARRAY", "KROIL",     "SHAPE",    "GRAVDR",   "SIGMAPERM", "ACTCO2S",
-        "THCO2MIX", "VSHIFT",        "OMEGA",     "OMEGB",    "VISCOR",   "RESULTS",   "TITLE2",
-        "TITLE3",   "CASEID",        "WPRN",      "OUTPRN",   "WSRF",     "OUTSRF",    "WRST",
-        "REWIND",   "OUTUNIT",       "DIARY",     "XWEL",     "ZWEL",     "LINTOL",    "MINCYC",
-        "RELAXCNV", "RELAXRECOVER",  "BACKTRACK", "MAXSTEPS", "CONVERGE", "MONITOR",   "MEOR",
-        "MEORKIN",  "MEORPROD",      "MEORATT",   "MEORPLUG", "MEORIFT",  "MEORCDC",   "MEORLOWIFT",
-        "MEORADS",  "MEORNUTADS",    "MEORBP",    "MEORTEMP", "MEORSALT", "MEORINHIB", "MEORMAINT",
-        "MEORWET",  "MEORINIT",      "WMEOR"};
-    return names;
 }
 
 // ---- free keyword text ----
@@ -274,7 +261,7 @@ std::string unconvertedKeywords(FreeTextContext& context, std::string& text) {
         if (!word.empty() && word[0] == '*') word.erase(0, 1);
         for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) continue;
-        if (unitlessKeywords().count(word)) continue;
+        if (zan::deckread::isUnitless(word)) continue;
         if (context.converted.count(word) && !context.failed.count(word)) continue;
         if (list.find("*" + word) != std::string::npos) continue;
         if (!list.empty()) list += ", ";

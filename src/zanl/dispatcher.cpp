@@ -12,19 +12,6 @@ namespace zan::zanl {
 
 namespace {
 
-const std::map<std::string, std::string>& headings() {
-    static const std::map<std::string, std::string> table = {{"geology", "grid"},
-                                                             {"fluids", "model"},
-                                                             {"rock-fluid", "rockfluid"},
-                                                             {"geomechanics", "geomech"},
-                                                             {"initial", "initial"},
-                                                             {"wells", "wells"},
-                                                             {"plan", "plan"},
-                                                             {"controls", "numerical"},
-                                                             {"history", "hm"}};
-    return table;
-}
-
 const Strings& endPointKeywords() {
     static const Strings table = {"SWL",   "SWCR", "SWU", "SOWCR", "SGL", "SGCR", "SGU",
                                   "SOGCR", "KRW",  "KRO", "KRG",   "PCW", "PCG"};
@@ -42,6 +29,23 @@ void refuseSingleQuote(const SourceLine& line, const std::string& name, const st
 }
 
 }  // namespace
+
+const std::map<std::string, std::string>& sectionHeadings() {
+    static const std::map<std::string, std::string> table = {{"geology", "grid"},
+                                                             {"fluids", "model"},
+                                                             {"rock-fluid", "rockfluid"},
+                                                             {"geomechanics", "geomech"},
+                                                             {"initial", "initial"},
+                                                             {"wells", "wells"},
+                                                             {"plan", "plan"},
+                                                             {"controls", "numerical"},
+                                                             {"history", "hm"}};
+    return table;
+}
+
+bool isSectionHeading(const std::string& word) {
+    return sectionHeadings().count(word) != 0;
+}
 
 void Translator::addNativeLines(const std::string& sectionWord, const Strings& lines) {
     if (sectionWord == "grid") {
@@ -144,8 +148,8 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         }
         return;
     }
-    const auto heading = headings().find(w0);
-    if (heading != headings().end() && words.size() <= 2 && (w0 != "initial" || at(words, 1, "state"))) {
+    const auto heading = sectionHeadings().find(w0);
+    if (heading != sectionHeadings().end() && words.size() <= 2 && (w0 != "initial" || at(words, 1, "state"))) {
         section = heading->second;
         return;
     }

@@ -17,6 +17,11 @@
 
 namespace zan::zanl {
 
+// The section headings of a study ("geology", "fluids", ..., lower case) with the section word each
+// one opens ("grid", "model", ...).
+const std::map<std::string, std::string>& sectionHeadings();
+bool isSectionHeading(const std::string& word);
+
 struct StudyTranslation {
     std::string deck;
     std::string templateDeck;  // empty without uncertain values
