@@ -47,6 +47,9 @@ constexpr std::string_view kUnitless[] = {
     "MEORADS", "MEORNUTADS", "MEORBP", "MEORTEMP", "MEORSALT", "MEORINHIB", "MEORMAINT", "MEORWET",
     "MEORINIT", "WMEOR"};
 constexpr std::string_view kSectionWide[] = {"KROIL", "RTYPE", "SURFNUM", "GCWETTAB", "ROCKFLUID"};
+constexpr std::string_view kEclipsePvtTables[] = {"PVTO", "PVDG", "PVTG"};
+constexpr std::string_view kOnCurrentWells[] = {"INCOMP", "OPERATE", "TINJW", "QUAL", "INJMOB"};
+constexpr std::string_view kWellAttributes[] = {"WPOLYMER", "WSURFACT", "WALKALIN", "GCINJSOL", "BHPDEPTH", "WMEOR"};
 // clang-format on
 
 // Sets the columns above on the rows; throws std::logic_error naming a keyword the reader does not
@@ -71,6 +74,9 @@ void applyFacts(std::vector<KeywordRow>& rows) {
     each(kOutlineLines, [](KeywordRow& r) { r.outline = OutlineRole::WholeLine; });
     each(kUnitless, [](KeywordRow& r) { r.unitless = true; });
     each(kSectionWide, [](KeywordRow& r) { r.sectionWide = true; });
+    each(kOnCurrentWells, [](KeywordRow& r) { r.onCurrentWells = true; });
+    each(kWellAttributes, [](KeywordRow& r) { r.wellAttribute = true; });
+    each(kEclipsePvtTables, [](KeywordRow& r) { r.eclipsePvtTable = true; });
     if (!unknown.empty()) throw std::logic_error("keyword facts of keywords the reader does not know: " + unknown);
 }
 
@@ -255,6 +261,21 @@ bool isUnitless(std::string_view name) {
 bool isSectionWide(std::string_view name) {
     const KeywordRow* row = keywordRow(name);
     return row != nullptr && row->sectionWide;
+}
+
+bool appliesToCurrentWells(std::string_view name) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr && row->onCurrentWells;
+}
+
+bool isWellAttribute(std::string_view name) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr && row->wellAttribute;
+}
+
+bool isEclipsePvtTable(std::string_view name) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr && row->eclipsePvtTable;
 }
 
 std::size_t describedKeywordCount() {

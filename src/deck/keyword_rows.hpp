@@ -44,6 +44,12 @@ struct KeywordRow {
     bool unitless = false;
     // In the rock-fluid section it belongs to the section, not to the *RPT rock type before it.
     bool sectionWide = false;
+    // In the schedule: applies to the wells the last *PRODUCER, *INJECTOR or *WELL named.
+    bool onCurrentWells = false;
+    // In the schedule: a value of each well it names that stays in force until given again.
+    bool wellAttribute = false;
+    // A black-oil PVT table of the ECLIPSE layout (*PVTO, *PVDG, *PVTG), not the native *PVT.
+    bool eclipsePvtTable = false;
 };
 
 // The described rows first, each at the place its entry gives (the section keywords, the titles
@@ -64,6 +70,9 @@ bool takesWholeLine(std::string_view name);
 bool inOutline(std::string_view name);
 bool isUnitless(std::string_view name);
 bool isSectionWide(std::string_view name);
+bool appliesToCurrentWells(std::string_view name);
+bool isWellAttribute(std::string_view name);
+bool isEclipsePvtTable(std::string_view name);
 
 // The number of described rows (they come first).
 std::size_t describedKeywordCount();

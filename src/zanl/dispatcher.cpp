@@ -12,12 +12,6 @@ namespace zan::zanl {
 
 namespace {
 
-const Strings& endPointKeywords() {
-    static const Strings table = {"SWL",   "SWCR", "SWU", "SOWCR", "SGL", "SGCR", "SGU",
-                                  "SOGCR", "KRW",  "KRO", "KRG",   "PCW", "PCG"};
-    return table;
-}
-
 bool at(const Strings& words, std::size_t index, const std::string& word) {
     return index < words.size() && words[index] == word;
 }
@@ -45,6 +39,12 @@ const std::map<std::string, std::string>& sectionHeadings() {
 
 bool isSectionHeading(const std::string& word) {
     return sectionHeadings().count(word) != 0;
+}
+
+const Strings& endPointKeywords() {
+    static const Strings table = {"SWL",   "SWCR", "SWU", "SOWCR", "SGL", "SGCR", "SGU",
+                                  "SOGCR", "KRW",  "KRO", "KRG",   "PCW", "PCG"};
+    return table;
 }
 
 void Translator::addNativeLines(const std::string& sectionWord, const Strings& lines) {

@@ -305,6 +305,12 @@ TEST(KeywordRows, FactColumnsAnswerWhatTheCallersListed) {
           "MEORWET",  "MEORINIT",      "WMEOR"}},
         {"rock-fluid section wide", [] { return rowsWith([](const KeywordRow& r) { return r.sectionWide; }); },
          {"KROIL", "RTYPE", "SURFNUM", "GCWETTAB", "ROCKFLUID"}},
+        {"on the current wells", [] { return rowsWith([](const KeywordRow& r) { return r.onCurrentWells; }); },
+         {"INCOMP", "OPERATE", "TINJW", "QUAL", "INJMOB"}},
+        {"well attribute", [] { return rowsWith([](const KeywordRow& r) { return r.wellAttribute; }); },
+         {"WPOLYMER", "WSURFACT", "WALKALIN", "GCINJSOL", "BHPDEPTH", "WMEOR"}},
+        {"ECLIPSE PVT table", [] { return rowsWith([](const KeywordRow& r) { return r.eclipsePvtTable; }); },
+         {"PVTO", "PVDG", "PVTG"}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.names(), c.expected) << c.fact;
 }
