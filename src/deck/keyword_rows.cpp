@@ -77,7 +77,8 @@ void applyFacts(std::vector<KeywordRow>& rows) {
     each(kOnCurrentWells, [](KeywordRow& r) { r.onCurrentWells = true; });
     each(kWellAttributes, [](KeywordRow& r) { r.wellAttribute = true; });
     each(kEclipsePvtTables, [](KeywordRow& r) { r.eclipsePvtTable = true; });
-    if (!unknown.empty()) throw std::logic_error("keyword facts of keywords the reader does not know: " + unknown);
+    if (!unknown.empty())
+        throw std::logic_error("keyword facts of keywords the reader does not know: " + unknown);
 }
 
 KeywordHandler firstHandler(const std::vector<const KeywordTable*>& tables, const std::string& name) {
@@ -228,6 +229,16 @@ const KeywordRow* keywordRow(std::string_view name) {
     return it == index.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// The flag `fact` of the row of `name`; false for a keyword the reader does not know.
+bool rowSays(std::string_view name, bool KeywordRow::*fact) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr && row->*fact;
+}
+
+}  // namespace
+
 std::string keywordSection(std::string_view name) {
     const KeywordRow* row = keywordRow(name);
     return row != nullptr ? row->section : "";
@@ -254,28 +265,23 @@ bool inOutline(std::string_view name) {
 }
 
 bool isUnitless(std::string_view name) {
-    const KeywordRow* row = keywordRow(name);
-    return row != nullptr && row->unitless;
+    return rowSays(name, &KeywordRow::unitless);
 }
 
 bool isSectionWide(std::string_view name) {
-    const KeywordRow* row = keywordRow(name);
-    return row != nullptr && row->sectionWide;
+    return rowSays(name, &KeywordRow::sectionWide);
 }
 
 bool appliesToCurrentWells(std::string_view name) {
-    const KeywordRow* row = keywordRow(name);
-    return row != nullptr && row->onCurrentWells;
+    return rowSays(name, &KeywordRow::onCurrentWells);
 }
 
 bool isWellAttribute(std::string_view name) {
-    const KeywordRow* row = keywordRow(name);
-    return row != nullptr && row->wellAttribute;
+    return rowSays(name, &KeywordRow::wellAttribute);
 }
 
 bool isEclipsePvtTable(std::string_view name) {
-    const KeywordRow* row = keywordRow(name);
-    return row != nullptr && row->eclipsePvtTable;
+    return rowSays(name, &KeywordRow::eclipsePvtTable);
 }
 
 std::size_t describedKeywordCount() {

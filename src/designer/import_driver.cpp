@@ -404,7 +404,8 @@ void prepareImportSource(const std::string& file, std::string& text) {
         std::size_t at = 0;
         for (std::size_t i = 1; i < tokens.size() && at == 0; ++i) {
             if (tokens[i].line != tokens[i - 1].line) continue;
-            if (designerSectionOpenedBy(keywordName(tokens[i])) != 0 && zan::deckread::startsStatement(tokens, i))
+            if (designerSectionOpenedBy(keywordName(tokens[i])) != 0 &&
+                zan::deckread::startsStatement(tokens, i))
                 at = static_cast<std::size_t>(tokens[i].offset);
         }
         if (at == 0) break;

@@ -90,7 +90,8 @@ std::vector<OutlineEntry> outlineEntries(const QTextDocument& document, bool stu
             const qsizetype space = t.indexOf(' ');
             const QString w = (space < 0 ? t : t.left(space)).toLower();
             // A heading, or a block of native deck text.
-            if (zan::zanl::isSectionHeading(w.toStdString()) || w == "native") entries.push_back({cut40(t), line, true});
+            if (zan::zanl::isSectionHeading(w.toStdString()) || w == "native")
+                entries.push_back({cut40(t), line, true});
             continue;
         }
         const QRegularExpressionMatch m = words.keyword.match(text);
@@ -100,7 +101,8 @@ std::vector<OutlineEntry> outlineEntries(const QTextDocument& document, bool stu
         if (zan::deckread::sectionOpenedBy(name) != zan::deckread::kBeforeSections)
             entries.push_back({"*" + k, line, true});
         else if (zan::deckread::inOutline(name))
-            entries.push_back({zan::deckread::takesWholeLine(name) ? cut40(text.trimmed()) : "*" + k, line, false});
+            entries.push_back(
+                {zan::deckread::takesWholeLine(name) ? cut40(text.trimmed()) : "*" + k, line, false});
     }
     return entries;
 }

@@ -24,7 +24,8 @@ struct DeckWords {
     QSet<QString> known, sections;
     DeckWords() {
         for (const KeywordInfo& k : keywordCatalogue()) known.insert(QString::fromUtf8(k.name));
-        for (const std::string& name : zan::deckread::sectionNames()) sections.insert(QString::fromStdString(name));
+        for (const std::string& name : zan::deckread::sectionNames())
+            sections.insert(QString::fromStdString(name));
     }
 };
 
@@ -39,7 +40,8 @@ struct StudyWords {
     // The study's section headings and the words of a native block.
     QSet<QString> sections = [] {
         QSet<QString> s{"end", "native"};
-        for (const auto& heading : zan::zanl::sectionHeadings()) s.insert(QString::fromStdString(heading.first));
+        for (const auto& heading : zan::zanl::sectionHeadings())
+            s.insert(QString::fromStdString(heading.first));
         return s;
     }();
 };

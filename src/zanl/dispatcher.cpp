@@ -149,7 +149,8 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         return;
     }
     const auto heading = sectionHeadings().find(w0);
-    if (heading != sectionHeadings().end() && words.size() <= 2 && (w0 != "initial" || at(words, 1, "state"))) {
+    if (heading != sectionHeadings().end() && words.size() <= 2 &&
+        (w0 != "initial" || at(words, 1, "state"))) {
         section = heading->second;
         return;
     }

@@ -206,7 +206,10 @@ Strings reverseRockFluid(ReverseState& state, std::vector<KeywordRecord> records
         }
         Strings lines;
         const std::string bare = k.size() > 1 ? k.substr(1) : std::string();
-        const auto scaled = std::ranges::find(zan::zanl::endPointKeywords(), bare) != zan::zanl::endPointKeywords().end() ? conOrKvar(a) : std::nullopt;
+        const auto scaled =
+            std::ranges::find(zan::zanl::endPointKeywords(), bare) != zan::zanl::endPointKeywords().end()
+                ? conOrKvar(a)
+                : std::nullopt;
         const auto imbibition = k == "*IMBTYPE" ? conOrKvar(a) : std::nullopt;
         if (scaled) {
             const std::string quantity = bare == "PCW" || bare == "PCG" ? "pressure" : "";

@@ -215,9 +215,10 @@ TEST(KeywordSets, SectionNamesOpenTheirSections) {
     const struct {
         const char* name;
         Section section;
-    } cases[] = {{"GRID", kGridSection},           {"MODEL", kModelSection},         {"ROCKFLUID", kRockFluidSection},
-                 {"INITIAL", kInitialSection},     {"NUMERICAL", kNumericalSection}, {"GEOMECH", kGeomechSection},
-                 {"RUN", kRunSection}};
+    } cases[] = {
+        {"GRID", kGridSection},       {"MODEL", kModelSection},         {"ROCKFLUID", kRockFluidSection},
+        {"INITIAL", kInitialSection}, {"NUMERICAL", kNumericalSection}, {"GEOMECH", kGeomechSection},
+        {"RUN", kRunSection}};
     std::vector<std::string> names;
     for (const auto& c : cases) {
         names.push_back(c.name);
@@ -230,5 +231,6 @@ TEST(KeywordSets, SectionNamesOpenTheirSections) {
         EXPECT_EQ(sectionOpenedBy(other), kBeforeSections) << other;
     EXPECT_STREQ(sectionKeyword(kBeforeSections), "");
     // Every data section has its keyword.
-    for (const Section section : kDataSections) EXPECT_NE(sectionOpenedBy(sectionKeyword(section)), kBeforeSections);
+    for (const Section section : kDataSections)
+        EXPECT_NE(sectionOpenedBy(sectionKeyword(section)), kBeforeSections);
 }

@@ -82,7 +82,8 @@ TEST(DeckStatements, GeomechStatementsStayInTheSectionBefore) {
         const char* text;
         std::vector<int> sections;
     } cases[] = {
-        {"*GRID *CART 1 1 1\n*ROCKFLUID\n*SWT\n0.2 0 1 0\n*GEOMECH\n*GMBIOT *CON 1\n*RUN\n", {1, 3, 3, 3, 3, 6}},
+        {"*GRID *CART 1 1 1\n*ROCKFLUID\n*SWT\n0.2 0 1 0\n*GEOMECH\n*GMBIOT *CON 1\n*RUN\n",
+         {1, 3, 3, 3, 3, 6}},
         {"*GRID *CART 1 1 1\n*GEOMECH\n*GMBIOT *CON 1\n*NUMERICAL\n*DTMAX 1\n*RUN\n", {1, 1, 1, 5, 5, 6}},
         {"*GEOMECH\n*GMBIOT *CON 1\n*GRID *CART 1 1 1\n", {0, 0, 1}},
     };
@@ -101,9 +102,9 @@ TEST(DeckStatements, SectionKeywordsOfTheDesigner) {
         int section;
         bool bare;
     } cases[] = {
-        {"GRID", 1, false},     {"MODEL", 2, false},    {"ROCKFLUID", 3, true}, {"INITIAL", 4, true},
-        {"NUMERICAL", 5, true}, {"RUN", 6, true},       {"GEOMECH", 0, false},  {"STOP", 0, false},
-        {"POR", 0, false},      {"TITLE1", 0, false},   {"grid", 0, false},     {"", 0, false},
+        {"GRID", 1, false},     {"MODEL", 2, false},  {"ROCKFLUID", 3, true}, {"INITIAL", 4, true},
+        {"NUMERICAL", 5, true}, {"RUN", 6, true},     {"GEOMECH", 0, false},  {"STOP", 0, false},
+        {"POR", 0, false},      {"TITLE1", 0, false}, {"grid", 0, false},     {"", 0, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(studio::designerSectionOpenedBy(c.keyword), c.section) << c.keyword;

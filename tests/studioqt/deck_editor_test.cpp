@@ -461,7 +461,8 @@ class DeckEditorTest : public QObject {
             if (const qsizetype geomech = lineStart("*GEOMECH"); geomech >= 0) {
                 ++geomechDecks;
                 qsizetype before = 0;
-                for (const QString& name : expected) before += lineStart(name) >= 0 && lineStart(name) < geomech;
+                for (const QString& name : expected)
+                    before += lineStart(name) >= 0 && lineStart(name) < geomech;
                 expected.insert(before, "*GEOMECH");
             }
             QCOMPARE(sections, expected);
