@@ -36,7 +36,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     const std::string& k = st.keyword;
     ValueCursor c(st);
     const ModelKind fluid = m.model;
-    if (k == "INITIAL") return st.values.empty();
+    if (bareSectionKeyword(k)) return st.values.empty();
     if (k == "VERTICAL") {
         if (!c.acceptKeyword("BLOCK_CENTER")) return false;
         if (!c.acceptKeyword("WATER_OIL")) c.acceptKeyword("WATER_OIL_GAS");
@@ -122,7 +122,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
 bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     const std::string& k = st.keyword;
     ValueCursor c(st);
-    if (k == "NUMERICAL") return st.values.empty();
+    if (bareSectionKeyword(k)) return st.values.empty();
     if (k == "DTMAX") {
         const double v = c.readNumber();
         c.requireEnd();

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "deck/keyword_rows.hpp"
+#include "deck/keyword_sets.hpp"
 #include "designer/deck_import.hpp"
 
 namespace studio {
@@ -89,7 +90,7 @@ void Scanner::statement(const ImportStatement& st) {
     const std::string& k = st.keyword;
     const auto& v = st.values;
     double x = 0;
-    if (k == "RUN" || k == "STOP") return;
+    if (zan::deckread::sectionOpenedBy(k) == zan::deckread::kRunSection || k == "STOP") return;
     if (k == "TIME") {
         scan.blocks.back().endText = canonicalStatementText(st, 0, 0, 0);
         if (v.size() == 1 && parseNumber(v[0].text, x)) {
