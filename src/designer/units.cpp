@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -122,6 +123,17 @@ bool plainNumber(const std::string& token, double& v) {
 
 enum class TextQuantity { None, Pressure, GasLiquid, LiquidGas, Temperature, Compressibility, Density };
 
+// The quantity of a one-value keyword's number: the dimension of its keyword row.
+TextQuantity quantityOf(const std::string& name) {
+    const zan::deckread::KeywordRow* row = zan::deckread::keywordRow(name);
+    const std::string_view dimension = row != nullptr ? row->dimension : "";
+    return dimension == "temperature"       ? TextQuantity::Temperature
+           : dimension == "pressure"        ? TextQuantity::Pressure
+           : dimension == "density"         ? TextQuantity::Density
+           : dimension == "compressibility" ? TextQuantity::Compressibility
+                                            : TextQuantity::None;
+}
+
 struct Replacement {
     std::size_t offset, length;
     std::string text;
@@ -194,10 +206,7 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
                 if (count == 2) q = TextQuantity::GasLiquid;
                 if (count == 4 && name == "PVT") q = bg ? TextQuantity::LiquidGas : TextQuantity::GasLiquid;
             } else {
-                q = name == "TRES"      ? TextQuantity::Temperature
-                    : name == "REFPW"   ? TextQuantity::Pressure
-                    : name == "DENSITY" ? TextQuantity::Density
-                                        : TextQuantity::Compressibility;
+                q = quantityOf(name);
             }
             double w = v;
             switch (q) {
