@@ -6,9 +6,11 @@
 #include <deque>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "deck/keyword_sets.hpp"
@@ -18,24 +20,65 @@ namespace zan::deckread {
 
 namespace {
 
-// The rows' names of the data sections.
-constexpr std::pair<std::string_view, Section> kRowSections[] = {
-    {"GRID", kGridSection},       {"MODEL", kModelSection},         {"ROCKFLUID", kRockFluidSection},
-    {"INITIAL", kInitialSection}, {"NUMERICAL", kNumericalSection}, {"RUN", kRunSection},
-    {"GEOMECH", kGeomechSection}};
+// clang-format off
+// What the handler tables do not say of a keyword, one column of the rows each (see KeywordRow).
+constexpr std::string_view kCellArrays[] = {
+    "DI", "DJ", "DK", "POR", "NETGROSS", "NETPAY", "NULL", "TRANSI", "TRANSJ", "TRANSK", "RTYPE", "PTYPE",
+    "PERMI", "PERMJ", "PERMK", "THCONR", "THCONSF", "HEATCR", "HEATCRT", "SIGMA", "DIFRAC", "DJFRAC",
+    "DKFRAC", "DZMTRX", "PINCHOUTARRAY", "SURFNUM", "PB", "PRES", "SW", "SO", "RSW", "SG"};
+constexpr std::string_view kNamedCellArrays[] = {"MFRAC_OIL", "MFRAC_GAS", "ZGLOBALC"};
+constexpr std::string_view kLineRecords[] = {
+    "TCRIT", "PCRIT", "VCRIT", "AC", "MW", "VSHIFT", "OMEGA", "OMEGB", "CMM", "KV1", "KV2", "KV3", "KV4",
+    "KV5", "MOLDEN", "MASSDEN", "CP", "CT1", "CT2", "CPT", "AVISC", "BVISC", "CPL1", "CPL2", "CPL3", "CPL4",
+    "CPL5", "CPG1", "CPG2", "CPG3", "CPG4", "CPG5", "HVR", "EV", "HVAPR", "AVG", "BVG", "COMPNAME",
+    "PLYROCK", "HLOSSPROP", "NORM", "DIFFUSION", "VISCREF", "WATDENT", "OILDENT", "MEORINIT", "MEORBP",
+    "MEORSALT", "BIN"};
+constexpr std::string_view kOutlineNames[] = {
+    "INUNIT", "CART", "VARI", "CORNER", "RADIAL", "POR", "PERMI", "PERMJ", "PERMK", "DUALPOR", "DUALPERM",
+    "THERMAL", "POLYMER", "SURFACTANT", "ALKALINE", "GEOCHEM", "MEOR", "RPT", "VERTICAL", "USER_INPUT",
+    "DTMAX", "INJECTOR", "PRODUCER", "STOP"};
+constexpr std::string_view kOutlineLines[] = {"TITLE1", "DATE", "TIME", "WELL", "INCLUDE"};
+constexpr std::string_view kUnitless[] = {
+    "RTYPE", "PTYPE", "SURFNUM", "NULL", "TRANSI", "TRANSJ", "TRANSK", "NETPAY", "PINCHOUTARRAY", "KROIL",
+    "SHAPE", "GRAVDR", "SIGMAPERM", "ACTCO2S", "THCO2MIX", "VSHIFT", "OMEGA", "OMEGB", "VISCOR", "RESULTS",
+    "TITLE2", "TITLE3", "CASEID", "WPRN", "OUTPRN", "WSRF", "OUTSRF", "WRST", "REWIND", "OUTUNIT", "DIARY",
+    "XWEL", "ZWEL", "LINTOL", "MINCYC", "RELAXCNV", "RELAXRECOVER", "BACKTRACK", "MAXSTEPS", "CONVERGE",
+    "MONITOR", "MEOR", "MEORKIN", "MEORPROD", "MEORATT", "MEORPLUG", "MEORIFT", "MEORCDC", "MEORLOWIFT",
+    "MEORADS", "MEORNUTADS", "MEORBP", "MEORTEMP", "MEORSALT", "MEORINHIB", "MEORMAINT", "MEORWET",
+    "MEORINIT", "WMEOR"};
+constexpr std::string_view kSectionWide[] = {"KROIL", "RTYPE", "SURFNUM", "GCWETTAB", "ROCKFLUID"};
+constexpr std::string_view kEclipsePvtTables[] = {"PVTO", "PVDG", "PVTG"};
+constexpr std::string_view kOnCurrentWells[] = {"INCOMP", "OPERATE", "TINJW", "QUAL", "INJMOB"};
+constexpr std::string_view kWellAttributes[] = {"WPOLYMER", "WSURFACT", "WALKALIN", "GCINJSOL", "BHPDEPTH", "WMEOR"};
+// clang-format on
 
-// The reader's section of a row's section name; kBeforeSections for "IO", "section" and "other".
-Section sectionOfRow(std::string_view name) {
-    for (const auto& [label, section] : kRowSections)
-        if (name == label) return section;
-    return kBeforeSections;
-}
-
-// The rows' name of a data section (a string literal).
-const char* rowSectionName(Section section) {
-    for (const auto& [label, s] : kRowSections)
-        if (s == section) return label.data();
-    return "";
+// Sets the columns above on the rows; throws std::logic_error naming a keyword the reader does not
+// know, so a column cannot drift from the tables.
+void applyFacts(std::vector<KeywordRow>& rows) {
+    std::unordered_map<std::string_view, KeywordRow*> byName;
+    for (KeywordRow& row : rows) byName.emplace(row.name, &row);
+    std::string unknown;
+    const auto each = [&](std::span<const std::string_view> names, const auto& set) {
+        for (const std::string_view name : names) {
+            const auto it = byName.find(name);
+            if (it == byName.end())
+                unknown += (unknown.empty() ? "*" : ", *") + std::string(name);
+            else
+                set(*it->second);
+        }
+    };
+    each(kCellArrays, [](KeywordRow& r) { r.layout = ValueLayout::CellArray; });
+    each(kNamedCellArrays, [](KeywordRow& r) { r.layout = ValueLayout::NamedCellArray; });
+    each(kLineRecords, [](KeywordRow& r) { r.layout = ValueLayout::LineRecords; });
+    each(kOutlineNames, [](KeywordRow& r) { r.outline = OutlineRole::Name; });
+    each(kOutlineLines, [](KeywordRow& r) { r.outline = OutlineRole::WholeLine; });
+    each(kUnitless, [](KeywordRow& r) { r.unitless = true; });
+    each(kSectionWide, [](KeywordRow& r) { r.sectionWide = true; });
+    each(kOnCurrentWells, [](KeywordRow& r) { r.onCurrentWells = true; });
+    each(kWellAttributes, [](KeywordRow& r) { r.wellAttribute = true; });
+    each(kEclipsePvtTables, [](KeywordRow& r) { r.eclipsePvtTable = true; });
+    if (!unknown.empty())
+        throw std::logic_error("keyword facts of keywords the reader does not know: " + unknown);
 }
 
 KeywordHandler firstHandler(const std::vector<const KeywordTable*>& tables, const std::string& name) {
@@ -96,7 +139,7 @@ std::vector<KeywordRow> describedRows() {
     out.addLoopRows("section");
     out.addLoopRows("IO");
     for (const Section section : kDataSections) {
-        const char* label = rowSectionName(section);
+        const char* label = sectionKeyword(section);
         if (section == kGridSection) out.addTable(gridKindWords(), label);
         for (const KeywordTable* table : sectionTables(section))
             out.addTable(*table, label, section == kModelSection ? std::optional<bool>(false) : std::nullopt);
@@ -130,7 +173,7 @@ std::vector<KeywordRow> describedRows() {
 void attachHandlers(std::vector<KeywordRow>& rows) {
     std::string missing;
     for (KeywordRow& row : rows) {
-        if (sectionOfRow(row.section) == kBeforeSections) continue;
+        if (sectionOpenedBy(row.section) == kBeforeSections) continue;
         row.handler = keywordHandler(row.section, row.name);
         if (row.handler == nullptr && sectionDataKeywords().count(row.name) == 0 &&
             knownKeywords().count(row.name) != 0)
@@ -145,7 +188,7 @@ void attachHandlers(std::vector<KeywordRow>& rows) {
 }  // namespace
 
 KeywordHandler keywordHandler(const std::string& section, const std::string& name) {
-    const Section s = sectionOfRow(section);
+    const Section s = sectionOpenedBy(section);
     if (s == kBeforeSections) return nullptr;
     // The heat-loss keywords may stand in the reservoir description, where the model reader takes them.
     if (s == kGridSection && isHeatLossKeyword(name)) return firstHandler(modelTables(), name);
@@ -170,9 +213,75 @@ const std::vector<KeywordRow>& keywordRows() {
                  "Keyword or option read by the simulator (see the Keyword Reference for its syntax).",
                  example.c_str()});
         }
+        applyFacts(out);
         return out;
     }();
     return rows;
+}
+
+const KeywordRow* keywordRow(std::string_view name) {
+    static const std::unordered_map<std::string_view, const KeywordRow*> index = [] {
+        std::unordered_map<std::string_view, const KeywordRow*> n;
+        for (const KeywordRow& row : keywordRows()) n.emplace(row.name, &row);
+        return n;
+    }();
+    const auto it = index.find(name);
+    return it == index.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// The flag `fact` of the row of `name`; false for a keyword the reader does not know.
+bool rowSays(std::string_view name, bool KeywordRow::*fact) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr && row->*fact;
+}
+
+}  // namespace
+
+std::string keywordSection(std::string_view name) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr ? row->section : "";
+}
+
+ValueLayout valueLayout(std::string_view name) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr ? row->layout : ValueLayout::Plain;
+}
+
+bool isArrayKeyword(std::string_view name) {
+    const ValueLayout layout = valueLayout(name);
+    return layout == ValueLayout::CellArray || layout == ValueLayout::NamedCellArray;
+}
+
+bool takesWholeLine(std::string_view name) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr && row->outline == OutlineRole::WholeLine;
+}
+
+bool inOutline(std::string_view name) {
+    const KeywordRow* row = keywordRow(name);
+    return row != nullptr && row->outline != OutlineRole::None;
+}
+
+bool isUnitless(std::string_view name) {
+    return rowSays(name, &KeywordRow::unitless);
+}
+
+bool isSectionWide(std::string_view name) {
+    return rowSays(name, &KeywordRow::sectionWide);
+}
+
+bool appliesToCurrentWells(std::string_view name) {
+    return rowSays(name, &KeywordRow::onCurrentWells);
+}
+
+bool isWellAttribute(std::string_view name) {
+    return rowSays(name, &KeywordRow::wellAttribute);
+}
+
+bool isEclipsePvtTable(std::string_view name) {
+    return rowSays(name, &KeywordRow::eclipsePvtTable);
 }
 
 std::size_t describedKeywordCount() {

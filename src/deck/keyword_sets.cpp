@@ -15,27 +15,33 @@ constexpr LoopKeyword kLoopKeywordTable[] = {
     {{"GRID", nullptr, "*CART | *VARI | *CORNER ni nj nk, *RADIAL ni nj nk *RW r, or *IMPORT", "",
       "Reservoir description: grid, porosity, permeability, rock compressibility.", "*GRID *CART 10 10 3\n",
       1},
-     LoopRole::Section},
+     LoopRole::Section,
+     kGridSection},
     {{"MODEL", nullptr,
       "*BLACKOIL | *OILWATER | *PR | *PR78 | *SRK | *CO2STORE | *STEAM, or *KVTHERMAL | *STARSCHEM ncomp "
       "numy numx numw",
       "", "Component / fluid model: *BLACKOIL, *OILWATER, *PR/*PR78/*SRK (EOS), *CO2STORE, *STEAM.",
       "*MODEL *BLACKOIL\n", 2},
-     LoopRole::Section},
+     LoopRole::Section,
+     kModelSection},
     {{"ROCKFLUID", nullptr, "none", "",
       "Rock-fluid section: relative permeability / capillary pressure tables per *RPT region.",
       "*ROCKFLUID\n*RPT 1\n", 3},
-     LoopRole::Section},
+     LoopRole::Section,
+     kRockFluidSection},
     {{"INITIAL", nullptr, "none", "", "Initial conditions: vertical equilibrium or user input.",
       "*INITIAL\n*VERTICAL *BLOCK_CENTER *WATER_OIL\n", 4},
-     LoopRole::Section},
+     LoopRole::Section,
+     kInitialSection},
     {{"NUMERICAL", nullptr, "none", "", "Numerical controls: time steps, Newton, tolerances, linear solver.",
       "*NUMERICAL\n*DTMAX 30.0\n", 5},
-     LoopRole::Section},
-    {{"GEOMECH", nullptr}, LoopRole::Section},
+     LoopRole::Section,
+     kNumericalSection},
+    {{"GEOMECH", nullptr}, LoopRole::Section, kGeomechSection},
     {{"RUN", nullptr, "none", "", "Schedule data: wells, controls, report times (*DATE / *TIME).",
       "*RUN\n*DATE 2025 1 1\n", 6},
-     LoopRole::Section},
+     LoopRole::Section,
+     kRunSection},
     {{"TITLE1", nullptr, "'text'", "", "Case title.", "*TITLE1 'my case'\n", 7}, LoopRole::Title},
     {{"TITLE2", nullptr}, LoopRole::Title},
     {{"TITLE3", nullptr}, LoopRole::Title},
@@ -127,6 +133,28 @@ LoopRole loopRole(std::string_view name) {
 
 std::span<const LoopKeyword> loopKeywordTable() {
     return kLoopKeywordTable;
+}
+
+const std::vector<std::string>& sectionNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const LoopKeyword& keyword : kLoopKeywordTable)
+            if (keyword.role == LoopRole::Section) n.emplace_back(keyword.row.name);
+        return n;
+    }();
+    return names;
+}
+
+Section sectionOpenedBy(std::string_view name) {
+    for (const LoopKeyword& keyword : kLoopKeywordTable)
+        if (keyword.role == LoopRole::Section && name == keyword.row.name) return keyword.opens;
+    return kBeforeSections;
+}
+
+const char* sectionKeyword(Section section) {
+    for (const LoopKeyword& keyword : kLoopKeywordTable)
+        if (keyword.role == LoopRole::Section && keyword.opens == section) return keyword.row.name.data();
+    return "";
 }
 
 const std::set<std::string>& sectionDataKeywords() {

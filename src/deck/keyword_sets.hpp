@@ -5,8 +5,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "deck/keyword_table.hpp"
+#include "deck/section_tables.hpp"
 
 namespace zan::deckread {
 
@@ -43,8 +45,17 @@ LoopRole loopRole(std::string_view name);
 struct LoopKeyword {
     KeywordEntry row;
     LoopRole role;
+    Section opens = kBeforeSections;  // the data section a section keyword opens
 };
 // Every loop keyword, the section keywords first in deck order.
 std::span<const LoopKeyword> loopKeywordTable();
+
+// The section keywords in deck order ("GRID", "MODEL", ..., "GEOMECH", "RUN"): the loop's keywords
+// that open a data section, so every caller names the sections as the reader does.
+const std::vector<std::string>& sectionNames();
+// The data section the keyword `name` (upper case, no '*') opens; kBeforeSections for any other.
+Section sectionOpenedBy(std::string_view name);
+// The keyword that opens `section` ("GRID", ...); "" before the sections.
+const char* sectionKeyword(Section section);
 
 }  // namespace zan::deckread

@@ -64,15 +64,6 @@ std::uint64_t endOf(const Token& token) {
     return token.offset + token.raw.size() + (token.quoted ? 2 : 0);
 }
 
-Section sectionOpenedBy(const std::string& keyword) {
-    static const std::pair<const char*, Section> kOpeners[] = {
-        {"GRID", kGridSection},       {"MODEL", kModelSection},         {"ROCKFLUID", kRockFluidSection},
-        {"INITIAL", kInitialSection}, {"NUMERICAL", kNumericalSection}, {"RUN", kRunSection}};
-    for (const auto& [name, section] : kOpeners)
-        if (keyword == name) return section;
-    return kBeforeSections;
-}
-
 }  // namespace
 
 const std::set<std::string>& lineStartKeywords() {

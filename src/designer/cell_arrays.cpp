@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "deck/keyword_rows.hpp"
 #include "designer/deck_import.hpp"
 
 namespace studio {
@@ -77,9 +78,10 @@ bool ValueCursor::readUniformValue(int ni, int nj, int nk, double& value) {
 CanonicalEntry canonicalEntry(const ImportStatement& st, int ni, int nj, int nk) {
     CanonicalEntry entry;
     const std::string& k = st.keyword;
-    if (k == "ROCKFLUID" || k == "INITIAL" || k == "NUMERICAL" || k == "RUN") return entry;
-    const bool composition = compositionArrayKeywords().count(k) > 0;
-    if (cellArrayKeywords().count(k) || composition) {
+    if (bareSectionKeyword(k)) return entry;
+    const zan::deckread::ValueLayout layout = zan::deckread::valueLayout(k);
+    const bool composition = layout == zan::deckread::ValueLayout::NamedCellArray;
+    if (zan::deckread::isArrayKeyword(k)) {
         std::string head = k;
         std::size_t start = 0;
         if (composition && !st.values.empty()) {
@@ -107,7 +109,7 @@ CanonicalEntry canonicalEntry(const ImportStatement& st, int ni, int nj, int nk)
         }
         entry.cells.clear();
     }
-    const bool table = componentTableKeywords().count(k) > 0;
+    const bool table = layout == zan::deckread::ValueLayout::LineRecords;
     entry.text = k;
     int line = st.line;
     for (const ImportToken& t : st.values) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "deck/keyword_rows.hpp"
 #include "deck/tokenizer.hpp"
 #include "designer/deck_import.hpp"
 
@@ -35,7 +36,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     const std::string& k = st.keyword;
     ValueCursor c(st);
     const ModelKind fluid = m.model;
-    if (k == "INITIAL") return st.values.empty();
+    if (bareSectionKeyword(k)) return st.values.empty();
     if (k == "VERTICAL") {
         if (!c.acceptKeyword("BLOCK_CENTER")) return false;
         if (!c.acceptKeyword("WATER_OIL")) c.acceptKeyword("WATER_OIL_GAS");
@@ -121,7 +122,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
 bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     const std::string& k = st.keyword;
     ValueCursor c(st);
-    if (k == "NUMERICAL") return st.values.empty();
+    if (bareSectionKeyword(k)) return st.values.empty();
     if (k == "DTMAX") {
         const double v = c.readNumber();
         c.requireEnd();
@@ -179,12 +180,6 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
 // The slice of the text from the statement to the next one, trimmed, with one line feed.
 std::string keptText(const std::string& text, const ImportStatement& st) {
     return trimmed(text.substr(st.start, st.end - st.start)) + "\n";
-}
-
-bool isSectionKeyword(const std::string& keyword) {
-    for (const char* name : {"GRID", "MODEL", "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"})
-        if (keyword == name) return true;
-    return false;
 }
 
 std::string fileName(const std::string& path) {
@@ -313,9 +308,9 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
             }
             if (inForms) continue;
             const std::string& k = st->keyword;
-            if (k == "ROCKFLUID" || k == "INITIAL" || k == "NUMERICAL" || k == "RUN") continue;
+            if (bareSectionKeyword(k)) continue;
             const std::string piece = keptText(text, *st);
-            if (s == 3 && k != "RPT" && !rockFluidSectionKeywords().count(k) && ctx.region >= 0) {
+            if (s == 3 && k != "RPT" && !zan::deckread::isSectionWide(k) && ctx.region >= 0) {
                 BuilderModel::SatRegion& region = satRegionAt(m, ctx.region);
                 region.extra += piece;
             } else {
@@ -409,7 +404,8 @@ void prepareImportSource(const std::string& file, std::string& text) {
         std::size_t at = 0;
         for (std::size_t i = 1; i < tokens.size() && at == 0; ++i) {
             if (tokens[i].line != tokens[i - 1].line) continue;
-            if (isSectionKeyword(keywordName(tokens[i])) && zan::deckread::startsStatement(tokens, i))
+            if (designerSectionOpenedBy(keywordName(tokens[i])) != 0 &&
+                zan::deckread::startsStatement(tokens, i))
                 at = static_cast<std::size_t>(tokens[i].offset);
         }
         if (at == 0) break;

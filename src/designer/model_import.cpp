@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "deck/keyword_rows.hpp"
 #include "designer/deck_import.hpp"
 
 namespace studio {
@@ -332,12 +333,11 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
 }
 
 std::vector<std::string> pvtTablesKeptAsText(const BuilderModel& model) {
-    static const char* const kTables[] = {"PVTO", "PVDG", "PVTG"};
     std::vector<std::string> found;
     auto note = [&found](std::string keyword) {
-        for (const char* table : kTables)
-            if (keyword == table && std::find(found.begin(), found.end(), "*" + keyword) == found.end())
-                found.push_back("*" + keyword);
+        if (zan::deckread::isEclipsePvtTable(keyword) &&
+            std::find(found.begin(), found.end(), "*" + keyword) == found.end())
+            found.push_back("*" + keyword);
     };
     const std::string& text = model.extra[2];
     try {

@@ -58,7 +58,7 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
     BuilderModel& m = ctx.model;
     const std::string& k = st.keyword;
     ValueCursor c(st);
-    if (k == "ROCKFLUID") return st.values.empty();
+    if (bareSectionKeyword(k)) return st.values.empty();
     if (k == "RPT") {
         if (st.values.empty()) {
             ctx.region = 0;

@@ -7,6 +7,7 @@
 
 #include "core/developer_options.hpp"
 #include "core/platform.hpp"
+#include "deck/keyword_rows.hpp"
 #include "designer/deck_import.hpp"
 
 namespace studio {
@@ -26,7 +27,7 @@ std::vector<CanonicalEntry> canonicalStatements(int section,
                               ? static_cast<int>(v) - 1
                               : 0;
             }
-            region = rockFluidSectionKeywords().count(st->keyword) ? -1 : counter;
+            region = zan::deckread::isSectionWide(st->keyword) ? -1 : counter;
         }
         CanonicalEntry e = canonicalEntry(*st, ni, nj, nk);
         if (e.text.empty()) continue;

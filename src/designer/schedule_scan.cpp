@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 
+#include "deck/keyword_rows.hpp"
+#include "deck/keyword_sets.hpp"
 #include "designer/deck_import.hpp"
 
 namespace studio {
@@ -88,7 +90,7 @@ void Scanner::statement(const ImportStatement& st) {
     const std::string& k = st.keyword;
     const auto& v = st.values;
     double x = 0;
-    if (k == "RUN" || k == "STOP") return;
+    if (zan::deckread::sectionOpenedBy(k) == zan::deckread::kRunSection || k == "STOP") return;
     if (k == "TIME") {
         scan.blocks.back().endText = canonicalStatementText(st, 0, 0, 0);
         if (v.size() == 1 && parseNumber(v[0].text, x)) {
@@ -151,7 +153,7 @@ void Scanner::statement(const ImportStatement& st) {
         for (const std::string& name : names) wellEntry(st, name, 1, k + options, options.empty()).values = v;
         return;
     }
-    if (k == "INCOMP" || k == "OPERATE" || k == "TINJW" || k == "QUAL" || k == "INJMOB") {
+    if (zan::deckread::appliesToCurrentWells(k)) {
         if (current_.empty()) return general(st, false);
         const std::string text = canonicalStatementText(st, 0, 0, 0);
         for (const std::string& name : current_)
@@ -184,16 +186,6 @@ void Scanner::statement(const ImportStatement& st) {
         for (const std::string& name : names) wellEntry(st, name, 1, k, true);
         return;
     }
-    if (k == "WPOLYMER" || k == "WSURFACT" || k == "WALKALIN" || k == "BHPDEPTH" || k == "WMEOR") {
-        std::size_t stop = 0;
-        const std::vector<std::string> names = readWellList(st, 0, numbers_, stop);
-        if (names.empty()) return general(st, false);
-        const std::vector<ImportToken> rest(v.begin() + stop, v.end());
-        const bool ok = k != "WMEOR" && rest.size() == 1 && isNumber(rest[0], x);
-        for (const std::string& name : names)
-            wellEntry(st, name, 2, k + " " + joinValueTexts(rest, 0), ok).values = rest;
-        return;
-    }
     if (k == "GCINJSOL") {
         bool oneLine = v.size() >= 2;
         for (const ImportToken& t : v) oneLine = oneLine && t.line == st.line;
@@ -203,6 +195,16 @@ void Scanner::statement(const ImportStatement& st) {
         for (std::size_t n = 0; n + 1 < v.size(); ++n)
             wellEntry(st, v[n].quoted ? v[n].raw : v[n].text, 2, "GCINJSOL '" + solution + "'", true)
                 .values = {sol};
+        return;
+    }
+    if (zan::deckread::isWellAttribute(k)) {
+        std::size_t stop = 0;
+        const std::vector<std::string> names = readWellList(st, 0, numbers_, stop);
+        if (names.empty()) return general(st, false);
+        const std::vector<ImportToken> rest(v.begin() + stop, v.end());
+        const bool ok = k != "WMEOR" && rest.size() == 1 && isNumber(rest[0], x);
+        for (const std::string& name : names)
+            wellEntry(st, name, 2, k + " " + joinValueTexts(rest, 0), ok).values = rest;
         return;
     }
     if (k == "DTWELL") return general(st, v.size() == 1 && isNumber(v[0], x));
@@ -284,8 +286,6 @@ ScheduleScan scanSchedule(const std::vector<ImportStatement>& statements) {
 }
 
 std::string canonicalScheduleText(const ScheduleScan& scan, bool omitStartDate) {
-    static const std::set<std::string> persistent{"WPOLYMER", "WSURFACT", "WALKALIN",
-                                                  "GCINJSOL", "BHPDEPTH", "WMEOR"};
     std::map<std::pair<std::string, std::string>, std::string> last;
     std::string out;
     if (!omitStartDate && scan.hasStart) out += scan.startText + "\n";
@@ -326,7 +326,7 @@ std::string canonicalScheduleText(const ScheduleScan& scan, bool omitStartDate) 
                     } else {
                         controls.push_back(e->text);
                     }
-                } else if (persistent.count(e->keyword)) {
+                } else if (zan::deckread::isWellAttribute(e->keyword)) {
                     auto [it, added] = last.try_emplace({well, e->keyword}, e->text);
                     if (!added && it->second == e->text) continue;
                     it->second = e->text;

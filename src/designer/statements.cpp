@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
+
+#include "deck/keyword_rows.hpp"
+#include "deck/keyword_sets.hpp"
 
 namespace studio {
 
@@ -25,34 +29,14 @@ constexpr double kMaxRepeat = 1e8;
 
 }  // namespace
 
-const std::set<std::string>& cellArrayKeywords() {
-    static const std::set<std::string> s{
-        "DI",      "DJ",    "DK",     "POR",    "NETGROSS", "NETPAY", "NULL",          "TRANSI",  "TRANSJ",
-        "TRANSK",  "RTYPE", "PTYPE",  "PERMI",  "PERMJ",    "PERMK",  "THCONR",        "THCONSF", "HEATCR",
-        "HEATCRT", "SIGMA", "DIFRAC", "DJFRAC", "DKFRAC",   "DZMTRX", "PINCHOUTARRAY", "SURFNUM", "PB",
-        "PRES",    "SW",    "SO",     "RSW",    "SG"};
-    return s;
+int designerSectionOpenedBy(const std::string& keyword) {
+    const zan::deckread::Section opened = zan::deckread::sectionOpenedBy(keyword);
+    return opened == zan::deckread::kGeomechSection ? 0 : static_cast<int>(opened);
 }
 
-const std::set<std::string>& compositionArrayKeywords() {
-    static const std::set<std::string> s{"MFRAC_OIL", "MFRAC_GAS", "ZGLOBALC"};
-    return s;
-}
-
-const std::set<std::string>& componentTableKeywords() {
-    static const std::set<std::string> s{
-        "TCRIT",    "PCRIT",    "VCRIT",    "AC",        "MW",   "VSHIFT",    "OMEGA",   "OMEGB",   "CMM",
-        "KV1",      "KV2",      "KV3",      "KV4",       "KV5",  "MOLDEN",    "MASSDEN", "CP",      "CT1",
-        "CT2",      "CPT",      "AVISC",    "BVISC",     "CPL1", "CPL2",      "CPL3",    "CPL4",    "CPL5",
-        "CPG1",     "CPG2",     "CPG3",     "CPG4",      "CPG5", "HVR",       "EV",      "HVAPR",   "AVG",
-        "BVG",      "COMPNAME", "PLYROCK",  "HLOSSPROP", "NORM", "DIFFUSION", "VISCREF", "WATDENT", "OILDENT",
-        "MEORINIT", "MEORBP",   "MEORSALT", "BIN"};
-    return s;
-}
-
-const std::set<std::string>& rockFluidSectionKeywords() {
-    static const std::set<std::string> s{"KROIL", "RTYPE", "SURFNUM", "GCWETTAB", "ROCKFLUID"};
-    return s;
+bool bareSectionKeyword(const std::string& keyword) {
+    const zan::deckread::KeywordRow* row = zan::deckread::keywordRow(keyword);
+    return designerSectionOpenedBy(keyword) != 0 && row != nullptr && std::string_view(row->items) == "none";
 }
 
 std::string trimmed(const std::string& s) {
@@ -77,13 +61,16 @@ std::string keywordName(const ImportToken& t) {
 std::vector<ImportStatement> importStatements(const zan::deckread::StatementStream& stream) {
     std::vector<ImportStatement> out;
     out.reserve(stream.statements.size());
+    int section = 0;
     for (const zan::deckread::Statement& s : stream.statements) {
         ImportStatement st;
         st.keyword = s.keyword;
         st.line = s.textStart.line;
         st.start = static_cast<std::size_t>(s.textStart.offset);
         st.end = static_cast<std::size_t>(s.textEnd);
-        st.section = static_cast<int>(s.section);
+        // The designer has no geomechanics section: those statements stay in the section before.
+        if (s.section != zan::deckread::kGeomechSection) section = static_cast<int>(s.section);
+        st.section = section;
         for (std::size_t i = 0; i < s.values.size(); ++i) {
             ImportToken t = s.values[i];
             t.line = s.valuePlaces[i].line;

@@ -32,10 +32,12 @@ class Unsupported : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-const std::set<std::string>& cellArrayKeywords();
-const std::set<std::string>& compositionArrayKeywords();
-const std::set<std::string>& componentTableKeywords();
-const std::set<std::string>& rockFluidSectionKeywords();
+// The designer's section (1 GRID ... 6 RUN) the section keyword `keyword` opens; 0 for any other
+// keyword and for *GEOMECH, whose statements stay in the section before it.
+int designerSectionOpenedBy(const std::string& keyword);
+// A section keyword of the designer's sections that takes no values (*ROCKFLUID, *INITIAL, ...):
+// the deck writer writes it, so it is neither a form's statement nor kept text.
+bool bareSectionKeyword(const std::string& keyword);
 
 // The stream's statements as the importers read them, repeats expanded.
 std::vector<ImportStatement> importStatements(const zan::deckread::StatementStream& stream);

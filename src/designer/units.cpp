@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "deck/keyword_rows.hpp"
 #include "designer/builder_model.hpp"
 #include "designer/model_fields.hpp"
 
@@ -73,20 +75,6 @@ double& UnitPair::concentration(double& v) const {
     return v = scale(v, &UnitFactors::concentration);
 }
 
-const std::set<std::string>& unitlessKeywords() {
-    static const std::set<std::string> names{
-        "RTYPE",    "PTYPE",         "SURFNUM",   "NULL",     "TRANSI",   "TRANSJ",    "TRANSK",
-        "NETPAY",   "PINCHOUTARRAY", "KROIL",     "SHAPE",    "GRAVDR",   "SIGMAPERM", "ACTCO2S",
-        "THCO2MIX", "VSHIFT",        "OMEGA",     "OMEGB",    "VISCOR",   "RESULTS",   "TITLE2",
-        "TITLE3",   "CASEID",        "WPRN",      "OUTPRN",   "WSRF",     "OUTSRF",    "WRST",
-        "REWIND",   "OUTUNIT",       "DIARY",     "XWEL",     "ZWEL",     "LINTOL",    "MINCYC",
-        "RELAXCNV", "RELAXRECOVER",  "BACKTRACK", "MAXSTEPS", "CONVERGE", "MONITOR",   "MEOR",
-        "MEORKIN",  "MEORPROD",      "MEORATT",   "MEORPLUG", "MEORIFT",  "MEORCDC",   "MEORLOWIFT",
-        "MEORADS",  "MEORNUTADS",    "MEORBP",    "MEORTEMP", "MEORSALT", "MEORINHIB", "MEORMAINT",
-        "MEORWET",  "MEORINIT",      "WMEOR"};
-    return names;
-}
-
 // ---- free keyword text ----
 
 namespace {
@@ -134,6 +122,17 @@ bool plainNumber(const std::string& token, double& v) {
 }
 
 enum class TextQuantity { None, Pressure, GasLiquid, LiquidGas, Temperature, Compressibility, Density };
+
+// The quantity of a one-value keyword's number: the dimension of its keyword row.
+TextQuantity quantityOf(const std::string& name) {
+    const zan::deckread::KeywordRow* row = zan::deckread::keywordRow(name);
+    const std::string_view dimension = row != nullptr ? row->dimension : "";
+    return dimension == "temperature"       ? TextQuantity::Temperature
+           : dimension == "pressure"        ? TextQuantity::Pressure
+           : dimension == "density"         ? TextQuantity::Density
+           : dimension == "compressibility" ? TextQuantity::Compressibility
+                                            : TextQuantity::None;
+}
 
 struct Replacement {
     std::size_t offset, length;
@@ -207,10 +206,7 @@ std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair,
                 if (count == 2) q = TextQuantity::GasLiquid;
                 if (count == 4 && name == "PVT") q = bg ? TextQuantity::LiquidGas : TextQuantity::GasLiquid;
             } else {
-                q = name == "TRES"      ? TextQuantity::Temperature
-                    : name == "REFPW"   ? TextQuantity::Pressure
-                    : name == "DENSITY" ? TextQuantity::Density
-                                        : TextQuantity::Compressibility;
+                q = quantityOf(name);
             }
             double w = v;
             switch (q) {
@@ -274,7 +270,7 @@ std::string unconvertedKeywords(FreeTextContext& context, std::string& text) {
         if (!word.empty() && word[0] == '*') word.erase(0, 1);
         for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) continue;
-        if (unitlessKeywords().count(word)) continue;
+        if (zan::deckread::isUnitless(word)) continue;
         if (context.converted.count(word) && !context.failed.count(word)) continue;
         if (list.find("*" + word) != std::string::npos) continue;
         if (!list.empty()) list += ", ";

@@ -55,9 +55,6 @@ struct FreeTextContext {
     std::set<std::string> failed;
 };
 
-// Keywords whose values never carry units.
-const std::set<std::string>& unitlessKeywords();
-
 // Converts the numbers of *PVT, *PVTO, *PVDG, *DENSITY, *CW, *CVW, *REFPW and *TRES in place; gives
 // the keywords converted in this text less every name in `failed`.
 std::set<std::string> convertFreeText(std::string& text, const UnitPair& pair, std::set<std::string>& failed);

@@ -22,7 +22,6 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -34,6 +33,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "deck/keyword_rows.hpp"
+#include "deck/keyword_sets.hpp"
 #include "deckcheck/deck_check.hpp"
 #include "studioqt/code_editor.hpp"
 #include "studioqt/deck_preview.hpp"
@@ -52,15 +53,6 @@ constexpr int kOutlineLines = 200000;
 constexpr qint64 kLargeDeck = 20000000;
 
 struct OutlineWords {
-    QSet<QString> sections{"GRID", "MODEL", "ROCKFLUID", "INITIAL", "NUMERICAL", "RUN"};
-    QSet<QString> keywords{"TITLE1",  "INUNIT",   "CART",       "VARI",     "CORNER",  "RADIAL",
-                           "POR",     "PERMI",    "PERMJ",      "PERMK",    "DUALPOR", "DUALPERM",
-                           "THERMAL", "POLYMER",  "SURFACTANT", "ALKALINE", "GEOCHEM", "MEOR",
-                           "RPT",     "VERTICAL", "USER_INPUT", "DTMAX",    "DATE",    "TIME",
-                           "WELL",    "INJECTOR", "PRODUCER",   "STOP",     "INCLUDE"};
-    QSet<QString> wholeLine{"TIME", "DATE", "WELL", "TITLE1", "INCLUDE"};
-    QSet<QString> studySections{"geology", "fluids",   "rock-fluid", "geomechanics", "wells",
-                                "plan",    "controls", "history",    "initial",      "native"};
     QRegularExpression keyword{R"(^\s*\*([A-Za-z][A-Za-z0-9_-]*))"};
 };
 
@@ -97,16 +89,20 @@ std::vector<OutlineEntry> outlineEntries(const QTextDocument& document, bool stu
             const QString t = text.trimmed();
             const qsizetype space = t.indexOf(' ');
             const QString w = (space < 0 ? t : t.left(space)).toLower();
-            if (words.studySections.contains(w)) entries.push_back({cut40(t), line, true});
+            // A heading, or a block of native deck text.
+            if (zan::zanl::isSectionHeading(w.toStdString()) || w == "native")
+                entries.push_back({cut40(t), line, true});
             continue;
         }
         const QRegularExpressionMatch m = words.keyword.match(text);
         if (!m.hasMatch()) continue;
         const QString k = m.captured(1).toUpper();
-        if (words.sections.contains(k))
+        const std::string name = k.toStdString();
+        if (zan::deckread::sectionOpenedBy(name) != zan::deckread::kBeforeSections)
             entries.push_back({"*" + k, line, true});
-        else if (words.keywords.contains(k))
-            entries.push_back({words.wholeLine.contains(k) ? cut40(text.trimmed()) : "*" + k, line, false});
+        else if (zan::deckread::inOutline(name))
+            entries.push_back(
+                {zan::deckread::takesWholeLine(name) ? cut40(text.trimmed()) : "*" + k, line, false});
     }
     return entries;
 }

@@ -2,7 +2,9 @@
 
 #include <QSet>
 
+#include "deck/keyword_sets.hpp"
 #include "studioqt/keyword_catalogue.hpp"
+#include "zanl/translator.hpp"
 
 namespace studio {
 
@@ -16,15 +18,14 @@ QTextCharFormat colour(int r, int g, int b, bool bold = false, bool italic = fal
     return f;
 }
 
-// The catalogue's keyword names and section names, built once.
+// The catalogue's keyword names and the reader's section keywords, built once.
 struct DeckWords {
     QRegularExpression keyword{R"(\*([A-Za-z][A-Za-z0-9_-]*))"};
     QSet<QString> known, sections;
     DeckWords() {
-        for (const KeywordInfo& k : keywordCatalogue()) {
-            known.insert(QString::fromUtf8(k.name));
-            if (QString::fromUtf8(k.section) == "section") sections.insert(QString::fromUtf8(k.name));
-        }
+        for (const KeywordInfo& k : keywordCatalogue()) known.insert(QString::fromUtf8(k.name));
+        for (const std::string& name : zan::deckread::sectionNames())
+            sections.insert(QString::fromStdString(name));
     }
 };
 
@@ -36,8 +37,13 @@ const DeckWords& deckWords() {
 struct StudyWords {
     QRegularExpression number{R"((?<![A-Za-z_])[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?)"};
     QRegularExpression uncertain{R"(\buncertain\b[^,#]*)", QRegularExpression::CaseInsensitiveOption};
-    QSet<QString> sections{"geology",  "fluids",  "rock-fluid", "geomechanics", "wells", "plan",
-                           "controls", "history", "initial",    "end",          "native"};
+    // The study's section headings and the words of a native block.
+    QSet<QString> sections = [] {
+        QSet<QString> s{"end", "native"};
+        for (const auto& heading : zan::zanl::sectionHeadings())
+            s.insert(QString::fromStdString(heading.first));
+        return s;
+    }();
 };
 
 const StudyWords& studyWords() {

@@ -12,7 +12,19 @@ namespace zan::zanl {
 
 namespace {
 
-const std::map<std::string, std::string>& headings() {
+bool at(const Strings& words, std::size_t index, const std::string& word) {
+    return index < words.size() && words[index] == word;
+}
+
+// The native deck reads names between single quotes: a quote inside one would end it early.
+void refuseSingleQuote(const SourceLine& line, const std::string& name, const std::string& what) {
+    if (name.find('\'') != std::string::npos)
+        line.fail(what + " cannot hold a single quote (the deck writes it between single quotes)");
+}
+
+}  // namespace
+
+const std::map<std::string, std::string>& sectionHeadings() {
     static const std::map<std::string, std::string> table = {{"geology", "grid"},
                                                              {"fluids", "model"},
                                                              {"rock-fluid", "rockfluid"},
@@ -25,23 +37,15 @@ const std::map<std::string, std::string>& headings() {
     return table;
 }
 
+bool isSectionHeading(const std::string& word) {
+    return sectionHeadings().count(word) != 0;
+}
+
 const Strings& endPointKeywords() {
     static const Strings table = {"SWL",   "SWCR", "SWU", "SOWCR", "SGL", "SGCR", "SGU",
                                   "SOGCR", "KRW",  "KRO", "KRG",   "PCW", "PCG"};
     return table;
 }
-
-bool at(const Strings& words, std::size_t index, const std::string& word) {
-    return index < words.size() && words[index] == word;
-}
-
-// The native deck reads names between single quotes: a quote inside one would end it early.
-void refuseSingleQuote(const SourceLine& line, const std::string& name, const std::string& what) {
-    if (name.find('\'') != std::string::npos)
-        line.fail(what + " cannot hold a single quote (the deck writes it between single quotes)");
-}
-
-}  // namespace
 
 void Translator::addNativeLines(const std::string& sectionWord, const Strings& lines) {
     if (sectionWord == "grid") {
@@ -144,8 +148,9 @@ void Translator::statement(const SourceLine& line, const Strings& words) {
         }
         return;
     }
-    const auto heading = headings().find(w0);
-    if (heading != headings().end() && words.size() <= 2 && (w0 != "initial" || at(words, 1, "state"))) {
+    const auto heading = sectionHeadings().find(w0);
+    if (heading != sectionHeadings().end() && words.size() <= 2 &&
+        (w0 != "initial" || at(words, 1, "state"))) {
         section = heading->second;
         return;
     }

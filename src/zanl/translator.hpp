@@ -17,6 +17,14 @@
 
 namespace zan::zanl {
 
+// The section headings of a study ("geology", "fluids", ..., lower case) with the section word each
+// one opens ("grid", "model", ...).
+const std::map<std::string, std::string>& sectionHeadings();
+bool isSectionHeading(const std::string& word);
+// The native deck's end-point scaling arrays in slot order ("SWL", "SWCR", ..., "PCG"), which
+// "end-point scaling" writes and the reverse translator reads back.
+const Strings& endPointKeywords();
+
 struct StudyTranslation {
     std::string deck;
     std::string templateDeck;  // empty without uncertain values

@@ -25,12 +25,6 @@ struct Region {
     Strings lines;
 };
 
-const std::set<std::string>& endPointKeywords() {
-    static const std::set<std::string> keywords = {"SWL",   "SWCR", "SWU", "SOWCR", "SGL", "SGCR", "SGU",
-                                                   "SOGCR", "KRW",  "KRO", "KRG",   "PCW", "PCG"};
-    return keywords;
-}
-
 // "*CON" and one number, or "*KVAR" and numbers: the values; else nothing.
 std::optional<std::pair<bool, std::vector<double>>> conOrKvar(const Strings& a) {
     if (a.size() < 2) return std::nullopt;
@@ -212,7 +206,10 @@ Strings reverseRockFluid(ReverseState& state, std::vector<KeywordRecord> records
         }
         Strings lines;
         const std::string bare = k.size() > 1 ? k.substr(1) : std::string();
-        const auto scaled = endPointKeywords().count(bare) != 0 ? conOrKvar(a) : std::nullopt;
+        const auto scaled =
+            std::ranges::find(zan::zanl::endPointKeywords(), bare) != zan::zanl::endPointKeywords().end()
+                ? conOrKvar(a)
+                : std::nullopt;
         const auto imbibition = k == "*IMBTYPE" ? conOrKvar(a) : std::nullopt;
         if (scaled) {
             const std::string quantity = bare == "PCW" || bare == "PCG" ? "pressure" : "";

@@ -242,3 +242,116 @@ TEST(KeywordRows, DescribedRowsStandAtTheirEntriesPlaces) {
     EXPECT_EQ(std::string(keywordRows()[zan::deckread::describedKeywordCount() - 1].name), "STOP");
     EXPECT_EQ(std::string(keywordRows()[16].name), "PERMI");
 }
+
+namespace {
+
+using zan::deckread::OutlineRole;
+using zan::deckread::ValueLayout;
+
+// The names of the rows that have `fact`.
+template <typename Fact>
+std::set<std::string> rowsWith(Fact fact) {
+    std::set<std::string> names;
+    for (const KeywordRow& row : keywordRows())
+        if (fact(row)) names.insert(row.name);
+    return names;
+}
+
+}  // namespace
+
+// The columns the designer, the deck editor and the unit switch read: each answers exactly the
+// keywords those callers listed by themselves before.
+TEST(KeywordRows, FactColumnsAnswerWhatTheCallersListed) {
+    const struct {
+        const char* fact;
+        std::set<std::string> (*names)();
+        std::set<std::string> expected;
+    } cases[] = {
+        {"cell array",
+         [] { return rowsWith([](const KeywordRow& r) { return r.layout == ValueLayout::CellArray; }); },
+         {"DI",      "DJ",    "DK",     "POR",    "NETGROSS", "NETPAY", "NULL",          "TRANSI",  "TRANSJ",
+          "TRANSK",  "RTYPE", "PTYPE",  "PERMI",  "PERMJ",    "PERMK",  "THCONR",        "THCONSF", "HEATCR",
+          "HEATCRT", "SIGMA", "DIFRAC", "DJFRAC", "DKFRAC",   "DZMTRX", "PINCHOUTARRAY", "SURFNUM", "PB",
+          "PRES",    "SW",    "SO",     "RSW",    "SG"}},
+        {"component's cell array",
+         [] { return rowsWith([](const KeywordRow& r) { return r.layout == ValueLayout::NamedCellArray; }); },
+         {"MFRAC_OIL", "MFRAC_GAS", "ZGLOBALC"}},
+        {"line records",
+         [] { return rowsWith([](const KeywordRow& r) { return r.layout == ValueLayout::LineRecords; }); },
+         {"TCRIT",   "PCRIT",   "VCRIT",    "AC",       "MW",        "VSHIFT",   "OMEGA",
+          "OMEGB",   "CMM",     "KV1",      "KV2",      "KV3",       "KV4",      "KV5",
+          "MOLDEN",  "MASSDEN", "CP",       "CT1",      "CT2",       "CPT",      "AVISC",
+          "BVISC",   "CPL1",    "CPL2",     "CPL3",     "CPL4",      "CPL5",     "CPG1",
+          "CPG2",    "CPG3",    "CPG4",     "CPG5",     "HVR",       "EV",       "HVAPR",
+          "AVG",     "BVG",     "COMPNAME", "PLYROCK",  "HLOSSPROP", "NORM",     "DIFFUSION",
+          "VISCREF", "WATDENT", "OILDENT",  "MEORINIT", "MEORBP",    "MEORSALT", "BIN"}},
+        {"outline",
+         [] { return rowsWith([](const KeywordRow& r) { return r.outline != OutlineRole::None; }); },
+         {"TITLE1",  "INUNIT",   "CART",     "VARI",     "CORNER",     "RADIAL",  "POR",        "PERMI",
+          "PERMJ",   "PERMK",    "DUALPOR",  "DUALPERM", "THERMAL",    "POLYMER", "SURFACTANT", "ALKALINE",
+          "GEOCHEM", "MEOR",     "RPT",      "VERTICAL", "USER_INPUT", "DTMAX",   "DATE",       "TIME",
+          "WELL",    "INJECTOR", "PRODUCER", "STOP",     "INCLUDE"}},
+        {"whole line",
+         [] { return rowsWith([](const KeywordRow& r) { return r.outline == OutlineRole::WholeLine; }); },
+         {"TIME", "DATE", "WELL", "TITLE1", "INCLUDE"}},
+        {"unitless",
+         [] { return rowsWith([](const KeywordRow& r) { return r.unitless; }); },
+         {"RTYPE",    "PTYPE",         "SURFNUM",   "NULL",     "TRANSI",   "TRANSJ",    "TRANSK",
+          "NETPAY",   "PINCHOUTARRAY", "KROIL",     "SHAPE",    "GRAVDR",   "SIGMAPERM", "ACTCO2S",
+          "THCO2MIX", "VSHIFT",        "OMEGA",     "OMEGB",    "VISCOR",   "RESULTS",   "TITLE2",
+          "TITLE3",   "CASEID",        "WPRN",      "OUTPRN",   "WSRF",     "OUTSRF",    "WRST",
+          "REWIND",   "OUTUNIT",       "DIARY",     "XWEL",     "ZWEL",     "LINTOL",    "MINCYC",
+          "RELAXCNV", "RELAXRECOVER",  "BACKTRACK", "MAXSTEPS", "CONVERGE", "MONITOR",   "MEOR",
+          "MEORKIN",  "MEORPROD",      "MEORATT",   "MEORPLUG", "MEORIFT",  "MEORCDC",   "MEORLOWIFT",
+          "MEORADS",  "MEORNUTADS",    "MEORBP",    "MEORTEMP", "MEORSALT", "MEORINHIB", "MEORMAINT",
+          "MEORWET",  "MEORINIT",      "WMEOR"}},
+        {"rock-fluid section wide",
+         [] { return rowsWith([](const KeywordRow& r) { return r.sectionWide; }); },
+         {"KROIL", "RTYPE", "SURFNUM", "GCWETTAB", "ROCKFLUID"}},
+        {"on the current wells",
+         [] { return rowsWith([](const KeywordRow& r) { return r.onCurrentWells; }); },
+         {"INCOMP", "OPERATE", "TINJW", "QUAL", "INJMOB"}},
+        {"well attribute",
+         [] { return rowsWith([](const KeywordRow& r) { return r.wellAttribute; }); },
+         {"WPOLYMER", "WSURFACT", "WALKALIN", "GCINJSOL", "BHPDEPTH", "WMEOR"}},
+        {"ECLIPSE PVT table",
+         [] { return rowsWith([](const KeywordRow& r) { return r.eclipsePvtTable; }); },
+         {"PVTO", "PVDG", "PVTG"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.names(), c.expected) << c.fact;
+}
+
+// The queries answer by the keyword's row; a word the reader does not know has none of the facts.
+TEST(KeywordRows, QueriesByName) {
+    const struct {
+        const char* name;
+        const char* section;
+        bool array;
+        bool wholeLine;
+        bool outline;
+        bool unitless;
+    } cases[] = {
+        {"POR", "GRID", true, false, true, false},
+        {"MFRAC_OIL", "INITIAL", true, false, false, false},
+        {"DATE", "RUN", false, true, true, false},
+        {"WELL", "RUN", false, true, true, false},
+        {"CPOR", "GRID", false, false, false, false},
+        {"RTYPE", "GRID", true, false, false, true},
+        {"DTMAX", "NUMERICAL", false, false, true, false},
+        {"GEOMECH", "other", false, false, false, false},
+        {"NOSUCHWORD", "", false, false, false, false},
+        {"por", "", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zan::deckread::keywordSection(c.name), c.section) << c.name;
+        EXPECT_EQ(zan::deckread::isArrayKeyword(c.name), c.array) << c.name;
+        EXPECT_EQ(zan::deckread::takesWholeLine(c.name), c.wholeLine) << c.name;
+        EXPECT_EQ(zan::deckread::inOutline(c.name), c.outline) << c.name;
+        EXPECT_EQ(zan::deckread::isUnitless(c.name), c.unitless) << c.name;
+        const KeywordRow* row = zan::deckread::keywordRow(c.name);
+        EXPECT_EQ(row != nullptr, c.section[0] != '\0') << c.name;
+        if (row != nullptr) EXPECT_STREQ(row->name, c.name);
+    }
+    EXPECT_EQ(zan::deckread::valueLayout("KV1"), ValueLayout::LineRecords);
+    EXPECT_EQ(zan::deckread::valueLayout("DTMAX"), ValueLayout::Plain);
+}

@@ -207,3 +207,30 @@ TEST(KeywordSets, EveryTableKeywordIsReadInItsSectionAndRefusedElsewhere) {
 }
 
 }  // namespace
+
+// One table names the sections for the reader's loop, the rows and the statement stream: each
+// section keyword opens its section and is that section's keyword, *GEOMECH among them.
+TEST(KeywordSets, SectionNamesOpenTheirSections) {
+    using namespace zan::deckread;
+    const struct {
+        const char* name;
+        Section section;
+    } cases[] = {
+        {"GRID", kGridSection},       {"MODEL", kModelSection},         {"ROCKFLUID", kRockFluidSection},
+        {"INITIAL", kInitialSection}, {"NUMERICAL", kNumericalSection}, {"GEOMECH", kGeomechSection},
+        {"RUN", kRunSection}};
+    std::vector<std::string> names;
+    for (const auto& c : cases) {
+        names.push_back(c.name);
+        EXPECT_EQ(sectionOpenedBy(c.name), c.section) << c.name;
+        EXPECT_STREQ(sectionKeyword(c.section), c.name);
+        EXPECT_EQ(loopRole(c.name), LoopRole::Section) << c.name;
+    }
+    EXPECT_EQ(sectionNames(), names);
+    for (const char* other : {"STOP", "TITLE1", "POR", "grid", "", "INCLUDE"})
+        EXPECT_EQ(sectionOpenedBy(other), kBeforeSections) << other;
+    EXPECT_STREQ(sectionKeyword(kBeforeSections), "");
+    // Every data section has its keyword.
+    for (const Section section : kDataSections)
+        EXPECT_NE(sectionOpenedBy(sectionKeyword(section)), kBeforeSections);
+}

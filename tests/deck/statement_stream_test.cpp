@@ -114,8 +114,10 @@ TEST(StatementStream, EveryStandaloneKeywordStartsAStatement) {
     EXPECT_EQ(values(s.statements[4]), (Strings{"*KVTHERMAL", "2", "2", "1", "1"}));
     EXPECT_EQ(values(s.statements[6]), (Strings{"0.2", "0.0", "1.0", "0.0", "1.0", "1.0", "0.0", "0.0"}));
     EXPECT_EQ(values(s.statements[9]).back(), "*IRREV");
-    // The designer's sections stay those of the six data sections it maps.
-    EXPECT_EQ(s.statements[7].section, zan::deckread::kRockFluidSection);
+    // *GEOMECH opens its section as the reader's does; the rock-fluid table before it stays there.
+    EXPECT_EQ(s.statements[6].section, zan::deckread::kRockFluidSection);
+    EXPECT_EQ(s.statements[7].section, zan::deckread::kGeomechSection);
+    EXPECT_EQ(s.statements[8].section, zan::deckread::kGeomechSection);
     EXPECT_EQ(s.statements[10].section, zan::deckread::kRunSection);
 }
 

@@ -75,6 +75,43 @@ TEST(DeckStatements, StopEndsTheRunSectionOnly) {
     EXPECT_EQ(none, 9u);
 }
 
+// The designer has no geomechanics section: *GEOMECH and its statements count for the section
+// before them wherever it stands, and the sections after it are their own again.
+TEST(DeckStatements, GeomechStatementsStayInTheSectionBefore) {
+    const struct {
+        const char* text;
+        std::vector<int> sections;
+    } cases[] = {
+        {"*GRID *CART 1 1 1\n*ROCKFLUID\n*SWT\n0.2 0 1 0\n*GEOMECH\n*GMBIOT *CON 1\n*RUN\n",
+         {1, 3, 3, 3, 3, 6}},
+        {"*GRID *CART 1 1 1\n*GEOMECH\n*GMBIOT *CON 1\n*NUMERICAL\n*DTMAX 1\n*RUN\n", {1, 1, 1, 5, 5, 6}},
+        {"*GEOMECH\n*GMBIOT *CON 1\n*GRID *CART 1 1 1\n", {0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> sections;
+        for (const ImportStatement& st : split(c.text)) sections.push_back(st.section);
+        EXPECT_EQ(sections, c.sections) << c.text;
+    }
+}
+
+// The section keywords as the designer maps them: its six sections, *GEOMECH none of them; the
+// ones without values are written by the deck writer itself.
+TEST(DeckStatements, SectionKeywordsOfTheDesigner) {
+    const struct {
+        const char* keyword;
+        int section;
+        bool bare;
+    } cases[] = {
+        {"GRID", 1, false},     {"MODEL", 2, false},  {"ROCKFLUID", 3, true}, {"INITIAL", 4, true},
+        {"NUMERICAL", 5, true}, {"RUN", 6, true},     {"GEOMECH", 0, false},  {"STOP", 0, false},
+        {"POR", 0, false},      {"TITLE1", 0, false}, {"grid", 0, false},     {"", 0, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(studio::designerSectionOpenedBy(c.keyword), c.section) << c.keyword;
+        EXPECT_EQ(studio::bareSectionKeyword(c.keyword), c.bare) << c.keyword;
+    }
+}
+
 TEST(DeckNumbers, ParseAndWrite) {
     const struct {
         const char* text;

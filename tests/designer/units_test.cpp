@@ -264,6 +264,8 @@ TEST(FreeText, ConvertsTheEightKeywords) {
         {"*density 50", "*density 800.923168698007"},
         {"*CW 3*1e-6", "*CW 3*1e-6"},
         {"*CW 0", "*CW 0"},
+        {"*CW 1e-5", "*CW 0.000145037737730209"},
+        {"*CVW 2e-5", "*CVW 0.000290075475460418"},
         {"** *TRES 100\n*OUTPRN ** *TRES 100", "** *TRES 100\n*OUTPRN ** *TRES 100"},
         {"*PVDG\n14.7  1.2   0.01\n  3000\t0.9 0.02\n",
          "*PVDG\n1.01352932209575  0.213729128014842   0.01\n  "

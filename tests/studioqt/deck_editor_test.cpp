@@ -416,6 +416,7 @@ class DeckEditorTest : public QObject {
         }
         const std::set<std::string>& reader = zan::deckread::knownKeywords();
         static const QRegularExpression keyword(R"(\*([A-Za-z][A-Za-z0-9_-]*))");
+        int geomechDecks = 0;
         for (const QString& path : decks) {
             DeckEditor* window = hub->openDeckEditor(path);
             QCOMPARE(window->path(), QFileInfo(path).absoluteFilePath());
@@ -450,13 +451,27 @@ class DeckEditorTest : public QObject {
                 lastLine = item->text(1).toInt();
                 if (item->font(0).bold()) sections << item->text(0);
             }
-            QCOMPARE(sections,
-                     QStringList({"*GRID", "*MODEL", "*ROCKFLUID", "*INITIAL", "*NUMERICAL", "*RUN"}));
+            // *GEOMECH is a section of its own where a deck has one, at its place in the deck.
+            QStringList expected{"*GRID", "*MODEL", "*ROCKFLUID", "*INITIAL", "*NUMERICAL", "*RUN"};
+            const QString deckText = doc->toPlainText();
+            const auto lineStart = [&deckText](const QString& name) {
+                const QRegularExpression at("^\\" + name + "\\b", QRegularExpression::MultilineOption);
+                return deckText.indexOf(at);
+            };
+            if (const qsizetype geomech = lineStart("*GEOMECH"); geomech >= 0) {
+                ++geomechDecks;
+                qsizetype before = 0;
+                for (const QString& name : expected)
+                    before += lineStart(name) >= 0 && lineStart(name) < geomech;
+                expected.insert(before, "*GEOMECH");
+            }
+            QCOMPARE(sections, expected);
             QTreeWidgetItem* run = tree->topLevelItem(tree->topLevelItemCount() - 1);
             QVERIFY(run->childCount() > 0);
             QVERIFY(run->child(0)->text(1).toInt() > run->text(1).toInt());
             window->close();
         }
+        QVERIFY(geomechDecks > 0);
     }
 
     void editSaveReopenKeepsTheText() {
