@@ -127,7 +127,7 @@ TEST(WellRulesHost, ThpRuleShutsEachWellOnceAndRebuildsOnce) {
 
 TEST(WellRulesHost, CyclingInjectorsTakeTheirTopGroupsComposition) {
     CaseSpec cs;
-    cs.fluid.modelKind = kModelCompositional;
+    cs.fluid.modelKind = ModelFamily::Compositional;
     ReportStep entry;
     GroupSpec g1, g2, loopA, loopB;
     g1.name = "G1";
