@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geochem_spec.hpp"
+#include "core/model_family.hpp"
 #include "core/pvt_tables.hpp"
 #include "core/table.hpp"
 #include "core/units.hpp"
@@ -23,17 +24,6 @@ struct StarsMechanisms;  // STARS-type reactions and adsorption, built at the en
 namespace thermo {
 struct Co2Table;  // tabulated pure-CO2 density and enthalpy
 }
-
-// Model kinds of `FluidSpec::modelKind`.
-enum FluidModelKind : std::int32_t {
-    kModelBlackOil = 0,
-    kModelOilWater = 1,
-    kModelCompositional = 2,
-    kModelCo2Store = 3,
-    kModelSteam = 4,
-    kModelKvThermal = 5,
-    kModelStarsChem = 6
-};
 
 // ---- K-value thermal components (*MODEL *KVTHERMAL) -------------------------------------------
 
@@ -410,7 +400,7 @@ struct FluidSpec {
     FluidSpec& operator=(FluidSpec&&) noexcept;
     ~FluidSpec();
 
-    std::int32_t modelKind = kModelBlackOil;
+    ModelFamily modelKind = ModelFamily::BlackOil;
     KvComponentTable kvThermal;
     StarsChemSpec starsChem;
     std::shared_ptr<chem::StarsMechanisms> starsMechanisms;  // shared by copies

@@ -28,23 +28,6 @@ void requireCount(std::size_t count, int low, int high, const char* message) {
 
 }  // namespace
 
-ModelFamily modelFamilyOf(std::int32_t modelKind) noexcept {
-    switch (modelKind) {
-        case kModelCompositional:
-            return ModelFamily::Compositional;
-        case kModelCo2Store:
-            return ModelFamily::Co2Storage;
-        case kModelSteam:
-            return ModelFamily::Steam;
-        case kModelKvThermal:
-            return ModelFamily::KvThermal;
-        case kModelStarsChem:
-            return ModelFamily::StarsChem;
-        default:
-            return ModelFamily::BlackOil;
-    }
-}
-
 UnknownLayout blackOilLayout(std::vector<std::string> components, int phaseComponents, bool thermal) {
     UnknownLayout layout;
     layout.family = ModelFamily::BlackOil;
@@ -69,8 +52,8 @@ UnknownLayout blackOilLayout(std::vector<std::string> components, int phaseCompo
 UnknownLayout buildUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns) {
     const FluidSpec& fluid = caseSpec.fluid;
     UnknownLayout layout;
-    layout.family = modelFamilyOf(fluid.modelKind);
-    switch (layout.family) {
+    layout.family = fluid.modelKind;
+    switch (modelTraits(layout.family).driver) {
         case ModelFamily::Compositional: {
             const std::size_t count = fluid.eos.components.size() + (fluid.eos.waterPresent ? 1 : 0);
             requireCount(count, kCompositionalMinEquations, kCompositionalMaxEquations,
@@ -119,6 +102,7 @@ UnknownLayout buildUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns) 
             return layout;
         }
         case ModelFamily::BlackOil:
+        case ModelFamily::OilWater:
             break;
     }
     return blackOilUnknownLayout(caseSpec, geochemUnknowns);
@@ -126,9 +110,10 @@ UnknownLayout buildUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns) 
 
 UnknownLayout blackOilUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns) {
     const FluidSpec& fluid = caseSpec.fluid;
-    // Black oil: water, oil, gas (kind 0 only), the chemical components, the geochemistry block,
-    // the six MEOR components, then the energy equation.
-    const bool gas = fluid.modelKind == kModelBlackOil;
+    // Black oil: water, oil, gas (with a gas component), the chemical components, the geochemistry
+    // block, the six MEOR components, then the energy equation.
+    const ModelTraits& traits = modelTraits(fluid.modelKind);
+    const bool gas = traits.gasComponent;
     std::vector<std::string> names{"WATER", "OIL"};
     if (gas) names.emplace_back("GAS");
     const int phaseComponents = static_cast<int>(names.size());
@@ -140,6 +125,7 @@ UnknownLayout blackOilUnknownLayout(const CaseSpec& caseSpec, int geochemUnknown
     if (fluid.meor.enabled)
         names.insert(names.end(), kMeorComponentNames, kMeorComponentNames + kMeorEquations);
     UnknownLayout layout = blackOilLayout(std::move(names), phaseComponents, caseSpec.energyEquation);
+    if (traits.driver == ModelFamily::BlackOil) layout.family = traits.family;
     if (geochemUnknowns > 0) {
         layout.firstGeochem = firstGeochem;
         layout.geochemCount = geochemUnknowns;

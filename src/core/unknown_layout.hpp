@@ -8,38 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "core/model_family.hpp"
+
 namespace zan {
 
 struct CaseSpec;
-
-// The run-driver families.
-enum class ModelFamily : std::int32_t { BlackOil, Compositional, Co2Storage, Steam, KvThermal, StarsChem };
-
-// The equations per cell a family supports, from `least` to `most`. This is the one source of the
-// ranges: the deck's range checks use them, and the run drivers' N lists in cmake are checked
-// against them when the dispatcher compiles.
-struct FamilySizes {
-    int least = 0;
-    int most = 0;
-};
-
-constexpr FamilySizes familySizes(ModelFamily family) noexcept {
-    switch (family) {
-        case ModelFamily::BlackOil:  // water, oil, gas, chemicals, geochemistry, MEOR and energy
-            return {2, 14};
-        case ModelFamily::Compositional:  // EOS components plus water
-            return {2, 10};
-        case ModelFamily::Co2Storage:  // brine and CO2, and the energy equation with *THERMAL
-            return {2, 3};
-        case ModelFamily::Steam:  // water, dead oil and the energy equation
-            return {3, 3};
-        case ModelFamily::KvThermal:  // components and the energy equation
-            return {3, 7};
-        case ModelFamily::StarsChem:  // one equation per component
-            return {2, 7};
-    }
-    return {};
-}
 
 // Supported component counts of the families whose count the deck gives.
 inline constexpr int kCompositionalMinEquations = familySizes(ModelFamily::Compositional).least;
@@ -77,16 +50,13 @@ struct UnknownLayout {
     }
 };
 
-// The family of a case's model kind: kinds without a family of their own run as black oil.
-ModelFamily modelFamilyOf(std::int32_t modelKind) noexcept;
-
 // The layout of a case. `geochemUnknowns` is the number of geochemistry equations (transported
 // components plus kinetic minerals) its chemical system adds. Throws std::runtime_error with the
 // user message when the family's component count is outside the supported range.
 UnknownLayout buildUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns = 0);
 
-// The layout of a black-oil-family case (model kinds 0, 1 and any kind without a family of its own),
-// whatever its model kind says; no range checks.
+// The layout of a case on the black-oil driver (black oil, oil-water), whatever its model kind says;
+// no range checks.
 UnknownLayout blackOilUnknownLayout(const CaseSpec& caseSpec, int geochemUnknowns = 0);
 
 // The layout of a black-oil-family model from its component names (the phase-forming ones first)

@@ -130,8 +130,9 @@ bool anyNonEmpty(const std::array<std::vector<double>, kEndPointArrayCount>& arr
 
 // Thermal completion of the black-oil, oil-water and steam models.
 void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, const UnitSystem& units) {
-    const std::int32_t kind = c.fluid.modelKind;
-    if (kind == kModelSteam) {
+    // Water and steam by IAPWS-IF97: the PVT tables' water and gas temperature input has no use.
+    const bool waterAndSteam = modelTraits(c.fluid.modelKind).waterStates == WaterStateRange::WaterAndSteam;
+    if (waterAndSteam) {
         for (const PvtRegion& r : c.fluid.pvtRegions) {
             if (r.waterDensityT || r.gasDensityT || !r.waterViscosityT.x.empty() ||
                 !r.gasViscosityT.x.empty())
@@ -152,7 +153,7 @@ void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, const Uni
                 top.value = w.injectionTemperature;
                 top.what = "injection temperature of well " + quotedExcerpt(w.name);
             }
-            if (kind != kModelSteam) continue;
+            if (!waterAndSteam) continue;
             for (const WellConstraint& con : w.constraints) {
                 if (con.kind != WellControlType::Bhp || !(con.value > 611.657 && con.value < 22060000.0))
                     continue;
@@ -182,7 +183,7 @@ void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, const Uni
 CaseSpec Reader::finishDeck(const std::string& deckPath) {
     CaseSpec& c = caseSpec;
     FluidSpec& fluid = c.fluid;
-    const std::int32_t kind = fluid.modelKind;
+    const ModelTraits& traits = modelTraits(fluid.modelKind);
 
     checkDeckValues();
 
@@ -194,12 +195,12 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
     const bool pressureGiven = !c.init.pressure.empty() || initialArrays.count("PRES") != 0 ||
                                initialArrays.count("PRES#M") != 0 || initialArrays.count("PRES#F") != 0;
     if (c.init.method == InitMethod::Vertical && !initialScratch.refPressureGiven && !pressureGiven &&
-        kind != kModelKvThermal)
+        traits.needsReferencePressure)
         failDeck(deckPath, ": *VERTICAL equilibrium needs *REFPRES (reference pressure at *REFDEPTH)");
 
     // Rock types with the case's three-phase oil model. A K-value thermal case without tables gets
     // a default table when its component input is finished.
-    if (c.satTables.empty() && kind != kModelKvThermal) failDeck(deckPath, ": no *ROCKFLUID tables");
+    if (c.satTables.empty() && traits.needsRockFluidTables) failDeck(deckPath, ": no *ROCKFLUID tables");
     for (SatTable& t : c.satTables) t.oilModel = c.threePhaseOilModel;
 
     // Temperature-dependent end points.
@@ -241,7 +242,7 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
     }
 
     // Model-specific completion.
-    if (kind == kModelCompositional) {
+    if (traits.components == ComponentInput::EquationOfState) {
         EosSpec& eos = fluid.eos;
         if (eos.components.empty()) failDeck(deckPath, ": compositional model without *NC/*COMPNAME");
         if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
@@ -278,7 +279,7 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
         // Water stays immobile in rock types that give no water table.
         for (SatTable& t : c.satTables)
             if (!hasWaterTable(t)) t.setSwt({0.0, 1.0}, {0.0, 0.0}, {1.0, 1.0}, {});
-    } else if (kind == kModelCo2Store) {
+    } else if (traits.components == ComponentInput::Co2Brine) {
         Co2BrineRegion region;
         region.salinity = fluid.salinity;
         region.activityModel = fluid.actCo2s;
@@ -348,48 +349,52 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
     });
 
     // Model completions that fail with their own messages.
-    if (kind == kModelKvThermal) finishKvThermal(deckPath);
-    if (kind == kModelStarsChem) buildStarsMechanisms(deckPath);
+    if (traits.components == ComponentInput::KValueThermal) finishKvThermal(deckPath);
+    if (traits.components == ComponentInput::StarsType) buildStarsMechanisms(deckPath);
 
     // PVT data.
     if (fluid.pvtRegions.empty()) failDeck(deckPath, ": no fluid (*PVT) data");
     if (modelScratch.shearLogGiven)
         fluid.polymer.setShearLog(modelScratch.shearLogRefConcentration, modelScratch.shearLogVelocities,
                                   modelScratch.shearLogMultipliers);
-    for (PvtRegion& r : fluid.pvtRegions) r.blackOil = kind == kModelBlackOil;
+    for (PvtRegion& r : fluid.pvtRegions) r.blackOil = traits.gasComponent;
 
     // Thermal cases.
     if (c.energyEquation) {
-        if (kind == kModelCo2Store || kind == kModelKvThermal) {
-            const std::string model =
-                kind == kModelKvThermal ? "*MODEL *KVTHERMAL" : "*MODEL *CO2STORE with *THERMAL";
+        if (traits.thermal == ThermalInput::OwnModel) {
+            const std::string model = traits.thermalLabel;
             if (c.grid.rockConductivity.empty()) failDeck(deckPath, ": " + model + " needs *THCONR");
             if (c.rockEnthalpy.empty() && c.grid.heatCapacity.empty())
                 failDeck(deckPath, ": " + model + " needs *SPECROCK or *HEATCR");
-        } else if (kind == kModelCompositional || kind == kModelStarsChem) {
+        } else if (traits.thermal == ThermalInput::None) {
             failDeck(deckPath, ": *THERMAL is implemented for *BLACKOIL / *OILWATER / *STEAM fluids");
         } else {
             completeBlackOilThermal(deckPath, c, units);
         }
-    } else if (kind == kModelSteam) {
-        failDeck(deckPath, ": *MODEL *STEAM needs *THERMAL");
+    } else if (traits.needsThermal) {
+        failDeck(deckPath, std::string(": *MODEL *") + traits.words[0] + " needs *THERMAL");
     }
 
     // Newton defaults of the thermal models; steam quality only where steam is modelled.
-    if (kind == kModelSteam || kind == kModelKvThermal) {
+    if (traits.thermalNewton) {
         if (!c.relaxRecoveryGiven) c.relaxRecovery = true;
         if (!c.backtrackingGiven) c.backtracking = true;
         if (!c.normTemperatureGiven) c.normTemperature = 30.0;
-    } else if (anyWell(c, [](const WellSpec& w) { return w.steamQuality >= 0.0; })) {
+    }
+    if (!traits.steamQuality && anyWell(c, [](const WellSpec& w) { return w.steamQuality >= 0.0; })) {
         failDeck(deckPath, ": *QUAL needs *MODEL *STEAM or *KVTHERMAL");
     }
 
     // User-input initialisation.
     if (c.init.method == InitMethod::UserInput) {
         const bool noPressure = c.init.pressure.empty();
-        if (kind == kModelCo2Store) {
-            if (noPressure) failDeck(deckPath, ": *CO2STORE *USER_INPUT needs *PRES (optional *SW, *RSW)");
-        } else if (kind == kModelStarsChem || (kind == kModelCompositional && !fluid.eos.waterPresent)) {
+        const UserInputSaturation saturation = traits.userInputSaturation;
+        if (saturation == UserInputSaturation::Optional) {
+            if (noPressure)
+                failDeck(deckPath, std::string(": *") + traits.words[0] +
+                                       " *USER_INPUT needs *PRES (optional *SW, *RSW)");
+        } else if (saturation == UserInputSaturation::NotNeeded ||
+                   (saturation == UserInputSaturation::WithWaterComponent && !fluid.eos.waterPresent)) {
             if (noPressure) failDeck(deckPath, ": *USER_INPUT needs *PRES");
         } else if (noPressure || c.init.sw.empty()) {
             failDeck(deckPath, ": *USER_INPUT needs *PRES and *SW");

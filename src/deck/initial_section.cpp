@@ -256,7 +256,7 @@ void readSeparator(Reader& r, const std::string& /*name*/) {
 // *MFRAC_WAT / *MFRAC_OIL / *MFRAC_GAS name array: the mass fraction of a component in the initial
 // water, oil or gas phase, one value for the whole field.
 void readMassFraction(Reader& r, const std::string& name) {
-    const bool stars = r.caseSpec.fluid.modelKind == kModelStarsChem;
+    const bool stars = modelTraits(r.caseSpec.fluid.modelKind).components == ComponentInput::StarsType;
     const std::string component = r.readWord();
     const std::vector<double> values = r.readArray(name, 1.0, "");
     bool uniform = !values.empty();
@@ -362,7 +362,8 @@ const KeywordTable& starsInitialKeywords() {
 }
 
 void Reader::readInitialKeyword(const std::string& name) {
-    if (caseSpec.fluid.modelKind == kModelStarsChem && dispatchKeyword(starsInitialKeywords(), *this, name))
+    if (modelTraits(caseSpec.fluid.modelKind).components == ComponentInput::StarsType &&
+        dispatchKeyword(starsInitialKeywords(), *this, name))
         return;
     if (!dispatchKeyword(initialKeywords(), *this, name)) keywordNotRead = true;
 }

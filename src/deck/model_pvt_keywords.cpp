@@ -135,10 +135,9 @@ void readPvt(Reader& r, const std::string& /*name*/) {
     }
 
     PvtRegion& target = pvtRegion(r, region);
-    const std::int32_t kind = r.caseSpec.fluid.modelKind;
     const bool oilFromPvto = r.modelScratch.pvtoRegions.count(region) != 0;
     const bool live = std::any_of(rs.begin(), rs.end(), [](double v) { return v != 0.0; });
-    if (kind == kModelOilWater || kind == kModelSteam) {
+    if (modelTraits(r.caseSpec.fluid.modelKind).deadOil) {
         target.oil.setDead(p, bo, muOil);
     } else if (!oilFromPvto) {
         if (live)

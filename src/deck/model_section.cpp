@@ -63,34 +63,28 @@ void readModelKind(Reader& r, const std::string& /*name*/) {
     const std::uint64_t at = r.cursor;
     const std::string word = r.readWord();
     FluidSpec& fluid = r.caseSpec.fluid;
-    if (word == "BLACKOIL") {
-        fluid.modelKind = kModelBlackOil;
-    } else if (word == "OILWATER") {
-        fluid.modelKind = kModelOilWater;
-    } else if (word == "PR" || word == "PR78") {
-        fluid.modelKind = kModelCompositional;
-        fluid.eos.kind = word == "PR" ? EosKind::PengRobinson : EosKind::PengRobinson78;
-    } else if (word == "SRK") {
-        fluid.modelKind = kModelCompositional;
-        fluid.eos.kind = EosKind::SoaveRedlichKwong;
-    } else if (word == "CO2STORE") {
-        fluid.modelKind = kModelCo2Store;
-    } else if (word == "STEAM") {
-        fluid.modelKind = kModelSteam;
-    } else if (word == "KVTHERMAL") {
-        fluid.modelKind = kModelKvThermal;
-        fluid.kvThermal.enabled = true;
-        readComponentCounts(r);
-        checkKvThermalCounts(r, at);
-    } else if (word == "STARSCHEM") {
-        fluid.modelKind = kModelStarsChem;
-        readComponentCounts(r);
-        checkStarsCounts(r, at);
-    } else {
-        failAt(r, at,
-               "*MODEL " + word +
-                   " not supported yet (BLACKOIL, OILWATER, PR, PR78, SRK, CO2STORE, STEAM, KVTHERMAL, "
-                   "STARSCHEM)");
+    ModelFamily family{};
+    if (!familyOfModelWord(word, family))
+        failAt(r, at, "*MODEL " + word + " not supported yet (" + modelWordList() + ")");
+    fluid.modelKind = family;
+    switch (modelTraits(family).components) {
+        case ComponentInput::EquationOfState:
+            fluid.eos.kind = word == "PR"     ? EosKind::PengRobinson
+                             : word == "PR78" ? EosKind::PengRobinson78
+                                              : EosKind::SoaveRedlichKwong;
+            break;
+        case ComponentInput::KValueThermal:
+            fluid.kvThermal.enabled = true;
+            readComponentCounts(r);
+            checkKvThermalCounts(r, at);
+            break;
+        case ComponentInput::StarsType:
+            readComponentCounts(r);
+            checkStarsCounts(r, at);
+            break;
+        case ComponentInput::Phases:
+        case ComponentInput::Co2Brine:
+            break;
     }
 }
 
@@ -152,8 +146,9 @@ enum class Serves {
     StarsChem,
 };
 
-bool serves(Serves s, std::int32_t kind) {
-    const bool kv = kind == kModelKvThermal, stars = kind == kModelStarsChem;
+bool serves(Serves s, ModelFamily kind) {
+    const ComponentInput input = modelTraits(kind).components;
+    const bool kv = input == ComponentInput::KValueThermal, stars = input == ComponentInput::StarsType;
     switch (s) {
         case Serves::EveryModel:
             return true;
@@ -162,7 +157,7 @@ bool serves(Serves s, std::int32_t kind) {
         case Serves::GeneralModels:
             return !kv && !stars;
         case Serves::Compositional:
-            return kind == kModelCompositional;
+            return input == ComponentInput::EquationOfState;
         case Serves::KvThermal:
             return kv;
         case Serves::StarsChem:
@@ -175,7 +170,7 @@ bool readKvThermalRest(Reader& r, const std::string& name) {
     return r.readKvThermalKeyword(name);
 }
 
-struct ModelFamily {
+struct KeywordFamily {
     const KeywordTable& (*table)();
     Serves serves;
     // The family owns every name that starts with this and refuses the ones it lacks ("" for none).
@@ -189,7 +184,7 @@ struct ModelFamily {
 
 // The component section's families; a keyword goes to the first family that serves the deck's model
 // and has it.
-const ModelFamily kModelFamilies[] = {
+const KeywordFamily kKeywordFamilies[] = {
     {modelKindKeywords, Serves::EveryModel},
     {reservoirTemperatureKeywords, Serves::EveryModel},
     {energyBalanceKeywords, Serves::AllButStars},
@@ -212,7 +207,7 @@ const ModelFamily kModelFamilies[] = {
 const std::vector<const KeywordTable*>& modelTables() {
     static const std::vector<const KeywordTable*> tables = [] {
         std::vector<const KeywordTable*> t;
-        for (const ModelFamily& family : kModelFamilies)
+        for (const KeywordFamily& family : kKeywordFamilies)
             if (family.sectionTable) t.push_back(&family.table());
         return t;
     }();
@@ -220,8 +215,8 @@ const std::vector<const KeywordTable*>& modelTables() {
 }
 
 void Reader::readModelKeyword(const std::string& name) {
-    const std::int32_t kind = caseSpec.fluid.modelKind;
-    for (const ModelFamily& family : kModelFamilies) {
+    const ModelFamily kind = caseSpec.fluid.modelKind;
+    for (const KeywordFamily& family : kKeywordFamilies) {
         if (!serves(family.serves, kind)) continue;
         if (family.readRest != nullptr) {
             if (!family.readRest(*this, name)) keywordNotRead = true;

@@ -370,7 +370,7 @@ constexpr const char* kImbibitionNames[] = {"ISWL",   "ISWCR", "ISWU", "ISOWCR",
 // *SIGMA [eksig [epsig [sigma0]]]: the interfacial-tension scaling of a compositional case, from the
 // numbers on the keyword's line.
 void readSigma(Reader& r, const std::string& /*name*/) {
-    if (r.caseSpec.fluid.modelKind != kModelCompositional)
+    if (modelTraits(r.caseSpec.fluid.modelKind).components != ComponentInput::EquationOfState)
         r.fail("*SIGMA (interfacial tension relative permeability) needs *MODEL *PR/*SRK (compositional)");
     const std::int32_t line = r.tokens[r.cursor - 1].line;
     double values[3] = {0.1, 1.0, 0.01};
@@ -448,7 +448,9 @@ std::int32_t prefixedEndPointIndex(std::string_view name) {
 }
 
 void Reader::readRockFluidKeyword(const std::string& name) {
-    if (caseSpec.fluid.modelKind == kModelStarsChem && readStarsRockFluidKeyword(*this, name)) return;
+    if (modelTraits(caseSpec.fluid.modelKind).components == ComponentInput::StarsType &&
+        readStarsRockFluidKeyword(*this, name))
+        return;
     if (!dispatchKeyword(rockFluidKeywords(), *this, name)) keywordNotRead = true;
 }
 

@@ -221,7 +221,8 @@ void convertImportedSchedule(Reader& r, const geo::ScheduleWell& in) {
             w.injectedPhases = {t == "WATER" ? 1.0 : 0.0, t == "OIL" ? 1.0 : 0.0, t == "GAS" ? 1.0 : 0.0};
         else
             w.injectedPhases = {0.0, 0.0, 0.0};
-        if (r.caseSpec.fluid.modelKind == kModelCompositional && t == "GAS") {
+        if (modelTraits(r.caseSpec.fluid.modelKind).injection == InjectionStream::EquationOfState &&
+            t == "GAS") {
             if (in.injectionComposition.size() != r.caseSpec.fluid.eos.components.size())
                 r.fail("*SCHEDULE *IMPORT: gas injector " + quotedExcerpt(in.name) +
                        " needs a WINJGAS STREAM composition with one mole fraction per component");

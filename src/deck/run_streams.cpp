@@ -20,8 +20,8 @@ namespace {
 // *INCOMP word [fractions]: the stream of the current wells.
 void readIncomp(Reader& r, const std::string& keyword) {
     const std::string word = r.readWord();
-    const std::int32_t kind = r.caseSpec.fluid.modelKind;
-    if (kind == kModelKvThermal || kind == kModelStarsChem) {
+    const ModelTraits& traits = modelTraits(r.caseSpec.fluid.modelKind);
+    if (traits.injection == InjectionStream::Components) {
         const auto n = static_cast<std::size_t>(
             r.modelScratch.kvComponentCount > 0 ? r.modelScratch.kvComponentCount : 0);
         std::vector<double> fractions(n, 0.0);
@@ -41,7 +41,7 @@ void readIncomp(Reader& r, const std::string& keyword) {
         return;
     }
     if (word == "WATER" || word == "OIL" || word == "GAS") {
-        if (word == "GAS" && (kind == kModelOilWater || kind == kModelSteam))
+        if (word == "GAS" && traits.deadOil)
             r.fail("*INCOMP *GAS in an *OILWATER / *STEAM model (steam: *INCOMP *WATER with *TINJW / *QUAL)");
         const std::vector<double> phases = word == "WATER" ? std::vector<double>{1.0, 0.0, 0.0}
                                            : word == "OIL" ? std::vector<double>{0.0, 1.0, 0.0}
@@ -53,7 +53,8 @@ void readIncomp(Reader& r, const std::string& keyword) {
         return;
     }
     if (word == "CYCLING") {
-        if (kind != kModelCompositional) r.fail("*INCOMP *CYCLING needs an EOS (*MODEL *PR/*SRK)");
+        if (traits.injection != InjectionStream::EquationOfState)
+            r.fail("*INCOMP *CYCLING needs an EOS (*MODEL *PR/*SRK)");
         const std::int32_t line = previousTokenLine(r);
         while (onLine(r, line) && !r.atKeyword()) ++r.cursor;
         for (WellSpec* well : requireCurrentWells(r, keyword)) {
@@ -64,7 +65,8 @@ void readIncomp(Reader& r, const std::string& keyword) {
         return;
     }
     if (word == "SOLVENT") {
-        if (kind != kModelCompositional) r.fail("*INCOMP *SOLVENT needs an EOS (*MODEL *PR/*SRK)");
+        if (traits.injection != InjectionStream::EquationOfState)
+            r.fail("*INCOMP *SOLVENT needs an EOS (*MODEL *PR/*SRK)");
         const std::vector<double> values = r.readValues(r.caseSpec.fluid.eos.components.size());
         for (WellSpec* well : requireCurrentWells(r, keyword)) {
             well->injectedComposition = values;

@@ -48,27 +48,6 @@ const char* unitName(int kind) {
     }
 }
 
-const char* modelName(int kind) {
-    switch (kind) {
-        case zan::kModelBlackOil:
-            return "black-oil (water, oil, gas)";
-        case zan::kModelOilWater:
-            return "oil-water (dead oil)";
-        case zan::kModelCompositional:
-            return "compositional (cubic EOS)";
-        case zan::kModelCo2Store:
-            return "CO2 storage (brine + CO2)";
-        case zan::kModelSteam:
-            return "steam (water/steam + dead oil)";
-        case zan::kModelKvThermal:
-            return "K-value thermal (water, oil and gas components)";
-        case zan::kModelStarsChem:
-            return "chemical component model (polymer, surfactant, alkali; isothermal)";
-        default:
-            return "?";
-    }
-}
-
 std::string fluidLine(const zan::CaseSpec& c) {
     std::string processes;
     const std::pair<bool, const char*> switches[] = {
@@ -85,7 +64,7 @@ std::string fluidLine(const zan::CaseSpec& c) {
         processes += " dual-permeability";
     else if (c.grid.dualMode != zan::DualMode::Single)
         processes += " dual-porosity";
-    std::string line = std::string("Fluid model: ") + modelName(c.fluid.modelKind);
+    std::string line = std::string("Fluid model: ") + zan::modelTraits(c.fluid.modelKind).description;
     if (!processes.empty()) line += ";" + processes;
     return line;
 }

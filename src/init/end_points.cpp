@@ -81,18 +81,17 @@ void applyJFunction(const CaseSpec& c, std::size_t g, double porosity, const Sat
 std::vector<EndPoints> buildEndPoints(const CaseSpec& c, const Grid& grid,
                                       const std::vector<CellStatic>& cells) {
     const GridSpec& gs = c.grid;
-    const std::int32_t kind = c.fluid.modelKind;
-    const bool blackOilFamily = kind == kModelBlackOil || kind == kModelOilWater;
+    const ModelTraits& traits = modelTraits(c.fluid.modelKind);
 
     const bool hysteresisInput =
         c.hysteresis.active() || anyPresent(gs.imbibitionEndPoints) || !gs.imbibitionType.empty();
-    if (hysteresisInput && !blackOilFamily) {
+    if (hysteresisInput && !traits.hysteresis) {
         throw std::runtime_error(
             "*HYSTERESIS (*IMBTYPE, *ISWL ...) is supported with *MODEL *BLACKOIL and *OILWATER only");
     }
     const bool jFunction = c.jFunctionPhases != JFunctionPhases::Off;
     if (!anyPresent(gs.endPoints) && !jFunction) return {};
-    if (!blackOilFamily && kind != kModelSteam && kind != kModelStarsChem) {
+    if (!traits.endPointScaling) {
         throw std::runtime_error(
             "end-point scaling (*SWL ... *PCG) and *JFUNC are supported with *MODEL *BLACKOIL, *OILWATER, "
             "*STEAM and *STARSCHEM only");

@@ -139,7 +139,7 @@ CaseDigest caseDigest(const CaseSpec& caseSpec, const Grid& grid, const std::vec
     d.add("regions", regions);
 
     const FluidSpec& f = caseSpec.fluid;
-    d.add("PVT tables", std::vector<std::int32_t>{f.modelKind});
+    d.add("PVT tables", std::vector<std::int32_t>{static_cast<std::int32_t>(f.modelKind)});
     for (const PvtRegion& r : f.pvtRegions) {
         d.add("densities", std::vector<double>{r.oilDensity, r.waterDensity, r.gasDensity});
         d.add("PVT tables", r.oil.rs);

@@ -89,7 +89,7 @@ BlackOilModelSetup blackOilModelSetup(const CaseSpec& caseSpec, const Grid& grid
     o = baseModelOptions(caseSpec, developer);
     o.gravityDrainage = gs.gravityDrainage;
     if (gs.gravityDrainage != GravityDrainage::Off) {
-        if (caseSpec.fluid.modelKind != kModelOilWater)
+        if (caseSpec.fluid.modelKind != ModelFamily::OilWater)
             throw std::runtime_error("*GRAVDR: only oil-water (*MODEL *OILWATER) dual-porosity models");
         o.matrixHeights.assign(grid.connections.size(), 0.0);
         for (std::size_t k = 0; k < grid.connections.size(); ++k) {

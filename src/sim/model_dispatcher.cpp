@@ -57,16 +57,23 @@ constexpr ModelFamilyTraits familyRecord(const char* name, UnknownLayout (*layou
                                          std::string (*leftOut)(int)) {
     static_assert(
         coversRange(Supported, familySizes(Family)),
-        "a family's N list in cmake/ZanInstantiate.cmake is not its range in core/unknown_layout.hpp");
+        "a family's N list in cmake/ZanInstantiate.cmake is not its range in core/model_family.hpp");
     static_assert(increasingWithin(Built, Supported), "a family's built N list is not within its N list");
     return {Family, name, familySizes(Family), layout, kDriverTable<Built, Pick>, leftOut};
 }
 
+constexpr auto kBlackOilDriver = []<int N>() -> RunDriver { return &runBlackOil<N>; };
+std::string blackOilLeftOut(int n) {
+    return driverLeftOut("black-oil", n);
+}
+
 // Every family, in the order of ModelFamily.
 constexpr std::array kFamilies = {
-    familyRecord<ModelFamily::BlackOil, kBlackOilDriverSizes, kBlackOilSupportedSizes,
-                 []<int N>() -> RunDriver { return &runBlackOil<N>; }>(
-        "black-oil", &blackOilUnknownLayout, [](int n) { return driverLeftOut("black-oil", n); }),
+    familyRecord<ModelFamily::BlackOil, kBlackOilDriverSizes, kBlackOilSupportedSizes, kBlackOilDriver>(
+        "black-oil", &blackOilUnknownLayout, &blackOilLeftOut),
+    // Oil-water runs on the black-oil driver.
+    familyRecord<ModelFamily::OilWater, kBlackOilDriverSizes, kBlackOilSupportedSizes, kBlackOilDriver>(
+        "black-oil", &blackOilUnknownLayout, &blackOilLeftOut),
     familyRecord<ModelFamily::Compositional, kCompositionalDriverSizes, kCompositionalSupportedSizes,
                  []<int N>() -> RunDriver { return &runCompositional<N>; }>(
         "compositional", &buildUnknownLayout, [](int n) { return driverLeftOut("compositional", n); }),
@@ -135,7 +142,8 @@ RunDriver ModelFamilyTraits::driver(int n) const noexcept {
 }
 
 const ModelFamilyTraits& familyTraits(ModelFamily family) {
-    return kFamilies.at(static_cast<std::size_t>(family));
+    // A code outside the list has the record of the family its traits answer for.
+    return kFamilies.at(static_cast<std::size_t>(modelTraits(family).family));
 }
 
 int blackOilEquationCount(const CaseSpec& caseSpec, int geochemUnknowns) {
@@ -172,7 +180,7 @@ std::string driverLeftOut(const std::string& driver, int n, const std::string& u
 }
 
 UnknownLayout chooseLayout(const CaseSpec& caseSpec, int geochemUnknowns) {
-    const ModelFamilyTraits& traits = familyTraits(modelFamilyOf(caseSpec.fluid.modelKind));
+    const ModelFamilyTraits& traits = familyTraits(caseSpec.fluid.modelKind);
     UnknownLayout layout = traits.layout(caseSpec, geochemUnknowns);
     if (const std::string refusal = driverRefusal(traits, layout.n); !refusal.empty())
         throw std::runtime_error(refusal);
@@ -189,7 +197,7 @@ int dispatchModel(const CaseSpec& caseSpec, const Grid& grid, std::vector<CellSt
     // The run context keeps its own reference to the runtime while the driver runs.
     std::shared_ptr<chem::GeochemRuntime> runtime;
     int geochemUnknowns = 0;
-    if (modelFamilyOf(caseSpec.fluid.modelKind) == ModelFamily::BlackOil && caseSpec.fluid.geochem.enabled) {
+    if (modelTraits(caseSpec.fluid.modelKind).geochemistry && caseSpec.fluid.geochem.enabled) {
         runtime = buildGeochemistry(caseSpec, options);
         geochemUnknowns = runtime->numComponents + runtime->numKinetic;
     }

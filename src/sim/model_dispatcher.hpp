@@ -1,7 +1,8 @@
 #pragma once
-// Chooses the run driver from the case's model kind and number of equations per cell. Each model
-// family is one record (`ModelFamilyTraits`): its name, the range of N it supports, the layout of
-// its unknowns, its run driver for each N this build has and the refusal of the others.
+// Chooses the run driver from the case's model family and number of equations per cell. Each model
+// family has one run record (`ModelFamilyTraits`, beside its traits `ModelTraits` in core): its
+// name, the range of N it supports, the layout of its unknowns, its run driver for each N this build
+// has and the refusal of the others.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -43,7 +44,7 @@ struct ModelFamilyTraits {
     RunDriver driver(int n) const noexcept;
 };
 
-// The record of a family; every family has one.
+// The run record of a family; every family has one.
 const ModelFamilyTraits& familyTraits(ModelFamily family);
 
 // A family and its number of equations per cell (fixed instances for CO2 storage and steam).
@@ -52,8 +53,8 @@ struct ModelChoice {
     int n = 0;
 };
 
-// Equations per cell of a black-oil-family case (model kinds 0, 1 and any kind without a family of
-// its own): water and oil, gas for kind 0, one each for polymer, surfactant and alkaline, six for
+// Equations per cell of a case on the black-oil driver (black oil, oil-water): water and oil, gas
+// with a gas component, one each for polymer, surfactant and alkaline, six for
 // MEOR, one for the energy equation, plus the geochemistry unknowns (the runtime's transported
 // components plus kinetic minerals).
 int blackOilEquationCount(const CaseSpec& caseSpec, int geochemUnknowns);

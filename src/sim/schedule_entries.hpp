@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the schedule entries at run time: whether new wells switch controls, and the top group
-// of a well's group.
+// Helpers of the schedule entries at run time: whether new wells start on their binding control, and the top
+// group of a well's group.
 #include <cstdint>
 #include <string>
 
@@ -10,11 +10,11 @@ namespace zan {
 
 namespace schedule_detail {
 
-// Control switching of new wells and converged iterates: on with ZAN_WSWITCH = 1, automatic (on for
-// the steam, K-value thermal and STARS-type kinds) when negative.
-inline bool controlSwitchingOn(std::int32_t wswitch, std::int32_t modelKind) {
+// Whether a new well starts on the control that binds at its start: on with ZAN_WSWITCH = 1, off
+// with 0, and when negative as the model family says.
+inline bool controlSwitchingOn(std::int32_t wswitch, ModelFamily family) {
     if (wswitch >= 0) return wswitch == 1;
-    return modelKind == kModelSteam || modelKind == kModelKvThermal || modelKind == kModelStarsChem;
+    return modelTraits(family).switchesNewWells;
 }
 
 // The top group of a well's group: the group below FIELD (or without parent) on its chain, "FIELD"

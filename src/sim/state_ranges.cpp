@@ -51,26 +51,26 @@ bool starsViscosityFromIf97(const StarsChemSpec& stars, std::size_t i) {
 
 void checkCellStateRanges(const ModelBase& m, const CaseSpec& c, const std::string& when) {
     using thermo::PropertyRange;
-    const std::int32_t kind = c.fluid.modelKind;
+    const WaterStateRange states = modelTraits(c.fluid.modelKind).waterStates;
     // Which formulas the model evaluates in every cell (liquid water by region 1 whatever the
     // phase presence in the K-value and STARS-type fluids), and which only where the phase exists.
     bool liquidEverywhere = false;
     bool liquidWherePresent = false;
     bool steamWherePresent = false;
     bool co2 = false;
-    if (kind == kModelSteam) {
+    if (states == WaterStateRange::WaterAndSteam) {
         liquidWherePresent = true;
         steamWherePresent = true;
-    } else if (kind == kModelKvThermal) {
+    } else if (states == WaterStateRange::ByComponents) {
+        // Each component input is empty outside its own family.
         const std::vector<KvComponent>& k = c.fluid.kvThermal.components;
         liquidEverywhere = !k.empty() && (!(k[0].molarDensity > 0.0) || !(k[0].liquidViscosityA > 0.0));
-    } else if (kind == kModelStarsChem) {
         const StarsChemSpec& stars = c.fluid.starsChem;
         for (std::size_t i = 0; i < stars.components.size(); ++i)
             if (stars.components[i].phaseClass == 0 &&
                 (!(stars.components[i].molarDensity > 0.0) || starsViscosityFromIf97(stars, i)))
                 liquidEverywhere = true;
-    } else if (kind == kModelCo2Store) {
+    } else if (states == WaterStateRange::Co2Brine) {
         co2 = true;
     }
     // The wellbore model's steam, whatever the cells' fluid.

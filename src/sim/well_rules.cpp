@@ -155,7 +155,7 @@ void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
 
 std::vector<WellSpec> WellRules::collectEntryWells(const ReportStep& entry, const CaseSpec& caseSpec) {
     std::vector<WellSpec> specs = entry.wells;
-    if (caseSpec.fluid.modelKind != kModelCompositional) return specs;
+    if (modelTraits(caseSpec.fluid.modelKind).injection != InjectionStream::EquationOfState) return specs;
 
     wellGroup.clear();
     for (const WellSpec& s : specs) wellGroup[s.name] = schedule_detail::topGroup(entry, s.group);

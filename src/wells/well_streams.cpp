@@ -76,7 +76,7 @@ void floodStream(Well& well, const WellSpec& spec, const CaseSpec& c, const Unkn
         well.injection[0] = 1.0;
     } else if (word == "OIL") {
         well.injection[1] = 1.0;
-    } else if (word == "GAS" && layout.family == ModelFamily::BlackOil && layout.gas) {
+    } else if (word == "GAS" && modelTraits(layout.family).gasComponent && layout.gas) {
         well.injection[2] = 1.0;
     } else {
         fail(well, ": injected fluid " + word + " not available in this model");
@@ -117,20 +117,18 @@ void buildInjectionStream(Well& well, const WellSpec& spec, const CaseSpec& c, c
                           const GeochemStreamSource* geochem) {
     well.injection.assign(static_cast<std::size_t>(layout.componentCount()), 0.0);
     if (!well.injector) return;
-    switch (layout.family) {
-        case ModelFamily::KvThermal:
-            componentStream(well, spec, well.injection.size(), "*KVTHERMAL");
+    const ModelTraits& traits = modelTraits(layout.family);
+    switch (traits.injection) {
+        case InjectionStream::Components:
+            componentStream(well, spec, well.injection.size(), ("*" + std::string(traits.words[0])).c_str());
             break;
-        case ModelFamily::StarsChem:
-            componentStream(well, spec, well.injection.size(), "*STARSCHEM");
-            break;
-        case ModelFamily::Co2Storage:
+        case InjectionStream::Co2Brine:
             co2Stream(well, spec);
             break;
-        case ModelFamily::Compositional:
+        case InjectionStream::EquationOfState:
             compositionalStream(well, spec, c.fluid.eos);
             break;
-        default:
+        case InjectionStream::Phases:
             floodStream(well, spec, c, layout, geochem);
             break;
     }

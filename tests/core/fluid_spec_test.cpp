@@ -229,7 +229,7 @@ TEST(FluidSpecEos, ValidateReportsTheFirstFault) {
 
 FluidSpec filledFluid() {
     FluidSpec f;
-    f.modelKind = kModelStarsChem;
+    f.modelKind = ModelFamily::StarsChem;
     KvComponent kv;
     kv.name = "WATER";
     kv.liquidHeatCapacity = {75.0, 0, 0, 0, 0};
@@ -303,7 +303,7 @@ TEST(FluidSpecCopy, CopyOutlivesSourceAndSharesOnlyThePointers) {
     source.reset();
     EXPECT_EQ(mechanisms.use_count(), 2);
     EXPECT_EQ(co2Table.use_count(), 2);
-    EXPECT_EQ(copy.modelKind, kModelStarsChem);
+    EXPECT_EQ(copy.modelKind, ModelFamily::StarsChem);
     EXPECT_EQ(copy.kvThermal.components.at(0).name, "WATER");
     EXPECT_EQ(copy.kvThermal.components[0].liquidHeatCapacity[0], 75.0);
     EXPECT_EQ(copy.kvThermal.oilMassFractions, (std::vector<double>{0.0, 0.7}));

@@ -18,7 +18,7 @@ using Names = std::vector<std::string>;
 TEST(UnknownLayout, BlackOilOrderAndIndices) {
     struct Case {
         const char* what;
-        std::int32_t kind;
+        ModelFamily kind;
         bool polymer, surfactant, alkaline, meor, thermal;
         Names components;
         int n, polymerAt, surfactantAt, alkalineAt, meorAt, energyAt;
@@ -28,7 +28,7 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
     all.insert(all.end(), meor.begin(), meor.end());
     const std::vector<Case> cases = {
         {"dead oil-water",
-         kModelOilWater,
+         ModelFamily::OilWater,
          false,
          false,
          false,
@@ -42,7 +42,7 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
          -1,
          -1},
         {"black oil",
-         kModelBlackOil,
+         ModelFamily::BlackOil,
          false,
          false,
          false,
@@ -56,7 +56,7 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
          -1,
          -1},
         {"thermal oil-water polymer",
-         kModelOilWater,
+         ModelFamily::OilWater,
          true,
          false,
          false,
@@ -70,7 +70,7 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
          -1,
          3},
         {"oil-water surfactant alkaline",
-         kModelOilWater,
+         ModelFamily::OilWater,
          false,
          true,
          true,
@@ -83,7 +83,7 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
          3,
          -1,
          -1},
-        {"everything", kModelBlackOil, true, true, true, true, true, all, 13, 3, 4, 5, 6, 12},
+        {"everything", ModelFamily::BlackOil, true, true, true, true, true, all, 13, 3, 4, 5, 6, 12},
     };
     for (const Case& c : cases) {
         CaseSpec spec;
@@ -94,12 +94,12 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
         spec.fluid.meor.enabled = c.meor;
         spec.energyEquation = c.thermal;
         const UnknownLayout layout = buildUnknownLayout(spec);
-        EXPECT_EQ(layout.family, ModelFamily::BlackOil) << c.what;
+        EXPECT_EQ(layout.family, c.kind) << c.what;
         EXPECT_EQ(layout.components, c.components) << c.what;
         EXPECT_EQ(layout.n, c.n) << c.what;
         EXPECT_EQ(layout.componentCount(), static_cast<int>(c.components.size())) << c.what;
-        EXPECT_EQ(layout.phaseComponents, c.kind == kModelBlackOil ? 3 : 2) << c.what;
-        EXPECT_EQ(layout.gas, c.kind == kModelBlackOil) << c.what;
+        EXPECT_EQ(layout.phaseComponents, c.kind == ModelFamily::BlackOil ? 3 : 2) << c.what;
+        EXPECT_EQ(layout.gas, c.kind == ModelFamily::BlackOil) << c.what;
         EXPECT_EQ(layout.polymer, c.polymerAt) << c.what;
         EXPECT_EQ(layout.surfactant, c.surfactantAt) << c.what;
         EXPECT_EQ(layout.alkaline, c.alkalineAt) << c.what;
@@ -120,7 +120,7 @@ TEST(UnknownLayout, BlackOilOrderAndIndices) {
 
 TEST(UnknownLayout, GeochemistryBlockSitsBeforeMeor) {
     CaseSpec spec;
-    spec.fluid.modelKind = kModelOilWater;
+    spec.fluid.modelKind = ModelFamily::OilWater;
     spec.fluid.polymer.enabled = true;
     spec.fluid.meor.enabled = true;
     const UnknownLayout layout = buildUnknownLayout(spec, 2);
@@ -133,20 +133,20 @@ TEST(UnknownLayout, GeochemistryBlockSitsBeforeMeor) {
 TEST(UnknownLayout, VaporisedOilNeedsGasAndWetGasTables) {
     PvtRegion wet;
     wet.wetGas.pressure = {1e5, 2e5};
-    for (const std::int32_t kind : {kModelBlackOil, kModelOilWater}) {
+    for (const ModelFamily kind : {ModelFamily::BlackOil, ModelFamily::OilWater}) {
         CaseSpec spec;
         spec.fluid.modelKind = kind;
         spec.fluid.pvtRegions = {PvtRegion{}};
         EXPECT_FALSE(buildUnknownLayout(spec).vaporisedOil);
         spec.fluid.pvtRegions.push_back(wet);
-        EXPECT_EQ(buildUnknownLayout(spec).vaporisedOil, kind == kModelBlackOil);
+        EXPECT_EQ(buildUnknownLayout(spec).vaporisedOil, kind == ModelFamily::BlackOil);
     }
 }
 
 TEST(UnknownLayout, OtherFamiliesAndTheirRanges) {
     struct Case {
         const char* what;
-        std::int32_t kind;
+        ModelFamily kind;
         std::size_t components;
         bool water, thermal;
         ModelFamily family;
@@ -154,30 +154,29 @@ TEST(UnknownLayout, OtherFamiliesAndTheirRanges) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"PR 3 + water", kModelCompositional, 3, true, false, ModelFamily::Compositional, 4, -1, ""},
-        {"PR 1", kModelCompositional, 1, false, false, ModelFamily::Compositional, 0, -1,
+        {"PR 3 + water", ModelFamily::Compositional, 3, true, false, ModelFamily::Compositional, 4, -1, ""},
+        {"PR 1", ModelFamily::Compositional, 1, false, false, ModelFamily::Compositional, 0, -1,
          "compositional: 2..10 equations per cell supported in this build"},
-        {"PR 10 + water", kModelCompositional, 10, true, false, ModelFamily::Compositional, 0, -1,
+        {"PR 10 + water", ModelFamily::Compositional, 10, true, false, ModelFamily::Compositional, 0, -1,
          "compositional: 2..10 equations per cell supported in this build"},
-        {"CO2 isothermal", kModelCo2Store, 0, false, false, ModelFamily::Co2Storage, 2, -1, ""},
-        {"CO2 thermal", kModelCo2Store, 0, false, true, ModelFamily::Co2Storage, 3, 2, ""},
-        {"steam", kModelSteam, 0, false, true, ModelFamily::Steam, 3, 2, ""},
-        {"KV 6", kModelKvThermal, 6, false, true, ModelFamily::KvThermal, 7, 6, ""},
-        {"KV 7", kModelKvThermal, 7, false, true, ModelFamily::KvThermal, 0, -1,
+        {"CO2 isothermal", ModelFamily::Co2Storage, 0, false, false, ModelFamily::Co2Storage, 2, -1, ""},
+        {"CO2 thermal", ModelFamily::Co2Storage, 0, false, true, ModelFamily::Co2Storage, 3, 2, ""},
+        {"steam", ModelFamily::Steam, 0, false, true, ModelFamily::Steam, 3, 2, ""},
+        {"KV 6", ModelFamily::KvThermal, 6, false, true, ModelFamily::KvThermal, 7, 6, ""},
+        {"KV 7", ModelFamily::KvThermal, 7, false, true, ModelFamily::KvThermal, 0, -1,
          "*KVTHERMAL: 2..6 components"},
-        {"STARS 2", kModelStarsChem, 2, false, false, ModelFamily::StarsChem, 2, -1, ""},
-        {"STARS 1", kModelStarsChem, 1, false, false, ModelFamily::StarsChem, 0, -1,
+        {"STARS 2", ModelFamily::StarsChem, 2, false, false, ModelFamily::StarsChem, 2, -1, ""},
+        {"STARS 1", ModelFamily::StarsChem, 1, false, false, ModelFamily::StarsChem, 0, -1,
          "*MODEL *STARSCHEM: 2..7 components"},
     };
     for (const Case& c : cases) {
         CaseSpec spec;
         spec.fluid.modelKind = c.kind;
-        spec.fluid.eos.components.resize(c.kind == kModelCompositional ? c.components : 0);
+        spec.fluid.eos.components.resize(c.kind == ModelFamily::Compositional ? c.components : 0);
         spec.fluid.eos.waterPresent = c.water;
-        spec.fluid.kvThermal.components.resize(c.kind == kModelKvThermal ? c.components : 0);
-        spec.fluid.starsChem.components.resize(c.kind == kModelStarsChem ? c.components : 0);
+        spec.fluid.kvThermal.components.resize(c.kind == ModelFamily::KvThermal ? c.components : 0);
+        spec.fluid.starsChem.components.resize(c.kind == ModelFamily::StarsChem ? c.components : 0);
         spec.energyEquation = c.thermal;
-        EXPECT_EQ(modelFamilyOf(c.kind), c.family) << c.what;
         if (c.n == 0) {
             try {
                 buildUnknownLayout(spec);
@@ -194,9 +193,11 @@ TEST(UnknownLayout, OtherFamiliesAndTheirRanges) {
         EXPECT_EQ(layout.thermal, c.energyAt >= 0) << c.what;
         EXPECT_FALSE(layout.chemical()) << c.what;
     }
-    // Unknown model kinds run as black oil.
-    EXPECT_EQ(modelFamilyOf(-1), ModelFamily::BlackOil);
-    EXPECT_EQ(modelFamilyOf(99), ModelFamily::BlackOil);
+    // A code outside the list runs on the black-oil driver without a gas component.
+    for (const int code : {-1, 7, 99}) {
+        EXPECT_EQ(modelTraits(static_cast<ModelFamily>(code)).driver, ModelFamily::BlackOil) << code;
+        EXPECT_FALSE(modelTraits(static_cast<ModelFamily>(code)).gasComponent) << code;
+    }
 }
 
 }  // namespace

@@ -136,24 +136,24 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
          },
          ": *KRTEMP: every listed end point needs one value per temperature row"},
         {"compositional without components",
-         [](Reader& r) { r.caseSpec.fluid.modelKind = zan::kModelCompositional; },
+         [](Reader& r) { r.caseSpec.fluid.modelKind = zan::ModelFamily::Compositional; },
          ": compositional model without *NC/*COMPNAME"},
         {"compositional with a bad component",
          [](Reader& r) {
-             r.caseSpec.fluid.modelKind = zan::kModelCompositional;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Compositional;
              r.caseSpec.fluid.eos.components = {component("C1", 190.6), component("C7", 0.0)};
          },
          ": EOS: component C7 needs Tc, Pc, Mw > 0"},
         {"compositional without a critical volume",
          [](Reader& r) {
-             r.caseSpec.fluid.modelKind = zan::kModelCompositional;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Compositional;
              r.caseSpec.fluid.eos.components = {component("C1", 190.6), component("C7", 540.0)};
              r.caseSpec.fluid.eos.components[1].vc = 0.0;
          },
          ": *VCRIT missing for component C7"},
         {"*CO2STORE without a gas table",
          [](Reader& r) {
-             r.caseSpec.fluid.modelKind = zan::kModelCo2Store;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Co2Storage;
              zan::SatTable waterOnly;
              waterOnly.setSwt({0.2, 1.0}, {0.0, 1.0}, {1.0, 0.0}, {});
              r.caseSpec.satTables.push_back(waterOnly);
@@ -161,7 +161,7 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
          ": *CO2STORE needs *SGT (Sg, krg, -, pc) for the CO2 phase"},
         {"*CO2STORE without a water table",
          [](Reader& r) {
-             r.caseSpec.fluid.modelKind = zan::kModelCo2Store;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Co2Storage;
              r.caseSpec.satTables[0] = zan::SatTable{};
              r.caseSpec.satTables[0].setSgt({0.0, 0.8}, {0.0, 1.0}, {1.0, 0.0}, {});
          },
@@ -200,30 +200,30 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
         {"steam with *WATDENT",
          [](Reader& r) {
              makeThermal(r);
-             r.caseSpec.fluid.modelKind = zan::kModelSteam;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Steam;
              r.caseSpec.fluid.pvtRegions[0].waterDensityT = true;
              r.caseSpec.grid.rockConductivity.clear();
          },
          ": *MODEL *STEAM takes water and steam properties from IAPWS-IF97: remove "
          "*WATDENT/*WATVISCT/*GASDENT/*GASVISCT"},
-        {"steam without *THERMAL", [](Reader& r) { r.caseSpec.fluid.modelKind = zan::kModelSteam; },
+        {"steam without *THERMAL", [](Reader& r) { r.caseSpec.fluid.modelKind = zan::ModelFamily::Steam; },
          ": *MODEL *STEAM needs *THERMAL"},
         {"compositional *THERMAL",
          [](Reader& r) {
              makeThermal(r);
-             r.caseSpec.fluid.modelKind = zan::kModelCompositional;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Compositional;
              r.caseSpec.fluid.eos.components = {component("C1", 190.6)};
          },
          ": *THERMAL is implemented for *BLACKOIL / *OILWATER / *STEAM fluids"},
         {"CO2 storage *THERMAL without *THCONR",
          [](Reader& r) {
-             r.caseSpec.fluid.modelKind = zan::kModelCo2Store;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Co2Storage;
              r.caseSpec.energyEquation = true;
          },
          ": *MODEL *CO2STORE with *THERMAL needs *THCONR"},
         {"CO2 storage *THERMAL without rock heat",
          [](Reader& r) {
-             r.caseSpec.fluid.modelKind = zan::kModelCo2Store;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Co2Storage;
              r.caseSpec.energyEquation = true;
              r.caseSpec.grid.rockConductivity = {2.0, 2.0};
          },
@@ -238,13 +238,13 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
          ": *USER_INPUT needs *PRES and *SW"},
         {"*CO2STORE *USER_INPUT without *PRES",
          [](Reader& r) {
-             r.caseSpec.fluid.modelKind = zan::kModelCo2Store;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Co2Storage;
              r.caseSpec.init.method = zan::InitMethod::UserInput;
          },
          ": *CO2STORE *USER_INPUT needs *PRES (optional *SW, *RSW)"},
         {"*USER_INPUT of a dry compositional case without *PRES",
          [](Reader& r) {
-             r.caseSpec.fluid.modelKind = zan::kModelCompositional;
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Compositional;
              r.caseSpec.fluid.eos.components = {component("C1", 190.6)};
              r.caseSpec.fluid.eos.waterPresent = false;
              r.caseSpec.init.method = zan::InitMethod::UserInput;
@@ -345,7 +345,7 @@ TEST(EndOfDeck, RockTypesTakeTheOilModelAndCompositionalCasesGetImmobileWater) {
     auto r = completeCase();
     CaseSpec& in = r->caseSpec;
     in.threePhaseOilModel = zan::OilModel::Stone1;
-    in.fluid.modelKind = zan::kModelCompositional;
+    in.fluid.modelKind = zan::ModelFamily::Compositional;
     in.fluid.eos.components = {component("C1", 190.6)};
     in.fluid.pvtRegions.clear();
     zan::SatTable gasOnly;
@@ -370,7 +370,7 @@ TEST(EndOfDeck, RockTypesTakeTheOilModelAndCompositionalCasesGetImmobileWater) {
 TEST(EndOfDeck, Co2StorageGetsOneParameterRecord) {
     auto r = completeCase();
     zan::FluidSpec& f = r->caseSpec.fluid;
-    f.modelKind = zan::kModelCo2Store;
+    f.modelKind = zan::ModelFamily::Co2Storage;
     f.salinity = 0.05;
     f.actCo2s = 2;
     f.co2Sol = false;
@@ -505,7 +505,7 @@ TEST(EndOfDeck, ThermalCaseWarnsAboutShortViscosityTablesAndSetsReferenceViscosi
 TEST(EndOfDeck, SteamCaseReachesTheSaturationTemperatureOfItsBhpLimit) {
     auto r = completeCase();
     makeThermal(*r);
-    r->caseSpec.fluid.modelKind = zan::kModelSteam;
+    r->caseSpec.fluid.modelKind = zan::ModelFamily::Steam;
     r->caseSpec.units = zan::unitSystemOfKind(zan::UnitSystem::SI);
     r->units = r->caseSpec.units;
     zan::PvtRegion& region = r->caseSpec.fluid.pvtRegions[0];
@@ -581,7 +581,7 @@ TEST(EndOfDeck, CompositionalCasesWarnOfIgnoredInput) {
     };
     for (const Case& k : cases) {
         auto r = completeCase();
-        r->caseSpec.fluid.modelKind = zan::kModelCompositional;
+        r->caseSpec.fluid.modelKind = zan::ModelFamily::Compositional;
         r->caseSpec.fluid.eos.components = {component("C1", 190.6), component("C3", 369.8)};
         r->caseSpec.schedule[0].wells.pop_back();  // no water injector
         k.change(r->caseSpec);

@@ -80,7 +80,7 @@ TEST(InitialCompositional, BadInputs) {
 TEST(InitialCompositional, MassFractionsByFamily) {
     auto kv = compositionalReader(
         "*MFRAC_OIL 'HEAVY' *CON 0.7\n*MFRAC_GAS LIGHT *CON 0.2\n*MFRAC_OIL 'HEAVY' *IVAR 0.6 0.6\n");
-    kv->caseSpec.fluid.modelKind = zan::kModelKvThermal;
+    kv->caseSpec.fluid.modelKind = zan::ModelFamily::KvThermal;
     readAll(*kv);
     const zan::deckread::InitialScratch& k = kv->initialScratch;
     EXPECT_EQ(k.kvOilMassFractionInput, (std::map<std::string, double>{{"HEAVY", 0.6}}));
@@ -90,7 +90,7 @@ TEST(InitialCompositional, MassFractionsByFamily) {
     auto stars = compositionalReader(
         "*MFRAC_WAT 'H2O' *CON 1\n*MFRAC_OIL 'Dead_Oil' *CON 0.9\n"
         "*MFRAC_GAS 'CH4' *CON 0.5\n");
-    stars->caseSpec.fluid.modelKind = zan::kModelStarsChem;
+    stars->caseSpec.fluid.modelKind = zan::ModelFamily::StarsChem;
     readAll(*stars);
     const zan::deckread::InitialScratch& s = stars->initialScratch;
     EXPECT_EQ(s.starsMassFractionInput[0], (std::map<std::string, double>{{"H2O", 1.0}}));
@@ -103,15 +103,15 @@ TEST(InitialCompositional, MassFractionsByFamily) {
 TEST(InitialCompositional, MassFractionRefusals) {
     struct Case {
         std::string deck;
-        std::int32_t modelKind;
+        zan::ModelFamily modelKind;
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"*MFRAC_OIL 'HEAVY' *IVAR 0.5 0.6", zan::kModelKvThermal,
+        {"*MFRAC_OIL 'HEAVY' *IVAR 0.5 0.6", zan::ModelFamily::KvThermal,
          "case.dat:1: *MFRAC_OIL: only uniform values (*CON) are supported"},
-        {"*MFRAC_GAS 'C1' *IVAR 0.5 0.5000001", zan::kModelStarsChem,
+        {"*MFRAC_GAS 'C1' *IVAR 0.5 0.5000001", zan::ModelFamily::StarsChem,
          "case.dat:1: *MFRAC_GAS: only uniform values (*CON) are supported"},
-        {"*MFRAC_WAT 'H2O' *CON 1", zan::kModelKvThermal,
+        {"*MFRAC_WAT 'H2O' *CON 1", zan::ModelFamily::KvThermal,
          "case.dat:1: keyword *MFRAC_WAT is not read in the *INITIAL section: move it to its own section"},
     };
     for (const Case& c : cases) {

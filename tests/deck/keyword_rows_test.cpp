@@ -178,7 +178,8 @@ TEST(KeywordRows, EveryDescribedExampleReads) {
         if (s == zan::deckread::kBeforeSections || std::string(row.name) == "STOP") continue;
         SCOPED_TRACE(row.name);
         auto r = zan::testing::readerFor(contextOf(row.name, row.section) + row.example, 10, 10, 3);
-        if (std::string(row.name).starts_with("MFRAC")) r->caseSpec.fluid.modelKind = zan::kModelKvThermal;
+        if (std::string(row.name).starts_with("MFRAC"))
+            r->caseSpec.fluid.modelKind = zan::ModelFamily::KvThermal;
         if (std::string(row.name) == "GCWETTAB") r->caseSpec.fluid.geochem.enabled = true;
         EXPECT_EQ(zan::testing::deckErrorOf([&] { zan::testing::feedSection(*r, s); }), "no error");
         EXPECT_TRUE(r->atEnd());

@@ -59,7 +59,7 @@ CaseSpec readDeckWithModel(const std::string& model, const std::vector<EosCompon
 TEST(ModelOpenValues, ReferenceAndSurfaceConditionsOfEachFamily) {
     struct Case {
         const char* deck;
-        std::int32_t modelKind;
+        zan::ModelFamily modelKind;
         std::vector<Conditions> (*conditions)(const FluidSpec&);  // reference (if any), surface
         std::vector<Conditions> expected;
     };
@@ -69,10 +69,10 @@ TEST(ModelOpenValues, ReferenceAndSurfaceConditionsOfEachFamily) {
         return std::vector<Conditions>{{f.eos.surfacePressure, f.eos.surfaceTemperature}};
     };
     const std::vector<Case> cases = {
-        {"*MODEL *PR", zan::kModelCompositional, eos, {surface}},
-        {"*MODEL *SRK", zan::kModelCompositional, eos, {surface}},
+        {"*MODEL *PR", zan::ModelFamily::Compositional, eos, {surface}},
+        {"*MODEL *SRK", zan::ModelFamily::Compositional, eos, {surface}},
         {"*MODEL *KVTHERMAL 3 3 2 1",
-         zan::kModelKvThermal,
+         zan::ModelFamily::KvThermal,
          [](const FluidSpec& f) {
              const zan::KvComponentTable& kv = f.kvThermal;
              return std::vector<Conditions>{{kv.referencePressure, kv.referenceTemperature},
@@ -80,7 +80,7 @@ TEST(ModelOpenValues, ReferenceAndSurfaceConditionsOfEachFamily) {
          },
          {reference, surface}},
         {"*MODEL *STARSCHEM 3 3 2 1",
-         zan::kModelStarsChem,
+         zan::ModelFamily::StarsChem,
          [](const FluidSpec& f) {
              const zan::StarsChemSpec& s = f.starsChem;
              return std::vector<Conditions>{{s.referencePressure, s.referenceTemperature},
@@ -95,7 +95,7 @@ TEST(ModelOpenValues, ReferenceAndSurfaceConditionsOfEachFamily) {
         const FluidSpec& f = r->caseSpec.fluid;
         EXPECT_EQ(f.modelKind, c.modelKind);
         EXPECT_EQ(c.conditions(f), c.expected);
-        EXPECT_EQ(f.kvThermal.enabled, c.modelKind == zan::kModelKvThermal);
+        EXPECT_EQ(f.kvThermal.enabled, c.modelKind == zan::ModelFamily::KvThermal);
     }
 }
 
@@ -171,7 +171,7 @@ TEST(ModelOpenValues, CompositionalWaterFromTheWaterKeywords) {
 // ideally only when asked. The case has one parameter record and no table until the run builds it.
 TEST(ModelOpenValues, Co2StorageWithTheOptionsLeftOpen) {
     const CaseSpec spec = readDeckWithModel("*MODEL *CO2STORE");
-    EXPECT_EQ(spec.fluid.modelKind, zan::kModelCo2Store);
+    EXPECT_EQ(spec.fluid.modelKind, zan::ModelFamily::Co2Storage);
     ASSERT_EQ(spec.fluid.co2Regions.size(), 1u);
     const zan::Co2BrineRegion& g = spec.fluid.co2Regions[0];
     EXPECT_EQ(g.table, nullptr);

@@ -53,7 +53,7 @@ void expectRel(double got, double expected, const std::string& what) {
 TEST(ModelSection, ModelKindsAndComponentCounts) {
     struct Case {
         const char* deck;
-        std::int32_t modelKind;
+        std::int32_t modelKind;  // the stored code
         zan::EosKind eosKind;
         std::vector<std::int32_t> counts;  // ncomp numy numx numw
         bool kvThermal;
@@ -77,7 +77,7 @@ TEST(ModelSection, ModelKindsAndComponentCounts) {
         SCOPED_TRACE(c.deck);
         auto r = readModel(c.deck);
         EXPECT_EQ(tokenAtCursor(*r), "<end>");
-        EXPECT_EQ(r->caseSpec.fluid.modelKind, c.modelKind);
+        EXPECT_EQ(static_cast<std::int32_t>(r->caseSpec.fluid.modelKind), c.modelKind);
         EXPECT_EQ(r->caseSpec.fluid.eos.kind, c.eosKind);
         EXPECT_EQ((std::vector<std::int32_t>{r->modelScratch.kvComponentCount, r->modelScratch.kvFluidLimit,
                                              r->modelScratch.kvOleicLimit, r->modelScratch.kvAqueousLimit}),

@@ -13,12 +13,12 @@ namespace {
 TEST(RockFluidSigma, ValuesDefaultsAndChecks) {
     struct Case {
         std::string deck;
-        std::int32_t modelKind;
+        zan::ModelFamily modelKind;
         std::size_t parachors;
         std::vector<double> expected;  // eksig, epsig, sigma0
         std::string error;
     };
-    const std::int32_t comp = zan::kModelCompositional;
+    const zan::ModelFamily comp = zan::ModelFamily::Compositional;
     const std::vector<Case> cases = {
         {"*SIGMA", comp, 2, {0.1, 1.0, 0.01}, ""},
         {"*SIGMA 0.2", comp, 2, {0.2, 1.0, 0.01}, ""},
@@ -32,7 +32,7 @@ TEST(RockFluidSigma, ValuesDefaultsAndChecks) {
          {},
          "case.dat:1: *SIGMA needs the parachors *PCHOR of all components (component section)"},
         {"*SIGMA 0.2",
-         zan::kModelBlackOil,
+         zan::ModelFamily::BlackOil,
          2,
          {},
          "case.dat:1: *SIGMA (interfacial tension relative permeability) needs *MODEL *PR/*SRK "

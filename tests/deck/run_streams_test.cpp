@@ -20,7 +20,7 @@ using zan::testing::runReaderFor;
 // The fluid model a fragment is read for: model kind, K-value / STARS-type component count and
 // equation-of-state component count.
 struct Model {
-    std::int32_t kind = zan::kModelBlackOil;
+    zan::ModelFamily kind = zan::ModelFamily::BlackOil;
     std::int32_t components = 0;
     std::size_t eosComponents = 0;
 };
@@ -41,10 +41,10 @@ std::string streamError(const std::string& text, const Model& model) {
 
 TEST(RunStreams, InjectedStreamByModelKind) {
     const Model blackOil{};
-    const Model stars3{zan::kModelStarsChem, 3, 0};
-    const Model kv2{zan::kModelKvThermal, 2, 0};
-    const Model eos4{zan::kModelCompositional, 0, 4};
-    const Model steam{zan::kModelSteam, 0, 0};
+    const Model stars3{zan::ModelFamily::StarsChem, 3, 0};
+    const Model kv2{zan::ModelFamily::KvThermal, 2, 0};
+    const Model eos4{zan::ModelFamily::Compositional, 0, 4};
+    const Model steam{zan::ModelFamily::Steam, 0, 0};
     struct Case {
         const char* name;
         Model model;
@@ -142,9 +142,9 @@ TEST(RunStreams, TemperaturesQualitiesAndConcentrationsInSi) {
 
 TEST(RunStreams, DeckErrors) {
     const Model blackOil{};
-    const Model oilWater{zan::kModelOilWater, 0, 0};
-    const Model steam{zan::kModelSteam, 0, 0};
-    const Model stars3{zan::kModelStarsChem, 3, 0};
+    const Model oilWater{zan::ModelFamily::OilWater, 0, 0};
+    const Model steam{zan::ModelFamily::Steam, 0, 0};
+    const Model stars3{zan::ModelFamily::StarsChem, 3, 0};
     struct Case {
         Model model;
         const char* deck;

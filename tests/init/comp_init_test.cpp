@@ -25,7 +25,7 @@ struct Fixture {
     Grid grid;
     std::vector<CellStatic> cells{2};
     Fixture() {
-        c.fluid.modelKind = kModelCompositional;
+        c.fluid.modelKind = ModelFamily::Compositional;
         c.fluid.eos = comptest::mixtureOf(3, true);
         c.init.temperature = 350.0;
         grid.activeCells = {0, 2};

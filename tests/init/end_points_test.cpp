@@ -34,7 +34,7 @@ std::string failure(const CaseSpec& c) {
 TEST(EndPointScaling, EmptyWithoutArraysOrJFunction) {
     CaseSpec c = testcase::rockFluidCase(2, {testcase::threePhaseTable()});
     EXPECT_TRUE(endPointsOf(c).empty());
-    c.fluid.modelKind = kModelCo2Store;
+    c.fluid.modelKind = ModelFamily::Co2Storage;
     EXPECT_TRUE(endPointsOf(c).empty()) << "no input, so no model-kind complaint";
 }
 
@@ -154,7 +154,7 @@ TEST(EndPointScaling, ModelKindAndInputRules) {
         "*JFUNC: the capillary pressure follows from the J-function; remove *PCW / *PCG (*IPCW / *IPCG)";
     struct Case {
         const char* name;
-        std::int32_t kind;
+        zan::ModelFamily kind;
         std::function<void(CaseSpec&)> edit;
         std::string message;
     };
@@ -164,31 +164,31 @@ TEST(EndPointScaling, ModelKindAndInputRules) {
         c.jFunctionTensionWater = 30.0;
     };
     const std::vector<Case> cases = {
-        {"black-oil", kModelBlackOil, swl, ""},
-        {"oil-water", kModelOilWater, swl, ""},
-        {"steam", kModelSteam, swl, ""},
-        {"STARS-type", kModelStarsChem, swl, ""},
-        {"CO2 storage", kModelCo2Store, swl, scaling},
-        {"compositional *JFUNC", kModelCompositional, jfun, scaling},
-        {"K-value thermal", kModelKvThermal, swl, scaling},
-        {"steam with *ISWL", kModelSteam,
+        {"black-oil", ModelFamily::BlackOil, swl, ""},
+        {"oil-water", ModelFamily::OilWater, swl, ""},
+        {"steam", ModelFamily::Steam, swl, ""},
+        {"STARS-type", ModelFamily::StarsChem, swl, ""},
+        {"CO2 storage", ModelFamily::Co2Storage, swl, scaling},
+        {"compositional *JFUNC", ModelFamily::Compositional, jfun, scaling},
+        {"K-value thermal", ModelFamily::KvThermal, swl, scaling},
+        {"steam with *ISWL", ModelFamily::Steam,
          [](CaseSpec& c) { c.grid.imbibitionEndPoints[EndPoints::kSwl] = filled(c, 0.15); }, hysteresis},
-        {"K-value thermal with *HYSTERESIS alone", kModelKvThermal,
+        {"K-value thermal with *HYSTERESIS alone", ModelFamily::KvThermal,
          [](CaseSpec& c) { c.hysteresis.mode = 0; }, hysteresis},
-        {"STARS-type with *IMBTYPE", kModelStarsChem,
+        {"STARS-type with *IMBTYPE", ModelFamily::StarsChem,
          [](CaseSpec& c) {
              c.grid.imbibitionType = {0, 0};
          },
          hysteresis},
-        {"oil-water with *PC hysteresis only", kModelOilWater, [](CaseSpec& c) { c.hysteresis.pcMode = 0; },
-         ""},
-        {"*JFUNC with *PCW", kModelBlackOil,
+        {"oil-water with *PC hysteresis only", ModelFamily::OilWater,
+         [](CaseSpec& c) { c.hysteresis.pcMode = 0; }, ""},
+        {"*JFUNC with *PCW", ModelFamily::BlackOil,
          [&](CaseSpec& c) {
              jfun(c);
              c.grid.endPoints[EndPoints::kPcw] = filled(c, kNaN);
          },
          jfunc},
-        {"*JFUNC with *IPCG", kModelBlackOil,
+        {"*JFUNC with *IPCG", ModelFamily::BlackOil,
          [&](CaseSpec& c) {
              jfun(c);
              c.grid.imbibitionEndPoints[EndPoints::kPcg] = filled(c, 1.0);

@@ -33,7 +33,7 @@ zan::KvInitFluid recordingFluid() {
 
 zan::CaseSpec kvCase(int cells) {
     zan::CaseSpec c;
-    c.fluid.modelKind = zan::kModelKvThermal;
+    c.fluid.modelKind = zan::ModelFamily::KvThermal;
     std::vector<zan::KvComponent>& k = c.fluid.kvThermal.components;
     k.resize(3);
     k[0].phaseKind = 0;

@@ -65,7 +65,7 @@ TEST(CaseDecks, Spe1ReadsWithoutWarnings) {
     EXPECT_EQ(c.title, "SPE1 - CASE 1");
     EXPECT_EQ(c.deckPath, kSpe1Path);
     EXPECT_EQ(c.units.kind, zan::UnitSystem::Field);
-    EXPECT_EQ(c.fluid.modelKind, zan::kModelBlackOil);
+    EXPECT_EQ(c.fluid.modelKind, zan::ModelFamily::BlackOil);
     EXPECT_EQ(c.startYear, 2015);
     EXPECT_EQ(c.startMonth, 1);
     EXPECT_EQ(c.startDay, 1);
@@ -283,7 +283,7 @@ TEST(CaseDecks, OilWaterReadsWithoutWarnings) {
     EXPECT_TRUE(c.warnings.empty()) << joined(c.warnings);
     EXPECT_EQ(c.title, "Quarter five-spot waterflood");
     EXPECT_EQ(c.units.kind, zan::UnitSystem::SI);
-    EXPECT_EQ(c.fluid.modelKind, zan::kModelOilWater);
+    EXPECT_EQ(c.fluid.modelKind, zan::ModelFamily::OilWater);
     EXPECT_EQ(c.grid.ni, 10);
     EXPECT_EQ(c.grid.nj, 10);
     EXPECT_EQ(c.grid.nk, 1);

@@ -31,10 +31,10 @@ class CmgRoute : public zan::testing::ScratchFolderTest {};
 TEST_F(CmgRoute, HandWrittenStarsDecksReadIntoTheirModels) {
     struct Case {
         const char* deck;
-        std::int32_t model;
+        zan::ModelFamily model;
     };
-    for (const Case& c : std::vector<Case>{{"cmg_stars_hot_water_si.dat", zan::kModelSteam},
-                                           {"cmg_stars_hot_water_field.dat", zan::kModelSteam}}) {
+    for (const Case& c : std::vector<Case>{{"cmg_stars_hot_water_si.dat", zan::ModelFamily::Steam},
+                                           {"cmg_stars_hot_water_field.dat", zan::ModelFamily::Steam}}) {
         const std::string path = zan::testing::sourcePath(std::string("tests/translate/") + c.deck);
         const std::string error = deckErrorOf([&] {
             const zan::CaseSpec spec = readDeck(path);

@@ -131,7 +131,7 @@ inline CaseSpec smallCase(const CaseOptions& o) {
         c.grid.porosity[g] = 0.2 + 0.01 * static_cast<double>(g % 11);
     c.grid.rockCompressibility = o.rockCompressibility;
     c.grid.referencePressure = o.referencePressure;
-    c.fluid.modelKind = o.gas ? kModelBlackOil : kModelOilWater;
+    c.fluid.modelKind = o.gas ? ModelFamily::BlackOil : ModelFamily::OilWater;
     c.fluid.pvtRegions = {o.wetGas ? fluidtest::wetGasRegion() : testing::spe1Region()};
     c.satTables = {o.gas ? threePhaseCurves() : waterOilCurves()};
     c.init.temperature = 350.0;

@@ -138,7 +138,7 @@ TEST(BlackOilDriver, DeveloperSwitchesReachTheModelOptions) {
 
 TEST(BlackOilDriver, GravityDrainageHeightsOnMatrixFractureConnections) {
     CaseSpec spec;
-    spec.fluid.modelKind = zan::kModelOilWater;
+    spec.fluid.modelKind = zan::ModelFamily::OilWater;
     spec.grid.gravityDrainage = zan::GravityDrainage::ReservoirDensities;
     spec.grid.matrixHeight = {3.0, 5.0, 7.0, 9.0};
     zan::PvtRegion region;
@@ -152,7 +152,7 @@ TEST(BlackOilDriver, GravityDrainageHeightsOnMatrixFractureConnections) {
     EXPECT_EQ(o.matrixHeights, (std::vector<double>{0.0, 3.0, 5.0}));
     EXPECT_EQ(o.drainageDensities, (std::array<double, 2>{1020.0, 850.0}));
 
-    spec.fluid.modelKind = zan::kModelBlackOil;
+    spec.fluid.modelKind = zan::ModelFamily::BlackOil;
     EXPECT_EQ(errorOf([&] { zan::blackOilModelSetup(spec, grid, {}); }),
               "*GRAVDR: only oil-water (*MODEL *OILWATER) dual-porosity models");
 }

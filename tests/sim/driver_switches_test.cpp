@@ -26,7 +26,7 @@ zan::DeveloperOptions optionsFrom(const std::map<std::string, std::string>& valu
 
 TEST(DriverSwitches, CompositionalChopOvershootIsReadOnceAtStartUp) {
     zan::CaseSpec caseSpec;
-    caseSpec.fluid.modelKind = zan::kModelCompositional;
+    caseSpec.fluid.modelKind = zan::ModelFamily::Compositional;
     const double own = zan::baseModelOptions(caseSpec, zan::DeveloperOptions{}).chopOvershoot;
     struct Case {
         std::map<std::string, std::string> env;

@@ -17,7 +17,7 @@ using zan::CaseSpec;
 using zan::testing::errorOf;
 
 // Four components (H Na Ca C) and two kinetic carbonates.
-CaseSpec geochemCase(std::int32_t kind) {
+CaseSpec geochemCase(zan::ModelFamily kind) {
     CaseSpec c;
     c.fluid.modelKind = kind;
     zan::chem::GeochemSpec& g = c.fluid.geochem;
@@ -39,17 +39,17 @@ TEST(GeochemDispatch, RuntimeCountsDecideTheEquationsPerCell) {
         std::string error;
     };
     // Oil-water with every process (2 + 3 + 6 + 1) and H Na Cl without kinetic minerals: 15.
-    CaseSpec everything = geochemCase(zan::kModelOilWater);
+    CaseSpec everything = geochemCase(zan::ModelFamily::OilWater);
     everything.fluid.polymer.enabled = everything.fluid.surfactant.enabled = true;
     everything.fluid.alkaline.enabled = everything.fluid.meor.enabled = true;
     everything.energyEquation = true;
     everything.fluid.geochem.elements = {"Na", "Cl"};
     everything.fluid.geochem.kineticMinerals.clear();
-    CaseSpec badElement = geochemCase(zan::kModelOilWater);
+    CaseSpec badElement = geochemCase(zan::ModelFamily::OilWater);
     badElement.fluid.geochem.elements.push_back("Xe");
     const std::vector<Case> cases = {
         // N = 2 + 4 + 2 = 8 has a driver: the run reaches its fluid, which needs the PVT data.
-        {"oil-water, 4 components, 2 kinetic", geochemCase(zan::kModelOilWater),
+        {"oil-water, 4 components, 2 kinetic", geochemCase(zan::ModelFamily::OilWater),
          "BlackOilFluid: no PVT region"},
         {"every process", everything,
          "unsupported number of equations per cell (15): at most 14, and *GEOCHEM adds 3 components (with H) "
@@ -61,7 +61,7 @@ TEST(GeochemDispatch, RuntimeCountsDecideTheEquationsPerCell) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(errorOf([&] { zan::dispatchModel(c.spec, grid, cells, options); }), c.error);
     }
-    EXPECT_EQ(zan::blackOilEquationCount(geochemCase(zan::kModelOilWater), 6), 8);
+    EXPECT_EQ(zan::blackOilEquationCount(geochemCase(zan::ModelFamily::OilWater), 6), 8);
 }
 
 }  // namespace

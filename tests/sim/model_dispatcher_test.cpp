@@ -18,7 +18,7 @@ using zan::testing::errorOf;
 
 // A case of one model kind with the black-oil process options.
 struct Options {
-    std::int32_t kind = zan::kModelBlackOil;
+    zan::ModelFamily kind = zan::ModelFamily::BlackOil;
     bool polymer = false;
     bool surfactant = false;
     bool alkaline = false;
@@ -39,7 +39,7 @@ CaseSpec caseWith(const Options& o) {
 
 CaseSpec compositional(std::size_t components, bool water) {
     CaseSpec c;
-    c.fluid.modelKind = zan::kModelCompositional;
+    c.fluid.modelKind = zan::ModelFamily::Compositional;
     c.fluid.eos.components.resize(components);
     c.fluid.eos.waterPresent = water;
     return c;
@@ -47,21 +47,21 @@ CaseSpec compositional(std::size_t components, bool water) {
 
 CaseSpec kvThermal(std::size_t components) {
     CaseSpec c;
-    c.fluid.modelKind = zan::kModelKvThermal;
+    c.fluid.modelKind = zan::ModelFamily::KvThermal;
     c.fluid.kvThermal.components.resize(components);
     return c;
 }
 
 CaseSpec starsChem(std::size_t components) {
     CaseSpec c;
-    c.fluid.modelKind = zan::kModelStarsChem;
+    c.fluid.modelKind = zan::ModelFamily::StarsChem;
     c.fluid.starsChem.components.resize(components);
     return c;
 }
 
 CaseSpec co2Store(bool thermal) {
     CaseSpec c;
-    c.fluid.modelKind = zan::kModelCo2Store;
+    c.fluid.modelKind = zan::ModelFamily::Co2Storage;
     c.energyEquation = thermal;
     return c;
 }
@@ -75,26 +75,29 @@ TEST(ModelDispatcher, BlackOilFamilyEquationCount) {
     };
     const std::vector<Case> cases = {
         {"black oil", {}, 0, 3},
-        {"oil-water", {zan::kModelOilWater}, 0, 2},
-        {"black oil + polymer", {zan::kModelBlackOil, true}, 0, 4},
-        {"oil-water + polymer", {zan::kModelOilWater, true}, 0, 3},
-        {"oil-water + surfactant", {zan::kModelOilWater, false, true}, 0, 3},
-        {"oil-water + surfactant + alkaline", {zan::kModelOilWater, false, true, true}, 0, 4},
-        {"black oil + polymer + surfactant + alkaline", {zan::kModelBlackOil, true, true, true}, 0, 6},
-        {"... + MEOR", {zan::kModelBlackOil, true, true, true, true}, 0, 12},
-        {"... + MEOR + thermal", {zan::kModelBlackOil, true, true, true, true, true}, 0, 13},
-        {"oil-water + MEOR", {zan::kModelOilWater, false, false, false, true}, 0, 8},
-        {"oil-water + thermal", {zan::kModelOilWater, false, false, false, false, true}, 0, 3},
-        {"oil-water + geochemistry 4 + 2", {zan::kModelOilWater}, 6, 8},
-        {"black oil + alkaline + geochemistry 3 + 1", {zan::kModelBlackOil, false, false, true}, 4, 8},
-        {"model kind outside 0..6 counts as oil-water", {9}, 0, 2},
-        {"negative model kind", {-1, true}, 0, 3},
+        {"oil-water", {zan::ModelFamily::OilWater}, 0, 2},
+        {"black oil + polymer", {zan::ModelFamily::BlackOil, true}, 0, 4},
+        {"oil-water + polymer", {zan::ModelFamily::OilWater, true}, 0, 3},
+        {"oil-water + surfactant", {zan::ModelFamily::OilWater, false, true}, 0, 3},
+        {"oil-water + surfactant + alkaline", {zan::ModelFamily::OilWater, false, true, true}, 0, 4},
+        {"black oil + polymer + surfactant + alkaline", {zan::ModelFamily::BlackOil, true, true, true}, 0, 6},
+        {"... + MEOR", {zan::ModelFamily::BlackOil, true, true, true, true}, 0, 12},
+        {"... + MEOR + thermal", {zan::ModelFamily::BlackOil, true, true, true, true, true}, 0, 13},
+        {"oil-water + MEOR", {zan::ModelFamily::OilWater, false, false, false, true}, 0, 8},
+        {"oil-water + thermal", {zan::ModelFamily::OilWater, false, false, false, false, true}, 0, 3},
+        {"oil-water + geochemistry 4 + 2", {zan::ModelFamily::OilWater}, 6, 8},
+        {"black oil + alkaline + geochemistry 3 + 1", {zan::ModelFamily::BlackOil, false, false, true}, 4, 8},
+        {"model kind outside 0..6 counts as oil-water", {static_cast<ModelFamily>(9)}, 0, 2},
+        {"negative model kind", {static_cast<ModelFamily>(-1), true}, 0, 3},
     };
     for (const Case& c : cases) {
         const CaseSpec spec = caseWith(c.options);
         EXPECT_EQ(zan::blackOilEquationCount(spec, c.geochem), c.n) << c.what;
         const zan::ModelChoice choice = zan::chooseModel(spec, c.geochem);
-        EXPECT_EQ(choice.family, ModelFamily::BlackOil) << c.what;
+        EXPECT_EQ(zan::modelTraits(choice.family).driver, ModelFamily::BlackOil) << c.what;
+        EXPECT_EQ(zan::familyTraits(choice.family).driver(choice.n),
+                  zan::familyTraits(ModelFamily::BlackOil).driver(choice.n))
+            << c.what;
         EXPECT_EQ(choice.n, c.n) << c.what;
     }
 }
@@ -103,7 +106,7 @@ TEST(ModelDispatcher, BlackOilDriversCoverTwoToFourteen) {
     for (int n = -1; n <= 16; ++n) EXPECT_EQ(zan::hasBlackOilDriver(n), n >= 2 && n <= 14) << n;
 
     // Every process on, with geochemistry: 13 + the runtime's counts.
-    const CaseSpec all = caseWith({zan::kModelBlackOil, true, true, true, true, true});
+    const CaseSpec all = caseWith({zan::ModelFamily::BlackOil, true, true, true, true, true});
     EXPECT_EQ(zan::chooseModel(all, 1).n, 14);
     EXPECT_EQ(errorOf([&] { zan::chooseModel(all, 2); }), "unsupported number of equations per cell (15)");
     EXPECT_EQ(errorOf([&] { zan::chooseModel(all, 7); }), "unsupported number of equations per cell (20)");
@@ -142,7 +145,7 @@ TEST(ModelDispatcher, RefusalNamesTheCountAndTheOption) {
         EXPECT_NE(refusal.find("-DZAN_N_LIST"), std::string::npos) << refusal;
     }
     if (!zan::hasBlackOilDriver(2)) {
-        const CaseSpec oilWater = caseWith({zan::kModelOilWater});
+        const CaseSpec oilWater = caseWith({zan::ModelFamily::OilWater});
         EXPECT_EQ(errorOf([&] { zan::chooseModel(oilWater, 0); }), zan::blackOilDriverRefusal(2));
     }
 }
@@ -205,7 +208,7 @@ TEST(ModelDispatcher, OtherFamiliesEquationCountsAndRanges) {
          "*MODEL *STARSCHEM: 2..7 components"},
         {"CO2 storage", co2Store(false), ModelFamily::Co2Storage, 2, ""},
         {"CO2 storage, thermal", co2Store(true), ModelFamily::Co2Storage, 3, ""},
-        {"steam", caseWith({zan::kModelSteam}), ModelFamily::Steam, 3, ""},
+        {"steam", caseWith({zan::ModelFamily::Steam}), ModelFamily::Steam, 3, ""},
     };
     for (const Case& c : cases) {
         if (!c.error.empty()) {
@@ -223,7 +226,7 @@ TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
     const zan::Grid grid;
     const std::vector<zan::CellStatic> cells;
     const zan::RunOptions options;
-    CaseSpec geochem = caseWith({zan::kModelOilWater});
+    CaseSpec geochem = caseWith({zan::ModelFamily::OilWater});
     geochem.fluid.geochem.enabled = true;
     struct Case {
         CaseSpec spec;
@@ -246,7 +249,7 @@ TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
 
     // Steam cases reach the steam run driver, whose fluid wants thermal data; *GEOCHEM belongs to the
     // black-oil family only and plays no part there.
-    CaseSpec steam = caseWith({zan::kModelSteam});
+    CaseSpec steam = caseWith({zan::ModelFamily::Steam});
     steam.fluid.pvtRegions.resize(1);
     const std::string noThermal = "*MODEL *STEAM: *THERMAL with *SPECHEAT (oil column) required";
     EXPECT_EQ(errorOf([&] { zan::dispatchModel(steam, grid, cells, options); }), noThermal);
@@ -257,10 +260,8 @@ TEST(ModelDispatcher, RefusesFamiliesWithoutARunDriver) {
 // Every family has one record: its sizes are core's range, and this full build has a run driver for
 // every N of the range, in increasing order, each reached through the record.
 TEST(ModelDispatcher, EveryFamilyRecordCoversItsRange) {
-    const std::vector<ModelFamily> families = {ModelFamily::BlackOil,   ModelFamily::Compositional,
-                                               ModelFamily::Co2Storage, ModelFamily::Steam,
-                                               ModelFamily::KvThermal,  ModelFamily::StarsChem};
-    for (const ModelFamily family : families) {
+    for (const zan::ModelTraits& model : zan::kModelTraits) {
+        const ModelFamily family = model.family;
         const zan::ModelFamilyTraits& traits = zan::familyTraits(family);
         EXPECT_EQ(traits.family, family) << traits.name;
         EXPECT_EQ(traits.sizes.least, zan::familySizes(family).least) << traits.name;

@@ -27,7 +27,7 @@ double pressureAfterUpdate(const ModelOptions& options, double dp, double& large
     table.setSwt({0.0, 1.0}, {0.0, 1.0}, {1.0, 0.0}, {0.0, 0.0});
     c.satTables = {table};
     c.fluid.pvtRegions.resize(1);
-    c.fluid.modelKind = kModelStarsChem;
+    c.fluid.modelKind = ModelFamily::StarsChem;
     StarsChemSpec& s = c.fluid.starsChem;
     s.numw = 1;
     s.numx = 2;

@@ -64,7 +64,7 @@ TEST(SteamDriver, SwitchesAreReadOnceAndParsedLikeTheCRuntime) {
 
 TEST(SteamDriver, ModelOptionsCarryTheEnergyEquationAndTheSteamSwitches) {
     zan::CaseSpec c;
-    c.fluid.modelKind = zan::kModelSteam;
+    c.fluid.modelKind = zan::ModelFamily::Steam;
     c.energyEquation = false;
     zan::RunOptions options;
     options.developer.driver.noChop = true;

@@ -237,7 +237,7 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
 
 TEST(WellRulesHost, CyclingInjectorsTakeTheirTopGroupsComposition) {
     CaseSpec cs;
-    cs.fluid.modelKind = kModelCompositional;
+    cs.fluid.modelKind = ModelFamily::Compositional;
     ReportStep entry;
     GroupSpec g1, g2, loopA, loopB;
     g1.name = "G1";

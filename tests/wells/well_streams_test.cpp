@@ -15,7 +15,7 @@ namespace well_streams_test {
 using namespace wellstest;
 
 // One-cell case of the given model kind; the case-wide settings are adjusted per test.
-CaseSpec kindCase(std::int32_t kind) {
+CaseSpec kindCase(ModelFamily kind) {
     CaseSpec c = cartesianCase(1, 1, 1, 10, 10, 10);
     c.fluid.modelKind = kind;
     c.fluid.pvtRegions.front().waterDensity = 1000.0;
@@ -68,10 +68,10 @@ void runStreamCases(const std::vector<StreamCase>& cases, const GeochemStreamSou
 }
 
 TEST(WellStreams, BlackOilFamilyStreams) {
-    CaseSpec blackOil = kindCase(kModelBlackOil);
-    CaseSpec oilWater = kindCase(kModelOilWater);
-    CaseSpec steam = kindCase(kModelSteam);
-    CaseSpec chemical = kindCase(kModelBlackOil);
+    CaseSpec blackOil = kindCase(ModelFamily::BlackOil);
+    CaseSpec oilWater = kindCase(ModelFamily::OilWater);
+    CaseSpec steam = kindCase(ModelFamily::Steam);
+    CaseSpec chemical = kindCase(ModelFamily::BlackOil);
     chemical.fluid.polymer.enabled = true;
     chemical.fluid.surfactant.enabled = true;
     chemical.fluid.alkaline.enabled = true;
@@ -130,7 +130,7 @@ TEST(WellStreams, BlackOilFamilyStreams) {
 }
 
 TEST(WellStreams, CompositionalCo2AndComponentStreams) {
-    CaseSpec comp = kindCase(kModelCompositional);
+    CaseSpec comp = kindCase(ModelFamily::Compositional);
     comp.fluid.eos.components.resize(3);
     comp.fluid.eos.components[0].molarMass = 0.016;
     comp.fluid.eos.components[1].molarMass = 0.044;
@@ -139,10 +139,10 @@ TEST(WellStreams, CompositionalCo2AndComponentStreams) {
     dry.fluid.eos.waterPresent = false;
     // z = (0.5, 0.3, 0.1) sums to 0.9; the masses 0.008, 0.0132, 0.01 still give fractions summing to 1.
     const double total = 0.008 + 0.0132 + 0.01;
-    CaseSpec co2 = kindCase(kModelCo2Store);
-    CaseSpec kv = kindCase(kModelKvThermal);
+    CaseSpec co2 = kindCase(ModelFamily::Co2Storage);
+    CaseSpec kv = kindCase(ModelFamily::KvThermal);
     kv.fluid.kvThermal.components.resize(3);
-    CaseSpec stars = kindCase(kModelStarsChem);
+    CaseSpec stars = kindCase(ModelFamily::StarsChem);
     stars.fluid.starsChem.components.resize(2);
 
     const std::vector<StreamCase> cases = {
@@ -206,7 +206,7 @@ TEST(WellStreams, CompositionalCo2AndComponentStreams) {
 }
 
 TEST(WellStreams, GeochemistrySolutionsFillTheTransportedComponents) {
-    CaseSpec c = kindCase(kModelBlackOil);
+    CaseSpec c = kindCase(ModelFamily::BlackOil);
     c.fluid.polymer.enabled = true;
     GeochemStreamSource geochem;
     geochem.firstTransported = 4;
@@ -241,7 +241,7 @@ TEST(WellStreams, GeochemistrySolutionsFillTheTransportedComponents) {
 }
 
 TEST(WellStreams, VfpTablesBindByNumberAndKind) {
-    CaseSpec c = kindCase(kModelBlackOil);
+    CaseSpec c = kindCase(ModelFamily::BlackOil);
     const auto table = [](std::int32_t number, bool injectorTable) {
         VfpTable t;
         t.tableNumber = number;
