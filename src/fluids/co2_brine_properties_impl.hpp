@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/unit_factors.hpp"
 #include "fluids/co2_brine_properties.hpp"
 #include "fluids/co2_solubility.hpp"
 #include "fluids/co2_table.hpp"
@@ -46,7 +47,7 @@ AD<N> aqueousDensity(double w, const AD<N>& t, const AD<N>& p, const AD<N>& x) {
 
 template <int N>
 AD<N> brineEnthalpy(const Co2BrineRegion& region, const AD<N>& t, const AD<N>& p, const AD<N>& co2Fraction) {
-    const AD<N> dt = t - 288.71;
+    const AD<N> dt = t - kStandardTemperature;
     const AD<N> hw = dt * (4180.60737 + 0.0864644981 * dt);  // J/kg
     const int mixing = static_cast<int>(region.liquidMixing);
     if (!region.saltEnthalpy && mixing == 0) return hw;
