@@ -14,7 +14,7 @@ SolventProperties<M> solventProperties(const AD<M>& tIn, const AD<M>& P, const A
     using A = AD<M>;
     // 1. Temperature, clamped at 350 C.
     const A t = tIn.value > 350.0 ? A(350.0) : tIn;
-    const A TK = t + 273.15;
+    const A TK = t + kKelvinAtZeroCelsius;
 
     // 2. Saturated-liquid density (IAPWS auxiliary equation, Wagner and Pruss).
     const A theta = 1.0 - TK * 0.0015453657571674064;
