@@ -13,6 +13,7 @@
 #include "chem/pitzer_model.hpp"
 #include "chem/solvent.hpp"
 #include "chem/thermo.hpp"
+#include "core/unit_factors.hpp"
 
 namespace zan::chem {
 
@@ -47,7 +48,7 @@ void evaluateEquations(const EquilibriumProblem& problem, const std::vector<AD<M
     const A& I = y[nC + 1];
     const A& lnAw = y[nC + 2];
     const A aw = exp(lnAw);
-    const SolventProperties<M> S = solventProperties<M>(T - 273.15, P, aw);
+    const SolventProperties<M> S = solventProperties<M>(T - kKelvinAtZeroCelsius, P, aw);
     const A sqrtI = I.value > 0.0 ? sqrt(I) : A(1e-15);
 
     // Pressure correction of log K: only above 1 atm.

@@ -10,8 +10,8 @@ template <int M>
 VolumeContext<M> volumeContext(const SolventProperties<M>& solvent, const AD<M>& T,
                                const AD<M>& ionicStrength) noexcept {
     VolumeContext<M> c;
-    c.pPrime = 2600.0 + 1.01325 * solvent.pressure;
-    c.tPrime = (T - 273.15) + 45.15;
+    c.pPrime = 2600.0 + kStandardAtmosphere / kPascalsPerBar * solvent.pressure;
+    c.tPrime = (T - kKelvinAtZeroCelsius) + 45.15;
     c.bornQ = solvent.bornQ;
     c.volumeSlope = solvent.volumeSlope;
     c.debyeB = solvent.debyeB;

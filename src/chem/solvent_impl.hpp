@@ -5,6 +5,7 @@
 
 #include "chem/solvent.hpp"
 #include "core/platform.hpp"
+#include "core/unit_factors.hpp"
 
 namespace zan::chem {
 
@@ -13,7 +14,7 @@ SolventProperties<M> solventProperties(const AD<M>& tIn, const AD<M>& P, const A
     using A = AD<M>;
     // 1. Temperature, clamped at 350 C.
     const A t = tIn.value > 350.0 ? A(350.0) : tIn;
-    const A TK = t + 273.15;
+    const A TK = t + kKelvinAtZeroCelsius;
 
     // 2. Saturated-liquid density (IAPWS auxiliary equation, Wagner and Pruss).
     const A theta = 1.0 - TK * 0.0015453657571674064;
@@ -46,7 +47,7 @@ SolventProperties<M> solventProperties(const AD<M>& tIn, const AD<M>& P, const A
     const A eps1000 = 342.79 * exp(TK * (-5.0866e-3 + 9.469e-7 * TK));
     const A C = -2.0525 + 3115.9 / (TK - 182.89);
     const A Bbp = -8032.5 + 4214200.0 / TK + 2.1417 * TK;
-    const A Pbar = 1.01325 * Pu;
+    const A Pbar = kStandardAtmosphere / kPascalsPerBar * Pu;
     const A eps = eps1000 + C * log((Bbp + Pbar) / (Bbp + 1000.0));
     if (!(rho.value > 0.0) || !(eps.value > 0.0) || !std::isfinite(rho.value) || !std::isfinite(eps.value)) {
         throw std::runtime_error("geochem: water density or dielectric constant not positive at " +
@@ -67,7 +68,8 @@ SolventProperties<M> solventProperties(const AD<M>& tIn, const AD<M>& P, const A
     r.compressibility = kappa;
     // 11-13. Volume slope, Born term and molar volume of water.
     const A dEpsdP = C / (Bbp + Pbar);
-    r.volumeSlope = beta * q * 0.0820597 * 1000.0 * TK * (dEpsdP * 1.01325 / eps - kappa / 3.0);
+    r.volumeSlope = beta * q * 0.0820597 * 1000.0 * TK *
+                    (dEpsdP * (kStandardAtmosphere / kPascalsPerBar) / eps - kappa / 3.0);
     r.bornQ = dEpsdP / (eps * eps) * 41.84004;
     r.pressure = Pu;
     r.waterVolume = 18.016 / (rho * 0.001);

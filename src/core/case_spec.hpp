@@ -12,6 +12,7 @@
 #include "core/hysteresis_options.hpp"
 #include "core/init_spec.hpp"
 #include "core/report_step.hpp"
+#include "core/run_defaults.hpp"
 #include "core/sat_table.hpp"
 #include "core/table.hpp"
 #include "core/units.hpp"
@@ -66,16 +67,16 @@ struct CaseSpec {
     InitSpec init;
 
     // Numerical controls.
-    double maxTimeStep = 31536000.0;           // *DTMAX, s (365 days)
-    double minTimeStep = 0.0864;               // *DTMIN, s (1e-6 days)
-    double firstTimeStep = kSecondsPerDay;     // s (1 day)
-    std::int32_t maxSteps = 1000000;           // *MAXSTEPS
-    std::int32_t maxNewtonIterations = 12;     // *NEWTONCYC
-    std::int32_t minNewtonIterations = 1;      // *MINCYC
-    double convergenceTolerance = 0.001;       // *CNVTOL
-    double materialBalanceTolerance = 1e-7;    // *MBTOL
-    std::string linearSolver = "cpr";          // *SOLVER: "cpr" or "direct"
-    double linearTolerance = 1e-4;             // *LINTOL
+    double maxTimeStep = kDefaultMaxTimeStep;                        // *DTMAX, s (365 days)
+    double minTimeStep = 0.0864;                                     // *DTMIN, s (1e-6 days)
+    double firstTimeStep = kSecondsPerDay;                           // s (1 day)
+    std::int32_t maxSteps = kDefaultMaxSteps;                        // *MAXSTEPS
+    std::int32_t maxNewtonIterations = kDefaultMaxNewtonIterations;  // *NEWTONCYC
+    std::int32_t minNewtonIterations = 1;                            // *MINCYC
+    double convergenceTolerance = 0.001;                             // *CNVTOL
+    double materialBalanceTolerance = 1e-7;                          // *MBTOL
+    std::string linearSolver = "cpr";                                // *SOLVER: "cpr" or "direct"
+    double linearTolerance = 1e-4;                                   // *LINTOL
     std::int32_t threads = 0;                  // *THREADS; 0 leaves it to the command line
     double normPressure = 1378951.4586336722;  // *NORM *PRESS, Pa (200 psi)
     double normSaturation = 0.2;               // *NORM *SATUR
@@ -92,11 +93,11 @@ struct CaseSpec {
     geomech::GeomechSpec geomech;
 
     // Thermal and heat-loss settings.
-    bool energyEquation = false;                   // *THERMAL in *MODEL
-    std::vector<XYTable> rockEnthalpy;             // per *SPECROCK table: T (K) -> J/m3
-    double rockHeatReferenceTemperature = 288.71;  // K, reference of the HEATCRT coefficient
-    double overburdenHeatCapacity = 0.0;           // J/(m3 K)
-    double overburdenConductivity = 0.0;           // W/(m K)
+    bool energyEquation = false;                                 // *THERMAL in *MODEL
+    std::vector<XYTable> rockEnthalpy;                           // per *SPECROCK table: T (K) -> J/m3
+    double rockHeatReferenceTemperature = kStandardTemperature;  // K, reference of the HEATCRT coefficient
+    double overburdenHeatCapacity = 0.0;                         // J/(m3 K)
+    double overburdenConductivity = 0.0;                         // W/(m K)
     double underburdenHeatCapacity = 0.0;
     double underburdenConductivity = 0.0;
     double heatLossTemperature = -1.0;    // *HLOSST, K; negative = not given

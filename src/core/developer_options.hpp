@@ -10,19 +10,21 @@
 #include <utility>
 #include <vector>
 
+#include "core/run_defaults.hpp"
+
 namespace zan {
 
 // Numerical switches of the time-stepping driver that are not part of the deck.
 struct SimulatorOptions {
     // Well-control switching on a converged iterate: 1 on, other values >= 0 off, < 0 automatic
     // (on for the steam, K-value thermal and STARS-type model kinds).
-    std::int32_t wswitch = -1;           // ZAN_WSWITCH
-    std::int32_t earlycut = 0;           // ZAN_EARLYCUT: > 0 ends a stagnating Newton loop early
-    std::int32_t btMax = 4;              // ZAN_BT_MAX: backtracking halvings per time step
-    std::int32_t linScale = -1;          // ZAN_LIN_SCALE: row scaling 0 off, > 0 on, < 0 with energy
-    std::int32_t linEw = 0;              // ZAN_LIN_EW: non-zero switches on the adaptive tolerance
-    std::int32_t dtIts = 0;              // ZAN_DT_ITS: > 0 target Newton iterations per step
-    std::int32_t directBelow = 512;      // ZAN_DIRECT_BELOW: fewer rows are solved directly
+    std::int32_t wswitch = -1;   // ZAN_WSWITCH
+    std::int32_t earlycut = 0;   // ZAN_EARLYCUT: > 0 ends a stagnating Newton loop early
+    std::int32_t btMax = 4;      // ZAN_BT_MAX: backtracking halvings per time step
+    std::int32_t linScale = -1;  // ZAN_LIN_SCALE: row scaling 0 off, > 0 on, < 0 with energy
+    std::int32_t linEw = 0;      // ZAN_LIN_EW: non-zero switches on the adaptive tolerance
+    std::int32_t dtIts = 0;      // ZAN_DT_ITS: > 0 target Newton iterations per step
+    std::int32_t directBelow = kDefaultDirectBelow;  // ZAN_DIRECT_BELOW: fewer rows are solved directly
     double btFactor = 10.0;              // ZAN_BT_FACTOR: residual growth that starts backtracking
     double linEwMax = 0.01;              // ZAN_LIN_EW_MAX: upper bound of the adaptive tolerance
     double linEwMin = -1.0;              // ZAN_LIN_EW_MIN: lower bound; <= 0 means the case tolerance

@@ -162,7 +162,7 @@ struct Co2BrineRegion {
     bool saltEnthalpy = false;                             // *THCO2MIX salt MICHAELIDES
     Co2LiquidMixing liquidMixing = Co2LiquidMixing::None;  // *THCO2MIX liquid
     bool gasMixing = false;                                // *THCO2MIX gas IDEAL
-    double co2EnthalpySc = 0.0;                            // J/kg at 288.71 K and 101325 Pa
+    double co2EnthalpySc = 0.0;                            // J/kg at standard conditions
     double brineDensitySc = 0.0;                           // kg/m3
     double co2DensitySc = 0.0;                             // kg/m3
     bool saltFreeVapour = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/table.hpp"
+#include "core/unit_factors.hpp"
 
 namespace zan {
 
@@ -33,23 +34,23 @@ struct InitSpec {
     ~InitSpec();
 
     InitMethod method = InitMethod::Vertical;
-    bool threePhase = true;                  // *WATER_OIL_GAS (true) or *WATER_OIL
-    bool depthAveraged = false;              // *DEPTH_AVE
-    std::int32_t depthSamples = 10;          // *DEPTH_AVE N: equal slices, sampled at their middles
-    double refPressure = 0.0;                // *REFPRES, Pa
-    double refDepth = 0.0;                   // *REFDEPTH, m
-    double wocDepth = kNoWaterOilContact;    // *DWOC, m
-    double gocDepth = kNoGasOilContact;      // *DGOC, m
-    std::vector<double> bubblePoint;         // *PB per cell, Pa
-    double temperature = 288.71;             // *TEMPER single value or *TRES, K
-    std::vector<double> tempvdDepths;        // *TEMPVD depths, m
-    std::vector<double> tempvdTemperatures;  // *TEMPVD temperatures, K
-    std::vector<double> cellTemperature;     // *TEMPER array, K
-    std::vector<double> pressure;            // PRES, Pa
-    std::vector<double> sw;                  // SW
-    std::vector<double> so;                  // SO
-    std::vector<double> oilComposition;      // *ZOIL, one per EOS component
-    std::vector<double> gasComposition;      // *ZGAS
+    bool threePhase = true;                     // *WATER_OIL_GAS (true) or *WATER_OIL
+    bool depthAveraged = false;                 // *DEPTH_AVE
+    std::int32_t depthSamples = 10;             // *DEPTH_AVE N: equal slices, sampled at their middles
+    double refPressure = 0.0;                   // *REFPRES, Pa
+    double refDepth = 0.0;                      // *REFDEPTH, m
+    double wocDepth = kNoWaterOilContact;       // *DWOC, m
+    double gocDepth = kNoGasOilContact;         // *DGOC, m
+    std::vector<double> bubblePoint;            // *PB per cell, Pa
+    double temperature = kStandardTemperature;  // *TEMPER single value or *TRES, K
+    std::vector<double> tempvdDepths;           // *TEMPVD depths, m
+    std::vector<double> tempvdTemperatures;     // *TEMPVD temperatures, K
+    std::vector<double> cellTemperature;        // *TEMPER array, K
+    std::vector<double> pressure;               // PRES, Pa
+    std::vector<double> sw;                     // SW
+    std::vector<double> so;                     // SO
+    std::vector<double> oilComposition;         // *ZOIL, one per EOS component
+    std::vector<double> gasComposition;         // *ZGAS
     std::vector<std::vector<double>> globalComposition;  // *ZGLOBALC, per component a cell array
     std::vector<double> rsw;                             // RSW, gas volume per liquid volume
     std::vector<double> sg;                              // SG

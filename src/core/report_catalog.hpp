@@ -42,6 +42,7 @@ enum class UnitDimension : std::uint8_t {
     Molality,             // mol/kgw
     MolarConcentration,   // mol/m3
     Unstated,             // the producer states no unit; stored without a label
+    Saturation,           // a phase saturation: dimensionless, stored without a label
 };
 
 // Static arrays are written once per run, dynamic ones at every report time.
@@ -125,9 +126,9 @@ inline constexpr ReportArraySpec kCellY{{}, D::Length, kStatic, {}, "y"};
 // The cell model: pressure, saturations, dissolved gas, phase state and temperature.
 inline constexpr ReportArraySpec kPressure{"PRESSURE", D::Pressure, kDynamic,
                                            "PRESSURE", "pressure",  "PRESSURE"};
-inline constexpr ReportArraySpec kWaterSaturation{"SWAT", D::None, kDynamic, "SW", "sw", "SWAT"};
-inline constexpr ReportArraySpec kOilSaturation{"SOIL", D::None, kDynamic, "SO", "so", "SOIL"};
-inline constexpr ReportArraySpec kGasSaturation{"SGAS", D::None, kDynamic, "SG", "sg", "SGAS"};
+inline constexpr ReportArraySpec kWaterSaturation{"SWAT", D::Saturation, kDynamic, "SW", "sw", "SWAT"};
+inline constexpr ReportArraySpec kOilSaturation{"SOIL", D::Saturation, kDynamic, "SO", "so", "SOIL"};
+inline constexpr ReportArraySpec kGasSaturation{"SGAS", D::Saturation, kDynamic, "SG", "sg", "SGAS"};
 inline constexpr ReportArraySpec kGasOilRatio{"RS", D::GasOilRatio, kDynamic, "RS", "rs", "RS"};
 inline constexpr ReportArraySpec kPhaseState{{}, D::None, kDynamic, {}, "state"};
 inline constexpr ReportArraySpec kTemperature{"TEMP", D::Temperature, kDynamic, {}, "temperature", "TEMP"};

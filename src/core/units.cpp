@@ -18,8 +18,8 @@ UnitSystem metricBase(std::int32_t kind) {
     u.liquidVolume = 1.0;
     u.gasVolume = 1.0;
     u.density = 1.0;
-    u.viscosity = 0.001;
-    u.permeability = 9.869233e-16;
+    u.viscosity = kPascalSecondsPerCentipoise;
+    u.permeability = kSquareMetresPerMilliDarcy;
     u.energy = 1.0;
     u.fahrenheit = false;
     return u;
@@ -27,27 +27,27 @@ UnitSystem metricBase(std::int32_t kind) {
 
 UnitSystem makeSi() {
     UnitSystem u = metricBase(UnitSystem::SI);
-    u.pressure = 1000.0;  // kPa
-    u.compressibility = 0.001;
+    u.pressure = kPascalsPerKilopascal;
+    u.compressibility = 1.0 / kPascalsPerKilopascal;
     return u;
 }
 
 UnitSystem makeLab() {
     UnitSystem u = metricBase(UnitSystem::Lab);
-    u.pressure = 1000.0;    // kPa
-    u.length = 0.01;        // cm
-    u.time = 60.0;          // min
-    u.liquidVolume = 1e-6;  // cm3
-    u.gasVolume = 1e-6;
-    u.density = 1000.0;  // g/cm3
-    u.compressibility = 0.001;
+    u.pressure = kPascalsPerKilopascal;
+    u.length = kMetresPerCentimetre;
+    u.time = kSecondsPerMinute;
+    u.liquidVolume = kCubicMetresPerCubicCentimetre;
+    u.gasVolume = kCubicMetresPerCubicCentimetre;
+    u.density = kKilogramsPerCubicMetrePerGramPerCubicCentimetre;
+    u.compressibility = 1.0 / kPascalsPerKilopascal;
     return u;
 }
 
 UnitSystem makeMetric() {
     UnitSystem u = metricBase(UnitSystem::Metric);
-    u.pressure = 100000.0;  // bar
-    u.compressibility = 1e-5;
+    u.pressure = kPascalsPerBar;
+    u.compressibility = 1.0 / kPascalsPerBar;
     return u;
 }
 

@@ -6,19 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace zan {
+#include "core/unit_factors.hpp"
 
-// Seconds in a day: report times and step lengths are held in seconds and printed in days.
-inline constexpr double kSecondsPerDay = 86400.0;
-// Microseconds in a day: deck dates are held as microseconds since 1970-01-01 00:00.
-inline constexpr std::int64_t kMicrosecondsPerDay = static_cast<std::int64_t>(kSecondsPerDay) * 1000000;
-// Pascals in one standard atmosphere: the default reference and surface pressure, the lowest
-// producer bottom-hole pressure, and the factor of pressures given in atmospheres.
-inline constexpr double kStandardAtmosphere = 101325.0;
-// Kilograms in a pound.
-inline constexpr double kKilogramsPerPound = 0.45359237;
-// kg/m3 in one lb/bbl.
-inline constexpr double kKilogramsPerCubicMetrePerPoundPerBarrel = 2.8530101742118243;
+namespace zan {
 
 // A deck's unit system: its kind, ten factors to SI and the Fahrenheit flag. A plain value type;
 // the default is FIELD.
@@ -26,27 +16,27 @@ struct UnitSystem {
     enum Kind : std::int32_t { Field = 0, SI = 1, Lab = 2, Metric = 3 };
 
     std::int32_t kind = Field;
-    double pressure = 6894.757293168361;              // Pa per psi
-    double length = 0.3048;                           // m per ft
-    double time = kSecondsPerDay;                     // s per day
-    double liquidVolume = 0.158987294928;             // m3 per bbl
-    double gasVolume = 0.028316846592000004;          // m3 per ft3 (0.3048 cubed in double)
-    double density = 16.018463373960138;              // kg/m3 per lb/ft3
-    double viscosity = 0.001;                         // Pa s per cP
-    double permeability = 9.869233e-16;               // m2 per mD
-    double compressibility = 0.00014503773773020924;  // 1/Pa per 1/psi
-    double energy = 1055.05585262;                    // J per Btu
+    double pressure = kPascalsPerPsi;
+    double length = kMetresPerFoot;
+    double time = kSecondsPerDay;
+    double liquidVolume = kCubicMetresPerBarrel;
+    double gasVolume = kCubicMetresPerCubicFoot;
+    double density = kKilogramsPerCubicMetrePerPoundPerCubicFoot;
+    double viscosity = kPascalSecondsPerCentipoise;
+    double permeability = kSquareMetresPerMilliDarcy;
+    double compressibility = 1.0 / kPascalsPerPsi;
+    double energy = kJoulesPerBtu;
     bool fahrenheit = true;
 
     // An absolute deck temperature in kelvin: degrees Fahrenheit under the flag, else Celsius.
     double temperatureToKelvin(double t) const {
-        return fahrenheit ? (t - 32.0) * 5.0 / 9.0 + 273.15 : t + 273.15;
+        return fahrenheit ? (t - 32.0) * 5.0 / 9.0 + kKelvinAtZeroCelsius : t + kKelvinAtZeroCelsius;
     }
     // A deck temperature difference in kelvin (no offset).
     double temperatureDifferenceToKelvin(double d) const { return fahrenheit ? d * 5.0 / 9.0 : d; }
     // An absolute temperature in kelvin in the deck's degrees (the inverse of temperatureToKelvin).
     double kelvinToTemperature(double t) const {
-        const double celsius = t - 273.15;
+        const double celsius = t - kKelvinAtZeroCelsius;
         return fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
     }
 };
@@ -62,23 +52,25 @@ inline double degreesToRadians(double degrees) {
 
 // A value per deck degree to per kelvin: 1.8 for Fahrenheit decks, else 1.
 inline double perDegreeFactor(const UnitSystem& u) {
-    return u.fahrenheit ? 1.8 : 1.0;
+    return u.fahrenheit ? kFahrenheitPerKelvin : 1.0;
 }
 // Thermal conductivity: Btu/(ft day F) or kJ/(m day K) to W/(m K).
 inline double thermalConductivityFactor(const UnitSystem& u) {
-    return u.fahrenheit ? 0.0721139444321413 : 0.011574074074074073;
+    return u.fahrenheit ? kJoulesPerBtu * kFahrenheitPerKelvin / (kMetresPerFoot * kSecondsPerDay)
+                        : kJoulesPerKilojoule / kSecondsPerDay;
 }
 // Volumetric heat capacity: Btu/(ft3 F) or kJ/(m3 K) to J/(m3 K).
 inline double heatCapacityFactor(const UnitSystem& u) {
-    return u.fahrenheit ? 67066.10245409631 : 1000.0;
+    return u.fahrenheit ? kJoulesPerBtu * kFahrenheitPerKelvin / kCubicMetresPerCubicFoot
+                        : kJoulesPerKilojoule;
 }
 // Temperature gradient: F/ft or K/m to K/m.
 inline double temperatureGradientFactor(const UnitSystem& u) {
-    return u.fahrenheit ? 1.8226888305628464 : 1.0;
+    return u.fahrenheit ? 1.0 / (kFahrenheitPerKelvin * kMetresPerFoot) : 1.0;
 }
 // Heater energy rate: Btu/day or J/day to W.
 inline double heaterRateFactor(const UnitSystem& u) {
-    return u.fahrenheit ? 0.012211294590509259 : 1.0 / kSecondsPerDay;
+    return u.fahrenheit ? kJoulesPerBtu / kSecondsPerDay : 1.0 / kSecondsPerDay;
 }
 // Mass rate: pounds (FIELD) or kilograms per deck time to kg/s.
 inline double massRateFactor(const UnitSystem& u) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/unit_factors.hpp"
+
 namespace zan {
 
 // Types of an operating control: of a deck constraint (`WellConstraint::kind`) and of a run-time well.
@@ -146,7 +148,7 @@ struct WellSpec {
     std::vector<double> injectedComposition;                     // *INCOMP mole fractions per component
     std::string injectedFluid;                                   // *INCOMP word
     bool cyclicProducer = false;                                 // *CYCLPROD
-    double injectionTemperature = 288.71;                        // *TINJW, K
+    double injectionTemperature = kStandardTemperature;          // *TINJW, K
     double steamQuality = -1.0;                                  // *QUAL; -1 when not given
     double bhpDepth = std::numeric_limits<double>::quiet_NaN();  // *BHPDEPTH, m; NaN when not given
     double polymerConcentration = 0.0;                           // *WPOLYMER, kg/m3

@@ -90,7 +90,7 @@ KvFactors kvFactors(const UnitSystem& u) {
         f.molarMass = 0.001;
         f.energy = 2.326;
         f.scale = 1.8;
-        f.molarDensity = 453.59237 / 0.028316846592;
+        f.molarDensity = 1e6 * kKilogramsPerPound / kCubicMetresPerThousandCubicFeet;  // lbmol/ft3, exact ft3
     }
     f.pressure = u.pressure;
     f.viscosity = u.viscosity;

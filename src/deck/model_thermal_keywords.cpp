@@ -167,8 +167,8 @@ void readWaterDensityModel(Reader& r, const std::string& /*name*/) {
         tCrit = u.temperatureToKelvin(r.readNumber());
         const double x = r.readNumber();  // psi or kPa whatever the unit system
         if (!(cmm > 0.0 && tCrit > 300.0)) failAt(r, at, "*WATDENS *STARSINT: cmm > 0 and Tcrit expected");
-        corr[3] = u.fahrenheit ? (3.15e-6 - (x - 14.7) * 5.119e-11) / 6894.757293168361
-                               : (4.57e-7 - (x - 101.325) * 1.076823e-12) / 1000.0;
+        corr[3] = u.fahrenheit ? (3.15e-6 - (x - 14.7) * 5.119e-11) / kPascalsPerPsi
+                               : (4.57e-7 - (x - 101.325) * 1.076823e-12) / kPascalsPerKilopascal;
         molarTerm = 17888.88 * cmm;
         model = 1;
     } else {

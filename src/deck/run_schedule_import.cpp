@@ -161,7 +161,7 @@ void applyTuning(Reader& r, const std::vector<geo::ScheduleTuning>& tunings) {
         char text[120];
         std::snprintf(text, sizeof text,
                       "*SCHEDULE *IMPORT: TUNING at day %g applies from the start of the run",
-                      t.time / 86400.0);
+                      t.time / kSecondsPerDay);
         r.warn(text);
     }
     auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
@@ -177,7 +177,7 @@ void applyTuning(Reader& r, const std::vector<geo::ScheduleTuning>& tunings) {
             text, sizeof text,
             "*SCHEDULE *IMPORT: TUNING at day %g not applied (the run keeps the controls of the first "
             "TUNING)",
-            tunings[n].time / 86400.0);
+            tunings[n].time / kSecondsPerDay);
         r.warn(text);
     }
 }

@@ -13,6 +13,7 @@
 #include "core/number_text.hpp"
 #include "core/trajectory.hpp"
 #include "core/trajectory_file.hpp"
+#include "core/unit_factors.hpp"
 #include "core/well_spec.hpp"
 #include "deck/deck_paths.hpp"
 #include "deck/grid_views.hpp"
@@ -43,7 +44,7 @@ void readTrajectory(Reader& r, const std::string&) {
         } else if (word == "UNIT") {
             const std::string unit = r.atEnd() ? "" : keywordOf(r.tokens[r.cursor]);
             if (unit != "M" && unit != "FT") r.fail("*TRAJECTORY *UNIT expects *M or *FT");
-            options.unitFactor = unit == "M" ? 1.0 : 0.3048;
+            options.unitFactor = unit == "M" ? 1.0 : kMetresPerFoot;
             ++r.cursor;
         } else if (word == "HEAD") {
             options.headX = r.readNumber();

@@ -25,7 +25,7 @@ namespace studio {
 
 namespace {
 
-constexpr double kMilliDarcy = 9.869233e-16;  // m2
+constexpr double kMilliDarcy = zan::kSquareMetresPerMilliDarcy;
 
 // Every preview file of the process is written under this one lock.
 std::mutex& previewLock() {
@@ -127,7 +127,7 @@ std::vector<std::string> deckSummary(const zan::CaseSpec& c, const zan::Grid& gr
                         zan::printfText(": %.0f perforation(s), %.0f constraint(s)",
                                         double(w->perforations.size()), double(w->constraints.size())));
     }
-    const double end = c.schedule.empty() ? 0.0 : c.schedule.back().time / 86400.0;
+    const double end = c.schedule.empty() ? 0.0 : c.schedule.back().time / zan::kSecondsPerDay;
     lines.push_back(
         zan::printfText("Schedule: %.0f stage(s), end at %.6g days", double(c.schedule.size()), end));
     return lines;

@@ -10,12 +10,15 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/run_defaults.hpp"
+#include "core/unit_factors.hpp"
+
 namespace studio {
 
 using Table = std::vector<std::vector<double>>;
 
 // The closed choices of the model. Each is written by its word, in the deck and in the JSON marker.
-enum class UnitSystem { Metric, Field, Si };
+enum class ModelUnits { Metric, Field, Si };
 enum class LayerOrder { Down, Up };
 enum class OilRelPerm { Stone2, EclDefault };
 enum class LinearSolver { Direct, Cpr };
@@ -66,7 +69,7 @@ constexpr bool isBlackOilKind(ModelKind kind) {
 template <class E>
 struct ChoiceWords;
 template <>
-struct ChoiceWords<UnitSystem> {
+struct ChoiceWords<ModelUnits> {
     static constexpr std::array<const char*, 3> words{"METRIC", "FIELD", "SI"};
 };
 template <>
@@ -213,7 +216,7 @@ struct BuilderModel {
 
     std::string title = "new_model";
     std::string description;
-    UnitSystem units = UnitSystem::Metric;
+    ModelUnits units = ModelUnits::Metric;
     int nx = 20, ny = 1, nz = 5;
     std::vector<double> di, dj, dk;
     double topDepth = 1000;
@@ -231,7 +234,8 @@ struct BuilderModel {
     double thconr = 0, hlOverRhoc = 0, hlOverLambda = 0, hlUnderRhoc = 0, hlUnderLambda = 0;
     ModelKind model = ModelKind::OilWater;
     std::vector<KvComponent> kvComps;
-    double kvPrsr = 1.01325, kvTemr = 15.56, kvPsurf = 1.01325, kvTsurf = 15.56;
+    double kvPrsr = zan::kStandardPressureBars, kvTemr = zan::kStandardTemperatureCelsius,
+           kvPsurf = zan::kStandardPressureBars, kvTsurf = zan::kStandardTemperatureCelsius;
     std::string kvMfracOil, kvMfracGas;
     double initSg = 0;
     Table pvt;
@@ -249,7 +253,8 @@ struct BuilderModel {
     Table specheat, specrock, oilvisct, watvisct;
     OptionalNumber viscRefP, viscRefRs;
     bool watdent = false, oildent = false;
-    std::array<double, 3> watdentV{273.15, 0, 0}, oildentV{273.15, 0, 0};
+    std::array<double, 3> watdentV{zan::kKelvinAtZeroCelsius, 0, 0},
+        oildentV{zan::kKelvinAtZeroCelsius, 0, 0};
     bool polymer = false;
     Table plyvisc, plyads;
     double ipv = 0, rrf = 1, rockRho = 2650, polyAdsIdx = 1, polyAdsMax = 0, cmax = 0, mixPar = 1;
@@ -289,7 +294,7 @@ struct BuilderModel {
     double gcCec = 0;
     double dtmax = 30;
     OptionalNumber dtmin, dtwell = 1.0, cnvtol, mbtol, normPress, normSatur;
-    int newtoncyc = 12, threads = 0;
+    int newtoncyc = zan::kDefaultMaxNewtonIterations, threads = 0;
     std::optional<int> maxsteps;
     LinearSolver solver = LinearSolver::Direct;
     int startY = 2025, startM = 1, startD = 1;

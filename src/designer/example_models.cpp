@@ -1,5 +1,7 @@
 #include "designer/example_models.hpp"
 
+#include "core/unit_factors.hpp"
+
 namespace studio {
 
 namespace {
@@ -165,7 +167,7 @@ BuilderModel hotWater() {
     m.description = "Water at 200 C heats a heavy oil and thins it on its way to the producer.";
     heavyOilThermal(m);
     m.oildent = true;
-    m.oildentV = {288.71, 7e-4, 2.45e-7};
+    m.oildentV = {zan::kStandardTemperature, 7e-4, 2.45e-7};
     for (auto& p : m.periods) p.ctl[0].tinj = 200;
     return m;
 }

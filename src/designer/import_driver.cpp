@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/run_defaults.hpp"
 #include "deck/keyword_rows.hpp"
 #include "deck/tokenizer.hpp"
 #include "designer/deck_import.hpp"
@@ -23,7 +24,7 @@ bool caseSetupStatement(BuilderModel& m, const ImportStatement& st) {
     if (st.keyword == "INUNIT") {
         const std::string u = c.readKeyword();
         c.requireEnd();
-        const std::optional<UnitSystem> system = parseChoice<UnitSystem>(u);
+        const std::optional<ModelUnits> system = parseChoice<ModelUnits>(u);
         if (!system) return false;
         m.units = *system;
         return true;
@@ -190,7 +191,7 @@ std::string fileName(const std::string& path) {
 BuilderModel startingModel(const std::string& path) {
     BuilderModel m;
     m.title = std::filesystem::path(path).stem().string();
-    m.units = UnitSystem::Field;
+    m.units = ModelUnits::Field;
     m.kdir = LayerOrder::Up;
     m.permJfromI = false;
     m.kvMfracOil.clear();
@@ -201,8 +202,8 @@ BuilderModel startingModel(const std::string& path) {
     m.sat.clear();
     m.wells.clear();
     m.periods.clear();
-    m.newtoncyc = 12;
-    m.dtmax = 365;
+    m.newtoncyc = zan::kDefaultMaxNewtonIterations;
+    m.dtmax = zan::kDefaultMaxTimeStepDays;
     m.solver = LinearSolver::Cpr;
     m.dtwell.reset();
     m.cpor.reset();
@@ -317,9 +318,11 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
                 kept[s] += piece;
             }
         }
-        // The reader's default temperature, 288.71 K, in the shortest deck value that reads back to
-        // exactly that kelvin value (60.008 F, 15.56 C).
-        if (s == 0) m.temper = m.units == UnitSystem::Field ? 60.008 : 15.56;
+        // The reader's default temperature, the standard temperature, in the shortest deck value that
+        // reads back to exactly that kelvin value.
+        if (s == 0)
+            m.temper = m.units == ModelUnits::Field ? zan::kStandardTemperatureFahrenheitReadBack
+                                                    : zan::kStandardTemperatureCelsius;
         if (s == 4 && !zglobal.empty()) {
             std::string list;
             for (const auto& comp : m.comps) {

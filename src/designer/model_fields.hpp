@@ -32,7 +32,7 @@ enum class Quantity {
 // A pointer to one member of the model, of any of the member types.
 using FieldMember = std::variant<
     double BuilderModel::*, int BuilderModel::*, bool BuilderModel::*, std::string BuilderModel::*,
-    OptionalNumber BuilderModel::*, std::optional<int> BuilderModel::*, UnitSystem BuilderModel::*,
+    OptionalNumber BuilderModel::*, std::optional<int> BuilderModel::*, ModelUnits BuilderModel::*,
     LayerOrder BuilderModel::*, OilRelPerm BuilderModel::*, LinearSolver BuilderModel::*,
     ModelKind BuilderModel::*, ArraySpec BuilderModel::*, std::vector<double> BuilderModel::*,
     Table BuilderModel::*, std::array<double, 3> BuilderModel::*, std::array<std::string, 7> BuilderModel::*,

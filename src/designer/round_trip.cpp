@@ -7,6 +7,7 @@
 
 #include "core/developer_options.hpp"
 #include "core/platform.hpp"
+#include "core/run_defaults.hpp"
 #include "deck/keyword_rows.hpp"
 #include "designer/deck_import.hpp"
 
@@ -89,9 +90,16 @@ bool compareLists(int i, const RoundTripInput& in, const std::vector<ImportState
     std::vector<CanonicalEntry> written = canonicalStatements(i, forms, in.dims[0], in.dims[1], in.dims[2]);
     std::set<std::string> keywords;
     for (const CanonicalEntry& e : deck) keywords.insert(firstWord(e.text));
-    const std::string temper = "TEMPER " + fullNumberText(m.units == UnitSystem::Field ? 60.008 : 15.56);
-    const std::set<std::string> defaults{"INUNIT FIELD", "KDIR UP",      "DTMAX 365", "NEWTONCYC 12",
-                                         "SOLVER CPR",   "KROIL STONE2", temper};
+    const std::string temper =
+        "TEMPER " + fullNumberText(m.units == ModelUnits::Field ? zan::kStandardTemperatureFahrenheitReadBack
+                                                                : zan::kStandardTemperatureCelsius);
+    const std::set<std::string> defaults{"INUNIT FIELD",
+                                         "KDIR UP",
+                                         "DTMAX " + fullNumberText(zan::kDefaultMaxTimeStepDays),
+                                         "NEWTONCYC " + std::to_string(zan::kDefaultMaxNewtonIterations),
+                                         "SOLVER CPR",
+                                         "KROIL STONE2",
+                                         temper};
     std::erase_if(written, [&](const CanonicalEntry& e) {
         const std::string word = firstWord(e.text);
         return !keywords.count(word) && ((!e.array && defaults.count(e.text)) || word == "TITLE1");

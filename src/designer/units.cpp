@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/unit_factors.hpp"
 #include "deck/keyword_rows.hpp"
 #include "designer/builder_model.hpp"
 #include "designer/model_fields.hpp"
@@ -21,35 +22,36 @@ namespace studio {
 UnitFactors UnitFactors::forSystem(const std::string& system) {
     UnitFactors f;  // METRIC
     if (system == "SI") {
-        f.pressure = 1000;
-        f.compressibility = 0.001;
+        f.pressure = zan::kPascalsPerKilopascal;
+        f.compressibility = 1.0 / zan::kPascalsPerKilopascal;
     } else if (system == "FIELD") {
-        const double lb = 0.45359237, ft = 0.3048, in = 0.0254, bbl = 0.158987294928;
-        const double btu = 1055.05585262, lbf = 4.4482216152605, g = 9.80665;
-        f.pressure = lb * g / (in * in);
-        f.length = ft;
-        f.liquidVolume = bbl;
-        f.gasVolume = ft * ft * ft;
-        f.density = lb / (ft * ft * ft);
+        const double lb = zan::kKilogramsPerPound, ft3 = zan::kCubicMetresPerCubicFoot,
+                     btu = zan::kJoulesPerBtu;
+        const double perDegree = zan::kFahrenheitPerKelvin;
+        f.pressure = zan::kPascalsPerPsi;
+        f.length = zan::kMetresPerFoot;
+        f.liquidVolume = zan::kCubicMetresPerBarrel;
+        f.gasVolume = ft3;
+        f.density = zan::kKilogramsPerCubicMetrePerPoundPerCubicFoot;
         f.compressibility = 1 / f.pressure;
         f.fahrenheit = true;
-        f.concentration = lb / bbl;
-        f.interfacialTension = lbf / in;
-        f.specificHeat = 4186.8;
-        f.volumetricHeat = btu * 1.8 / (ft * ft * ft);
-        f.thermalConductivity = btu * 1.8 / (ft * 86400);
-        f.perTemperature = 1.8;
+        f.concentration = zan::kKilogramsPerCubicMetrePerPoundPerBarrel;
+        f.interfacialTension = zan::kNewtonsPerPoundForce / zan::kMetresPerInch;
+        f.specificHeat = btu * perDegree / lb;  // 4186.8 J/(kg K) per Btu/(lb F)
+        f.volumetricHeat = btu * perDegree / ft3;
+        f.thermalConductivity = btu * perDegree / (zan::kMetresPerFoot * zan::kSecondsPerDay);
+        f.perTemperature = perDegree;
         f.mass = lb;
         f.molarMass = 0.001;
-        f.molarDensity = lb * 1000 / (ft * ft * ft);
+        f.molarDensity = lb * 1000 / ft3;
         f.molarEnergy = btu / (lb * 1000);
     }
     return f;
 }
 
 double& UnitPair::temperature(double& v) const {
-    double c = (s.fahrenheit ? (v - 32) * 5 / 9 : v) + 273.15;
-    c = c - 273.15;
+    double c = (s.fahrenheit ? (v - 32) * 5 / 9 : v) + zan::kKelvinAtZeroCelsius;
+    c = c - zan::kKelvinAtZeroCelsius;
     v = t.fahrenheit ? c * 9 / 5 + 32 : c;
     return v;
 }
@@ -453,7 +455,7 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
 
 bool BuilderModel::convertUnits(const std::string& target, std::vector<std::string>& notes,
                                 std::string& error) {
-    const std::optional<UnitSystem> targetSystem = parseChoice<UnitSystem>(target);
+    const std::optional<ModelUnits> targetSystem = parseChoice<ModelUnits>(target);
     if (!targetSystem) {
         error = "unit system " + target + " not supported (METRIC, FIELD, SI)";
         return false;

@@ -4,22 +4,24 @@
 #include <set>
 #include <string>
 
+#include "core/unit_factors.hpp"
+
 namespace studio {
 
 // One unit system's units, each as the number of base units (Pa, m, m3, kg/m3, ...) it holds.
 struct UnitFactors {
-    double pressure = 1e5;
+    double pressure = zan::kPascalsPerBar;
     double length = 1;
     double liquidVolume = 1;
     double gasVolume = 1;
     double density = 1;
-    double compressibility = 1e-5;
+    double compressibility = 1.0 / zan::kPascalsPerBar;
     bool fahrenheit = false;
     double concentration = 1;
     double interfacialTension = 1;
-    double specificHeat = 1000;
-    double volumetricHeat = 1000;
-    double thermalConductivity = 1000.0 / 86400.0;
+    double specificHeat = zan::kJoulesPerKilojoule;
+    double volumetricHeat = zan::kJoulesPerKilojoule;
+    double thermalConductivity = zan::kJoulesPerKilojoule / zan::kSecondsPerDay;
     double perTemperature = 1;
     double mass = 1;
     double molarMass = 1;

@@ -24,7 +24,8 @@ double brineDensity(double t, double p, double w, double rhoW);
 template <int N>
 AD<N> aqueousDensity(double w, const AD<N>& t, const AD<N>& p, const AD<N>& x);
 
-// Specific enthalpy of the aqueous phase of CO2 mass fraction X, J/kg (0 for fresh water at 288.71 K).
+// Specific enthalpy of the aqueous phase of CO2 mass fraction X, J/kg (0 for fresh water at the standard
+// temperature).
 template <int N>
 AD<N> brineEnthalpy(const Co2BrineRegion& region, const AD<N>& t, const AD<N>& p, const AD<N>& co2Fraction);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/unit_factors.hpp"
 #include "fluids/co2_brine_properties.hpp"
 #include "fluids/co2_solubility.hpp"
 #include "fluids/co2_table.hpp"
@@ -24,7 +25,7 @@ AD<N> pureWaterDensity(const AD<N>& t, const AD<N>& p) {
 template <int N>
 AD<N> brineDensity(const AD<N>& t, const AD<N>& p, double w, const AD<N>& rhoW) {
     const AD<N> pm = 1e-6 * p;
-    const AD<N> tc = t - 273.15;
+    const AD<N> tc = t - kKelvinAtZeroCelsius;
     return rhoW + 1000.0 * w *
                       (0.668 + 0.44 * w +
                        1e-6 * (300.0 * pm - 2400.0 * pm * w +
@@ -35,7 +36,7 @@ template <int N>
 AD<N> aqueousDensity(double w, const AD<N>& t, const AD<N>& p, const AD<N>& x) {
     const AD<N> rhoW = pureWaterDensity(t, p);
     const AD<N> rhoB = brineDensity(t, p, w, rhoW);
-    const AD<N> tc = t - 273.15;
+    const AD<N> tc = t - kKelvinAtZeroCelsius;
     const AD<N> vPhi = 1e-6 * (37.51 + tc * (-9.585e-2 + tc * (8.74e-4 - 5.044e-7 * tc)));
     // rho_1 - rho_w with rho_1 = (0.044 x + 0.018 (1 - x)) / (0.018 (1 - x) / rho_w + x V_phi), written
     // without the cancellation, so that x = 0 adds exactly nothing.
@@ -46,14 +47,14 @@ AD<N> aqueousDensity(double w, const AD<N>& t, const AD<N>& p, const AD<N>& x) {
 
 template <int N>
 AD<N> brineEnthalpy(const Co2BrineRegion& region, const AD<N>& t, const AD<N>& p, const AD<N>& co2Fraction) {
-    const AD<N> dt = t - 288.71;
+    const AD<N> dt = t - kStandardTemperature;
     const AD<N> hw = dt * (4180.60737 + 0.0864644981 * dt);  // J/kg
     const int mixing = static_cast<int>(region.liquidMixing);
     if (!region.saltEnthalpy && mixing == 0) return hw;
     const AD<N> hwk = 1e-3 * hw;  // kJ/kg
     AD<N> hb = hwk;
     if (region.saltEnthalpy) {
-        const AD<N> tc = t - 273.15;
+        const AD<N> tc = t - kKelvinAtZeroCelsius;
         // Salinity limited by the halite solubility.
         const AD<N> halite = 0.2635 + tc * (7.48368e-6 + tc * (1.44611e-6 - 3.8086e-10 * tc));
         const AD<N> s = region.salinity < halite.value ? AD<N>(region.salinity) : halite;
@@ -115,7 +116,7 @@ void brineProperties(bool thermal, const Co2BrineRegion& region, const AD<N>& t,
     const AD<N> x = mb * co2Fraction / (mb * co2Fraction + kCo2MolarMass * (1.0 - co2Fraction));
     props.rho[0] = aqueousDensity(w, t, p, x);
     // Batzle-Wang brine viscosity, mPa s; below 275 K the value at 275 K.
-    const AD<N> tc = (t.value < 275.0 ? AD<N>(275.0) : t) - 273.15;
+    const AD<N> tc = (t.value < 275.0 ? AD<N>(275.0) : t) - kKelvinAtZeroCelsius;
     const double shape = 0.42 * std::pow(std::pow(w, 0.8) - 0.17, 2.0) + 0.045;
     props.mu[0] = 1e-3 * (0.1 + 0.333 * w + (1.65 + 91.9 * w * w * w) * exp(-shape * pow(tc, 0.8)));
     if (thermal) props.h[0] = brineEnthalpy(region, t, p, co2Fraction) - p / props.rho[0];

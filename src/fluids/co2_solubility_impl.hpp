@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/if97.hpp"
+#include "core/unit_factors.hpp"
 #include "fluids/co2_solubility.hpp"
 #include "fluids/co2_table.hpp"
 
@@ -104,8 +105,8 @@ struct Terms {
 template <int N>
 Terms<N> solubilityTerms(const Co2BrineRegion& region, const AD<N>& t, const AD<N>& p, const AD<N>& x,
                          const AD<N>& y, bool highTemperature, bool dilute) {
-    const AD<N> pb = p / 1e5;
-    const AD<N> tc = t - 273.15;
+    const AD<N> pb = p / kPascalsPerBar;
+    const AD<N> tc = t - kKelvinAtZeroCelsius;
     const AD<N> v = 1e6 / (region.table->interpolate(region.table->density, t, p) / kCo2MolarMass);
     AD<N> lnPhiCo2, lnPhiH2o;
     fugacityCoefficients(t, pb, v, y, highTemperature, dilute, lnPhiCo2, lnPhiH2o);
@@ -166,7 +167,7 @@ AD<N> co2ActivityCoefficient(const AD<N>& t, const AD<N>& p, double m, const AD<
         const AD<N> xi = 1.3e-5 * t - 20.12 / t + 5259.0 / (t * t);
         return (1.0 + 2.0 * m / kWaterMolality) * exp(2.0 * lambda * m + xi * m * m);
     }
-    const AD<N> pb = p / 1e5;
+    const AD<N> pb = p / kPascalsPerBar;
     const AD<N> lambda = -0.411370585 + 6.07632013e-4 * t + 97.5347708 / t - 0.0237622469 * pb / t +
                          0.0170656236 * pb / (630.0 - t) + 1.41335834e-5 * t * log(pb);
     const AD<N> xi =
@@ -176,7 +177,7 @@ AD<N> co2ActivityCoefficient(const AD<N>& t, const AD<N>& p, double m, const AD<
 
 template <int N>
 AD<N> co2EquilibriumConstant(const AD<N>& t, const AD<N>& p, bool highTemperature, bool dilute) {
-    const AD<N> tc = t - 273.15;
+    const AD<N> tc = t - kKelvinAtZeroCelsius;
     if (highTemperature) return 1.668 + tc * (3.992e-3 + tc * (-1.156e-5 + 1.593e-9 * tc));
     if (!dilute && t.value < 304.1) {
         const double q = 1.0 - t.value / 304.1;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/pvt_tables.hpp"
+#include "core/unit_factors.hpp"
 #include "fluids/compositional_fluid.hpp"
 
 namespace zan {
@@ -204,7 +205,7 @@ void CompositionalFluid<N>::phaseProperties(const thermo::CubicEos& eos, const V
         double muStar = 0.0;
         if (!spec.hzytViscosity) {
             const double xi = 5.4402 * std::pow(c.tc / 0.5555555555555556, 1.0 / 6.0) /
-                              (std::sqrt(mwG) * std::pow(c.pc / 6894.757293168361, 2.0 / 3.0));
+                              (std::sqrt(mwG) * std::pow(c.pc / kPascalsPerPsi, 2.0 / 3.0));
             muStar = tr <= 1.5 ? 3.4e-4 * std::pow(tr, 0.94) / xi
                                : 1.778e-4 * std::pow(4.58 * tr - 1.67, 0.625) / xi;
         } else {
@@ -228,7 +229,7 @@ void CompositionalFluid<N>::phaseProperties(const thermo::CubicEos& eos, const V
     const Value vpc = e == 1.0 ? vcSum : pow(vcSum, 1.0 / e);
     const Value rhoR = vpc / v;
     const Value tpc = 1.7999999999999998 * tcSum;
-    const Value ppc = pcSum * 0.00014503773773020924;
+    const Value ppc = pcSum * (1.0 / kPascalsPerPsi);
     const Value xi = 5.4402 * pow(tpc, 1.0 / 6.0) / (sqrtOrZero(mwSum) * pow(ppc, 2.0 / 3.0));
     const auto& cf = spec.lbcCoefficients;
     const Value Y = (((cf[4] * rhoR + cf[3]) * rhoR + cf[2]) * rhoR + cf[1]) * rhoR + cf[0];

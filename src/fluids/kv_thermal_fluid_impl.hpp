@@ -11,6 +11,7 @@
 
 #include "core/if97.hpp"
 #include "core/kv_kvalue.hpp"
+#include "core/unit_factors.hpp"
 #include "fluids/kv_thermal_fluid.hpp"
 
 namespace zan {
@@ -471,7 +472,7 @@ void KvThermalFluid<N>::phaseProperties(const Value& p, const Value& T, const Kv
         mg += yc * k.molarMass;
         hgm += yc * hg[static_cast<std::size_t>(c)];
         const Value muc = k.gasViscosityA > 0.0 ? k.gasViscosityA * pow(T, k.gasViscosityB)
-                                                : 0.001 * (0.0136 + 3.8e-5 * (T - 273.15));
+                                                : 0.001 * (0.0136 + 3.8e-5 * (T - kKelvinAtZeroCelsius));
         const double sc = std::sqrt(1000.0 * k.molarMass);
         muNum += yc * sc * muc;
         muDen += yc * sc;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/if97.hpp"
+#include "core/unit_factors.hpp"
 #include "fluids/stars_fluid.hpp"
 
 namespace zan {
@@ -499,7 +500,8 @@ void StarsChemFluid<N>::phaseProperties(int region, const Value& p, const Value&
                 const StarsViscosityType& v = viscositySet(region);
                 const double a = ci < v.avg.size() ? v.avg[ci] : 0.0;
                 const double b = ci < v.bvg.size() ? v.bvg[ci] : 0.0;
-                const Value mu = a > 0.0 ? a * pow(T, b) : 0.001 * (0.0136 + 3.8e-5 * (T - 273.15));
+                const Value mu =
+                    a > 0.0 ? a * pow(T, b) : 0.001 * (0.0136 + 3.8e-5 * (T - kKelvinAtZeroCelsius));
                 const double sq = std::sqrt(1000.0 * components_[ci].molarMass);
                 num += sq * n[i] * mu;
                 den += sq * n[i];

@@ -8,6 +8,7 @@
 #include "core/if97.hpp"
 #include "core/if97_impl.hpp"
 #include "core/table.hpp"
+#include "core/unit_factors.hpp"
 #include "fluids/black_oil_fluid_impl.hpp"
 #include "fluids/steam_fluid.hpp"
 #include "fluids/thermal_terms_impl.hpp"
@@ -110,7 +111,7 @@ void SteamFluid<N>::steamProperties(const PvtRegion& region, const Value& p, con
     Value rho, u;
     steam::if97Phase(s, p, tg, present, rho, u);
     if (region.steamViscosityModel == 1) {
-        out.mu[kGasPhase] = 8.64e-6 * (1.574 + 0.0044 * (tg - 273.15));
+        out.mu[kGasPhase] = 8.64e-6 * (1.574 + 0.0044 * (tg - kKelvinAtZeroCelsius));
     } else if (region.steamViscosityModel == 2) {
         out.mu[kGasPhase] = region.steamViscosityA * pow(tg, region.steamViscosityB);
     } else {

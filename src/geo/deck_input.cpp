@@ -264,8 +264,8 @@ namespace {
 
 // The pound-force per square inch of ECLIPSE FIELD decks: this exact double gives the FIELD
 // connection factor 2.6688839796532287e-13 that OPM Flow and ECLIPSE use.
-constexpr double kDeckPsi = 6894.757293168;
-constexpr double kMscf = 28.316846592;  // m3 per thousand cubic feet
+constexpr double kDeckPsi = kPascalsPerPsiPublished;
+constexpr double kMscf = kCubicMetresPerThousandCubicFeet;
 
 }  // namespace
 
@@ -274,21 +274,29 @@ ScheduleUnits scheduleUnits(const std::string& name) {
     const double day = kSecondsPerDay;
     const double bbl = field.liquidVolume;
     if (name == "FIELD")
-        return {field.length, bbl / day, kMscf / day,      bbl / day,
-                kDeckPsi,     day,       0.45359237 / bbl, 1e-3 * bbl / day / kDeckPsi};
+        return {field.length,
+                bbl / day,
+                kMscf / day,
+                bbl / day,
+                kDeckPsi,
+                day,
+                kKilogramsPerPound / bbl,
+                kPascalSecondsPerCentipoise * bbl / day / kDeckPsi};
     if (name == "LAB") {
-        const double rate = 1e-6 / 3600.0;
-        return {0.01,
+        const double rate = kCubicMetresPerCubicCentimetre / kSecondsPerHour;
+        return {kMetresPerCentimetre,
                 rate,
                 rate,
                 rate,
                 kStandardAtmosphere,
-                3600.0,
-                1000.0,
-                1e-3 * 1e-6 / 3600.0 / kStandardAtmosphere};
+                kSecondsPerHour,
+                kKilogramsPerCubicMetrePerGramPerCubicCentimetre,
+                kPascalSecondsPerCentipoise * kCubicMetresPerCubicCentimetre / kSecondsPerHour /
+                    kStandardAtmosphere};
     }
-    const double pressure = name == "PVT-M" ? kStandardAtmosphere : 100000.0;
-    return {1.0, 1.0 / day, 1.0 / day, 1.0 / day, pressure, day, 1.0, 1e-3 / day / pressure};
+    const double pressure = name == "PVT-M" ? kStandardAtmosphere : kPascalsPerBar;
+    return {1.0,      1.0 / day, 1.0 / day, 1.0 / day,
+            pressure, day,       1.0,       kPascalSecondsPerCentipoise / day / pressure};
 }
 
 int monthNumber(std::string_view text) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unit_factors.hpp"
 #include "geo/geo_model.hpp"
 
 namespace zan::geo {
@@ -106,8 +107,8 @@ EgridData readEgrid(const std::string& path);
 struct UnitFactors {
     double length = 1.0;
     double volume = 1.0;
-    double permeability = 9.869233e-16;
-    double transmissibility = 1.1574074074074073e-13;
+    double permeability = kSquareMetresPerMilliDarcy;
+    double transmissibility = kPascalSecondsPerCentipoise / kSecondsPerDay / kPascalsPerBar;
 };
 
 // "METRIC" (and any other name), "FIELD", "PVT-M" or "LAB", matched exactly.

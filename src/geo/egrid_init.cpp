@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "core/unit_factors.hpp"
 #include "geo/data_deck_reader.hpp"
 #include "geo/ecl_binary.hpp"
 #include "geo/resqml_model.hpp"
@@ -90,9 +91,17 @@ std::vector<double> scaled(std::vector<double> v, double factor) {
 }  // namespace
 
 UnitFactors unitFactors(const std::string& unitSystem) {
-    if (unitSystem == "FIELD") return {0.3048, 0.158987294928, 9.869233e-16, 2.6688839796532287e-13};
-    if (unitSystem == "PVT-M") return {1.0, 1.0, 9.869233e-16, 1.1422722994398296e-13};
-    if (unitSystem == "LAB") return {0.01, 1e-6, 9.869233e-16, 2.7414535186555913e-18};
+    if (unitSystem == "FIELD")
+        return {
+            kMetresPerFoot, kCubicMetresPerBarrel, kSquareMetresPerMilliDarcy,
+            kPascalSecondsPerCentipoise * kCubicMetresPerBarrel / kSecondsPerDay / kPascalsPerPsiPublished};
+    if (unitSystem == "PVT-M")
+        return {1.0, 1.0, kSquareMetresPerMilliDarcy,
+                kPascalSecondsPerCentipoise / kSecondsPerDay / kStandardAtmosphere};
+    if (unitSystem == "LAB")
+        return {kMetresPerCentimetre, kCubicMetresPerCubicCentimetre, kSquareMetresPerMilliDarcy,
+                kPascalSecondsPerCentipoise * kCubicMetresPerCubicCentimetre / kSecondsPerHour /
+                    kStandardAtmosphere};
     return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/platform.hpp"
 #include "core/replacement_file.hpp"
+#include "core/unit_factors.hpp"
 #include "geo/schedule_model.hpp"
 
 namespace zan::geo {
@@ -42,7 +43,7 @@ ObservedHistoryTable ScheduleModel::observedHistory(double liquidRateFactor, dou
         }
     }
     ObservedHistoryTable table;
-    for (const ScheduleStep& s : steps) table.timesDays.push_back(s.time / 86400.0);
+    for (const ScheduleStep& s : steps) table.timesDays.push_back(s.time / kSecondsPerDay);
     table.series = store.names;
     for (const std::string& name : store.names) table.values.push_back(store.columns.at(name));
     return table;

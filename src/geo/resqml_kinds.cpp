@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/unit_factors.hpp"
 #include "geo/deck_input.hpp"
 #include "geo/resqml_access.hpp"
 
@@ -52,16 +53,16 @@ std::string keywordOf(const std::string& title, const std::string& kind, const s
 
 double factorOf(const std::string& keyword, const std::string& unit) {
     if (keyword.size() > 3 && keyword.compare(0, 4, "PERM") == 0) {
-        if (unit == "d" || unit == "darcy") return 9.869233e-13;
+        if (unit == "d" || unit == "darcy") return kSquareMetresPerDarcy;
         if (unit == "m2") return 1.0;
         if (unit == "um2") return 1e-12;
-        return 9.869233e-16;
+        return kSquareMetresPerMilliDarcy;
     }
     if (keyword == "PORO" || keyword == "NTG") return unit == "%" ? 0.01 : 1.0;
     if (keyword == "PORV") {
-        if (unit == "bbl") return 0.158987294928;
-        if (unit == "ft3") return 0.028316846592;
-        if (unit == "cm3") return 1e-6;
+        if (unit == "bbl") return kCubicMetresPerBarrel;
+        if (unit == "ft3") return kCubicMetresPerCubicFoot;
+        if (unit == "cm3") return kCubicMetresPerCubicCentimetre;
     }
     return 1.0;
 }
@@ -80,9 +81,9 @@ PropertyMapping mapPropertyKind(const std::string& title, const std::string& kin
 double lengthUnitFactor(std::string unit) {
     unit = lower(std::move(unit));
     if (unit == "m" || unit.empty()) return 1.0;
-    if (unit == "ft") return 0.3048;
-    if (unit == "ft[us]" || unit == "ftus") return 0.3048006096012192;
-    if (unit == "cm") return 0.01;
+    if (unit == "ft") return kMetresPerFoot;
+    if (unit == "ft[us]" || unit == "ftus") return kMetresPerSurveyFoot;
+    if (unit == "cm") return kMetresPerCentimetre;
     if (unit == "km") return 1000.0;
     throw std::runtime_error("RESQML: length unit '" + unit + "' not supported");
 }

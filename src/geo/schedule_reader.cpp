@@ -15,6 +15,7 @@
 #include "core/number_text.hpp"
 #include "core/trajectory.hpp"
 #include "core/trajectory_file.hpp"
+#include "core/unit_factors.hpp"
 #include "geo/data_deck_reader.hpp"
 #include "geo/schedule_model.hpp"
 
@@ -342,7 +343,7 @@ void ScheduleImporter::readDates() {
         const std::int32_t year = itemInt(items, 2, 0);
         double t = double(dayNumber(year, month, day) -
                           dayNumber(result.startYear, result.startMonth, result.startDay)) *
-                   86400.0;
+                   kSecondsPerDay;
         const std::string clock = itemText(items, 3, "");
         int hours = 0, minutes = 0;
         double seconds = 0.0;
@@ -409,7 +410,7 @@ void ScheduleImporter::readComptraj(const Record& items) {
             radius = given(items, 9) ? 0.5 * itemNumber(items, 9, 0.0) * units.length : 0.1524;
             if (items.size() > 10 && given(items, 10)) {
                 const double v = itemNumber(items, 10, -1.0);
-                if (v > 0.0) kh = v * 9.869233e-16 * units.length;
+                if (v > 0.0) kh = v * kSquareMetresPerMilliDarcy * units.length;
             }
         }
         skin = itemNumber(items, 11, 0.0);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/unit_factors.hpp"
+
 #include "geo/schedule_model.hpp"
 
 namespace zan::geo {
@@ -128,7 +130,7 @@ void ScheduleImporter::readCompdat(const Record& items) {
     const double cf = given(items, 7) ? itemNumber(items, 7, 0.0) * units.connectionFactor : -1.0;
     const double radius = given(items, 8) ? 0.5 * itemNumber(items, 8, 0.0) * units.length : 0.1524;
     const double khValue = itemNumber(items, 9, -1.0);
-    const double kh = khValue > 0.0 ? khValue * 9.869233e-16 * units.length : -1.0;
+    const double kh = khValue > 0.0 ? khValue * kSquareMetresPerMilliDarcy * units.length : -1.0;
     const double skin = itemNumber(items, 10, 0.0);
     const bool dFactor = items.size() > 11 && given(items, 11) && itemNumber(items, 11, 0.0) != 0.0;
     const std::string dirText = upper(itemText(items, 12, "Z"));

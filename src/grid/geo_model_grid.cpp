@@ -8,14 +8,15 @@
 #include <sstream>
 
 #include "core/printf_text.hpp"
+#include "core/unit_factors.hpp"
 #include "grid/corner_arrays.hpp"
 
 namespace zan::geo {
 
 namespace {
 
-constexpr double kReservoirBarrel = 0.158987294928;  // m3
-constexpr double kMilliDarcy = 9.869233e-16;         // m2
+constexpr double kReservoirBarrel = kCubicMetresPerBarrel;
+constexpr double kMilliDarcy = kSquareMetresPerMilliDarcy;
 
 std::vector<double> arrayOr(const GeoModel& m, const char* name, std::vector<double> fallback) {
     const std::vector<double>* a = m.findArray(name);

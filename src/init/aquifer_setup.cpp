@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
+#include "core/unit_factors.hpp"
 #include "grid/cell_geometry.hpp"
 #include "grid/grid.hpp"
 #include "init/cell_static.hpp"
@@ -21,7 +22,7 @@ namespace zan {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-constexpr double kMilliDarcy = 9.869233e-16;  // m2
+constexpr double kMilliDarcy = kSquareMetresPerMilliDarcy;
 
 [[noreturn]] void fail(std::size_t number, const std::string& text) {
     throw std::runtime_error("*AQUIFER " + std::to_string(number) + ": " + text);
@@ -203,7 +204,8 @@ std::string summaryLine(std::size_t number, const AquiferPlan& a) {
         "r0 %.6g m, angle %.4g, R-ratio %.4g, mu %.6g cP, c %.6g 1/kPa, U %.6g m3/kPa, tau %.6g d\n",
         number, locationWord(a.location), a.method == AquiferMethod::Fetkovich ? "Fetkovich" : "Carter-Tracy",
         a.faces.size(), a.area, a.thickness, a.porosity, a.permeability / kMilliDarcy, a.radius, a.angle,
-        a.radiusRatio, a.viscosity / 0.001, a.compressibility * 1000.0, a.U * 1000.0, a.tau / 86400.0);
+        a.radiusRatio, a.viscosity / kPascalSecondsPerCentipoise, a.compressibility * kPascalsPerKilopascal,
+        a.U * kPascalsPerKilopascal, a.tau / kSecondsPerDay);
     return line;
 }
 

@@ -22,10 +22,10 @@ struct CellThermalRock {
     bool phaseConductivityGiven = false;  // *THCONPHASE present
     ConductivityMixRule conductivityMixRule = ConductivityMixRule::Linear;
     std::array<double, 3> phaseConductivity = {0.0, 0.0, 0.0};  // W/(m K), keyword order
-    std::int32_t specRockTable = -1;       // *SPECROCK table of the cell; -1 when none applies
-    double rockHeatCapacity = 0.0;         // J/(m3 K) (*HEATCR)
-    double rockHeatCapacitySlope = 0.0;    // J/(m3 K2) (*HEATCRT)
-    double referenceTemperature = 288.71;  // K
+    std::int32_t specRockTable = -1;                     // *SPECROCK table of the cell; -1 when none applies
+    double rockHeatCapacity = 0.0;                       // J/(m3 K) (*HEATCR)
+    double rockHeatCapacitySlope = 0.0;                  // J/(m3 K2) (*HEATCRT)
+    double referenceTemperature = kStandardTemperature;  // K
 };
 
 struct CellStatic {
@@ -33,7 +33,7 @@ struct CellStatic {
     double depth = 0.0;                              // m, depth of the cell centre
     double rockCompressibility = 0.0;                // 1/Pa (*CPOR)
     double referencePressure = kStandardAtmosphere;  // Pa (*PRPOR)
-    double temperature = 288.71;                     // K, initial cell temperature
+    double temperature = kStandardTemperature;       // K, initial cell temperature
     std::int32_t rockType = 0;                       // 0-based rock-fluid table set
     std::int32_t pvtRegion = 0;                      // 0-based PVT region
     double bulkToPore = 0.0;  // bulk volume (times *VOLMOD) over pore volume; 0 without pore volume

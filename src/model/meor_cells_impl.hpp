@@ -11,6 +11,7 @@
 #include "core/ad.hpp"
 #include "core/flood_kernels.hpp"
 #include "core/sat_table.hpp"
+#include "core/unit_factors.hpp"
 #include "init/cell_static.hpp"
 #include "model/cell_props.hpp"
 #include "model/chem_flood_cells_impl.hpp"
@@ -148,7 +149,7 @@ double meorProperties(const ChemFloodSetup& chem, const std::vector<SatTable>& s
         const AD<N> h = water * out.poreVolumeFactor * open / chem.waterDensity;
         const AD<N> planktonic = h * bio;
         const AD<N> total = planktonic + biofilm;
-        const double gT = growthTemperatureFactor(m, cs.temperature - 273.15);
+        const double gT = growthTemperatureFactor(m, cs.temperature - kKelvinAtZeroCelsius);
         AD<N> gI(1.0);
         if (m.inhibition > 0.0) gI = 1.0 / (1.0 + atLeast(product, 0.0) / m.inhibition);
         AD<N> gS(1.0);

@@ -11,7 +11,7 @@ namespace zan {
 namespace {
 
 // kg/m3 per lb/bbl.
-constexpr double kLbPerBblInKgPerM3 = 2.8530101742118243;
+constexpr double kLbPerBblInKgPerM3 = kKilogramsPerCubicMetrePerPoundPerBarrel;
 constexpr int kMeorUnknowns = 6;
 
 double at(const std::vector<double>& v, std::size_t i) {
@@ -43,8 +43,7 @@ bool isCo2Brine(const CellReportState& s) {
 }  // namespace
 
 double reportTemperature(const UnitSystem& units, double kelvin) {
-    const double celsius = kelvin - 273.15;
-    return units.fahrenheit ? celsius * 9.0 / 5.0 + 32.0 : celsius;
+    return units.kelvinToTemperature(kelvin);
 }
 
 double concentrationDivisor(const UnitSystem& units) {

@@ -7,6 +7,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
+#include "core/unit_factors.hpp"
 #include "grid/grid.hpp"
 #include "grid/hybrid_refinement.hpp"
 #include "init/cell_static.hpp"
@@ -20,7 +21,7 @@ namespace {
 // The file's corner order: the deeper face, then the shallower one, each in the cycle
 // (i-, j-), (i+, j-), (i+, j+), (i-, j+).
 constexpr int kFileCornerOrder[8] = {4, 5, 7, 6, 0, 1, 3, 2};
-constexpr double kMilliDarcy = 9.869233e-16;  // m2
+constexpr double kMilliDarcy = kSquareMetresPerMilliDarcy;
 constexpr int kDisplaySegmentsPerQuarter = 4;
 
 // Deck-unit point with the third axis pointing up.

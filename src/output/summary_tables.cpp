@@ -140,7 +140,7 @@ void OutputTables::writeSummaryRow(const TableRow& r) {
 
     const UnitSystem& u = caseSpec_->units;
     const double P = u.pressure, T = u.time, L = u.liquidVolume, G = u.gasVolume;
-    const double D = u.kind == UnitSystem::Field ? 0.45359237 : 1.0;
+    const double D = u.kind == UnitSystem::Field ? kKilogramsPerPound : 1.0;
     const double t = r.time;
 
     WellSums field;

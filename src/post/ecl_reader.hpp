@@ -36,8 +36,8 @@ class EclReader : public Reader {
     std::vector<std::int32_t> vectorColumns;
     std::int32_t timeColumn = -1;
     std::int32_t vectorCount = 0;
-    UnitSystem units = UnitSystem::Metric;  // from INTEHEAD item 2
-    std::set<std::string> misfits;          // solution arrays already reported as not fitting the grid
+    UnitCode units = UnitCode::Metric;  // from INTEHEAD item 2
+    std::set<std::string> misfits;      // solution arrays already reported as not fitting the grid
 
     explicit EclReader(const std::string& path);
     void load(ResultCase& rc) override;

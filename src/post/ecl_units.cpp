@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/report_catalog.hpp"
+#include "core/unit_factors.hpp"
 #include "post/result_case.hpp"
 
 namespace post::ecl {
@@ -18,29 +19,29 @@ struct Atom {
 const std::map<std::string, Atom>& atoms() {
     static const std::map<std::string, Atom> table = {
         {"M", {1.0, "M"}},
-        {"FT", {0.3048, "M"}},
-        {"CM", {0.01, "M"}},
+        {"FT", {zan::kMetresPerFoot, "M"}},
+        {"CM", {zan::kMetresPerCentimetre, "M"}},
         {"M3", {1.0, "M3"}},
-        {"FT3", {0.028316846592, "M3"}},
+        {"FT3", {zan::kCubicMetresPerCubicFoot, "M3"}},
         {"CM3", {1e-6, "M3"}},
         {"CC", {1e-6, "M3"}},
-        {"BBL", {0.158987294928, "M3"}},
+        {"BBL", {zan::kCubicMetresPerBarrel, "M3"}},
         {"RM3", {1.0, "RM3"}},
-        {"RB", {0.158987294928, "RM3"}},
+        {"RB", {zan::kCubicMetresPerBarrel, "RM3"}},
         {"RCC", {1e-6, "RM3"}},
         {"SM3", {1.0, "SM3"}},
-        {"STB", {0.158987294928, "SM3"}},
-        {"SCF", {0.028316846592, "SM3"}},
-        {"MSCF", {28.316846592, "SM3"}},
-        {"MMSCF", {28316.846592, "SM3"}},
+        {"STB", {zan::kCubicMetresPerBarrel, "SM3"}},
+        {"SCF", {zan::kCubicMetresPerCubicFoot, "SM3"}},
+        {"MSCF", {zan::kCubicMetresPerThousandCubicFeet, "SM3"}},
+        {"MMSCF", {1e3 * zan::kCubicMetresPerThousandCubicFeet, "SM3"}},
         {"SCC", {1e-6, "SM3"}},
         {"BAR", {1.0, "BAR"}},
         {"BARSA", {1.0, "BARSA"}},
-        {"PSIA", {0.0689475729, "BARSA"}},
-        {"PSI", {0.0689475729, "BAR"}},
-        {"ATM", {1.01325, "BAR"}},
-        {"KPA", {0.01, "BAR"}},
-        {"PA", {1e-5, "BAR"}},
+        {"PSIA", {zan::kPascalsPerPsi / zan::kPascalsPerBar, "BARSA"}},
+        {"PSI", {zan::kPascalsPerPsi / zan::kPascalsPerBar, "BAR"}},
+        {"ATM", {zan::kStandardAtmosphere / zan::kPascalsPerBar, "BAR"}},
+        {"KPA", {zan::kPascalsPerKilopascal / zan::kPascalsPerBar, "BAR"}},
+        {"PA", {1.0 / zan::kPascalsPerBar, "BAR"}},
         {"DAY", {1.0, "DAY"}},
         {"DAYS", {1.0, "DAYS"}},
         {"YEARS", {1.0, "YEARS"}},
@@ -51,7 +52,7 @@ const std::map<std::string, Atom>& atoms() {
         {"MIN", {1.0 / 1440.0, "DAY"}},
         {"KG", {1.0, "KG"}},
         {"G", {1e-3, "KG"}},
-        {"LB", {0.45359237, "KG"}},
+        {"LB", {zan::kKilogramsPerPound, "KG"}},
         {"MD", {1.0, "MD"}},
         {"CP", {1.0, "CP"}},
         {"C", {1.0, "C"}},
@@ -67,11 +68,11 @@ const std::map<std::string, Atom>& atoms() {
 
 }  // namespace
 
-UnitSystem unitSystemOf(int code) {
-    return code >= 2 && code <= 4 ? static_cast<UnitSystem>(code) : UnitSystem::Metric;
+UnitCode unitSystemOf(int code) {
+    return code >= 2 && code <= 4 ? static_cast<UnitCode>(code) : UnitCode::Metric;
 }
 
-std::string eclipseUnitLabel(zan::UnitDimension dimension, UnitSystem system) {
+std::string eclipseUnitLabel(zan::UnitDimension dimension, UnitCode system) {
     using D = zan::UnitDimension;
     struct Labels {
         const char* metric;
@@ -82,6 +83,7 @@ std::string eclipseUnitLabel(zan::UnitDimension dimension, UnitSystem system) {
     auto labels = [](D d) -> Labels {
         switch (d) {
             case D::None:
+            case D::Saturation:
             case D::Fraction:
                 return {"-", "-", "-", "-"};
             case D::Length:
@@ -112,18 +114,18 @@ std::string eclipseUnitLabel(zan::UnitDimension dimension, UnitSystem system) {
     };
     const Labels l = labels(dimension);
     switch (system) {
-        case UnitSystem::Field:
+        case UnitCode::Field:
             return l.field;
-        case UnitSystem::Lab:
+        case UnitCode::Lab:
             return l.lab;
-        case UnitSystem::PvtM:
+        case UnitCode::PvtM:
             return l.pvtm;
         default:
             return l.metric;
     }
 }
 
-std::string defaultUnit(const std::string& name, UnitSystem system) {
+std::string defaultUnit(const std::string& name, UnitCode system) {
     const zan::ReportArraySpec* spec = zan::report::findByEclipseName(name);
     return spec ? eclipseUnitLabel(spec->dimension, system) : std::string();
 }

@@ -10,17 +10,17 @@ enum class UnitDimension : std::uint8_t;
 
 namespace post::ecl {
 
-// INTEHEAD item 2 of ECLIPSE files.
-enum class UnitSystem { Metric = 1, Field = 2, Lab = 3, PvtM = 4 };
+// The unit system code of ECLIPSE files (INTEHEAD item 2).
+enum class UnitCode { Metric = 1, Field = 2, Lab = 3, PvtM = 4 };
 
 // The system of an INTEHEAD item 2 value; anything unknown counts as METRIC.
-UnitSystem unitSystemOf(int code);
+UnitCode unitSystemOf(int code);
 // The label of a unit dimension in ECLIPSE-format files of the given system; empty where those
 // files know no label for it.
-std::string eclipseUnitLabel(zan::UnitDimension dimension, UnitSystem system);
+std::string eclipseUnitLabel(zan::UnitDimension dimension, UnitCode system);
 // The unit of a cell array of an ECLIPSE case in the given system, from the report-array record of
 // its keyword (core/report_catalog.hpp); empty for keywords not known.
-std::string defaultUnit(const std::string& name, UnitSystem system = UnitSystem::Metric);
+std::string defaultUnit(const std::string& name, UnitCode system = UnitCode::Metric);
 
 // A unit text turned to METRIC: metric = value * factor + offset, labelled `unit`.
 struct MetricUnit {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "core/report_catalog.hpp"
+#include "core/unit_factors.hpp"
 #include "post/ecl_units.hpp"
 #include "post/output_file.hpp"
 
@@ -87,7 +88,7 @@ class Converter {
         MetricUnit m = metricUnit(unit);
         if (unit.empty() && name == "RS" && field_) {
             // Gas in SCF per liquid in STB: the volumes of a FIELD case.
-            m = {true, 0.028316846592 / 0.158987294928, 0.0, "SM3/SM3"};
+            m = {true, zan::kCubicMetresPerCubicFoot / zan::kCubicMetresPerBarrel, 0.0, "SM3/SM3"};
         } else if (unit.empty() && name == "RV" && field_) {
             m = {};
         }

@@ -8,6 +8,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
+#include "core/unit_factors.hpp"
 #include "core/unknown_layout.hpp"
 #include "fluids/co2_solubility.hpp"
 #include "fluids/co2_table.hpp"
@@ -22,7 +23,7 @@ namespace zan {
 namespace {
 
 constexpr double kStockTankPressure = kStandardAtmosphere;
-constexpr double kStockTankTemperature = 288.71;  // K
+constexpr double kStockTankTemperature = kStandardTemperature;
 
 }  // namespace
 
@@ -47,7 +48,8 @@ double co2BrineStockTankDensity(double s) {
     return 998.1077233654918 +
            1000.0 * s *
                (0.668 + 0.44 * s +
-                1e-6 * (30.3975 - 243.18 * s + 15.56 * (126.68 - 3300.0 * s - 1.317225 + 4.762275 * s)));
+                1e-6 * (30.3975 - 243.18 * s +
+                        kStandardTemperatureCelsius * (126.68 - 3300.0 * s - 1.317225 + 4.762275 * s)));
 }
 
 std::vector<Co2BrineRegion> co2RunRegions(const CaseSpec& caseSpec,

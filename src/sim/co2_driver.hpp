@@ -26,7 +26,7 @@ ModelOptions co2ModelOptions(const CaseSpec& caseSpec, const Grid& grid, const R
 // "initial brine mass in place ... kg, CO2 ... kg\n".
 std::string co2InPlaceLine(double brineMass, double co2Mass);
 
-// Batzle-Wang density of brine of NaCl mass fraction s at 288.71 K and 101325 Pa, kg/m3.
+// Batzle-Wang density of brine of NaCl mass fraction s at standard conditions, kg/m3.
 double co2BrineStockTankDensity(double s);
 
 // The case's CO2-brine regions completed for the run: the table, the stock-tank densities and CO2

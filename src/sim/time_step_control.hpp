@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/run_defaults.hpp"
 #include "core/units.hpp"
 #include "sim/run_stats.hpp"
 
@@ -22,10 +23,10 @@ struct SimulatorOptions;
 
 // Settings of the step control, from the case's numerical controls and the driver's options.
 struct StepControl {
-    double dtMax = 31536000.0;  // s
-    double dtMin = 0.0864;      // s
-    double dtCut = 0.25;        // factor after a failed attempt
-    double normPressure = 0.0;  // Pa; 0 switches the target off
+    double dtMax = kDefaultMaxTimeStep;  // s
+    double dtMin = 0.0864;               // s
+    double dtCut = 0.25;                 // factor after a failed attempt
+    double normPressure = 0.0;           // Pa; 0 switches the target off
     double normSaturation = 0.0;
     double normTemperature = 0.0;  // K
     std::int32_t dtIts = 0;        // target Newton iterations per step; <= 0 off
@@ -33,7 +34,7 @@ struct StepControl {
     double dtDecayd = 1.0;
     std::int32_t failGrowSteps = 0;  // accepted steps of limited growth after a failure
     double failGrowFactor = 2.0;
-    std::int32_t maxSteps = 1000000;
+    std::int32_t maxSteps = kDefaultMaxSteps;
     std::int32_t verbose = 1;
 };
 

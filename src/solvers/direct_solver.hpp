@@ -12,6 +12,7 @@
 #include <Eigen/Core>
 #include <Eigen/SparseCore>
 
+#include "core/run_defaults.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -129,8 +130,9 @@ inline bool directSolve(DirectSolver& solver, const std::vector<double>& b, std:
 // When the driver takes the direct path: sizes are scalar system sizes n*N; the caller fills it from
 // its developer options.
 struct DirectSolvePolicy {
-    std::int64_t directBelow = 2000;  // ZAN_DIRECT_BELOW: systems smaller than this are solved directly
-    std::int64_t directMax = 20000;   // ZAN_DIRECT_MAX: largest system a failed iterative solve falls back on
+    std::int64_t directBelow =
+        kDefaultDirectBelow;         // ZAN_DIRECT_BELOW: systems smaller than this are solved directly
+    std::int64_t directMax = 20000;  // ZAN_DIRECT_MAX: largest system a failed iterative solve falls back on
 };
 
 // The direct path replaces the iterative solve when the case asks for the direct solver or the

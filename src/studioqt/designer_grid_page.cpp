@@ -18,8 +18,8 @@ namespace studio {
 
 namespace {
 
-QString lengthUnit(UnitSystem units) {
-    return units == UnitSystem::Field ? "ft" : "m";
+QString lengthUnit(ModelUnits units) {
+    return units == ModelUnits::Field ? "ft" : "m";
 }
 
 }  // namespace

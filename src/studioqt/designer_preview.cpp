@@ -253,7 +253,7 @@ void BuilderWindow::updatePreview() {
     in.mesh = previewMesh->isChecked() && previewMeshAllowed(model.nx, model.ny, model.nz);
     in.frame = previewFrame->isChecked();
     in.axes = previewAxes->isChecked();
-    in.lengthUnit = model.units == UnitSystem::Field ? "ft" : "m";
+    in.lengthUnit = model.units == ModelUnits::Field ? "ft" : "m";
 
     PreviewResult result;
     try {

@@ -39,8 +39,8 @@ QLayout* RockPage::makeLayout() {
     };
     form->addRow("Net-to-gross:", named(w.dspin(&model.ntg, 0, 1, 4), "ntg"));
     form->addRow(w.unitLabel([this] {
-        const UnitSystem units = w.model.units;
-        const QString p = units == UnitSystem::Field ? "psia" : units == UnitSystem::Si ? "kPa" : "bar";
+        const ModelUnits units = w.model.units;
+        const QString p = units == ModelUnits::Field ? "psia" : units == ModelUnits::Si ? "kPa" : "bar";
         return "Rock compressibility [1/" + p + "]:";
     }),
                  named(w.dspin(&model.cpor, 0, 1, 10), "cpor"));

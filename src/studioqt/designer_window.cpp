@@ -627,7 +627,7 @@ bool BuilderWindow::save(const QString& path) {
 void BuilderWindow::unitSystemChosen(const QString& entry) {
     if (loading) return;
     const std::string target = entry.section(' ', 0, 0).toStdString();
-    const std::optional<UnitSystem> system = parseChoice<UnitSystem>(target);
+    const std::optional<ModelUnits> system = parseChoice<ModelUnits>(target);
     if (!system || *system == model.units) return;
     QMessageBox box(
         QMessageBox::Question, "Unit system",

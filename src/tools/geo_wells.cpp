@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/trajectory.hpp"
+#include "core/unit_factors.hpp"
 #include "geo/ecl_binary.hpp"
 #include "geo/schedule_model.hpp"
 #include "grid/geo_model_grid.hpp"
@@ -19,7 +20,7 @@ namespace zan::geo {
 namespace {
 
 // SI size of one millidarcy times one length unit, the kh unit of the deck's unit system.
-constexpr double kMilliDarcy = 9.869233e-16;
+constexpr double kMilliDarcy = kSquareMetresPerMilliDarcy;
 
 double valueAt(const std::vector<double>* array, std::size_t g, double fallback) {
     return array != nullptr && g < array->size() ? (*array)[g] : fallback;
@@ -39,7 +40,9 @@ void exportWellConnections(const std::string& modelPath, const std::string& csvP
     for (const std::string& note : schedule.notes) std::printf("warning: %s\n", note.c_str());
 
     const double f = transmissibilityFactor(schedule.unitSystem);
-    const double u = schedule.unitSystem == "FIELD" ? 0.3048 : schedule.unitSystem == "LAB" ? 0.01 : 1.0;
+    const double u = schedule.unitSystem == "FIELD" ? kMetresPerFoot
+                     : schedule.unitSystem == "LAB" ? kMetresPerCentimetre
+                                                    : 1.0;
     const double khUnit = u * kMilliDarcy;
     const std::vector<double>* permX = model.findArray("PERMX");
     const std::vector<double>* permY = model.findArray("PERMY");
@@ -90,11 +93,11 @@ void exportWellConnections(const std::string& modelPath, const std::string& csvP
                 if (csv) {
                     static const char* const kDirections[] = {"X", "Y", "Z"};
                     const char* dir = c.direction >= 0 && c.direction <= 2 ? kDirections[c.direction] : "Z";
-                    csv->stream() << well.name << ',' << s << ',' << step.time / 86400.0 << ',' << c.i + 1
-                                  << ',' << c.j + 1 << ',' << c.k + 1 << ',' << dir << ',' << (c.open ? 1 : 0)
-                                  << ',' << (c.fromTrajectory ? 1 : 0) << ',' << (flows ? factor.cf / f : 0.0)
-                                  << ',' << factor.kh / khUnit << ',' << factor.r0 / u << ',' << c.mdIn / u
-                                  << ',' << c.mdOut / u << '\n';
+                    csv->stream() << well.name << ',' << s << ',' << step.time / kSecondsPerDay << ','
+                                  << c.i + 1 << ',' << c.j + 1 << ',' << c.k + 1 << ',' << dir << ','
+                                  << (c.open ? 1 : 0) << ',' << (c.fromTrajectory ? 1 : 0) << ','
+                                  << (flows ? factor.cf / f : 0.0) << ',' << factor.kh / khUnit << ','
+                                  << factor.r0 / u << ',' << c.mdIn / u << ',' << c.mdOut / u << '\n';
                 }
             }
         }
@@ -110,10 +113,12 @@ void exportWellConnections(const std::string& modelPath, const std::string& csvP
 
     if (!historyPath.empty()) {
         const bool field = schedule.unitSystem == "FIELD";
-        const std::size_t series = field ? schedule.writeObservedHistory(historyPath, 1.8401307283333336e-06,
-                                                                         0.00032774128, 6894.757293168)
-                                         : schedule.writeObservedHistory(historyPath, 1.1574074074074073e-05,
-                                                                         1.1574074074074073e-05, 100000.0);
+        const std::size_t series =
+            field ? schedule.writeObservedHistory(historyPath, kCubicMetresPerBarrel / kSecondsPerDay,
+                                                  kCubicMetresPerThousandCubicFeet / kSecondsPerDay,
+                                                  kPascalsPerPsiPublished)
+                  : schedule.writeObservedHistory(historyPath, 1.0 / kSecondsPerDay, 1.0 / kSecondsPerDay,
+                                                  kPascalsPerBar);
         std::printf("history: %zu series written to %s\n", series, historyPath.c_str());
     }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/if97.hpp"
+#include "core/unit_factors.hpp"
 #include "translate/cmg_context.hpp"
 
 namespace zan::deckimport::cmg {
@@ -53,7 +54,7 @@ std::string StarsContext::rockHeatCapacityText() const {
     double a = rockHeatCapacity;
     const double s = rockHeatCapacitySlope;
     if (a < 0) a = siUnits ? 2347000.0 : 35.0;
-    const double offset = siUnits ? 273.15 : 459.67;
+    const double offset = siUnits ? zan::kKelvinAtZeroCelsius : zan::kRankineAtZeroFahrenheit;
     std::string out = "*SPECROCK\n";
     for (int T = -50; T <= 1450; T += 100) {
         const double value = (a + (T + offset) * s) * (siUnits ? 0.001 : 1.0);
@@ -117,11 +118,14 @@ void StarsContext::writeEndPoints(std::ostream& out) {
 
 void StarsContext::writeSteamModel(std::ostream& out) {
     const bool si = siUnits;
-    const double t0 = si ? 273.15 : 459.67;
-    const double prsr = propertyValue("PRSR", 0, si ? 101.325 : 14.696);
+    const double t0 = si ? zan::kKelvinAtZeroCelsius : zan::kRankineAtZeroFahrenheit;
+    const double prsr =
+        propertyValue("PRSR", 0, si ? zan::kStandardPressureKilopascals : zan::kStandardPressurePsia);
     const double temr = propertyValue("TEMR", 0, si ? 15.0 : 60.0);
-    const double psurf = propertyValue("PSURF", 0, si ? 101.325 : 14.696);
-    const double tsurf = propertyValue("TSURF", 0, si ? 15.56 : 60.0);
+    const double psurf =
+        propertyValue("PSURF", 0, si ? zan::kStandardPressureKilopascals : zan::kStandardPressurePsia);
+    const double tsurf = propertyValue(
+        "TSURF", 0, si ? zan::kStandardTemperatureCelsius : zan::kStandardTemperatureFahrenheit);
     const double cp = propertyValue("CP", 1, 0.0);
     const double ct1 = propertyValue("CT1", 1, 0.0);
     const double ct2 = propertyValue("CT2", 1, 0.0);
@@ -133,10 +137,10 @@ void StarsContext::writeSteamModel(std::ostream& out) {
     if (ct2 != 0.0) report("MODEL", "CT2", "unsupported", "second-order thermal expansion of the oil");
 
     const double oilSurface = oilDensity * std::exp((psurf - prsr) * cp - (tsurf - temr) * ct1);
-    const double pPa = si ? 1000.0 * psurf : 6894.757293168 * psurf;
-    const double tK = si ? tsurf + 273.15 : (tsurf - 32.0) / 1.8 + 273.15;
+    const double pPa = (si ? zan::kPascalsPerKilopascal : zan::kPascalsPerPsiPublished) * psurf;
+    const double tK = (si ? tsurf : (tsurf - 32.0) / zan::kFahrenheitPerKelvin) + zan::kKelvinAtZeroCelsius;
     double waterSurface = 1.0 / thermo::if97Region1(tK, pPa).v;
-    if (!si) waterSurface *= 0.062427960576;
+    if (!si) waterSurface /= zan::kKilogramsPerCubicMetrePerPoundPerCubicFoot;
 
     out << "*MODEL *STEAM\n";
     const int typeCount = viscTypeGiven ? viscTypes.rbegin()->first : 1;

@@ -19,8 +19,10 @@ struct UnitFactors {
 
 // Rankine to kelvin, psia or bar to atm, ft3/lb-mole to m3/kg-mole.
 UnitFactors unitFactors(const EclipseContext& ctx) {
-    if (ctx.unitSystem == "FIELD") return {0.5555555555555556, 0.06804596390994, 0.0624279605761};
-    return {1.0, 0.9869232667160128, 1.0};
+    if (ctx.unitSystem == "FIELD")
+        return {1.0 / zan::kFahrenheitPerKelvin, zan::kPascalsPerPsi / zan::kStandardAtmosphere,
+                zan::kCubicMetresPerCubicFoot / zan::kKilogramsPerPound};
+    return {1.0, zan::kPascalsPerBar / zan::kStandardAtmosphere, 1.0};
 }
 
 // A number as written where the deck's numbers are copied unchecked; a NaN (a defaulted item) is 0.
@@ -95,8 +97,8 @@ void writeSurfaceAndWater(std::ostream& out, EclipseContext& ctx) {
         const bool given = ctx.surfaceConditions.size() >= 2 && std::isfinite(ctx.surfaceConditions[1]);
         out << "*PSURF "
             << formatNumber(given   ? ctx.surfaceConditions[1]
-                            : field ? 14.6959
-                                    : 1.01325)
+                            : field ? zan::kStandardPressurePsiaEclipse
+                                    : zan::kStandardPressureBars)
             << '\n';
     }
     if (!ctx.hasWater) {

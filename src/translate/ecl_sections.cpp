@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "core/number_text.hpp"
+#include "core/unit_factors.hpp"
 #include "geo/data_deck_reader.hpp"
 #include "translate/ecl_context.hpp"
 
@@ -196,7 +197,8 @@ void interpolateDefaults(const EclipseContext& ctx, const std::string& k, Tables
 void applyPropsDefaults(const EclipseContext& ctx, const std::string& k, Tables& tables) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const bool field = ctx.unitSystem == "FIELD";
-    const double psiPerBar = 14.503773773, lbft3PerKgm3 = 1.0 / 16.01846337;
+    const double psiPerBar = zan::kPascalsPerBar / zan::kPascalsPerPsi,
+                 lbft3PerKgm3 = 1.0 / zan::kKilogramsPerCubicMetrePerPoundPerCubicFoot;
     if (k == "PVTW")
         applyItemDefaults(ctx, k, tables,
                           {{nan, "the reference pressure"},

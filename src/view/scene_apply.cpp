@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/report_catalog.hpp"
 #include "view/scene.hpp"
 #include "view/scene_layout.hpp"
 
@@ -45,7 +46,8 @@ void fold(Bounds& b, const double* p, bool& first) {
 }
 
 bool isSaturation(const std::string& p) {
-    return p == "SWAT" || p == "SOIL" || p == "SGAS";
+    const zan::ReportArraySpec* spec = zan::report::findByName(p);
+    return spec != nullptr && spec->dimension == zan::UnitDimension::Saturation;
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 // layers on.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/report_catalog.hpp"
 #include "post/analysis.hpp"
 #include "post/result_case.hpp"
 
@@ -26,8 +28,11 @@ struct ContourSpec {
     double opacity = 0.55;
 };
 
+// The property a view or report item shows when it names none: the gas saturation.
+inline constexpr std::string_view kDefaultProperty = zan::report::kGasSaturation.name;
+
 struct ViewOptions {
-    std::string property = "SGAS";
+    std::string property = std::string(kDefaultProperty);
     std::int32_t step = -1;  // negative counts from the last step
     std::string colormap = "turbo";
     bool reverse = false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/unit_factors.hpp"
 #include "core/well_spec.hpp"
 
 namespace zan {
@@ -98,15 +99,15 @@ struct Well {
     std::vector<Perforation> perforations;
     double refDepth = std::numeric_limits<double>::quiet_NaN();  // m, depth to which bhp refers
     std::vector<WellControl> controls;
-    std::int32_t ctl = 0;            // active entry of controls; -1 for none
-    std::vector<double> injection;   // injected mass fraction per component of the cell model
-    double injTemperature = 288.71;  // K
-    double steamQuality = -1.0;      // -1 when not given
-    double bhp = 0.0;                // Pa at refDepth
-    double density = 0.0;            // kg/m3, wellbore mixture density for the heads
-    bool headsValid = false;         // dpHead of the perforations is current
-    bool crossflow = false;          // flow from the wellbore into the cells is allowed
-    double qo = 0.0;                 // surface rates (m3/s), positive in the well's own sense
+    std::int32_t ctl = 0;                          // active entry of controls; -1 for none
+    std::vector<double> injection;                 // injected mass fraction per component of the cell model
+    double injTemperature = kStandardTemperature;  // K
+    double steamQuality = -1.0;                    // -1 when not given
+    double bhp = 0.0;                              // Pa at refDepth
+    double density = 0.0;                          // kg/m3, wellbore mixture density for the heads
+    bool headsValid = false;                       // dpHead of the perforations is current
+    bool crossflow = false;                        // flow from the wellbore into the cells is allowed
+    double qo = 0.0;                               // surface rates (m3/s), positive in the well's own sense
     double qw = 0.0;
     double qg = 0.0;
     double qres = 0.0;   // reservoir-volume rate (m3/s)

@@ -119,7 +119,7 @@ TEST(ModelJson, ReadsOlderAndLooserForms) {
 TEST(ModelJson, RoundTripsAFullModel) {
     BuilderModel m;
     m.title = "Three wells, \"quoted\" and ünïcode";
-    m.units = studio::UnitSystem::Field;
+    m.units = studio::ModelUnits::Field;
     m.nx = 3;
     m.di = {1.5, 2.5, 1.0 / 3.0};
     m.permK = {studio::ArrayMode::All, 1, {1, 2, 3, 4e-300}};
@@ -373,7 +373,7 @@ TEST(ModelJson, UnsetNumbersOfEarlierFilesReadBackAndWriteTheSameText) {
 TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
     const BuilderModel m = read(R"({"units":"FIELD","kdir":"UP","kroil":"ECLDEFAULT","solver":"CPR",)"
                                 R"("wells":[{"type":"INJECTOR","perfMode":"WI"}]})");
-    EXPECT_EQ(m.units, studio::UnitSystem::Field);
+    EXPECT_EQ(m.units, studio::ModelUnits::Field);
     EXPECT_EQ(m.kdir, studio::LayerOrder::Up);
     EXPECT_EQ(m.kroil, studio::OilRelPerm::EclDefault);
     EXPECT_EQ(m.solver, studio::LinearSolver::Cpr);

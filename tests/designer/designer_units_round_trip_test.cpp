@@ -32,7 +32,7 @@ TEST(UnitsRoundTrip, EveryExampleThereAndBack) {
     for (const std::string& name : studio::exampleNames()) {
         for (const auto& trip : trips) {
             BuilderModel start = studio::exampleModel(name);
-            start.units = *studio::parseChoice<studio::UnitSystem>(trip.start);
+            start.units = *studio::parseChoice<studio::ModelUnits>(trip.start);
             const BuilderModel there = convertedTo(start, trip.via);
             EXPECT_NE(there.di, start.di) << name << ": cell sizes are lengths";
             const BuilderModel back = convertedTo(there, trip.start);

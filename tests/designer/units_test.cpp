@@ -18,7 +18,7 @@ const UnitPair kFieldToMetric{UnitFactors::forSystem("FIELD"), UnitFactors::forS
 
 BuilderModel fieldModel() {
     BuilderModel m;
-    m.units = studio::UnitSystem::Field;
+    m.units = studio::ModelUnits::Field;
     return m;
 }
 

@@ -52,7 +52,7 @@ TEST(EclUnits, DefaultUnitsOfTheKeywordsEclipseCasesCarry) {
         {"SW", {"", "", "", ""}},
         {"NOSUCH", {"", "", "", ""}},
     };
-    const UnitSystem systems[4] = {UnitSystem::Metric, UnitSystem::Field, UnitSystem::Lab, UnitSystem::PvtM};
+    const UnitCode systems[4] = {UnitCode::Metric, UnitCode::Field, UnitCode::Lab, UnitCode::PvtM};
     for (const Case& c : cases)
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(defaultUnit(c.keyword, systems[k]), c.labels[k]) << c.keyword << " in system " << k + 1;

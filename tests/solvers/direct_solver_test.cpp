@@ -405,7 +405,7 @@ TEST(DirectSolve, RefinementShrinksTheResidualOfWeakPivotsAndSolversTakeTheIniti
 }
 
 TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
-    const DirectSolvePolicy policy;  // defaults: below 2000 direct, fallback up to 20000
+    const DirectSolvePolicy policy;  // defaults: below kDefaultDirectBelow (512) direct, fallback up to 20000
     struct Case {
         bool caseAsksDirect;
         std::int64_t size;
@@ -413,7 +413,7 @@ TEST(DirectSolve, DirectPathAndFallbackFollowTheSizeLimits) {
         bool fallback;
     };
     const std::vector<Case> cases = {
-        {false, 1, true, true},       {false, 1999, true, true},    {false, 2000, false, true},
+        {false, 1, true, true},       {false, 511, true, true},     {false, 512, false, true},
         {false, 20000, false, true},  {false, 20001, false, false}, {true, 20001, true, false},
         {true, 3000000, true, false},
     };

@@ -166,11 +166,11 @@ class DesignerFormsTest : public QObject {
 
     void relabellingFollowsUnitSystem() {
         BuilderWindow w(nullptr);
-        w.model.units = studio::UnitSystem::Si;
+        w.model.units = studio::ModelUnits::Si;
         w.refreshForms();
         QVERIFY(fieldFor<QDoubleSpinBox>(&w, "Target pressure change per step [kPa]:"));
         QCOMPARE(w.schedulePage->controls->horizontalHeaderItem(4)->text(), QString("BHP limit [kPa]"));
-        w.model.units = studio::UnitSystem::Field;
+        w.model.units = studio::ModelUnits::Field;
         w.refreshForms();
         QVERIFY(fieldFor<QLineEdit>(&w, "DI [ft]:"));
         QVERIFY(fieldFor<QDoubleSpinBox>(&w, "Depth of the top of cell (1,1,1) [ft]:"));
@@ -189,7 +189,7 @@ class DesignerFormsTest : public QObject {
         units->setCurrentIndex(0);
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(units->currentIndex(), 1);  // the refill shows the model's system again
-        w.model.units = studio::UnitSystem::Metric;
+        w.model.units = studio::ModelUnits::Metric;
         w.refreshForms();
         answerBoxes({"Convert", "OK"});
         units->setCurrentIndex(2);

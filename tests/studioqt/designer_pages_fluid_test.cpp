@@ -259,7 +259,7 @@ class DesignerPagesFluidTest : public QObject {
     // Fields of the fluid page with their unit labels in FIELD units, and what they write.
     void fluidFieldsReachTheDeck() {
         BuilderWindow w(nullptr);
-        w.model.units = studio::UnitSystem::Field;
+        w.model.units = studio::ModelUnits::Field;
         w.model.model = studio::ModelKind::Pr;
         w.model.comps = {{"C1", 190.6, 46, 0.099, 0.008, 16.04}, {"C3", 369.8, 42.5, 0.2, 0.152, 44.1}};
         w.refreshForms();
@@ -378,7 +378,7 @@ class DesignerPagesFluidTest : public QObject {
     // VISCREF written with the value the form shows for the pair's other half.
     void thermalTablesAndReference() {
         BuilderWindow w(nullptr);
-        w.model.units = studio::UnitSystem::Field;
+        w.model.units = studio::ModelUnits::Field;
         w.model.thermal = true;
         w.refreshForms();
         studio::GridTable* specheat = tableUnder(w, kThermalPage, "Specific heats (SPECHEAT)");

@@ -513,7 +513,7 @@ class DesignerRunTest : public QObject {
         QWidget* initial = w.pages->widget(8);
         QWidget* rock = w.pages->widget(2);
         for (const Case& c : cases) {
-            w.model.units = *studio::parseChoice<studio::UnitSystem>(c.units);
+            w.model.units = *studio::parseChoice<studio::ModelUnits>(c.units);
             w.refreshForms();
             QVERIFY2(fieldByLabel(initial, c.pressure) == initial->findChild<QWidget*>("initPCon"), c.units);
             QVERIFY2(fieldByLabel(initial, "Pressure mode:") == initial->findChild<QWidget*>("initPMode"),

@@ -341,7 +341,7 @@ class DesignerWindowTest : public QObject {
             QCOMPARE(answers.seen.size(), std::size_t(1));
         }
         BuilderModel field = metric;
-        field.units = studio::UnitSystem::Field;
+        field.units = studio::ModelUnits::Field;
         QCOMPARE(w.model, field);
         QVERIFY(w.changed);
         QVERIFY(w.windowTitle().endsWith(" *"));
@@ -408,7 +408,7 @@ class DesignerWindowTest : public QObject {
             if (!text.empty()) QSKIP("a section is kept as text: the unit switch refuses it");
         if (w.casePage->units->currentIndex() == target) QSKIP("already in these units");
         const std::string before = w.model.toDeck();
-        const studio::UnitSystem from = w.model.units;
+        const studio::ModelUnits from = w.model.units;
         {
             BoxAnswers answers({"Convert", "OK"});
             w.casePage->units->setCurrentIndex(target);

@@ -406,7 +406,7 @@ std::vector<std::string> textList(const Json& v) {
 }
 
 std::vector<double> readPropertyValues(const Json& item, ResultCase& rc, int step, std::string& name) {
-    name = item.value("property", std::string("SGAS"));
+    name = item.value("property", std::string(kDefaultProperty));
     if (item.contains("expr")) {
         name = item.value("name", std::string("EXPR"));
         rc.addDerived(name, item["expr"].get<std::string>(), item.value("unit", std::string()));

@@ -113,7 +113,7 @@ void mapItem(JobContext& ctx, const Json& item, int number) {
     const CellFilter filter = readCellFilter(item);
     const std::vector<int> steps = selectSteps(item, rc);
     std::vector<MapGrid> maps;
-    std::string property = item.value("property", std::string("SGAS"));
+    std::string property = item.value("property", std::string(kDefaultProperty));
     for (const int s : steps) {
         const std::vector<double> values = readPropertyValues(item, rc, s, property);
         maps.push_back(arealMap(rc, values, aggregation, filter.mask(rc, s)));

@@ -47,7 +47,7 @@ void requireDisplay() {
 ViewOptions readViewOptions(const JobContext& ctx, const Json& item, const ResultCase& rc) {
     ViewOptions o = defaultViewOptions();
     o.font = ctx.optInt(item, "font", 16);
-    o.property = item.value("property", std::string("SGAS"));
+    o.property = item.value("property", std::string(kDefaultProperty));
     o.colormap = ctx.optString(item, "colormap", "turbo");
     o.reverse = ctx.optBool(item, "reverse", false);
     o.log = ctx.optBool(item, "log", false);
