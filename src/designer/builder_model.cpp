@@ -49,6 +49,11 @@ BuilderModel::BuilderModel() {
            {300, 0, 1.0, 0.0045, 1.0, 0.024}};
 }
 
+PvtKind pvtKindOf(std::string_view text) {
+    return pvtKindOf(text.find("BG") != std::string_view::npos, text.find("EG") != std::string_view::npos,
+                     text.find('1') != std::string_view::npos);
+}
+
 bool BuilderModel::isCubicEos() const {
     return modelKindInfo(model).cubicEos;
 }
@@ -60,9 +65,11 @@ void BuilderModel::syncControls() {
             WellControl c;
             c.open = true;
             if (well.type == WellType::Injector)
-                c.rateType = (well.fluid == "GAS" || well.fluid == "SOLVENT") ? "STG" : "STW";
+                c.rateType = well.fluid == InjectedFluid::Gas || well.fluid == InjectedFluid::Solvent
+                                 ? RateType::Stg
+                                 : RateType::Stw;
             else
-                c.rateType = "STO";
+                c.rateType = RateType::Sto;
             c.rate = 100;
             period.ctl.push_back(c);
         }
@@ -371,8 +378,13 @@ struct Reader {
             return;
         }
         std::string words;
-        for (const char* w : ChoiceWords<E>::words) words += (words.empty() ? "" : ", ") + std::string(w);
+        for (const char* w : ChoiceWords<E>::words)
+            words += (words.empty() ? "" : ", ") + std::string(*w ? w : "\"\"");
         throw std::runtime_error(std::string(key) + ": unknown value '" + text + "' (" + words + ")");
+    }
+    // The PVT head is read by its parts, as the deck writer has always taken it.
+    void operator()(const char* key, PvtKind& kind) {
+        if (const json* v = find(key)) kind = pvtKindOf(v->get<std::string>());
     }
     template <class T>
     void operator()(const char* key, Unset<T> u) {

@@ -275,8 +275,10 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
         return true;
     }
     if (k == "PORMODEL") {
-        m.poroModel = c.readKeyword();
+        const std::optional<PorosityModel> model = parseChoice<PorosityModel>(c.readKeyword());
+        if (!model || *model == PorosityModel::None) return false;
         c.requireEnd();
+        m.poroModel = *model;
         return true;
     }
     if (k == "HLOSSPROP") {

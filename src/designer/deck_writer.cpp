@@ -115,7 +115,7 @@ std::string gridAndRock(const BuilderModel& m) {
     if (m.ntg != 1) o += "*NETGROSS *CON " + num(m.ntg) + "\n";
     o += statementOf(m, &BuilderModel::cpor);
     if (writesStatement(m, "PRPOR")) o += statementOf(m, &BuilderModel::prpor);
-    if (!m.poroModel.empty()) o += "*PORMODEL *" + m.poroModel + "\n";
+    if (m.poroModel != PorosityModel::None) o += std::string("*PORMODEL *") + word(m.poroModel) + "\n";
     if (m.thconr != 0) o += "*THCONR *CON " + num(m.thconr) + "\n";
     if (m.hlOverRhoc != 0 || m.hlOverLambda != 0 || m.hlUnderRhoc != 0 || m.hlUnderLambda != 0)
         o += "*HLOSSPROP *OVERBUR " + num(m.hlOverRhoc) + " " + num(m.hlOverLambda) + " *UNDERBUR " +
@@ -182,11 +182,8 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
     }
     if (blackOil || m.model == ModelKind::Steam) {
         if (!m.pvt.empty()) {
-            std::string head = "*PVT";
-            if (m.pvtKind.find("BG") != std::string::npos) head += " *BG";
-            if (m.pvtKind.find("EG") != std::string::npos) head += " *EG";
-            if (m.pvtKind.find('1') != std::string::npos) head += " 1";
-            o += tableText(head, m.pvt);
+            const std::string head = word(m.pvtKind);
+            o += tableText(head.empty() ? "*PVT" : "*PVT " + head, m.pvt);
         }
         o += "*DENSITY *OIL " + num(m.rhoO) + "\n*DENSITY *WATER " + num(m.rhoW) + "\n";
         if (m.rhoG >= 0) o += "*DENSITY *GAS " + num(m.rhoG) + "\n";
@@ -231,7 +228,7 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
         if (!m.gcElements.empty()) o += "*GCELEMENTS " + m.gcElements + "\n";
         if (!m.gcEqPhases.empty()) o += "*GCEQPHASES " + m.gcEqPhases + "\n";
         if (!m.gcExchanger.empty()) o += "*GCEXCHANGE " + m.gcExchanger + "\n";
-        if (!m.gcSolvent.empty()) o += "*GCSOLVENT *" + m.gcSolvent + "\n";
+        if (m.gcSolvent != GeochemSolvent::None) o += std::string("*GCSOLVENT *") + word(m.gcSolvent) + "\n";
         o += statementOf(m, &BuilderModel::gcPchem);
         if (m.gcDiffc != 0) o += "*GCDIFFC " + num(m.gcDiffc) + "\n";
         for (const auto& s : m.gcSolutions) {
@@ -276,8 +273,8 @@ std::string saturationFunctions(const BuilderModel& m) {
     if (m.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(m.alkRockIdx) + "\n";
     if (m.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(m.surfnum) + "\n";
     if (m.wet) {
-        std::string head = "*GCWETTAB *" + m.wetDriver;
-        if (m.wetDriver == "MIE") head += " " + m.wetSpecies;
+        std::string head = std::string("*GCWETTAB *") + word(m.wetDriver);
+        if (m.wetDriver == WettabilityDriver::Mie) head += " " + m.wetSpecies;
         head += " " + std::to_string(m.wetLsReg);
         if (m.wetIrrev) head += " *IRREV";
         o += tableText(head, m.wetTable);
@@ -323,7 +320,7 @@ std::string initialization(const BuilderModel& m) {
     fractions("MFRAC_OIL", m.kvMfracOil);
     fractions("MFRAC_GAS", m.kvMfracGas);
     if (!m.gcInitSol.empty()) o += "*GCINITSOL " + quoted(m.gcInitSol) + "\n";
-    if (m.gcUnits == "KGW") o += "*GCUNITS *KGW\n";
+    if (m.gcUnits == GeochemUnits::Kgw) o += "*GCUNITS *KGW\n";
     if (!m.gcMinerals.empty()) o += "*GCMINERAL " + m.gcMinerals + "\n";
     if (m.gcCec != 0) o += "*GCCEC " + num(m.gcCec) + "\n";
     return o + freeText(m.extra[4]);
@@ -347,7 +344,7 @@ std::string solverControls(const BuilderModel& m) {
 
 // The value that *ALTER sets for a control: the BHP of a BHP-controlled well, else the rate.
 double alterValue(const BuilderModel::WellControl& c) {
-    return c.rateType == "BHP" ? c.bhp.value_or(-1) : c.rate;
+    return c.rateType == RateType::Bhp ? c.bhp.value_or(-1) : c.rate;
 }
 
 void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderModel::WellControl& c, int nz) {
@@ -355,15 +352,15 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
     const bool injector = w.type == WellType::Injector;
     o += "*WELL " + name + "\n*" + (injector ? std::string("INJECTOR ") : std::string("PRODUCER ")) + name +
          "\n";
-    if (injector || w.fluid != "WATER" || !w.solvent.empty())
-        o += "*INCOMP *" + w.fluid + (w.solvent.empty() ? "" : " " + w.solvent) + "\n";
+    if (injector || w.fluid != InjectedFluid::Water || !w.solvent.empty())
+        o += std::string("*INCOMP *") + word(w.fluid) + (w.solvent.empty() ? "" : " " + w.solvent) + "\n";
     if (c.tinj) o += "*TINJW " + num(*c.tinj) + "\n";
     if (c.qual) o += "*QUAL " + num(*c.qual) + "\n";
     const std::string limit = injector ? "*MAX" : "*MIN";
-    if (c.rateType == "BHP") {
+    if (c.rateType == RateType::Bhp) {
         o += "*OPERATE " + limit + " *BHP " + num(c.bhp.value_or(-1)) + "\n";
     } else {
-        o += "*OPERATE *MAX *" + c.rateType + " " + num(c.rate) + "\n";
+        o += std::string("*OPERATE *MAX *") + word(c.rateType) + " " + num(c.rate) + "\n";
         if (c.bhp) o += "*OPERATE " + limit + " *BHP " + num(*c.bhp) + "\n";
     }
     if (w.injMobFluid) o += "*INJMOB *FLUID\n";

@@ -198,12 +198,12 @@ BuilderModel co2Storage() {
     m.tres = 60;
     m.initSw = {ArrayMode::Con, 1.0, {}};
     m.dwoc = 900;
-    m.wells[0].fluid = "GAS";
-    m.wells[1].fluid = "WATER";
+    m.wells[0].fluid = InjectedFluid::Gas;
+    m.wells[1].fluid = InjectedFluid::Water;
     for (auto& p : m.periods) {
-        p.ctl[0].rateType = "STG";
+        p.ctl[0].rateType = RateType::Stg;
         p.ctl[0].rate = 20000;
-        p.ctl[1].rateType = "STW";
+        p.ctl[1].rateType = RateType::Stw;
         p.ctl[1].rate = 20;
     }
     return m;
@@ -223,10 +223,10 @@ BuilderModel co2Eor() {
     // Overall mole fractions in component order.
     m.zglobal = "0.01 0.30 0.29 0.40";
     gasTables(m);
-    m.wells[0].fluid = "SOLVENT";
+    m.wells[0].fluid = InjectedFluid::Solvent;
     m.wells[0].solvent = "1 0 0 0";
     for (auto& p : m.periods) {
-        p.ctl[0].rateType = "STG";
+        p.ctl[0].rateType = RateType::Stg;
         p.ctl[0].rate = 5000;
         p.ctl[1].rate = 20;
     }
@@ -260,7 +260,7 @@ BuilderModel lowSalinity() {
     m.geochem = true;
     m.gcElements = "Na Cl Ca C";
     m.gcEqPhases = "Calcite";
-    m.gcSolvent = "WATER";
+    m.gcSolvent = GeochemSolvent::Water;
     m.gcSolutions = {{"fw", 60, 7.5, std::nullopt, "Na 1.0 Cl 1.0 Ca 0.01 C 0.005"},
                      {"lsw", 60, 7.5, std::nullopt, "Na 0.02 Cl 0.02 Ca 1e-4 C 1e-4"}};
     m.temper = 60;

@@ -106,7 +106,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     if (k == "GCUNITS") {
         if (!c.acceptKeyword("KGW")) return false;
         c.requireEnd();
-        m.gcUnits = "KGW";
+        m.gcUnits = GeochemUnits::Kgw;
         return true;
     }
     if (k == "GCMINERAL") {

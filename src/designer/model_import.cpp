@@ -90,19 +90,18 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
         return true;
     }
     if (k == "PVT") {
-        m.pvtKind.clear();
-        if (c.acceptKeyword("BG"))
-            m.pvtKind = "*BG";
-        else if (c.acceptKeyword("EG"))
-            m.pvtKind = "*EG";
+        const bool bg = c.acceptKeyword("BG");
+        const bool eg = !bg && c.acceptKeyword("EG");
+        bool tableOne = false;
         if (!c.atEnd()) {
             const ImportToken& t = st.values[c.index()];
             double v = 0;
             if (t.line == st.line && !t.quoted && parseNumber(t.text, v)) {
                 if (c.readInt() != 1) return false;
-                m.pvtKind += m.pvtKind.empty() ? "1" : " 1";
+                tableOne = true;
             }
         }
+        m.pvtKind = pvtKindOf(bg, eg, tableOne);
         m.pvt = c.readRows();
         return true;
     }
@@ -239,7 +238,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     if (k == "GCSOLVENT") {
         if (!c.acceptKeyword("WATER")) return false;
         c.requireEnd();
-        m.gcSolvent = "WATER";
+        m.gcSolvent = GeochemSolvent::Water;
         return true;
     }
     if (k == "GCSOLUTION") {

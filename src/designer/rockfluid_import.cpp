@@ -20,18 +20,17 @@ bool wettabilityTable(BuilderModel& m, const ImportStatement& st) {
     while (head < st.values.size() && st.values[head].line == st.line) ++head;
     if (head == 0) return false;
     const auto& v = st.values;
-    m.wetDriver = upperCased(v[0].text);
-    if (!m.wetDriver.empty() && m.wetDriver[0] == '*') m.wetDriver.erase(0, 1);
-    std::size_t level = 0;
-    if (m.wetDriver == "MIE") {
+    std::string driverWord = upperCased(v[0].text);
+    if (!driverWord.empty() && driverWord[0] == '*') driverWord.erase(0, 1);
+    const std::optional<WettabilityDriver> driver = parseChoice<WettabilityDriver>(driverWord);
+    if (!driver) return false;
+    std::size_t level = 1;
+    if (*driver == WettabilityDriver::Mie) {
         if (head < 2 || v[1].quoted) return false;
         m.wetSpecies = v[1].raw;
         level = 2;
-    } else if (m.wetDriver == "DLE") {
-        level = 1;
-    } else {
-        return false;
     }
+    m.wetDriver = *driver;
     double n = 0;
     if (level >= head || v[level].quoted || !allDigits(v[level].text) || !parseNumber(v[level].text, n) ||
         n > 2147483647.0)

@@ -29,11 +29,6 @@ BuilderModel::Well newWell(const std::string& name) {
     return w;
 }
 
-BuilderModel::WellControl newControl() {
-    BuilderModel::WellControl c;
-    c.rateType.clear();
-    return c;
-}
 
 // Handles one well entry of block `b`; false with `reason` set on the first misfit.
 bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, BuilderModel::WellControl& c,
@@ -46,7 +41,7 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
             return false;
         }
         const double v = leadingNumber(e.values, k);
-        if (c.rateType == "BHP")
+        if (c.rateType == RateType::Bhp)
             c.bhp = v;
         else
             c.rate = v;
@@ -80,7 +75,13 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
         st.keyword = k;
         st.values = e.values;
         ValueCursor cur(st);
-        well.fluid = cur.readKeyword();
+        const std::string fluid = cur.readKeyword();
+        const std::optional<InjectedFluid> injected = parseChoice<InjectedFluid>(fluid);
+        if (!injected) {
+            reason = "*INCOMP *" + fluid;
+            return false;
+        }
+        well.fluid = *injected;
         std::string solvent;
         while (!cur.atEnd()) {
             if (!solvent.empty()) solvent += ' ';
@@ -174,14 +175,19 @@ bool completeWell(const BuilderModel::Well& well, const std::vector<Operate>& op
                   BuilderModel::WellControl& c, std::string& reason) {
     const std::string limit = well.type == WellType::Injector ? "MAX" : "MIN";
     if (ops.size() == 1 && ops[0].a == limit && ops[0].b == "BHP") {
-        c.rateType = "BHP";
+        c.rateType = RateType::Bhp;
         c.bhp = std::strtod(ops[0].x.c_str(), nullptr);
     } else {
         if (ops.empty() || ops.size() > 2 || ops[0].a != "MAX" || ops[0].b == "BHP") {
             reason = "*OPERATE controls of well " + well.name;
             return false;
         }
-        c.rateType = ops[0].b;
+        const std::optional<RateType> rate = parseChoice<RateType>(ops[0].b);
+        if (!rate || *rate == RateType::Bhp) {
+            reason = "*OPERATE *MAX *" + ops[0].b + " of well " + well.name;
+            return false;
+        }
+        c.rateType = *rate;
         c.rate = std::strtod(ops[0].x.c_str(), nullptr);
         if (ops.size() == 2) {
             if (ops[1].a != limit || ops[1].b != "BHP") {
@@ -223,7 +229,7 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
         index[name] = static_cast<int>(m.wells.size());
         m.wells.push_back(newWell(name));
     }
-    std::vector<BuilderModel::WellControl> controls(m.wells.size(), newControl());
+    std::vector<BuilderModel::WellControl> controls(m.wells.size());
     std::vector<std::vector<Operate>> operates(m.wells.size());
     std::vector<Candidate> candidates;
     for (std::size_t b = 0; b + 1 < scan.blocks.size(); ++b) {

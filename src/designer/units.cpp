@@ -378,7 +378,7 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
         if (f.quantity != Quantity::None) convertField(m, f, p);
     convertColumn(m.pvt, 0, pressure);
     convertColumn(m.pvt, 1, [&](double& v) { p.gasLiquidRatio(v); });
-    if (m.pvtKind.find("BG") != std::string::npos)
+    if (pvtKindInfo(m.pvtKind).bg)
         convertColumn(m.pvt, 3, [&](double& v) { p.liquidGasRatio(v); });
     else
         convertColumn(m.pvt, 3, [&](double& v) { p.gasLiquidRatio(v); });
@@ -439,11 +439,11 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     }
     for (auto& period : m.periods)
         for (auto& c : period.ctl) {
-            if (c.rateType == "BHP")
+            if (c.rateType == RateType::Bhp || c.rateType == RateType::Thp || c.rateType == RateType::Whp)
                 p.pressure(c.rate);
-            else if (c.rateType == "STG")
+            else if (c.rateType == RateType::Stg)
                 byField (&F::gasVolume)(c.rate);
-            else if (c.rateType == "MASS")
+            else if (c.rateType == RateType::Mass)
                 byField (&F::mass)(c.rate);
             else
                 byField (&F::liquidVolume)(c.rate);

@@ -127,7 +127,7 @@ void GeochemistryPage::refresh() {
     BoundPage::refresh();
     {
         const QSignalBlocker block(solvent);
-        if (w.model.gcSolvent.empty()) solvent->setCurrentIndex(0);
+        if (w.model.gcSolvent == GeochemSolvent::None) solvent->setCurrentIndex(0);
     }
     fillTables();
 }

@@ -89,7 +89,7 @@ void SchedulePage::loadControls() {
         for (std::size_t i = 0; i < p.ctl.size() && i < w.model.wells.size(); ++i) {
             const auto& c = p.ctl[i];
             rows.push_back({QString::fromStdString(w.model.wells[i].name), c.open,
-                            QString::fromStdString(c.rateType), c.rate, numberCell(c.bhp), numberCell(c.tinj),
+                            QString(word(c.rateType)), c.rate, numberCell(c.bhp), numberCell(c.tinj),
                             numberCell(c.qual), numberCell(c.poly), numberCell(c.surf), numberCell(c.alk),
                             QString::fromStdString(c.sol)});
         }
@@ -110,7 +110,7 @@ void SchedulePage::writeControls() {
         auto& c = p.ctl[i];
         const auto& row = rows[i];
         c.open = row[1].toBool();
-        c.rateType = textOf(row[2]);
+        if (const auto chosen = parseChoice<RateType>(textOf(row[2]))) c.rateType = *chosen;
         c.rate = numberOr(row[3], 0);
         c.bhp = optionalNumber(row[4]);
         c.tinj = optionalNumber(row[5]);

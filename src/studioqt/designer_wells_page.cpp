@@ -134,7 +134,7 @@ void WellsPage::loadForm() {
         name->setText(QString::fromStdString(well.name));
         solvent->setText(QString::fromStdString(well.solvent));
         selectText(type, word(well.type));
-        selectText(fluid, well.fluid);
+        selectText(fluid, word(well.fluid));
         selectText(perfMode, word(well.perfMode));
         selectText(dir, word(well.dir));
         rw->setValue(well.rw);
@@ -155,7 +155,7 @@ void WellsPage::storeForm() {
     const bool renamed = well.name != name->text().toStdString();
     well.name = name->text().toStdString();
     // A box that shows no item (a value it does not list) keeps the well's value.
-    if (fluid->currentIndex() >= 0) well.fluid = fluid->currentText().toStdString();
+    if (const auto chosen = parseChoice<InjectedFluid>(fluid->currentText().toStdString())) well.fluid = *chosen;
     if (const auto chosen = parseChoice<WellDirection>(dir->currentText().toStdString())) well.dir = *chosen;
     if (const auto chosen = parseChoice<WellType>(type->currentText().toStdString())) well.type = *chosen;
     if (const auto chosen = parseChoice<PerfMode>(perfMode->currentText().toStdString()))

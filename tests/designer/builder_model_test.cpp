@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -102,14 +103,14 @@ TEST(ModelJson, ReadsOlderAndLooserForms) {
     EXPECT_EQ(m.wells[1].perfs[0], (BuilderModel::Perforation{2, 3, 1, 4, 0.5}));
     ASSERT_EQ(m.periods.size(), 2u);
     ASSERT_EQ(m.periods[0].ctl.size(), 2u);  // the third control is dropped
-    EXPECT_EQ(m.periods[0].ctl[0].rateType, "BHP");
+    EXPECT_EQ(m.periods[0].ctl[0].rateType, studio::RateType::Bhp);
     EXPECT_EQ(m.periods[0].ctl[0].rate, 0);
     EXPECT_EQ(m.periods[0].ctl[1].rate, 0);
     EXPECT_EQ(m.periods[1].tEnd, 365);
     ASSERT_EQ(m.periods[1].ctl.size(), 2u);  // added by the synchronisation
-    EXPECT_EQ(m.periods[1].ctl[0].rateType, "STW");
+    EXPECT_EQ(m.periods[1].ctl[0].rateType, studio::RateType::Stw);
     EXPECT_EQ(m.periods[1].ctl[0].rate, 100);
-    EXPECT_EQ(m.periods[1].ctl[1].rateType, "STO");
+    EXPECT_EQ(m.periods[1].ctl[1].rateType, studio::RateType::Sto);
     ASSERT_EQ(m.sat.size(), 1u);
     EXPECT_TRUE(m.sat[0].corey);
     EXPECT_EQ(m.sat[0].npts, 11);
@@ -187,16 +188,16 @@ TEST(ModelValues, NewModelAndControls) {
     EXPECT_EQ(m.periods[0].tEnd, 365);
     EXPECT_EQ(m.model, studio::ModelKind::OilWater);
     EXPECT_EQ(std::string(studio::word(m.kroil)), "STONE2");
-    EXPECT_EQ(m.gcUnits, "PV");
+    EXPECT_EQ(m.gcUnits, studio::GeochemUnits::Pv);
     EXPECT_EQ(m.startY * 10000 + m.startM * 100 + m.startD, 20250101);
 
-    m.wells[0].fluid = "SOLVENT";
+    m.wells[0].fluid = studio::InjectedFluid::Solvent;
     m.wells.push_back(m.wells[0]);
     m.periods[0].ctl.clear();
     m.syncControls();
     ASSERT_EQ(m.periods[0].ctl.size(), 3u);
-    EXPECT_EQ(m.periods[0].ctl[0].rateType, "STG");
-    EXPECT_EQ(m.periods[0].ctl[1].rateType, "STO");
+    EXPECT_EQ(m.periods[0].ctl[0].rateType, studio::RateType::Stg);
+    EXPECT_EQ(m.periods[0].ctl[1].rateType, studio::RateType::Sto);
     EXPECT_FALSE(m.periods[0].ctl[2].tinj);
     EXPECT_FALSE(m.periods[0].ctl[2].bhp);
 
@@ -430,4 +431,73 @@ TEST(ModelJson, FluidModelsReadAndWriteTheirWords) {
         EXPECT_NE(m.toJson().find(std::string(R"("model":")") + k.name + "\""), std::string::npos);
         EXPECT_NE(m.toDeck().find(std::string("*MODEL *") + k.name), std::string::npos);
     }
+}
+
+// A model saved before its choices were closed (well fluid and control, PVT head, porosity model,
+// wettability driver, geochemical units) loads to the same choices and writes the same deck.
+TEST(ModelJson, SavedChoicesLoadAndWriteTheSameDeck) {
+    const std::string folder = std::string(ZAN_SOURCE_DIR) + "/tests/designer/fixtures/";
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(in) << path;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const BuilderModel m = read(slurp(folder + "saved_choices.json"));
+    EXPECT_EQ(m.poroModel, studio::PorosityModel::Quadratic);
+    EXPECT_EQ(m.pvtKind, studio::PvtKind::EgTableOne);
+    EXPECT_EQ(m.gcSolvent, studio::GeochemSolvent::Water);
+    EXPECT_EQ(m.wetDriver, studio::WettabilityDriver::Dle);
+    EXPECT_EQ(m.gcUnits, studio::GeochemUnits::Kgw);
+    ASSERT_EQ(m.wells.size(), 2u);
+    EXPECT_EQ(m.wells[0].fluid, studio::InjectedFluid::Gas);
+    ASSERT_EQ(m.periods.size(), 2u);
+    EXPECT_EQ(m.periods[0].ctl[0].rateType, studio::RateType::Stg);
+    EXPECT_EQ(m.periods[0].ctl[1].rateType, studio::RateType::Bhp);
+    EXPECT_EQ(m.periods[1].ctl[1].rateType, studio::RateType::Mass);
+    std::string sections;
+    for (const std::string& s : m.generateSections()) sections += s;
+    EXPECT_EQ(sections, slurp(folder + "saved_choices_sections.txt"));
+    EXPECT_TRUE(read(m.toJson()) == m);
+}
+
+// The PVT head is read by its parts, as every earlier writer spelled it, and written by its row.
+TEST(ModelJson, PvtHeadsReadByTheirParts) {
+    const struct {
+        const char* saved;
+        studio::PvtKind kind;
+        const char* deck;
+    } cases[] = {
+        {"BG", studio::PvtKind::Bg, "*PVT *BG\n"},         {"*BG", studio::PvtKind::Bg, "*PVT *BG\n"},
+        {"*EG", studio::PvtKind::Eg, "*PVT *EG\n"},        {"", studio::PvtKind::None, "*PVT\n"},
+        {"1", studio::PvtKind::TableOne, "*PVT 1\n"},      {"*BG 1", studio::PvtKind::BgTableOne, "*PVT *BG 1\n"},
+        {"*EG 1", studio::PvtKind::EgTableOne, "*PVT *EG 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        const BuilderModel m = read(std::string(R"({"model":"BLACKOIL","pvtKind":")") + c.saved + "\"}");
+        EXPECT_EQ(m.pvtKind, c.kind);
+        EXPECT_NE(m.generateSections()[2].find(c.deck), std::string::npos) << m.generateSections()[2];
+        EXPECT_EQ(read(m.toJson()).pvtKind, c.kind);
+    }
+}
+
+// The new closed choices refuse a word that is not theirs, naming the words they take.
+TEST(ModelJson, NewChoicesRefuseOtherWords) {
+    const struct {
+        const char* json;
+        const char* error;
+    } refused[] = {
+        {R"({"wells":[{"fluid":"STEAM"}]})",
+         "Model Designer model data: fluid: unknown value 'STEAM' (WATER, GAS, OIL, SOLVENT, CYCLING)"},
+        {R"({"periods":[{"ctl":[{"rateType":"sto"}]}]})",
+         "Model Designer model data: rateType: unknown value 'sto' (STO, STW, STG, STL, BHF, MASS, BHP, THP, "
+         "WHP)"},
+        {R"({"poroModel":"CUBIC"})",
+         "Model Designer model data: poroModel: unknown value 'CUBIC' (\"\", LINEAR, QUADRATIC, EXPONENTIAL)"},
+        {R"({"wetDriver":"IONIC"})", "Model Designer model data: wetDriver: unknown value 'IONIC' (MIE, DLE)"},
+        {R"({"gcUnits":"MOL"})", "Model Designer model data: gcUnits: unknown value 'MOL' (PV, KGW)"},
+        {R"({"gcSolvent":"BRINE"})",
+         "Model Designer model data: gcSolvent: unknown value 'BRINE' (\"\", PHASE, WATER)"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(readError(c.json), c.error) << c.json;
 }

@@ -368,6 +368,11 @@ TEST(ApplySchedule, PeriodsFromTimesAndOperateErrors) {
         {"*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *STO\n*PERF *WI 'P'\n 1 1 1\n", "*OPERATE options"},
         {"*WELL 'P'\n*PRODUCER 'P'\n*PERF *WI 'P'\n 1 1 1\n", "*OPERATE controls of well P"},
         {"*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MIN *BHP 50\n", "well P without *PERF"},
+        // A control or an injected fluid the forms do not offer keeps the section as text.
+        {"*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *DRAWDOWN 10\n*PERF *WI 'P'\n 1 1 1\n",
+         "*OPERATE *MAX *DRAWDOWN of well P"},
+        {"*WELL 'I'\n*INJECTOR 'I'\n*INCOMP *STEAM\n*OPERATE *MAX *STW 10\n*PERF *WI 'I'\n 1 1 1\n",
+         "*INCOMP *STEAM"},
     };
     for (const Operate& c : operateCases) {
         SCOPED_TRACE(c.well);
@@ -383,7 +388,7 @@ TEST(ApplySchedule, PeriodsFromTimesAndOperateErrors) {
                  " 1 1 1\n 1 1 2\n 1 1 3\n*TIME 10\n*ALTER 'I' 250\n*TIME 20\n",
                  reason, m))
         << reason;
-    EXPECT_EQ(m.periods[0].ctl[0].rateType, "STW");
+    EXPECT_EQ(m.periods[0].ctl[0].rateType, studio::RateType::Stw);
     EXPECT_EQ(m.periods[0].ctl[0].rate, 500);
     EXPECT_EQ(m.periods[0].ctl[0].bhp, 300);
     EXPECT_EQ(m.periods[1].ctl[0].rate, 250);

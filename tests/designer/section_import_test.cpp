@@ -60,10 +60,10 @@ TEST(ModelStatements, ByFluidModel) {
         {"PR", "*PVT\n 100 0 1 0.01 1 0.02", 0, nullptr},
         {"BLACKOIL", "*PVT *BG 1\n 100 0 1 0.01 1 0.02\n 200 10 1.1 0.005 0.9 0.02", 1,
          [](const BuilderModel& m) {
-             return m.pvtKind == "*BG 1" && m.pvt.size() == 2 && m.pvt[1][1] == 10;
+             return m.pvtKind == studio::PvtKind::BgTableOne && m.pvt.size() == 2 && m.pvt[1][1] == 10;
          }},
         {"BLACKOIL", "*PVT 1\n 100 0 1 0.01 1 0.02", 1,
-         [](const BuilderModel& m) { return m.pvtKind == "1"; }},
+         [](const BuilderModel& m) { return m.pvtKind == studio::PvtKind::TableOne; }},
         {"BLACKOIL", "*PVT *EG 2\n 100 0 1 0.01 1 0.02", 0, nullptr},
         {"CO2STORE", "*CO2SOL *ON", 1, [](const BuilderModel& m) { return m.co2sol; }},
         {"CO2STORE", "*CO2SOL *MAYBE", 0, nullptr},
@@ -150,7 +150,7 @@ TEST(RockFluidStatements, RegionsAndTables) {
         {"KVTHERMAL", "*KROIL *STONE2", 0, nullptr},
         {"BLACKOIL", "*GCWETTAB *MIE X 2 *IRREV\n 0 1\n 1 0", 1,
          [](const BuilderModel& m, const auto&) {
-             return m.wet && m.wetDriver == "MIE" && m.wetSpecies == "X" && m.wetLsReg == 2 && m.wetIrrev &&
+             return m.wet && m.wetDriver == studio::WettabilityDriver::Mie && m.wetSpecies == "X" && m.wetLsReg == 2 && m.wetIrrev &&
                     m.wetTable.size() == 2;
          }},
         {"BLACKOIL", "*GCWETTAB *MIE 'X' 2\n 0 1", 0, nullptr},

@@ -85,6 +85,25 @@ TEST(UnitPair, Temperatures) {
     EXPECT_NEAR(back.gasLiquidRatio(r), 1000, 1e-10);
 }
 
+// A control's target converts as what it holds: a tubing-head pressure as a pressure, not a rate.
+TEST(ConvertUnits, ControlTargetsByTheirRateType) {
+    const struct {
+        studio::RateType type;
+        double metric;
+    } cases[] = {
+        {studio::RateType::Sto, 79.493647464},         {studio::RateType::Stw, 79.493647464},
+        {studio::RateType::Stg, 14.158423296},   {studio::RateType::Bhp, 34.47378646589},
+        {studio::RateType::Thp, 34.47378646589},   {studio::RateType::Whp, 34.47378646589},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(studio::word(c.type));
+        BuilderModel m = fieldModel();
+        m.periods[0].ctl[1].rateType = c.type;
+        m.periods[0].ctl[1].rate = 500;
+        EXPECT_NEAR(converted(m, "METRIC").periods[0].ctl[1].rate, c.metric, 1e-7 * c.metric);
+    }
+}
+
 TEST(ConvertUnits, FieldToMetricValues) {
     BuilderModel m = fieldModel();
     m.topDepth = 1000;
@@ -92,9 +111,9 @@ TEST(ConvertUnits, FieldToMetricValues) {
     m.tres = 60;
     m.wells[0].perfMode = studio::PerfMode::Wi;
     m.wells[0].perfs = {{1, 1, 1, 1, 1.0}};
-    m.periods[0].ctl[0].rateType = "STG";
+    m.periods[0].ctl[0].rateType = studio::RateType::Stg;
     m.periods[0].ctl[0].rate = 1000;
-    m.periods[0].ctl[1].rateType = "STO";
+    m.periods[0].ctl[1].rateType = studio::RateType::Sto;
     m.periods[0].ctl[1].rate = 500;
     m.cpor.reset();
     m.rhoG = 0;

@@ -368,10 +368,10 @@ class DesignerPagesFluidTest : public QObject {
         w.openExample("Low-salinity polymer in a carbonate (geochemistry)");
         QVERIFY(solvent->currentText().startsWith("WATER"));
         w.openExample("Waterflood (oil-water)");
-        QCOMPARE(w.model.gcSolvent, std::string());
+        QCOMPARE(w.model.gcSolvent, studio::GeochemSolvent::None);
         QVERIFY(solvent->currentText().startsWith("PHASE"));
         solvent->setCurrentIndex(1);
-        QCOMPARE(w.model.gcSolvent, std::string("WATER"));
+        QCOMPARE(w.model.gcSolvent, studio::GeochemSolvent::Water);
     }
 
     // Thermal page: four specific-heat columns with unit headers; empty rows dropped, empty cells 0;

@@ -208,7 +208,7 @@ class DesignerPagesWellsTest : public QObject {
         const BuilderModel::Well& well = w.model.wells.back();
         QCOMPARE(QString::fromStdString(well.name), name);
         QCOMPARE(std::string(studio::word(well.type)), std::string("PRODUCER"));
-        QCOMPARE(well.fluid, std::string("WATER"));
+        QCOMPARE(well.fluid, studio::InjectedFluid::Water);
         QCOMPARE(std::string(studio::word(well.perfMode)), std::string("GEO"));
         QCOMPARE(well.dir, studio::WellDirection::K);
         QCOMPARE(well.rw, 0.25);
@@ -220,7 +220,7 @@ class DesignerPagesWellsTest : public QObject {
         for (const auto& p : w.model.periods) {
             QCOMPARE(p.ctl.size(), count);
             QVERIFY(p.ctl.back().open);
-            QCOMPARE(p.ctl.back().rateType, std::string("STO"));
+            QCOMPARE(p.ctl.back().rateType, studio::RateType::Sto);
             QCOMPARE(p.ctl.back().rate, 100.0);
             QVERIFY(!p.ctl.back().bhp);
         }

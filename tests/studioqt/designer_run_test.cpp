@@ -221,7 +221,7 @@ class DesignerRunTest : public QObject {
             bool found = false;
             for (auto& period : w.model.periods)
                 for (auto& control : period.ctl)
-                    if (control.rateType == "STO" && control.rate == 20000) {
+                    if (control.rateType == studio::RateType::Sto && control.rate == 20000) {
                         control.rate = 15000;
                         found = true;
                     }
@@ -485,7 +485,7 @@ class DesignerRunTest : public QObject {
         QVERIFY(w.model.toDeck().find("*TEMPER 85\n") != std::string::npos);
         typeInto(page->findChild<QLineEdit*>("gcMinerals"), "Calcite 5.0");
         page->findChild<QComboBox*>("gcUnits")->setCurrentIndex(1);
-        QCOMPARE(w.model.gcUnits, std::string("KGW"));
+        QCOMPARE(w.model.gcUnits, studio::GeochemUnits::Kgw);
         QVERIFY(w.model.toDeck().find("*GCMINERAL Calcite 5.0\n") != std::string::npos);
     }
 
