@@ -76,11 +76,11 @@ std::string caseSetup(const BuilderModel& m) {
 }
 
 std::string gridAndRock(const BuilderModel& m) {
-    std::string o = "*GRID *CART " + std::to_string(m.nx) + " " + std::to_string(m.ny) + " " +
-                    std::to_string(m.nz) + "\n";
-    o += std::string("*KDIR *") + word(m.kdir) + "\n";
-    const bool dual = m.dual != 0;
-    if (dual) o += m.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
+    std::string o = "*GRID *CART " + std::to_string(m.grid.nx) + " " + std::to_string(m.grid.ny) + " " +
+                    std::to_string(m.grid.nz) + "\n";
+    o += std::string("*KDIR *") + word(m.grid.kdir) + "\n";
+    const bool dual = m.grid.dual != 0;
+    if (dual) o += m.grid.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
     auto sizes = [&](const char* k, ArrayMode var, const std::vector<double>& v) {
         bool uniform = !v.empty();
         for (double x : v) uniform = uniform && x == v.front();
@@ -88,156 +88,164 @@ std::string gridAndRock(const BuilderModel& m) {
              (uniform ? " *CON " + num(v.front()) : std::string(" *") + word(var) + " " + numbers(v, true)) +
              "\n";
     };
-    sizes("DI", ArrayMode::Ivar, m.di);
-    sizes("DJ", ArrayMode::Jvar, m.dj);
-    sizes("DK", ArrayMode::Kvar, m.dk);
+    sizes("DI", ArrayMode::Ivar, m.grid.di);
+    sizes("DJ", ArrayMode::Jvar, m.grid.dj);
+    sizes("DK", ArrayMode::Kvar, m.grid.dk);
     // A depth statement kept as text already places the grid; a second one would contradict it.
     if (!hasStatement(m.extra[1], {"DTOP", "DEPTH", "TOPS"}))
-        o += "*DEPTH *TOP 1 1 1 " + num(m.topDepth) + "\n";
+        o += "*DEPTH *TOP 1 1 1 " + num(m.grid.topDepth) + "\n";
     const std::string q = dual ? " *MATRIX " : " ";
     // Likewise a rock array kept as text (a form the fields cannot hold) is the array.
     auto rock = [&](const char* k, const std::string& value) {
         if (dual || !hasStatement(m.extra[1], {k})) o += std::string("*") + k + value + "\n";
     };
-    rock("POR", q + arrayText(m.por));
-    rock("PERMI", q + arrayText(m.permI));
-    if (m.permJfromI && !dual)
+    rock("POR", q + arrayText(m.grid.por));
+    rock("PERMI", q + arrayText(m.grid.permI));
+    if (m.grid.permJfromI && !dual)
         rock("PERMJ", " *EQUALSI");
     else
-        rock("PERMJ", q + arrayText(m.permJfromI ? m.permI : m.permJ));
-    rock("PERMK", q + arrayText(m.permK));
+        rock("PERMJ", q + arrayText(m.grid.permJfromI ? m.grid.permI : m.grid.permJ));
+    rock("PERMK", q + arrayText(m.grid.permK));
     if (dual) {
-        o += "*POR *FRACTURE *CON " + num(m.porFrac) + "\n";
+        o += "*POR *FRACTURE *CON " + num(m.grid.porFrac) + "\n";
         for (const char* k : {"PERMI", "PERMJ", "PERMK"})
-            o += std::string("*") + k + " *FRACTURE " + arrayText(m.permFrac) + "\n";
-        o += "*SIGMA *CON " + num(m.sigma) + "\n";
+            o += std::string("*") + k + " *FRACTURE " + arrayText(m.grid.permFrac) + "\n";
+        o += "*SIGMA *CON " + num(m.grid.sigma) + "\n";
     }
-    if (m.ntg != 1) o += "*NETGROSS *CON " + num(m.ntg) + "\n";
-    o += statementOf(m, &BuilderModel::cpor);
-    if (writesStatement(m, "PRPOR")) o += statementOf(m, &BuilderModel::prpor);
-    if (m.poroModel != PorosityModel::None) o += std::string("*PORMODEL *") + word(m.poroModel) + "\n";
-    if (m.thconr != 0) o += "*THCONR *CON " + num(m.thconr) + "\n";
-    if (m.hlOverRhoc != 0 || m.hlOverLambda != 0 || m.hlUnderRhoc != 0 || m.hlUnderLambda != 0)
-        o += "*HLOSSPROP *OVERBUR " + num(m.hlOverRhoc) + " " + num(m.hlOverLambda) + " *UNDERBUR " +
-             num(m.hlUnderRhoc) + " " + num(m.hlUnderLambda) + "\n";
+    if (m.grid.ntg != 1) o += "*NETGROSS *CON " + num(m.grid.ntg) + "\n";
+    o += statementOf(m, field<&BuilderModel::grid, &BuilderModel::Grid::cpor>);
+    if (writesStatement(m, "PRPOR"))
+        o += statementOf(m, field<&BuilderModel::grid, &BuilderModel::Grid::prpor>);
+    if (m.grid.poroModel != PorosityModel::None)
+        o += std::string("*PORMODEL *") + word(m.grid.poroModel) + "\n";
+    if (m.grid.thconr != 0) o += "*THCONR *CON " + num(m.grid.thconr) + "\n";
+    if (m.grid.hlOverRhoc != 0 || m.grid.hlOverLambda != 0 || m.grid.hlUnderRhoc != 0 ||
+        m.grid.hlUnderLambda != 0)
+        o += "*HLOSSPROP *OVERBUR " + num(m.grid.hlOverRhoc) + " " + num(m.grid.hlOverLambda) +
+             " *UNDERBUR " + num(m.grid.hlUnderRhoc) + " " + num(m.grid.hlUnderLambda) + "\n";
     return o + freeText(m.extra[1]);
 }
 
 std::string kvThermalModel(const BuilderModel& m) {
-    const int nc = static_cast<int>(m.kvComps.size());
+    const int nc = static_cast<int>(m.fluid.kvComps.size());
     int nx = 1;
-    for (const auto& c : m.kvComps)
+    for (const auto& c : m.fluid.kvComps)
         if (c.kind == KvComponentKind::Oleic) ++nx;
     std::string o = "*MODEL *KVTHERMAL " + std::to_string(nc) + " " + std::to_string(nc) + " " +
                     std::to_string(nx) + " 1\n";
     o += "*COMPNAME";
-    for (const auto& c : m.kvComps) o += " " + quoted(c.name);
+    for (const auto& c : m.fluid.kvComps) o += " " + quoted(c.name);
     o += "\n";
     for (const auto& [k, f] : kvComponentFields()) {
         bool any = false;
-        for (const auto& c : m.kvComps) any = any || c.*f != 0;
+        for (const auto& c : m.fluid.kvComps) any = any || c.*f != 0;
         if (!any) continue;
         o += std::string("*") + k;
-        for (const auto& c : m.kvComps) o += " " + num(c.*f);
+        for (const auto& c : m.fluid.kvComps) o += " " + num(c.*f);
         o += "\n";
     }
-    o += "*PRSR " + num(m.kvPrsr) + "\n*TEMR " + num(m.kvTemr) + "\n*PSURF " + num(m.kvPsurf) + "\n*TSURF " +
-         num(m.kvTsurf) + "\n";
+    o += "*PRSR " + num(m.fluid.kvPrsr) + "\n*TEMR " + num(m.fluid.kvTemr) + "\n*PSURF " +
+         num(m.fluid.kvPsurf) + "\n*TSURF " + num(m.fluid.kvTsurf) + "\n";
     return o;
 }
 
 std::string fluidsAndProcesses(const BuilderModel& m) {
     std::string o;
-    const bool blackOil = isBlackOilKind(m.model), cubic = m.isCubicEos();
-    if (m.model == ModelKind::KvThermal)
+    const bool blackOil = isBlackOilKind(m.fluid.model), cubic = m.isCubicEos();
+    if (m.fluid.model == ModelKind::KvThermal)
         o = kvThermalModel(m);
     else
-        o = std::string("*MODEL *") + word(m.model) + "\n";
+        o = std::string("*MODEL *") + word(m.fluid.model) + "\n";
     if (cubic) {
-        const std::size_t n = m.comps.size();
+        const std::size_t n = m.fluid.comps.size();
         o += "*NC " + std::to_string(n) + " " + std::to_string(n) + "\n*COMPNAME";
-        for (const auto& c : m.comps) o += " " + quoted(c.name);
+        for (const auto& c : m.fluid.comps) o += " " + quoted(c.name);
         o += "\n";
         for (const auto& [k, f] : eosComponentFields()) {
             o += std::string("*") + k;
-            for (const auto& c : m.comps) o += " " + num(c.*f);
+            for (const auto& c : m.fluid.comps) o += " " + num(c.*f);
             o += "\n";
         }
         // The lower triangle of the interaction matrix, one row per line.
-        if (n > 1 && m.bin.size() == n * (n - 1) / 2) {
+        if (n > 1 && m.fluid.bin.size() == n * (n - 1) / 2) {
             o += "*BIN\n";
             for (std::size_t r = 1, at = 0; r < n; at += r, ++r)
-                o += "  " + numbers(std::vector<double>(m.bin.begin() + at, m.bin.begin() + at + r)) + "\n";
+                o += "  " +
+                     numbers(std::vector<double>(m.fluid.bin.begin() + at, m.fluid.bin.begin() + at + r)) +
+                     "\n";
         }
-        if (m.noWater) o += "*NOWATER\n";
-        o += "*TRES " + num(m.tres) + "\n";
+        if (m.fluid.noWater) o += "*NOWATER\n";
+        o += "*TRES " + num(m.fluid.tres) + "\n";
     }
     if (blackOil || cubic)
-        o += "*REFPW " + num(m.refpw) + "\n*BWI " + num(m.bwi) + "\n*CW " + num(m.cw) + "\n*VWI " +
-             num(m.vwi) + "\n*CVW " + num(m.cvw) + "\n";
-    if (m.model == ModelKind::Co2Store) {
-        if (m.salinity != 0) o += "*SALINITY " + num(m.salinity) + "\n";
-        if (m.co2sol) o += "*CO2SOL *ON\n";
-        if (m.h2ovap) o += "*H2OVAP *ON\n";
+        o += "*REFPW " + num(m.fluid.refpw) + "\n*BWI " + num(m.fluid.bwi) + "\n*CW " + num(m.fluid.cw) +
+             "\n*VWI " + num(m.fluid.vwi) + "\n*CVW " + num(m.fluid.cvw) + "\n";
+    if (m.fluid.model == ModelKind::Co2Store) {
+        if (m.fluid.salinity != 0) o += "*SALINITY " + num(m.fluid.salinity) + "\n";
+        if (m.fluid.co2sol) o += "*CO2SOL *ON\n";
+        if (m.fluid.h2ovap) o += "*H2OVAP *ON\n";
     }
-    if (blackOil || m.model == ModelKind::Steam) {
-        if (!m.pvt.empty()) {
-            const std::string head = word(m.pvtKind);
-            o += tableText(head.empty() ? "*PVT" : "*PVT " + head, m.pvt);
+    if (blackOil || m.fluid.model == ModelKind::Steam) {
+        if (!m.fluid.pvt.empty()) {
+            const std::string head = word(m.fluid.pvtKind);
+            o += tableText(head.empty() ? "*PVT" : "*PVT " + head, m.fluid.pvt);
         }
-        o += "*DENSITY *OIL " + num(m.rhoO) + "\n*DENSITY *WATER " + num(m.rhoW) + "\n";
-        if (m.rhoG >= 0) o += "*DENSITY *GAS " + num(m.rhoG) + "\n";
+        o += "*DENSITY *OIL " + num(m.fluid.rhoO) + "\n*DENSITY *WATER " + num(m.fluid.rhoW) + "\n";
+        if (m.fluid.rhoG >= 0) o += "*DENSITY *GAS " + num(m.fluid.rhoG) + "\n";
     }
-    if (m.diffW != 0 || m.diffG != 0) {
+    if (m.fluid.diffW != 0 || m.fluid.diffG != 0) {
         o += "*DIFFUSION";
-        if (m.diffW != 0) o += " *WATER " + num(m.diffW);
-        if (m.diffG != 0) o += " *GAS " + num(m.diffG);
+        if (m.fluid.diffW != 0) o += " *WATER " + num(m.fluid.diffW);
+        if (m.fluid.diffG != 0) o += " *GAS " + num(m.fluid.diffG);
         o += "\n";
     }
-    if (m.thermal) o += "*THERMAL\n";
-    const std::pair<const char*, const Table*> tables[] = {{"SPECHEAT", &m.specheat},
-                                                           {"SPECROCK", &m.specrock},
-                                                           {"OILVISCT", &m.oilvisct},
-                                                           {"WATVISCT", &m.watvisct},
-                                                           {"TEMPVD", &m.tempvd}};
+    if (m.thermal.enabled) o += "*THERMAL\n";
+    const std::pair<const char*, const Table*> tables[] = {{"SPECHEAT", &m.thermal.specheat},
+                                                           {"SPECROCK", &m.thermal.specrock},
+                                                           {"OILVISCT", &m.thermal.oilvisct},
+                                                           {"WATVISCT", &m.thermal.watvisct},
+                                                           {"TEMPVD", &m.initial.tempvd}};
     for (const auto& [k, t] : tables)
         if (!t->empty()) o += tableText(std::string("*") + k, *t);
-    if (m.viscRefP || m.viscRefRs)
-        o += "*VISCREF " + num(m.viscRefP.value_or(-1)) + " " + num(m.viscRefRs.value_or(-1)) + "\n";
+    if (m.thermal.viscRefP || m.thermal.viscRefRs)
+        o += "*VISCREF " + num(m.thermal.viscRefP.value_or(-1)) + " " +
+             num(m.thermal.viscRefRs.value_or(-1)) + "\n";
     auto dent = [&](const char* k, const std::array<double, 3>& v) {
         o += std::string("*") + k + " " + num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + "\n";
     };
-    if (m.watdent) dent("WATDENT", m.watdentV);
-    if (m.oildent) dent("OILDENT", m.oildentV);
-    if (m.polymer) o += "*POLYMER\n";
-    if (!m.plyvisc.empty()) o += tableText("*PLYVISC", m.plyvisc);
-    if (!m.plyads.empty()) o += tableText("*PLYADS", m.plyads);
+    if (m.thermal.watdent) dent("WATDENT", m.thermal.watdentV);
+    if (m.thermal.oildent) dent("OILDENT", m.thermal.oildentV);
+    if (m.fluid.polymer) o += "*POLYMER\n";
+    if (!m.fluid.plyvisc.empty()) o += tableText("*PLYVISC", m.fluid.plyvisc);
+    if (!m.fluid.plyads.empty()) o += tableText("*PLYADS", m.fluid.plyads);
     if (writesStatement(m, "PLYROCK"))
-        o += "*PLYROCK " + num(m.ipv) + " " + num(m.rrf) + " " + num(m.rockRho) + " " + num(m.polyAdsIdx) +
-             " " + num(m.polyAdsMax) + "\n";
-    if (m.cmax != 0) o += "*PLYMAX " + num(m.cmax) + "\n";
-    if (m.mixPar != 1) o += "*PLMIXPAR " + num(m.mixPar) + "\n";
-    if (m.plysalt) o += "*PLYSALT " + num(m.betaP) + " " + num(m.sP) + " " + num(m.csepRef) + "\n";
-    if (m.surfactant) o += "*SURFACTANT\n";
-    if (!m.surfst.empty()) o += tableText("*SURFST", m.surfst);
-    if (!m.surfvisc.empty()) o += tableText("*SURFVISC", m.surfvisc);
-    if (m.alkaline) o += "*ALKALINE\n";
-    if (!m.alsurfst.empty()) o += tableText("*ALSURFST", m.alsurfst);
-    if (m.geochem) {
-        o += "*GEOCHEM\n*GCDATABASE " + quoted(m.gcDatabase) + "\n";
-        if (!m.gcElements.empty()) o += "*GCELEMENTS " + m.gcElements + "\n";
-        if (!m.gcEqPhases.empty()) o += "*GCEQPHASES " + m.gcEqPhases + "\n";
-        if (!m.gcExchanger.empty()) o += "*GCEXCHANGE " + m.gcExchanger + "\n";
-        if (m.gcSolvent != GeochemSolvent::None) o += std::string("*GCSOLVENT *") + word(m.gcSolvent) + "\n";
-        o += statementOf(m, &BuilderModel::gcPchem);
-        if (m.gcDiffc != 0) o += "*GCDIFFC " + num(m.gcDiffc) + "\n";
-        for (const auto& s : m.gcSolutions) {
+        o += "*PLYROCK " + num(m.fluid.ipv) + " " + num(m.fluid.rrf) + " " + num(m.fluid.rockRho) + " " +
+             num(m.fluid.polyAdsIdx) + " " + num(m.fluid.polyAdsMax) + "\n";
+    if (m.fluid.cmax != 0) o += "*PLYMAX " + num(m.fluid.cmax) + "\n";
+    if (m.fluid.mixPar != 1) o += "*PLMIXPAR " + num(m.fluid.mixPar) + "\n";
+    if (m.fluid.plysalt)
+        o += "*PLYSALT " + num(m.fluid.betaP) + " " + num(m.fluid.sP) + " " + num(m.fluid.csepRef) + "\n";
+    if (m.fluid.surfactant) o += "*SURFACTANT\n";
+    if (!m.fluid.surfst.empty()) o += tableText("*SURFST", m.fluid.surfst);
+    if (!m.fluid.surfvisc.empty()) o += tableText("*SURFVISC", m.fluid.surfvisc);
+    if (m.fluid.alkaline) o += "*ALKALINE\n";
+    if (!m.fluid.alsurfst.empty()) o += tableText("*ALSURFST", m.fluid.alsurfst);
+    if (m.fluid.geochem) {
+        o += "*GEOCHEM\n*GCDATABASE " + quoted(m.fluid.gcDatabase) + "\n";
+        if (!m.fluid.gcElements.empty()) o += "*GCELEMENTS " + m.fluid.gcElements + "\n";
+        if (!m.fluid.gcEqPhases.empty()) o += "*GCEQPHASES " + m.fluid.gcEqPhases + "\n";
+        if (!m.fluid.gcExchanger.empty()) o += "*GCEXCHANGE " + m.fluid.gcExchanger + "\n";
+        if (m.fluid.gcSolvent != GeochemSolvent::None)
+            o += std::string("*GCSOLVENT *") + word(m.fluid.gcSolvent) + "\n";
+        o += statementOf(m, field<&BuilderModel::fluid, &BuilderModel::Fluid::gcPchem>);
+        if (m.fluid.gcDiffc != 0) o += "*GCDIFFC " + num(m.fluid.gcDiffc) + "\n";
+        for (const auto& s : m.fluid.gcSolutions) {
             o += "*GCSOLUTION " + quoted(s.name) + " " + num(s.T) + " " + num(s.pH);
             if (s.pres) o += " PRES " + num(*s.pres);
             if (!s.conc.empty()) o += " " + s.conc;
             o += "\n";
         }
-        for (const auto& k : m.gcKinetic) {
+        for (const auto& k : m.fluid.gcKinetic) {
             o += "*GCKINETIC " + quoted(k.name) + " " + num(k.A0) + " " + num(k.m0) + " " + num(k.p) + "\n";
             if (!k.mech.empty()) o += "*GCKINRATE " + quoted(k.name) + " " + k.mech + "\n";
         }
@@ -247,10 +255,11 @@ std::string fluidsAndProcesses(const BuilderModel& m) {
 
 std::string saturationFunctions(const BuilderModel& m) {
     std::string o = "*ROCKFLUID\n";
-    if (m.model == ModelKind::BlackOil || m.isCubicEos()) o += std::string("*KROIL *") + word(m.kroil) + "\n";
-    const bool gas = m.model == ModelKind::BlackOil;
-    for (std::size_t r = 0; r < m.sat.size(); ++r) {
-        const BuilderModel::SatRegion& region = m.sat[r];
+    if (m.fluid.model == ModelKind::BlackOil || m.isCubicEos())
+        o += std::string("*KROIL *") + word(m.rockFluid.kroil) + "\n";
+    const bool gas = m.fluid.model == ModelKind::BlackOil;
+    for (std::size_t r = 0; r < m.rockFluid.sat.size(); ++r) {
+        const BuilderModel::SatRegion& region = m.rockFluid.sat[r];
         o += "*RPT " + std::to_string(r + 1) + "\n";
         const Table swt = coreyWaterOilTable(region, true);
         if (swt.size() > 1) o += tableText("*SWT", swt);
@@ -258,55 +267,59 @@ std::string saturationFunctions(const BuilderModel& m) {
         if (sgt.size() > 1) o += tableText("*SGT", sgt);
         if (r == 0) {
             // The chemical rock tables belong to the first region that the deck names.
-            const std::pair<const char*, const Table*> tables[] = {{"SURFCAPD", &m.surfcapd},
-                                                                   {"SURFADS", &m.surfads},
-                                                                   {"ALKADS", &m.alkads},
-                                                                   {"ALSURFAD", &m.alsurfad},
-                                                                   {"ALPOLADS", &m.alpolads}};
+            const std::pair<const char*, const Table*> tables[] = {{"SURFCAPD", &m.rockFluid.surfcapd},
+                                                                   {"SURFADS", &m.rockFluid.surfads},
+                                                                   {"ALKADS", &m.rockFluid.alkads},
+                                                                   {"ALSURFAD", &m.rockFluid.alsurfad},
+                                                                   {"ALPOLADS", &m.rockFluid.alpolads}};
             for (const auto& [k, t] : tables)
                 if (!t->empty()) o += tableText(std::string("*") + k, *t);
         }
         o += freeText(region.extra);
     }
     if (writesStatement(m, "SURFROCK"))
-        o += "*SURFROCK " + std::to_string(m.surfAdsIdx) + " " + num(m.surfRockRho) + "\n";
-    if (m.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(m.alkRockIdx) + "\n";
-    if (m.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(m.surfnum) + "\n";
-    if (m.wet) {
-        std::string head = std::string("*GCWETTAB *") + word(m.wetDriver);
-        if (m.wetDriver == WettabilityDriver::Mie) head += " " + m.wetSpecies;
-        head += " " + std::to_string(m.wetLsReg);
-        if (m.wetIrrev) head += " *IRREV";
-        o += tableText(head, m.wetTable);
+        o +=
+            "*SURFROCK " + std::to_string(m.rockFluid.surfAdsIdx) + " " + num(m.rockFluid.surfRockRho) + "\n";
+    if (m.rockFluid.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(m.rockFluid.alkRockIdx) + "\n";
+    if (m.rockFluid.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(m.rockFluid.surfnum) + "\n";
+    if (m.rockFluid.wet) {
+        std::string head = std::string("*GCWETTAB *") + word(m.rockFluid.wetDriver);
+        if (m.rockFluid.wetDriver == WettabilityDriver::Mie) head += " " + m.rockFluid.wetSpecies;
+        head += " " + std::to_string(m.rockFluid.wetLsReg);
+        if (m.rockFluid.wetIrrev) head += " *IRREV";
+        o += tableText(head, m.rockFluid.wetTable);
     }
     return o + freeText(m.extra[3]);
 }
 
 std::string initialization(const BuilderModel& m) {
     std::string o = "*INITIAL\n";
-    const bool blackOil = m.model == ModelKind::BlackOil;
-    const bool withOil = blackOil || m.model == ModelKind::KvThermal;
-    if (m.vertical) {
+    const bool blackOil = m.fluid.model == ModelKind::BlackOil;
+    const bool withOil = blackOil || m.fluid.model == ModelKind::KvThermal;
+    if (m.initial.vertical) {
         o += std::string("*VERTICAL *BLOCK_CENTER ") +
              (blackOil || m.isCubicEos() ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
-        o +=
-            "*REFPRES " + num(m.refPres) + "\n*REFDEPTH " + num(m.refDepth) + "\n*DWOC " + num(m.dwoc) + "\n";
-        if (blackOil) o += "*DGOC " + num(m.dgoc) + "\n";
+        o += "*REFPRES " + num(m.initial.refPres) + "\n*REFDEPTH " + num(m.initial.refDepth) + "\n*DWOC " +
+             num(m.initial.dwoc) + "\n";
+        if (blackOil) o += "*DGOC " + num(m.initial.dgoc) + "\n";
     } else {
-        o += "*USER_INPUT\n*PRES " + arrayText(m.initP) + "\n*SW " + arrayText(m.initSw) + "\n";
-        if (withOil) o += "*SO " + arrayText(m.initSo) + "\n";
-        if (m.dual != 0) {
-            o += "*PRES *FRACTURE " + arrayText(m.initPF) + "\n*SW *FRACTURE " + arrayText(m.initSwF) + "\n";
-            if (withOil) o += "*SO *FRACTURE " + arrayText(m.initSoF) + "\n";
+        o += "*USER_INPUT\n*PRES " + arrayText(m.initial.initP) + "\n*SW " + arrayText(m.initial.initSw) +
+             "\n";
+        if (withOil) o += "*SO " + arrayText(m.initial.initSo) + "\n";
+        if (m.grid.dual != 0) {
+            o += "*PRES *FRACTURE " + arrayText(m.initial.initPF) + "\n*SW *FRACTURE " +
+                 arrayText(m.initial.initSwF) + "\n";
+            if (withOil) o += "*SO *FRACTURE " + arrayText(m.initial.initSoF) + "\n";
         }
     }
-    if (blackOil && m.pb) o += "*PB *CON " + num(*m.pb) + "\n";
-    if (m.model == ModelKind::KvThermal && m.initSg != 0) o += "*SG *CON " + num(m.initSg) + "\n";
-    if (m.model != ModelKind::Co2Store && !m.isCubicEos() && m.tempvd.empty())
-        o += "*TEMPER " + num(m.temper) + "\n";
-    if (!m.zglobal.empty()) {
-        std::istringstream values(m.zglobal);
-        for (const auto& c : m.comps) {
+    if (blackOil && m.initial.pb) o += "*PB *CON " + num(*m.initial.pb) + "\n";
+    if (m.fluid.model == ModelKind::KvThermal && m.initial.initSg != 0)
+        o += "*SG *CON " + num(m.initial.initSg) + "\n";
+    if (m.fluid.model != ModelKind::Co2Store && !m.isCubicEos() && m.initial.tempvd.empty())
+        o += "*TEMPER " + num(m.initial.temper) + "\n";
+    if (!m.initial.zglobal.empty()) {
+        std::istringstream values(m.initial.zglobal);
+        for (const auto& c : m.fluid.comps) {
             std::string v;
             if (!(values >> v)) break;
             o += "*ZGLOBALC " + quoted(c.name) + " *CON " + v + "\n";
@@ -317,28 +330,31 @@ std::string initialization(const BuilderModel& m) {
         std::string name, v;
         while (in >> name >> v) o += std::string("*") + k + " " + quoted(name) + " *CON " + v + "\n";
     };
-    fractions("MFRAC_OIL", m.kvMfracOil);
-    fractions("MFRAC_GAS", m.kvMfracGas);
-    if (!m.gcInitSol.empty()) o += "*GCINITSOL " + quoted(m.gcInitSol) + "\n";
-    if (m.gcUnits == GeochemUnits::Kgw) o += "*GCUNITS *KGW\n";
-    if (!m.gcMinerals.empty()) o += "*GCMINERAL " + m.gcMinerals + "\n";
-    if (m.gcCec != 0) o += "*GCCEC " + num(m.gcCec) + "\n";
+    fractions("MFRAC_OIL", m.initial.kvMfracOil);
+    fractions("MFRAC_GAS", m.initial.kvMfracGas);
+    if (!m.initial.gcInitSol.empty()) o += "*GCINITSOL " + quoted(m.initial.gcInitSol) + "\n";
+    if (m.initial.gcUnits == GeochemUnits::Kgw) o += "*GCUNITS *KGW\n";
+    if (!m.initial.gcMinerals.empty()) o += "*GCMINERAL " + m.initial.gcMinerals + "\n";
+    if (m.initial.gcCec != 0) o += "*GCCEC " + num(m.initial.gcCec) + "\n";
     return o + freeText(m.extra[4]);
 }
 
 std::string solverControls(const BuilderModel& m) {
     using M = BuilderModel;
-    std::string o = "*NUMERICAL\n" + statementOf(m, &M::dtmax) + statementOf(m, &M::dtmin) +
-                    statementOf(m, &M::cnvtol) + statementOf(m, &M::mbtol);
-    if (m.normPress || m.normSatur) {
+    std::string o = "*NUMERICAL\n" + statementOf(m, field<&M::numerical, &M::Numerical::dtmax>) +
+                    statementOf(m, field<&M::numerical, &M::Numerical::dtmin>) +
+                    statementOf(m, field<&M::numerical, &M::Numerical::cnvtol>) +
+                    statementOf(m, field<&M::numerical, &M::Numerical::mbtol>);
+    if (m.numerical.normPress || m.numerical.normSatur) {
         o += "*NORM";
-        if (m.normPress) o += " *PRESS " + num(*m.normPress);
-        if (m.normSatur) o += " *SATUR " + num(*m.normSatur);
+        if (m.numerical.normPress) o += " *PRESS " + num(*m.numerical.normPress);
+        if (m.numerical.normSatur) o += " *SATUR " + num(*m.numerical.normSatur);
         o += "\n";
     }
-    o += statementOf(m, &M::newtoncyc) + statementOf(m, &M::maxsteps);
-    if (m.threads != 0) o += statementOf(m, &M::threads);
-    o += std::string("*SOLVER *") + word(m.solver) + "\n";
+    o += statementOf(m, field<&M::numerical, &M::Numerical::newtoncyc>) +
+         statementOf(m, field<&M::numerical, &M::Numerical::maxsteps>);
+    if (m.numerical.threads != 0) o += statementOf(m, field<&M::numerical, &M::Numerical::threads>);
+    o += std::string("*SOLVER *") + word(m.numerical.solver) + "\n";
     return o + freeText(m.extra[5]);
 }
 
@@ -408,25 +424,27 @@ void firstAttributes(std::string& o, const std::string& name, const BuilderModel
 
 std::string wellsAndSchedule(const BuilderModel& model) {
     BuilderModel m;
-    m.wells = model.wells;
-    m.periods = model.periods;
+    m.schedule.wells = model.schedule.wells;
+    m.schedule.periods = model.schedule.periods;
     m.syncControls();
-    std::string o = "*RUN\n*DATE " + std::to_string(model.startY) + " " + std::to_string(model.startM) + " " +
-                    std::to_string(model.startD) + "\n";
-    o += statementOf(model, &BuilderModel::dtwell);
+    std::string o = "*RUN\n*DATE " + std::to_string(model.schedule.startY) + " " +
+                    std::to_string(model.schedule.startM) + " " + std::to_string(model.schedule.startD) +
+                    "\n";
+    o += statementOf(model, field<&BuilderModel::numerical, &BuilderModel::Numerical::dtwell>);
     double start = 0;
-    for (std::size_t p = 0; p < m.periods.size(); ++p) {
-        const BuilderModel::Period& period = m.periods[p];
+    for (std::size_t p = 0; p < m.schedule.periods.size(); ++p) {
+        const BuilderModel::Period& period = m.schedule.periods[p];
         if (p == 0) {
-            for (std::size_t w = 0; w < m.wells.size(); ++w)
-                wellDefinition(o, m.wells[w], period.ctl[w], model.nz);
-            for (std::size_t w = 0; w < m.wells.size(); ++w)
-                firstAttributes(o, quoted(m.wells[w].name), period.ctl[w]);
+            for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
+                wellDefinition(o, m.schedule.wells[w], period.ctl[w], model.grid.nz);
+            for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
+                firstAttributes(o, quoted(m.schedule.wells[w].name), period.ctl[w]);
             if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
         } else {
             if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
-            for (std::size_t w = 0; w < m.wells.size(); ++w)
-                controlChanges(o, quoted(m.wells[w].name), m.periods[p - 1].ctl[w], period.ctl[w]);
+            for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
+                controlChanges(o, quoted(m.schedule.wells[w].name), m.schedule.periods[p - 1].ctl[w],
+                               period.ctl[w]);
         }
         // Equal report steps; the import merges them back by the same expression.
         const int g = std::max(period.reports, 1);
@@ -444,19 +462,22 @@ std::string wellsAndSchedule(const BuilderModel& model) {
 const std::vector<DefaultedStatement>& defaultedStatements() {
     static const BuilderModel fresh;
     static const std::vector<DefaultedStatement> list{
-        {"PRPOR", [](const BuilderModel& m) { return m.cpor.has_value() || m.prpor != fresh.prpor; },
-         [](BuilderModel& m) { m.prpor = fresh.prpor; }},
+        {"PRPOR",
+         [](const BuilderModel& m) { return m.grid.cpor.has_value() || m.grid.prpor != fresh.grid.prpor; },
+         [](BuilderModel& m) { m.grid.prpor = fresh.grid.prpor; }},
         {"PLYROCK",
          [](const BuilderModel& m) {
-             return m.ipv != fresh.ipv || m.rrf != fresh.rrf || m.rockRho != fresh.rockRho ||
-                    m.polyAdsIdx != fresh.polyAdsIdx || m.polyAdsMax != fresh.polyAdsMax;
+             return m.fluid.ipv != fresh.fluid.ipv || m.fluid.rrf != fresh.fluid.rrf ||
+                    m.fluid.rockRho != fresh.fluid.rockRho || m.fluid.polyAdsIdx != fresh.fluid.polyAdsIdx ||
+                    m.fluid.polyAdsMax != fresh.fluid.polyAdsMax;
          },
-         [](BuilderModel& m) { m.rockRho = fresh.rockRho; }},
+         [](BuilderModel& m) { m.fluid.rockRho = fresh.fluid.rockRho; }},
         {"SURFROCK",
          [](const BuilderModel& m) {
-             return m.surfAdsIdx != fresh.surfAdsIdx || m.surfRockRho != fresh.surfRockRho;
+             return m.rockFluid.surfAdsIdx != fresh.rockFluid.surfAdsIdx ||
+                    m.rockFluid.surfRockRho != fresh.rockFluid.surfRockRho;
          },
-         [](BuilderModel& m) { m.surfRockRho = fresh.surfRockRho; }},
+         [](BuilderModel& m) { m.rockFluid.surfRockRho = fresh.rockFluid.surfRockRho; }},
     };
     return list;
 }

@@ -29,11 +29,10 @@ BuilderModel::Well newWell(const std::string& name) {
     return w;
 }
 
-
 // Handles one well entry of block `b`; false with `reason` set on the first misfit.
 bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, BuilderModel::WellControl& c,
                std::vector<std::vector<Operate>>& operates, std::string& reason) {
-    BuilderModel::Well& well = m.wells[w];
+    BuilderModel::Well& well = m.schedule.wells[w];
     const std::string& k = e.keyword;
     if (k == "ALTER") {
         if (b == 0) {
@@ -219,18 +218,18 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
         reason = "statements after the last *TIME";
         return false;
     }
-    m.startY = scan.startY;
-    m.startM = scan.startM;
-    m.startD = scan.startD;
-    m.wells.clear();
-    m.periods.clear();
+    m.schedule.startY = scan.startY;
+    m.schedule.startM = scan.startM;
+    m.schedule.startD = scan.startD;
+    m.schedule.wells.clear();
+    m.schedule.periods.clear();
     std::map<std::string, int> index;
     for (const std::string& name : scan.wellOrder) {
-        index[name] = static_cast<int>(m.wells.size());
-        m.wells.push_back(newWell(name));
+        index[name] = static_cast<int>(m.schedule.wells.size());
+        m.schedule.wells.push_back(newWell(name));
     }
-    std::vector<BuilderModel::WellControl> controls(m.wells.size());
-    std::vector<std::vector<Operate>> operates(m.wells.size());
+    std::vector<BuilderModel::WellControl> controls(m.schedule.wells.size());
+    std::vector<std::vector<Operate>> operates(m.schedule.wells.size());
     std::vector<Candidate> candidates;
     for (std::size_t b = 0; b + 1 < scan.blocks.size(); ++b) {
         const ScheduleBlock& block = scan.blocks[b];
@@ -253,13 +252,13 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
             }
             const double v = e.values.empty() ? 0.0 : std::strtod(e.values[0].text.c_str(), nullptr);
             if (b == 0 && !wellSeen)
-                m.dtwell = v;
+                m.numerical.dtwell = v;
             else
                 cand.dtwell = v;
         }
         if (b == 0)
-            for (std::size_t w = 0; w < m.wells.size(); ++w)
-                if (!completeWell(m.wells[w], operates[w], controls[w], reason)) return false;
+            for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
+                if (!completeWell(m.schedule.wells[w], operates[w], controls[w], reason)) return false;
         cand.tEnd = block.tEnd;
         cand.empty = block.entries.empty();
         cand.ctl = controls;
@@ -283,7 +282,7 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
         period.reports = static_cast<int>(g);
         period.dtwell = candidates[s].dtwell;
         period.ctl = candidates[s].ctl;
-        m.periods.push_back(std::move(period));
+        m.schedule.periods.push_back(std::move(period));
         start = candidates[s + g - 1].tEnd;
         s += g;
     }
