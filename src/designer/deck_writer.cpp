@@ -71,16 +71,35 @@ bool hasStatement(const std::string& text, std::initializer_list<const char*> ke
     return false;
 }
 
+const BuilderModel& freshModel() {
+    static const BuilderModel fresh;
+    return fresh;
+}
+
+// The statements left out while their values are the new model's (see defaultedStatements).
+bool writesPrpor(const BuilderModel::Grid& g) {
+    return g.cpor.has_value() || g.prpor != freshModel().grid.prpor;
+}
+bool writesPlyrock(const BuilderModel::Fluid& f) {
+    const BuilderModel::Fluid& fresh = freshModel().fluid;
+    return f.ipv != fresh.ipv || f.rrf != fresh.rrf || f.rockRho != fresh.rockRho ||
+           f.polyAdsIdx != fresh.polyAdsIdx || f.polyAdsMax != fresh.polyAdsMax;
+}
+bool writesSurfrock(const BuilderModel::RockFluid& r) {
+    const BuilderModel::RockFluid& fresh = freshModel().rockFluid;
+    return r.surfAdsIdx != fresh.surfAdsIdx || r.surfRockRho != fresh.surfRockRho;
+}
+
 std::string caseSetup(const BuilderModel& m) {
     return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + word(m.units) + "\n" + freeText(m.extra[0]);
 }
 
-std::string gridAndRock(const BuilderModel& m) {
-    std::string o = "*GRID *CART " + std::to_string(m.grid.nx) + " " + std::to_string(m.grid.ny) + " " +
-                    std::to_string(m.grid.nz) + "\n";
-    o += std::string("*KDIR *") + word(m.grid.kdir) + "\n";
-    const bool dual = m.grid.dual != 0;
-    if (dual) o += m.grid.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
+std::string gridAndRock(const BuilderModel::Grid& g, const std::string& kept) {
+    std::string o = "*GRID *CART " + std::to_string(g.nx) + " " + std::to_string(g.ny) + " " +
+                    std::to_string(g.nz) + "\n";
+    o += std::string("*KDIR *") + word(g.kdir) + "\n";
+    const bool dual = g.dual != 0;
+    if (dual) o += g.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
     auto sizes = [&](const char* k, ArrayMode var, const std::vector<double>& v) {
         bool uniform = !v.empty();
         for (double x : v) uniform = uniform && x == v.front();
@@ -88,178 +107,170 @@ std::string gridAndRock(const BuilderModel& m) {
              (uniform ? " *CON " + num(v.front()) : std::string(" *") + word(var) + " " + numbers(v, true)) +
              "\n";
     };
-    sizes("DI", ArrayMode::Ivar, m.grid.di);
-    sizes("DJ", ArrayMode::Jvar, m.grid.dj);
-    sizes("DK", ArrayMode::Kvar, m.grid.dk);
+    sizes("DI", ArrayMode::Ivar, g.di);
+    sizes("DJ", ArrayMode::Jvar, g.dj);
+    sizes("DK", ArrayMode::Kvar, g.dk);
     // A depth statement kept as text already places the grid; a second one would contradict it.
-    if (!hasStatement(m.extra[1], {"DTOP", "DEPTH", "TOPS"}))
-        o += "*DEPTH *TOP 1 1 1 " + num(m.grid.topDepth) + "\n";
+    if (!hasStatement(kept, {"DTOP", "DEPTH", "TOPS"})) o += "*DEPTH *TOP 1 1 1 " + num(g.topDepth) + "\n";
     const std::string q = dual ? " *MATRIX " : " ";
     // Likewise a rock array kept as text (a form the fields cannot hold) is the array.
     auto rock = [&](const char* k, const std::string& value) {
-        if (dual || !hasStatement(m.extra[1], {k})) o += std::string("*") + k + value + "\n";
+        if (dual || !hasStatement(kept, {k})) o += std::string("*") + k + value + "\n";
     };
-    rock("POR", q + arrayText(m.grid.por));
-    rock("PERMI", q + arrayText(m.grid.permI));
-    if (m.grid.permJfromI && !dual)
+    rock("POR", q + arrayText(g.por));
+    rock("PERMI", q + arrayText(g.permI));
+    if (g.permJfromI && !dual)
         rock("PERMJ", " *EQUALSI");
     else
-        rock("PERMJ", q + arrayText(m.grid.permJfromI ? m.grid.permI : m.grid.permJ));
-    rock("PERMK", q + arrayText(m.grid.permK));
+        rock("PERMJ", q + arrayText(g.permJfromI ? g.permI : g.permJ));
+    rock("PERMK", q + arrayText(g.permK));
     if (dual) {
-        o += "*POR *FRACTURE *CON " + num(m.grid.porFrac) + "\n";
+        o += "*POR *FRACTURE *CON " + num(g.porFrac) + "\n";
         for (const char* k : {"PERMI", "PERMJ", "PERMK"})
-            o += std::string("*") + k + " *FRACTURE " + arrayText(m.grid.permFrac) + "\n";
-        o += "*SIGMA *CON " + num(m.grid.sigma) + "\n";
+            o += std::string("*") + k + " *FRACTURE " + arrayText(g.permFrac) + "\n";
+        o += "*SIGMA *CON " + num(g.sigma) + "\n";
     }
-    if (m.grid.ntg != 1) o += "*NETGROSS *CON " + num(m.grid.ntg) + "\n";
-    o += statementOf(m, field<&BuilderModel::grid, &BuilderModel::Grid::cpor>);
-    if (writesStatement(m, "PRPOR"))
-        o += statementOf(m, field<&BuilderModel::grid, &BuilderModel::Grid::prpor>);
-    if (m.grid.poroModel != PorosityModel::None)
-        o += std::string("*PORMODEL *") + word(m.grid.poroModel) + "\n";
-    if (m.grid.thconr != 0) o += "*THCONR *CON " + num(m.grid.thconr) + "\n";
-    if (m.grid.hlOverRhoc != 0 || m.grid.hlOverLambda != 0 || m.grid.hlUnderRhoc != 0 ||
-        m.grid.hlUnderLambda != 0)
-        o += "*HLOSSPROP *OVERBUR " + num(m.grid.hlOverRhoc) + " " + num(m.grid.hlOverLambda) +
-             " *UNDERBUR " + num(m.grid.hlUnderRhoc) + " " + num(m.grid.hlUnderLambda) + "\n";
-    return o + freeText(m.extra[1]);
+    if (g.ntg != 1) o += "*NETGROSS *CON " + num(g.ntg) + "\n";
+    o += statementOf<&BuilderModel::Grid::cpor>(g);
+    if (writesPrpor(g)) o += statementOf<&BuilderModel::Grid::prpor>(g);
+    if (g.poroModel != PorosityModel::None) o += std::string("*PORMODEL *") + word(g.poroModel) + "\n";
+    if (g.thconr != 0) o += "*THCONR *CON " + num(g.thconr) + "\n";
+    if (g.hlOverRhoc != 0 || g.hlOverLambda != 0 || g.hlUnderRhoc != 0 || g.hlUnderLambda != 0)
+        o += "*HLOSSPROP *OVERBUR " + num(g.hlOverRhoc) + " " + num(g.hlOverLambda) + " *UNDERBUR " +
+             num(g.hlUnderRhoc) + " " + num(g.hlUnderLambda) + "\n";
+    return o + freeText(kept);
 }
 
-std::string kvThermalModel(const BuilderModel& m) {
-    const int nc = static_cast<int>(m.fluid.kvComps.size());
+std::string kvThermalModel(const BuilderModel::Fluid& f) {
+    const int nc = static_cast<int>(f.kvComps.size());
     int nx = 1;
-    for (const auto& c : m.fluid.kvComps)
+    for (const auto& c : f.kvComps)
         if (c.kind == KvComponentKind::Oleic) ++nx;
     std::string o = "*MODEL *KVTHERMAL " + std::to_string(nc) + " " + std::to_string(nc) + " " +
                     std::to_string(nx) + " 1\n";
     o += "*COMPNAME";
-    for (const auto& c : m.fluid.kvComps) o += " " + quoted(c.name);
+    for (const auto& c : f.kvComps) o += " " + quoted(c.name);
     o += "\n";
-    for (const auto& [k, f] : kvComponentFields()) {
+    for (const auto& [k, member] : kvComponentFields()) {
         bool any = false;
-        for (const auto& c : m.fluid.kvComps) any = any || c.*f != 0;
+        for (const auto& c : f.kvComps) any = any || c.*member != 0;
         if (!any) continue;
         o += std::string("*") + k;
-        for (const auto& c : m.fluid.kvComps) o += " " + num(c.*f);
+        for (const auto& c : f.kvComps) o += " " + num(c.*member);
         o += "\n";
     }
-    o += "*PRSR " + num(m.fluid.kvPrsr) + "\n*TEMR " + num(m.fluid.kvTemr) + "\n*PSURF " +
-         num(m.fluid.kvPsurf) + "\n*TSURF " + num(m.fluid.kvTsurf) + "\n";
+    o += "*PRSR " + num(f.kvPrsr) + "\n*TEMR " + num(f.kvTemr) + "\n*PSURF " + num(f.kvPsurf) + "\n*TSURF " +
+         num(f.kvTsurf) + "\n";
     return o;
 }
 
-std::string fluidsAndProcesses(const BuilderModel& m) {
+std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel::Thermal& t,
+                               const Table& tempvd, const std::string& kept) {
     std::string o;
-    const bool blackOil = isBlackOilKind(m.fluid.model), cubic = m.isCubicEos();
-    if (m.fluid.model == ModelKind::KvThermal)
-        o = kvThermalModel(m);
+    const bool blackOil = isBlackOilKind(f.model), cubic = modelKindInfo(f.model).cubicEos;
+    if (f.model == ModelKind::KvThermal)
+        o = kvThermalModel(f);
     else
-        o = std::string("*MODEL *") + word(m.fluid.model) + "\n";
+        o = std::string("*MODEL *") + word(f.model) + "\n";
     if (cubic) {
-        const std::size_t n = m.fluid.comps.size();
+        const std::size_t n = f.comps.size();
         o += "*NC " + std::to_string(n) + " " + std::to_string(n) + "\n*COMPNAME";
-        for (const auto& c : m.fluid.comps) o += " " + quoted(c.name);
+        for (const auto& c : f.comps) o += " " + quoted(c.name);
         o += "\n";
-        for (const auto& [k, f] : eosComponentFields()) {
+        for (const auto& [k, member] : eosComponentFields()) {
             o += std::string("*") + k;
-            for (const auto& c : m.fluid.comps) o += " " + num(c.*f);
+            for (const auto& c : f.comps) o += " " + num(c.*member);
             o += "\n";
         }
         // The lower triangle of the interaction matrix, one row per line.
-        if (n > 1 && m.fluid.bin.size() == n * (n - 1) / 2) {
+        if (n > 1 && f.bin.size() == n * (n - 1) / 2) {
             o += "*BIN\n";
             for (std::size_t r = 1, at = 0; r < n; at += r, ++r)
-                o += "  " +
-                     numbers(std::vector<double>(m.fluid.bin.begin() + at, m.fluid.bin.begin() + at + r)) +
-                     "\n";
+                o += "  " + numbers(std::vector<double>(f.bin.begin() + at, f.bin.begin() + at + r)) + "\n";
         }
-        if (m.fluid.noWater) o += "*NOWATER\n";
-        o += "*TRES " + num(m.fluid.tres) + "\n";
+        if (f.noWater) o += "*NOWATER\n";
+        o += "*TRES " + num(f.tres) + "\n";
     }
     if (blackOil || cubic)
-        o += "*REFPW " + num(m.fluid.refpw) + "\n*BWI " + num(m.fluid.bwi) + "\n*CW " + num(m.fluid.cw) +
-             "\n*VWI " + num(m.fluid.vwi) + "\n*CVW " + num(m.fluid.cvw) + "\n";
-    if (m.fluid.model == ModelKind::Co2Store) {
-        if (m.fluid.salinity != 0) o += "*SALINITY " + num(m.fluid.salinity) + "\n";
-        if (m.fluid.co2sol) o += "*CO2SOL *ON\n";
-        if (m.fluid.h2ovap) o += "*H2OVAP *ON\n";
+        o += "*REFPW " + num(f.refpw) + "\n*BWI " + num(f.bwi) + "\n*CW " + num(f.cw) + "\n*VWI " +
+             num(f.vwi) + "\n*CVW " + num(f.cvw) + "\n";
+    if (f.model == ModelKind::Co2Store) {
+        if (f.salinity != 0) o += "*SALINITY " + num(f.salinity) + "\n";
+        if (f.co2sol) o += "*CO2SOL *ON\n";
+        if (f.h2ovap) o += "*H2OVAP *ON\n";
     }
-    if (blackOil || m.fluid.model == ModelKind::Steam) {
-        if (!m.fluid.pvt.empty()) {
-            const std::string head = word(m.fluid.pvtKind);
-            o += tableText(head.empty() ? "*PVT" : "*PVT " + head, m.fluid.pvt);
+    if (blackOil || f.model == ModelKind::Steam) {
+        if (!f.pvt.empty()) {
+            const std::string head = word(f.pvtKind);
+            o += tableText(head.empty() ? "*PVT" : "*PVT " + head, f.pvt);
         }
-        o += "*DENSITY *OIL " + num(m.fluid.rhoO) + "\n*DENSITY *WATER " + num(m.fluid.rhoW) + "\n";
-        if (m.fluid.rhoG >= 0) o += "*DENSITY *GAS " + num(m.fluid.rhoG) + "\n";
+        o += "*DENSITY *OIL " + num(f.rhoO) + "\n*DENSITY *WATER " + num(f.rhoW) + "\n";
+        if (f.rhoG >= 0) o += "*DENSITY *GAS " + num(f.rhoG) + "\n";
     }
-    if (m.fluid.diffW != 0 || m.fluid.diffG != 0) {
+    if (f.diffW != 0 || f.diffG != 0) {
         o += "*DIFFUSION";
-        if (m.fluid.diffW != 0) o += " *WATER " + num(m.fluid.diffW);
-        if (m.fluid.diffG != 0) o += " *GAS " + num(m.fluid.diffG);
+        if (f.diffW != 0) o += " *WATER " + num(f.diffW);
+        if (f.diffG != 0) o += " *GAS " + num(f.diffG);
         o += "\n";
     }
-    if (m.thermal.enabled) o += "*THERMAL\n";
-    const std::pair<const char*, const Table*> tables[] = {{"SPECHEAT", &m.thermal.specheat},
-                                                           {"SPECROCK", &m.thermal.specrock},
-                                                           {"OILVISCT", &m.thermal.oilvisct},
-                                                           {"WATVISCT", &m.thermal.watvisct},
-                                                           {"TEMPVD", &m.initial.tempvd}};
+    if (t.enabled) o += "*THERMAL\n";
+    const std::pair<const char*, const Table*> tables[] = {{"SPECHEAT", &t.specheat},
+                                                           {"SPECROCK", &t.specrock},
+                                                           {"OILVISCT", &t.oilvisct},
+                                                           {"WATVISCT", &t.watvisct},
+                                                           {"TEMPVD", &tempvd}};
     for (const auto& [k, t] : tables)
         if (!t->empty()) o += tableText(std::string("*") + k, *t);
-    if (m.thermal.viscRefP || m.thermal.viscRefRs)
-        o += "*VISCREF " + num(m.thermal.viscRefP.value_or(-1)) + " " +
-             num(m.thermal.viscRefRs.value_or(-1)) + "\n";
+    if (t.viscRefP || t.viscRefRs)
+        o += "*VISCREF " + num(t.viscRefP.value_or(-1)) + " " + num(t.viscRefRs.value_or(-1)) + "\n";
     auto dent = [&](const char* k, const std::array<double, 3>& v) {
         o += std::string("*") + k + " " + num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + "\n";
     };
-    if (m.thermal.watdent) dent("WATDENT", m.thermal.watdentV);
-    if (m.thermal.oildent) dent("OILDENT", m.thermal.oildentV);
-    if (m.fluid.polymer) o += "*POLYMER\n";
-    if (!m.fluid.plyvisc.empty()) o += tableText("*PLYVISC", m.fluid.plyvisc);
-    if (!m.fluid.plyads.empty()) o += tableText("*PLYADS", m.fluid.plyads);
-    if (writesStatement(m, "PLYROCK"))
-        o += "*PLYROCK " + num(m.fluid.ipv) + " " + num(m.fluid.rrf) + " " + num(m.fluid.rockRho) + " " +
-             num(m.fluid.polyAdsIdx) + " " + num(m.fluid.polyAdsMax) + "\n";
-    if (m.fluid.cmax != 0) o += "*PLYMAX " + num(m.fluid.cmax) + "\n";
-    if (m.fluid.mixPar != 1) o += "*PLMIXPAR " + num(m.fluid.mixPar) + "\n";
-    if (m.fluid.plysalt)
-        o += "*PLYSALT " + num(m.fluid.betaP) + " " + num(m.fluid.sP) + " " + num(m.fluid.csepRef) + "\n";
-    if (m.fluid.surfactant) o += "*SURFACTANT\n";
-    if (!m.fluid.surfst.empty()) o += tableText("*SURFST", m.fluid.surfst);
-    if (!m.fluid.surfvisc.empty()) o += tableText("*SURFVISC", m.fluid.surfvisc);
-    if (m.fluid.alkaline) o += "*ALKALINE\n";
-    if (!m.fluid.alsurfst.empty()) o += tableText("*ALSURFST", m.fluid.alsurfst);
-    if (m.fluid.geochem) {
-        o += "*GEOCHEM\n*GCDATABASE " + quoted(m.fluid.gcDatabase) + "\n";
-        if (!m.fluid.gcElements.empty()) o += "*GCELEMENTS " + m.fluid.gcElements + "\n";
-        if (!m.fluid.gcEqPhases.empty()) o += "*GCEQPHASES " + m.fluid.gcEqPhases + "\n";
-        if (!m.fluid.gcExchanger.empty()) o += "*GCEXCHANGE " + m.fluid.gcExchanger + "\n";
-        if (m.fluid.gcSolvent != GeochemSolvent::None)
-            o += std::string("*GCSOLVENT *") + word(m.fluid.gcSolvent) + "\n";
-        o += statementOf(m, field<&BuilderModel::fluid, &BuilderModel::Fluid::gcPchem>);
-        if (m.fluid.gcDiffc != 0) o += "*GCDIFFC " + num(m.fluid.gcDiffc) + "\n";
-        for (const auto& s : m.fluid.gcSolutions) {
+    if (t.watdent) dent("WATDENT", t.watdentV);
+    if (t.oildent) dent("OILDENT", t.oildentV);
+    if (f.polymer) o += "*POLYMER\n";
+    if (!f.plyvisc.empty()) o += tableText("*PLYVISC", f.plyvisc);
+    if (!f.plyads.empty()) o += tableText("*PLYADS", f.plyads);
+    if (writesPlyrock(f))
+        o += "*PLYROCK " + num(f.ipv) + " " + num(f.rrf) + " " + num(f.rockRho) + " " + num(f.polyAdsIdx) +
+             " " + num(f.polyAdsMax) + "\n";
+    if (f.cmax != 0) o += "*PLYMAX " + num(f.cmax) + "\n";
+    if (f.mixPar != 1) o += "*PLMIXPAR " + num(f.mixPar) + "\n";
+    if (f.plysalt) o += "*PLYSALT " + num(f.betaP) + " " + num(f.sP) + " " + num(f.csepRef) + "\n";
+    if (f.surfactant) o += "*SURFACTANT\n";
+    if (!f.surfst.empty()) o += tableText("*SURFST", f.surfst);
+    if (!f.surfvisc.empty()) o += tableText("*SURFVISC", f.surfvisc);
+    if (f.alkaline) o += "*ALKALINE\n";
+    if (!f.alsurfst.empty()) o += tableText("*ALSURFST", f.alsurfst);
+    if (f.geochem) {
+        o += "*GEOCHEM\n*GCDATABASE " + quoted(f.gcDatabase) + "\n";
+        if (!f.gcElements.empty()) o += "*GCELEMENTS " + f.gcElements + "\n";
+        if (!f.gcEqPhases.empty()) o += "*GCEQPHASES " + f.gcEqPhases + "\n";
+        if (!f.gcExchanger.empty()) o += "*GCEXCHANGE " + f.gcExchanger + "\n";
+        if (f.gcSolvent != GeochemSolvent::None) o += std::string("*GCSOLVENT *") + word(f.gcSolvent) + "\n";
+        o += statementOf<&BuilderModel::Fluid::gcPchem>(f);
+        if (f.gcDiffc != 0) o += "*GCDIFFC " + num(f.gcDiffc) + "\n";
+        for (const auto& s : f.gcSolutions) {
             o += "*GCSOLUTION " + quoted(s.name) + " " + num(s.T) + " " + num(s.pH);
             if (s.pres) o += " PRES " + num(*s.pres);
             if (!s.conc.empty()) o += " " + s.conc;
             o += "\n";
         }
-        for (const auto& k : m.fluid.gcKinetic) {
+        for (const auto& k : f.gcKinetic) {
             o += "*GCKINETIC " + quoted(k.name) + " " + num(k.A0) + " " + num(k.m0) + " " + num(k.p) + "\n";
             if (!k.mech.empty()) o += "*GCKINRATE " + quoted(k.name) + " " + k.mech + "\n";
         }
     }
-    return o + freeText(m.extra[2]);
+    return o + freeText(kept);
 }
 
-std::string saturationFunctions(const BuilderModel& m) {
+std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kind, const std::string& kept) {
     std::string o = "*ROCKFLUID\n";
-    if (m.fluid.model == ModelKind::BlackOil || m.isCubicEos())
-        o += std::string("*KROIL *") + word(m.rockFluid.kroil) + "\n";
-    const bool gas = m.fluid.model == ModelKind::BlackOil;
-    for (std::size_t r = 0; r < m.rockFluid.sat.size(); ++r) {
-        const BuilderModel::SatRegion& region = m.rockFluid.sat[r];
+    if (kind == ModelKind::BlackOil || modelKindInfo(kind).cubicEos)
+        o += std::string("*KROIL *") + word(rf.kroil) + "\n";
+    const bool gas = kind == ModelKind::BlackOil;
+    for (std::size_t r = 0; r < rf.sat.size(); ++r) {
+        const BuilderModel::SatRegion& region = rf.sat[r];
         o += "*RPT " + std::to_string(r + 1) + "\n";
         const Table swt = coreyWaterOilTable(region, true);
         if (swt.size() > 1) o += tableText("*SWT", swt);
@@ -267,59 +278,56 @@ std::string saturationFunctions(const BuilderModel& m) {
         if (sgt.size() > 1) o += tableText("*SGT", sgt);
         if (r == 0) {
             // The chemical rock tables belong to the first region that the deck names.
-            const std::pair<const char*, const Table*> tables[] = {{"SURFCAPD", &m.rockFluid.surfcapd},
-                                                                   {"SURFADS", &m.rockFluid.surfads},
-                                                                   {"ALKADS", &m.rockFluid.alkads},
-                                                                   {"ALSURFAD", &m.rockFluid.alsurfad},
-                                                                   {"ALPOLADS", &m.rockFluid.alpolads}};
+            const std::pair<const char*, const Table*> tables[] = {{"SURFCAPD", &rf.surfcapd},
+                                                                   {"SURFADS", &rf.surfads},
+                                                                   {"ALKADS", &rf.alkads},
+                                                                   {"ALSURFAD", &rf.alsurfad},
+                                                                   {"ALPOLADS", &rf.alpolads}};
             for (const auto& [k, t] : tables)
                 if (!t->empty()) o += tableText(std::string("*") + k, *t);
         }
         o += freeText(region.extra);
     }
-    if (writesStatement(m, "SURFROCK"))
-        o +=
-            "*SURFROCK " + std::to_string(m.rockFluid.surfAdsIdx) + " " + num(m.rockFluid.surfRockRho) + "\n";
-    if (m.rockFluid.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(m.rockFluid.alkRockIdx) + "\n";
-    if (m.rockFluid.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(m.rockFluid.surfnum) + "\n";
-    if (m.rockFluid.wet) {
-        std::string head = std::string("*GCWETTAB *") + word(m.rockFluid.wetDriver);
-        if (m.rockFluid.wetDriver == WettabilityDriver::Mie) head += " " + m.rockFluid.wetSpecies;
-        head += " " + std::to_string(m.rockFluid.wetLsReg);
-        if (m.rockFluid.wetIrrev) head += " *IRREV";
-        o += tableText(head, m.rockFluid.wetTable);
+    if (writesSurfrock(rf))
+        o += "*SURFROCK " + std::to_string(rf.surfAdsIdx) + " " + num(rf.surfRockRho) + "\n";
+    if (rf.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(rf.alkRockIdx) + "\n";
+    if (rf.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(rf.surfnum) + "\n";
+    if (rf.wet) {
+        std::string head = std::string("*GCWETTAB *") + word(rf.wetDriver);
+        if (rf.wetDriver == WettabilityDriver::Mie) head += " " + rf.wetSpecies;
+        head += " " + std::to_string(rf.wetLsReg);
+        if (rf.wetIrrev) head += " *IRREV";
+        o += tableText(head, rf.wetTable);
     }
-    return o + freeText(m.extra[3]);
+    return o + freeText(kept);
 }
 
-std::string initialization(const BuilderModel& m) {
+std::string initialization(const BuilderModel::Initial& i, const BuilderModel::Fluid& f, int dual,
+                           const std::string& kept) {
     std::string o = "*INITIAL\n";
-    const bool blackOil = m.fluid.model == ModelKind::BlackOil;
-    const bool withOil = blackOil || m.fluid.model == ModelKind::KvThermal;
-    if (m.initial.vertical) {
+    const bool blackOil = f.model == ModelKind::BlackOil;
+    const bool withOil = blackOil || f.model == ModelKind::KvThermal;
+    if (i.vertical) {
         o += std::string("*VERTICAL *BLOCK_CENTER ") +
-             (blackOil || m.isCubicEos() ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
-        o += "*REFPRES " + num(m.initial.refPres) + "\n*REFDEPTH " + num(m.initial.refDepth) + "\n*DWOC " +
-             num(m.initial.dwoc) + "\n";
-        if (blackOil) o += "*DGOC " + num(m.initial.dgoc) + "\n";
+             (blackOil || modelKindInfo(f.model).cubicEos ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
+        o +=
+            "*REFPRES " + num(i.refPres) + "\n*REFDEPTH " + num(i.refDepth) + "\n*DWOC " + num(i.dwoc) + "\n";
+        if (blackOil) o += "*DGOC " + num(i.dgoc) + "\n";
     } else {
-        o += "*USER_INPUT\n*PRES " + arrayText(m.initial.initP) + "\n*SW " + arrayText(m.initial.initSw) +
-             "\n";
-        if (withOil) o += "*SO " + arrayText(m.initial.initSo) + "\n";
-        if (m.grid.dual != 0) {
-            o += "*PRES *FRACTURE " + arrayText(m.initial.initPF) + "\n*SW *FRACTURE " +
-                 arrayText(m.initial.initSwF) + "\n";
-            if (withOil) o += "*SO *FRACTURE " + arrayText(m.initial.initSoF) + "\n";
+        o += "*USER_INPUT\n*PRES " + arrayText(i.initP) + "\n*SW " + arrayText(i.initSw) + "\n";
+        if (withOil) o += "*SO " + arrayText(i.initSo) + "\n";
+        if (dual != 0) {
+            o += "*PRES *FRACTURE " + arrayText(i.initPF) + "\n*SW *FRACTURE " + arrayText(i.initSwF) + "\n";
+            if (withOil) o += "*SO *FRACTURE " + arrayText(i.initSoF) + "\n";
         }
     }
-    if (blackOil && m.initial.pb) o += "*PB *CON " + num(*m.initial.pb) + "\n";
-    if (m.fluid.model == ModelKind::KvThermal && m.initial.initSg != 0)
-        o += "*SG *CON " + num(m.initial.initSg) + "\n";
-    if (m.fluid.model != ModelKind::Co2Store && !m.isCubicEos() && m.initial.tempvd.empty())
-        o += "*TEMPER " + num(m.initial.temper) + "\n";
-    if (!m.initial.zglobal.empty()) {
-        std::istringstream values(m.initial.zglobal);
-        for (const auto& c : m.fluid.comps) {
+    if (blackOil && i.pb) o += "*PB *CON " + num(*i.pb) + "\n";
+    if (f.model == ModelKind::KvThermal && i.initSg != 0) o += "*SG *CON " + num(i.initSg) + "\n";
+    if (f.model != ModelKind::Co2Store && !modelKindInfo(f.model).cubicEos && i.tempvd.empty())
+        o += "*TEMPER " + num(i.temper) + "\n";
+    if (!i.zglobal.empty()) {
+        std::istringstream values(i.zglobal);
+        for (const auto& c : f.comps) {
             std::string v;
             if (!(values >> v)) break;
             o += "*ZGLOBALC " + quoted(c.name) + " *CON " + v + "\n";
@@ -330,32 +338,29 @@ std::string initialization(const BuilderModel& m) {
         std::string name, v;
         while (in >> name >> v) o += std::string("*") + k + " " + quoted(name) + " *CON " + v + "\n";
     };
-    fractions("MFRAC_OIL", m.initial.kvMfracOil);
-    fractions("MFRAC_GAS", m.initial.kvMfracGas);
-    if (!m.initial.gcInitSol.empty()) o += "*GCINITSOL " + quoted(m.initial.gcInitSol) + "\n";
-    if (m.initial.gcUnits == GeochemUnits::Kgw) o += "*GCUNITS *KGW\n";
-    if (!m.initial.gcMinerals.empty()) o += "*GCMINERAL " + m.initial.gcMinerals + "\n";
-    if (m.initial.gcCec != 0) o += "*GCCEC " + num(m.initial.gcCec) + "\n";
-    return o + freeText(m.extra[4]);
+    fractions("MFRAC_OIL", i.kvMfracOil);
+    fractions("MFRAC_GAS", i.kvMfracGas);
+    if (!i.gcInitSol.empty()) o += "*GCINITSOL " + quoted(i.gcInitSol) + "\n";
+    if (i.gcUnits == GeochemUnits::Kgw) o += "*GCUNITS *KGW\n";
+    if (!i.gcMinerals.empty()) o += "*GCMINERAL " + i.gcMinerals + "\n";
+    if (i.gcCec != 0) o += "*GCCEC " + num(i.gcCec) + "\n";
+    return o + freeText(kept);
 }
 
-std::string solverControls(const BuilderModel& m) {
-    using M = BuilderModel;
-    std::string o = "*NUMERICAL\n" + statementOf(m, field<&M::numerical, &M::Numerical::dtmax>) +
-                    statementOf(m, field<&M::numerical, &M::Numerical::dtmin>) +
-                    statementOf(m, field<&M::numerical, &M::Numerical::cnvtol>) +
-                    statementOf(m, field<&M::numerical, &M::Numerical::mbtol>);
-    if (m.numerical.normPress || m.numerical.normSatur) {
+std::string solverControls(const BuilderModel::Numerical& n, const std::string& kept) {
+    using N = BuilderModel::Numerical;
+    std::string o = "*NUMERICAL\n" + statementOf<&N::dtmax>(n) + statementOf<&N::dtmin>(n) +
+                    statementOf<&N::cnvtol>(n) + statementOf<&N::mbtol>(n);
+    if (n.normPress || n.normSatur) {
         o += "*NORM";
-        if (m.numerical.normPress) o += " *PRESS " + num(*m.numerical.normPress);
-        if (m.numerical.normSatur) o += " *SATUR " + num(*m.numerical.normSatur);
+        if (n.normPress) o += " *PRESS " + num(*n.normPress);
+        if (n.normSatur) o += " *SATUR " + num(*n.normSatur);
         o += "\n";
     }
-    o += statementOf(m, field<&M::numerical, &M::Numerical::newtoncyc>) +
-         statementOf(m, field<&M::numerical, &M::Numerical::maxsteps>);
-    if (m.numerical.threads != 0) o += statementOf(m, field<&M::numerical, &M::Numerical::threads>);
-    o += std::string("*SOLVER *") + word(m.numerical.solver) + "\n";
-    return o + freeText(m.extra[5]);
+    o += statementOf<&N::newtoncyc>(n) + statementOf<&N::maxsteps>(n);
+    if (n.threads != 0) o += statementOf<&N::threads>(n);
+    o += std::string("*SOLVER *") + word(n.solver) + "\n";
+    return o + freeText(kept);
 }
 
 // The value that *ALTER sets for a control: the BHP of a BHP-controlled well, else the rate.
@@ -422,21 +427,21 @@ void firstAttributes(std::string& o, const std::string& name, const BuilderModel
     if (!c.sol.empty()) o += "*GCINJSOL " + name + " " + quoted(c.sol) + "\n";
 }
 
-std::string wellsAndSchedule(const BuilderModel& model) {
+std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const BuilderModel::Numerical& numerical,
+                             int nz, const std::string& kept) {
     BuilderModel m;
-    m.schedule.wells = model.schedule.wells;
-    m.schedule.periods = model.schedule.periods;
+    m.schedule.wells = schedule.wells;
+    m.schedule.periods = schedule.periods;
     m.syncControls();
-    std::string o = "*RUN\n*DATE " + std::to_string(model.schedule.startY) + " " +
-                    std::to_string(model.schedule.startM) + " " + std::to_string(model.schedule.startD) +
-                    "\n";
-    o += statementOf(model, field<&BuilderModel::numerical, &BuilderModel::Numerical::dtwell>);
+    std::string o = "*RUN\n*DATE " + std::to_string(schedule.startY) + " " + std::to_string(schedule.startM) +
+                    " " + std::to_string(schedule.startD) + "\n";
+    o += statementOf<&BuilderModel::Numerical::dtwell>(numerical);
     double start = 0;
     for (std::size_t p = 0; p < m.schedule.periods.size(); ++p) {
         const BuilderModel::Period& period = m.schedule.periods[p];
         if (p == 0) {
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
-                wellDefinition(o, m.schedule.wells[w], period.ctl[w], model.grid.nz);
+                wellDefinition(o, m.schedule.wells[w], period.ctl[w], nz);
             for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
                 firstAttributes(o, quoted(m.schedule.wells[w].name), period.ctl[w]);
             if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
@@ -454,30 +459,19 @@ std::string wellsAndSchedule(const BuilderModel& model) {
         }
         start = period.tEnd;
     }
-    return o + freeText(model.extra[6]) + "*STOP\n";
+    return o + freeText(kept) + "*STOP\n";
 }
 
 }  // namespace
 
 const std::vector<DefaultedStatement>& defaultedStatements() {
-    static const BuilderModel fresh;
     static const std::vector<DefaultedStatement> list{
-        {"PRPOR",
-         [](const BuilderModel& m) { return m.grid.cpor.has_value() || m.grid.prpor != fresh.grid.prpor; },
-         [](BuilderModel& m) { m.grid.prpor = fresh.grid.prpor; }},
-        {"PLYROCK",
-         [](const BuilderModel& m) {
-             return m.fluid.ipv != fresh.fluid.ipv || m.fluid.rrf != fresh.fluid.rrf ||
-                    m.fluid.rockRho != fresh.fluid.rockRho || m.fluid.polyAdsIdx != fresh.fluid.polyAdsIdx ||
-                    m.fluid.polyAdsMax != fresh.fluid.polyAdsMax;
-         },
-         [](BuilderModel& m) { m.fluid.rockRho = fresh.fluid.rockRho; }},
-        {"SURFROCK",
-         [](const BuilderModel& m) {
-             return m.rockFluid.surfAdsIdx != fresh.rockFluid.surfAdsIdx ||
-                    m.rockFluid.surfRockRho != fresh.rockFluid.surfRockRho;
-         },
-         [](BuilderModel& m) { m.rockFluid.surfRockRho = fresh.rockFluid.surfRockRho; }},
+        {"PRPOR", [](const BuilderModel& m) { return writesPrpor(m.grid); },
+         [](BuilderModel& m) { m.grid.prpor = freshModel().grid.prpor; }},
+        {"PLYROCK", [](const BuilderModel& m) { return writesPlyrock(m.fluid); },
+         [](BuilderModel& m) { m.fluid.rockRho = freshModel().fluid.rockRho; }},
+        {"SURFROCK", [](const BuilderModel& m) { return writesSurfrock(m.rockFluid); },
+         [](BuilderModel& m) { m.rockFluid.surfRockRho = freshModel().rockFluid.surfRockRho; }},
     };
     return list;
 }
@@ -489,9 +483,13 @@ bool writesStatement(const BuilderModel& model, const char* keyword) {
 }
 
 std::array<std::string, 7> BuilderModel::generateSections() const {
-    return {caseSetup(*this),           gridAndRock(*this),    fluidsAndProcesses(*this),
-            saturationFunctions(*this), initialization(*this), solverControls(*this),
-            wellsAndSchedule(*this)};
+    return {caseSetup(*this),
+            gridAndRock(grid, extra[1]),
+            fluidsAndProcesses(fluid, thermal, initial.tempvd, extra[2]),
+            saturationFunctions(rockFluid, fluid.model, extra[3]),
+            initialization(initial, fluid, grid.dual, extra[4]),
+            solverControls(numerical, extra[5]),
+            wellsAndSchedule(schedule, numerical, grid.nz, extra[6])};
 }
 
 std::string BuilderModel::toDeck() const {

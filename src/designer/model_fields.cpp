@@ -192,21 +192,28 @@ const FieldDescription& fieldOf(const FieldMember& member) {
     throw std::out_of_range("no description of this model field");
 }
 
+std::string statementText(const FieldDescription& field, double value) {
+    return std::string("*") + field.keyword + " " + shortestNumberText(value) + "\n";
+}
+std::string statementText(const FieldDescription& field, int value) {
+    return std::string("*") + field.keyword + " " + std::to_string(value) + "\n";
+}
+std::string statementText(const FieldDescription& field, const OptionalNumber& value) {
+    return value ? statementText(field, *value) : std::string();
+}
+std::string statementText(const FieldDescription& field, const std::optional<int>& value) {
+    return value ? statementText(field, *value) : std::string();
+}
+
 std::string statementOf(const BuilderModel& model, const FieldMember& member) {
     const FieldDescription& f = fieldOf(member);
-    const std::string head = std::string("*") + f.keyword + " ";
     return std::visit(
         [&](auto pointer) -> std::string {
             const auto& value = fieldValue(model, pointer);
             using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, double>)
-                return head + shortestNumberText(value) + "\n";
-            else if constexpr (std::is_same_v<T, int>)
-                return head + std::to_string(value) + "\n";
-            else if constexpr (std::is_same_v<T, OptionalNumber>)
-                return value ? head + shortestNumberText(*value) + "\n" : std::string();
-            else if constexpr (std::is_same_v<T, std::optional<int>>)
-                return value ? head + std::to_string(*value) + "\n" : std::string();
+            if constexpr (std::is_same_v<T, double> || std::is_same_v<T, int> ||
+                          std::is_same_v<T, OptionalNumber> || std::is_same_v<T, std::optional<int>>)
+                return statementText(f, value);
             else
                 throw std::out_of_range(std::string(f.key) + " is not a number");
         },

@@ -84,6 +84,50 @@ const FieldDescription& fieldOf(const FieldMember& member);
 // "*KEYWORD value\n" of a field that holds a number, nothing for an unset one.
 std::string statementOf(const BuilderModel& model, const FieldMember& member);
 
+// The model's member that holds a section record.
+template <class Record>
+struct SectionMember;
+template <>
+struct SectionMember<BuilderModel::Grid> {
+    static constexpr auto pointer = &BuilderModel::grid;
+};
+template <>
+struct SectionMember<BuilderModel::Fluid> {
+    static constexpr auto pointer = &BuilderModel::fluid;
+};
+template <>
+struct SectionMember<BuilderModel::Thermal> {
+    static constexpr auto pointer = &BuilderModel::thermal;
+};
+template <>
+struct SectionMember<BuilderModel::RockFluid> {
+    static constexpr auto pointer = &BuilderModel::rockFluid;
+};
+template <>
+struct SectionMember<BuilderModel::Initial> {
+    static constexpr auto pointer = &BuilderModel::initial;
+};
+template <>
+struct SectionMember<BuilderModel::Numerical> {
+    static constexpr auto pointer = &BuilderModel::numerical;
+};
+template <>
+struct SectionMember<BuilderModel::Schedule> {
+    static constexpr auto pointer = &BuilderModel::schedule;
+};
+
+// "*KEYWORD value\n" (nothing for an unset number) with the keyword of a field's description.
+std::string statementText(const FieldDescription& field, double value);
+std::string statementText(const FieldDescription& field, int value);
+std::string statementText(const FieldDescription& field, const OptionalNumber& value);
+std::string statementText(const FieldDescription& field, const std::optional<int>& value);
+
+// The statement of a number of a section record: `statementOf<&BuilderModel::Numerical::dtmin>(n)`.
+template <auto Member, class Record>
+std::string statementOf(const Record& record) {
+    return statementText(fieldOf(field<SectionMember<Record>::pointer, Member>), record.*Member);
+}
+
 // A statement that the deck writer leaves out while its values are the new model's, with values in
 // units: whether the model writes it, and how its values go back to the new model's. A unit switch
 // keeps a statement the deck does not have out of the converted deck.

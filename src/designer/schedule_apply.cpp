@@ -29,6 +29,20 @@ BuilderModel::Well newWell(const std::string& name) {
     return w;
 }
 
+// The choice named by the cursor's next keyword; false with `reason` "*STATEMENT *WORD" for a word
+// that is none of the choice's words.
+template <class E>
+bool readChoice(ValueCursor& cur, const char* statement, E& out, std::string& reason) {
+    const std::string text = cur.readKeyword();
+    const std::optional<E> choice = parseChoice<E>(text);
+    if (!choice) {
+        reason = std::string("*") + statement + " *" + text;
+        return false;
+    }
+    out = *choice;
+    return true;
+}
+
 // Handles one well entry of block `b`; false with `reason` set on the first misfit.
 bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, BuilderModel::WellControl& c,
                std::vector<std::vector<Operate>>& operates, std::string& reason) {
@@ -74,13 +88,7 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
         st.keyword = k;
         st.values = e.values;
         ValueCursor cur(st);
-        const std::string fluid = cur.readKeyword();
-        const std::optional<InjectedFluid> injected = parseChoice<InjectedFluid>(fluid);
-        if (!injected) {
-            reason = "*INCOMP *" + fluid;
-            return false;
-        }
-        well.fluid = *injected;
+        if (!readChoice(cur, "INCOMP", well.fluid, reason)) return false;
         std::string solvent;
         while (!cur.atEnd()) {
             if (!solvent.empty()) solvent += ' ';
@@ -133,13 +141,7 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
             st.keyword = "GEOMETRY";
             st.values.assign(e.geometry.begin() + 1, e.geometry.end());
             ValueCursor cur(st);
-            const std::string dir = cur.readKeyword();
-            const std::optional<WellDirection> direction = parseChoice<WellDirection>(dir);
-            if (!direction) {
-                reason = "*GEOMETRY *" + dir;
-                return false;
-            }
-            well.dir = *direction;
+            if (!readChoice(cur, "GEOMETRY", well.dir, reason)) return false;
             well.rw = cur.readNumber();
             well.geofac = cur.readNumber();
             well.wfrac = cur.readNumber();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -515,4 +516,50 @@ TEST(ModelJson, NewChoicesRefuseOtherWords) {
          "Model Designer model data: gcSolvent: unknown value 'BRINE' (\"\", PHASE, WATER)"},
     };
     for (const auto& c : refused) EXPECT_EQ(readError(c.json), c.error) << c.json;
+}
+
+// A change in one section's record changes that section's deck text and no other (a temperature
+// table also takes the place of the initial temperature).
+TEST(ModelSections, EachRecordWritesItsOwnSection) {
+    const struct {
+        const char* what;
+        unsigned sections;  // bit s: section s changes
+        void (*change)(BuilderModel&);
+    } cases[] = {
+        {"grid.ntg", 1u << 1, [](BuilderModel& m) { m.grid.ntg = 0.5; }},
+        {"grid.poroModel", 1u << 1,
+         [](BuilderModel& m) { m.grid.poroModel = studio::PorosityModel::Linear; }},
+        {"fluid.rhoO", 1u << 2, [](BuilderModel& m) { m.fluid.rhoO = 850; }},
+        {"fluid.pvtKind", 1u << 2, [](BuilderModel& m) { m.fluid.pvtKind = studio::PvtKind::EgTableOne; }},
+        {"thermal.specheat", 1u << 2,
+         [](BuilderModel& m) {
+             m.thermal.specheat = {{20, 4.2}};
+         }},
+        {"initial.tempvd", 1u << 2 | 1u << 4,
+         [](BuilderModel& m) {
+             m.initial.tempvd = {{1000, 60}};
+         }},
+        {"rockFluid.surfnum", 1u << 3, [](BuilderModel& m) { m.rockFluid.surfnum = 2; }},
+        {"rockFluid.wetDriver", 1u << 3,
+         [](BuilderModel& m) {
+             m.rockFluid.wet = true;
+             m.rockFluid.wetDriver = studio::WettabilityDriver::Dle;
+         }},
+        {"initial.temper", 1u << 4, [](BuilderModel& m) { m.initial.temper = 75; }},
+        {"initial.gcUnits", 1u << 4, [](BuilderModel& m) { m.initial.gcUnits = studio::GeochemUnits::Kgw; }},
+        {"numerical.dtmax", 1u << 5, [](BuilderModel& m) { m.numerical.dtmax = 10; }},
+        {"numerical.dtwell", 1u << 6, [](BuilderModel& m) { m.numerical.dtwell = 0.5; }},
+        {"schedule.startY", 1u << 6, [](BuilderModel& m) { m.schedule.startY = 2030; }},
+        {"schedule.rateType", 1u << 6,
+         [](BuilderModel& m) { m.schedule.periods[0].ctl[1].rateType = studio::RateType::Stl; }},
+    };
+    const std::array<std::string, 7> before = BuilderModel().generateSections();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuilderModel m;
+        c.change(m);
+        const std::array<std::string, 7> after = m.generateSections();
+        for (int s = 0; s < 7; ++s)
+            EXPECT_EQ(after[s] != before[s], ((c.sections >> s) & 1u) != 0) << "section " << s;
+    }
 }
