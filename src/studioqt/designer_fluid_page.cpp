@@ -44,13 +44,13 @@ QStringList modelKindItems() {
 }  // namespace
 
 QLayout* FluidPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::Fluid& fluid = w.model.fluid;
     auto& vis = w.vis;
     auto* layout = new QVBoxLayout;
     auto* kind = new QGroupBox("Fluid model");
     auto* kindForm = new QFormLayout(kind);
     kindForm->addRow("Model:",
-                     w.combo(&model.fluid.model, modelKindItems(), "Component model of the reservoir fluid"));
+                     w.combo(&fluid.model, modelKindItems(), "Component model of the reservoir fluid"));
     layout->addWidget(kind);
 
     auto* pvt = new QGroupBox("Oil / gas PVT (black-oil)");
@@ -67,7 +67,7 @@ QLayout* FluidPage::makeLayout() {
     tableBox->addWidget(
         new QLabel("Rows: pressure, Rs, Bo, Eg (gas expansion), oil viscosity, gas viscosity (dead "
                    "oil: Rs and Eg ignored)"));
-    GridTable* pvtTable = w.table(&model.fluid.pvt,
+    GridTable* pvtTable = w.table(&fluid.pvt,
                                   {{"p", 'd', 70, {}, {}},
                                    {"Rs", 'd', 70, {}, {}},
                                    {"Bo", 'd', 70, {}, {}},
@@ -83,21 +83,21 @@ QLayout* FluidPage::makeLayout() {
     w.addUnusedGroup(
         kPage, pvtTableBox, [this] { return showPvtNotice(); }, "kept as text");
     auto* densities = new QFormLayout;
-    densities->addRow(w.ulab("Surface density oil / water / gas [{RHO}]:"),
-                      BuilderWindow::zeroMarginRow({w.dspin(&model.fluid.rhoO, 0, 100000, 4),
-                                                    w.dspin(&model.fluid.rhoW, 0, 100000, 4),
-                                                    w.dspin(&model.fluid.rhoG, 0, 100000, 5)}));
+    densities->addRow(
+        w.ulab("Surface density oil / water / gas [{RHO}]:"),
+        BuilderWindow::zeroMarginRow({w.dspin(&fluid.rhoO, 0, 100000, 4), w.dspin(&fluid.rhoW, 0, 100000, 4),
+                                      w.dspin(&fluid.rhoG, 0, 100000, 5)}));
     pv->addLayout(densities);
     vis.boPvt = pvt;
     layout->addWidget(pvt);
 
     auto* water = new QGroupBox("Water properties");
     auto* wf = new QFormLayout(water);
-    wf->addRow(w.ulab("Reference pressure REFPW [{P}]:"), w.dspin(&model.fluid.refpw, 0, 1000000, 3));
-    wf->addRow(w.ulab("Formation volume factor BWI [{B}]:"), w.dspin(&model.fluid.bwi, 0, 10, 5));
-    wf->addRow(w.ulab("Compressibility CW [1/{P}]:"), w.dspin(&model.fluid.cw, 0, 1, 10));
-    wf->addRow("Viscosity VWI [cP]:", w.dspin(&model.fluid.vwi, 0, 10000, 5));
-    wf->addRow(w.ulab("Viscosibility CVW [1/{P}]:"), w.dspin(&model.fluid.cvw, -1, 1, 10));
+    wf->addRow(w.ulab("Reference pressure REFPW [{P}]:"), w.dspin(&fluid.refpw, 0, 1000000, 3));
+    wf->addRow(w.ulab("Formation volume factor BWI [{B}]:"), w.dspin(&fluid.bwi, 0, 10, 5));
+    wf->addRow(w.ulab("Compressibility CW [1/{P}]:"), w.dspin(&fluid.cw, 0, 1, 10));
+    wf->addRow("Viscosity VWI [cP]:", w.dspin(&fluid.vwi, 0, 10000, 5));
+    wf->addRow(w.ulab("Viscosibility CVW [1/{P}]:"), w.dspin(&fluid.cvw, -1, 1, 10));
     vis.water = water;
     layout->addWidget(water);
 
@@ -125,11 +125,11 @@ QLayout* FluidPage::makeLayout() {
     };
     ev->addWidget(withRowButtons(&w, componentTable));
     auto* ef = new QFormLayout;
-    binaryEdit = w.list(&model.fluid.bin,
-                        "Binary interaction coefficients, lower triangle by rows: k21; k31 k32; ...");
+    binaryEdit =
+        w.list(&fluid.bin, "Binary interaction coefficients, lower triangle by rows: k21; k31 k32; ...");
     ef->addRow("Binary interactions:", binaryEdit);
-    ef->addRow(w.ulab("Reservoir temperature TRES [{T}]:"), w.dspin(&model.fluid.tres, -273, 2000, 3));
-    ef->addRow(w.check(&model.fluid.noWater, "No aqueous phase (*NOWATER)"));
+    ef->addRow(w.ulab("Reservoir temperature TRES [{T}]:"), w.dspin(&fluid.tres, -273, 2000, 3));
+    ef->addRow(w.check(&fluid.noWater, "No aqueous phase (*NOWATER)"));
     ev->addLayout(ef);
     vis.eos = eos;
     layout->addWidget(eos);
@@ -169,11 +169,11 @@ QLayout* FluidPage::makeLayout() {
     kl->addWidget(withRowButtons(&w, kvComponentTable));
     auto* kf = new QFormLayout;
     kf->addRow(w.ulab("Reference p [{P}] / T [{T}] (PRSR, TEMR):"),
-               BuilderWindow::zeroMarginRow({w.dspin(&model.fluid.kvPrsr, 0, 1000000, 5),
-                                             w.dspin(&model.fluid.kvTemr, -273, 2000, 3)}));
+               BuilderWindow::zeroMarginRow(
+                   {w.dspin(&fluid.kvPrsr, 0, 1000000, 5), w.dspin(&fluid.kvTemr, -273, 2000, 3)}));
     kf->addRow(w.ulab("Surface p [{P}] / T [{T}] (PSURF, TSURF):"),
-               BuilderWindow::zeroMarginRow({w.dspin(&model.fluid.kvPsurf, 0, 1000000, 5),
-                                             w.dspin(&model.fluid.kvTsurf, -273, 2000, 3)}));
+               BuilderWindow::zeroMarginRow(
+                   {w.dspin(&fluid.kvPsurf, 0, 1000000, 5), w.dspin(&fluid.kvTsurf, -273, 2000, 3)}));
     kl->addLayout(kf);
     kl->addWidget(hintLabel(
         "Water defaults (all zero): built-in water K-value / enthalpy correlations (Liu et al. 2018) "
@@ -184,16 +184,16 @@ QLayout* FluidPage::makeLayout() {
 
     auto* co2 = new QGroupBox("CO2 storage (brine + CO2)");
     auto* cf = new QFormLayout(co2);
-    cf->addRow("Salinity [mol NaCl/kg water]:", w.dspin(&model.fluid.salinity, 0, 10, 4));
-    cf->addRow(w.check(&model.fluid.co2sol, "CO2 dissolution in brine"));
-    cf->addRow(w.check(&model.fluid.h2ovap, "Water vaporization into the CO2 phase"));
+    cf->addRow("Salinity [mol NaCl/kg water]:", w.dspin(&fluid.salinity, 0, 10, 4));
+    cf->addRow(w.check(&fluid.co2sol, "CO2 dissolution in brine"));
+    cf->addRow(w.check(&fluid.h2ovap, "Water vaporization into the CO2 phase"));
     vis.co2 = co2;
     layout->addWidget(co2);
 
     auto* diffusion = new QGroupBox("Molecular diffusion");
     auto* df = new QFormLayout(diffusion);
-    df->addRow("Water phase [cm2/s]:", w.dspin(&model.fluid.diffW, 0, 1, 8));
-    df->addRow("Gas phase [cm2/s]:", w.dspin(&model.fluid.diffG, 0, 1, 8));
+    df->addRow("Water phase [cm2/s]:", w.dspin(&fluid.diffW, 0, 1, 8));
+    df->addRow("Gas phase [cm2/s]:", w.dspin(&fluid.diffG, 0, 1, 8));
     layout->addWidget(diffusion);
     return layout;
 }

@@ -20,17 +20,16 @@
 namespace studio {
 
 QLayout* GeochemistryPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::Fluid& fluid = w.model.fluid;
     auto* layout = new QVBoxLayout;
-    layout->addWidget(w.check(&model.fluid.geochem,
+    layout->addWidget(w.check(&fluid.geochem,
                               "Geochemistry (aqueous equilibrium, ion exchange, equilibrium and "
                               "kinetic minerals; low-salinity processes)"));
     auto* system = new QGroupBox("Chemical system");
     auto* form = new QFormLayout(system);
     auto* databaseRow = new QHBoxLayout;
-    QLineEdit* database =
-        w.text(&model.fluid.gcDatabase,
-               "PHREEQC-format database (relative: deck folder, then the Zan Suite data folder)");
+    QLineEdit* database = w.text(
+        &fluid.gcDatabase, "PHREEQC-format database (relative: deck folder, then the Zan Suite data folder)");
     databaseRow->addWidget(database, 1);
     auto* browse = new QPushButton("...");
     QObject::connect(browse, &QPushButton::clicked, &w, [this, database] {
@@ -43,19 +42,19 @@ QLayout* GeochemistryPage::makeLayout() {
     });
     databaseRow->addWidget(browse);
     form->addRow("Database:", databaseRow);
-    form->addRow("Elements:", w.text(&model.fluid.gcElements,
+    form->addRow("Elements:", w.text(&fluid.gcElements,
                                      "e.g. Na Ca Mg K Cl C S (master species of the database; no redox)"));
     form->addRow("Equilibrium minerals:",
-                 w.text(&model.fluid.gcEqPhases, "PHASES names, e.g. Calcite Dolomite Anhydrite"));
+                 w.text(&fluid.gcEqPhases, "PHASES names, e.g. Calcite Dolomite Anhydrite"));
     form->addRow("Exchanger:",
-                 w.text(&model.fluid.gcExchanger, "EXCHANGE_MASTER_SPECIES element, e.g. X (empty: none)"));
-    solvent = w.combo(&model.fluid.gcSolvent,
+                 w.text(&fluid.gcExchanger, "EXCHANGE_MASTER_SPECIES element, e.g. X (empty: none)"));
+    solvent = w.combo(&fluid.gcSolvent,
                       {"PHASE (brine mass)", "WATER (solvent mass, PHREEQC TRANSPORT convention)"});
     form->addRow("Aqueous mass:", solvent);
-    QDoubleSpinBox* pchem = w.dspin(&model.fluid.gcPchem, -1, 1000000, 5);
+    QDoubleSpinBox* pchem = w.dspin(&fluid.gcPchem, -1, 1000000, 5);
     pchem->setSpecialValueText("cell pressure");
     form->addRow(w.ulab("Fixed chemistry pressure [{P}]:"), pchem);
-    form->addRow("Diffusion of the totals [m2/s]:", w.dspin(&model.fluid.gcDiffc, 0, 1, 12));
+    form->addRow("Diffusion of the totals [m2/s]:", w.dspin(&fluid.gcDiffc, 0, 1, 12));
     w.vis.chemSystem = system;
     layout->addWidget(system);
 

@@ -17,7 +17,7 @@
 namespace studio {
 
 QLayout* InitialPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::Initial& initial = w.model.initial;
     BuilderWindow::Visibility& vis = w.vis;
     auto* layout = new QVBoxLayout;
     auto* form = new QFormLayout;
@@ -39,14 +39,14 @@ QLayout* InitialPage::makeLayout() {
     auto* vertical = new QGroupBox("Vertical equilibrium");
     vis.verticalForm = new QFormLayout(vertical);
     vis.verticalForm->addRow(w.ulab("Reference depth [{L}]:"),
-                             named(w.dspin(&model.initial.refDepth, -1000000, 1000000, 3), "refDepth"));
+                             named(w.dspin(&initial.refDepth, -1000000, 1000000, 3), "refDepth"));
     vis.verticalForm->addRow(w.ulab("Reference pressure [{P}]:"),
-                             named(w.dspin(&model.initial.refPres, 0, 1000000, 4), "refPres"));
-    vis.woc = named(w.dspin(&model.initial.dwoc, -1000000, 1000000, 3), "dwoc");
+                             named(w.dspin(&initial.refPres, 0, 1000000, 4), "refPres"));
+    vis.woc = named(w.dspin(&initial.dwoc, -1000000, 1000000, 3), "dwoc");
     vis.verticalForm->addRow(w.ulab("Water-oil contact depth [{L}]:"), vis.woc);
-    vis.goc = named(w.dspin(&model.initial.dgoc, -1000000, 1000000, 3), "dgoc");
+    vis.goc = named(w.dspin(&initial.dgoc, -1000000, 1000000, 3), "dgoc");
     vis.verticalForm->addRow(w.ulab("Gas-oil contact depth [{L}]:"), vis.goc);
-    QDoubleSpinBox* pb = w.dspin(&model.initial.pb, -1, 1000000, 4);
+    QDoubleSpinBox* pb = w.dspin(&initial.pb, -1, 1000000, 4);
     pb->setSpecialValueText("saturated (no Pb)");
     vis.pb = named(pb, "pb");
     vis.verticalForm->addRow(w.ulab("Bubble-point pressure [{P}]:"), vis.pb);
@@ -67,12 +67,12 @@ QLayout* InitialPage::makeLayout() {
     };
     std::vector<QWidget*> pressureRows;
     const Array arrays[] = {
-        {"Pressure [{P}]", &model.initial.initP, 1000000, 4, "initP", &pressureRows},
-        {"Water saturation", &model.initial.initSw, 1, 5, "initSw", &vis.waterRows},
-        {"Oil saturation", &model.initial.initSo, 1, 5, "initSo", &vis.oilRows},
-        {"Fracture pressure [{P}]", &model.initial.initPF, 1000000, 4, "initPF", &vis.fractureRows},
-        {"Fracture water saturation", &model.initial.initSwF, 1, 5, "initSwF", &vis.fractureRows},
-        {"Fracture oil saturation", &model.initial.initSoF, 1, 5, "initSoF", &vis.fractureOilRows},
+        {"Pressure [{P}]", &initial.initP, 1000000, 4, "initP", &pressureRows},
+        {"Water saturation", &initial.initSw, 1, 5, "initSw", &vis.waterRows},
+        {"Oil saturation", &initial.initSo, 1, 5, "initSo", &vis.oilRows},
+        {"Fracture pressure [{P}]", &initial.initPF, 1000000, 4, "initPF", &vis.fractureRows},
+        {"Fracture water saturation", &initial.initSwF, 1, 5, "initSwF", &vis.fractureRows},
+        {"Fracture oil saturation", &initial.initSoF, 1, 5, "initSoF", &vis.fractureOilRows},
     };
     for (const Array& a : arrays) {
         w.addArrayRows(a.label, a.spec, a.maximum, a.decimals, a.group);
@@ -83,13 +83,13 @@ QLayout* InitialPage::makeLayout() {
     // The fracture oil rows are fracture rows too: both rules of the visibility update apply to them.
     vis.fractureRows.insert(vis.fractureRows.end(), vis.fractureOilRows.begin(), vis.fractureOilRows.end());
     std::vector<QWidget*>& kvRows = w.kvInitialRows;
-    kvRows.push_back(named(w.dspin(&model.initial.initSg, 0, 1, 5), "initSg"));
+    kvRows.push_back(named(w.dspin(&initial.initSg, 0, 1, 5), "initSg"));
     vis.userForm->addRow("Gas saturation:", kvRows.back());
-    kvRows.push_back(named(w.text(&model.initial.kvMfracOil), "kvMfracOil"));
+    kvRows.push_back(named(w.text(&initial.kvMfracOil), "kvMfracOil"));
     vis.userForm->addRow("Oil mole fractions (name value ...):", kvRows.back());
-    kvRows.push_back(named(w.text(&model.initial.kvMfracGas), "kvMfracGas"));
+    kvRows.push_back(named(w.text(&initial.kvMfracGas), "kvMfracGas"));
     vis.userForm->addRow("Gas mole fractions (name value ...):", kvRows.back());
-    w.zglobalEdit = w.text(&model.initial.zglobal);
+    w.zglobalEdit = w.text(&initial.zglobal);
     w.zglobalEdit->setObjectName("zglobal");
     vis.userForm->addRow("Overall mole fractions (one per component):", w.zglobalEdit);
     vis.userInput = user;
@@ -98,14 +98,13 @@ QLayout* InitialPage::makeLayout() {
     auto* temperature = new QGroupBox("Temperature");
     auto* tv = new QVBoxLayout(temperature);
     w.temperatureForm = new QFormLayout;
-    w.temperSpin = w.dspin(&model.initial.temper, -273, 2000, 3);
+    w.temperSpin = w.dspin(&initial.temper, -273, 2000, 3);
     w.temperSpin->setObjectName("temper");
     w.temperatureForm->addRow(w.ulab("Initial temperature [{T}] (no TEMPVD table):"), w.temperSpin);
     tv->addLayout(w.temperatureForm);
     tv->addWidget(
         new QLabel("Temperature versus depth (TEMPVD; overrides the constant; required for CO2 storage)"));
-    GridTable* tempvd =
-        w.table(&model.initial.tempvd, {{"depth", 'd', 70, {}, {}}, {"T", 'd', 70, {}, {}}}, 0);
+    GridTable* tempvd = w.table(&initial.tempvd, {{"depth", 'd', 70, {}, {}}, {"T", 'd', 70, {}, {}}}, 0);
     tempvd->setObjectName("tempvd");
     w.unitHeaders(tempvd, {"depth [{L}]", "T [{T}]"});
     tv->addWidget(withRowButtons(&w, tempvd));
@@ -113,17 +112,16 @@ QLayout* InitialPage::makeLayout() {
 
     auto* geochemistry = new QGroupBox("Geochemistry initial state");
     auto* gc = new QFormLayout(geochemistry);
-    gc->addRow("Initial pore water (solution):", named(w.text(&model.initial.gcInitSol), "gcInitSol"));
+    gc->addRow("Initial pore water (solution):", named(w.text(&initial.gcInitSol), "gcInitSol"));
+    gc->addRow("Units of minerals / CEC:",
+               named(w.combo(&initial.gcUnits, {"PV (per m3 pore volume)", "KGW (per kg water, PHREEQC)"}),
+                     "gcUnits"));
     gc->addRow(
-        "Units of minerals / CEC:",
-        named(w.combo(&model.initial.gcUnits, {"PV (per m3 pore volume)", "KGW (per kg water, PHREEQC)"}),
-              "gcUnits"));
-    gc->addRow("Minerals (name amount ...):",
-               named(w.text(&model.initial.gcMinerals,
-                            "e.g. Calcite 5.0 Dolomite 0.5 (equilibrium or kinetic minerals)"),
-                     "gcMinerals"));
+        "Minerals (name amount ...):",
+        named(w.text(&initial.gcMinerals, "e.g. Calcite 5.0 Dolomite 0.5 (equilibrium or kinetic minerals)"),
+              "gcMinerals"));
     gc->addRow("Cation exchange capacity [eq per unit above]:",
-               named(w.dspin(&model.initial.gcCec, 0, 1000000, 6), "gcCec"));
+               named(w.dspin(&initial.gcCec, 0, 1000000, 6), "gcCec"));
     vis.gcInitial = geochemistry;
     layout->addWidget(geochemistry);
     return layout;

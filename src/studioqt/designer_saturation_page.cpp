@@ -45,7 +45,7 @@ void plotTable(KrPlot* plot, const Table& table, int first, int second) {
 }  // namespace
 
 QLayout* SaturationPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::RockFluid& rockFluid = w.model.rockFluid;
     auto& vis = w.vis;
     auto* layout = new QVBoxLayout;
     auto* top = new QHBoxLayout;
@@ -202,7 +202,7 @@ QLayout* SaturationPage::makeLayout() {
 
     auto* three = new QGroupBox("Three-phase oil relative permeability");
     auto* tf = new QFormLayout(three);
-    tf->addRow("Model:", w.combo(&model.rockFluid.kroil, {"STONE2", "ECLDEFAULT"}));
+    tf->addRow("Model:", w.combo(&rockFluid.kroil, {"STONE2", "ECLDEFAULT"}));
     vis.threePhase = three;
     layout->addWidget(three);
 
@@ -213,14 +213,14 @@ QLayout* SaturationPage::makeLayout() {
     auto* surf = new QGroupBox("Surfactant rock-fluid data (all regions)");
     auto* sv = new QVBoxLayout(surf);
     sv->addWidget(new QLabel("Capillary desaturation SURFCAPD (log10 Nc, miscibility 0..1)"));
-    sv->addWidget(pairTable(&model.rockFluid.surfcapd, "log10 Nc", "m"));
+    sv->addWidget(pairTable(&rockFluid.surfcapd, "log10 Nc", "m"));
     sv->addWidget(w.ulab("Adsorption SURFADS (c [{C}], adsorbed mass / rock mass)"));
-    sv->addWidget(pairTable(&model.rockFluid.surfads, "c", "C_ads"));
+    sv->addWidget(pairTable(&rockFluid.surfads, "c", "C_ads"));
     auto* sf = new QFormLayout;
-    sf->addRow("Miscible curves region (*SURFNUM, 0 = last):", w.ispin(&model.rockFluid.surfnum, 0, 100));
-    sf->addRow("Adsorption (1 = reversible, 2 = irreversible):", w.ispin(&model.rockFluid.surfAdsIdx, 1, 2));
+    sf->addRow("Miscible curves region (*SURFNUM, 0 = last):", w.ispin(&rockFluid.surfnum, 0, 100));
+    sf->addRow("Adsorption (1 = reversible, 2 = irreversible):", w.ispin(&rockFluid.surfAdsIdx, 1, 2));
     // Read and converted as a mass per volume like the concentrations, so it carries their unit.
-    sf->addRow(w.ulab("Rock density [{C}]:"), w.dspin(&model.rockFluid.surfRockRho, 0, 100000, 2));
+    sf->addRow(w.ulab("Rock density [{C}]:"), w.dspin(&rockFluid.surfRockRho, 0, 100000, 2));
     sv->addLayout(sf);
     surfactantRockGroup = surf;
     layout->addWidget(surf);
@@ -235,31 +235,31 @@ QLayout* SaturationPage::makeLayout() {
     alkNote->setWordWrap(true);
     av->addWidget(alkNote);
     auto* alkTables = new QHBoxLayout;
-    alkTables->addWidget(pairTable(&model.rockFluid.alkads, "c alkali", "C_ads"));
-    alsurfadBlock = pairTable(&model.rockFluid.alsurfad, "c alkali", "surf. mult");
+    alkTables->addWidget(pairTable(&rockFluid.alkads, "c alkali", "C_ads"));
+    alsurfadBlock = pairTable(&rockFluid.alsurfad, "c alkali", "surf. mult");
     alkTables->addWidget(alsurfadBlock);
-    alpoladsBlock = pairTable(&model.rockFluid.alpolads, "c alkali", "poly. mult");
+    alpoladsBlock = pairTable(&rockFluid.alpolads, "c alkali", "poly. mult");
     alkTables->addWidget(alpoladsBlock);
     av->addLayout(alkTables);
     auto* af = new QFormLayout;
     af->addRow("Adsorption ALKROCK (1 = reversible, 2 = irreversible):",
-               w.ispin(&model.rockFluid.alkRockIdx, 1, 2));
+               w.ispin(&rockFluid.alkRockIdx, 1, 2));
     av->addLayout(af);
     alkalineRockGroup = alk;
     layout->addWidget(alk);
 
     auto* wet = new QGroupBox("Wettability alteration (low-salinity effect, geochemistry)");
     auto* wf = new QFormLayout(wet);
-    wf->addRow(w.check(&model.rockFluid.wet, "Alter wettability with the chemistry (*GCWETTAB)"));
-    wf->addRow("Driver:", w.combo(&model.rockFluid.wetDriver,
+    wf->addRow(w.check(&rockFluid.wet, "Alter wettability with the chemistry (*GCWETTAB)"));
+    wf->addRow("Driver:", w.combo(&rockFluid.wetDriver,
                                   {"MIE (exchanger equivalent fraction)", "DLE (ionic strength)"}));
-    wf->addRow("Exchange species (MIE):", w.text(&model.rockFluid.wetSpecies, "e.g. CaX2"));
-    wf->addRow("Low-salinity region (omega = 1):", w.ispin(&model.rockFluid.wetLsReg, 1, 100));
-    wf->addRow(w.check(&model.rockFluid.wetIrrev, "Irreversible (omega never decreases)"));
+    wf->addRow("Exchange species (MIE):", w.text(&rockFluid.wetSpecies, "e.g. CaX2"));
+    wf->addRow("Low-salinity region (omega = 1):", w.ispin(&rockFluid.wetLsReg, 1, 100));
+    wf->addRow(w.check(&rockFluid.wetIrrev, "Irreversible (omega never decreases)"));
     wf->addRow(
         new QLabel("omega(sigma): 0 = cell's region (high salinity), 1 = "
                    "low-salinity region; linear, clamped"));
-    wf->addRow(pairTable(&model.rockFluid.wetTable, "sigma", "omega"));
+    wf->addRow(pairTable(&rockFluid.wetTable, "sigma", "omega"));
     vis.wettability = wet;
     layout->addWidget(wet);
     return layout;
