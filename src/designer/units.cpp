@@ -478,15 +478,15 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
         }
     // Converted on a copy, so that nothing changes unless the whole conversion completes.
     BuilderModel m = *this;
+    // A model holds the new model's rock density as 2650 in every system (see rockDensityText): it
+    // is converted as the 2650 kg/m3 it stands for.
+    const double newRock = BuilderModel().fluid.rockRho;
+    for (double* rho : {&m.fluid.rockRho, &m.rockFluid.surfRockRho})
+        if (*rho == newRock) *rho = newModelRockDensity(word(units));
     convertModel(m, UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)});
     // A statement the deck does not have stays out: its values are the new model's in every system.
     for (const DefaultedStatement& d : defaultedStatements())
         if (!d.written(*this)) d.reset(m);
-    // The new model's rock density is held as 2650 in every system and stated in the model's units
-    // by the deck writer: it stays as it is.
-    const double newRock = BuilderModel().fluid.rockRho;
-    if (fluid.rockRho == newRock) m.fluid.rockRho = newRock;
-    if (rockFluid.surfRockRho == newRock) m.rockFluid.surfRockRho = newRock;
     FreeTextContext context{
         UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)}, {}, {}};
     std::vector<std::string> added;
