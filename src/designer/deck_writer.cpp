@@ -8,7 +8,6 @@
 
 #include "designer/deck_import.hpp"
 #include "designer/model_fields.hpp"
-#include "designer/units.hpp"
 
 namespace studio {
 
@@ -91,12 +90,6 @@ bool writesSurfrock(const BuilderModel::RockFluid& r) {
     return r.surfAdsIdx != fresh.surfAdsIdx || r.surfRockRho != fresh.surfRockRho;
 }
 
-// The rock density a statement states: a model holds the new model's 2650 kg/m3 as 2650 in every
-// unit system (as saved models have it), and states it in the model's units.
-std::string rockDensityText(double held, UnitSystem units) {
-    return num(held == freshModel().fluid.rockRho ? newModelRockDensity(word(units)) : held);
-}
-
 std::string caseSetup(const BuilderModel& m) {
     return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + word(m.units) + "\n" + freeText(m.extra[0]);
 }
@@ -172,7 +165,7 @@ std::string kvThermalModel(const BuilderModel::Fluid& f) {
 }
 
 std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel::Thermal& t,
-                               const Table& tempvd, UnitSystem units, const std::string& kept) {
+                               const Table& tempvd, const std::string& kept) {
     std::string o;
     const bool blackOil = isBlackOilKind(f.model), cubic = modelKindInfo(f.model).cubicEos;
     if (f.model == ModelKind::KvThermal)
@@ -239,8 +232,8 @@ std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel:
     if (!f.plyvisc.empty()) o += tableText("*PLYVISC", f.plyvisc);
     if (!f.plyads.empty()) o += tableText("*PLYADS", f.plyads);
     if (writesPlyrock(f))
-        o += "*PLYROCK " + num(f.ipv) + " " + num(f.rrf) + " " + rockDensityText(f.rockRho, units) + " " +
-             num(f.polyAdsIdx) + " " + num(f.polyAdsMax) + "\n";
+        o += "*PLYROCK " + num(f.ipv) + " " + num(f.rrf) + " " + num(f.rockRho) + " " + num(f.polyAdsIdx) +
+             " " + num(f.polyAdsMax) + "\n";
     if (f.cmax != 0) o += "*PLYMAX " + num(f.cmax) + "\n";
     if (f.mixPar != 1) o += "*PLMIXPAR " + num(f.mixPar) + "\n";
     if (f.plysalt) o += "*PLYSALT " + num(f.betaP) + " " + num(f.sP) + " " + num(f.csepRef) + "\n";
@@ -271,8 +264,7 @@ std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel:
     return o + freeText(kept);
 }
 
-std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kind, UnitSystem units,
-                                const std::string& kept) {
+std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kind, const std::string& kept) {
     std::string o = "*ROCKFLUID\n";
     if (kind == ModelKind::BlackOil || modelKindInfo(kind).cubicEos)
         o += std::string("*KROIL *") + word(rf.kroil) + "\n";
@@ -297,8 +289,7 @@ std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kin
         o += freeText(region.extra);
     }
     if (writesSurfrock(rf))
-        o += "*SURFROCK " + std::to_string(rf.surfAdsIdx) + " " + rockDensityText(rf.surfRockRho, units) +
-             "\n";
+        o += "*SURFROCK " + std::to_string(rf.surfAdsIdx) + " " + num(rf.surfRockRho) + "\n";
     if (rf.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(rf.alkRockIdx) + "\n";
     if (rf.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(rf.surfnum) + "\n";
     if (rf.wet) {
@@ -494,8 +485,8 @@ bool writesStatement(const BuilderModel& model, const char* keyword) {
 std::array<std::string, 7> BuilderModel::generateSections() const {
     return {caseSetup(*this),
             gridAndRock(grid, extra[1]),
-            fluidsAndProcesses(fluid, thermal, initial.tempvd, units, extra[2]),
-            saturationFunctions(rockFluid, fluid.model, units, extra[3]),
+            fluidsAndProcesses(fluid, thermal, initial.tempvd, extra[2]),
+            saturationFunctions(rockFluid, fluid.model, extra[3]),
             initialization(initial, fluid, grid.dual, extra[4]),
             solverControls(numerical, extra[5]),
             wellsAndSchedule(schedule, numerical, grid.nz, extra[6])};

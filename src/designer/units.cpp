@@ -456,11 +456,6 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
 
 }  // namespace
 
-double newModelRockDensity(const std::string& system) {
-    double rho = BuilderModel().fluid.rockRho;
-    return UnitPair{UnitFactors::forSystem("METRIC"), UnitFactors::forSystem(system)}.concentration(rho);
-}
-
 bool BuilderModel::convertUnits(const std::string& target, std::vector<std::string>& notes,
                                 std::string& error) {
     const std::optional<UnitSystem> targetSystem = parseChoice<UnitSystem>(target);
@@ -478,11 +473,6 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
         }
     // Converted on a copy, so that nothing changes unless the whole conversion completes.
     BuilderModel m = *this;
-    // A model holds the new model's rock density as 2650 in every system (see rockDensityText): it
-    // is converted as the 2650 kg/m3 it stands for.
-    const double newRock = BuilderModel().fluid.rockRho;
-    for (double* rho : {&m.fluid.rockRho, &m.rockFluid.surfRockRho})
-        if (*rho == newRock) *rho = newModelRockDensity(word(units));
     convertModel(m, UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)});
     // A statement the deck does not have stays out: its values are the new model's in every system.
     for (const DefaultedStatement& d : defaultedStatements())

@@ -55,10 +55,6 @@ struct FreeTextContext {
     std::set<std::string> failed;
 };
 
-// The new model's rock density of *PLYROCK and *SURFROCK, 2650 kg/m3, in the units of `system`
-// ("FIELD", "SI", or METRIC for every other name).
-double newModelRockDensity(const std::string& system);
-
 // Keywords whose values never carry units.
 const std::set<std::string>& unitlessKeywords();
 

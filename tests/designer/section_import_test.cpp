@@ -271,33 +271,4 @@ TEST(SectionIntoForms, UnitSwitchWritesNoNewStatement) {
     EXPECT_NE(p.toDeck().find("*PLYROCK 0 1 701.01"), std::string::npos) << p.toDeck();
 }
 
-// The new model's rock density is 2650 kg/m3 in every unit system: a model switched to FIELD that
-// then writes *PLYROCK or *SURFROCK (for another of their values) states it in lb/STB, and back in
-// METRIC it is 2650 again.
-TEST(SectionIntoForms, NewRockDensityIsStatedInTheModelsUnits) {
-    const struct {
-        const char* target;
-        const char* plyrock;
-        const char* surfrock;
-    } cases[] = {
-        {"FIELD", "*PLYROCK 0.1 1 928.8435155097517 1 0\n", "*SURFROCK 2 928.8435155097517\n"},
-        {"SI", "*PLYROCK 0.1 1 2650 1 0\n", "*SURFROCK 2 2650\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.target);
-        std::vector<std::string> notes;
-        std::string error;
-        BuilderModel m;
-        ASSERT_TRUE(m.convertUnits(c.target, notes, error)) << error;
-        m.fluid.ipv = 0.1;
-        m.rockFluid.surfAdsIdx = 2;
-        const std::string deck = m.toDeck();
-        EXPECT_NE(deck.find(c.plyrock), std::string::npos) << deck;
-        EXPECT_NE(deck.find(c.surfrock), std::string::npos) << deck;
-        ASSERT_TRUE(m.convertUnits("METRIC", notes, error)) << error;
-        EXPECT_NEAR(m.fluid.rockRho, 2650, 1e-9);
-        EXPECT_NEAR(m.rockFluid.surfRockRho, 2650, 1e-9);
-    }
-}
-
 }  // namespace section_import_test
