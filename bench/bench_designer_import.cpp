@@ -63,7 +63,7 @@ void BM_ImportDesignerDeck(benchmark::State& state) {
         if (!studio::importDeck(text, "/tmp/designer_bench.dat", model, notes, error))
             throw std::runtime_error(error);
         note = notes.front();
-        benchmark::DoNotOptimize(model.por.values.data());
+        benchmark::DoNotOptimize(model.grid.por.values.data());
     }
     text.clear();
     text.shrink_to_fit();

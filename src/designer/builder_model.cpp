@@ -27,42 +27,50 @@ const char* sectionTitle(int section) {
 }
 
 BuilderModel::BuilderModel() {
-    di.assign(nx, 10.0);
-    dj.assign(ny, 10.0);
-    dk.assign(nz, 2.0);
+    grid.di.assign(grid.nx, 10.0);
+    grid.dj.assign(grid.ny, 10.0);
+    grid.dk.assign(grid.nz, 2.0);
     Well inj;
     inj.name = "INJ";
     inj.type = WellType::Injector;
-    inj.perfs = {Perforation{1, 1, 1, nz, 1.0}};
+    inj.perfs = {Perforation{1, 1, 1, grid.nz, 1.0}};
     Well prod;
     prod.name = "PROD";
-    prod.perfs = {Perforation{nx, 1, 1, nz, 1.0}};
-    wells = {inj, prod};
-    periods = {Period{}};
+    prod.perfs = {Perforation{grid.nx, 1, 1, grid.nz, 1.0}};
+    schedule.wells = {inj, prod};
+    schedule.periods = {Period{}};
     syncControls();
     // The injector may not push the pressure beyond 300 bar, the producer draws down to 50 bar at most.
-    periods[0].ctl[0].bhp = 300;
-    periods[0].ctl[1].bhp = 50;
+    schedule.periods[0].ctl[0].bhp = 300;
+    schedule.periods[0].ctl[1].bhp = 50;
     // Dead oil: p (bar), Rs, Bo, Bg, oil and gas viscosities (cP).
-    pvt = {{50, 0, 1.02, 0.025, 1.0, 0.014},
-           {150, 0, 1.01, 0.0085, 1.0, 0.018},
-           {300, 0, 1.0, 0.0045, 1.0, 0.024}};
+    fluid.pvt = {{50, 0, 1.02, 0.025, 1.0, 0.014},
+                 {150, 0, 1.01, 0.0085, 1.0, 0.018},
+                 {300, 0, 1.0, 0.0045, 1.0, 0.024}};
+}
+
+PvtKind pvtKindOf(std::string_view text) {
+    return pvtKindOf(text.find("BG") != std::string_view::npos, text.find("EG") != std::string_view::npos,
+                     text.find('1') != std::string_view::npos);
 }
 
 bool BuilderModel::isCubicEos() const {
-    return modelKindInfo(model).cubicEos;
+    return modelKindInfo(fluid.model).cubicEos;
 }
 
 void BuilderModel::syncControls() {
-    for (Period& period : periods) {
+    const std::vector<Well>& wells = schedule.wells;
+    for (Period& period : schedule.periods) {
         for (std::size_t k = period.ctl.size(); k < wells.size(); ++k) {
             const Well& well = wells[k];
             WellControl c;
             c.open = true;
             if (well.type == WellType::Injector)
-                c.rateType = (well.fluid == "GAS" || well.fluid == "SOLVENT") ? "STG" : "STW";
+                c.rateType = well.fluid == InjectedFluid::Gas || well.fluid == InjectedFluid::Solvent
+                                 ? RateType::Stg
+                                 : RateType::Stw;
             else
-                c.rateType = "STO";
+                c.rateType = RateType::Sto;
             c.rate = 100;
             period.ctl.push_back(c);
         }
@@ -208,7 +216,7 @@ void visitFields(BuilderModel& m, V& v) {
     for (const FieldDescription& f : modelFields())
         std::visit(
             [&](auto pointer) {
-                auto& value = m.*pointer;
+                auto& value = pointer(m);
                 using T = std::decay_t<decltype(value)>;
                 if constexpr (std::is_same_v<T, OptionalNumber>)
                     v(f.key, Unset<double>{value, f.unsetMark});
@@ -371,8 +379,13 @@ struct Reader {
             return;
         }
         std::string words;
-        for (const char* w : ChoiceWords<E>::words) words += (words.empty() ? "" : ", ") + std::string(w);
+        for (const char* w : ChoiceWords<E>::words)
+            words += (words.empty() ? "" : ", ") + std::string(*w ? w : "\"\"");
         throw std::runtime_error(std::string(key) + ": unknown value '" + text + "' (" + words + ")");
+    }
+    // The PVT head is read by its parts, as the deck writer has always taken it.
+    void operator()(const char* key, PvtKind& kind) {
+        if (const json* v = find(key)) kind = pvtKindOf(v->get<std::string>());
     }
     template <class T>
     void operator()(const char* key, Unset<T> u) {
@@ -444,13 +457,13 @@ bool BuilderModel::fromJson(const std::string& text, std::string& error) {
         const json& o = j.is_object() ? j : empty;
         // These lists hold only what the JSON holds; the others keep the new model's entries
         // unless their key is present.
-        comps.clear();
-        gcSolutions.clear();
-        gcKinetic.clear();
-        kvComps.clear();
+        fluid.comps.clear();
+        fluid.gcSolutions.clear();
+        fluid.gcKinetic.clear();
+        fluid.kvComps.clear();
         Reader reader{o};
         visitFields(*this, reader);
-        if (!o.contains("permJ")) permJ = permI;
+        if (!o.contains("permJ")) grid.permJ = grid.permI;
     } catch (const std::exception& e) {
         error = std::string("Model Designer model data: ") + e.what();
         return false;
@@ -530,7 +543,7 @@ void BuilderModel::normalizeTexts() {
     normalizeText(description);
     for (std::string& t : extra) normalizeText(t);
     for (std::string& t : raw) normalizeText(t);
-    for (SatRegion& r : sat) normalizeText(r.extra);
+    for (SatRegion& r : rockFluid.sat) normalizeText(r.extra);
 }
 
 std::string trimTrailingBlanks(const std::string& text) {

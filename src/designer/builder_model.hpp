@@ -31,6 +31,55 @@ enum class ArrayMode { Con, Ivar, Jvar, Kvar, All, EqualsI };
 enum class KvComponentKind { Water, Oleic, Gas };
 // The direction of a well's perforated interval (*GEOMETRY *K ...), in the wells page's order.
 enum class WellDirection { K, I, J };
+// The quantity a well control holds (*OPERATE *MAX *STO ...), in the schedule page's order.
+enum class RateType { Sto, Stw, Stg, Stl, Bhf, Mass, Bhp, Thp, Whp };
+// The fluid a well injects (*INCOMP *WATER ...), in the wells page's order.
+enum class InjectedFluid { Water, Gas, Oil, Solvent, Cycling };
+// The porosity model (*PORMODEL); None writes no statement.
+enum class PorosityModel { None, Linear, Quadratic, Exponential };
+// What drives the wettability interpolation (*GCWETTAB *MIE species / *DLE).
+enum class WettabilityDriver { Mie, Dle };
+// What the initial geochemical amounts are given per (*GCUNITS): pore volume or kg of water.
+enum class GeochemUnits { Pv, Kgw };
+// The aqueous mass of the geochemistry (*GCSOLVENT); None writes no statement.
+enum class GeochemSolvent { None, Phase, Water };
+// The head of the *PVT table: the gas column as Bg or Eg (or neither) and the table number 1.
+enum class PvtKind { None, Bg, Eg, TableOne, BgTableOne, EgTableOne };
+
+// One row per PVT head: its word in the JSON (the deck writes it after "*PVT "), and what it holds.
+struct PvtKindInfo {
+    PvtKind kind;
+    const char* name;
+    bool bg;  // the gas column is Bg (a liquid-gas ratio), else Eg or none given
+    bool eg;
+    bool tableOne;  // the table number 1 follows
+};
+inline constexpr std::array<PvtKindInfo, 6> kPvtKinds{{
+    {PvtKind::None, "", false, false, false},
+    {PvtKind::Bg, "*BG", true, false, false},
+    {PvtKind::Eg, "*EG", false, true, false},
+    {PvtKind::TableOne, "1", false, false, true},
+    {PvtKind::BgTableOne, "*BG 1", true, false, true},
+    {PvtKind::EgTableOne, "*EG 1", false, true, true},
+}};
+static_assert([] {
+    for (std::size_t k = 0; k < kPvtKinds.size(); ++k)
+        if (static_cast<std::size_t>(kPvtKinds[k].kind) != k) return false;
+    return true;
+}());
+constexpr const PvtKindInfo& pvtKindInfo(PvtKind kind) {
+    return kPvtKinds[static_cast<std::size_t>(kind)];
+}
+// The PVT head of a word as models have saved it: any text holding "BG", "EG" and "1" is read by
+// those parts (a new model once saved plain "BG").
+PvtKind pvtKindOf(std::string_view text);
+// The PVT head with a Bg or Eg column (Bg wins when both are asked for) and the table number 1.
+constexpr PvtKind pvtKindOf(bool bg, bool eg, bool tableOne) {
+    for (const PvtKindInfo& row : kPvtKinds)
+        if (row.bg == bg && row.eg == (eg && !bg) && row.tableOne == tableOne) return row.kind;
+    return PvtKind::None;
+}
+
 // The fluid model ("*MODEL *BLACKOIL", ...), in the order the fluid page lists them.
 enum class ModelKind { OilWater, BlackOil, Pr, Pr78, Srk, Co2Store, Steam, KvThermal };
 
@@ -104,6 +153,39 @@ struct ChoiceWords<KvComponentKind> {
 template <>
 struct ChoiceWords<WellDirection> {
     static constexpr std::array<const char*, 3> words{"K", "I", "J"};
+};
+template <>
+struct ChoiceWords<RateType> {
+    static constexpr std::array<const char*, 9> words{"STO",  "STW", "STG", "STL", "BHF",
+                                                      "MASS", "BHP", "THP", "WHP"};
+};
+template <>
+struct ChoiceWords<InjectedFluid> {
+    static constexpr std::array<const char*, 5> words{"WATER", "GAS", "OIL", "SOLVENT", "CYCLING"};
+};
+template <>
+struct ChoiceWords<PorosityModel> {
+    static constexpr std::array<const char*, 4> words{"", "LINEAR", "QUADRATIC", "EXPONENTIAL"};
+};
+template <>
+struct ChoiceWords<WettabilityDriver> {
+    static constexpr std::array<const char*, 2> words{"MIE", "DLE"};
+};
+template <>
+struct ChoiceWords<GeochemUnits> {
+    static constexpr std::array<const char*, 2> words{"PV", "KGW"};
+};
+template <>
+struct ChoiceWords<GeochemSolvent> {
+    static constexpr std::array<const char*, 3> words{"", "PHASE", "WATER"};
+};
+template <>
+struct ChoiceWords<PvtKind> {
+    static constexpr std::array<const char*, kPvtKinds.size()> words = [] {
+        std::array<const char*, kPvtKinds.size()> names{};
+        for (std::size_t k = 0; k < names.size(); ++k) names[k] = kPvtKinds[k].name;
+        return names;
+    }();
 };
 template <>
 struct ChoiceWords<ModelKind> {
@@ -189,7 +271,8 @@ struct BuilderModel {
     struct Well {
         std::string name = "P1";
         WellType type = WellType::Producer;
-        std::string fluid = "WATER", solvent;
+        InjectedFluid fluid = InjectedFluid::Water;
+        std::string solvent;
         PerfMode perfMode = PerfMode::Geo;
         WellDirection dir = WellDirection::K;
         double rw = 0.25, geofac = 0.249, wfrac = 1.0, skin = 0.0;
@@ -200,7 +283,7 @@ struct BuilderModel {
     };
     struct WellControl {
         bool open = true;
-        std::string rateType = "STO";
+        RateType rateType = RateType::Sto;
         double rate = 0;
         OptionalNumber bhp, tinj, qual, poly, surf, alk;
         std::string sol;
@@ -214,92 +297,138 @@ struct BuilderModel {
         bool operator==(const Period&) const = default;
     };
 
+    // Grid & Rock: the grid, its rock arrays and the rock's thermal properties (grid and rock pages).
+    struct Grid {
+        int nx = 20, ny = 1, nz = 5;
+        std::vector<double> di, dj, dk;
+        double topDepth = 1000;
+        LayerOrder kdir = LayerOrder::Down;
+        ArraySpec por{ArrayMode::Con, 0.25, {}}, permI{ArrayMode::Con, 100, {}},
+            permJ{ArrayMode::Con, 100, {}}, permK{ArrayMode::Con, 10, {}};
+        bool permJfromI = false;
+        double ntg = 1;
+        OptionalNumber cpor;
+        double prpor = 100;
+        PorosityModel poroModel = PorosityModel::None;
+        int dual = 0;
+        double porFrac = 0.01, sigma = 0.1;
+        ArraySpec permFrac{ArrayMode::Con, 1000, {}};
+        double thconr = 0, hlOverRhoc = 0, hlOverLambda = 0, hlUnderRhoc = 0, hlUnderLambda = 0;
+        bool operator==(const Grid&) const = default;
+    };
+    // Fluids & Processes: the fluid model with its chemical flooding and geochemistry (fluid,
+    // chemical and geochemistry pages).
+    struct Fluid {
+        ModelKind model = ModelKind::OilWater;
+        std::vector<KvComponent> kvComps;
+        double kvPrsr = zan::kStandardPressureBars, kvTemr = zan::kStandardTemperatureCelsius,
+               kvPsurf = zan::kStandardPressureBars, kvTsurf = zan::kStandardTemperatureCelsius;
+        Table pvt;
+        PvtKind pvtKind = PvtKind::Bg;
+        double rhoO = 800, rhoW = 1000, rhoG = 1;
+        double bwi = 1.0, cw = 4.5e-5, refpw = 100, vwi = 0.5, cvw = 0;
+        std::vector<Component> comps;
+        std::vector<double> bin;
+        double tres = 60;
+        bool noWater = false;
+        double salinity = 0;
+        bool co2sol = false, h2ovap = false;
+        double diffW = 0, diffG = 0;
+        bool polymer = false;
+        Table plyvisc, plyads;
+        double ipv = 0, rrf = 1, rockRho = 2650, polyAdsIdx = 1, polyAdsMax = 0, cmax = 0, mixPar = 1;
+        bool plysalt = false;
+        double betaP = 0, sP = 0, csepRef = 0;
+        bool surfactant = false;
+        Table surfst, surfvisc;
+        bool alkaline = false;
+        Table alsurfst;
+        bool geochem = false;
+        std::string gcDatabase = "phreeqc.dat", gcElements, gcEqPhases, gcExchanger;
+        GeochemSolvent gcSolvent = GeochemSolvent::None;
+        OptionalNumber gcPchem;
+        double gcDiffc = 0;
+        std::vector<Solution> gcSolutions;
+        std::vector<Kinetic> gcKinetic;
+        bool operator==(const Fluid&) const = default;
+    };
+    // The thermal fluid properties of Fluids & Processes (thermal page).
+    struct Thermal {
+        bool enabled = false;  // *THERMAL
+        Table specheat, specrock, oilvisct, watvisct;
+        OptionalNumber viscRefP, viscRefRs;
+        bool watdent = false, oildent = false;
+        std::array<double, 3> watdentV{zan::kKelvinAtZeroCelsius, 0, 0},
+            oildentV{zan::kKelvinAtZeroCelsius, 0, 0};
+        bool operator==(const Thermal&) const = default;
+    };
+    // Saturation Functions: the regions and the chemical and wettability rock tables (saturation page).
+    struct RockFluid {
+        Table surfcapd, surfads;
+        int surfAdsIdx = 1, surfnum = 0;
+        double surfRockRho = 2650;
+        Table alkads, alsurfad, alpolads;
+        int alkRockIdx = 1;
+        bool wet = false;
+        WettabilityDriver wetDriver = WettabilityDriver::Mie;
+        std::string wetSpecies;
+        int wetLsReg = 1;
+        bool wetIrrev = false;
+        Table wetTable;
+        std::vector<SatRegion> sat{SatRegion{}};
+        OilRelPerm kroil = OilRelPerm::Stone2;
+        bool operator==(const RockFluid&) const = default;
+    };
+    // Initialization (initial page).
+    struct Initial {
+        std::string kvMfracOil, kvMfracGas;
+        double initSg = 0;
+        bool vertical = true;
+        double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900;
+        OptionalNumber pb;
+        ArraySpec initP{ArrayMode::Con, 100, {}}, initSw{ArrayMode::Con, 0.2, {}},
+            initSo{ArrayMode::Con, 0.8, {}};
+        ArraySpec initPF{ArrayMode::Con, 100, {}}, initSwF{ArrayMode::Con, 0.2, {}},
+            initSoF{ArrayMode::Con, 0.8, {}};
+        std::string zglobal;
+        double temper = 60;
+        Table tempvd;
+        std::string gcInitSol;
+        GeochemUnits gcUnits = GeochemUnits::Pv;
+        std::string gcMinerals;
+        double gcCec = 0;
+        bool operator==(const Initial&) const = default;
+    };
+    // Solver Controls (solver page).
+    struct Numerical {
+        double dtmax = 30;
+        OptionalNumber dtmin, dtwell = 1.0, cnvtol, mbtol, normPress, normSatur;
+        int newtoncyc = zan::kDefaultMaxNewtonIterations, threads = 0;
+        std::optional<int> maxsteps;
+        LinearSolver solver = LinearSolver::Direct;
+        bool operator==(const Numerical&) const = default;
+    };
+    // Wells & Schedule (wells and schedule pages).
+    struct Schedule {
+        int startY = 2025, startM = 1, startD = 1;
+        std::vector<Well> wells;
+        std::vector<Period> periods;
+        bool operator==(const Schedule&) const = default;
+    };
+
+    // Case Setup.
     std::string title = "new_model";
     std::string description;
     ModelUnits units = ModelUnits::Metric;
-    int nx = 20, ny = 1, nz = 5;
-    std::vector<double> di, dj, dk;
-    double topDepth = 1000;
-    LayerOrder kdir = LayerOrder::Down;
-    ArraySpec por{ArrayMode::Con, 0.25, {}}, permI{ArrayMode::Con, 100, {}}, permJ{ArrayMode::Con, 100, {}},
-        permK{ArrayMode::Con, 10, {}};
-    bool permJfromI = false;
-    double ntg = 1;
-    OptionalNumber cpor;
-    double prpor = 100;
-    std::string poroModel;
-    int dual = 0;
-    double porFrac = 0.01, sigma = 0.1;
-    ArraySpec permFrac{ArrayMode::Con, 1000, {}};
-    double thconr = 0, hlOverRhoc = 0, hlOverLambda = 0, hlUnderRhoc = 0, hlUnderLambda = 0;
-    ModelKind model = ModelKind::OilWater;
-    std::vector<KvComponent> kvComps;
-    double kvPrsr = zan::kStandardPressureBars, kvTemr = zan::kStandardTemperatureCelsius,
-           kvPsurf = zan::kStandardPressureBars, kvTsurf = zan::kStandardTemperatureCelsius;
-    std::string kvMfracOil, kvMfracGas;
-    double initSg = 0;
-    Table pvt;
-    std::string pvtKind = "BG";
-    double rhoO = 800, rhoW = 1000, rhoG = 1;
-    double bwi = 1.0, cw = 4.5e-5, refpw = 100, vwi = 0.5, cvw = 0;
-    std::vector<Component> comps;
-    std::vector<double> bin;
-    double tres = 60;
-    bool noWater = false;
-    double salinity = 0;
-    bool co2sol = false, h2ovap = false;
-    double diffW = 0, diffG = 0;
-    bool thermal = false;
-    Table specheat, specrock, oilvisct, watvisct;
-    OptionalNumber viscRefP, viscRefRs;
-    bool watdent = false, oildent = false;
-    std::array<double, 3> watdentV{zan::kKelvinAtZeroCelsius, 0, 0},
-        oildentV{zan::kKelvinAtZeroCelsius, 0, 0};
-    bool polymer = false;
-    Table plyvisc, plyads;
-    double ipv = 0, rrf = 1, rockRho = 2650, polyAdsIdx = 1, polyAdsMax = 0, cmax = 0, mixPar = 1;
-    bool plysalt = false;
-    double betaP = 0, sP = 0, csepRef = 0;
-    bool surfactant = false;
-    Table surfst, surfvisc, surfcapd, surfads;
-    int surfAdsIdx = 1, surfnum = 0;
-    double surfRockRho = 2650;
-    bool alkaline = false;
-    Table alsurfst, alkads, alsurfad, alpolads;
-    int alkRockIdx = 1;
-    bool geochem = false;
-    std::string gcDatabase = "phreeqc.dat", gcElements, gcEqPhases, gcExchanger, gcSolvent;
-    OptionalNumber gcPchem;
-    double gcDiffc = 0;
-    std::vector<Solution> gcSolutions;
-    std::vector<Kinetic> gcKinetic;
-    bool wet = false;
-    std::string wetDriver = "MIE", wetSpecies;
-    int wetLsReg = 1;
-    bool wetIrrev = false;
-    Table wetTable;
-    std::vector<SatRegion> sat{SatRegion{}};
-    OilRelPerm kroil = OilRelPerm::Stone2;
-    bool vertical = true;
-    double refDepth = 1000, refPres = 100, dwoc = 1100, dgoc = 900;
-    OptionalNumber pb;
-    ArraySpec initP{ArrayMode::Con, 100, {}}, initSw{ArrayMode::Con, 0.2, {}},
-        initSo{ArrayMode::Con, 0.8, {}};
-    ArraySpec initPF{ArrayMode::Con, 100, {}}, initSwF{ArrayMode::Con, 0.2, {}},
-        initSoF{ArrayMode::Con, 0.8, {}};
-    std::string zglobal;
-    double temper = 60;
-    Table tempvd;
-    std::string gcInitSol, gcUnits = "PV", gcMinerals;
-    double gcCec = 0;
-    double dtmax = 30;
-    OptionalNumber dtmin, dtwell = 1.0, cnvtol, mbtol, normPress, normSatur;
-    int newtoncyc = zan::kDefaultMaxNewtonIterations, threads = 0;
-    std::optional<int> maxsteps;
-    LinearSolver solver = LinearSolver::Direct;
-    int startY = 2025, startM = 1, startD = 1;
-    std::vector<Well> wells;
-    std::vector<Period> periods;
+    Grid grid;
+    Fluid fluid;
+    Thermal thermal;
+    RockFluid rockFluid;
+    Initial initial;
+    Numerical numerical;
+    Schedule schedule;
+    // Per section: the kept deck text after the forms' statements, and the whole text of a section
+    // kept as text.
     std::array<std::string, 7> extra, raw;
 
     // The new model: a 20 x 1 x 5 oil-water box with an injector and a producer and one year.

@@ -184,23 +184,24 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
     BuilderModel& m = ctx.model;
     ValueCursor c(st);
     const std::string& k = st.keyword;
-    const bool dual = m.dual != 0;
+    const bool dual = m.grid.dual != 0;
     if (k == "GRID") {
         if (!c.acceptKeyword("CART")) return false;
-        m.nx = c.readInt();
-        m.ny = c.readInt();
-        m.nz = c.readInt();
+        m.grid.nx = c.readInt();
+        m.grid.ny = c.readInt();
+        m.grid.nz = c.readInt();
         c.requireEnd();
-        if (m.nx < 0 || m.ny < 0 || m.nz < 0 || static_cast<long long>(m.nx) * m.ny * m.nz > kMaxCells)
+        if (m.grid.nx < 0 || m.grid.ny < 0 || m.grid.nz < 0 ||
+            static_cast<long long>(m.grid.nx) * m.grid.ny * m.grid.nz > kMaxCells)
             c.fail();
-        m.di.assign(m.nx, 1.0);
-        m.dj.assign(m.ny, 1.0);
-        m.dk.assign(m.nz, 1.0);
+        m.grid.di.assign(m.grid.nx, 1.0);
+        m.grid.dj.assign(m.grid.ny, 1.0);
+        m.grid.dk.assign(m.grid.nz, 1.0);
         return true;
     }
     if (k == "DUALPOR" || k == "DUALPERM") {
         c.requireEnd();
-        m.dual = k == "DUALPOR" ? 1 : 2;
+        m.grid.dual = k == "DUALPOR" ? 1 : 2;
         return true;
     }
     if (k == "KDIR") {
@@ -208,12 +209,12 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
         c.requireEnd();
         const std::optional<LayerOrder> order = parseChoice<LayerOrder>(dir);
         if (!order) return false;
-        m.kdir = *order;
+        m.grid.kdir = *order;
         return true;
     }
     if (k == "DI" || k == "DJ" || k == "DK") {
-        const int n = k == "DI" ? m.nx : k == "DJ" ? m.ny : m.nz;
-        std::vector<double>& target = k == "DI" ? m.di : k == "DJ" ? m.dj : m.dk;
+        const int n = k == "DI" ? m.grid.nx : k == "DJ" ? m.grid.ny : m.grid.nz;
+        std::vector<double>& target = k == "DI" ? m.grid.di : k == "DJ" ? m.grid.dj : m.grid.dk;
         const ArrayMode var = k == "DI" ? ArrayMode::Ivar : k == "DJ" ? ArrayMode::Jvar : ArrayMode::Kvar;
         if (c.acceptKeyword(word(ArrayMode::Con))) {
             const double v = c.readNumber();
@@ -231,7 +232,7 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
         if (!c.acceptKeyword("TOP")) return false;
         const int i = c.readInt(), j = c.readInt(), l = c.readInt();
         if (i != 1 || j != 1 || l != 1) return false;
-        m.topDepth = c.readNumber();
+        m.grid.topDepth = c.readNumber();
         c.requireEnd();
         return true;
     }
@@ -240,55 +241,60 @@ bool importGridStatement(ImportContext& ctx, const ImportStatement& st) {
             if (!dual) return false;
         } else if (c.acceptKeyword("FRACTURE")) {
             if (!dual) return false;
-            if (k == "POR") return readConstant(c, m.porFrac);
-            return c.readArraySpec(ctx.ni, ctx.nj, ctx.nk, m.permFrac);
+            if (k == "POR") return readConstant(c, m.grid.porFrac);
+            return c.readArraySpec(ctx.ni, ctx.nj, ctx.nk, m.grid.permFrac);
         } else if (dual) {
             return false;
         }
         if (k == "PERMJ" && c.acceptKeyword(word(ArrayMode::EqualsI))) {
             c.requireEnd();
             if (dual) return false;
-            m.permJfromI = true;
+            m.grid.permJfromI = true;
             return true;
         }
         if (k == "PERMK" && c.acceptKeyword(word(ArrayMode::EqualsI))) {
             c.requireEnd();
-            m.permK = ArraySpec{ArrayMode::EqualsI, 0.0, {}};
+            m.grid.permK = ArraySpec{ArrayMode::EqualsI, 0.0, {}};
             return true;
         }
-        ArraySpec& target = k == "POR" ? m.por : k == "PERMI" ? m.permI : k == "PERMJ" ? m.permJ : m.permK;
+        ArraySpec& target = k == "POR"     ? m.grid.por
+                            : k == "PERMI" ? m.grid.permI
+                            : k == "PERMJ" ? m.grid.permJ
+                                           : m.grid.permK;
         if (!c.readArraySpec(ctx.ni, ctx.nj, ctx.nk, target)) return false;
-        if (k == "PERMJ") m.permJfromI = false;
+        if (k == "PERMJ") m.grid.permJfromI = false;
         return true;
     }
     if (k == "SIGMA") {
         if (!dual) return false;
-        return readConstant(c, m.sigma);
+        return readConstant(c, m.grid.sigma);
     }
-    if (k == "NETGROSS") return readConstant(c, m.ntg);
-    if (k == "THCONR") return readConstant(c, m.thconr);
+    if (k == "NETGROSS") return readConstant(c, m.grid.ntg);
+    if (k == "THCONR") return readConstant(c, m.grid.thconr);
     if (k == "CPOR" || k == "PRPOR") {
         const double v = c.readNumber();
         if (k == "CPOR")
-            m.cpor = v;
+            m.grid.cpor = v;
         else
-            m.prpor = v;
+            m.grid.prpor = v;
         c.requireEnd();
         return true;
     }
     if (k == "PORMODEL") {
-        m.poroModel = c.readKeyword();
+        const std::optional<PorosityModel> model = parseChoice<PorosityModel>(c.readKeyword());
+        if (!model || *model == PorosityModel::None) return false;
         c.requireEnd();
+        m.grid.poroModel = *model;
         return true;
     }
     if (k == "HLOSSPROP") {
         while (!c.atEnd()) {
             if (c.acceptKeyword("OVERBUR")) {
-                m.hlOverRhoc = c.readNumber();
-                m.hlOverLambda = c.readNumber();
+                m.grid.hlOverRhoc = c.readNumber();
+                m.grid.hlOverLambda = c.readNumber();
             } else if (c.acceptKeyword("UNDERBUR")) {
-                m.hlUnderRhoc = c.readNumber();
-                m.hlUnderLambda = c.readNumber();
+                m.grid.hlUnderRhoc = c.readNumber();
+                m.grid.hlUnderLambda = c.readNumber();
             } else {
                 return false;
             }

@@ -71,16 +71,35 @@ bool hasStatement(const std::string& text, std::initializer_list<const char*> ke
     return false;
 }
 
+const BuilderModel& freshModel() {
+    static const BuilderModel fresh;
+    return fresh;
+}
+
+// The statements left out while their values are the new model's (see defaultedStatements).
+bool writesPrpor(const BuilderModel::Grid& g) {
+    return g.cpor.has_value() || g.prpor != freshModel().grid.prpor;
+}
+bool writesPlyrock(const BuilderModel::Fluid& f) {
+    const BuilderModel::Fluid& fresh = freshModel().fluid;
+    return f.ipv != fresh.ipv || f.rrf != fresh.rrf || f.rockRho != fresh.rockRho ||
+           f.polyAdsIdx != fresh.polyAdsIdx || f.polyAdsMax != fresh.polyAdsMax;
+}
+bool writesSurfrock(const BuilderModel::RockFluid& r) {
+    const BuilderModel::RockFluid& fresh = freshModel().rockFluid;
+    return r.surfAdsIdx != fresh.surfAdsIdx || r.surfRockRho != fresh.surfRockRho;
+}
+
 std::string caseSetup(const BuilderModel& m) {
     return "*TITLE1 " + quoted(m.title) + "\n*INUNIT *" + word(m.units) + "\n" + freeText(m.extra[0]);
 }
 
-std::string gridAndRock(const BuilderModel& m) {
-    std::string o = "*GRID *CART " + std::to_string(m.nx) + " " + std::to_string(m.ny) + " " +
-                    std::to_string(m.nz) + "\n";
-    o += std::string("*KDIR *") + word(m.kdir) + "\n";
-    const bool dual = m.dual != 0;
-    if (dual) o += m.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
+std::string gridAndRock(const BuilderModel::Grid& g, const std::string& kept) {
+    std::string o = "*GRID *CART " + std::to_string(g.nx) + " " + std::to_string(g.ny) + " " +
+                    std::to_string(g.nz) + "\n";
+    o += std::string("*KDIR *") + word(g.kdir) + "\n";
+    const bool dual = g.dual != 0;
+    if (dual) o += g.dual == 2 ? "*DUALPERM\n" : "*DUALPOR\n";
     auto sizes = [&](const char* k, ArrayMode var, const std::vector<double>& v) {
         bool uniform = !v.empty();
         for (double x : v) uniform = uniform && x == v.front();
@@ -88,172 +107,170 @@ std::string gridAndRock(const BuilderModel& m) {
              (uniform ? " *CON " + num(v.front()) : std::string(" *") + word(var) + " " + numbers(v, true)) +
              "\n";
     };
-    sizes("DI", ArrayMode::Ivar, m.di);
-    sizes("DJ", ArrayMode::Jvar, m.dj);
-    sizes("DK", ArrayMode::Kvar, m.dk);
+    sizes("DI", ArrayMode::Ivar, g.di);
+    sizes("DJ", ArrayMode::Jvar, g.dj);
+    sizes("DK", ArrayMode::Kvar, g.dk);
     // A depth statement kept as text already places the grid; a second one would contradict it.
-    if (!hasStatement(m.extra[1], {"DTOP", "DEPTH", "TOPS"}))
-        o += "*DEPTH *TOP 1 1 1 " + num(m.topDepth) + "\n";
+    if (!hasStatement(kept, {"DTOP", "DEPTH", "TOPS"})) o += "*DEPTH *TOP 1 1 1 " + num(g.topDepth) + "\n";
     const std::string q = dual ? " *MATRIX " : " ";
     // Likewise a rock array kept as text (a form the fields cannot hold) is the array.
     auto rock = [&](const char* k, const std::string& value) {
-        if (dual || !hasStatement(m.extra[1], {k})) o += std::string("*") + k + value + "\n";
+        if (dual || !hasStatement(kept, {k})) o += std::string("*") + k + value + "\n";
     };
-    rock("POR", q + arrayText(m.por));
-    rock("PERMI", q + arrayText(m.permI));
-    if (m.permJfromI && !dual)
+    rock("POR", q + arrayText(g.por));
+    rock("PERMI", q + arrayText(g.permI));
+    if (g.permJfromI && !dual)
         rock("PERMJ", " *EQUALSI");
     else
-        rock("PERMJ", q + arrayText(m.permJfromI ? m.permI : m.permJ));
-    rock("PERMK", q + arrayText(m.permK));
+        rock("PERMJ", q + arrayText(g.permJfromI ? g.permI : g.permJ));
+    rock("PERMK", q + arrayText(g.permK));
     if (dual) {
-        o += "*POR *FRACTURE *CON " + num(m.porFrac) + "\n";
+        o += "*POR *FRACTURE *CON " + num(g.porFrac) + "\n";
         for (const char* k : {"PERMI", "PERMJ", "PERMK"})
-            o += std::string("*") + k + " *FRACTURE " + arrayText(m.permFrac) + "\n";
-        o += "*SIGMA *CON " + num(m.sigma) + "\n";
+            o += std::string("*") + k + " *FRACTURE " + arrayText(g.permFrac) + "\n";
+        o += "*SIGMA *CON " + num(g.sigma) + "\n";
     }
-    if (m.ntg != 1) o += "*NETGROSS *CON " + num(m.ntg) + "\n";
-    o += statementOf(m, &BuilderModel::cpor);
-    if (writesStatement(m, "PRPOR")) o += statementOf(m, &BuilderModel::prpor);
-    if (!m.poroModel.empty()) o += "*PORMODEL *" + m.poroModel + "\n";
-    if (m.thconr != 0) o += "*THCONR *CON " + num(m.thconr) + "\n";
-    if (m.hlOverRhoc != 0 || m.hlOverLambda != 0 || m.hlUnderRhoc != 0 || m.hlUnderLambda != 0)
-        o += "*HLOSSPROP *OVERBUR " + num(m.hlOverRhoc) + " " + num(m.hlOverLambda) + " *UNDERBUR " +
-             num(m.hlUnderRhoc) + " " + num(m.hlUnderLambda) + "\n";
-    return o + freeText(m.extra[1]);
+    if (g.ntg != 1) o += "*NETGROSS *CON " + num(g.ntg) + "\n";
+    o += statementOf<&BuilderModel::Grid::cpor>(g);
+    if (writesPrpor(g)) o += statementOf<&BuilderModel::Grid::prpor>(g);
+    if (g.poroModel != PorosityModel::None) o += std::string("*PORMODEL *") + word(g.poroModel) + "\n";
+    if (g.thconr != 0) o += "*THCONR *CON " + num(g.thconr) + "\n";
+    if (g.hlOverRhoc != 0 || g.hlOverLambda != 0 || g.hlUnderRhoc != 0 || g.hlUnderLambda != 0)
+        o += "*HLOSSPROP *OVERBUR " + num(g.hlOverRhoc) + " " + num(g.hlOverLambda) + " *UNDERBUR " +
+             num(g.hlUnderRhoc) + " " + num(g.hlUnderLambda) + "\n";
+    return o + freeText(kept);
 }
 
-std::string kvThermalModel(const BuilderModel& m) {
-    const int nc = static_cast<int>(m.kvComps.size());
+std::string kvThermalModel(const BuilderModel::Fluid& f) {
+    const int nc = static_cast<int>(f.kvComps.size());
     int nx = 1;
-    for (const auto& c : m.kvComps)
+    for (const auto& c : f.kvComps)
         if (c.kind == KvComponentKind::Oleic) ++nx;
     std::string o = "*MODEL *KVTHERMAL " + std::to_string(nc) + " " + std::to_string(nc) + " " +
                     std::to_string(nx) + " 1\n";
     o += "*COMPNAME";
-    for (const auto& c : m.kvComps) o += " " + quoted(c.name);
+    for (const auto& c : f.kvComps) o += " " + quoted(c.name);
     o += "\n";
-    for (const auto& [k, f] : kvComponentFields()) {
+    for (const auto& [k, member] : kvComponentFields()) {
         bool any = false;
-        for (const auto& c : m.kvComps) any = any || c.*f != 0;
+        for (const auto& c : f.kvComps) any = any || c.*member != 0;
         if (!any) continue;
         o += std::string("*") + k;
-        for (const auto& c : m.kvComps) o += " " + num(c.*f);
+        for (const auto& c : f.kvComps) o += " " + num(c.*member);
         o += "\n";
     }
-    o += "*PRSR " + num(m.kvPrsr) + "\n*TEMR " + num(m.kvTemr) + "\n*PSURF " + num(m.kvPsurf) + "\n*TSURF " +
-         num(m.kvTsurf) + "\n";
+    o += "*PRSR " + num(f.kvPrsr) + "\n*TEMR " + num(f.kvTemr) + "\n*PSURF " + num(f.kvPsurf) + "\n*TSURF " +
+         num(f.kvTsurf) + "\n";
     return o;
 }
 
-std::string fluidsAndProcesses(const BuilderModel& m) {
+std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel::Thermal& t,
+                               const Table& tempvd, const std::string& kept) {
     std::string o;
-    const bool blackOil = isBlackOilKind(m.model), cubic = m.isCubicEos();
-    if (m.model == ModelKind::KvThermal)
-        o = kvThermalModel(m);
+    const bool blackOil = isBlackOilKind(f.model), cubic = modelKindInfo(f.model).cubicEos;
+    if (f.model == ModelKind::KvThermal)
+        o = kvThermalModel(f);
     else
-        o = std::string("*MODEL *") + word(m.model) + "\n";
+        o = std::string("*MODEL *") + word(f.model) + "\n";
     if (cubic) {
-        const std::size_t n = m.comps.size();
+        const std::size_t n = f.comps.size();
         o += "*NC " + std::to_string(n) + " " + std::to_string(n) + "\n*COMPNAME";
-        for (const auto& c : m.comps) o += " " + quoted(c.name);
+        for (const auto& c : f.comps) o += " " + quoted(c.name);
         o += "\n";
-        for (const auto& [k, f] : eosComponentFields()) {
+        for (const auto& [k, member] : eosComponentFields()) {
             o += std::string("*") + k;
-            for (const auto& c : m.comps) o += " " + num(c.*f);
+            for (const auto& c : f.comps) o += " " + num(c.*member);
             o += "\n";
         }
         // The lower triangle of the interaction matrix, one row per line.
-        if (n > 1 && m.bin.size() == n * (n - 1) / 2) {
+        if (n > 1 && f.bin.size() == n * (n - 1) / 2) {
             o += "*BIN\n";
             for (std::size_t r = 1, at = 0; r < n; at += r, ++r)
-                o += "  " + numbers(std::vector<double>(m.bin.begin() + at, m.bin.begin() + at + r)) + "\n";
+                o += "  " + numbers(std::vector<double>(f.bin.begin() + at, f.bin.begin() + at + r)) + "\n";
         }
-        if (m.noWater) o += "*NOWATER\n";
-        o += "*TRES " + num(m.tres) + "\n";
+        if (f.noWater) o += "*NOWATER\n";
+        o += "*TRES " + num(f.tres) + "\n";
     }
     if (blackOil || cubic)
-        o += "*REFPW " + num(m.refpw) + "\n*BWI " + num(m.bwi) + "\n*CW " + num(m.cw) + "\n*VWI " +
-             num(m.vwi) + "\n*CVW " + num(m.cvw) + "\n";
-    if (m.model == ModelKind::Co2Store) {
-        if (m.salinity != 0) o += "*SALINITY " + num(m.salinity) + "\n";
-        if (m.co2sol) o += "*CO2SOL *ON\n";
-        if (m.h2ovap) o += "*H2OVAP *ON\n";
+        o += "*REFPW " + num(f.refpw) + "\n*BWI " + num(f.bwi) + "\n*CW " + num(f.cw) + "\n*VWI " +
+             num(f.vwi) + "\n*CVW " + num(f.cvw) + "\n";
+    if (f.model == ModelKind::Co2Store) {
+        if (f.salinity != 0) o += "*SALINITY " + num(f.salinity) + "\n";
+        if (f.co2sol) o += "*CO2SOL *ON\n";
+        if (f.h2ovap) o += "*H2OVAP *ON\n";
     }
-    if (blackOil || m.model == ModelKind::Steam) {
-        if (!m.pvt.empty()) {
-            std::string head = "*PVT";
-            if (m.pvtKind.find("BG") != std::string::npos) head += " *BG";
-            if (m.pvtKind.find("EG") != std::string::npos) head += " *EG";
-            if (m.pvtKind.find('1') != std::string::npos) head += " 1";
-            o += tableText(head, m.pvt);
+    if (blackOil || f.model == ModelKind::Steam) {
+        if (!f.pvt.empty()) {
+            const std::string head = word(f.pvtKind);
+            o += tableText(head.empty() ? "*PVT" : "*PVT " + head, f.pvt);
         }
-        o += "*DENSITY *OIL " + num(m.rhoO) + "\n*DENSITY *WATER " + num(m.rhoW) + "\n";
-        if (m.rhoG >= 0) o += "*DENSITY *GAS " + num(m.rhoG) + "\n";
+        o += "*DENSITY *OIL " + num(f.rhoO) + "\n*DENSITY *WATER " + num(f.rhoW) + "\n";
+        if (f.rhoG >= 0) o += "*DENSITY *GAS " + num(f.rhoG) + "\n";
     }
-    if (m.diffW != 0 || m.diffG != 0) {
+    if (f.diffW != 0 || f.diffG != 0) {
         o += "*DIFFUSION";
-        if (m.diffW != 0) o += " *WATER " + num(m.diffW);
-        if (m.diffG != 0) o += " *GAS " + num(m.diffG);
+        if (f.diffW != 0) o += " *WATER " + num(f.diffW);
+        if (f.diffG != 0) o += " *GAS " + num(f.diffG);
         o += "\n";
     }
-    if (m.thermal) o += "*THERMAL\n";
-    const std::pair<const char*, const Table*> tables[] = {{"SPECHEAT", &m.specheat},
-                                                           {"SPECROCK", &m.specrock},
-                                                           {"OILVISCT", &m.oilvisct},
-                                                           {"WATVISCT", &m.watvisct},
-                                                           {"TEMPVD", &m.tempvd}};
+    if (t.enabled) o += "*THERMAL\n";
+    const std::pair<const char*, const Table*> tables[] = {{"SPECHEAT", &t.specheat},
+                                                           {"SPECROCK", &t.specrock},
+                                                           {"OILVISCT", &t.oilvisct},
+                                                           {"WATVISCT", &t.watvisct},
+                                                           {"TEMPVD", &tempvd}};
     for (const auto& [k, t] : tables)
         if (!t->empty()) o += tableText(std::string("*") + k, *t);
-    if (m.viscRefP || m.viscRefRs)
-        o += "*VISCREF " + num(m.viscRefP.value_or(-1)) + " " + num(m.viscRefRs.value_or(-1)) + "\n";
+    if (t.viscRefP || t.viscRefRs)
+        o += "*VISCREF " + num(t.viscRefP.value_or(-1)) + " " + num(t.viscRefRs.value_or(-1)) + "\n";
     auto dent = [&](const char* k, const std::array<double, 3>& v) {
         o += std::string("*") + k + " " + num(v[0]) + " " + num(v[1]) + " " + num(v[2]) + "\n";
     };
-    if (m.watdent) dent("WATDENT", m.watdentV);
-    if (m.oildent) dent("OILDENT", m.oildentV);
-    if (m.polymer) o += "*POLYMER\n";
-    if (!m.plyvisc.empty()) o += tableText("*PLYVISC", m.plyvisc);
-    if (!m.plyads.empty()) o += tableText("*PLYADS", m.plyads);
-    if (writesStatement(m, "PLYROCK"))
-        o += "*PLYROCK " + num(m.ipv) + " " + num(m.rrf) + " " + num(m.rockRho) + " " + num(m.polyAdsIdx) +
-             " " + num(m.polyAdsMax) + "\n";
-    if (m.cmax != 0) o += "*PLYMAX " + num(m.cmax) + "\n";
-    if (m.mixPar != 1) o += "*PLMIXPAR " + num(m.mixPar) + "\n";
-    if (m.plysalt) o += "*PLYSALT " + num(m.betaP) + " " + num(m.sP) + " " + num(m.csepRef) + "\n";
-    if (m.surfactant) o += "*SURFACTANT\n";
-    if (!m.surfst.empty()) o += tableText("*SURFST", m.surfst);
-    if (!m.surfvisc.empty()) o += tableText("*SURFVISC", m.surfvisc);
-    if (m.alkaline) o += "*ALKALINE\n";
-    if (!m.alsurfst.empty()) o += tableText("*ALSURFST", m.alsurfst);
-    if (m.geochem) {
-        o += "*GEOCHEM\n*GCDATABASE " + quoted(m.gcDatabase) + "\n";
-        if (!m.gcElements.empty()) o += "*GCELEMENTS " + m.gcElements + "\n";
-        if (!m.gcEqPhases.empty()) o += "*GCEQPHASES " + m.gcEqPhases + "\n";
-        if (!m.gcExchanger.empty()) o += "*GCEXCHANGE " + m.gcExchanger + "\n";
-        if (!m.gcSolvent.empty()) o += "*GCSOLVENT *" + m.gcSolvent + "\n";
-        o += statementOf(m, &BuilderModel::gcPchem);
-        if (m.gcDiffc != 0) o += "*GCDIFFC " + num(m.gcDiffc) + "\n";
-        for (const auto& s : m.gcSolutions) {
+    if (t.watdent) dent("WATDENT", t.watdentV);
+    if (t.oildent) dent("OILDENT", t.oildentV);
+    if (f.polymer) o += "*POLYMER\n";
+    if (!f.plyvisc.empty()) o += tableText("*PLYVISC", f.plyvisc);
+    if (!f.plyads.empty()) o += tableText("*PLYADS", f.plyads);
+    if (writesPlyrock(f))
+        o += "*PLYROCK " + num(f.ipv) + " " + num(f.rrf) + " " + num(f.rockRho) + " " + num(f.polyAdsIdx) +
+             " " + num(f.polyAdsMax) + "\n";
+    if (f.cmax != 0) o += "*PLYMAX " + num(f.cmax) + "\n";
+    if (f.mixPar != 1) o += "*PLMIXPAR " + num(f.mixPar) + "\n";
+    if (f.plysalt) o += "*PLYSALT " + num(f.betaP) + " " + num(f.sP) + " " + num(f.csepRef) + "\n";
+    if (f.surfactant) o += "*SURFACTANT\n";
+    if (!f.surfst.empty()) o += tableText("*SURFST", f.surfst);
+    if (!f.surfvisc.empty()) o += tableText("*SURFVISC", f.surfvisc);
+    if (f.alkaline) o += "*ALKALINE\n";
+    if (!f.alsurfst.empty()) o += tableText("*ALSURFST", f.alsurfst);
+    if (f.geochem) {
+        o += "*GEOCHEM\n*GCDATABASE " + quoted(f.gcDatabase) + "\n";
+        if (!f.gcElements.empty()) o += "*GCELEMENTS " + f.gcElements + "\n";
+        if (!f.gcEqPhases.empty()) o += "*GCEQPHASES " + f.gcEqPhases + "\n";
+        if (!f.gcExchanger.empty()) o += "*GCEXCHANGE " + f.gcExchanger + "\n";
+        if (f.gcSolvent != GeochemSolvent::None) o += std::string("*GCSOLVENT *") + word(f.gcSolvent) + "\n";
+        o += statementOf<&BuilderModel::Fluid::gcPchem>(f);
+        if (f.gcDiffc != 0) o += "*GCDIFFC " + num(f.gcDiffc) + "\n";
+        for (const auto& s : f.gcSolutions) {
             o += "*GCSOLUTION " + quoted(s.name) + " " + num(s.T) + " " + num(s.pH);
             if (s.pres) o += " PRES " + num(*s.pres);
             if (!s.conc.empty()) o += " " + s.conc;
             o += "\n";
         }
-        for (const auto& k : m.gcKinetic) {
+        for (const auto& k : f.gcKinetic) {
             o += "*GCKINETIC " + quoted(k.name) + " " + num(k.A0) + " " + num(k.m0) + " " + num(k.p) + "\n";
             if (!k.mech.empty()) o += "*GCKINRATE " + quoted(k.name) + " " + k.mech + "\n";
         }
     }
-    return o + freeText(m.extra[2]);
+    return o + freeText(kept);
 }
 
-std::string saturationFunctions(const BuilderModel& m) {
+std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kind, const std::string& kept) {
     std::string o = "*ROCKFLUID\n";
-    if (m.model == ModelKind::BlackOil || m.isCubicEos()) o += std::string("*KROIL *") + word(m.kroil) + "\n";
-    const bool gas = m.model == ModelKind::BlackOil;
-    for (std::size_t r = 0; r < m.sat.size(); ++r) {
-        const BuilderModel::SatRegion& region = m.sat[r];
+    if (kind == ModelKind::BlackOil || modelKindInfo(kind).cubicEos)
+        o += std::string("*KROIL *") + word(rf.kroil) + "\n";
+    const bool gas = kind == ModelKind::BlackOil;
+    for (std::size_t r = 0; r < rf.sat.size(); ++r) {
+        const BuilderModel::SatRegion& region = rf.sat[r];
         o += "*RPT " + std::to_string(r + 1) + "\n";
         const Table swt = coreyWaterOilTable(region, true);
         if (swt.size() > 1) o += tableText("*SWT", swt);
@@ -261,55 +278,56 @@ std::string saturationFunctions(const BuilderModel& m) {
         if (sgt.size() > 1) o += tableText("*SGT", sgt);
         if (r == 0) {
             // The chemical rock tables belong to the first region that the deck names.
-            const std::pair<const char*, const Table*> tables[] = {{"SURFCAPD", &m.surfcapd},
-                                                                   {"SURFADS", &m.surfads},
-                                                                   {"ALKADS", &m.alkads},
-                                                                   {"ALSURFAD", &m.alsurfad},
-                                                                   {"ALPOLADS", &m.alpolads}};
+            const std::pair<const char*, const Table*> tables[] = {{"SURFCAPD", &rf.surfcapd},
+                                                                   {"SURFADS", &rf.surfads},
+                                                                   {"ALKADS", &rf.alkads},
+                                                                   {"ALSURFAD", &rf.alsurfad},
+                                                                   {"ALPOLADS", &rf.alpolads}};
             for (const auto& [k, t] : tables)
                 if (!t->empty()) o += tableText(std::string("*") + k, *t);
         }
         o += freeText(region.extra);
     }
-    if (writesStatement(m, "SURFROCK"))
-        o += "*SURFROCK " + std::to_string(m.surfAdsIdx) + " " + num(m.surfRockRho) + "\n";
-    if (m.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(m.alkRockIdx) + "\n";
-    if (m.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(m.surfnum) + "\n";
-    if (m.wet) {
-        std::string head = "*GCWETTAB *" + m.wetDriver;
-        if (m.wetDriver == "MIE") head += " " + m.wetSpecies;
-        head += " " + std::to_string(m.wetLsReg);
-        if (m.wetIrrev) head += " *IRREV";
-        o += tableText(head, m.wetTable);
+    if (writesSurfrock(rf))
+        o += "*SURFROCK " + std::to_string(rf.surfAdsIdx) + " " + num(rf.surfRockRho) + "\n";
+    if (rf.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(rf.alkRockIdx) + "\n";
+    if (rf.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(rf.surfnum) + "\n";
+    if (rf.wet) {
+        std::string head = std::string("*GCWETTAB *") + word(rf.wetDriver);
+        if (rf.wetDriver == WettabilityDriver::Mie) head += " " + rf.wetSpecies;
+        head += " " + std::to_string(rf.wetLsReg);
+        if (rf.wetIrrev) head += " *IRREV";
+        o += tableText(head, rf.wetTable);
     }
-    return o + freeText(m.extra[3]);
+    return o + freeText(kept);
 }
 
-std::string initialization(const BuilderModel& m) {
+std::string initialization(const BuilderModel::Initial& i, const BuilderModel::Fluid& f, int dual,
+                           const std::string& kept) {
     std::string o = "*INITIAL\n";
-    const bool blackOil = m.model == ModelKind::BlackOil;
-    const bool withOil = blackOil || m.model == ModelKind::KvThermal;
-    if (m.vertical) {
+    const bool blackOil = f.model == ModelKind::BlackOil;
+    const bool withOil = blackOil || f.model == ModelKind::KvThermal;
+    if (i.vertical) {
         o += std::string("*VERTICAL *BLOCK_CENTER ") +
-             (blackOil || m.isCubicEos() ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
+             (blackOil || modelKindInfo(f.model).cubicEos ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
         o +=
-            "*REFPRES " + num(m.refPres) + "\n*REFDEPTH " + num(m.refDepth) + "\n*DWOC " + num(m.dwoc) + "\n";
-        if (blackOil) o += "*DGOC " + num(m.dgoc) + "\n";
+            "*REFPRES " + num(i.refPres) + "\n*REFDEPTH " + num(i.refDepth) + "\n*DWOC " + num(i.dwoc) + "\n";
+        if (blackOil) o += "*DGOC " + num(i.dgoc) + "\n";
     } else {
-        o += "*USER_INPUT\n*PRES " + arrayText(m.initP) + "\n*SW " + arrayText(m.initSw) + "\n";
-        if (withOil) o += "*SO " + arrayText(m.initSo) + "\n";
-        if (m.dual != 0) {
-            o += "*PRES *FRACTURE " + arrayText(m.initPF) + "\n*SW *FRACTURE " + arrayText(m.initSwF) + "\n";
-            if (withOil) o += "*SO *FRACTURE " + arrayText(m.initSoF) + "\n";
+        o += "*USER_INPUT\n*PRES " + arrayText(i.initP) + "\n*SW " + arrayText(i.initSw) + "\n";
+        if (withOil) o += "*SO " + arrayText(i.initSo) + "\n";
+        if (dual != 0) {
+            o += "*PRES *FRACTURE " + arrayText(i.initPF) + "\n*SW *FRACTURE " + arrayText(i.initSwF) + "\n";
+            if (withOil) o += "*SO *FRACTURE " + arrayText(i.initSoF) + "\n";
         }
     }
-    if (blackOil && m.pb) o += "*PB *CON " + num(*m.pb) + "\n";
-    if (m.model == ModelKind::KvThermal && m.initSg != 0) o += "*SG *CON " + num(m.initSg) + "\n";
-    if (m.model != ModelKind::Co2Store && !m.isCubicEos() && m.tempvd.empty())
-        o += "*TEMPER " + num(m.temper) + "\n";
-    if (!m.zglobal.empty()) {
-        std::istringstream values(m.zglobal);
-        for (const auto& c : m.comps) {
+    if (blackOil && i.pb) o += "*PB *CON " + num(*i.pb) + "\n";
+    if (f.model == ModelKind::KvThermal && i.initSg != 0) o += "*SG *CON " + num(i.initSg) + "\n";
+    if (f.model != ModelKind::Co2Store && !modelKindInfo(f.model).cubicEos && i.tempvd.empty())
+        o += "*TEMPER " + num(i.temper) + "\n";
+    if (!i.zglobal.empty()) {
+        std::istringstream values(i.zglobal);
+        for (const auto& c : f.comps) {
             std::string v;
             if (!(values >> v)) break;
             o += "*ZGLOBALC " + quoted(c.name) + " *CON " + v + "\n";
@@ -320,34 +338,34 @@ std::string initialization(const BuilderModel& m) {
         std::string name, v;
         while (in >> name >> v) o += std::string("*") + k + " " + quoted(name) + " *CON " + v + "\n";
     };
-    fractions("MFRAC_OIL", m.kvMfracOil);
-    fractions("MFRAC_GAS", m.kvMfracGas);
-    if (!m.gcInitSol.empty()) o += "*GCINITSOL " + quoted(m.gcInitSol) + "\n";
-    if (m.gcUnits == "KGW") o += "*GCUNITS *KGW\n";
-    if (!m.gcMinerals.empty()) o += "*GCMINERAL " + m.gcMinerals + "\n";
-    if (m.gcCec != 0) o += "*GCCEC " + num(m.gcCec) + "\n";
-    return o + freeText(m.extra[4]);
+    fractions("MFRAC_OIL", i.kvMfracOil);
+    fractions("MFRAC_GAS", i.kvMfracGas);
+    if (!i.gcInitSol.empty()) o += "*GCINITSOL " + quoted(i.gcInitSol) + "\n";
+    if (i.gcUnits == GeochemUnits::Kgw) o += "*GCUNITS *KGW\n";
+    if (!i.gcMinerals.empty()) o += "*GCMINERAL " + i.gcMinerals + "\n";
+    if (i.gcCec != 0) o += "*GCCEC " + num(i.gcCec) + "\n";
+    return o + freeText(kept);
 }
 
-std::string solverControls(const BuilderModel& m) {
-    using M = BuilderModel;
-    std::string o = "*NUMERICAL\n" + statementOf(m, &M::dtmax) + statementOf(m, &M::dtmin) +
-                    statementOf(m, &M::cnvtol) + statementOf(m, &M::mbtol);
-    if (m.normPress || m.normSatur) {
+std::string solverControls(const BuilderModel::Numerical& n, const std::string& kept) {
+    using N = BuilderModel::Numerical;
+    std::string o = "*NUMERICAL\n" + statementOf<&N::dtmax>(n) + statementOf<&N::dtmin>(n) +
+                    statementOf<&N::cnvtol>(n) + statementOf<&N::mbtol>(n);
+    if (n.normPress || n.normSatur) {
         o += "*NORM";
-        if (m.normPress) o += " *PRESS " + num(*m.normPress);
-        if (m.normSatur) o += " *SATUR " + num(*m.normSatur);
+        if (n.normPress) o += " *PRESS " + num(*n.normPress);
+        if (n.normSatur) o += " *SATUR " + num(*n.normSatur);
         o += "\n";
     }
-    o += statementOf(m, &M::newtoncyc) + statementOf(m, &M::maxsteps);
-    if (m.threads != 0) o += statementOf(m, &M::threads);
-    o += std::string("*SOLVER *") + word(m.solver) + "\n";
-    return o + freeText(m.extra[5]);
+    o += statementOf<&N::newtoncyc>(n) + statementOf<&N::maxsteps>(n);
+    if (n.threads != 0) o += statementOf<&N::threads>(n);
+    o += std::string("*SOLVER *") + word(n.solver) + "\n";
+    return o + freeText(kept);
 }
 
 // The value that *ALTER sets for a control: the BHP of a BHP-controlled well, else the rate.
 double alterValue(const BuilderModel::WellControl& c) {
-    return c.rateType == "BHP" ? c.bhp.value_or(-1) : c.rate;
+    return c.rateType == RateType::Bhp ? c.bhp.value_or(-1) : c.rate;
 }
 
 void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderModel::WellControl& c, int nz) {
@@ -355,15 +373,15 @@ void wellDefinition(std::string& o, const BuilderModel::Well& w, const BuilderMo
     const bool injector = w.type == WellType::Injector;
     o += "*WELL " + name + "\n*" + (injector ? std::string("INJECTOR ") : std::string("PRODUCER ")) + name +
          "\n";
-    if (injector || w.fluid != "WATER" || !w.solvent.empty())
-        o += "*INCOMP *" + w.fluid + (w.solvent.empty() ? "" : " " + w.solvent) + "\n";
+    if (injector || w.fluid != InjectedFluid::Water || !w.solvent.empty())
+        o += std::string("*INCOMP *") + word(w.fluid) + (w.solvent.empty() ? "" : " " + w.solvent) + "\n";
     if (c.tinj) o += "*TINJW " + num(*c.tinj) + "\n";
     if (c.qual) o += "*QUAL " + num(*c.qual) + "\n";
     const std::string limit = injector ? "*MAX" : "*MIN";
-    if (c.rateType == "BHP") {
+    if (c.rateType == RateType::Bhp) {
         o += "*OPERATE " + limit + " *BHP " + num(c.bhp.value_or(-1)) + "\n";
     } else {
-        o += "*OPERATE *MAX *" + c.rateType + " " + num(c.rate) + "\n";
+        o += std::string("*OPERATE *MAX *") + word(c.rateType) + " " + num(c.rate) + "\n";
         if (c.bhp) o += "*OPERATE " + limit + " *BHP " + num(*c.bhp) + "\n";
     }
     if (w.injMobFluid) o += "*INJMOB *FLUID\n";
@@ -409,27 +427,29 @@ void firstAttributes(std::string& o, const std::string& name, const BuilderModel
     if (!c.sol.empty()) o += "*GCINJSOL " + name + " " + quoted(c.sol) + "\n";
 }
 
-std::string wellsAndSchedule(const BuilderModel& model) {
+std::string wellsAndSchedule(const BuilderModel::Schedule& schedule, const BuilderModel::Numerical& numerical,
+                             int nz, const std::string& kept) {
     BuilderModel m;
-    m.wells = model.wells;
-    m.periods = model.periods;
+    m.schedule.wells = schedule.wells;
+    m.schedule.periods = schedule.periods;
     m.syncControls();
-    std::string o = "*RUN\n*DATE " + std::to_string(model.startY) + " " + std::to_string(model.startM) + " " +
-                    std::to_string(model.startD) + "\n";
-    o += statementOf(model, &BuilderModel::dtwell);
+    std::string o = "*RUN\n*DATE " + std::to_string(schedule.startY) + " " + std::to_string(schedule.startM) +
+                    " " + std::to_string(schedule.startD) + "\n";
+    o += statementOf<&BuilderModel::Numerical::dtwell>(numerical);
     double start = 0;
-    for (std::size_t p = 0; p < m.periods.size(); ++p) {
-        const BuilderModel::Period& period = m.periods[p];
+    for (std::size_t p = 0; p < m.schedule.periods.size(); ++p) {
+        const BuilderModel::Period& period = m.schedule.periods[p];
         if (p == 0) {
-            for (std::size_t w = 0; w < m.wells.size(); ++w)
-                wellDefinition(o, m.wells[w], period.ctl[w], model.nz);
-            for (std::size_t w = 0; w < m.wells.size(); ++w)
-                firstAttributes(o, quoted(m.wells[w].name), period.ctl[w]);
+            for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
+                wellDefinition(o, m.schedule.wells[w], period.ctl[w], nz);
+            for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
+                firstAttributes(o, quoted(m.schedule.wells[w].name), period.ctl[w]);
             if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
         } else {
             if (period.dtwell) o += "*DTWELL " + num(*period.dtwell) + "\n";
-            for (std::size_t w = 0; w < m.wells.size(); ++w)
-                controlChanges(o, quoted(m.wells[w].name), m.periods[p - 1].ctl[w], period.ctl[w]);
+            for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
+                controlChanges(o, quoted(m.schedule.wells[w].name), m.schedule.periods[p - 1].ctl[w],
+                               period.ctl[w]);
         }
         // Equal report steps; the import merges them back by the same expression.
         const int g = std::max(period.reports, 1);
@@ -439,27 +459,19 @@ std::string wellsAndSchedule(const BuilderModel& model) {
         }
         start = period.tEnd;
     }
-    return o + freeText(model.extra[6]) + "*STOP\n";
+    return o + freeText(kept) + "*STOP\n";
 }
 
 }  // namespace
 
 const std::vector<DefaultedStatement>& defaultedStatements() {
-    static const BuilderModel fresh;
     static const std::vector<DefaultedStatement> list{
-        {"PRPOR", [](const BuilderModel& m) { return m.cpor.has_value() || m.prpor != fresh.prpor; },
-         [](BuilderModel& m) { m.prpor = fresh.prpor; }},
-        {"PLYROCK",
-         [](const BuilderModel& m) {
-             return m.ipv != fresh.ipv || m.rrf != fresh.rrf || m.rockRho != fresh.rockRho ||
-                    m.polyAdsIdx != fresh.polyAdsIdx || m.polyAdsMax != fresh.polyAdsMax;
-         },
-         [](BuilderModel& m) { m.rockRho = fresh.rockRho; }},
-        {"SURFROCK",
-         [](const BuilderModel& m) {
-             return m.surfAdsIdx != fresh.surfAdsIdx || m.surfRockRho != fresh.surfRockRho;
-         },
-         [](BuilderModel& m) { m.surfRockRho = fresh.surfRockRho; }},
+        {"PRPOR", [](const BuilderModel& m) { return writesPrpor(m.grid); },
+         [](BuilderModel& m) { m.grid.prpor = freshModel().grid.prpor; }},
+        {"PLYROCK", [](const BuilderModel& m) { return writesPlyrock(m.fluid); },
+         [](BuilderModel& m) { m.fluid.rockRho = freshModel().fluid.rockRho; }},
+        {"SURFROCK", [](const BuilderModel& m) { return writesSurfrock(m.rockFluid); },
+         [](BuilderModel& m) { m.rockFluid.surfRockRho = freshModel().rockFluid.surfRockRho; }},
     };
     return list;
 }
@@ -471,9 +483,13 @@ bool writesStatement(const BuilderModel& model, const char* keyword) {
 }
 
 std::array<std::string, 7> BuilderModel::generateSections() const {
-    return {caseSetup(*this),           gridAndRock(*this),    fluidsAndProcesses(*this),
-            saturationFunctions(*this), initialization(*this), solverControls(*this),
-            wellsAndSchedule(*this)};
+    return {caseSetup(*this),
+            gridAndRock(grid, extra[1]),
+            fluidsAndProcesses(fluid, thermal, initial.tempvd, extra[2]),
+            saturationFunctions(rockFluid, fluid.model, extra[3]),
+            initialization(initial, fluid, grid.dual, extra[4]),
+            solverControls(numerical, extra[5]),
+            wellsAndSchedule(schedule, numerical, grid.nz, extra[6])};
 }
 
 std::string BuilderModel::toDeck() const {

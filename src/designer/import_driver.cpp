@@ -36,28 +36,29 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
     BuilderModel& m = ctx.model;
     const std::string& k = st.keyword;
     ValueCursor c(st);
-    const ModelKind fluid = m.model;
+    const ModelKind fluid = m.fluid.model;
     if (bareSectionKeyword(k)) return st.values.empty();
     if (k == "VERTICAL") {
         if (!c.acceptKeyword("BLOCK_CENTER")) return false;
         if (!c.acceptKeyword("WATER_OIL")) c.acceptKeyword("WATER_OIL_GAS");
         c.requireEnd();
-        m.vertical = true;
+        m.initial.vertical = true;
         return true;
     }
     if (k == "USER_INPUT") {
         if (!st.values.empty()) return false;
-        m.vertical = false;
+        m.initial.vertical = false;
         return true;
     }
-    double* single = k == "REFPRES"                                ? &m.refPres
-                     : k == "REFDEPTH"                             ? &m.refDepth
-                     : k == "DWOC"                                 ? &m.dwoc
-                     : k == "GCCEC"                                ? &m.gcCec
-                     : k == "DGOC" && fluid == ModelKind::BlackOil ? &m.dgoc
-                     : k == "TEMPER" && fluid != ModelKind::Co2Store && !m.isCubicEos() && m.tempvd.empty()
-                         ? &m.temper
-                         : nullptr;
+    double* single =
+        k == "REFPRES"                                ? &m.initial.refPres
+        : k == "REFDEPTH"                             ? &m.initial.refDepth
+        : k == "DWOC"                                 ? &m.initial.dwoc
+        : k == "GCCEC"                                ? &m.initial.gcCec
+        : k == "DGOC" && fluid == ModelKind::BlackOil ? &m.initial.dgoc
+        : k == "TEMPER" && fluid != ModelKind::Co2Store && !m.isCubicEos() && m.initial.tempvd.empty()
+            ? &m.initial.temper
+            : nullptr;
     if (single) {
         const double v = c.readNumber();
         c.requireEnd();
@@ -68,23 +69,23 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
         double v = 0;
         if (!c.readUniformValue(ctx.ni, ctx.nj, ctx.nk, v)) return false;
         if (k == "PB")
-            m.pb = v;
+            m.initial.pb = v;
         else
-            m.initSg = v;
+            m.initial.initSg = v;
         return true;
     }
     if (k == "PRES" || k == "SW" ||
         (k == "SO" && (fluid == ModelKind::BlackOil || fluid == ModelKind::KvThermal))) {
         bool fracture = false;
         if (c.acceptKeyword("MATRIX")) {
-            if (m.dual == 0) return false;
+            if (m.grid.dual == 0) return false;
         } else if (c.acceptKeyword("FRACTURE")) {
-            if (m.dual == 0) return false;
+            if (m.grid.dual == 0) return false;
             fracture = true;
         }
-        ArraySpec& target = k == "PRES" ? (fracture ? m.initPF : m.initP)
-                            : k == "SW" ? (fracture ? m.initSwF : m.initSw)
-                                        : (fracture ? m.initSoF : m.initSo);
+        ArraySpec& target = k == "PRES" ? (fracture ? m.initial.initPF : m.initial.initP)
+                            : k == "SW" ? (fracture ? m.initial.initSwF : m.initial.initSw)
+                                        : (fracture ? m.initial.initSoF : m.initial.initSo);
         return c.readArraySpec(ctx.ni, ctx.nj, ctx.nk, target);
     }
     if (k == "ZGLOBALC" || k == "MFRAC_OIL" || k == "MFRAC_GAS") {
@@ -95,26 +96,26 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
         if (k == "ZGLOBALC") {
             zglobal[name] = v;
         } else {
-            std::string& list = k == "MFRAC_OIL" ? m.kvMfracOil : m.kvMfracGas;
+            std::string& list = k == "MFRAC_OIL" ? m.initial.kvMfracOil : m.initial.kvMfracGas;
             list += (list.empty() ? "" : " ") + name + " " + shortestNumberText(v);
         }
         return true;
     }
     if (k == "GCINITSOL") {
-        m.gcInitSol = c.readString();
+        m.initial.gcInitSol = c.readString();
         c.requireEnd();
         return true;
     }
     if (k == "GCUNITS") {
         if (!c.acceptKeyword("KGW")) return false;
         c.requireEnd();
-        m.gcUnits = "KGW";
+        m.initial.gcUnits = GeochemUnits::Kgw;
         return true;
     }
     if (k == "GCMINERAL") {
         for (const ImportToken& t : st.values)
             if (t.quoted || t.line != st.line) return false;
-        m.gcMinerals = c.restText();
+        m.initial.gcMinerals = c.restText();
         return true;
     }
     return false;
@@ -127,12 +128,12 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     if (k == "DTMAX") {
         const double v = c.readNumber();
         c.requireEnd();
-        m.dtmax = v;
+        m.numerical.dtmax = v;
         return true;
     }
-    OptionalNumber* number = k == "DTMIN"    ? &m.dtmin
-                             : k == "CNVTOL" ? &m.cnvtol
-                             : k == "MBTOL"  ? &m.mbtol
+    OptionalNumber* number = k == "DTMIN"    ? &m.numerical.dtmin
+                             : k == "CNVTOL" ? &m.numerical.cnvtol
+                             : k == "MBTOL"  ? &m.numerical.mbtol
                                              : nullptr;
     if (number) {
         const double v = c.readNumber();
@@ -143,10 +144,12 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
     if (k == "MAXSTEPS") {
         const int v = c.readInt();
         c.requireEnd();
-        m.maxsteps = v;
+        m.numerical.maxsteps = v;
         return true;
     }
-    int* integer = k == "NEWTONCYC" ? &m.newtoncyc : k == "THREADS" ? &m.threads : nullptr;
+    int* integer = k == "NEWTONCYC" ? &m.numerical.newtoncyc
+                   : k == "THREADS" ? &m.numerical.threads
+                                    : nullptr;
     if (integer) {
         const int v = c.readInt();
         c.requireEnd();
@@ -163,8 +166,8 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
             else
                 return false;
         }
-        m.normPress = press;
-        m.normSatur = satur;
+        m.numerical.normPress = press;
+        m.numerical.normSatur = satur;
         return true;
     }
     if (k == "SOLVER") {
@@ -172,7 +175,7 @@ bool numericalStatement(BuilderModel& m, const ImportStatement& st) {
         c.requireEnd();
         const std::optional<LinearSolver> solver = parseChoice<LinearSolver>(s);
         if (!solver) return false;
-        m.solver = *solver;
+        m.numerical.solver = *solver;
         return true;
     }
     return false;
@@ -192,24 +195,25 @@ BuilderModel startingModel(const std::string& path) {
     BuilderModel m;
     m.title = std::filesystem::path(path).stem().string();
     m.units = ModelUnits::Field;
-    m.kdir = LayerOrder::Up;
-    m.permJfromI = false;
-    m.kvMfracOil.clear();
-    m.gcSolutions.clear();
-    m.gcKinetic.clear();
-    m.gcEqPhases.clear();
-    m.gcExchanger.clear();
-    m.sat.clear();
-    m.wells.clear();
-    m.periods.clear();
-    m.newtoncyc = zan::kDefaultMaxNewtonIterations;
-    m.dtmax = zan::kDefaultMaxTimeStepDays;
-    m.solver = LinearSolver::Cpr;
-    m.dtwell.reset();
-    m.cpor.reset();
-    m.rhoG = -1;
-    for (Table* t : {&m.pvt, &m.plyvisc, &m.plyads, &m.surfst, &m.surfvisc, &m.surfcapd, &m.surfads,
-                     &m.alsurfst, &m.alkads, &m.alsurfad, &m.alpolads, &m.wetTable})
+    m.grid.kdir = LayerOrder::Up;
+    m.grid.permJfromI = false;
+    m.initial.kvMfracOil.clear();
+    m.fluid.gcSolutions.clear();
+    m.fluid.gcKinetic.clear();
+    m.fluid.gcEqPhases.clear();
+    m.fluid.gcExchanger.clear();
+    m.rockFluid.sat.clear();
+    m.schedule.wells.clear();
+    m.schedule.periods.clear();
+    m.numerical.newtoncyc = zan::kDefaultMaxNewtonIterations;
+    m.numerical.dtmax = zan::kDefaultMaxTimeStepDays;
+    m.numerical.solver = LinearSolver::Cpr;
+    m.numerical.dtwell.reset();
+    m.grid.cpor.reset();
+    m.fluid.rhoG = -1;
+    for (Table* t : {&m.fluid.pvt, &m.fluid.plyvisc, &m.fluid.plyads, &m.fluid.surfst, &m.fluid.surfvisc,
+                     &m.rockFluid.surfcapd, &m.rockFluid.surfads, &m.fluid.alsurfst, &m.rockFluid.alkads,
+                     &m.rockFluid.alsurfad, &m.rockFluid.alpolads, &m.rockFluid.wetTable})
         t->clear();
     return m;
 }
@@ -321,16 +325,16 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
         // The reader's default temperature, the standard temperature, in the shortest deck value that
         // reads back to exactly that kelvin value.
         if (s == 0)
-            m.temper = m.units == ModelUnits::Field ? zan::kStandardTemperatureFahrenheitReadBack
-                                                    : zan::kStandardTemperatureCelsius;
+            m.initial.temper = m.units == ModelUnits::Field ? zan::kStandardTemperatureFahrenheitReadBack
+                                                            : zan::kStandardTemperatureCelsius;
         if (s == 4 && !zglobal.empty()) {
             std::string list;
-            for (const auto& comp : m.comps) {
+            for (const auto& comp : m.fluid.comps) {
                 auto it = zglobal.find(comp.name);
                 if (!list.empty()) list += ' ';
                 list += shortestNumberText(it == zglobal.end() ? 0.0 : it->second);
             }
-            m.zglobal = list;
+            m.initial.zglobal = list;
         }
     }
     for (int s = 0; s < 7; ++s) m.extra[s] = kept[s];
@@ -343,8 +347,8 @@ bool runImport(const std::string& source, const std::string& path, BuilderModel&
     std::string reason;
     bool inForms = applySchedule(m, scan, reason);
     if (!inForms) {
-        m.wells.clear();
-        m.periods.clear();
+        m.schedule.wells.clear();
+        m.schedule.periods.clear();
         m.extra[6].clear();
     }
     m.syncControls();

@@ -29,18 +29,36 @@ enum class Quantity {
     PerArea,
 };
 
-// A pointer to one member of the model, of any of the member types.
+// One member of the model, of the model itself or of one of its section records, as the function
+// that gives it: `fieldAt<&BuilderModel::title>` or `fieldAt<&BuilderModel::grid, &BuilderModel::Grid::nx>`.
+template <auto First, auto... Inner>
+constexpr auto& fieldAt(BuilderModel& model) {
+    return ((model.*First).*....*Inner);
+}
+template <class T>
+using FieldAccess = T& (*)(BuilderModel&);
+// The member a field description names.
+template <auto... Path>
+inline constexpr auto field = &fieldAt<Path...>;
+
+// One member of the model, of any of the member types.
 using FieldMember = std::variant<
-    double BuilderModel::*, int BuilderModel::*, bool BuilderModel::*, std::string BuilderModel::*,
-    OptionalNumber BuilderModel::*, std::optional<int> BuilderModel::*, ModelUnits BuilderModel::*,
-    LayerOrder BuilderModel::*, OilRelPerm BuilderModel::*, LinearSolver BuilderModel::*,
-    ModelKind BuilderModel::*, ArraySpec BuilderModel::*, std::vector<double> BuilderModel::*,
-    Table BuilderModel::*, std::array<double, 3> BuilderModel::*, std::array<std::string, 7> BuilderModel::*,
-    std::vector<BuilderModel::Component> BuilderModel::*,
-    std::vector<BuilderModel::KvComponent> BuilderModel::*,
-    std::vector<BuilderModel::Solution> BuilderModel::*, std::vector<BuilderModel::Kinetic> BuilderModel::*,
-    std::vector<BuilderModel::SatRegion> BuilderModel::*, std::vector<BuilderModel::Well> BuilderModel::*,
-    std::vector<BuilderModel::Period> BuilderModel::*>;
+    FieldAccess<double>, FieldAccess<int>, FieldAccess<bool>, FieldAccess<std::string>,
+    FieldAccess<OptionalNumber>, FieldAccess<std::optional<int>>, FieldAccess<ModelUnits>,
+    FieldAccess<LayerOrder>, FieldAccess<OilRelPerm>, FieldAccess<LinearSolver>, FieldAccess<ModelKind>,
+    FieldAccess<PorosityModel>, FieldAccess<PvtKind>, FieldAccess<GeochemSolvent>,
+    FieldAccess<WettabilityDriver>, FieldAccess<GeochemUnits>, FieldAccess<ArraySpec>,
+    FieldAccess<std::vector<double>>, FieldAccess<Table>, FieldAccess<std::array<double, 3>>,
+    FieldAccess<std::array<std::string, 7>>, FieldAccess<std::vector<BuilderModel::Component>>,
+    FieldAccess<std::vector<BuilderModel::KvComponent>>, FieldAccess<std::vector<BuilderModel::Solution>>,
+    FieldAccess<std::vector<BuilderModel::Kinetic>>, FieldAccess<std::vector<BuilderModel::SatRegion>>,
+    FieldAccess<std::vector<BuilderModel::Well>>, FieldAccess<std::vector<BuilderModel::Period>>>;
+
+// The value of a field in a model that is only read.
+template <class T>
+const T& fieldValue(const BuilderModel& model, FieldAccess<T> access) {
+    return access(const_cast<BuilderModel&>(model));
+}
 
 struct FieldDescription {
     const char* key;
@@ -65,6 +83,50 @@ const FieldDescription& fieldOf(const FieldMember& member);
 
 // "*KEYWORD value\n" of a field that holds a number, nothing for an unset one.
 std::string statementOf(const BuilderModel& model, const FieldMember& member);
+
+// The model's member that holds a section record.
+template <class Record>
+struct SectionMember;
+template <>
+struct SectionMember<BuilderModel::Grid> {
+    static constexpr auto pointer = &BuilderModel::grid;
+};
+template <>
+struct SectionMember<BuilderModel::Fluid> {
+    static constexpr auto pointer = &BuilderModel::fluid;
+};
+template <>
+struct SectionMember<BuilderModel::Thermal> {
+    static constexpr auto pointer = &BuilderModel::thermal;
+};
+template <>
+struct SectionMember<BuilderModel::RockFluid> {
+    static constexpr auto pointer = &BuilderModel::rockFluid;
+};
+template <>
+struct SectionMember<BuilderModel::Initial> {
+    static constexpr auto pointer = &BuilderModel::initial;
+};
+template <>
+struct SectionMember<BuilderModel::Numerical> {
+    static constexpr auto pointer = &BuilderModel::numerical;
+};
+template <>
+struct SectionMember<BuilderModel::Schedule> {
+    static constexpr auto pointer = &BuilderModel::schedule;
+};
+
+// "*KEYWORD value\n" (nothing for an unset number) with the keyword of a field's description.
+std::string statementText(const FieldDescription& field, double value);
+std::string statementText(const FieldDescription& field, int value);
+std::string statementText(const FieldDescription& field, const OptionalNumber& value);
+std::string statementText(const FieldDescription& field, const std::optional<int>& value);
+
+// The statement of a number of a section record: `statementOf<&BuilderModel::Numerical::dtmin>(n)`.
+template <auto Member, class Record>
+std::string statementOf(const Record& record) {
+    return statementText(fieldOf(field<SectionMember<Record>::pointer, Member>), record.*Member);
+}
 
 // A statement that the deck writer leaves out while its values are the new model's, with values in
 // units: whether the model writes it, and how its values go back to the new model's. A unit switch

@@ -6,6 +6,7 @@
 
 #include "deck/keyword_rows.hpp"
 #include "designer/deck_import.hpp"
+#include "designer/model_fields.hpp"
 
 namespace studio {
 
@@ -29,22 +30,22 @@ bool kvThermalStatement(BuilderModel& m, const ImportStatement& st, bool& result
     ValueCursor c(st);
     if (k == "COMPNAME") {
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < m.kvComps.size(); ++i) names.push_back(c.readString());
+        for (std::size_t i = 0; i < m.fluid.kvComps.size(); ++i) names.push_back(c.readString());
         c.requireEnd();
-        for (std::size_t i = 0; i < names.size(); ++i) m.kvComps[i].name = names[i];
+        for (std::size_t i = 0; i < names.size(); ++i) m.fluid.kvComps[i].name = names[i];
         return result = true;
     }
     for (const auto& [name, field] : kvComponentFields()) {
         if (k != name) continue;
-        const std::vector<double> v = c.readNumbers(m.kvComps.size());
+        const std::vector<double> v = c.readNumbers(m.fluid.kvComps.size());
         c.requireEnd();
-        for (std::size_t i = 0; i < v.size(); ++i) m.kvComps[i].*field = v[i];
+        for (std::size_t i = 0; i < v.size(); ++i) m.fluid.kvComps[i].*field = v[i];
         return result = true;
     }
-    double* single = k == "PRSR"    ? &m.kvPrsr
-                     : k == "TEMR"  ? &m.kvTemr
-                     : k == "PSURF" ? &m.kvPsurf
-                     : k == "TSURF" ? &m.kvTsurf
+    double* single = k == "PRSR"    ? &m.fluid.kvPrsr
+                     : k == "TEMR"  ? &m.fluid.kvTemr
+                     : k == "PSURF" ? &m.fluid.kvPsurf
+                     : k == "TSURF" ? &m.fluid.kvTsurf
                                     : nullptr;
     if (!single) return false;
     const double v = c.readNumber();
@@ -56,64 +57,65 @@ bool kvThermalStatement(BuilderModel& m, const ImportStatement& st, bool& result
 bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     const std::string& k = st.keyword;
     ValueCursor c(st);
-    const bool blackOil = isBlackOilKind(m.model), cubic = m.isCubicEos();
+    const bool blackOil = isBlackOilKind(m.fluid.model), cubic = m.isCubicEos();
     // Admission by fluid model, before any value is read.
     if ((k == "REFPW" || k == "BWI" || k == "CW" || k == "VWI" || k == "CVW") && !(blackOil || cubic))
         return false;
     if (k == "TRES" && !cubic) return false;
-    if ((k == "SALINITY" || k == "CO2SOL" || k == "H2OVAP") && m.model != ModelKind::Co2Store) return false;
-    if ((k == "PVT" || k == "DENSITY") && !(blackOil || m.model == ModelKind::Steam)) return false;
+    if ((k == "SALINITY" || k == "CO2SOL" || k == "H2OVAP") && m.fluid.model != ModelKind::Co2Store)
+        return false;
+    if ((k == "PVT" || k == "DENSITY") && !(blackOil || m.fluid.model == ModelKind::Steam)) return false;
     if ((k == "NC" || k == "COMPNAME" || k == "TCRIT" || k == "PCRIT" || k == "VCRIT" || k == "AC" ||
          k == "MW" || k == "BIN" || k == "NOWATER") &&
         !cubic)
         return false;
 
-    static const std::map<std::string, double BuilderModel::*> singles{{"REFPW", &BuilderModel::refpw},
-                                                                       {"BWI", &BuilderModel::bwi},
-                                                                       {"CW", &BuilderModel::cw},
-                                                                       {"VWI", &BuilderModel::vwi},
-                                                                       {"CVW", &BuilderModel::cvw},
-                                                                       {"TRES", &BuilderModel::tres},
-                                                                       {"SALINITY", &BuilderModel::salinity},
-                                                                       {"PLYMAX", &BuilderModel::cmax},
-                                                                       {"PLMIXPAR", &BuilderModel::mixPar},
-                                                                       {"GCDIFFC", &BuilderModel::gcDiffc}};
+    static const std::map<std::string, FieldAccess<double>> singles{
+        {"REFPW", field<&BuilderModel::fluid, &BuilderModel::Fluid::refpw>},
+        {"BWI", field<&BuilderModel::fluid, &BuilderModel::Fluid::bwi>},
+        {"CW", field<&BuilderModel::fluid, &BuilderModel::Fluid::cw>},
+        {"VWI", field<&BuilderModel::fluid, &BuilderModel::Fluid::vwi>},
+        {"CVW", field<&BuilderModel::fluid, &BuilderModel::Fluid::cvw>},
+        {"TRES", field<&BuilderModel::fluid, &BuilderModel::Fluid::tres>},
+        {"SALINITY", field<&BuilderModel::fluid, &BuilderModel::Fluid::salinity>},
+        {"PLYMAX", field<&BuilderModel::fluid, &BuilderModel::Fluid::cmax>},
+        {"PLMIXPAR", field<&BuilderModel::fluid, &BuilderModel::Fluid::mixPar>},
+        {"GCDIFFC", field<&BuilderModel::fluid, &BuilderModel::Fluid::gcDiffc>}};
     if (k == "GCPCHEM") {
         const double v = c.readNumber();
         c.requireEnd();
-        m.gcPchem = v;
+        m.fluid.gcPchem = v;
         return true;
     }
     if (auto it = singles.find(k); it != singles.end()) {
         const double v = c.readNumber();
         c.requireEnd();
-        m.*(it->second) = v;
+        it->second(m) = v;
         return true;
     }
     if (k == "PVT") {
-        m.pvtKind.clear();
-        if (c.acceptKeyword("BG"))
-            m.pvtKind = "*BG";
-        else if (c.acceptKeyword("EG"))
-            m.pvtKind = "*EG";
+        const bool bg = c.acceptKeyword("BG");
+        const bool eg = !bg && c.acceptKeyword("EG");
+        bool tableOne = false;
         if (!c.atEnd()) {
             const ImportToken& t = st.values[c.index()];
             double v = 0;
             if (t.line == st.line && !t.quoted && parseNumber(t.text, v)) {
                 if (c.readInt() != 1) return false;
-                m.pvtKind += m.pvtKind.empty() ? "1" : " 1";
+                tableOne = true;
             }
         }
-        m.pvt = c.readRows();
+        m.fluid.pvtKind = pvtKindOf(bg, eg, tableOne);
+        m.fluid.pvt = c.readRows();
         return true;
     }
     if (k == "DENSITY") {
         const std::string phase = c.readKeyword();
         const double v = c.readNumber();
         c.requireEnd();
-        double* target = phase == "OIL"     ? &m.rhoO
-                         : phase == "WATER" ? &m.rhoW
-                         : phase == "GAS"   ? &m.rhoG
+        double* target = phase == "OIL"     ? &m.fluid.rhoO
+                         : phase == "WATER" ? &m.fluid.rhoW
+                         : phase == "GAS"   ? &m.fluid.rhoG
                                             : nullptr;
         if (!target) return false;
         *target = v;
@@ -124,32 +126,32 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
             const int a = c.readInt(), b = c.readInt();
             c.requireEnd();
             if (a != b || a <= 0 || a > 10000) return false;
-            m.comps.assign(a, BuilderModel::Component{"C1", 190.6, 45.4, 0.099, 0.008, 16.04});
+            m.fluid.comps.assign(a, BuilderModel::Component{"C1", 190.6, 45.4, 0.099, 0.008, 16.04});
             return true;
         }
         if (k == "COMPNAME") {
             std::vector<std::string> names;
-            for (std::size_t i = 0; i < m.comps.size(); ++i) names.push_back(c.readString());
+            for (std::size_t i = 0; i < m.fluid.comps.size(); ++i) names.push_back(c.readString());
             c.requireEnd();
-            for (std::size_t i = 0; i < names.size(); ++i) m.comps[i].name = names[i];
+            for (std::size_t i = 0; i < names.size(); ++i) m.fluid.comps[i].name = names[i];
             return true;
         }
         for (const auto& [name, field] : eosComponentFields()) {
             if (k != name) continue;
-            const std::vector<double> v = c.readNumbers(m.comps.size());
+            const std::vector<double> v = c.readNumbers(m.fluid.comps.size());
             c.requireEnd();
-            for (std::size_t i = 0; i < v.size(); ++i) m.comps[i].*field = v[i];
+            for (std::size_t i = 0; i < v.size(); ++i) m.fluid.comps[i].*field = v[i];
             return true;
         }
         if (k == "BIN") {
-            const std::size_t n = m.comps.size();
-            m.bin = c.readNumbers(n * (n - (n > 0 ? 1 : 0)) / 2);
+            const std::size_t n = m.fluid.comps.size();
+            m.fluid.bin = c.readNumbers(n * (n - (n > 0 ? 1 : 0)) / 2);
             c.requireEnd();
             return true;
         }
         if (k == "NOWATER") {
             c.requireEnd();
-            m.noWater = true;
+            m.fluid.noWater = true;
             return true;
         }
     }
@@ -157,38 +159,44 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
         const std::string v = c.readKeyword();
         c.requireEnd();
         if (v != "ON" && v != "OFF") return false;
-        (k == "CO2SOL" ? m.co2sol : m.h2ovap) = v == "ON";
+        (k == "CO2SOL" ? m.fluid.co2sol : m.fluid.h2ovap) = v == "ON";
         return true;
     }
     if (k == "DIFFUSION") {
         while (!c.atEnd()) {
             if (c.acceptKeyword("WATER"))
-                m.diffW = c.readNumber();
+                m.fluid.diffW = c.readNumber();
             else if (c.acceptKeyword("GAS"))
-                m.diffG = c.readNumber();
+                m.fluid.diffG = c.readNumber();
             else
                 return false;
         }
         return true;
     }
-    static const std::map<std::string, bool BuilderModel::*> flags{{"THERMAL", &BuilderModel::thermal},
-                                                                   {"POLYMER", &BuilderModel::polymer},
-                                                                   {"SURFACTANT", &BuilderModel::surfactant},
-                                                                   {"ALKALINE", &BuilderModel::alkaline},
-                                                                   {"GEOCHEM", &BuilderModel::geochem}};
+    static const std::map<std::string, FieldAccess<bool>> flags{
+        {"THERMAL", field<&BuilderModel::thermal, &BuilderModel::Thermal::enabled>},
+        {"POLYMER", field<&BuilderModel::fluid, &BuilderModel::Fluid::polymer>},
+        {"SURFACTANT", field<&BuilderModel::fluid, &BuilderModel::Fluid::surfactant>},
+        {"ALKALINE", field<&BuilderModel::fluid, &BuilderModel::Fluid::alkaline>},
+        {"GEOCHEM", field<&BuilderModel::fluid, &BuilderModel::Fluid::geochem>}};
     if (auto it = flags.find(k); it != flags.end()) {
         c.requireEnd();
-        m.*(it->second) = true;
+        it->second(m) = true;
         return true;
     }
-    static const std::map<std::string, Table BuilderModel::*> tables{
-        {"SPECHEAT", &BuilderModel::specheat}, {"SPECROCK", &BuilderModel::specrock},
-        {"OILVISCT", &BuilderModel::oilvisct}, {"WATVISCT", &BuilderModel::watvisct},
-        {"PLYVISC", &BuilderModel::plyvisc},   {"PLYADS", &BuilderModel::plyads},
-        {"SURFST", &BuilderModel::surfst},     {"SURFVISC", &BuilderModel::surfvisc},
-        {"ALSURFST", &BuilderModel::alsurfst}, {"TEMPVD", &BuilderModel::tempvd}};
+    static const std::map<std::string, FieldAccess<Table>> tables{
+        {"SPECHEAT", field<&BuilderModel::thermal, &BuilderModel::Thermal::specheat>},
+        {"SPECROCK", field<&BuilderModel::thermal, &BuilderModel::Thermal::specrock>},
+        {"OILVISCT", field<&BuilderModel::thermal, &BuilderModel::Thermal::oilvisct>},
+        {"WATVISCT", field<&BuilderModel::thermal, &BuilderModel::Thermal::watvisct>},
+        {"PLYVISC", field<&BuilderModel::fluid, &BuilderModel::Fluid::plyvisc>},
+        {"PLYADS", field<&BuilderModel::fluid, &BuilderModel::Fluid::plyads>},
+        {"SURFST", field<&BuilderModel::fluid, &BuilderModel::Fluid::surfst>},
+        {"SURFVISC", field<&BuilderModel::fluid, &BuilderModel::Fluid::surfvisc>},
+        {"ALSURFST", field<&BuilderModel::fluid, &BuilderModel::Fluid::alsurfst>},
+        {"TEMPVD", field<&BuilderModel::initial, &BuilderModel::Initial::tempvd>}};
     if (auto it = tables.find(k); it != tables.end()) {
-        Table& t = m.*(it->second);
+        Table& t = it->second(m);
         t.clear();
         t = c.readRows();
         return !t.empty();
@@ -196,51 +204,53 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     if (k == "VISCREF") {
         const double p = c.readNumber(), rs = c.readNumber();
         c.requireEnd();
-        m.viscRefP = p;
-        m.viscRefRs = rs;
+        m.thermal.viscRefP = p;
+        m.thermal.viscRefRs = rs;
         return true;
     }
     if (k == "WATDENT" || k == "OILDENT") {
         const std::vector<double> v = c.readNumbers(3);
         c.requireEnd();
-        (k == "WATDENT" ? m.watdent : m.oildent) = true;
-        (k == "WATDENT" ? m.watdentV : m.oildentV) = {v[0], v[1], v[2]};
+        (k == "WATDENT" ? m.thermal.watdent : m.thermal.oildent) = true;
+        (k == "WATDENT" ? m.thermal.watdentV : m.thermal.oildentV) = {v[0], v[1], v[2]};
         return true;
     }
     if (k == "PLYROCK") {
         const std::vector<double> v = c.readNumbers(5);
         c.requireEnd();
-        m.ipv = v[0];
-        m.rrf = v[1];
-        m.rockRho = v[2];
-        m.polyAdsIdx = v[3];
-        m.polyAdsMax = v[4];
+        m.fluid.ipv = v[0];
+        m.fluid.rrf = v[1];
+        m.fluid.rockRho = v[2];
+        m.fluid.polyAdsIdx = v[3];
+        m.fluid.polyAdsMax = v[4];
         return true;
     }
     if (k == "PLYSALT") {
         const std::vector<double> v = c.readNumbers(3);
         c.requireEnd();
-        m.plysalt = true;
-        m.betaP = v[0];
-        m.sP = v[1];
-        m.csepRef = v[2];
+        m.fluid.plysalt = true;
+        m.fluid.betaP = v[0];
+        m.fluid.sP = v[1];
+        m.fluid.csepRef = v[2];
         return true;
     }
     if (k == "GCDATABASE") {
         const std::string name = c.readString();
         c.requireEnd();
-        m.gcDatabase = name;
+        m.fluid.gcDatabase = name;
         return true;
     }
     if (k == "GCELEMENTS" || k == "GCEQPHASES" || k == "GCEXCHANGE") {
         if (!allUnquotedOnOneLine(st)) return false;
-        (k == "GCELEMENTS" ? m.gcElements : k == "GCEQPHASES" ? m.gcEqPhases : m.gcExchanger) = c.restText();
+        (k == "GCELEMENTS"   ? m.fluid.gcElements
+         : k == "GCEQPHASES" ? m.fluid.gcEqPhases
+                             : m.fluid.gcExchanger) = c.restText();
         return true;
     }
     if (k == "GCSOLVENT") {
         if (!c.acceptKeyword("WATER")) return false;
         c.requireEnd();
-        m.gcSolvent = "WATER";
+        m.fluid.gcSolvent = GeochemSolvent::Water;
         return true;
     }
     if (k == "GCSOLUTION") {
@@ -254,7 +264,7 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
             s.pres = c.readNumber();
         }
         s.conc = c.restText();
-        m.gcSolutions.push_back(s);
+        m.fluid.gcSolutions.push_back(s);
         return true;
     }
     if (k == "GCKINETIC") {
@@ -266,13 +276,13 @@ bool modelStatement(BuilderModel& m, const ImportStatement& st) {
         r.p = c.readNumber();
         c.requireEnd();
         r.mech.clear();
-        m.gcKinetic.push_back(r);
+        m.fluid.gcKinetic.push_back(r);
         return true;
     }
     if (k == "GCKINRATE") {
         if (!onOneLine(st) || st.values.empty() || !st.values[0].quoted) return false;
         const std::string name = c.readString();
-        for (BuilderModel::Kinetic& r : m.gcKinetic)
+        for (BuilderModel::Kinetic& r : m.fluid.gcKinetic)
             if (r.name == name && r.mech.empty()) {
                 r.mech = c.restText();
                 return true;
@@ -309,23 +319,23 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
         if (kind != ModelKind::KvThermal) {
             c.requireEnd();
             if (!kind) return false;
-            m.model = *kind;
+            m.fluid.model = *kind;
             return true;
         }
         const int nc = c.readInt(), ny = c.readInt(), nx = c.readInt(), nw = c.readInt();
         c.requireEnd();
         if (ny != nc || nw != 1 || nx < 1 || nx > nc || nc > 10000) return false;
-        m.model = ModelKind::KvThermal;
+        m.fluid.model = ModelKind::KvThermal;
         BuilderModel::KvComponent blank;
         blank.cmm = blank.tcrit = 0;
-        m.kvComps.assign(nc, blank);
+        m.fluid.kvComps.assign(nc, blank);
         for (int i = 0; i < nc; ++i)
-            m.kvComps[i].kind = i == 0   ? KvComponentKind::Water
-                                : i < nx ? KvComponentKind::Oleic
-                                         : KvComponentKind::Gas;
+            m.fluid.kvComps[i].kind = i == 0   ? KvComponentKind::Water
+                                      : i < nx ? KvComponentKind::Oleic
+                                               : KvComponentKind::Gas;
         return true;
     }
-    if (m.model == ModelKind::KvThermal) {
+    if (m.fluid.model == ModelKind::KvThermal) {
         bool result = false;
         if (kvThermalStatement(m, st, result)) return result;
     }

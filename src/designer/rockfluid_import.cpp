@@ -3,6 +3,7 @@
 #include <map>
 
 #include "designer/deck_import.hpp"
+#include "designer/model_fields.hpp"
 
 namespace studio {
 
@@ -20,35 +21,34 @@ bool wettabilityTable(BuilderModel& m, const ImportStatement& st) {
     while (head < st.values.size() && st.values[head].line == st.line) ++head;
     if (head == 0) return false;
     const auto& v = st.values;
-    m.wetDriver = upperCased(v[0].text);
-    if (!m.wetDriver.empty() && m.wetDriver[0] == '*') m.wetDriver.erase(0, 1);
-    std::size_t level = 0;
-    if (m.wetDriver == "MIE") {
+    std::string driverWord = upperCased(v[0].text);
+    if (!driverWord.empty() && driverWord[0] == '*') driverWord.erase(0, 1);
+    const std::optional<WettabilityDriver> driver = parseChoice<WettabilityDriver>(driverWord);
+    if (!driver) return false;
+    std::size_t level = 1;
+    if (*driver == WettabilityDriver::Mie) {
         if (head < 2 || v[1].quoted) return false;
-        m.wetSpecies = v[1].raw;
+        m.rockFluid.wetSpecies = v[1].raw;
         level = 2;
-    } else if (m.wetDriver == "DLE") {
-        level = 1;
-    } else {
-        return false;
     }
+    m.rockFluid.wetDriver = *driver;
     double n = 0;
     if (level >= head || v[level].quoted || !allDigits(v[level].text) || !parseNumber(v[level].text, n) ||
         n > 2147483647.0)
         return false;
-    m.wetLsReg = static_cast<int>(n);
+    m.rockFluid.wetLsReg = static_cast<int>(n);
     std::size_t next = level + 1;
-    m.wetIrrev = false;
+    m.rockFluid.wetIrrev = false;
     if (next < head) {
         if (keywordName(v[next]) != "IRREV" && upperCased(v[next].raw) != "IRREV") return false;
-        m.wetIrrev = true;
+        m.rockFluid.wetIrrev = true;
         ++next;
     }
     if (next < head) return false;
     ValueCursor c(st);
     c.setIndex(head);
-    m.wetTable = c.readRows();
-    m.wet = true;
+    m.rockFluid.wetTable = c.readRows();
+    m.rockFluid.wet = true;
     return true;
 }
 
@@ -92,41 +92,42 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
         (k == "SWT" ? satRegionAt(m, ctx.region).swt : satRegionAt(m, ctx.region).sgt) = std::move(rows);
         return true;
     }
-    static const std::map<std::string, Table BuilderModel::*> tables{{"SURFCAPD", &BuilderModel::surfcapd},
-                                                                     {"SURFADS", &BuilderModel::surfads},
-                                                                     {"ALKADS", &BuilderModel::alkads},
-                                                                     {"ALSURFAD", &BuilderModel::alsurfad},
-                                                                     {"ALPOLADS", &BuilderModel::alpolads}};
+    static const std::map<std::string, FieldAccess<Table>> tables{
+        {"SURFCAPD", field<&BuilderModel::rockFluid, &BuilderModel::RockFluid::surfcapd>},
+        {"SURFADS", field<&BuilderModel::rockFluid, &BuilderModel::RockFluid::surfads>},
+        {"ALKADS", field<&BuilderModel::rockFluid, &BuilderModel::RockFluid::alkads>},
+        {"ALSURFAD", field<&BuilderModel::rockFluid, &BuilderModel::RockFluid::alsurfad>},
+        {"ALPOLADS", field<&BuilderModel::rockFluid, &BuilderModel::RockFluid::alpolads>}};
     if (auto it = tables.find(k); it != tables.end()) {
         if (!regionKnown) return false;
         satRegionAt(m, ctx.region);
-        m.*(it->second) = c.readRows();
+        it->second(m) = c.readRows();
         return true;
     }
     if (k == "SURFROCK") {
-        m.surfAdsIdx = c.readInt();
-        m.surfRockRho = c.readNumber();
+        m.rockFluid.surfAdsIdx = c.readInt();
+        m.rockFluid.surfRockRho = c.readNumber();
         c.requireEnd();
         return true;
     }
     if (k == "ALKROCK") {
-        m.alkRockIdx = c.readInt();
+        m.rockFluid.alkRockIdx = c.readInt();
         c.requireEnd();
         return true;
     }
     if (k == "SURFNUM") {
         if (!c.acceptKeyword(word(ArrayMode::Con))) return false;
-        m.surfnum = c.readInt();
+        m.rockFluid.surfnum = c.readInt();
         c.requireEnd();
         return true;
     }
     if (k == "KROIL") {
-        if (m.model != ModelKind::BlackOil && !m.isCubicEos()) return false;
+        if (m.fluid.model != ModelKind::BlackOil && !m.isCubicEos()) return false;
         const std::string name = c.readKeyword();
         c.requireEnd();
         const std::optional<OilRelPerm> kroil = parseChoice<OilRelPerm>(name);
         if (!kroil) return false;
-        m.kroil = *kroil;
+        m.rockFluid.kroil = *kroil;
         return true;
     }
     if (k == "GCWETTAB") return wettabilityTable(m, st);

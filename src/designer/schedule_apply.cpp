@@ -29,16 +29,24 @@ BuilderModel::Well newWell(const std::string& name) {
     return w;
 }
 
-BuilderModel::WellControl newControl() {
-    BuilderModel::WellControl c;
-    c.rateType.clear();
-    return c;
+// The choice named by the cursor's next keyword; false with `reason` "*STATEMENT *WORD" for a word
+// that is none of the choice's words.
+template <class E>
+bool readChoice(ValueCursor& cur, const char* statement, E& out, std::string& reason) {
+    const std::string text = cur.readKeyword();
+    const std::optional<E> choice = parseChoice<E>(text);
+    if (!choice) {
+        reason = std::string("*") + statement + " *" + text;
+        return false;
+    }
+    out = *choice;
+    return true;
 }
 
 // Handles one well entry of block `b`; false with `reason` set on the first misfit.
 bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, BuilderModel::WellControl& c,
                std::vector<std::vector<Operate>>& operates, std::string& reason) {
-    BuilderModel::Well& well = m.wells[w];
+    BuilderModel::Well& well = m.schedule.wells[w];
     const std::string& k = e.keyword;
     if (k == "ALTER") {
         if (b == 0) {
@@ -46,7 +54,7 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
             return false;
         }
         const double v = leadingNumber(e.values, k);
-        if (c.rateType == "BHP")
+        if (c.rateType == RateType::Bhp)
             c.bhp = v;
         else
             c.rate = v;
@@ -80,7 +88,7 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
         st.keyword = k;
         st.values = e.values;
         ValueCursor cur(st);
-        well.fluid = cur.readKeyword();
+        if (!readChoice(cur, "INCOMP", well.fluid, reason)) return false;
         std::string solvent;
         while (!cur.atEnd()) {
             if (!solvent.empty()) solvent += ' ';
@@ -133,13 +141,7 @@ bool wellEntry(BuilderModel& m, const ScheduleEntry& e, std::size_t b, int w, Bu
             st.keyword = "GEOMETRY";
             st.values.assign(e.geometry.begin() + 1, e.geometry.end());
             ValueCursor cur(st);
-            const std::string dir = cur.readKeyword();
-            const std::optional<WellDirection> direction = parseChoice<WellDirection>(dir);
-            if (!direction) {
-                reason = "*GEOMETRY *" + dir;
-                return false;
-            }
-            well.dir = *direction;
+            if (!readChoice(cur, "GEOMETRY", well.dir, reason)) return false;
             well.rw = cur.readNumber();
             well.geofac = cur.readNumber();
             well.wfrac = cur.readNumber();
@@ -174,14 +176,19 @@ bool completeWell(const BuilderModel::Well& well, const std::vector<Operate>& op
                   BuilderModel::WellControl& c, std::string& reason) {
     const std::string limit = well.type == WellType::Injector ? "MAX" : "MIN";
     if (ops.size() == 1 && ops[0].a == limit && ops[0].b == "BHP") {
-        c.rateType = "BHP";
+        c.rateType = RateType::Bhp;
         c.bhp = std::strtod(ops[0].x.c_str(), nullptr);
     } else {
         if (ops.empty() || ops.size() > 2 || ops[0].a != "MAX" || ops[0].b == "BHP") {
             reason = "*OPERATE controls of well " + well.name;
             return false;
         }
-        c.rateType = ops[0].b;
+        const std::optional<RateType> rate = parseChoice<RateType>(ops[0].b);
+        if (!rate || *rate == RateType::Bhp) {
+            reason = "*OPERATE *MAX *" + ops[0].b + " of well " + well.name;
+            return false;
+        }
+        c.rateType = *rate;
         c.rate = std::strtod(ops[0].x.c_str(), nullptr);
         if (ops.size() == 2) {
             if (ops[1].a != limit || ops[1].b != "BHP") {
@@ -213,18 +220,18 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
         reason = "statements after the last *TIME";
         return false;
     }
-    m.startY = scan.startY;
-    m.startM = scan.startM;
-    m.startD = scan.startD;
-    m.wells.clear();
-    m.periods.clear();
+    m.schedule.startY = scan.startY;
+    m.schedule.startM = scan.startM;
+    m.schedule.startD = scan.startD;
+    m.schedule.wells.clear();
+    m.schedule.periods.clear();
     std::map<std::string, int> index;
     for (const std::string& name : scan.wellOrder) {
-        index[name] = static_cast<int>(m.wells.size());
-        m.wells.push_back(newWell(name));
+        index[name] = static_cast<int>(m.schedule.wells.size());
+        m.schedule.wells.push_back(newWell(name));
     }
-    std::vector<BuilderModel::WellControl> controls(m.wells.size(), newControl());
-    std::vector<std::vector<Operate>> operates(m.wells.size());
+    std::vector<BuilderModel::WellControl> controls(m.schedule.wells.size());
+    std::vector<std::vector<Operate>> operates(m.schedule.wells.size());
     std::vector<Candidate> candidates;
     for (std::size_t b = 0; b + 1 < scan.blocks.size(); ++b) {
         const ScheduleBlock& block = scan.blocks[b];
@@ -247,13 +254,13 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
             }
             const double v = e.values.empty() ? 0.0 : std::strtod(e.values[0].text.c_str(), nullptr);
             if (b == 0 && !wellSeen)
-                m.dtwell = v;
+                m.numerical.dtwell = v;
             else
                 cand.dtwell = v;
         }
         if (b == 0)
-            for (std::size_t w = 0; w < m.wells.size(); ++w)
-                if (!completeWell(m.wells[w], operates[w], controls[w], reason)) return false;
+            for (std::size_t w = 0; w < m.schedule.wells.size(); ++w)
+                if (!completeWell(m.schedule.wells[w], operates[w], controls[w], reason)) return false;
         cand.tEnd = block.tEnd;
         cand.empty = block.entries.empty();
         cand.ctl = controls;
@@ -277,7 +284,7 @@ bool applySchedule(BuilderModel& m, const ScheduleScan& scan, std::string& reaso
         period.reports = static_cast<int>(g);
         period.dtwell = candidates[s].dtwell;
         period.ctl = candidates[s].ctl;
-        m.periods.push_back(std::move(period));
+        m.schedule.periods.push_back(std::move(period));
         start = candidates[s + g - 1].tEnd;
         s += g;
     }

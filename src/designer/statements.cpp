@@ -194,9 +194,10 @@ std::vector<std::string> readWellList(const ImportStatement& st, std::size_t sta
 }
 
 BuilderModel::SatRegion& satRegionAt(BuilderModel& model, int n) {
-    while (static_cast<int>(model.sat.size()) <= n) model.sat.push_back(BuilderModel::SatRegion{});
-    model.sat[n].corey = false;
-    return model.sat[n];
+    while (static_cast<int>(model.rockFluid.sat.size()) <= n)
+        model.rockFluid.sat.push_back(BuilderModel::SatRegion{});
+    model.rockFluid.sat[n].corey = false;
+    return model.rockFluid.sat[n];
 }
 
 // ---- value cursor ----

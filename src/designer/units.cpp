@@ -341,7 +341,7 @@ void convertNumber(double& v, Quantity q, const UnitPair& p) {
 void convertField(BuilderModel& m, const FieldDescription& f, const UnitPair& p) {
     std::visit(
         [&](auto pointer) {
-            auto& value = m.*pointer;
+            auto& value = pointer(m);
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, double>) {
                 convertNumber(value, f.quantity, p);
@@ -374,34 +374,35 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
     // The model's own numbers, lists and cell arrays by the quantity their description gives.
     for (const FieldDescription& f : modelFields())
         if (f.quantity != Quantity::None) convertField(m, f, p);
-    convertColumn(m.pvt, 0, pressure);
-    convertColumn(m.pvt, 1, [&](double& v) { p.gasLiquidRatio(v); });
-    if (m.pvtKind.find("BG") != std::string::npos)
-        convertColumn(m.pvt, 3, [&](double& v) { p.liquidGasRatio(v); });
+    convertColumn(m.fluid.pvt, 0, pressure);
+    convertColumn(m.fluid.pvt, 1, [&](double& v) { p.gasLiquidRatio(v); });
+    if (pvtKindInfo(m.fluid.pvtKind).bg)
+        convertColumn(m.fluid.pvt, 3, [&](double& v) { p.liquidGasRatio(v); });
     else
-        convertColumn(m.pvt, 3, [&](double& v) { p.gasLiquidRatio(v); });
-    convertColumn(m.specheat, 0, temperature);
-    for (auto& row : m.specheat)
+        convertColumn(m.fluid.pvt, 3, [&](double& v) { p.gasLiquidRatio(v); });
+    convertColumn(m.thermal.specheat, 0, temperature);
+    for (auto& row : m.thermal.specheat)
         for (std::size_t c = 1; c < row.size(); ++c) byField (&F::specificHeat)(row[c]);
-    convertColumn(m.specrock, 0, temperature);
-    convertColumn(m.specrock, 1, byField(&F::volumetricHeat));
-    convertColumn(m.oilvisct, 0, temperature);
-    convertColumn(m.watvisct, 0, temperature);
-    for (auto* dent : {&m.watdentV, &m.oildentV}) {
+    convertColumn(m.thermal.specrock, 0, temperature);
+    convertColumn(m.thermal.specrock, 1, byField(&F::volumetricHeat));
+    convertColumn(m.thermal.oilvisct, 0, temperature);
+    convertColumn(m.thermal.watvisct, 0, temperature);
+    for (auto* dent : {&m.thermal.watdentV, &m.thermal.oildentV}) {
         (*dent)[0] = absoluteTemperature((*dent)[0], p);
         (*dent)[1] = p.s.perTemperature * (*dent)[1] / p.t.perTemperature;
         (*dent)[2] = (p.s.perTemperature * p.s.perTemperature) * (*dent)[2] /
                      (p.t.perTemperature * p.t.perTemperature);
     }
-    for (Table* t : {&m.plyvisc, &m.plyads, &m.surfst, &m.surfvisc, &m.surfads, &m.alsurfst, &m.alkads,
-                     &m.alsurfad, &m.alpolads})
+    for (Table* t :
+         {&m.fluid.plyvisc, &m.fluid.plyads, &m.fluid.surfst, &m.fluid.surfvisc, &m.rockFluid.surfads,
+          &m.fluid.alsurfst, &m.rockFluid.alkads, &m.rockFluid.alsurfad, &m.rockFluid.alpolads})
         convertColumn(*t, 0, concentration);
-    convertColumn(m.surfst, 1, byField(&F::interfacialTension));
-    for (auto& s : m.gcSolutions) {
+    convertColumn(m.fluid.surfst, 1, byField(&F::interfacialTension));
+    for (auto& s : m.fluid.gcSolutions) {
         p.temperature(s.T);
         optional(s.pres, pressure);
     }
-    for (auto& c : m.kvComps) {
+    for (auto& c : m.fluid.kvComps) {
         const bool shifted = c.kv1 != 0 || c.kv4 != 0;
         byField (&F::molarMass)(c.cmm);
         if (c.tcrit != 0) p.temperature(c.tcrit);
@@ -421,27 +422,27 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
         c.hvr = (std::pow(p.s.perTemperature, e) * p.s.molarEnergy) * c.hvr /
                 (std::pow(p.t.perTemperature, e) * p.t.molarEnergy);
     }
-    for (auto& r : m.sat) {
+    for (auto& r : m.rockFluid.sat) {
         p.pressure(r.pcmax);
         convertColumn(r.swt, 3, pressure);
         convertColumn(r.sgt, 3, pressure);
     }
-    convertColumn(m.tempvd, 0, length);
-    convertColumn(m.tempvd, 1, temperature);
+    convertColumn(m.initial.tempvd, 0, length);
+    convertColumn(m.initial.tempvd, 1, temperature);
     const double wiS = p.s.liquidVolume / p.s.pressure, wiT = p.t.liquidVolume / p.t.pressure;
-    for (auto& w : m.wells) {
+    for (auto& w : m.schedule.wells) {
         p.length(w.rw);
         optional(w.bhpDepth, length);
         if (w.perfMode == PerfMode::Wi)
             for (auto& perf : w.perfs) perf.value = wiS * perf.value / wiT;
     }
-    for (auto& period : m.periods)
+    for (auto& period : m.schedule.periods)
         for (auto& c : period.ctl) {
-            if (c.rateType == "BHP")
+            if (c.rateType == RateType::Bhp || c.rateType == RateType::Thp || c.rateType == RateType::Whp)
                 p.pressure(c.rate);
-            else if (c.rateType == "STG")
+            else if (c.rateType == RateType::Stg)
                 byField (&F::gasVolume)(c.rate);
-            else if (c.rateType == "MASS")
+            else if (c.rateType == RateType::Mass)
                 byField (&F::mass)(c.rate);
             else
                 byField (&F::liquidVolume)(c.rate);
@@ -484,8 +485,8 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
                             ": free keyword text is not converted - check the values of " + list + " (" +
                             target + ")");
     }
-    for (std::size_t r = 0; r < m.sat.size(); ++r) {
-        const std::string list = unconvertedKeywords(context, m.sat[r].extra);
+    for (std::size_t r = 0; r < m.rockFluid.sat.size(); ++r) {
+        const std::string list = unconvertedKeywords(context, m.rockFluid.sat[r].extra);
         if (!list.empty())
             added.push_back("Rock-fluid region " + std::to_string(r + 1) +
                             ": free text is not converted - check the values of " + list + " (" + target +

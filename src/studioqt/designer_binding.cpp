@@ -262,19 +262,6 @@ QLineEdit* BuilderWindow::list(std::vector<double>* field, const QString& toolti
     return edit;
 }
 
-QComboBox* BuilderWindow::combo(std::string* field, const QStringList& items, const QString& tooltip) {
-    auto* box = new QComboBox;
-    box->addItems(items);
-    box->setToolTip(tooltip);
-    connect(box, &QComboBox::currentTextChanged, this, [this, field](const QString& t) {
-        if (loading) return;
-        *field = firstWord(t).toStdString();
-        markChanged();
-    });
-    refreshers.push_back([box, field] { selectByFirstWord(box, *field); });
-    return box;
-}
-
 template <class E>
 QComboBox* BuilderWindow::combo(E* field, const QStringList& items, const QString& tooltip) {
     auto* box = new QComboBox;
@@ -295,6 +282,10 @@ template QComboBox* BuilderWindow::combo(OilRelPerm*, const QStringList&, const 
 template QComboBox* BuilderWindow::combo(LinearSolver*, const QStringList&, const QString&);
 template QComboBox* BuilderWindow::combo(ModelKind*, const QStringList&, const QString&);
 template QComboBox* BuilderWindow::combo(ArrayMode*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(PorosityModel*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(WettabilityDriver*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(GeochemUnits*, const QStringList&, const QString&);
+template QComboBox* BuilderWindow::combo(GeochemSolvent*, const QStringList&, const QString&);
 
 QCheckBox* BuilderWindow::check(bool* field, const QString& caption, const QString& tooltip) {
     auto* box = new QCheckBox(caption);

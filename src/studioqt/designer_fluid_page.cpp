@@ -44,13 +44,13 @@ QStringList modelKindItems() {
 }  // namespace
 
 QLayout* FluidPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::Fluid& fluid = w.model.fluid;
     auto& vis = w.vis;
     auto* layout = new QVBoxLayout;
     auto* kind = new QGroupBox("Fluid model");
     auto* kindForm = new QFormLayout(kind);
     kindForm->addRow("Model:",
-                     w.combo(&model.model, modelKindItems(), "Component model of the reservoir fluid"));
+                     w.combo(&fluid.model, modelKindItems(), "Component model of the reservoir fluid"));
     layout->addWidget(kind);
 
     auto* pvt = new QGroupBox("Oil / gas PVT (black-oil)");
@@ -67,7 +67,7 @@ QLayout* FluidPage::makeLayout() {
     tableBox->addWidget(
         new QLabel("Rows: pressure, Rs, Bo, Eg (gas expansion), oil viscosity, gas viscosity (dead "
                    "oil: Rs and Eg ignored)"));
-    GridTable* pvtTable = w.table(&model.pvt,
+    GridTable* pvtTable = w.table(&fluid.pvt,
                                   {{"p", 'd', 70, {}, {}},
                                    {"Rs", 'd', 70, {}, {}},
                                    {"Bo", 'd', 70, {}, {}},
@@ -85,19 +85,19 @@ QLayout* FluidPage::makeLayout() {
     auto* densities = new QFormLayout;
     densities->addRow(
         w.ulab("Surface density oil / water / gas [{RHO}]:"),
-        BuilderWindow::zeroMarginRow({w.dspin(&model.rhoO, 0, 100000, 4), w.dspin(&model.rhoW, 0, 100000, 4),
-                                      w.dspin(&model.rhoG, 0, 100000, 5)}));
+        BuilderWindow::zeroMarginRow({w.dspin(&fluid.rhoO, 0, 100000, 4), w.dspin(&fluid.rhoW, 0, 100000, 4),
+                                      w.dspin(&fluid.rhoG, 0, 100000, 5)}));
     pv->addLayout(densities);
     vis.boPvt = pvt;
     layout->addWidget(pvt);
 
     auto* water = new QGroupBox("Water properties");
     auto* wf = new QFormLayout(water);
-    wf->addRow(w.ulab("Reference pressure REFPW [{P}]:"), w.dspin(&model.refpw, 0, 1000000, 3));
-    wf->addRow(w.ulab("Formation volume factor BWI [{B}]:"), w.dspin(&model.bwi, 0, 10, 5));
-    wf->addRow(w.ulab("Compressibility CW [1/{P}]:"), w.dspin(&model.cw, 0, 1, 10));
-    wf->addRow("Viscosity VWI [cP]:", w.dspin(&model.vwi, 0, 10000, 5));
-    wf->addRow(w.ulab("Viscosibility CVW [1/{P}]:"), w.dspin(&model.cvw, -1, 1, 10));
+    wf->addRow(w.ulab("Reference pressure REFPW [{P}]:"), w.dspin(&fluid.refpw, 0, 1000000, 3));
+    wf->addRow(w.ulab("Formation volume factor BWI [{B}]:"), w.dspin(&fluid.bwi, 0, 10, 5));
+    wf->addRow(w.ulab("Compressibility CW [1/{P}]:"), w.dspin(&fluid.cw, 0, 1, 10));
+    wf->addRow("Viscosity VWI [cP]:", w.dspin(&fluid.vwi, 0, 10000, 5));
+    wf->addRow(w.ulab("Viscosibility CVW [1/{P}]:"), w.dspin(&fluid.cvw, -1, 1, 10));
     vis.water = water;
     layout->addWidget(water);
 
@@ -112,24 +112,24 @@ QLayout* FluidPage::makeLayout() {
     componentTable->setMinimumHeight(150);
     componentTable->onChange = [this] {
         if (w.loading) return;
-        w.model.comps.clear();
+        w.model.fluid.comps.clear();
         for (const auto& row : componentTable->values()) {
             if (textOf(row[0]).empty()) continue;
             BuilderModel::Component c;
             c.name = textOf(row[0]);
             double* fields[] = {&c.tc, &c.pc, &c.vc, &c.ac, &c.mw};
             for (int k = 0; k < 5; ++k) *fields[k] = numberOr(row[static_cast<std::size_t>(k + 1)], 0);
-            w.model.comps.push_back(c);
+            w.model.fluid.comps.push_back(c);
         }
         w.markChanged();
     };
     ev->addWidget(withRowButtons(&w, componentTable));
     auto* ef = new QFormLayout;
     binaryEdit =
-        w.list(&model.bin, "Binary interaction coefficients, lower triangle by rows: k21; k31 k32; ...");
+        w.list(&fluid.bin, "Binary interaction coefficients, lower triangle by rows: k21; k31 k32; ...");
     ef->addRow("Binary interactions:", binaryEdit);
-    ef->addRow(w.ulab("Reservoir temperature TRES [{T}]:"), w.dspin(&model.tres, -273, 2000, 3));
-    ef->addRow(w.check(&model.noWater, "No aqueous phase (*NOWATER)"));
+    ef->addRow(w.ulab("Reservoir temperature TRES [{T}]:"), w.dspin(&fluid.tres, -273, 2000, 3));
+    ef->addRow(w.check(&fluid.noWater, "No aqueous phase (*NOWATER)"));
     ev->addLayout(ef);
     vis.eos = eos;
     layout->addWidget(eos);
@@ -170,10 +170,10 @@ QLayout* FluidPage::makeLayout() {
     auto* kf = new QFormLayout;
     kf->addRow(w.ulab("Reference p [{P}] / T [{T}] (PRSR, TEMR):"),
                BuilderWindow::zeroMarginRow(
-                   {w.dspin(&model.kvPrsr, 0, 1000000, 5), w.dspin(&model.kvTemr, -273, 2000, 3)}));
+                   {w.dspin(&fluid.kvPrsr, 0, 1000000, 5), w.dspin(&fluid.kvTemr, -273, 2000, 3)}));
     kf->addRow(w.ulab("Surface p [{P}] / T [{T}] (PSURF, TSURF):"),
                BuilderWindow::zeroMarginRow(
-                   {w.dspin(&model.kvPsurf, 0, 1000000, 5), w.dspin(&model.kvTsurf, -273, 2000, 3)}));
+                   {w.dspin(&fluid.kvPsurf, 0, 1000000, 5), w.dspin(&fluid.kvTsurf, -273, 2000, 3)}));
     kl->addLayout(kf);
     kl->addWidget(hintLabel(
         "Water defaults (all zero): built-in water K-value / enthalpy correlations (Liu et al. 2018) "
@@ -184,23 +184,23 @@ QLayout* FluidPage::makeLayout() {
 
     auto* co2 = new QGroupBox("CO2 storage (brine + CO2)");
     auto* cf = new QFormLayout(co2);
-    cf->addRow("Salinity [mol NaCl/kg water]:", w.dspin(&model.salinity, 0, 10, 4));
-    cf->addRow(w.check(&model.co2sol, "CO2 dissolution in brine"));
-    cf->addRow(w.check(&model.h2ovap, "Water vaporization into the CO2 phase"));
+    cf->addRow("Salinity [mol NaCl/kg water]:", w.dspin(&fluid.salinity, 0, 10, 4));
+    cf->addRow(w.check(&fluid.co2sol, "CO2 dissolution in brine"));
+    cf->addRow(w.check(&fluid.h2ovap, "Water vaporization into the CO2 phase"));
     vis.co2 = co2;
     layout->addWidget(co2);
 
     auto* diffusion = new QGroupBox("Molecular diffusion");
     auto* df = new QFormLayout(diffusion);
-    df->addRow("Water phase [cm2/s]:", w.dspin(&model.diffW, 0, 1, 8));
-    df->addRow("Gas phase [cm2/s]:", w.dspin(&model.diffG, 0, 1, 8));
+    df->addRow("Water phase [cm2/s]:", w.dspin(&fluid.diffW, 0, 1, 8));
+    df->addRow("Gas phase [cm2/s]:", w.dspin(&fluid.diffG, 0, 1, 8));
     layout->addWidget(diffusion);
     return layout;
 }
 
 void FluidPage::writeKvComponents() {
     if (w.loading) return;
-    w.model.kvComps.clear();
+    w.model.fluid.kvComps.clear();
     const auto& fields = kvComponentFields();
     for (const auto& row : kvComponentTable->values()) {
         if (textOf(row[0]).empty()) continue;
@@ -211,18 +211,18 @@ void FluidPage::writeKvComponents() {
             c.kind = *kind;
         for (std::size_t k = 0; k < fields.size() && k + 2 < row.size(); ++k)
             c.*fields[k].second = numberOr(row[k + 2], 0);
-        w.model.kvComps.push_back(c);
+        w.model.fluid.kvComps.push_back(c);
     }
     w.markChanged();
 }
 
 void FluidPage::fillFluidTables() {
     Rows comps;
-    for (const auto& c : w.model.comps)
+    for (const auto& c : w.model.fluid.comps)
         comps.push_back({QString::fromStdString(c.name), c.tc, c.pc, c.vc, c.ac, c.mw});
     componentTable->setValues(comps);
     Rows kv;
-    for (const auto& c : w.model.kvComps) {
+    for (const auto& c : w.model.fluid.kvComps) {
         std::vector<QVariant> row = {QString::fromStdString(c.name), QString(word(c.kind))};
         for (const auto& field : kvComponentFields()) row.emplace_back(c.*field.second);
         kv.push_back(std::move(row));
@@ -232,8 +232,9 @@ void FluidPage::fillFluidTables() {
 
 bool FluidPage::showPvtNotice() {
     // *PVT rows of the model's own stay shown: the deck writes them too.
-    const std::vector<std::string> kept =
-        w.pageKept(kPage) || !w.model.pvt.empty() ? std::vector<std::string>{} : pvtTablesKeptAsText(w.model);
+    const std::vector<std::string> kept = w.pageKept(kPage) || !w.model.fluid.pvt.empty()
+                                              ? std::vector<std::string>{}
+                                              : pvtTablesKeptAsText(w.model);
     QStringList names;
     for (const std::string& name : kept) names << QString::fromStdString(name);
     const QString joined = names.size() > 1

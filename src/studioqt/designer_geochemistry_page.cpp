@@ -20,16 +20,16 @@
 namespace studio {
 
 QLayout* GeochemistryPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::Fluid& fluid = w.model.fluid;
     auto* layout = new QVBoxLayout;
-    layout->addWidget(w.check(&model.geochem,
+    layout->addWidget(w.check(&fluid.geochem,
                               "Geochemistry (aqueous equilibrium, ion exchange, equilibrium and "
                               "kinetic minerals; low-salinity processes)"));
     auto* system = new QGroupBox("Chemical system");
     auto* form = new QFormLayout(system);
     auto* databaseRow = new QHBoxLayout;
     QLineEdit* database = w.text(
-        &model.gcDatabase, "PHREEQC-format database (relative: deck folder, then the Zan Suite data folder)");
+        &fluid.gcDatabase, "PHREEQC-format database (relative: deck folder, then the Zan Suite data folder)");
     databaseRow->addWidget(database, 1);
     auto* browse = new QPushButton("...");
     QObject::connect(browse, &QPushButton::clicked, &w, [this, database] {
@@ -37,24 +37,24 @@ QLayout* GeochemistryPage::makeLayout() {
                                                           "Databases (*.dat);;All files (*)");
         if (file.isEmpty()) return;
         database->setText(file);
-        w.model.gcDatabase = file.toStdString();
+        w.model.fluid.gcDatabase = file.toStdString();
         w.markChanged();
     });
     databaseRow->addWidget(browse);
     form->addRow("Database:", databaseRow);
-    form->addRow("Elements:", w.text(&model.gcElements,
+    form->addRow("Elements:", w.text(&fluid.gcElements,
                                      "e.g. Na Ca Mg K Cl C S (master species of the database; no redox)"));
     form->addRow("Equilibrium minerals:",
-                 w.text(&model.gcEqPhases, "PHASES names, e.g. Calcite Dolomite Anhydrite"));
+                 w.text(&fluid.gcEqPhases, "PHASES names, e.g. Calcite Dolomite Anhydrite"));
     form->addRow("Exchanger:",
-                 w.text(&model.gcExchanger, "EXCHANGE_MASTER_SPECIES element, e.g. X (empty: none)"));
-    solvent = w.combo(&model.gcSolvent,
+                 w.text(&fluid.gcExchanger, "EXCHANGE_MASTER_SPECIES element, e.g. X (empty: none)"));
+    solvent = w.combo(&fluid.gcSolvent,
                       {"PHASE (brine mass)", "WATER (solvent mass, PHREEQC TRANSPORT convention)"});
     form->addRow("Aqueous mass:", solvent);
-    QDoubleSpinBox* pchem = w.dspin(&model.gcPchem, -1, 1000000, 5);
+    QDoubleSpinBox* pchem = w.dspin(&fluid.gcPchem, -1, 1000000, 5);
     pchem->setSpecialValueText("cell pressure");
     form->addRow(w.ulab("Fixed chemistry pressure [{P}]:"), pchem);
-    form->addRow("Diffusion of the totals [m2/s]:", w.dspin(&model.gcDiffc, 0, 1, 12));
+    form->addRow("Diffusion of the totals [m2/s]:", w.dspin(&fluid.gcDiffc, 0, 1, 12));
     w.vis.chemSystem = system;
     layout->addWidget(system);
 
@@ -70,11 +70,11 @@ QLayout* GeochemistryPage::makeLayout() {
                   {"Name", "T [{T}]", "pH", "Pressure [{P}] (empty: 1 atm)", "Element mol/kgw pairs"});
     solutionTable->onChange = [this] {
         if (w.loading) return;
-        w.model.gcSolutions.clear();
+        w.model.fluid.gcSolutions.clear();
         for (const auto& row : w.solutionTable->values()) {
             if (textOf(row[0]).empty()) continue;
-            w.model.gcSolutions.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
-                                           optionalNumber(row[3]), textOf(row[4])});
+            w.model.fluid.gcSolutions.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
+                                                 optionalNumber(row[3]), textOf(row[4])});
         }
         w.markChanged();
     };
@@ -93,11 +93,11 @@ QLayout* GeochemistryPage::makeLayout() {
     kineticTable->setMinimumHeight(110);
     kineticTable->onChange = [this] {
         if (w.loading) return;
-        w.model.gcKinetic.clear();
+        w.model.fluid.gcKinetic.clear();
         for (const auto& row : w.kineticTable->values()) {
             if (textOf(row[0]).empty()) continue;
-            w.model.gcKinetic.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
-                                         numberOr(row[3], 0.6666666666666666), textOf(row[4])});
+            w.model.fluid.gcKinetic.push_back({textOf(row[0]), numberOr(row[1], 0), numberOr(row[2], 0),
+                                               numberOr(row[3], 0.6666666666666666), textOf(row[4])});
         }
         w.markChanged();
     };
@@ -113,12 +113,12 @@ QLayout* GeochemistryPage::makeLayout() {
 
 void GeochemistryPage::fillTables() {
     Rows solutions;
-    for (const auto& s : w.model.gcSolutions)
+    for (const auto& s : w.model.fluid.gcSolutions)
         solutions.push_back(
             {QString::fromStdString(s.name), s.T, s.pH, numberCell(s.pres), QString::fromStdString(s.conc)});
     w.solutionTable->setValues(solutions);
     Rows kinetics;
-    for (const auto& k : w.model.gcKinetic)
+    for (const auto& k : w.model.fluid.gcKinetic)
         kinetics.push_back({QString::fromStdString(k.name), k.A0, k.m0, k.p, QString::fromStdString(k.mech)});
     w.kineticTable->setValues(kinetics);
 }
@@ -127,7 +127,7 @@ void GeochemistryPage::refresh() {
     BoundPage::refresh();
     {
         const QSignalBlocker block(solvent);
-        if (w.model.gcSolvent.empty()) solvent->setCurrentIndex(0);
+        if (w.model.fluid.gcSolvent == GeochemSolvent::None) solvent->setCurrentIndex(0);
     }
     fillTables();
 }

@@ -25,12 +25,12 @@ QString lengthUnit(ModelUnits units) {
 }  // namespace
 
 QLayout* GridPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::Grid& grid = w.model.grid;
     auto* layout = new QVBoxLayout;
     auto* gridGroup = new QGroupBox("Cartesian grid");
     auto* form = new QFormLayout(gridGroup);
     auto* cells = new QHBoxLayout;
-    int* counts[3] = {&model.nx, &model.ny, &model.nz};
+    int* counts[3] = {&grid.nx, &grid.ny, &grid.nz};
     const int maxima[3] = {100000, 100000, 10000};
     for (int a = 0; a < 3; ++a) {
         w.gridSpins[a] = w.ispin(counts[a], 1, maxima[a]);
@@ -39,16 +39,16 @@ QLayout* GridPage::makeLayout() {
     }
     form->addRow("Cells NI x NJ x NK:", cells);
     form->addRow(w.unitLabel([this] { return "DI [" + lengthUnit(w.model.units) + "]:"; }),
-                 w.list(&model.di, "Cell sizes in I (NI values)"));
-    form->addRow(w.ulab("DJ [{L}]:"), w.list(&model.dj, "Cell sizes in J (NJ values)"));
+                 w.list(&grid.di, "Cell sizes in I (NI values)"));
+    form->addRow(w.ulab("DJ [{L}]:"), w.list(&grid.dj, "Cell sizes in J (NJ values)"));
     form->addRow(w.ulab("DK [{L}] (top to bottom):"),
-                 w.list(&model.dk, "Layer thicknesses (NK values, k = 1 at the top)"));
+                 w.list(&grid.dk, "Layer thicknesses (NK values, k = 1 at the top)"));
     form->addRow("Layer numbering (*KDIR):",
-                 w.combo(&model.kdir, {"DOWN (k = 1 is the top layer)", "UP (k = 1 is the bottom layer)"}));
+                 w.combo(&grid.kdir, {"DOWN (k = 1 is the top layer)", "UP (k = 1 is the bottom layer)"}));
     form->addRow(w.unitLabel([this] {
         return "Depth of the top of cell (1,1,1) [" + lengthUnit(w.model.units) + "]:";
     }),
-                 w.dspin(&model.topDepth, -1000000, 1000000, 3));
+                 w.dspin(&grid.topDepth, -1000000, 1000000, 3));
     w.cellCountLabel = new QLabel;
     w.cellCountLabel->setProperty("zanValueLabel", true);
     form->addRow(w.cellCountLabel);
@@ -60,21 +60,21 @@ QLayout* GridPage::makeLayout() {
     dualType->addItems({"single porosity", "dual porosity (*DUALPOR)", "dual permeability (*DUALPERM)"});
     QObject::connect(dualType, &QComboBox::currentIndexChanged, &w, [this](int index) {
         if (w.loading) return;
-        w.model.dual = index;
+        w.model.grid.dual = index;
         w.markChanged();
     });
     dualForm->addRow("Type:", dualType);
     w.vis.fracture = new QWidget;
     auto* frac = new QFormLayout(w.vis.fracture);
     frac->setContentsMargins(0, 0, 0, 0);
-    frac->addRow("Fracture porosity:", w.dspin(&model.porFrac, 0, 1, 5));
-    frac->addRow("Fracture permeability [mD]:", w.dspin(&model.permFrac.con, 0, 1000000000, 3));
-    frac->addRow("Fracture permeability mode:",
-                 w.combo(&model.permFrac.mode,
-                         {"CON (constant)", "KVAR (one value per layer)", "ALL (cell by cell)"}));
+    frac->addRow("Fracture porosity:", w.dspin(&grid.porFrac, 0, 1, 5));
+    frac->addRow("Fracture permeability [mD]:", w.dspin(&grid.permFrac.con, 0, 1000000000, 3));
+    frac->addRow(
+        "Fracture permeability mode:",
+        w.combo(&grid.permFrac.mode, {"CON (constant)", "KVAR (one value per layer)", "ALL (cell by cell)"}));
     frac->addRow("Fracture permeability values (KVAR / ALL):",
-                 w.list(&model.permFrac.values, "KVAR: NK values; ALL: NI*NJ*NK values (n*v repeats)"));
-    frac->addRow(w.ulab("Shape factor sigma [1/{L}^2]:"), w.dspin(&model.sigma, 0, 1000000, 6));
+                 w.list(&grid.permFrac.values, "KVAR: NK values; ALL: NI*NJ*NK values (n*v repeats)"));
+    frac->addRow(w.ulab("Shape factor sigma [1/{L}^2]:"), w.dspin(&grid.sigma, 0, 1000000, 6));
     dualForm->addRow(w.vis.fracture);
     layout->addWidget(dualGroup);
     return layout;
@@ -83,7 +83,7 @@ QLayout* GridPage::makeLayout() {
 void GridPage::refresh() {
     BoundPage::refresh();
     const QSignalBlocker block(dualType);
-    dualType->setCurrentIndex(w.model.dual);
+    dualType->setCurrentIndex(w.model.grid.dual);
 }
 
 }  // namespace studio

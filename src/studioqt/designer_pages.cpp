@@ -83,18 +83,18 @@ QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QS
 }
 
 void BuilderWindow::updateVisibility() {
-    const ModelKind m = model.model;
+    const ModelKind m = model.fluid.model;
     const bool bo = isBlackOilKind(m), steam = m == ModelKind::Steam, kv = m == ModelKind::KvThermal;
     const bool co2 = m == ModelKind::Co2Store, blackoil = m == ModelKind::BlackOil, eos = model.isCubicEos();
-    const bool heat = model.thermal || steam || kv;
+    const bool heat = model.thermal.enabled || steam || kv;
     const bool gas = modelKindInfo(m).gasPhase;
-    const bool dual = model.dual > 0;
+    const bool dual = model.grid.dual > 0;
     vis.boPvt->setVisible(bo || steam);
-    vis.water->setVisible(bo || (eos && !model.noWater));
+    vis.water->setVisible(bo || (eos && !model.fluid.noWater));
     vis.eos->setVisible(eos);
     vis.co2->setVisible(co2);
     vis.kv->setVisible(kv);
-    vis.thermalCheck->setVisible(bo || co2 || model.thermal);
+    vis.thermalCheck->setVisible(bo || co2 || model.thermal.enabled);
     vis.thermalNote->setVisible(steam || kv);
     vis.thermalGroup->setVisible(heat);
     // CO2 storage and K-value thermal compute the fluid energies themselves: only SPECROCK applies.
@@ -103,40 +103,44 @@ void BuilderWindow::updateVisibility() {
     vis.watvisct->setVisible(!co2 && !kv && !steam);
     vis.thermalBlock->setVisible(!co2 && !kv);
     vis.thermalRock->setVisible(heat);
-    vis.polymer->setVisible(model.polymer);
-    vis.surfactant->setVisible(model.surfactant);
-    vis.alkaline->setVisible(model.alkaline);
-    vis.chemSystem->setVisible(model.geochem);
-    vis.solutions->setVisible(model.geochem);
-    vis.kinetics->setVisible(model.geochem);
+    vis.polymer->setVisible(model.fluid.polymer);
+    vis.surfactant->setVisible(model.fluid.surfactant);
+    vis.alkaline->setVisible(model.fluid.alkaline);
+    vis.chemSystem->setVisible(model.fluid.geochem);
+    vis.solutions->setVisible(model.fluid.geochem);
+    vis.kinetics->setVisible(model.fluid.geochem);
     for (QWidget* w : saturationPage->gasCoreyRows) w->setVisible(gas);
     saturationPage->sgtPanel->setVisible(gas);
     saturationPage->gasOilPlot->setVisible(gas);
     vis.threePhase->setVisible(blackoil || eos);
-    vis.wettability->setVisible(model.geochem);
+    vis.wettability->setVisible(model.fluid.geochem);
     vis.fracture->setVisible(dual);
-    vis.vertical->setVisible(model.vertical && !eos);
-    vis.userInput->setVisible(!model.vertical || eos);
+    vis.vertical->setVisible(model.initial.vertical && !eos);
+    vis.userInput->setVisible(!model.initial.vertical || eos);
     vis.verticalForm->setRowVisible(vis.woc, !co2);
     vis.verticalForm->setRowVisible(vis.goc, blackoil);
     vis.verticalForm->setRowVisible(vis.pb, blackoil);
-    setRowsVisible(vis.userForm, vis.waterRows, !eos || !model.noWater);
+    setRowsVisible(vis.userForm, vis.waterRows, !eos || !model.fluid.noWater);
     setRowsVisible(vis.userForm, vis.oilRows, blackoil || kv);
     setRowsVisible(vis.userForm, vis.fractureRows, dual);
     if (dual) setRowsVisible(vis.userForm, vis.fractureOilRows, blackoil || kv);
-    const bool columns[] = {heat,           steam || kv,  model.polymer, model.surfactant,
-                            model.alkaline, model.geochem};
+    const bool columns[] = {heat,
+                            steam || kv,
+                            model.fluid.polymer,
+                            model.fluid.surfactant,
+                            model.fluid.alkaline,
+                            model.fluid.geochem};
     for (int c = 0; c < 6; ++c) schedulePage->controls->setColumnHidden(5 + c, !columns[c]);
-    saturationPage->surfactantRockGroup->setVisible(model.surfactant);
-    saturationPage->alkalineRockGroup->setVisible(model.alkaline);
-    saturationPage->alsurfadBlock->setVisible(model.surfactant);
-    saturationPage->alpoladsBlock->setVisible(model.polymer);
+    saturationPage->surfactantRockGroup->setVisible(model.fluid.surfactant);
+    saturationPage->alkalineRockGroup->setVisible(model.fluid.alkaline);
+    saturationPage->alsurfadBlock->setVisible(model.fluid.surfactant);
+    saturationPage->alpoladsBlock->setVisible(model.fluid.polymer);
     // Initialization page: the K-value and compositional initial rows, the constant temperature and
     // the initial pore-water chemistry.
     setRowsVisible(vis.userForm, kvInitialRows, kv);
     vis.userForm->setRowVisible(zglobalEdit, eos);
     temperatureForm->setRowVisible(temperSpin, !co2 && !eos);
-    vis.gcInitial->setVisible(model.geochem);
+    vis.gcInitial->setVisible(model.fluid.geochem);
 }
 
 }  // namespace studio

@@ -209,8 +209,8 @@ void BuilderWindow::updatePreview() {
         ~Done() { flag = false; }
     } done{previewBuilding};
 
-    const std::int64_t cells = std::int64_t(model.nx) * model.ny * model.nz;
-    if (!previewAllowed(model.nx, model.ny, model.nz)) {
+    const std::int64_t cells = std::int64_t(model.grid.nx) * model.grid.ny * model.grid.nz;
+    if (!previewAllowed(model.grid.nx, model.grid.ny, model.grid.nz)) {
         previewStatus->setText(
             "<span style='color:#b42318'>Preview skipped: more than 3 million cells.</span>");
         return;
@@ -250,7 +250,7 @@ void BuilderWindow::updatePreview() {
     in.autoZScale = autoExaggeration;
     in.lastExtent = lastExtent;
     in.lastThickness = lastThickness;
-    in.mesh = previewMesh->isChecked() && previewMeshAllowed(model.nx, model.ny, model.nz);
+    in.mesh = previewMesh->isChecked() && previewMeshAllowed(model.grid.nx, model.grid.ny, model.grid.nz);
     in.frame = previewFrame->isChecked();
     in.axes = previewAxes->isChecked();
     in.lengthUnit = model.units == ModelUnits::Field ? "ft" : "m";

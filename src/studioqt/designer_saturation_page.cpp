@@ -45,7 +45,7 @@ void plotTable(KrPlot* plot, const Table& table, int first, int second) {
 }  // namespace
 
 QLayout* SaturationPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::RockFluid& rockFluid = w.model.rockFluid;
     auto& vis = w.vis;
     auto* layout = new QVBoxLayout;
     auto* top = new QHBoxLayout;
@@ -69,8 +69,8 @@ QLayout* SaturationPage::makeLayout() {
     coreyCheck = new QCheckBox("Corey / power-law generator (uncheck to enter tables)");
     layout->addWidget(coreyCheck);
     QObject::connect(coreyCheck, &QCheckBox::toggled, &w, [this](bool on) {
-        if (w.loading || w.model.sat.empty()) return;
-        auto& r = w.model.sat[static_cast<std::size_t>(currentRegion)];
+        if (w.loading || w.model.rockFluid.sat.empty()) return;
+        auto& r = w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)];
         if (!on && r.swt.empty()) {
             r.swt = coreyWaterOilTable(r, true);
             r.sgt = coreyGasOilTable(r, r.swt.empty() || r.swt[0].empty() ? r.swc : r.swt[0][0]);
@@ -107,8 +107,8 @@ QLayout* SaturationPage::makeLayout() {
         coreySpins.emplace_back(spin, field);
         if (k >= 7) gasCoreyRows.insert(gasCoreyRows.end(), {label, spin});
         QObject::connect(spin, &QDoubleSpinBox::valueChanged, &w, [this, field](double v) {
-            if (w.loading || w.model.sat.empty()) return;
-            w.model.sat[static_cast<std::size_t>(currentRegion)].*field = v;
+            if (w.loading || w.model.rockFluid.sat.empty()) return;
+            w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)].*field = v;
             updateKrPlots();
             w.markChanged();
         });
@@ -118,8 +118,8 @@ QLayout* SaturationPage::makeLayout() {
     grid->addWidget(new QLabel("Table points"), 6, 0);
     grid->addWidget(nptsSpin, 6, 1);
     QObject::connect(nptsSpin, &QSpinBox::valueChanged, &w, [this](int v) {
-        if (w.loading || w.model.sat.empty()) return;
-        w.model.sat[static_cast<std::size_t>(currentRegion)].npts = v;
+        if (w.loading || w.model.rockFluid.sat.empty()) return;
+        w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)].npts = v;
         updateKrPlots();
         w.markChanged();
     });
@@ -148,8 +148,9 @@ QLayout* SaturationPage::makeLayout() {
         t->setMinimumHeight(200);
         w.unitHeaders(t, templates);
         t->onChange = [this, t, field] {
-            if (w.loading || w.model.sat.empty()) return;
-            w.model.sat[static_cast<std::size_t>(currentRegion)].*field = tableToMatrix(t->values());
+            if (w.loading || w.model.rockFluid.sat.empty()) return;
+            w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)].*field =
+                tableToMatrix(t->values());
             updateKrPlots();
             w.markChanged();
         };
@@ -180,9 +181,9 @@ QLayout* SaturationPage::makeLayout() {
     regionExtraEdit->setFont(QFont("Consolas", 9));
     new DeckHighlighter(regionExtraEdit->document());
     QObject::connect(regionExtraEdit, &QPlainTextEdit::textChanged, &w, [this] {
-        if (w.loading || w.model.sat.empty()) return;
+        if (w.loading || w.model.rockFluid.sat.empty()) return;
         std::string t = regionExtraEdit->toPlainText().toStdString();
-        std::string& extra = w.model.sat[static_cast<std::size_t>(currentRegion)].extra;
+        std::string& extra = w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)].extra;
         if (t == extra) return;  // re-coloured by the highlighter, not edited
         extra = std::move(t);
         w.markChanged();
@@ -201,7 +202,7 @@ QLayout* SaturationPage::makeLayout() {
 
     auto* three = new QGroupBox("Three-phase oil relative permeability");
     auto* tf = new QFormLayout(three);
-    tf->addRow("Model:", w.combo(&model.kroil, {"STONE2", "ECLDEFAULT"}));
+    tf->addRow("Model:", w.combo(&rockFluid.kroil, {"STONE2", "ECLDEFAULT"}));
     vis.threePhase = three;
     layout->addWidget(three);
 
@@ -212,14 +213,14 @@ QLayout* SaturationPage::makeLayout() {
     auto* surf = new QGroupBox("Surfactant rock-fluid data (all regions)");
     auto* sv = new QVBoxLayout(surf);
     sv->addWidget(new QLabel("Capillary desaturation SURFCAPD (log10 Nc, miscibility 0..1)"));
-    sv->addWidget(pairTable(&model.surfcapd, "log10 Nc", "m"));
+    sv->addWidget(pairTable(&rockFluid.surfcapd, "log10 Nc", "m"));
     sv->addWidget(w.ulab("Adsorption SURFADS (c [{C}], adsorbed mass / rock mass)"));
-    sv->addWidget(pairTable(&model.surfads, "c", "C_ads"));
+    sv->addWidget(pairTable(&rockFluid.surfads, "c", "C_ads"));
     auto* sf = new QFormLayout;
-    sf->addRow("Miscible curves region (*SURFNUM, 0 = last):", w.ispin(&model.surfnum, 0, 100));
-    sf->addRow("Adsorption (1 = reversible, 2 = irreversible):", w.ispin(&model.surfAdsIdx, 1, 2));
+    sf->addRow("Miscible curves region (*SURFNUM, 0 = last):", w.ispin(&rockFluid.surfnum, 0, 100));
+    sf->addRow("Adsorption (1 = reversible, 2 = irreversible):", w.ispin(&rockFluid.surfAdsIdx, 1, 2));
     // Read and converted as a mass per volume like the concentrations, so it carries their unit.
-    sf->addRow(w.ulab("Rock density [{C}]:"), w.dspin(&model.surfRockRho, 0, 100000, 2));
+    sf->addRow(w.ulab("Rock density [{C}]:"), w.dspin(&rockFluid.surfRockRho, 0, 100000, 2));
     sv->addLayout(sf);
     surfactantRockGroup = surf;
     layout->addWidget(surf);
@@ -234,30 +235,31 @@ QLayout* SaturationPage::makeLayout() {
     alkNote->setWordWrap(true);
     av->addWidget(alkNote);
     auto* alkTables = new QHBoxLayout;
-    alkTables->addWidget(pairTable(&model.alkads, "c alkali", "C_ads"));
-    alsurfadBlock = pairTable(&model.alsurfad, "c alkali", "surf. mult");
+    alkTables->addWidget(pairTable(&rockFluid.alkads, "c alkali", "C_ads"));
+    alsurfadBlock = pairTable(&rockFluid.alsurfad, "c alkali", "surf. mult");
     alkTables->addWidget(alsurfadBlock);
-    alpoladsBlock = pairTable(&model.alpolads, "c alkali", "poly. mult");
+    alpoladsBlock = pairTable(&rockFluid.alpolads, "c alkali", "poly. mult");
     alkTables->addWidget(alpoladsBlock);
     av->addLayout(alkTables);
     auto* af = new QFormLayout;
-    af->addRow("Adsorption ALKROCK (1 = reversible, 2 = irreversible):", w.ispin(&model.alkRockIdx, 1, 2));
+    af->addRow("Adsorption ALKROCK (1 = reversible, 2 = irreversible):",
+               w.ispin(&rockFluid.alkRockIdx, 1, 2));
     av->addLayout(af);
     alkalineRockGroup = alk;
     layout->addWidget(alk);
 
     auto* wet = new QGroupBox("Wettability alteration (low-salinity effect, geochemistry)");
     auto* wf = new QFormLayout(wet);
-    wf->addRow(w.check(&model.wet, "Alter wettability with the chemistry (*GCWETTAB)"));
-    wf->addRow("Driver:",
-               w.combo(&model.wetDriver, {"MIE (exchanger equivalent fraction)", "DLE (ionic strength)"}));
-    wf->addRow("Exchange species (MIE):", w.text(&model.wetSpecies, "e.g. CaX2"));
-    wf->addRow("Low-salinity region (omega = 1):", w.ispin(&model.wetLsReg, 1, 100));
-    wf->addRow(w.check(&model.wetIrrev, "Irreversible (omega never decreases)"));
+    wf->addRow(w.check(&rockFluid.wet, "Alter wettability with the chemistry (*GCWETTAB)"));
+    wf->addRow("Driver:", w.combo(&rockFluid.wetDriver,
+                                  {"MIE (exchanger equivalent fraction)", "DLE (ionic strength)"}));
+    wf->addRow("Exchange species (MIE):", w.text(&rockFluid.wetSpecies, "e.g. CaX2"));
+    wf->addRow("Low-salinity region (omega = 1):", w.ispin(&rockFluid.wetLsReg, 1, 100));
+    wf->addRow(w.check(&rockFluid.wetIrrev, "Irreversible (omega never decreases)"));
     wf->addRow(
         new QLabel("omega(sigma): 0 = cell's region (high salinity), 1 = "
                    "low-salinity region; linear, clamped"));
-    wf->addRow(pairTable(&model.wetTable, "sigma", "omega"));
+    wf->addRow(pairTable(&rockFluid.wetTable, "sigma", "omega"));
     vis.wettability = wet;
     layout->addWidget(wet);
     return layout;
@@ -266,8 +268,8 @@ QLayout* SaturationPage::makeLayout() {
 void SaturationPage::loadRegionForm() {
     const bool wasLoading = w.loading;
     w.loading = true;
-    if (!w.model.sat.empty()) {
-        const auto& r = w.model.sat[static_cast<std::size_t>(currentRegion)];
+    if (!w.model.rockFluid.sat.empty()) {
+        const auto& r = w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)];
         coreyCheck->setChecked(r.corey);
         coreyGroup->setVisible(r.corey);
         tablesGroup->setVisible(!r.corey);
@@ -283,30 +285,30 @@ void SaturationPage::loadRegionForm() {
 }
 
 void SaturationPage::updateKrPlots() {
-    if (w.model.sat.empty()) return;
-    const auto& r = w.model.sat[static_cast<std::size_t>(currentRegion)];
+    if (w.model.rockFluid.sat.empty()) return;
+    const auto& r = w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)];
     const Table waterOil = coreyWaterOilTable(r, true);
     plotTable(waterOilPlot, waterOil, 1, 2);
     const double swc = waterOil.empty() || waterOil[0].empty() ? r.swc : waterOil[0][0];
     plotTable(gasOilPlot, coreyGasOilTable(r, swc), 1, 2);
-    gasOilPlot->setVisible(modelKindInfo(w.model.model).gasPhase);
+    gasOilPlot->setVisible(modelKindInfo(w.model.fluid.model).gasPhase);
 }
 
 void SaturationPage::addRegion() {
-    if (w.model.sat.empty()) {
-        w.model.sat.emplace_back();
+    if (w.model.rockFluid.sat.empty()) {
+        w.model.rockFluid.sat.emplace_back();
     } else {
-        const BuilderModel::SatRegion copy = w.model.sat[static_cast<std::size_t>(currentRegion)];
-        w.model.sat.push_back(copy);
+        const BuilderModel::SatRegion copy = w.model.rockFluid.sat[static_cast<std::size_t>(currentRegion)];
+        w.model.rockFluid.sat.push_back(copy);
     }
-    currentRegion = static_cast<int>(w.model.sat.size()) - 1;
+    currentRegion = static_cast<int>(w.model.rockFluid.sat.size()) - 1;
     w.refreshForms();
     w.markChanged();
 }
 
 void SaturationPage::removeRegion() {
-    if (w.model.sat.size() <= 1) return;
-    w.model.sat.erase(w.model.sat.begin() + currentRegion);
+    if (w.model.rockFluid.sat.size() <= 1) return;
+    w.model.rockFluid.sat.erase(w.model.rockFluid.sat.begin() + currentRegion);
     currentRegion = 0;
     w.refreshForms();
     w.markChanged();
@@ -314,7 +316,7 @@ void SaturationPage::removeRegion() {
 
 void SaturationPage::refresh() {
     BoundPage::refresh();
-    const int regions = static_cast<int>(w.model.sat.size());
+    const int regions = static_cast<int>(w.model.rockFluid.sat.size());
     {
         const QSignalBlocker block(regionSelector);
         regionSelector->clear();

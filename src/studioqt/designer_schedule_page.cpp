@@ -22,9 +22,9 @@ QLayout* SchedulePage::build() {
     auto* start = new QWidget;
     auto* sl = new QHBoxLayout(start);
     sl->setContentsMargins(0, 0, 0, 0);
-    sl->addWidget(w.ispin(&w.model.startY, 1900, 2500));
-    sl->addWidget(w.ispin(&w.model.startM, 1, 12));
-    sl->addWidget(w.ispin(&w.model.startD, 1, 31));
+    sl->addWidget(w.ispin(&w.model.schedule.startY, 1900, 2500));
+    sl->addWidget(w.ispin(&w.model.schedule.startM, 1, 12));
+    sl->addWidget(w.ispin(&w.model.schedule.startD, 1, 31));
     sl->addStretch(1);
     startForm->addRow("Start date (year / month / day):", start);
     layout->addLayout(startForm);
@@ -37,7 +37,7 @@ QLayout* SchedulePage::build() {
     periods->setMinimumHeight(140);
     periods->onChange = [this] { writePeriods(); };
     QObject::connect(periods, &QTableWidget::currentCellChanged, &w, [this](int r, int, int, int) {
-        if (r < 0 || r >= static_cast<int>(w.model.periods.size())) return;
+        if (r < 0 || r >= static_cast<int>(w.model.schedule.periods.size())) return;
         current = r;
         loadControls();
     });
@@ -75,21 +75,21 @@ QLayout* SchedulePage::build() {
 
 void SchedulePage::fillPeriods() {
     Rows rows;
-    for (const auto& p : w.model.periods) rows.push_back({p.tEnd, p.reports, numberCell(p.dtwell)});
+    for (const auto& p : w.model.schedule.periods) rows.push_back({p.tEnd, p.reports, numberCell(p.dtwell)});
     periods->setValues(rows);
 }
 
 void SchedulePage::loadControls() {
     Rows rows;
-    if (current < static_cast<int>(w.model.periods.size())) {
-        const auto& p = w.model.periods[static_cast<std::size_t>(current)];
+    if (current < static_cast<int>(w.model.schedule.periods.size())) {
+        const auto& p = w.model.schedule.periods[static_cast<std::size_t>(current)];
         controlCaption->setText(QString("<b>Well controls in period %1</b> (ending at day %2)")
                                     .arg(current + 1)
                                     .arg(QString::number(p.tEnd, 'g', 6)));
-        for (std::size_t i = 0; i < p.ctl.size() && i < w.model.wells.size(); ++i) {
+        for (std::size_t i = 0; i < p.ctl.size() && i < w.model.schedule.wells.size(); ++i) {
             const auto& c = p.ctl[i];
-            rows.push_back({QString::fromStdString(w.model.wells[i].name), c.open,
-                            QString::fromStdString(c.rateType), c.rate, numberCell(c.bhp), numberCell(c.tinj),
+            rows.push_back({QString::fromStdString(w.model.schedule.wells[i].name), c.open,
+                            QString(word(c.rateType)), c.rate, numberCell(c.bhp), numberCell(c.tinj),
                             numberCell(c.qual), numberCell(c.poly), numberCell(c.surf), numberCell(c.alk),
                             QString::fromStdString(c.sol)});
         }
@@ -103,14 +103,14 @@ void SchedulePage::loadControls() {
 }
 
 void SchedulePage::writeControls() {
-    if (w.loading || current >= static_cast<int>(w.model.periods.size())) return;
-    auto& p = w.model.periods[static_cast<std::size_t>(current)];
+    if (w.loading || current >= static_cast<int>(w.model.schedule.periods.size())) return;
+    auto& p = w.model.schedule.periods[static_cast<std::size_t>(current)];
     const Rows rows = controls->values();
     for (std::size_t i = 0; i < p.ctl.size() && i < rows.size(); ++i) {
         auto& c = p.ctl[i];
         const auto& row = rows[i];
         c.open = row[1].toBool();
-        c.rateType = textOf(row[2]);
+        if (const auto chosen = parseChoice<RateType>(textOf(row[2]))) c.rateType = *chosen;
         c.rate = numberOr(row[3], 0);
         c.bhp = optionalNumber(row[4]);
         c.tinj = optionalNumber(row[5]);
@@ -129,25 +129,25 @@ void SchedulePage::writePeriods() {
     for (const auto& row : periods->values()) {
         if (!row[0].isValid()) continue;
         const std::size_t i = edited.size();
-        BuilderModel::Period p = i < w.model.periods.size() ? w.model.periods[i]
-                                 : !w.model.periods.empty() ? w.model.periods.back()
-                                                            : BuilderModel::Period{};
+        BuilderModel::Period p = i < w.model.schedule.periods.size() ? w.model.schedule.periods[i]
+                                 : !w.model.schedule.periods.empty() ? w.model.schedule.periods.back()
+                                                                     : BuilderModel::Period{};
         p.tEnd = row[0].toDouble();
         p.reports = std::max(row[1].toInt(), 1);
         p.dtwell = optionalNumber(row[2]);
         edited.push_back(std::move(p));
     }
-    w.model.periods = std::move(edited);
+    w.model.schedule.periods = std::move(edited);
     w.model.syncControls();
     w.markChanged();
-    if (current >= static_cast<int>(w.model.periods.size()))
-        current = std::max(static_cast<int>(w.model.periods.size()) - 1, 0);
+    if (current >= static_cast<int>(w.model.schedule.periods.size()))
+        current = std::max(static_cast<int>(w.model.schedule.periods.size()) - 1, 0);
     loadControls();
 }
 
 void SchedulePage::refresh() {
     w.model.syncControls();
-    current = std::clamp(current, 0, std::max(static_cast<int>(w.model.periods.size()) - 1, 0));
+    current = std::clamp(current, 0, std::max(static_cast<int>(w.model.schedule.periods.size()) - 1, 0));
     fillPeriods();
     loadControls();
 }

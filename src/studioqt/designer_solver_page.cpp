@@ -23,24 +23,35 @@ QLayout* SolverPage::makeLayout() {
     auto label = [this](const FieldMember& member) { return w.ulab(fieldOf(member).label); };
     auto number = [this](auto member, int decimals) {
         const FieldDescription& f = fieldOf(member);
-        return w.dspin(&(w.model.*member), f.minimum, f.maximum, decimals);
+        return w.dspin(&member(w.model), f.minimum, f.maximum, decimals);
     };
     auto integer = [this](auto member) {
         const FieldDescription& f = fieldOf(member);
-        return w.ispin(&(w.model.*member), static_cast<int>(f.minimum), static_cast<int>(f.maximum));
+        return w.ispin(&member(w.model), static_cast<int>(f.minimum), static_cast<int>(f.maximum));
     };
-    form->addRow(label(&M::dtmax), number(&M::dtmax, 6));
-    form->addRow(label(&M::dtmin), withDefault(number(&M::dtmin, 8)));
-    form->addRow(label(&M::dtwell), number(&M::dtwell, 6));
-    form->addRow(label(&M::newtoncyc), integer(&M::newtoncyc));
-    form->addRow(label(&M::maxsteps), withDefault(integer(&M::maxsteps)));
-    form->addRow(label(&M::normPress), withDefault(number(&M::normPress, 4)));
-    form->addRow(label(&M::normSatur), withDefault(number(&M::normSatur, 4)));
-    form->addRow(label(&M::cnvtol), withDefault(number(&M::cnvtol, 12)));
-    form->addRow(label(&M::mbtol), withDefault(number(&M::mbtol, 14)));
-    form->addRow(label(&M::solver), w.combo(&w.model.solver, {"DIRECT (sparse LU, small models)",
-                                                              "CPR (CPR-AMG + FGMRES, large models)"}));
-    form->addRow(label(&M::threads), integer(&M::threads));
+    form->addRow(label(field<&M::numerical, &M::Numerical::dtmax>),
+                 number(field<&M::numerical, &M::Numerical::dtmax>, 6));
+    form->addRow(label(field<&M::numerical, &M::Numerical::dtmin>),
+                 withDefault(number(field<&M::numerical, &M::Numerical::dtmin>, 8)));
+    form->addRow(label(field<&M::numerical, &M::Numerical::dtwell>),
+                 number(field<&M::numerical, &M::Numerical::dtwell>, 6));
+    form->addRow(label(field<&M::numerical, &M::Numerical::newtoncyc>),
+                 integer(field<&M::numerical, &M::Numerical::newtoncyc>));
+    form->addRow(label(field<&M::numerical, &M::Numerical::maxsteps>),
+                 withDefault(integer(field<&M::numerical, &M::Numerical::maxsteps>)));
+    form->addRow(label(field<&M::numerical, &M::Numerical::normPress>),
+                 withDefault(number(field<&M::numerical, &M::Numerical::normPress>, 4)));
+    form->addRow(label(field<&M::numerical, &M::Numerical::normSatur>),
+                 withDefault(number(field<&M::numerical, &M::Numerical::normSatur>, 4)));
+    form->addRow(label(field<&M::numerical, &M::Numerical::cnvtol>),
+                 withDefault(number(field<&M::numerical, &M::Numerical::cnvtol>, 12)));
+    form->addRow(label(field<&M::numerical, &M::Numerical::mbtol>),
+                 withDefault(number(field<&M::numerical, &M::Numerical::mbtol>, 14)));
+    form->addRow(label(field<&M::numerical, &M::Numerical::solver>),
+                 w.combo(&w.model.numerical.solver,
+                         {"DIRECT (sparse LU, small models)", "CPR (CPR-AMG + FGMRES, large models)"}));
+    form->addRow(label(field<&M::numerical, &M::Numerical::threads>),
+                 integer(field<&M::numerical, &M::Numerical::threads>));
     form->addRow(
         hintLabel("Fully implicit Newton with automatic differentiation; adaptive time steps; oscillation "
                   "damping."));

@@ -16,11 +16,11 @@
 namespace studio {
 
 QLayout* ThermalPage::makeLayout() {
-    BuilderModel& model = w.model;
+    BuilderModel::Thermal& thermal = w.model.thermal;
     auto& vis = w.vis;
     auto* layout = new QVBoxLayout;
     auto* energy =
-        w.check(&model.thermal, "Energy equation (*THERMAL: hot-water flooding, thermal CO2 storage)");
+        w.check(&thermal.enabled, "Energy equation (*THERMAL: hot-water flooding, thermal CO2 storage)");
     vis.thermalCheck = energy;
     layout->addWidget(energy);
     auto* note = new QLabel("<i>The energy equation is always solved for this fluid model.</i>");
@@ -30,22 +30,22 @@ QLayout* ThermalPage::makeLayout() {
     auto* v = new QVBoxLayout(group);
     const std::tuple<const char*, Table*, QStringList, QStringList, QWidget**> tables[] = {
         {"Specific heats (SPECHEAT)",
-         &model.specheat,
+         &thermal.specheat,
          {"T", "cv oil", "cv water", "cv gas"},
          {"T [{T}]", "cv oil [{CV}]", "cv water [{CV}]", "cv gas [{CV}]"},
          &vis.specheat},
         {"Rock heat capacity (SPECROCK, volumetric)",
-         &model.specrock,
+         &thermal.specrock,
          {"T", "cv rock"},
          {"T [{T}]", "cv rock [{CVV}]"},
          &vis.specrock},
         {"Oil viscosity vs T (OILVISCT)",
-         &model.oilvisct,
+         &thermal.oilvisct,
          {"T", "mu oil"},
          {"T [{T}]", "mu oil [cP]"},
          &vis.oilvisct},
         {"Water viscosity vs T (WATVISCT)",
-         &model.watvisct,
+         &thermal.watvisct,
          {"T", "mu water"},
          {"T [{T}]", "mu water [cP]"},
          &vis.watvisct}};
@@ -56,12 +56,12 @@ QLayout* ThermalPage::makeLayout() {
     vis.thermalBlock = new QWidget;
     auto* form = new QFormLayout(vis.thermalBlock);
     form->setContentsMargins(0, 0, 0, 0);
-    QDoubleSpinBox* refP = w.dspin(&model.viscRefP, 0, 1000000, 3);
-    QDoubleSpinBox* refRs = w.dspin(&model.viscRefRs, 0, 1000000, 3);
+    QDoubleSpinBox* refP = w.dspin(&thermal.viscRefP, 0, 1000000, 3);
+    QDoubleSpinBox* refRs = w.dspin(&thermal.viscRefRs, 0, 1000000, 3);
     // Both values are written together: the first one set gives the other, still unset, the value the
     // form shows instead of the unset mark.
-    for (OptionalNumber* partner : {&model.viscRefRs, &model.viscRefP}) {
-        QDoubleSpinBox* box = partner == &model.viscRefRs ? refP : refRs;
+    for (OptionalNumber* partner : {&thermal.viscRefRs, &thermal.viscRefP}) {
+        QDoubleSpinBox* box = partner == &thermal.viscRefRs ? refP : refRs;
         QObject::connect(box, &QDoubleSpinBox::valueChanged, &w, [this, partner](double) {
             if (w.loading || (*partner && **partner >= 0)) return;
             *partner = 0;
@@ -71,10 +71,10 @@ QLayout* ThermalPage::makeLayout() {
     form->addRow(w.ulab("Viscosity reference pressure [{P}] / Rs [{RS}] (VISCREF):"),
                  BuilderWindow::zeroMarginRow({refP, refRs}));
     const std::tuple<bool*, const char*, const char*, std::array<double, 3>*> expansions[] = {
-        {&model.watdent, "Water thermal expansion (WATDENT: T_ref absolute [K | R], c1, c2)",
-         "WATDENT values:", &model.watdentV},
-        {&model.oildent, "Oil thermal expansion (OILDENT: T_ref absolute [K | R], c1, c2)",
-         "OILDENT values:", &model.oildentV}};
+        {&thermal.watdent, "Water thermal expansion (WATDENT: T_ref absolute [K | R], c1, c2)",
+         "WATDENT values:", &thermal.watdentV},
+        {&thermal.oildent, "Oil thermal expansion (OILDENT: T_ref absolute [K | R], c1, c2)",
+         "OILDENT values:", &thermal.oildentV}};
     for (const auto& [flag, caption, label, values] : expansions) {
         form->addRow(w.check(flag, caption));
         form->addRow(label, BuilderWindow::zeroMarginRow({w.dspin(&(*values)[0], -1000000, 1000000, 8),

@@ -109,16 +109,16 @@ QLayout* WellsPage::build() {
 void WellsPage::refresh() {
     const QSignalBlocker block(list);
     list->clear();
-    for (const auto& well : w.model.wells) list->addItem(QString::fromStdString(well.name));
-    current = std::clamp(current, 0, std::max(static_cast<int>(w.model.wells.size()) - 1, 0));
-    if (!w.model.wells.empty()) list->setCurrentRow(current);
+    for (const auto& well : w.model.schedule.wells) list->addItem(QString::fromStdString(well.name));
+    current = std::clamp(current, 0, std::max(static_cast<int>(w.model.schedule.wells.size()) - 1, 0));
+    if (!w.model.schedule.wells.empty()) list->setCurrentRow(current);
     loadForm();
 }
 
 void WellsPage::loadForm() {
     const bool wasLoading = w.loading;
     w.loading = true;
-    const bool any = !w.model.wells.empty();
+    const bool any = !w.model.schedule.wells.empty();
     for (QWidget* field : std::initializer_list<QWidget*>{name, type, fluid, solvent, perfMode, dir, rw,
                                                           geofac, wfrac, skin, injMob, perforations}) {
         field->setEnabled(any);
@@ -130,11 +130,11 @@ void WellsPage::loadForm() {
     }
     perforationRows->setEnabled(any);  // no "+ row" without a well to hold it
     if (any) {
-        const auto& well = w.model.wells[static_cast<std::size_t>(current)];
+        const auto& well = w.model.schedule.wells[static_cast<std::size_t>(current)];
         name->setText(QString::fromStdString(well.name));
         solvent->setText(QString::fromStdString(well.solvent));
         selectText(type, word(well.type));
-        selectText(fluid, well.fluid);
+        selectText(fluid, word(well.fluid));
         selectText(perfMode, word(well.perfMode));
         selectText(dir, word(well.dir));
         rw->setValue(well.rw);
@@ -150,12 +150,13 @@ void WellsPage::loadForm() {
 }
 
 void WellsPage::storeForm() {
-    if (w.loading || w.model.wells.empty()) return;
-    auto& well = w.model.wells[static_cast<std::size_t>(current)];
+    if (w.loading || w.model.schedule.wells.empty()) return;
+    auto& well = w.model.schedule.wells[static_cast<std::size_t>(current)];
     const bool renamed = well.name != name->text().toStdString();
     well.name = name->text().toStdString();
     // A box that shows no item (a value it does not list) keeps the well's value.
-    if (fluid->currentIndex() >= 0) well.fluid = fluid->currentText().toStdString();
+    if (const auto chosen = parseChoice<InjectedFluid>(fluid->currentText().toStdString()))
+        well.fluid = *chosen;
     if (const auto chosen = parseChoice<WellDirection>(dir->currentText().toStdString())) well.dir = *chosen;
     if (const auto chosen = parseChoice<WellType>(type->currentText().toStdString())) well.type = *chosen;
     if (const auto chosen = parseChoice<PerfMode>(perfMode->currentText().toStdString()))
@@ -180,19 +181,19 @@ void WellsPage::storeForm() {
 
 void WellsPage::addWell() {
     BuilderModel::Well well;
-    well.name = "W" + std::to_string(w.model.wells.size() + 1);
-    well.perfs = {BuilderModel::Perforation{1, 1, 1, w.model.nz, 1.0}};
-    w.model.wells.push_back(well);
+    well.name = "W" + std::to_string(w.model.schedule.wells.size() + 1);
+    well.perfs = {BuilderModel::Perforation{1, 1, 1, w.model.grid.nz, 1.0}};
+    w.model.schedule.wells.push_back(well);
     w.model.syncControls();
-    current = static_cast<int>(w.model.wells.size()) - 1;
+    current = static_cast<int>(w.model.schedule.wells.size()) - 1;
     w.refreshForms();
     w.markChanged();
 }
 
 void WellsPage::removeWell() {
-    if (w.model.wells.empty()) return;
-    w.model.wells.erase(w.model.wells.begin() + current);
-    for (auto& period : w.model.periods)
+    if (w.model.schedule.wells.empty()) return;
+    w.model.schedule.wells.erase(w.model.schedule.wells.begin() + current);
+    for (auto& period : w.model.schedule.periods)
         if (static_cast<int>(period.ctl.size()) > current) period.ctl.erase(period.ctl.begin() + current);
     current = 0;
     w.refreshForms();

@@ -61,8 +61,8 @@ constexpr int kFirstPage[7] = {0, 1, 3, 7, 8, 9, 10};
 constexpr std::size_t kHighlightLimit = 3145728;
 
 QString cellCountText(const BuilderModel& m) {
-    std::int64_t cells = std::int64_t(m.nx) * m.ny * m.nz;
-    if (m.dual != 0) cells *= 2;
+    std::int64_t cells = std::int64_t(m.grid.nx) * m.grid.ny * m.grid.nz;
+    if (m.grid.dual != 0) cells *= 2;
     return QString("%1 cells").arg(cells);
 }
 
@@ -734,7 +734,7 @@ QString BuilderWindow::dialogFolder() const {
 
 void BuilderWindow::gridSizeChanged() {
     const std::pair<std::vector<double>*, int> lists[] = {
-        {&model.di, model.nx}, {&model.dj, model.ny}, {&model.dk, model.nz}};
+        {&model.grid.di, model.grid.nx}, {&model.grid.dj, model.grid.ny}, {&model.grid.dk, model.grid.nz}};
     for (const auto& [sizes, n] : lists) {
         const double fill = sizes->empty() ? 10.0 : sizes->back();
         sizes->resize(static_cast<std::size_t>(n), fill);

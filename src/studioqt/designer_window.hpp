@@ -307,7 +307,6 @@ class BuilderWindow : public QMainWindow {
                           const QString& unit = {}, const QString& tooltip = {});
     QLineEdit* text(std::string* field, const QString& tooltip = {});
     QLineEdit* list(std::vector<double>* field, const QString& tooltip = {});
-    QComboBox* combo(std::string* field, const QStringList& items, const QString& tooltip = {});
     // A closed choice: each item's first word is the choice's word.
     template <class E>
     QComboBox* combo(E* field, const QStringList& items, const QString& tooltip = {});

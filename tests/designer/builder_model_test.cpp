@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -61,24 +63,24 @@ TEST(ModelJson, ErrorsNameTheLibraryMessage) {
 
 TEST(ModelJson, EmptyObjectGivesDefaultsWithEmptiedListsAndPermJFromPermI) {
     BuilderModel fresh;
-    fresh.kvComps.push_back({});
-    fresh.comps.push_back({});
+    fresh.fluid.kvComps.push_back({});
+    fresh.fluid.comps.push_back({});
     BuilderModel m = fresh;
     std::string error;
     ASSERT_TRUE(m.fromJson("{}", error));
     BuilderModel expected = fresh;
-    expected.kvComps.clear();
-    expected.comps.clear();
-    expected.permJ = expected.permI;
+    expected.fluid.kvComps.clear();
+    expected.fluid.comps.clear();
+    expected.grid.permJ = expected.grid.permI;
     EXPECT_EQ(m, expected);
 
     const BuilderModel p = read(R"({"permI":{"mode":"KVAR","con":5,"values":[5,6,7]}})");
-    EXPECT_EQ(p.permJ, p.permI);
-    EXPECT_EQ(p.permJ.values, (std::vector<double>{5, 6, 7}));
+    EXPECT_EQ(p.grid.permJ, p.grid.permI);
+    EXPECT_EQ(p.grid.permJ.values, (std::vector<double>{5, 6, 7}));
     // A value that is not an object is no error: defaults, permJ from permI, synchronised controls.
     const BuilderModel array = read("[1,2]");
-    EXPECT_EQ(array.wells.size(), 2u);
-    EXPECT_EQ(array.periods[0].ctl.size(), 2u);
+    EXPECT_EQ(array.schedule.wells.size(), 2u);
+    EXPECT_EQ(array.schedule.periods[0].ctl.size(), 2u);
 }
 
 TEST(ModelJson, ReadsOlderAndLooserForms) {
@@ -88,65 +90,66 @@ TEST(ModelJson, ReadsOlderAndLooserForms) {
         "wells":[{"type":"INJECTOR"},{"name":"B","perfs":[[2,3,1,4,0.5]]}],
         "periods":[{"tEnd":10,"ctl":[{"rateType":"BHP"},{},{}]},{"ctl":[]}],
         "sat":[{"swc":0.1}]})");
-    EXPECT_EQ(m.porFrac, 0.05);
-    EXPECT_EQ(m.por, BuilderModel().por);
-    EXPECT_EQ(m.permFrac, (studio::ArraySpec{studio::ArrayMode::Con, 250, {}}));
-    EXPECT_EQ(m.initP, (studio::ArraySpec{studio::ArrayMode::Kvar, BuilderModel().initP.con, {1, 2}}));
-    EXPECT_EQ(m.nx, 10);
-    EXPECT_TRUE(m.thermal);
-    EXPECT_EQ(m.cpor, 1.0);
-    ASSERT_EQ(m.wells.size(), 2u);
-    EXPECT_EQ(m.wells[0].name, "W");
-    EXPECT_TRUE(m.wells[0].perfs.empty());
-    ASSERT_EQ(m.wells[1].perfs.size(), 1u);
-    EXPECT_EQ(m.wells[1].perfs[0], (BuilderModel::Perforation{2, 3, 1, 4, 0.5}));
-    ASSERT_EQ(m.periods.size(), 2u);
-    ASSERT_EQ(m.periods[0].ctl.size(), 2u);  // the third control is dropped
-    EXPECT_EQ(m.periods[0].ctl[0].rateType, "BHP");
-    EXPECT_EQ(m.periods[0].ctl[0].rate, 0);
-    EXPECT_EQ(m.periods[0].ctl[1].rate, 0);
-    EXPECT_EQ(m.periods[1].tEnd, 365);
-    ASSERT_EQ(m.periods[1].ctl.size(), 2u);  // added by the synchronisation
-    EXPECT_EQ(m.periods[1].ctl[0].rateType, "STW");
-    EXPECT_EQ(m.periods[1].ctl[0].rate, 100);
-    EXPECT_EQ(m.periods[1].ctl[1].rateType, "STO");
-    ASSERT_EQ(m.sat.size(), 1u);
-    EXPECT_TRUE(m.sat[0].corey);
-    EXPECT_EQ(m.sat[0].npts, 11);
-    EXPECT_EQ(m.sat[0].swc, 0.1);
+    EXPECT_EQ(m.grid.porFrac, 0.05);
+    EXPECT_EQ(m.grid.por, BuilderModel().grid.por);
+    EXPECT_EQ(m.grid.permFrac, (studio::ArraySpec{studio::ArrayMode::Con, 250, {}}));
+    EXPECT_EQ(m.initial.initP,
+              (studio::ArraySpec{studio::ArrayMode::Kvar, BuilderModel().initial.initP.con, {1, 2}}));
+    EXPECT_EQ(m.grid.nx, 10);
+    EXPECT_TRUE(m.thermal.enabled);
+    EXPECT_EQ(m.grid.cpor, 1.0);
+    ASSERT_EQ(m.schedule.wells.size(), 2u);
+    EXPECT_EQ(m.schedule.wells[0].name, "W");
+    EXPECT_TRUE(m.schedule.wells[0].perfs.empty());
+    ASSERT_EQ(m.schedule.wells[1].perfs.size(), 1u);
+    EXPECT_EQ(m.schedule.wells[1].perfs[0], (BuilderModel::Perforation{2, 3, 1, 4, 0.5}));
+    ASSERT_EQ(m.schedule.periods.size(), 2u);
+    ASSERT_EQ(m.schedule.periods[0].ctl.size(), 2u);  // the third control is dropped
+    EXPECT_EQ(m.schedule.periods[0].ctl[0].rateType, studio::RateType::Bhp);
+    EXPECT_EQ(m.schedule.periods[0].ctl[0].rate, 0);
+    EXPECT_EQ(m.schedule.periods[0].ctl[1].rate, 0);
+    EXPECT_EQ(m.schedule.periods[1].tEnd, 365);
+    ASSERT_EQ(m.schedule.periods[1].ctl.size(), 2u);  // added by the synchronisation
+    EXPECT_EQ(m.schedule.periods[1].ctl[0].rateType, studio::RateType::Stw);
+    EXPECT_EQ(m.schedule.periods[1].ctl[0].rate, 100);
+    EXPECT_EQ(m.schedule.periods[1].ctl[1].rateType, studio::RateType::Sto);
+    ASSERT_EQ(m.rockFluid.sat.size(), 1u);
+    EXPECT_TRUE(m.rockFluid.sat[0].corey);
+    EXPECT_EQ(m.rockFluid.sat[0].npts, 11);
+    EXPECT_EQ(m.rockFluid.sat[0].swc, 0.1);
 }
 
 TEST(ModelJson, RoundTripsAFullModel) {
     BuilderModel m;
     m.title = "Three wells, \"quoted\" and ünïcode";
     m.units = studio::ModelUnits::Field;
-    m.nx = 3;
-    m.di = {1.5, 2.5, 1.0 / 3.0};
-    m.permK = {studio::ArrayMode::All, 1, {1, 2, 3, 4e-300}};
-    m.pvt = {{14.7, 0, 1.05, 0.005, 1, 0.01}, {3000, 500, 1.2, 0.001, 0.8, 0.02}};
-    m.comps = {{"C1", 190.6, 45.99, 0.099, 0.011, 16.04}};
-    m.kvComps = {BuilderModel::KvComponent{}};
-    m.gcSolutions = {{"SEA", 25, 8.1, std::nullopt, "Na 10 Cl 10"}};
-    m.gcKinetic = {{"Calcite", 1, 1, 0.5, "acid"}};
-    m.watdentV = {300, 1e-4, 2e-6};
-    m.sat.push_back(m.sat[0]);
-    m.sat[1].corey = false;
-    m.sat[1].swt = {{0.2, 0, 1, 3}, {1, 1, 0, 0}};
-    m.sat[1].extra = "*SLT\n1 2\n";
+    m.grid.nx = 3;
+    m.grid.di = {1.5, 2.5, 1.0 / 3.0};
+    m.grid.permK = {studio::ArrayMode::All, 1, {1, 2, 3, 4e-300}};
+    m.fluid.pvt = {{14.7, 0, 1.05, 0.005, 1, 0.01}, {3000, 500, 1.2, 0.001, 0.8, 0.02}};
+    m.fluid.comps = {{"C1", 190.6, 45.99, 0.099, 0.011, 16.04}};
+    m.fluid.kvComps = {BuilderModel::KvComponent{}};
+    m.fluid.gcSolutions = {{"SEA", 25, 8.1, std::nullopt, "Na 10 Cl 10"}};
+    m.fluid.gcKinetic = {{"Calcite", 1, 1, 0.5, "acid"}};
+    m.thermal.watdentV = {300, 1e-4, 2e-6};
+    m.rockFluid.sat.push_back(m.rockFluid.sat[0]);
+    m.rockFluid.sat[1].corey = false;
+    m.rockFluid.sat[1].swt = {{0.2, 0, 1, 3}, {1, 1, 0, 0}};
+    m.rockFluid.sat[1].extra = "*SLT\n1 2\n";
     BuilderModel::Well third;
     third.name = "OBS";
     third.perfMode = studio::PerfMode::Wi;
     third.perfs = {{1, 1, 1, 5, 2.5}, {2, 1, 3, 3, 1}};
-    m.wells.push_back(third);
-    m.periods.push_back({730, 4, 0.5, {}});
+    m.schedule.wells.push_back(third);
+    m.schedule.periods.push_back({730, 4, 0.5, {}});
     m.syncControls();
-    m.periods[1].ctl[2].open = false;
-    m.periods[1].ctl[0].tinj = 250;
+    m.schedule.periods[1].ctl[2].open = false;
+    m.schedule.periods[1].ctl[0].tinj = 250;
     m.extra[3] = "*KROIL *STONE2\n";
     m.raw[6] = "*RUN\n*TIME 10\n";
-    ASSERT_EQ(m.wells.size(), 3u);
-    ASSERT_EQ(m.periods.size(), 2u);
-    ASSERT_EQ(m.sat.size(), 2u);
+    ASSERT_EQ(m.schedule.wells.size(), 3u);
+    ASSERT_EQ(m.schedule.periods.size(), 2u);
+    ASSERT_EQ(m.rockFluid.sat.size(), 2u);
 
     const std::string json = m.toJson();
     EXPECT_EQ(json.find('\n'), std::string::npos);
@@ -159,12 +162,12 @@ TEST(ModelJson, RoundTripsAFullModel) {
 TEST(ModelValues, CopiesAreDeep) {
     BuilderModel a;
     BuilderModel b = a;
-    b.wells[0].perfs.push_back({});
-    b.periods[0].ctl[1].rate = 7;
-    b.sat[0].swt.push_back({1, 2, 3, 4});
-    EXPECT_EQ(a.wells[0].perfs.size(), 1u);
-    EXPECT_EQ(a.periods[0].ctl[1].rate, 100);
-    EXPECT_TRUE(a.sat[0].swt.empty());
+    b.schedule.wells[0].perfs.push_back({});
+    b.schedule.periods[0].ctl[1].rate = 7;
+    b.rockFluid.sat[0].swt.push_back({1, 2, 3, 4});
+    EXPECT_EQ(a.schedule.wells[0].perfs.size(), 1u);
+    EXPECT_EQ(a.schedule.periods[0].ctl[1].rate, 100);
+    EXPECT_TRUE(a.rockFluid.sat[0].swt.empty());
 
     const BuilderModel::Well well;
     EXPECT_EQ(well.perfs.size(), 1u);
@@ -179,26 +182,26 @@ TEST(ModelValues, NewModelAndControls) {
     BuilderModel m;
     EXPECT_EQ(m.title, "new_model");
     EXPECT_EQ(std::string(studio::word(m.units)), "METRIC");
-    EXPECT_EQ(m.nx * m.ny * m.nz, 100);
-    ASSERT_EQ(m.wells.size(), 2u);
-    EXPECT_EQ(m.wells[0].name, "INJ");
-    EXPECT_EQ(m.wells[1].name, "PROD");
-    EXPECT_EQ(m.periods.size(), 1u);
-    EXPECT_EQ(m.periods[0].tEnd, 365);
-    EXPECT_EQ(m.model, studio::ModelKind::OilWater);
-    EXPECT_EQ(std::string(studio::word(m.kroil)), "STONE2");
-    EXPECT_EQ(m.gcUnits, "PV");
-    EXPECT_EQ(m.startY * 10000 + m.startM * 100 + m.startD, 20250101);
+    EXPECT_EQ(m.grid.nx * m.grid.ny * m.grid.nz, 100);
+    ASSERT_EQ(m.schedule.wells.size(), 2u);
+    EXPECT_EQ(m.schedule.wells[0].name, "INJ");
+    EXPECT_EQ(m.schedule.wells[1].name, "PROD");
+    EXPECT_EQ(m.schedule.periods.size(), 1u);
+    EXPECT_EQ(m.schedule.periods[0].tEnd, 365);
+    EXPECT_EQ(m.fluid.model, studio::ModelKind::OilWater);
+    EXPECT_EQ(std::string(studio::word(m.rockFluid.kroil)), "STONE2");
+    EXPECT_EQ(m.initial.gcUnits, studio::GeochemUnits::Pv);
+    EXPECT_EQ(m.schedule.startY * 10000 + m.schedule.startM * 100 + m.schedule.startD, 20250101);
 
-    m.wells[0].fluid = "SOLVENT";
-    m.wells.push_back(m.wells[0]);
-    m.periods[0].ctl.clear();
+    m.schedule.wells[0].fluid = studio::InjectedFluid::Solvent;
+    m.schedule.wells.push_back(m.schedule.wells[0]);
+    m.schedule.periods[0].ctl.clear();
     m.syncControls();
-    ASSERT_EQ(m.periods[0].ctl.size(), 3u);
-    EXPECT_EQ(m.periods[0].ctl[0].rateType, "STG");
-    EXPECT_EQ(m.periods[0].ctl[1].rateType, "STO");
-    EXPECT_FALSE(m.periods[0].ctl[2].tinj);
-    EXPECT_FALSE(m.periods[0].ctl[2].bhp);
+    ASSERT_EQ(m.schedule.periods[0].ctl.size(), 3u);
+    EXPECT_EQ(m.schedule.periods[0].ctl[0].rateType, studio::RateType::Stg);
+    EXPECT_EQ(m.schedule.periods[0].ctl[1].rateType, studio::RateType::Sto);
+    EXPECT_FALSE(m.schedule.periods[0].ctl[2].tinj);
+    EXPECT_FALSE(m.schedule.periods[0].ctl[2].bhp);
 
     EXPECT_TRUE(read(R"({"model":"PR78"})").isCubicEos());
 }
@@ -229,10 +232,10 @@ TEST(ModelTexts, NormalisesLineEndsAndLatin1) {
         EXPECT_EQ(t, c.out) << c.in;
     }
     BuilderModel m;
-    m.sat[0].extra = "\xb5m\r\n";
+    m.rockFluid.sat[0].extra = "\xb5m\r\n";
     m.raw[2] = "x\r\n";
     m.normalizeTexts();
-    EXPECT_EQ(m.sat[0].extra, "\xc2\xb5m\n");
+    EXPECT_EQ(m.rockFluid.sat[0].extra, "\xc2\xb5m\n");
     EXPECT_EQ(m.raw[2], "x\n");
 
     EXPECT_EQ(studio::trimTrailingBlanks("abc  \n\n "), "abc\n");
@@ -313,47 +316,56 @@ TEST(ModelJson, UnsetNumbersOfEarlierFilesReadBackAndWriteTheSameText) {
         std::optional<double> value;
         const char* written;
     } cases[] = {
-        {R"({"cpor":-1})", [](const BuilderModel& m) { return m.cpor; }, std::nullopt, R"("cpor":-1.0)"},
-        {R"({"cpor":-1.0})", [](const BuilderModel& m) { return m.cpor; }, std::nullopt, R"("cpor":-1.0)"},
-        {R"({"cpor":2e-5})", [](const BuilderModel& m) { return m.cpor; }, 2e-5, R"("cpor":2e-05)"},
-        {R"({"cpor":true})", [](const BuilderModel& m) { return m.cpor; }, 1.0, R"("cpor":1.0)"},
-        {R"({"cpor":0})", [](const BuilderModel& m) { return m.cpor; }, 0.0, R"("cpor":0.0)"},
-        {R"({"pb":-1})", [](const BuilderModel& m) { return m.pb; }, std::nullopt, R"("pb":-1.0)"},
-        {R"({"pb":180})", [](const BuilderModel& m) { return m.pb; }, 180.0, R"("pb":180.0)"},
-        {R"({"viscRefP":-1,"viscRefRs":50})", [](const BuilderModel& m) { return m.viscRefP; }, std::nullopt,
-         R"("viscRefP":-1.0,"viscRefRs":50.0)"},
-        {R"({"gcPchem":-1})", [](const BuilderModel& m) { return m.gcPchem; }, std::nullopt,
+        {R"({"cpor":-1})", [](const BuilderModel& m) { return m.grid.cpor; }, std::nullopt, R"("cpor":-1.0)"},
+        {R"({"cpor":-1.0})", [](const BuilderModel& m) { return m.grid.cpor; }, std::nullopt,
+         R"("cpor":-1.0)"},
+        {R"({"cpor":2e-5})", [](const BuilderModel& m) { return m.grid.cpor; }, 2e-5, R"("cpor":2e-05)"},
+        {R"({"cpor":true})", [](const BuilderModel& m) { return m.grid.cpor; }, 1.0, R"("cpor":1.0)"},
+        {R"({"cpor":0})", [](const BuilderModel& m) { return m.grid.cpor; }, 0.0, R"("cpor":0.0)"},
+        {R"({"pb":-1})", [](const BuilderModel& m) { return m.initial.pb; }, std::nullopt, R"("pb":-1.0)"},
+        {R"({"pb":180})", [](const BuilderModel& m) { return m.initial.pb; }, 180.0, R"("pb":180.0)"},
+        {R"({"viscRefP":-1,"viscRefRs":50})", [](const BuilderModel& m) { return m.thermal.viscRefP; },
+         std::nullopt, R"("viscRefP":-1.0,"viscRefRs":50.0)"},
+        {R"({"gcPchem":-1})", [](const BuilderModel& m) { return m.fluid.gcPchem; }, std::nullopt,
          R"("gcPchem":-1.0)"},
-        {R"({"dtmin":0.01})", [](const BuilderModel& m) { return m.dtmin; }, 0.01, R"("dtmin":0.01)"},
-        {R"({"normSatur":-1})", [](const BuilderModel& m) { return m.normSatur; }, std::nullopt,
+        {R"({"dtmin":0.01})", [](const BuilderModel& m) { return m.numerical.dtmin; }, 0.01,
+         R"("dtmin":0.01)"},
+        {R"({"normSatur":-1})", [](const BuilderModel& m) { return m.numerical.normSatur; }, std::nullopt,
          R"("normSatur":-1.0)"},
-        {R"({"dtwell":-1})", [](const BuilderModel& m) { return m.dtwell; }, std::nullopt,
+        {R"({"dtwell":-1})", [](const BuilderModel& m) { return m.numerical.dtwell; }, std::nullopt,
          R"("dtwell":-1.0,)"},
-        {R"({})", [](const BuilderModel& m) { return m.dtwell; }, 1.0, R"("dtwell":1.0,)"},
+        {R"({})", [](const BuilderModel& m) { return m.numerical.dtwell; }, 1.0, R"("dtwell":1.0,)"},
         {R"({"maxsteps":-1})",
-         [](const BuilderModel& m) { return m.maxsteps ? std::optional<double>(*m.maxsteps) : std::nullopt; },
+         [](const BuilderModel& m) {
+             return m.numerical.maxsteps ? std::optional<double>(*m.numerical.maxsteps) : std::nullopt;
+         },
          std::nullopt, R"("maxsteps":-1,)"},
         {R"({"maxsteps":500})",
-         [](const BuilderModel& m) { return m.maxsteps ? std::optional<double>(*m.maxsteps) : std::nullopt; },
+         [](const BuilderModel& m) {
+             return m.numerical.maxsteps ? std::optional<double>(*m.numerical.maxsteps) : std::nullopt;
+         },
          500.0, R"("maxsteps":500,)"},
-        {R"({"wells":[{"bhpDepth":-1e30}]})", [](const BuilderModel& m) { return m.wells[0].bhpDepth; },
-         std::nullopt, R"("bhpDepth":-1e+30)"},
+        {R"({"wells":[{"bhpDepth":-1e30}]})",
+         [](const BuilderModel& m) { return m.schedule.wells[0].bhpDepth; }, std::nullopt,
+         R"("bhpDepth":-1e+30)"},
         // The writer has always taken everything at or below -1e29 as no depth.
-        {R"({"wells":[{"bhpDepth":-2e29}]})", [](const BuilderModel& m) { return m.wells[0].bhpDepth; },
-         std::nullopt, R"("bhpDepth":-1e+30)"},
-        {R"({"wells":[{"bhpDepth":-1}]})", [](const BuilderModel& m) { return m.wells[0].bhpDepth; }, -1.0,
-         R"("bhpDepth":-1.0)"},
+        {R"({"wells":[{"bhpDepth":-2e29}]})",
+         [](const BuilderModel& m) { return m.schedule.wells[0].bhpDepth; }, std::nullopt,
+         R"("bhpDepth":-1e+30)"},
+        {R"({"wells":[{"bhpDepth":-1}]})", [](const BuilderModel& m) { return m.schedule.wells[0].bhpDepth; },
+         -1.0, R"("bhpDepth":-1.0)"},
         {R"({"wells":[{}],"periods":[{"ctl":[{"tinj":-1e30,"bhp":-1}]}]})",
-         [](const BuilderModel& m) { return m.periods[0].ctl[0].tinj; }, std::nullopt,
+         [](const BuilderModel& m) { return m.schedule.periods[0].ctl[0].tinj; }, std::nullopt,
          R"("bhp":-1.0,"tinj":-1e+30,"qual":-1.0,"poly":-1.0,"surf":-1.0,"alk":-1.0)"},
         {R"({"wells":[{}],"periods":[{"ctl":[{"tinj":-1,"qual":0.7}]}]})",
-         [](const BuilderModel& m) { return m.periods[0].ctl[0].tinj; }, -1.0, R"("tinj":-1.0,"qual":0.7,)"},
+         [](const BuilderModel& m) { return m.schedule.periods[0].ctl[0].tinj; }, -1.0,
+         R"("tinj":-1.0,"qual":0.7,)"},
         {R"({"wells":[{}],"periods":[{"dtwell":0.5,"ctl":[{"poly":0}]}]})",
-         [](const BuilderModel& m) { return m.periods[0].ctl[0].poly; }, 0.0, R"("poly":0.0,)"},
+         [](const BuilderModel& m) { return m.schedule.periods[0].ctl[0].poly; }, 0.0, R"("poly":0.0,)"},
         {R"({"gcSolutions":[{"name":"SEA","pres":-1}]})",
-         [](const BuilderModel& m) { return m.gcSolutions[0].pres; }, std::nullopt, R"("pres":-1.0,)"},
+         [](const BuilderModel& m) { return m.fluid.gcSolutions[0].pres; }, std::nullopt, R"("pres":-1.0,)"},
         {R"({"gcSolutions":[{"name":"SEA","pres":300}]})",
-         [](const BuilderModel& m) { return m.gcSolutions[0].pres; }, 300.0, R"("pres":300.0,)"},
+         [](const BuilderModel& m) { return m.fluid.gcSolutions[0].pres; }, 300.0, R"("pres":300.0,)"},
     };
     for (const auto& c : cases) {
         const BuilderModel m = read(c.json);
@@ -374,12 +386,12 @@ TEST(ModelJson, ClosedChoicesReadAndWriteTheirWords) {
     const BuilderModel m = read(R"({"units":"FIELD","kdir":"UP","kroil":"ECLDEFAULT","solver":"CPR",)"
                                 R"("wells":[{"type":"INJECTOR","perfMode":"WI"}]})");
     EXPECT_EQ(m.units, studio::ModelUnits::Field);
-    EXPECT_EQ(m.kdir, studio::LayerOrder::Up);
-    EXPECT_EQ(m.kroil, studio::OilRelPerm::EclDefault);
-    EXPECT_EQ(m.solver, studio::LinearSolver::Cpr);
-    ASSERT_EQ(m.wells.size(), 1u);
-    EXPECT_EQ(m.wells[0].type, studio::WellType::Injector);
-    EXPECT_EQ(m.wells[0].perfMode, studio::PerfMode::Wi);
+    EXPECT_EQ(m.grid.kdir, studio::LayerOrder::Up);
+    EXPECT_EQ(m.rockFluid.kroil, studio::OilRelPerm::EclDefault);
+    EXPECT_EQ(m.numerical.solver, studio::LinearSolver::Cpr);
+    ASSERT_EQ(m.schedule.wells.size(), 1u);
+    EXPECT_EQ(m.schedule.wells[0].type, studio::WellType::Injector);
+    EXPECT_EQ(m.schedule.wells[0].perfMode, studio::PerfMode::Wi);
     const std::string json = m.toJson();
     for (const char* text : {R"("units":"FIELD")", R"("kdir":"UP")", R"("kroil":"ECLDEFAULT")",
                              R"("solver":"CPR")", R"("type":"INJECTOR")", R"("perfMode":"WI")"})
@@ -424,10 +436,130 @@ TEST(ModelJson, FluidModelsReadAndWriteTheirWords) {
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.name);
         const BuilderModel m = read(std::string(R"({"model":")") + k.name + R"("})");
-        EXPECT_STREQ(studio::word(m.model), k.name);
-        EXPECT_EQ(studio::isBlackOilKind(m.model), k.blackOil);
+        EXPECT_STREQ(studio::word(m.fluid.model), k.name);
+        EXPECT_EQ(studio::isBlackOilKind(m.fluid.model), k.blackOil);
         EXPECT_EQ(m.isCubicEos(), k.cubic);
         EXPECT_NE(m.toJson().find(std::string(R"("model":")") + k.name + "\""), std::string::npos);
         EXPECT_NE(m.toDeck().find(std::string("*MODEL *") + k.name), std::string::npos);
+    }
+}
+
+// A model saved before its choices were closed (well fluid and control, PVT head, porosity model,
+// wettability driver, geochemical units) loads to the same choices and writes the same deck.
+TEST(ModelJson, SavedChoicesLoadAndWriteTheSameDeck) {
+    const std::string folder = std::string(ZAN_SOURCE_DIR) + "/tests/designer/fixtures/";
+    auto slurp = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(in) << path;
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const BuilderModel m = read(slurp(folder + "saved_choices.json"));
+    EXPECT_EQ(m.grid.poroModel, studio::PorosityModel::Quadratic);
+    EXPECT_EQ(m.fluid.pvtKind, studio::PvtKind::EgTableOne);
+    EXPECT_EQ(m.fluid.gcSolvent, studio::GeochemSolvent::Water);
+    EXPECT_EQ(m.rockFluid.wetDriver, studio::WettabilityDriver::Dle);
+    EXPECT_EQ(m.initial.gcUnits, studio::GeochemUnits::Kgw);
+    ASSERT_EQ(m.schedule.wells.size(), 2u);
+    EXPECT_EQ(m.schedule.wells[0].fluid, studio::InjectedFluid::Gas);
+    ASSERT_EQ(m.schedule.periods.size(), 2u);
+    EXPECT_EQ(m.schedule.periods[0].ctl[0].rateType, studio::RateType::Stg);
+    EXPECT_EQ(m.schedule.periods[0].ctl[1].rateType, studio::RateType::Bhp);
+    EXPECT_EQ(m.schedule.periods[1].ctl[1].rateType, studio::RateType::Mass);
+    std::string sections;
+    for (const std::string& s : m.generateSections()) sections += s;
+    EXPECT_EQ(sections, slurp(folder + "saved_choices_sections.txt"));
+    EXPECT_TRUE(read(m.toJson()) == m);
+}
+
+// The PVT head is read by its parts, as every earlier writer spelled it, and written by its row.
+TEST(ModelJson, PvtHeadsReadByTheirParts) {
+    const struct {
+        const char* saved;
+        studio::PvtKind kind;
+        const char* deck;
+    } cases[] = {
+        {"BG", studio::PvtKind::Bg, "*PVT *BG\n"},
+        {"*BG", studio::PvtKind::Bg, "*PVT *BG\n"},
+        {"*EG", studio::PvtKind::Eg, "*PVT *EG\n"},
+        {"", studio::PvtKind::None, "*PVT\n"},
+        {"1", studio::PvtKind::TableOne, "*PVT 1\n"},
+        {"*BG 1", studio::PvtKind::BgTableOne, "*PVT *BG 1\n"},
+        {"*EG 1", studio::PvtKind::EgTableOne, "*PVT *EG 1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        const BuilderModel m = read(std::string(R"({"model":"BLACKOIL","pvtKind":")") + c.saved + "\"}");
+        EXPECT_EQ(m.fluid.pvtKind, c.kind);
+        EXPECT_NE(m.generateSections()[2].find(c.deck), std::string::npos) << m.generateSections()[2];
+        EXPECT_EQ(read(m.toJson()).fluid.pvtKind, c.kind);
+    }
+}
+
+// The new closed choices refuse a word that is not theirs, naming the words they take.
+TEST(ModelJson, NewChoicesRefuseOtherWords) {
+    const struct {
+        const char* json;
+        const char* error;
+    } refused[] = {
+        {R"({"wells":[{"fluid":"STEAM"}]})",
+         "Model Designer model data: fluid: unknown value 'STEAM' (WATER, GAS, OIL, SOLVENT, CYCLING)"},
+        {R"({"periods":[{"ctl":[{"rateType":"sto"}]}]})",
+         "Model Designer model data: rateType: unknown value 'sto' (STO, STW, STG, STL, BHF, MASS, BHP, THP, "
+         "WHP)"},
+        {R"({"poroModel":"CUBIC"})",
+         "Model Designer model data: poroModel: unknown value 'CUBIC' (\"\", LINEAR, QUADRATIC, "
+         "EXPONENTIAL)"},
+        {R"({"wetDriver":"IONIC"})",
+         "Model Designer model data: wetDriver: unknown value 'IONIC' (MIE, DLE)"},
+        {R"({"gcUnits":"MOL"})", "Model Designer model data: gcUnits: unknown value 'MOL' (PV, KGW)"},
+        {R"({"gcSolvent":"BRINE"})",
+         "Model Designer model data: gcSolvent: unknown value 'BRINE' (\"\", PHASE, WATER)"},
+    };
+    for (const auto& c : refused) EXPECT_EQ(readError(c.json), c.error) << c.json;
+}
+
+// A change in one section's record changes that section's deck text and no other (a temperature
+// table also takes the place of the initial temperature).
+TEST(ModelSections, EachRecordWritesItsOwnSection) {
+    const struct {
+        const char* what;
+        unsigned sections;  // bit s: section s changes
+        void (*change)(BuilderModel&);
+    } cases[] = {
+        {"grid.ntg", 1u << 1, [](BuilderModel& m) { m.grid.ntg = 0.5; }},
+        {"grid.poroModel", 1u << 1,
+         [](BuilderModel& m) { m.grid.poroModel = studio::PorosityModel::Linear; }},
+        {"fluid.rhoO", 1u << 2, [](BuilderModel& m) { m.fluid.rhoO = 850; }},
+        {"fluid.pvtKind", 1u << 2, [](BuilderModel& m) { m.fluid.pvtKind = studio::PvtKind::EgTableOne; }},
+        {"thermal.specheat", 1u << 2,
+         [](BuilderModel& m) {
+             m.thermal.specheat = {{20, 4.2}};
+         }},
+        {"initial.tempvd", 1u << 2 | 1u << 4,
+         [](BuilderModel& m) {
+             m.initial.tempvd = {{1000, 60}};
+         }},
+        {"rockFluid.surfnum", 1u << 3, [](BuilderModel& m) { m.rockFluid.surfnum = 2; }},
+        {"rockFluid.wetDriver", 1u << 3,
+         [](BuilderModel& m) {
+             m.rockFluid.wet = true;
+             m.rockFluid.wetDriver = studio::WettabilityDriver::Dle;
+         }},
+        {"initial.temper", 1u << 4, [](BuilderModel& m) { m.initial.temper = 75; }},
+        {"initial.gcUnits", 1u << 4, [](BuilderModel& m) { m.initial.gcUnits = studio::GeochemUnits::Kgw; }},
+        {"numerical.dtmax", 1u << 5, [](BuilderModel& m) { m.numerical.dtmax = 10; }},
+        {"numerical.dtwell", 1u << 6, [](BuilderModel& m) { m.numerical.dtwell = 0.5; }},
+        {"schedule.startY", 1u << 6, [](BuilderModel& m) { m.schedule.startY = 2030; }},
+        {"schedule.rateType", 1u << 6,
+         [](BuilderModel& m) { m.schedule.periods[0].ctl[1].rateType = studio::RateType::Stl; }},
+    };
+    const std::array<std::string, 7> before = BuilderModel().generateSections();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuilderModel m;
+        c.change(m);
+        const std::array<std::string, 7> after = m.generateSections();
+        for (int s = 0; s < 7; ++s)
+            EXPECT_EQ(after[s] != before[s], ((c.sections >> s) & 1u) != 0) << "section " << s;
     }
 }

@@ -148,40 +148,40 @@ TEST(GridStatements, IntoTheModel) {
     } cases[] = {
         {"*GRID *CART 10 5 3", 0, true,
          [](const auto& m) {
-             return m.nx == 10 && m.di.size() == 10u && m.dj.size() == 5u &&
-                    m.dk == std::vector<double>(3, 1.0);
+             return m.grid.nx == 10 && m.grid.di.size() == 10u && m.grid.dj.size() == 5u &&
+                    m.grid.dk == std::vector<double>(3, 1.0);
          }},
         {"*GRID *VARI 10 5 3", 0, false, nullptr},
-        {"*DEPTH *TOP 1 1 1 1200", 0, true, [](const auto& m) { return m.topDepth == 1200; }},
+        {"*DEPTH *TOP 1 1 1 1200", 0, true, [](const auto& m) { return m.grid.topDepth == 1200; }},
         {"*DEPTH *TOP 2 1 1 1200", 0, false, nullptr},
-        {"*PERMJ *EQUALSI", 0, true, [](const auto& m) { return m.permJfromI; }},
+        {"*PERMJ *EQUALSI", 0, true, [](const auto& m) { return m.grid.permJfromI; }},
         {"*PERMJ *EQUALSI", 1, false, nullptr},
         {"*PERMK *EQUALSI", 0, true,
-         [](const auto& m) { return m.permK.mode == studio::ArrayMode::EqualsI; }},
-        {"*DUALPERM", 0, true, [](const auto& m) { return m.dual == 2; }},
+         [](const auto& m) { return m.grid.permK.mode == studio::ArrayMode::EqualsI; }},
+        {"*DUALPERM", 0, true, [](const auto& m) { return m.grid.dual == 2; }},
         {"*POR *CON 0.2", 2, false, nullptr},
-        {"*POR *MATRIX *CON 0.2", 2, true, [](const auto& m) { return m.por.con == 0.2; }},
-        {"*POR *FRACTURE *CON 0.02", 1, true, [](const auto& m) { return m.porFrac == 0.02; }},
-        {"*PERMI *FRACTURE *CON 900", 1, true, [](const auto& m) { return m.permFrac.con == 900; }},
+        {"*POR *MATRIX *CON 0.2", 2, true, [](const auto& m) { return m.grid.por.con == 0.2; }},
+        {"*POR *FRACTURE *CON 0.02", 1, true, [](const auto& m) { return m.grid.porFrac == 0.02; }},
+        {"*PERMI *FRACTURE *CON 900", 1, true, [](const auto& m) { return m.grid.permFrac.con == 900; }},
         {"*DI *IVAR 1 2 3", 0, true,
          [](const auto& m) {
-             return m.di == std::vector<double>{1, 2, 3};
+             return m.grid.di == std::vector<double>{1, 2, 3};
          }},
-        {"*DK *CON 4", 0, true, [](const auto& m) { return m.dk == std::vector<double>(2, 4.0); }},
-        {"*KDIR *UP", 0, true, [](const auto& m) { return m.kdir == studio::LayerOrder::Up; }},
+        {"*DK *CON 4", 0, true, [](const auto& m) { return m.grid.dk == std::vector<double>(2, 4.0); }},
+        {"*KDIR *UP", 0, true, [](const auto& m) { return m.grid.kdir == studio::LayerOrder::Up; }},
         {"*KDIR *SIDEWAYS", 0, false, nullptr},
         {"*HLOSSPROP *OVERBUR 35 24 *UNDERBUR 30 20", 0, true,
-         [](const auto& m) { return m.hlOverRhoc == 35 && m.hlUnderLambda == 20; }},
+         [](const auto& m) { return m.grid.hlOverRhoc == 35 && m.grid.hlUnderLambda == 20; }},
         {"*SIGMA *CON 0.1", 0, false, nullptr},
-        {"*NETGROSS *CON 0.9", 0, true, [](const auto& m) { return m.ntg == 0.9; }},
+        {"*NETGROSS *CON 0.9", 0, true, [](const auto& m) { return m.grid.ntg == 0.9; }},
         {"*TRANSI *CON 1", 0, false, nullptr},
     };
     for (const auto& c : cases) {
         studio::BuilderModel m;
-        m.nx = 3;
-        m.ny = 1;
-        m.nz = 2;
-        m.dual = c.dual;
+        m.grid.nx = 3;
+        m.grid.ny = 1;
+        m.grid.nz = 2;
+        m.grid.dual = c.dual;
         studio::ImportContext ctx{m, 3, 1, 2, 0};
         EXPECT_EQ(studio::importGridStatement(ctx, statement(c.text)), c.held) << c.text;
         if (c.check) {
@@ -197,7 +197,7 @@ TEST(GridStatements, IntoTheModel) {
                    {"*GRID *CART 1 1 1.5"}};
     for (const auto& c : refused) {
         studio::BuilderModel m;
-        m.nx = 3;
+        m.grid.nx = 3;
         studio::ImportContext ctx{m, 3, 1, 2, 0};
         EXPECT_THROW(studio::importGridStatement(ctx, statement(c.text)), studio::Unsupported) << c.text;
     }
@@ -213,8 +213,9 @@ TEST(RockFluidImport, KeywordAfterATableIsNotItsValue) {
     ASSERT_TRUE(
         studio::openDeckFile(ZAN_SOURCE_DIR "/examples/geomechanics/geomechanics.dat", m, notes, error))
         << error;
-    ASSERT_EQ(m.sat.size(), 1u);
-    ASSERT_EQ(m.sat[0].swt.size(), 3u);
-    EXPECT_EQ(m.sat[0].swt[1], (std::vector<double>{0.5, 0.09, 0.18, 0.0}));
-    EXPECT_EQ(m.sat[0].extra.rfind("*GEOMECH\n*GMELASTMOD *CON 1.0E6\n", 0), 0u) << m.sat[0].extra;
+    ASSERT_EQ(m.rockFluid.sat.size(), 1u);
+    ASSERT_EQ(m.rockFluid.sat[0].swt.size(), 3u);
+    EXPECT_EQ(m.rockFluid.sat[0].swt[1], (std::vector<double>{0.5, 0.09, 0.18, 0.0}));
+    EXPECT_EQ(m.rockFluid.sat[0].extra.rfind("*GEOMECH\n*GMELASTMOD *CON 1.0E6\n", 0), 0u)
+        << m.rockFluid.sat[0].extra;
 }

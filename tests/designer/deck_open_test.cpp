@@ -151,7 +151,7 @@ TEST(OpenDeckFile, RestoreRoutes) {
         }
         ASSERT_FALSE(r.notes.empty());
         EXPECT_EQ(r.notes.front().find("Model Designer model restored"), std::string::npos);
-        EXPECT_EQ(r.model.dtmax, std::string(c.name) == "one changed character" ? 11 : 10);
+        EXPECT_EQ(r.model.numerical.dtmax, std::string(c.name) == "one changed character" ? 11 : 10);
     }
     // The changed character: the import's summary first, then the differs note.
     const Imported changed = open((tmp.path() / "d.dat").string());
@@ -251,12 +251,12 @@ TEST(ImportDeck, CaseSetupTemperatureAndSolverStatements) {
         SCOPED_TRACE(c.name);
         const Imported r = import(replaced(kDeck, c.from, c.to));
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(r.model.temper, c.temper);
+        EXPECT_EQ(r.model.initial.temper, c.temper);
         // The reader's default 288.71 K in its shortest deck text, never 60.00800000000001.
         const std::string temper = std::string("\n*TEMPER ") + (c.temper > 50 ? "60.008\n" : "15.56\n");
         EXPECT_NE(r.model.toDeck().find(temper), std::string::npos) << r.model.toDeck();
-        EXPECT_EQ(r.model.dtmax, c.dtmax);
-        EXPECT_EQ(std::string(studio::word(r.model.solver)), c.solver);
+        EXPECT_EQ(r.model.numerical.dtmax, c.dtmax);
+        EXPECT_EQ(std::string(studio::word(r.model.numerical.solver)), c.solver);
         // A statement without a form stays as text: as free text of the section, or with the whole
         // section when the forms' own statement of that keyword does not match it.
         const std::string kept = r.model.extra[5] + r.model.raw[5];
@@ -321,7 +321,7 @@ TEST(ImportDeck, RptBelowOneNeverAddressesANegativeRegion) {
         SCOPED_TRACE(c.name);
         const Imported r = import(replaced(kDeck, "*RPT 1\n*SWT\n  0.2 0 1 0\n  0.8 1 0 0", c.rockFluid));
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(r.model.sat.size(), c.regions);
+        EXPECT_EQ(r.model.rockFluid.sat.size(), c.regions);
         // Either the section is in the forms with the statements as its kept text, or kept whole.
         if (r.model.raw[3].empty()) {
             EXPECT_EQ(r.model.extra[3], c.sectionKept);
@@ -349,10 +349,10 @@ TEST(ApplySchedule, PeriodsFromTimesAndOperateErrors) {
         BuilderModel m;
         std::string reason;
         ASSERT_TRUE(schedule(wells + c.times, reason, m)) << reason;
-        ASSERT_EQ(m.periods.size(), c.periods.size());
+        ASSERT_EQ(m.schedule.periods.size(), c.periods.size());
         for (std::size_t p = 0; p < c.periods.size(); ++p) {
-            EXPECT_EQ(m.periods[p].tEnd, c.periods[p].first);
-            EXPECT_EQ(m.periods[p].reports, c.periods[p].second);
+            EXPECT_EQ(m.schedule.periods[p].tEnd, c.periods[p].first);
+            EXPECT_EQ(m.schedule.periods[p].reports, c.periods[p].second);
         }
     }
     struct Operate {
@@ -368,6 +368,11 @@ TEST(ApplySchedule, PeriodsFromTimesAndOperateErrors) {
         {"*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *STO\n*PERF *WI 'P'\n 1 1 1\n", "*OPERATE options"},
         {"*WELL 'P'\n*PRODUCER 'P'\n*PERF *WI 'P'\n 1 1 1\n", "*OPERATE controls of well P"},
         {"*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MIN *BHP 50\n", "well P without *PERF"},
+        // A control or an injected fluid the forms do not offer keeps the section as text.
+        {"*WELL 'P'\n*PRODUCER 'P'\n*OPERATE *MAX *DRAWDOWN 10\n*PERF *WI 'P'\n 1 1 1\n",
+         "*OPERATE *MAX *DRAWDOWN of well P"},
+        {"*WELL 'I'\n*INJECTOR 'I'\n*INCOMP *STEAM\n*OPERATE *MAX *STW 10\n*PERF *WI 'I'\n 1 1 1\n",
+         "*INCOMP *STEAM"},
     };
     for (const Operate& c : operateCases) {
         SCOPED_TRACE(c.well);
@@ -383,11 +388,11 @@ TEST(ApplySchedule, PeriodsFromTimesAndOperateErrors) {
                  " 1 1 1\n 1 1 2\n 1 1 3\n*TIME 10\n*ALTER 'I' 250\n*TIME 20\n",
                  reason, m))
         << reason;
-    EXPECT_EQ(m.periods[0].ctl[0].rateType, "STW");
-    EXPECT_EQ(m.periods[0].ctl[0].rate, 500);
-    EXPECT_EQ(m.periods[0].ctl[0].bhp, 300);
-    EXPECT_EQ(m.periods[1].ctl[0].rate, 250);
-    EXPECT_EQ(m.wells[0].perfs, (std::vector<BuilderModel::Perforation>{{1, 1, 1, 3, 1.0}}));
+    EXPECT_EQ(m.schedule.periods[0].ctl[0].rateType, studio::RateType::Stw);
+    EXPECT_EQ(m.schedule.periods[0].ctl[0].rate, 500);
+    EXPECT_EQ(m.schedule.periods[0].ctl[0].bhp, 300);
+    EXPECT_EQ(m.schedule.periods[1].ctl[0].rate, 250);
+    EXPECT_EQ(m.schedule.wells[0].perfs, (std::vector<BuilderModel::Perforation>{{1, 1, 1, 3, 1.0}}));
 }
 
 TEST(RoundTripCheck, LongTextsAndDebugOutput) {
@@ -497,45 +502,45 @@ TEST(DeckWriter, RichModelsImportBackIntoTheForms) {
         {"as imported", [](BuilderModel&) {}},
         {"arrays and rock",
          [](BuilderModel& m) {
-             m.por = {studio::ArrayMode::All, 0.1, {0.1, 0.2, 0.3, 0.2, 0.1}};
-             m.permK = {studio::ArrayMode::Kvar, 5, {5}};
-             m.di = {10, 20, 30, 20, 10};
-             m.ntg = 0.9;
-             m.cpor = 1e-5;
-             m.prpor = 150;
-             m.kdir = studio::LayerOrder::Up;
+             m.grid.por = {studio::ArrayMode::All, 0.1, {0.1, 0.2, 0.3, 0.2, 0.1}};
+             m.grid.permK = {studio::ArrayMode::Kvar, 5, {5}};
+             m.grid.di = {10, 20, 30, 20, 10};
+             m.grid.ntg = 0.9;
+             m.grid.cpor = 1e-5;
+             m.grid.prpor = 150;
+             m.grid.kdir = studio::LayerOrder::Up;
          }},
         {"polymer",
          [](BuilderModel& m) {
-             m.polymer = true;
-             m.plyvisc = {{0, 1}, {1, 5}};
-             m.plyads = {{0, 0}, {1, 0.1}};
-             m.ipv = 0.1;
-             m.cmax = 2;
-             m.periods[1].ctl[0].poly = 0.5;
+             m.fluid.polymer = true;
+             m.fluid.plyvisc = {{0, 1}, {1, 5}};
+             m.fluid.plyads = {{0, 0}, {1, 0.1}};
+             m.fluid.ipv = 0.1;
+             m.fluid.cmax = 2;
+             m.schedule.periods[1].ctl[0].poly = 0.5;
          }},
         {"schedule changes",
          [](BuilderModel& m) {
-             m.periods[1].ctl[1].open = false;
-             m.periods[1].ctl[0].rate = 20;
-             m.periods[1].dtwell = 0.5;
-             m.periods.push_back(m.periods[1]);
-             m.periods[2].tEnd = 400;
-             m.periods[2].reports = 4;
-             m.periods[2].ctl[1].open = true;
-             m.wells[1].bhpDepth = 1002;
+             m.schedule.periods[1].ctl[1].open = false;
+             m.schedule.periods[1].ctl[0].rate = 20;
+             m.schedule.periods[1].dtwell = 0.5;
+             m.schedule.periods.push_back(m.schedule.periods[1]);
+             m.schedule.periods[2].tEnd = 400;
+             m.schedule.periods[2].reports = 4;
+             m.schedule.periods[2].ctl[1].open = true;
+             m.schedule.wells[1].bhpDepth = 1002;
          }},
         {"user input and numerical",
          [](BuilderModel& m) {
-             m.vertical = false;
-             m.initP = {studio::ArrayMode::All, 200, {200, 201, 202, 203, 204}};
-             m.initSw = {studio::ArrayMode::Con, 0.25, {}};
-             m.dtmin = 0.01;
-             m.cnvtol = 1e-4;
-             m.normPress = 50;
-             m.maxsteps = 999;
-             m.threads = 2;
-             m.solver = studio::LinearSolver::Direct;
+             m.initial.vertical = false;
+             m.initial.initP = {studio::ArrayMode::All, 200, {200, 201, 202, 203, 204}};
+             m.initial.initSw = {studio::ArrayMode::Con, 0.25, {}};
+             m.numerical.dtmin = 0.01;
+             m.numerical.cnvtol = 1e-4;
+             m.numerical.normPress = 50;
+             m.numerical.maxsteps = 999;
+             m.numerical.threads = 2;
+             m.numerical.solver = studio::LinearSolver::Direct;
          }},
     };
     for (const Case& c : cases) {
@@ -561,29 +566,29 @@ TEST(Validate, FirstRules) {
         int section;
         std::string message;
     } cases[] = {
-        {"perforation outside the grid", [](BuilderModel& m) { m.wells[1].perfs[0].i = 21; }, 6,
+        {"perforation outside the grid", [](BuilderModel& m) { m.schedule.wells[1].perfs[0].i = 21; }, 6,
          "well PROD: perforation 21 1 1:5 lies outside the 20 x 1 x 5 grid"},
         {"period ends not increasing",
          [](BuilderModel& m) {
-             m.periods.push_back(m.periods[0]);
-             m.periods[1].tEnd = 365;
+             m.schedule.periods.push_back(m.schedule.periods[0]);
+             m.schedule.periods[1].tEnd = 365;
          },
          6, "period 2 ends at day 365, not after day 365"},
-        {"PVT pressures not increasing", [](BuilderModel& m) { m.pvt[2][0] = 150; }, 2,
+        {"PVT pressures not increasing", [](BuilderModel& m) { m.fluid.pvt[2][0] = 150; }, 2,
          "*PVT row 3: pressure 150 does not increase over the row before (150)"},
         {"swc + sorw reach 1",
          [](BuilderModel& m) {
-             m.sat[0].swc = 0.5;
-             m.sat[0].sorw = 0.5;
+             m.rockFluid.sat[0].swc = 0.5;
+             m.rockFluid.sat[0].sorw = 0.5;
          },
          3, "saturation region 1: swc + sorw is 1, no mobile oil is left (must be below 1)"},
-        {"cell-size count", [](BuilderModel& m) { m.dk.pop_back(); }, 1,
+        {"cell-size count", [](BuilderModel& m) { m.grid.dk.pop_back(); }, 1,
          "*DK holds 4 cell sizes for 5 cells"},
         {"EOS bin length",
          [](BuilderModel& m) {
-             m.model = studio::ModelKind::Pr;
-             m.comps.assign(3, BuilderModel::Component{"C1", 190.6, 45.4, 0.099, 0.008, 16.04});
-             m.bin = {0.1, 0.2};
+             m.fluid.model = studio::ModelKind::Pr;
+             m.fluid.comps.assign(3, BuilderModel::Component{"C1", 190.6, 45.4, 0.099, 0.008, 16.04});
+             m.fluid.bin = {0.1, 0.2};
          },
          2, "*BIN holds 2 interaction coefficients; 3 components need 3"},
     };

@@ -34,7 +34,7 @@ TEST(UnitsRoundTrip, EveryExampleThereAndBack) {
             BuilderModel start = studio::exampleModel(name);
             start.units = *studio::parseChoice<studio::ModelUnits>(trip.start);
             const BuilderModel there = convertedTo(start, trip.via);
-            EXPECT_NE(there.di, start.di) << name << ": cell sizes are lengths";
+            EXPECT_NE(there.grid.di, start.grid.di) << name << ": cell sizes are lengths";
             const BuilderModel back = convertedTo(there, trip.start);
             EXPECT_EQ(modelDifference(start, back), "") << name << ": " << trip.start << " -> " << trip.via;
         }
@@ -48,10 +48,10 @@ TEST(UnitsRoundTrip, DifferenceSeesAChangedNumberOrText) {
         bool same;
     } cases[] = {
         {[](BuilderModel&) {}, true},
-        {[](BuilderModel& m) { m.di.back() *= 1 + 1e-14; }, true},
-        {[](BuilderModel& m) { m.di.back() *= 1 + 1e-9; }, false},
+        {[](BuilderModel& m) { m.grid.di.back() *= 1 + 1e-14; }, true},
+        {[](BuilderModel& m) { m.grid.di.back() *= 1 + 1e-9; }, false},
         {[](BuilderModel& m) { m.extra[2] += "*TRES 80\n"; }, false},
-        {[](BuilderModel& m) { m.wells[0].name += "X"; }, false},
+        {[](BuilderModel& m) { m.schedule.wells[0].name += "X"; }, false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         BuilderModel b = a;

@@ -31,7 +31,7 @@ TEST(ExampleModels, NamePicksTheExampleByItsBeginning) {
                  {"no such example", "OILWATER"},
                  {"", "OILWATER"}};
     for (const auto& c : cases)
-        EXPECT_EQ(studio::word(studio::exampleModel(c.name).model), c.fluidModel) << c.name;
+        EXPECT_EQ(studio::word(studio::exampleModel(c.name).fluid.model), c.fluidModel) << c.name;
     EXPECT_EQ(studio::exampleModel("no such example"), studio::exampleModel(names[0]));
     // Every example is a model of its own.
     for (std::size_t a = 0; a < names.size(); ++a)
@@ -68,10 +68,10 @@ TEST(ExampleModels, WholeNumberAfterAWellNameIsNoWellNumber) {
     EXPECT_NE(deck.find("*WPOLYMER 'INJ' 1.0\n"), std::string::npos);
     EXPECT_NE(deck.find("*WPOLYMER 'INJ' 0.0\n"), std::string::npos);
     BuilderModel model;
-    model.periods.push_back(model.periods.front());
-    model.periods[1].tEnd = 730;
-    model.periods[1].ctl[0].rate = 2;
-    model.periods[1].ctl[1].rate = 12.5;
+    model.schedule.periods.push_back(model.schedule.periods.front());
+    model.schedule.periods[1].tEnd = 730;
+    model.schedule.periods[1].ctl[0].rate = 2;
+    model.schedule.periods[1].ctl[1].rate = 12.5;
     const std::string text = model.toDeck();
     EXPECT_NE(text.find("*ALTER 'INJ' 2.0\n"), std::string::npos);
     EXPECT_NE(text.find("*ALTER 'PROD' 12.5\n"), std::string::npos);

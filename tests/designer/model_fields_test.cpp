@@ -29,8 +29,10 @@ TEST(ModelFields, OneDescriptionPerJsonKeyInOrder) {
     }
     EXPECT_EQ(described, keys);
     EXPECT_EQ(unique.size(), described.size());
-    EXPECT_STREQ(studio::fieldOf(&BuilderModel::dtmin).key, "dtmin");
-    EXPECT_THROW(studio::fieldOf(static_cast<double BuilderModel::*>(nullptr)), std::out_of_range);
+    EXPECT_STREQ(
+        studio::fieldOf(studio::field<&BuilderModel::numerical, &BuilderModel::Numerical::dtmin>).key,
+        "dtmin");
+    EXPECT_THROW(studio::fieldOf(studio::FieldAccess<double>{nullptr}), std::out_of_range);
 }
 
 // Every field described with a quantity changes in a switch from METRIC to FIELD, and switching
@@ -44,7 +46,7 @@ TEST(ModelFields, UnitSwitchConvertsEveryFieldWithAQuantity) {
         auto set = [&](BuilderModel& model) {
             std::visit(
                 [&](auto pointer) {
-                    auto& field = model.*pointer;
+                    auto& field = pointer(model);
                     using T = std::decay_t<decltype(field)>;
                     if constexpr (std::is_same_v<T, double> || std::is_same_v<T, studio::OptionalNumber>)
                         field = value;
@@ -61,7 +63,7 @@ TEST(ModelFields, UnitSwitchConvertsEveryFieldWithAQuantity) {
             double out = 0;
             std::visit(
                 [&](auto pointer) {
-                    const auto& field = model.*pointer;
+                    const auto& field = studio::fieldValue(model, pointer);
                     using T = std::decay_t<decltype(field)>;
                     if constexpr (std::is_same_v<T, double>)
                         out = field;
@@ -101,12 +103,20 @@ TEST(ModelFields, UnitSwitchConvertsEveryFieldWithAQuantity) {
 // A one-value statement of a described field: written when the number is set, absent when not.
 TEST(ModelFields, StatementsOfDescribedKeywords) {
     BuilderModel m;
-    m.dtmin = 0.25;
-    m.maxsteps = 999;
-    EXPECT_EQ(studio::statementOf(m, &BuilderModel::dtmin), "*DTMIN 0.25\n");
-    EXPECT_EQ(studio::statementOf(m, &BuilderModel::maxsteps), "*MAXSTEPS 999\n");
-    EXPECT_EQ(studio::statementOf(m, &BuilderModel::cnvtol), "");
-    EXPECT_EQ(studio::statementOf(m, &BuilderModel::dtmax), "*DTMAX 30\n");
+    m.numerical.dtmin = 0.25;
+    m.numerical.maxsteps = 999;
+    EXPECT_EQ(
+        studio::statementOf(m, studio::field<&BuilderModel::numerical, &BuilderModel::Numerical::dtmin>),
+        "*DTMIN 0.25\n");
+    EXPECT_EQ(
+        studio::statementOf(m, studio::field<&BuilderModel::numerical, &BuilderModel::Numerical::maxsteps>),
+        "*MAXSTEPS 999\n");
+    EXPECT_EQ(
+        studio::statementOf(m, studio::field<&BuilderModel::numerical, &BuilderModel::Numerical::cnvtol>),
+        "");
+    EXPECT_EQ(
+        studio::statementOf(m, studio::field<&BuilderModel::numerical, &BuilderModel::Numerical::dtmax>),
+        "*DTMAX 30\n");
     const std::string deck = m.toDeck();
     for (const char* text : {"*DTMIN 0.25\n", "*MAXSTEPS 999\n", "*DTMAX 30\n"})
         EXPECT_NE(deck.find(text), std::string::npos) << text;

@@ -35,54 +35,56 @@ TEST(ModelStatements, ByFluidModel) {
         std::function<bool(const BuilderModel&)> check;
     } cases[] = {
         {"OILWATER", "*MODEL *BLACKOIL", 1,
-         [](const BuilderModel& m) { return m.model == studio::ModelKind::BlackOil; }},
+         [](const BuilderModel& m) { return m.fluid.model == studio::ModelKind::BlackOil; }},
         {"OILWATER", "*MODEL *FOO", 0,
-         [](const BuilderModel& m) { return m.model == studio::ModelKind::OilWater; }},
+         [](const BuilderModel& m) { return m.fluid.model == studio::ModelKind::OilWater; }},
         {"OILWATER", "*MODEL *BLACKOIL *EXTRA", -1, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 1", 1,
          [](const BuilderModel& m) {
-             return m.kvComps.size() == 3 && m.kvComps[0].kind == studio::KvComponentKind::Water &&
-                    m.kvComps[1].kind == studio::KvComponentKind::Oleic &&
-                    m.kvComps[2].kind == studio::KvComponentKind::Gas && m.kvComps[1].name == "WATER" &&
-                    m.kvComps[2].cmm == 0;
+             return m.fluid.kvComps.size() == 3 &&
+                    m.fluid.kvComps[0].kind == studio::KvComponentKind::Water &&
+                    m.fluid.kvComps[1].kind == studio::KvComponentKind::Oleic &&
+                    m.fluid.kvComps[2].kind == studio::KvComponentKind::Gas &&
+                    m.fluid.kvComps[1].name == "WATER" && m.fluid.kvComps[2].cmm == 0;
          }},
         {"OILWATER", "*MODEL *KVTHERMAL 3 2 2 1", 0, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 2 2", 0, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 0 1", 0, nullptr},
         {"OILWATER", "*MODEL *KVTHERMAL 3 3 4 1", 0, nullptr},
         {"PR", "*NC 3 3", 1,
-         [](const BuilderModel& m) { return m.comps.size() == 3 && m.comps[2].name == "C1"; }},
+         [](const BuilderModel& m) { return m.fluid.comps.size() == 3 && m.fluid.comps[2].name == "C1"; }},
         {"PR", "*NC 3 2", 0, nullptr},
         {"BLACKOIL", "*TRES 80", 0, nullptr},
-        {"SRK", "*TRES 80", 1, [](const BuilderModel& m) { return m.tres == 80; }},
+        {"SRK", "*TRES 80", 1, [](const BuilderModel& m) { return m.fluid.tres == 80; }},
         {"STEAM", "*REFPW 100", 0, nullptr},
         {"CO2STORE", "*REFPW 100", 0, nullptr},
         {"PR", "*PVT\n 100 0 1 0.01 1 0.02", 0, nullptr},
         {"BLACKOIL", "*PVT *BG 1\n 100 0 1 0.01 1 0.02\n 200 10 1.1 0.005 0.9 0.02", 1,
          [](const BuilderModel& m) {
-             return m.pvtKind == "*BG 1" && m.pvt.size() == 2 && m.pvt[1][1] == 10;
+             return m.fluid.pvtKind == studio::PvtKind::BgTableOne && m.fluid.pvt.size() == 2 &&
+                    m.fluid.pvt[1][1] == 10;
          }},
         {"BLACKOIL", "*PVT 1\n 100 0 1 0.01 1 0.02", 1,
-         [](const BuilderModel& m) { return m.pvtKind == "1"; }},
+         [](const BuilderModel& m) { return m.fluid.pvtKind == studio::PvtKind::TableOne; }},
         {"BLACKOIL", "*PVT *EG 2\n 100 0 1 0.01 1 0.02", 0, nullptr},
-        {"CO2STORE", "*CO2SOL *ON", 1, [](const BuilderModel& m) { return m.co2sol; }},
+        {"CO2STORE", "*CO2SOL *ON", 1, [](const BuilderModel& m) { return m.fluid.co2sol; }},
         {"CO2STORE", "*CO2SOL *MAYBE", 0, nullptr},
         {"OILWATER", "*GCKINRATE 'Calcite' 1 2", 0, nullptr},
-        {"OILWATER", "*SPECHEAT", 0, [](const BuilderModel& m) { return m.specheat.empty(); }},
+        {"OILWATER", "*SPECHEAT", 0, [](const BuilderModel& m) { return m.thermal.specheat.empty(); }},
         {"OILWATER", "*DIFFUSION *WATER 1e-9 *OIL 2", 0,
-         [](const BuilderModel& m) { return m.diffW == 1e-9; }},
+         [](const BuilderModel& m) { return m.fluid.diffW == 1e-9; }},
         {"OILWATER", "*GCSOLUTION 'FW' 25 7 PRES 100 Na 0.1", 1,
          [](const BuilderModel& m) {
-             return m.gcSolutions.size() == 1 && m.gcSolutions[0].pres == 100 &&
-                    m.gcSolutions[0].conc == "Na 0.1";
+             return m.fluid.gcSolutions.size() == 1 && m.fluid.gcSolutions[0].pres == 100 &&
+                    m.fluid.gcSolutions[0].conc == "Na 0.1";
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fluid) + ": " + c.text);
         BuilderModel m;
-        m.model = *studio::parseChoice<studio::ModelKind>(c.fluid);
-        if (std::string(c.fluid) == "PR") m.comps.assign(3, BuilderModel::Component{});
-        m.specheat = {{1, 2}};
+        m.fluid.model = *studio::parseChoice<studio::ModelKind>(c.fluid);
+        if (std::string(c.fluid) == "PR") m.fluid.comps.assign(3, BuilderModel::Component{});
+        m.thermal.specheat = {{1, 2}};
         EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement(c.text)); }), c.result);
         if (c.check) {
             EXPECT_TRUE(c.check(m));
@@ -90,8 +92,8 @@ TEST(ModelStatements, ByFluidModel) {
     }
     // *TCRIT needs one value per component; *BIN n(n-1)/2; a kinetic rate names an earlier reaction.
     BuilderModel m;
-    m.model = studio::ModelKind::Pr;
-    m.comps.assign(3, BuilderModel::Component{});
+    m.fluid.model = studio::ModelKind::Pr;
+    m.fluid.comps.assign(3, BuilderModel::Component{});
     EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*TCRIT 1 2")); }), -1);
     EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*BIN 0.1 0.2 0.3")); }), 1);
     EXPECT_EQ(
@@ -100,7 +102,7 @@ TEST(ModelStatements, ByFluidModel) {
               1);
     EXPECT_EQ(held([&] { return studio::importModelStatement(m, statement("*GCKINRATE 'Calcite' again")); }),
               0);
-    EXPECT_EQ(m.gcKinetic.at(0).mech, "rate");
+    EXPECT_EQ(m.fluid.gcKinetic.at(0).mech, "rate");
 }
 
 // The oil and gas PVT tables among the Fluids section's kept statements, which the PVT form cannot
@@ -135,36 +137,48 @@ TEST(RockFluidStatements, RegionsAndTables) {
     } cases[] = {
         {"BLACKOIL", "*RPT 2", 1,
          [](const BuilderModel& m, const studio::ImportContext& c) {
-             return c.region == 1 && m.sat.size() == 2 && m.sat[0].corey && !m.sat[1].corey;
+             return c.region == 1 && m.rockFluid.sat.size() == 2 && m.rockFluid.sat[0].corey &&
+                    !m.rockFluid.sat[1].corey;
          }},
         {"BLACKOIL", "*RPT 0", 0,
-         [](const BuilderModel& m, const studio::ImportContext& c) { return c.region < 0 && m.sat.empty(); }},
+         [](const BuilderModel& m, const studio::ImportContext& c) {
+             return c.region < 0 && m.rockFluid.sat.empty();
+         }},
         {"BLACKOIL", "*RPT 'A'", -1,
          [](const BuilderModel&, const studio::ImportContext& c) { return c.region == 0; }},
-        {"BLACKOIL", "*SWT\n 0.2 0 1 0", 0, [](const BuilderModel& m, const auto&) { return m.sat.empty(); }},
+        {"BLACKOIL", "*SWT\n 0.2 0 1 0", 0,
+         [](const BuilderModel& m, const auto&) { return m.rockFluid.sat.empty(); }},
         {"BLACKOIL", "*SWT\n 0.2 0 1 0\n 0.8 1 0 0", 1,
-         [](const BuilderModel& m, const auto&) { return m.sat.size() == 1 && m.sat[0].swt.size() == 2; }},
+         [](const BuilderModel& m, const auto&) {
+             return m.rockFluid.sat.size() == 1 && m.rockFluid.sat[0].swt.size() == 2;
+         }},
         {"BLACKOIL", "*SURFADS\n 0 0\n 1 0.1", 1,
-         [](const BuilderModel& m, const auto&) { return m.surfads.size() == 2 && !m.sat.at(0).corey; }},
+         [](const BuilderModel& m, const auto&) {
+             return m.rockFluid.surfads.size() == 2 && !m.rockFluid.sat.at(0).corey;
+         }},
         {"BLACKOIL", "*KROIL *STONE2", 1, nullptr},
         {"KVTHERMAL", "*KROIL *STONE2", 0, nullptr},
         {"BLACKOIL", "*GCWETTAB *MIE X 2 *IRREV\n 0 1\n 1 0", 1,
          [](const BuilderModel& m, const auto&) {
-             return m.wet && m.wetDriver == "MIE" && m.wetSpecies == "X" && m.wetLsReg == 2 && m.wetIrrev &&
-                    m.wetTable.size() == 2;
+             return m.rockFluid.wet && m.rockFluid.wetDriver == studio::WettabilityDriver::Mie &&
+                    m.rockFluid.wetSpecies == "X" && m.rockFluid.wetLsReg == 2 && m.rockFluid.wetIrrev &&
+                    m.rockFluid.wetTable.size() == 2;
          }},
         {"BLACKOIL", "*GCWETTAB *MIE 'X' 2\n 0 1", 0, nullptr},
         {"BLACKOIL", "*GCWETTAB *DLE 3\n 0 1", 1,
-         [](const BuilderModel& m, const auto&) { return m.wetLsReg == 3 && !m.wetIrrev; }},
+         [](const BuilderModel& m, const auto&) {
+             return m.rockFluid.wetLsReg == 3 && !m.rockFluid.wetIrrev;
+         }},
         {"BLACKOIL", "*GCWETTAB *DLE 3.5\n 0 1", 0, nullptr},
-        {"BLACKOIL", "*SURFNUM *CON 2", 1, [](const BuilderModel& m, const auto&) { return m.surfnum == 2; }},
+        {"BLACKOIL", "*SURFNUM *CON 2", 1,
+         [](const BuilderModel& m, const auto&) { return m.rockFluid.surfnum == 2; }},
         {"BLACKOIL", "*SURFNUM *KVAR 1 2", 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fluid) + ": " + c.text);
         BuilderModel m;
-        m.model = *studio::parseChoice<studio::ModelKind>(c.fluid);
-        m.sat.clear();
+        m.fluid.model = *studio::parseChoice<studio::ModelKind>(c.fluid);
+        m.rockFluid.sat.clear();
         studio::ImportContext ctx{m};
         EXPECT_EQ(held([&] { return studio::importRockFluidStatement(ctx, statement(c.text)); }), c.result);
         if (c.check) {
@@ -173,15 +187,15 @@ TEST(RockFluidStatements, RegionsAndTables) {
     }
     // After a rejected *RPT the tables of a region are refused rather than written to a negative index.
     BuilderModel m;
-    m.sat.clear();
+    m.rockFluid.sat.clear();
     studio::ImportContext ctx{m};
     EXPECT_FALSE(studio::importRockFluidStatement(ctx, statement("*RPT 0")));
     EXPECT_FALSE(studio::importRockFluidStatement(ctx, statement("*SWT\n 0.2 0 1 0\n 0.8 1 0 0")));
     EXPECT_FALSE(studio::importRockFluidStatement(ctx, statement("*SURFADS\n 0 0")));
-    EXPECT_TRUE(m.sat.empty());
+    EXPECT_TRUE(m.rockFluid.sat.empty());
     EXPECT_TRUE(studio::importRockFluidStatement(ctx, statement("*RPT 1")));
     EXPECT_TRUE(studio::importRockFluidStatement(ctx, statement("*SWT\n 0.2 0 1 0\n 0.8 1 0 0")));
-    EXPECT_EQ(m.sat.size(), 1u);
+    EXPECT_EQ(m.rockFluid.sat.size(), 1u);
 }
 
 // "Use the forms" of a kept section: SPE1's schedule, with a statement no schedule form holds
@@ -194,7 +208,7 @@ TEST(SectionIntoForms, KeptScheduleStaysTextOrGoesWhole) {
     const std::string path = ZAN_SOURCE_DIR "/examples/spe1/spe1.dat";
     ASSERT_TRUE(studio::openDeckFile(path, m, notes, error)) << error;
     ASSERT_FALSE(m.raw[6].empty());
-    ASSERT_TRUE(m.wells.empty());
+    ASSERT_TRUE(m.schedule.wells.empty());
     const studio::SectionInForms kept = studio::sectionIntoForms(m, 6, path);
     EXPECT_FALSE(kept.inForms);
     ASSERT_FALSE(kept.lost.empty());
@@ -208,15 +222,15 @@ TEST(SectionIntoForms, KeptScheduleStaysTextOrGoesWhole) {
     const studio::SectionInForms forms = studio::sectionIntoForms(edited, 6, path);
     ASSERT_TRUE(forms.inForms) << (forms.lost.empty() ? std::string() : forms.lost.front());
     EXPECT_TRUE(forms.model.raw[6].empty());
-    ASSERT_EQ(forms.model.wells.size(), 2u);
-    EXPECT_EQ(forms.model.wells[0].name, "PROD");
-    EXPECT_EQ(forms.model.wells[1].name, "INJ");
-    EXPECT_EQ(forms.model.startY, 2015);
+    ASSERT_EQ(forms.model.schedule.wells.size(), 2u);
+    EXPECT_EQ(forms.model.schedule.wells[0].name, "PROD");
+    EXPECT_EQ(forms.model.schedule.wells[1].name, "INJ");
+    EXPECT_EQ(forms.model.schedule.startY, 2015);
     // The 120 monthly *TIME statements of ten years, as periods with their report counts.
     int reports = 0;
-    for (const BuilderModel::Period& period : forms.model.periods) reports += period.reports;
+    for (const BuilderModel::Period& period : forms.model.schedule.periods) reports += period.reports;
     EXPECT_EQ(reports, 120);
-    EXPECT_EQ(forms.model.periods.back().tEnd, 3650);
+    EXPECT_EQ(forms.model.schedule.periods.back().tEnd, 3650);
     const auto before = m.generateSections(), after = forms.model.generateSections();
     for (int s = 0; s < 6; ++s) {
         const std::string& was = m.raw[s].empty() ? before[s] : m.raw[s];
@@ -251,7 +265,7 @@ TEST(SectionIntoForms, UnitSwitchWritesNoNewStatement) {
         EXPECT_EQ(deck.find("*PRPOR") == std::string::npos, before.find("*PRPOR") == std::string::npos);
     }
     BuilderModel p = m;
-    p.rockRho = 2000;  // kg/m3 in SI
+    p.fluid.rockRho = 2000;  // kg/m3 in SI
     ASSERT_EQ(studio::word(p.units), std::string("SI"));
     ASSERT_TRUE(p.convertUnits("FIELD", notes, error)) << error;
     EXPECT_NE(p.toDeck().find("*PLYROCK 0 1 701.01"), std::string::npos) << p.toDeck();

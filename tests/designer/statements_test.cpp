@@ -184,10 +184,10 @@ TEST(DeckValues, WellListsAndRegions) {
 
     studio::BuilderModel m;
     studio::satRegionAt(m, 2);
-    ASSERT_EQ(m.sat.size(), 3u);
-    EXPECT_TRUE(m.sat[1].corey);
-    EXPECT_FALSE(m.sat[2].corey);
-    EXPECT_EQ(m.sat[2].npts, 11);
+    ASSERT_EQ(m.rockFluid.sat.size(), 3u);
+    EXPECT_TRUE(m.rockFluid.sat[1].corey);
+    EXPECT_FALSE(m.rockFluid.sat[2].corey);
+    EXPECT_EQ(m.rockFluid.sat[2].npts, 11);
 }
 
 TEST(DeckStatements, EveryDeckOfTheRepositoryReads) {

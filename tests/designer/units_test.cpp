@@ -85,92 +85,111 @@ TEST(UnitPair, Temperatures) {
     EXPECT_NEAR(back.gasLiquidRatio(r), 1000, 1e-10);
 }
 
+// A control's target converts as what it holds: a tubing-head pressure as a pressure, not a rate.
+TEST(ConvertUnits, ControlTargetsByTheirRateType) {
+    const struct {
+        studio::RateType type;
+        double metric;
+    } cases[] = {
+        {studio::RateType::Sto, 79.493647464},   {studio::RateType::Stw, 79.493647464},
+        {studio::RateType::Stg, 14.158423296},   {studio::RateType::Bhp, 34.47378646589},
+        {studio::RateType::Thp, 34.47378646589}, {studio::RateType::Whp, 34.47378646589},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(studio::word(c.type));
+        BuilderModel m = fieldModel();
+        m.schedule.periods[0].ctl[1].rateType = c.type;
+        m.schedule.periods[0].ctl[1].rate = 500;
+        EXPECT_NEAR(converted(m, "METRIC").schedule.periods[0].ctl[1].rate, c.metric, 1e-7 * c.metric);
+    }
+}
+
 TEST(ConvertUnits, FieldToMetricValues) {
     BuilderModel m = fieldModel();
-    m.topDepth = 1000;
-    m.prpor = 14.7;
-    m.tres = 60;
-    m.wells[0].perfMode = studio::PerfMode::Wi;
-    m.wells[0].perfs = {{1, 1, 1, 1, 1.0}};
-    m.periods[0].ctl[0].rateType = "STG";
-    m.periods[0].ctl[0].rate = 1000;
-    m.periods[0].ctl[1].rateType = "STO";
-    m.periods[0].ctl[1].rate = 500;
-    m.cpor.reset();
-    m.rhoG = 0;
-    m.periods[0].ctl[1].poly.reset();
-    m.periods[0].ctl[0].bhp.reset();
-    m.kvComps = {BuilderModel::KvComponent{}};
-    m.kvComps[0].kv5 = 123;  // kv1 and kv4 are 0: kv5 stays
-    m.kvComps[0].hvr = 10;
+    m.grid.topDepth = 1000;
+    m.grid.prpor = 14.7;
+    m.fluid.tres = 60;
+    m.schedule.wells[0].perfMode = studio::PerfMode::Wi;
+    m.schedule.wells[0].perfs = {{1, 1, 1, 1, 1.0}};
+    m.schedule.periods[0].ctl[0].rateType = studio::RateType::Stg;
+    m.schedule.periods[0].ctl[0].rate = 1000;
+    m.schedule.periods[0].ctl[1].rateType = studio::RateType::Sto;
+    m.schedule.periods[0].ctl[1].rate = 500;
+    m.grid.cpor.reset();
+    m.fluid.rhoG = 0;
+    m.schedule.periods[0].ctl[1].poly.reset();
+    m.schedule.periods[0].ctl[0].bhp.reset();
+    m.fluid.kvComps = {BuilderModel::KvComponent{}};
+    m.fluid.kvComps[0].kv5 = 123;  // kv1 and kv4 are 0: kv5 stays
+    m.fluid.kvComps[0].hvr = 10;
     const BuilderModel c = converted(m, "METRIC");
     EXPECT_EQ(std::string(studio::word(c.units)), "METRIC");
-    EXPECT_EQ(c.topDepth, 304.8);
-    EXPECT_EQ(c.prpor, 1.0135293220957489);
-    EXPECT_EQ(c.tres, 15.555555555555543);
-    EXPECT_EQ(c.wells[0].perfs[0].value, 2.305915758420269);
-    EXPECT_EQ(c.periods[0].ctl[0].rate, 28.316846592000005);
-    EXPECT_EQ(c.periods[0].ctl[1].rate, 79.493647464);
-    EXPECT_FALSE(c.wells[1].bhpDepth);
-    EXPECT_FALSE(c.periods[0].ctl[0].tinj);
-    EXPECT_FALSE(c.periods[0].ctl[0].bhp);
-    EXPECT_FALSE(c.periods[0].ctl[1].poly);
-    EXPECT_FALSE(c.cpor);
+    EXPECT_EQ(c.grid.topDepth, 304.8);
+    EXPECT_EQ(c.grid.prpor, 1.0135293220957489);
+    EXPECT_EQ(c.fluid.tres, 15.555555555555543);
+    EXPECT_EQ(c.schedule.wells[0].perfs[0].value, 2.305915758420269);
+    EXPECT_EQ(c.schedule.periods[0].ctl[0].rate, 28.316846592000005);
+    EXPECT_EQ(c.schedule.periods[0].ctl[1].rate, 79.493647464);
+    EXPECT_FALSE(c.schedule.wells[1].bhpDepth);
+    EXPECT_FALSE(c.schedule.periods[0].ctl[0].tinj);
+    EXPECT_FALSE(c.schedule.periods[0].ctl[0].bhp);
+    EXPECT_FALSE(c.schedule.periods[0].ctl[1].poly);
+    EXPECT_FALSE(c.grid.cpor);
     // Unset numbers stay unset: no value appears in the deck from a unit switch.
-    EXPECT_FALSE(c.viscRefP);
-    EXPECT_FALSE(c.viscRefRs);
+    EXPECT_FALSE(c.thermal.viscRefP);
+    EXPECT_FALSE(c.thermal.viscRefRs);
     EXPECT_EQ(c.toDeck().find("*VISCREF"), std::string::npos);
-    EXPECT_EQ(c.rhoG, 0);
-    EXPECT_EQ(c.kvComps[0].kv5, 123);
-    EXPECT_NEAR(c.kvComps[0].hvr, std::pow(1.8, 0.38) * 2.326 * 10, 1e-12);
+    EXPECT_EQ(c.fluid.rhoG, 0);
+    EXPECT_EQ(c.fluid.kvComps[0].kv5, 123);
+    EXPECT_NEAR(c.fluid.kvComps[0].hvr, std::pow(1.8, 0.38) * 2.326 * 10, 1e-12);
 }
 
 TEST(ConvertUnits, MetricToSiScalesPressuresOnly) {
     BuilderModel m;
-    m.refPres = 200;
-    m.cw = 4e-5;
-    m.wells[0].perfMode = studio::PerfMode::Wi;
-    m.wells[0].perfs[0].value = 3;
-    m.topDepth = 1234.5;
-    m.rhoO = 850;
+    m.initial.refPres = 200;
+    m.fluid.cw = 4e-5;
+    m.schedule.wells[0].perfMode = studio::PerfMode::Wi;
+    m.schedule.wells[0].perfs[0].value = 3;
+    m.grid.topDepth = 1234.5;
+    m.fluid.rhoO = 850;
     const BuilderModel c = converted(m, "SI");
-    EXPECT_EQ(c.refPres, 20000);
-    EXPECT_NEAR(c.cw, 4e-7, 1e-22);
-    EXPECT_NEAR(c.wells[0].perfs[0].value, 0.03, 1e-16);
-    EXPECT_EQ(c.topDepth, 1234.5);
-    EXPECT_EQ(c.rhoO, 850);
+    EXPECT_EQ(c.initial.refPres, 20000);
+    EXPECT_NEAR(c.fluid.cw, 4e-7, 1e-22);
+    EXPECT_NEAR(c.schedule.wells[0].perfs[0].value, 0.03, 1e-16);
+    EXPECT_EQ(c.grid.topDepth, 1234.5);
+    EXPECT_EQ(c.fluid.rhoO, 850);
 }
 
 TEST(ConvertUnits, ThereAndBackReturnsEveryNumber) {
     BuilderModel m = fieldModel();
-    m.pvt = {{14.7, 0.2, 1.05, 0.005, 1.2, 0.01}, {3000, 0.9, 1.3, 0.0009, 0.7, 0.02}};
-    m.specheat = {{60, 0.5, 0.4}};
-    m.specrock = {{60, 35}};
-    m.surfst = {{1.5, 0.03}};
-    m.gcSolutions = {{"SEA", 77, 8, 3000, ""}};
-    m.gcPchem = 2000;
-    m.kvComps = {BuilderModel::KvComponent{}};
-    m.kvComps[0].kv1 = 1e5;
-    m.kvComps[0].kv4 = -3000;
-    m.kvComps[0].kv5 = -400;
-    m.kvComps[0].avg = 1e-4;
-    m.kvComps[0].bvg = 1.2;
-    m.kvComps[0].ev = 0.4;
-    m.kvComps[0].hvr = 5;
-    m.sat[0].swt = {{0.2, 0, 1, 3.5}};
-    m.tempvd = {{5000, 150}};
-    m.initP = {studio::ArrayMode::Kvar, 3000, {3000, 3100}};
-    m.wells[0].bhpDepth = 5000;
-    m.periods[0].ctl[0].bhp = 4000;
-    m.periods[0].ctl[0].tinj = 300;
-    m.periods[0].ctl[0].poly = 1.5;
-    m.watdentV = {520, 1e-4, 1e-7};
-    m.pb = 2500;
-    m.normPress = 500;
-    m.sigma = 0.02;
-    m.di = {100, 200};
-    m.viscRefRs = 500;
-    m.thconr = 24;
+    m.fluid.pvt = {{14.7, 0.2, 1.05, 0.005, 1.2, 0.01}, {3000, 0.9, 1.3, 0.0009, 0.7, 0.02}};
+    m.thermal.specheat = {{60, 0.5, 0.4}};
+    m.thermal.specrock = {{60, 35}};
+    m.fluid.surfst = {{1.5, 0.03}};
+    m.fluid.gcSolutions = {{"SEA", 77, 8, 3000, ""}};
+    m.fluid.gcPchem = 2000;
+    m.fluid.kvComps = {BuilderModel::KvComponent{}};
+    m.fluid.kvComps[0].kv1 = 1e5;
+    m.fluid.kvComps[0].kv4 = -3000;
+    m.fluid.kvComps[0].kv5 = -400;
+    m.fluid.kvComps[0].avg = 1e-4;
+    m.fluid.kvComps[0].bvg = 1.2;
+    m.fluid.kvComps[0].ev = 0.4;
+    m.fluid.kvComps[0].hvr = 5;
+    m.rockFluid.sat[0].swt = {{0.2, 0, 1, 3.5}};
+    m.initial.tempvd = {{5000, 150}};
+    m.initial.initP = {studio::ArrayMode::Kvar, 3000, {3000, 3100}};
+    m.schedule.wells[0].bhpDepth = 5000;
+    m.schedule.periods[0].ctl[0].bhp = 4000;
+    m.schedule.periods[0].ctl[0].tinj = 300;
+    m.schedule.periods[0].ctl[0].poly = 1.5;
+    m.thermal.watdentV = {520, 1e-4, 1e-7};
+    m.initial.pb = 2500;
+    m.numerical.normPress = 500;
+    m.grid.sigma = 0.02;
+    m.grid.di = {100, 200};
+    m.thermal.viscRefRs = 500;
+    m.grid.thconr = 24;
     m.extra[2] = "*PVT *BG 1\n14.7 0 1.05 0.005 1 0.01\n*DENSITY *OIL 50\n";
 
     for (const char* via : {"METRIC", "SI"}) {
@@ -204,7 +223,7 @@ TEST(ConvertUnits, ThereAndBackReturnsEveryNumber) {
 
 TEST(ConvertUnits, RefusalsLeaveTheModelAsItWas) {
     BuilderModel m = fieldModel();
-    m.topDepth = 1000;
+    m.grid.topDepth = 1000;
     m.raw[1] = "*GRID *CART 1 1 1\n";
     std::vector<std::string> notes{"kept"};
     std::string error;
@@ -231,7 +250,7 @@ TEST(ConvertUnits, NotesInOrder) {
     BuilderModel m = fieldModel();
     m.extra[1] = "*PERMI *CON 100\n*PERMI *IVAR 1 2 3\n*OUTPRN *ALL\n";
     m.extra[2] = "*TRES 200\n*CW 3*1e-6\n*VISCTABLE\n";
-    m.sat[0].extra = "*SLT\n";
+    m.rockFluid.sat[0].extra = "*SLT\n";
     std::vector<std::string> notes;
     const BuilderModel c = converted(m, "METRIC", &notes);
     const std::vector<std::string> expected = {

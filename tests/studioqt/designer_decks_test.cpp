@@ -267,8 +267,8 @@ class DesignerDecksTest : public QObject {
                 QVERIFY2(shows.isEmpty(), qPrintable(where + ": " + shows));
             } else {
                 for (QWidget* field : studio::inputFields(w.pageBodies[page]))
-                    QVERIFY2(!studio::showsNoValue(field) || (page == 10 && w.model.wells.empty()) ||
-                                 (page == 2 && w.model.permJfromI && permJ->isAncestorOf(field)) ||
+                    QVERIFY2(!studio::showsNoValue(field) || (page == 10 && w.model.schedule.wells.empty()) ||
+                                 (page == 2 && w.model.grid.permJfromI && permJ->isAncestorOf(field)) ||
                                  (page == 3 && !w.fluidPage->pvtNotice->isHidden() &&
                                   w.fluidPage->pvtTableBox->isAncestorOf(field)),
                              qPrintable(where + " " + field->objectName() + " is empty"));
@@ -294,9 +294,9 @@ class DesignerDecksTest : public QObject {
             QPushButton* add = buttonNamed(w.pages->widget(10), "Add well");
             QVERIFY(add);
             QVERIFY(!add->isEnabled());
-            const std::size_t wells = w.model.wells.size();
+            const std::size_t wells = w.model.schedule.wells.size();
             QTest::mouseClick(add, Qt::LeftButton);
-            QCOMPARE(w.model.wells.size(), wells);
+            QCOMPARE(w.model.schedule.wells.size(), wells);
         }
         QCOMPARE(w.changed, deck.endsWith(".zanl"));
         // Pictures of the window on its pages when a folder for them is named.
@@ -529,16 +529,16 @@ class DesignerDecksTest : public QObject {
             QVERIFY2(answered.contains("stays kept as text"), qPrintable(answered));
             QVERIFY2(!w.lastUseFormsNote.isEmpty(), qPrintable(answered));
             QCOMPARE(w.model.raw[6], edited);
-            QVERIFY(w.model.wells.empty());
+            QVERIFY(w.model.schedule.wells.empty());
             qInfo("%s: the schedule stays text: %s", qPrintable(name),
                   qPrintable(w.lastUseFormsNote.left(200)));
             return;
         }
         QVERIFY2(answered.contains("The forms reproduce every statement"), qPrintable(answered));
         QVERIFY(w.changed);
-        QVERIFY(!w.model.wells.empty());
-        QVERIFY(!w.model.periods.empty());
-        QCOMPARE(w.model.startY, 2015);
+        QVERIFY(!w.model.schedule.wells.empty());
+        QVERIFY(!w.model.schedule.periods.empty());
+        QCOMPARE(w.model.schedule.startY, 2015);
         // The validation shows what the simulator would say, and the simulator takes the deck.
         for (int i = 0; i < w.validationList->count(); ++i)
             QVERIFY(!w.validationList->item(i)->text().startsWith("No problems found") ||

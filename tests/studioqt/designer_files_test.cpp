@@ -219,7 +219,7 @@ class DesignerFilesTest : public QObject {
         BuilderWindow w(nullptr);
         w.quiet = true;
         w.openExample("Waterflood (oil-water)");
-        w.model.wells[1].perfs[0].i = w.model.nx + 3;
+        w.model.schedule.wells[1].perfs[0].i = w.model.grid.nx + 3;
         w.markChanged();
         w.checkWithSimulator();
         QCOMPARE(firstRow(w), QString("Simulator check: ERROR"));
@@ -283,7 +283,7 @@ class DesignerFilesTest : public QObject {
         w.quiet = true;
         QVERIFY2(w.importDeckFile(path), qPrintable(w.lastOpenError));
         w.quiet = false;
-        QCOMPARE(w.model.bwi, 1.01);
+        QCOMPARE(w.model.fluid.bwi, 1.01);
         studio::DeckEditor editor(nullptr);
         QVERIFY(editor.openFile(path));
 
@@ -291,7 +291,7 @@ class DesignerFilesTest : public QObject {
         editText(editor, "*BWI 1.01", "*BWI 1.02");
         QVERIFY(editor.save(false));
         boxes.answer("Reload");
-        QTRY_COMPARE_WITH_TIMEOUT(w.model.bwi, 1.02, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.model.fluid.bwi, 1.02, 10000);
         QCOMPARE(boxes.seen.size(), std::size_t(1));
         QCOMPARE(boxes.seen[0].window, &w);
         QVERIFY2(boxes.seen[0].text.contains("aquifer.dat was changed on disk"),
@@ -329,7 +329,7 @@ class DesignerFilesTest : public QObject {
         // The editor edits while the designer saves again: the editor's save asks, and Reload gives
         // it the file as it is now.
         editText(editor, "edited in the designer", "edited in the editor");
-        w.model.bwi = 1.04;
+        w.model.fluid.bwi = 1.04;
         w.markChanged();
         QVERIFY(w.save(path));  // the designer's own version of the file: nothing to ask
         QCOMPARE(boxes.seen.size(), std::size_t(4));
@@ -380,7 +380,7 @@ class DesignerFilesTest : public QObject {
         QVERIFY2(rows().startsWith("No problems found."), qPrintable(rows()));
         w.checkWithSimulator();
         QCOMPARE(w.checkVerdict, QString(kValid));
-        w.model.periods.clear();
+        w.model.schedule.periods.clear();
         w.refreshForms();
         w.markChanged();
         QVERIFY2(!rows().contains("No problems found") && rows().contains("nothing to simulate"),
@@ -388,7 +388,7 @@ class DesignerFilesTest : public QObject {
         w.checkWithSimulator();
         QVERIFY2(w.checkVerdict.startsWith("Simulator check: ERROR"), qPrintable(w.checkVerdict));
         w.newModel();
-        w.model.wells.clear();
+        w.model.schedule.wells.clear();
         w.refreshForms();
         w.markChanged();
         QVERIFY2(!rows().contains("No problems found") && rows().contains("no well"), qPrintable(rows()));

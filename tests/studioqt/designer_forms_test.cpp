@@ -85,27 +85,27 @@ class DesignerFormsTest : public QObject {
         QVERIFY(w.deckView->toPlainText().contains("*TITLE1 'pilot'"));
 
         fieldFor<QSpinBox>(&w, "Maximum Newton iterations:")->setValue(25);
-        QCOMPARE(w.model.newtoncyc, 25);
+        QCOMPARE(w.model.numerical.newtoncyc, 25);
         QVERIFY(!w.deckView->toPlainText().contains("*NEWTONCYC 25"));
         QTest::qWait(450);
         QVERIFY(w.deckView->toPlainText().contains("*NEWTONCYC 25"));
 
         fieldFor<QComboBox>(&w, "Linear solver:")->setCurrentIndex(1);
-        QCOMPARE(std::string(studio::word(w.model.solver)), std::string("CPR"));
+        QCOMPARE(std::string(studio::word(w.model.numerical.solver)), std::string("CPR"));
         QTest::qWait(450);
         QVERIFY(w.deckView->toPlainText().contains("*SOLVER *CPR"));
     }
 
     void gridResizeKeepsCellSizesInStep() {
         BuilderWindow w(nullptr);
-        w.model.dk = {1, 2, 3, 4, 5};
-        w.model.di.clear();
+        w.model.grid.dk = {1, 2, 3, 4, 5};
+        w.model.grid.di.clear();
         w.refreshForms();
         w.gridSpins[2]->setValue(8);
-        QCOMPARE(w.model.dk, (std::vector<double>{1, 2, 3, 4, 5, 5, 5, 5}));
+        QCOMPARE(w.model.grid.dk, (std::vector<double>{1, 2, 3, 4, 5, 5, 5, 5}));
         QCOMPARE(w.cellCountLabel->text(), QString("160 cells"));
         w.gridSpins[0]->setValue(3);
-        QCOMPARE(w.model.di, (std::vector<double>{10, 10, 10}));
+        QCOMPARE(w.model.grid.di, (std::vector<double>{10, 10, 10}));
         QCOMPARE(w.cellCountLabel->text(), QString("24 cells"));
         fieldFor<QComboBox>(w.pages->widget(1), "Type:")->setCurrentIndex(1);
         QCOMPARE(w.cellCountLabel->text(), QString("48 cells"));
@@ -116,10 +116,10 @@ class DesignerFormsTest : public QObject {
         QLineEdit* dj = fieldFor<QLineEdit>(&w, "DJ [m]:");
         QVERIFY(dj);
         finishEdit(dj, "2*1.5 3");
-        QCOMPARE(w.model.dj, (std::vector<double>{1.5, 1.5, 3}));
+        QCOMPARE(w.model.grid.dj, (std::vector<double>{1.5, 1.5, 3}));
         w.changed = false;
         finishEdit(dj, "3* 1");
-        QCOMPARE(w.model.dj, (std::vector<double>{1.5, 1.5, 3}));
+        QCOMPARE(w.model.grid.dj, (std::vector<double>{1.5, 1.5, 3}));
         QVERIFY(dj->styleSheet().contains("fde8e8"));
         QVERIFY(!w.changed);
         finishEdit(dj, "1.5 1.5 3");  // the same list again: colour gone, nothing changed
@@ -131,9 +131,9 @@ class DesignerFormsTest : public QObject {
         BuilderWindow w(nullptr);
         auto* dtmin = fieldFor<QDoubleSpinBox>(&w, "Minimum time step [d]:");
         dtmin->setValue(0.5);
-        QCOMPARE(w.model.dtmin, OptionalNumber(0.5));
+        QCOMPARE(w.model.numerical.dtmin, OptionalNumber(0.5));
         dtmin->setValue(dtmin->minimum());
-        QVERIFY(!w.model.dtmin);
+        QVERIFY(!w.model.numerical.dtmin);
         QCOMPARE(dtmin->text(), QString("default"));
     }
 
@@ -182,7 +182,7 @@ class DesignerFormsTest : public QObject {
         answerBoxes({"Relabel only"});
         units->setCurrentIndex(1);
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
-        QCOMPARE(w.model.refPres, 100.0);
+        QCOMPARE(w.model.initial.refPres, 100.0);
         QVERIFY(w.changed);
         QVERIFY(fieldFor<QLineEdit>(&w, "DI [ft]:"));
         answerBoxes({"Cancel"});
@@ -194,28 +194,28 @@ class DesignerFormsTest : public QObject {
         answerBoxes({"Convert", "OK"});
         units->setCurrentIndex(2);
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("SI"));
-        QCOMPARE(w.model.refPres, 10000.0);  // 100 bar
+        QCOMPARE(w.model.initial.refPres, 10000.0);  // 100 bar
         QCOMPARE(fieldFor<QDoubleSpinBox>(&w, "Reference pressure [kPa]:")->value(), 10000.0);
     }
 
     // Cleared cells of the control table store the unset markers and show empty after a reload.
     void wellControlCellsAndCaption() {
         BuilderWindow w(nullptr);
-        w.model.periods = {BuilderModel::Period{1234567, 1, std::nullopt, {}}};
+        w.model.schedule.periods = {BuilderModel::Period{1234567, 1, std::nullopt, {}}};
         w.schedulePage->current = 0;
         w.refreshForms();
         QCOMPARE(w.schedulePage->controlCaption->text(),
                  QString("<b>Well controls in period 1</b> (ending at day 1.23457e+06)"));
         const int bhp = 4, tinj = 5, target = 3;
         w.schedulePage->controls->item(0, bhp)->setText("250");
-        QCOMPARE(w.model.periods[0].ctl[0].bhp, OptionalNumber(250.0));
+        QCOMPARE(w.model.schedule.periods[0].ctl[0].bhp, OptionalNumber(250.0));
         w.schedulePage->controls->item(0, bhp)->setText("");
-        QVERIFY(!w.model.periods[0].ctl[0].bhp);
+        QVERIFY(!w.model.schedule.periods[0].ctl[0].bhp);
         w.schedulePage->controls->item(0, tinj)->setText("");
-        QVERIFY(!w.model.periods[0].ctl[0].tinj);
+        QVERIFY(!w.model.schedule.periods[0].ctl[0].tinj);
         w.schedulePage->controls->item(0, target)->setText("");
-        QCOMPARE(w.model.periods[0].ctl[0].rate, 0.0);
-        w.model.periods[0].ctl[1].tinj = -5;
+        QCOMPARE(w.model.schedule.periods[0].ctl[0].rate, 0.0);
+        w.model.schedule.periods[0].ctl[1].tinj = -5;
         w.schedulePage->loadControls();
         QCOMPARE(w.schedulePage->controls->item(0, bhp)->text(), QString());
         QCOMPARE(w.schedulePage->controls->item(0, target)->text(), QString("0"));
@@ -226,12 +226,12 @@ class DesignerFormsTest : public QObject {
     void periodTableBuildsPeriodsWithControls() {
         BuilderWindow w(nullptr);
         w.schedulePage->periods->addRow();
-        QCOMPARE(w.model.periods.size(), std::size_t(1));  // an empty row is no period yet
+        QCOMPARE(w.model.schedule.periods.size(), std::size_t(1));  // an empty row is no period yet
         w.schedulePage->periods->item(1, 0)->setText("730");
-        QCOMPARE(w.model.periods.size(), std::size_t(2));
-        QCOMPARE(w.model.periods[1].tEnd, 730.0);
-        QCOMPARE(w.model.periods[1].ctl.size(), w.model.wells.size());
-        QVERIFY(!w.model.periods[1].dtwell);
+        QCOMPARE(w.model.schedule.periods.size(), std::size_t(2));
+        QCOMPARE(w.model.schedule.periods[1].tEnd, 730.0);
+        QCOMPARE(w.model.schedule.periods[1].ctl.size(), w.model.schedule.wells.size());
+        QVERIFY(!w.model.schedule.periods[1].dtwell);
         QCOMPARE(w.schedulePage->current, 0);  // the new row was current before it held a period
         w.schedulePage->periods->setCurrentCell(0, 0);
         w.schedulePage->periods->setCurrentCell(1, 0);
@@ -242,23 +242,23 @@ class DesignerFormsTest : public QObject {
     void perforationsAndWellRemoval() {
         BuilderWindow w(nullptr);
         w.wellsPage->addWell();
-        QCOMPARE(w.model.wells.size(), std::size_t(3));
+        QCOMPARE(w.model.schedule.wells.size(), std::size_t(3));
         QCOMPARE(w.wellsPage->current, 2);
-        QCOMPARE(w.model.wells[2].name, std::string("W3"));
-        for (auto& p : w.model.periods) p.ctl[1].rate = 777;
-        for (auto& p : w.model.periods) p.ctl[2].rate = 333;
+        QCOMPARE(w.model.schedule.wells[2].name, std::string("W3"));
+        for (auto& p : w.model.schedule.periods) p.ctl[1].rate = 777;
+        for (auto& p : w.model.schedule.periods) p.ctl[2].rate = 333;
         w.wellsPage->perforations->item(0, 2)->setText("5");
         w.wellsPage->perforations->item(0, 3)->setText("3");
-        QCOMPARE(w.model.wells[2].perfs[0].k1, 5);
-        QCOMPARE(w.model.wells[2].perfs[0].k2, 5);
+        QCOMPARE(w.model.schedule.wells[2].perfs[0].k1, 5);
+        QCOMPARE(w.model.schedule.wells[2].perfs[0].k2, 5);
 
         w.wellsPage->current = 1;
         w.wellsPage->loadForm();
         for (QPushButton* b : w.findChildren<QPushButton*>())
             if (b->text() == "Remove well") b->click();
-        QCOMPARE(w.model.wells.size(), std::size_t(2));
-        QCOMPARE(w.model.wells[1].name, std::string("W3"));
-        for (const auto& p : w.model.periods) {
+        QCOMPARE(w.model.schedule.wells.size(), std::size_t(2));
+        QCOMPARE(w.model.schedule.wells[1].name, std::string("W3"));
+        for (const auto& p : w.model.schedule.periods) {
             QCOMPARE(p.ctl.size(), std::size_t(2));
             QCOMPARE(p.ctl[1].rate, 333.0);
         }
@@ -273,7 +273,7 @@ class DesignerFormsTest : public QObject {
         const QImage green = iconImage(studio::statusIcon(0)), red = iconImage(studio::statusIcon(2));
         QCOMPARE(iconImage(w.sectionItems[6]->icon(0)), green);
         w.wellsPage->perforations->item(0, 0)->setText("50");
-        QCOMPARE(w.model.wells[w.wellsPage->current].perfs[0].i, 50);
+        QCOMPARE(w.model.schedule.wells[w.wellsPage->current].perfs[0].i, 50);
         QCOMPARE(iconImage(w.sectionItems[6]->icon(0)), red);
         QCOMPARE(iconImage(w.sectionActions[6]->icon()), red);
         QVERIFY(w.validationList->item(0)->text().startsWith("[Wells & Schedule]  well "));
@@ -289,23 +289,23 @@ class DesignerFormsTest : public QObject {
         BuilderWindow w(nullptr);
         w.fluidPage->componentTable->setValues({{QString("C1"), 190.6}, {QString(), 300.0}});
         w.fluidPage->componentTable->item(0, 5)->setText("16.04");
-        QCOMPARE(w.model.comps.size(), std::size_t(1));
-        QCOMPARE(w.model.comps[0].tc, 190.6);
-        QCOMPARE(w.model.comps[0].pc, 0.0);
-        QCOMPARE(w.model.comps[0].mw, 16.04);
+        QCOMPARE(w.model.fluid.comps.size(), std::size_t(1));
+        QCOMPARE(w.model.fluid.comps[0].tc, 190.6);
+        QCOMPARE(w.model.fluid.comps[0].pc, 0.0);
+        QCOMPARE(w.model.fluid.comps[0].mw, 16.04);
         w.fluidPage->kvComponentTable->setValues({{QString("H2O"), QString("WATER"), 0.018}});
         w.fluidPage->kvComponentTable->item(0, 17)->setText("1.5");
-        QCOMPARE(w.model.kvComps.size(), std::size_t(1));
-        QCOMPARE(w.model.kvComps[0].cmm, 0.018);
-        QCOMPARE(w.model.kvComps[0].tcrit, 0.0);
-        QCOMPARE(w.model.kvComps[0].bvg, 1.5);
+        QCOMPARE(w.model.fluid.kvComps.size(), std::size_t(1));
+        QCOMPARE(w.model.fluid.kvComps[0].cmm, 0.018);
+        QCOMPARE(w.model.fluid.kvComps[0].tcrit, 0.0);
+        QCOMPARE(w.model.fluid.kvComps[0].bvg, 1.5);
         w.solutionTable->setValues({{QString("brine"), 60.0, 7.0, QVariant(), QString("Na 0.1")}});
         w.solutionTable->item(0, 2)->setText("6.5");
-        QVERIFY(!w.model.gcSolutions[0].pres);
-        QCOMPARE(w.model.gcSolutions[0].pH, 6.5);
+        QVERIFY(!w.model.fluid.gcSolutions[0].pres);
+        QCOMPARE(w.model.fluid.gcSolutions[0].pH, 6.5);
         w.kineticTable->setValues({{QString("Calcite"), 1.0, 2.0, QVariant(), QString("ACID -0.3 14.4 1")}});
         w.kineticTable->item(0, 1)->setText("3");
-        QCOMPARE(w.model.gcKinetic[0].p, 2.0 / 3.0);
+        QCOMPARE(w.model.fluid.gcKinetic[0].p, 2.0 / 3.0);
         w.fillGeochemistryTables();
         QCOMPARE(w.solutionTable->item(0, 3)->text(), QString());
         QVERIFY(!w.kineticTable->item(0, 3)->text().isEmpty());
@@ -313,11 +313,11 @@ class DesignerFormsTest : public QObject {
 
     void coreySwitchFillsBothTables() {
         BuilderWindow w(nullptr);
-        w.model.model = studio::ModelKind::BlackOil;
+        w.model.fluid.model = studio::ModelKind::BlackOil;
         w.refreshForms();
-        QVERIFY(w.model.sat[0].swt.empty());
+        QVERIFY(w.model.rockFluid.sat[0].swt.empty());
         w.saturationPage->coreyCheck->setChecked(false);
-        const auto& r = w.model.sat[0];
+        const auto& r = w.model.rockFluid.sat[0];
         QVERIFY(!r.corey);
         QVERIFY(r.swt.size() >= 3);
         QVERIFY(!r.sgt.empty());
@@ -327,37 +327,37 @@ class DesignerFormsTest : public QObject {
         QCOMPARE(w.saturationPage->swtTable->rowCount(), int(r.swt.size()));
         const auto kept = r.swt;
         w.saturationPage->coreyCheck->setChecked(true);
-        w.model.sat[0].swc = 0.1;
+        w.model.rockFluid.sat[0].swc = 0.1;
         w.saturationPage->coreyCheck->setChecked(false);
-        QCOMPARE(w.model.sat[0].swt, kept);  // tables are not generated twice
+        QCOMPARE(w.model.rockFluid.sat[0].swt, kept);  // tables are not generated twice
     }
 
     void addAndRemoveRegions() {
         BuilderWindow w(nullptr);
-        w.model.sat[0].nw = 3;
+        w.model.rockFluid.sat[0].nw = 3;
         w.saturationPage->addRegion();
-        QCOMPARE(w.model.sat.size(), std::size_t(2));
+        QCOMPARE(w.model.rockFluid.sat.size(), std::size_t(2));
         QCOMPARE(w.saturationPage->currentRegion, 1);
         QCOMPARE(w.saturationPage->regionSelector->currentIndex(), 1);
-        QCOMPARE(w.model.sat[1].nw, 3.0);
+        QCOMPARE(w.model.rockFluid.sat[1].nw, 3.0);
         w.changed = false;
-        w.model.sat.resize(1);
+        w.model.rockFluid.sat.resize(1);
         w.saturationPage->currentRegion = 0;
         w.refreshForms();
         for (QPushButton* b : w.findChildren<QPushButton*>())
             if (b->text() == "Remove region") b->click();
-        QCOMPARE(w.model.sat.size(), std::size_t(1));  // the last region stays
+        QCOMPARE(w.model.rockFluid.sat.size(), std::size_t(1));  // the last region stays
         QVERIFY(!w.changed);
     }
 
     void visibilityFollowsFluidModel() {
         BuilderWindow w(nullptr);
-        w.model.model = studio::ModelKind::BlackOil;
+        w.model.fluid.model = studio::ModelKind::BlackOil;
         w.refreshForms();
         QVERIFY(!w.saturationPage->sgtPanel->isHidden());
         QVERIFY(!w.vis.threePhase->isHidden());
         QVERIFY(!w.vis.goc->isHidden());
-        w.model.model = studio::ModelKind::OilWater;
+        w.model.fluid.model = studio::ModelKind::OilWater;
         w.refreshForms();
         QVERIFY(w.saturationPage->sgtPanel->isHidden());
         QVERIFY(w.saturationPage->gasOilPlot->isHidden());
@@ -366,26 +366,26 @@ class DesignerFormsTest : public QObject {
         QVERIFY(!w.vis.boPvt->isHidden());
         QVERIFY(!w.vis.thermalCheck->isHidden());
 
-        w.model.model = studio::ModelKind::Steam;
-        w.model.thermal = false;
+        w.model.fluid.model = studio::ModelKind::Steam;
+        w.model.thermal.enabled = false;
         w.refreshForms();
         QVERIFY(!w.vis.thermalGroup->isHidden());
         QVERIFY(w.vis.thermalCheck->isHidden());
         QVERIFY(!w.vis.thermalNote->isHidden());
         QVERIFY(!w.schedulePage->controls->isColumnHidden(6));
 
-        w.model.model = studio::ModelKind::Pr;
-        w.model.noWater = true;
-        w.model.vertical = true;
+        w.model.fluid.model = studio::ModelKind::Pr;
+        w.model.fluid.noWater = true;
+        w.model.initial.vertical = true;
         w.refreshForms();
         QVERIFY(w.vis.water->isHidden());
         QVERIFY(w.vis.vertical->isHidden());
         QVERIFY(!w.vis.userInput->isHidden());
         QVERIFY(w.vis.waterRows[0]->isHidden());
 
-        w.model.model = studio::ModelKind::OilWater;
-        w.model.noWater = false;
-        w.model.dual = 1;
+        w.model.fluid.model = studio::ModelKind::OilWater;
+        w.model.fluid.noWater = false;
+        w.model.grid.dual = 1;
         w.refreshForms();
         QVERIFY(!w.vis.fractureRows[0]->isHidden());
         QVERIFY(w.vis.fractureOilRows[0]->isHidden());

@@ -201,12 +201,12 @@ class DesignerPagesFluidTest : public QObject {
         QFETCH(QString, thermalItems);
         QFETCH(QString, thermalTables);
         BuilderWindow w(nullptr);
-        w.model.thermal = thermal;
-        w.model.noWater = noWater;
-        w.model.model = kind == "BLACKOIL" ? studio::ModelKind::OilWater : studio::ModelKind::BlackOil;
+        w.model.thermal.enabled = thermal;
+        w.model.fluid.noWater = noWater;
+        w.model.fluid.model = kind == "BLACKOIL" ? studio::ModelKind::OilWater : studio::ModelKind::BlackOil;
         w.refreshForms();
         chooseFluidModel(w, kind);
-        QCOMPARE(QString(studio::word(w.model.model)), kind);
+        QCOMPARE(QString(studio::word(w.model.fluid.model)), kind);
         auto shown = [](std::initializer_list<QWidget*> widgets) {
             QString flags;
             for (QWidget* widget : widgets) flags += widget->isHidden() ? '0' : '1';
@@ -228,13 +228,13 @@ class DesignerPagesFluidTest : public QObject {
         QCOMPARE(box->count(), 8);
         QCOMPARE(box->toolTip(), QString("Component model of the reservoir fluid"));
         chooseFluidModel(w, "PR");
-        QCOMPARE(w.model.model, studio::ModelKind::Pr);
+        QCOMPARE(w.model.fluid.model, studio::ModelKind::Pr);
         QVERIFY(w.changed);
         QVERIFY(w.vis.boPvt->isHidden());
         QVERIFY(!w.vis.eos->isHidden());
         QVERIFY(!w.vis.water->isHidden());
         withText<QCheckBox>(w, kFluidPage, "No aqueous phase (*NOWATER)")->click();
-        QVERIFY(w.model.noWater);
+        QVERIFY(w.model.fluid.noWater);
         QVERIFY(w.vis.water->isHidden());
 
         // Each fluid model has its item, in this order, and the box shows the model's own.
@@ -249,7 +249,7 @@ class DesignerPagesFluidTest : public QObject {
         for (int i = 0; i < items.size(); ++i) {
             QCOMPARE(box->itemText(i), items[i]);
             w.changed = false;
-            w.model.model = static_cast<studio::ModelKind>(i);
+            w.model.fluid.model = static_cast<studio::ModelKind>(i);
             w.refreshForms();
             QCOMPARE(box->currentIndex(), i);
             QVERIFY(!w.changed);
@@ -260,8 +260,8 @@ class DesignerPagesFluidTest : public QObject {
     void fluidFieldsReachTheDeck() {
         BuilderWindow w(nullptr);
         w.model.units = studio::ModelUnits::Field;
-        w.model.model = studio::ModelKind::Pr;
-        w.model.comps = {{"C1", 190.6, 46, 0.099, 0.008, 16.04}, {"C3", 369.8, 42.5, 0.2, 0.152, 44.1}};
+        w.model.fluid.model = studio::ModelKind::Pr;
+        w.model.fluid.comps = {{"C1", 190.6, 46, 0.099, 0.008, 16.04}, {"C3", 369.8, 42.5, 0.2, 0.152, 44.1}};
         w.refreshForms();
         const auto densities = rowSpins(w, kFluidPage, "Surface density oil / water / gas [lb/ft3]:");
         QCOMPARE(densities.size(), 3);
@@ -270,7 +270,7 @@ class DesignerPagesFluidTest : public QObject {
         QCOMPARE(cvw.size(), 1);
         QCOMPARE(cvw[0]->minimum(), -1.0);
         cvw[0]->setValue(2e-4);
-        QCOMPARE(w.model.cvw, 2e-4);
+        QCOMPARE(w.model.fluid.cvw, 2e-4);
         const auto tres = rowSpins(w, kFluidPage, "Reservoir temperature TRES [F]:");
         QCOMPARE(tres.size(), 1);
         QCOMPARE(tres[0]->minimum(), -273.0);
@@ -283,12 +283,12 @@ class DesignerPagesFluidTest : public QObject {
         QVERIFY(w.fluidPage->binaryEdit);
         finishEdit(w.fluidPage->binaryEdit, "0.01 x");
         QVERIFY(w.fluidPage->binaryEdit->styleSheet().contains("fde8e8"));
-        QVERIFY(w.model.bin.empty());
+        QVERIFY(w.model.fluid.bin.empty());
         finishEdit(w.fluidPage->binaryEdit, "0.015");
-        QCOMPARE(w.model.bin, std::vector<double>{0.015});
+        QCOMPARE(w.model.fluid.bin, std::vector<double>{0.015});
         // A component row without a name is dropped at the next store.
         w.fluidPage->componentTable->item(1, 0)->setText("");
-        QCOMPARE(w.model.comps.size(), std::size_t(1));
+        QCOMPARE(w.model.fluid.comps.size(), std::size_t(1));
         w.fluidPage->componentTable->item(1, 0)->setText("C3");
         const QString deck = QString::fromStdString(w.model.toDeck());
         QVERIFY2(deck.contains("*BIN\n  0.015\n"), qPrintable(deck));
@@ -299,7 +299,7 @@ class DesignerPagesFluidTest : public QObject {
     // The PVT table always shows two rows; empty rows are dropped, empty cells of a kept row are 0.
     void pvtTableKeepsTwoRows() {
         BuilderWindow w(nullptr);
-        w.model.pvt.clear();
+        w.model.fluid.pvt.clear();
         w.refreshForms();
         studio::GridTable* pvt = nullptr;
         for (auto* grid : w.vis.boPvt->findChildren<studio::GridTable*>()) pvt = grid;
@@ -307,9 +307,9 @@ class DesignerPagesFluidTest : public QObject {
         QCOMPARE(pvt->rowCount(), 2);
         QCOMPARE(pvt->horizontalHeaderItem(0)->text(), QString("p [bar]"));
         pvt->item(1, 0)->setText("150");
-        QCOMPARE(w.model.pvt, (studio::Table{{150, 0, 0, 0, 0, 0}}));
+        QCOMPARE(w.model.fluid.pvt, (studio::Table{{150, 0, 0, 0, 0, 0}}));
         pvt->item(1, 0)->setText("");
-        QVERIFY(w.model.pvt.empty());
+        QVERIFY(w.model.fluid.pvt.empty());
         w.refreshForms();
         QCOMPARE(pvt->rowCount(), 2);
     }
@@ -318,42 +318,42 @@ class DesignerPagesFluidTest : public QObject {
     // chemistry pressure's minimum reads "cell pressure", a cancelled file dialog changes nothing.
     void geochemistryPage() {
         BuilderWindow w(nullptr);
-        w.model.geochem = true;
+        w.model.fluid.geochem = true;
         w.refreshForms();
         QVERIFY(!w.vis.chemSystem->isHidden());
         QVERIFY(!group(w, kGeoPage, "Solutions (pH fixed; element totals in mol/kg water)")->isHidden());
         w.solutionTable->setValues({{QString("sea"), 25.0, 8.1, 200.0, QString("Na 0.48 Cl 0.56")},
                                     {QString(), 25.0, 7.0, QVariant(), QString("Na 1")}});
         w.solutionTable->item(0, 3)->setText("");
-        QCOMPARE(w.model.gcSolutions.size(), std::size_t(1));
-        QVERIFY(!w.model.gcSolutions[0].pres);
+        QCOMPARE(w.model.fluid.gcSolutions.size(), std::size_t(1));
+        QVERIFY(!w.model.fluid.gcSolutions[0].pres);
         w.fillGeochemistryTables();
         QCOMPARE(w.solutionTable->item(0, 3)->text(), QString());
         w.kineticTable->setValues({{QString("Calcite"), 0.5, 10.0, QVariant(), QString()}});
         w.kineticTable->item(0, 1)->setText("1");
-        QCOMPARE(w.model.gcKinetic[0].p, 2.0 / 3.0);
+        QCOMPARE(w.model.fluid.gcKinetic[0].p, 2.0 / 3.0);
 
         auto pchem = rowSpins(w, kGeoPage, "Fixed chemistry pressure [bar]:");
         QCOMPARE(pchem.size(), 1);
         pchem[0]->setValue(150);
-        QCOMPARE(w.model.gcPchem, OptionalNumber(150.0));
+        QCOMPARE(w.model.fluid.gcPchem, OptionalNumber(150.0));
         pchem[0]->setValue(pchem[0]->minimum());
         QCOMPARE(pchem[0]->text(), QString("cell pressure"));
-        QVERIFY(!w.model.gcPchem);
+        QVERIFY(!w.model.fluid.gcPchem);
         QVERIFY(!QString::fromStdString(w.model.toDeck()).contains("*GCPCHEM"));
 
         w.changed = false;
-        const std::string database = w.model.gcDatabase;
+        const std::string database = w.model.fluid.gcDatabase;
         cancelFileDialog();
         withText<QPushButton>(w, kGeoPage, "...")->click();
-        QCOMPARE(w.model.gcDatabase, database);
+        QCOMPARE(w.model.fluid.gcDatabase, database);
         QVERIFY(!w.changed);
         withText<QCheckBox>(
             w, kGeoPage,
             "Geochemistry (aqueous equilibrium, ion exchange, equilibrium and kinetic minerals; "
             "low-salinity processes)")
             ->click();
-        QVERIFY(!w.model.geochem);
+        QVERIFY(!w.model.fluid.geochem);
         QVERIFY(w.vis.chemSystem->isHidden());
         QVERIFY(w.vis.kinetics->isHidden());
     }
@@ -368,10 +368,10 @@ class DesignerPagesFluidTest : public QObject {
         w.openExample("Low-salinity polymer in a carbonate (geochemistry)");
         QVERIFY(solvent->currentText().startsWith("WATER"));
         w.openExample("Waterflood (oil-water)");
-        QCOMPARE(w.model.gcSolvent, std::string());
+        QCOMPARE(w.model.fluid.gcSolvent, studio::GeochemSolvent::None);
         QVERIFY(solvent->currentText().startsWith("PHASE"));
         solvent->setCurrentIndex(1);
-        QCOMPARE(w.model.gcSolvent, std::string("WATER"));
+        QCOMPARE(w.model.fluid.gcSolvent, studio::GeochemSolvent::Water);
     }
 
     // Thermal page: four specific-heat columns with unit headers; empty rows dropped, empty cells 0;
@@ -379,7 +379,7 @@ class DesignerPagesFluidTest : public QObject {
     void thermalTablesAndReference() {
         BuilderWindow w(nullptr);
         w.model.units = studio::ModelUnits::Field;
-        w.model.thermal = true;
+        w.model.thermal.enabled = true;
         w.refreshForms();
         studio::GridTable* specheat = tableUnder(w, kThermalPage, "Specific heats (SPECHEAT)");
         QVERIFY(specheat);
@@ -392,15 +392,15 @@ class DesignerPagesFluidTest : public QObject {
         specheat->setValues({{}, {}});
         specheat->item(1, 0)->setText("100");
         specheat->item(1, 2)->setText("1");
-        QCOMPARE(w.model.specheat, (studio::Table{{100, 0, 1, 0}}));
+        QCOMPARE(w.model.thermal.specheat, (studio::Table{{100, 0, 1, 0}}));
 
         const auto reference =
             rowSpins(w, kThermalPage, "Viscosity reference pressure [psia] / Rs [scf/STB] (VISCREF):");
         QCOMPARE(reference.size(), 2);
-        QVERIFY(!w.model.viscRefRs);
+        QVERIFY(!w.model.thermal.viscRefRs);
         reference[0]->setValue(1500);
-        QCOMPARE(w.model.viscRefP, OptionalNumber(1500.0));
-        QCOMPARE(w.model.viscRefRs, OptionalNumber(0.0));
+        QCOMPARE(w.model.thermal.viscRefP, OptionalNumber(1500.0));
+        QCOMPARE(w.model.thermal.viscRefRs, OptionalNumber(0.0));
         QVERIFY(QString::fromStdString(w.model.toDeck()).contains("*VISCREF 1500 0\n"));
 
         const auto watdent = rowSpins(w, kThermalPage, "WATDENT values:");
@@ -421,7 +421,7 @@ class DesignerPagesFluidTest : public QObject {
                             "Polymer (Todd-Longstaff mixing, adsorption, inaccessible pore volume, residual "
                             "resistance)")
             ->click();
-        QVERIFY(w.model.polymer);
+        QVERIFY(w.model.fluid.polymer);
         QVERIFY(w.changed);
         QVERIFY(!w.vis.polymer->isHidden());
         QVERIFY(w.vis.surfactant->isHidden());
@@ -435,14 +435,14 @@ class DesignerPagesFluidTest : public QObject {
         const auto salt = rowSpins(w, kChemicalPage, "betaP / Sp / Csep_ref [eq/kg]:");
         QCOMPARE(salt.size(), 3);
         salt[1]->setValue(3);
-        QCOMPARE(w.model.sP, 0.0);
+        QCOMPARE(w.model.fluid.sP, 0.0);
         salt[1]->setValue(-12);
-        QCOMPARE(w.model.sP, -10.0);
+        QCOMPARE(w.model.fluid.sP, -10.0);
         // Six decimals show 1e-9 as 0: a reference salinity set to 0 is stored as the least one.
         salt[2]->setValue(0.5);
-        QCOMPARE(w.model.csepRef, 0.5);
+        QCOMPARE(w.model.fluid.csepRef, 0.5);
         salt[2]->setValue(0);
-        QCOMPARE(w.model.csepRef, 1e-9);
+        QCOMPARE(w.model.fluid.csepRef, 1e-9);
         QCOMPARE(rowSpins(w, kChemicalPage, "Maximum concentration PLYMAX [kg/m3]:").size(), 1);
         QCOMPARE(rowSpins(w, kChemicalPage, "Rock density [kg/m3]:").size(), 1);
 
@@ -453,7 +453,7 @@ class DesignerPagesFluidTest : public QObject {
         plyvisc->item(0, 0)->setText("0");
         plyvisc->item(0, 1)->setText("1");
         plyvisc->item(2, 0)->setText("1.5");
-        QCOMPARE(w.model.plyvisc, (studio::Table{{0, 1}, {1.5, 0}}));
+        QCOMPARE(w.model.fluid.plyvisc, (studio::Table{{0, 1}, {1.5, 0}}));
     }
 
     // Switching the salinity dependence on in a model that never had it writes parameters the
@@ -462,14 +462,14 @@ class DesignerPagesFluidTest : public QObject {
         BuilderWindow w(nullptr);
         w.quiet = true;
         w.openExample("Low-salinity polymer in a carbonate (geochemistry)");
-        QCOMPARE(w.model.betaP, 0.0);
+        QCOMPARE(w.model.fluid.betaP, 0.0);
         withText<QCheckBox>(w, kChemicalPage, "Salinity / hardness dependence (*PLYSALT, needs geochemistry)")
             ->click();
-        QVERIFY(w.model.plysalt);
+        QVERIFY(w.model.fluid.plysalt);
         const auto salt = rowSpins(w, kChemicalPage, "betaP / Sp / Csep_ref [eq/kg]:");
-        QCOMPARE(w.model.betaP, salt[0]->value());
-        QCOMPARE(w.model.sP, salt[1]->value());
-        QCOMPARE(w.model.csepRef, 1e-9);
+        QCOMPARE(w.model.fluid.betaP, salt[0]->value());
+        QCOMPARE(w.model.fluid.sP, salt[1]->value());
+        QCOMPARE(w.model.fluid.csepRef, 1e-9);
         w.checkWithSimulator();
         QVERIFY2(verdict(w) == kValid, qPrintable(w.checkVerdict));
     }
@@ -500,7 +500,7 @@ class DesignerPagesFluidTest : public QObject {
         w.quiet = true;
         w.openExample(example);
         w.showPage(page);
-        if (page == kFluidPage && w.model.model == studio::ModelKind::Pr) {
+        if (page == kFluidPage && w.model.fluid.model == studio::ModelKind::Pr) {
             finishEdit(w.fluidPage->binaryEdit, "0.12 0.1 0 0.1 0 0");
         } else if (page == kFluidPage) {
             w.fluidPage->kvComponentTable->item(3, 3)->setText("-146.5");
@@ -585,7 +585,7 @@ class DesignerPagesFluidTest : public QObject {
         QVERIFY(grid);
         QVERIFY(!grid->isEnabledTo(w.pages->widget(kFluidPage)));
         QCOMPARE(grid->rowCount(), 0);
-        QVERIFY(w.model.pvt.empty());
+        QVERIFY(w.model.fluid.pvt.empty());
         const QList<QDoubleSpinBox*> densities = pvt->findChildren<QDoubleSpinBox*>();
         QCOMPARE(densities.size(), 3);
         for (QDoubleSpinBox* d : densities) QVERIFY(d->isEnabledTo(w.pages->widget(kFluidPage)));
@@ -605,11 +605,11 @@ class DesignerPagesFluidTest : public QObject {
         QVERIFY(notice->text().startsWith("<b>*PVDG kept as text</b>: edit it on"));
         QVERIFY(!grid->isEnabledTo(w.pages->widget(kFluidPage)));
         // *PVT rows of the model's own beside a kept table: the deck writes both, the table shows them.
-        w.model.pvt = {{14.7, 1, 1.06, 6, 1.04, 0.008}, {5000, 100, 1.2, 1500, 0.9, 0.03}};
+        w.model.fluid.pvt = {{14.7, 1, 1.06, 6, 1.04, 0.008}, {5000, 100, 1.2, 1500, 0.9, 0.03}};
         w.refreshForms();
         QVERIFY(notice->isHidden());
         QVERIFY(grid->isEnabledTo(w.pages->widget(kFluidPage)));
-        QCOMPARE(tableText(grid), rowsText(studio::matrixToTable(w.model.pvt)));
+        QCOMPARE(tableText(grid), rowsText(studio::matrixToTable(w.model.fluid.pvt)));
     }
 
     // Every example deck opened: its Fluid model and Saturation Functions pages show the deck's
@@ -636,11 +636,12 @@ class DesignerPagesFluidTest : public QObject {
         if (!w.pageKept(kFluidPage)) {
             QGroupBox* pvt = group(w, kFluidPage, "Oil / gas PVT (black-oil)");
             QVERIFY(pvt);
-            QCOMPARE(tableText(pvt->findChild<studio::GridTable*>()), rowsText(studio::matrixToTable(m.pvt)));
+            QCOMPARE(tableText(pvt->findChild<studio::GridTable*>()),
+                     rowsText(studio::matrixToTable(m.fluid.pvt)));
             std::vector<std::vector<QVariant>> comps, kvComps;
-            for (const auto& c : m.comps)
+            for (const auto& c : m.fluid.comps)
                 comps.push_back({QString::fromStdString(c.name), c.tc, c.pc, c.vc, c.ac, c.mw});
-            for (const auto& c : m.kvComps)
+            for (const auto& c : m.fluid.kvComps)
                 kvComps.push_back(
                     {QString::fromStdString(c.name), QString(studio::word(c.kind)), c.cmm, c.tcrit});
             QGroupBox* eos = group(w, kFluidPage,
@@ -661,9 +662,9 @@ class DesignerPagesFluidTest : public QObject {
         if (!w.pageKept(kSaturationPage)) {
             QComboBox* regions = comboBeside(w, kSaturationPage, "Region:");
             QVERIFY(regions);
-            QCOMPARE(regions->count(), int(m.sat.size()));
-            if (!m.sat.empty()) {
-                const auto& first = m.sat.front();
+            QCOMPARE(regions->count(), int(m.rockFluid.sat.size()));
+            if (!m.rockFluid.sat.empty()) {
+                const auto& first = m.rockFluid.sat.front();
                 QCOMPARE(regions->currentText(), QString("Region 1"));
                 auto* corey = withText<QCheckBox>(w, kSaturationPage,
                                                   "Corey / power-law generator (uncheck to enter tables)");

@@ -161,8 +161,8 @@ class DesignerPagesWellsTest : public QObject {
             const QStringList v = stored.split(' ');
             expected.push_back({v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt(), v[4].toDouble()});
         }
-        QVERIFY(w.model.wells[1].perfs == expected);
-        QCOMPARE(w.model.wells[0].perfs.size(), std::size_t(1));  // the injector keeps its own
+        QVERIFY(w.model.schedule.wells[1].perfs == expected);
+        QCOMPARE(w.model.schedule.wells[0].perfs.size(), std::size_t(1));  // the injector keeps its own
         // The deck lists one line per perforated layer.
         std::vector<std::string> lines;
         for (const auto& p : expected)
@@ -192,23 +192,23 @@ class DesignerPagesWellsTest : public QObject {
         Window win;
         BuilderWindow& w = win.w;
         w.gridSpins[2]->setValue(nz);
-        QCOMPARE(w.model.nz, nz);
+        QCOMPARE(w.model.grid.nz, nz);
         rowButton(w.schedulePage->periods, "+ row")->click();
         w.schedulePage->periods->item(1, 0)->setText("730");
-        QCOMPARE(w.model.periods.size(), std::size_t(2));
+        QCOMPARE(w.model.schedule.periods.size(), std::size_t(2));
         if (emptyModel) {
             button(&w, "Remove well")->click();
             button(&w, "Remove well")->click();
-            QVERIFY(w.model.wells.empty());
+            QVERIFY(w.model.schedule.wells.empty());
         }
         button(&w, "Add well")->click();
 
         const std::size_t count = emptyModel ? 1 : 3;
-        QCOMPARE(w.model.wells.size(), count);
-        const BuilderModel::Well& well = w.model.wells.back();
+        QCOMPARE(w.model.schedule.wells.size(), count);
+        const BuilderModel::Well& well = w.model.schedule.wells.back();
         QCOMPARE(QString::fromStdString(well.name), name);
         QCOMPARE(std::string(studio::word(well.type)), std::string("PRODUCER"));
-        QCOMPARE(well.fluid, std::string("WATER"));
+        QCOMPARE(well.fluid, studio::InjectedFluid::Water);
         QCOMPARE(std::string(studio::word(well.perfMode)), std::string("GEO"));
         QCOMPARE(well.dir, studio::WellDirection::K);
         QCOMPARE(well.rw, 0.25);
@@ -217,10 +217,10 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(well.skin, 0.0);
         QVERIFY(!well.bhpDepth);
         QVERIFY((well.perfs == std::vector<BuilderModel::Perforation>{{1, 1, 1, nz, 1.0}}));
-        for (const auto& p : w.model.periods) {
+        for (const auto& p : w.model.schedule.periods) {
             QCOMPARE(p.ctl.size(), count);
             QVERIFY(p.ctl.back().open);
-            QCOMPARE(p.ctl.back().rateType, std::string("STO"));
+            QCOMPARE(p.ctl.back().rateType, studio::RateType::Sto);
             QCOMPARE(p.ctl.back().rate, 100.0);
             QVERIFY(!p.ctl.back().bhp);
         }
@@ -259,11 +259,11 @@ class DesignerPagesWellsTest : public QObject {
         QCOMPARE(w.wellsPage->name->text(), QString("PROD"));
         button(&w, "Remove well")->click();
 
-        QCOMPARE(w.model.wells.size(), std::size_t(2));
-        QCOMPARE(w.model.wells[0].name, std::string("INJ"));
-        QCOMPARE(w.model.wells[1].name, std::string("W3"));
+        QCOMPARE(w.model.schedule.wells.size(), std::size_t(2));
+        QCOMPARE(w.model.schedule.wells[0].name, std::string("INJ"));
+        QCOMPARE(w.model.schedule.wells[1].name, std::string("W3"));
         for (int p = 0; p < 2; ++p) {
-            const auto& ctl = w.model.periods[static_cast<std::size_t>(p)].ctl;
+            const auto& ctl = w.model.schedule.periods[static_cast<std::size_t>(p)].ctl;
             QCOMPARE(ctl.size(), std::size_t(2));
             QCOMPARE(ctl[0].rate, 100.0 * (p + 1));
             QCOMPARE(ctl[1].rate, 100.0 * (p + 1) + 2);
@@ -316,11 +316,11 @@ class DesignerPagesWellsTest : public QObject {
         QTest::keyClicks(w.wellsPage->name, "OP1");
         QCOMPARE(w.wellsPage->name->text(), QString("OP1"));
         QCOMPARE(w.wellsPage->list->item(1)->text(), QString("PROD"));
-        QCOMPARE(w.model.wells[1].name, std::string("PROD"));
+        QCOMPARE(w.model.schedule.wells[1].name, std::string("PROD"));
         QTest::keyClick(w.wellsPage->name, Qt::Key_Return);
         QCOMPARE(w.wellsPage->list->item(1)->text(), QString("OP1"));
         QCOMPARE(w.wellsPage->list->currentRow(), 1);
-        QCOMPARE(w.model.wells[1].name, std::string("OP1"));
+        QCOMPARE(w.model.schedule.wells[1].name, std::string("OP1"));
         QVERIFY(has(w.model.toDeck(), "*WELL 'OP1'\n*PRODUCER 'OP1'\n"));
 
         w.wellsPage->name->selectAll();
@@ -329,7 +329,7 @@ class DesignerPagesWellsTest : public QObject {
         QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);  // the user tabs to the next field
         QApplication::sendEvent(w.wellsPage->name, &leave);
         QCOMPARE(w.wellsPage->list->item(1)->text(), QString("OP2"));
-        QCOMPARE(w.model.wells[1].name, std::string("OP2"));
+        QCOMPARE(w.model.schedule.wells[1].name, std::string("OP2"));
         QCOMPARE(w.schedulePage->controls->item(1, 0)->text(), QString("OP2"));  // the schedule names it too
         expectReopened(w, [](BuilderWindow& again) {
             QCOMPARE(again.wellsPage->list->item(1)->text(), QString("OP2"));
@@ -370,7 +370,7 @@ class DesignerPagesWellsTest : public QObject {
         for (const auto& c : cases) {
             Window win;
             BuilderWindow& w = win.w;
-            w.model.wells[1].bhpDepth = 1234;  // as an imported well carries it
+            w.model.schedule.wells[1].bhpDepth = 1234;  // as an imported well carries it
             w.refreshForms();
             w.wellsPage->list->setCurrentRow(1);
             c.edit(w);
@@ -415,16 +415,16 @@ class DesignerPagesWellsTest : public QObject {
                 rowButton(w.schedulePage->periods, "+ row")->click();
             typeRow(w.schedulePage->periods, r, typed[r].split('|'));
         }
-        QCOMPARE(int(w.model.periods.size()), periods.size());
+        QCOMPARE(int(w.model.schedule.periods.size()), periods.size());
         std::string times;
         double start = 0;
         for (int p = 0; p < periods.size(); ++p) {
             const QStringList v = periods[p].split(' ');
-            const auto& period = w.model.periods[static_cast<std::size_t>(p)];
+            const auto& period = w.model.schedule.periods[static_cast<std::size_t>(p)];
             QCOMPARE(period.tEnd, v[0].toDouble());
             QCOMPARE(period.reports, v[1].toInt());
             QCOMPARE(period.dtwell.value_or(-1), v[2].toDouble());  // -1 in the table: unset
-            QCOMPARE(period.ctl.size(), w.model.wells.size());
+            QCOMPARE(period.ctl.size(), w.model.schedule.wells.size());
             if (period.dtwell) times += "*DTWELL " + QString::number(*period.dtwell).toStdString() + "\n";
             for (int q = 1; q <= period.reports; ++q)
                 times +=
@@ -452,9 +452,9 @@ class DesignerPagesWellsTest : public QObject {
         rowButton(w.schedulePage->periods, "+ row")->click();
         QCOMPARE(w.schedulePage->current, 0);  // the new row holds no period yet
         w.schedulePage->periods->item(1, 0)->setText("730");
-        QCOMPARE(w.model.periods.size(), std::size_t(2));
-        QVERIFY(w.model.periods[1].ctl == w.model.periods[0].ctl);
-        QCOMPARE(w.model.periods[1].ctl[1].rate, 555.0);
+        QCOMPARE(w.model.schedule.periods.size(), std::size_t(2));
+        QVERIFY(w.model.schedule.periods[1].ctl == w.model.schedule.periods[0].ctl);
+        QCOMPARE(w.model.schedule.periods[1].ctl[1].rate, 555.0);
         w.schedulePage->periods->setCurrentCell(1, 1);
         QCOMPARE(w.schedulePage->current, 1);
         QCOMPARE(w.schedulePage->controlCaption->text(),
@@ -480,16 +480,16 @@ class DesignerPagesWellsTest : public QObject {
             QCOMPARE(w.schedulePage->current, r);
             w.schedulePage->controls->item(0, 3)->setText(QString::number(10 * (r + 1)));
         }
-        QCOMPARE(w.model.periods.size(), std::size_t(3));
+        QCOMPARE(w.model.schedule.periods.size(), std::size_t(3));
         w.schedulePage->periods->setCurrentCell(1, 0);
         rowButton(w.schedulePage->periods, "- row")->click();
 
-        QCOMPARE(w.model.periods.size(), std::size_t(2));
-        QCOMPARE(w.model.periods[0].tEnd, 100.0);
-        QCOMPARE(w.model.periods[0].ctl[0].rate, 10.0);
-        QCOMPARE(w.model.periods[1].tEnd, 300.0);
-        QCOMPARE(w.model.periods[1].reports, 3);
-        QCOMPARE(w.model.periods[1].ctl[0].rate, 20.0);
+        QCOMPARE(w.model.schedule.periods.size(), std::size_t(2));
+        QCOMPARE(w.model.schedule.periods[0].tEnd, 100.0);
+        QCOMPARE(w.model.schedule.periods[0].ctl[0].rate, 10.0);
+        QCOMPARE(w.model.schedule.periods[1].tEnd, 300.0);
+        QCOMPARE(w.model.schedule.periods[1].reports, 3);
+        QCOMPARE(w.model.schedule.periods[1].ctl[0].rate, 20.0);
         QCOMPARE(w.schedulePage->current,
                  w.schedulePage->periods->currentRow());  // the controls shown are the row's
         w.schedulePage->periods->setCurrentCell(1, 1);
@@ -589,14 +589,14 @@ class DesignerPagesWellsTest : public QObject {
         parts[0]->setValue(2024);
         parts[1]->setValue(2);
         parts[2]->setValue(31);
-        QCOMPARE(w.model.startY, 2024);
-        QCOMPARE(w.model.startM, 2);
-        QCOMPARE(w.model.startD, 31);
+        QCOMPARE(w.model.schedule.startY, 2024);
+        QCOMPARE(w.model.schedule.startM, 2);
+        QCOMPARE(w.model.schedule.startD, 31);
         QVERIFY(has(w.model.toDeck(), "*RUN\n*DATE 2024 2 31\n"));
         parts[0]->setValue(2600);
-        QCOMPARE(w.model.startY, 2500);
+        QCOMPARE(w.model.schedule.startY, 2500);
         parts[0]->setValue(1800);
-        QCOMPARE(w.model.startY, 1900);
+        QCOMPARE(w.model.schedule.startY, 1900);
         expectReopened(w);
     }
 
@@ -620,7 +620,7 @@ class DesignerPagesWellsTest : public QObject {
         QFETCH(int, gasOilRows);
         Window win;
         BuilderWindow& w = win.w;
-        w.model.model = studio::ModelKind::BlackOil;
+        w.model.fluid.model = studio::ModelKind::BlackOil;
         w.refreshForms();
         w.saturationPage->nptsSpin->setValue(points);
         coreySpin(w, "Sorw (residual oil to water)")->setValue(sorw);
@@ -661,12 +661,12 @@ class DesignerPagesWellsTest : public QObject {
         QVERIFY(has(deck, "*SWT\n  0.2 0 1 0\n"));
         QVERIFY(has(deck, "*SGT\n"));
         // Checking the generator again shows the parameters and keeps both tables.
-        const auto tables = std::make_pair(w.model.sat[0].swt, w.model.sat[0].sgt);
+        const auto tables = std::make_pair(w.model.rockFluid.sat[0].swt, w.model.rockFluid.sat[0].sgt);
         w.saturationPage->coreyCheck->setChecked(true);
         QVERIFY(!w.saturationPage->coreyGroup->isHidden());
         QVERIFY(w.saturationPage->tablesGroup->isHidden());
-        QVERIFY(w.model.sat[0].swt == tables.first);
-        QVERIFY(w.model.sat[0].sgt == tables.second);
+        QVERIFY(w.model.rockFluid.sat[0].swt == tables.first);
+        QVERIFY(w.model.rockFluid.sat[0].sgt == tables.second);
         w.saturationPage->coreyCheck->setChecked(false);
         expectReopened(w, [&](BuilderWindow& again) {
             QCOMPARE(again.saturationPage->swtTable->rowCount(), waterOilRows);
@@ -680,7 +680,7 @@ class DesignerPagesWellsTest : public QObject {
         // The last region cannot be removed.
         expectReopened(w);
         button(&w, "Remove region")->click();
-        QCOMPARE(w.model.sat.size(), std::size_t(1));
+        QCOMPARE(w.model.rockFluid.sat.size(), std::size_t(1));
         QVERIFY(!w.changed);
 
         // Four regions, told apart by nw; removing the third shows the first.
@@ -691,15 +691,15 @@ class DesignerPagesWellsTest : public QObject {
             QCOMPARE(w.saturationPage->regionSelector->currentText(), QString("Region %1").arg(r));
         }
         coreySpin(w, "nw")->setValue(4);
-        QCOMPARE(w.model.sat.size(), std::size_t(4));
+        QCOMPARE(w.model.rockFluid.sat.size(), std::size_t(4));
         QVERIFY(has(w.model.toDeck(), "*RPT 4\n"));
         w.saturationPage->regionSelector->setCurrentIndex(2);
         QCOMPARE(coreySpin(w, "nw")->value(), 3.0);
         button(&w, "Remove region")->click();
-        QCOMPARE(w.model.sat.size(), std::size_t(3));
-        QCOMPARE(w.model.sat[0].nw, 1.0);
-        QCOMPARE(w.model.sat[1].nw, 2.0);
-        QCOMPARE(w.model.sat[2].nw, 4.0);
+        QCOMPARE(w.model.rockFluid.sat.size(), std::size_t(3));
+        QCOMPARE(w.model.rockFluid.sat[0].nw, 1.0);
+        QCOMPARE(w.model.rockFluid.sat[1].nw, 2.0);
+        QCOMPARE(w.model.rockFluid.sat[2].nw, 4.0);
         QCOMPARE(w.saturationPage->regionSelector->count(), 3);
         QCOMPARE(w.saturationPage->regionSelector->currentIndex(), 0);
         QCOMPARE(coreySpin(w, "nw")->value(), 1.0);
@@ -714,12 +714,12 @@ class DesignerPagesWellsTest : public QObject {
     void addingARegionToAModelWithoutRegions() {
         Window win;
         BuilderWindow& w = win.w;
-        w.model.sat.clear();
+        w.model.rockFluid.sat.clear();
         w.refreshForms();
         QCOMPARE(w.saturationPage->regionSelector->count(), 0);
         button(&w, "Add region")->click();
-        QCOMPARE(w.model.sat.size(), std::size_t(1));
-        QVERIFY(w.model.sat[0] == BuilderModel::SatRegion{});
+        QCOMPARE(w.model.rockFluid.sat.size(), std::size_t(1));
+        QVERIFY(w.model.rockFluid.sat[0] == BuilderModel::SatRegion{});
         QCOMPARE(w.saturationPage->regionSelector->count(), 1);
         QCOMPARE(w.saturationPage->regionSelector->currentText(), QString("Region 1"));
         QVERIFY(w.saturationPage->coreyCheck->isChecked());
@@ -805,8 +805,9 @@ class DesignerPagesWellsTest : public QObject {
         for (const auto& c : cases) {
             Window win;
             BuilderWindow& w = win.w;
-            w.model.model = studio::ModelKind::BlackOil;
-            w.model.surfactant = w.model.alkaline = w.model.polymer = w.model.geochem = true;
+            w.model.fluid.model = studio::ModelKind::BlackOil;
+            w.model.fluid.surfactant = w.model.fluid.alkaline = w.model.fluid.polymer =
+                w.model.fluid.geochem = true;
             w.refreshForms();
             c.edit(w);
             const std::string deck = w.model.toDeck();
@@ -831,7 +832,7 @@ class DesignerPagesWellsTest : public QObject {
             QVERIFY(without.convertUnits("FIELD", notes, error));
             QVERIFY(!has(without.toDeck(), "*SURFROCK"));
         }
-        w.model.surfAdsIdx = 2;  // the deck has a *SURFROCK
+        w.model.rockFluid.surfAdsIdx = 2;  // the deck has a *SURFROCK
         w.refreshForms();
         QVERIFY(has(w.model.toDeck(), "*SURFROCK 2 2650"));
         w.quiet = false;  // the unit switch asks
@@ -844,8 +845,8 @@ class DesignerPagesWellsTest : public QObject {
             fieldFor<QDoubleSpinBox>(w.saturationPage->surfactantRockGroup, "Rock density [lb/STB]:");
         QVERIFY(density);
         const double lbPerBbl = 2650 * 0.158987294928 / 0.45359237;
-        QVERIFY2(std::abs(w.model.surfRockRho - lbPerBbl) < 1e-6 * lbPerBbl,
-                 qPrintable(QString::number(w.model.surfRockRho)));
+        QVERIFY2(std::abs(w.model.rockFluid.surfRockRho - lbPerBbl) < 1e-6 * lbPerBbl,
+                 qPrintable(QString::number(w.model.rockFluid.surfRockRho)));
         QCOMPARE(density->value(), std::round(lbPerBbl * 100) / 100);
         QVERIFY(has(w.model.toDeck(), "*SURFROCK 2 928.8"));
         w.quiet = true;
@@ -871,10 +872,10 @@ class DesignerPagesWellsTest : public QObject {
         QFETCH(bool, geochem);
         Window win;
         BuilderWindow& w = win.w;
-        w.model.surfactant = surfactant;
-        w.model.alkaline = alkaline;
-        w.model.polymer = polymer;
-        w.model.geochem = geochem;
+        w.model.fluid.surfactant = surfactant;
+        w.model.fluid.alkaline = alkaline;
+        w.model.fluid.polymer = polymer;
+        w.model.fluid.geochem = geochem;
         w.refreshForms();
         QCOMPARE(!w.saturationPage->surfactantRockGroup->isHidden(), surfactant);
         QCOMPARE(!w.saturationPage->alkalineRockGroup->isHidden(), alkaline);
@@ -905,7 +906,7 @@ class DesignerPagesWellsTest : public QObject {
         QFETCH(bool, threePhase);
         Window win;
         BuilderWindow& w = win.w;
-        w.model.model = *studio::parseChoice<studio::ModelKind>(fluidModel.toStdString());
+        w.model.fluid.model = *studio::parseChoice<studio::ModelKind>(fluidModel.toStdString());
         w.refreshForms();
         for (const char* label : {"Sgc (critical gas)", "Sorg (residual oil to gas)", "ng", "nog", "krg max"})
             QCOMPARE(!coreySpin(w, label)->isHidden(), gas);

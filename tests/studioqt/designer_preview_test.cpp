@@ -37,10 +37,10 @@ QString labelText(const BuilderWindow& w) {
 // producer in the last.
 void setGrid(BuilderWindow& w, int nx, int ny, int nz, double di, double dj, double dk) {
     studio::BuilderModel& m = w.model;
-    m.nx = nx, m.ny = ny, m.nz = nz;
-    m.di.assign(nx, di), m.dj.assign(ny, dj), m.dk.assign(nz, dk);
-    m.wells[0].perfs = {studio::BuilderModel::Perforation{1, 1, 1, nz, 1.0}};
-    m.wells[1].perfs = {studio::BuilderModel::Perforation{nx, ny, 1, nz, 1.0}};
+    m.grid.nx = nx, m.grid.ny = ny, m.grid.nz = nz;
+    m.grid.di.assign(nx, di), m.grid.dj.assign(ny, dj), m.grid.dk.assign(nz, dk);
+    m.schedule.wells[0].perfs = {studio::BuilderModel::Perforation{1, 1, 1, nz, 1.0}};
+    m.schedule.wells[1].perfs = {studio::BuilderModel::Perforation{nx, ny, 1, nz, 1.0}};
 }
 
 int rendererCount(BuilderWindow& w) {
@@ -184,8 +184,8 @@ class DesignerPreviewTest : public QObject {
 
     void labelsOfOtherOutcomes() {
         BuilderWindow w(nullptr);
-        w.model.wells.clear();
-        for (auto& period : w.model.periods) period.ctl.clear();
+        w.model.schedule.wells.clear();
+        for (auto& period : w.model.schedule.periods) period.ctl.clear();
         w.updatePreview();
         QVERIFY2(labelText(w).endsWith("wells: none"), qPrintable(labelText(w)));
         post::SceneView* shown = w.scene.get();
@@ -198,7 +198,7 @@ class DesignerPreviewTest : public QObject {
         QCOMPARE(w.scene.get(), shown);
         // A deck the reader rejects: its located message, and the view is empty.
         w.model = studio::BuilderModel();
-        w.model.wells[1].perfs[0].i = 99;
+        w.model.schedule.wells[1].perfs[0].i = 99;
         w.updatePreview();
         QVERIFY2(labelText(w).startsWith("Preview not available: "), qPrintable(labelText(w)));
         QVERIFY(!w.scene && !w.previewCase);

@@ -219,9 +219,9 @@ class DesignerRunTest : public QObject {
             QTest::keyClicks(kept, "15000");
         } else {
             bool found = false;
-            for (auto& period : w.model.periods)
+            for (auto& period : w.model.schedule.periods)
                 for (auto& control : period.ctl)
-                    if (control.rateType == "STO" && control.rate == 20000) {
+                    if (control.rateType == studio::RateType::Sto && control.rate == 20000) {
                         control.rate = 15000;
                         found = true;
                     }
@@ -338,7 +338,7 @@ class DesignerRunTest : public QObject {
                     typeInto(field, field->textFromValue(0.95));
                     done = field->text();
                 } else if (what == "initial state") {
-                    const bool vertical = w.model.vertical && !w.model.isCubicEos();
+                    const bool vertical = w.model.initial.vertical && !w.model.isCubicEos();
                     auto* field = page->findChild<QDoubleSpinBox*>(vertical ? "refPres" : "initPCon");
                     QVERIFY(field);
                     QVERIFY(field->isVisibleTo(page));
@@ -411,11 +411,11 @@ class DesignerRunTest : public QObject {
         w.quiet = true;
         QWidget* page = w.pages->widget(8);
         for (const Case& c : cases) {
-            w.model.model = *studio::parseChoice<studio::ModelKind>(c.model);
-            w.model.dual = c.dual;
-            w.model.vertical = c.vertical;
-            w.model.noWater = c.noWater;
-            w.model.geochem = c.geochem;
+            w.model.fluid.model = *studio::parseChoice<studio::ModelKind>(c.model);
+            w.model.grid.dual = c.dual;
+            w.model.initial.vertical = c.vertical;
+            w.model.fluid.noWater = c.noWater;
+            w.model.fluid.geochem = c.geochem;
             w.refreshForms();
             const QString at = QString("%1 dual %2").arg(c.model).arg(c.dual);
             auto shown = [page](const char* name) { return rowShown(page, page->findChild<QWidget*>(name)); };
@@ -451,13 +451,13 @@ class DesignerRunTest : public QObject {
     void initializationValues() {
         BuilderWindow w(nullptr);
         w.quiet = true;
-        w.model.model = studio::ModelKind::BlackOil;
-        w.model.pb = 3000;
+        w.model.fluid.model = studio::ModelKind::BlackOil;
+        w.model.initial.pb = 3000;
         w.refreshForms();
         QWidget* page = w.pages->widget(8);
         auto* pb = page->findChild<QDoubleSpinBox*>("pb");
         typeInto(pb, "-1");
-        QVERIFY(!w.model.pb);
+        QVERIFY(!w.model.initial.pb);
         QCOMPARE(pb->text(), QString("saturated (no Pb)"));
         QVERIFY(w.model.toDeck().find("*PB") == std::string::npos);
 
@@ -467,25 +467,25 @@ class DesignerRunTest : public QObject {
             QCOMPARE(mode->itemText(2), QString("ALL (cell by cell)"));
         }
         auto* values = page->findChild<QLineEdit*>("initSwFValues");
-        w.model.initSwF.values = {0.3, 0.3};
+        w.model.initial.initSwF.values = {0.3, 0.3};
         w.refreshForms();
         typeInto(values, "2*0.4 x");
         QCOMPARE(values->styleSheet(), QString("QLineEdit{background:#fde8e8}"));
-        QCOMPARE(w.model.initSwF.values, (std::vector<double>{0.3, 0.3}));
+        QCOMPARE(w.model.initial.initSwF.values, (std::vector<double>{0.3, 0.3}));
         typeInto(values, "5*0.25");
         QVERIFY(values->styleSheet().isEmpty());
-        QCOMPARE(w.model.initSwF.values, std::vector<double>(5, 0.25));
+        QCOMPARE(w.model.initial.initSwF.values, std::vector<double>(5, 0.25));
 
         // The user-input method, chosen in the combo box, writes the arrays.
         page->findChild<QComboBox*>("initialization")->setCurrentIndex(1);
-        QVERIFY(!w.model.vertical);
+        QVERIFY(!w.model.initial.vertical);
         QVERIFY(w.model.toDeck().find("*USER_INPUT") != std::string::npos);
         // Temperature, its depth table and the pore-water chemistry reach the deck.
         typeInto(page->findChild<QDoubleSpinBox*>("temper"), "85");
         QVERIFY(w.model.toDeck().find("*TEMPER 85\n") != std::string::npos);
         typeInto(page->findChild<QLineEdit*>("gcMinerals"), "Calcite 5.0");
         page->findChild<QComboBox*>("gcUnits")->setCurrentIndex(1);
-        QCOMPARE(w.model.gcUnits, std::string("KGW"));
+        QCOMPARE(w.model.initial.gcUnits, studio::GeochemUnits::Kgw);
         QVERIFY(w.model.toDeck().find("*GCMINERAL Calcite 5.0\n") != std::string::npos);
     }
 
@@ -534,43 +534,43 @@ class DesignerRunTest : public QObject {
         w.quiet = true;
         QWidget* page = w.pages->widget(2);
         auto* mode = page->findChild<QComboBox*>("porMode");
-        const double constant = w.model.por.con;
+        const double constant = w.model.grid.por.con;
         mode->setCurrentIndex(1);
-        QCOMPARE(w.model.por.mode, studio::ArrayMode::Kvar);
-        QCOMPARE(w.model.por.con, constant);
+        QCOMPARE(w.model.grid.por.mode, studio::ArrayMode::Kvar);
+        QCOMPARE(w.model.grid.por.con, constant);
         for (const char* name : {"porMode", "permIMode", "permJMode"})
             QCOMPARE(page->findChild<QComboBox*>(name)->count(), 3);
         auto* permK = page->findChild<QComboBox*>("permKMode");
         QCOMPARE(permK->count(), 4);
         permK->setCurrentIndex(3);
-        QCOMPARE(w.model.permK.mode, studio::ArrayMode::EqualsI);
+        QCOMPARE(w.model.grid.permK.mode, studio::ArrayMode::EqualsI);
         QVERIFY(w.model.toDeck().find("*PERMK *EQUALSI") != std::string::npos);
 
         auto* permI = page->findChild<QComboBox*>("permIMode");
         permI->setCurrentIndex(2);
-        w.model.permI.mode = studio::ArrayMode::EqualsI;
+        w.model.grid.permI.mode = studio::ArrayMode::EqualsI;
         w.refreshForms();
         // The box does not list EQUALSI for PERMI: it shows no mode rather than the earlier ALL.
         QCOMPARE(permI->currentIndex(), -1);
-        QCOMPARE(w.model.permI.mode, studio::ArrayMode::EqualsI);
+        QCOMPARE(w.model.grid.permI.mode, studio::ArrayMode::EqualsI);
 
         auto* values = page->findChild<QLineEdit*>("permIValues");
         typeInto(values, "100 2*50 bad");
         QCOMPARE(values->styleSheet(), QString("QLineEdit{background:#fde8e8}"));
-        QVERIFY(w.model.permI.values.empty());
+        QVERIFY(w.model.grid.permI.values.empty());
         typeInto(values, "100 2*50");
         QVERIFY(values->styleSheet().isEmpty());
-        QCOMPARE(w.model.permI.values, (std::vector<double>{100, 50, 50}));
+        QCOMPARE(w.model.grid.permI.values, (std::vector<double>{100, 50, 50}));
 
         // While PERMJ equals PERMI its own group shows no values and is disabled; unchecked, it shows
         // the model's PERMJ again.
         auto* permJCon = page->findChild<QDoubleSpinBox*>("permJCon");
         QCOMPARE(permJCon->text(), QString("100.00000"));
         page->findChild<QCheckBox*>("permJfromI")->setChecked(true);
-        QVERIFY(w.model.permJfromI);
+        QVERIFY(w.model.grid.permJfromI);
         QCOMPARE(permJCon->text(), QString("= PERMI"));
         QVERIFY(!page->findChild<QWidget*>("permJ")->isEnabled());
-        QCOMPARE(w.model.permJ.con, 100.0);
+        QCOMPARE(w.model.grid.permJ.con, 100.0);
         page->findChild<QCheckBox*>("permJfromI")->setChecked(false);
         QCOMPARE(permJCon->text(), QString("100.00000"));
         QVERIFY(page->findChild<QWidget*>("permJ")->isEnabled());
@@ -580,12 +580,12 @@ class DesignerRunTest : public QObject {
 
         auto* thermal = page->findChild<QWidget*>("thermalRock");
         for (const char* model : {"OILWATER", "STEAM", "KVTHERMAL"}) {
-            w.model.model = *studio::parseChoice<studio::ModelKind>(model);
+            w.model.fluid.model = *studio::parseChoice<studio::ModelKind>(model);
             w.refreshForms();
             QCOMPARE(thermal->isVisibleTo(page), std::string(model) != "OILWATER");
         }
-        w.model.model = studio::ModelKind::OilWater;
-        w.model.thermal = true;
+        w.model.fluid.model = studio::ModelKind::OilWater;
+        w.model.thermal.enabled = true;
         w.refreshForms();
         QVERIFY(thermal->isVisibleTo(page));
     }

@@ -351,13 +351,13 @@ class DesignerWindowTest : public QObject {
             w.casePage->units->setCurrentIndex(index);
             QCOMPARE(answers.seen.size(), std::size_t(1));
             QCOMPARE(w.casePage->units->currentIndex(), index);
-            if (index == 0) QVERIFY(w.model.di != field.di);
+            if (index == 0) QVERIFY(w.model.grid.di != field.grid.di);
         }
         QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
         QCOMPARE(QString::fromStdString(designer_test::modelDifference(field, w.model)), QString());
 
         w.model.extra[1] = "*PERMI *CON 100\n";
-        w.model.sat[0].extra = "*SLT\n";
+        w.model.rockFluid.sat[0].extra = "*SLT\n";
         {
             BoxAnswers answers({"Convert", "OK"});
             w.casePage->units->setCurrentIndex(0);
