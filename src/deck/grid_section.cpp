@@ -43,6 +43,9 @@ void readGrid(Reader& r, const std::string& /*name*/) {
         importGrid(r);
         return;
     }
+    // A grid the builder finds without active cells (every size 1e-300) is refused at this line.
+    const Token& keyword = r.tokens[keywordIndex(r)];
+    g.keywordLocation = keyword.file.str() + ":" + std::to_string(keyword.line);
     if (kind == "CART") {
         g.kind = GridKind::Cartesian;
     } else if (kind == "VARI") {

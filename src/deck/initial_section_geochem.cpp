@@ -11,6 +11,7 @@
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
 #include "deck/token.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -49,6 +50,7 @@ void readMinerals(Reader& r, const std::string& /*name*/) {
             r.cursor = start + i + 1;
             r.fail("*GCMINERAL: bad amount " + quotedExcerpt(amount.raw));
         }
+        checkValueRange(r, "GCMINERAL", v, 1.0, start + i + 1);
         r.caseSpec.fluid.geochem.initialMinerals.emplace_back(list[i].quoted ? list[i].raw : list[i].text, v);
     }
 }

@@ -39,6 +39,7 @@ struct ModelScratch {
 
     // K-value thermal and STARS-type component input.
     std::map<std::string, std::vector<double>> kvTable;  // per-component rows by keyword
+    std::map<std::string, std::string> kvLocations;      // "file:line" of each row's keyword
     std::vector<std::string> kvNames;                    // *COMPNAME order
     // Component counts after *MODEL *KVTHERMAL or *MODEL *STARSCHEM: ncomp, numy, numx, numw.
     std::int32_t kvComponentCount = 0;
