@@ -133,9 +133,11 @@ void readWmeor(Reader& r, const std::string&) {
 
 // *GCINJSOL 'w1' ['w2' ...] 'solution', all on the keyword's line.
 void readGcinjsol(Reader& r, const std::string&) {
+    const std::uint64_t keyword = keywordIndex(r);
     const std::vector<Token> names = r.readNames(previousTokenLine(r));
     if (names.size() < 2) r.fail("*GCINJSOL expects well name(s) and a solution name");
     const std::string solution = wellNameOf(names.back());
+    r.modelScratch.solutionUses.emplace_back(solution, keyword);
     for (std::size_t n = 0; n + 1 < names.size(); ++n)
         findWell(r, wellNameOf(names[n])).injectedSolution = solution;
 }

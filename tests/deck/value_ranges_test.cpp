@@ -174,6 +174,12 @@ TEST(ValueRanges, ValuesThatFailedLaterAreRefusedAtTheirLine) {
          "*GCSOLUTION: value '-1' lies outside the physical range of the solution concentration"},
         {"a mineral amount of 1e300", "calcite_column", "*GCMINERAL Calcite 10", "*GCMINERAL Calcite 1e300",
          "*GCMINERAL: value '1e300' lies outside the physical range of the mineral amount"},
+        {"an injected solution no *GCSOLUTION defines", "calcite_column", "*GCINJSOL 'INJ' inj",
+         "*GCINJSOL 'INJ' nosuch", "*GCINJSOL: solution 'NOSUCH' is not defined by a *GCSOLUTION"},
+        {"an initial solution no *GCSOLUTION defines", "calcite_column", "*GCINITSOL fw", "*GCINITSOL sea",
+         "*GCINITSOL: solution 'SEA' is not defined by a *GCSOLUTION"},
+        {"a mineral that is no phase", "calcite_column", "*GCMINERAL Calcite 10", "*GCMINERAL Dolomite 10",
+         "*GCMINERAL 'DOLOMITE' is not an equilibrium phase (*GCEQPHASES) or a kinetic mineral (*GCKINETIC)"},
     };
     expectEachAtItsLine(edits);
 }
