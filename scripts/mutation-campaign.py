@@ -65,6 +65,8 @@ def absurd_number(data, rng):
     out = data
     for _ in range(rng.randint(1, 3)):
         spans = [m.span() for m in NUMBER.finditer(out)]
+        if not spans:
+            break
         a, e = spans[rng.randrange(len(spans))]
         out = out[:a] + rng.choice(ABSURD) + out[e:]
     return out

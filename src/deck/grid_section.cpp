@@ -254,7 +254,7 @@ void readCpor(Reader& r, const std::string& name) {
 // *PRPOR p [*REGION r]
 void readPrpor(Reader& r, const std::string& name) {
     GridSpec& g = r.caseSpec.grid;
-    readRegionScalar(r, name, r.units.pressure, g.referencePressure, g.referencePressureByRegion);
+    readRegionScalar(r, name, r.units.pressure, g.referencePressure, g.referencePressureByRegion, "PRPOR");
 }
 
 // *PORMODEL LINEAR | QUADRATIC | EXPONENTIAL

@@ -108,7 +108,9 @@ void readInjmob(Reader& r, const std::string& keyword) {
 // *WPOLYMER, *WSURFACT, *WALKALIN well-list concentration
 void readConcentration(Reader& r, const std::string& keyword) {
     const std::vector<std::string> names = readWellList(r);
+    const std::uint64_t valueAt = r.cursor;
     const double c = r.readNumber() * concentrationFactor(r.units);
+    checkValueRange(r, keyword, c, concentrationFactor(r.units), valueAt);
     for (const std::string& name : names) {
         WellSpec& well = findWell(r, name);
         if (keyword == "WPOLYMER") {

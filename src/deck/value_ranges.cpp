@@ -50,6 +50,11 @@ constexpr ValueRange kRanges[] = {
     {"DTMAX", "largest time step", 0.864, 8.64e10, "s",
      "1e-5 to 1e6 days: below 1e-5 days a day of the run takes more than 1e5 steps"},
     {"WMEOR", "injected MEOR concentration", 0.0, 1e4, "kg/m3", "ten times the density of water"},
+    {"WPOLYMER", "injected polymer concentration", 0.0, 1e4, "kg/m3", "as *WMEOR"},
+    {"WSURFACT", "injected surfactant concentration", 0.0, 1e4, "kg/m3", "as *WMEOR"},
+    {"WALKALIN", "injected alkali concentration", 0.0, 1e4, "kg/m3", "as *WMEOR"},
+    {"PRPOR", "porosity reference pressure", 0.0, 1e10, "Pa",
+     "as *REFPRES; 1e300 swings the pore volume without bound"},
     {"GMELASTMOD", "Young's modulus", 1e5, 1e12, "Pa",
      "0.1 MPa (loose soil) to 1000 GPa (about diamond's); rocks have 1 to 100 GPa, and 0 leaves the "
      "stiffness "
