@@ -251,19 +251,24 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
                    });
         };
         const chem::GeochemSpec& g = fluid.geochem;
-        for (const auto& [name, at] : modelScratch.solutionUses)
+        for (const auto& use : modelScratch.solutionUses) {
+            const std::string& name = use.first;
             if (std::none_of(g.solutions.begin(), g.solutions.end(),
                              [&](const chem::SolutionSpec& s) { return same(s.name, name); }))
-                failAtKeyword(at, "*" + keywordOf(tokens.at(at)) + ": solution " + quotedExcerpt(name) +
-                                      " is not defined by a *GCSOLUTION");
-        for (const auto& [name, at] : modelScratch.mineralUses)
+                failAtKeyword(use.second, "*" + keywordOf(tokens.at(use.second)) + ": solution " +
+                                              quotedExcerpt(name) + " is not defined by a *GCSOLUTION");
+        }
+        for (const auto& use : modelScratch.mineralUses) {
+            const std::string& name = use.first;
             if (std::none_of(g.equilibriumPhases.begin(), g.equilibriumPhases.end(),
                              [&](const std::string& p) { return same(p, name); }) &&
                 std::none_of(g.kineticMinerals.begin(), g.kineticMinerals.end(),
                              [&](const chem::KineticMineralSpec& k) { return same(k.name, name); }))
                 failAtKeyword(
-                    at, "*GCMINERAL " + quotedExcerpt(name) +
-                            " is not an equilibrium phase (*GCEQPHASES) or a kinetic mineral (*GCKINETIC)");
+                    use.second,
+                    "*GCMINERAL " + quotedExcerpt(name) +
+                        " is not an equilibrium phase (*GCEQPHASES) or a kinetic mineral (*GCKINETIC)");
+        }
     }
 
     // Model-specific completion.
