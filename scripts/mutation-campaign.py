@@ -302,6 +302,9 @@ def main():
     p.add_argument("--sanitizer-bin", default="", help="folder of the libFuzzer targets (build-fuzz/fuzz)")
     p.add_argument("--findings", default="", help="folder for the inputs of findings")
     args = p.parse_args()
+    # The programs run in each mutant's own folder.
+    args.bin = os.path.abspath(args.bin)
+    args.sanitizer_bin = os.path.abspath(args.sanitizer_bin) if args.sanitizer_bin else ""
     for program in ("zansim", "zanimport", "zanl", "zanview", "zanmatch"):
         if not os.access(os.path.join(args.bin, program), os.X_OK):
             p.error("%s not found in %s (build first: bash scripts/build.sh)" % (program, args.bin))

@@ -179,6 +179,8 @@ TEST(ValueRanges, ValuesThatFailedLaterAreRefusedAtTheirLine) {
         {"a negative injected surfactant concentration", "surfactant_alkaline", "*WSURFACT 'INJ' 0.0",
          "*WSURFACT 'INJ' -1",
          "*WSURFACT: value '-1' lies outside the physical range of the injected surfactant concentration"},
+        {"shear rows with falling velocities", "polymer", "    1e-4  0.5", "    1e-7  0.5",
+         "*PLYSHLOG: velocities must be > 0 and increase"},
         {"an injected solution no *GCSOLUTION defines", "calcite_column", "*GCINJSOL 'INJ' inj",
          "*GCINJSOL 'INJ' nosuch", "*GCINJSOL: solution 'NOSUCH' is not defined by a *GCSOLUTION"},
         {"an initial solution no *GCSOLUTION defines", "calcite_column", "*GCINITSOL fw", "*GCINITSOL sea",
