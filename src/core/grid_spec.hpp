@@ -158,10 +158,11 @@ struct GridSpec {
     GravityDrainage gravityDrainage = GravityDrainage::Off;  // *GRAVDR
     std::vector<double> matrixHeight;                        // DZMTRX, m
     std::string importPath;                                  // *GRID *IMPORT file
-    std::shared_ptr<geo::Connectivity> connectivity;         // shared by every copy of the record
-    std::vector<double> poreVolume;                          // PORV of an imported model, m3
-    std::vector<double> volumeModifier;                      // VOLMOD
-    double pvFloor = 0.001;                                  // *PVFLOOR fraction; 0 when switched off
+    std::string keywordLocation;  // "file:line" of a native deck's *GRID, for the grid builder's refusals
+    std::shared_ptr<geo::Connectivity> connectivity;  // shared by every copy of the record
+    std::vector<double> poreVolume;                   // PORV of an imported model, m3
+    std::vector<double> volumeModifier;               // VOLMOD
+    double pvFloor = 0.001;                           // *PVFLOOR fraction; 0 when switched off
     std::vector<RefineSpec> refinements;
     std::vector<AquiferSpec> aquifers;
     // Map axes of an imported model: X1 Y1 (a point on the Y axis), X0 Y0 (origin), X2 Y2 (X axis).

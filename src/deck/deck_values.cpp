@@ -105,6 +105,16 @@ void Reader::checkDeckValues() {
                            arrayToken(*this, key));
     }
 
+    // The elastic arrays of the geomechanics section: a modulus of 0 or 1e-300 leaves the stiffness
+    // singular, a ratio outside (-1, 0.5) has no element.
+    for (const char* name : {"GMELASTMOD", "GMPOISSON", "GMBIOT"}) {
+        const auto it = cellArrays.find(name);
+        if (it != cellArrays.end())
+            requireInRange(*this, name, it->second,
+                           std::string_view(name) == "GMELASTMOD" ? units.pressure : 1.0,
+                           arrayToken(*this, name));
+    }
+
     // Initial pressures are held in internal layer order.
     const bool reversed = caseSpec.grid.kdirUp;
     if (!caseSpec.init.pressure.empty())

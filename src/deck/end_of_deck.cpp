@@ -4,6 +4,7 @@
 // arrays, shut wells, the default PVT region).
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -239,6 +240,36 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
         if (at != keywordTokens.end())
             failAtKeyword(at->second, "*GEOCHEM needs *GCDATABASE (the thermodynamic database file)");
         failDeck(deckPath, ": *GEOCHEM needs *GCDATABASE (the thermodynamic database file)");
+    }
+
+    // A solution or mineral named where no *GCSOLUTION, *GCEQPHASES or *GCKINETIC defines it is
+    // refused at the keyword that named it (the run's set-up found it without a line).
+    if (fluid.geochem.enabled) {
+        const auto same = [](const std::string& a, const std::string& b) {
+            return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                       return std::toupper(static_cast<unsigned char>(x)) ==
+                              std::toupper(static_cast<unsigned char>(y));
+                   });
+        };
+        const chem::GeochemSpec& g = fluid.geochem;
+        for (const auto& use : modelScratch.solutionUses) {
+            const std::string& name = use.first;
+            if (std::none_of(g.solutions.begin(), g.solutions.end(),
+                             [&](const chem::SolutionSpec& s) { return same(s.name, name); }))
+                failAtKeyword(use.second, "*" + keywordOf(tokens.at(use.second)) + ": solution " +
+                                              quotedExcerpt(name) + " is not defined by a *GCSOLUTION");
+        }
+        for (const auto& use : modelScratch.mineralUses) {
+            const std::string& name = use.first;
+            if (std::none_of(g.equilibriumPhases.begin(), g.equilibriumPhases.end(),
+                             [&](const std::string& p) { return same(p, name); }) &&
+                std::none_of(g.kineticMinerals.begin(), g.kineticMinerals.end(),
+                             [&](const chem::KineticMineralSpec& k) { return same(k.name, name); }))
+                failAtKeyword(
+                    use.second,
+                    "*GCMINERAL " + quotedExcerpt(name) +
+                        " is not an equilibrium phase (*GCEQPHASES) or a kinetic mineral (*GCKINETIC)");
+        }
     }
 
     // Model-specific completion.

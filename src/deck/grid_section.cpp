@@ -43,6 +43,9 @@ void readGrid(Reader& r, const std::string& /*name*/) {
         importGrid(r);
         return;
     }
+    // A grid the builder finds without active cells (every size 1e-300) is refused at this line.
+    const Token& keyword = r.tokens[keywordIndex(r)];
+    g.keywordLocation = keyword.file.str() + ":" + std::to_string(keyword.line);
     if (kind == "CART") {
         g.kind = GridKind::Cartesian;
     } else if (kind == "VARI") {
@@ -251,7 +254,7 @@ void readCpor(Reader& r, const std::string& name) {
 // *PRPOR p [*REGION r]
 void readPrpor(Reader& r, const std::string& name) {
     GridSpec& g = r.caseSpec.grid;
-    readRegionScalar(r, name, r.units.pressure, g.referencePressure, g.referencePressureByRegion);
+    readRegionScalar(r, name, r.units.pressure, g.referencePressure, g.referencePressureByRegion, "PRPOR");
 }
 
 // *PORMODEL LINEAR | QUADRATIC | EXPONENTIAL

@@ -17,6 +17,7 @@
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -74,7 +75,11 @@ void readUserInput(Reader& r, const std::string& /*name*/) {
 // *REFPRES, *REFDEPTH, *DWOC, *DGOC: one value of the open equilibration region.
 void readRegionScalar(Reader& r, const std::string& name) {
     const std::uint64_t keyword = keywordIndex(r);
+    const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber();
+    const double factor = name == "REFPRES" ? r.units.pressure : r.units.length;
+    // A negative reference pressure keeps its own message when the deck ends.
+    if (name != "REFPRES" || value >= 0.0) checkValueRange(r, name, value * factor, factor, valueAt);
     InitSpec& init = r.currentInit();
     if (name == "REFPRES") {
         init.refPressure = value * r.units.pressure;

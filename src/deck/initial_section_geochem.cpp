@@ -8,9 +8,11 @@
 #include "core/fluid_spec.hpp"
 #include "core/number_text.hpp"
 #include "deck/keyword_table.hpp"
+#include "deck/located.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
 #include "deck/token.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -23,7 +25,9 @@ std::string upper(std::string text) {
 }
 
 void readInitialSolution(Reader& r, const std::string& /*name*/) {
+    const std::uint64_t keyword = keywordIndex(r);
     r.caseSpec.fluid.geochem.initialSolution = r.readWord();
+    r.modelScratch.solutionUses.emplace_back(r.caseSpec.fluid.geochem.initialSolution, keyword);
 }
 
 // *GCMINERAL name amount ...: tokens up to an unquoted "*" word, or a keyword on a later line.
@@ -49,6 +53,8 @@ void readMinerals(Reader& r, const std::string& /*name*/) {
             r.cursor = start + i + 1;
             r.fail("*GCMINERAL: bad amount " + quotedExcerpt(amount.raw));
         }
+        checkValueRange(r, "GCMINERAL", v, 1.0, start + i + 1);
+        r.modelScratch.mineralUses.emplace_back(list[i].quoted ? list[i].raw : list[i].text, start + i);
         r.caseSpec.fluid.geochem.initialMinerals.emplace_back(list[i].quoted ? list[i].raw : list[i].text, v);
     }
 }

@@ -14,6 +14,7 @@
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/token.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -94,12 +95,24 @@ constexpr ComponentColumn kComponentColumns[] = {
     {{"OMEGB", readComponentColumn}, &EosComponent::omegaB, 1.0},
 };
 
+// The critical properties, acentric factors and molar masses are checked at their tokens: a critical
+// pressure of 1e-300 or a molar mass of 0 would fail in the equation of state without a line.
+bool hasValueRange(const std::string& name) {
+    return name == "TCRIT" || name == "PCRIT" || name == "VCRIT" || name == "AC" || name == "MW";
+}
+
 void readComponentColumn(Reader& r, const std::string& name) {
+    const std::uint64_t first = r.cursor;
     const std::vector<double> values = readPerComponent(r, name);
     for (const ComponentColumn& column : kComponentColumns) {
         if (name != column.row.name) continue;
         std::vector<EosComponent>& list = components(r);
-        for (std::size_t i = 0; i < list.size(); ++i) list[i].*column.member = values[i] * column.factor;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            list[i].*column.member = values[i] * column.factor;
+            if (hasValueRange(name))
+                checkValueRange(r, name, values[i] * column.factor, column.factor,
+                                valueTokenIndex(r, first, i));
+        }
     }
 }
 

@@ -109,6 +109,10 @@ void readShearLog(Reader& r, const std::string& /*name*/) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].size() != 2)
             failAt(r, rowStart(r, start, i), "*PLYSHLOG rows: water velocity, viscosity multiplier");
+        // The table is taken in log velocity when the deck ends: each row's velocity is checked
+        // here, where its line is known.
+        if (!(rows[i][0] > 0.0) || (i > 0 && !(rows[i][0] > rows[i - 1][0])))
+            failAt(r, rowStart(r, start, i), "*PLYSHLOG: velocities must be > 0 and increase");
         scratch.shearLogVelocities.push_back(rows[i][0] * r.units.length / r.units.time);
         scratch.shearLogMultipliers.push_back(rows[i][1]);
     }

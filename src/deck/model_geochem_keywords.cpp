@@ -18,6 +18,7 @@
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -205,8 +206,12 @@ void readSolution(Reader& r, const std::string& /*name*/) {
     const std::int32_t line = keywordLine(r);
     chem::SolutionSpec s;
     s.name = r.readWord();
+    const std::uint64_t temperatureAt = r.cursor;
     s.temperature = r.units.temperatureToKelvin(r.readNumber());
+    checkValueRange(r, "GCSOLUTION T", s.temperature, 1.0, temperatureAt);
+    const std::uint64_t pHAt = r.cursor;
     s.pH = r.readNumber();
+    checkValueRange(r, "GCSOLUTION pH", s.pH, 1.0, pHAt);
     s.pressure = 1.0;
     const std::uint64_t start = r.cursor;
     const std::vector<Token> list = r.readNames(line);
@@ -215,10 +220,12 @@ void readSolution(Reader& r, const std::string& /*name*/) {
         double c = 0.0;
         if (!numberOf(list[i + 1], c))
             failAt(r, start + i + 1, "*GCSOLUTION: bad concentration " + quotedExcerpt(list[i + 1].raw));
-        if (upper(list[i].raw) == "PRES")
+        if (upper(list[i].raw) == "PRES") {
             s.pressure = c * r.units.pressure / kStandardAtmosphere;
-        else
+        } else {
+            checkValueRange(r, "GCSOLUTION c", c, 1.0, start + i + 1);
             s.composition.emplace_back(nameOf(list[i]), c);
+        }
     }
     // A later solution of the same name (up to case) replaces the earlier one when the run starts.
     for (const chem::SolutionSpec& earlier : spec(r).solutions)

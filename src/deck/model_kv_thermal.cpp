@@ -20,6 +20,7 @@
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
+#include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
 
@@ -42,9 +43,23 @@ void readComponentNames(Reader& r, const std::string& /*name*/) {
 void readComponentRow(Reader& r, const std::string& name) {
     ModelScratch& s = r.modelScratch;
     const auto count = static_cast<std::size_t>(s.kvComponentCount > 0 ? s.kvComponentCount : 0);
+    const std::uint64_t keyword = keywordIndex(r);
+    const std::uint64_t first = r.cursor;
     std::vector<double> row = r.readValueRow(count);
     if (row.empty() || row.size() > count)
         r.fail("*" + name + ": 1.." + std::to_string(count) + " values expected");
+    // A critical temperature or pressure of 1e300 would fail in the water formulas without a
+    // line; 0 stands for a value not given.
+    for (std::size_t i = 0; i < row.size(); ++i) {
+        if (row[i] == 0.0) continue;
+        if (name == "TCRIT")
+            checkValueRange(r, name, r.units.temperatureToKelvin(row[i]), 1.0, valueTokenIndex(r, first, i));
+        else if (name == "PCRIT")
+            checkValueRange(r, name, row[i] * r.units.pressure, r.units.pressure,
+                            valueTokenIndex(r, first, i));
+    }
+    const Token& at = r.tokens[keyword];
+    s.kvLocations[name] = at.file.str() + ":" + std::to_string(at.line);
     s.kvTable[name] = std::move(row);
 }
 
@@ -131,8 +146,12 @@ void completeHeatData(const std::string& deckPath, const ModelScratch& s, std::s
         c.enthalpyBasis = 1;
         c.liquidHeatCapacity[0] = c.molarMass * 1046.7;
     }
-    if (c.vaporisationCoefficient > 0.0 && !(c.criticalTemperature > 0.0))
-        failDeck(deckPath, ": component " + quotedExcerpt(c.name) + " needs *TCRIT (heat of vaporisation)");
+    if (c.vaporisationCoefficient > 0.0 && !(c.criticalTemperature > 0.0)) {
+        // A *TCRIT row that leaves the component's value at 0 is named by its line.
+        const auto row = s.kvLocations.find("TCRIT");
+        failDeck(row == s.kvLocations.end() ? deckPath : row->second,
+                 ": component " + quotedExcerpt(c.name) + " needs *TCRIT (heat of vaporisation)");
+    }
 }
 
 // A keyword of the K-value thermal input that this build reads (not one refused as not supported yet).

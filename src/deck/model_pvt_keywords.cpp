@@ -264,7 +264,7 @@ void readWaterProperty(Reader& r, const std::string& name) {
     }
     const std::uint64_t valueAt = r.cursor;
     const double value = r.readNumber() * factor;
-    if (name != "REFPW") checkValueRange(r, name, value, factor, valueAt);
+    checkValueRange(r, name, value, factor, valueAt);
     for (PvtRegion* region : targetRegions(r, readRegionOption(r))) region->water.*member = value;
 }
 

@@ -39,7 +39,12 @@ struct ModelScratch {
 
     // K-value thermal and STARS-type component input.
     std::map<std::string, std::vector<double>> kvTable;  // per-component rows by keyword
-    std::vector<std::string> kvNames;                    // *COMPNAME order
+    std::map<std::string, std::string> kvLocations;      // "file:line" of each row's keyword
+    // Names a geochemistry keyword refers to (*GCINITSOL and *GCINJSOL solutions, *GCMINERAL
+    // phases) with the token that gave each, checked against their definitions when the deck ends.
+    std::vector<std::pair<std::string, std::uint64_t>> solutionUses;
+    std::vector<std::pair<std::string, std::uint64_t>> mineralUses;
+    std::vector<std::string> kvNames;  // *COMPNAME order
     // Component counts after *MODEL *KVTHERMAL or *MODEL *STARSCHEM: ncomp, numy, numx, numw.
     std::int32_t kvComponentCount = 0;
     std::int32_t kvFluidLimit = 0;

@@ -54,10 +54,17 @@ void readGeometry(Reader& r, const std::string&) {
         r.fail("*GEOMETRY expects *I, *J or *K");
     }
     ++r.cursor;
+    // Each value is checked at its token: a radius of 1e300 or a factor of 1e-300 would otherwise
+    // fail when the well index is computed, far from the line.
+    const std::uint64_t first = r.cursor;
     g.radius = r.readNumber() * r.units.length;
     g.geometricFactor = r.readNumber();
     g.wellFraction = r.readNumber();
     g.skin = r.readNumber();
+    checkValueRange(r, "GEOMETRY rw", g.radius, r.units.length, first);
+    checkValueRange(r, "GEOMETRY geofac", g.geometricFactor, 1.0, first + 1);
+    checkValueRange(r, "GEOMETRY wfrac", g.wellFraction, 1.0, first + 2);
+    checkValueRange(r, "GEOMETRY skin", g.skin, 1.0, first + 3);
     g.given = true;
     r.runControls.geometry = g;
 }

@@ -110,7 +110,9 @@ void readInjmob(Reader& r, const std::string& keyword) {
 // *WPOLYMER, *WSURFACT, *WALKALIN well-list concentration
 void readConcentration(Reader& r, const std::string& keyword) {
     const std::vector<std::string> names = readWellList(r);
+    const std::uint64_t valueAt = r.cursor;
     const double c = r.readNumber() * concentrationFactor(r.units);
+    checkValueRange(r, keyword, c, concentrationFactor(r.units), valueAt);
     for (const std::string& name : names) {
         WellSpec& well = findWell(r, name);
         if (keyword == "WPOLYMER") {
@@ -135,9 +137,11 @@ void readWmeor(Reader& r, const std::string&) {
 
 // *GCINJSOL 'w1' ['w2' ...] 'solution', all on the keyword's line.
 void readGcinjsol(Reader& r, const std::string&) {
+    const std::uint64_t keyword = keywordIndex(r);
     const std::vector<Token> names = r.readNames(previousTokenLine(r));
     if (names.size() < 2) r.fail("*GCINJSOL expects well name(s) and a solution name");
     const std::string solution = wellNameOf(names.back());
+    r.modelScratch.solutionUses.emplace_back(solution, keyword);
     for (std::size_t n = 0; n + 1 < names.size(); ++n)
         findWell(r, wellNameOf(names[n])).injectedSolution = solution;
 }

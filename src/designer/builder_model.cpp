@@ -464,6 +464,15 @@ bool BuilderModel::fromJson(const std::string& text, std::string& error) {
         Reader reader{o};
         visitFields(*this, reader);
         if (!o.contains("permJ")) grid.permJ = grid.permI;
+    } catch (const json::parse_error& e) {
+        // The parser's own "at line 1, column N" counts within the model data, not the file: the
+        // caller gives the file's line, and the place in the data is named as such.
+        const std::string what = e.what();
+        const std::size_t at = what.find("parse error");
+        const std::size_t colon = at == std::string::npos ? std::string::npos : what.find(": ", at);
+        error = "Model Designer model data: " + (colon == std::string::npos ? what : what.substr(colon + 2)) +
+                " (character " + std::to_string(e.byte) + " of the model data)";
+        return false;
     } catch (const std::exception& e) {
         error = std::string("Model Designer model data: ") + e.what();
         return false;

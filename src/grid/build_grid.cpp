@@ -264,7 +264,11 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
 
     // 7. Native build.
     grid.build(gs.ni, gs.nj, layers, std::move(corners), activity, input, kMinCellVolume);
-    if (grid.activeCells.empty()) throw std::runtime_error("grid has no active cells");
+    if (grid.activeCells.empty()) {
+        const std::string message = "grid has no active cells";
+        throw std::runtime_error(gs.keywordLocation.empty() ? message
+                                                            : gs.keywordLocation + ": *GRID: " + message);
+    }
 
     // 8. Hybrid refinement around wells.
     if (!gs.refinements.empty()) {

@@ -439,6 +439,9 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 void SresReader::load(ResultCase& rc) {
+    // A damaged file is refused by the checks below with its dataset: HDF5's own report of the
+    // failed call (a stack of a dozen lines) stays off for the whole read.
+    QuietErrors quiet;
     File file(path_);
     const hid_t f = file.get();
     rc.format = sres::kFormat;

@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "core/platform.hpp"
 #include "translate/cmg_context.hpp"
 
 namespace zan::deckimport::cmg {
@@ -304,6 +305,13 @@ void readComponentModel(StarsContext& c, const Keyword& kw) {
     } else if (in(componentPropertySet(), name)) {
         c.componentText << passThroughLine(kw, true);
         std::vector<double> values = c.readNumbers(kw, 0);
+        // The steam model's viscosity table runs from the surface temperature in steps of one
+        // degree: a reference temperature of 1e300 asked for billions of rows.
+        if (name == "TSURF" || name == "TEMR")
+            for (double v : values)
+                if (!(std::fabs(v) <= 1e4))
+                    c.fail(kw, ": a temperature of " + platform::formatDouble(v, "%g") +
+                                   " degrees lies outside the physical range (-10000 to 10000)");
         if (name.size() == 3 && name.compare(0, 2, "KV") == 0)
             for (double v : values)
                 if (v != 0.0) c.kValuesGiven = true;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/if97.hpp"
+#include "core/platform.hpp"
 #include "core/unit_factors.hpp"
 #include "translate/cmg_context.hpp"
 
@@ -170,6 +171,16 @@ void StarsContext::writeSteamModel(std::ostream& out) {
             for (std::size_t r = 0; r + 1 < rows.size(); ++r) {
                 const double t1 = rows[r][0], t2 = rows[r + 1][0];
                 const double m1 = rows[r][2], m2 = rows[r + 1][2];
+                // Rows a degree apart between the table's rows: temperatures beyond the physical
+                // range (1e300) would ask for billions of rows.
+                if (!(std::fabs(t2 - t1) <= 2e4)) {
+                    report("MODEL", "VISCTABLE", "unsupported",
+                           "temperatures " + platform::formatDouble(t1, "%g") + " and " +
+                               platform::formatDouble(t2, "%g") +
+                               " of adjacent rows lie more than 20000 degrees apart");
+                    points.clear();
+                    break;
+                }
                 const int n = std::max(1L, std::lround(t2 - t1));
                 for (int k = 0; k < n; ++k) {
                     const double T = t1 + k * (t2 - t1) / n;

@@ -134,10 +134,13 @@ TEST(KvThermalInput, EndOfDeckFailures) {
     const std::vector<Case> cases = {
         {kvDeck("*SI", "2 2 2 1", "*COMPNAME 'W' 'O'\n*CMM 0.018 0.4\n*CPL1 0 1\n*CPG1 0 1\n*TCRIT 374"),
          "case.dat: component 'O': *CPL and *CPG both given without *HVAPR"},
+        // A *TCRIT row that leaves the value at 0 is named by its line; without the row, the deck.
         {kvDeck("*SI", "2 2 2 1", "*COMPNAME 'W' 'O'\n*CMM 0.018 0.4\n*TCRIT 0 500"),
-         "case.dat: component 'W' needs *TCRIT (heat of vaporisation)"},
+         "case.dat:15: component 'W' needs *TCRIT (heat of vaporisation)"},
         {kvDeck("*SI", "2 2 2 1", "*COMPNAME 'W' 'O'\n*CMM 0.018 0.4\n*KV1 0 1e6\n*TCRIT 374"),
-         "case.dat: component 'O' needs *TCRIT (heat of vaporisation)"},
+         "case.dat:16: component 'O' needs *TCRIT (heat of vaporisation)"},
+        {kvDeck("*SI", "2 2 2 1", "*COMPNAME 'W' 'O'\n*CMM 0.018 0.4\n*KV1 0 1e6"),
+         "case.dat: component 'W' needs *TCRIT (heat of vaporisation)"},
         {kvDeck("*SI", "2 2 1 1", "*COMPNAME 'W' 'G'\n*CMM 0.018 0.03\n*KV1 0 1e6\n*TCRIT 374"),
          "case.dat: *KV1..*KV3 given for gaseous-only component 'G' (it would need to be oleic)"},
         {kvDeck("*SI", "2 2 2 1", "*CMM 0.018 0.4\n*TCRIT 374"),

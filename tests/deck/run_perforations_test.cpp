@@ -340,7 +340,10 @@ TEST(RunPerforations, DeckErrors) {
         {"*WELL 'W'\n*PERF 'W'\n1 1 1 / 1 2 1 1",
          "case.dat:3: *PERF: the innermost hybrid ring is not divided in the angular direction (jr = 1)"},
         {"*WELL 'W'\n*GEOMETRY *K 0.1 -1 1 0\n*PERF *GEO 'W'\n2 2 2",
-         "case.dat:4: *PERF: *GEOMETRY geofac must be positive"},
+         "case.dat:2: *GEOMETRY: value '-1' lies outside the physical range of the geometric factor, 0.001 "
+         "to "
+         "10 1: 0.249 for a well in the middle of a square cell; a factor near 0 gives r0 below the well "
+         "radius"},
         {"*WELL 'A'\n*WELL 'B'\n*LAYERXYZ 'A' 'B'\n1 1 1 *UNDEVIATED",
          "case.dat:4: *LAYERXYZ takes one well"},
         {"*WELL 'W'\n*LAYERXYZ 'W'\n1 4 1 *UNDEVIATED", "case.dat:3: *LAYERXYZ: block outside the grid"},

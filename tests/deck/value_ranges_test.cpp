@@ -53,6 +53,22 @@ struct Edit {
     std::string expected;  // the message after "<example>.dat:<line of the edit>: "
 };
 
+// Each edit, made once in its example, is refused with its message at the edited line.
+void expectEachAtItsLine(const std::vector<Edit>& edits) {
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.label);
+        std::string text = exampleText(e.example);
+        const std::size_t at = text.find(e.from);
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(text.find(e.from, at + 1), std::string::npos);
+        text.replace(at, e.from.size(), e.to);
+        const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
+        const std::string label = examplePath(e.example);
+        const std::string message = messageOf(label, text);
+        EXPECT_EQ(message.rfind(label + ":" + line + ": " + e.expected, 0), 0U) << message;
+    }
+}
+
 TEST(ValueRanges, AbsurdValuesAreRefusedAtTheirLine) {
     const std::vector<Edit> edits = {
         {"a perforation factor of 9.2e18", "spe1", "  10 10 3 1.0", "  10 10 3 9.2e18",
@@ -96,22 +112,89 @@ TEST(ValueRanges, AbsurdValuesAreRefusedAtTheirLine) {
         {"a porosity list longer than the grid", "spe1", "*POR *CON 0.3", "*POR *ALL 300*0.3 0.3",
          "*POR *ALL: more than 300 values (the grid has 300 cells)"},
     };
-    for (const Edit& e : edits) {
-        SCOPED_TRACE(e.label);
-        std::string text = exampleText(e.example);
-        const std::size_t at = text.find(e.from);
-        ASSERT_NE(at, std::string::npos);
-        ASSERT_EQ(text.find(e.from, at + 1), std::string::npos);
-        text.replace(at, e.from.size(), e.to);
-        const std::string line = std::to_string(1 + std::count(text.begin(), text.begin() + at, '\n'));
-        const std::string label = examplePath(e.example);
-        const std::string message = messageOf(label, text);
-        EXPECT_EQ(message.rfind(label + ":" + line + ": " + e.expected, 0), 0U) << message;
-    }
+    expectEachAtItsLine(edits);
+}
+
+// Values that once passed the reader and failed later without a line (a singular stiffness, a well
+// index without a logarithm, an equation of state without a root, a speciation that diverged, a
+// run stuck below its smallest step): each is refused at its own line.
+TEST(ValueRanges, ValuesThatFailedLaterAreRefusedAtTheirLine) {
+    const std::vector<Edit> edits = {
+        {"a Young's modulus of 1e-300", "geomechanics", "*GMELASTMOD *CON 1.0E6", "*GMELASTMOD *CON 1e-300",
+         "*GMELASTMOD: value 1e-300 in cell (1, 1, 1) lies outside the physical range of the Young's "
+         "modulus, "
+         "100000 to 1e+12 Pa (100 to 1e+09 in the deck's units)"},
+        {"a Poisson's ratio of 0.5", "geomechanics", "*GMPOISSON *CON 0.25", "*GMPOISSON *CON 0.5",
+         "*GMPOISSON: value 0.5 in cell (1, 1, 1) lies outside the physical range of the Poisson's ratio"},
+        {"a Biot coefficient of 1e300", "geomechanics", "*GMBIOT *CON 1", "*GMBIOT *CON 1e300",
+         "*GMBIOT: value 1e+300 in cell (1, 1, 1) lies outside the physical range of the Biot coefficient"},
+        {"a well radius of 1e300", "spe1", "*GEOMETRY *K 0.25 0.249 1.0 0.0",
+         "*GEOMETRY *K 1e300 0.249 1.0 0.0",
+         "*GEOMETRY: value '1e300' lies outside the physical range of the well radius, 0.001 to 10 m "
+         "(0.00328084 to 32.8084 in the deck's units)"},
+        {"a negative well radius", "spe1", "*GEOMETRY *K 0.25 0.249 1.0 0.0", "*GEOMETRY *K -1 0.249 1.0 0.0",
+         "*GEOMETRY: value '-1' lies outside the physical range of the well radius"},
+        {"a geometric factor of 1e-300", "spe1", "*GEOMETRY *K 0.25 0.249 1.0 0.0",
+         "*GEOMETRY *K 0.25 1e-300 1.0 0.0",
+         "*GEOMETRY: value '1e-300' lies outside the physical range of the geometric factor"},
+        {"a well fraction of 1e300", "spe1", "*GEOMETRY *K 0.25 0.249 1.0 0.0",
+         "*GEOMETRY *K 0.25 0.249 1e300 0.0",
+         "*GEOMETRY: value '1e300' lies outside the physical range of the well fraction"},
+        {"a skin of -1e300", "spe1", "*GEOMETRY *K 0.25 0.249 1.0 0.0", "*GEOMETRY *K 0.25 0.249 1.0 -1e300",
+         "*GEOMETRY: value '-1e300' lies outside the physical range of the skin factor"},
+        {"a reference depth of 1e300", "spe1", "*REFDEPTH 8400", "*REFDEPTH 1e300",
+         "*REFDEPTH: value '1e300' lies outside the physical range of the reference depth"},
+        {"a gas-oil contact of 1e300", "spe1", "*DGOC 8300", "*DGOC 1e300",
+         "*DGOC: value '1e300' lies outside the physical range of the contact depth"},
+        {"a reference pressure of 1e300", "spe1", "*REFPRES 4800", "*REFPRES 1e300",
+         "*REFPRES: value '1e300' lies outside the physical range of the reference pressure"},
+        {"a water reference pressure of 1e300", "spe1", "*REFPW 4017.55", "*REFPW 1e300",
+         "*REFPW: value '1e300' lies outside the physical range of the water reference pressure"},
+        {"a critical pressure of 1e-300", "spe5", "*PCRIT 45.4", "*PCRIT 1e-300",
+         "*PCRIT: value '1e-300' lies outside the physical range of the critical pressure, 10000 to 1e+09 Pa "
+         "(0.0986923 to 9869.23 in the deck's units)"},
+        {"a critical temperature of 0", "spe5", "*TCRIT 190.5555556", "*TCRIT 0",
+         "*TCRIT: value '0' lies outside the physical range of the critical temperature"},
+        {"a third critical volume of -1", "spe5", "*VCRIT 0.099 0.203 0.370", "*VCRIT 0.099 0.203 -1",
+         "*VCRIT: value '-1' lies outside the physical range of the critical volume"},
+        {"an acentric factor of 1e300", "spe5", "*AC 0.013", "*AC 1e300",
+         "*AC: value '1e300' lies outside the physical range of the acentric factor"},
+        {"a molar mass of 1e-300", "spe5", "*MW 16.04", "*MW 1e-300",
+         "*MW: value '1e-300' lies outside the physical range of the molar mass"},
+        {"a K-value critical temperature of 1e300", "kvalue_thermal", "*TCRIT 374", "*TCRIT 1e300",
+         "*TCRIT: value '1e300' lies outside the physical range of the critical temperature"},
+        {"a K-value critical temperature of 0", "kvalue_thermal", "*TCRIT 374", "*TCRIT 0",
+         "component 'WATER' needs *TCRIT (heat of vaporisation)"},
+        {"a solution temperature of 1e300", "calcite_column", "*GCSOLUTION inj 25 2.7",
+         "*GCSOLUTION inj 1e300 2.7",
+         "*GCSOLUTION: value '1e300' lies outside the physical range of the solution temperature"},
+        {"a pH of 1e300", "calcite_column", "*GCSOLUTION inj 25 2.7", "*GCSOLUTION inj 25 1e300",
+         "*GCSOLUTION: value '1e300' lies outside the physical range of the pH"},
+        {"a negative concentration", "calcite_column", "Na 0.01 Cl 0.012", "Na 0.01 Cl -1",
+         "*GCSOLUTION: value '-1' lies outside the physical range of the solution concentration"},
+        {"a mineral amount of 1e300", "calcite_column", "*GCMINERAL Calcite 10", "*GCMINERAL Calcite 1e300",
+         "*GCMINERAL: value '1e300' lies outside the physical range of the mineral amount"},
+        {"a porosity reference pressure of -1e300", "surfactant_alkaline", "*PRPOR 20000", "*PRPOR -1e300",
+         "*PRPOR: value '-1e300' lies outside the physical range of the porosity reference pressure"},
+        {"a negative injected surfactant concentration", "surfactant_alkaline", "*WSURFACT 'INJ' 0.0",
+         "*WSURFACT 'INJ' -1",
+         "*WSURFACT: value '-1' lies outside the physical range of the injected surfactant concentration"},
+        {"shear rows with falling velocities", "polymer", "    1e-4  0.5", "    1e-7  0.5",
+         "*PLYSHLOG: velocities must be > 0 and increase"},
+        {"an injected solution no *GCSOLUTION defines", "calcite_column", "*GCINJSOL 'INJ' inj",
+         "*GCINJSOL 'INJ' nosuch", "*GCINJSOL: solution 'NOSUCH' is not defined by a *GCSOLUTION"},
+        {"an initial solution no *GCSOLUTION defines", "calcite_column", "*GCINITSOL fw", "*GCINITSOL sea",
+         "*GCINITSOL: solution 'SEA' is not defined by a *GCSOLUTION"},
+        {"a mineral that is no phase", "calcite_column", "*GCMINERAL Calcite 10", "*GCMINERAL Dolomite 10",
+         "*GCMINERAL 'DOLOMITE' is not an equilibrium phase (*GCEQPHASES) or a kinetic mineral (*GCKINETIC)"},
+    };
+    expectEachAtItsLine(edits);
 }
 
 TEST(ValueRanges, UneditedExamplesRead) {
-    for (const char* example : {"spe1", "spe5", "spe9", "hot_water", "meor"}) {
+    for (const char* example :
+         {"spe1", "spe5", "spe9", "hot_water", "meor", "geomechanics", "kvalue_thermal", "calcite_column",
+          "aquifer", "co2_storage", "polymer", "steam", "stars_type", "surfactant_alkaline"}) {
         SCOPED_TRACE(example);
         EXPECT_EQ(messageOf(examplePath(example), exampleText(example)), "no error");
     }

@@ -38,10 +38,12 @@ TEST(ModelJson, ErrorsNameTheLibraryMessage) {
     } cases[] = {
         {R"({"thermal":1})",
          "Model Designer model data: [json.exception.type_error.302] type must be boolean, but is number"},
+        // A parse error names its place in the model data once, not as the parser's "line 1":
+        // the caller gives the file's line.
         {"{",
-         "Model Designer model data: [json.exception.parse_error.101] parse error at line 1, column 2: "
-         "syntax error "
-         "while parsing object key - unexpected end of input; expected string literal"},
+         "Model Designer model data: syntax error while parsing object key - unexpected end of input; "
+         "expected "
+         "string literal (character 2 of the model data)"},
         {R"({"title":3})",
          "Model Designer model data: [json.exception.type_error.302] type must be string, but is number"},
         {R"({} x)", nullptr},

@@ -233,6 +233,36 @@ TEST(OpenDeckFile, DeepMarkerJsonIsRefusedAtItsLine) {
     }
 }
 
+// A marker line the JSON parser refuses names one place: the file's line, and the character within
+// the model data; never the parser's own "line 1", which counts within the data.
+TEST(OpenDeckFile, MarkerJsonErrorsNameTheFileLineOnly) {
+    TempFolder tmp;
+    const struct {
+        const char* name;
+        std::string json;
+        std::string message;  // after "<path>:3: Model Designer model data: "
+    } cases[] = {
+        {"a word for a key", "{not json",
+         "syntax error while parsing object key - invalid literal; last read: "
+         "'{no'; expected string literal (character 3 of the model data)"},
+        {"deep unclosed arrays", std::string(20, '['),
+         "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal "
+         "(character 21 of the model data)"},
+        {"a cut object", R"({"wells":[{"name":"P1")",
+         "syntax error while parsing object - unexpected end of input; expected '}' (character 23 of the "
+         "model data)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path =
+            tmp.write("cut.dat", "** a deck\n** with comments\n**#ZANSTUDIO " + c.json + "\n");
+        const Imported r = open(path);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, path + ":3: Model Designer model data: " + c.message);
+        EXPECT_EQ(r.error.find("line 1"), std::string::npos) << r.error;
+    }
+}
+
 TEST(ImportDeck, CaseSetupTemperatureAndSolverStatements) {
     struct Case {
         const char* name;

@@ -272,6 +272,7 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
          {4},
          false,
          "HDF5: dataset wells/INJ/cells of @: entry 0 is 4, outside 0..3 (cell index)"},
+        {"wells/INJ", {1}, false, "HDF5: dataset wells/INJ of @: not a group"},
         {"grid/ijk", {1, 2, 3}, true, "HDF5: dataset grid/ijk of @ could not be read"},
         {"steps/time", {}, false, ""},
     };
@@ -281,7 +282,10 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
         post::testing::replaceDataset(bad, c.dataset, c.values, c.asText);
         std::string expected = c.message;
         if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, bad);
+        // The refusal is the one message: HDF5's own stack of the failed call is not printed.
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(errorOf([&] { ResultCase::open(bad); }), expected) << c.dataset;
+        EXPECT_EQ(::testing::internal::GetCapturedStderr().find("HDF5-DIAG"), std::string::npos) << c.dataset;
     }
     // A step array of the wrong length is refused, not read past its end.
     const std::string bad = dir.file("short.sres.h5");

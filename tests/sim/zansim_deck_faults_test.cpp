@@ -98,6 +98,16 @@ TEST_F(ZansimDeckFaults, ImpossibleInputEndsWithALocatedError) {
         {"an included device", "*CPOR 5.0E-7", "*INCLUDE '/dev/zero'",
          "13: cannot open deck file: /dev/zero (not a regular file)"},
         {"a grid without a depth", "*DTOP 5*2000", "", "3: *GRID *CART needs *DTOP or *DEPTH"},
+        {"cells too thin for any pore volume", "*DI *CON 20", "*DI *CON 1e-300",
+         "3: *GRID: grid has no active cells"},
+        {"a reference depth of 1e300", "*REFDEPTH 2005", "*REFDEPTH 1e300",
+         "37: *REFDEPTH: value '1e300' lies outside the physical range of the reference depth, -100000 to "
+         "100000 "
+         "m: 100 km either way; the deepest wells reach about 12 km"},
+        {"a water reference pressure of 1e300", "*REFPW 20000", "*REFPW 1e300",
+         "22: *REFPW: value '1e300' lies outside the physical range of the water reference pressure, 0 to "
+         "1e+10 "
+         "Pa (0 to 1e+07 in the deck's units): as *REFPRES"},
         {"a dead-oil table with falling pressures", "    30000   0    1.0080  230    2.10   0.021",
          "    15000   0    1.0080  230    2.10   0.021", "16: *PVT: dead-oil table: pressures must increase"},
     };

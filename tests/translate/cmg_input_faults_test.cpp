@@ -21,8 +21,10 @@ TEST_F(CmgInputFaults, ZanimportRefusesWithFileAndLine) {
         std::string text;   // the deck
         std::string error;  // standard error after "ERROR: stars.dat:"
     };
-    const auto edited = [&](const std::string& from, const std::string& to) {
-        std::string text = deck;
+    const std::string steam =
+        zan::testing::readText(std::string(ZAN_SOURCE_DIR) + "/tests/translate/cmg_stars_hot_water_si.dat");
+    const auto edited = [&](const std::string& from, const std::string& to, const std::string& base = "") {
+        std::string text = base.empty() ? deck : base;
         return text.replace(text.find(from), from.size(), to);
     };
     const std::vector<Case> cases = {
@@ -41,6 +43,12 @@ TEST_F(CmgInputFaults, ZanimportRefusesWithFileAndLine) {
         {"rock type word", edited("*RPT 1", "*RPT 1e3"), "20: RPT: integer expected, found '1e3'"},
         {"huge word", edited("*AVISC 1 10 1 5", "*AVISC 1 " + std::string(500000, 'x') + " 1 5"),
          "18: AVISC: number expected, found '" + std::string(40, 'x') + "...'"},
+        // The steam model's viscosity rows run a degree apart from the surface temperature: 1e300
+        // took 41 s and 16 GB before std::bad_alloc.
+        {"surface temperature of 1e300", edited("*TSURF 15.56", "*TSURF 1e300", steam),
+         "44: TSURF: a temperature of 1e+300 degrees lies outside the physical range (-10000 to 10000)"},
+        {"reference temperature of -9.2e18", edited("*TEMR 15.56", "*TEMR -9.2e18", steam),
+         "42: TEMR: a temperature of -9.2e+18 degrees lies outside the physical range (-10000 to 10000)"},
         {"block range outside the grid", grid + "*BSWCON *IJK 1:2000000000 1 1 0.2\n",
          "4: BSWCON: block range 1:2000000000 1 1 is outside the grid"},
         {"block array of a huge grid",
