@@ -429,6 +429,9 @@ void bmCprApply(benchmark::State& state) {
     state.counters["amg"] = ms[1];
     state.counters["ilu"] = ms[2];
     state.counters["rest"] = ms[0] - ms[1] - ms[2];
+    // How the ILU sweeps share the team: rows per plane of a plan by planes, or 1 for strips.
+    state.counters["plane"] = cpr.iluSchedule.lowerPlan.plane;
+    state.counters["strips"] = cpr.iluSchedule.lowerPlan.byParts() ? 1 : 0;
 }
 
 // The block matrix-vector product of the full system (the Krylov solver's operator).

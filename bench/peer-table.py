@@ -4,7 +4,9 @@ step mode with the medians of the wall times and peak memory, the ratio zansim /
 steps, Newton iterations (of the accepted steps) and linear iterations (zansim's direct solves as
 "892d") of the last run of each.
 
-    bench/peer-table.py RESULTS [--logs-from OLD=NEW]
+    bench/peer-table.py RESULTS [--logs-from OLD=NEW] [--markdown]
+
+--markdown prints the table in Markdown.
 
 Each results line is "case threads mode program wall rss_kb log"; --logs-from rewrites a prefix of
 the log paths (logs kept after the run's folder was removed).
@@ -30,6 +32,7 @@ def counts(program, log):
 parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
 parser.add_argument("results")
 parser.add_argument("--logs-from", default="")
+parser.add_argument("--markdown", action="store_true")
 args = parser.parse_args()
 old, _, new = args.logs_from.partition("=")
 
@@ -43,10 +46,16 @@ for line in open(args.results):
 
 runs = max((len(r) for p in rows.values() for r in p.values()), default=0)
 print(f"median of {runs} alternating runs; newton: iterations of the accepted steps")
-head = (f"{'case':6} {'thr':>3} {'mode':5} {'ratio':>6} | {'zan s':>7} {'steps':>5} {'newton':>6} "
-        f"{'linear':>7} {'MB':>6} | {'flow s':>7} {'steps':>5} {'newton':>6} {'linear':>7} {'MB':>6}")
-print(head)
-print("-" * len(head))
+if args.markdown:
+    print()
+    print("| case | threads | mode | zansim / Flow | zansim s | steps | newton | linear | MB "
+          "| Flow s | steps | newton | linear | MB |")
+    print("|---|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+else:
+    head = (f"{'case':6} {'thr':>3} {'mode':5} {'ratio':>6} | {'zan s':>7} {'steps':>5} {'newton':>6} "
+            f"{'linear':>7} {'MB':>6} | {'flow s':>7} {'steps':>5} {'newton':>6} {'linear':>7} {'MB':>6}")
+    print(head)
+    print("-" * len(head))
 for (name, threads, mode), programs in rows.items():
     cells = []
     for program in ("zansim", "flow"):
@@ -60,5 +69,9 @@ for (name, threads, mode), programs in rows.items():
     if None in cells:
         continue
     (zw, zm, zc), (fw, fm, fc) = cells
+    if args.markdown:
+        print(f"| {name} | {threads} | {mode} | {zw / fw:.2f} | {zw:.2f} | {zc[0]} | {zc[1]} | {zc[2]} | {zm:.0f} "
+              f"| {fw:.2f} | {fc[0]} | {fc[1]} | {fc[2]} | {fm:.0f} |")
+        continue
     print(f"{name:6} {threads:>3} {mode:5} {zw / fw:6.2f} | {zw:7.2f} {zc[0]:5d} {zc[1]:6d} {zc[2]:>7} {zm:6.0f} | "
           f"{fw:7.2f} {fc[0]:5d} {fc[1]:6d} {fc[2]:>7} {fm:6.0f}")

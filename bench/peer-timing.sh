@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
 # Wall time, steps, Newton and linear iterations and peak memory of zansim and of OPM Flow on SPE1,
-# SPE9 and a generated heterogeneous box (bench/make-box.py), at each thread count and in two step
-# modes: "same" (Flow gets the native deck's *DTMAX as its largest step) and "own" (each program's
-# own step control: the native deck without *DTMAX, Flow without a step limit). The two programs run
-# alternately, $ZAN_REPEATS times each (default 3); the table shows the medians and the ratio
-# zansim / Flow of the wall times.
+# SPE9 and a generated heterogeneous box (bench/make-box.py), at each thread count and in up to two
+# step modes: "same" (Flow gets the native deck's *DTMAX as its largest step) and "own" (each
+# program's own step control: the native deck without *DTMAX, Flow without a step limit). The two
+# programs run alternately, $ZAN_REPEATS times each (default 3); the Markdown table shows the medians
+# and the ratio zansim / Flow of the wall times. Then two thread-scaling tables of zansim alone: the
+# CPR application on the 1e6-cell system per part (bench/cpr-parts.sh, when the benchmarks are
+# built) and the whole box over its first $ZAN_SCALING_DAYS days, the same for every thread count.
+# The defaults give the tables of the closing note: SPE1 and SPE9 at 1, 4 and 8 threads, the 1e6 box
+# at 8, scaling at 1, 2, 4 and 8.
 #
 #   bench/peer-timing.sh [path/to/zansim]      (default: $ZANSIM, else build/bin/zansim)
-#   ZAN_THREADS_LIST="1 4"   thread counts (e.g. "1 4 8") (OMP_NUM_THREADS and --threads for zansim,
-#                            --threads-per-process for flow)
-#   ZAN_PEER_CASES="spe1 spe9 box spe1-data spe9-data spe9cp-data"   cases;  ZAN_BOX_CELLS=1e5
+#   ZAN_THREADS_LIST="1 4 8" thread counts of every case but the box (OMP_NUM_THREADS and --threads
+#                            for zansim, --threads-per-process for flow);  ZAN_BOX_THREADS="8" the box's
+#   ZAN_PEER_CASES="spe1 spe9 box"   cases, also spe1-data spe9-data spe9cp-data;  ZAN_BOX_CELLS=1e6
 #                            (1e4, 1e5 or 1e6). The "-data" cases run zansim on the .DATA deck that
 #                            Flow runs (SPE1CASE1, SPE9, SPE9_CP), translated with the *DTMAX of the
 #                            bundled native deck of that case (scripts/ecl-native-deck.sh)
-#   ZAN_STEP_MODES="same own"        step modes;  ZAN_REPEATS=3
+#   ZAN_STEP_MODES="same"    step modes ("same own" for both);  ZAN_REPEATS=3
+#   ZAN_SCALING_THREADS="1 2 4 8"    thread counts of the scaling tables ("" skips them);
+#   ZAN_SCALING_DAYS=61      days of the box's scaling runs;  ZAN_CORES=0-7  their taskset cores;
+#   ZAN_CPR_BENCH=build/bin/bench_linear_solvers
 #   ZAN_EXTRA_NUMERICAL="*CNVTOL 0.01 *MBTOL 1e-6 *LINTOL 0.01 *RELAXCNV *ON"
 #                            keywords added to the native decks' *NUMERICAL section (Flow unchanged)
 #
@@ -24,11 +31,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 zansim=${1:-${ZANSIM:-build/bin/zansim}}
-threads_list=${ZAN_THREADS_LIST:-1 4}
-cases=${ZAN_PEER_CASES:-spe1 spe9 box spe1-data spe9-data spe9cp-data}
-modes=${ZAN_STEP_MODES:-same own}
+threads_list=${ZAN_THREADS_LIST:-1 4 8}
+box_threads=${ZAN_BOX_THREADS:-8}
+cases=${ZAN_PEER_CASES:-spe1 spe9 box}
+modes=${ZAN_STEP_MODES:-same}
 repeats=${ZAN_REPEATS:-3}
-box_cells=${ZAN_BOX_CELLS:-1e5}
+box_cells=${ZAN_BOX_CELLS:-1e6}
+scaling_threads=${ZAN_SCALING_THREADS-1 2 4 8}
+scaling_days=${ZAN_SCALING_DAYS:-61}
+cores=${ZAN_CORES:-0-7}
+cpr_bench=${ZAN_CPR_BENCH:-build/bin/bench_linear_solvers}
 
 source scripts/peer-cases.sh
 # OPM Flow is an extra tool of this script only (tests never need it).
@@ -105,7 +117,9 @@ for name in $cases; do
   dt=$(max_step_days "$native_deck")
   same_deck=$(deck_copy "$name" "$native_deck" same)
   own_deck=$(deck_copy "$name" "$native_deck" own)
-  for threads in $threads_list; do
+  case_threads=$threads_list
+  [ "$name" = box ] && case_threads=$box_threads
+  for threads in $case_threads; do
     for mode in $modes; do
       zan_deck=$same_deck flow_limit=(--solver-max-time-step-in-days="$dt")
       if [ "$mode" = own ]; then zan_deck=$own_deck flow_limit=(); fi
@@ -126,4 +140,58 @@ for name in $cases; do
 done
 echo "load after: $(uptime)"
 
-python3 bench/peer-table.py "$results"
+echo
+python3 bench/peer-table.py "$results" --markdown
+
+[ -n "$scaling_threads" ] || exit 0
+echo
+if [ -x "$cpr_bench" ]; then
+  ZAN_THREADS_LIST=$scaling_threads ZAN_CORES=$cores ZAN_REPEATS=$repeats bash bench/cpr-parts.sh "$cpr_bench"
+else
+  echo "(no $cpr_bench: the CPR parts need the benchmarks, ZAN_BENCH=1 bash scripts/build.sh)"
+fi
+
+# The whole box, zansim alone, each thread count in turn $repeats times (alternating).
+echo
+python3 bench/make-box.py "$work/scaling" --cells "$box_cells" --days "$scaling_days" >/dev/null
+scaling=$work/scaling.tsv
+: >"$scaling"
+for ((i = 1; i <= repeats; ++i)); do
+  for threads in $scaling_threads; do
+    run=$work/scaling-$threads-$i
+    mkdir -p "$run"
+    load=$(cut -d' ' -f1 /proc/loadavg)
+    start=$(date +%s.%N)
+    if ! OMP_NUM_THREADS=$threads taskset -c "$cores" "$zansim" "$work/scaling/box.dat" --out "$run/case" \
+      --threads "$threads" >"$run.log" 2>&1; then
+      echo "peer-timing: the box's scaling run failed at $threads threads" >&2
+      tail -20 "$run.log" >&2
+      exit 1
+    fi
+    end=$(date +%s.%N)
+    rm -rf "$run"
+    printf '%s\t%s\t%s\t%s\n' "$threads" "$(python3 -c "print(f'{$end - $start:.3f}')")" "$load" "$run.log" >>"$scaling"
+  done
+done
+python3 - "$scaling" "$box_cells" "$scaling_days" "$cores" <<'EOF'
+import re, statistics, sys
+path, cells, days, cores = sys.argv[1:5]
+runs = {}
+for line in open(path):
+    threads, wall, load, log = line.rstrip("\n").split("\t")
+    runs.setdefault(int(threads), []).append((float(wall), load, log))
+print(f"The {cells}-cell box over {days} days, zansim alone (cores {cores}, median of "
+      f"{max(len(r) for r in runs.values())} alternating runs)")
+print()
+print("| threads | wall s | speed-up | steps | newton | linear | load (1 min) at each run |")
+print("|---:|---:|---:|---:|---:|---:|---|")
+base = None
+for threads in sorted(runs):
+    wall = statistics.median(r[0] for r in runs[threads])
+    base = base or wall
+    m = re.search(r"done: (\d+) steps, \d+ failures, (\d+) Newton, (\d+) linear its",
+                  open(runs[threads][-1][2], errors="replace").read())
+    steps, newton, linear = m.groups() if m else ("?", "?", "?")
+    loads = ", ".join(r[1] for r in runs[threads])
+    print(f"| {threads} | {wall:.2f} | {base / wall:.2f}x | {steps} | {newton} | {linear} | {loads} |")
+EOF

@@ -655,6 +655,10 @@ void AmgHierarchy::build(CsrMatrix fine) {
             level.backwardPlan = kept.backwardPlan;
             level.sweepThreads = kept.sweepThreads;
             level.symmetricPattern = kept.symmetricPattern;
+        } else if (!cycleTakesSweepSchedule(level)) {
+            // The cycle sweeps this level by blocks or on the calling thread: it would never take
+            // plans or wavefronts of it, so none are made.
+            level.sweepThreads = omp_get_max_threads();
         } else {
             // A coarse operator P^T A P keeps every structural entry of its product: when A's pattern
             // is symmetric, so is its own, without the check.

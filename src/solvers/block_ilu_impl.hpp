@@ -334,7 +334,10 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
         buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
                         schedule.upperPlan);
         schedule.sweepsOverlap = false;
-        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
+        if (!schedule.lowerPlan.empty() && !schedule.upperPlan.empty()) {
+            planesToParts(a.rows, a.rowPtr.data(), a.colIdx.data(), schedule.lowerPlan, schedule.upperPlan);
+            schedule.sweepsOverlap = structurallySymmetric(a.rows, a.rowPtr.data(), a.colIdx.data());
+        } else {
             buildStripPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, schedule.lowerPlan,
                             schedule.upperPlan);
             schedule.sweepsOverlap = schedule.lowerPlan.byParts() && schedule.upperPlan.byParts() &&

@@ -66,6 +66,9 @@ class CprPreconditioner {
     // Every entry of every block of the last set-up's matrix is finite: A z is then formed from the
     // columns z does not hold zeros in only.
     bool blocksFinite = false;
+    // Column 0 of every stored block of the last set-up's matrix (N values per block, in block
+    // order): the stage-two residual reads only these, a third of the blocks' bytes.
+    std::vector<double> pressureColumns;
     IluSchedule iluSchedule;                     // level schedule of the ILU on large systems
     PressureMatrixDump* pressureDump = nullptr;  // the caller's dump request; null: none
 

@@ -80,6 +80,8 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     } joinOnThrow{iluThread_};
 
     weights.assign(nn, 0.0);
+    pressureColumns.resize(a.colIdx.size() * N);
+    double* columns = pressureColumns.data();
 
     // Weights, pressure matrix and row scales: every row is computed by one thread from its own
     // blocks, so large systems split the rows among the threads with unchanged results.
@@ -124,6 +126,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 double s = 0.0;
                 for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
                 ap.values[static_cast<std::size_t>(p)] = s;
+                for (int r = 0; r < N; ++r) columns[static_cast<std::size_t>(p) * N + r] = b[r * N];
 #pragma GCC unroll 16
                 for (int e = 0; e < N * N; ++e) probe[e] += b[e] * 0.0;
             }
@@ -253,17 +256,17 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
         const BlockPattern<N>& a = *pattern;
         const std::int32_t* rowPtr = a.rowPtr.data();
         const std::int32_t* colIdx = a.colIdx.data();
-        const double* values = a.values.data();
+        const double* columns = pressureColumns.data();
         // Stage one's residual of a row: v_i - A_i z1, every product summed in block order from 0.
         const auto residualRow = [&](std::int32_t i, double* y) {
             double acc[N];
 #pragma GCC unroll 16
             for (int r = 0; r < N; ++r) acc[r] = 0.0;
             for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-                const double* blk = values + static_cast<std::size_t>(p) * N * N;
+                const double* column = columns + static_cast<std::size_t>(p) * N;
                 const double x0 = dp[colIdx[p]];
 #pragma GCC unroll 16
-                for (int r = 0; r < N; ++r) acc[r] += blk[r * N] * x0;
+                for (int r = 0; r < N; ++r) acc[r] += column[r] * x0;
             }
             const std::size_t o = static_cast<std::size_t>(i) * N;
 #pragma GCC unroll 16

@@ -325,6 +325,19 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
     fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
 }
 
+void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                   SweepPlan& lower, SweepPlan& upper) {
+    if (lower.empty() || upper.empty() || lower.byParts() || upper.byParts()) return;
+    const int threads = lower.threads;
+    const std::int32_t lowerPlane = lower.plane;
+    const std::int32_t upperPlane = upper.plane;
+    const std::vector<int> part = sweepPlanParts(lower);
+    fillPlanByParts(rows, rowPtr, colIdx, false, threads, part, lower);
+    fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
+    lower.plane = lowerPlane;
+    upper.plane = upperPlane;
+}
+
 bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
     const std::int32_t n = rows;
     if (n <= 0) return true;

@@ -127,7 +127,7 @@ class RowMarks {
 // then sweeps plane k while thread t-1 sweeps plane k+1, and reads mostly its own rows.
 struct SweepPlan {
     std::int32_t rows = 0;
-    std::int32_t plane = 0;  // 0: no plan, the sweep stays serial
+    std::int32_t plane = 0;  // 0: no plan (serial sweep); kept by plans by parts made from planes
     int threads = 0;
     bool upper = false;
     // A plan by parts instead of planes (partStart empty: none): thread t sweeps the rows
@@ -172,6 +172,13 @@ void buildSweepPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const 
 // counted span of the two sweeps promises enough of the team's speed-up.
 void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
                      SweepPlan& lower, SweepPlan& upper);
+
+// Turns the plans by planes of one pattern (buildSweepPlans, both not empty) into plans by parts over
+// the forward plan's partition of the rows: a row then waits only for the rows of other threads that
+// it reads (on a grid, the first line of each thread's part of a plane), not for every row, and the
+// backward sweep visits each thread's forward rows in reverse.
+void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                   SweepPlan& lower, SweepPlan& upper);
 
 // Whether every stored (i, j) of the pattern has a stored (j, i), columns in any order within a row;
 // false when a column is out of range.

@@ -20,6 +20,20 @@
 namespace zan {
 namespace {
 
+// The sweep schedules of every level of a hierarchy, each from its finer level as the set-up would
+// make them for a cycle that took them; the cycle itself sweeps by blocks or on the calling thread,
+// so the set-up leaves them out. Returns whether the set-up had left every level without one.
+bool scheduleEveryLevel(AmgHierarchy& h) {
+    bool none = true;
+    for (std::size_t l = 0; l < h.levels.size(); ++l) {
+        AmgLevel& level = h.levels[l];
+        none = none && level.forwardPlan.empty() && level.backwardPlan.empty() && level.sweepStart.empty();
+        buildSweepSchedule(level, l > 0 && h.levels[l - 1].symmetricPattern,
+                           l > 0 ? &h.levels[l - 1] : nullptr);
+    }
+    return none;
+}
+
 using Rows = std::vector<std::vector<std::pair<int, double>>>;
 
 using testing::csrFromRows;
@@ -553,6 +567,8 @@ TEST(AmgCycle, StripSweepsOfADippingGridCycleLikeOneThread) {
     AmgHierarchy one;
     one.setup(a);
     one.apply(b.data(), x1.data());
+    omp_set_num_threads(4);
+    EXPECT_TRUE(scheduleEveryLevel(many));
     omp_set_num_threads(threads);
     EXPECT_TRUE(many.levels.at(0).forwardPlan.byParts());
     EXPECT_TRUE(many.levels.at(0).backwardPlan.byParts());
@@ -756,6 +772,7 @@ TEST(AmgSetup, CoarseLevelsTakeTheThreadsOfTheirFinerRows) {
     AmgHierarchy h;
     h.setup(csrFromRows(poissonRows(48, 48, 48)));
     ASSERT_GE(h.levels.size(), 3u);
+    EXPECT_TRUE(scheduleEveryLevel(h));
     ASSERT_FALSE(h.levels[0].forwardPlan.empty());
     EXPECT_TRUE(h.levels[1].forwardPlan.byParts());
     EXPECT_TRUE(h.levels[1].backwardPlan.byParts());
@@ -850,6 +867,7 @@ TEST(AmgSetup, CoarseLevelsOfASymmetricPatternAreKnownSymmetricWithoutTheCheck) 
         AmgHierarchy h;
         h.setup(csrFromRows(r));
         ASSERT_GE(h.levels.size(), 3u);
+        EXPECT_TRUE(scheduleEveryLevel(h));
         EXPECT_EQ(h.levels[0].symmetricPattern, !oneWay);
         EXPECT_EQ(h.levels[0].forwardPlan.empty(), oneWay);
         for (std::size_t l = 1; l < h.levels.size(); ++l) {

@@ -277,6 +277,20 @@ TEST(BlockIlu, PlannedSweepsOfABandedSystemWithAWellMatchSerialBitForBit) {
     // The planes follow the grid's layers, not the well's reach over all of them.
     EXPECT_EQ(schedule.lowerPlan.plane, 30 * 28);
     EXPECT_EQ(schedule.upperPlan.plane, 30 * 28);
+    // Their parts are swept as plans by parts, one partition for both sweeps, which then overlap
+    // (the pattern is symmetric); a row waits only for rows of other parts, at most one per part.
+    ASSERT_TRUE(schedule.lowerPlan.byParts());
+    ASSERT_TRUE(schedule.upperPlan.byParts());
+    EXPECT_EQ(schedule.lowerPlan.partRows, schedule.upperPlan.partRows);
+    EXPECT_TRUE(schedule.sweepsOverlap);
+    const std::vector<int> part = sweepPlanParts(schedule.lowerPlan);
+    const SweepPlan& lower = schedule.lowerPlan;
+    for (std::int32_t i = 0; i < lower.rows; ++i) {
+        EXPECT_LE(lower.waitStart[i + 1] - lower.waitStart[i], lower.threads - 1);
+        for (std::int32_t w = lower.waitStart[i]; w < lower.waitStart[i + 1]; ++w)
+            ASSERT_NE(part[static_cast<std::size_t>(lower.waitRows[w])], part[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_LT(lower.waitRows.size(), static_cast<std::size_t>(lower.rows) / 4);
 }
 
 // Non-neighbour connections over up to five layers make planes of rows too long: the rows are shared
