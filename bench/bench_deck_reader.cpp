@@ -2,7 +2,7 @@
 // with its porosity written as N numbers, all on one line or one per line, read whole (tokens,
 // sections and the end-of-deck checks). Run one case at a time under /usr/bin/time -v for the peak
 // memory (maximum resident set) that the case adds, e.g.
-//     /usr/bin/time -v build/bin/bench_deck_reader --benchmark_filter='ReadDeck/10000000/0'
+//     /usr/bin/time -v build/bin/bench_deck_reader --benchmark_filter='ReadDeck/10000000/0/'
 // The counter bytes_per_number is the growth of the peak resident set over the read, per number.
 #include <sys/resource.h>
 #include <unistd.h>
