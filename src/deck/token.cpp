@@ -124,7 +124,7 @@ namespace {
 
 // Arena blocks start small, for the short lists of one statement, and grow to this size.
 constexpr std::size_t kFirstBlock = 256;
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+constexpr std::size_t kLargestBlock = std::size_t{1} << 20;  // one slot
 
 char upperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -205,22 +205,28 @@ TokenView TokenList::view(std::size_t index) const {
 }
 
 bool TokenList::fits(std::size_t length, std::uint64_t offset) const {
+    // Room in the arena's places for the word with an upper-cased copy, in a new block.
+    const std::size_t slots = (2 * length + sizeof(std::uint32_t)) / kSlotBytes + 2;
     return length <= kMaxLength && offset <= std::numeric_limits<std::uint32_t>::max() &&
-           size() < std::numeric_limits<std::uint32_t>::max() &&
-           blocks_.size() < std::numeric_limits<std::uint32_t>::max();
+           size() < std::numeric_limits<std::uint32_t>::max() && slots_.size() + slots <= kSlots;
 }
 
-char* TokenList::reserve(std::size_t bytes, std::uint32_t& block, std::uint32_t& position) {
+char* TokenList::reserve(std::size_t bytes, std::uint32_t& place) {
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes) {
         const std::size_t grown = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
         Block b;
         b.size = std::max(grown, bytes);
+        const std::size_t slots = (b.size + kSlotBytes - 1) / kSlotBytes;
+        if (slots_.size() + slots > kSlots) throw std::length_error("the token list's arena is full");
         b.data.reset(new char[b.size]);
+        b.slot = slots_.size();
+        slots_.push_back(b.data.get());
+        slots_.resize(b.slot + slots, nullptr);
         blocks_.push_back(std::move(b));
     }
     Block& b = blocks_.back();
-    block = static_cast<std::uint32_t>(blocks_.size() - 1);
-    position = static_cast<std::uint32_t>(b.used);
+    // A block of more than one slot holds one word, at its start.
+    place = static_cast<std::uint32_t>((b.slot << kSlotBits) + b.used);
     char* at = b.data.get() + b.used;
     b.used += bytes;
     return at;
@@ -237,7 +243,7 @@ void TokenList::push(std::string_view raw, bool quoted, std::int32_t line, std::
     const bool upper = !quoted && hasLowerAscii(raw);
     const std::size_t bytes = raw.size() + (upper ? sizeof(std::uint32_t) + raw.size() : 0);
     Record r;
-    char* chars = reserve(bytes, r.block, r.position);
+    char* chars = reserve(bytes, r.place);
     std::memcpy(chars, raw.data(), raw.size());
     r.length = static_cast<std::uint32_t>(raw.size()) | (quoted ? kQuoted : 0) | (upper ? kOwnText : 0);
     if (upper) {
@@ -266,7 +272,7 @@ void TokenList::push_back(const Token& token) {
     }
     const std::size_t bytes = raw.size() + sizeof(std::uint32_t) + text.size();
     Record r;
-    char* chars = reserve(bytes, r.block, r.position);
+    char* chars = reserve(bytes, r.place);
     std::memcpy(chars, raw.data(), raw.size());
     r.length = static_cast<std::uint32_t>(raw.size()) | (token.quoted ? kQuoted : 0) | kOwnText;
     const auto length = static_cast<std::uint32_t>(text.size());
@@ -301,12 +307,13 @@ void TokenList::clear() {
     records_.clear();
     records_.shrink_to_fit();
     blocks_.clear();
+    slots_.clear();
     runs_.clear();
 }
 
 std::size_t TokenList::memoryBytes() const {
     std::size_t bytes = records_.size() * sizeof(Record) + runs_.capacity() * sizeof(Run) +
-                        blocks_.capacity() * sizeof(Block);
+                        blocks_.capacity() * sizeof(Block) + slots_.capacity() * sizeof(const char*);
     for (const Block& b : blocks_) bytes += b.size;
     return bytes;
 }

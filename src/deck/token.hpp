@@ -73,7 +73,7 @@ struct TokenView {
 };
 
 // The words of a deck held near their own size: the characters of every word in one arena of
-// blocks, and for each word its place in the arena, its length, line and offset in 20 bytes. The
+// blocks, and for each word its place in the arena, its length, line and offset in 16 bytes. The
 // upper-cased text is kept only where it differs from the raw text, and the source label once per
 // run of words from one source. `tokens[i]` gives a Token that owns its texts; `view(i)` looks at
 // it in place. A list holds less than 2^32 words of less than 2^30 characters each, at offsets
@@ -169,32 +169,39 @@ class TokenList {
   private:
     static constexpr std::uint32_t kQuoted = std::uint32_t{1} << 31;
     static constexpr std::uint32_t kOwnText = std::uint32_t{1} << 30;  // text stored after the raw text
+    // The arena's places are numbered in slots of 1 MiB: a block of at most 1 MiB takes one slot, a
+    // larger one (a single long word) as many as it covers, and a word's place is its slot times
+    // 2^20 plus its position in the block.
+    static constexpr unsigned kSlotBits = 20;
+    static constexpr std::size_t kSlotBytes = std::size_t{1} << kSlotBits;
+    static constexpr std::size_t kSlots = std::size_t{1} << (32 - kSlotBits);
     struct Record {
-        std::uint32_t block = 0;
-        std::uint32_t position = 0;  // in the block
-        std::uint32_t length = 0;    // raw length, with the two flags above
+        std::uint32_t place = 0;
+        std::uint32_t length = 0;  // raw length, with the two flags above
         std::int32_t line = 0;
         std::uint32_t offset = 0;
     };
     struct Block {
         std::unique_ptr<char[]> data;
         std::size_t size = 0, used = 0;
+        std::size_t slot = 0;  // its first slot
     };
     struct Run {
         std::size_t first = 0;  // index of the first word of the run
         SourceLabel file;
     };
-    // Room for `bytes` characters that stay in one block; returns the block and sets position.
-    char* reserve(std::size_t bytes, std::uint32_t& block, std::uint32_t& position);
+    // Room for `bytes` characters that stay in one block; sets their place.
+    char* reserve(std::size_t bytes, std::uint32_t& place);
     void pushRecord(const Record& record, const SourceLabel& file);
     const char* charsOf(const Record& record) const {
-        return blocks_[record.block].data.get() + record.position;
+        return slots_[record.place >> kSlotBits] + (record.place & (kSlotBytes - 1));
     }
     const SourceLabel& fileOf(std::size_t index) const;
     void copyFrom(const TokenList& other);
 
     std::deque<Record> records_;
     std::vector<Block> blocks_;
+    std::vector<const char*> slots_;  // the block data starting at each slot; null inside a large block
     std::vector<Run> runs_;
 };
 

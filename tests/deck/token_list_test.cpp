@@ -104,9 +104,9 @@ TEST(TokenList, NumbersCostNearTheirOwnSize) {
         TokenList tokens;
         Tokenizer::tokenize(tokens, "deck.dat", &deck);
         ASSERT_EQ(static_cast<std::size_t>(n) + 2, tokens.size());
-        // A 20-byte record and six characters per number, and at most one arena block of 1 MiB
+        // A 16-byte record and six characters per number, and at most one arena block of 1 MiB
         // not yet filled.
-        EXPECT_LT(tokens.memoryBytes(), std::size_t{n} * 28 + (std::size_t{1} << 20) + 4096)
+        EXPECT_LT(tokens.memoryBytes(), std::size_t{n} * 24 + (std::size_t{1} << 20) + 4096)
             << (oneLine ? "one line" : "separate lines");
         EXPECT_EQ(oneLine ? 2 : n + 1, tokens.line(tokens.size() - 1));
         EXPECT_EQ("0.1000", tokens.text(2));
@@ -150,7 +150,7 @@ std::uint64_t addressSpace() {
 // Tokenizes `deck` with an address space too small for its words and ends the process: exit 2
 // with the message of a DeckError, 1 otherwise.
 [[noreturn]] void tokenizeUnderLimit(const std::string& deck) {
-    const rlimit limit{addressSpace() + (48u << 20), RLIM_INFINITY};
+    const rlimit limit{addressSpace() + (8u << 20), RLIM_INFINITY};
     if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
     try {
         TokenList tokens;
@@ -173,7 +173,7 @@ TEST(TokenListDeathTest, WordsBeyondMemoryAreRefusedAtTheirLine) {
 #else
     for (const bool oneLine : {false, true}) {
         std::string deck = "*POR *ALL\n";
-        for (int i = 0; i < 3000000; ++i) deck += oneLine ? "0.2500 " : "0.2500\n";
+        for (int i = 0; i < 4000000; ++i) deck += oneLine ? "0.2500 " : "0.2500\n";
         const char* pattern = oneLine ? "deck.dat:2: not enough memory to hold the deck's words"
                                       : "deck.dat:[0-9]+: not enough memory to hold the deck's words";
         EXPECT_EXIT(tokenizeUnderLimit(deck), testing::ExitedWithCode(2), pattern)
