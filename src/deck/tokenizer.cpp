@@ -166,16 +166,54 @@ void splitAndInclude(std::string_view line, std::int32_t lineNo, std::uint64_t l
     tokens.append(lineTokens, from, lineTokens.size());
 }
 
+[[noreturn]] void refuseWords(std::int32_t lineNo, const Source& source, ReadBudget& budget,
+                              const TokenList& tokens) {
+    budget.spare.reset();
+    throw DeckError(placeOf(source.tokenLabel, lineNo) + "not enough memory to hold the deck's words (" +
+                    std::to_string(tokens.size()) + " words read)");
+}
+
 // One line read; a line whose words do not fit in memory is refused at that line.
 void processLine(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset, const Source& source,
                  ReadBudget& budget, TokenList& tokens) {
     try {
         splitAndInclude(line, lineNo, lineOffset, source, budget, tokens);
     } catch (const std::bad_alloc&) {
-        budget.spare.reset();
-        throw DeckError(placeOf(source.tokenLabel, lineNo) + "not enough memory to hold the deck's words (" +
-                        std::to_string(tokens.size()) + " words read)");
+        refuseWords(lineNo, source, budget, tokens);
     }
+}
+
+// A line read from a file is split before its end once it holds this many bytes.
+constexpr std::size_t kSplitAhead = std::size_t{1} << 20;
+
+// True when `text` holds the word include in any letter case.
+bool holdsInclude(std::string_view text) {
+    static constexpr std::string_view kWord = "INCLUDE";
+    for (std::size_t i = 0; i + kWord.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < kWord.size() && (text[i + k] & ~0x20) == kWord[k]) ++k;
+        if (k == kWord.size()) return true;
+    }
+    return false;
+}
+
+// Splits the part of an unfinished long line up to its last separator when nothing in that part
+// changes how the rest of the line is read (no quote, no "**", no include word), so that a line of
+// millions of numbers is not held whole. Returns the bytes split: 0 when the line must wait.
+std::size_t splitAhead(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset, const Source& source,
+                       ReadBudget& budget, TokenList& tokens) {
+    const std::size_t last = line.find_last_of(" \t\v\f\r,");
+    if (last == std::string_view::npos) return 0;
+    const std::string_view part = line.substr(0, last + 1);
+    if (part.find_first_of("'\"") != std::string_view::npos || part.find("**") != std::string_view::npos ||
+        holdsInclude(part))
+        return 0;
+    try {
+        splitLine(part, lineNo, lineOffset, source.tokenLabel, tokens);
+    } catch (const std::bad_alloc&) {
+        refuseWords(lineNo, source, budget, tokens);
+    }
+    return part.size();
 }
 
 // Counts `bytes` of deck text against the deck's text limit.
@@ -205,6 +243,8 @@ void readStream(std::istream& in, const Source& source, ReadBudget& budget, Toke
     std::string line;
     std::int32_t lineNo = 0;
     std::uint64_t lineOffset = 0;
+    std::uint64_t splitBytes = 0;  // of the current line, split before its end
+    bool ahead = true;             // the current line may still be split before its end
     char block[65536];
     while (in.read(block, sizeof block) || in.gcount() > 0) {
         const std::size_t n = static_cast<std::size_t>(in.gcount());
@@ -220,15 +260,26 @@ void readStream(std::istream& in, const Source& source, ReadBudget& budget, Toke
                 throw DeckError(placeOf(source.tokenLabel, lineNo + 1) + "not enough memory to hold the line (" +
                                 std::to_string(line.size()) + " bytes read)");
             }
-            if (hit == nullptr) break;
-            const std::uint64_t length = line.size() + 1;
-            processLine(line, ++lineNo, lineOffset, source, budget, tokens);
+            if (hit == nullptr) {
+                if (ahead && line.size() >= kSplitAhead) {
+                    const std::size_t done =
+                        splitAhead(line, lineNo + 1, lineOffset + splitBytes, source, budget, tokens);
+                    ahead = done > 0;
+                    line.erase(0, done);
+                    splitBytes += done;
+                }
+                break;
+            }
+            const std::uint64_t length = splitBytes + line.size() + 1;
+            processLine(line, ++lineNo, lineOffset + splitBytes, source, budget, tokens);
             lineOffset += length;
             line.clear();
+            splitBytes = 0;
+            ahead = true;
             start = end + 1;
         }
     }
-    if (!line.empty()) processLine(line, ++lineNo, lineOffset, source, budget, tokens);
+    if (!line.empty()) processLine(line, ++lineNo, lineOffset + splitBytes, source, budget, tokens);
 }
 
 // Records the source for the statement stream, its text transformed, then splits it.
