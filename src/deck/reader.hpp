@@ -156,10 +156,10 @@ class Reader {
 
     // ---- Members, in declaration order ----------------------------------------------------------
 
-    TokenList tokens;           // the whole deck, includes expanded
-    std::uint64_t cursor = 0;   // index of the next token; tokens.size() at the end of the deck
-    CaseSpec caseSpec;          // the case being built
-    UnitSystem units;           // units in which deck numbers are read (*INUNIT)
+    TokenList tokens;          // the whole deck, includes expanded
+    std::uint64_t cursor = 0;  // index of the next token; tokens.size() at the end of the deck
+    CaseSpec caseSpec;         // the case being built
+    UnitSystem units;          // units in which deck numbers are read (*INUNIT)
 
     // Named cell arrays, keyed by array name plus continuum suffix ("", "#M", "#F").
     std::map<std::string, std::vector<double>> cellArrays;     // static sections, in SI

@@ -21,8 +21,8 @@ struct TextPlace {
 };
 
 struct Statement {
-    std::string keyword;        // upper case, no '*'; empty only for values before the first keyword
-    TokenList values;  // as written (repeats n*v not expanded), each located in its own file
+    std::string keyword;  // upper case, no '*'; empty only for values before the first keyword
+    TokenList values;     // as written (repeats n*v not expanded), each located in its own file
     std::vector<TextPlace> valuePlaces;  // the place of each value in the stream's text
 
     // In the statement's own file: the keyword's line and the bytes from the keyword to the end of

@@ -213,7 +213,8 @@ bool TokenList::fits(std::size_t length, std::uint64_t offset) const {
 
 char* TokenList::reserve(std::size_t bytes, std::uint32_t& place) {
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < bytes) {
-        const std::size_t grown = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
+        const std::size_t grown =
+            blocks_.empty() ? kFirstBlock : std::min(blocks_.back().size * 2, kLargestBlock);
         Block b;
         b.size = std::max(grown, bytes);
         const std::size_t slots = (b.size + kSlotBytes - 1) / kSlotBytes;

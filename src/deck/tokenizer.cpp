@@ -55,8 +55,9 @@ void pushWord(std::string_view raw, bool quoted, std::int32_t lineNo, std::uint6
               const SourceLabel& label, TokenList& out) {
     if (!out.fits(raw.size(), offset))
         throw DeckError(placeOf(label, lineNo) + "a word of " + std::to_string(raw.size()) +
-                        " characters at byte " + std::to_string(offset) + " cannot be held (words hold at most " +
-                        std::to_string(TokenList::kMaxLength) + " characters at offsets below 2^32)");
+                        " characters at byte " + std::to_string(offset) +
+                        " cannot be held (words hold at most " + std::to_string(TokenList::kMaxLength) +
+                        " characters at offsets below 2^32)");
     out.push(raw, quoted, lineNo, offset, label);
 }
 
@@ -73,7 +74,8 @@ void splitLine(std::string_view line, std::int32_t lineNo, std::uint64_t lineOff
         }
         if (isQuote(c)) {
             const std::size_t close = line.find(c, i + 1);
-            if (close == std::string_view::npos) throw DeckError(placeOf(label, lineNo) + "unterminated string");
+            if (close == std::string_view::npos)
+                throw DeckError(placeOf(label, lineNo) + "unterminated string");
             pushWord(line.substr(i + 1, close - i - 1), true, lineNo, lineOffset + i, label, out);
             i = close + 1;  // 'abc'def: the word DEF follows without a separator
         } else {
@@ -126,8 +128,8 @@ struct Source {
 void readFile(const Source& source, ReadBudget& budget, TokenList& tokens);
 
 // Removes the comment, splits the line, and expands its includes in reading order.
-void splitAndInclude(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset, const Source& source,
-                     ReadBudget& budget, TokenList& tokens) {
+void splitAndInclude(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset,
+                     const Source& source, ReadBudget& budget, TokenList& tokens) {
     // The line's words go straight to the list; only a line with an INCLUDE is taken apart again,
     // so a line of millions of numbers is held once.
     const std::size_t first = tokens.size();
@@ -157,7 +159,8 @@ void splitAndInclude(std::string_view line, std::int32_t lineNo, std::uint64_t l
             const Token name = lineTokens[i + 1];
             index = sources.size();
             const std::uint64_t end = name.offset + name.raw.size() + (name.quoted ? 2 : 0);
-            sources[source.index].includes.push_back({lineNo, lineTokens.view(i).offset, end, index, name.raw});
+            sources[source.index].includes.push_back(
+                {lineNo, lineTokens.view(i).offset, end, index, name.raw});
         }
         readFile(Source{label, source.depth + 1, at, options, index}, budget, tokens);
         from = i + 2;
@@ -200,8 +203,8 @@ bool holdsInclude(std::string_view text) {
 // Splits the part of an unfinished long line up to its last separator when nothing in that part
 // changes how the rest of the line is read (no quote, no "**", no include word), so that a line of
 // millions of numbers is not held whole. Returns the bytes split: 0 when the line must wait.
-std::size_t splitAhead(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset, const Source& source,
-                       ReadBudget& budget, TokenList& tokens) {
+std::size_t splitAhead(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset,
+                       const Source& source, ReadBudget& budget, TokenList& tokens) {
     const std::size_t last = line.find_last_of(" \t\v\f\r,");
     if (last == std::string_view::npos) return 0;
     const std::string_view part = line.substr(0, last + 1);
@@ -232,7 +235,8 @@ void readText(const std::string& text, const Source& source, ReadBudget& budget,
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         spend(budget, end - start + 1, source);
-        processLine(std::string_view(text).substr(start, end - start), ++lineNo, start, source, budget, tokens);
+        processLine(std::string_view(text).substr(start, end - start), ++lineNo, start, source, budget,
+                    tokens);
         start = end + 1;
     }
 }
@@ -257,8 +261,9 @@ void readStream(std::istream& in, const Source& source, ReadBudget& budget, Toke
                 line.append(block + start, end - start);
             } catch (const std::bad_alloc&) {
                 budget.spare.reset();
-                throw DeckError(placeOf(source.tokenLabel, lineNo + 1) + "not enough memory to hold the line (" +
-                                std::to_string(line.size()) + " bytes read)");
+                throw DeckError(placeOf(source.tokenLabel, lineNo + 1) +
+                                "not enough memory to hold the line (" + std::to_string(line.size()) +
+                                " bytes read)");
             }
             if (hit == nullptr) {
                 if (ahead && line.size() >= kSplitAhead) {

@@ -18,8 +18,8 @@ namespace token_list_test {
 using zan::DeckError;
 using zan::deckread::SourceLabel;
 using zan::deckread::Token;
-using zan::deckread::TokenList;
 using zan::deckread::Tokenizer;
+using zan::deckread::TokenList;
 
 Token token(const std::string& text, const std::string& raw, bool quoted, std::int32_t line,
             std::uint64_t offset, const std::string& file) {
@@ -90,7 +90,8 @@ TEST(TokenList, RefusesWhatItCannotHold) {
     EXPECT_TRUE(list.fits(TokenList::kMaxLength, std::numeric_limits<std::uint32_t>::max()));
     EXPECT_FALSE(list.fits(std::size_t{TokenList::kMaxLength} + 1, 0));
     EXPECT_FALSE(list.fits(1, std::uint64_t{1} << 32));
-    EXPECT_THROW(list.push_back(token("A", "A", false, 1, std::uint64_t{1} << 32, "a.dat")), std::length_error);
+    EXPECT_THROW(list.push_back(token("A", "A", false, 1, std::uint64_t{1} << 32, "a.dat")),
+                 std::length_error);
     EXPECT_TRUE(list.empty());
 }
 
@@ -100,7 +101,8 @@ TEST(TokenList, NumbersCostNearTheirOwnSize) {
     for (const bool oneLine : {false, true}) {
         std::string deck = "*POR *ALL\n";
         const int n = 200000;
-        for (int i = 0; i < n; ++i) deck += std::to_string(0.1 + (i % 997) * 1e-4).substr(0, 6) + (oneLine ? " " : "\n");
+        for (int i = 0; i < n; ++i)
+            deck += std::to_string(0.1 + (i % 997) * 1e-4).substr(0, 6) + (oneLine ? " " : "\n");
         TokenList tokens;
         Tokenizer::tokenize(tokens, "deck.dat", &deck);
         ASSERT_EQ(static_cast<std::size_t>(n) + 2, tokens.size());
