@@ -138,8 +138,8 @@ bool hasLowerAscii(std::string_view s) {
 
 TokenList::TokenList() = default;
 TokenList::~TokenList() = default;
-TokenList::TokenList(TokenList&& other) noexcept = default;
-TokenList& TokenList::operator=(TokenList&& other) noexcept = default;
+TokenList::TokenList(TokenList&& other) = default;
+TokenList& TokenList::operator=(TokenList&& other) = default;
 
 TokenList::TokenList(const std::vector<Token>& tokens) {
     for (const Token& t : tokens) push_back(t);

@@ -84,9 +84,10 @@ class TokenList {
     explicit TokenList(const std::vector<Token>& tokens);
     TokenList(std::initializer_list<Token> tokens);
     TokenList(const TokenList& other);
-    TokenList(TokenList&& other) noexcept;
+    // Not noexcept: moving a deque may allocate, and a failure must reach the caller as bad_alloc.
+    TokenList(TokenList&& other);
     TokenList& operator=(const TokenList& other);
-    TokenList& operator=(TokenList&& other) noexcept;
+    TokenList& operator=(TokenList&& other);
     ~TokenList();
 
     std::size_t size() const { return records_.size(); }
