@@ -4,8 +4,12 @@
 
 namespace zan::deckread {
 
-Reader::Reader(std::vector<Token>&& deckTokens) : tokens(std::move(deckTokens)) {
-    // A moved-from vector is only guaranteed valid; the caller is promised an empty one.
+Reader::Reader(TokenList&& deckTokens) : tokens(std::move(deckTokens)) {
+    // A moved-from list is only guaranteed valid; the caller is promised an empty one.
+    deckTokens.clear();
+}
+
+Reader::Reader(std::vector<Token>&& deckTokens) : tokens(deckTokens) {
     deckTokens.clear();
 }
 

@@ -36,7 +36,8 @@ std::int32_t endPointArrayIndex(std::string_view name);
 
 class Reader {
   public:
-    // Takes the token list over; the caller's vector is left empty.
+    // Takes the token list over; the caller's list is left empty.
+    explicit Reader(TokenList&& deckTokens);
     explicit Reader(std::vector<Token>&& deckTokens);
     ~Reader();
     Reader(const Reader&) = delete;
@@ -155,10 +156,10 @@ class Reader {
 
     // ---- Members, in declaration order ----------------------------------------------------------
 
-    std::vector<Token> tokens;  // the whole deck, includes expanded
-    std::uint64_t cursor = 0;   // index of the next token; tokens.size() at the end of the deck
-    CaseSpec caseSpec;          // the case being built
-    UnitSystem units;           // units in which deck numbers are read (*INUNIT)
+    TokenList tokens;          // the whole deck, includes expanded
+    std::uint64_t cursor = 0;  // index of the next token; tokens.size() at the end of the deck
+    CaseSpec caseSpec;         // the case being built
+    UnitSystem units;          // units in which deck numbers are read (*INUNIT)
 
     // Named cell arrays, keyed by array name plus continuum suffix ("", "#M", "#F").
     std::map<std::string, std::vector<double>> cellArrays;     // static sections, in SI
@@ -195,8 +196,9 @@ class Reader {
     std::string deckKeyword_;
     // Index of the keyword token being read by the section hand-over.
     std::uint64_t keywordToken_ = 0;
-    // The token that locates messages: under the cursor, or the last one at the end.
-    const Token* locationToken() const;
+    // The index of the token that locates messages: under the cursor, or the last one at the end;
+    // tokens.size() when there is none.
+    std::uint64_t locationToken() const;
     std::string located(const std::string& message) const;
 };
 

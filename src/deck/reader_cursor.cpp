@@ -95,17 +95,17 @@ std::int32_t endPointArrayIndex(std::string_view name) {
     return -1;
 }
 
-const Token* Reader::locationToken() const {
-    if (tokens.empty()) return nullptr;
-    return atEnd() ? &tokens.back() : &tokens[cursor];
+std::uint64_t Reader::locationToken() const {
+    if (tokens.empty()) return 0;
+    return atEnd() ? tokens.size() - 1 : cursor;
 }
 
 std::string Reader::located(const std::string& message) const {
-    const Token* at = locationToken();
     const std::string text =
         namesKeyword(message, readingKeyword_) ? message : "*" + readingKeyword_ + ": " + message;
-    if (at == nullptr) return shortWords(text);
-    return at->file + ":" + std::to_string(at->line) + ": " + shortWords(text);
+    if (tokens.empty()) return shortWords(text);
+    const TokenView at = tokens.view(locationToken());
+    return at.file + ":" + std::to_string(at.line) + ": " + shortWords(text);
 }
 
 void Reader::fail(const std::string& message) const {
@@ -127,11 +127,11 @@ Token Reader::next() {
 }
 
 bool Reader::peekIs(std::string_view name) const {
-    return !atEnd() && keywordOf(tokens[cursor]) == name;
+    return !atEnd() && keywordOf(tokens.view(cursor)) == name;
 }
 
 bool Reader::atKeyword() const {
-    return !atEnd() && !keywordOf(tokens[cursor]).empty();
+    return !atEnd() && !keywordOf(tokens.view(cursor)).empty();
 }
 
 bool Reader::atNumber() const {
@@ -140,7 +140,7 @@ bool Reader::atNumber() const {
 
 bool Reader::isNumberAt(std::uint64_t index) const {
     if (index >= tokens.size()) return false;
-    const Token& t = tokens[index];
+    const TokenView t = tokens.view(index);
     if (t.quoted) return false;
     if (isNumericText(t.text)) return true;
     std::int32_t count = 0;
@@ -150,7 +150,7 @@ bool Reader::isNumberAt(std::uint64_t index) const {
 
 bool Reader::atIndex() const {
     if (atEnd()) return false;
-    const Token& t = tokens[cursor];
+    const TokenView t = tokens.view(cursor);
     if (t.quoted || t.text.empty()) return false;
     const std::string_view text = t.text;
     const std::size_t colon = text.find(':');
@@ -209,8 +209,7 @@ std::int32_t Reader::readTableNumber() {
 
 std::int32_t Reader::readOptionalTableNumber() {
     if (atEnd() || cursor == 0) return 0;
-    const Token& t = tokens[cursor];
-    if (t.quoted || !atNumber() || t.line != tokens[cursor - 1].line) return 0;
+    if (tokens.quoted(cursor) || !atNumber() || tokens.line(cursor) != tokens.line(cursor - 1)) return 0;
     return readTableNumber();
 }
 

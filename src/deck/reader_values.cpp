@@ -22,9 +22,9 @@ std::vector<double> Reader::readValues(std::size_t count) {
     if (count == 0) return values;
     values.reserve(count);
     while (values.size() < count) {
-        if (atEnd() || !keywordOf(tokens[cursor]).empty())
+        if (atEnd() || !keywordOf(tokens.view(cursor)).empty())
             fail("expected " + std::to_string(count) + " values, found " + std::to_string(values.size()));
-        const Token& t = tokens[cursor++];
+        const TokenView t = tokens.view(cursor++);
         if (t.text.empty()) {
             --cursor;
             fail("bad numeric value " + quotedExcerpt(t.raw));
@@ -56,7 +56,7 @@ std::vector<std::vector<double>> Reader::readRows() {
     bool haveLine = false;
     std::int32_t lastLine = 0;
     while (!atEnd()) {
-        const Token& t = tokens[cursor];
+        const TokenView t = tokens.view(cursor);
         if (t.quoted || !keywordOf(t).empty()) break;
         std::int32_t repeat = 0;
         double value = 0.0;
@@ -97,7 +97,7 @@ namespace zan::deckread {
 std::vector<double> Reader::readValueRow(std::size_t count) {
     std::vector<double> row;
     while (row.size() < count && atNumber()) {
-        const Token& t = tokens[cursor];
+        const TokenView t = tokens.view(cursor);
         std::int32_t repeat = 0;
         double value = 0.0;
         if (t.parseRepeat(repeat, value)) {

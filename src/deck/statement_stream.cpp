@@ -60,7 +60,7 @@ std::string inlinedText(const std::vector<SourceText>& sources, std::size_t inde
     return out;
 }
 
-std::uint64_t endOf(const Token& token) {
+std::uint64_t endOf(const TokenView& token) {
     return token.offset + token.raw.size() + (token.quoted ? 2 : 0);
 }
 
@@ -87,11 +87,11 @@ const std::set<std::string>& statementKeywords() {
     return standaloneKeywords();
 }
 
-bool startsStatement(const std::vector<Token>& tokens, std::size_t i) {
+bool startsStatement(const TokenList& tokens, std::size_t i) {
     if (i >= tokens.size()) return false;
-    const std::string name = keywordOf(tokens[i]);
+    const std::string name = keywordOf(tokens.text(i), tokens.quoted(i));
     if (name.empty() || statementKeywords().count(name) == 0) return false;
-    return !(i > 0 && tokens[i].line == tokens[i - 1].line && lineStartKeywords().count(name) != 0);
+    return !(i > 0 && tokens.line(i) == tokens.line(i - 1) && lineStartKeywords().count(name) != 0);
 }
 
 StatementStream readStatementStream(const std::string& label, const std::string* text,
@@ -101,7 +101,7 @@ StatementStream readStatementStream(const std::string& label, const std::string*
     tokenizing.expandIncludes = options.expandIncludes;
     tokenizing.transform = options.transform;
     tokenizing.sources = &sources;
-    std::vector<Token> tokens;
+    TokenList tokens;
     Tokenizer::tokenize(tokens, label, text, tokenizing);
 
     StatementStream stream;
@@ -116,7 +116,7 @@ StatementStream readStatementStream(const std::string& label, const std::string*
                                                        include.name};
 
     // The inlined text read again gives every token its place in it; the words are the same.
-    std::vector<Token> placed;
+    TokenList placed;
     TokenizeOptions plain;
     plain.expandIncludes = false;
     Tokenizer::tokenize(placed, label, &stream.text, plain);
@@ -127,25 +127,27 @@ StatementStream readStatementStream(const std::string& label, const std::string*
     Section section = kBeforeSections;
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const bool start = startsStatement(placed, i);
-        const TextPlace place{placed[i].line, placed[i].offset};
+        const TokenView at = placed.view(i);
+        const TextPlace place{at.line, at.offset};
+        const TokenView token = tokens.view(i);
         if (out.empty() || start) {
             if (!out.empty()) out.back().textEnd = place.offset;
             Statement s;
-            s.keyword = start ? keywordOf(placed[i]) : std::string();
+            s.keyword = start ? keywordOf(at) : std::string();
             const Section opened = sectionOpenedBy(s.keyword);
             if (opened != kBeforeSections) section = opened;
             s.section = section;
-            s.file = tokens[i].file;
-            s.line = tokens[i].line;
-            s.start = tokens[i].offset;
-            s.end = endOf(tokens[i]);
+            s.file = token.file;
+            s.line = token.line;
+            s.start = token.offset;
+            s.end = endOf(token);
             s.textStart = place;
             out.push_back(std::move(s));
             if (start) continue;
         }
         Statement& s = out.back();
-        if (tokens[i].file == s.file) s.end = endOf(tokens[i]);
-        s.values.push_back(std::move(tokens[i]));
+        if (token.file == s.file) s.end = endOf(token);
+        s.values.push_back(tokens[i]);
         s.valuePlaces.push_back(place);
     }
     if (!out.empty()) out.back().textEnd = stream.text.size();

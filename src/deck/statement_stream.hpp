@@ -21,8 +21,8 @@ struct TextPlace {
 };
 
 struct Statement {
-    std::string keyword;        // upper case, no '*'; empty only for values before the first keyword
-    std::vector<Token> values;  // as written (repeats n*v not expanded), each located in its own file
+    std::string keyword;  // upper case, no '*'; empty only for values before the first keyword
+    TokenList values;     // as written (repeats n*v not expanded), each located in its own file
     std::vector<TextPlace> valuePlaces;  // the place of each value in the stream's text
 
     // In the statement's own file: the keyword's line and the bytes from the keyword to the end of
@@ -71,6 +71,6 @@ const std::set<std::string>& statementKeywords();
 // Keywords that start a statement only at the start of a line (elsewhere they are values).
 const std::set<std::string>& lineStartKeywords();
 // True when tokens[i] starts a statement.
-bool startsStatement(const std::vector<Token>& tokens, std::size_t i);
+bool startsStatement(const TokenList& tokens, std::size_t i);
 
 }  // namespace zan::deckread

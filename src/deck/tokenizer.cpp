@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <istream>
-#include <iterator>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -27,18 +28,10 @@ bool isQuote(char c) {
     return c == '\'' || c == '"';
 }
 
-// Byte-wise ASCII upper case; UTF-8 sequences and every other byte stay as they are.
-std::string upperAscii(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-// Cuts the line at the first "**" outside quotes. Quotes open spans wherever they stand, so an
-// apostrophe inside a word (DON'T) hides a later "**"; a span left open means no comment.
-void removeComment(std::string& line) {
-    if (line.size() < 2) return;
+// The line without its comment: cut at the first "**" outside quotes. Quotes open spans wherever
+// they stand, so an apostrophe inside a word (DON'T) hides a later "**"; a span left open means no
+// comment.
+std::string_view withoutComment(std::string_view line) {
     char open = 0;
     for (std::size_t i = 0; i + 1 < line.size(); ++i) {
         const char c = line[i];
@@ -47,15 +40,30 @@ void removeComment(std::string& line) {
         } else if (isQuote(c)) {
             open = c;
         } else if (c == '*' && line[i + 1] == '*') {
-            line.resize(i);
-            return;
+            return line.substr(0, i);
         }
     }
+    return line;
+}
+
+std::string placeOf(const SourceLabel& label, std::int32_t lineNo) {
+    return label + ":" + std::to_string(lineNo) + ": ";
+}
+
+// Appends one word, refusing at its line a word the list cannot hold.
+void pushWord(std::string_view raw, bool quoted, std::int32_t lineNo, std::uint64_t offset,
+              const SourceLabel& label, TokenList& out) {
+    if (!out.fits(raw.size(), offset))
+        throw DeckError(placeOf(label, lineNo) + "a word of " + std::to_string(raw.size()) +
+                        " characters at byte " + std::to_string(offset) +
+                        " cannot be held (words hold at most " + std::to_string(TokenList::kMaxLength) +
+                        " characters at offsets below 2^32)");
+    out.push(raw, quoted, lineNo, offset, label);
 }
 
 // Splits one comment-free line into words and quoted strings; blanks and commas separate.
-void splitLine(const std::string& line, std::int32_t lineNo, std::uint64_t lineOffset,
-               const SourceLabel& label, std::vector<Token>& out) {
+void splitLine(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset, const SourceLabel& label,
+               TokenList& out) {
     const std::size_t n = line.size();
     std::size_t i = 0;
     while (i < n) {
@@ -64,33 +72,25 @@ void splitLine(const std::string& line, std::int32_t lineNo, std::uint64_t lineO
             ++i;
             continue;
         }
-        Token t;
-        t.line = lineNo;
-        t.file = label;
-        t.offset = lineOffset + i;
         if (isQuote(c)) {
             const std::size_t close = line.find(c, i + 1);
-            if (close == std::string::npos)
-                throw DeckError(label + ":" + std::to_string(lineNo) + ": unterminated string");
-            t.raw = line.substr(i + 1, close - i - 1);
-            t.text = t.raw;
-            t.quoted = true;
+            if (close == std::string_view::npos)
+                throw DeckError(placeOf(label, lineNo) + "unterminated string");
+            pushWord(line.substr(i + 1, close - i - 1), true, lineNo, lineOffset + i, label, out);
             i = close + 1;  // 'abc'def: the word DEF follows without a separator
         } else {
             std::size_t j = i;
             while (j < n && !isBlank(line[j]) && line[j] != ',') ++j;
-            t.raw = line.substr(i, j - i);
-            t.text = upperAscii(t.raw);
+            pushWord(line.substr(i, j - i), false, lineNo, lineOffset + i, label, out);
             i = j;
         }
-        out.push_back(std::move(t));
     }
 }
 
 // INCLUDE in any letter case, with or without one leading asterisk, never quoted.
-bool isIncludeWord(const Token& t) {
-    if (t.quoted) return false;
-    std::string_view s = t.text;
+bool isIncludeWord(const TokenList& tokens, std::size_t i) {
+    if (tokens.quoted(i)) return false;
+    std::string_view s = tokens.text(i);
     if (!s.empty() && s.front() == '*') s.remove_prefix(1);
     return s == "INCLUDE";
 }
@@ -109,6 +109,9 @@ std::string includeLabel(const std::string& parentLabel, std::string name) {
 struct ReadBudget {
     std::uint64_t bytes = 0;  // deck text read so far, line ends included
     std::uint64_t includes = 0;
+    // Memory set aside for the message that refuses a deck whose words do not fit: released first,
+    // so that the message itself can be made.
+    std::unique_ptr<char[]> spare{new char[std::size_t{1} << 16]};
 };
 
 // One source being read: its label, include depth, and the location ("file:line: ") of the
@@ -122,31 +125,29 @@ struct Source {
     SourceLabel tokenLabel = SourceLabel(label);  // the label every token of the source shares
 };
 
-void readFile(const Source& source, ReadBudget& budget, std::vector<Token>& tokens);
+void readFile(const Source& source, ReadBudget& budget, TokenList& tokens);
 
 // Removes the comment, splits the line, and expands its includes in reading order.
-void processLine(std::string& line, std::int32_t lineNo, std::uint64_t lineOffset, const Source& source,
-                 ReadBudget& budget, std::vector<Token>& tokens) {
-    removeComment(line);
+void splitAndInclude(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset,
+                     const Source& source, ReadBudget& budget, TokenList& tokens) {
     // The line's words go straight to the list; only a line with an INCLUDE is taken apart again,
     // so a line of millions of numbers is held once.
     const std::size_t first = tokens.size();
-    splitLine(line, lineNo, lineOffset, source.tokenLabel, tokens);
+    splitLine(withoutComment(line), lineNo, lineOffset, source.tokenLabel, tokens);
     const TokenizeOptions* options = source.options;
     const bool expand = options == nullptr || options->expandIncludes;
     if (!expand) return;
-    const auto include = std::find_if(tokens.begin() + static_cast<std::ptrdiff_t>(first), tokens.end(),
-                                      [](const Token& t) { return isIncludeWord(t); });
-    if (include == tokens.end() || include + 1 == tokens.end()) return;
-    std::vector<Token> lineTokens(
-        std::make_move_iterator(tokens.begin() + static_cast<std::ptrdiff_t>(first)),
-        std::make_move_iterator(tokens.end()));
-    tokens.resize(first);
+    std::size_t include = first;
+    while (include < tokens.size() && !isIncludeWord(tokens, include)) ++include;
+    if (include + 1 >= tokens.size()) return;
+    TokenList lineTokens;
+    lineTokens.append(tokens, first, tokens.size());
+    tokens.truncate(first);
     std::size_t from = 0;
     for (std::size_t i = 0; i + 1 < lineTokens.size(); ++i) {
-        if (!isIncludeWord(lineTokens[i])) continue;
-        for (std::size_t k = from; k < i; ++k) tokens.push_back(std::move(lineTokens[k]));
-        const std::string label = includeLabel(source.label, lineTokens[i + 1].raw);
+        if (!isIncludeWord(lineTokens, i)) continue;
+        tokens.append(lineTokens, from, i);
+        const std::string label = includeLabel(source.label, std::string(lineTokens.raw(i + 1)));
         const std::string at = source.label + ":" + std::to_string(lineNo) + ": ";
         if (++budget.includes > Tokenizer::maxIncludedFiles)
             throw DeckError(at + "more than " + std::to_string(Tokenizer::maxIncludedFiles) +
@@ -155,16 +156,67 @@ void processLine(std::string& line, std::int32_t lineNo, std::uint64_t lineOffse
         std::size_t index = 0;
         if (options != nullptr && options->sources != nullptr) {
             std::vector<SourceText>& sources = *options->sources;
-            const Token& name = lineTokens[i + 1];
+            const Token name = lineTokens[i + 1];
             index = sources.size();
             const std::uint64_t end = name.offset + name.raw.size() + (name.quoted ? 2 : 0);
-            sources[source.index].includes.push_back({lineNo, lineTokens[i].offset, end, index, name.raw});
+            sources[source.index].includes.push_back(
+                {lineNo, lineTokens.view(i).offset, end, index, name.raw});
         }
         readFile(Source{label, source.depth + 1, at, options, index}, budget, tokens);
         from = i + 2;
         i = from - 1;  // continue with the token after the file name
     }
-    for (std::size_t k = from; k < lineTokens.size(); ++k) tokens.push_back(std::move(lineTokens[k]));
+    tokens.append(lineTokens, from, lineTokens.size());
+}
+
+[[noreturn]] void refuseWords(std::int32_t lineNo, const Source& source, ReadBudget& budget,
+                              const TokenList& tokens) {
+    budget.spare.reset();
+    throw DeckError(placeOf(source.tokenLabel, lineNo) + "not enough memory to hold the deck's words (" +
+                    std::to_string(tokens.size()) + " words read)");
+}
+
+// One line read; a line whose words do not fit in memory is refused at that line.
+void processLine(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset, const Source& source,
+                 ReadBudget& budget, TokenList& tokens) {
+    try {
+        splitAndInclude(line, lineNo, lineOffset, source, budget, tokens);
+    } catch (const std::bad_alloc&) {
+        refuseWords(lineNo, source, budget, tokens);
+    }
+}
+
+// A line read from a file is split before its end once it holds this many bytes.
+constexpr std::size_t kSplitAhead = std::size_t{1} << 20;
+
+// True when `text` holds the word include in any letter case.
+bool holdsInclude(std::string_view text) {
+    static constexpr std::string_view kWord = "INCLUDE";
+    for (std::size_t i = 0; i + kWord.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < kWord.size() && (text[i + k] & ~0x20) == kWord[k]) ++k;
+        if (k == kWord.size()) return true;
+    }
+    return false;
+}
+
+// Splits the part of an unfinished long line up to its last separator when nothing in that part
+// changes how the rest of the line is read (no quote, no "**", no include word), so that a line of
+// millions of numbers is not held whole. Returns the bytes split: 0 when the line must wait.
+std::size_t splitAhead(std::string_view line, std::int32_t lineNo, std::uint64_t lineOffset,
+                       const Source& source, ReadBudget& budget, TokenList& tokens) {
+    const std::size_t last = line.find_last_of(" \t\v\f\r,");
+    if (last == std::string_view::npos) return 0;
+    const std::string_view part = line.substr(0, last + 1);
+    if (part.find_first_of("'\"") != std::string_view::npos || part.find("**") != std::string_view::npos ||
+        holdsInclude(part))
+        return 0;
+    try {
+        splitLine(part, lineNo, lineOffset, source.tokenLabel, tokens);
+    } catch (const std::bad_alloc&) {
+        refuseWords(lineNo, source, budget, tokens);
+    }
+    return part.size();
 }
 
 // Counts `bytes` of deck text against the deck's text limit.
@@ -176,25 +228,27 @@ void spend(ReadBudget& budget, std::size_t bytes, const Source& source) {
                         source.from.empty() ? "" : "INCLUDE");
 }
 
-void readText(const std::string& text, const Source& source, ReadBudget& budget, std::vector<Token>& tokens) {
+void readText(const std::string& text, const Source& source, ReadBudget& budget, TokenList& tokens) {
     std::int32_t lineNo = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         spend(budget, end - start + 1, source);
-        std::string line = text.substr(start, end - start);
-        processLine(line, ++lineNo, start, source, budget, tokens);
+        processLine(std::string_view(text).substr(start, end - start), ++lineNo, start, source, budget,
+                    tokens);
         start = end + 1;
     }
 }
 
 // Reads the lines of an open stream in blocks, so a line without an end cannot grow beyond the
 // deck's text limit before it is refused.
-void readStream(std::istream& in, const Source& source, ReadBudget& budget, std::vector<Token>& tokens) {
+void readStream(std::istream& in, const Source& source, ReadBudget& budget, TokenList& tokens) {
     std::string line;
     std::int32_t lineNo = 0;
     std::uint64_t lineOffset = 0;
+    std::uint64_t splitBytes = 0;  // of the current line, split before its end
+    bool ahead = true;             // the current line may still be split before its end
     char block[65536];
     while (in.read(block, sizeof block) || in.gcount() > 0) {
         const std::size_t n = static_cast<std::size_t>(in.gcount());
@@ -203,20 +257,38 @@ void readStream(std::istream& in, const Source& source, ReadBudget& budget, std:
             const void* hit = std::memchr(block + start, '\n', n - start);
             const std::size_t end = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - block) : n;
             spend(budget, end - start + (hit ? 1 : 0), source);
-            line.append(block + start, end - start);
-            if (hit == nullptr) break;
-            const std::uint64_t length = line.size() + 1;
-            processLine(line, ++lineNo, lineOffset, source, budget, tokens);
+            try {
+                line.append(block + start, end - start);
+            } catch (const std::bad_alloc&) {
+                budget.spare.reset();
+                throw DeckError(placeOf(source.tokenLabel, lineNo + 1) +
+                                "not enough memory to hold the line (" + std::to_string(line.size()) +
+                                " bytes read)");
+            }
+            if (hit == nullptr) {
+                if (ahead && line.size() >= kSplitAhead) {
+                    const std::size_t done =
+                        splitAhead(line, lineNo + 1, lineOffset + splitBytes, source, budget, tokens);
+                    ahead = done > 0;
+                    line.erase(0, done);
+                    splitBytes += done;
+                }
+                break;
+            }
+            const std::uint64_t length = splitBytes + line.size() + 1;
+            processLine(line, ++lineNo, lineOffset + splitBytes, source, budget, tokens);
             lineOffset += length;
             line.clear();
+            splitBytes = 0;
+            ahead = true;
             start = end + 1;
         }
     }
-    if (!line.empty()) processLine(line, ++lineNo, lineOffset, source, budget, tokens);
+    if (!line.empty()) processLine(line, ++lineNo, lineOffset + splitBytes, source, budget, tokens);
 }
 
 // Records the source for the statement stream, its text transformed, then splits it.
-void readRecorded(std::string text, const Source& source, ReadBudget& budget, std::vector<Token>& tokens) {
+void readRecorded(std::string text, const Source& source, ReadBudget& budget, TokenList& tokens) {
     const TokenizeOptions& options = *source.options;
     if (options.transform) options.transform(source.label, text);
     if (options.sources != nullptr) {
@@ -239,7 +311,7 @@ std::string wholeStream(std::istream& in, const ReadBudget& budget) {
     return text;
 }
 
-void readFile(const Source& source, ReadBudget& budget, std::vector<Token>& tokens) {
+void readFile(const Source& source, ReadBudget& budget, TokenList& tokens) {
     const std::string& label = source.label;
     const std::string keyword = source.from.empty() ? "" : "INCLUDE";
     if (source.depth > Tokenizer::maxIncludeDepth)
@@ -265,7 +337,7 @@ void readFile(const Source& source, ReadBudget& budget, std::vector<Token>& toke
 
 }  // namespace
 
-void Tokenizer::tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text) {
+void Tokenizer::tokenize(TokenList& tokens, const std::string& label, const std::string* text) {
     ReadBudget budget;
     const std::string topLevel;
     const Source source{label, 0, topLevel};
@@ -275,7 +347,7 @@ void Tokenizer::tokenize(std::vector<Token>& tokens, const std::string& label, c
         readText(*text, source, budget, tokens);
 }
 
-void Tokenizer::tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text,
+void Tokenizer::tokenize(TokenList& tokens, const std::string& label, const std::string* text,
                          const TokenizeOptions& options) {
     ReadBudget budget;
     const std::string topLevel;
@@ -287,10 +359,40 @@ void Tokenizer::tokenize(std::vector<Token>& tokens, const std::string& label, c
         readRecorded(*text, source, budget, tokens);
 }
 
-void Tokenizer::tokenizeFile(std::vector<Token>& tokens, const std::string& label, std::int32_t depth) {
+void Tokenizer::tokenizeFile(TokenList& tokens, const std::string& label, std::int32_t depth) {
     ReadBudget budget;
     const std::string topLevel;
     readFile(Source{label, depth, topLevel}, budget, tokens);
+}
+
+namespace {
+
+// The words appended to `tokens` also when the tokenizer fails, as the list overloads leave them.
+template <class Tokenize>
+void intoVector(std::vector<Token>& tokens, Tokenize tokenize) {
+    TokenList list;
+    try {
+        tokenize(list);
+    } catch (...) {
+        for (std::size_t i = 0; i < list.size(); ++i) tokens.push_back(list[i]);
+        throw;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) tokens.push_back(list[i]);
+}
+
+}  // namespace
+
+void Tokenizer::tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text) {
+    intoVector(tokens, [&](TokenList& list) { tokenize(list, label, text); });
+}
+
+void Tokenizer::tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text,
+                         const TokenizeOptions& options) {
+    intoVector(tokens, [&](TokenList& list) { tokenize(list, label, text, options); });
+}
+
+void Tokenizer::tokenizeFile(std::vector<Token>& tokens, const std::string& label, std::int32_t depth) {
+    intoVector(tokens, [&](TokenList& list) { tokenizeFile(list, label, depth); });
 }
 
 }  // namespace zan::deckread

@@ -37,14 +37,21 @@ struct TokenizeOptions {
 class Tokenizer {
   public:
     // Appends the tokens of one deck. With text null the file named by label is read; otherwise
-    // the lines come from *text and label only names the source. Throws zan::DeckError.
-    static void tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text);
+    // the lines come from *text and label only names the source. Throws zan::DeckError, also for
+    // a word the list cannot hold or a line whose words do not fit in memory (at that line).
+    static void tokenize(TokenList& tokens, const std::string& label, const std::string* text);
     // The same with the statement stream's options; files are then read whole.
-    static void tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text,
+    static void tokenize(TokenList& tokens, const std::string& label, const std::string* text,
                          const TokenizeOptions& options);
 
     // Appends the tokens of the file named by label, read at include depth `depth` (1 or more for
-    // included files). Throws zan::DeckError; tokens appended before a failure stay in the vector.
+    // included files). Throws zan::DeckError; tokens appended before a failure stay in the list.
+    static void tokenizeFile(TokenList& tokens, const std::string& label, std::int32_t depth);
+
+    // The same into a vector of tokens that own their texts, for callers that hold few words.
+    static void tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text);
+    static void tokenize(std::vector<Token>& tokens, const std::string& label, const std::string* text,
+                         const TokenizeOptions& options);
     static void tokenizeFile(std::vector<Token>& tokens, const std::string& label, std::int32_t depth);
 
     // Deepest include level that is still read; the top-level deck is level 0.

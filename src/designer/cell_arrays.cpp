@@ -13,7 +13,7 @@ constexpr long long kMaxCells = 100000000;
 
 }  // namespace
 
-bool expandCellArray(const std::vector<ImportToken>& values, std::size_t a, int ni, int nj, int nk,
+bool expandCellArray(const ImportTokens& values, std::size_t a, int ni, int nj, int nk,
                      std::vector<double>& cells) {
     if (a >= values.size() || ni < 1 || nj < 1 || nk < 1) return false;
     const long long n = static_cast<long long>(ni) * nj * nk;

@@ -29,7 +29,7 @@ struct ImportContext {
 };
 
 // The values from `start` on as ni*nj*nk cell values (CON, IVAR, JVAR, KVAR or ALL).
-bool expandCellArray(const std::vector<ImportToken>& values, std::size_t start, int ni, int nj, int nk,
+bool expandCellArray(const ImportTokens& values, std::size_t start, int ni, int nj, int nk,
                      std::vector<double>& cells);
 
 // One-line text of a statement in which equivalent array forms compare equal.
@@ -47,8 +47,8 @@ struct ScheduleEntry {
     int kind = 0;  // 0 general, 1 control, 2 attribute
     std::string keyword;
     std::string text;
-    std::vector<ImportToken> values;
-    std::vector<ImportToken> geometry;
+    ImportTokens values;
+    ImportTokens geometry;
     std::string perfMode;
     std::vector<PerfCell> cells;
     bool representable = true;

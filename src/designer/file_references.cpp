@@ -46,7 +46,7 @@ std::string resolvedReference(const std::string& p, const std::string& oldBase, 
 
 std::string rebaseFileReferences(const std::string& text, const std::string& oldBase,
                                  const std::string& newBase, int* counter) {
-    std::vector<ImportToken> tokens;
+    ImportTokens tokens;
     try {
         zan::deckread::TokenizeOptions plain;
         plain.expandIncludes = false;

@@ -400,7 +400,7 @@ void prepareImportSource(const std::string& file, std::string& text) {
     }
     text = std::move(out);
     for (int pass = 0; pass < 100; ++pass) {
-        std::vector<ImportToken> tokens;
+        ImportTokens tokens;
         try {
             zan::deckread::TokenizeOptions plain;
             plain.expandIncludes = false;

@@ -59,7 +59,7 @@ class Scanner {
   private:
     std::vector<std::string> current_;
     std::map<int, std::string> numbers_;
-    std::vector<ImportToken> geometry_;
+    ImportTokens geometry_;
     bool timeRead_ = false;
 
     std::vector<ScheduleEntry>& entries() { return scan.blocks.back().entries; }
@@ -165,7 +165,7 @@ void Scanner::statement(const ImportStatement& st) {
         head.text = head.raw = "GEOMETRY";
         head.line = st.line;
         geometry_ = {head};
-        geometry_.insert(geometry_.end(), v.begin(), v.end());
+        geometry_.append(v, 0, v.size());
         return;
     }
     if (k == "PERF" || k == "PERFV") return perf(st);
@@ -201,7 +201,8 @@ void Scanner::statement(const ImportStatement& st) {
         std::size_t stop = 0;
         const std::vector<std::string> names = readWellList(st, 0, numbers_, stop);
         if (names.empty()) return general(st, false);
-        const std::vector<ImportToken> rest(v.begin() + stop, v.end());
+        ImportTokens rest;
+        rest.append(v, stop, v.size());
         const bool ok = k != "WMEOR" && rest.size() == 1 && isNumber(rest[0], x);
         for (const std::string& name : names)
             wellEntry(st, name, 2, k + " " + joinValueTexts(rest, 0), ok).values = rest;

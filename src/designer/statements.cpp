@@ -80,9 +80,9 @@ std::vector<ImportStatement> importStatements(const zan::deckread::StatementStre
             double v = 0;
             if (!t.quoted && t.parseRepeat(n, v) && n <= kMaxRepeat) {
                 t.text = t.raw = fullNumberText(v);
-                st.values.insert(st.values.end(), static_cast<std::size_t>(n), t);
+                st.values.append(static_cast<std::size_t>(n), t);
             } else {
-                st.values.push_back(std::move(t));
+                st.values.push_back(t);
             }
         }
         out.push_back(std::move(st));
@@ -154,7 +154,7 @@ std::string valueText(const ImportToken& t) {
     return name.empty() ? t.raw : name;
 }
 
-std::string joinValueTexts(const std::vector<ImportToken>& tokens, std::size_t start) {
+std::string joinValueTexts(const ImportTokens& tokens, std::size_t start) {
     std::string out;
     for (std::size_t i = start; i < tokens.size(); ++i) {
         if (i > start) out += ' ';
@@ -163,7 +163,7 @@ std::string joinValueTexts(const std::vector<ImportToken>& tokens, std::size_t s
     return out;
 }
 
-double leadingNumber(const std::vector<ImportToken>& values, const std::string& keyword) {
+double leadingNumber(const ImportTokens& values, const std::string& keyword) {
     if (values.empty()) throw Unsupported("*" + keyword);
     return std::strtod(values.front().text.c_str(), nullptr);
 }

@@ -17,10 +17,12 @@ namespace studio {
 
 // A value as the reader's tokenizer gave it; `line` and `offset` are its place in the inlined text.
 using ImportToken = zan::deckread::Token;
+// Values held as the reader holds them.
+using ImportTokens = zan::deckread::TokenList;
 
 struct ImportStatement {
     std::string keyword;  // upper case, no star; empty only for values before the first statement
-    std::vector<ImportToken> values;
+    ImportTokens values;
     int line = 0;
     std::size_t start = 0, end = 0;
     int section = 0;  // 0 header, 1 GRID, 2 MODEL, 3 ROCKFLUID, 4 INITIAL, 5 NUMERICAL, 6 RUN
@@ -50,9 +52,9 @@ bool parseNumber(const std::string& text, double& value);
 std::string fullNumberText(double v);
 std::string shortestNumberText(double v);
 std::string valueText(const ImportToken& token);
-std::string joinValueTexts(const std::vector<ImportToken>& tokens, std::size_t start);
+std::string joinValueTexts(const ImportTokens& tokens, std::size_t start);
 // The number at the start of the first value; Unsupported ("*" + keyword) when there is no value.
-double leadingNumber(const std::vector<ImportToken>& values, const std::string& keyword);
+double leadingNumber(const ImportTokens& values, const std::string& keyword);
 // Well names from `start` on the statement's own line: quoted names, and well numbers registered in
 // `numbers`. `stop` is the index of the first value not taken.
 std::vector<std::string> readWellList(const ImportStatement& statement, std::size_t start,

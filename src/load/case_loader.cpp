@@ -51,7 +51,7 @@ void requireGridDepth(Reader& reader, const CaseSpec& caseSpec) {
 }
 
 // Reads a tokenized deck into the case; an empty token list is an empty deck.
-CaseSpec readTokens(std::vector<Token> tokens, const std::string& casePath,
+CaseSpec readTokens(TokenList tokens, const std::string& casePath,
                     const std::vector<std::string>& dataFolders) {
     if (tokens.empty()) throw DeckError(casePath + ": empty deck");
     Reader reader(std::move(tokens));
@@ -91,7 +91,7 @@ CaseSpec readTranslation(const std::string& casePath, const deckimport::Translat
             if (e.status == "unsupported") message += "\n  " + e.section + " " + e.keyword + ": " + e.note;
         throw DeckError(message);
     }
-    std::vector<Token> tokens;
+    TokenList tokens;
     const std::string deckName = casePath + " (" + textName + ")";
     Tokenizer::tokenize(tokens, deckName, &translation.deck);
     if (tokens.empty()) throw DeckError(casePath + ": empty translation");
@@ -163,7 +163,7 @@ CaseSpec readDeck(const std::string& casePath) {
 CaseSpec readDeck(const std::string& casePath, const std::filesystem::path& dataFolder) {
     const std::vector<std::string> dataFolders = dataFolderSearch(dataFolder);
     const std::string extension = lowerExtension(casePath);
-    std::vector<Token> tokens;
+    TokenList tokens;
     if (extension == ".zanl") {
         const std::string deck = translatedStudy(casePath);
         Tokenizer::tokenize(tokens, casePath + " (translated deck)", &deck);

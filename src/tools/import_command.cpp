@@ -84,7 +84,7 @@ di::TranslationResult translate(const std::string& source, di::DeckFormat format
 // the source comes first, the translated deck's after it. Empty when the deck reads.
 std::string runCheck(const std::string& source, const std::string& deckPath, const std::string& deck) {
     try {
-        std::vector<zan::deckread::Token> tokens;
+        zan::deckread::TokenList tokens;
         zan::deckread::Tokenizer::tokenize(tokens, deckPath, &deck);
         zan::deckread::Reader reader(std::move(tokens));
         const zan::CaseSpec caseSpec = reader.read(deckPath);

@@ -208,7 +208,7 @@ TEST(ReaderCursor, FailAndWarnNameTheTokenSource) {
     EXPECT_EQ(r.cursor, 2u);
 
     // Without any token (the loader never builds such a reader) the message stands alone.
-    Reader empty({});
+    Reader empty(zan::deckread::TokenList{});
     EXPECT_EQ(deckErrorOf([&] { empty.next(); }), "unexpected end of deck");
 
     const std::vector<std::string> expected = {"case.dat:3: first note", "sub/part.inc:7: second note",

@@ -196,6 +196,43 @@ TEST(Tokenizer, FileErrors) {
     EXPECT_EQ(errorOf([&] { Tokenizer::tokenize(tokens, bad, nullptr); }), bad + ":2: unterminated string");
 }
 
+// A file's long lines are split before their end (a line of millions of numbers is not held
+// whole): the words, lines and offsets must be those of the same text read at once, whatever the
+// line holds before or after its first megabyte.
+TEST(Tokenizer, LongFileLinesGiveTheWordsOfTheText) {
+    std::string numbers;
+    for (int i = 0; i < 200000; ++i) numbers += std::to_string(i % 1000) + ".25 ";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"numbers", "*POR *ALL " + numbers + "\n*PERMI *CON 5\n"},
+        {"quote first", "'q r' " + numbers + "\n*RUN\n"},
+        {"comment late", numbers + "** late comment 1 2 3\n*RUN\n"},
+        {"comment early", "1 2 ** c " + numbers + "\n*RUN\n"},
+        {"apostrophe hides a comment", "DON'T " + numbers + "** kept\n"},
+        {"include late", numbers + " include x.inc 7\n"},
+        {"include first", "incLUDE x.inc " + numbers + "\n"},
+        {"commas and CR LF", numbers + "1,2,,3\r\n4\r\n"},
+        {"no line end", "*POR " + numbers + "0.5"},
+        {"one long word", std::string(3000000, 'w') + " " + numbers},
+    };
+    const TempDir dir;
+    dir.write("x.inc", "*INCLUDED 1\n");
+    for (const auto& [name, text] : cases) {
+        const std::string file = dir.write("main.dat", text);
+        std::vector<Token> fromFile, fromText;
+        Tokenizer::tokenize(fromFile, file, nullptr);
+        Tokenizer::tokenize(fromText, file, &text);
+        ASSERT_EQ(fromText.size(), fromFile.size()) << name;
+        ASSERT_FALSE(fromText.empty()) << name;
+        for (std::size_t i = 0; i < fromText.size(); ++i) {
+            const Token& a = fromText[i];
+            const Token& b = fromFile[i];
+            ASSERT_TRUE(a.text == b.text && a.raw == b.raw && a.line == b.line && a.offset == b.offset &&
+                        a.quoted == b.quoted && a.file == b.file)
+                << name << ", token " << i << ": " << a.raw.substr(0, 20) << " / " << b.raw.substr(0, 20);
+        }
+    }
+}
+
 TEST(Include, ExpandsInReadingOrderWithSourceLabels) {
     const std::string folder = zan::testing::fixturePath("deck/tokenizer");
     const std::string main = folder + "/main.dat";

@@ -25,6 +25,10 @@ std::vector<std::string> texts(const std::vector<ImportToken>& tokens) {
     return out;
 }
 
+std::vector<std::string> texts(const studio::ImportTokens& tokens) {
+    return texts(tokens.toVector());
+}
+
 using Strings = std::vector<std::string>;
 
 }  // namespace
