@@ -48,6 +48,7 @@ constexpr std::string_view kUnitless[] = {
     "MEORINIT", "WMEOR"};
 constexpr std::string_view kSectionWide[] = {"KROIL", "RTYPE", "SURFNUM", "GCWETTAB", "ROCKFLUID"};
 constexpr std::string_view kEclipsePvtTables[] = {"PVTO", "PVDG", "PVTG"};
+constexpr std::string_view kGridDepth[] = {"DTOP", "DEPTH"};
 constexpr std::string_view kOnCurrentWells[] = {"INCOMP", "OPERATE", "TINJW", "QUAL", "INJMOB"};
 constexpr std::string_view kWellAttributes[] = {"WPOLYMER", "WSURFACT", "WALKALIN", "GCINJSOL", "BHPDEPTH", "WMEOR"};
 // clang-format on
@@ -77,6 +78,7 @@ void applyFacts(std::vector<KeywordRow>& rows) {
     each(kOnCurrentWells, [](KeywordRow& r) { r.onCurrentWells = true; });
     each(kWellAttributes, [](KeywordRow& r) { r.wellAttribute = true; });
     each(kEclipsePvtTables, [](KeywordRow& r) { r.eclipsePvtTable = true; });
+    each(kGridDepth, [](KeywordRow& r) { r.gridDepth = true; });
     if (!unknown.empty())
         throw std::logic_error("keyword facts of keywords the reader does not know: " + unknown);
 }
@@ -282,6 +284,10 @@ bool isWellAttribute(std::string_view name) {
 
 bool isEclipsePvtTable(std::string_view name) {
     return rowSays(name, &KeywordRow::eclipsePvtTable);
+}
+
+bool placesGridDepth(std::string_view name) {
+    return rowSays(name, &KeywordRow::gridDepth);
 }
 
 std::size_t describedKeywordCount() {

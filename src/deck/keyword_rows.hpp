@@ -50,6 +50,8 @@ struct KeywordRow {
     bool wellAttribute = false;
     // A black-oil PVT table of the ECLIPSE layout (*PVTO, *PVDG, *PVTG), not the native *PVT.
     bool eclipsePvtTable = false;
+    // Places the grid in depth (*DTOP, *DEPTH): one such statement places the whole grid.
+    bool gridDepth = false;
 };
 
 // The described rows first, each at the place its entry gives (the section keywords, the titles
@@ -73,6 +75,7 @@ bool isSectionWide(std::string_view name);
 bool appliesToCurrentWells(std::string_view name);
 bool isWellAttribute(std::string_view name);
 bool isEclipsePvtTable(std::string_view name);
+bool placesGridDepth(std::string_view name);
 
 // The number of described rows (they come first).
 std::size_t describedKeywordCount();

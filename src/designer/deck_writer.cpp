@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "deck/keyword_rows.hpp"
 #include "designer/deck_import.hpp"
 #include "designer/model_fields.hpp"
 
@@ -58,17 +59,22 @@ std::string freeText(const std::string& text) {
     return text.back() == '\n' ? text : text + "\n";
 }
 
-// True when the free text holds a statement with one of the keywords.
-bool hasStatement(const std::string& text, std::initializer_list<const char*> keywords) {
+// True when the free text holds a statement whose keyword passes the test.
+template <class Test>
+bool hasStatementWhere(const std::string& text, const Test& test) {
     if (text.empty()) return false;
     try {
         std::size_t end = 0;
         for (const ImportStatement& s : splitStatements(text, end))
-            for (const char* k : keywords)
-                if (s.keyword == k) return true;
+            if (test(s.keyword)) return true;
     } catch (const std::exception&) {
     }
     return false;
+}
+
+// True when the free text holds a statement of the keyword.
+bool hasStatement(const std::string& text, const char* keyword) {
+    return hasStatementWhere(text, [keyword](const std::string& k) { return k == keyword; });
 }
 
 const BuilderModel& freshModel() {
@@ -111,11 +117,12 @@ std::string gridAndRock(const BuilderModel::Grid& g, const std::string& kept) {
     sizes("DJ", ArrayMode::Jvar, g.dj);
     sizes("DK", ArrayMode::Kvar, g.dk);
     // A depth statement kept as text already places the grid; a second one would contradict it.
-    if (!hasStatement(kept, {"DTOP", "DEPTH", "TOPS"})) o += "*DEPTH *TOP 1 1 1 " + num(g.topDepth) + "\n";
+    if (!hasStatementWhere(kept, [](const std::string& k) { return zan::deckread::placesGridDepth(k); }))
+        o += "*DEPTH *TOP 1 1 1 " + num(g.topDepth) + "\n";
     const std::string q = dual ? " *MATRIX " : " ";
     // Likewise a rock array kept as text (a form the fields cannot hold) is the array.
     auto rock = [&](const char* k, const std::string& value) {
-        if (dual || !hasStatement(kept, {k})) o += std::string("*") + k + value + "\n";
+        if (dual || !hasStatement(kept, k)) o += std::string("*") + k + value + "\n";
     };
     rock("POR", q + arrayText(g.por));
     rock("PERMI", q + arrayText(g.permI));

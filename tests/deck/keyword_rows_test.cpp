@@ -318,6 +318,9 @@ TEST(KeywordRows, FactColumnsAnswerWhatTheCallersListed) {
         {"ECLIPSE PVT table",
          [] { return rowsWith([](const KeywordRow& r) { return r.eclipsePvtTable; }); },
          {"PVTO", "PVDG", "PVTG"}},
+        {"places the grid in depth",
+         [] { return rowsWith([](const KeywordRow& r) { return r.gridDepth; }); },
+         {"DTOP", "DEPTH"}},
     };
     for (const auto& c : cases) EXPECT_EQ(c.names(), c.expected) << c.fact;
 }
