@@ -404,25 +404,58 @@ std::string h5ReadString(std::int64_t object, const std::string& attribute) {
     return end == std::string::npos ? buf : buf.substr(0, end);
 }
 
-std::vector<std::string> h5ListGroup(std::int64_t location, const std::string& path) {
+namespace {
+
+// What one walk over a group's links collects: the names, or why the walk stopped.
+struct LinkWalk {
     std::vector<std::string> names;
-    if (!h5Exists(location, path)) return names;
-    H5Lock lock;
-    Id group(H5Gopen2(location, path.c_str(), H5P_DEFAULT), H5Gclose);
-    if (!group.valid()) return names;
-    H5G_info_t info{};
-    if (H5Gget_info(group.get(), &info) < 0) return names;
-    for (hsize_t i = 0; i < info.nlinks; ++i) {
-        const ssize_t len =
-            H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, nullptr, 0, H5P_DEFAULT);
-        if (len < 0) continue;
-        std::string name(static_cast<std::size_t>(len) + 1, '\0');
-        H5Lget_name_by_idx(group.get(), ".", H5_INDEX_NAME, H5_ITER_INC, i, name.data(), name.size(),
-                           H5P_DEFAULT);
-        name.resize(static_cast<std::size_t>(len));
-        names.push_back(name);
+    std::string fault;
+};
+
+herr_t collectLink(hid_t, const char* name, const H5L_info_t*, void* data) {
+    auto& walk = *static_cast<LinkWalk*>(data);
+    const std::size_t length = name ? std::strlen(name) : 0;
+    // libhdf5 never stores such names; a damaged heap can hand them back.
+    if (length == 0 || std::strchr(name, '/') || std::strcmp(name, ".") == 0) {
+        walk.fault = "a link with an empty or malformed name";
+        return -1;
     }
-    return names;
+    walk.names.emplace_back(name, length);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<std::string> h5ListGroup(std::int64_t location, const std::string& path) {
+    if (!h5Exists(location, path)) return {};
+    H5Lock lock;
+    QuietErrors quiet;
+    const std::string where = "HDF5: group " + path + " of " + fileNameOf(location);
+    Id group(H5Gopen2(location, path.c_str(), H5P_DEFAULT), H5Gclose);
+    if (!group.valid()) throw std::runtime_error(where + " is not a group or cannot be opened (damaged)");
+    H5G_info_t info{};
+    if (H5Gget_info(group.get(), &info) < 0)
+        throw std::runtime_error(where + ": its link count cannot be read (damaged)");
+    // One walk in the storage's own order, handing each name over as it is read, then sorted. A
+    // lookup by position, or a walk in name order, makes libhdf5 1.10 first build a table of the
+    // dense link storage, and a damaged heap leaves that table half filled: freeing it frees wild
+    // pointers.
+    LinkWalk walk;
+    hsize_t next = 0;
+    const herr_t status =
+        H5Literate(group.get(), H5_INDEX_NAME, H5_ITER_NATIVE, &next, collectLink, &walk);
+    if (status < 0)
+        throw std::runtime_error(where + ": its links cannot be read (" +
+                                 (walk.fault.empty() ? std::string("damaged link storage") : walk.fault) +
+                                 ", after " + std::to_string(walk.names.size()) + " of " +
+                                 std::to_string(info.nlinks) + " links)");
+    if (walk.names.size() != info.nlinks)
+        throw std::runtime_error(where + ": " + std::to_string(walk.names.size()) + " links read where it records " +
+                                 std::to_string(info.nlinks) + " (damaged)");
+    std::sort(walk.names.begin(), walk.names.end());
+    if (std::adjacent_find(walk.names.begin(), walk.names.end()) != walk.names.end())
+        throw std::runtime_error(where + ": a link name stored twice (damaged)");
+    return std::move(walk.names);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,7 @@ namespace {
 using post::ResultCase;
 using post::testing::errorOf;
 using post::testing::Fixture;
+using post::testing::FixtureStep;
 using post::testing::ScratchDir;
 using post::testing::stepArray;
 
@@ -295,6 +297,65 @@ TEST(ResultsFile, DamagedOrMissingFilesGiveClearErrors) {
     EXPECT_EQ(errorOf([&] { rc->values("SWAT", 1); }), "property SWAT: size mismatch");
     EXPECT_EQ(errorOf([&] { ResultCase::open(dir.file("case.EGRID")); }),
               "ECLIPSE case " + dir.file("case") + ": EGRID file not found");
+    post::setOpenRetryDelayMs(50);
+}
+
+// A group of more than eight links is stored in a fractal heap; one changed byte of the heap's
+// block (its checksum then fails) once dropped every static property unread, exit 0, and made
+// libhdf5 free a wild pointer. Such a group is refused, naming it; whole ones list in name order.
+TEST(ResultsFile, GroupsWithDamagedLinkStorageAreRefused) {
+    post::setOpenRetryDelayMs(1);
+    ScratchDir dir;
+    Fixture f = threeSteps();
+    std::vector<std::string> statics = {"DEPTH", "PORO"}, wells = {"INJ"}, dynamic = {"PRESSURE", "SGAS", "SWAT"};
+    for (int i = 8; i >= 0; --i) {
+        const std::string k = std::to_string(i);
+        f.statics.push_back({"QSTAT" + k, {1, 2, 3, 4}});
+        f.wells.push_back({"QWELL" + k, "PRODUCER", {5, 5, -90, 5, 5, -102.5}, {1}});
+        for (FixtureStep& s : f.steps) s.arrays.push_back(stepArray("QSTEP" + k, {1, 2, 3, 4}));
+        statics.push_back("QSTAT" + k);
+        wells.push_back("QWELL" + k);
+        dynamic.push_back("QSTEP" + k);
+    }
+    const std::string good = dir.file("dense.sres.h5");
+    f.write(good);
+    {
+        const auto rc = ResultCase::open(good);
+        std::vector<std::string> names, wellNames;
+        for (const post::PropertyInfo& p : rc->propertyList()) names.push_back(p.name);
+        for (const post::Well& w : rc->wells) wellNames.push_back(w.name);
+        std::vector<std::string> want = statics;
+        std::sort(want.begin(), want.end());
+        std::sort(dynamic.begin(), dynamic.end());
+        want.insert(want.end(), dynamic.begin(), dynamic.end());
+        std::sort(wells.begin(), wells.end());
+        // The stored properties first, then the ones the case derives (I, J, K, ...).
+        ASSERT_GE(names.size(), want.size());
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(want.size())), want);
+        EXPECT_EQ(wellNames, wells);
+    }
+    const std::string text = post::testing::readText(good);
+    const struct {
+        const char* marker;  // a name stored in the group's heap block
+        const char* group;
+        int links;
+    } cases[] = {{"QSTAT", "static", 11}, {"QWELL", "wells", 10}, {"QSTEP", "steps/000000", 12}};
+    for (const auto& c : cases) {
+        // The heap block ("FHDB") that holds the group's names; a byte of its free space changed.
+        std::size_t block = text.find("FHDB");
+        while (block != std::string::npos && text.substr(block, 512).find(c.marker) == std::string::npos)
+            block = text.find("FHDB", block + 4);
+        ASSERT_NE(block, std::string::npos) << c.group;
+        std::string damaged = text;
+        damaged[block + 300] = static_cast<char>(damaged[block + 300] ^ 1);
+        const std::string bad = dir.file("damaged.sres.h5");
+        std::ofstream(bad, std::ios::binary) << damaged;
+        EXPECT_EQ(errorOf([&] { ResultCase::open(bad); }),
+                  "HDF5: group " + std::string(c.group) + " of " + bad +
+                      ": its links cannot be read (damaged link storage, after 0 of " + std::to_string(c.links) +
+                      " links)")
+            << c.group;
+    }
     post::setOpenRetryDelayMs(50);
 }
 
