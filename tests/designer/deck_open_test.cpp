@@ -192,14 +192,16 @@ TEST(OpenDeckFile, RestoresFieldDecksWithTheEarlierRockDensity) {
     } cases[] = {
         {"this version", now, true},
         {"earlier version", earlier, true},
-        {"earlier version, edited", replaced(earlier, "*POLYMER\n", "*POLYMER\n*PLYROCK 0.1 1 900 1 0\n"), false},
+        {"earlier version, edited", replaced(earlier, "*POLYMER\n", "*POLYMER\n*PLYROCK 0.1 1 900 1 0\n"),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Imported r = open(tmp.write("f.dat", c.text));
         ASSERT_TRUE(r.ok) << r.error;
         ASSERT_FALSE(r.notes.empty());
-        EXPECT_EQ(r.notes.front().rfind("Model Designer model restored", 0) == 0, c.restored) << r.notes.front();
+        EXPECT_EQ(r.notes.front().rfind("Model Designer model restored", 0) == 0, c.restored)
+            << r.notes.front();
         EXPECT_EQ(r.model.fluid.rockRho, c.restored ? m.fluid.rockRho : 900);
         EXPECT_EQ(r.model.rockFluid.surfRockRho, m.rockFluid.surfRockRho);
     }

@@ -267,7 +267,8 @@ TEST(SectionIntoForms, UnitSwitchWritesNoNewStatement) {
         c.fluid.ipv = 0.1;
         c.rockFluid.surfAdsIdx = 2;
         const bool field = std::string(target) == "FIELD";
-        EXPECT_NE(c.toDeck().find(field ? "*PLYROCK 0.1 1 928.84" : "*PLYROCK 0.1 1 2650 "), std::string::npos)
+        EXPECT_NE(c.toDeck().find(field ? "*PLYROCK 0.1 1 928.84" : "*PLYROCK 0.1 1 2650 "),
+                  std::string::npos)
             << target;
         EXPECT_NE(c.toDeck().find(field ? "*SURFROCK 2 928.84" : "*SURFROCK 2 2650\n"), std::string::npos)
             << target;

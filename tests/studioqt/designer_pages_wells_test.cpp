@@ -882,7 +882,8 @@ class DesignerPagesWellsTest : public QObject {
         QVERIFY(!has(w.model.toDeck(), "*PLYROCK"));
         QVERIFY(!has(w.model.toDeck(), "*SURFROCK"));
         fieldFor<QDoubleSpinBox>(w.vis.polymer, "Inaccessible pore volume:")->setValue(0.1);
-        fieldFor<QSpinBox>(w.saturationPage->surfactantRockGroup, "Adsorption (1 = reversible, 2 = irreversible):")
+        fieldFor<QSpinBox>(w.saturationPage->surfactantRockGroup,
+                           "Adsorption (1 = reversible, 2 = irreversible):")
             ->setValue(2);
         const std::string deck = w.model.toDeck();
         QVERIFY2(has(deck, "*PLYROCK 0.1 1 928.84"), deck.c_str());

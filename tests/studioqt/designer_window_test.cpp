@@ -344,7 +344,8 @@ class DesignerWindowTest : public QObject {
         // The numbers are kept; the unset rock densities are the FIELD default.
         BuilderModel field = metric;
         field.units = studio::ModelUnits::Field;
-        field.fluid.rockRho = field.rockFluid.surfRockRho = studio::defaultRockDensity(studio::ModelUnits::Field);
+        field.fluid.rockRho = field.rockFluid.surfRockRho =
+            studio::defaultRockDensity(studio::ModelUnits::Field);
         QCOMPARE(w.model, field);
         QVERIFY(w.changed);
         QVERIFY(w.windowTitle().endsWith(" *"));
