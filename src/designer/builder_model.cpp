@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "designer/model_fields.hpp"
+#include "designer/units.hpp"
 
 namespace studio {
 
@@ -464,6 +465,11 @@ bool BuilderModel::fromJson(const std::string& text, std::string& error) {
         Reader reader{o};
         visitFields(*this, reader);
         if (!o.contains("permJ")) grid.permJ = grid.permI;
+        // Earlier versions kept the metric 2650 as the rock density of a FIELD model that never set
+        // one (it read as 7560 kg/m3): that value, or none, reads as the default in the model's units.
+        const double metric = defaultRockDensity(ModelUnits::Metric);
+        for (double* rho : {&fluid.rockRho, &rockFluid.surfRockRho})
+            if (*rho == metric) *rho = defaultRockDensity(units);
     } catch (const json::parse_error& e) {
         // The parser's own "at line 1, column N" counts within the model data, not the file: the
         // caller gives the file's line, and the place in the data is named as such.

@@ -453,6 +453,9 @@ struct BuilderModel {
     // Converts every number with a unit into `target` ("METRIC", "FIELD" or "SI"). False with `error`
     // set leaves the model and the notes as they were.
     bool convertUnits(const std::string& target, std::vector<std::string>& notes, std::string& error);
+    // Reads the numbers as they stand in `system`; a defaulted statement the deck does not have
+    // keeps the new model's values in that system.
+    void relabelUnits(ModelUnits system);
 
     // Rewrites the file references of the kept deck texts from one base folder to another; gives the
     // number of references changed.

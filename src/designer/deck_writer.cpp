@@ -9,6 +9,7 @@
 #include "deck/keyword_rows.hpp"
 #include "designer/deck_import.hpp"
 #include "designer/model_fields.hpp"
+#include "designer/units.hpp"
 
 namespace studio {
 
@@ -86,14 +87,15 @@ const BuilderModel& freshModel() {
 bool writesPrpor(const BuilderModel::Grid& g) {
     return g.cpor.has_value() || g.prpor != freshModel().grid.prpor;
 }
-bool writesPlyrock(const BuilderModel::Fluid& f) {
+// The rock densities default to 2650 kg/m3 in the model's units.
+bool writesPlyrock(const BuilderModel::Fluid& f, ModelUnits units) {
     const BuilderModel::Fluid& fresh = freshModel().fluid;
-    return f.ipv != fresh.ipv || f.rrf != fresh.rrf || f.rockRho != fresh.rockRho ||
+    return f.ipv != fresh.ipv || f.rrf != fresh.rrf || f.rockRho != defaultRockDensity(units) ||
            f.polyAdsIdx != fresh.polyAdsIdx || f.polyAdsMax != fresh.polyAdsMax;
 }
-bool writesSurfrock(const BuilderModel::RockFluid& r) {
+bool writesSurfrock(const BuilderModel::RockFluid& r, ModelUnits units) {
     const BuilderModel::RockFluid& fresh = freshModel().rockFluid;
-    return r.surfAdsIdx != fresh.surfAdsIdx || r.surfRockRho != fresh.surfRockRho;
+    return r.surfAdsIdx != fresh.surfAdsIdx || r.surfRockRho != defaultRockDensity(units);
 }
 
 std::string caseSetup(const BuilderModel& m) {
@@ -171,7 +173,7 @@ std::string kvThermalModel(const BuilderModel::Fluid& f) {
     return o;
 }
 
-std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel::Thermal& t,
+std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel::Thermal& t, ModelUnits units,
                                const Table& tempvd, const std::string& kept) {
     std::string o;
     const bool blackOil = isBlackOilKind(f.model), cubic = modelKindInfo(f.model).cubicEos;
@@ -238,7 +240,7 @@ std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel:
     if (f.polymer) o += "*POLYMER\n";
     if (!f.plyvisc.empty()) o += tableText("*PLYVISC", f.plyvisc);
     if (!f.plyads.empty()) o += tableText("*PLYADS", f.plyads);
-    if (writesPlyrock(f))
+    if (writesPlyrock(f, units))
         o += "*PLYROCK " + num(f.ipv) + " " + num(f.rrf) + " " + num(f.rockRho) + " " + num(f.polyAdsIdx) +
              " " + num(f.polyAdsMax) + "\n";
     if (f.cmax != 0) o += "*PLYMAX " + num(f.cmax) + "\n";
@@ -271,7 +273,8 @@ std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel:
     return o + freeText(kept);
 }
 
-std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kind, const std::string& kept) {
+std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kind, ModelUnits units,
+                                const std::string& kept) {
     std::string o = "*ROCKFLUID\n";
     if (kind == ModelKind::BlackOil || modelKindInfo(kind).cubicEos)
         o += std::string("*KROIL *") + word(rf.kroil) + "\n";
@@ -295,7 +298,7 @@ std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kin
         }
         o += freeText(region.extra);
     }
-    if (writesSurfrock(rf))
+    if (writesSurfrock(rf, units))
         o += "*SURFROCK " + std::to_string(rf.surfAdsIdx) + " " + num(rf.surfRockRho) + "\n";
     if (rf.alkRockIdx != 1) o += "*ALKROCK " + std::to_string(rf.alkRockIdx) + "\n";
     if (rf.surfnum != 0) o += "*SURFNUM *CON " + std::to_string(rf.surfnum) + "\n";
@@ -475,10 +478,10 @@ const std::vector<DefaultedStatement>& defaultedStatements() {
     static const std::vector<DefaultedStatement> list{
         {"PRPOR", [](const BuilderModel& m) { return writesPrpor(m.grid); },
          [](BuilderModel& m) { m.grid.prpor = freshModel().grid.prpor; }},
-        {"PLYROCK", [](const BuilderModel& m) { return writesPlyrock(m.fluid); },
-         [](BuilderModel& m) { m.fluid.rockRho = freshModel().fluid.rockRho; }},
-        {"SURFROCK", [](const BuilderModel& m) { return writesSurfrock(m.rockFluid); },
-         [](BuilderModel& m) { m.rockFluid.surfRockRho = freshModel().rockFluid.surfRockRho; }},
+        {"PLYROCK", [](const BuilderModel& m) { return writesPlyrock(m.fluid, m.units); },
+         [](BuilderModel& m) { m.fluid.rockRho = defaultRockDensity(m.units); }},
+        {"SURFROCK", [](const BuilderModel& m) { return writesSurfrock(m.rockFluid, m.units); },
+         [](BuilderModel& m) { m.rockFluid.surfRockRho = defaultRockDensity(m.units); }},
     };
     return list;
 }
@@ -492,8 +495,8 @@ bool writesStatement(const BuilderModel& model, const char* keyword) {
 std::array<std::string, 7> BuilderModel::generateSections() const {
     return {caseSetup(*this),
             gridAndRock(grid, extra[1]),
-            fluidsAndProcesses(fluid, thermal, initial.tempvd, extra[2]),
-            saturationFunctions(rockFluid, fluid.model, extra[3]),
+            fluidsAndProcesses(fluid, thermal, units, initial.tempvd, extra[2]),
+            saturationFunctions(rockFluid, fluid.model, units, extra[3]),
             initialization(initial, fluid, grid.dual, extra[4]),
             solverControls(numerical, extra[5]),
             wellsAndSchedule(schedule, numerical, grid.nz, extra[6])};

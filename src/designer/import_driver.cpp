@@ -26,7 +26,7 @@ bool caseSetupStatement(BuilderModel& m, const ImportStatement& st) {
         c.requireEnd();
         const std::optional<ModelUnits> system = parseChoice<ModelUnits>(u);
         if (!system) return false;
-        m.units = *system;
+        m.relabelUnits(*system);
         return true;
     }
     return false;
@@ -194,7 +194,7 @@ std::string fileName(const std::string& path) {
 BuilderModel startingModel(const std::string& path) {
     BuilderModel m;
     m.title = std::filesystem::path(path).stem().string();
-    m.units = ModelUnits::Field;
+    m.relabelUnits(ModelUnits::Field);
     m.grid.kdir = LayerOrder::Up;
     m.grid.permJfromI = false;
     m.initial.kvMfracOil.clear();

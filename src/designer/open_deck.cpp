@@ -134,7 +134,14 @@ bool openDeckFile(const std::string& path, BuilderModel& model, std::vector<std:
         return false;
     }
     const bool commentsOnly = onlyComments(text);
-    if (restored.toDeck() == text || commentsOnly) {
+    // A model data line that reads back with other values (an earlier version's defaults) is still
+    // this deck's model when the rest of the text is what the model writes.
+    std::string current = text;
+    const std::string stored = std::string(kMarker) + json + "\n";
+    const std::size_t at = current.rfind(stored, 0) == 0 ? 0 : current.find("\n" + stored);
+    if (at != std::string::npos)
+        current.replace(at == 0 ? 0 : at + 1, stored.size(), std::string(kMarker) + restored.toJson() + "\n");
+    if (restored.toDeck() == current || commentsOnly) {
         restored.rebaseFileReferences(std::filesystem::path(path).parent_path().string(), std::string());
         model = restored;
         notes.push_back("Model Designer model restored from " + path);

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/fluid_spec.hpp"
 #include "core/unit_factors.hpp"
 #include "deck/keyword_rows.hpp"
 #include "designer/builder_model.hpp"
@@ -47,6 +48,11 @@ UnitFactors UnitFactors::forSystem(const std::string& system) {
         f.molarEnergy = btu / (lb * 1000);
     }
     return f;
+}
+
+double defaultRockDensity(ModelUnits system) {
+    double v = zan::PolymerSpec{}.rockDensity;
+    return UnitPair{UnitFactors::forSystem("METRIC"), UnitFactors::forSystem(word(system))}.concentration(v);
 }
 
 double& UnitPair::temperature(double& v) const {
@@ -452,7 +458,21 @@ void convertModel(BuilderModel& m, const UnitPair& p) {
         }
 }
 
+// The defaulted statements that the model does not write.
+std::vector<const DefaultedStatement*> unwrittenStatements(const BuilderModel& m) {
+    std::vector<const DefaultedStatement*> out;
+    for (const DefaultedStatement& d : defaultedStatements())
+        if (!d.written(m)) out.push_back(&d);
+    return out;
+}
+
 }  // namespace
+
+void BuilderModel::relabelUnits(ModelUnits system) {
+    const std::vector<const DefaultedStatement*> unwritten = unwrittenStatements(*this);
+    units = system;
+    for (const DefaultedStatement* d : unwritten) d->reset(*this);
+}
 
 bool BuilderModel::convertUnits(const std::string& target, std::vector<std::string>& notes,
                                 std::string& error) {
@@ -472,9 +492,10 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
     // Converted on a copy, so that nothing changes unless the whole conversion completes.
     BuilderModel m = *this;
     convertModel(m, UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)});
-    // A statement the deck does not have stays out: its values are the new model's in every system.
-    for (const DefaultedStatement& d : defaultedStatements())
-        if (!d.written(*this)) d.reset(m);
+    // A statement the deck does not have stays out: its values are the new model's in the target
+    // system (the default rock density is 2650 kg/m3 in every system).
+    m.units = *targetSystem;
+    for (const DefaultedStatement* d : unwrittenStatements(*this)) d->reset(m);
     FreeTextContext context{
         UnitPair{UnitFactors::forSystem(word(units)), UnitFactors::forSystem(target)}, {}, {}};
     std::vector<std::string> added;
@@ -503,7 +524,6 @@ bool BuilderModel::convertUnits(const std::string& target, std::vector<std::stri
                         " in free keyword text has values that are not plain numbers (e.g. repeat counts "
                         "n*v) and was NOT "
                         "converted");
-    m.units = *targetSystem;
     *this = std::move(m);
     notes.insert(notes.end(), added.begin(), added.end());
     return true;

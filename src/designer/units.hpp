@@ -8,6 +8,12 @@
 
 namespace studio {
 
+enum class ModelUnits;
+
+// The rock density the simulator takes where the deck gives none (2650 kg/m3), in the units of
+// `system`: the default of the polymer and surfactant rock densities.
+double defaultRockDensity(ModelUnits system);
+
 // One unit system's units, each as the number of base units (Pa, m, m3, kg/m3, ...) it holds.
 struct UnitFactors {
     double pressure = zan::kPascalsPerBar;

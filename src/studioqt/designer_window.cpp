@@ -668,7 +668,7 @@ void BuilderWindow::unitSystemChosen(const QString& entry) {
         refreshForms();
         return;
     }
-    model.units = *system;
+    model.relabelUnits(*system);
     refreshForms();
     markChanged();
 }

@@ -124,7 +124,8 @@ TEST(ModelJson, ReadsOlderAndLooserForms) {
 TEST(ModelJson, RoundTripsAFullModel) {
     BuilderModel m;
     m.title = "Three wells, \"quoted\" and ünïcode";
-    m.units = studio::ModelUnits::Field;
+    m.relabelUnits(studio::ModelUnits::Field);
+    m.fluid.rockRho = 900;
     m.grid.nx = 3;
     m.grid.di = {1.5, 2.5, 1.0 / 3.0};
     m.grid.permK = {studio::ArrayMode::All, 1, {1, 2, 3, 4e-300}};

@@ -15,6 +15,7 @@
 
 #include "designer/deck_import.hpp"
 #include "designer/temp_folder.hpp"
+#include "designer/units.hpp"
 
 namespace fs = std::filesystem;
 using studio::BuilderModel;
@@ -166,6 +167,44 @@ TEST(OpenDeckFile, RestoreRoutes) {
     const Imported late = open((tmp.path() / "f.dat").string());
     ASSERT_GE(late.notes.size(), 2u);
     EXPECT_EQ(late.notes[1].rfind("The deck text differs", 0), 0u);
+}
+
+// A FIELD designer deck of an earlier version stored the metric 2650 as its unset rock densities:
+// it is restored (its model reads them as the FIELD default and writes the same statements);
+// a deck whose statements differ from its model is still imported.
+TEST(OpenDeckFile, RestoresFieldDecksWithTheEarlierRockDensity) {
+    TempFolder tmp;
+    BuilderModel m;
+    m.title = "field";
+    m.fluid.polymer = true;
+    m.relabelUnits(studio::ModelUnits::Field);
+    const std::string now = m.toDeck();
+    std::string earlier = now;
+    for (const std::string key : {"\"rockRho\":", "\"surfRockRho\":"}) {
+        const std::size_t at = earlier.find(key) + key.size();
+        earlier.replace(at, earlier.find(',', at) - at, "2650.0");
+    }
+    ASSERT_NE(earlier, now);
+    const struct {
+        const char* name;
+        std::string text;
+        bool restored;
+    } cases[] = {
+        {"this version", now, true},
+        {"earlier version", earlier, true},
+        {"earlier version, edited", replaced(earlier, "*POLYMER\n", "*POLYMER\n*PLYROCK 0.1 1 900 1 0\n"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Imported r = open(tmp.write("f.dat", c.text));
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_FALSE(r.notes.empty());
+        EXPECT_EQ(r.notes.front().rfind("Model Designer model restored", 0) == 0, c.restored)
+            << r.notes.front();
+        EXPECT_EQ(r.model.fluid.rockRho, c.restored ? m.fluid.rockRho : 900);
+        EXPECT_EQ(r.model.rockFluid.surfRockRho, m.rockFluid.surfRockRho);
+    }
 }
 
 TEST(OpenDeckFile, StudiesMissingFilesAndBadMarkers) {

@@ -263,7 +263,21 @@ TEST(SectionIntoForms, UnitSwitchWritesNoNewStatement) {
         EXPECT_EQ(deck.find("*PLYROCK"), std::string::npos) << target;
         EXPECT_EQ(deck.find("*SURFROCK"), std::string::npos) << target;
         EXPECT_EQ(deck.find("*PRPOR") == std::string::npos, before.find("*PRPOR") == std::string::npos);
+        // Once written, the default is 2650 kg/m3 in the target's units (lb/bbl in FIELD).
+        c.fluid.ipv = 0.1;
+        c.rockFluid.surfAdsIdx = 2;
+        const bool field = std::string(target) == "FIELD";
+        EXPECT_NE(c.toDeck().find(field ? "*PLYROCK 0.1 1 928.84" : "*PLYROCK 0.1 1 2650 "),
+                  std::string::npos)
+            << target;
+        EXPECT_NE(c.toDeck().find(field ? "*SURFROCK 2 928.84" : "*SURFROCK 2 2650\n"), std::string::npos)
+            << target;
     }
+    // A FIELD deck without the statements opens with the default in lb/bbl.
+    BuilderModel spe1;
+    ASSERT_TRUE(studio::openDeckFile(ZAN_SOURCE_DIR "/examples/spe1/spe1.dat", spe1, notes, error)) << error;
+    EXPECT_EQ(spe1.fluid.rockRho, studio::defaultRockDensity(studio::ModelUnits::Field));
+    EXPECT_EQ(spe1.rockFluid.surfRockRho, studio::defaultRockDensity(studio::ModelUnits::Field));
     BuilderModel p = m;
     p.fluid.rockRho = 2000;  // kg/m3 in SI
     ASSERT_EQ(studio::word(p.units), std::string("SI"));

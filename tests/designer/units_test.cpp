@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -311,4 +312,94 @@ TEST(FreeText, ListsKeywordsToCheckByHand) {
     std::string empty;
     EXPECT_EQ(studio::unconvertedKeywords(context, empty), "");
     EXPECT_EQ(context.converted, std::set<std::string>{"CW"});
+}
+
+namespace {
+
+// The number after `head` in the deck, NaN when the deck has no such line.
+double numberAfter(const std::string& deck, const std::string& head, int skip) {
+    const std::size_t at = deck.find(head);
+    if (at == std::string::npos) return std::nan("");
+    std::istringstream line(deck.substr(at + head.size(), deck.find('\n', at) - at - head.size()));
+    std::string word;
+    for (int i = 0; i <= skip; ++i) line >> word;
+    return std::stod(word);
+}
+
+struct RockDensityCase {
+    const char* name;
+    const char* head;  // the statement and the words before the density
+    int skip;
+    double& (*density)(BuilderModel&);
+    void (*write)(BuilderModel&);  // makes the deck write the statement
+};
+
+const RockDensityCase kRockDensityCases[] = {
+    {"polymer", "*PLYROCK ", 2, [](BuilderModel& m) -> double& { return m.fluid.rockRho; },
+     [](BuilderModel& m) { m.fluid.ipv = 0.1; }},
+    {"surfactant", "*SURFROCK ", 1, [](BuilderModel& m) -> double& { return m.rockFluid.surfRockRho; },
+     [](BuilderModel& m) { m.rockFluid.surfAdsIdx = 2; }},
+};
+
+// 2650 kg/m3 in lb/bbl from the NIST pound and barrel.
+const double kDefaultLbPerBbl = 2650 * 0.158987294928 / 0.45359237;
+
+}  // namespace
+
+// A new model switched to FIELD (converted or relabelled) holds the default rock density as
+// 2650 kg/m3 in lb/bbl: the deck leaves the statement out, and once another value of the statement
+// is set it writes that density (it used to write 2650, i.e. 7560 kg/m3).
+TEST(RockDensity, DefaultFollowsTheUnitSystem) {
+    for (const RockDensityCase& c : kRockDensityCases)
+        for (const bool relabel : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (relabel ? " relabelled" : " converted"));
+            BuilderModel m;
+            if (relabel)
+                m.relabelUnits(studio::ModelUnits::Field);
+            else
+                m = converted(m, "FIELD");
+            EXPECT_NEAR(c.density(m), kDefaultLbPerBbl, 1e-9 * kDefaultLbPerBbl);
+            EXPECT_EQ(c.density(m), studio::defaultRockDensity(studio::ModelUnits::Field));
+            EXPECT_EQ(m.toDeck().find(c.head), std::string::npos) << m.toDeck();
+            c.write(m);
+            const double written = numberAfter(m.toDeck(), c.head, c.skip);
+            EXPECT_NEAR(written * 0.45359237 / 0.158987294928, 2650, 0.01) << m.toDeck();
+            // Back to METRIC: the written density converts to 2650 kg/m3.
+            const BuilderModel metric = converted(m, "METRIC");
+            EXPECT_NEAR(numberAfter(metric.toDeck(), c.head, c.skip), 2650, 1e-6);
+            // Unset again in FIELD, the statement stays out of the metric deck too.
+            BuilderModel back = converted(converted(BuilderModel(), "FIELD"), "METRIC");
+            EXPECT_EQ(c.density(back), 2650);
+            EXPECT_EQ(back.toDeck().find(c.head), std::string::npos);
+        }
+}
+
+// A density the user gave is kept by a relabel, and a FIELD model stored by earlier versions with
+// the metric 2650 (never set by the user, not written) reads as the FIELD default; a FIELD deck
+// without the statements opens with the default.
+TEST(RockDensity, StoredModelsAndDecksInField) {
+    for (const RockDensityCase& c : kRockDensityCases) {
+        SCOPED_TRACE(c.name);
+        BuilderModel given;
+        c.density(given) = 2000;
+        given.relabelUnits(studio::ModelUnits::Field);
+        EXPECT_EQ(c.density(given), 2000);
+
+        BuilderModel old = fieldModel();  // the metric 2650 as earlier versions stored it
+        ASSERT_EQ(c.density(old), 2650);
+        const std::string json = old.toJson();
+        ASSERT_NE(json.find("Rho\":2650.0"), std::string::npos) << json;
+        BuilderModel loaded;
+        std::string error;
+        ASSERT_TRUE(loaded.fromJson(json, error)) << error;
+        EXPECT_EQ(c.density(loaded), studio::defaultRockDensity(studio::ModelUnits::Field));
+        EXPECT_EQ(loaded.toDeck().find(c.head), std::string::npos);
+
+        BuilderModel typed = fieldModel();
+        c.density(typed) = 900;
+        BuilderModel kept;
+        ASSERT_TRUE(kept.fromJson(typed.toJson(), error)) << error;
+        EXPECT_EQ(c.density(kept), 900);
+        EXPECT_NEAR(numberAfter(kept.toDeck(), c.head, c.skip), 900, 1e-9);
+    }
 }

@@ -853,6 +853,44 @@ class DesignerPagesWellsTest : public QObject {
         expectReopened(w);
     }
 
+    // A new model switched to FIELD (Convert, then Relabel only) shows both default rock densities
+    // as 2650 kg/m3 in lb/bbl, writes neither statement, and once the polymer IPV and the
+    // surfactant adsorption are set writes that density (it used to write 2650 lb/bbl).
+    void newModelInFieldWritesTheDefaultRockDensity_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("convert") << "Convert";
+        QTest::newRow("relabel") << "Relabel only";
+    }
+    void newModelInFieldWritesTheDefaultRockDensity() {
+        QFETCH(QString, answer);
+        Window win;
+        BuilderWindow& w = win.w;
+        w.model.fluid.surfactant = w.model.fluid.polymer = true;
+        w.refreshForms();
+        w.quiet = false;  // the unit switch asks
+        answerBoxes({answer, "OK"});
+        w.casePage->units->setCurrentIndex(1);
+        QCOMPARE(std::string(studio::word(w.model.units)), std::string("FIELD"));
+        w.quiet = true;
+        const double lbPerBbl = 2650 * 0.158987294928 / 0.45359237;
+        auto* polymer = fieldFor<QDoubleSpinBox>(w.vis.polymer, "Rock density [lb/bbl]:");
+        auto* surfactant =
+            fieldFor<QDoubleSpinBox>(w.saturationPage->surfactantRockGroup, "Rock density [lb/STB]:");
+        QVERIFY(polymer && surfactant);
+        QCOMPARE(polymer->value(), std::round(lbPerBbl * 100) / 100);
+        QCOMPARE(surfactant->value(), std::round(lbPerBbl * 100) / 100);
+        QVERIFY(!has(w.model.toDeck(), "*PLYROCK"));
+        QVERIFY(!has(w.model.toDeck(), "*SURFROCK"));
+        fieldFor<QDoubleSpinBox>(w.vis.polymer, "Inaccessible pore volume:")->setValue(0.1);
+        fieldFor<QSpinBox>(w.saturationPage->surfactantRockGroup,
+                           "Adsorption (1 = reversible, 2 = irreversible):")
+            ->setValue(2);
+        const std::string deck = w.model.toDeck();
+        QVERIFY2(has(deck, "*PLYROCK 0.1 1 928.84"), deck.c_str());
+        QVERIFY2(has(deck, "*SURFROCK 2 928.84"), deck.c_str());
+        expectReopened(w);
+    }
+
     void processGroupsFollowTheProcesses_data() {
         QTest::addColumn<bool>("surfactant");
         QTest::addColumn<bool>("alkaline");

@@ -32,6 +32,7 @@
 
 #include "../designer/model_difference.hpp"
 #include "designer/example_models.hpp"
+#include "designer/units.hpp"
 #include "studioqt/designer_window.hpp"
 
 using studio::BuilderModel;
@@ -340,8 +341,11 @@ class DesignerWindowTest : public QObject {
             w.casePage->units->setCurrentIndex(1);
             QCOMPARE(answers.seen.size(), std::size_t(1));
         }
+        // The numbers are kept; the unset rock densities are the FIELD default.
         BuilderModel field = metric;
         field.units = studio::ModelUnits::Field;
+        field.fluid.rockRho = field.rockFluid.surfRockRho =
+            studio::defaultRockDensity(studio::ModelUnits::Field);
         QCOMPARE(w.model, field);
         QVERIFY(w.changed);
         QVERIFY(w.windowTitle().endsWith(" *"));
