@@ -14,8 +14,8 @@
 #include "core/case_spec.hpp"
 #include "core/unit_factors.hpp"
 #include "grid/cell_geometry.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 
 namespace zan {
 

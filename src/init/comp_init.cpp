@@ -13,8 +13,8 @@
 #include "core/case_spec.hpp"
 #include "core/cubic_eos.hpp"
 #include "core/flash.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 
 namespace zan {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/case_spec.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "init/hydrostatic_tables.hpp"
 #include "init/initial_saturations.hpp"
 

@@ -10,8 +10,8 @@
 
 #include "core/case_spec.hpp"
 #include "fluids/black_oil_fluid_impl.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "init/initial_saturations.hpp"
 
 namespace zan {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "init/end_points.hpp"
 
 namespace zan {

@@ -11,7 +11,7 @@
 #include "core/ad.hpp"
 #include "core/flood_kernels.hpp"
 #include "core/sat_table.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/cell_props.hpp"
 #include "model/chem_flood_setup.hpp"
 

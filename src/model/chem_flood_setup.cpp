@@ -10,7 +10,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/stars_mechanisms.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 
 namespace zan {
 

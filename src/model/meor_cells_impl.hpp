@@ -12,7 +12,7 @@
 #include "core/flood_kernels.hpp"
 #include "core/sat_table.hpp"
 #include "core/unit_factors.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/cell_props.hpp"
 #include "model/chem_flood_cells_impl.hpp"
 #include "model/chem_flood_setup.hpp"

@@ -32,7 +32,7 @@
 #include "core/unknown_layout.hpp"
 #include "core/vfp_table.hpp"
 #include "fluids/fluid_model.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/cell_props.hpp"
 #include "model/cell_terms_add_on.hpp"
 #include "model/chem_flood_setup.hpp"

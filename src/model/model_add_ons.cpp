@@ -13,7 +13,7 @@
 #include "core/ad.hpp"
 #include "core/report_catalog.hpp"
 #include "core/stars_mechanisms.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/assembly_heat_terms.hpp"
 #include "model/chem_flood_setup.hpp"
 

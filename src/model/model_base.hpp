@@ -15,7 +15,7 @@
 #include "core/sat_table.hpp"
 #include "core/unknown_layout.hpp"
 #include "fluids/fluid_model.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/model_add_ons.hpp"
 #include "model/model_options.hpp"

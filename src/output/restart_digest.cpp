@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "core/case_spec.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 
 namespace zan {
 

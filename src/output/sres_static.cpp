@@ -8,9 +8,9 @@
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
 #include "core/unit_factors.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 #include "grid/hybrid_refinement.hpp"
-#include "init/cell_static.hpp"
 #include "output/sres_layout.hpp"
 #include "output/sres_writer.hpp"
 

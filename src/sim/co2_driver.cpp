@@ -13,8 +13,8 @@
 #include "fluids/co2_solubility.hpp"
 #include "fluids/co2_table.hpp"
 #include "fluids/helmholtz.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/run_options.hpp"
 

@@ -8,8 +8,8 @@
 
 #include "core/geomech_spec.hpp"
 #include "geomech/geomech_solver.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "model/model_add_ons.hpp"
 #include "model/model_base.hpp"
 #include "output/report_arrays.hpp"

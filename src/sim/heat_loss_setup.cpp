@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 
 namespace zan {
 

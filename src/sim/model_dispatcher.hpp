@@ -10,8 +10,8 @@
 
 #include "core/case_spec.hpp"
 #include "core/unknown_layout.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "sim/run_context.hpp"
 #include "sim/run_options.hpp"
 

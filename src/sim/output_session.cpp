@@ -7,8 +7,8 @@
 
 #include "core/case_spec.hpp"
 #include "core/units.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "wells/well.hpp"
 
 namespace zan {

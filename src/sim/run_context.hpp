@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/unknown_layout.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 
 namespace zan {
 

@@ -9,8 +9,8 @@
 #include "core/trajectory.hpp"
 #include "core/well_spec.hpp"
 #include "grid/cell_geometry.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "wells/segment_setup.hpp"
 #include "wells/well.hpp"
 

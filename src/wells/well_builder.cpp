@@ -6,8 +6,8 @@
 
 #include "core/case_spec.hpp"
 #include "core/well_spec.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "wells/connection_builder.hpp"
 #include "wells/segment_setup.hpp"
 

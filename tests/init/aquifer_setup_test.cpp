@@ -16,9 +16,9 @@
 #include "core/case_spec.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 #include "init/aquifer_setup.hpp"
-#include "init/cell_static.hpp"
 
 namespace zan {
 namespace {

@@ -13,8 +13,8 @@
 #include "core/case_spec.hpp"
 #include "fluids/co2_brine_properties.hpp"
 #include "fluids/co2_table.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "init/co2_hydrostatic.hpp"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "core/case_spec.hpp"
 #include "fluids/comp_test_fluids.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "support/error_of.hpp"
 
 namespace zan {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/model_fixture.hpp"
 

@@ -25,7 +25,7 @@
 #include "fluids/black_oil_test_tables.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/model.hpp"
 #include "support/spe1_pvt.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "core/fd_check.hpp"
 #include "core/stars_mechanisms.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/chem_flood_setup.hpp"
 #include "model/model_add_ons.hpp"
 #include "model/model_fixture.hpp"

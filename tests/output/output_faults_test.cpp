@@ -21,7 +21,7 @@
 #include "core/case_spec.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "output/checked_text_file.hpp"
 #include "output/h5_inspect.hpp"
 #include "output/output_fixtures.hpp"

@@ -17,8 +17,8 @@
 
 #include "core/case_spec.hpp"
 #include "fluids/black_oil_natural.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "init/equilibration.hpp"
 #include "init/hydrostatic_tables.hpp"
 #include "sim/run_output.hpp"

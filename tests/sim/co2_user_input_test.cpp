@@ -11,8 +11,8 @@
 #include "core/case_spec.hpp"
 #include "fluids/co2_solubility.hpp"
 #include "fluids/co2_table.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "sim/co2_driver.hpp"
 
 namespace co2_user_input_test {

@@ -15,7 +15,7 @@
 
 #include "core/case_spec.hpp"
 #include "grid/build_grid.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "load/case_loader.hpp"
 #include "sim/run_program.hpp"
 #include "support/paths.hpp"

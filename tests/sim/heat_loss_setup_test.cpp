@@ -16,7 +16,7 @@
 #include "core/case_spec.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/model.hpp"
 #include "model/model_fixture.hpp"
 

@@ -11,7 +11,7 @@
 #include "fluids/stars_fluid.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 #include "model/model.hpp"
 #include "sim/black_oil_driver.hpp"
 #include "sim/run_options.hpp"

@@ -11,8 +11,8 @@
 #include "core/unknown_layout.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
-#include "init/cell_static.hpp"
 #include "support/units.hpp"
 #include "wells/well_builder.hpp"
 

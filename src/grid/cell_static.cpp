@@ -1,4 +1,4 @@
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -11,10 +11,10 @@
 #include "core/case_spec.hpp"
 #include "grid/build_grid.hpp"
 #include "grid/build_grid_case.hpp"
-#include "init/cell_static.hpp"
+#include "grid/cell_static.hpp"
 
 namespace zan {
-namespace {
+namespace cell_static_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
@@ -34,14 +34,14 @@ struct Built {
 Built build(const CaseSpec& c) {
     Built b;
     buildGrid(c, b.grid);
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     try {
         b.cells = buildCellStatic(c, b.grid);
     } catch (...) {
-        testing::internal::GetCapturedStdout();
+        ::testing::internal::GetCapturedStdout();
         throw;
     }
-    b.note = testing::internal::GetCapturedStdout();
+    b.note = ::testing::internal::GetCapturedStdout();
     return b;
 }
 
@@ -282,5 +282,5 @@ TEST(CellStatic, FloorNeedsARegularNeighbour) {
     EXPECT_TRUE(d.note.empty());
 }
 
-}  // namespace
+}  // namespace cell_static_test
 }  // namespace zan
