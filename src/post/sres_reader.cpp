@@ -442,16 +442,16 @@ std::vector<std::string> h5ListGroup(std::int64_t location, const std::string& p
     // pointers.
     LinkWalk walk;
     hsize_t next = 0;
-    const herr_t status =
-        H5Literate(group.get(), H5_INDEX_NAME, H5_ITER_NATIVE, &next, collectLink, &walk);
+    const herr_t status = H5Literate(group.get(), H5_INDEX_NAME, H5_ITER_NATIVE, &next, collectLink, &walk);
     if (status < 0)
         throw std::runtime_error(where + ": its links cannot be read (" +
                                  (walk.fault.empty() ? std::string("damaged link storage") : walk.fault) +
                                  ", after " + std::to_string(walk.names.size()) + " of " +
                                  std::to_string(info.nlinks) + " links)");
     if (walk.names.size() != info.nlinks)
-        throw std::runtime_error(where + ": " + std::to_string(walk.names.size()) + " links read where it records " +
-                                 std::to_string(info.nlinks) + " (damaged)");
+        throw std::runtime_error(where + ": " + std::to_string(walk.names.size()) +
+                                 " links read where it records " + std::to_string(info.nlinks) +
+                                 " (damaged)");
     std::sort(walk.names.begin(), walk.names.end());
     if (std::adjacent_find(walk.names.begin(), walk.names.end()) != walk.names.end())
         throw std::runtime_error(where + ": a link name stored twice (damaged)");

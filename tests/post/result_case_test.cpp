@@ -307,7 +307,8 @@ TEST(ResultsFile, GroupsWithDamagedLinkStorageAreRefused) {
     post::setOpenRetryDelayMs(1);
     ScratchDir dir;
     Fixture f = threeSteps();
-    std::vector<std::string> statics = {"DEPTH", "PORO"}, wells = {"INJ"}, dynamic = {"PRESSURE", "SGAS", "SWAT"};
+    std::vector<std::string> statics = {"DEPTH", "PORO"}, wells = {"INJ"},
+                             dynamic = {"PRESSURE", "SGAS", "SWAT"};
     for (int i = 8; i >= 0; --i) {
         const std::string k = std::to_string(i);
         f.statics.push_back({"QSTAT" + k, {1, 2, 3, 4}});
@@ -331,7 +332,8 @@ TEST(ResultsFile, GroupsWithDamagedLinkStorageAreRefused) {
         std::sort(wells.begin(), wells.end());
         // The stored properties first, then the ones the case derives (I, J, K, ...).
         ASSERT_GE(names.size(), want.size());
-        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(want.size())), want);
+        EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + static_cast<long>(want.size())),
+                  want);
         EXPECT_EQ(wellNames, wells);
     }
     const std::string text = post::testing::readText(good);
@@ -352,8 +354,8 @@ TEST(ResultsFile, GroupsWithDamagedLinkStorageAreRefused) {
         std::ofstream(bad, std::ios::binary) << damaged;
         EXPECT_EQ(errorOf([&] { ResultCase::open(bad); }),
                   "HDF5: group " + std::string(c.group) + " of " + bad +
-                      ": its links cannot be read (damaged link storage, after 0 of " + std::to_string(c.links) +
-                      " links)")
+                      ": its links cannot be read (damaged link storage, after 0 of " +
+                      std::to_string(c.links) + " links)")
             << c.group;
     }
     post::setOpenRetryDelayMs(50);
