@@ -6,7 +6,8 @@
 # programs run alternately, $ZAN_REPEATS times each (default 3); the Markdown table shows the medians
 # and the ratio zansim / Flow of the wall times. Then two thread-scaling tables of zansim alone: the
 # CPR application on the 1e6-cell system per part (bench/cpr-parts.sh, when the benchmarks are
-# built) and the whole box over its first $ZAN_SCALING_DAYS days, the same for every thread count.
+# built) and the whole box over its first $ZAN_SCALING_DAYS days, the same for every thread count,
+# in all and per part (bench/box-parts.py, from the runs' --profile timers).
 # The defaults give the tables of the closing note: SPE1 and SPE9 at 1, 4 and 8 threads, the 1e6 box
 # at 8, scaling at 1, 2, 4 and 8.
 #
@@ -163,7 +164,7 @@ for ((i = 1; i <= repeats; ++i)); do
     load=$(cut -d' ' -f1 /proc/loadavg)
     start=$(date +%s.%N)
     if ! OMP_NUM_THREADS=$threads taskset -c "$cores" "$zansim" "$work/scaling/box.dat" --out "$run/case" \
-      --threads "$threads" >"$run.log" 2>&1; then
+      --threads "$threads" --profile >"$run.log" 2>&1; then
       echo "peer-timing: the box's scaling run failed at $threads threads" >&2
       tail -20 "$run.log" >&2
       exit 1
@@ -195,3 +196,10 @@ for threads in sorted(runs):
     loads = ", ".join(r[1] for r in runs[threads])
     print(f"| {threads} | {wall:.2f} | {base / wall:.2f}x | {steps} | {newton} | {linear} | {loads} |")
 EOF
+
+# The same runs per part (their --profile timers).
+echo
+echo "The same runs per part (median seconds and speed-up over the fewest threads)"
+echo
+cut -f1,2,4 "$scaling" >"$work/scaling-parts.tsv"
+python3 bench/box-parts.py "$work/scaling-parts.tsv"

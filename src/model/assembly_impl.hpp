@@ -17,6 +17,7 @@
 #include "model/cell_terms_impl.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
+#include "model/team_pages.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -124,6 +125,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // The connection pass reads the advection inputs of the cells from compact copies, made by the
     // evaluation that wrote the records (and again for the cells whose phase set was just frozen).
     if (fluxCells.size() != static_cast<std::size_t>(nCells) || fluxCellsGeneration != propsGeneration) {
+        reserveOnTeam(fluxCells, static_cast<std::size_t>(nCells));
         fluxCells.resize(static_cast<std::size_t>(nCells));
         parallelForItems(nCells, [&](int i) {
             fluxCells[static_cast<std::size_t>(i)].fill(props[static_cast<std::size_t>(i)]);
@@ -132,7 +134,9 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     }
 
     // 5. Per-connection storage; the velocity terms only when the surfactant's capillary-number terms
-    //    are coupled implicitly. The connection pass writes every record, so nothing is cleared here.
+    //    are coupled implicitly. The connection pass writes every record, so nothing is cleared here;
+    //    fresh storage is first touched by the team (team_pages.hpp).
+    reserveOnTeam(faceFluxes, nc);
     faceFluxes.resize(nc);
     if (velocityTerms) {
         faces_.velocityTerm1.resize(nc * N);

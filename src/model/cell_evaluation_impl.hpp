@@ -14,6 +14,7 @@
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
 #include "model/model.hpp"
+#include "model/team_pages.hpp"
 
 namespace zan {
 
@@ -97,7 +98,10 @@ void Model<N>::updateCellProperties() {
     invalidateCellProperties();
     for (const CellTermsAddOn<N>* addOn : cellTermStages_.prepare) addOn->prepareEvaluation(*this);
 
-    // The connection pass's compact copies are made while each record is still in cache.
+    // The connection pass's compact copies are made while each record is still in cache. Fresh
+    // storage is first touched by the team (team_pages.hpp).
+    reserveOnTeam(props, static_cast<std::size_t>(n));
+    reserveOnTeam(fluxCells, static_cast<std::size_t>(n));
     props.resize(static_cast<std::size_t>(n));
     fluxCells.resize(static_cast<std::size_t>(n));
     ++propsGeneration;
