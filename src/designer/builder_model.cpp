@@ -56,7 +56,7 @@ PvtKind pvtKindOf(std::string_view text) {
 }
 
 bool BuilderModel::isCubicEos() const {
-    return modelKindInfo(fluid.model).cubicEos;
+    return isCubicEosKind(fluid.model);
 }
 
 void BuilderModel::syncControls() {

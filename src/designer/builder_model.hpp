@@ -10,8 +10,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/model_family.hpp"
 #include "core/run_defaults.hpp"
 #include "core/unit_factors.hpp"
+#include "zanl/designer_controls.hpp"
 
 namespace studio {
 
@@ -80,27 +82,28 @@ constexpr PvtKind pvtKindOf(bool bg, bool eg, bool tableOne) {
     return PvtKind::None;
 }
 
-// The fluid model ("*MODEL *BLACKOIL", ...), in the order the fluid page lists them.
+// The fluid model ("*MODEL *BLACKOIL", ...), in the order the fluid page lists them. This is the
+// form's choice of *MODEL word: PR, PR78 and SRK are three equations of state of one family. What a
+// family is (its phases, components, water and heat) is asked of the family record of its word.
 enum class ModelKind { OilWater, BlackOil, Pr, Pr78, Srk, Co2Store, Steam, KvThermal };
 
-// One row per fluid model: its word in the JSON and the deck, the fluid page's label, and what it is.
+// One row per fluid model: its *MODEL word (in the JSON and the deck), the fluid page's label, and
+// whether the saturation page offers gas-oil tables.
 struct ModelKindInfo {
     ModelKind kind;
     const char* name;
     const char* label;
-    bool blackOil;  // black-oil PVT tables (*OILWATER, *BLACKOIL)
-    bool cubicEos;  // cubic equation of state with components (*PR, *PR78, *SRK)
     bool gasPhase;  // a gas (or steam) phase, so gas-oil saturation functions apply
 };
 inline constexpr std::array<ModelKindInfo, 8> kModelKinds{{
-    {ModelKind::OilWater, "OILWATER", "dead oil + water", true, false, false},
-    {ModelKind::BlackOil, "BLACKOIL", "water, oil, gas", true, false, true},
-    {ModelKind::Pr, "PR", "Peng-Robinson EOS", false, true, true},
-    {ModelKind::Pr78, "PR78", "Peng-Robinson 1978", false, true, true},
-    {ModelKind::Srk, "SRK", "Soave-Redlich-Kwong", false, true, true},
-    {ModelKind::Co2Store, "CO2STORE", "brine + CO2, storage", false, false, true},
-    {ModelKind::Steam, "STEAM", "IAPWS water/steam + dead oil", false, false, true},
-    {ModelKind::KvThermal, "KVTHERMAL", "K-value thermal: water, heavy/light oil, NCG", false, false, true},
+    {ModelKind::OilWater, "OILWATER", "dead oil + water", false},
+    {ModelKind::BlackOil, "BLACKOIL", "water, oil, gas", true},
+    {ModelKind::Pr, "PR", "Peng-Robinson EOS", true},
+    {ModelKind::Pr78, "PR78", "Peng-Robinson 1978", true},
+    {ModelKind::Srk, "SRK", "Soave-Redlich-Kwong", true},
+    {ModelKind::Co2Store, "CO2STORE", "brine + CO2, storage", true},
+    {ModelKind::Steam, "STEAM", "IAPWS water/steam + dead oil", true},
+    {ModelKind::KvThermal, "KVTHERMAL", "K-value thermal: water, heavy/light oil, NCG", true},
 }};
 static_assert([] {
     for (std::size_t k = 0; k < kModelKinds.size(); ++k)
@@ -110,8 +113,73 @@ static_assert([] {
 constexpr const ModelKindInfo& modelKindInfo(ModelKind kind) {
     return kModelKinds[static_cast<std::size_t>(kind)];
 }
+
+// The family record that lists this *MODEL word, or null when no family has it.
+constexpr const zan::ModelTraits* traitsOfModelWord(std::string_view word) {
+    for (const zan::ModelTraits& traits : zan::kModelTraits)
+        for (const char* w : traits.words)
+            if (w != nullptr && word == w) return &traits;
+    return nullptr;
+}
+static_assert(
+    [] {
+        for (const ModelKindInfo& row : kModelKinds)
+            if (traitsOfModelWord(row.name) == nullptr) return false;
+        return true;
+    }(),
+    "every fluid model of the designer must be a *MODEL word of a family");
+
+// The family record of a fluid model, by its *MODEL word.
+constexpr const zan::ModelTraits& familyTraits(ModelKind kind) {
+    return *traitsOfModelWord(modelKindInfo(kind).name);
+}
+
+// The family facts the designer's forms, importer and writer ask, each from the family record.
+// Black-oil PVT tables on the black-oil driver (*OILWATER, *BLACKOIL).
 constexpr bool isBlackOilKind(ModelKind kind) {
-    return modelKindInfo(kind).blackOil;
+    return familyTraits(kind).driver == zan::ModelFamily::BlackOil;
+}
+// Components by a cubic equation of state (*NC, *COMPNAME, *TCRIT ..., *TRES).
+constexpr bool isCubicEosKind(ModelKind kind) {
+    return familyTraits(kind).components == zan::ComponentInput::EquationOfState;
+}
+// Brine and CO2 by their correlations (*SALINITY, *CO2SOL, *H2OVAP).
+constexpr bool isCo2BrineKind(ModelKind kind) {
+    return familyTraits(kind).components == zan::ComponentInput::Co2Brine;
+}
+// K-value thermal components, counted on the *MODEL line.
+constexpr bool isKValueThermalKind(ModelKind kind) {
+    return familyTraits(kind).components == zan::ComponentInput::KValueThermal;
+}
+// Liquid water and steam by IAPWS-IF97.
+constexpr bool isSteamKind(ModelKind kind) {
+    return familyTraits(kind).waterStates == zan::WaterStateRange::WaterAndSteam;
+}
+// A black-oil gas component: a gas-oil contact (*DGOC), a bubble point (*PB) and Corey gas tables.
+constexpr bool hasGasComponent(ModelKind kind) {
+    return familyTraits(kind).gasComponent;
+}
+// Phases by their PVT tables, so *PVT and *DENSITY apply (the black-oil families and steam's dead oil).
+constexpr bool hasPhaseTables(ModelKind kind) {
+    return familyTraits(kind).components == zan::ComponentInput::Phases;
+}
+// Water of constant compressibility and viscosity (*REFPW, *BWI, *CW, *VWI, *CVW): no IF97 water
+// and no brine correlation.
+constexpr bool hasConstantWater(ModelKind kind) {
+    return familyTraits(kind).waterStates == zan::WaterStateRange::None;
+}
+// Hydrocarbons in an oil and a gas phase: three-phase oil relative permeability (*KROIL) and a
+// water-oil-gas equilibrium.
+constexpr bool hasOilAndGas(ModelKind kind) {
+    return hasGasComponent(kind) || isCubicEosKind(kind);
+}
+// *USER_INPUT gives the oil saturation (*SO) beside *SW: three saturations per cell.
+constexpr bool takesOilSaturation(ModelKind kind) {
+    return hasGasComponent(kind) || isKValueThermalKind(kind);
+}
+// *TEMPER gives the initial temperature, except to the cubic-EOS families (their *TRES) and CO2 storage.
+constexpr bool takesInitialTemperature(ModelKind kind) {
+    return !isCubicEosKind(kind) && !isCo2BrineKind(kind);
 }
 
 // The words of a choice, in the order of its enumerators.
@@ -401,7 +469,7 @@ struct BuilderModel {
     };
     // Solver Controls (solver page).
     struct Numerical {
-        double dtmax = 30;
+        double dtmax = zan::zanl::kDesignerMaxTimeStepDays;
         OptionalNumber dtmin, dtwell = 1.0, cnvtol, mbtol, normPress, normSatur;
         int newtoncyc = zan::kDefaultMaxNewtonIterations, threads = 0;
         std::optional<int> maxsteps;

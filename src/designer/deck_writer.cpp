@@ -176,8 +176,8 @@ std::string kvThermalModel(const BuilderModel::Fluid& f) {
 std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel::Thermal& t, ModelUnits units,
                                const Table& tempvd, const std::string& kept) {
     std::string o;
-    const bool blackOil = isBlackOilKind(f.model), cubic = modelKindInfo(f.model).cubicEos;
-    if (f.model == ModelKind::KvThermal)
+    const bool cubic = isCubicEosKind(f.model);
+    if (isKValueThermalKind(f.model))
         o = kvThermalModel(f);
     else
         o = std::string("*MODEL *") + word(f.model) + "\n";
@@ -200,15 +200,15 @@ std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel:
         if (f.noWater) o += "*NOWATER\n";
         o += "*TRES " + num(f.tres) + "\n";
     }
-    if (blackOil || cubic)
+    if (hasConstantWater(f.model))
         o += "*REFPW " + num(f.refpw) + "\n*BWI " + num(f.bwi) + "\n*CW " + num(f.cw) + "\n*VWI " +
              num(f.vwi) + "\n*CVW " + num(f.cvw) + "\n";
-    if (f.model == ModelKind::Co2Store) {
+    if (isCo2BrineKind(f.model)) {
         if (f.salinity != 0) o += "*SALINITY " + num(f.salinity) + "\n";
         if (f.co2sol) o += "*CO2SOL *ON\n";
         if (f.h2ovap) o += "*H2OVAP *ON\n";
     }
-    if (blackOil || f.model == ModelKind::Steam) {
+    if (hasPhaseTables(f.model)) {
         if (!f.pvt.empty()) {
             const std::string head = word(f.pvtKind);
             o += tableText(head.empty() ? "*PVT" : "*PVT " + head, f.pvt);
@@ -276,9 +276,8 @@ std::string fluidsAndProcesses(const BuilderModel::Fluid& f, const BuilderModel:
 std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kind, ModelUnits units,
                                 const std::string& kept) {
     std::string o = "*ROCKFLUID\n";
-    if (kind == ModelKind::BlackOil || modelKindInfo(kind).cubicEos)
-        o += std::string("*KROIL *") + word(rf.kroil) + "\n";
-    const bool gas = kind == ModelKind::BlackOil;
+    if (hasOilAndGas(kind)) o += std::string("*KROIL *") + word(rf.kroil) + "\n";
+    const bool gas = hasGasComponent(kind);
     for (std::size_t r = 0; r < rf.sat.size(); ++r) {
         const BuilderModel::SatRegion& region = rf.sat[r];
         o += "*RPT " + std::to_string(r + 1) + "\n";
@@ -315,14 +314,13 @@ std::string saturationFunctions(const BuilderModel::RockFluid& rf, ModelKind kin
 std::string initialization(const BuilderModel::Initial& i, const BuilderModel::Fluid& f, int dual,
                            const std::string& kept) {
     std::string o = "*INITIAL\n";
-    const bool blackOil = f.model == ModelKind::BlackOil;
-    const bool withOil = blackOil || f.model == ModelKind::KvThermal;
+    const bool gas = hasGasComponent(f.model), withOil = takesOilSaturation(f.model);
     if (i.vertical) {
         o += std::string("*VERTICAL *BLOCK_CENTER ") +
-             (blackOil || modelKindInfo(f.model).cubicEos ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
+             (hasOilAndGas(f.model) ? "*WATER_OIL_GAS" : "*WATER_OIL") + "\n";
         o +=
             "*REFPRES " + num(i.refPres) + "\n*REFDEPTH " + num(i.refDepth) + "\n*DWOC " + num(i.dwoc) + "\n";
-        if (blackOil) o += "*DGOC " + num(i.dgoc) + "\n";
+        if (gas) o += "*DGOC " + num(i.dgoc) + "\n";
     } else {
         o += "*USER_INPUT\n*PRES " + arrayText(i.initP) + "\n*SW " + arrayText(i.initSw) + "\n";
         if (withOil) o += "*SO " + arrayText(i.initSo) + "\n";
@@ -331,10 +329,9 @@ std::string initialization(const BuilderModel::Initial& i, const BuilderModel::F
             if (withOil) o += "*SO *FRACTURE " + arrayText(i.initSoF) + "\n";
         }
     }
-    if (blackOil && i.pb) o += "*PB *CON " + num(*i.pb) + "\n";
-    if (f.model == ModelKind::KvThermal && i.initSg != 0) o += "*SG *CON " + num(i.initSg) + "\n";
-    if (f.model != ModelKind::Co2Store && !modelKindInfo(f.model).cubicEos && i.tempvd.empty())
-        o += "*TEMPER " + num(i.temper) + "\n";
+    if (gas && i.pb) o += "*PB *CON " + num(*i.pb) + "\n";
+    if (isKValueThermalKind(f.model) && i.initSg != 0) o += "*SG *CON " + num(i.initSg) + "\n";
+    if (takesInitialTemperature(f.model) && i.tempvd.empty()) o += "*TEMPER " + num(i.temper) + "\n";
     if (!i.zglobal.empty()) {
         std::istringstream values(i.zglobal);
         for (const auto& c : f.comps) {

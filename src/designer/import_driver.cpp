@@ -50,22 +50,21 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
         m.initial.vertical = false;
         return true;
     }
-    double* single =
-        k == "REFPRES"                                ? &m.initial.refPres
-        : k == "REFDEPTH"                             ? &m.initial.refDepth
-        : k == "DWOC"                                 ? &m.initial.dwoc
-        : k == "GCCEC"                                ? &m.initial.gcCec
-        : k == "DGOC" && fluid == ModelKind::BlackOil ? &m.initial.dgoc
-        : k == "TEMPER" && fluid != ModelKind::Co2Store && !m.isCubicEos() && m.initial.tempvd.empty()
-            ? &m.initial.temper
-            : nullptr;
+    double* single = k == "REFPRES"                          ? &m.initial.refPres
+                     : k == "REFDEPTH"                       ? &m.initial.refDepth
+                     : k == "DWOC"                           ? &m.initial.dwoc
+                     : k == "GCCEC"                          ? &m.initial.gcCec
+                     : k == "DGOC" && hasGasComponent(fluid) ? &m.initial.dgoc
+                     : k == "TEMPER" && takesInitialTemperature(fluid) && m.initial.tempvd.empty()
+                         ? &m.initial.temper
+                         : nullptr;
     if (single) {
         const double v = c.readNumber();
         c.requireEnd();
         *single = v;
         return true;
     }
-    if ((k == "PB" && fluid == ModelKind::BlackOil) || (k == "SG" && fluid == ModelKind::KvThermal)) {
+    if ((k == "PB" && hasGasComponent(fluid)) || (k == "SG" && isKValueThermalKind(fluid))) {
         double v = 0;
         if (!c.readUniformValue(ctx.ni, ctx.nj, ctx.nk, v)) return false;
         if (k == "PB")
@@ -74,8 +73,7 @@ bool initialStatement(ImportContext& ctx, const ImportStatement& st, std::map<st
             m.initial.initSg = v;
         return true;
     }
-    if (k == "PRES" || k == "SW" ||
-        (k == "SO" && (fluid == ModelKind::BlackOil || fluid == ModelKind::KvThermal))) {
+    if (k == "PRES" || k == "SW" || (k == "SO" && takesOilSaturation(fluid))) {
         bool fracture = false;
         if (c.acceptKeyword("MATRIX")) {
             if (m.grid.dual == 0) return false;

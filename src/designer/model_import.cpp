@@ -57,14 +57,14 @@ bool kvThermalStatement(BuilderModel& m, const ImportStatement& st, bool& result
 bool modelStatement(BuilderModel& m, const ImportStatement& st) {
     const std::string& k = st.keyword;
     ValueCursor c(st);
-    const bool blackOil = isBlackOilKind(m.fluid.model), cubic = m.isCubicEos();
+    const ModelKind kind = m.fluid.model;
+    const bool cubic = isCubicEosKind(kind);
     // Admission by fluid model, before any value is read.
-    if ((k == "REFPW" || k == "BWI" || k == "CW" || k == "VWI" || k == "CVW") && !(blackOil || cubic))
+    if ((k == "REFPW" || k == "BWI" || k == "CW" || k == "VWI" || k == "CVW") && !hasConstantWater(kind))
         return false;
     if (k == "TRES" && !cubic) return false;
-    if ((k == "SALINITY" || k == "CO2SOL" || k == "H2OVAP") && m.fluid.model != ModelKind::Co2Store)
-        return false;
-    if ((k == "PVT" || k == "DENSITY") && !(blackOil || m.fluid.model == ModelKind::Steam)) return false;
+    if ((k == "SALINITY" || k == "CO2SOL" || k == "H2OVAP") && !isCo2BrineKind(kind)) return false;
+    if ((k == "PVT" || k == "DENSITY") && !hasPhaseTables(kind)) return false;
     if ((k == "NC" || k == "COMPNAME" || k == "TCRIT" || k == "PCRIT" || k == "VCRIT" || k == "AC" ||
          k == "MW" || k == "BIN" || k == "NOWATER") &&
         !cubic)
@@ -316,7 +316,7 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
     if (st.keyword == "MODEL") {
         const std::string name = c.readKeyword();
         const std::optional<ModelKind> kind = parseChoice<ModelKind>(name);
-        if (kind != ModelKind::KvThermal) {
+        if (!kind || !isKValueThermalKind(*kind)) {
             c.requireEnd();
             if (!kind) return false;
             m.fluid.model = *kind;
@@ -325,7 +325,7 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
         const int nc = c.readInt(), ny = c.readInt(), nx = c.readInt(), nw = c.readInt();
         c.requireEnd();
         if (ny != nc || nw != 1 || nx < 1 || nx > nc || nc > 10000) return false;
-        m.fluid.model = ModelKind::KvThermal;
+        m.fluid.model = *kind;
         BuilderModel::KvComponent blank;
         blank.cmm = blank.tcrit = 0;
         m.fluid.kvComps.assign(nc, blank);
@@ -335,7 +335,7 @@ bool importModelStatement(BuilderModel& m, const ImportStatement& st) {
                                                : KvComponentKind::Gas;
         return true;
     }
-    if (m.fluid.model == ModelKind::KvThermal) {
+    if (isKValueThermalKind(m.fluid.model)) {
         bool result = false;
         if (kvThermalStatement(m, st, result)) return result;
     }

@@ -122,7 +122,7 @@ bool importRockFluidStatement(ImportContext& ctx, const ImportStatement& st) {
         return true;
     }
     if (k == "KROIL") {
-        if (m.fluid.model != ModelKind::BlackOil && !m.isCubicEos()) return false;
+        if (!hasOilAndGas(m.fluid.model)) return false;
         const std::string name = c.readKeyword();
         c.requireEnd();
         const std::optional<OilRelPerm> kroil = parseChoice<OilRelPerm>(name);

@@ -84,13 +84,13 @@ QWidget* labelledTable(BuilderWindow& w, QLabel* caption, Table* field, const QS
 
 void BuilderWindow::updateVisibility() {
     const ModelKind m = model.fluid.model;
-    const bool bo = isBlackOilKind(m), steam = m == ModelKind::Steam, kv = m == ModelKind::KvThermal;
-    const bool co2 = m == ModelKind::Co2Store, blackoil = m == ModelKind::BlackOil, eos = model.isCubicEos();
+    const bool bo = isBlackOilKind(m), steam = isSteamKind(m), kv = isKValueThermalKind(m);
+    const bool co2 = isCo2BrineKind(m), eos = isCubicEosKind(m);
     const bool heat = model.thermal.enabled || steam || kv;
     const bool gas = modelKindInfo(m).gasPhase;
     const bool dual = model.grid.dual > 0;
-    vis.boPvt->setVisible(bo || steam);
-    vis.water->setVisible(bo || (eos && !model.fluid.noWater));
+    vis.boPvt->setVisible(hasPhaseTables(m));
+    vis.water->setVisible(hasConstantWater(m) && !(eos && model.fluid.noWater));
     vis.eos->setVisible(eos);
     vis.co2->setVisible(co2);
     vis.kv->setVisible(kv);
@@ -112,18 +112,18 @@ void BuilderWindow::updateVisibility() {
     for (QWidget* w : saturationPage->gasCoreyRows) w->setVisible(gas);
     saturationPage->sgtPanel->setVisible(gas);
     saturationPage->gasOilPlot->setVisible(gas);
-    vis.threePhase->setVisible(blackoil || eos);
+    vis.threePhase->setVisible(hasOilAndGas(m));
     vis.wettability->setVisible(model.fluid.geochem);
     vis.fracture->setVisible(dual);
     vis.vertical->setVisible(model.initial.vertical && !eos);
     vis.userInput->setVisible(!model.initial.vertical || eos);
     vis.verticalForm->setRowVisible(vis.woc, !co2);
-    vis.verticalForm->setRowVisible(vis.goc, blackoil);
-    vis.verticalForm->setRowVisible(vis.pb, blackoil);
+    vis.verticalForm->setRowVisible(vis.goc, hasGasComponent(m));
+    vis.verticalForm->setRowVisible(vis.pb, hasGasComponent(m));
     setRowsVisible(vis.userForm, vis.waterRows, !eos || !model.fluid.noWater);
-    setRowsVisible(vis.userForm, vis.oilRows, blackoil || kv);
+    setRowsVisible(vis.userForm, vis.oilRows, takesOilSaturation(m));
     setRowsVisible(vis.userForm, vis.fractureRows, dual);
-    if (dual) setRowsVisible(vis.userForm, vis.fractureOilRows, blackoil || kv);
+    if (dual) setRowsVisible(vis.userForm, vis.fractureOilRows, takesOilSaturation(m));
     const bool columns[] = {heat,
                             steam || kv,
                             model.fluid.polymer,

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "zanl/deck_records.hpp"
+#include "zanl/designer_controls.hpp"
 #include "zanl/numbers.hpp"
 #include "zanl/translator.hpp"
 
@@ -211,9 +212,11 @@ void numericalSection(Translator& tr, Strings& deck) {
     if (tr.designerDefaults) {
         std::map<std::string, std::string> map;
         for (const auto& [keyword, value] : s) map[keyword] = value;
-        static const std::vector<std::array<std::string, 3>> defaults = {
-            {"DTMAX", "30", "max time step = 30 days"},
-            {"NEWTONCYC", "12", "newton iterations = 12"},
+        const std::string dtmax = numberText(kDesignerMaxTimeStepDays);
+        const std::string newton = std::to_string(kDesignerNewtonIterations);
+        const std::vector<std::array<std::string, 3>> defaults = {
+            {"DTMAX", dtmax, "max time step = " + dtmax + " days"},
+            {"NEWTONCYC", newton, "newton iterations = " + newton},
             {"SOLVER", "*DIRECT", "linear solver = direct"}};
         for (const auto& row : defaults) {
             if (map.count(row[0])) continue;

@@ -1,5 +1,6 @@
 #include <map>
 
+#include "zanl/designer_controls.hpp"
 #include "zanl/numbers.hpp"
 #include "zanl/text_forms.hpp"
 #include "zanl/units.hpp"
@@ -31,7 +32,9 @@ std::optional<std::string> numericalStatement(const ReverseState& state, const s
 
 bool equalsDesignerDefault(const std::string& k, const Strings& a) {
     static const std::map<std::string, std::string> defaults = {
-        {"*DTMAX", "30"}, {"*NEWTONCYC", "12"}, {"*SOLVER", "*DIRECT"}};
+        {"*DTMAX", numberText(kDesignerMaxTimeStepDays)},
+        {"*NEWTONCYC", std::to_string(kDesignerNewtonIterations)},
+        {"*SOLVER", "*DIRECT"}};
     const auto found = defaults.find(k);
     if (found == defaults.end() || a.size() != 1) return false;
     if (upper(a[0]) == found->second) return true;
