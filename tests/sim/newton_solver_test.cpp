@@ -14,6 +14,7 @@
 
 #include "model/model.hpp"
 #include "sim/newton_solver.hpp"
+#include "sim/stored_iterate.hpp"
 #include "wells/well.hpp"
 
 namespace zan {
@@ -33,18 +34,13 @@ struct Script {
     std::int32_t convergedSwitches = 0;  // control switches at this many converged iterates
 };
 
-class ScriptedNewtonSystem final : public NewtonSystem {
+class ScriptedNewtonSystem final : public newtontest::StoredIterate<NewtonSystem> {
   public:
-    explicit ScriptedNewtonSystem(const Script& s) : script(s), x{s.x0} {}
-
-    const std::vector<double>& iterateUnknowns() const override { return x; }
-    const std::vector<std::uint8_t>& iteratePhaseStates() const override { return states; }
-    void restoreCells(const std::vector<double>& unknowns, const std::vector<std::uint8_t>& s) override {
-        x = unknowns;
-        states = s;
+    explicit ScriptedNewtonSystem(const Script& s) : script(s) {
+        x = {s.x0};
+        states = {1};
     }
-    std::vector<Well>& iterateWells() override { return wells; }
-    const std::vector<Well>& iterateWells() const override { return wells; }
+
     void applyCellUpdate(const std::vector<double>& delta) override { x[0] -= delta[0]; }
 
     void startSolve(double) override { ++starts; }
@@ -106,9 +102,6 @@ class ScriptedNewtonSystem final : public NewtonSystem {
 
     Script script;
     bool groups = false;
-    std::vector<double> x;
-    std::vector<std::uint8_t> states = {1};
-    std::vector<Well> wells;
     std::vector<double> r = {0.0};
     std::vector<double> du = {0.0};
     std::int32_t starts = 0;
