@@ -102,10 +102,6 @@ void SimulatorBase::initialWellBhp(Well& well) {
 
 void SimulatorBase::applyScheduleEntry(const ReportStep& entry) {
     ModelBase& m = *model;
-    // The entry starts at the report time of the one before it.
-    const std::vector<ReportStep>& schedule = caseSpec->schedule;
-    if (!schedule.empty() && &entry >= schedule.data() && &entry < schedule.data() + schedule.size())
-        wellRules.time = &entry == schedule.data() ? 0.0 : (&entry - 1)->time;
     const std::vector<WellSpec> specs = collectEntryWells(entry);
 
     std::vector<Well> wells;
@@ -212,10 +208,10 @@ std::int32_t SimulatorBase::checkMonitors(double t) {
     return wellRules.checkMonitors(*this, model->wells, t);
 }
 
-// At the start of each step, on the state of the last accepted one.
-void SimulatorBase::thpRule() {
+// At the start of each step, on the state of the last accepted one (at time t).
+void SimulatorBase::thpRule(double t) {
     wellRules.thpRule(*this, model->wells, caseSpec->units.pressure);
-    wellRules.bhpRule(*this, model->wells, caseSpec->units.pressure);
+    wellRules.bhpRule(*this, model->wells, caseSpec->units.pressure, t);
 }
 
 // A well that moves some phase in its own direction at its limit can flow. One that moves none can

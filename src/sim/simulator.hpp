@@ -30,6 +30,7 @@
 #include "sim/linear_solve_ladder.hpp"
 #include "sim/mineral_porosity.hpp"
 #include "sim/newton_snapshot.hpp"
+#include "sim/newton_solver.hpp"
 #include "sim/output_session.hpp"
 #include "sim/restart_session.hpp"
 #include "sim/run_options.hpp"
@@ -158,18 +159,23 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     void addWellTotals(double dt);
     // 0 nothing to do, 1 stop the run (a STOP rule fired), 2 a well was shut by a SHUTIN REPEAT rule.
     std::int32_t checkMonitors(double t);
-    // Shuts open wells that cannot flow against their THP limit or at their BHP limit.
-    void thpRule();
+    // Shuts open wells that cannot flow against their THP limit or at their BHP limit, on the state at
+    // time t.
+    void thpRule(double t);
     // The hottest cell temperature of a well's perforations, for the TEMP monitor.
     double hottestPerforation(const Well& well) const override;
     bool canFlowAtBhpLimit(const Well& well, double limit) const override;
 
     // ---- Newton iteration and linear solve ------------------------------------------------------------
 
-    // One Newton solve of a step of length dt: assemble, measure, accept or solve and apply the
-    // damped, limited update, with backtracking on a growing or non-finite residual; true when it
-    // converged.
-    bool newton(double dt);
+    // The driver as the Newton solver's system (newton_base.cpp).
+    struct NewtonHost;
+
+    // One Newton solve of the step from t to t + dt by the Newton solver over the driver; true when it
+    // converged (a stagnated acceptance is counted in the step measures).
+    bool newton(double t, double dt);
+    // The Newton settings of the case, the developer options and the model.
+    NewtonSettings newtonSettings() const;
     // J d = R into `update`: small systems and decks asking for the direct solver go to the sparse
     // LU, all others to FGMRES with the CPR preconditioner behind a fixed ladder of remedies (a
     // permanent switch to true-IMPES weights, the direct fallback, a retry with doubled effort, an
@@ -193,8 +199,8 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // ---- geomechanics coupling ---------------------------------------------------------------------
 
     void printGeomechBanner();
-    // One time step of length dt: the Newton loop, wrapped in the geomechanics coupling when active.
-    bool step(double dt);
+    // One time step from t to t + dt: the Newton loop, wrapped in the geomechanics coupling when active.
+    bool step(double t, double dt);
 
     // ---- restart -------------------------------------------------------------------------------------
 
@@ -251,9 +257,11 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
     // measured from, the steps accepted at a stagnated residual and the *DTFAILGROW countdown.
     StepChangeMeasures stepMeasures;
 
-    // Newton iteration: the iteration of the current call, the iterations of the last step and the
-    // backtracking snapshot (written by saveIterate) with the counters of the current call.
-    NewtonRecord newtonRecord;
+    // Newton iteration: the solver, which owns its record (the iteration of the current call, the
+    // iterations of the last step and the backtracking snapshot with the counters of the current
+    // call), and that record under the name the linear solve and the step control read.
+    NewtonSolver newtonSolver;
+    NewtonRecord& newtonRecord = newtonSolver.record();
 
     // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
     // from it in the model's update), the step length of the current Newton call, and the ladder that

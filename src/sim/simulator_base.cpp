@@ -95,8 +95,8 @@ void SimulatorBase::printGeomechBanner() {
     coupling.printGeomechBanner(*model, caseSpec->geomech, stats);
 }
 
-bool SimulatorBase::step(double dt) {
-    const CoupledFlow flow{[this](double length) { return newton(length); },
+bool SimulatorBase::step(double t, double dt) {
+    const CoupledFlow flow{[this, t](double length) { return newton(t, length); },
                            [this]() { restoreTimeLevel(); }};
     return coupling.step(*model, caseSpec->geomech, flow, dt, verbose);
 }
@@ -194,8 +194,9 @@ void SimulatorBase::writeRestart(double t, std::size_t stage, double dtNextValue
 // The run loop's view of the driver for advanceToReportTime.
 struct SimulatorBase::StepHost {
     SimulatorBase& sim;
+    const double& time;  // the run loop's time, which advanceToReportTime moves on
 
-    bool attemptStep(double dt) { return sim.step(dt); }
+    bool attemptStep(double dt) { return sim.step(time, dt); }
     void undoStep() { sim.restoreTimeLevel(); }
 
     void stepAccepted(double t, double dt) {
@@ -320,7 +321,7 @@ RunStats SimulatorBase::run() {
     if (releaseConnectionCentres && !model->readsConnectionCentresLater()) releaseConnectionCentres();
 
     const StepControl control = stepControlOf(*caseSpec, options, verbose);
-    StepHost host{*this};
+    StepHost host{*this, t};
     for (std::size_t entry = first; entry < schedule.size(); ++entry) {
         const ReportStep& e = schedule[entry];
         model->setDissolutionRates({e.maxDrsdt, e.maxDrvdt, e.drsdtFreeGasOnly});

@@ -21,7 +21,6 @@
 namespace zan {
 
 void WellRules::addWellTotals(std::vector<Well>& wells, double dt, RunStats& stats) {
-    time += dt;
     for (Well& w : wells) {
         const double e = w.efficiency;
         if (w.cycling && w.open) {
@@ -132,7 +131,7 @@ double activeBhpLimit(const Well& w) {
 
 }  // namespace
 
-void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit) {
+void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t) {
     bool shut = false;
     for (Well& w : wells) {
         if (!w.open) continue;
@@ -146,8 +145,8 @@ void WellRules::bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pr
         monitorShut[w.name] = specKeys[w.name];
         std::printf(
             "  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir conditions "
-            "and is shut at day %.6g (ECLIPSE/OPM rule)\n",
-            w.name.c_str(), limit / pressureUnit, time / kSecondsPerDay);
+            "and is shut at day %.6g\n",
+            w.name.c_str(), limit / pressureUnit, t / kSecondsPerDay);
         shut = true;
     }
     if (shut) host.rebuildPattern();

@@ -50,8 +50,8 @@ class WellRules {
     // Shuts open wells with an open perforation that are held at their own BHP limit (a producer's
     // minimum, an injector's maximum) and cannot flow there: they could only circulate fluid or flow
     // backwards. A well on another control flows by it and is left alone. Says so with the day of
-    // `time`; lets the host rebuild the pattern when one was shut.
-    void bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit);
+    // the state's time t (s); lets the host rebuild the pattern when one was shut.
+    void bhpRule(WellRulesHost& host, std::vector<Well>& wells, double pressureUnit, double t);
     // The well definitions to build for an entry; in compositional models the top group of each well,
     // and the composition that "CYCLING" injectors inject from the gas their group produced.
     std::vector<WellSpec> collectEntryWells(const ReportStep& entry, const CaseSpec& caseSpec);
@@ -61,7 +61,6 @@ class WellRules {
     // "open|injector|vfp|perforations" and "|kind:value" per operating constraint.
     static std::string specFingerprint(const WellSpec& spec);
 
-    double time = 0.0;  // s, the time of the state the rules see: the entry's start plus the accepted steps
     std::map<std::string, std::vector<double>> cycleProduced;     // group -> kg per component
     std::map<std::string, std::vector<double>> cycleComposition;  // group -> mole fractions
     std::map<std::string, std::string> wellGroup;                 // well -> top group (compositional models)

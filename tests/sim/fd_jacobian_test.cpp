@@ -365,7 +365,7 @@ void newtonWithCheck(const std::string& trigger) {
     run.developer.diagnostics.fdJacobian = parseFdJacobianTrigger(trigger.c_str());
     SimulatorProbe<2> sim(*f.model, f.spec, run);
     f.model->buildPattern(sim.pattern);
-    sim.newton(kDt);
+    sim.newton(0.0, kDt);
 }
 
 TEST(FdJacobian, ExitCodeCarriesTheVerdict) {

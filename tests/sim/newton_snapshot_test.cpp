@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/newton_snapshot.hpp"
+#include "sim/stored_iterate.hpp"
 #include "wells/well.hpp"
 
 namespace zan {
@@ -15,22 +16,14 @@ namespace {
 
 // Unknowns and phase states of a few cells, and wells whose bottom-hole pressure the update moves by
 // ten times the first unknown's change (as the model's well corrections would).
-struct ScriptedIterate : IterateHost {
-    std::vector<double> x = {100.0, 0.2, 50.0, 0.4};
-    std::vector<std::uint8_t> states = {1, 2};
-    std::vector<Well> wells = std::vector<Well>(2);
+struct ScriptedIterate : newtontest::StoredIterate<IterateHost> {
     ScriptedIterate() {
+        x = {100.0, 0.2, 50.0, 0.4};
+        states = {1, 2};
+        wells.resize(2);
         wells[0].bhp = 1000.0;
         wells[1].bhp = 2000.0;
     }
-    const std::vector<double>& iterateUnknowns() const override { return x; }
-    const std::vector<std::uint8_t>& iteratePhaseStates() const override { return states; }
-    void restoreCells(const std::vector<double>& unknowns, const std::vector<std::uint8_t>& s) override {
-        x = unknowns;
-        states = s;
-    }
-    std::vector<Well>& iterateWells() override { return wells; }
-    const std::vector<Well>& iterateWells() const override { return wells; }
     void applyCellUpdate(const std::vector<double>& update) override {
         for (std::size_t i = 0; i < x.size(); ++i) x[i] -= update[i];
         for (Well& w : wells) w.bhp -= 10.0 * update[0] + 7.0;

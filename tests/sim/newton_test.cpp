@@ -239,7 +239,7 @@ void expectConverged() {
     const std::vector<double> before = masses(m);
     const double dt = 20.0 * 86400.0;
 
-    ASSERT_TRUE(sim.newton(dt)) << "N = " << N;
+    ASSERT_TRUE(sim.newton(0.0, dt)) << "N = " << N;
 
     // The accepted iterate meets the case's tolerances when assembled again.
     std::vector<double> r;
@@ -294,7 +294,7 @@ TEST(NewtonIteration, IterationLimits) {
         ClosedBox<3> box;
         box.f.spec.maxNewtonIterations = c.newtonCycles;
         box.f.spec.minNewtonIterations = c.minCycles;
-        EXPECT_EQ(box.sim->newton(20.0 * 86400.0), c.converged) << "NEWTONCYC " << c.newtonCycles;
+        EXPECT_EQ(box.sim->newton(0.0, 20.0 * 86400.0), c.converged) << "NEWTONCYC " << c.newtonCycles;
         EXPECT_EQ(box.sim->stats.newtonIterationsTotal, c.assemblies) << "NEWTONCYC " << c.newtonCycles;
         EXPECT_EQ(box.sim->stats.newtonIterations, 0);
     }
@@ -319,7 +319,7 @@ TEST(NewtonIteration, NonFiniteResidualFailsTheStep) {
     SimulatorProbe<2> sim(*f.model, f.spec, run);
     f.model->buildPattern(sim.pattern);
     ::testing::internal::CaptureStdout();
-    EXPECT_FALSE(sim.newton(86400.0));
+    EXPECT_FALSE(sim.newton(0.0, 86400.0));
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("    non-finite residual: cell ", 0), 0u) << out;
     EXPECT_NE(out.find(" | S "), std::string::npos) << out;
@@ -331,7 +331,7 @@ TEST(NewtonIteration, BacktrackingKeepsTheConvergedResult) {
     // With *BACKTRACK on a smooth problem the snapshot is taken every iteration but never used.
     ClosedBox<3> box;
     box.f.spec.backtracking = true;
-    ASSERT_TRUE(box.sim->newton(20.0 * 86400.0));
+    ASSERT_TRUE(box.sim->newton(0.0, 20.0 * 86400.0));
     EXPECT_TRUE(box.sim->newtonRecord.snapshot.valid());
     EXPECT_EQ(box.sim->newtonRecord.snapshot.backtracks(), 0);
     EXPECT_EQ(box.sim->newtonRecord.snapshot.unknowns().size(), box.f.model->primaryVariables().size());

@@ -92,7 +92,7 @@ const char* const kShutDeck =
 
 std::string shutLine(const char* well, const char* limit, const char* day) {
     return std::string("  warning: well '") + well + "' cannot flow at its BHP limit " + limit +
-           " under the current reservoir conditions and is shut at day " + day + " (ECLIPSE/OPM rule)\n";
+           " under the current reservoir conditions and is shut at day " + day + "\n";
 }
 
 // OPM Flow 2022.10 on the same deck (1-day step limit) shuts PB and IA in its first step and PC in the

@@ -174,7 +174,6 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
     };
     ScriptedWells host;
     WellRules rules;
-    rules.time = 12.5 * 86400.0;
     std::vector<Well> wells;
     for (const Case& c : cases) {
         Well w = openWell(c.name);
@@ -201,7 +200,7 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
     host.stuck.insert({"unperforated", "closed"});
 
     ::testing::internal::CaptureStdout();
-    rules.bhpRule(host, wells, 1e5);
+    rules.bhpRule(host, wells, 1e5, 12.5 * 86400.0);
     const std::string log = ::testing::internal::GetCapturedStdout();
     std::ptrdiff_t lines = 0;
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -219,7 +218,7 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
         char line[200];
         std::snprintf(line, sizeof line,
                       "  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir "
-                      "conditions and is shut at day 12.5 (ECLIPSE/OPM rule)\n",
+                      "conditions and is shut at day 12.5\n",
                       c.name, c.limit / 1e5);
         EXPECT_NE(log.find(line), std::string::npos) << c.name << "\n" << log;
         ++lines;
@@ -231,7 +230,7 @@ TEST(WellRulesHost, BhpRuleShutsWellsHeldAtTheirOwnLimitThatCannotFlowThere) {
     EXPECT_EQ(host.rebuilds, 1);
 
     // The shut wells stay shut: a second pass finds nothing and asks for no new pattern.
-    rules.bhpRule(host, wells, 1e5);
+    rules.bhpRule(host, wells, 1e5, 12.5 * 86400.0);
     EXPECT_EQ(host.rebuilds, 1);
 }
 

@@ -164,7 +164,7 @@ TEST(WellRulesThp, AProducerThatCanNoLongerMeetItsThpLimitIsShutOnce) {
     sim.wellRules.specKeys = {{"P1", "key"}};
 
     ::testing::internal::CaptureStdout();
-    sim.thpRule();
+    sim.thpRule(0.0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(w.open);
 
@@ -174,8 +174,8 @@ TEST(WellRulesThp, AProducerThatCanNoLongerMeetItsThpLimitIsShutOnce) {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%.6g", 3e6 / c.f.spec.units.pressure);
     ::testing::internal::CaptureStdout();
-    sim.thpRule();
-    sim.thpRule();
+    sim.thpRule(0.0);
+    sim.thpRule(0.0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(),
               std::string("  warning: well 'P1' cannot operate at its THP limit ") + limit +
                   " under the current reservoir conditions and is shut (ECLIPSE/OPM rule)\n");
@@ -207,15 +207,14 @@ TEST(WellRulesBhp, AWellThatCannotFlowAtItsBhpLimitIsShutAndSaysSo) {
         RunOptions quiet;
         quiet.verbose = 0;
         SimulatorProbe<2> sim(c.model(), c.f.spec, quiet);
-        sim.wellRules.time = 40.0 * kDay;
         ::testing::internal::CaptureStdout();
-        sim.thpRule();
+        sim.thpRule(40.0 * kDay);
         const std::string log = ::testing::internal::GetCapturedStdout();
         const std::string name = k.injector ? "I1" : "P1";
         char line[200];
         std::snprintf(line, sizeof line,
                       "  warning: well '%s' cannot flow at its BHP limit %.6g under the current reservoir "
-                      "conditions and is shut at day 40 (ECLIPSE/OPM rule)\n",
+                      "conditions and is shut at day 40\n",
                       name.c_str(), 20e6 / c.f.spec.units.pressure);
         EXPECT_EQ(log, k.shut ? std::string(line) : std::string()) << name << " at " << k.cellPressure;
         EXPECT_EQ(c.well(0).open, !k.shut) << name << " at " << k.cellPressure;
