@@ -2,13 +2,17 @@
 // the checks across keywords happen when the deck ends.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/number_text.hpp"
+#include "core/unknown_layout.hpp"
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
+#include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
 #include "deck/stars_input.hpp"
@@ -312,6 +316,24 @@ const KeywordTable& starsComponentKeywords() {
         return t;
     }();
     return table;
+}
+
+bool readStarsComponentKeyword(Reader& r, const std::string& name) {
+    return dispatchKeyword(starsComponentKeywords(), r, name);
+}
+
+void readStarsCounts(Reader& r, const std::string& /*word*/, std::uint64_t at) {
+    readComponentCounts(r);
+    const std::int32_t ncomp = r.modelScratch.kvComponentCount, numy = r.modelScratch.kvFluidLimit,
+                       numx = r.modelScratch.kvOleicLimit, numw = r.modelScratch.kvAqueousLimit;
+    if (!(numw >= 1 && numx >= numw && numy >= numx && ncomp >= numy))
+        failAt(r, at, "*MODEL *STARSCHEM: need ncomp >= numy >= numx >= numw >= 1");
+    if (ncomp != numy)
+        failAt(r, at, "*MODEL *STARSCHEM: solid components (ncomp > numy) need the thermal chemistry stage");
+    if (numy < kStarsChemMinComponents || numy > kStarsChemMaxComponents)
+        failAt(r, at,
+               "*MODEL *STARSCHEM: " + std::to_string(kStarsChemMinComponents) + ".." +
+                   std::to_string(kStarsChemMaxComponents) + " components supported in this build");
 }
 
 }  // namespace zan::deckread
