@@ -65,7 +65,7 @@ for i in "${!decks[@]}"; do
   if [ -e "$ref/failed" ] || [ -e "$new/failed" ]; then
     echo "${decks[$i]}: run failed (reference $( [ -e "$ref/failed" ] && echo failed || echo ok)," \
       "candidate $( [ -e "$new/failed" ] && echo failed || echo ok))"
-    tail -5 "$new/log" "$ref/log" | sed 's/^/    /'
+    tail -n 5 "$new/log" "$ref/log" | sed 's/^/    /'
     status=1
     continue
   fi

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "core/model_family.hpp"
@@ -57,6 +58,11 @@ inline bool hasWaterTable(const SatTable& t) {
     return !t.krw.x.empty();
 }
 
+// *MFRAC_WAT / *MFRAC_OIL / *MFRAC_GAS name array: the mass fraction of a component in the initial
+// water, oil or gas phase, one value for the whole field, into `target` by component name
+// (initial_section.cpp).
+void readMassFractionInto(Reader& r, const std::string& name, std::map<std::string, double>& target);
+
 // The four counts ncomp numy numx numw after a component model's *MODEL word, into the reader's
 // model scratch (model_section.cpp).
 void readComponentCounts(Reader& r);
@@ -72,7 +78,7 @@ const KeywordTable& kvThermalKeywords();
 bool readKvThermalComponentKeyword(Reader& r, const std::string& name);
 void completeKvThermal(Reader& r, const std::string& deckPath);
 // STARS-type components (model_stars_chem.cpp, stars_build.cpp), rock-fluid keywords
-// (rockfluid_stars.cpp) and initial mass fractions (initial_section.cpp, *MFRAC_WAT in
+// (rockfluid_stars.cpp) and initial mass fractions (model_stars_chem.cpp, *MFRAC_WAT in
 // `starsInitialKeywords`); `starsChemKeywords` are the component and initial keywords that the
 // K-value thermal model lacks.
 void readStarsCounts(Reader& r, const std::string& word, std::uint64_t at);

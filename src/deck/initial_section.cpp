@@ -22,6 +22,17 @@
 
 namespace zan::deckread {
 
+// *MFRAC_WAT / *MFRAC_OIL / *MFRAC_GAS name array: the mass fraction of a component in the initial
+// water, oil or gas phase, one value for the whole field, into `target` by component name.
+void readMassFractionInto(Reader& r, const std::string& name, std::map<std::string, double>& target) {
+    const std::string component = r.readWord();
+    const std::vector<double> values = r.readArray(name, 1.0, "");
+    bool uniform = !values.empty();
+    for (const double v : values) uniform = uniform && std::fabs(v - values.front()) <= 1e-12;
+    if (!uniform) r.fail("*" + name + ": only uniform values (*CON) are supported");
+    target[component] = values.front();
+}
+
 namespace {
 
 // Region numbers above this are refused: each region is a full record, so a mistyped number would
@@ -259,28 +270,11 @@ void readSeparator(Reader& r, const std::string& /*name*/) {
 
 // ---- Component mass fractions of the initial phases ---------------------------------------------
 
-// *MFRAC_WAT / *MFRAC_OIL / *MFRAC_GAS name array: the mass fraction of a component in the initial
-// water, oil or gas phase, one value for the whole field, into `target` by component name.
-void readMassFractionInto(Reader& r, const std::string& name, std::map<std::string, double>& target) {
-    const std::string component = r.readWord();
-    const std::vector<double> values = r.readArray(name, 1.0, "");
-    bool uniform = !values.empty();
-    for (const double v : values) uniform = uniform && std::fabs(v - values.front()) <= 1e-12;
-    if (!uniform) r.fail("*" + name + ": only uniform values (*CON) are supported");
-    target[component] = values.front();
-}
-
 // *MFRAC_OIL / *MFRAC_GAS of the K-value thermal components.
 void readMassFraction(Reader& r, const std::string& name) {
     InitialScratch& scratch = r.initialScratch;
     readMassFractionInto(
         r, name, name == "MFRAC_OIL" ? scratch.kvOilMassFractionInput : scratch.kvGasMassFractionInput);
-}
-
-// The mass fractions of the STARS-type components, in every phase.
-void readStarsMassFraction(Reader& r, const std::string& name) {
-    const std::size_t phase = name == "MFRAC_WAT" ? 0 : name == "MFRAC_OIL" ? 1 : 2;
-    readMassFractionInto(r, name, r.initialScratch.starsMassFractionInput[phase]);
 }
 
 // ---- Accepted and dropped -----------------------------------------------------------------------
@@ -367,19 +361,6 @@ const KeywordTable& initialKeywords() {
         return t;
     }();
     return table;
-}
-
-const KeywordTable& starsInitialKeywords() {
-    static const KeywordTable table{{"MFRAC_WAT", readStarsMassFraction}};
-    return table;
-}
-
-bool readStarsInitialKeyword(Reader& r, const std::string& name) {
-    // *MFRAC_OIL and *MFRAC_GAS are rows of the section's table; a STARS-type deck reads them into
-    // its own component fractions.
-    static const KeywordTable ownFractions{{"MFRAC_OIL", readStarsMassFraction},
-                                           {"MFRAC_GAS", readStarsMassFraction}};
-    return dispatchKeyword(starsInitialKeywords(), r, name) || dispatchKeyword(ownFractions, r, name);
 }
 
 void Reader::readInitialKeyword(const std::string& name) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -334,6 +335,29 @@ void readStarsCounts(Reader& r, const std::string& /*word*/, std::uint64_t at) {
         failAt(r, at,
                "*MODEL *STARSCHEM: " + std::to_string(kStarsChemMinComponents) + ".." +
                    std::to_string(kStarsChemMaxComponents) + " components supported in this build");
+}
+
+namespace {
+
+// The mass fractions of the STARS-type components, in every phase.
+void readStarsMassFraction(Reader& r, const std::string& name) {
+    const std::size_t phase = name == "MFRAC_WAT" ? 0 : name == "MFRAC_OIL" ? 1 : 2;
+    readMassFractionInto(r, name, r.initialScratch.starsMassFractionInput[phase]);
+}
+
+}  // namespace
+
+const KeywordTable& starsInitialKeywords() {
+    static const KeywordTable table{{"MFRAC_WAT", readStarsMassFraction}};
+    return table;
+}
+
+bool readStarsInitialKeyword(Reader& r, const std::string& name) {
+    // *MFRAC_OIL and *MFRAC_GAS are rows of the section's table; a STARS-type deck reads them into
+    // its own component fractions.
+    static const KeywordTable ownFractions{{"MFRAC_OIL", readStarsMassFraction},
+                                           {"MFRAC_GAS", readStarsMassFraction}};
+    return dispatchKeyword(starsInitialKeywords(), r, name) || dispatchKeyword(ownFractions, r, name);
 }
 
 }  // namespace zan::deckread
