@@ -1,7 +1,7 @@
 // The end-of-deck stage: checks that need the whole deck, and the completions that depend on the
-// fluid model, the group tree and the well fractions. The steps run in a fixed order: the first
-// failing check decides the message, and later steps rely on earlier completions (merged initial
-// arrays, shut wells, the default PVT region).
+// fluid model (the family's own steps, family_steps.hpp), the group tree and the well fractions. The steps
+// run in a fixed order: the first failing check decides the message, and later steps rely on earlier
+// completions (merged initial arrays, shut wells, the default PVT region).
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -14,22 +14,18 @@
 #include <string_view>
 #include <vector>
 
-#include "core/deck_error.hpp"
 #include "core/if97.hpp"
 #include "core/number_text.hpp"
 #include "core/platform.hpp"
 #include "core/table.hpp"
+#include "deck/family_steps.hpp"
+#include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/separator_flash.hpp"
 
 namespace zan::deckread {
 
 namespace {
-
-// Throws the unlocated deck error: the deck path followed by `text` (which starts with ": ").
-[[noreturn]] void failDeck(const std::string& deckPath, const std::string& text) {
-    throw DeckError(deckPath + text);
-}
 
 template <class F>
 void forEachWell(CaseSpec& c, F&& f) {
@@ -43,10 +39,6 @@ bool anyWell(const CaseSpec& c, F&& f) {
         for (const WellSpec& well : step.wells)
             if (f(well)) return true;
     return false;
-}
-
-bool hasWaterTable(const SatTable& t) {
-    return !t.krw.x.empty();
 }
 
 bool isRateConstraint(const WellConstraint& c) {
@@ -272,62 +264,9 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
         }
     }
 
-    // Model-specific completion.
-    if (traits.components == ComponentInput::EquationOfState) {
-        EosSpec& eos = fluid.eos;
-        if (eos.components.empty()) failDeck(deckPath, ": compositional model without *NC/*COMPNAME");
-        if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
-        if (modelScratch.reservoirWaterDensity > 0.0)
-            for (PvtRegion& r : fluid.pvtRegions)
-                r.water.bwRef = r.waterDensity / modelScratch.reservoirWaterDensity;
-        const PvtRegion& first = fluid.pvtRegions.front();
-        eos.hasWater = eos.waterPresent;
-        eos.waterRefPressure = first.water.refPressure;
-        eos.waterFvf = first.water.bwRef;
-        eos.waterCompressibility = first.water.compressibility;
-        eos.waterViscosity = first.water.viscosityRef;
-        eos.waterViscosibility = first.water.viscosibility;
-        eos.waterDensity = first.waterDensity;
-        try {
-            eos.validate();
-        } catch (const std::exception& e) {
-            failDeck(deckPath, std::string(": ") + e.what());
-        }
-        // Single-phase cells are labelled oil or gas by the mixture critical temperature, which needs
-        // every critical volume; without one the run would fail inside its first time step.
-        for (const EosComponent& comp : eos.components)
-            if (!(comp.vc > 0.0)) failDeck(deckPath, ": *VCRIT missing for component " + comp.name);
-        // The compositional model is isothermal and has no aquifers or molecular diffusion.
-        if (!c.grid.aquifers.empty())
-            c.warnings.push_back(deckPath + ": *AQUIFER input is ignored by compositional models");
-        if (c.overburdenHeatCapacity > 0.0 || c.overburdenConductivity > 0.0 ||
-            c.underburdenHeatCapacity > 0.0 || c.underburdenConductivity > 0.0 ||
-            c.heatLossTemperature >= 0.0)
-            c.warnings.push_back(
-                deckPath + ": heat-loss input (*HLOSSPROP, *HLOSST) is ignored by compositional models");
-        if (fluid.diffusionWater > 0.0 || fluid.diffusionOil > 0.0 || fluid.diffusionGas > 0.0)
-            c.warnings.push_back(deckPath + ": *DIFFUSION input is ignored by compositional models");
-        // Water stays immobile in rock types that give no water table.
-        for (SatTable& t : c.satTables)
-            if (!hasWaterTable(t)) t.setSwt({0.0, 1.0}, {0.0, 0.0}, {1.0, 1.0}, {});
-    } else if (traits.components == ComponentInput::Co2Brine) {
-        Co2BrineRegion region;
-        region.salinity = fluid.salinity;
-        region.activityModel = fluid.actCo2s;
-        region.dissolution = fluid.co2Sol;
-        region.vaporisation = fluid.h2oVap;
-        region.saltEnthalpy = fluid.thco2Salt != 0;
-        region.liquidMixing = fluid.thco2Liquid;
-        region.gasMixing = fluid.thco2Gas != 0;
-        fluid.co2Regions.assign(1, region);
-        if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
-        for (const SatTable& t : c.satTables) {
-            if (!hasWaterTable(t))
-                failDeck(deckPath, ": *CO2STORE needs *SWT (Sw, krw, -, pc) for the brine phase");
-            if (!t.hasGasTable)
-                failDeck(deckPath, ": *CO2STORE needs *SGT (Sg, krg, -, pc) for the CO2 phase");
-        }
-    }
+    // The family's completion of its component input, with its own checks.
+    const FamilyDeckSteps& familySteps = familyDeckSteps(fluid.modelKind);
+    if (familySteps.completeComponents != nullptr) familySteps.completeComponents(*this, deckPath);
 
     // Dual continua: single arrays serve both continua, per-continuum arrays are merged.
     if (c.grid.dualMode != DualMode::Single) {
@@ -379,9 +318,8 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
         w.wellbore.fraction = f;
     });
 
-    // Model completions that fail with their own messages.
-    if (traits.components == ComponentInput::KValueThermal) finishKvThermal(deckPath);
-    if (traits.components == ComponentInput::StarsType) buildStarsMechanisms(deckPath);
+    // The family's completions that read the finished wells, failing with their own messages.
+    if (familySteps.completeWithWells != nullptr) familySteps.completeWithWells(*this, deckPath);
 
     // PVT data.
     if (fluid.pvtRegions.empty()) failDeck(deckPath, ": no fluid (*PVT) data");

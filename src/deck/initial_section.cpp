@@ -13,6 +13,7 @@
 
 #include "core/fluid_spec.hpp"
 #include "core/number_text.hpp"
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
@@ -20,6 +21,17 @@
 #include "deck/value_ranges.hpp"
 
 namespace zan::deckread {
+
+// *MFRAC_WAT / *MFRAC_OIL / *MFRAC_GAS name array: the mass fraction of a component in the initial
+// water, oil or gas phase, one value for the whole field, into `target` by component name.
+void readMassFractionInto(Reader& r, const std::string& name, std::map<std::string, double>& target) {
+    const std::string component = r.readWord();
+    const std::vector<double> values = r.readArray(name, 1.0, "");
+    bool uniform = !values.empty();
+    for (const double v : values) uniform = uniform && std::fabs(v - values.front()) <= 1e-12;
+    if (!uniform) r.fail("*" + name + ": only uniform values (*CON) are supported");
+    target[component] = values.front();
+}
 
 namespace {
 
@@ -258,21 +270,11 @@ void readSeparator(Reader& r, const std::string& /*name*/) {
 
 // ---- Component mass fractions of the initial phases ---------------------------------------------
 
-// *MFRAC_WAT / *MFRAC_OIL / *MFRAC_GAS name array: the mass fraction of a component in the initial
-// water, oil or gas phase, one value for the whole field.
+// *MFRAC_OIL / *MFRAC_GAS of the K-value thermal components.
 void readMassFraction(Reader& r, const std::string& name) {
-    const bool stars = modelTraits(r.caseSpec.fluid.modelKind).components == ComponentInput::StarsType;
-    const std::string component = r.readWord();
-    const std::vector<double> values = r.readArray(name, 1.0, "");
-    bool uniform = !values.empty();
-    for (const double v : values) uniform = uniform && std::fabs(v - values.front()) <= 1e-12;
-    if (!uniform) r.fail("*" + name + ": only uniform values (*CON) are supported");
     InitialScratch& scratch = r.initialScratch;
-    const std::size_t phase = name == "MFRAC_WAT" ? 0 : name == "MFRAC_OIL" ? 1 : 2;
-    std::map<std::string, double>& target =
-        stars ? scratch.starsMassFractionInput[phase]
-              : (phase == 1 ? scratch.kvOilMassFractionInput : scratch.kvGasMassFractionInput);
-    target[component] = values.front();
+    readMassFractionInto(
+        r, name, name == "MFRAC_OIL" ? scratch.kvOilMassFractionInput : scratch.kvGasMassFractionInput);
 }
 
 // ---- Accepted and dropped -----------------------------------------------------------------------
@@ -361,15 +363,9 @@ const KeywordTable& initialKeywords() {
     return table;
 }
 
-const KeywordTable& starsInitialKeywords() {
-    static const KeywordTable table{{"MFRAC_WAT", readMassFraction}};
-    return table;
-}
-
 void Reader::readInitialKeyword(const std::string& name) {
-    if (modelTraits(caseSpec.fluid.modelKind).components == ComponentInput::StarsType &&
-        dispatchKeyword(starsInitialKeywords(), *this, name))
-        return;
+    const auto readOwn = familyDeckSteps(caseSpec.fluid.modelKind).readInitialKeyword;
+    if (readOwn != nullptr && readOwn(*this, name)) return;
     if (!dispatchKeyword(initialKeywords(), *this, name)) keywordNotRead = true;
 }
 

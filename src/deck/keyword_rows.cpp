@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "deck/family_steps.hpp"
 #include "deck/keyword_sets.hpp"
 #include "deck/section_tables.hpp"
 
@@ -147,11 +148,12 @@ std::vector<KeywordRow> describedRows() {
             out.addTable(*table, label, section == kModelSection ? std::optional<bool>(false) : std::nullopt);
         if (section == kGridSection)
             for (const KeywordTable* table : modelTables()) out.addTable(*table, label, true);
-        if (section == kModelSection) {
-            out.addTable(kvThermalKeywords(), label);
-            out.addTable(starsComponentKeywords(), label);
+        for (const FamilyDeckSteps& steps : kFamilyDeckSteps) {
+            if (section == kModelSection && steps.componentKeywords != nullptr)
+                out.addTable(steps.componentKeywords(), label);
+            if (section == kRockFluidSection && steps.rockFluidKeywords != nullptr)
+                out.addTable(steps.rockFluidKeywords(), label);
         }
-        if (section == kRockFluidSection) out.addTable(starsRockFluidKeywords(), label);
         out.addLoopRows(label);
     }
     // The rows at their places in the keyword reference; rows without one keep the order above.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/deck_error.hpp"
 #include "deck/reader.hpp"
 
 namespace zan::deckread {
@@ -13,6 +14,10 @@ std::uint64_t keywordIndex(const Reader& reader) {
 void failAt(Reader& reader, std::uint64_t index, const std::string& message) {
     reader.cursor = std::min<std::uint64_t>(index, reader.tokens.size());
     reader.fail(message);
+}
+
+void failDeck(const std::string& deckPath, const std::string& text) {
+    throw DeckError(deckPath + text);
 }
 
 void warnAt(Reader& reader, std::uint64_t index, const std::string& message) {

@@ -17,6 +17,10 @@ std::uint64_t keywordIndex(const Reader& reader);
 // an index past the end locates at the last token.
 [[noreturn]] void failAt(Reader& reader, std::uint64_t index, const std::string& message);
 
+// Throws the unlocated deck error of a check over the whole deck: the deck path followed by `text`
+// (which starts with ": ").
+[[noreturn]] void failDeck(const std::string& deckPath, const std::string& text);
+
 // Adds a case warning located at the token at `index`; the cursor stays where it is.
 void warnAt(Reader& reader, std::uint64_t index, const std::string& message);
 

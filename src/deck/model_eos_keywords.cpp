@@ -1,15 +1,18 @@
 // Equation-of-state and CO2-storage input of the component section: the component list with its
 // critical properties and interaction coefficients, the viscosity correlation, surface conditions,
 // and the brine and solubility options of CO2 storage. Values are converted to SI where a unit is
-// stated; the completeness of the component data is checked when the deck ends.
+// stated; the completeness of the component data is checked, and the input of both families
+// completed, when the deck ends.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "core/fluid_spec.hpp"
 #include "core/units.hpp"
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
@@ -314,9 +317,89 @@ const KeywordTable& equationOfStateKeywords() {
     return table;
 }
 
+namespace {
+
+// *SG is component data only while the deck is an equation-of-state deck.
 const KeywordTable& eosOnlyKeywords() {
     static const KeywordTable table{{"SG", readUnusedPerComponent}};
     return table;
+}
+
+}  // namespace
+
+bool readEquationOfStateOnlyKeyword(Reader& r, const std::string& name) {
+    return dispatchKeyword(eosOnlyKeywords(), r, name);
+}
+
+// ---- End of the deck -----------------------------------------------------------------------------
+
+void readEquationOfStateModelWord(Reader& r, const std::string& word, std::uint64_t /*at*/) {
+    r.caseSpec.fluid.eos.kind = word == "PR"     ? EosKind::PengRobinson
+                                : word == "PR78" ? EosKind::PengRobinson78
+                                                 : EosKind::SoaveRedlichKwong;
+}
+
+// The component data checked as a whole, the water properties taken from the first PVT region, and
+// the input that an isothermal model without aquifers or diffusion ignores.
+void completeEquationOfState(Reader& r, const std::string& deckPath) {
+    CaseSpec& c = r.caseSpec;
+    FluidSpec& fluid = c.fluid;
+    EosSpec& eos = fluid.eos;
+    if (eos.components.empty()) failDeck(deckPath, ": compositional model without *NC/*COMPNAME");
+    if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
+    if (r.modelScratch.reservoirWaterDensity > 0.0)
+        for (PvtRegion& region : fluid.pvtRegions)
+            region.water.bwRef = region.waterDensity / r.modelScratch.reservoirWaterDensity;
+    const PvtRegion& first = fluid.pvtRegions.front();
+    eos.hasWater = eos.waterPresent;
+    eos.waterRefPressure = first.water.refPressure;
+    eos.waterFvf = first.water.bwRef;
+    eos.waterCompressibility = first.water.compressibility;
+    eos.waterViscosity = first.water.viscosityRef;
+    eos.waterViscosibility = first.water.viscosibility;
+    eos.waterDensity = first.waterDensity;
+    try {
+        eos.validate();
+    } catch (const std::exception& e) {
+        failDeck(deckPath, std::string(": ") + e.what());
+    }
+    // Single-phase cells are labelled oil or gas by the mixture critical temperature, which needs
+    // every critical volume; without one the run would fail inside its first time step.
+    for (const EosComponent& comp : eos.components)
+        if (!(comp.vc > 0.0)) failDeck(deckPath, ": *VCRIT missing for component " + comp.name);
+    // The compositional model is isothermal and has no aquifers or molecular diffusion.
+    if (!c.grid.aquifers.empty())
+        c.warnings.push_back(deckPath + ": *AQUIFER input is ignored by compositional models");
+    if (c.overburdenHeatCapacity > 0.0 || c.overburdenConductivity > 0.0 || c.underburdenHeatCapacity > 0.0 ||
+        c.underburdenConductivity > 0.0 || c.heatLossTemperature >= 0.0)
+        c.warnings.push_back(deckPath +
+                             ": heat-loss input (*HLOSSPROP, *HLOSST) is ignored by compositional models");
+    if (fluid.diffusionWater > 0.0 || fluid.diffusionOil > 0.0 || fluid.diffusionGas > 0.0)
+        c.warnings.push_back(deckPath + ": *DIFFUSION input is ignored by compositional models");
+    // Water stays immobile in rock types that give no water table.
+    for (SatTable& t : c.satTables)
+        if (!hasWaterTable(t)) t.setSwt({0.0, 1.0}, {0.0, 0.0}, {1.0, 1.0}, {});
+}
+
+// The brine and CO2 options as the case's one CO2-brine region; both phases need their tables.
+void completeCo2Brine(Reader& r, const std::string& deckPath) {
+    CaseSpec& c = r.caseSpec;
+    FluidSpec& fluid = c.fluid;
+    Co2BrineRegion region;
+    region.salinity = fluid.salinity;
+    region.activityModel = fluid.actCo2s;
+    region.dissolution = fluid.co2Sol;
+    region.vaporisation = fluid.h2oVap;
+    region.saltEnthalpy = fluid.thco2Salt != 0;
+    region.liquidMixing = fluid.thco2Liquid;
+    region.gasMixing = fluid.thco2Gas != 0;
+    fluid.co2Regions.assign(1, region);
+    if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
+    for (const SatTable& t : c.satTables) {
+        if (!hasWaterTable(t))
+            failDeck(deckPath, ": *CO2STORE needs *SWT (Sw, krw, -, pc) for the brine phase");
+        if (!t.hasGasTable) failDeck(deckPath, ": *CO2STORE needs *SGT (Sg, krg, -, pc) for the CO2 phase");
+    }
 }
 
 }  // namespace zan::deckread

@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/deck_error.hpp"
 #include "core/kv_kvalue.hpp"
 #include "core/number_text.hpp"
 #include "core/sat_table.hpp"
 #include "core/units.hpp"
+#include "core/unknown_layout.hpp"
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
@@ -81,10 +82,6 @@ bool kvValueGiven(const ModelScratch& s, const char* name, std::size_t i) {
 
 bool kvPresent(const ModelScratch& s, const char* name) {
     return s.kvTable.count(name) != 0;
-}
-
-[[noreturn]] void failDeck(const std::string& deckPath, const std::string& text) {
-    throw DeckError(deckPath + text);
 }
 
 // Unit factors of the component data.
@@ -335,14 +332,20 @@ const KeywordTable& kvThermalKeywords() {
     return table;
 }
 
-bool Reader::readKvThermalKeyword(const std::string& name) {
+// Fails on a keyword that is not one of the model's own: every component keyword reaches here.
+bool readKvThermalComponentKeyword(Reader& r, const std::string& name) {
     if (!isKvThermalKeyword(name))
-        failAt(*this, keywordIndex(*this), "keyword *" + name + " is not supported with *MODEL *KVTHERMAL");
-    return dispatchKeyword(kvThermalKeywords(), *this, name);
+        failAt(r, keywordIndex(r), "keyword *" + name + " is not supported with *MODEL *KVTHERMAL");
+    return dispatchKeyword(kvThermalKeywords(), r, name);
 }
 
-void Reader::finishKvThermal(const std::string& deckPath) {
-    const ModelScratch& s = modelScratch;
+// The component records in SI with their defaults, the checks across keywords, the initial mass
+// fractions and the injected streams; the case gets its energy equation and a default rock type.
+void completeKvThermal(Reader& r, const std::string& deckPath) {
+    const ModelScratch& s = r.modelScratch;
+    CaseSpec& caseSpec = r.caseSpec;
+    const UnitSystem& units = r.units;
+    const InitialScratch& initialScratch = r.initialScratch;
     FluidSpec& fluid = caseSpec.fluid;
     KvComponentTable& table = fluid.kvThermal;
     if (units.kind == UnitSystem::Lab) failDeck(deckPath, ": *MODEL *KVTHERMAL: *INUNIT *LAB not supported");
@@ -372,9 +375,9 @@ void Reader::finishKvThermal(const std::string& deckPath) {
             c.kv4 = v("KV4") / b;
             c.kv5 = units.temperatureToKelvin(v("KV5"));
             if (!given("KV5") && c.kv4 != 0.0)
-                warn("*KV5 is 0 (or not given) for component " + quotedExcerpt(c.name) +
-                     ": 0 deck degrees (K = ... exp(KV4 / (T - KV5)); absolute zero is -273.15 C / -459.67 "
-                     "F)");
+                r.warn("*KV5 is 0 (or not given) for component " + quotedExcerpt(c.name) +
+                       ": 0 deck degrees (K = ... exp(KV4 / (T - KV5)); absolute zero is -273.15 C / -459.67 "
+                       "F)");
         }
 
         if (given("MOLDEN"))
@@ -472,6 +475,20 @@ void Reader::finishKvThermal(const std::string& deckPath) {
     // The fluid takes its data from the component records; the case still carries one PVT region
     // for the code that reads the region list.
     if (fluid.pvtRegions.empty()) fluid.pvtRegions.emplace_back();
+}
+
+void readKvThermalCounts(Reader& r, const std::string& /*word*/, std::uint64_t at) {
+    r.caseSpec.fluid.kvThermal.enabled = true;
+    readComponentCounts(r);
+    const std::int32_t ncomp = r.modelScratch.kvComponentCount, numy = r.modelScratch.kvFluidLimit,
+                       numx = r.modelScratch.kvOleicLimit, numw = r.modelScratch.kvAqueousLimit;
+    if (numw != 1) failAt(r, at, "*MODEL *KVTHERMAL: numw must be 1 (water)");
+    if (!(numx >= 1 && numy >= numx && numy == ncomp))
+        failAt(r, at, "*MODEL *KVTHERMAL: need ncomp = numy >= numx >= numw (no solids)");
+    if (numy < kKvThermalMinComponents || numy > kKvThermalMaxComponents)
+        failAt(r, at,
+               "*MODEL *KVTHERMAL: " + std::to_string(kKvThermalMinComponents) + ".." +
+                   std::to_string(kKvThermalMaxComponents) + " components supported in this build");
 }
 
 }  // namespace zan::deckread

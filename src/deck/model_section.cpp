@@ -1,11 +1,12 @@
 // The component-section (*MODEL) reader: the model kind, and the routing of every other keyword to
 // its family (K-value thermal, STARS-type, MEOR, geochemistry, or the general families).
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/unknown_layout.hpp"
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/model_flood_keywords.hpp"
 #include "deck/model_keywords.hpp"
@@ -14,16 +15,10 @@
 
 namespace zan::deckread {
 
-// Equation-of-state and CO2-storage keywords, and those read only in an equation-of-state deck
-// (model_eos_keywords.cpp).
+// Equation-of-state and CO2-storage keywords (model_eos_keywords.cpp).
 const KeywordTable& equationOfStateKeywords();
-const KeywordTable& eosOnlyKeywords();
 // *GEOCHEM and the *GC... keywords of the component section (model_geochem_keywords.cpp).
 KeywordTable geochemModelKeywords();
-
-namespace {
-
-// ---- *MODEL -------------------------------------------------------------------------------------
 
 // The four counts ncomp numy numx numw of *MODEL *KVTHERMAL and *MODEL *STARSCHEM.
 void readComponentCounts(Reader& r) {
@@ -33,59 +28,20 @@ void readComponentCounts(Reader& r) {
     r.modelScratch.kvAqueousLimit = r.readInt();
 }
 
-void checkKvThermalCounts(Reader& r, std::uint64_t at) {
-    const std::int32_t ncomp = r.modelScratch.kvComponentCount, numy = r.modelScratch.kvFluidLimit,
-                       numx = r.modelScratch.kvOleicLimit, numw = r.modelScratch.kvAqueousLimit;
-    if (numw != 1) failAt(r, at, "*MODEL *KVTHERMAL: numw must be 1 (water)");
-    if (!(numx >= 1 && numy >= numx && numy == ncomp))
-        failAt(r, at, "*MODEL *KVTHERMAL: need ncomp = numy >= numx >= numw (no solids)");
-    if (numy < kKvThermalMinComponents || numy > kKvThermalMaxComponents)
-        failAt(r, at,
-               "*MODEL *KVTHERMAL: " + std::to_string(kKvThermalMinComponents) + ".." +
-                   std::to_string(kKvThermalMaxComponents) + " components supported in this build");
-}
+namespace {
 
-void checkStarsCounts(Reader& r, std::uint64_t at) {
-    const std::int32_t ncomp = r.modelScratch.kvComponentCount, numy = r.modelScratch.kvFluidLimit,
-                       numx = r.modelScratch.kvOleicLimit, numw = r.modelScratch.kvAqueousLimit;
-    if (!(numw >= 1 && numx >= numw && numy >= numx && ncomp >= numy))
-        failAt(r, at, "*MODEL *STARSCHEM: need ncomp >= numy >= numx >= numw >= 1");
-    if (ncomp != numy)
-        failAt(r, at, "*MODEL *STARSCHEM: solid components (ncomp > numy) need the thermal chemistry stage");
-    if (numy < kStarsChemMinComponents || numy > kStarsChemMaxComponents)
-        failAt(r, at,
-               "*MODEL *STARSCHEM: " + std::to_string(kStarsChemMinComponents) + ".." +
-                   std::to_string(kStarsChemMaxComponents) + " components supported in this build");
-}
+// ---- *MODEL -------------------------------------------------------------------------------------
 
-// *MODEL word: the model kind. A later *MODEL overwrites the kind and the counts.
+// *MODEL word: the model kind, then the rest of the line as the family's component input reads
+// it. A later *MODEL overwrites the kind and the counts.
 void readModelKind(Reader& r, const std::string& /*name*/) {
     const std::uint64_t at = r.cursor;
     const std::string word = r.readWord();
-    FluidSpec& fluid = r.caseSpec.fluid;
     ModelFamily family{};
     if (!familyOfModelWord(word, family))
         failAt(r, at, "*MODEL " + word + " not supported yet (" + modelWordList() + ")");
-    fluid.modelKind = family;
-    switch (modelTraits(family).components) {
-        case ComponentInput::EquationOfState:
-            fluid.eos.kind = word == "PR"     ? EosKind::PengRobinson
-                             : word == "PR78" ? EosKind::PengRobinson78
-                                              : EosKind::SoaveRedlichKwong;
-            break;
-        case ComponentInput::KValueThermal:
-            fluid.kvThermal.enabled = true;
-            readComponentCounts(r);
-            checkKvThermalCounts(r, at);
-            break;
-        case ComponentInput::StarsType:
-            readComponentCounts(r);
-            checkStarsCounts(r, at);
-            break;
-        case ComponentInput::Phases:
-        case ComponentInput::Co2Brine:
-            break;
-    }
+    r.caseSpec.fluid.modelKind = family;
+    if (const auto readRest = familyDeckSteps(family).readModelLine) readRest(r, word, at);
 }
 
 const KeywordTable& modelKindKeywords() {
@@ -129,69 +85,52 @@ void readComponentKeywordElsewhere(Reader& r, const std::string& name) {
 const KeywordTable& componentKeywordsElsewhere() {
     static const KeywordTable table = [] {
         KeywordTable t;
-        for (const KeywordTable* family : {&kvThermalKeywords(), &starsChemKeywords()})
-            for (const KeywordEntry& entry : *family) t.emplace(entry.name, readComponentKeywordElsewhere);
+        for (const FamilyDeckSteps& steps : kFamilyDeckSteps)
+            if (steps.keywordsElsewhere != nullptr)
+                for (const KeywordEntry& entry : steps.keywordsElsewhere())
+                    t.emplace(entry.name, readComponentKeywordElsewhere);
         return t;
     }();
     return table;
 }
 
-// The model kinds a family serves.
+// The models a family serves, as the steps of their component input say.
 enum class Serves {
     EveryModel,
-    AllButStars,    // every model but the STARS-type one
-    GeneralModels,  // every model but the K-value thermal and STARS-type ones
-    Compositional,  // the equation-of-state models
-    KvThermal,
-    StarsChem,
+    EnergyBalance,  // the inputs that read the energy-balance keywords
+    OwnInput,       // the input's own component keywords (`FamilyDeckSteps::readComponentKeyword`)
+    GeneralModels,  // the inputs that read the general component keywords
 };
 
-bool serves(Serves s, ModelFamily kind) {
-    const ComponentInput input = modelTraits(kind).components;
-    const bool kv = input == ComponentInput::KValueThermal, stars = input == ComponentInput::StarsType;
+bool serves(Serves s, const FamilyDeckSteps& steps) {
     switch (s) {
         case Serves::EveryModel:
+        case Serves::OwnInput:
             return true;
-        case Serves::AllButStars:
-            return !stars;
+        case Serves::EnergyBalance:
+            return steps.energyBalanceKeywords;
         case Serves::GeneralModels:
-            return !kv && !stars;
-        case Serves::Compositional:
-            return input == ComponentInput::EquationOfState;
-        case Serves::KvThermal:
-            return kv;
-        case Serves::StarsChem:
-            return stars;
+            return steps.generalKeywords;
     }
     return false;
 }
 
-bool readKvThermalRest(Reader& r, const std::string& name) {
-    return r.readKvThermalKeyword(name);
-}
-
 struct KeywordFamily {
+    // The family's table; null for the input's own component keywords, which its steps read.
     const KeywordTable& (*table)();
     Serves serves;
     // The family owns every name that starts with this and refuses the ones it lacks ("" for none).
     std::string_view prefix = "";
-    // Reads every name that the families before it leave, its table's and the others, which it
-    // refuses (null: the family reads only its table's names).
-    bool (*readRest)(Reader& r, const std::string& name) = nullptr;
-    // Part of the section's tables (the K-value thermal and STARS-type tables are component tables).
-    bool sectionTable = true;
 };
 
 // The component section's families; a keyword goes to the first family that serves the deck's model
-// and has it.
+// and has it. The inputs' own tables (K-value thermal, STARS-type, *SG of an equation-of-state deck)
+// are component tables, not section tables.
 const KeywordFamily kKeywordFamilies[] = {
     {modelKindKeywords, Serves::EveryModel},
     {reservoirTemperatureKeywords, Serves::EveryModel},
-    {energyBalanceKeywords, Serves::AllButStars},
-    {kvThermalKeywords, Serves::KvThermal, "", readKvThermalRest, false},
-    {starsComponentKeywords, Serves::StarsChem, "", nullptr, false},
-    // *SG is component data only while the deck is an equation-of-state deck.
-    {eosOnlyKeywords, Serves::Compositional, "", nullptr, false},
+    {energyBalanceKeywords, Serves::EnergyBalance},
+    {nullptr, Serves::OwnInput},
     {meorKeywords, Serves::GeneralModels, "MEOR"},
     {geochemKeywords, Serves::GeneralModels},
     {blackOilKeywords, Serves::GeneralModels},
@@ -208,19 +147,19 @@ const std::vector<const KeywordTable*>& modelTables() {
     static const std::vector<const KeywordTable*> tables = [] {
         std::vector<const KeywordTable*> t;
         for (const KeywordFamily& family : kKeywordFamilies)
-            if (family.sectionTable) t.push_back(&family.table());
+            if (family.table != nullptr) t.push_back(&family.table());
         return t;
     }();
     return tables;
 }
 
 void Reader::readModelKeyword(const std::string& name) {
-    const ModelFamily kind = caseSpec.fluid.modelKind;
+    const FamilyDeckSteps& steps = familyDeckSteps(caseSpec.fluid.modelKind);
     for (const KeywordFamily& family : kKeywordFamilies) {
-        if (!serves(family.serves, kind)) continue;
-        if (family.readRest != nullptr) {
-            if (!family.readRest(*this, name)) keywordNotRead = true;
-            return;
+        if (!serves(family.serves, steps)) continue;
+        if (family.table == nullptr) {
+            if (steps.readComponentKeyword != nullptr && steps.readComponentKeyword(*this, name)) return;
+            continue;
         }
         if (dispatchKeyword(family.table(), *this, name)) return;
         if (!family.prefix.empty() && name.starts_with(family.prefix))

@@ -2,13 +2,18 @@
 // the checks across keywords happen when the deck ends.
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/number_text.hpp"
+#include "core/unknown_layout.hpp"
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
+#include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "deck/section_tables.hpp"
 #include "deck/stars_input.hpp"
@@ -312,6 +317,47 @@ const KeywordTable& starsComponentKeywords() {
         return t;
     }();
     return table;
+}
+
+bool readStarsComponentKeyword(Reader& r, const std::string& name) {
+    return dispatchKeyword(starsComponentKeywords(), r, name);
+}
+
+void readStarsCounts(Reader& r, const std::string& /*word*/, std::uint64_t at) {
+    readComponentCounts(r);
+    const std::int32_t ncomp = r.modelScratch.kvComponentCount, numy = r.modelScratch.kvFluidLimit,
+                       numx = r.modelScratch.kvOleicLimit, numw = r.modelScratch.kvAqueousLimit;
+    if (!(numw >= 1 && numx >= numw && numy >= numx && ncomp >= numy))
+        failAt(r, at, "*MODEL *STARSCHEM: need ncomp >= numy >= numx >= numw >= 1");
+    if (ncomp != numy)
+        failAt(r, at, "*MODEL *STARSCHEM: solid components (ncomp > numy) need the thermal chemistry stage");
+    if (numy < kStarsChemMinComponents || numy > kStarsChemMaxComponents)
+        failAt(r, at,
+               "*MODEL *STARSCHEM: " + std::to_string(kStarsChemMinComponents) + ".." +
+                   std::to_string(kStarsChemMaxComponents) + " components supported in this build");
+}
+
+namespace {
+
+// The mass fractions of the STARS-type components, in every phase.
+void readStarsMassFraction(Reader& r, const std::string& name) {
+    const std::size_t phase = name == "MFRAC_WAT" ? 0 : name == "MFRAC_OIL" ? 1 : 2;
+    readMassFractionInto(r, name, r.initialScratch.starsMassFractionInput[phase]);
+}
+
+}  // namespace
+
+const KeywordTable& starsInitialKeywords() {
+    static const KeywordTable table{{"MFRAC_WAT", readStarsMassFraction}};
+    return table;
+}
+
+bool readStarsInitialKeyword(Reader& r, const std::string& name) {
+    // *MFRAC_OIL and *MFRAC_GAS are rows of the section's table; a STARS-type deck reads them into
+    // its own component fractions.
+    static const KeywordTable ownFractions{{"MFRAC_OIL", readStarsMassFraction},
+                                           {"MFRAC_GAS", readStarsMassFraction}};
+    return dispatchKeyword(starsInitialKeywords(), r, name) || dispatchKeyword(ownFractions, r, name);
 }
 
 }  // namespace zan::deckread

@@ -82,12 +82,8 @@ class Reader {
     void readNumericalKeyword(const std::string& name);
     void readRunKeyword(const std::string& name);
     void readGeomechKeyword(const std::string& name);
-    // Component-section reader of the K-value thermal model: fails on a keyword that is not one of
-    // its own.
-    bool readKvThermalKeyword(const std::string& name);
-    // End-of-deck completions of the K-value thermal and STARS-type models.
-    void finishKvThermal(const std::string& deckPath);
-    void buildStarsMechanisms(const std::string& deckPath);
+    // The component input's own keywords, count checks and end-of-deck completions are the steps of
+    // its row in family_steps.hpp.
 
     // ---- Cursor, scalar readers and deck errors -------------------------------------------------
     // A message is located at the token under the cursor, or at the last token at the end of the

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
@@ -370,7 +371,7 @@ constexpr const char* kImbibitionNames[] = {"ISWL",   "ISWCR", "ISWU", "ISOWCR",
 // *SIGMA [eksig [epsig [sigma0]]]: the interfacial-tension scaling of a compositional case, from the
 // numbers on the keyword's line.
 void readSigma(Reader& r, const std::string& /*name*/) {
-    if (modelTraits(r.caseSpec.fluid.modelKind).components != ComponentInput::EquationOfState)
+    if (!familyDeckSteps(r.caseSpec.fluid.modelKind).interfacialTension)
         r.fail("*SIGMA (interfacial tension relative permeability) needs *MODEL *PR/*SRK (compositional)");
     const std::int32_t line = r.tokens[r.cursor - 1].line;
     double values[3] = {0.1, 1.0, 0.01};
@@ -417,9 +418,12 @@ const KeywordTable& rockFluidKeywords() {
         for (const char* name : kImbibitionNames) t.emplace(name, readImbibitionEndPoint);
         // Surfactant and alkaline capillary desaturation and adsorption.
         for (const KeywordEntry& entry : rockFluidFloodKeywords()) t.emplace(entry);
-        // The STARS-type interpolation and adsorption input, read in STARS-type decks only: refused
-        // in the others as not supported yet.
-        for (const KeywordEntry& entry : starsRockFluidKeywords()) t.emplace(entry.name, readNotSupportedYet);
+        // The rock-fluid keywords of one component input (the STARS-type interpolation and
+        // adsorption input), read in its decks only: refused in the others as not supported yet.
+        for (const FamilyDeckSteps& steps : kFamilyDeckSteps)
+            if (steps.rockFluidKeywords != nullptr)
+                for (const KeywordEntry& entry : steps.rockFluidKeywords())
+                    t.emplace(entry.name, readNotSupportedYet);
         return t;
     }();
     return table;
@@ -448,9 +452,8 @@ std::int32_t prefixedEndPointIndex(std::string_view name) {
 }
 
 void Reader::readRockFluidKeyword(const std::string& name) {
-    if (modelTraits(caseSpec.fluid.modelKind).components == ComponentInput::StarsType &&
-        readStarsRockFluidKeyword(*this, name))
-        return;
+    const auto ownKeywords = familyDeckSteps(caseSpec.fluid.modelKind).rockFluidKeywords;
+    if (ownKeywords != nullptr && dispatchKeyword(ownKeywords(), *this, name)) return;
     if (!dispatchKeyword(rockFluidKeywords(), *this, name)) keywordNotRead = true;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
 #include "deck/reader.hpp"
 #include "deck/rockfluid_section.hpp"
@@ -232,10 +233,6 @@ const KeywordTable& starsRockFluidKeywords() {
         {"ADSTYPE", readStarsAdsorptionType},
     };
     return table;
-}
-
-bool readStarsRockFluidKeyword(Reader& r, const std::string& name) {
-    return dispatchKeyword(starsRockFluidKeywords(), r, name);
 }
 
 }  // namespace zan::deckread

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "deck/family_steps.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 
@@ -51,8 +52,14 @@ const std::vector<const KeywordTable*>& sectionTables(Section section) {
 }
 
 const std::vector<const KeywordTable*>& componentTables() {
-    static const std::vector<const KeywordTable*> tables{&kvThermalKeywords(), &starsComponentKeywords(),
-                                                         &starsRockFluidKeywords()};
+    static const std::vector<const KeywordTable*> tables = [] {
+        std::vector<const KeywordTable*> t;
+        for (const FamilyDeckSteps& steps : kFamilyDeckSteps)
+            if (steps.componentKeywords != nullptr) t.push_back(&steps.componentKeywords());
+        for (const FamilyDeckSteps& steps : kFamilyDeckSteps)
+            if (steps.rockFluidKeywords != nullptr) t.push_back(&steps.rockFluidKeywords());
+        return t;
+    }();
     return tables;
 }
 

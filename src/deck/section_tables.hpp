@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "deck/family_steps.hpp"
 #include "deck/keyword_table.hpp"
 
 namespace zan::deckread {
@@ -57,15 +58,8 @@ const KeywordTable& initialKeywords();
 const KeywordTable& numericalKeywords();
 const std::vector<const KeywordTable*>& runTables();
 const KeywordTable& geomechKeywords();
-// Component keywords of the K-value thermal and of the STARS-type models.
-const KeywordTable& kvThermalKeywords();
-const KeywordTable& starsChemKeywords();
-// The tables read only in decks of one model kind, outside the section tables: the K-value thermal
-// and STARS-type component keywords and the STARS-type rock-fluid keywords.
+// The tables read only in decks of one kind of component input, outside the section tables: every
+// input's component tables, then its rock-fluid tables (`FamilyDeckSteps`, family_steps.hpp).
 const std::vector<const KeywordTable*>& componentTables();
-const KeywordTable& starsComponentKeywords();
-const KeywordTable& starsRockFluidKeywords();
-// The initial-section keywords of STARS-type cases only (*MFRAC_WAT).
-const KeywordTable& starsInitialKeywords();
 
 }  // namespace zan::deckread

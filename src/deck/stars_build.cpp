@@ -11,6 +11,7 @@
 #include "core/deck_error.hpp"
 #include "core/number_text.hpp"
 #include "core/stars_mechanisms.hpp"
+#include "deck/family_steps.hpp"
 #include "deck/reader.hpp"
 #include "deck/stars_input.hpp"
 
@@ -456,8 +457,8 @@ void StarsBuild::run() {
 
 }  // namespace
 
-void Reader::buildStarsMechanisms(const std::string& deckPath) {
-    StarsBuild(*this, deckPath).run();
+void completeStarsComponents(Reader& r, const std::string& deckPath) {
+    StarsBuild(r, deckPath).run();
 }
 
 }  // namespace zan::deckread

@@ -96,7 +96,5 @@ std::vector<std::vector<double>> readTableRows(Reader& r);
 bool atWord(const Reader& r, const std::string& word);
 // atWord, moving past the token on a match.
 bool acceptWord(Reader& r, const std::string& word);
-// Rock-fluid keywords of STARS-type decks; false when `name` is not one of them (nothing consumed).
-bool readStarsRockFluidKeyword(Reader& r, const std::string& name);
 
 }  // namespace zan::deckread

@@ -166,12 +166,49 @@ TEST(EndOfDeck, TheFirstFailingCheckDecidesTheMessage) {
              r.caseSpec.satTables[0].setSgt({0.0, 0.8}, {0.0, 1.0}, {1.0, 0.0}, {});
          },
          ": *CO2STORE needs *SWT (Sw, krw, -, pc) for the brine phase"},
+        {"compositional without components, before the dual-continuum merge",
+         [](Reader& r) {
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Compositional;
+             r.caseSpec.grid.dualMode = zan::DualMode::DualPor;
+             r.initialArrays["PRES#M"] = {1e7, 1e7};
+         },
+         ": compositional model without *NC/*COMPNAME"},
+        {"*CO2STORE without a gas table, before the dual-continuum merge",
+         [](Reader& r) {
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::Co2Storage;
+             r.caseSpec.satTables[0].hasGasTable = false;
+             r.caseSpec.grid.dualMode = zan::DualMode::DualPor;
+             r.initialArrays["PRES#M"] = {1e7, 1e7};
+         },
+         ": *CO2STORE needs *SGT (Sg, krg, -, pc) for the CO2 phase"},
+        {"K-value thermal without *COMPNAME, after the dual-continuum merge",
+         [](Reader& r) {
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::KvThermal;
+             r.modelScratch.kvComponentCount = 3;
+             r.caseSpec.grid.dualMode = zan::DualMode::DualPor;
+             r.initialArrays["PRES#M"] = {1e7, 1e7};
+         },
+         ": *PRES given for one continuum only (add *MATRIX and *FRACTURE values)"},
         {"dual porosity with *PRES for the matrix only",
          [](Reader& r) {
              r.caseSpec.grid.dualMode = zan::DualMode::DualPor;
              r.initialArrays["PRES#M"] = {1e7, 1e7};
          },
          ": *PRES given for one continuum only (add *MATRIX and *FRACTURE values)"},
+        {"K-value thermal without *COMPNAME, before the PVT check",
+         [](Reader& r) {
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::KvThermal;
+             r.modelScratch.kvComponentCount = 3;
+             r.caseSpec.fluid.pvtRegions.clear();
+         },
+         ": *MODEL *KVTHERMAL needs *COMPNAME with ncomp names"},
+        {"STARS-type without *COMPNAME, before the PVT check",
+         [](Reader& r) {
+             r.caseSpec.fluid.modelKind = zan::ModelFamily::StarsChem;
+             r.modelScratch.kvComponentCount = 3;
+             r.caseSpec.fluid.pvtRegions.clear();
+         },
+         ": *MODEL *STARSCHEM: *COMPNAME with ncomp names is required"},
         {"no PVT region", [](Reader& r) { r.caseSpec.fluid.pvtRegions.clear(); }, ": no fluid (*PVT) data"},
         {"*THERMAL without *THCONR",
          [](Reader& r) {

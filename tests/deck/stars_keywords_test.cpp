@@ -7,6 +7,7 @@
 
 #include "core/stars_mechanisms.hpp"
 #include "core/units.hpp"
+#include "deck/family_steps.hpp"
 #include "deck/reader.hpp"
 #include "deck/reader_fixture.hpp"
 
@@ -39,7 +40,7 @@ std::unique_ptr<Reader> starsReader(const std::string& model, const std::string&
 std::unique_ptr<Reader> built(const std::string& model, const std::string& rockFluid = kSwt,
                               std::int32_t kind = UnitSystem::SI) {
     auto r = starsReader(model, rockFluid, kind);
-    r->buildStarsMechanisms("case.dat");
+    zan::deckread::completeStarsComponents(*r, "case.dat");
     return r;
 }
 
@@ -63,7 +64,7 @@ TEST(StarsKeywords, KValueTablesAreStoredOneRowPerTemperature) {
     r = starsReader(liquid +
                     "*KVKEYCOMP 'B' W 0.1 0.5 0.9\n*KVTABLE 'A'\n*KEYCOMP\n1 1\n1 1\n*KEYCOMP\n2 2\n2 2\n"
                     "*KEYCOMP\n3 3\n3 3\n*CMM 0 1 1\n*MOLDEN 0 1 1\n");
-    r->buildStarsMechanisms("case.dat");
+    zan::deckread::completeStarsComponents(*r, "case.dat");
     const zan::StarsKvTable& kv = r->caseSpec.fluid.starsChem.kvTables.at(0);
     EXPECT_EQ(kv.keyComponent, 2);
     ASSERT_EQ(kv.keyValues.size(), 3u);
@@ -173,7 +174,7 @@ TEST(StarsBuild, InjectedMoleFractionsBecomeMassFractions) {
     w.injectedComposition = {0.5, 0.5};
     r->caseSpec.schedule.resize(1);
     r->caseSpec.schedule[0].wells.push_back(w);
-    r->buildStarsMechanisms("case.dat");
+    zan::deckread::completeStarsComponents(*r, "case.dat");
     const Values& fractions = r->caseSpec.schedule[0].wells[0].injectedPhases;
     ASSERT_EQ(fractions.size(), 2u);
     EXPECT_DOUBLE_EQ(fractions[0], 0.018 / 0.118);
@@ -184,7 +185,8 @@ TEST(StarsBuild, InjectedMoleFractionsBecomeMassFractions) {
         w.injectedComposition = bad;
         again->caseSpec.schedule.resize(1);
         again->caseSpec.schedule[0].wells.push_back(w);
-        const std::string error = deckErrorOf([&] { again->buildStarsMechanisms("case.dat"); });
+        const std::string error =
+            deckErrorOf([&] { zan::deckread::completeStarsComponents(*again, "case.dat"); });
         EXPECT_EQ(error.rfind("case.dat: *MODEL *STARSCHEM: well 'INJ': *INCOMP", 0), 0u) << error;
     }
 }
