@@ -15,9 +15,10 @@
 #   ZAN_THREADS_LIST="1 4 8" thread counts of every case but the box (OMP_NUM_THREADS and --threads
 #                            for zansim, --threads-per-process for flow);  ZAN_BOX_THREADS="8" the box's
 #   ZAN_PEER_CASES="spe1 spe9 box"   cases, also spe1-data spe9-data spe9cp-data;  ZAN_BOX_CELLS=1e6
-#                            (1e4, 1e5 or 1e6). The "-data" cases run zansim on the .DATA deck that
-#                            Flow runs (SPE1CASE1, SPE9, SPE9_CP), translated with the *DTMAX of the
-#                            bundled native deck of that case (scripts/ecl-native-deck.sh)
+#                            (1e4, 1e5 or 1e6);  ZAN_BOX_DAYS=181 the box's schedule in days. The
+#                            "-data" cases run zansim on the .DATA deck that Flow runs (SPE1CASE1,
+#                            SPE9, SPE9_CP), translated with the *DTMAX of the bundled native deck of
+#                            that case (scripts/ecl-native-deck.sh)
 #   ZAN_STEP_MODES="same"    step modes ("same own" for both);  ZAN_REPEATS=3
 #   ZAN_SCALING_THREADS="1 2 4 8"    thread counts of the scaling tables ("" skips them);
 #   ZAN_SCALING_DAYS=61      days of the box's scaling runs;  ZAN_CORES=0-7  their taskset cores;
@@ -38,6 +39,7 @@ cases=${ZAN_PEER_CASES:-spe1 spe9 box}
 modes=${ZAN_STEP_MODES:-same}
 repeats=${ZAN_REPEATS:-3}
 box_cells=${ZAN_BOX_CELLS:-1e6}
+box_days=${ZAN_BOX_DAYS:-181}
 scaling_threads=${ZAN_SCALING_THREADS-1 2 4 8}
 scaling_days=${ZAN_SCALING_DAYS:-61}
 cores=${ZAN_CORES:-0-7}
@@ -90,7 +92,7 @@ deck_copy() {
 echo "load before: $(uptime)"
 for name in $cases; do
   if [ "$name" = box ]; then
-    python3 bench/make-box.py "$work/box" --cells "$box_cells" >/dev/null
+    python3 bench/make-box.py "$work/box" --cells "$box_cells" --days "$box_days" >/dev/null
     native_deck=$work/box/box.dat peer_deck=$work/box/BOX.DATA
   elif [ "${name%-data}" != "$name" ]; then
     # The translated .DATA deck, with the step limit of the bundled native deck of the case.
