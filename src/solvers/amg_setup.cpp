@@ -206,6 +206,28 @@ void dropStoredZeros(CsrMatrix& p, CsrMatrix& r) {
     compactStoredZeros(r);
 }
 
+// Whether the stored zeros of a coarse operator a, about to be coarsened with the strength
+// threshold theta, are inert: the set-up then gives the same hierarchy without them. A zero entry
+// is weak (so neither aggregated nor lumped with any effect) when every threshold
+// theta sqrt(|a_ii a_jj|) is positive: all values finite, theta positive and every row's
+// diagonal (its last stored entry with column i) nonzero, the smallest product of two diagonal
+// magnitudes keeping the threshold above 0. ILU(0) smoothing (its fill follows the pattern) and a
+// level whose sweep schedule the cycle takes (its rows wait on the rows they store) need the zeros.
+bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
+    const std::int32_t n = a.rows;
+    if (opts.ilu0 || !(opts.strength > 0.0) || n == 0) return false;
+    if (sweepBlocksFor(n) == 0 && n > kTeamCycleRowsMin) return false;
+    if (finiteZeros(a.values) < 0) return false;
+    double smallest = std::numeric_limits<double>::infinity();
+    for (std::int32_t i = 0; i < n; ++i) {
+        double d = 0.0;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            d = a.colIdx[p] == i ? std::abs(a.values[p]) : d;
+        smallest = std::min(smallest, d);
+    }
+    return smallest > 0.0 && opts.strength * std::sqrt(smallest * smallest) > 0.0;
+}
+
 }  // namespace
 
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
@@ -640,6 +662,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
     levels.reserve(static_cast<std::size_t>(std::max<std::int32_t>(options.maxLevels, 1)));
     levels.emplace_back();
     levels[0].A = std::move(fine);
+    bool zerosInert = false;  // the stored zeros of the newest coarse operator are inert
     for (std::size_t l = 0;; ++l) {
         AmgLevel& level = levels[l];
         const std::int32_t n = level.A.rows;
@@ -668,6 +691,9 @@ void AmgHierarchy::build(CsrMatrix fine) {
         }
         if (options.ilu0) factorIlu0(level);
         if (n <= options.coarseSize) break;
+        // A coarse operator whose stored zeros are inert is coarsened without them: the product
+        // kernels' patterns take every stored entry, and on the coarse levels most are zeros.
+        if (l > 0 && zerosInert && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
         if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;
 
         std::pair<std::vector<std::int32_t>, std::int32_t> aggregates;
@@ -700,11 +726,28 @@ void AmgHierarchy::build(CsrMatrix fine) {
         }
         level.P.rows = n;
         level.P.cols = nc;
+        // P's stored zeros (the filtered couplings) go before the Galerkin product: its values are
+        // the same without them, and so are the coarse operator's nonzero values, each summed in
+        // the same order; only stored zeros of the coarse operator are left out.
+        const bool compactedP = finiteZeros(level.P.values) > 0;
+        if (compactedP) compactStoredZeros(level.P);
         level.R = transpose(level.P);
 
         CsrMatrix coarse;
         {
             ProfileTimer timer("amg.galerkin");
+            coarse = galerkinProduct(level.A, level.P, level.R);
+        }
+        // Without inert zeros the coarse level needs every stored zero of the full product: P is
+        // formed again as it was and the product taken with all of it (rare: a zero diagonal, a
+        // value that is not finite, the ILU(0) smoother).
+        zerosInert = storedZerosInert(coarse, options);
+        if (compactedP && !zerosInert) {
+            ProfileTimer timer("amg.galerkin");
+            level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
+            level.P.rows = n;
+            level.P.cols = nc;
+            level.R = transpose(level.P);
             coarse = galerkinProduct(level.A, level.P, level.R);
         }
         levels.emplace_back();
