@@ -180,8 +180,39 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     return p;
 }
 
-// Removes m's stored zeros in place, rows in order (the storage keeps its capacity).
+// Removes m's stored zeros, rows in order: in place on one thread (the storage keeps its capacity),
+// or, for a large matrix while the team is free, into new storage with the rows shared.
 void compactStoredZeros(CsrMatrix& m) {
+    if (m.nonZeros() > kEntriesSerialMax && teamAvailable()) {
+        const std::int32_t n = m.rows;
+        std::vector<std::int32_t> rowPtr(static_cast<std::size_t>(n) + 1, 0);
+        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t kept = 0;
+                for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p)
+                    kept += m.values[p] != 0.0 ? 1 : 0;
+                rowPtr[i + 1] = kept;
+            }
+        });
+        for (std::int32_t i = 0; i < n; ++i) rowPtr[i + 1] += rowPtr[i];
+        std::vector<std::int32_t> colIdx(static_cast<std::size_t>(rowPtr[n]));
+        std::vector<double> values(colIdx.size());
+        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t out = rowPtr[i];
+                for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p) {
+                    if (m.values[p] == 0.0) continue;
+                    colIdx[out] = m.colIdx[p];
+                    values[out] = m.values[p];
+                    ++out;
+                }
+            }
+        });
+        m.rowPtr = std::move(rowPtr);
+        m.colIdx = std::move(colIdx);
+        m.values = std::move(values);
+        return;
+    }
     std::int32_t out = 0;
     std::int32_t begin = 0;
     for (std::int32_t i = 0; i < m.rows; ++i) {
@@ -777,9 +808,10 @@ void AmgHierarchy::build(CsrMatrix fine) {
     // stored zeros (the filtered couplings: half of the finest prolongator's entries, most of the
     // coarse ones'). Its products sum from +0 in stored order, to which a zero term with a finite
     // factor adds nothing; in the residuals and sweeps, which start from the right-hand side, such a
-    // term can change only the sign of a zero sum, which no correction keeps. The Galerkin products,
-    // sweep schedules, smoother data and the coarsest LU (from its dense copy above) took them as
-    // they were. A level whose sweep plans the cycle takes keeps its operator: there a row waits on
+    // term can change only the sign of a zero sum, which no correction keeps. Where the zeros are
+    // inert the set-up left them out as it went; elsewhere the Galerkin products, sweep schedules,
+    // smoother data and the coarsest LU (from its dense copy above) took them as they were, and they
+    // go here. A level whose sweep plans the cycle takes keeps its operator: there a row waits on
     // the rows its stored entries read.
     // The coarsest LU (job 0) and the compaction of each level's P and R (jobs 1, 3, ...) and
     // coarse operator (jobs 2, 4, ...) touch separate storage: on a team they run side by side,

@@ -994,8 +994,11 @@ TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
 // The set-up coarsens each coarse operator, and forms each Galerkin product, without the stored
 // zeros that are inert there. The ILU(0) smoother needs the zeros (its fill follows the pattern), so
 // its set-up takes every product in full: both give the same levels, bit for bit, while the
-// Gauss-Seidel set-up builds fewer entries.
+// Gauss-Seidel set-up builds fewer entries. The large case leaves the zeros out of its prolongator
+// on a team of four (the full set-up drops them on one thread each).
 TEST(AmgSetup, CoarseLevelsBuiltWithoutInertZerosAreThoseOfTheFullProducts) {
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
     const struct {
         const char* name;
         CsrMatrix a;
@@ -1004,6 +1007,7 @@ TEST(AmgSetup, CoarseLevelsBuiltWithoutInertZerosAreThoseOfTheFullProducts) {
         {"weakly coupled", csrFromRows(weaklyCoupledRows(90, 90)), true},
         {"heterogeneous", csrFromRows(heterogeneousRows(30, 30, 6)), true},
         {"poisson", poisson(60, 60), true},
+        {"weakly coupled, large", csrFromRows(weaklyCoupledRows(300, 300)), true},
     };
     for (const auto& c : cases) {
         AmgOptions gaussSeidel;
@@ -1042,6 +1046,7 @@ TEST(AmgSetup, CoarseLevelsBuiltWithoutInertZerosAreThoseOfTheFullProducts) {
         full.apply(b.data(), x2.data());
         EXPECT_EQ(x1, x2) << c.name;
     }
+    omp_set_num_threads(threads);
 }
 
 // m with a stored zero (+0 or -0 by turns) before and after the entries of every row, at columns the
