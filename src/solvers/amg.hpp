@@ -30,7 +30,8 @@ struct AmgOptions {
 };
 
 // One level of the hierarchy. Its P and R, and the operator A of a coarse level, are kept without the
-// stored zeros of the set-up's products (which the set-up itself took): the same matrices by value.
+// stored zeros of the set-up's products: the same matrices by value. The set-up itself takes the zeros
+// only where they are not inert (ILU(0) smoothing, a zero diagonal, a value that is not finite).
 struct AmgLevel {
     CsrMatrix A;                          // level operator (square)
     CsrMatrix P;                          // prolongator from the next coarser level; empty on the coarsest

@@ -180,8 +180,39 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     return p;
 }
 
-// Removes m's stored zeros in place, rows in order (the storage keeps its capacity).
+// Removes m's stored zeros, rows in order: in place on one thread (the storage keeps its capacity),
+// or, for a large matrix while the team is free, into new storage with the rows shared.
 void compactStoredZeros(CsrMatrix& m) {
+    if (m.nonZeros() > kEntriesSerialMax && teamAvailable()) {
+        const std::int32_t n = m.rows;
+        std::vector<std::int32_t> rowPtr(static_cast<std::size_t>(n) + 1, 0);
+        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t kept = 0;
+                for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p)
+                    kept += m.values[p] != 0.0 ? 1 : 0;
+                rowPtr[i + 1] = kept;
+            }
+        });
+        for (std::int32_t i = 0; i < n; ++i) rowPtr[i + 1] += rowPtr[i];
+        std::vector<std::int32_t> colIdx(static_cast<std::size_t>(rowPtr[n]));
+        std::vector<double> values(colIdx.size());
+        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t out = rowPtr[i];
+                for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p) {
+                    if (m.values[p] == 0.0) continue;
+                    colIdx[out] = m.colIdx[p];
+                    values[out] = m.values[p];
+                    ++out;
+                }
+            }
+        });
+        m.rowPtr = std::move(rowPtr);
+        m.colIdx = std::move(colIdx);
+        m.values = std::move(values);
+        return;
+    }
     std::int32_t out = 0;
     std::int32_t begin = 0;
     for (std::int32_t i = 0; i < m.rows; ++i) {
@@ -204,6 +235,28 @@ void dropStoredZeros(CsrMatrix& p, CsrMatrix& r) {
     if (finiteZeros(p.values) <= 0) return;
     compactStoredZeros(p);
     compactStoredZeros(r);
+}
+
+// Whether the stored zeros of a coarse operator a, about to be coarsened with the strength
+// threshold theta, are inert: the set-up then gives the same hierarchy without them. A zero entry
+// is weak (so neither aggregated nor lumped with any effect) when every threshold
+// theta sqrt(|a_ii a_jj|) is positive: all values finite, theta positive and every row's
+// diagonal (its last stored entry with column i) nonzero, the smallest product of two diagonal
+// magnitudes keeping the threshold above 0. ILU(0) smoothing (its fill follows the pattern) and a
+// level whose sweep schedule the cycle takes (its rows wait on the rows they store) need the zeros.
+bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
+    const std::int32_t n = a.rows;
+    if (opts.ilu0 || !(opts.strength > 0.0) || n == 0) return false;
+    if (sweepBlocksFor(n) == 0 && n > kTeamCycleRowsMin) return false;
+    if (finiteZeros(a.values) < 0) return false;
+    double smallest = std::numeric_limits<double>::infinity();
+    for (std::int32_t i = 0; i < n; ++i) {
+        double d = 0.0;
+        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+            d = a.colIdx[p] == i ? std::abs(a.values[p]) : d;
+        smallest = std::min(smallest, d);
+    }
+    return smallest > 0.0 && opts.strength * std::sqrt(smallest * smallest) > 0.0;
 }
 
 }  // namespace
@@ -640,6 +693,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
     levels.reserve(static_cast<std::size_t>(std::max<std::int32_t>(options.maxLevels, 1)));
     levels.emplace_back();
     levels[0].A = std::move(fine);
+    bool zerosInert = false;  // the stored zeros of the newest coarse operator are inert
     for (std::size_t l = 0;; ++l) {
         AmgLevel& level = levels[l];
         const std::int32_t n = level.A.rows;
@@ -668,6 +722,9 @@ void AmgHierarchy::build(CsrMatrix fine) {
         }
         if (options.ilu0) factorIlu0(level);
         if (n <= options.coarseSize) break;
+        // A coarse operator whose stored zeros are inert is coarsened without them: the product
+        // kernels' patterns take every stored entry, and on the coarse levels most are zeros.
+        if (l > 0 && zerosInert && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
         if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;
 
         std::pair<std::vector<std::int32_t>, std::int32_t> aggregates;
@@ -700,11 +757,28 @@ void AmgHierarchy::build(CsrMatrix fine) {
         }
         level.P.rows = n;
         level.P.cols = nc;
+        // P's stored zeros (the filtered couplings) go before the Galerkin product: its values are
+        // the same without them, and so are the coarse operator's nonzero values, each summed in
+        // the same order; only stored zeros of the coarse operator are left out.
+        const bool compactedP = finiteZeros(level.P.values) > 0;
+        if (compactedP) compactStoredZeros(level.P);
         level.R = transpose(level.P);
 
         CsrMatrix coarse;
         {
             ProfileTimer timer("amg.galerkin");
+            coarse = galerkinProduct(level.A, level.P, level.R);
+        }
+        // Without inert zeros the coarse level needs every stored zero of the full product: P is
+        // formed again as it was and the product taken with all of it (rare: a zero diagonal, a
+        // value that is not finite, the ILU(0) smoother).
+        zerosInert = storedZerosInert(coarse, options);
+        if (compactedP && !zerosInert) {
+            ProfileTimer timer("amg.galerkin");
+            level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
+            level.P.rows = n;
+            level.P.cols = nc;
+            level.R = transpose(level.P);
             coarse = galerkinProduct(level.A, level.P, level.R);
         }
         levels.emplace_back();
@@ -734,9 +808,10 @@ void AmgHierarchy::build(CsrMatrix fine) {
     // stored zeros (the filtered couplings: half of the finest prolongator's entries, most of the
     // coarse ones'). Its products sum from +0 in stored order, to which a zero term with a finite
     // factor adds nothing; in the residuals and sweeps, which start from the right-hand side, such a
-    // term can change only the sign of a zero sum, which no correction keeps. The Galerkin products,
-    // sweep schedules, smoother data and the coarsest LU (from its dense copy above) took them as
-    // they were. A level whose sweep plans the cycle takes keeps its operator: there a row waits on
+    // term can change only the sign of a zero sum, which no correction keeps. Where the zeros are
+    // inert the set-up left them out as it went; elsewhere the Galerkin products, sweep schedules,
+    // smoother data and the coarsest LU (from its dense copy above) took them as they were, and they
+    // go here. A level whose sweep plans the cycle takes keeps its operator: there a row waits on
     // the rows its stored entries read.
     // The coarsest LU (job 0) and the compaction of each level's P and R (jobs 1, 3, ...) and
     // coarse operator (jobs 2, 4, ...) touch separate storage: on a team they run side by side,

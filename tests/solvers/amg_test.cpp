@@ -329,7 +329,7 @@ TEST(AmgSetup, PoissonHierarchyStructure) {
     EXPECT_EQ(sizes, (std::vector<std::int32_t>{10000, 1700, 221}));
     EXPECT_EQ(h.coarseRows, 221);
     EXPECT_FALSE(h.coarseIterate);
-    EXPECT_NEAR(h.operatorComplexity(), 1.36119, 1e-5);
+    EXPECT_NEAR(h.operatorComplexity(), 1.35873, 1e-5);
     for (std::size_t l = 0; l + 1 < h.levels.size(); ++l) {
         const AmgLevel& level = h.levels[l];
         const AmgLevel& coarse = h.levels[l + 1];
@@ -991,6 +991,64 @@ TEST(AmgSetup, StoredZerosChangeNoValueOfTheHierarchy) {
     }
 }
 
+// The set-up coarsens each coarse operator, and forms each Galerkin product, without the stored
+// zeros that are inert there. The ILU(0) smoother needs the zeros (its fill follows the pattern), so
+// its set-up takes every product in full: both give the same levels, bit for bit, while the
+// Gauss-Seidel set-up builds fewer entries. The large case leaves the zeros out of its prolongator
+// on a team of four (the full set-up drops them on one thread each).
+TEST(AmgSetup, CoarseLevelsBuiltWithoutInertZerosAreThoseOfTheFullProducts) {
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    const struct {
+        const char* name;
+        CsrMatrix a;
+        bool fewerBuilt;  // the full products hold stored zeros the Gauss-Seidel set-up leaves out
+    } cases[] = {
+        {"weakly coupled", csrFromRows(weaklyCoupledRows(90, 90)), true},
+        {"heterogeneous", csrFromRows(heterogeneousRows(30, 30, 6)), true},
+        {"poisson", poisson(60, 60), true},
+        {"weakly coupled, large", csrFromRows(weaklyCoupledRows(300, 300)), true},
+    };
+    for (const auto& c : cases) {
+        AmgOptions gaussSeidel;
+        AmgOptions ilu = gaussSeidel;
+        ilu.ilu0 = true;
+        AmgHierarchy lean(gaussSeidel);
+        lean.setup(c.a);
+        AmgHierarchy full(ilu);
+        full.setup(c.a);
+        ASSERT_GT(lean.levels.size(), 2u) << c.name;
+        ASSERT_EQ(lean.levels.size(), full.levels.size()) << c.name;
+        double kept = 0.0;
+        for (std::size_t l = 0; l < lean.levels.size(); ++l) {
+            const AmgLevel& x = lean.levels[l];
+            const AmgLevel& y = full.levels[l];
+            EXPECT_EQ(x.A.rowPtr, y.A.rowPtr) << c.name << " level " << l;
+            EXPECT_EQ(x.A.colIdx, y.A.colIdx) << c.name << " level " << l;
+            EXPECT_EQ(x.A.values, y.A.values) << c.name << " level " << l;
+            EXPECT_EQ(x.P.rowPtr, y.P.rowPtr) << c.name << " level " << l;
+            EXPECT_EQ(x.P.colIdx, y.P.colIdx) << c.name << " level " << l;
+            EXPECT_EQ(x.P.values, y.P.values) << c.name << " level " << l;
+            EXPECT_EQ(x.R.values, y.R.values) << c.name << " level " << l;
+            EXPECT_EQ(x.invDiag, y.invDiag) << c.name << " level " << l;
+            EXPECT_EQ(x.l1Weights, y.l1Weights) << c.name << " level " << l;
+            kept += x.A.nonZeros();
+        }
+        const double built = lean.operatorComplexity() * c.a.nonZeros();
+        const double builtFull = full.operatorComplexity() * c.a.nonZeros();
+        EXPECT_GE(built, kept) << c.name;
+        if (c.fewerBuilt) EXPECT_LT(built, builtFull) << c.name;
+        const std::vector<double> b = smoothRhs(c.a.rows);
+        std::vector<double> x1(static_cast<std::size_t>(c.a.rows)), x2(x1.size());
+        lean.apply(b.data(), x1.data());
+        // The Gauss-Seidel cycle on the levels of the full set-up.
+        full.options = gaussSeidel;
+        full.apply(b.data(), x2.data());
+        EXPECT_EQ(x1, x2) << c.name;
+    }
+    omp_set_num_threads(threads);
+}
+
 // m with a stored zero (+0 or -0 by turns) before and after the entries of every row, at columns the
 // row does not store.
 CsrMatrix withPaddingZeros(const CsrMatrix& m) {
@@ -1037,10 +1095,15 @@ TEST(AmgCycle, ProlongatorsKeptWithoutStoredZerosCycleAsWithThem) {
         padded.levels[l + 1].A = withPaddingZeros(coarse);
         EXPECT_GT(padded.levels[l].P.nonZeros(), level.P.nonZeros()) << "level " << l;
     }
-    // The set-up's products took the zeros: the operators it built stored more entries than are kept.
+    // The products of a set-up that takes the zeros (for the ILU(0) smoother) built operators that
+    // stored more entries than are kept.
     double keptEntries = 0.0;
     for (const AmgLevel& level : kept.levels) keptEntries += level.A.nonZeros();
-    EXPECT_GT(kept.operatorComplexity() * a.nonZeros(), keptEntries + 1000.0);
+    AmgOptions ilu;
+    ilu.ilu0 = true;
+    AmgHierarchy full(ilu);
+    full.setup(a);
+    EXPECT_GT(full.operatorComplexity() * a.nonZeros(), keptEntries + 1000.0);
     const std::vector<double> b = smoothRhs(a.rows);
     std::vector<double> x1(static_cast<std::size_t>(a.rows)), x2(static_cast<std::size_t>(a.rows));
     kept.apply(b.data(), x1.data());
