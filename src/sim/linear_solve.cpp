@@ -108,7 +108,7 @@ bool SimulatorBase::linearSolve() {
         throw std::logic_error("linearSolve: the residual does not match the block pattern");
 
     if (!options.dumpLinPath.empty() && stats.steps == options.dumpLinStep &&
-        newtonRecord.newtonIteration == options.dumpLinIteration)
+        newtonSolver.record().newtonIteration == options.dumpLinIteration)
         dumpLinearSystem();
     {
         ProfileTimer pinTimer("pin_unused");

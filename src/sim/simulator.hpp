@@ -259,9 +259,8 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
 
     // Newton iteration: the solver, which owns its record (the iteration of the current call, the
     // iterations of the last step and the backtracking snapshot with the counters of the current
-    // call), and that record under the name the linear solve and the step control read.
+    // call).
     NewtonSolver newtonSolver;
-    NewtonRecord& newtonRecord = newtonSolver.record();
 
     // Linear system: residual (N per cell), cell update (N per cell; the wells' corrections follow
     // from it in the model's update), the step length of the current Newton call, and the ladder that

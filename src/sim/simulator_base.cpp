@@ -255,7 +255,9 @@ struct SimulatorBase::StepHost {
         }
     }
 
-    StepChanges stepChanges() const { return sim.stepMeasures.lastChanges(sim.newtonRecord.lastNewtonIts); }
+    StepChanges stepChanges() const {
+        return sim.stepMeasures.lastChanges(sim.newtonSolver.record().lastNewtonIts);
+    }
 
     void stepSaved() {
         sim.model->saveTimeLevel();

@@ -250,9 +250,9 @@ void expectConverged() {
     EXPECT_LT(measures.materialBalanceUnweighted, box.f.spec.materialBalanceTolerance);
 
     // Iteration bookkeeping: the accepted index, one assembly per index.
-    EXPECT_GE(sim.newtonRecord.lastNewtonIts, 1);
-    EXPECT_EQ(sim.stats.newtonIterations, sim.newtonRecord.lastNewtonIts);
-    EXPECT_EQ(sim.stats.newtonIterationsTotal, sim.newtonRecord.lastNewtonIts + 1);
+    EXPECT_GE(sim.newtonSolver.record().lastNewtonIts, 1);
+    EXPECT_EQ(sim.stats.newtonIterations, sim.newtonSolver.record().lastNewtonIts);
+    EXPECT_EQ(sim.stats.newtonIterationsTotal, sim.newtonSolver.record().lastNewtonIts + 1);
     EXPECT_GT(sim.stats.linearIterations + sim.stats.directSolves, 0);
 
     // The box is closed: every component's mass is kept.
@@ -332,9 +332,10 @@ TEST(NewtonIteration, BacktrackingKeepsTheConvergedResult) {
     ClosedBox<3> box;
     box.f.spec.backtracking = true;
     ASSERT_TRUE(box.sim->newton(0.0, 20.0 * 86400.0));
-    EXPECT_TRUE(box.sim->newtonRecord.snapshot.valid());
-    EXPECT_EQ(box.sim->newtonRecord.snapshot.backtracks(), 0);
-    EXPECT_EQ(box.sim->newtonRecord.snapshot.unknowns().size(), box.f.model->primaryVariables().size());
+    EXPECT_TRUE(box.sim->newtonSolver.record().snapshot.valid());
+    EXPECT_EQ(box.sim->newtonSolver.record().snapshot.backtracks(), 0);
+    EXPECT_EQ(box.sim->newtonSolver.record().snapshot.unknowns().size(),
+              box.f.model->primaryVariables().size());
 }
 
 TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
@@ -347,7 +348,7 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
     sim.update.assign(m.primaryVariables().size(), 0.0);
     for (std::size_t c = 0; c < m.props.size(); ++c) sim.update[c * 3] = -4e5;  // raise every pressure
     m.updateCellProperties();
-    sim.newtonRecord.snapshot.setLastCnv(0.5);
+    sim.newtonSolver.record().snapshot.setLastCnv(0.5);
 
     struct Step {
         double measure;
@@ -362,7 +363,7 @@ TEST(NewtonIteration, BacktrackHalvesTheUpdateFromTheSnapshot) {
             EXPECT_NEAR(m.primaryVariables()[0] - start[0], s.pressureRise, 1e-6) << s.measure;
         }
     }
-    EXPECT_EQ(sim.newtonRecord.snapshot.backtracks(), 2);
+    EXPECT_EQ(sim.newtonSolver.record().snapshot.backtracks(), 2);
 }
 
 TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
@@ -395,7 +396,7 @@ TEST(NewtonIteration, BacktrackHalvesTheWellPressureStepFromTheSnapshot) {
     // The rejected iterate is assembled (new well equations), then backtracked twice.
     m.updateCellProperties();
     m.assemble(86400.0, sim.pattern, residual);
-    sim.newtonRecord.snapshot.setLastCnv(0.5);
+    sim.newtonSolver.record().snapshot.setLastCnv(0.5);
     for (const double fraction : {0.5, 0.25}) {
         ASSERT_TRUE(sim.backtrack(3, std::numeric_limits<double>::infinity()));
         for (std::size_t w = 0; w < 2; ++w)

@@ -28,7 +28,7 @@ class SimulatorProbe : public Simulator<N> {
     // Developer options and the Newton and linear-solve state.
     using SimulatorBase::developer;
     using SimulatorBase::ladder;
-    using SimulatorBase::newtonRecord;
+    using SimulatorBase::newtonSolver;
     using SimulatorBase::options;
     using SimulatorBase::residual;
     using SimulatorBase::stats;
