@@ -3,13 +3,9 @@
 namespace zan {
 
 bool familyOfModelWord(std::string_view word, ModelFamily& family) noexcept {
-    for (const ModelTraits& traits : kModelTraits)
-        for (const char* w : traits.words)
-            if (w != nullptr && word == w) {
-                family = traits.family;
-                return true;
-            }
-    return false;
+    const ModelTraits* traits = modelTraitsOfWord(word);
+    if (traits != nullptr) family = traits->family;
+    return traits != nullptr;
 }
 
 std::string modelWordList() {

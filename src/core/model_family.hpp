@@ -195,6 +195,14 @@ constexpr const ModelTraits& modelTraits(ModelFamily family) noexcept {
     return i < kModelTraits.size() ? kModelTraits[i] : kModelTraits[1];
 }
 
+// The record of the family that lists this *MODEL word, or null when no family has it.
+constexpr const ModelTraits* modelTraitsOfWord(std::string_view word) noexcept {
+    for (const ModelTraits& traits : kModelTraits)
+        for (const char* w : traits.words)
+            if (w != nullptr && word == w) return &traits;
+    return nullptr;
+}
+
 // The family that *MODEL word chooses; false when no family has the word.
 bool familyOfModelWord(std::string_view word, ModelFamily& family) noexcept;
 

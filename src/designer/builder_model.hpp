@@ -114,24 +114,17 @@ constexpr const ModelKindInfo& modelKindInfo(ModelKind kind) {
     return kModelKinds[static_cast<std::size_t>(kind)];
 }
 
-// The family record that lists this *MODEL word, or null when no family has it.
-constexpr const zan::ModelTraits* traitsOfModelWord(std::string_view word) {
-    for (const zan::ModelTraits& traits : zan::kModelTraits)
-        for (const char* w : traits.words)
-            if (w != nullptr && word == w) return &traits;
-    return nullptr;
-}
 static_assert(
     [] {
         for (const ModelKindInfo& row : kModelKinds)
-            if (traitsOfModelWord(row.name) == nullptr) return false;
+            if (zan::modelTraitsOfWord(row.name) == nullptr) return false;
         return true;
     }(),
     "every fluid model of the designer must be a *MODEL word of a family");
 
 // The family record of a fluid model, by its *MODEL word.
 constexpr const zan::ModelTraits& familyTraits(ModelKind kind) {
-    return *traitsOfModelWord(modelKindInfo(kind).name);
+    return *zan::modelTraitsOfWord(modelKindInfo(kind).name);
 }
 
 // The family facts the designer's forms, importer and writer ask, each from the family record.

@@ -67,11 +67,11 @@ TEST(DesignerModelKinds, EachRowIsTheFamilyOfItsWord) {
 TEST(DesignerModelKinds, UnknownWordsHaveNoFamily) {
     for (const char* word : {"", "BLACK", "blackoil", "PR79", "STARSCHEMX"}) {
         SCOPED_TRACE(word);
-        EXPECT_EQ(studio::traitsOfModelWord(word), nullptr);
+        EXPECT_EQ(zan::modelTraitsOfWord(word), nullptr);
         EXPECT_FALSE(studio::parseChoice<ModelKind>(word).has_value());
     }
     // The one family the designer does not offer still has its record.
-    EXPECT_EQ(studio::traitsOfModelWord("STARSCHEM"), &zan::modelTraits(ModelFamily::StarsChem));
+    EXPECT_EQ(zan::modelTraitsOfWord("STARSCHEM"), &zan::modelTraits(ModelFamily::StarsChem));
 }
 
 }  // namespace designer_model_kinds
