@@ -214,7 +214,10 @@ int simulatorMain(int argc, char** argv) {
         Grid grid{};
         buildGrid(caseSpec, grid);
         std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);
-        if (grid.activeCells.size() >= kReleaseMemoryMinCells) shareOneAllocatorArena();
+        if (grid.activeCells.size() >= kReleaseMemoryMinCells) {
+            shareOneAllocatorArena();
+            keepFreedBlocksInHeap();
+        }
         std::printf("Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
                     caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),

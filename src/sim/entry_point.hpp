@@ -54,6 +54,13 @@ struct WaitSetting {
 WaitSetting defaultWaitSetting(std::optional<double> loadAverage, int processors, int threads,
                                std::optional<double> idleProcessors = std::nullopt);
 
+// The allocator setting zansim starts with when the user set no GLIBC_TUNABLES: the allocator asks
+// for transparent huge pages on its heap and large blocks. A run of a million cells faults in
+// gigabytes; with 4 KiB pages that took a fifth of an eight-thread run, mostly on the main thread.
+// A machine that grants no huge pages ignores the request.
+inline constexpr const char* kAllocatorTunablesName = "GLIBC_TUNABLES";
+inline constexpr const char* kAllocatorTunables = "glibc.malloc.hugetlb=1";
+
 // Milliseconds over which zansim measures the idle processors of a run of several threads.
 inline constexpr int kIdleSampleMilliseconds = 50;
 

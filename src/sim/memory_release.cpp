@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "core/grid_spec.hpp"
@@ -25,6 +26,13 @@ void releasePages(void* data, std::size_t bytes) noexcept {
 void shareOneAllocatorArena() noexcept {
     // A refusal leaves the allocator's default: a run then only keeps more memory.
     ::mallopt(M_ARENA_MAX, 1);
+}
+
+void keepFreedBlocksInHeap() noexcept {
+    // Refusals leave the allocator's defaults: a run then only spends more time in page faults.
+    ::mallopt(M_MMAP_MAX, 0);
+    ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    ::mallopt(M_TOP_PAD, 64 << 20);
 }
 
 namespace {

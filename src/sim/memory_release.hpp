@@ -23,6 +23,12 @@ void releasePages(void* data, std::size_t bytes) noexcept;
 // thread's temporaries come and go.
 void shareOneAllocatorArena() noexcept;
 
+// Makes the allocator serve large blocks from its heap instead of mapping each one afresh, and keep
+// freed heap memory for the next allocations until returnFreedMemory. A large run frees and takes
+// again arrays of hundreds of megabytes at every linear set-up; fresh mappings would be faulted in
+// and cleared page by page on the thread that first writes them, each time.
+void keepFreedBlocksInHeap() noexcept;
+
 // Frees the case's per-cell input that only the set-up of a run reads (the grid, the cell records,
 // the equilibration, the results file's static arrays and the restart digest): block sizes and
 // corner-point input, porosity, transmissibility and volume modifiers, activity and region numbers.

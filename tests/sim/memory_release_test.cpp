@@ -1,6 +1,7 @@
 // Pages handed back to the system: whole pages inside a block read as zeros afterwards, the bytes of
 // its partial first and last pages keep their values, and blocks without a whole page are left alone;
-// threads started after the arenas are shared allocate from the one arena; the case's set-up input
+// threads started after the arenas are shared allocate from the one arena; large blocks come from
+// the heap and their memory is kept for the next ones; the case's set-up input
 // is freed while what the wells of later schedule entries read stays.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +88,34 @@ TEST(MemoryRelease, ThreadsStartedAfterSharingAllocateFromTheOneArena) {
             shareOneAllocatorArena();
             allocateOnThreads(4);
             std::exit(allocatorArenas() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Keeps the compiler from dropping an allocation whose contents nothing reads.
+void keepBlock(void* block) {
+    asm volatile("" : : "g"(block) : "memory");
+}
+
+TEST(MemoryRelease, LargeBlocksComeFromTheHeapAndTheirMemoryServesTheNext) {
+    // A fresh process, so that the settings reach no other test.
+    EXPECT_EXIT(
+        {
+            keepFreedBlocksInHeap();
+            constexpr std::size_t bytes = std::size_t{256} << 20;  // far above the mapping threshold
+            const std::size_t mappedBefore = ::mallinfo2().hblkhd;
+            auto* first = static_cast<unsigned char*>(std::malloc(bytes));
+            if (first == nullptr) std::exit(2);
+            std::memset(first, 1, bytes);
+            keepBlock(first);
+            const bool fromHeap = ::mallinfo2().hblkhd == mappedBefore;
+            std::free(first);
+            const bool kept = ::mallinfo2().fordblks >= bytes;
+            void* second = std::malloc(bytes);
+            keepBlock(second);
+            const bool reused = second == first;
+            std::free(second);
+            std::exit(fromHeap && kept && reused ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

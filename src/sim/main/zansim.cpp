@@ -12,8 +12,10 @@ int main(int argc, char** argv) {
     // Idle OpenMP workers spin for milliseconds after every parallel loop unless told otherwise; on a
     // shared machine that takes the cores the working threads need (a linear solve became twenty
     // times slower), while workers that sleep at once are slow to wake. The runtime reads its wait
-    // setting when it loads, so when the user chose none the program starts itself again, same
-    // process and arguments, with the setting that suits the machine's load.
+    // setting, and the C library its allocator settings, when they load, so when the user chose
+    // none the program starts itself again, same process and arguments, with the settings that
+    // suit the machine's load and large runs.
+    bool restart = false;
     if (argc > 0 && !zan::platform::environment("OMP_WAIT_POLICY") &&
         !zan::platform::environment("GOMP_SPINCOUNT")) {
         try {
@@ -27,10 +29,19 @@ int main(int argc, char** argv) {
             const zan::WaitSetting wait =
                 zan::defaultWaitSetting(zan::platform::loadAverage(), processors, threads, idle);
             zan::platform::setEnvironment(wait.name, wait.value);
-            zan::platform::restartProgram(argv);  // returns only when the restart failed
+            restart = true;
         } catch (const std::exception&) {
             // No setting of our own: run with the runtime's.
         }
     }
+    if (argc > 0 && !zan::platform::environment(zan::kAllocatorTunablesName)) {
+        try {
+            zan::platform::setEnvironment(zan::kAllocatorTunablesName, zan::kAllocatorTunables);
+            restart = true;
+        } catch (const std::exception&) {
+            // The allocator's defaults.
+        }
+    }
+    if (restart) zan::platform::restartProgram(argv);  // returns only when the restart failed
     return zan::simulatorMain(argc, argv);
 }
