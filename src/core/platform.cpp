@@ -176,11 +176,25 @@ std::optional<double> idleProcessors(int milliseconds) {
 }
 
 void restartProgram(char** argv) {
+    // By the program file's own path, so that the process keeps its name (ps, pgrep) instead of
+    // "exe"; by the link when the file was moved or replaced since the start.
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error && !file.empty() && std::filesystem::exists(file, error)) ::execv(file.c_str(), argv);
     ::execv("/proc/self/exe", argv);
 }
 
 std::size_t parseDoubleClassic(std::string_view text, double& value) {
-    // strtod needs a terminated string; deck words are short, so copy.
+    // The common case, a whole word that is a number, by from_chars: locale-free and without a
+    // copy. Both conversions round correctly, so where it takes the whole text the value is strtod's.
+    double fast = 0.0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), fast);
+    if (error == std::errc{} && stop == text.data() + text.size() && !text.empty()) {
+        value = fast;
+        return text.size();
+    }
+    // Otherwise strtod, for what from_chars reads differently (a leading '+' or space, hexadecimal,
+    // a number followed by other text, out of range). It needs a terminated string: copy.
     std::string buf(text);
     char* end = nullptr;
     value = strtod_l(buf.c_str(), &end, classicLocale());

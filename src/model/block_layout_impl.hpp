@@ -11,6 +11,7 @@
 #include "model/block_position.hpp"
 #include "model/cell_loop.hpp"
 #include "model/model.hpp"
+#include "model/team_pages.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {
@@ -31,10 +32,13 @@ template <int N>
 void Model<N>::buildPattern(BlockPattern<N>& pattern) {
     buildBlockStructure(pattern.rows, pattern.rowPtr, pattern.colIdx, pattern.diagPos);
     faceFluxesGeneration = 0;  // the connections may have changed
-    // A pattern of the same size (a schedule entry that kept the connections) is cleared on the team.
+    // A pattern of the same size (a schedule entry that kept the connections) is cleared on the team;
+    // a new one takes its storage faulted in by the team.
     const std::size_t values = pattern.colIdx.size() * static_cast<std::size_t>(N * N);
     if (pattern.values.size() != values) {
-        pattern.values.assign(values, 0.0);
+        pattern.values.clear();
+        reserveOnTeam(pattern.values, values);
+        pattern.values.resize(values, 0.0);
     } else {
         parallelForItems(pattern.rows, [&](int r) {
             const std::size_t b = static_cast<std::size_t>(N * N);

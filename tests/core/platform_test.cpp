@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,6 +37,55 @@ TEST(Platform, ParseAndFormatIgnoreTheUserLocale) {
     EXPECT_DOUBLE_EQ(v, 0.0);
     EXPECT_EQ(zan::platform::formatDouble(0.25, "%.10g"), "0.25");
     EXPECT_EQ(zan::platform::formatDouble(1234567.125, "%.12g"), "1234567.125");
+}
+
+// Every word reads as the C library's strtod reads it in the classic locale: the same characters
+// consumed and the same value, bit for bit (whole numbers, prefixes of other text, what only strtod
+// takes, values at the ends of the range, hard-to-round decimals).
+TEST(Platform, ParseReadsEveryWordAsStrtodDoes) {
+    const std::vector<std::string> words = {"0.25",
+                                            "1e5",
+                                            "1.0E+03",
+                                            "-7.5d0",
+                                            "2.",
+                                            ".5",
+                                            "-0",
+                                            "0.1",
+                                            "+2",
+                                            " 3",
+                                            "0x1p4",
+                                            "12abc",
+                                            "1e400",
+                                            "-1e400",
+                                            "1e-320",
+                                            "4.9e-324",
+                                            "2.2250738585072011e-308",
+                                            "1.7976931348623157e308",
+                                            "inf",
+                                            "-Infinity",
+                                            "nan",
+                                            "9007199254740993",
+                                            "0.3000000000000000166533453693773481063544750213623046875",
+                                            "1/",
+                                            "*",
+                                            "",
+                                            "-",
+                                            "e5",
+                                            "3*0.2"};
+    for (const std::string& word : words) {
+        SCOPED_TRACE("word \"" + word + "\"");
+        double value = 12345.0;
+        const std::size_t used = zan::platform::parseDoubleClassic(word, value);
+        char* end = nullptr;
+        const double expected = std::strtod(word.c_str(), &end);
+        ASSERT_EQ(used, static_cast<std::size_t>(end - word.c_str()));
+        if (used == 0) continue;
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(value));
+        } else {
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << value << " against " << expected;
+        }
+    }
 }
 
 TEST(Platform, EnvironmentRoundTrip) {
