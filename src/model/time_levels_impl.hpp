@@ -35,10 +35,11 @@ void Model<N>::saveTimeLevel() {
     if (std::isfinite(rates_.drsdt) || std::isfinite(rates_.drvdt)) {
         level_.rsRef.resize(n);
         level_.rvRef.resize(n);
-        for (std::size_t c = 0; c < n; ++c) {
-            level_.rsRef[c] = props[c].phaseProps.rs.value;
-            level_.rvRef[c] = props[c].phaseProps.rv.value;
-        }
+        parallelForItems(static_cast<int>(n), [&](int c) {
+            const std::size_t i = static_cast<std::size_t>(c);
+            level_.rsRef[i] = props[i].phaseProps.rs.value;
+            level_.rvRef[i] = props[i].phaseProps.rv.value;
+        });
     }
 
     // Histories of the add-ons grow from the evaluated cells.
@@ -49,10 +50,13 @@ void Model<N>::saveTimeLevel() {
 
     resizeFrozenStates();
 
+    // Copied on the team: the records are hundreds of megabytes on a large grid.
     level_.accOld.resize(n * N);
-    for (std::size_t c = 0; c < n; ++c)
+    parallelForItems(static_cast<int>(n), [&](int c) {
+        const std::size_t i = static_cast<std::size_t>(c);
         for (int j = 0; j < N; ++j)
-            level_.accOld[c * N + static_cast<std::size_t>(j)] = props[c].accumulation[j].value;
+            level_.accOld[i * N + static_cast<std::size_t>(j)] = props[i].accumulation[j].value;
+    });
 
     // Fluids without phase states report well rates with surface factors of the well's own mixture.
     if (!fluid->usesPhaseStates()) {
