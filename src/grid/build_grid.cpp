@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/case_spec.hpp"
+#include "core/profile.hpp"
 #include "grid/corner_arrays.hpp"
 #include "grid/radial_grid.hpp"
 
@@ -145,6 +146,7 @@ std::string noActiveCellsMessage(const geo::GridImportStats& stats) {
 }
 
 void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
+    ProfileTimer timer("grid.build");
     const GridSpec& gs = caseSpec.grid;
     const std::size_t ni = gs.ni > 0 ? gs.ni : 0, nj = gs.nj > 0 ? gs.nj : 0, nk = gs.nk > 0 ? gs.nk : 0;
     const std::size_t ncell = ni * nj * nk;

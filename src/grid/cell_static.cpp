@@ -6,7 +6,9 @@
 #include <stdexcept>
 
 #include "core/case_spec.hpp"
+#include "core/profile.hpp"
 #include "grid/grid.hpp"
+#include "grid/grid_threads.hpp"
 
 namespace zan {
 
@@ -77,6 +79,7 @@ void applyPoreVolumeFloor(std::vector<CellStatic>& cells, const Grid& grid, doub
 }  // namespace
 
 std::vector<CellStatic> buildCellStatic(const CaseSpec& caseSpec, const Grid& grid) {
+    ProfileTimer timer("grid.cell_static");
     const GridSpec& gs = caseSpec.grid;
     const InitSpec& init = caseSpec.init;
     const bool thermal = caseSpec.energyEquation;
@@ -85,72 +88,76 @@ std::vector<CellStatic> buildCellStatic(const CaseSpec& caseSpec, const Grid& gr
     const std::size_t specRockTables = caseSpec.rockEnthalpy.size();
     const bool hasTempvd = !init.tempvdDepths.empty() && !init.tempvdTemperatures.empty();
 
+    // Each cell's record depends on that cell alone: the records are made on the team for large grids.
     std::vector<CellStatic> cells(grid.activeCells.size());
-    for (std::size_t a = 0; a < cells.size(); ++a) {
-        CellStatic& cell = cells[a];
-        const auto g = static_cast<std::size_t>(grid.activeCells[a]);
+    forEachChunk(cells.size(), gridChunks(cells.size()), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t a = begin; a < end; ++a) {
+            CellStatic& cell = cells[a];
+            const auto g = static_cast<std::size_t>(grid.activeCells[a]);
 
-        double bulk = grid.bulkVolume[a];
-        if (!gs.volumeModifier.empty()) bulk *= gs.volumeModifier.at(g);
+            double bulk = grid.bulkVolume[a];
+            if (!gs.volumeModifier.empty()) bulk *= gs.volumeModifier.at(g);
 
-        const double por = cellValue(gs.porosity, g, 0.0);
-        double pv;
-        if (!gs.poreVolume.empty() && std::isfinite(gs.poreVolume.at(g))) {
-            pv = gs.poreVolume[g];
-        } else {
-            pv = bulk * por * cellValue(gs.netGross, g, 1.0);
+            const double por = cellValue(gs.porosity, g, 0.0);
+            double pv;
+            if (!gs.poreVolume.empty() && std::isfinite(gs.poreVolume.at(g))) {
+                pv = gs.poreVolume[g];
+            } else {
+                pv = bulk * por * cellValue(gs.netGross, g, 1.0);
+            }
+            cell.poreVolume = pv;
+            cell.bulkToPore = pv > 0.0 ? bulk / pv : 0.0;
+            cell.porosity = por;
+            cell.surfactantRegion = cellValue(gs.surfRegion, g, std::int32_t{-1});
+            cell.meanPermeability = std::cbrt(cellValue(gs.permI, g, 0.0) * cellValue(gs.permJ, g, 0.0) *
+                                              cellValue(gs.permK, g, 0.0));
+            cell.depth = grid.centres[a][2];
+
+            cell.rockType = cellValue(gs.rockType, g, std::int32_t{0});
+            cell.pvtRegion = cellValue(gs.pvtRegion, g, std::int32_t{0});
+
+            // Compressibility data: per-region values (by PVT region) override the case-wide ones.
+            cell.rockCompressibility = gs.rockCompressibility;
+            cell.referencePressure = gs.referencePressure;
+            const auto p = static_cast<std::size_t>(cell.pvtRegion);
+            if (cell.pvtRegion >= 0 && p < gs.rockCompressibilityByRegion.size() &&
+                std::isfinite(gs.rockCompressibilityByRegion[p])) {
+                cell.rockCompressibility = gs.rockCompressibilityByRegion[p];
+            }
+            if (cell.pvtRegion >= 0 && p < gs.referencePressureByRegion.size() &&
+                std::isfinite(gs.referencePressureByRegion[p])) {
+                cell.referencePressure = gs.referencePressureByRegion[p];
+            }
+
+            cell.temperature = init.temperature;
+            if (hasTempvd)
+                cell.temperature = temperatureAtDepth(init.tempvdDepths, init.tempvdTemperatures, cell.depth);
+            if (!init.cellTemperature.empty()) cell.temperature = init.cellTemperature.at(g);
+
+            if (thermal) {
+                CellThermalRock& rock = cell.thermalToWrite();
+                rock.rockConductivity = cellValue(gs.rockConductivity, g, 0.0);
+                rock.conductivityFactor = cellValue(gs.thconsf, g, 0.0);
+                rock.rockHeatCapacity = cellValue(gs.heatCapacity, g, 0.0);
+                rock.rockHeatCapacitySlope = cellValue(gs.heatCapacityT, g, 0.0);
+                rock.phaseConductivityGiven = caseSpec.phaseConductivityGiven;
+                rock.conductivityMixRule = caseSpec.conductivityMixRule;
+                rock.phaseConductivity = caseSpec.phaseConductivities;
+                rock.referenceTemperature = caseSpec.rockHeatReferenceTemperature;
+                rock.specRockTable =
+                    specRockTables == 0
+                        ? -1
+                        : std::min(cell.rockType, static_cast<std::int32_t>(specRockTables) - 1);
+            }
+
+            if (cell.rockType < 0 || static_cast<std::size_t>(cell.rockType) >= ruleTables) {
+                throw std::runtime_error("*RTYPE refers to a missing *RPT table");
+            }
+            if (cell.pvtRegion < 0 || static_cast<std::size_t>(cell.pvtRegion) >= pvtTables) {
+                throw std::runtime_error("*PTYPE refers to a missing *PVT table");
+            }
         }
-        cell.poreVolume = pv;
-        cell.bulkToPore = pv > 0.0 ? bulk / pv : 0.0;
-        cell.porosity = por;
-        cell.surfactantRegion = cellValue(gs.surfRegion, g, std::int32_t{-1});
-        cell.meanPermeability = std::cbrt(cellValue(gs.permI, g, 0.0) * cellValue(gs.permJ, g, 0.0) *
-                                          cellValue(gs.permK, g, 0.0));
-        cell.depth = grid.centres[a][2];
-
-        cell.rockType = cellValue(gs.rockType, g, std::int32_t{0});
-        cell.pvtRegion = cellValue(gs.pvtRegion, g, std::int32_t{0});
-
-        // Compressibility data: per-region values (by PVT region) override the case-wide ones.
-        cell.rockCompressibility = gs.rockCompressibility;
-        cell.referencePressure = gs.referencePressure;
-        const auto p = static_cast<std::size_t>(cell.pvtRegion);
-        if (cell.pvtRegion >= 0 && p < gs.rockCompressibilityByRegion.size() &&
-            std::isfinite(gs.rockCompressibilityByRegion[p])) {
-            cell.rockCompressibility = gs.rockCompressibilityByRegion[p];
-        }
-        if (cell.pvtRegion >= 0 && p < gs.referencePressureByRegion.size() &&
-            std::isfinite(gs.referencePressureByRegion[p])) {
-            cell.referencePressure = gs.referencePressureByRegion[p];
-        }
-
-        cell.temperature = init.temperature;
-        if (hasTempvd)
-            cell.temperature = temperatureAtDepth(init.tempvdDepths, init.tempvdTemperatures, cell.depth);
-        if (!init.cellTemperature.empty()) cell.temperature = init.cellTemperature.at(g);
-
-        if (thermal) {
-            CellThermalRock& rock = cell.thermalToWrite();
-            rock.rockConductivity = cellValue(gs.rockConductivity, g, 0.0);
-            rock.conductivityFactor = cellValue(gs.thconsf, g, 0.0);
-            rock.rockHeatCapacity = cellValue(gs.heatCapacity, g, 0.0);
-            rock.rockHeatCapacitySlope = cellValue(gs.heatCapacityT, g, 0.0);
-            rock.phaseConductivityGiven = caseSpec.phaseConductivityGiven;
-            rock.conductivityMixRule = caseSpec.conductivityMixRule;
-            rock.phaseConductivity = caseSpec.phaseConductivities;
-            rock.referenceTemperature = caseSpec.rockHeatReferenceTemperature;
-            rock.specRockTable = specRockTables == 0
-                                     ? -1
-                                     : std::min(cell.rockType, static_cast<std::int32_t>(specRockTables) - 1);
-        }
-
-        if (cell.rockType < 0 || static_cast<std::size_t>(cell.rockType) >= ruleTables) {
-            throw std::runtime_error("*RTYPE refers to a missing *RPT table");
-        }
-        if (cell.pvtRegion < 0 || static_cast<std::size_t>(cell.pvtRegion) >= pvtTables) {
-            throw std::runtime_error("*PTYPE refers to a missing *PVT table");
-        }
-    }
+    });
 
     if (gs.pvFloor > 0.0 && !cells.empty()) applyPoreVolumeFloor(cells, grid, gs.pvFloor);
     return cells;

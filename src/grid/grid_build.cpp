@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 #include "grid/cell_geometry.hpp"
 #include "grid/face_overlaps.hpp"
 #include "grid/grid.hpp"
+#include "grid/grid_threads.hpp"
 #include "grid/transmissibility.hpp"
 #include "grid/vec3.hpp"
 
@@ -70,28 +72,38 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     extents.clear();
 
     // Volumes and centres of every cell, active or not: the half transmissibilities use them all.
+    const int chunks = gridChunks(n);
     std::vector<double> volume(n);
     std::vector<Vec3> centre(n);
-    for (std::size_t g = 0; g < n; ++g) {
-        const VolumeCentroid vc = cellVolumeCentroid(corners[g]);
-        volume[g] = input.volumeMultiplier.empty() ? vc.volume : vc.volume * input.volumeMultiplier[g];
-        centre[g] = input.transScheme == 1 ? cornerMean(corners[g]) : vc.centroid;
-    }
+    forEachChunk(n, chunks, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) {
+            const VolumeCentroid vc = cellVolumeCentroid(corners[g]);
+            volume[g] = input.volumeMultiplier.empty() ? vc.volume : vc.volume * input.volumeMultiplier[g];
+            centre[g] = input.transScheme == 1 ? cornerMean(corners[g]) : vc.centroid;
+        }
+    });
 
     for (std::size_t g = 0; g < n; ++g) {
         if (!activity.empty() && activity[g] == 0) continue;
         if (!(volume[g] > minVolume)) continue;
         globalToActive[g] = static_cast<std::int32_t>(activeCells.size());
         activeCells.push_back(static_cast<std::int32_t>(g));
-        bulkVolume.push_back(volume[g]);
-        centres.push_back(centre[g]);
-        Vec3 ext{};
-        for (int axis = 0; axis < 3; ++axis) {
-            ext[axis] =
-                vec::distance(cellFace(corners[g], axis, 0).centroid, cellFace(corners[g], axis, 1).centroid);
-        }
-        extents.push_back(ext);
     }
+    const std::size_t activeTotal = activeCells.size();
+    bulkVolume.resize(activeTotal);
+    centres.resize(activeTotal);
+    extents.resize(activeTotal);
+    forEachChunk(activeTotal, chunks, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t a = begin; a < end; ++a) {
+            const auto g = static_cast<std::size_t>(activeCells[a]);
+            bulkVolume[a] = volume[g];
+            centres[a] = centre[g];
+            for (int axis = 0; axis < 3; ++axis) {
+                extents[a][axis] = vec::distance(cellFace(corners[g], axis, 0).centroid,
+                                                 cellFace(corners[g], axis, 1).centroid);
+            }
+        }
+    });
 
     connections.clear();
     connectionCentres.clear();
@@ -101,7 +113,7 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     nonNeighbourCount = 0;
     std::vector<std::int32_t> faceTable;
     if (input.ninePoint != NinePoint::Off) faceTable.assign(3 * n, -1);
-    ConnectionBuilder builder(*this, input, centre, input.ninePoint != NinePoint::Off ? &faceTable : nullptr);
+    std::vector<std::int32_t>* faceTableOut = input.ninePoint != NinePoint::Off ? &faceTable : nullptr;
 
     const std::size_t layer = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny);
     auto cell = [&](std::int32_t i, std::int32_t j, std::int32_t k) {
@@ -110,59 +122,89 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     auto active = [&](std::size_t g) { return globalToActive[g] >= 0; };
 
     // Vertical pass: per column, per layer the bottom face or the k connection, then the top face.
-    for (std::int32_t j = 0; j < ny; ++j) {
-        for (std::int32_t i = 0; i < nx; ++i) {
-            for (std::int32_t k = 0; k < nz; ++k) {
-                const std::size_t g = cell(i, j, k);
-                if (!active(g)) continue;
-                const auto gi = static_cast<std::int32_t>(g);
-                if ((dualHalf > 0 && k == dualHalf - 1) || k == nz - 1 || !active(g + layer)) {
-                    builder.addBoundaryFace(gi, 2, 1);
-                } else if (builder.takesPart(k)) {
-                    const std::size_t below = g + layer;
-                    builder.addConnection(gi, static_cast<std::int32_t>(below), 2, cellFace(corners[g], 2, 1),
-                                          cellFace(corners[below], 2, 0), false);
-                }
-                if (k == 0 || (dualHalf > 0 && k == dualHalf) || !active(g - layer)) {
-                    builder.addBoundaryFace(gi, 2, 0);
-                }
+    auto verticalColumn = [&](ConnectionBuilder& builder, std::int32_t i, std::int32_t j) {
+        for (std::int32_t k = 0; k < nz; ++k) {
+            const std::size_t g = cell(i, j, k);
+            if (!active(g)) continue;
+            const auto gi = static_cast<std::int32_t>(g);
+            if ((dualHalf > 0 && k == dualHalf - 1) || k == nz - 1 || !active(g + layer)) {
+                builder.addBoundaryFace(gi, 2, 1);
+            } else if (builder.takesPart(k)) {
+                const std::size_t below = g + layer;
+                builder.addConnection(gi, static_cast<std::int32_t>(below), 2, cellFace(corners[g], 2, 1),
+                                      cellFace(corners[below], 2, 0), false);
+            }
+            if (k == 0 || (dualHalf > 0 && k == dualHalf) || !active(g - layer)) {
+                builder.addBoundaryFace(gi, 2, 0);
             }
         }
-    }
+    };
 
-    // Horizontal passes along i, then along j.
-    OverlapWorkspace work;
-    for (int dir = 0; dir < 2; ++dir) {
-        for (std::int32_t j = 0; j < ny; ++j) {
-            for (std::int32_t i = 0; i < nx; ++i) {
-                if ((dir == 0 ? i : j) == 0) {
-                    for (std::int32_t k = 0; k < nz; ++k) {
-                        if (active(cell(i, j, k)))
-                            builder.addBoundaryFace(static_cast<std::int32_t>(cell(i, j, k)), dir, 0);
-                    }
-                }
-                const bool outside = dir == 0 ? i + 1 >= nx : j + 1 >= ny;
-                if (outside) {
-                    for (std::int32_t k = 0; k < nz; ++k) {
-                        if (active(cell(i, j, k)))
-                            builder.addBoundaryFace(static_cast<std::int32_t>(cell(i, j, k)), dir, 1);
-                    }
-                    continue;
-                }
-                if (input.layerMatched == 1) {
-                    for (std::int32_t k = 0; k < nz; ++k) {
-                        const std::size_t a = cell(i, j, k);
-                        const std::size_t b = dir == 0 ? cell(i + 1, j, k) : cell(i, j + 1, k);
-                        if (!active(a) || !active(b) || !builder.takesPart(k)) continue;
-                        builder.addConnection(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b), dir,
-                                              cellFace(corners[a], dir, 1), cellFace(corners[b], dir, 0),
-                                              false);
-                    }
-                } else {
-                    addOverlapConnections(builder, i, j, dir, work);
-                }
+    // Horizontal passes along i (dir 0), then along j (dir 1).
+    auto lateralColumn = [&](ConnectionBuilder& builder, OverlapWorkspace& work, int dir, std::int32_t i,
+                             std::int32_t j) {
+        if ((dir == 0 ? i : j) == 0) {
+            for (std::int32_t k = 0; k < nz; ++k) {
+                if (active(cell(i, j, k)))
+                    builder.addBoundaryFace(static_cast<std::int32_t>(cell(i, j, k)), dir, 0);
             }
         }
+        const bool outside = dir == 0 ? i + 1 >= nx : j + 1 >= ny;
+        if (outside) {
+            for (std::int32_t k = 0; k < nz; ++k) {
+                if (active(cell(i, j, k)))
+                    builder.addBoundaryFace(static_cast<std::int32_t>(cell(i, j, k)), dir, 1);
+            }
+            return;
+        }
+        if (input.layerMatched == 1) {
+            for (std::int32_t k = 0; k < nz; ++k) {
+                const std::size_t a = cell(i, j, k);
+                const std::size_t b = dir == 0 ? cell(i + 1, j, k) : cell(i, j + 1, k);
+                if (!active(a) || !active(b) || !builder.takesPart(k)) continue;
+                builder.addConnection(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b), dir,
+                                      cellFace(corners[a], dir, 1), cellFace(corners[b], dir, 0), false);
+            }
+        } else {
+            addOverlapConnections(builder, i, j, dir, work);
+        }
+    };
+
+    // Pass 0 vertical, 1 along i, 2 along j, each over the columns [begin, end) in (j, i) order.
+    auto runPass = [&](ConnectionBuilder& builder, OverlapWorkspace& work, int pass, std::size_t begin,
+                       std::size_t end) {
+        for (std::size_t column = begin; column < end; ++column) {
+            const auto i = static_cast<std::int32_t>(column % static_cast<std::size_t>(nx));
+            const auto j = static_cast<std::int32_t>(column / static_cast<std::size_t>(nx));
+            if (pass == 0)
+                verticalColumn(builder, i, j);
+            else
+                lateralColumn(builder, work, pass - 1, i, j);
+        }
+    };
+
+    constexpr int kPasses = 3;
+    if (chunks == 1) {
+        ConnectionBuilder builder(*this, input, centre, faceTableOut);
+        OverlapWorkspace work;
+        for (int pass = 0; pass < kPasses; ++pass) runPass(builder, work, pass, 0, layer);
+    } else {
+        // Each thread builds its run of columns into its own lists, one per pass; joining them pass by
+        // pass in column order gives the serial order. The connection multiplier hook is then called
+        // from several threads at once, so it must not change shared state.
+        std::vector<ConnectionLists> lists(static_cast<std::size_t>(kPasses * chunks));
+        forEachChunk(layer, chunks, [&](int chunk, std::size_t begin, std::size_t end) {
+            OverlapWorkspace work;
+            const std::size_t cells = (end - begin) * static_cast<std::size_t>(nz);
+            for (int pass = 0; pass < kPasses; ++pass) {
+                ConnectionLists& out = lists[static_cast<std::size_t>(pass * chunks + chunk)];
+                out.connections.reserve(cells + cells / 16);
+                out.centres.reserve(cells + cells / 16);
+                ConnectionBuilder builder(*this, input, centre, faceTableOut, &out);
+                runPass(builder, work, pass, begin, end);
+            }
+        });
+        joinConnectionLists(*this, lists, faceTableOut);
     }
 
     if (input.ninePoint != NinePoint::Off) addNinePoint(input, faceTable);
@@ -223,18 +265,54 @@ void Grid::setConnections(const std::vector<PlacedConnection>& list) {
 void Grid::indexConnections() {
     const std::size_t cells = activeCells.size();
     cellConnectionStart.assign(cells + 1, 0);
-    for (const CellConnection& c : connections) {
-        ++cellConnectionStart[static_cast<std::size_t>(c.cell1) + 1];
-        ++cellConnectionStart[static_cast<std::size_t>(c.cell2) + 1];
+    const int chunks = gridChunks(connections.size());
+    if (chunks == 1) {
+        for (const CellConnection& c : connections) {
+            ++cellConnectionStart[static_cast<std::size_t>(c.cell1) + 1];
+            ++cellConnectionStart[static_cast<std::size_t>(c.cell2) + 1];
+        }
+    } else {
+        forEachChunk(connections.size(), chunks, [&](int, std::size_t begin, std::size_t end) {
+            std::int32_t* count = cellConnectionStart.data() + 1;
+            for (std::size_t idx = begin; idx < end; ++idx) {
+                const CellConnection& c = connections[idx];
+#pragma omp atomic
+                ++count[c.cell1];
+#pragma omp atomic
+                ++count[c.cell2];
+            }
+        });
     }
     for (std::size_t c = 0; c < cells; ++c) cellConnectionStart[c + 1] += cellConnectionStart[c];
     cellConnections.assign(static_cast<std::size_t>(cellConnectionStart[cells]), 0);
     std::vector<std::int32_t> cursor(cellConnectionStart.begin(), cellConnectionStart.end() - 1);
-    for (std::size_t idx = 0; idx < connections.size(); ++idx) {
-        const CellConnection& c = connections[idx];
-        cellConnections[static_cast<std::size_t>(cursor[c.cell1]++)] = static_cast<std::int32_t>(idx);
-        cellConnections[static_cast<std::size_t>(cursor[c.cell2]++)] = static_cast<std::int32_t>(idx);
+    if (chunks == 1) {
+        for (std::size_t idx = 0; idx < connections.size(); ++idx) {
+            const CellConnection& c = connections[idx];
+            cellConnections[static_cast<std::size_t>(cursor[c.cell1]++)] = static_cast<std::int32_t>(idx);
+            cellConnections[static_cast<std::size_t>(cursor[c.cell2]++)] = static_cast<std::int32_t>(idx);
+        }
+        return;
     }
+    // On the team each cell's entries arrive in any order; sorting them gives the ascending
+    // connection order of the one-thread index.
+    forEachChunk(connections.size(), chunks, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t idx = begin; idx < end; ++idx) {
+            const CellConnection& c = connections[idx];
+            for (const std::int32_t cell : {c.cell1, c.cell2}) {
+                std::int32_t slot;
+#pragma omp atomic capture
+                slot = cursor[static_cast<std::size_t>(cell)]++;
+                cellConnections[static_cast<std::size_t>(slot)] = static_cast<std::int32_t>(idx);
+            }
+        }
+    });
+    forEachChunk(cells, chunks, [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            std::sort(cellConnections.begin() + cellConnectionStart[c],
+                      cellConnections.begin() + cellConnectionStart[c + 1]);
+        }
+    });
 }
 
 }  // namespace zan

@@ -22,8 +22,13 @@ const std::vector<double>& multiplierList(const Grid::BuildInput& in, int axis) 
 
 ConnectionBuilder::ConnectionBuilder(Grid& grid, const Grid::BuildInput& input,
                                      const std::vector<Vec3>& cellCentres,
-                                     std::vector<std::int32_t>* faceTable)
-    : grid_(grid), input_(input), centres_(cellCentres), faceTable_(faceTable), dualHalf_(input.dualHalf) {}
+                                     std::vector<std::int32_t>* faceTable, ConnectionLists* lists)
+    : grid_(grid),
+      input_(input),
+      centres_(cellCentres),
+      faceTable_(faceTable),
+      lists_(lists),
+      dualHalf_(input.dualHalf) {}
 
 ConnectionBuilder::Half ConnectionBuilder::halfTransmissibility(std::int32_t g, int axis, int side,
                                                                 const FaceGeometry& face) const {
@@ -89,6 +94,17 @@ void ConnectionBuilder::addConnection(std::int32_t a, std::int32_t b, int axis, 
     c.centre = centre;
     c.geomFactor1 = ga;
     c.geomFactor2 = gb;
+    if (lists_ != nullptr) {
+        lists_->connections.push_back(c);
+        lists_->centres.push_back(c.centre);
+        if (nonNeighbour) {
+            ++lists_->nonNeighbours;
+        } else if (faceTable_ != nullptr) {
+            lists_->faceSlots.emplace_back(3 * static_cast<std::size_t>(a) + axis,
+                                           static_cast<std::int32_t>(lists_->connections.size() - 1));
+        }
+        return;
+    }
     grid_.addConnection(c);
     if (nonNeighbour) {
         ++grid_.nonNeighbourCount;
@@ -110,7 +126,30 @@ void ConnectionBuilder::addBoundaryFace(std::int32_t g, int axis, int side) {
     bf.area = f * face.area;
     bf.centre = face.centroid;
     bf.geomFactor = len2 > 0.0 ? f * std::fabs(dot(face.areaVector, d)) / len2 : 0.0;
-    grid_.boundaryFaces.push_back(bf);
+    (lists_ != nullptr ? lists_->boundaryFaces : grid_.boundaryFaces).push_back(bf);
+}
+
+void joinConnectionLists(Grid& grid, const std::vector<ConnectionLists>& lists,
+                         std::vector<std::int32_t>* faceTable) {
+    std::size_t connections = grid.connections.size(), faces = grid.boundaryFaces.size();
+    for (const ConnectionLists& l : lists) {
+        connections += l.connections.size();
+        faces += l.boundaryFaces.size();
+    }
+    grid.connections.reserve(connections);
+    grid.boundaryFaces.reserve(faces);
+    grid.connectionCentres.resize(grid.connections.size(), Vec3{});
+    grid.connectionCentres.reserve(connections);
+    for (const ConnectionLists& l : lists) {
+        const auto offset = static_cast<std::int32_t>(grid.connections.size());
+        grid.connections.insert(grid.connections.end(), l.connections.begin(), l.connections.end());
+        grid.connectionCentres.insert(grid.connectionCentres.end(), l.centres.begin(), l.centres.end());
+        grid.boundaryFaces.insert(grid.boundaryFaces.end(), l.boundaryFaces.begin(), l.boundaryFaces.end());
+        if (faceTable != nullptr) {
+            for (const auto& [slot, index] : l.faceSlots) (*faceTable)[slot] = offset + index;
+        }
+        grid.nonNeighbourCount += l.nonNeighbours;
+    }
 }
 
 }  // namespace zan

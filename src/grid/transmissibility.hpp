@@ -2,7 +2,9 @@
 // The connection rule of the grid build: half transmissibilities through a face, their combination
 // into a connection appended to the grid, and the boundary-face records.
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "grid/cell_geometry.hpp"
@@ -10,8 +12,21 @@
 
 namespace zan {
 
-// Appends connections and boundary faces to a grid under construction. Holds references to the grid,
-// the build input and the per-global-cell centres of the build; none of them is owned.
+// Connections and boundary faces that one thread of the build made for a run of columns, joined to
+// the grid's lists in column order afterwards (joinConnectionLists).
+struct ConnectionLists {
+    std::vector<CellConnection> connections;
+    std::vector<Vec3> centres;  // face centre per connection
+    std::vector<BoundaryFace> boundaryFaces;
+    // (3 * global cell + axis, index into `connections`) of each regular connection for the face table.
+    std::vector<std::pair<std::size_t, std::int32_t>> faceSlots;
+    std::int32_t nonNeighbours = 0;
+};
+
+// Appends connections and boundary faces to a grid under construction, or to a ConnectionLists
+// (which leaves the grid untouched, so that builders of several threads may share one grid). Holds
+// references to the grid, the build input and the per-global-cell centres of the build; none of them
+// is owned.
 class ConnectionBuilder {
   public:
     struct Half {
@@ -21,8 +36,9 @@ class ConnectionBuilder {
 
     // faceTable, when not null, receives per global cell and axis the index of the regular
     // connection whose first cell that cell is.
+    // lists, when not null, receives the connections and boundary faces instead of the grid.
     ConnectionBuilder(Grid& grid, const Grid::BuildInput& input, const std::vector<Vec3>& cellCentres,
-                      std::vector<std::int32_t>* faceTable);
+                      std::vector<std::int32_t>* faceTable, ConnectionLists* lists = nullptr);
 
     // Half transmissibility of global cell g through a face (or piece of face) on its (axis, side)
     // face; side 0 minus, 1 plus.
@@ -55,7 +71,13 @@ class ConnectionBuilder {
     const Grid::BuildInput& input_;
     const std::vector<Vec3>& centres_;
     std::vector<std::int32_t>* faceTable_;
+    ConnectionLists* lists_;
     std::int32_t dualHalf_;
 };
+
+// Appends the lists to the grid's connections, centres and boundary faces, in the order given, and
+// enters their regular connections into faceTable (when not null).
+void joinConnectionLists(Grid& grid, const std::vector<ConnectionLists>& lists,
+                         std::vector<std::int32_t>* faceTable);
 
 }  // namespace zan
