@@ -8,7 +8,8 @@
 // Without arguments (or with Google Benchmark's --benchmark_* options) it runs the benchmark cases
 // on the full systems with total-mass weights: CPR set-up, refresh and one application at 1e4, 1e5
 // and 1e6 cells, one CPR-FGMRES solve with its iterations, and the direct solve (scalar matrix,
-// sparse LU factorisation and solve) of an SPE1-size system, 10x10x3 cells or 900 unknowns.
+// sparse LU factorisation and solve) of an SPE1-size system, 10x10x3 cells or 900 unknowns;
+// bmIluPartition times the ILU sweeps on the team by other partitions of the rows.
 // bench_direct_orderings compares the direct solver's settings on systems the simulator wrote.
 //
 // With --table it prints one table instead: set-up time, refresh time (set-up keeping the multigrid
@@ -539,6 +540,56 @@ void bmBlockIluApply(benchmark::State& state) {
     }
 }
 
+// One ILU application (forward and backward sweep) on the team by a partition of the rows, against
+// the serial bits. First argument: cells of the full system, or 0 for the simulator's box shape
+// (bench/make-box.py at 1e6 cells: 250 x 400 x 10, few long layers). Second: the partition, 0 the
+// one the factorisation plans, else by the grid's columns i (1: strips of every line), by its rows
+// j (2: strips of every layer), or both (3: halves in i by T/2 parts in j). "waits": rows that wait.
+void bmIluPartition(benchmark::State& state) {
+    const bool box = state.range(0) == 0;
+    static const System boxSystem = buildSystem(Grid{250, 400, 10}, true, 20240);
+    const System& sys = box ? boxSystem : fullSystem(state.range(0));
+    const Grid g = box ? Grid{250, 400, 10} : gridFor(static_cast<double>(state.range(0)));
+    zan::BlockPattern<N> ilu;
+    zan::IluSchedule schedule;
+    zan::planBlockIlu0<N>(ilu, schedule, sys.a);
+    const int threads = omp_get_max_threads();
+    const int kind = static_cast<int>(state.range(1));
+    if (kind > 0) {
+        std::vector<int> part(static_cast<std::size_t>(sys.a.rows));
+        for (std::int32_t r = 0; r < sys.a.rows; ++r) {
+            const int i = r % g.nx;
+            const int j = (r / g.nx) % g.ny;
+            const int half = threads / 2 > 0 ? threads / 2 : 1;
+            part[static_cast<std::size_t>(r)] =
+                kind == 1   ? i * threads / g.nx
+                : kind == 2 ? j * threads / g.ny
+                            : std::min(i * 2 / g.nx + 2 * (j * half / g.ny), threads - 1);
+        }
+        zan::buildSweepPlanByParts(sys.a.rows, sys.a.rowPtr.data(), sys.a.colIdx.data(), false, threads, part,
+                                   schedule.lowerPlan);
+        zan::buildSweepPlanByParts(sys.a.rows, sys.a.rowPtr.data(), sys.a.colIdx.data(), true, threads, part,
+                                   schedule.upperPlan);
+        if (schedule.lowerPlan.empty() || schedule.upperPlan.empty()) {
+            state.SkipWithError("no plan by these parts (a team of one, or the counted span too long)");
+            return;
+        }
+    }
+    zan::factorPlannedBlockIlu0<N>(ilu, schedule, sys.a);
+    std::vector<double> x(sys.rhs.size());
+    for (auto _ : state) {
+        zan::applyBlockIlu0<N>(ilu, schedule, sys.rhs.data(), x.data());
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.counters["waits"] = static_cast<double>(schedule.lowerPlan.waitRows.size());
+    const std::vector<double> scheduled = x;
+    zan::BlockPattern<N> serial;
+    zan::factorBlockIlu0<N>(serial, sys.a);
+    zan::applyBlockIlu0<N>(serial, sys.rhs.data(), x.data());
+    if (std::memcmp(scheduled.data(), x.data(), x.size() * sizeof(double)) != 0)
+        state.SkipWithError("the sweeps on the team differ from the serial ones");
+}
+
 // One CPR-FGMRES solve to 1e-6 after a fresh set-up; "its" is the number of iterations it takes.
 void bmCprSolve(benchmark::State& state) {
     const System& sys = fullSystem(state.range(0));
@@ -615,6 +666,7 @@ BENCHMARK(bmPressureCycleLevels)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMil
 BENCHMARK(bmBlockMultiply)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmBlockIluFactorise)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmBlockIluApply)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmIluPartition)->ArgsProduct({{0, 1000000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectSolve)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectFactorise)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectSolveOnly)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);

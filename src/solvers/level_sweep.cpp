@@ -234,22 +234,53 @@ void fillPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::i
     plan.partRows.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t> cursor(plan.partStart.begin(), plan.partStart.end() - 1);
     for (std::int32_t i = 0; i < rows; ++i) plan.partRows[cursor[part[i]]++] = i;
-    // Per row and other part, the read row of that part nearest to it in sweep order.
-    std::vector<std::int32_t> last(static_cast<std::size_t>(threads), -1);
-    plan.waitStart.assign(static_cast<std::size_t>(n) + 1, 0);
-    for (std::int32_t i = 0; i < rows; ++i) {
-        std::fill(last.begin(), last.end(), -1);
+    // The rows in sweep order; runLast[j]: the last row, in sweep order, of the run of rows of part[j]
+    // (no row of another part between them) that holds j.
+    const auto rowAt = [&](std::int64_t q) { return static_cast<std::int32_t>(upper ? n - 1 - q : q); };
+    std::vector<std::int32_t> runLast(static_cast<std::size_t>(n));
+    for (std::int64_t q = n - 1; q >= 0; --q) {
+        const std::int32_t j = rowAt(q);
+        const bool continues = q + 1 < n && part[rowAt(q + 1)] == part[j];
+        runLast[static_cast<std::size_t>(j)] =
+            continues ? runLast[static_cast<std::size_t>(rowAt(q + 1))] : j;
+    }
+    const auto later = [upper](std::int32_t a, std::int32_t b) { return upper ? a < b : a > b; };
+    // Per row and other part, the read row of that part nearest to it in sweep order, widened to the
+    // end of its run: the row then waits once for that whole run (the rows of the other thread it
+    // reads on a grid's first line of a part all lie in it), not for each row as it is finished,
+    // which made the two threads chase each other row by row over shared cache lines. covered[t][p]:
+    // the latest row of part p a row of part t has waited for (every earlier one is done, too).
+    std::vector<std::int32_t> nearest(static_cast<std::size_t>(threads), -1);
+    std::vector<std::int32_t> covered(static_cast<std::size_t>(threads) * static_cast<std::size_t>(threads),
+                                      -1);
+    std::vector<std::int32_t> waitCount(static_cast<std::size_t>(n), 0);
+    std::vector<std::pair<std::int32_t, std::int32_t>> waits;  // (row, row waited for), in sweep order
+    for (std::int64_t q = 0; q < n; ++q) {
+        const std::int32_t i = rowAt(q);
+        std::fill(nearest.begin(), nearest.end(), -1);
         for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
             const std::int32_t j = colIdx[p];
             if (upper ? j <= i : j >= i) continue;
-            std::int32_t& l = last[static_cast<std::size_t>(part[j])];
-            if (l < 0 || (upper ? j < l : j > l)) l = j;
+            std::int32_t& l = nearest[static_cast<std::size_t>(part[j])];
+            if (l < 0 || later(j, l)) l = j;
         }
-        last[static_cast<std::size_t>(part[i])] = -1;
-        for (const std::int32_t l : last)
-            if (l >= 0) plan.waitRows.push_back(l);
-        plan.waitStart[i + 1] = static_cast<std::int32_t>(plan.waitRows.size());
+        const int t = part[i];
+        nearest[static_cast<std::size_t>(t)] = -1;
+        for (int other = 0; other < threads; ++other) {
+            const std::int32_t l = nearest[static_cast<std::size_t>(other)];
+            std::int32_t& c = covered[static_cast<std::size_t>(t) * static_cast<std::size_t>(threads) +
+                                      static_cast<std::size_t>(other)];
+            if (l < 0 || (c >= 0 && !later(l, c))) continue;
+            c = runLast[static_cast<std::size_t>(l)];
+            waits.emplace_back(i, c);
+            ++waitCount[static_cast<std::size_t>(i)];
+        }
     }
+    plan.waitStart.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t i = 0; i < rows; ++i) plan.waitStart[i + 1] = plan.waitStart[i] + waitCount[i];
+    plan.waitRows.resize(waits.size());
+    std::vector<std::int32_t> at(plan.waitStart.begin(), plan.waitStart.end() - 1);
+    for (const auto& [i, w] : waits) plan.waitRows[static_cast<std::size_t>(at[i]++)] = w;
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ struct SweepPlan {
     bool upper = false;
     // A plan by parts instead of planes (partStart empty: none): thread t sweeps the rows
     // partRows[partStart[t] .. partStart[t+1]) (ascending); before row i it waits only for
-    // waitRows[waitStart[i] .. waitStart[i+1]), per other part the last row of it that i reads in
-    // sweep order (a part's rows are done in order, so the earlier ones are done too).
+    // waitRows[waitStart[i] .. waitStart[i+1]): per other part, the end of the run of its rows holding
+    // the latest one i reads, unless an earlier row of i's part waited for it (rows are done in order).
     std::vector<std::int32_t> partStart;
     std::vector<std::int32_t> partRows;
     std::vector<std::int32_t> waitStart;

@@ -271,6 +271,44 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int
     omp_set_num_threads(threads);
 }
 
+// Every row of a plan by parts, before it runs, has waited (itself or through an earlier row of its
+// part) for every row of another part that it reads, and each wait names the last row of a run of
+// rows of one other part in sweep order. Returns the number of waits.
+std::size_t expectWaitsCoverReads(const BlockPattern<3>& a, const SweepPlan& plan) {
+    const std::vector<int> part = sweepPlanParts(plan);
+    const std::int32_t n = plan.rows;
+    const auto rowAt = [&](std::int32_t q) { return plan.upper ? n - 1 - q : q; };
+    const auto later = [&](std::int32_t x, std::int32_t y) { return plan.upper ? x < y : x > y; };
+    std::vector<std::int32_t> position(static_cast<std::size_t>(n));
+    for (std::int32_t q = 0; q < n; ++q) position[static_cast<std::size_t>(rowAt(q))] = q;
+    // covered[t][p]: the latest row of part p waited for by the rows of part t so far.
+    std::vector<std::vector<std::int32_t>> covered(
+        static_cast<std::size_t>(plan.threads),
+        std::vector<std::int32_t>(static_cast<std::size_t>(plan.threads), -1));
+    for (std::int32_t q = 0; q < n; ++q) {
+        const std::int32_t i = rowAt(q);
+        const int t = part[static_cast<std::size_t>(i)];
+        for (std::int32_t w = plan.waitStart[i]; w < plan.waitStart[i + 1]; ++w) {
+            const std::int32_t row = plan.waitRows[w];
+            const int p = part[static_cast<std::size_t>(row)];
+            EXPECT_NE(p, t) << "row " << i;
+            EXPECT_TRUE(later(i, row)) << "row " << i << " waits for a later row " << row;
+            const std::int32_t next = position[static_cast<std::size_t>(row)] + 1;
+            EXPECT_TRUE(next < n && part[static_cast<std::size_t>(rowAt(next))] != p) << "row " << row;
+            std::int32_t& c = covered[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)];
+            if (c < 0 || later(row, c)) c = row;
+        }
+        for (std::int32_t k = a.rowPtr[i]; k < a.rowPtr[i + 1]; ++k) {
+            const std::int32_t j = a.colIdx[k];
+            const int p = part[static_cast<std::size_t>(j)];
+            if (!later(i, j) || p == t) continue;
+            const std::int32_t c = covered[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)];
+            EXPECT_TRUE(c >= 0 && !later(j, c)) << "row " << i << " reads row " << j << " unwaited";
+        }
+    }
+    return plan.waitRows.size();
+}
+
 TEST(BlockIlu, PlannedSweepsOfABandedSystemWithAWellMatchSerialBitForBit) {
     IluSchedule schedule;
     expectParallelIluEqualsSerial<3>(gridWithWell<3>(30, 28, 25, 3), schedule, 1);
@@ -291,6 +329,13 @@ TEST(BlockIlu, PlannedSweepsOfABandedSystemWithAWellMatchSerialBitForBit) {
             ASSERT_NE(part[static_cast<std::size_t>(lower.waitRows[w])], part[static_cast<std::size_t>(i)]);
     }
     EXPECT_LT(lower.waitRows.size(), static_cast<std::size_t>(lower.rows) / 4);
+    // A part's rows of a layer wait once for the part before it (after it, backward), not row by row
+    // along the first line: one wait per layer and part boundary.
+    const BlockPattern<3> a = gridWithWell<3>(30, 28, 25, 3);
+    EXPECT_LE(expectWaitsCoverReads(a, schedule.lowerPlan),
+              static_cast<std::size_t>(25 * (lower.threads - 1)));
+    EXPECT_LE(expectWaitsCoverReads(a, schedule.upperPlan),
+              static_cast<std::size_t>(25 * (lower.threads - 1)));
 }
 
 // Non-neighbour connections over up to five layers make planes of rows too long: the rows are shared
@@ -305,6 +350,9 @@ TEST(BlockIlu, StripPlansOfADippingGridMatchSerialBitForBit) {
     EXPECT_EQ(schedule.lowerPlan.partStart, schedule.upperPlan.partStart);
     EXPECT_EQ(schedule.lowerPlan.partRows, schedule.upperPlan.partRows);
     EXPECT_TRUE(schedule.sweepsOverlap);
+    const BlockPattern<3> dipping = dippingGrid<3>(29, 27, 27, none);
+    EXPECT_GT(expectWaitsCoverReads(dipping, schedule.lowerPlan), 0u);
+    EXPECT_GT(expectWaitsCoverReads(dipping, schedule.upperPlan), 0u);
     IluSchedule even;
     expectParallelIluEqualsSerial<2>(dippingGrid<2>(29, 27, 27, none), even, 1);
     EXPECT_TRUE(even.lowerPlan.byParts());
