@@ -211,13 +211,16 @@ int simulatorMain(int argc, char** argv) {
         } else if (!platform::environment("OMP_NUM_THREADS")) {
             omp_set_num_threads(std::clamp(omp_get_num_procs(), 1, kDefaultThreadsMax));
         }
-        Grid grid{};
-        buildGrid(caseSpec, grid);
-        std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);
-        if (grid.activeCells.size() >= kReleaseMemoryMinCells) {
+        // A large grid is built on the team: its threads take the one arena from their first block.
+        const std::int64_t gridCells =
+            static_cast<std::int64_t>(caseSpec.grid.ni) * caseSpec.grid.nj * caseSpec.grid.nk;
+        if (gridCells >= static_cast<std::int64_t>(kReleaseMemoryMinCells)) {
             shareOneAllocatorArena();
             keepFreedBlocksInHeap();
         }
+        Grid grid{};
+        buildGrid(caseSpec, grid);
+        std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);
         std::printf("Zan Suite | %s | grid %dx%dx%d, %d active cells, %zu connections (%d non-neighbour)\n",
                     caseSpec.title.c_str(), grid.nx, grid.ny, grid.nz,
                     static_cast<int>(grid.activeCells.size()), grid.connections.size(),
