@@ -88,19 +88,28 @@ CsrMatrix withoutZeros(const CsrMatrix& a) {
 }
 
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
-// off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F.
-CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
-                              const Strength& strength, std::vector<double>& powerStart) {
+// off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F; S is
+// formed in s and P in prolongator, both reusing their storage.
+void smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
+                         const Strength& strength, std::vector<double>& powerStart, CsrMatrix& s,
+                         CsrMatrix& prolongator) {
     const std::int32_t n = a.rows;
     const std::vector<std::int32_t>& diag = strength.diag;
     const char* kind = strength.kind.data();
-    CsrMatrix s = a;  // becomes A_F, then S
+    // s becomes a copy of A, then A_F, then S: its columns and values are copied row by row below.
+    s.rows = a.rows;
+    s.cols = a.cols;
+    s.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
+    s.colIdx.resize(a.colIdx.size());
+    s.values.resize(a.values.size());
     std::vector<double> dInv(static_cast<std::size_t>(n), 0.0);
     // Each row reads A and writes only its own entries of S and of D_F^-1.
     parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             double lumped = 0.0;
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                s.colIdx[p] = a.colIdx[p];
+                s.values[p] = a.values[p];
                 if (kind[p] == kWeak) {
                     lumped += a.values[p];
                     s.values[p] = 0.0;
@@ -175,58 +184,70 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
             if (diag[i] >= 0) s.values[diag[i]] += 1.0;
         }
     });
-    CsrMatrix p;
-    sparseProduct(s, tentative, tentative.cols, p);
-    return p;
+    sparseProduct(s, tentative, tentative.cols, prolongator);
 }
 
-// Removes m's stored zeros, rows in order: in place on one thread (the storage keeps its capacity),
-// or, for a large matrix while the team is free, into new storage with the rows shared.
+// Removes m's stored zeros in place, rows in order; the storage keeps its capacity. A large matrix
+// while the team is free shares the rows: each thread closes up its own block of rows, then the
+// blocks move down in order.
 void compactStoredZeros(CsrMatrix& m) {
-    if (m.nonZeros() > kEntriesSerialMax && teamAvailable()) {
-        const std::int32_t n = m.rows;
-        std::vector<std::int32_t> rowPtr(static_cast<std::size_t>(n) + 1, 0);
-        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) {
-                std::int32_t kept = 0;
-                for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p)
-                    kept += m.values[p] != 0.0 ? 1 : 0;
-                rowPtr[i + 1] = kept;
-            }
-        });
-        for (std::int32_t i = 0; i < n; ++i) rowPtr[i + 1] += rowPtr[i];
-        std::vector<std::int32_t> colIdx(static_cast<std::size_t>(rowPtr[n]));
-        std::vector<double> values(colIdx.size());
-        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) {
-                std::int32_t out = rowPtr[i];
-                for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p) {
-                    if (m.values[p] == 0.0) continue;
-                    colIdx[out] = m.colIdx[p];
-                    values[out] = m.values[p];
-                    ++out;
-                }
-            }
-        });
-        m.rowPtr = std::move(rowPtr);
-        m.colIdx = std::move(colIdx);
-        m.values = std::move(values);
-        return;
+    const std::int32_t n = m.rows;
+    const int threads = m.nonZeros() > kEntriesSerialMax && teamAvailable() ? omp_get_max_threads() : 1;
+    std::int32_t* rp = m.rowPtr.data();
+    std::int32_t* ci = m.colIdx.data();
+    double* va = m.values.data();
+    // Block t holds the rows [rowBegin[t], rowBegin[t + 1]) and its entries start at entryBegin[t],
+    // taken before any row start changes.
+    std::vector<std::int32_t> rowBegin(static_cast<std::size_t>(threads) + 1, n);
+    std::vector<std::int32_t> entryBegin(static_cast<std::size_t>(threads) + 1, 0);
+    for (int t = 0; t < threads; ++t) {
+        std::int32_t end = 0;
+        staticRowRange(n, t, threads, rowBegin[static_cast<std::size_t>(t)], end);
+        entryBegin[static_cast<std::size_t>(t)] = rp[rowBegin[static_cast<std::size_t>(t)]];
     }
-    std::int32_t out = 0;
-    std::int32_t begin = 0;
-    for (std::int32_t i = 0; i < m.rows; ++i) {
-        const std::int32_t end = m.rowPtr[i + 1];
-        for (std::int32_t p = begin; p < end; ++p) {
-            m.colIdx[out] = m.colIdx[p];
-            m.values[out] = m.values[p];
-            out += m.values[p] != 0.0 ? 1 : 0;
+    const auto closeUp = [&](int t) {
+        std::int32_t out = entryBegin[static_cast<std::size_t>(t)];
+        std::int32_t begin = out;
+        for (std::int32_t i = rowBegin[static_cast<std::size_t>(t)];
+             i < rowBegin[static_cast<std::size_t>(t) + 1]; ++i) {
+            const std::int32_t end = rp[i + 1];
+            for (std::int32_t p = begin; p < end; ++p) {
+                ci[out] = ci[p];
+                va[out] = va[p];
+                out += va[p] != 0.0 ? 1 : 0;
+            }
+            begin = end;
+            rp[i + 1] = out;
         }
-        begin = end;
-        m.rowPtr[i + 1] = out;
+    };
+    if (threads == 1) {
+        closeUp(0);
+    } else {
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+        for (int t = 0; t < threads; ++t) closeUp(t);
+        // Each block's entries move down to follow those of the blocks before it (never onto entries
+        // still to move), and its row starts by as much.
+        std::vector<std::int32_t> shift(static_cast<std::size_t>(threads), 0);
+        std::int32_t next = 0;
+        for (int t = 0; t < threads; ++t) {
+            const std::int32_t from = entryBegin[static_cast<std::size_t>(t)];
+            const std::int32_t last = rowBegin[static_cast<std::size_t>(t) + 1];
+            const std::int32_t count = rowBegin[static_cast<std::size_t>(t)] < last ? rp[last] - from : 0;
+            if (next != from) {
+                std::copy(ci + from, ci + from + count, ci + next);
+                std::copy(va + from, va + from + count, va + next);
+            }
+            shift[static_cast<std::size_t>(t)] = from - next;
+            next += count;
+        }
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+        for (int t = 0; t < threads; ++t)
+            for (std::int32_t i = rowBegin[static_cast<std::size_t>(t)];
+                 i < rowBegin[static_cast<std::size_t>(t) + 1]; ++i)
+                rp[i + 1] -= shift[static_cast<std::size_t>(t)];
     }
-    m.colIdx.resize(static_cast<std::size_t>(out));
-    m.values.resize(static_cast<std::size_t>(out));
+    m.colIdx.resize(static_cast<std::size_t>(rp[n]));
+    m.values.resize(static_cast<std::size_t>(rp[n]));
 }
 
 // P and its transpose R without their stored zeros when all of P's values are finite; unchanged
@@ -249,13 +270,23 @@ bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
     if (opts.ilu0 || !(opts.strength > 0.0) || n == 0) return false;
     if (sweepBlocksFor(n) == 0 && n > kTeamCycleRowsMin) return false;
     if (finiteZeros(a.values) < 0) return false;
-    double smallest = std::numeric_limits<double>::infinity();
-    for (std::int32_t i = 0; i < n; ++i) {
-        double d = 0.0;
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
-            d = a.colIdx[p] == i ? std::abs(a.values[p]) : d;
-        smallest = std::min(smallest, d);
-    }
+    // The smallest of the diagonal magnitudes: each thread's rows, then the smallest of those (the
+    // same value on any team). Indexed by thread number: the rows run on a new team of
+    // omp_get_max_threads(), or on this thread of the team it is part of.
+    std::vector<double> smallestOf(
+        static_cast<std::size_t>(std::max(omp_get_max_threads(), omp_get_num_threads())),
+        std::numeric_limits<double>::infinity());
+    parallelRows(n, sparseRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+        double smallest = std::numeric_limits<double>::infinity();
+        for (std::int32_t i = begin; i < end; ++i) {
+            double d = 0.0;
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                d = a.colIdx[p] == i ? std::abs(a.values[p]) : d;
+            smallest = std::min(smallest, d);
+        }
+        smallestOf[static_cast<std::size_t>(omp_get_thread_num())] = smallest;
+    });
+    const double smallest = *std::min_element(smallestOf.begin(), smallestOf.end());
     return smallest > 0.0 && opts.strength * std::sqrt(smallest * smallest) > 0.0;
 }
 
@@ -460,7 +491,10 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         n < kGraphRowsMin || a.nonZeros() <= serialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
     const auto width = static_cast<std::size_t>(n);
     // cursor[b * width + j]: block b's strong entries in column j, then the next slot of its links.
-    std::vector<std::int32_t> cursor(static_cast<std::size_t>(threads) * width, 0);
+    // Each block clears its own part on its own thread (the large arrays here are left
+    // uninitialised where every element read is written first, so that their pages are first
+    // touched by the threads that fill them).
+    const std::unique_ptr<std::int32_t[]> cursor(new std::int32_t[static_cast<std::size_t>(threads) * width]);
     std::vector<std::int32_t> ownStrong(width);
     std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
     int blocks = 1;
@@ -472,7 +506,8 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         std::int32_t begin = 0;
         std::int32_t end = 0;
         staticRowRange(n, b, blocks, begin, end);
-        std::int32_t* own = cursor.data() + static_cast<std::size_t>(b) * width;
+        std::int32_t* own = cursor.get() + static_cast<std::size_t>(b) * width;
+        std::fill(own, own + width, 0);
         std::int32_t longestRow = 0;
         for (std::int32_t i = begin; i < end; ++i) {
             longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
@@ -485,21 +520,29 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         }
         longest[static_cast<std::size_t>(b)] = longestRow;
     }
+    // The links into each column and their starts: the counts of the columns share the team, the
+    // sums of whole numbers come out the same on any.
     std::vector<std::int32_t> inPtr(width + 1, 0);
-    for (std::size_t j = 0; j < width; ++j) {
-        std::int32_t sum = 0;
-        for (int k = 0; k < blocks; ++k) sum += cursor[static_cast<std::size_t>(k) * width + j];
-        inPtr[j + 1] = inPtr[j] + sum;
-    }
-    for (std::size_t j = 0; j < width; ++j) {
-        std::int32_t next = inPtr[j];
-        for (int k = 0; k < blocks; ++k) {
-            std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + j];
-            const std::int32_t count = slot;
-            slot = next;
-            next += count;
+    const std::int32_t columnsSerialMax = blocks > 1 ? 0 : n;
+    parallelRows(n, columnsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t j = begin; j < end; ++j) {
+            std::int32_t sum = 0;
+            for (int k = 0; k < blocks; ++k) sum += cursor[static_cast<std::size_t>(k) * width + j];
+            inPtr[j + 1] = sum;
         }
-    }
+    });
+    for (std::size_t j = 0; j < width; ++j) inPtr[j + 1] += inPtr[j];
+    parallelRows(n, columnsSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t j = begin; j < end; ++j) {
+            std::int32_t next = inPtr[j];
+            for (int k = 0; k < blocks; ++k) {
+                std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + j];
+                const std::int32_t count = slot;
+                slot = next;
+                next += count;
+            }
+        }
+    });
     // A row's list holds at most its own strong columns and its links.
     std::vector<std::int32_t> nbBegin(width + 1, 0);
     for (std::size_t i = 0; i < width; ++i)
@@ -507,8 +550,9 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     std::vector<std::int32_t> nbEnd(width, 0);
     // One slot more per block for the rows of the entries that are not strong, written without a
     // branch.
-    std::vector<std::int32_t> in(static_cast<std::size_t>(inPtr[n]) + static_cast<std::size_t>(blocks));
-    std::vector<std::int32_t> nb(static_cast<std::size_t>(nbBegin[n]));
+    const std::unique_ptr<std::int32_t[]> in(
+        new std::int32_t[static_cast<std::size_t>(inPtr[n]) + static_cast<std::size_t>(blocks)]);
+    const std::unique_ptr<std::int32_t[]> nb(new std::int32_t[static_cast<std::size_t>(nbBegin[n])]);
     std::vector<std::vector<std::int32_t>> ownScratch(static_cast<std::size_t>(blocks));
     for (int k = 0; k < blocks; ++k)
         ownScratch[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(longest[k]));
@@ -519,7 +563,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
             std::int32_t begin = 0;
             std::int32_t end = 0;
             staticRowRange(n, b, blocks, begin, end);
-            std::int32_t* next = cursor.data() + static_cast<std::size_t>(b) * width;
+            std::int32_t* next = cursor.get() + static_cast<std::size_t>(b) * width;
             const std::int32_t discard = inPtr[n] + b;
             for (std::int32_t i = begin; i < end; ++i)
                 for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
@@ -549,9 +593,9 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
                 }
                 const std::int32_t* x = own;
                 const std::int32_t* xEnd = x + ownLen;
-                const std::int32_t* y = in.data() + inPtr[i];
-                const std::int32_t* yEnd = in.data() + inPtr[i + 1];
-                std::int32_t* dst = nb.data() + nbBegin[i];
+                const std::int32_t* y = in.get() + inPtr[i];
+                const std::int32_t* yEnd = in.get() + inPtr[i + 1];
+                std::int32_t* dst = nb.get() + nbBegin[i];
                 std::int32_t len = 0;
                 if (ascending) {
                     // Merge of two ascending lists without branches, equal values written once (columns
@@ -601,16 +645,20 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k) agg[nb[k]] = count;
         ++count;
     }
-    // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one.
+    // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one. Each
+    // row reads only the aggregates of pass 1 and writes its own: the rows share the team.
+    const std::int32_t passSerialMax = blocks > 1 ? 0 : n;
     const std::vector<std::int32_t> pass1 = agg;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (pass1[i] >= 0) continue;
-        for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k)
-            if (pass1[nb[k]] >= 0) {
-                agg[i] = pass1[nb[k]];
-                break;
-            }
-    }
+    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            if (pass1[i] >= 0) continue;
+            for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k)
+                if (pass1[nb[k]] >= 0) {
+                    agg[i] = pass1[nb[k]];
+                    break;
+                }
+        }
+    });
     // Pass 3: what is still free (and not isolated) forms aggregates with its free neighbours.
     for (std::int32_t i = 0; i < n; ++i) {
         if (agg[i] >= 0 || nbBegin[i] == nbEnd[i]) continue;
@@ -623,26 +671,48 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // couplings, so that the smoother alone resolves it. On coarse levels a row can spread a
     // large coupling over many individually weak entries; leaving such a node out of the coarse
     // space loses the near-null vector there and stalls the cycle, so it joins the aggregate of
-    // its strongest aggregated neighbour (the lowest column on ties).
+    // its strongest aggregated neighbour (the lowest column on ties). As in pass 2, each row reads
+    // only the aggregates before the pass.
     const std::vector<std::int32_t> pass3 = agg;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (pass3[i] >= 0) continue;
-        double coupling = 0.0;
-        double best = 0.0;
-        std::int32_t target = -1;
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            const std::int32_t j = a.colIdx[p];
-            if (j == i) continue;
-            const double v = std::abs(a.values[p]);
-            coupling += v;
-            if (pass3[j] >= 0 && v > 0.0 && (v > best || (v == best && j < target))) {
-                best = v;
-                target = j;
+    parallelRows(n, passSerialMax, [&](std::int32_t rowBegin, std::int32_t rowEnd) {
+        for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
+            if (pass3[i] >= 0) continue;
+            double coupling = 0.0;
+            double best = 0.0;
+            std::int32_t target = -1;
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const std::int32_t j = a.colIdx[p];
+                if (j == i) continue;
+                const double v = std::abs(a.values[p]);
+                coupling += v;
+                if (pass3[j] >= 0 && v > 0.0 && (v > best || (v == best && j < target))) {
+                    best = v;
+                    target = j;
+                }
             }
+            if (target >= 0 && coupling >= kIsolatedDominance * d[i]) agg[i] = pass3[target];
         }
-        if (target >= 0 && coupling >= kIsolatedDominance * d[i]) agg[i] = pass3[target];
-    }
+    });
     return {std::move(agg), count};
+}
+
+// The tentative prolongator of the aggregates agg (-1: in none) of nc aggregates: a 1 in the column
+// of each row's aggregate.
+CsrMatrix tentativeProlongator(const std::vector<std::int32_t>& agg, std::int32_t nc) {
+    const auto n = static_cast<std::int32_t>(agg.size());
+    CsrMatrix t;
+    t.rows = n;
+    t.cols = nc;
+    t.rowPtr.resize(static_cast<std::size_t>(n) + 1);
+    t.rowPtr[0] = 0;
+    for (std::int32_t i = 0; i < n; ++i) t.rowPtr[i + 1] = t.rowPtr[i] + (agg[i] >= 0 ? 1 : 0);
+    t.colIdx.resize(static_cast<std::size_t>(t.rowPtr[n]));
+    t.values.assign(t.colIdx.size(), 1.0);
+    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i)
+            if (agg[i] >= 0) t.colIdx[t.rowPtr[i]] = agg[i];
+    });
+    return t;
 }
 
 }  // namespace
@@ -689,13 +759,30 @@ void AmgHierarchy::build(CsrMatrix fine) {
         kept.sweepThreads = levels[0].sweepThreads;
         kept.symmetricPattern = levels[0].symmetricPattern;
     }
+    // The storage of the earlier hierarchy's levels is taken over by the new ones (a level's
+    // matrices and vectors by the same level's): the products and transposes fill memory they
+    // already hold instead of fresh pages. The old finest operator's storage serves as the set-up's
+    // scratch matrix (the prolongator's S, then each A P).
+    std::vector<AmgLevel> spare = std::move(levels);
     levels.clear();
+    const auto spareLevel = [&](std::size_t l) -> AmgLevel* {
+        return l < spare.size() ? &spare[l] : nullptr;
+    };
+    CsrMatrix work;
+    if (!spare.empty()) work = std::move(spare[0].A);
     levels.reserve(static_cast<std::size_t>(std::max<std::int32_t>(options.maxLevels, 1)));
     levels.emplace_back();
     levels[0].A = std::move(fine);
     bool zerosInert = false;  // the stored zeros of the newest coarse operator are inert
     for (std::size_t l = 0;; ++l) {
         AmgLevel& level = levels[l];
+        if (AmgLevel* old = spareLevel(l)) {
+            level.invDiag = std::move(old->invDiag);
+            level.l1Weights = std::move(old->l1Weights);
+            level.x = std::move(old->x);
+            level.b = std::move(old->b);
+            level.r = std::move(old->r);
+        }
         const std::int32_t n = level.A.rows;
         computeSmootherData(level.A, level);
         level.sweepBlocks = sweepBlocksFor(n);
@@ -737,21 +824,15 @@ void AmgHierarchy::build(CsrMatrix fine) {
         auto& [agg, nc] = aggregates;
         if (nc == 0 || static_cast<double>(nc) >= 0.9 * static_cast<double>(n)) break;
 
-        CsrMatrix tentative;
-        tentative.rows = n;
-        tentative.cols = nc;
-        tentative.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
-        for (std::int32_t i = 0; i < n; ++i) {
-            const bool member = agg[i] >= 0;
-            tentative.rowPtr[i + 1] = tentative.rowPtr[i] + (member ? 1 : 0);
-            if (member) {
-                tentative.colIdx.push_back(agg[i]);
-                tentative.values.push_back(1.0);
-            }
+        CsrMatrix tentative = tentativeProlongator(agg, nc);
+        // The earlier P and R of this level lend their storage only to a level that is coarsened.
+        if (AmgLevel* old = spareLevel(l)) {
+            level.P = std::move(old->P);
+            level.R = std::move(old->R);
         }
         if (options.smoothProlongator) {
             ProfileTimer timer("amg.smoothP");
-            level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
+            smoothedProlongator(level.A, tentative, options, strength, powerStart, work, level.P);
         } else {
             level.P = std::move(tentative);
         }
@@ -762,12 +843,13 @@ void AmgHierarchy::build(CsrMatrix fine) {
         // the same order; only stored zeros of the coarse operator are left out.
         const bool compactedP = finiteZeros(level.P.values) > 0;
         if (compactedP) compactStoredZeros(level.P);
-        level.R = transpose(level.P);
+        transpose(level.P, level.R);
 
         CsrMatrix coarse;
+        if (AmgLevel* old = spareLevel(l + 1)) coarse = std::move(old->A);
         {
             ProfileTimer timer("amg.galerkin");
-            coarse = galerkinProduct(level.A, level.P, level.R);
+            galerkinProduct(level.A, level.P, level.R, work, coarse);
         }
         // Without inert zeros the coarse level needs every stored zero of the full product: P is
         // formed again as it was and the product taken with all of it (rare: a zero diagonal, a
@@ -775,11 +857,11 @@ void AmgHierarchy::build(CsrMatrix fine) {
         zerosInert = storedZerosInert(coarse, options);
         if (compactedP && !zerosInert) {
             ProfileTimer timer("amg.galerkin");
-            level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
+            smoothedProlongator(level.A, tentative, options, strength, powerStart, work, level.P);
             level.P.rows = n;
             level.P.cols = nc;
-            level.R = transpose(level.P);
-            coarse = galerkinProduct(level.A, level.P, level.R);
+            transpose(level.P, level.R);
+            galerkinProduct(level.A, level.P, level.R, work, coarse);
         }
         levels.emplace_back();
         levels.back().A = std::move(coarse);

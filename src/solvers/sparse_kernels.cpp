@@ -679,9 +679,14 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     c.rows = m;
     c.cols = 0;
     c.rowPtr.assign(static_cast<std::size_t>(m) + 1, 0);
-    c.colIdx.clear();
-    c.values.clear();
-    if (m == 0) return;
+    // C's columns and values keep their storage until the entries are copied in: a product formed
+    // again into the same matrix (the next set-up of a hierarchy) then writes each entry once, into
+    // memory it already holds.
+    if (m == 0) {
+        c.colIdx.clear();
+        c.values.clear();
+        return;
+    }
     const std::size_t width = static_cast<std::size_t>(std::max<std::int32_t>(productCols, 0));
 
     // One pass: each thread forms its contiguous rows into its own buffers (row lengths go to the
@@ -738,6 +743,7 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     const bool serial =
         omp_in_parallel() || omp_get_max_threads() == 1 ||
         (m <= kRowsSerialMax && (m < kProductMinRows || productWork(a, b, serialMaxWork) <= serialMaxWork));
+    int team = 1;
     if (serial) {
         parts.resize(1);
         reserveRows(parts[0], static_cast<std::size_t>(a.nonZeros()));
@@ -746,6 +752,8 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         parts.resize(static_cast<std::size_t>(omp_get_max_threads()));
 #pragma omp parallel
         {
+#pragma omp single nowait
+            team = omp_get_num_threads();
             std::int32_t begin = 0;
             std::int32_t end = 0;
             staticRowRange(m, omp_get_thread_num(), omp_get_num_threads(), begin, end);
@@ -753,32 +761,55 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         }
     }
 
-    std::int32_t* cPtr = c.rowPtr.data();
-    std::int64_t total = 0;
+    // Part k holds the rows of thread k of the team: its entries start after those of the parts
+    // before it.
+    std::vector<std::int64_t> partStart(parts.size() + 1, 0);
     bool overflow = false;
-    for (const ProductRows& part : parts) overflow = overflow || part.overflow;
-    for (std::int32_t i = 0; i < m; ++i) {
-        total += cPtr[i + 1];
-        if (overflow || total > std::numeric_limits<std::int32_t>::max())
-            throw std::length_error("sparse product has more entries than 32-bit row starts can address");
-        cPtr[i + 1] = static_cast<std::int32_t>(total);
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        overflow = overflow || parts[k].overflow;
+        partStart[k + 1] = partStart[k] + static_cast<std::int64_t>(parts[k].size);
     }
-    // The matrix holds exactly its entries (a product kept in a multigrid hierarchy keeps no room).
-    c.colIdx.reserve(static_cast<std::size_t>(total));
-    c.values.reserve(static_cast<std::size_t>(total));
-    // Each chunk is released once copied, so the copy adds little to the memory the chunks hold.
-    for (ProductRows& part : parts) {
-        for (ProductChunk& chunk : part.chunks) {
-            c.colIdx.insert(c.colIdx.end(), chunk.cols.get(), chunk.cols.get() + chunk.used);
-            c.values.insert(c.values.end(), chunk.vals.get(), chunk.vals.get() + chunk.used);
+    const std::int64_t total = partStart.back();
+    if (overflow || total > std::numeric_limits<std::int32_t>::max())
+        throw std::length_error("sparse product has more entries than 32-bit row starts can address");
+    // A matrix of fresh storage holds exactly its entries (a product kept in a multigrid hierarchy
+    // keeps no room); storage kept from an earlier product shrinks without a write.
+    c.colIdx.resize(static_cast<std::size_t>(total));
+    c.values.resize(static_cast<std::size_t>(total));
+    // Each part sums its own rows' starts and copies its entries into place; a chunk is released
+    // once copied, so the copy adds little to the memory the chunks hold.
+    std::int32_t* cPtr = c.rowPtr.data();
+    std::int32_t* cCol = c.colIdx.data();
+    double* cVal = c.values.data();
+    const auto place = [&](int k, int teamSize) {
+        std::int32_t begin = 0;
+        std::int32_t end = 0;
+        staticRowRange(m, k, teamSize, begin, end);
+        auto running = static_cast<std::int32_t>(partStart[static_cast<std::size_t>(k)]);
+        for (std::int32_t i = begin; i < end; ++i) {
+            running += cPtr[i + 1];
+            cPtr[i + 1] = running;
+        }
+        std::size_t out = static_cast<std::size_t>(partStart[static_cast<std::size_t>(k)]);
+        for (ProductChunk& chunk : parts[static_cast<std::size_t>(k)].chunks) {
+            std::copy(chunk.cols.get(), chunk.cols.get() + chunk.used, cCol + out);
+            std::copy(chunk.vals.get(), chunk.vals.get() + chunk.used, cVal + out);
+            out += chunk.used;
             chunk = ProductChunk();
         }
+    };
+    if (serial) {
+        place(0, 1);
+    } else {
+#pragma omp parallel for schedule(static, 1) num_threads(team)
+        for (int k = 0; k < team; ++k) place(k, team);
     }
 }
 
-std::int64_t finiteZeros(const std::vector<double>& values) {
-    const double* v = values.data();
-    const std::size_t n = values.size();
+namespace {
+
+// finiteZeros of the n values at v.
+std::int64_t finiteZerosOf(const double* v, std::size_t n) {
     std::size_t k = 0;
     std::int64_t zeros = 0;
     bool finite = true;
@@ -813,17 +844,68 @@ std::int64_t finiteZeros(const std::vector<double>& values) {
     return finite ? zeros : -1;
 }
 
+}  // namespace
+
+std::int64_t finiteZeros(const std::vector<double>& values) {
+    const std::size_t n = values.size();
+    if (n <= static_cast<std::size_t>(kEntriesSerialMax) || !teamAvailable())
+        return finiteZerosOf(values.data(), n);
+    // Each thread counts a contiguous block; the counts are integers, so their sum is the same on
+    // any team.
+    std::int64_t zeros = 0;
+    bool finite = true;
+#pragma omp parallel reduction(+ : zeros) reduction(&& : finite)
+    {
+        std::size_t begin = 0;
+        std::size_t end = 0;
+        threadRange(n, omp_get_thread_num(), omp_get_num_threads(), begin, end);
+        const std::int64_t part = finiteZerosOf(values.data() + begin, end - begin);
+        zeros += part < 0 ? 0 : part;
+        finite = finite && part >= 0;
+    }
+    return finite ? zeros : -1;
+}
+
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
     CsrMatrix nz;
     nz.rows = a.rows;
     nz.cols = a.cols;
     nz.rowPtr.resize(static_cast<std::size_t>(a.rows) + 1);
+    nz.rowPtr[0] = 0;
+    const std::int32_t n = a.rows;
+    if (a.nonZeros() > kEntriesSerialMax && teamAvailable()) {
+        // The rows share the team: each counts its kept entries, then copies them after the
+        // entries of the rows before it.
+        std::int32_t* kept = nz.rowPtr.data();
+        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t count = 0;
+                for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                    count += a.values[p] != 0.0 ? 1 : 0;
+                kept[i + 1] = count;
+            }
+        });
+        for (std::int32_t i = 0; i < n; ++i) kept[i + 1] += kept[i];
+        nz.colIdx.resize(static_cast<std::size_t>(kept[n]));
+        nz.values.resize(nz.colIdx.size());
+        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t out = kept[i];
+                for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                    if (a.values[p] == 0.0) continue;
+                    nz.colIdx[out] = a.colIdx[p];
+                    nz.values[out] = a.values[p];
+                    ++out;
+                }
+            }
+        });
+        return nz;
+    }
     // One slot more: every entry is written before the test decides whether it stays.
     nz.colIdx.resize(a.values.size() - std::min(zeros, a.values.size()) + 1);
     nz.values.resize(nz.colIdx.size());
     std::int32_t out = 0;
-    nz.rowPtr[0] = 0;
-    for (std::int32_t i = 0; i < a.rows; ++i) {
+    for (std::int32_t i = 0; i < n; ++i) {
         for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
             nz.colIdx[out] = a.colIdx[p];
             nz.values[out] = a.values[p];
@@ -838,13 +920,19 @@ CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
 
 CsrMatrix transpose(const CsrMatrix& a) {
     CsrMatrix t;
+    transpose(a, t);
+    return t;
+}
+
+void transpose(const CsrMatrix& a, CsrMatrix& t) {
     const bool square = a.cols == 0;
     t.rows = square ? a.rows : a.cols;
     t.cols = square ? 0 : a.rows;
     t.rowPtr.assign(static_cast<std::size_t>(t.rows) + 1, 0);
     const std::int32_t nnz = a.nonZeros();
-    t.colIdx.assign(static_cast<std::size_t>(nnz), 0);
-    t.values.assign(static_cast<std::size_t>(nnz), 0.0);
+    // Every entry is written below: storage kept from an earlier transpose shrinks without a write.
+    t.colIdx.resize(static_cast<std::size_t>(nnz));
+    t.values.resize(static_cast<std::size_t>(nnz));
     // Each thread scatters a contiguous block of A's rows; the entries of a column of A go first
     // those of the first block, then the next one's, so every row of the transpose comes out in
     // ascending order of A's rows, exactly as one pass over all rows puts them.
@@ -889,7 +977,6 @@ CsrMatrix transpose(const CsrMatrix& a) {
             }
         }
     }
-    return t;
 }
 
 CsrMatrix galerkinProduct(const CsrMatrix& a, const CsrMatrix& p) {
@@ -897,13 +984,18 @@ CsrMatrix galerkinProduct(const CsrMatrix& a, const CsrMatrix& p) {
 }
 
 CsrMatrix galerkinProduct(const CsrMatrix& a, const CsrMatrix& p, const CsrMatrix& r) {
-    const std::int32_t coarse = p.columns();
     CsrMatrix ap;
+    CsrMatrix result;
+    galerkinProduct(a, p, r, ap, result);
+    return result;
+}
+
+void galerkinProduct(const CsrMatrix& a, const CsrMatrix& p, const CsrMatrix& r, CsrMatrix& ap,
+                     CsrMatrix& result) {
+    const std::int32_t coarse = p.columns();
     sparseProduct(a, p, coarse, ap);
     ap.cols = coarse;
-    CsrMatrix result;
     sparseProduct(r, ap, coarse, result);
-    return result;
 }
 
 }  // namespace zan

@@ -35,7 +35,8 @@ struct CsrMatrix {
 
 // C = A B with productCols columns (the columns of B). C's rows come out in ascending column order,
 // duplicate contributions summed into one entry and cancelled entries kept as zeros; C.rows is set
-// to A.rows and C.cols to 0 (the caller sets it for a rectangular product). Throws
+// to A.rows and C.cols to 0 (the caller sets it for a rectangular product). C's earlier storage is
+// reused (it keeps its capacity when the product is smaller); C must not be A or B. Throws
 // std::length_error when C would hold more entries than 32-bit row starts can address.
 void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productCols, CsrMatrix& c);
 
@@ -49,10 +50,15 @@ CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros);
 // The transpose, rows in ascending column order. A rectangular A gives rows = A.cols and
 // cols = A.rows; a square A (cols 0) gives a square result with cols 0.
 CsrMatrix transpose(const CsrMatrix& a);
+// The same into t (not a), reusing t's storage.
+void transpose(const CsrMatrix& a, CsrMatrix& t);
 
 // The coarse operator P^T (A P), square with P.cols rows.
 CsrMatrix galerkinProduct(const CsrMatrix& a, const CsrMatrix& p);
 // The same with r = transpose(p) already at hand.
 CsrMatrix galerkinProduct(const CsrMatrix& a, const CsrMatrix& p, const CsrMatrix& r);
+// The same into result, with A P formed in ap: both reuse their storage (neither may be a, p or r).
+void galerkinProduct(const CsrMatrix& a, const CsrMatrix& p, const CsrMatrix& r, CsrMatrix& ap,
+                     CsrMatrix& result);
 
 }  // namespace zan

@@ -639,6 +639,59 @@ TEST(AmgSetup, SetupTakingTheMatrixBuildsTheCopiedHierarchy) {
     }
 }
 
+// A set-up over an earlier hierarchy takes over its storage: over one of more levels, of fewer, of
+// none and of the same pattern, each level's arrays and the V-cycle are those of a fresh hierarchy,
+// on one thread and on a team (a 64000-row finest level whose compactions share the team).
+TEST(AmgSetup, SetupOverAnEarlierHierarchyBuildsTheFreshOne) {
+    CsrMatrix large = poisson(40, 40, 40);
+    for (std::size_t p = 0; p < large.values.size(); ++p) large.values[p] *= 1.0 + 0.01 * std::sin(double(p));
+    CsrMatrix changed = large;
+    for (std::size_t p = 0; p < changed.values.size(); ++p) changed.values[p] *= 1.0 + 0.002 * double(p % 7);
+    const CsrMatrix small = poisson(70, 70);
+    const std::vector<const CsrMatrix*> order = {&large, &small, &changed, &large, &small, &changed};
+    const int threads = omp_get_max_threads();
+    for (const int team : {1, 4}) {
+        omp_set_num_threads(team);
+        AmgHierarchy h;
+        for (std::size_t step = 0; step < order.size(); ++step) {
+            const CsrMatrix& a = *order[step];
+            h.setup(a);
+            AmgHierarchy fresh;
+            fresh.setup(a);
+            const std::string where = "team " + std::to_string(team) + " step " + std::to_string(step);
+            ASSERT_EQ(h.levels.size(), fresh.levels.size()) << where;
+            ASSERT_GT(h.levels.size(), 2u) << where;
+            EXPECT_EQ(h.operatorComplexity(), fresh.operatorComplexity()) << where;
+            for (std::size_t l = 0; l < h.levels.size(); ++l) {
+                for (const auto member : {&AmgLevel::A, &AmgLevel::P, &AmgLevel::R}) {
+                    const CsrMatrix& x = h.levels[l].*member;
+                    const CsrMatrix& y = fresh.levels[l].*member;
+                    EXPECT_EQ(x.rows, y.rows) << where << " level " << l;
+                    EXPECT_EQ(x.cols, y.cols) << where << " level " << l;
+                    EXPECT_EQ(x.rowPtr, y.rowPtr) << where << " level " << l;
+                    EXPECT_EQ(x.colIdx, y.colIdx) << where << " level " << l;
+                    EXPECT_EQ(x.values, y.values) << where << " level " << l;
+                }
+                EXPECT_EQ(h.levels[l].invDiag, fresh.levels[l].invDiag) << where << " level " << l;
+                EXPECT_EQ(h.levels[l].l1Weights, fresh.levels[l].l1Weights) << where << " level " << l;
+                EXPECT_EQ(h.levels[l].x.size(), fresh.levels[l].x.size()) << where << " level " << l;
+            }
+            const std::vector<double> b = smoothRhs(a.rows);
+            std::vector<double> x(a.rows), y(a.rows);
+            h.apply(b.data(), x.data());
+            fresh.apply(b.data(), y.data());
+            EXPECT_EQ(x, y) << where;
+        }
+        // An empty matrix over a hierarchy leaves one empty level, as a fresh set-up does.
+        h.setup(CsrMatrix{});
+        ASSERT_EQ(h.levels.size(), 1u);
+        EXPECT_EQ(h.levels[0].A.rows, 0);
+        EXPECT_TRUE(h.levels[0].P.values.empty());
+        EXPECT_TRUE(h.levels[0].R.values.empty());
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {
     // 64000 rows, enough for wavefronts; one-way couplings far ahead of and behind some rows make
     // the pattern unsymmetric, and one row lists a column twice.

@@ -581,5 +581,86 @@ TEST(SparseKernels, ProductsOfFewRowsShareTheThreadsWithUnchangedResults) {
     }
 }
 
+// Every field of two matrices, bit for bit.
+void expectSameMatrix(const CsrMatrix& x, const CsrMatrix& y, const std::string& what) {
+    EXPECT_EQ(x.rows, y.rows) << what;
+    EXPECT_EQ(x.cols, y.cols) << what;
+    EXPECT_EQ(x.rowPtr, y.rowPtr) << what;
+    EXPECT_EQ(x.colIdx, y.colIdx) << what;
+    ASSERT_EQ(x.values.size(), y.values.size()) << what;
+    EXPECT_EQ(std::memcmp(x.values.data(), y.values.data(), x.values.size() * sizeof(double)), 0) << what;
+}
+
+TEST(SparseKernels, ProductsAndTransposesIntoEarlierStorageAreTheFreshOnes) {
+    // A matrix that held a larger or a smaller earlier result (a hierarchy set up again) gets the
+    // fresh result: products of a 20200-row Laplacian (shared by the team) and of a small random
+    // pair, transposes and the Galerkin product, on one thread and on four.
+    const int threads = omp_get_max_threads();
+    CsrMatrix lap = laplacian(200, 101);
+    for (std::size_t p = 0; p < lap.values.size(); ++p) lap.values[p] *= 1.0 + 1e-3 * std::sin(double(p));
+    const CsrMatrix small = randomCsr(30, 30, 0.2, 81);
+    const CsrMatrix smallB = randomCsr(30, 12, 0.3, 82);
+    CsrMatrix prolongator = randomCsr(lap.rows, 700, 0.004, 83);
+    prolongator.cols = 700;
+    const CsrMatrix restriction = transpose(prolongator);
+    for (const int team : {1, 4}) {
+        omp_set_num_threads(team);
+        const std::string name = "team " + std::to_string(team);
+        CsrMatrix lapSquared;
+        sparseProduct(lap, lap, lap.rows, lapSquared);
+        CsrMatrix smallProduct;
+        sparseProduct(small, smallB, 12, smallProduct);
+        const CsrMatrix lapT = transpose(prolongator);
+        const CsrMatrix coarse = galerkinProduct(lap, prolongator, restriction);
+        for (const CsrMatrix* earlier : {&lapSquared, &smallProduct}) {
+            CsrMatrix c = *earlier;
+            sparseProduct(lap, lap, lap.rows, c);
+            expectSameMatrix(c, lapSquared, name + ": product over an earlier one");
+            c = *earlier;
+            sparseProduct(small, smallB, 12, c);
+            expectSameMatrix(c, smallProduct, name + ": small product over an earlier one");
+            c = *earlier;
+            transpose(prolongator, c);
+            expectSameMatrix(c, lapT, name + ": transpose over an earlier matrix");
+            CsrMatrix ap = *earlier;
+            c = *earlier;
+            galerkinProduct(lap, prolongator, restriction, ap, c);
+            expectSameMatrix(c, coarse, name + ": Galerkin product over earlier matrices");
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
+TEST(SparseKernels, LargeArraysOnTheTeamCountAndCopyAsOnOneThread) {
+    // Over 200000 values the zero count and the copy without stored zeros share the team: a value
+    // that is not finite in any block, and zeros across the blocks' bounds, count as on one thread.
+    const int threads = omp_get_max_threads();
+    CsrMatrix a = laplacian(400, 300);
+    for (std::size_t p = 0; p < a.values.size(); ++p)
+        if (p % 3 == 0 || (p > 300000 && p < 300050)) a.values[p] = p % 2 == 0 ? 0.0 : -0.0;
+    std::int64_t zeros = 0;
+    for (const double v : a.values) zeros += v == 0.0 ? 1 : 0;
+    ASSERT_GT(a.values.size(), 500000u);
+    omp_set_num_threads(1);
+    const CsrMatrix expected = withoutStoredZeros(a, static_cast<std::size_t>(zeros));
+    for (const int team : {4, 3}) {
+        omp_set_num_threads(team);
+        EXPECT_EQ(finiteZeros(a.values), zeros) << team;
+        expectSameMatrix(withoutStoredZeros(a, static_cast<std::size_t>(zeros)), expected,
+                         "team " + std::to_string(team));
+        for (const std::size_t at :
+             {std::size_t{0}, a.values.size() / 4, a.values.size() / 2 + 1, a.values.size() - 1})
+            for (const double bad :
+                 {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+                std::vector<double> w = a.values;
+                w[at] = bad;
+                EXPECT_EQ(finiteZeros(w), -1) << team << " " << at;
+            }
+    }
+    omp_set_num_threads(threads);
+    EXPECT_EQ(expected.nonZeros(), a.nonZeros() - zeros);
+    for (const double v : expected.values) EXPECT_NE(v, 0.0);
+}
+
 }  // namespace
 }  // namespace zan
