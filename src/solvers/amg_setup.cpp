@@ -79,12 +79,13 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     return st;
 }
 
-// A's stored entries that are not exactly 0 when all its values are finite and at least an eighth
-// of them are zeros; an empty matrix (no row starts) otherwise.
-CsrMatrix withoutZeros(const CsrMatrix& a) {
+// A's stored entries that are not exactly 0, formed in nz (reusing its storage) when all A's values
+// are finite and at least an eighth of them are zeros; false (nz untouched) otherwise.
+bool withoutZeros(const CsrMatrix& a, CsrMatrix& nz) {
     const std::int64_t zeros = finiteZeros(a.values);
-    if (zeros <= 0 || static_cast<std::size_t>(zeros) * 8 < a.values.size()) return CsrMatrix{};
-    return withoutStoredZeros(a, static_cast<std::size_t>(zeros));
+    if (zeros <= 0 || static_cast<std::size_t>(zeros) * 8 < a.values.size()) return false;
+    withoutStoredZeros(a, static_cast<std::size_t>(zeros), nz);
+    return true;
 }
 
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
@@ -124,8 +125,8 @@ void smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const A
     // The power iterations multiply by A_F without its zeros while the iterate is finite: with
     // finite factors a zero entry adds +0 or -0 to a row sum that starts at +0, which changes
     // nothing. The filtered entries and the coarse levels' stored zeros are most of A_F.
-    const CsrMatrix nonZeros = withoutZeros(s);
-    const CsrMatrix& powerMatrix = nonZeros.rowPtr.empty() ? s : nonZeros;
+    // That copy is formed in the prolongator's storage, of no use before the product at the end.
+    const CsrMatrix& powerMatrix = withoutZeros(s, prolongator) ? prolongator : s;
     bool finiteIterate = true;
 
     // Spectral radius of D_F^-1 A_F by ten power iterations from a fixed start vector.
@@ -294,12 +295,15 @@ bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
 
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     const std::int32_t n = a.rows;
-    level.invDiag.assign(static_cast<std::size_t>(n), 1.0);
-    level.l1Weights.assign(static_cast<std::size_t>(n), 0.0);
+    // Every row writes both of its values below: storage kept from an earlier set-up is not
+    // cleared first.
+    level.invDiag.resize(static_cast<std::size_t>(n));
+    level.l1Weights.resize(static_cast<std::size_t>(n));
     parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t rowBegin, std::int32_t rowEnd) {
         for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
             const std::int32_t begin = a.rowPtr[i];
             const std::int32_t end = a.rowPtr[i + 1];
+            level.invDiag[i] = 1.0;
             if (begin == end) {
                 level.l1Weights[i] = 1.0 / 1e-300;
                 continue;
@@ -786,9 +790,14 @@ void AmgHierarchy::build(CsrMatrix fine) {
         const std::int32_t n = level.A.rows;
         computeSmootherData(level.A, level);
         level.sweepBlocks = sweepBlocksFor(n);
-        level.x.assign(static_cast<std::size_t>(n), 0.0);
-        level.b.assign(static_cast<std::size_t>(n), 0.0);
-        level.r.assign(static_cast<std::size_t>(n), 0.0);
+        level.x.resize(static_cast<std::size_t>(n));
+        level.b.resize(static_cast<std::size_t>(n));
+        level.r.resize(static_cast<std::size_t>(n));
+        parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+            std::fill(level.x.begin() + begin, level.x.begin() + end, 0.0);
+            std::fill(level.b.begin() + begin, level.b.begin() + end, 0.0);
+            std::fill(level.r.begin() + begin, level.r.begin() + end, 0.0);
+        });
         if (l == 0 && keepSchedule) {
             level.sweepStart = std::move(kept.sweepStart);
             level.sweepRows = std::move(kept.sweepRows);

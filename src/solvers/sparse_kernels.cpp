@@ -868,6 +868,11 @@ std::int64_t finiteZeros(const std::vector<double>& values) {
 
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
     CsrMatrix nz;
+    withoutStoredZeros(a, zeros, nz);
+    return nz;
+}
+
+void withoutStoredZeros(const CsrMatrix& a, std::size_t zeros, CsrMatrix& nz) {
     nz.rows = a.rows;
     nz.cols = a.cols;
     nz.rowPtr.resize(static_cast<std::size_t>(a.rows) + 1);
@@ -899,7 +904,7 @@ CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
                 }
             }
         });
-        return nz;
+        return;
     }
     // One slot more: every entry is written before the test decides whether it stays.
     nz.colIdx.resize(a.values.size() - std::min(zeros, a.values.size()) + 1);
@@ -915,7 +920,6 @@ CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
     }
     nz.colIdx.resize(static_cast<std::size_t>(out));
     nz.values.resize(static_cast<std::size_t>(out));
-    return nz;
 }
 
 CsrMatrix transpose(const CsrMatrix& a) {

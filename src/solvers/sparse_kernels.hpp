@@ -46,6 +46,8 @@ std::int64_t finiteZeros(const std::vector<double>& values);
 // A copy of A without its stored entries that are exactly 0 (zeros: how many there are), rows in
 // order.
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros);
+// The same into nz (not a), reusing nz's storage.
+void withoutStoredZeros(const CsrMatrix& a, std::size_t zeros, CsrMatrix& nz);
 
 // The transpose, rows in ascending column order. A rectangular A gives rows = A.cols and
 // cols = A.rows; a square A (cols 0) gives a square result with cols 0.
