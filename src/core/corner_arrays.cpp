@@ -3,9 +3,18 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <omp.h>
+
+#include "core/team_pages.hpp"
+#include "core/thread_range.hpp"
+
 namespace zan {
 
 namespace {
+
+// Grids of at most this many cells are laid out on the calling thread: the team's wake-up would cost
+// more than the corners.
+constexpr std::int64_t kTeamCellsMin = 20000;
 
 // Products of dimensions in 64 bits; a negative dimension gives -1, which no array size matches.
 std::int64_t product(std::int64_t a, std::int64_t b, std::int64_t c) {
@@ -26,31 +35,47 @@ std::vector<CellCorners> blockCentred(std::int32_t ni, std::int32_t nj, std::int
     const std::int64_t n = product(ni, nj, nk);
     if (!sizeIs(di, n) || !sizeIs(dj, n) || !sizeIs(dk, n) || !sizeIs(tops, n))
         throw std::runtime_error("blockCentred: array sizes must equal nx*ny*nz");
-    std::vector<CellCorners> out(static_cast<std::size_t>(n));
+    std::vector<CellCorners> out;
+    reserveOnTeam(out, static_cast<std::size_t>(n));
+    out.resize(static_cast<std::size_t>(n));
     if (n == 0) return out;
 
     const std::size_t layer = static_cast<std::size_t>(ni) * static_cast<std::size_t>(nj);
     // Running sums from 0 in index order: x along the row, y along the column of the layer, and the
-    // thickness above each cell of a column (added to the first layer's top when accumulating).
-    std::vector<double> yRun(static_cast<std::size_t>(ni));
-    std::vector<double> dkAbove(layer, 0.0);
-    for (std::int32_t k = 0; k < nk; ++k) {
-        std::fill(yRun.begin(), yRun.end(), 0.0);
-        for (std::int32_t j = 0; j < nj; ++j) {
-            double x0 = 0.0;
-            for (std::int32_t i = 0; i < ni; ++i) {
-                const std::size_t col = static_cast<std::size_t>(j) * ni + i;
-                const std::size_t g = static_cast<std::size_t>(k) * layer + col;
-                const double x1 = x0 + di[g];
-                const double y0 = yRun[i];
-                const double y1 = y0 + dj[g];
-                const double z0 = (accumulate != 0 && k > 0) ? tops[col] + dkAbove[col] : tops[g];
-                const double z1 = z0 + dk[g];
-                dkAbove[col] += dk[g];
-                CellCorners& c = out[g];
-                for (int m = 0; m < 8; ++m) c[m] = {(m & 1) ? x1 : x0, (m & 2) ? y1 : y0, (m & 4) ? z1 : z0};
-                x0 = x1;
-                yRun[i] = y1;
+    // thickness above each cell of a column (added to the first layer's top when accumulating). The
+    // team splits the rows j; a part starts its y sums by adding the rows before it in order, so every
+    // sum is the one-thread sum.
+    const int parts = n > kTeamCellsMin && !omp_in_parallel() ? omp_get_max_threads() : 1;
+#pragma omp parallel for schedule(static, 1) num_threads(parts) if (parts > 1)
+    for (int part = 0; part < parts; ++part) {
+        std::int32_t jBegin = 0, jEnd = 0;
+        threadRange(nj, part, parts, jBegin, jEnd);
+        const std::size_t firstCol = static_cast<std::size_t>(jBegin) * ni;
+        std::vector<double> yRun(static_cast<std::size_t>(ni));
+        std::vector<double> dkAbove(static_cast<std::size_t>(jEnd - jBegin) * ni, 0.0);
+        for (std::int32_t k = 0; k < nk; ++k) {
+            std::fill(yRun.begin(), yRun.end(), 0.0);
+            for (std::int32_t j = 0; j < jBegin; ++j)
+                for (std::int32_t i = 0; i < ni; ++i)
+                    yRun[i] += dj[static_cast<std::size_t>(k) * layer + static_cast<std::size_t>(j) * ni + i];
+            for (std::int32_t j = jBegin; j < jEnd; ++j) {
+                double x0 = 0.0;
+                for (std::int32_t i = 0; i < ni; ++i) {
+                    const std::size_t col = static_cast<std::size_t>(j) * ni + i;
+                    const std::size_t g = static_cast<std::size_t>(k) * layer + col;
+                    const double x1 = x0 + di[g];
+                    const double y0 = yRun[i];
+                    const double y1 = y0 + dj[g];
+                    double& above = dkAbove[col - firstCol];
+                    const double z0 = (accumulate != 0 && k > 0) ? tops[col] + above : tops[g];
+                    const double z1 = z0 + dk[g];
+                    above += dk[g];
+                    CellCorners& c = out[g];
+                    for (int m = 0; m < 8; ++m)
+                        c[m] = {(m & 1) ? x1 : x0, (m & 2) ? y1 : y0, (m & 4) ? z1 : z0};
+                    x0 = x1;
+                    yRun[i] = y1;
+                }
             }
         }
     }

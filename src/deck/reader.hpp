@@ -129,6 +129,9 @@ class Reader {
 
     // Exactly `count` values, repeats n*v expanded; values are returned as written.
     std::vector<double> readValues(std::size_t count);
+    // readValues of a long list whose next `count` values are all good, its words read on the team;
+    // false, with nothing read, for anything else.
+    bool readValuesOnTeam(std::size_t count, std::vector<double>& values);
     // The value row of a per-component keyword: unquoted numbers and repeats n*v from the cursor,
     // stopping before a token that is neither or once `count` values are held. A repeat may carry
     // the row past `count`; it is cut at count + 1 values so that a huge repeat allocates nothing.

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include <omp.h>
+
 #include "core/number_text.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
@@ -15,11 +17,63 @@ namespace {
 // count must not turn into a multi-gigabyte allocation.
 constexpr std::int32_t kMaxRowRepeat = 1000000;
 
+// Lists of at least this many values have their words read on the team first.
+constexpr std::size_t kTeamValuesMin = 20000;
+
+// One word of a value list read on its own: `repeat` copies of `value` (1 for a plain number), or
+// repeat 0 where the word ends the list or is not a finite number.
+struct ListWord {
+    std::int32_t repeat = 0;
+    double value = 0.0;
+};
+
+ListWord readListWord(const TokenView& t) {
+    ListWord w;
+    if (t.text.empty() || !keywordOf(t).empty()) return w;
+    std::int32_t repeat = 0;
+    double value = 0.0;
+    if (t.parseRepeat(repeat, value)) {
+        w.repeat = repeat;
+    } else if (parseDouble(t.text.data(), t.text.size(), value)) {
+        w.repeat = 1;
+    }
+    if (!std::isfinite(value)) w.repeat = 0;
+    w.value = value;
+    return w;
+}
+
 }  // namespace
+
+bool Reader::readValuesOnTeam(std::size_t count, std::vector<double>& values) {
+    // Each value takes at least one word, so the list lies within the next `count` words.
+    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(cursor, tokens.size()));
+    const std::size_t words = std::min(count, tokens.size() - first);
+    std::vector<ListWord> read(words);
+    const auto n = static_cast<std::int64_t>(words);
+#pragma omp parallel for schedule(static) if (!omp_in_parallel())
+    for (std::int64_t k = 0; k < n; ++k)
+        read[static_cast<std::size_t>(k)] = readListWord(tokens.view(first + static_cast<std::size_t>(k)));
+    // The words the list takes, in order; anything but a list of good values that fills exactly
+    // `count` is left to the word-by-word reading, which reports it.
+    std::size_t used = 0, filled = 0;
+    while (filled < count) {
+        if (used == words || read[used].repeat == 0) return false;
+        const auto repeat = static_cast<std::size_t>(read[used].repeat);
+        if (repeat > count - filled) return false;
+        filled += repeat;
+        ++used;
+    }
+    values.reserve(count);
+    for (std::size_t k = 0; k < used; ++k)
+        values.insert(values.end(), static_cast<std::size_t>(read[k].repeat), read[k].value);
+    cursor += used;
+    return true;
+}
 
 std::vector<double> Reader::readValues(std::size_t count) {
     std::vector<double> values;
     if (count == 0) return values;
+    if (count >= kTeamValuesMin && readValuesOnTeam(count, values)) return values;
     values.reserve(count);
     while (values.size() < count) {
         if (atEnd() || !keywordOf(tokens.view(cursor)).empty())

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/team_pages.hpp"
 #include "grid/cell_geometry.hpp"
 #include "grid/face_overlaps.hpp"
 #include "grid/grid.hpp"
@@ -74,7 +75,9 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     // Volumes and centres of every cell, active or not: the half transmissibilities use them all.
     const int chunks = gridChunks(n);
     std::vector<double> volume(n);
-    std::vector<Vec3> centre(n);
+    std::vector<Vec3> centre;
+    reserveOnTeam(centre, n);
+    centre.resize(n);
     forEachChunk(n, chunks, [&](int, std::size_t begin, std::size_t end) {
         for (std::size_t g = begin; g < end; ++g) {
             const VolumeCentroid vc = cellVolumeCentroid(corners[g]);
@@ -90,6 +93,8 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
         activeCells.push_back(static_cast<std::int32_t>(g));
     }
     const std::size_t activeTotal = activeCells.size();
+    reserveOnTeam(centres, activeTotal);
+    reserveOnTeam(extents, activeTotal);
     bulkVolume.resize(activeTotal);
     centres.resize(activeTotal);
     extents.resize(activeTotal);
@@ -108,8 +113,11 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     connections.clear();
     connectionCentres.clear();
     boundaryFaces.clear();
-    connections.reserve(3 * activeCells.size() + activeCells.size() / 16);  // about three faces per cell
-    connectionCentres.reserve(connections.capacity());
+    if (chunks == 1) {
+        // About three faces per cell; the team's lists are joined into room of their exact size.
+        connections.reserve(3 * activeCells.size() + activeCells.size() / 16);
+        connectionCentres.reserve(connections.capacity());
+    }
     nonNeighbourCount = 0;
     std::vector<std::int32_t> faceTable;
     if (input.ninePoint != NinePoint::Off) faceTable.assign(3 * n, -1);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/team_pages.hpp"
 #include "grid/vec3.hpp"
 
 namespace zan {
@@ -136,9 +137,13 @@ void joinConnectionLists(Grid& grid, const std::vector<ConnectionLists>& lists,
         connections += l.connections.size();
         faces += l.boundaryFaces.size();
     }
+    // The joined lists' fresh pages are faulted in on the team; the copies below then only move bytes.
+    reserveOnTeam(grid.connections, connections);
+    reserveOnTeam(grid.boundaryFaces, faces);
+    grid.connectionCentres.resize(grid.connections.size(), Vec3{});
+    reserveOnTeam(grid.connectionCentres, connections);
     grid.connections.reserve(connections);
     grid.boundaryFaces.reserve(faces);
-    grid.connectionCentres.resize(grid.connections.size(), Vec3{});
     grid.connectionCentres.reserve(connections);
     for (const ConnectionLists& l : lists) {
         const auto offset = static_cast<std::int32_t>(grid.connections.size());

@@ -11,6 +11,7 @@
 #include "core/table.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
+#include "grid/grid_threads.hpp"
 #include "init/hydrostatic_tables.hpp"
 
 namespace zan {
@@ -243,72 +244,76 @@ void fillRegionCells(const HydrostaticRegion& region, const CaseSpec& caseSpec, 
     const InitSpec& init = region.init;
     const bool scaling = endPoints != nullptr && !endPoints->empty();
     const std::size_t n = grid.activeCells.size();
-    for (std::size_t a = 0; a < n; ++a) {
-        if (mask != nullptr && mask->at(a) == 0) continue;
-        const CellStatic& cell = cells.at(a);
-        const SatTable& table = caseSpec.satTables.at(static_cast<std::size_t>(cell.rockType));
-        const CellSaturations sat(region, table, scaling ? &endPoints->at(a) : nullptr, cell.temperature);
-        const double depth = cell.depth;
+    // Each cell's state depends only on its own records and the region's tables: the team takes
+    // contiguous runs of cells.
+    forEachChunk(n, gridChunks(n), [&](int, std::size_t first, std::size_t last) {
+        for (std::size_t a = first; a < last; ++a) {
+            if (mask != nullptr && mask->at(a) == 0) continue;
+            const CellStatic& cell = cells.at(a);
+            const SatTable& table = caseSpec.satTables.at(static_cast<std::size_t>(cell.rockType));
+            const CellSaturations sat(region, table, scaling ? &endPoints->at(a) : nullptr, cell.temperature);
+            const double depth = cell.depth;
 
-        const SaturationPoint centre = sat.saturationsAt(depth);
-        double sw = centre.sw;
-        double sg = centre.sg;
-        double p = centre.pressure;
-        if (init.depthAveraged) {
-            // Mean saturations over the cell's thickness; the pressure stays the centre value.
-            const double dz = grid.extents.at(a)[2];
-            const double top = depth - dz / 2;
-            // *DEPTH_AVE N: N slices of equal thickness sampled at their middles (10 by default, as the
-            // default ECLIPSE integration, EQUIL item 9 = -5, takes them).
-            const int samples = std::max(1, init.depthSamples);
-            double sumW = 0.0, sumG = 0.0;
-            for (int j = 0; j < samples; ++j) {
-                const SaturationPoint s =
-                    sat.saturationsAt(sliceDepth(region, top + (j + 0.5) * dz / samples));
-                sumW += s.sw;
-                sumG += s.sg;
+            const SaturationPoint centre = sat.saturationsAt(depth);
+            double sw = centre.sw;
+            double sg = centre.sg;
+            double p = centre.pressure;
+            if (init.depthAveraged) {
+                // Mean saturations over the cell's thickness; the pressure stays the centre value.
+                const double dz = grid.extents.at(a)[2];
+                const double top = depth - dz / 2;
+                // *DEPTH_AVE N: N slices of equal thickness sampled at their middles (10 by default, as the
+                // default ECLIPSE integration, EQUIL item 9 = -5, takes them).
+                const int samples = std::max(1, init.depthSamples);
+                double sumW = 0.0, sumG = 0.0;
+                for (int j = 0; j < samples; ++j) {
+                    const SaturationPoint s =
+                        sat.saturationsAt(sliceDepth(region, top + (j + 0.5) * dz / samples));
+                    sumW += s.sw;
+                    sumG += s.sg;
+                }
+                sw = sumW / samples;
+                sg = std::min(1.0 - sw, sumG / samples);
             }
-            sw = sumW / samples;
-            sg = std::min(1.0 - sw, sumG / samples);
-        }
-        sw = std::min(1.0, std::max(0.0, sw));
+            sw = std::min(1.0, std::max(0.0, sw));
 
-        // A cell at full water (or gas) saturation takes the pressure of that phase's column, so
-        // the phase that flows there keeps its own hydrostatic gradient whatever the datum phase.
-        const EndPoints& e = sat.endPoints();
-        if (sw + kFullSaturation > e.swu()) {
-            const double s = fullSaturation(e.swl(), e.swu(), table.swConnate, table.swMax);
-            p = region.waterPressure(depth) + sat.waterScale() * curveValue(table.pcow, s);
-        }
-        if (sat.gasOilPart() && sg + kFullSaturation > e.sgu()) {
-            const double s = fullSaturation(e.sgl(), e.sgu(), table.sgFirst, table.sgMax);
-            p = region.gasPressure(depth) - sat.gasScale() * curveValue(table.pcog, s);
-        }
-        const double so = std::max(0.0, 1.0 - sw - sg);
-
-        double rs = 0.0;
-        if (region.gas) {
-            if (sg > 0.0) {
-                rs = saturatedRs(region.pvt, p);  // oil next to free gas is saturated
-            } else if (region.rsByDepth) {
-                rs = region.oilColumnRs(depth, p);
-            } else {
-                const std::size_t g = static_cast<std::size_t>(grid.activeCells[a]);
-                const double pb = init.bubblePoint.empty() ? -1.0 : init.bubblePoint.at(g);
-                rs = pb < 0.0 ? saturatedRs(region.pvt, p) : saturatedRs(region.pvt, std::min(pb, p));
+            // A cell at full water (or gas) saturation takes the pressure of that phase's column, so
+            // the phase that flows there keeps its own hydrostatic gradient whatever the datum phase.
+            const EndPoints& e = sat.endPoints();
+            if (sw + kFullSaturation > e.swu()) {
+                const double s = fullSaturation(e.swl(), e.swu(), table.swConnate, table.swMax);
+                p = region.waterPressure(depth) + sat.waterScale() * curveValue(table.pcow, s);
             }
-        }
+            if (sat.gasOilPart() && sg + kFullSaturation > e.sgu()) {
+                const double s = fullSaturation(e.sgl(), e.sgu(), table.sgFirst, table.sgMax);
+                p = region.gasPressure(depth) - sat.gasScale() * curveValue(table.pcog, s);
+            }
+            const double so = std::max(0.0, 1.0 - sw - sg);
 
-        double rv = 0.0;
-        if (region.wetGas && sg > 0.0) {
-            const double pg = region.gasPressure(depth);
-            rv = so > kOilPresent ? saturatedRv(region.pvt, pg) : region.gasColumnRv(depth, pg);
-        }
+            double rs = 0.0;
+            if (region.gas) {
+                if (sg > 0.0) {
+                    rs = saturatedRs(region.pvt, p);  // oil next to free gas is saturated
+                } else if (region.rsByDepth) {
+                    rs = region.oilColumnRs(depth, p);
+                } else {
+                    const std::size_t g = static_cast<std::size_t>(grid.activeCells[a]);
+                    const double pb = init.bubblePoint.empty() ? -1.0 : init.bubblePoint.at(g);
+                    rs = pb < 0.0 ? saturatedRs(region.pvt, p) : saturatedRs(region.pvt, std::min(pb, p));
+                }
+            }
 
-        const std::array<double, 3> state =
-            overallState(region.pvt, region.gas, region.wetGas, p, sw, so, sg, rs, rv);
-        out.setCell(a, state, p, sw, so, sg, rs, rv);
-    }
+            double rv = 0.0;
+            if (region.wetGas && sg > 0.0) {
+                const double pg = region.gasPressure(depth);
+                rv = so > kOilPresent ? saturatedRv(region.pvt, pg) : region.gasColumnRv(depth, pg);
+            }
+
+            const std::array<double, 3> state =
+                overallState(region.pvt, region.gas, region.wetGas, p, sw, so, sg, rs, rv);
+            out.setCell(a, state, p, sw, so, sg, rs, rv);
+        }
+    });
 }
 
 }  // namespace zan

@@ -7,9 +7,11 @@
 
 #include "core/case_spec.hpp"
 #include "core/platform.hpp"
+#include "core/team_pages.hpp"
 #include "core/unit_factors.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
+#include "grid/grid_threads.hpp"
 #include "grid/hybrid_refinement.hpp"
 #include "output/sres_layout.hpp"
 #include "output/sres_writer.hpp"
@@ -31,10 +33,24 @@ void appendPoint(std::vector<double>& out, const Vec3& p, double length) {
     out.push_back(-p[2] / length);
 }
 
+// The 24 point values and 8 point numbers of the cell at `index`, written at `points` and `cells`.
+void placeHexahedron(double* points, std::int32_t* cells, const CellCorners& corners, std::size_t index,
+                     double length) {
+    for (int p = 0; p < 8; ++p) {
+        const Vec3& q = corners[kFileCornerOrder[p]];
+        points[3 * p] = q[0] / length;
+        points[3 * p + 1] = q[1] / length;
+        points[3 * p + 2] = -q[2] / length;
+        cells[p] = static_cast<std::int32_t>(8 * index + p);
+    }
+}
+
 void appendHexahedron(std::vector<double>& points, std::vector<std::int32_t>& cells,
                       const CellCorners& corners, std::size_t index, double length) {
-    for (const int m : kFileCornerOrder) appendPoint(points, corners[m], length);
-    for (int p = 0; p < 8; ++p) cells.push_back(static_cast<std::int32_t>(8 * index + p));
+    const std::size_t p = points.size(), q = cells.size();
+    points.resize(p + 24);
+    cells.resize(q + 8);
+    placeHexahedron(&points[p], &cells[q], corners, index, length);
 }
 
 bool isHybrid(const Grid& grid) {
@@ -43,7 +59,9 @@ bool isHybrid(const Grid& grid) {
 
 std::vector<float> toFloats(const std::vector<double>& values) {
     std::vector<float> out(values.size());
-    std::transform(values.begin(), values.end(), out.begin(), [](double v) { return static_cast<float>(v); });
+    forEachChunk(values.size(), gridChunks(values.size()), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t k = begin; k < end; ++k) out[k] = static_cast<float>(values[k]);
+    });
     return out;
 }
 
@@ -63,7 +81,10 @@ std::vector<double> activeToGridValues(const Grid& grid, const std::vector<doubl
         return static_cast<std::size_t>(g);
     };
     if (!isHybrid(grid)) {
-        for (std::size_t a = 0; a < active; ++a) out[globalOf(a)] = values[a];
+        // Active cells map to distinct grid cells, so the team writes them in any order.
+        forEachChunk(active, gridChunks(active), [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t a = begin; a < end; ++a) out[globalOf(a)] = values[a];
+        });
         return out;
     }
     if (grid.bulkVolume.size() != active) throw std::runtime_error("results file: bulk volumes missing");
@@ -91,20 +112,25 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
     if (cells.size() != grid.activeCells.size() || grid.centres.size() != grid.activeCells.size())
         throw std::runtime_error("results file: cell records do not match the active cells");
 
+    // Each cell's entries have their own places, so the team fills them in any order.
     std::vector<double> points;
     std::vector<std::int32_t> cellPoints, ijk, actnum;
-    points.reserve(24 * c);
-    cellPoints.reserve(8 * c);
-    ijk.reserve(3 * c);
-    actnum.reserve(c);
+    reserveOnTeam(points, 24 * c);
+    reserveOnTeam(cellPoints, 8 * c);
+    points.resize(24 * c);
+    cellPoints.resize(8 * c);
+    ijk.resize(3 * c);
+    actnum.resize(c);
     const std::size_t nx = static_cast<std::size_t>(grid.nx), ny = static_cast<std::size_t>(grid.ny);
-    for (std::size_t g = 0; g < c; ++g) {
-        appendHexahedron(points, cellPoints, grid.corners[g], g, length);
-        ijk.push_back(static_cast<std::int32_t>(g % nx + 1));
-        ijk.push_back(static_cast<std::int32_t>((g / nx) % ny + 1));
-        ijk.push_back(static_cast<std::int32_t>(g / (nx * ny) + 1));
-        actnum.push_back(grid.globalToActive[g] >= 0 ? 1 : 0);
-    }
+    forEachChunk(c, gridChunks(c), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t g = begin; g < end; ++g) {
+            placeHexahedron(&points[24 * g], &cellPoints[8 * g], grid.corners[g], g, length);
+            ijk[3 * g] = static_cast<std::int32_t>(g % nx + 1);
+            ijk[3 * g + 1] = static_cast<std::int32_t>((g / nx) % ny + 1);
+            ijk[3 * g + 2] = static_cast<std::int32_t>(g / (nx * ny) + 1);
+            actnum[g] = grid.globalToActive[g] >= 0 ? 1 : 0;
+        }
+    });
     const std::string title = caseSpec.title.empty() ? "Zan Suite case" : caseSpec.title;
     writer.create(path, title, "Zan Suite zansim", grid.nx, grid.ny, grid.nz, points, cellPoints, ijk,
                   actnum);
@@ -129,7 +155,9 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
     const std::size_t active = cells.size();
     auto perCell = [&](auto value) {
         std::vector<double> v(active);
-        for (std::size_t a = 0; a < active; ++a) v[a] = value(a);
+        forEachChunk(active, gridChunks(active), [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t a = begin; a < end; ++a) v[a] = value(a);
+        });
         return v;
     };
     auto writeMapped = [&](const ReportArraySpec& spec, const std::vector<double>& values) {
@@ -160,7 +188,9 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
     for (const auto& [spec, perm] : perms) {
         if (perm->size() != c) continue;
         std::vector<double> md(c);
-        for (std::size_t g = 0; g < c; ++g) md[g] = (*perm)[g] / kMilliDarcy;
+        forEachChunk(c, gridChunks(c), [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t g = begin; g < end; ++g) md[g] = (*perm)[g] / kMilliDarcy;
+        });
         writer.writeStatic(std::string(spec->name), unitLabel(spec->dimension, units), md);
     }
 }

@@ -1,6 +1,7 @@
 // The driver's side of the summary, mass and well-completion tables (src/output/summary_tables.hpp):
 // the tables opened with the model's columns, one row per report time from the rates and properties
 // the model holds.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "core/case_spec.hpp"
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
+#include "grid/grid_threads.hpp"
 #include "model/model_base.hpp"
 #include "output/summary_tables.hpp"
 #include "sim/model_well_hooks.hpp"
@@ -88,12 +90,23 @@ void SimulatorBase::writeTableRows(double t) {
     row.time = t;
 
     // Field pressure: weighted by hydrocarbon pore volume, by pore volume without hydrocarbons.
+    // The cells' pore volumes are read on the team (from records far apart in memory); the sums run
+    // in cell order on this thread.
     double hcpv = 0.0, hcpvP = 0.0, pv = 0.0, pvP = 0.0;
     const auto nv = static_cast<std::size_t>(m.layout().n);
-    for (std::size_t c = 0; c < m.cells.size() && c < m.evaluatedCells(); ++c) {
-        const double pvm = m.cells[c].poreVolume * m.cellPoreVolumeFactor(c);
-        const double hc = pvm * (m.cellSaturation(c, 1) + m.cellSaturation(c, 2));
-        const double p = m.primaryVariables()[c * nv];
+    const std::size_t cellCount = std::min(m.cells.size(), m.evaluatedCells());
+    std::vector<double> poreVolumes(cellCount), hydrocarbonVolumes(cellCount);
+    forEachChunk(cellCount, gridChunks(cellCount), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            poreVolumes[c] = m.cells[c].poreVolume * m.cellPoreVolumeFactor(c);
+            hydrocarbonVolumes[c] = poreVolumes[c] * (m.cellSaturation(c, 1) + m.cellSaturation(c, 2));
+        }
+    });
+    const std::vector<double>& x = m.primaryVariables();
+    for (std::size_t c = 0; c < cellCount; ++c) {
+        const double pvm = poreVolumes[c];
+        const double hc = hydrocarbonVolumes[c];
+        const double p = x[c * nv];
         hcpv += hc;
         hcpvP += hc * p;
         pv += pvm;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <string>
 #include <vector>
 
@@ -76,6 +78,100 @@ TEST(ReaderValues, ValueListsWithRepeats) {
             EXPECT_EQ(tokenAtCursor(*r), c.cursorAfter);
         }
     }
+}
+
+// Lists long enough to be read on the team: the values, the cursor after them and the located
+// errors are those of the word-by-word reading, whatever word of the list is wrong.
+TEST(ReaderValues, LongListsReadOnTheTeamAsWordByWord) {
+    constexpr std::size_t kCount = 30000;
+    // Ten values a line, the fifth of each line a repeat 3*v; `tail` replaces the last line.
+    auto deckOf = [](const std::string& tail, std::vector<double>& values) {
+        std::string text;
+        values.clear();
+        int line = 0;
+        while (values.size() + 12 < kCount) {
+            for (int w = 0; w < 10; ++w) {
+                const double v = 0.001 * static_cast<double>(line) + 0.1 * w;
+                if (w == 4) {
+                    text += "3*" + std::to_string(v) + " ";
+                    values.insert(values.end(), 3, std::stod(std::to_string(v)));
+                } else {
+                    text += std::to_string(v) + " ";
+                    values.push_back(std::stod(std::to_string(v)));
+                }
+            }
+            text += "\n";
+            ++line;
+        }
+        return text + tail;
+    };
+    std::vector<double> head;
+    deckOf("", head);
+    const std::size_t missing = kCount - head.size();  // values the last line must give
+    const std::string lastLine = std::to_string(head.size() / 12 + 1);
+    struct Case {
+        const char* label;
+        std::string tail;
+        std::vector<double> tailValues;  // expected after the head's values when error is empty
+        std::string error;
+        std::string cursorAfter;
+    };
+    std::string fill;
+    std::vector<double> fillValues;
+    for (std::size_t k = 0; k + 1 < missing; ++k) {
+        fill += "7 ";
+        fillValues.push_back(7);
+    }
+    std::vector<double> full = fillValues;
+    full.push_back(2.5);
+    const std::vector<Case> cases = {
+        {"list filled, keyword after", fill + "2.5\n*POR", full, "", "*POR"},
+        {"repeat fills the list", fill + "1*2.5 9", full, "", "9"},
+        {"keyword ends the list",
+         fill + "\n*POR",
+         {},
+         "case.dat:" + std::to_string(head.size() / 12 + 2) + ": expected 30000 values, found 29999",
+         "*POR"},
+        {"bad word near the end",
+         fill + "abc",
+         {},
+         "case.dat:" + lastLine + ": bad numeric value 'abc'",
+         "ABC"},
+        {"overflowing repeat",
+         fill + "2*1",
+         {},
+         "case.dat:" + lastLine + ": repeat count overflows the expected 30000 values",
+         ""},
+        {"end of deck ends the list",
+         fill,
+         {},
+         "case.dat:" + lastLine + ": expected 30000 values, found 29999",
+         "<end>"},
+    };
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<double> expected;
+        auto r = readerFor(deckOf(c.tail, expected));
+        expected.insert(expected.end(), c.tailValues.begin(), c.tailValues.end());
+        std::vector<double> got;
+        std::string error;
+        try {
+            got = r->readValues(kCount);
+        } catch (const DeckError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+        if (c.error.empty()) {
+            ASSERT_EQ(got.size(), kCount);
+            EXPECT_EQ(got, expected);
+        }
+        if (!c.cursorAfter.empty()) {
+            EXPECT_EQ(tokenAtCursor(*r), c.cursorAfter);
+        }
+    }
+    omp_set_num_threads(threadsBefore);
 }
 
 // Component rows stop before the first token that is not a value, or once the count is held; a

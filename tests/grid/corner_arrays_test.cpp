@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +58,50 @@ TEST(CornerArrays, BlockCentredAccumulateStacksOnFirstLayer) {
             SCOPED_TRACE("accumulate " + std::to_string(tc.accumulate) + " cell " + std::to_string(g));
             EXPECT_DOUBLE_EQ(c[g][0][2], tc.top[g]);
             EXPECT_DOUBLE_EQ(c[g][4][2], tc.top[g] + dk[g]);
+        }
+    }
+}
+
+// A grid large enough for the team: its rows of j are split between threads, and every corner is
+// still the running sum in index order, bit for bit, for each thread count and both stackings.
+TEST(CornerArrays, BlockCentredOnTheTeamKeepsTheRunningSums) {
+    constexpr std::int32_t ni = 37, nj = 83, nk = 9;  // 27639 cells
+    const std::size_t n = static_cast<std::size_t>(ni) * nj * nk, layer = static_cast<std::size_t>(ni) * nj;
+    std::vector<double> di(n), dj(n), dk(n), tops(n);
+    for (std::size_t g = 0; g < n; ++g) {
+        di[g] = 10.0 + 0.1 * static_cast<double>(g % 7) + 1e-3 * static_cast<double>(g % 11);
+        dj[g] = 20.0 + 0.3 * static_cast<double>(g % 5) + 1e-4 * static_cast<double>(g % 13);
+        dk[g] = 1.0 + 0.07 * static_cast<double>(g % 3) + 1e-5 * static_cast<double>(g % 17);
+        tops[g] = 2000.0 + 0.01 * static_cast<double>(g % 19);
+    }
+    const int threadsBefore = omp_get_max_threads();
+    for (const int accumulate : {1, 0}) {
+        // The sums written out in index order, one cell at a time.
+        std::vector<double> x0(n), y0(n), above(n), z0(n);
+        for (std::size_t g = 0; g < n; ++g) {
+            const std::size_t i = g % ni, col = g % layer, k = g / layer;
+            x0[g] = i == 0 ? 0.0 : x0[g - 1] + di[g - 1];
+            y0[g] = col < static_cast<std::size_t>(ni) ? 0.0 : y0[g - ni] + dj[g - ni];
+            above[g] = k == 0 ? 0.0 : above[g - layer] + dk[g - layer];
+            z0[g] = (accumulate != 0 && k > 0) ? tops[col] + above[g] : tops[g];
+        }
+        for (const int threads : {1, 3, 8}) {
+            SCOPED_TRACE("accumulate " + std::to_string(accumulate) + ", threads " + std::to_string(threads));
+            omp_set_num_threads(threads);
+            const auto c = blockCentred(ni, nj, nk, di, dj, dk, tops, accumulate);
+            omp_set_num_threads(threadsBefore);
+            ASSERT_EQ(c.size(), n);
+            std::size_t wrong = 0;
+            for (std::size_t g = 0; g < n; ++g) {
+                const Vec3 low{x0[g], y0[g], z0[g]};
+                const Vec3 high{x0[g] + di[g], y0[g] + dj[g], z0[g] + dk[g]};
+                for (int m = 0; m < 8; ++m) {
+                    const Vec3 want{(m & 1) ? high[0] : low[0], (m & 2) ? high[1] : low[1],
+                                    (m & 4) ? high[2] : low[2]};
+                    if (std::memcmp(&c[g][m], &want, sizeof want) != 0) ++wrong;
+                }
+            }
+            EXPECT_EQ(wrong, 0u);
         }
     }
 }

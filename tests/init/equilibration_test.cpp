@@ -4,6 +4,8 @@
 // regions by *EQLTYPE, *USER_INPUT pass-through and every message.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -169,6 +171,45 @@ TEST(Equilibration, TransitionZonesInvertTheCapillaryCurves) {
     }
     EXPECT_GE(waterTransition, 2);
     EXPECT_GE(gasTransition, 1);
+}
+
+// A box large enough for the team: every cell of a layer holds the state the single column of the
+// same depths holds, bit for bit, at one thread and at four.
+TEST(Equilibration, LargeBoxOnTheTeamHoldsTheColumnsStateInEveryCell) {
+    constexpr std::int32_t ni = 30, nj = 30, nk = 30;
+    CaseSpec column = columnCase(nk, testcase::threePhaseTable(4e4, 3e4), 3.0);
+    column.init.gocDepth = 1030.0;
+    column.init.wocDepth = 1070.0;
+    column.init.depthAveraged = true;
+    CaseSpec box = column;
+    box.grid = testcase::cartesian(ni, nj, nk, 10.0, 10.0, 3.0).grid;
+    const Equilibrated single = equilibrateCase(column);
+    const int threadsBefore = omp_get_max_threads();
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        omp_set_num_threads(threads);
+        const Equilibrated r = equilibrateCase(box);
+        omp_set_num_threads(threadsBefore);
+        const std::size_t n = static_cast<std::size_t>(ni) * nj * nk,
+                          layer = static_cast<std::size_t>(ni) * nj;
+        ASSERT_EQ(r.profile.sw.size(), n);
+        ASSERT_EQ(r.profile.state.size(), 3 * n);
+        std::size_t wrong = 0;
+        for (std::size_t a = 0; a < n; ++a) {
+            const std::size_t k = a / layer;
+            wrong += r.profile.sw[a] != single.profile.sw[k] || r.profile.so[a] != single.profile.so[k] ||
+                     r.profile.sg[a] != single.profile.sg[k] ||
+                     r.profile.pressure[a] != single.profile.pressure[k] ||
+                     r.profile.rs[a] != single.profile.rs[k] || r.profile.rv[a] != single.profile.rv[k];
+            for (std::size_t v = 0; v < 3; ++v)
+                wrong += r.profile.state[3 * a + v] != single.profile.state[3 * k + v];
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    // The fixture shows what it is meant to: both transition zones lie inside the column.
+    EXPECT_GT(*std::max_element(single.profile.sg.begin(), single.profile.sg.end()), 0.3);
+    EXPECT_LT(*std::min_element(single.profile.sw.begin(), single.profile.sw.end()), 0.2);
+    EXPECT_GT(*std::max_element(single.profile.sw.begin(), single.profile.sw.end()), 0.7);
 }
 
 TEST(Equilibration, CellPressuresFollowThePhasePresentWhateverTheDatum) {

@@ -4,6 +4,8 @@
 // the file with the standard HDF5 tools when they are installed.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -228,6 +230,68 @@ TEST(SresFile, StaticArraysInDeckUnits) {
     EXPECT_EQ(porv[5], 0.0);
     EXPECT_NEAR(f.doubles("/static/PERMX")[3], 250.0, 1e-9);
     EXPECT_NEAR(f.doubles("/static/PERMX")[5], 100.0, 1e-9);  // taken per grid cell, inactive included
+}
+
+// A grid large enough for the team: the geometry and the static arrays that several threads write
+// are those of one thread, value for value, and hold the cells' own corners, indices and activity.
+TEST(SresFile, LargeGridImageOnTheTeamIsTheOneThreadImage) {
+    ScratchDir dir;
+    constexpr std::int32_t ni = 40, nj = 30, nk = 20;  // 24000 cells
+    Model m;
+    m.caseSpec = testcase::cartesian(ni, nj, nk, 10.0, 20.0, 5.0, 1000.0);
+    const std::size_t n = static_cast<std::size_t>(ni) * nj * nk;
+    for (std::size_t g = 0; g < n; ++g) {
+        if (g % 13 == 4) m.caseSpec.grid.active[g] = 0;
+        m.caseSpec.grid.permI[g] = (50.0 + static_cast<double>(g % 9)) * kMd;
+    }
+    buildGrid(m.caseSpec, m.grid);
+    m.cells = cellRecords(m.grid);
+    const char* datasets[] = {"/grid/points",   "/static/DEPTH", "/static/PORV",  "/static/BULKVOL",
+                              "/static/SATNUM", "/static/PORO",  "/static/PERMX", "/static/PERMZ"};
+    const int threadsBefore = omp_get_max_threads();
+    std::vector<std::vector<double>> one;
+    std::vector<std::int32_t> oneCells, oneIjk, oneActnum;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const std::string path = dir.file("t" + std::to_string(threads) + ".sres.h5");
+        omp_set_num_threads(threads);
+        SresWriter w;
+        writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+        omp_set_num_threads(threadsBefore);
+        const H5File f(path);
+        const std::vector<double> points = f.doubles("/grid/points");
+        const std::vector<std::int32_t> cells = f.ints("/grid/cells"), ijk = f.ints("/grid/ijk"),
+                                        actnum = f.ints("/grid/actnum");
+        ASSERT_EQ(points.size(), 24 * n);
+        ASSERT_EQ(ijk.size(), 3 * n);
+        ASSERT_EQ(actnum.size(), n);
+        // Cell (3, 7, 11): its first file corner is the deeper face's (i-, j-) corner, z pointing up.
+        const std::size_t g = (11 * static_cast<std::size_t>(nj) + 7) * ni + 3;
+        EXPECT_NEAR(points[24 * g], 30.0 / kFt, 1e-9);
+        EXPECT_NEAR(points[24 * g + 1], 140.0 / kFt, 1e-9);
+        EXPECT_NEAR(points[24 * g + 2], -1060.0 / kFt, 1e-9);
+        EXPECT_EQ(cells[8 * g + 5], static_cast<std::int32_t>(8 * g + 5));
+        EXPECT_EQ((std::vector<std::int32_t>{ijk[3 * g], ijk[3 * g + 1], ijk[3 * g + 2]}),
+                  (std::vector<std::int32_t>{4, 8, 12}));
+        std::size_t activityWrong = 0;
+        for (std::size_t c = 0; c < n; ++c) activityWrong += actnum[c] != (c % 13 == 4 ? 0 : 1);
+        EXPECT_EQ(activityWrong, 0u);
+        std::vector<std::vector<double>> arrays;
+        for (const char* name : datasets) arrays.push_back(f.doubles(name));
+        EXPECT_EQ(arrays[1][4], 0.0);  // an inactive cell reads as zero
+        EXPECT_NEAR(arrays[6][10], 51.0, 1e-9);
+        if (threads == 1) {
+            one = arrays;
+            oneCells = cells;
+            oneIjk = ijk;
+            oneActnum = actnum;
+            continue;
+        }
+        for (std::size_t d = 0; d < arrays.size(); ++d) EXPECT_TRUE(arrays[d] == one[d]) << datasets[d];
+        EXPECT_TRUE(cells == oneCells);
+        EXPECT_TRUE(ijk == oneIjk);
+        EXPECT_TRUE(actnum == oneActnum);
+    }
 }
 
 TEST(SresFile, HybridRefinementGetsDisplayCells) {
