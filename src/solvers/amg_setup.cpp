@@ -654,6 +654,25 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     return {std::move(agg), count};
 }
 
+// The tentative prolongator of the aggregates agg (count of them: cols): a 1 in the column of each
+// aggregated row's aggregate, nothing in a row left out.
+CsrMatrix tentativeProlongator(const std::vector<std::int32_t>& agg, std::int32_t cols,
+                               std::int32_t serialMax) {
+    const auto n = static_cast<std::int32_t>(agg.size());
+    CsrMatrix t;
+    t.rows = n;
+    t.cols = cols;
+    t.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t i = 0; i < n; ++i) t.rowPtr[i + 1] = t.rowPtr[i] + (agg[i] >= 0 ? 1 : 0);
+    t.colIdx.resize(static_cast<std::size_t>(t.rowPtr[n]));
+    t.values.assign(t.colIdx.size(), 1.0);
+    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i)
+            if (agg[i] >= 0) t.colIdx[t.rowPtr[i]] = agg[i];
+    });
+    return t;
+}
+
 }  // namespace
 
 std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta) {
@@ -751,18 +770,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         auto& [agg, nc] = aggregates;
         if (nc == 0 || static_cast<double>(nc) >= 0.9 * static_cast<double>(n)) break;
 
-        CsrMatrix tentative;
-        tentative.rows = n;
-        tentative.cols = nc;
-        tentative.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
-        for (std::int32_t i = 0; i < n; ++i)
-            tentative.rowPtr[i + 1] = tentative.rowPtr[i] + (agg[i] >= 0 ? 1 : 0);
-        tentative.colIdx.resize(static_cast<std::size_t>(tentative.rowPtr[n]));
-        tentative.values.assign(tentative.colIdx.size(), 1.0);
-        parallelRows(n, setupRowsSerialMax(level.A.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i)
-                if (agg[i] >= 0) tentative.colIdx[tentative.rowPtr[i]] = agg[i];
-        });
+        CsrMatrix tentative = tentativeProlongator(agg, nc, setupRowsSerialMax(level.A.nonZeros()));
         if (options.smoothProlongator) {
             ProfileTimer timer("amg.smoothP");
             level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
@@ -777,6 +785,11 @@ void AmgHierarchy::build(CsrMatrix fine) {
         const bool compactedP = finiteZeros(level.P.values) > 0;
         if (compactedP) compactStoredZeros(level.P);
         level.R = transpose(level.P);
+        // The strength, aggregates and tentative prolongator go before the product, whose
+        // temporaries are the largest of the set-up; the rare second product below forms them again.
+        strength = Strength{};
+        std::vector<std::int32_t>().swap(agg);
+        tentative = CsrMatrix{};
 
         CsrMatrix coarse;
         {
@@ -789,6 +802,9 @@ void AmgHierarchy::build(CsrMatrix fine) {
         zerosInert = storedZerosInert(coarse, options);
         if (compactedP && !zerosInert) {
             ProfileTimer timer("amg.galerkin");
+            strength = strengthOfConnection(level.A, options.strength);
+            aggregates = aggregateStrong(level.A, strength);
+            tentative = tentativeProlongator(aggregates.first, nc, setupRowsSerialMax(level.A.nonZeros()));
             level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
             level.P.rows = n;
             level.P.cols = nc;

@@ -788,9 +788,11 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             std::copy(chunk.cols.get(), chunk.cols.get() + chunk.used, c.colIdx.data() + at);
             std::copy(chunk.vals.get(), chunk.vals.get() + chunk.used, c.values.data() + at);
             at += chunk.used;
-            chunk = ProductChunk();
         }
     }
+    // Released on the calling thread in order, as the copy on one thread releases them.
+    for (ProductRows& part : parts)
+        for (ProductChunk& chunk : part.chunks) chunk = ProductChunk();
 }
 
 namespace {
