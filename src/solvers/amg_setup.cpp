@@ -94,10 +94,27 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     const std::int32_t n = a.rows;
     const std::vector<std::int32_t>& diag = strength.diag;
     const char* kind = strength.kind.data();
-    CsrMatrix s = a;  // becomes A_F, then S
+    // A copy of A that becomes A_F, then S: its entries are copied row by row with the rest.
+    CsrMatrix s;
+    s.rows = a.rows;
+    s.cols = a.cols;
+    s.rowPtr = a.rowPtr;
+    s.colIdx.resize(a.colIdx.size());
+    s.values.resize(a.values.size());
+    const auto stored = static_cast<std::size_t>(a.nonZeros());
+    std::copy(a.colIdx.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.colIdx.size())),
+              a.colIdx.end(),
+              s.colIdx.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.colIdx.size())));
+    std::copy(a.values.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.values.size())),
+              a.values.end(),
+              s.values.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.values.size())));
     std::vector<double> dInv(static_cast<std::size_t>(n), 0.0);
     // Each row reads A and writes only its own entries of S and of D_F^-1.
     parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+        const std::int32_t first = a.rowPtr[begin];
+        const std::int32_t last = a.rowPtr[end];
+        std::copy(a.colIdx.begin() + first, a.colIdx.begin() + last, s.colIdx.begin() + first);
+        std::copy(a.values.begin() + first, a.values.begin() + last, s.values.begin() + first);
         for (std::int32_t i = begin; i < end; ++i) {
             double lumped = 0.0;
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
@@ -184,33 +201,7 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
 // or, for a large matrix while the team is free, into new storage with the rows shared.
 void compactStoredZeros(CsrMatrix& m) {
     if (m.nonZeros() > kEntriesSerialMax && teamAvailable()) {
-        const std::int32_t n = m.rows;
-        std::vector<std::int32_t> rowPtr(static_cast<std::size_t>(n) + 1, 0);
-        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) {
-                std::int32_t kept = 0;
-                for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p)
-                    kept += m.values[p] != 0.0 ? 1 : 0;
-                rowPtr[i + 1] = kept;
-            }
-        });
-        for (std::int32_t i = 0; i < n; ++i) rowPtr[i + 1] += rowPtr[i];
-        std::vector<std::int32_t> colIdx(static_cast<std::size_t>(rowPtr[n]));
-        std::vector<double> values(colIdx.size());
-        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
-            for (std::int32_t i = begin; i < end; ++i) {
-                std::int32_t out = rowPtr[i];
-                for (std::int32_t p = m.rowPtr[i]; p < m.rowPtr[i + 1]; ++p) {
-                    if (m.values[p] == 0.0) continue;
-                    colIdx[out] = m.colIdx[p];
-                    values[out] = m.values[p];
-                    ++out;
-                }
-            }
-        });
-        m.rowPtr = std::move(rowPtr);
-        m.colIdx = std::move(colIdx);
-        m.values = std::move(values);
+        m = withoutStoredZeros(m, 0);
         return;
     }
     std::int32_t out = 0;
@@ -460,7 +451,9 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         n < kGraphRowsMin || a.nonZeros() <= serialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
     const auto width = static_cast<std::size_t>(n);
     // cursor[b * width + j]: block b's strong entries in column j, then the next slot of its links.
-    std::vector<std::int32_t> cursor(static_cast<std::size_t>(threads) * width, 0);
+    // The large scratch arrays are left uninitialised where each element read is written first, so
+    // that the threads that fill them touch their pages: block b clears its own counts.
+    const std::unique_ptr<std::int32_t[]> cursor(new std::int32_t[static_cast<std::size_t>(threads) * width]);
     std::vector<std::int32_t> ownStrong(width);
     std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
     int blocks = 1;
@@ -472,7 +465,8 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         std::int32_t begin = 0;
         std::int32_t end = 0;
         staticRowRange(n, b, blocks, begin, end);
-        std::int32_t* own = cursor.data() + static_cast<std::size_t>(b) * width;
+        std::int32_t* own = cursor.get() + static_cast<std::size_t>(b) * width;
+        std::fill(own, own + width, 0);
         std::int32_t longestRow = 0;
         for (std::int32_t i = begin; i < end; ++i) {
             longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
@@ -507,8 +501,9 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     std::vector<std::int32_t> nbEnd(width, 0);
     // One slot more per block for the rows of the entries that are not strong, written without a
     // branch.
-    std::vector<std::int32_t> in(static_cast<std::size_t>(inPtr[n]) + static_cast<std::size_t>(blocks));
-    std::vector<std::int32_t> nb(static_cast<std::size_t>(nbBegin[n]));
+    const std::unique_ptr<std::int32_t[]> in(
+        new std::int32_t[static_cast<std::size_t>(inPtr[n]) + static_cast<std::size_t>(blocks)]);
+    const std::unique_ptr<std::int32_t[]> nb(new std::int32_t[static_cast<std::size_t>(nbBegin[n])]);
     std::vector<std::vector<std::int32_t>> ownScratch(static_cast<std::size_t>(blocks));
     for (int k = 0; k < blocks; ++k)
         ownScratch[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(longest[k]));
@@ -519,7 +514,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
             std::int32_t begin = 0;
             std::int32_t end = 0;
             staticRowRange(n, b, blocks, begin, end);
-            std::int32_t* next = cursor.data() + static_cast<std::size_t>(b) * width;
+            std::int32_t* next = cursor.get() + static_cast<std::size_t>(b) * width;
             const std::int32_t discard = inPtr[n] + b;
             for (std::int32_t i = begin; i < end; ++i)
                 for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
@@ -549,9 +544,9 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
                 }
                 const std::int32_t* x = own;
                 const std::int32_t* xEnd = x + ownLen;
-                const std::int32_t* y = in.data() + inPtr[i];
-                const std::int32_t* yEnd = in.data() + inPtr[i + 1];
-                std::int32_t* dst = nb.data() + nbBegin[i];
+                const std::int32_t* y = in.get() + inPtr[i];
+                const std::int32_t* yEnd = in.get() + inPtr[i + 1];
+                std::int32_t* dst = nb.get() + nbBegin[i];
                 std::int32_t len = 0;
                 if (ascending) {
                     // Merge of two ascending lists without branches, equal values written once (columns
@@ -601,16 +596,24 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k) agg[nb[k]] = count;
         ++count;
     }
-    // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one.
-    const std::vector<std::int32_t> pass1 = agg;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (pass1[i] >= 0) continue;
-        for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k)
-            if (pass1[nb[k]] >= 0) {
-                agg[i] = pass1[nb[k]];
-                break;
-            }
-    }
+    // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one. Each
+    // row reads the pass-1 aggregates only and writes its own: the rows share the team.
+    const std::int32_t passSerialMax = setupRowsSerialMax(a.nonZeros());
+    std::vector<std::int32_t> before(width);
+    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        std::copy(agg.begin() + begin, agg.begin() + end, before.begin() + begin);
+    });
+    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        const std::int32_t* pass1 = before.data();
+        for (std::int32_t i = begin; i < end; ++i) {
+            if (pass1[i] >= 0) continue;
+            for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k)
+                if (pass1[nb[k]] >= 0) {
+                    agg[i] = pass1[nb[k]];
+                    break;
+                }
+        }
+    });
     // Pass 3: what is still free (and not isolated) forms aggregates with its free neighbours.
     for (std::int32_t i = 0; i < n; ++i) {
         if (agg[i] >= 0 || nbBegin[i] == nbEnd[i]) continue;
@@ -623,26 +626,51 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // couplings, so that the smoother alone resolves it. On coarse levels a row can spread a
     // large coupling over many individually weak entries; leaving such a node out of the coarse
     // space loses the near-null vector there and stalls the cycle, so it joins the aggregate of
-    // its strongest aggregated neighbour (the lowest column on ties).
-    const std::vector<std::int32_t> pass3 = agg;
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (pass3[i] >= 0) continue;
-        double coupling = 0.0;
-        double best = 0.0;
-        std::int32_t target = -1;
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-            const std::int32_t j = a.colIdx[p];
-            if (j == i) continue;
-            const double v = std::abs(a.values[p]);
-            coupling += v;
-            if (pass3[j] >= 0 && v > 0.0 && (v > best || (v == best && j < target))) {
-                best = v;
-                target = j;
+    // its strongest aggregated neighbour (the lowest column on ties). As in pass 2, the rows share
+    // the team.
+    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        std::copy(agg.begin() + begin, agg.begin() + end, before.begin() + begin);
+    });
+    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        const std::int32_t* pass3 = before.data();
+        for (std::int32_t i = begin; i < end; ++i) {
+            if (pass3[i] >= 0) continue;
+            double coupling = 0.0;
+            double best = 0.0;
+            std::int32_t target = -1;
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const std::int32_t j = a.colIdx[p];
+                if (j == i) continue;
+                const double v = std::abs(a.values[p]);
+                coupling += v;
+                if (pass3[j] >= 0 && v > 0.0 && (v > best || (v == best && j < target))) {
+                    best = v;
+                    target = j;
+                }
             }
+            if (target >= 0 && coupling >= kIsolatedDominance * d[i]) agg[i] = pass3[target];
         }
-        if (target >= 0 && coupling >= kIsolatedDominance * d[i]) agg[i] = pass3[target];
-    }
+    });
     return {std::move(agg), count};
+}
+
+// The tentative prolongator of the aggregates agg (count of them: cols): a 1 in the column of each
+// aggregated row's aggregate, nothing in a row left out.
+CsrMatrix tentativeProlongator(const std::vector<std::int32_t>& agg, std::int32_t cols,
+                               std::int32_t serialMax) {
+    const auto n = static_cast<std::int32_t>(agg.size());
+    CsrMatrix t;
+    t.rows = n;
+    t.cols = cols;
+    t.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int32_t i = 0; i < n; ++i) t.rowPtr[i + 1] = t.rowPtr[i] + (agg[i] >= 0 ? 1 : 0);
+    t.colIdx.resize(static_cast<std::size_t>(t.rowPtr[n]));
+    t.values.assign(t.colIdx.size(), 1.0);
+    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i)
+            if (agg[i] >= 0) t.colIdx[t.rowPtr[i]] = agg[i];
+    });
+    return t;
 }
 
 }  // namespace
@@ -679,7 +707,12 @@ void AmgHierarchy::build(CsrMatrix fine) {
     // The sweep schedule of the finest level depends only on its pattern and the team: it is kept
     // from the previous hierarchy while both stay (the full set-ups of one run's Newton systems).
     AmgLevel kept;
-    const bool keepSchedule = !levels.empty() && levels[0].sweepThreads == omp_get_max_threads() &&
+    // A finest level without a schedule (one swept by blocks) has nothing to keep: its pattern is not
+    // compared.
+    const bool scheduled =
+        !levels.empty() && (!levels[0].sweepStart.empty() || !levels[0].forwardPlan.empty() ||
+                            !levels[0].backwardPlan.empty() || levels[0].symmetricPattern);
+    const bool keepSchedule = scheduled && levels[0].sweepThreads == omp_get_max_threads() &&
                               levels[0].A.rowPtr == fine.rowPtr && levels[0].A.colIdx == fine.colIdx;
     if (keepSchedule) {
         kept.sweepStart = std::move(levels[0].sweepStart);
@@ -737,18 +770,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         auto& [agg, nc] = aggregates;
         if (nc == 0 || static_cast<double>(nc) >= 0.9 * static_cast<double>(n)) break;
 
-        CsrMatrix tentative;
-        tentative.rows = n;
-        tentative.cols = nc;
-        tentative.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
-        for (std::int32_t i = 0; i < n; ++i) {
-            const bool member = agg[i] >= 0;
-            tentative.rowPtr[i + 1] = tentative.rowPtr[i] + (member ? 1 : 0);
-            if (member) {
-                tentative.colIdx.push_back(agg[i]);
-                tentative.values.push_back(1.0);
-            }
-        }
+        CsrMatrix tentative = tentativeProlongator(agg, nc, setupRowsSerialMax(level.A.nonZeros()));
         if (options.smoothProlongator) {
             ProfileTimer timer("amg.smoothP");
             level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
@@ -763,6 +785,11 @@ void AmgHierarchy::build(CsrMatrix fine) {
         const bool compactedP = finiteZeros(level.P.values) > 0;
         if (compactedP) compactStoredZeros(level.P);
         level.R = transpose(level.P);
+        // The strength, aggregates and tentative prolongator go before the product, whose
+        // temporaries are the largest of the set-up; the rare second product below forms them again.
+        strength = Strength{};
+        std::vector<std::int32_t>().swap(agg);
+        tentative = CsrMatrix{};
 
         CsrMatrix coarse;
         {
@@ -775,6 +802,9 @@ void AmgHierarchy::build(CsrMatrix fine) {
         zerosInert = storedZerosInert(coarse, options);
         if (compactedP && !zerosInert) {
             ProfileTimer timer("amg.galerkin");
+            strength = strengthOfConnection(level.A, options.strength);
+            aggregates = aggregateStrong(level.A, strength);
+            tentative = tentativeProlongator(aggregates.first, nc, setupRowsSerialMax(level.A.nonZeros()));
             level.P = smoothedProlongator(level.A, tentative, options, strength, powerStart);
             level.P.rows = n;
             level.P.cols = nc;

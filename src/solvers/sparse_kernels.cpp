@@ -764,21 +764,41 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         cPtr[i + 1] = static_cast<std::int32_t>(total);
     }
     // The matrix holds exactly its entries (a product kept in a multigrid hierarchy keeps no room).
-    c.colIdx.reserve(static_cast<std::size_t>(total));
-    c.values.reserve(static_cast<std::size_t>(total));
-    // Each chunk is released once copied, so the copy adds little to the memory the chunks hold.
-    for (ProductRows& part : parts) {
-        for (ProductChunk& chunk : part.chunks) {
+    if (parts.size() == 1) {
+        // Each chunk is released once copied, so the copy adds little to the memory the chunks hold.
+        c.colIdx.reserve(static_cast<std::size_t>(total));
+        c.values.reserve(static_cast<std::size_t>(total));
+        for (ProductChunk& chunk : parts[0].chunks) {
             c.colIdx.insert(c.colIdx.end(), chunk.cols.get(), chunk.cols.get() + chunk.used);
             c.values.insert(c.values.end(), chunk.vals.get(), chunk.vals.get() + chunk.used);
             chunk = ProductChunk();
         }
+        return;
     }
+    // Each thread copies its own rows' chunks to their place, the parts in thread order.
+    c.colIdx.resize(static_cast<std::size_t>(total));
+    c.values.resize(static_cast<std::size_t>(total));
+    std::vector<std::size_t> offset(parts.size() + 1, 0);
+    for (std::size_t t = 0; t < parts.size(); ++t) offset[t + 1] = offset[t] + parts[t].size;
+    const auto partCount = static_cast<int>(parts.size());
+#pragma omp parallel for schedule(static, 1) num_threads(partCount)
+    for (int t = 0; t < partCount; ++t) {
+        std::size_t at = offset[static_cast<std::size_t>(t)];
+        for (ProductChunk& chunk : parts[static_cast<std::size_t>(t)].chunks) {
+            std::copy(chunk.cols.get(), chunk.cols.get() + chunk.used, c.colIdx.data() + at);
+            std::copy(chunk.vals.get(), chunk.vals.get() + chunk.used, c.values.data() + at);
+            at += chunk.used;
+        }
+    }
+    // Released on the calling thread in order, as the copy on one thread releases them.
+    for (ProductRows& part : parts)
+        for (ProductChunk& chunk : part.chunks) chunk = ProductChunk();
 }
 
-std::int64_t finiteZeros(const std::vector<double>& values) {
-    const double* v = values.data();
-    const std::size_t n = values.size();
+namespace {
+
+// finiteZeros of the n values at v.
+std::int64_t finiteZerosOf(const double* v, std::size_t n) {
     std::size_t k = 0;
     std::int64_t zeros = 0;
     bool finite = true;
@@ -813,7 +833,61 @@ std::int64_t finiteZeros(const std::vector<double>& values) {
     return finite ? zeros : -1;
 }
 
+// Arrays of more values than this are counted with the team: a millisecond or more of streaming.
+constexpr std::size_t kSharedCountMin = std::size_t{1} << 20;
+
+}  // namespace
+
+std::int64_t finiteZeros(const std::vector<double>& values) {
+    const std::size_t n = values.size();
+    if (n <= kSharedCountMin || !teamAvailable()) return finiteZerosOf(values.data(), n);
+    // Counts of contiguous parts, added up: the same count on any team.
+    std::int64_t zeros = 0;
+    bool finite = true;
+#pragma omp parallel reduction(+ : zeros) reduction(&& : finite)
+    {
+        std::int64_t begin = 0;
+        std::int64_t end = 0;
+        threadRange(static_cast<std::int64_t>(n), omp_get_thread_num(), omp_get_num_threads(), begin, end);
+        const std::int64_t part = finiteZerosOf(values.data() + begin, static_cast<std::size_t>(end - begin));
+        finite = part >= 0;
+        zeros += part >= 0 ? part : 0;
+    }
+    return finite ? zeros : -1;
+}
+
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
+    if (a.values.size() > static_cast<std::size_t>(kEntriesSerialMax) && teamAvailable()) {
+        // Each row's kept entries counted, then copied, the rows shared out.
+        const std::int32_t n = a.rows;
+        CsrMatrix nz;
+        nz.rows = n;
+        nz.cols = a.cols;
+        nz.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
+        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t kept = 0;
+                for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                    kept += a.values[p] != 0.0 ? 1 : 0;
+                nz.rowPtr[i + 1] = kept;
+            }
+        });
+        for (std::int32_t i = 0; i < n; ++i) nz.rowPtr[i + 1] += nz.rowPtr[i];
+        nz.colIdx.resize(static_cast<std::size_t>(nz.rowPtr[n]));
+        nz.values.resize(nz.colIdx.size());
+        parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
+            for (std::int32_t i = begin; i < end; ++i) {
+                std::int32_t out = nz.rowPtr[i];
+                for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                    if (a.values[p] == 0.0) continue;
+                    nz.colIdx[out] = a.colIdx[p];
+                    nz.values[out] = a.values[p];
+                    ++out;
+                }
+            }
+        });
+        return nz;
+    }
     CsrMatrix nz;
     nz.rows = a.rows;
     nz.cols = a.cols;
@@ -850,8 +924,9 @@ CsrMatrix transpose(const CsrMatrix& a) {
     // ascending order of A's rows, exactly as one pass over all rows puts them.
     const int threads = nnz <= kEntriesSerialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
     const auto width = static_cast<std::size_t>(t.rows);
-    // cursor[b * width + c]: the next slot of block b's entries in column c.
-    std::vector<std::int32_t> cursor(static_cast<std::size_t>(threads) * width, 0);
+    // cursor[b * width + c]: the next slot of block b's entries in column c; block b clears its own
+    // counts, so that its thread touches their pages.
+    const std::unique_ptr<std::int32_t[]> cursor(new std::int32_t[static_cast<std::size_t>(threads) * width]);
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         const int team = omp_get_num_threads();
@@ -859,7 +934,8 @@ CsrMatrix transpose(const CsrMatrix& a) {
         std::int32_t begin = 0;
         std::int32_t end = 0;
         staticRowRange(a.rows, b, team, begin, end);
-        std::int32_t* own = cursor.data() + static_cast<std::size_t>(b) * width;
+        std::int32_t* own = cursor.get() + static_cast<std::size_t>(b) * width;
+        std::fill(own, own + width, 0);
         if (begin < end)
             for (std::int32_t p = a.rowPtr[begin]; p < a.rowPtr[end]; ++p) ++own[a.colIdx[p]];
 #pragma omp barrier

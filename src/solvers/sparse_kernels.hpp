@@ -42,8 +42,8 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
 // How many of the values are exactly 0 when all are finite; -1 when one is not.
 std::int64_t finiteZeros(const std::vector<double>& values);
 
-// A copy of A without its stored entries that are exactly 0 (zeros: how many there are), rows in
-// order.
+// A copy of A without its stored entries that are exactly 0 (zeros: how many there are, or fewer:
+// it only sizes the storage), rows in order; a large A is copied with the team when it is free.
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros);
 
 // The transpose, rows in ascending column order. A rectangular A gives rows = A.cols and

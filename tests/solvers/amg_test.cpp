@@ -178,6 +178,77 @@ TEST(AmgAggregate, Passes) {
     }
 }
 
+TEST(AmgAggregate, PassesOfManyCopiesOnTheTeamAreThoseOfEachCopy) {
+    // Thousands of decoupled copies of small fixtures, one after the other: the aggregation passes
+    // and the strength graph then run on the team, and each copy must keep its own aggregates,
+    // numbered after those of the copies before it. The fixtures take every pass: pass 1 chains,
+    // pass 2 joins, a weak link, a decoupled cell, and a weakly coupled cell that pass 4 joins or
+    // leaves to the smoother, and a pass-2 cell whose lowest neighbour joins in pass 2 too.
+    struct Piece {
+        Rows rows;
+        std::vector<std::int32_t> agg;
+        std::int32_t count;
+    };
+    std::vector<Piece> pieces;
+    pieces.push_back({chain(7), {0, 0, 1, 1, 1, 2, 2}, 3});
+    {
+        Rows r = chain(3);
+        r.push_back({{3, 5.0}});
+        pieces.push_back({r, {0, 0, 0, -1}, 1});
+    }
+    pieces.push_back({{{{0, 2.0}, {1, -1.0}},
+                       {{0, -1.0}, {1, 2.0}, {2, -0.01}},
+                       {{1, -0.01}, {2, 2.0}, {3, -1.0}},
+                       {{2, -1.0}, {3, 2.0}}},
+                      {0, 0, 1, 1},
+                      2});
+    for (const double d4 : {1.0, 0.3}) {
+        Rows r = chain(4);
+        r.resize(5);
+        for (int i = 0; i < 4; ++i) {
+            r[i].push_back({4, -0.05});
+            r[4].push_back({i, -0.05});
+        }
+        r[4].push_back({4, d4});
+        pieces.push_back({r, {0, 0, 1, 1, d4 == 1.0 ? -1 : 0}, 2});
+    }
+    {
+        // Pass 1 makes {0, 4} and {1, 3}; in pass 2 cell 2 joins the first, and cell 5 the second
+        // through cell 3: cell 2, its lower neighbour, had no pass-1 aggregate.
+        Rows r(6);
+        for (const auto& [i, j] : {std::pair{0, 4}, {1, 3}, {2, 4}, {2, 5}, {3, 5}}) {
+            r[i].push_back({j, -1.0});
+            r[j].push_back({i, -1.0});
+        }
+        for (int i = 0; i < 6; ++i) r[i].push_back({i, 3.0});
+        pieces.push_back({r, {0, 1, 0, 1, 0, 1}, 2});
+    }
+    Rows all;
+    std::vector<std::int32_t> expected;
+    std::int32_t expectedCount = 0;
+    for (int copy = 0; copy < 15000; ++copy) {
+        const Piece& piece = pieces[static_cast<std::size_t>(copy * 7 % 6)];
+        const int offset = static_cast<int>(all.size());
+        for (const auto& row : piece.rows) {
+            all.emplace_back();
+            for (const auto& [c, v] : row) all.back().push_back({c + offset, v});
+            if (copy % 3 == 1) std::reverse(all.back().begin(), all.back().end());
+        }
+        for (const std::int32_t g : piece.agg) expected.push_back(g < 0 ? -1 : g + expectedCount);
+        expectedCount += piece.count;
+    }
+    const CsrMatrix a = csrFromRows(all);
+    ASSERT_GT(a.nonZeros(), 200000);
+    const int threads = omp_get_max_threads();
+    for (const int team : {1, 2, 3, 4}) {
+        omp_set_num_threads(team);
+        const auto [agg, count] = aggregate(a, 0.08);
+        EXPECT_EQ(count, expectedCount) << team;
+        EXPECT_EQ(agg, expected) << team;
+    }
+    omp_set_num_threads(threads);
+}
+
 // A heterogeneous grid of nx x ny x nz cells: strong, weak and one-sided couplings, rows in reverse
 // order (the sorting merge), weakly coupled cells with and without a dominant diagonal (pass 4) and
 // decoupled cells.

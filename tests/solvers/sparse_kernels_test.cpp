@@ -364,6 +364,55 @@ TEST(SparseKernels, FiniteZerosCountsEveryLengthAndFindsAnyValueNotFinite) {
     }
 }
 
+TEST(SparseKernels, ZeroCountsAndCopiesWithoutZerosOfLargeMatricesAreAlikeOnEveryTeam) {
+    // Over a million values: the team counts contiguous parts and copies the rows without their
+    // zeros; counts and copies must be those of one pass, known here by construction.
+    const std::int32_t rows = 700000;
+    CsrMatrix a;
+    a.rows = rows;
+    a.rowPtr.assign(1, 0);
+    std::vector<std::int32_t> keptPtr(1, 0);
+    std::vector<std::int32_t> keptCols;
+    std::vector<double> keptValues;
+    std::int64_t zeros = 0;
+    for (std::int32_t i = 0; i < rows; ++i) {
+        const int length = i % 5;  // some rows empty
+        for (int k = 0; k < length; ++k) {
+            const std::int32_t c = (i * 13 + k * 7919) % rows;
+            const double v = (i + k) % 3 == 0 ? (k % 2 == 0 ? 0.0 : -0.0) : std::sin(0.001 * i + k);
+            a.colIdx.push_back(c);
+            a.values.push_back(v);
+            if (v == 0.0) {
+                ++zeros;
+            } else {
+                keptCols.push_back(c);
+                keptValues.push_back(v);
+            }
+        }
+        a.rowPtr.push_back(static_cast<std::int32_t>(a.colIdx.size()));
+        keptPtr.push_back(static_cast<std::int32_t>(keptCols.size()));
+    }
+    ASSERT_GT(a.values.size(), std::size_t{1} << 20);
+    const int threads = omp_get_max_threads();
+    for (const int team : {1, 2, 3, 4}) {
+        omp_set_num_threads(team);
+        EXPECT_EQ(finiteZeros(a.values), zeros) << team;
+        for (const std::size_t at : {std::size_t{0}, a.values.size() / 3, a.values.size() - 1}) {
+            std::vector<double> bad = a.values;
+            bad[at] = std::numeric_limits<double>::quiet_NaN();
+            EXPECT_EQ(finiteZeros(bad), -1) << team << " " << at;
+        }
+        for (const std::size_t given : {static_cast<std::size_t>(zeros), std::size_t{0}}) {
+            const CsrMatrix nz = withoutStoredZeros(a, given);
+            EXPECT_EQ(nz.rows, rows) << team;
+            EXPECT_EQ(nz.rowPtr, keptPtr) << team;
+            EXPECT_EQ(nz.colIdx, keptCols) << team;
+            EXPECT_EQ(nz.values, keptValues) << team;
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(SparseKernels, ProductsMatchDense) {
     std::vector<ProductCase> cases;
     cases.push_back({"square", randomCsr(8, 8, 0.3, 1), randomCsr(8, 8, 0.3, 2)});
