@@ -1,0 +1,55 @@
+#pragma once
+// Fresh storage of large vectors (the cell model's per-cell and per-connection records, the
+// solvers' copies of the Newton matrix: hundreds of megabytes on a million cells). Before such a
+// vector first grows to its size, its new block is asked to use
+// transparent huge pages (where the system grants them on request) and the OpenMP team writes one
+// byte of each of its pages: the page faults and the clearing of the fresh pages then run on every
+// thread instead of on the one thread that resizes the vector, and the passes over the records need
+// fewer address translations. The results do not change: the vector constructs its elements after.
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <omp.h>
+
+namespace zan {
+
+// Blocks of at least this many bytes are prepared; smaller ones are left to the vector.
+inline constexpr std::size_t kTeamPagesMinBytes = std::size_t{8} << 20;
+inline constexpr std::size_t kTeamSmallPageBytes = 4096;
+
+// Asks for huge pages on the whole pages of [begin, begin + bytes) and writes a zero byte into each
+// page of it on the team (on the calling thread inside a parallel region). The range is storage that
+// holds no object yet.
+inline void touchFreshPages(void* begin, std::size_t bytes) {
+    const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t pageFirst =
+        (first + kTeamSmallPageBytes - 1) / kTeamSmallPageBytes * kTeamSmallPageBytes;
+    const std::uintptr_t end = first + bytes;
+    if (end <= pageFirst) return;
+    const std::uintptr_t pageEnd = end / kTeamSmallPageBytes * kTeamSmallPageBytes;
+    if (pageEnd > pageFirst)
+        ::madvise(reinterpret_cast<void*>(pageFirst), pageEnd - pageFirst, MADV_HUGEPAGE);  // only a hint
+    volatile unsigned char* bytesOf = static_cast<volatile unsigned char*>(begin);
+    const std::int64_t pages =
+        static_cast<std::int64_t>((end - pageFirst + kTeamSmallPageBytes - 1) / kTeamSmallPageBytes);
+    const std::size_t offset = static_cast<std::size_t>(pageFirst - first);
+#pragma omp parallel for schedule(static) if (!omp_in_parallel())
+    for (std::int64_t page = 0; page < pages; ++page)
+        bytesOf[offset + static_cast<std::size_t>(page) * kTeamSmallPageBytes] = 0;
+}
+
+// Makes room for n elements in v as above when v must take a new block of at least
+// kTeamPagesMinBytes for them; does nothing when v already holds room for n. The elements v holds
+// keep their values.
+template <class T, class Allocator>
+void reserveOnTeam(std::vector<T, Allocator>& v, std::size_t n) {
+    if (n <= v.capacity() || n > v.max_size() || n * sizeof(T) < kTeamPagesMinBytes) return;
+    v.reserve(n);
+    const std::size_t held = v.size() * sizeof(T);
+    touchFreshPages(reinterpret_cast<unsigned char*>(v.data()) + held, n * sizeof(T) - held);
+}
+
+}  // namespace zan
