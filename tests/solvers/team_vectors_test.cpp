@@ -2,6 +2,7 @@
 // thread and on several, for vectors below, at and above the length from which the team shares them.
 #include "solvers/team_vectors.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -59,11 +60,11 @@ TEST(TeamVectors, ZeroScanFindsAnyNonZeroEntry) {
             for (std::size_t i = 1; i < size; i += 2) x[i] = -0.0;
             EXPECT_TRUE(allZeroOnTeam(x.data(), size));
             if (size == 0) continue;
-            // The first, last and middle entries, the end of the lead scanned first, and the first
-            // entry of the second thread's range.
+            // The first, last and middle entries, both sides of the end of the lead scanned first,
+            // and an entry a quarter in (the second thread's range).
             for (const std::size_t at :
                  {std::size_t{0}, size - 1, size / 2, std::min<std::size_t>(63, size - 1),
-                  std::min<std::size_t>(64, size - 1), (size + 3) / 4}) {
+                  std::min<std::size_t>(64, size - 1), std::min(size - 1, size / 4 + 1)}) {
                 for (const double value : {1e-300, -2.0, nan}) {
                     std::vector<double> y = x;
                     y[at] = value;
