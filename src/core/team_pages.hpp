@@ -1,7 +1,7 @@
 #pragma once
-// Fresh storage of large per-cell and per-connection arrays (hundreds of megabytes on a million
-// cells): the grid's connection lists, the corner arrays, the results file's geometry, the cell
-// model's records. Before such a vector first grows to its size, its new block is asked to use
+// Fresh storage of large vectors (hundreds of megabytes on a million cells): the grid's connection
+// lists, the corner arrays, the results file's geometry, the cell model's records and the solvers'
+// copies of the Newton matrix. Before such a vector first grows to its size, its new block is asked to use
 // transparent huge pages (where the system grants them on request) and the OpenMP team writes one
 // byte of each of its pages: the page faults and the clearing of the fresh pages then run on every
 // thread instead of on the one thread that resizes the vector, and the passes over the records need

@@ -17,7 +17,7 @@
 #include "model/cell_terms_impl.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
-#include "model/team_pages.hpp"
+#include "core/team_pages.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {

@@ -11,7 +11,7 @@
 #include "model/block_position.hpp"
 #include "model/cell_loop.hpp"
 #include "model/model.hpp"
-#include "model/team_pages.hpp"
+#include "core/team_pages.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {

@@ -14,7 +14,7 @@
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
 #include "model/model.hpp"
-#include "model/team_pages.hpp"
+#include "core/team_pages.hpp"
 
 namespace zan {
 

@@ -13,6 +13,7 @@
 #include "sim/loop_bodies.hpp"
 #include "sim/simulator.hpp"
 #include "solvers/parallel_rows.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -103,7 +104,7 @@ bool SimulatorBase::linearSolve() {
     const std::int32_t cells = blocks.rows;
     const std::size_t nu = static_cast<std::size_t>(cells) * static_cast<std::size_t>(m.layout().n);
 
-    update.assign(nu, 0.0);
+    assignOnTeam(update, nu, 0.0);
     if (residual.size() != nu)
         throw std::logic_error("linearSolve: the residual does not match the block pattern");
 

@@ -20,6 +20,7 @@
 #include "sim/simulator.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/cpr.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -74,9 +75,8 @@ LinearMap Simulator<N>::systemOperator() {
         // The zero start of every FGMRES run: a matrix of finite blocks (known from the preconditioner's
         // set-up on it) maps a vector of zeros to +0 in every entry, which needs no product.
         const std::size_t size = static_cast<std::size_t>(pattern.rows) * N;
-        if (cpr != nullptr && cpr->pattern == &pattern && cpr->blocksFinite &&
-            std::all_of(x, x + size, [](double v) { return v == 0.0; })) {
-            std::fill(y, y + size, 0.0);
+        if (cpr != nullptr && cpr->pattern == &pattern && cpr->blocksFinite && allZeroOnTeam(x, size)) {
+            fillOnTeam(y, size, 0.0);
             return;
         }
         blockMultiply<N>(pattern, x, y);

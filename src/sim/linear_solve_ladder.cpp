@@ -16,6 +16,7 @@
 #include "solvers/cpr.hpp"
 #include "solvers/direct_solver.hpp"
 #include "solvers/fgmres.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -143,7 +144,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     const LinearMap precond = host.preconditionerOperator();
     const std::vector<std::span<double>> spare = host.spareSolveMemory();
     const auto runFgmres = [&](std::int32_t maxIterations, std::int32_t restart) {
-        std::fill(update.begin(), update.end(), 0.0);
+        fillOnTeam(update.data(), update.size(), 0.0);
         const FgmresResult r = cprFgmres(*fgmres_, static_cast<std::int32_t>(nu), op, precond,
                                          residual.data(), update.data(), tol, maxIterations, restart, spare);
         // A run that never applied the preconditioner may leave its ILU factorisation reading the
@@ -166,7 +167,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     if (!finite) {
         if (verbose >= 2)
             std::printf("      FGMRES returned a non-finite update: treated as not converged\n");
-        std::fill(update.begin(), update.end(), 0.0);
+        fillOnTeam(update.data(), update.size(), 0.0);
         res = 1.0;
     }
     preconditionerValid_ = false;
@@ -197,7 +198,7 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
         if (finite) {
             res = result.residual;
         } else {
-            std::fill(update.begin(), update.end(), 0.0);
+            fillOnTeam(update.data(), update.size(), 0.0);
             res = 1.0;
         }
     }

@@ -13,6 +13,7 @@
 #include "solvers/amg.hpp"
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
+#include "solvers/fgmres.hpp"
 #include "solvers/pressure_matrix_dump.hpp"
 #include "solvers/sparse_kernels.hpp"
 
@@ -68,7 +69,7 @@ class CprPreconditioner {
     bool blocksFinite = false;
     // Column 0 of every stored block of the last set-up's matrix (N values per block, in block
     // order): the stage-two residual reads only these, a third of the blocks' bytes.
-    std::vector<double> pressureColumns;
+    std::vector<double, UninitialisedAllocator<double>> pressureColumns;
     IluSchedule iluSchedule;                     // level schedule of the ILU on large systems
     PressureMatrixDump* pressureDump = nullptr;  // the caller's dump request; null: none
 

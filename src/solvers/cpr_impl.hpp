@@ -15,6 +15,7 @@
 #include "solvers/block_ilu_impl.hpp"
 #include "solvers/cpr.hpp"
 #include "solvers/parallel_rows.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -79,7 +80,10 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         }
     } joinOnThrow{iluThread_};
 
-    weights.assign(nn, 0.0);
+    // The weights, the pressure columns and the row scales are written row by row below; storage
+    // taken anew (the pressure matrix's, whose last one the multigrid keeps or has freed) has its
+    // pages mapped on the team.
+    if (weights.size() != nn) assignOnTeam(weights, nn, 0.0);
     pressureColumns.resize(a.colIdx.size() * N);
     double* columns = pressureColumns.data();
 
@@ -89,11 +93,18 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     CsrMatrix& ap = pressureBuild;
     ap.rows = n;
     ap.cols = 0;
+    reserveOnTeam(ap.rowPtr, a.rowPtr.size());
+    reserveOnTeam(ap.colIdx, a.colIdx.size());
+    reserveOnTeam(ap.values, a.colIdx.size());
     ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
     ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
     ap.values.resize(a.colIdx.size());
-    pressureRowScale.clear();
-    if (!supplied) pressureRowScale.assign(static_cast<std::size_t>(n), 1.0);
+    if (supplied) {
+        pressureRowScale.clear();
+    } else if (pressureRowScale.size() != static_cast<std::size_t>(n)) {
+        reserveOnTeam(pressureRowScale, static_cast<std::size_t>(n));
+        pressureRowScale.resize(static_cast<std::size_t>(n));
+    }
     const int massRows = std::clamp<std::int32_t>(massEquations, 0, N);
     const int scaleRows = std::clamp<std::int32_t>(massEquations, 1, N);
     std::atomic<bool> allFinite{true};
@@ -108,6 +119,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
             if (supplied) {
                 std::copy_n(trueImpesWeights.data() + static_cast<std::size_t>(i) * N, N, w);
             } else if (kind() == CprWeights::TotalMass) {
+                std::fill_n(w, N, 0.0);
                 if (massRows >= 1) {
                     double s = 0.0;
                     for (int r = 0; r < massRows; ++r) s += d[r * N];
@@ -134,7 +146,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 double s = 0.0;
                 for (int r = 0; r < scaleRows; ++r) s += d[r * N];
                 const double m = std::abs(s);
-                if (m > 0.0 && std::isfinite(m)) pressureRowScale[static_cast<std::size_t>(i)] = m;
+                pressureRowScale[static_cast<std::size_t>(i)] = m > 0.0 && std::isfinite(m) ? m : 1.0;
             }
         }
         double sum = 0.0;
@@ -206,9 +218,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         factorPlannedBlockIlu0<N>(ilu, iluSchedule, a);
     }
 
-    pressureResidual.assign(static_cast<std::size_t>(n), 0.0);
-    pressureCorrection.assign(static_cast<std::size_t>(n), 0.0);
-    iluWork.assign(nn, 0.0);
+    assignOnTeam(pressureResidual, static_cast<std::size_t>(n), 0.0);
+    assignOnTeam(pressureCorrection, static_cast<std::size_t>(n), 0.0);
+    assignOnTeam(iluWork, nn, 0.0);
 }
 
 template <int N>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/team_pages.hpp"
+#include "core/team_pages.hpp"
 
 namespace zan {
 namespace {

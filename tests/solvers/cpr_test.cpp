@@ -166,6 +166,63 @@ TEST(Cpr, TrueImpesWithWrongLengthBehavesLikeQuasiImpes) {
     EXPECT_EQ(right.weights, right.trueImpesWeights);
 }
 
+TEST(Cpr, SetUpAfterAnotherSystemEqualsAFreshSetUp) {
+    // A set-up writes every weight, row scale and pressure entry anew: what an earlier set-up of
+    // another matrix (other values, or another size) left behind never shows.
+    constexpr int N = 3;
+    const auto first = testsys::reservoirSystem<N>(14, 12, 4, 41);
+    const auto same = testsys::reservoirSystem<N>(14, 12, 4, 43);
+    const auto smaller = testsys::reservoirSystem<N>(9, 8, 3, 47);
+    struct Case {
+        const char* name;
+        CprWeights kind;
+        std::int32_t massEquations;
+        bool supplyFirst;  // true-IMPES vector for the first set-up (else none: quasi-IMPES)
+        bool supplySecond;
+    };
+    const Case cases[] = {
+        {"total mass", CprWeights::TotalMass, N, false, false},
+        {"total mass over two of three rows", CprWeights::TotalMass, 2, false, false},
+        {"quasi-IMPES", CprWeights::QuasiImpes, N, false, false},
+        {"true-IMPES, then without its vector", CprWeights::TrueImpes, N, true, false},
+        {"true-IMPES without its vector, then with it", CprWeights::TrueImpes, N, false, true},
+    };
+    const int threads = omp_get_max_threads();
+    for (const int team : {1, 4}) {
+        omp_set_num_threads(team);
+        for (const Case& c : cases) {
+            for (const auto* second : {&same, &smaller}) {
+                SCOPED_TRACE(std::string(c.name) + (second == &same ? ", same size" : ", smaller") +
+                             ", team " + std::to_string(team));
+                const std::vector<double> v =
+                    testsys::randomVector(static_cast<std::size_t>(second->matrix.rows) * N, 89);
+                CprPreconditioner<N> reused(AmgOptions{}, c.kind, c.massEquations);
+                if (c.supplyFirst) reused.trueImpesWeights = trueImpesFrom<N>(first.accumulation);
+                reused.setup(first.matrix, false);
+                std::vector<double> scratch(static_cast<std::size_t>(first.matrix.rows) * N);
+                reused.apply(testsys::randomVector(scratch.size(), 97).data(), scratch.data());
+                reused.trueImpesWeights.clear();
+                if (c.supplySecond) reused.trueImpesWeights = trueImpesFrom<N>(second->accumulation);
+                reused.setup(second->matrix, false);
+
+                CprPreconditioner<N> fresh(AmgOptions{}, c.kind, c.massEquations);
+                if (c.supplySecond) fresh.trueImpesWeights = trueImpesFrom<N>(second->accumulation);
+                fresh.setup(second->matrix, false);
+
+                EXPECT_EQ(reused.weights, fresh.weights);
+                EXPECT_EQ(reused.pressureRowScale, fresh.pressureRowScale);
+                EXPECT_EQ(reused.pressureAmg.levels[0].A.values, fresh.pressureAmg.levels[0].A.values);
+                std::vector<double> z[2];
+                for (auto& zk : z) zk.assign(v.size(), 0.0);
+                reused.apply(v.data(), z[0].data());
+                fresh.apply(v.data(), z[1].data());
+                EXPECT_EQ(z[0], z[1]);
+            }
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(Cpr, BlockDiagonalSystemIsInvertedByOneApplication) {
     constexpr int N = 3;
     BlockPattern<N> a = testsys::patternFromNeighbours<N>(std::vector<std::vector<std::int32_t>>(40));

@@ -1,0 +1,70 @@
+#pragma once
+// Fills and scans of whole solver vectors (millions of entries on a large system) on the OpenMP
+// team: each thread takes one contiguous range, so a fill writes the same values and a scan finds
+// the same answer on any number of threads.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/team_pages.hpp"
+#include "solvers/parallel_rows.hpp"
+
+namespace zan {
+
+// Vectors of at most this many entries are filled and scanned on the calling thread.
+inline constexpr std::int64_t kTeamVectorSerialMax = 50000;
+// The team shares a vector in whole runs of this many entries.
+inline constexpr std::int64_t kTeamVectorChunk = 4096;
+
+// Calls body(begin, end) with one contiguous range of [0, size) per thread of the team (as the row
+// loops share out rows, here runs of kTeamVectorChunk entries), or once with the whole range on the
+// calling thread for a short vector or without a team.
+template <class Body>
+void forEachVectorRange(std::size_t size, Body&& body) {
+    const auto n = static_cast<std::int64_t>(size);
+    const auto chunks = static_cast<std::int32_t>((n + kTeamVectorChunk - 1) / kTeamVectorChunk);
+    parallelRows(chunks, static_cast<std::int32_t>(kTeamVectorSerialMax / kTeamVectorChunk),
+                 [&](std::int32_t first, std::int32_t last) {
+                     body(first * kTeamVectorChunk, std::min(n, last * kTeamVectorChunk));
+                 });
+}
+
+// Sets the first size entries of x to value.
+inline void fillOnTeam(double* x, std::size_t size, double value) {
+    forEachVectorRange(size, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) x[i] = value;
+    });
+}
+
+// v becomes size copies of value (as v.assign(size, value)); storage it must take anew has its pages
+// mapped on the team, and the values are written by the team.
+template <class Allocator>
+void assignOnTeam(std::vector<double, Allocator>& v, std::size_t size, double value) {
+    if (v.size() != size) {
+        reserveOnTeam(v, size);
+        v.resize(size);
+    }
+    fillOnTeam(v.data(), size, value);
+}
+
+// Whether every one of the first size entries of x is zero (+0 or -0). The leading entries are
+// looked at first, on the calling thread: a vector that is not zero usually shows it there.
+inline bool allZeroOnTeam(const double* x, std::size_t size) {
+    constexpr std::size_t kLead = 64;
+    const std::size_t lead = size < kLead ? size : kLead;
+    for (std::size_t i = 0; i < lead; ++i)
+        if (x[i] != 0.0) return false;
+    int nonZero = 0;
+    forEachVectorRange(size, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i)
+            if (x[i] != 0.0) {
+#pragma omp atomic write
+                nonZero = 1;
+                return;
+            }
+    });
+    return nonZero == 0;
+}
+
+}  // namespace zan
