@@ -21,6 +21,8 @@ constexpr double kRemoteReadCost = 24.0;
 // A plan by strips is taken when its counted span is at most this share of the sweeps' work on
 // one thread.
 constexpr double kStripPlanShare = 0.6;
+// The pieces each line is cut into by the plans by parts of strips and of planes (chunkParts).
+constexpr int kLinePieces = 4;
 
 // The part of a plane of `length` rows that holds position `within` (the split of threadRange).
 int partOf(std::int64_t within, std::int64_t length, int threads) {
@@ -220,67 +222,206 @@ std::vector<int> sweepPlanParts(const SweepPlan& plan) {
 
 namespace {
 
-// The plan by parts of the sweep over the pattern from the part of every row (see SweepPlan).
+// The row at position k of part t's sweep order: its rows partRows[partStart[t] ..] in that order
+// forward, in reverse for a backward plan.
+std::int32_t partRowAt(const SweepPlan& plan, int t, std::int32_t k) {
+    const std::int32_t begin = plan.partStart[static_cast<std::size_t>(t)];
+    const std::int32_t end = plan.partStart[static_cast<std::size_t>(t) + 1];
+    return plan.partRows[static_cast<std::size_t>(plan.upper ? end - 1 - k : begin + k)];
+}
+
+// The waits of a plan by parts whose partStart and partRows are set (see SweepPlan); part: the part
+// of every row.
+void fillWaits(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std::vector<int>& part,
+               SweepPlan& plan) {
+    const std::int64_t n = plan.rows;
+    const int threads = plan.threads;
+    const bool upper = plan.upper;
+    // position[j]: where j comes in its part's sweep order; runLast[j]: the last row of the run of
+    // that order holding j in which each row follows the one before it in the sweep direction.
+    std::vector<std::int32_t> position(static_cast<std::size_t>(n));
+    std::vector<std::int32_t> runLast(static_cast<std::size_t>(n));
+    const std::int32_t step = upper ? -1 : 1;
+    for (int t = 0; t < threads; ++t) {
+        const std::int32_t size = plan.partStart[t + 1] - plan.partStart[t];
+        for (std::int32_t k = size - 1; k >= 0; --k) {
+            const std::int32_t j = partRowAt(plan, t, k);
+            position[static_cast<std::size_t>(j)] = k;
+            const std::int32_t next = k + 1 < size ? partRowAt(plan, t, k + 1) : -1;
+            runLast[static_cast<std::size_t>(j)] =
+                next >= 0 && next == j + step ? runLast[static_cast<std::size_t>(next)] : j;
+        }
+    }
+    // Per row and other part, the read row of that part latest in its order, widened to the end of
+    // its run: the row then waits once for that whole run (the rows of the other thread it reads on
+    // a grid's first line of a part all lie in it), not for each row as it is finished, which made
+    // the two threads chase each other row by row over shared cache lines. covered[p]: the position
+    // of the latest row of part p the rows of this part have waited for (every earlier one is done).
+    std::vector<std::int32_t> nearest(static_cast<std::size_t>(threads), -1);
+    std::vector<std::int32_t> covered(static_cast<std::size_t>(threads), -1);
+    std::vector<std::int32_t> waitCount(static_cast<std::size_t>(n), 0);
+    std::vector<std::pair<std::int32_t, std::int32_t>> waits;  // (row, row waited for)
+    for (int t = 0; t < threads; ++t) {
+        std::fill(covered.begin(), covered.end(), -1);
+        const std::int32_t size = plan.partStart[t + 1] - plan.partStart[t];
+        for (std::int32_t k = 0; k < size; ++k) {
+            const std::int32_t i = partRowAt(plan, t, k);
+            std::fill(nearest.begin(), nearest.end(), -1);
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const std::int32_t j = colIdx[p];
+                if (upper ? j <= i : j >= i) continue;
+                std::int32_t& l = nearest[static_cast<std::size_t>(part[j])];
+                if (l < 0 || position[static_cast<std::size_t>(j)] > position[static_cast<std::size_t>(l)])
+                    l = j;
+            }
+            nearest[static_cast<std::size_t>(t)] = -1;
+            for (int other = 0; other < threads; ++other) {
+                const std::int32_t l = nearest[static_cast<std::size_t>(other)];
+                std::int32_t& c = covered[static_cast<std::size_t>(other)];
+                if (l < 0 || position[static_cast<std::size_t>(l)] <= c) continue;
+                const std::int32_t w = runLast[static_cast<std::size_t>(l)];
+                c = position[static_cast<std::size_t>(w)];
+                waits.emplace_back(i, w);
+                ++waitCount[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    plan.waitStart.assign(static_cast<std::size_t>(n) + 1, 0);
+    for (std::int64_t i = 0; i < n; ++i) plan.waitStart[i + 1] = plan.waitStart[i] + waitCount[i];
+    plan.waitRows.resize(waits.size());
+    std::vector<std::int32_t> at(plan.waitStart.begin(), plan.waitStart.end() - 1);
+    for (const auto& [i, w] : waits) plan.waitRows[static_cast<std::size_t>(at[i]++)] = w;
+}
+
+// partStart of the part of every row, and partRows with each part's rows ascending.
+void ascendingParts(std::int32_t rows, int threads, const std::vector<int>& part, SweepPlan& plan) {
+    plan.partStart.assign(static_cast<std::size_t>(threads) + 1, 0);
+    for (std::int32_t i = 0; i < rows; ++i) ++plan.partStart[static_cast<std::size_t>(part[i]) + 1];
+    for (int t = 0; t < threads; ++t) plan.partStart[t + 1] += plan.partStart[t];
+    plan.partRows.resize(static_cast<std::size_t>(rows));
+    std::vector<std::int32_t> cursor(plan.partStart.begin(), plan.partStart.end() - 1);
+    for (std::int32_t i = 0; i < rows; ++i) plan.partRows[cursor[part[i]]++] = i;
+}
+
+// The plan by parts of the sweep over the pattern from the part of every row, each part's rows in
+// ascending order (see SweepPlan).
 void fillPlanByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, bool upper,
                      int threads, const std::vector<int>& part, SweepPlan& plan) {
-    const std::int64_t n = rows;
     plan = SweepPlan{};
     plan.rows = rows;
     plan.threads = threads;
     plan.upper = upper;
-    plan.partStart.assign(static_cast<std::size_t>(threads) + 1, 0);
-    for (std::int32_t i = 0; i < rows; ++i) ++plan.partStart[static_cast<std::size_t>(part[i]) + 1];
-    for (int t = 0; t < threads; ++t) plan.partStart[t + 1] += plan.partStart[t];
-    plan.partRows.resize(static_cast<std::size_t>(n));
-    std::vector<std::int32_t> cursor(plan.partStart.begin(), plan.partStart.end() - 1);
-    for (std::int32_t i = 0; i < rows; ++i) plan.partRows[cursor[part[i]]++] = i;
-    // The rows in sweep order; runLast[j]: the last row, in sweep order, of the run of rows of part[j]
-    // (no row of another part between them) that holds j.
-    const auto rowAt = [&](std::int64_t q) { return static_cast<std::int32_t>(upper ? n - 1 - q : q); };
-    std::vector<std::int32_t> runLast(static_cast<std::size_t>(n));
-    for (std::int64_t q = n - 1; q >= 0; --q) {
-        const std::int32_t j = rowAt(q);
-        const bool continues = q + 1 < n && part[rowAt(q + 1)] == part[j];
-        runLast[static_cast<std::size_t>(j)] =
-            continues ? runLast[static_cast<std::size_t>(rowAt(q + 1))] : j;
+    ascendingParts(rows, threads, part, plan);
+    fillWaits(rowPtr, colIdx, part, plan);
+}
+
+// Whether every thread of the plan's team gets through its part: a play in which each thread takes
+// its rows in order as far as their waits allow, until none can move on.
+bool planCompletes(const SweepPlan& plan) {
+    const int threads = plan.threads;
+    std::vector<std::int32_t> at(static_cast<std::size_t>(threads), 0);
+    std::vector<char> done(static_cast<std::size_t>(plan.rows), 0);
+    std::int64_t left = plan.rows;
+    for (bool moved = true; moved && left > 0;) {
+        moved = false;
+        for (int t = 0; t < threads; ++t) {
+            const std::int32_t size = plan.partStart[t + 1] - plan.partStart[t];
+            for (std::int32_t& k = at[static_cast<std::size_t>(t)]; k < size; ++k) {
+                const std::int32_t i = partRowAt(plan, t, k);
+                bool ready = true;
+                for (std::int32_t w = plan.waitStart[i]; w < plan.waitStart[i + 1] && ready; ++w)
+                    ready = done[static_cast<std::size_t>(plan.waitRows[w])] != 0;
+                if (!ready) break;
+                done[static_cast<std::size_t>(i)] = 1;
+                --left;
+                moved = true;
+            }
+        }
     }
-    const auto later = [upper](std::int32_t a, std::int32_t b) { return upper ? a < b : a > b; };
-    // Per row and other part, the read row of that part nearest to it in sweep order, widened to the
-    // end of its run: the row then waits once for that whole run (the rows of the other thread it
-    // reads on a grid's first line of a part all lie in it), not for each row as it is finished,
-    // which made the two threads chase each other row by row over shared cache lines. covered[t][p]:
-    // the latest row of part p a row of part t has waited for (every earlier one is done, too).
-    std::vector<std::int32_t> nearest(static_cast<std::size_t>(threads), -1);
-    std::vector<std::int32_t> covered(static_cast<std::size_t>(threads) * static_cast<std::size_t>(threads),
-                                      -1);
-    std::vector<std::int32_t> waitCount(static_cast<std::size_t>(n), 0);
-    std::vector<std::pair<std::int32_t, std::int32_t>> waits;  // (row, row waited for), in sweep order
-    for (std::int64_t q = 0; q < n; ++q) {
-        const std::int32_t i = rowAt(q);
-        std::fill(nearest.begin(), nearest.end(), -1);
+    return left == 0;
+}
+
+// Reorders each part's rows (ascending in partRows) layer by layer (index / period) and, within a
+// layer, by pieces of its lines: a line is `line` consecutive rows of the layer, cut into `chunks`
+// pieces; the part's lines' first pieces come first, then their second ones, and so on. A thread
+// then needs only the first piece of the last line of the strip before its own to start a layer,
+// not the whole strip. A part keeps ascending order where the new one would not take every row it
+// couples to of its own part in index order (a far coupling along a line): each row's arithmetic
+// needs its own part's rows of the read side done before it, and those of the other side not yet.
+void chunkParts(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std::vector<int>& part,
+                std::int32_t period, std::int32_t line, int chunks, SweepPlan& plan) {
+    std::vector<std::int32_t> order;
+    std::vector<std::int32_t> position(static_cast<std::size_t>(plan.rows));
+    const auto chunkOf = [&](std::int32_t i) { return static_cast<int>(i % period % line * chunks / line); };
+    for (int t = 0; t < plan.threads; ++t) {
+        const std::int32_t begin = plan.partStart[t];
+        const std::int32_t end = plan.partStart[t + 1];
+        const std::int32_t* rows = plan.partRows.data();
+        order.clear();
+        for (std::int32_t k = begin; k < end;) {
+            const std::int32_t layer = rows[k] / period;
+            std::int32_t e = k;
+            while (e < end && rows[e] / period == layer) ++e;
+            for (int c = 0; c < chunks; ++c)
+                for (std::int32_t q = k; q < e; ++q)
+                    if (chunkOf(rows[q]) == c) order.push_back(rows[q]);
+            k = e;
+        }
+        for (std::size_t q = 0; q < order.size(); ++q)
+            position[static_cast<std::size_t>(order[q])] = static_cast<std::int32_t>(q);
+        bool keepsIndexOrder = true;
+        for (std::size_t q = 0; q < order.size() && keepsIndexOrder; ++q) {
+            const std::int32_t i = order[q];
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const std::int32_t j = colIdx[p];
+                if (j == i || part[static_cast<std::size_t>(j)] != t) continue;
+                if ((j < i) != (position[static_cast<std::size_t>(j)] < static_cast<std::int32_t>(q))) {
+                    keepsIndexOrder = false;
+                    break;
+                }
+            }
+        }
+        if (keepsIndexOrder) std::copy(order.begin(), order.end(), plan.partRows.begin() + begin);
+    }
+}
+
+// The plans by parts of both sweeps over one partition into `threads` parts, each a range of ascending
+// index of every layer of `period` rows (strips, or the parts of planes), with every part's rows in
+// one order (the backward sweep's in reverse) by pieces of lines (chunkParts). The lines are the most
+// frequent coupling distance below the period, of at least two rows a piece. Every wait goes to a
+// smaller index (a larger one backward) and each part takes its layers in turn, so no two threads can
+// wait for each other, as plays of both plans check. Returns false (the plans left empty) when there
+// are no such lines or a play does not finish.
+bool orderByLinePieces(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
+                       const std::vector<int>& part, std::int32_t period, SweepPlan& lower,
+                       SweepPlan& upper) {
+    lower = SweepPlan{};
+    upper = SweepPlan{};
+    constexpr int chunks = kLinePieces;
+    // The pieces pay where the plain order's fill, threads - 1 of layers + threads - 1 range-times,
+    // is a large share (on the 76 layers of a 60 x 220 x 76 grid they cost more than they saved).
+    const std::int64_t layers = (static_cast<std::int64_t>(rows) + period - 1) / period;
+    if (layers > 3 * static_cast<std::int64_t>(threads - 1)) return false;
+    std::vector<std::int64_t> count(static_cast<std::size_t>(period), 0);
+    for (std::int32_t i = 0; i < rows; ++i)
         for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-            const std::int32_t j = colIdx[p];
-            if (upper ? j <= i : j >= i) continue;
-            std::int32_t& l = nearest[static_cast<std::size_t>(part[j])];
-            if (l < 0 || later(j, l)) l = j;
+            const std::int64_t d = static_cast<std::int64_t>(colIdx[p]) - i;
+            if (d >= 2 * chunks && d < period) ++count[static_cast<std::size_t>(d)];
         }
-        const int t = part[i];
-        nearest[static_cast<std::size_t>(t)] = -1;
-        for (int other = 0; other < threads; ++other) {
-            const std::int32_t l = nearest[static_cast<std::size_t>(other)];
-            std::int32_t& c = covered[static_cast<std::size_t>(t) * static_cast<std::size_t>(threads) +
-                                      static_cast<std::size_t>(other)];
-            if (l < 0 || (c >= 0 && !later(l, c))) continue;
-            c = runLast[static_cast<std::size_t>(l)];
-            waits.emplace_back(i, c);
-            ++waitCount[static_cast<std::size_t>(i)];
-        }
-    }
-    plan.waitStart.assign(static_cast<std::size_t>(n) + 1, 0);
-    for (std::int32_t i = 0; i < rows; ++i) plan.waitStart[i + 1] = plan.waitStart[i] + waitCount[i];
-    plan.waitRows.resize(waits.size());
-    std::vector<std::int32_t> at(plan.waitStart.begin(), plan.waitStart.end() - 1);
-    for (const auto& [i, w] : waits) plan.waitRows[static_cast<std::size_t>(at[i]++)] = w;
+    const auto line = static_cast<std::int32_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    if (count[static_cast<std::size_t>(line)] == 0) return false;
+    lower.rows = rows;
+    lower.threads = threads;
+    ascendingParts(rows, threads, part, lower);
+    chunkParts(rowPtr, colIdx, part, period, line, chunks, lower);
+    upper = lower;
+    upper.upper = true;
+    fillWaits(rowPtr, colIdx, part, lower);
+    fillWaits(rowPtr, colIdx, part, upper);
+    if (planCompletes(lower) && planCompletes(upper)) return true;
+    lower = SweepPlan{};
+    upper = SweepPlan{};
+    return false;
 }
 
 }  // namespace
@@ -352,6 +493,7 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
     }
     if (bestPeriod == 0) return;
     stripParts(bestPeriod);
+    if (orderByLinePieces(rows, rowPtr, colIdx, threads, part, bestPeriod, lower, upper)) return;
     fillPlanByParts(rows, rowPtr, colIdx, false, threads, part, lower);
     fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
 }
@@ -363,8 +505,10 @@ void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int
     const std::int32_t lowerPlane = lower.plane;
     const std::int32_t upperPlane = upper.plane;
     const std::vector<int> part = sweepPlanParts(lower);
-    fillPlanByParts(rows, rowPtr, colIdx, false, threads, part, lower);
-    fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
+    if (!orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper)) {
+        fillPlanByParts(rows, rowPtr, colIdx, false, threads, part, lower);
+        fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
+    }
     lower.plane = lowerPlane;
     upper.plane = upperPlane;
 }

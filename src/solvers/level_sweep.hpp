@@ -131,9 +131,11 @@ struct SweepPlan {
     int threads = 0;
     bool upper = false;
     // A plan by parts instead of planes (partStart empty: none): thread t sweeps the rows
-    // partRows[partStart[t] .. partStart[t+1]) (ascending); before row i it waits only for
-    // waitRows[waitStart[i] .. waitStart[i+1]): per other part, the end of the run of its rows holding
-    // the latest one i reads, unless an earlier row of i's part waited for it (rows are done in order).
+    // partRows[partStart[t] .. partStart[t+1]) in that order (ascending, or on grids of few layers
+    // each layer's lines piece by piece, every row after the rows of its part it reads); before row i
+    // it waits only for waitRows[waitStart[i] .. waitStart[i+1]): per other part, the end of the run
+    // of its rows (consecutive indices in that part's order) holding the latest one i reads, unless an
+    // earlier row of i's part waited for it (each part's rows are done in its order).
     std::vector<std::int32_t> partStart;
     std::vector<std::int32_t> partRows;
     std::vector<std::int32_t> waitStart;

@@ -273,41 +273,65 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int
 
 // Every row of a plan by parts, before it runs, has waited (itself or through an earlier row of its
 // part) for every row of another part that it reads, and each wait names the last row of a run of
-// rows of one other part in sweep order. Returns the number of waits.
+// its part's order (each row the next index in the sweep direction). A part's order takes the rows of
+// its own part that a row couples to in index order. Returns the number of waits.
 std::size_t expectWaitsCoverReads(const BlockPattern<3>& a, const SweepPlan& plan) {
     const std::vector<int> part = sweepPlanParts(plan);
     const std::int32_t n = plan.rows;
-    const auto rowAt = [&](std::int32_t q) { return plan.upper ? n - 1 - q : q; };
+    const std::int32_t step = plan.upper ? -1 : 1;
     const auto later = [&](std::int32_t x, std::int32_t y) { return plan.upper ? x < y : x > y; };
-    std::vector<std::int32_t> position(static_cast<std::size_t>(n));
-    for (std::int32_t q = 0; q < n; ++q) position[static_cast<std::size_t>(rowAt(q))] = q;
-    // covered[t][p]: the latest row of part p waited for by the rows of part t so far.
-    std::vector<std::vector<std::int32_t>> covered(
-        static_cast<std::size_t>(plan.threads),
-        std::vector<std::int32_t>(static_cast<std::size_t>(plan.threads), -1));
-    for (std::int32_t q = 0; q < n; ++q) {
-        const std::int32_t i = rowAt(q);
-        const int t = part[static_cast<std::size_t>(i)];
-        for (std::int32_t w = plan.waitStart[i]; w < plan.waitStart[i + 1]; ++w) {
-            const std::int32_t row = plan.waitRows[w];
-            const int p = part[static_cast<std::size_t>(row)];
-            EXPECT_NE(p, t) << "row " << i;
-            EXPECT_TRUE(later(i, row)) << "row " << i << " waits for a later row " << row;
-            const std::int32_t next = position[static_cast<std::size_t>(row)] + 1;
-            EXPECT_TRUE(next < n && part[static_cast<std::size_t>(rowAt(next))] != p) << "row " << row;
-            std::int32_t& c = covered[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)];
-            if (c < 0 || later(row, c)) c = row;
-        }
-        for (std::int32_t k = a.rowPtr[i]; k < a.rowPtr[i + 1]; ++k) {
-            const std::int32_t j = a.colIdx[k];
-            const int p = part[static_cast<std::size_t>(j)];
-            if (!later(i, j) || p == t) continue;
-            const std::int32_t c = covered[static_cast<std::size_t>(t)][static_cast<std::size_t>(p)];
-            EXPECT_TRUE(c >= 0 && !later(j, c)) << "row " << i << " reads row " << j << " unwaited";
+    const auto size = [&](int t) { return plan.partStart[t + 1] - plan.partStart[t]; };
+    const auto rowAt = [&](int t, std::int32_t k) {
+        return plan.partRows[static_cast<std::size_t>(plan.upper ? plan.partStart[t + 1] - 1 - k
+                                                                 : plan.partStart[t] + k)];
+    };
+    std::vector<std::int32_t> position(static_cast<std::size_t>(n), -1);
+    for (int t = 0; t < plan.threads; ++t)
+        for (std::int32_t k = 0; k < size(t); ++k) position[static_cast<std::size_t>(rowAt(t, k))] = k;
+    for (const std::int32_t k : position) EXPECT_GE(k, 0);
+    for (int t = 0; t < plan.threads; ++t) {
+        // covered[p]: the position of the latest row of part p waited for by the rows of part t so far.
+        std::vector<std::int32_t> covered(static_cast<std::size_t>(plan.threads), -1);
+        for (std::int32_t k = 0; k < size(t); ++k) {
+            const std::int32_t i = rowAt(t, k);
+            for (std::int32_t w = plan.waitStart[i]; w < plan.waitStart[i + 1]; ++w) {
+                const std::int32_t row = plan.waitRows[w];
+                const int p = part[static_cast<std::size_t>(row)];
+                EXPECT_NE(p, t) << "row " << i;
+                EXPECT_TRUE(later(i, row)) << "row " << i << " waits for a later row " << row;
+                const std::int32_t next = position[static_cast<std::size_t>(row)] + 1;
+                EXPECT_TRUE(next == size(p) || rowAt(p, next) != row + step) << "row " << row;
+                std::int32_t& c = covered[static_cast<std::size_t>(p)];
+                c = std::max(c, position[static_cast<std::size_t>(row)]);
+            }
+            for (std::int32_t q = a.rowPtr[i]; q < a.rowPtr[i + 1]; ++q) {
+                const std::int32_t j = a.colIdx[q];
+                const int p = part[static_cast<std::size_t>(j)];
+                if (j == i) continue;
+                if (p == t) {
+                    EXPECT_EQ(position[static_cast<std::size_t>(j)] < k, later(i, j))
+                        << "row " << i << " and its part's row " << j << " out of index order";
+                } else if (later(i, j)) {
+                    EXPECT_LE(position[static_cast<std::size_t>(j)], covered[static_cast<std::size_t>(p)])
+                        << "row " << i << " reads row " << j << " unwaited";
+                }
+            }
         }
     }
     return plan.waitRows.size();
 }
+
+// Whether some part of the plan does not take its rows in ascending order.
+bool piecesOfLines(const SweepPlan& plan) {
+    for (int t = 0; t < plan.threads; ++t)
+        if (!std::is_sorted(plan.partRows.begin() + plan.partStart[t],
+                            plan.partRows.begin() + plan.partStart[t + 1]))
+            return true;
+    return false;
+}
+
+// The pieces each line of a layer is cut into by the plans by parts.
+constexpr std::size_t kLinePieces = 4;
 
 TEST(BlockIlu, PlannedSweepsOfABandedSystemWithAWellMatchSerialBitForBit) {
     IluSchedule schedule;
@@ -329,13 +353,13 @@ TEST(BlockIlu, PlannedSweepsOfABandedSystemWithAWellMatchSerialBitForBit) {
             ASSERT_NE(part[static_cast<std::size_t>(lower.waitRows[w])], part[static_cast<std::size_t>(i)]);
     }
     EXPECT_LT(lower.waitRows.size(), static_cast<std::size_t>(lower.rows) / 4);
-    // A part's rows of a layer wait once for the part before it (after it, backward), not row by row
-    // along the first line: one wait per layer and part boundary.
+    // A part's rows of a layer wait once per piece of a line for the part before it (after it,
+    // backward), not row by row along the first line: one wait per layer, part boundary and piece.
     const BlockPattern<3> a = gridWithWell<3>(30, 28, 25, 3);
     EXPECT_LE(expectWaitsCoverReads(a, schedule.lowerPlan),
-              static_cast<std::size_t>(25 * (lower.threads - 1)));
+              static_cast<std::size_t>(25 * (lower.threads - 1) * kLinePieces));
     EXPECT_LE(expectWaitsCoverReads(a, schedule.upperPlan),
-              static_cast<std::size_t>(25 * (lower.threads - 1)));
+              static_cast<std::size_t>(25 * (lower.threads - 1) * kLinePieces));
 }
 
 // Non-neighbour connections over up to five layers make planes of rows too long: the rows are shared
@@ -366,6 +390,82 @@ TEST(BlockIlu, StripPlansOfADippingGridMatchSerialBitForBit) {
     IluSchedule inactive;
     expectParallelIluEqualsSerial<3>(
         dippingGrid<3>(35, 31, 27, [](std::int32_t c) { return c % 7 == 3 || c % 53 < 5; }), inactive, -1);
+}
+
+// Plans by parts of grids of few layers take each part's rows of a layer by pieces of its lines; far
+// couplings along a line that the pieces would take out of index order keep that part ascending, and
+// couplings across parts, pieces and layers only add waits. Planned on several teams, the factors and
+// sweeps equal the serial ones bit for bit on the plan's team and on another one.
+TEST(BlockIlu, PlansByPiecesOfLinesMatchSerialBitForBitOnEveryTeam) {
+    constexpr int nx = 64, ny = 64, nz = 5;
+    const auto cell = [](int i, int j, int k) { return static_cast<std::int32_t>((k * ny + j) * nx + i); };
+    const auto coupled = [](std::vector<std::vector<std::int32_t>> nbrs, std::int32_t a, std::int32_t b) {
+        nbrs[static_cast<std::size_t>(a)].push_back(b);
+        nbrs[static_cast<std::size_t>(b)].push_back(a);
+        return nbrs;
+    };
+    const std::vector<std::vector<std::int32_t>> grid = testsys::gridNeighbours(nx, ny, nz);
+    // A line's last cell coupled to the next line's first: the pieces would take them out of order.
+    const std::vector<std::vector<std::int32_t>> alongLine =
+        coupled(grid, cell(nx - 1, 31, 2), cell(0, 32, 2));
+    // Cells coupled across parts, pieces and layers, both ways round.
+    std::vector<std::vector<std::int32_t>> across = grid;
+    for (int j = 0; j < ny; j += 3) {
+        across = coupled(across, cell(2, j, 1), cell(nx - 3, ny - 1 - j, 3));
+        across = coupled(across, cell(nx - 2, j, 4), cell(1, ny - 1 - j, 2));
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::int32_t>> nbrs;
+        std::int32_t refused;  // a row whose part must keep ascending order, or -1
+        int pieced;            // at least this many of the teams' plans take pieces of lines
+    };
+    const Case cases[] = {
+        {"grid", grid, -1, 2},
+        {"coupling along a line", alongLine, cell(nx - 1, 31, 2), 2},
+        {"couplings across parts", across, -1, 2},
+        {"dipping grid", testsys::dippingGridNeighbours(29, 27, 27), -1, 0},
+    };
+    const int threads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        BlockPattern<3> a = testsys::patternFromNeighbours<3>(c.nbrs);
+        testsys::fillRandom<3>(a, 21);
+        BlockPattern<3> serial;
+        factorBlockIlu0<3>(serial, a);
+        const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * 3, 22);
+        std::vector<double> xs(r.size());
+        applyBlockIlu0<3>(serial, r.data(), xs.data());
+        int pieced = 0;  // teams whose plans take pieces of lines
+        for (const int team : {2, 3, 4, 5, 8}) {
+            omp_set_num_threads(team);
+            IluSchedule schedule;
+            BlockPattern<3> parallel;
+            factorBlockIlu0<3>(parallel, schedule, a);
+            const SweepPlan& lower = schedule.lowerPlan;
+            if (lower.byParts() && piecesOfLines(lower)) {
+                ++pieced;
+                ASSERT_TRUE(schedule.upperPlan.byParts()) << c.name << ", team " << team;
+                EXPECT_EQ(lower.partRows, schedule.upperPlan.partRows);
+                expectWaitsCoverReads(a, lower);
+                expectWaitsCoverReads(a, schedule.upperPlan);
+            }
+            if (pieced > 0 && c.refused >= 0) {
+                const int t = sweepPlanParts(lower)[static_cast<std::size_t>(c.refused)];
+                EXPECT_TRUE(std::is_sorted(lower.partRows.begin() + lower.partStart[t],
+                                           lower.partRows.begin() + lower.partStart[t + 1]))
+                    << c.name << ", team " << team;
+            }
+            EXPECT_EQ(fullFactors<3>(parallel, a), serial.values) << c.name << ", team " << team;
+            for (const int applied : {team, team + 1}) {
+                omp_set_num_threads(applied);
+                std::vector<double> xp(r.size(), -1.0);
+                applyBlockIlu0<3>(parallel, schedule, r.data(), xp.data());
+                EXPECT_EQ(xp, xs) << c.name << ", planned on " << team << ", applied on " << applied;
+            }
+        }
+        EXPECT_GE(pieced, c.pieced) << c.name;
+    }
+    omp_set_num_threads(threads);
 }
 
 TEST(BlockIlu, ScatteredNumberingFallsBackToLevelsWithUnchangedResults) {
