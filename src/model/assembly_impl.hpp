@@ -11,13 +11,13 @@
 
 #include <omp.h>
 
+#include "core/team_pages.hpp"
 #include "grid/grid.hpp"
 #include "model/add_on_view_impl.hpp"
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
 #include "model/connection_flux.hpp"
 #include "model/model.hpp"
-#include "core/team_pages.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/team_pages.hpp"
 #include "grid/grid.hpp"
 #include "model/block_position.hpp"
 #include "model/cell_loop.hpp"
 #include "model/model.hpp"
-#include "core/team_pages.hpp"
 #include "solvers/block_system.hpp"
 
 namespace zan {

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "core/profile.hpp"
+#include "core/team_pages.hpp"
 #include "grid/grid.hpp"
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
 #include "model/model.hpp"
-#include "core/team_pages.hpp"
 
 namespace zan {
 

@@ -407,7 +407,7 @@ TEST(BlockIlu, PlansByPiecesOfLinesMatchSerialBitForBitOnEveryTeam) {
     const std::vector<std::vector<std::int32_t>> grid = testsys::gridNeighbours(nx, ny, nz);
     // A line's last cell coupled to the next line's first: the pieces would take them out of order.
     const std::vector<std::vector<std::int32_t>> alongLine =
-        coupled(grid, cell(nx - 1, 31, 2), cell(0, 32, 2));
+        coupled(grid, cell(nx - 1, 29, 2), cell(0, 30, 2));
     // Cells coupled across parts, pieces and layers, both ways round.
     std::vector<std::vector<std::int32_t>> across = grid;
     for (int j = 0; j < ny; j += 3) {
@@ -422,8 +422,8 @@ TEST(BlockIlu, PlansByPiecesOfLinesMatchSerialBitForBitOnEveryTeam) {
     };
     const Case cases[] = {
         {"grid", grid, -1, 2},
-        {"coupling along a line", alongLine, cell(nx - 1, 31, 2), 2},
-        {"couplings across parts", across, -1, 2},
+        {"coupling along a line", alongLine, cell(nx - 1, 29, 2), 2},
+        {"couplings across parts", across, -1, 1},
         {"dipping grid", testsys::dippingGridNeighbours(29, 27, 27), -1, 0},
     };
     const int threads = omp_get_max_threads();
