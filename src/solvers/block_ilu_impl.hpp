@@ -7,6 +7,7 @@
 
 #include <omp.h>
 
+#include "core/team_pages.hpp"
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/block_system_impl.hpp"
@@ -320,6 +321,8 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     ilu.rows = a.rows;
     findCompactIluUpdates(a.rows, a.rowPtr, a.colIdx, a.diagPos, schedule, ilu.rowPtr, ilu.colIdx,
                           ilu.diagPos);
+    // A fresh block of factors (hundreds of MB on a million cells) takes its pages on the team.
+    reserveOnTeam(ilu.values, ilu.colIdx.size() * blockEntries);
     ilu.values.resize(ilu.colIdx.size() * blockEntries);
     ilu.values.shrink_to_fit();
     schedule.matrixRows = a.rows;

@@ -341,6 +341,14 @@ bool planCompletes(const SweepPlan& plan) {
     return left == 0;
 }
 
+// Both directions' plans by parts, ascending, over one partition of the rows: one thread each.
+void fillPlansByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
+                      const std::vector<int>& part, SweepPlan& lower, SweepPlan& upper) {
+#pragma omp parallel for schedule(static, 1) num_threads(2)
+    for (int d = 0; d < 2; ++d)
+        fillPlanByParts(rows, rowPtr, colIdx, d == 1, threads, part, d == 1 ? upper : lower);
+}
+
 // Reorders each part's rows (ascending in partRows) layer by layer (index / period) and, within a
 // layer, by pieces of its lines: a line is `line` consecutive rows of the layer, cut into `chunks`
 // pieces; the part's lines' first pieces come first, then their second ones, and so on. A thread
@@ -416,9 +424,15 @@ bool orderByLinePieces(std::int32_t rows, const std::int32_t* rowPtr, const std:
     chunkParts(rowPtr, colIdx, part, period, line, chunks, lower);
     upper = lower;
     upper.upper = true;
-    fillWaits(rowPtr, colIdx, part, lower);
-    fillWaits(rowPtr, colIdx, part, upper);
-    if (planCompletes(lower) && planCompletes(upper)) return true;
+    // The two directions are independent: one thread each.
+    bool completes[2] = {false, false};
+#pragma omp parallel for schedule(static, 1) num_threads(2)
+    for (int d = 0; d < 2; ++d) {
+        SweepPlan& plan = d == 1 ? upper : lower;
+        fillWaits(rowPtr, colIdx, part, plan);
+        completes[d] = planCompletes(plan);
+    }
+    if (completes[0] && completes[1]) return true;
     lower = SweepPlan{};
     upper = SweepPlan{};
     return false;
@@ -494,8 +508,7 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
     if (bestPeriod == 0) return;
     stripParts(bestPeriod);
     if (orderByLinePieces(rows, rowPtr, colIdx, threads, part, bestPeriod, lower, upper)) return;
-    fillPlanByParts(rows, rowPtr, colIdx, false, threads, part, lower);
-    fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
+    fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
 }
 
 void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
@@ -505,10 +518,8 @@ void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int
     const std::int32_t lowerPlane = lower.plane;
     const std::int32_t upperPlane = upper.plane;
     const std::vector<int> part = sweepPlanParts(lower);
-    if (!orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper)) {
-        fillPlanByParts(rows, rowPtr, colIdx, false, threads, part, lower);
-        fillPlanByParts(rows, rowPtr, colIdx, true, threads, part, upper);
-    }
+    if (!orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper))
+        fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
     lower.plane = lowerPlane;
     upper.plane = upperPlane;
 }
