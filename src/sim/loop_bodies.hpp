@@ -108,18 +108,25 @@ inline bool allFinite(const std::vector<double>& v) {
 // sqrt(sum (w_i v_i)^2).
 inline double weightedNorm(const std::vector<double>& v, const std::vector<double>& w) {
     const std::int64_t n = static_cast<std::int64_t>(std::min(v.size(), w.size()));
-    double sum = 0.0;
+    // Sums of fixed chunks added in chunk order: the norm does not depend on the team or on timing.
+    constexpr std::int64_t kChunk = 4096;
+    const std::int64_t chunks = (n + kChunk - 1) / kChunk;
+    std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
     forEachRange(
-        n,
-        [&](std::int64_t begin, std::int64_t end, int) {
-            double local = 0.0;
-            for (std::int64_t i = begin; i < end; ++i) {
-                const double s = w[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)];
-                local += s * s;
+        chunks,
+        [&](std::int64_t first, std::int64_t last, int) {
+            for (std::int64_t c = first; c < last; ++c) {
+                double local = 0.0;
+                for (std::int64_t i = c * kChunk; i < std::min(n, (c + 1) * kChunk); ++i) {
+                    const double s = w[static_cast<std::size_t>(i)] * v[static_cast<std::size_t>(i)];
+                    local += s * s;
+                }
+                partial[static_cast<std::size_t>(c)] = local;
             }
-            casAdd(sum, local);
         },
-        kSimParallelMinValues);
+        std::max<std::int64_t>(1, kSimParallelMinValues / kChunk));
+    double sum = 0.0;
+    for (const double p : partial) sum += p;
     return std::sqrt(sum);
 }
 

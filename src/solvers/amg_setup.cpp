@@ -600,9 +600,13 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // row reads the pass-1 aggregates only and writes its own: the rows share the team.
     const std::int32_t passSerialMax = setupRowsSerialMax(a.nonZeros());
     std::vector<std::int32_t> before(width);
-    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
-        std::copy(agg.begin() + begin, agg.begin() + end, before.begin() + begin);
-    });
+    // The aggregates so far, read by the next pass while it writes agg.
+    const auto keepAggregates = [&] {
+        parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+            std::copy(agg.begin() + begin, agg.begin() + end, before.begin() + begin);
+        });
+    };
+    keepAggregates();
     parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
         const std::int32_t* pass1 = before.data();
         for (std::int32_t i = begin; i < end; ++i) {
@@ -628,9 +632,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // space loses the near-null vector there and stalls the cycle, so it joins the aggregate of
     // its strongest aggregated neighbour (the lowest column on ties). As in pass 2, the rows share
     // the team.
-    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
-        std::copy(agg.begin() + begin, agg.begin() + end, before.begin() + begin);
-    });
+    keepAggregates();
     parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
         const std::int32_t* pass3 = before.data();
         for (std::int32_t i = begin; i < end; ++i) {

@@ -1,6 +1,7 @@
 // The Newton iteration: its decision rules, a closed black-oil box converged to the case's
 // tolerances, the iteration limits, and the parallel loop bodies of the driver.
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstdint>
@@ -459,6 +460,16 @@ TEST(NewtonLoopBodies, ReductionsMatchASerialPass) {
         serial += (v[i] * w[i]) * (v[i] * w[i]);
     }
     EXPECT_NEAR(simloop::weightedNorm(v, w), std::sqrt(serial), 1e-10 * std::sqrt(serial));
+    // The norm is the same bit for bit on every team, as the adaptive linear tolerance needs.
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const double one = simloop::weightedNorm(v, w);
+    for (const int team : {2, 3, 5, 8}) {
+        omp_set_num_threads(team);
+        for (int repeat = 0; repeat < 3; ++repeat)
+            EXPECT_EQ(simloop::weightedNorm(v, w), one) << "team " << team;
+    }
+    omp_set_num_threads(threads);
     EXPECT_EQ(simloop::firstNonFinite(v), -1);
     v[70001] = std::nan("");
     v[90000] = kInf;

@@ -118,6 +118,18 @@ std::vector<double> smoothRhs(int n) {
     return b;
 }
 
+// A chain of four cells and a fifth coupled weakly to each of them, with diagonal d4.
+Rows weaklyCoupledCell(double d4) {
+    Rows r = chain(4);
+    r.resize(5);
+    for (int i = 0; i < 4; ++i) {
+        r[i].push_back({4, -0.05});
+        r[4].push_back({i, -0.05});
+    }
+    r[4].push_back({4, d4});
+    return r;
+}
+
 TEST(AmgAggregate, Passes) {
     struct Case {
         std::string name;
@@ -150,19 +162,11 @@ TEST(AmgAggregate, Passes) {
     {
         // Cell 4 couples weakly to cells 0..3; with a dominant diagonal it stays out, otherwise it
         // joins the aggregate of its strongest neighbour (ties: the lowest one).
-        for (const double d4 : {1.0, 0.3}) {
-            Rows r = chain(4);
-            r.resize(5);
-            for (int i = 0; i < 4; ++i) {
-                r[i].push_back({4, -0.05});
-                r[4].push_back({i, -0.05});
-            }
-            r[4].push_back({4, d4});
+        for (const double d4 : {1.0, 0.3})
             cases.push_back({"weakly coupled cell, diagonal " + std::to_string(d4),
-                             r,
+                             weaklyCoupledCell(d4),
                              {0, 0, 1, 1, d4 == 1.0 ? -1 : 0},
                              2});
-        }
     }
     for (const Case& c : cases) {
         // Each case also with every row's entries in reverse order: the aggregates do not depend
@@ -202,16 +206,8 @@ TEST(AmgAggregate, PassesOfManyCopiesOnTheTeamAreThoseOfEachCopy) {
                        {{2, -1.0}, {3, 2.0}}},
                       {0, 0, 1, 1},
                       2});
-    for (const double d4 : {1.0, 0.3}) {
-        Rows r = chain(4);
-        r.resize(5);
-        for (int i = 0; i < 4; ++i) {
-            r[i].push_back({4, -0.05});
-            r[4].push_back({i, -0.05});
-        }
-        r[4].push_back({4, d4});
-        pieces.push_back({r, {0, 0, 1, 1, d4 == 1.0 ? -1 : 0}, 2});
-    }
+    for (const double d4 : {1.0, 0.3})
+        pieces.push_back({weaklyCoupledCell(d4), {0, 0, 1, 1, d4 == 1.0 ? -1 : 0}, 2});
     {
         // Pass 1 makes {0, 4} and {1, 3}; in pass 2 cell 2 joins the first, and cell 5 the second
         // through cell 3: cell 2, its lower neighbour, had no pass-1 aggregate.
