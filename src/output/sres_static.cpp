@@ -185,11 +185,13 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
         {&r::kPermX, &caseSpec.grid.permI},
         {&r::kPermY, &caseSpec.grid.permJ},
         {&r::kPermZ, &caseSpec.grid.permK}};
-    for (const auto& [spec, perm] : perms) {
-        if (perm->size() != c) continue;
+    for (const auto& entry : perms) {
+        const ReportArraySpec* spec = entry.first;
+        const std::vector<double>& perm = *entry.second;
+        if (perm.size() != c) continue;
         std::vector<double> md(c);
         forEachChunk(c, gridChunks(c), [&](int, std::size_t begin, std::size_t end) {
-            for (std::size_t g = begin; g < end; ++g) md[g] = (*perm)[g] / kMilliDarcy;
+            for (std::size_t g = begin; g < end; ++g) md[g] = perm[g] / kMilliDarcy;
         });
         writer.writeStatic(std::string(spec->name), unitLabel(spec->dimension, units), md);
     }
