@@ -163,6 +163,32 @@ inline void forwardRow(const BlockPattern<N>& f, std::int32_t i, const double* r
         x);
 }
 
+// Rows ahead (below, in the backward sweep's direction) whose blocks the backward sweep of compact
+// factors asks for. Its reads skip the matrix's blocks left of the diagonal and the factors' blocks
+// off it, and go down through memory: the hardware's stream prefetch leaves most of them waiting on
+// memory, so each row asks for every line it will read.
+inline constexpr std::int32_t kBackwardPrefetchRows = 16;
+
+// Asks for every line of row i's blocks right of the diagonal in the matrix and of its pivot and
+// kept blocks in the compact factors (a hint: changes no value). The factors hold the matrix's blocks
+// left of and on the diagonal, so the matrix's diagonal lies as far into its row as the factors' does.
+template <int N>
+inline void prefetchBackwardRow(const BlockPattern<N>& f, const IluSchedule& s, std::int32_t i) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    const auto lines = [](const double* from, const double* to) {
+        constexpr std::size_t kLine = 64;
+        const auto* first = reinterpret_cast<const char*>(from);
+        const auto* end = reinterpret_cast<const char*>(to);
+        for (const char* p = first; p < end; p += kLine) __builtin_prefetch(p, 0, 3);
+        if (first < end) __builtin_prefetch(end - 1, 0, 3);
+    };
+    const std::int32_t diagonal = f.diagPos[i];
+    const std::int32_t matrixDiagonal = s.matrixRowPtr[i] + (diagonal - f.rowPtr[i]);
+    lines(s.matrixValues + static_cast<std::size_t>(matrixDiagonal + 1) * nn,
+          s.matrixValues + static_cast<std::size_t>(s.matrixRowPtr[i + 1]) * nn);
+    lines(f.block(diagonal), f.values.data() + static_cast<std::size_t>(f.rowPtr[i + 1]) * nn);
+}
+
 // Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j), the blocks right of
 // the diagonal taken from the last. With a schedule (compact factors) they come from the matrix's row,
 // each taken from the factors where they keep it.
@@ -177,13 +203,14 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
     const std::int32_t* colIdx = s != nullptr ? s->matrixColIdx : f.colIdx.data();
     const double* values = s != nullptr ? s->matrixValues : f.values.data();
     const std::int32_t diagonal = f.diagPos[i];
+    if (s != nullptr && i >= kBackwardPrefetchRows) prefetchBackwardRow<N>(f, *s, i - kBackwardPrefetchRows);
     std::int32_t kept = s != nullptr ? f.rowPtr[i + 1] - 1 : -1;
     for (std::int32_t k = rowPtr[i + 1] - 1; k >= rowPtr[i]; --k) {
         const std::int32_t j = colIdx[k];
         if (j <= i) break;
         const double* u = values + static_cast<std::size_t>(k) * nn;
         if (kept > diagonal && f.colIdx[kept] == j) u = f.block(kept--);
-        blockdetail::prefetchAt(u, -blockdetail::kPrefetchAhead);
+        if (s == nullptr) blockdetail::prefetchAt(u, -blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
     const double* inv = f.block(diagonal);
