@@ -95,14 +95,15 @@ CsrMatrix withoutZeros(const CsrMatrix& a) {
 // while the next one to add is not done), so the sums in row order overlap the product.
 void powerStep(const CsrMatrix& m, const double* dInv, const double* x, double* y, double& yy, double& xx) {
     const std::int32_t n = m.rows;
-    constexpr std::int32_t kChunkRows = 4096;
-    const std::int32_t chunks = (n + kChunkRows - 1) / kChunkRows;
+    // At least four chunks a thread (a dense coarse level has few rows), at most 4096 rows each.
+    const std::int32_t chunkRows = std::clamp(n / (4 * omp_get_max_threads()), 64, 4096);
+    const std::int32_t chunks = (n + chunkRows - 1) / chunkRows;
     std::atomic<std::int32_t> nextChunk{0};
     const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[static_cast<std::size_t>(chunks)]);
     for (std::int32_t c = 0; c < chunks; ++c) done[c].store(false, std::memory_order_relaxed);
     const auto form = [&](std::int32_t c) {
-        const std::int32_t begin = c * kChunkRows;
-        const std::int32_t end = std::min(n, begin + kChunkRows);
+        const std::int32_t begin = c * chunkRows;
+        const std::int32_t end = std::min(n, begin + chunkRows);
         m.multiplyRows(x, y, begin, end);
         for (std::int32_t i = begin; i < end; ++i) y[i] *= dInv[i];
         done[c].store(true, std::memory_order_release);
@@ -114,8 +115,8 @@ void powerStep(const CsrMatrix& m, const double* dInv, const double* x, double* 
             double xxSum = 0.0;
             for (std::int32_t added = 0; added < chunks;) {
                 if (done[added].load(std::memory_order_acquire)) {
-                    const std::int32_t begin = added * kChunkRows;
-                    const std::int32_t end = std::min(n, begin + kChunkRows);
+                    const std::int32_t begin = added * chunkRows;
+                    const std::int32_t end = std::min(n, begin + chunkRows);
                     for (std::int32_t i = begin; i < end; ++i) {
                         yySum += y[i] * y[i];
                         xxSum += x[i] * x[i];
