@@ -13,7 +13,9 @@
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/amg_coarse_lu.hpp"
+#include "solvers/fresh_storage.hpp"
 #include "solvers/parallel_rows.hpp"
+#include "solvers/team_scan.hpp"
 
 namespace zan {
 
@@ -40,9 +42,9 @@ struct Strength {
 Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t n = a.rows;
     Strength st;
-    st.diag.assign(static_cast<std::size_t>(n), -1);
-    st.d.assign(static_cast<std::size_t>(n), 0.0);
-    st.kind.assign(static_cast<std::size_t>(a.nonZeros()), kNeither);
+    assignFresh(st.diag, static_cast<std::size_t>(n), -1);
+    assignFresh(st.d, static_cast<std::size_t>(n), 0.0);
+    assignFresh(st.kind, static_cast<std::size_t>(a.nonZeros()), static_cast<char>(kNeither));
     // Plain pointers: the stores of the kinds (chars) could otherwise alias the vectors' own.
     const std::int32_t* rp = a.rowPtr.data();
     const std::int32_t* ci = a.colIdx.data();
@@ -87,6 +89,56 @@ CsrMatrix withoutZeros(const CsrMatrix& a) {
     return withoutStoredZeros(a, static_cast<std::size_t>(zeros));
 }
 
+// One power iteration's y = D_F^-1 M x on the team, with the sums of y_i^2 (yy) and x_i^2 (xx) in
+// row order from +0, as one pass over the rows adds them. The rows go out in chunks, handed out in
+// ascending order; one thread adds the chunks in order as they are done (and forms chunks itself
+// while the next one to add is not done), so the sums in row order overlap the product.
+void powerStep(const CsrMatrix& m, const double* dInv, const double* x, double* y, double& yy, double& xx) {
+    const std::int32_t n = m.rows;
+    // At least four chunks a thread (a dense coarse level has few rows), at most 4096 rows each.
+    const std::int32_t chunkRows = std::clamp(n / (4 * omp_get_max_threads()), 64, 4096);
+    const std::int32_t chunks = (n + chunkRows - 1) / chunkRows;
+    std::atomic<std::int32_t> nextChunk{0};
+    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[static_cast<std::size_t>(chunks)]);
+    for (std::int32_t c = 0; c < chunks; ++c) done[c].store(false, std::memory_order_relaxed);
+    const auto form = [&](std::int32_t c) {
+        const std::int32_t begin = c * chunkRows;
+        const std::int32_t end = std::min(n, begin + chunkRows);
+        m.multiplyRows(x, y, begin, end);
+        for (std::int32_t i = begin; i < end; ++i) y[i] *= dInv[i];
+        done[c].store(true, std::memory_order_release);
+    };
+#pragma omp parallel if (teamAvailable())
+    {
+        if (omp_get_thread_num() == 0) {
+            double yySum = 0.0;
+            double xxSum = 0.0;
+            for (std::int32_t added = 0; added < chunks;) {
+                if (done[added].load(std::memory_order_acquire)) {
+                    const std::int32_t begin = added * chunkRows;
+                    const std::int32_t end = std::min(n, begin + chunkRows);
+                    for (std::int32_t i = begin; i < end; ++i) {
+                        yySum += y[i] * y[i];
+                        xxSum += x[i] * x[i];
+                    }
+                    ++added;
+                    continue;
+                }
+                // Waits (spinning) for the last chunks the others form once all are handed out.
+                if (nextChunk.load(std::memory_order_relaxed) >= chunks) continue;
+                const std::int32_t c = nextChunk.fetch_add(1, std::memory_order_relaxed);
+                if (c < chunks) form(c);
+            }
+            yy = yySum;
+            xx = xxSum;
+        } else {
+            for (std::int32_t c = nextChunk.fetch_add(1, std::memory_order_relaxed); c < chunks;
+                 c = nextChunk.fetch_add(1, std::memory_order_relaxed))
+                form(c);
+        }
+    }
+}
+
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
 // off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F.
 CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
@@ -98,9 +150,10 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     CsrMatrix s;
     s.rows = a.rows;
     s.cols = a.cols;
+    reserveFresh(s.rowPtr, a.rowPtr.size());
     s.rowPtr = a.rowPtr;
-    s.colIdx.resize(a.colIdx.size());
-    s.values.resize(a.values.size());
+    resizeFresh(s.colIdx, a.colIdx.size());
+    resizeFresh(s.values, a.values.size());
     const auto stored = static_cast<std::size_t>(a.nonZeros());
     std::copy(a.colIdx.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.colIdx.size())),
               a.colIdx.end(),
@@ -108,7 +161,8 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     std::copy(a.values.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.values.size())),
               a.values.end(),
               s.values.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.values.size())));
-    std::vector<double> dInv(static_cast<std::size_t>(n), 0.0);
+    std::vector<double> dInv;
+    assignFresh(dInv, static_cast<std::size_t>(n), 0.0);
     // Each row reads A and writes only its own entries of S and of D_F^-1.
     parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         const std::int32_t first = a.rowPtr[begin];
@@ -140,7 +194,11 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     // The start vector does not depend on the level: its values are computed once and kept.
     for (auto i = static_cast<std::int32_t>(powerStart.size()); i < n; ++i)
         powerStart.push_back(1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0));
-    std::vector<double> x(powerStart.begin(), powerStart.begin() + n), y(static_cast<std::size_t>(n));
+    std::vector<double> x;
+    std::vector<double> y;
+    reserveFresh(x, static_cast<std::size_t>(n));
+    x.assign(powerStart.begin(), powerStart.begin() + n);
+    resizeFresh(y, static_cast<std::size_t>(n));
     double rho = 0.0;
     // Each iteration shares the team row by row on large levels only (a few operations per stored
     // entry: the wake-up of a sleeping team and the iterate's trips between the caches cost more on
@@ -160,14 +218,7 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
                 xx += x[i] * x[i];
             }
         } else {
-            parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
-                m.multiplyRows(x.data(), y.data(), begin, end);
-                for (std::int32_t i = begin; i < end; ++i) y[i] *= dInv[i];
-            });
-            for (std::int32_t i = 0; i < n; ++i) {
-                yy += y[i] * y[i];
-                xx += x[i] * x[i];
-            }
+            powerStep(m, dInv.data(), x.data(), y.data(), yy, xx);
         }
         const double yNorm = std::sqrt(yy);
         rho = yNorm / std::sqrt(xx);
@@ -254,8 +305,8 @@ bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
 
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     const std::int32_t n = a.rows;
-    level.invDiag.assign(static_cast<std::size_t>(n), 1.0);
-    level.l1Weights.assign(static_cast<std::size_t>(n), 0.0);
+    assignFresh(level.invDiag, static_cast<std::size_t>(n), 1.0);
+    assignFresh(level.l1Weights, static_cast<std::size_t>(n), 0.0);
     parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t rowBegin, std::int32_t rowEnd) {
         for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
             const std::int32_t begin = a.rowPtr[i];
@@ -454,7 +505,8 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // The large scratch arrays are left uninitialised where each element read is written first, so
     // that the threads that fill them touch their pages: block b clears its own counts.
     const std::unique_ptr<std::int32_t[]> cursor(new std::int32_t[static_cast<std::size_t>(threads) * width]);
-    std::vector<std::int32_t> ownStrong(width);
+    std::vector<std::int32_t> ownStrong;
+    resizeFresh(ownStrong, width);
     std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
     int blocks = 1;
 #pragma omp parallel num_threads(threads) if (threads > 1)
@@ -479,26 +531,37 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         }
         longest[static_cast<std::size_t>(b)] = longestRow;
     }
-    std::vector<std::int32_t> inPtr(width + 1, 0);
-    for (std::size_t j = 0; j < width; ++j) {
-        std::int32_t sum = 0;
-        for (int k = 0; k < blocks; ++k) sum += cursor[static_cast<std::size_t>(k) * width + j];
-        inPtr[j + 1] = inPtr[j] + sum;
-    }
-    for (std::size_t j = 0; j < width; ++j) {
-        std::int32_t next = inPtr[j];
-        for (int k = 0; k < blocks; ++k) {
-            std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + j];
-            const std::int32_t count = slot;
-            slot = next;
-            next += count;
+    // The links into each row counted, summed over the rows, then each block's first slot in it;
+    // the columns share the team.
+    std::vector<std::int32_t> inPtr;
+    assignFresh(inPtr, width + 1, 0);
+    const std::int32_t countSerialMax = blocks > 1 ? 0 : n;
+    parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t j = begin; j < end; ++j) {
+            std::int32_t sum = 0;
+            for (int k = 0; k < blocks; ++k) sum += cursor[static_cast<std::size_t>(k) * width + j];
+            inPtr[j + 1] = sum;
         }
-    }
+    });
+    runningSums(inPtr.data(), n);
     // A row's list holds at most its own strong columns and its links.
-    std::vector<std::int32_t> nbBegin(width + 1, 0);
-    for (std::size_t i = 0; i < width; ++i)
-        nbBegin[i + 1] = nbBegin[i] + ownStrong[i] + inPtr[i + 1] - inPtr[i];
-    std::vector<std::int32_t> nbEnd(width, 0);
+    std::vector<std::int32_t> nbBegin;
+    assignFresh(nbBegin, width + 1, 0);
+    parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t j = begin; j < end; ++j) {
+            std::int32_t next = inPtr[j];
+            for (int k = 0; k < blocks; ++k) {
+                std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + j];
+                const std::int32_t count = slot;
+                slot = next;
+                next += count;
+            }
+            nbBegin[j + 1] = ownStrong[j] + inPtr[j + 1] - inPtr[j];
+        }
+    });
+    runningSums(nbBegin.data(), n);
+    std::vector<std::int32_t> nbEnd;
+    assignFresh(nbEnd, width, 0);
     // One slot more per block for the rows of the entries that are not strong, written without a
     // branch.
     const std::unique_ptr<std::int32_t[]> in(
@@ -584,7 +647,8 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         }
     }
 
-    std::vector<std::int32_t> agg(static_cast<std::size_t>(n), -1);
+    std::vector<std::int32_t> agg;
+    assignFresh(agg, static_cast<std::size_t>(n), -1);
     std::int32_t count = 0;
     // Pass 1: a node whose neighbours are all free starts an aggregate with them.
     for (std::int32_t i = 0; i < n; ++i) {
@@ -599,7 +663,8 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one. Each
     // row reads the pass-1 aggregates only and writes its own: the rows share the team.
     const std::int32_t passSerialMax = setupRowsSerialMax(a.nonZeros());
-    std::vector<std::int32_t> before(width);
+    std::vector<std::int32_t> before;
+    resizeFresh(before, width);
     // The aggregates so far, read by the next pass while it writes agg.
     const auto keepAggregates = [&] {
         parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
@@ -664,10 +729,13 @@ CsrMatrix tentativeProlongator(const std::vector<std::int32_t>& agg, std::int32_
     CsrMatrix t;
     t.rows = n;
     t.cols = cols;
-    t.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
-    for (std::int32_t i = 0; i < n; ++i) t.rowPtr[i + 1] = t.rowPtr[i] + (agg[i] >= 0 ? 1 : 0);
-    t.colIdx.resize(static_cast<std::size_t>(t.rowPtr[n]));
-    t.values.assign(t.colIdx.size(), 1.0);
+    assignFresh(t.rowPtr, static_cast<std::size_t>(n) + 1, 0);
+    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) t.rowPtr[i + 1] = agg[i] >= 0 ? 1 : 0;
+    });
+    runningSums(t.rowPtr.data(), n);
+    resizeFresh(t.colIdx, static_cast<std::size_t>(t.rowPtr[n]));
+    assignFresh(t.values, t.colIdx.size(), 1.0);
     parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i)
             if (agg[i] >= 0) t.colIdx[t.rowPtr[i]] = agg[i];
@@ -692,6 +760,9 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
     // Copied before the old levels go, so that A may be one of them.
     CsrMatrix fine;
     fine.rows = a.rows;
+    reserveFresh(fine.rowPtr, a.rowPtr.size());
+    reserveFresh(fine.colIdx, a.colIdx.size());
+    reserveFresh(fine.values, a.values.size());
     fine.rowPtr = a.rowPtr;
     fine.colIdx = a.colIdx;
     fine.values = a.values;
@@ -734,9 +805,9 @@ void AmgHierarchy::build(CsrMatrix fine) {
         const std::int32_t n = level.A.rows;
         computeSmootherData(level.A, level);
         level.sweepBlocks = sweepBlocksFor(n);
-        level.x.assign(static_cast<std::size_t>(n), 0.0);
-        level.b.assign(static_cast<std::size_t>(n), 0.0);
-        level.r.assign(static_cast<std::size_t>(n), 0.0);
+        assignFresh(level.x, static_cast<std::size_t>(n), 0.0);
+        assignFresh(level.b, static_cast<std::size_t>(n), 0.0);
+        assignFresh(level.r, static_cast<std::size_t>(n), 0.0);
         if (l == 0 && keepSchedule) {
             level.sweepStart = std::move(kept.sweepStart);
             level.sweepRows = std::move(kept.sweepRows);

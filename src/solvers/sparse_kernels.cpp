@@ -16,7 +16,9 @@
 #include <emmintrin.h>
 #endif
 
+#include "solvers/fresh_storage.hpp"
 #include "solvers/parallel_rows.hpp"
+#include "solvers/team_scan.hpp"
 
 namespace zan {
 
@@ -327,14 +329,16 @@ int summaryWordsFor(std::size_t words) {
 // columns. Each row's words are formed by one thread; small sets are gathered in registers (a
 // compare per word and entry) rather than by a read-modify-write of a stored word per entry, which
 // waits on the one before when a row's columns share a word.
+// The sets are left uninitialised until each row's thread writes all its words, so that the threads
+// that fill them touch their pages.
 template <int Words>
-std::vector<std::uint64_t> rowBitSets(const CsrMatrix& b, int shift) {
-    std::vector<std::uint64_t> sets(static_cast<std::size_t>(b.rows) * Words, 0);
+std::unique_ptr<std::uint64_t[]> rowBitSets(const CsrMatrix& b, int shift) {
+    std::unique_ptr<std::uint64_t[]> sets(new std::uint64_t[static_cast<std::size_t>(b.rows) * Words]);
     const std::int32_t* bPtr = b.rowPtr.data();
     const std::int32_t* bCol = b.colIdx.data();
     parallelRows(b.rows, sparseRowsSerialMax(b.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t j = begin; j < end; ++j) {
-            std::uint64_t* row = sets.data() + static_cast<std::size_t>(j) * Words;
+            std::uint64_t* row = sets.get() + static_cast<std::size_t>(j) * Words;
             if constexpr (Words <= 4) {
                 std::uint64_t w[Words] = {};
                 for (std::int32_t p = bPtr[j]; p < bPtr[j + 1]; ++p) {
@@ -345,6 +349,7 @@ std::vector<std::uint64_t> rowBitSets(const CsrMatrix& b, int shift) {
                 }
                 for (int t = 0; t < Words; ++t) row[t] = w[t];
             } else {
+                for (int t = 0; t < Words; ++t) row[t] = 0;
                 for (std::int32_t p = bPtr[j]; p < bPtr[j + 1]; ++p) {
                     const std::int32_t k = bCol[p] >> shift;
                     row[k >> 6] |= std::uint64_t{1} << (k & 63);
@@ -357,7 +362,7 @@ std::vector<std::uint64_t> rowBitSets(const CsrMatrix& b, int shift) {
 
 // The words of B's columns, a bit per 64 columns in Summary words, for every row of B.
 template <int Summary>
-std::vector<std::uint64_t> wordSummaries(const CsrMatrix& b) {
+std::unique_ptr<std::uint64_t[]> wordSummaries(const CsrMatrix& b) {
     return rowBitSets<Summary>(b, 6);
 }
 
@@ -424,7 +429,7 @@ constexpr std::size_t kMaskProductMaxWords = 16;
 
 // The bits of the stored columns of every row of B, Words 64-bit words per row.
 template <int Words>
-std::vector<std::uint64_t> columnMasks(const CsrMatrix& b) {
+std::unique_ptr<std::uint64_t[]> columnMasks(const CsrMatrix& b) {
     return rowBitSets<Words>(b, 0);
 }
 
@@ -678,7 +683,7 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     const std::int32_t m = a.rows;
     c.rows = m;
     c.cols = 0;
-    c.rowPtr.assign(static_cast<std::size_t>(m) + 1, 0);
+    assignFresh(c.rowPtr, static_cast<std::size_t>(m) + 1, 0);
     c.colIdx.clear();
     c.values.clear();
     if (m == 0) return;
@@ -700,7 +705,7 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
                                                                 : 16;
     const bool bitmap = !dense && words > kMaskProductMaxWords && words <= kBitmapProductMaxWords;
     const int summaryWords = bitmap ? summaryWordsFor(words) : 0;
-    std::vector<std::uint64_t> masks;
+    std::unique_ptr<std::uint64_t[]> masks;
     if (maskWords > 0) withWordCount(maskWords, [&](auto w) { masks = columnMasks<decltype(w)::value>(b); });
     if (summaryWords > 0)
         withWordCount(summaryWords, [&](auto w) { masks = wordSummaries<decltype(w)::value>(b); });
@@ -722,13 +727,13 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             productRowsDense(a, denseB, width, begin, end, rowLength, values.skipZeros, part);
         } else if (maskWords > 0) {
             withWordCount(maskWords, [&](auto w) {
-                productRowsMasked<decltype(w)::value>(a, b, masks.data(), width, begin, end, rowLength,
-                                                      values, part);
+                productRowsMasked<decltype(w)::value>(a, b, masks.get(), width, begin, end, rowLength, values,
+                                                      part);
             });
         } else if (summaryWords > 0) {
             withWordCount(summaryWords, [&](auto w) {
-                productRowsBitmap<decltype(w)::value>(a, b, masks.data(), width, begin, end, rowLength,
-                                                      values, part);
+                productRowsBitmap<decltype(w)::value>(a, b, masks.get(), width, begin, end, rowLength, values,
+                                                      part);
             });
         } else {
             productRows(a, b, values, bRowsSingle, width, begin, end, rowLength, part);
@@ -754,15 +759,11 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     }
 
     std::int32_t* cPtr = c.rowPtr.data();
-    std::int64_t total = 0;
     bool overflow = false;
     for (const ProductRows& part : parts) overflow = overflow || part.overflow;
-    for (std::int32_t i = 0; i < m; ++i) {
-        total += cPtr[i + 1];
-        if (overflow || total > std::numeric_limits<std::int32_t>::max())
-            throw std::length_error("sparse product has more entries than 32-bit row starts can address");
-        cPtr[i + 1] = static_cast<std::int32_t>(total);
-    }
+    if (overflow || !runningSums(cPtr, m))
+        throw std::length_error("sparse product has more entries than 32-bit row starts can address");
+    const std::int64_t total = cPtr[m];
     // The matrix holds exactly its entries (a product kept in a multigrid hierarchy keeps no room).
     if (parts.size() == 1) {
         // Each chunk is released once copied, so the copy adds little to the memory the chunks hold.
@@ -776,8 +777,8 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         return;
     }
     // Each thread copies its own rows' chunks to their place, the parts in thread order.
-    c.colIdx.resize(static_cast<std::size_t>(total));
-    c.values.resize(static_cast<std::size_t>(total));
+    resizeFresh(c.colIdx, static_cast<std::size_t>(total));
+    resizeFresh(c.values, static_cast<std::size_t>(total));
     std::vector<std::size_t> offset(parts.size() + 1, 0);
     for (std::size_t t = 0; t < parts.size(); ++t) offset[t + 1] = offset[t] + parts[t].size;
     const auto partCount = static_cast<int>(parts.size());
@@ -788,11 +789,11 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             std::copy(chunk.cols.get(), chunk.cols.get() + chunk.used, c.colIdx.data() + at);
             std::copy(chunk.vals.get(), chunk.vals.get() + chunk.used, c.values.data() + at);
             at += chunk.used;
+            // Released once copied, by the thread that copied it: the unmapping of large chunks
+            // then runs on the team too.
+            chunk = ProductChunk();
         }
     }
-    // Released on the calling thread in order, as the copy on one thread releases them.
-    for (ProductRows& part : parts)
-        for (ProductChunk& chunk : part.chunks) chunk = ProductChunk();
 }
 
 namespace {
@@ -863,7 +864,7 @@ CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
         CsrMatrix nz;
         nz.rows = n;
         nz.cols = a.cols;
-        nz.rowPtr.assign(static_cast<std::size_t>(n) + 1, 0);
+        assignFresh(nz.rowPtr, static_cast<std::size_t>(n) + 1, 0);
         parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
             for (std::int32_t i = begin; i < end; ++i) {
                 std::int32_t kept = 0;
@@ -872,9 +873,9 @@ CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
                 nz.rowPtr[i + 1] = kept;
             }
         });
-        for (std::int32_t i = 0; i < n; ++i) nz.rowPtr[i + 1] += nz.rowPtr[i];
-        nz.colIdx.resize(static_cast<std::size_t>(nz.rowPtr[n]));
-        nz.values.resize(nz.colIdx.size());
+        runningSums(nz.rowPtr.data(), n);
+        resizeFresh(nz.colIdx, static_cast<std::size_t>(nz.rowPtr[n]));
+        resizeFresh(nz.values, nz.colIdx.size());
         parallelRows(n, 0, [&](std::int32_t begin, std::int32_t end) {
             for (std::int32_t i = begin; i < end; ++i) {
                 std::int32_t out = nz.rowPtr[i];
@@ -915,10 +916,10 @@ CsrMatrix transpose(const CsrMatrix& a) {
     const bool square = a.cols == 0;
     t.rows = square ? a.rows : a.cols;
     t.cols = square ? 0 : a.rows;
-    t.rowPtr.assign(static_cast<std::size_t>(t.rows) + 1, 0);
+    assignFresh(t.rowPtr, static_cast<std::size_t>(t.rows) + 1, 0);
     const std::int32_t nnz = a.nonZeros();
-    t.colIdx.assign(static_cast<std::size_t>(nnz), 0);
-    t.values.assign(static_cast<std::size_t>(nnz), 0.0);
+    assignFresh(t.colIdx, static_cast<std::size_t>(nnz), 0);
+    assignFresh(t.values, static_cast<std::size_t>(nnz), 0.0);
     // Each thread scatters a contiguous block of A's rows; the entries of a column of A go first
     // those of the first block, then the next one's, so every row of the transpose comes out in
     // ascending order of A's rows, exactly as one pass over all rows puts them.

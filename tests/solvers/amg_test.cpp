@@ -2,6 +2,7 @@
 // V-cycle and its use as a preconditioner on Poisson problems.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
 #include <set>
@@ -707,6 +708,9 @@ TEST(AmgSetup, SetupTakingTheMatrixBuildsTheCopiedHierarchy) {
 }
 
 TEST(AmgCycle, GaussSeidelWavefrontsSweepExactlyLikeRowByRow) {
+    // A team of one sweeps row by row: there are no wavefronts to build.
+    if (omp_get_max_threads() < 2)
+        GTEST_SKIP() << "wavefronts are built only for a team of two or more threads";
     // 64000 rows, enough for wavefronts; one-way couplings far ahead of and behind some rows make
     // the pattern unsymmetric, and one row lists a column twice.
     Rows r = poissonRows(40, 40, 40);
@@ -845,6 +849,53 @@ TEST(AmgSetup, CoarseLevelsTakeTheThreadsOfTheirFinerRows) {
     EXPECT_TRUE(h.levels[1].backwardPlan.byParts());
     for (AmgLevel& level : h.levels)
         if (!level.forwardPlan.empty()) expectSweepsLikeRowByRow(level, {4, 2});
+    omp_set_num_threads(threads);
+}
+
+TEST(AmgSetup, HierarchyOfAHeterogeneousOperatorIsAlikeOnEveryTeam) {
+    // 90000 rows of couplings spread over six decades: the power iterations' sums of the finest
+    // level run over many chunks of rows, and any other order of their terms moves the last bits
+    // of the spectral radius and so of every prolongator value.
+    Rows r = poissonRows(300, 300);
+    const int n = static_cast<int>(r.size());
+    std::uint64_t state = 12345;
+    const auto next = [&state] {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    // Symmetric couplings: each face's coefficient is drawn once, for its lower row.
+    std::vector<std::map<int, double>> faces(n);
+    for (int i = 0; i < n; ++i)
+        for (const auto& [j, v] : r[i])
+            if (j > i) faces[i][j] = -std::pow(10.0, 6.0 * next() - 3.0);
+    for (int i = 0; i < n; ++i) {
+        double diagonal = 1e-3;
+        for (auto& [j, v] : r[i]) {
+            if (j == i) continue;
+            v = j > i ? faces[i][j] : faces[j][i];
+            diagonal -= v;
+        }
+        for (auto& [j, v] : r[i])
+            if (j == i) v = diagonal;
+    }
+    const CsrMatrix a = csrFromRows(r);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    AmgHierarchy one;
+    one.setup(a);
+    ASSERT_GE(one.levels.size(), 3u);
+    for (const int team : {2, 3, 8}) {
+        omp_set_num_threads(team);
+        AmgHierarchy many;
+        many.setup(a);
+        ASSERT_EQ(many.levels.size(), one.levels.size()) << team;
+        for (std::size_t l = 0; l < one.levels.size(); ++l) {
+            EXPECT_EQ(many.levels[l].P.colIdx, one.levels[l].P.colIdx) << team << " level " << l;
+            EXPECT_EQ(many.levels[l].P.values, one.levels[l].P.values) << team << " level " << l;
+            EXPECT_EQ(many.levels[l].A.colIdx, one.levels[l].A.colIdx) << team << " level " << l;
+            EXPECT_EQ(many.levels[l].A.values, one.levels[l].A.values) << team << " level " << l;
+        }
+    }
     omp_set_num_threads(threads);
 }
 
