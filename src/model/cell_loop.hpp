@@ -85,6 +85,19 @@ void parallelForUnevenItems(int n, Body&& body) {
     if (failed) throw std::runtime_error(error);
 }
 
+// Runs total(t) for t in [0, totals) on the team, each on one thread (on the calling thread when
+// fewer than kModelParallelMinItems items are summed): every total adds its items over the cells in
+// cell order, so it has the same bits on any team, while the team works on several totals at once.
+// Failures are kept and rethrown as in parallelForItems.
+template <class Total>
+void parallelForTotals(int totals, std::size_t items, Total&& total) {
+    std::string error;
+    bool failed = false;
+#pragma omp parallel for schedule(dynamic, 1) if (items >= static_cast <std::size_t>(kModelParallelMinItems))
+    for (int t = 0; t < totals; ++t) runLoopItem(total, t, error, failed);
+    if (failed) throw std::runtime_error(error);
+}
+
 // Work of a cell in the cell pass, counted in connections: the accumulation terms and the clearing
 // of its row cost about as much as two of its connection terms.
 inline constexpr double kCellPassCellWeight = 2.0;

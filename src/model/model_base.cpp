@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
 #include "grid/grid.hpp"
 #include "init/hysteresis_setup.hpp"
 #include "model/block_position.hpp"
@@ -114,14 +116,114 @@ void ModelBase::restoreDissolutionReferences(std::vector<double> rs, std::vector
     level_.rvRef = std::move(rv);
 }
 
+namespace {
+
+// The unknowns of a million cells are tens of megabytes: the evaluation key is compared and copied on
+// the team in blocks of this many values (on the calling thread below kKeyTeamBlocks blocks).
+constexpr std::size_t kKeyBlockValues = std::size_t{1} << 15;
+constexpr std::int64_t kKeyTeamBlocks = 8;
+
+std::int64_t keyBlocks(std::size_t n) noexcept {
+    return static_cast<std::int64_t>((n + kKeyBlockValues - 1) / kKeyBlockValues);
+}
+
+// Whether a and b (of one size) hold the same bytes.
+template <class T>
+bool sameBytesOnTeam(const std::vector<T>& a, const std::vector<T>& b) noexcept {
+    const std::size_t n = a.size();
+    const std::int64_t blocks = keyBlocks(n);
+    int differ = 0;
+#pragma omp parallel for schedule(static) \
+    reduction(|                           \
+              : differ) if (blocks >= kKeyTeamBlocks && !omp_in_parallel())
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        const std::size_t begin = static_cast<std::size_t>(block) * kKeyBlockValues;
+        const std::size_t count = std::min(kKeyBlockValues, n - begin);
+        differ |= std::memcmp(a.data() + begin, b.data() + begin, count * sizeof(T)) != 0 ? 1 : 0;
+    }
+    return differ == 0;
+}
+
+// to = from; a copy into storage of the same size runs on the team.
+template <class T>
+void copyOnTeam(const std::vector<T>& from, std::vector<T>& to) {
+    if (to.size() != from.size()) {
+        to = from;
+        return;
+    }
+    const std::size_t n = from.size();
+    const std::int64_t blocks = keyBlocks(n);
+#pragma omp parallel for schedule(static) if (blocks >= kKeyTeamBlocks && !omp_in_parallel())
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        const std::size_t begin = static_cast<std::size_t>(block) * kKeyBlockValues;
+        const std::size_t count = std::min(kKeyBlockValues, n - begin);
+        std::memcpy(to.data() + begin, from.data() + begin, count * sizeof(T));
+    }
+}
+
+// Fills each row's list of cells for the block structure (row c at [start[c], start[c + 1]) of
+// entries): the cell itself, the other cell of each of its connections from the grid's per-cell
+// index, then the wells' entries (countWells adds their counts, addWells puts them after the cursor of
+// each row). The rows are filled on the team. False when the index does not match the connections;
+// start and entries are then to be made again.
+template <class CountWells, class AddWells>
+bool fillRowsFromIndex(const Grid& grid, int n, std::vector<std::int32_t>& start,
+                       std::vector<std::int32_t>& entries, CountWells&& countWells, AddWells&& addWells) {
+    const std::size_t nn = static_cast<std::size_t>(n);
+    const auto& conns = grid.connections;
+    const auto& index = grid.cellConnections;
+    const auto& indexStart = grid.cellConnectionStart;
+    if (indexStart.size() != nn + 1 || index.size() != 2 * conns.size() || indexStart[0] != 0 ||
+        static_cast<std::size_t>(indexStart[nn]) != index.size())
+        return false;
+    std::vector<std::int32_t> fill(nn, 1);  // the diagonal block of every row
+    for (std::size_t c = 0; c < nn; ++c) {
+        if (indexStart[c + 1] < indexStart[c]) return false;
+        fill[c] += indexStart[c + 1] - indexStart[c];
+    }
+    countWells(fill);
+    for (std::size_t c = 0; c < nn; ++c) start[c + 1] = start[c] + fill[c];
+    entries.resize(static_cast<std::size_t>(start[nn]));
+    int mismatch = 0;
+#pragma omp parallel for schedule(static) reduction(| : mismatch) if (n >= kModelParallelMinItems)
+    for (int cell = 0; cell < n; ++cell) {
+        const std::size_t c = static_cast<std::size_t>(cell);
+        std::int32_t at = start[c];
+        entries[static_cast<std::size_t>(at++)] = cell;
+        for (std::int32_t e = indexStart[c]; e < indexStart[c + 1] && mismatch == 0; ++e) {
+            const std::int32_t k = index[static_cast<std::size_t>(e)];
+            const CellConnection* cc = k >= 0 && static_cast<std::size_t>(k) < conns.size()
+                                           ? &conns[static_cast<std::size_t>(k)]
+                                           : nullptr;
+            const std::int32_t other = cc == nullptr ? -1 : cc->cell1 == cell ? cc->cell2 : cc->cell1;
+            if (cc == nullptr || (cc->cell1 != cell && cc->cell2 != cell) || other < 0 || other >= n) {
+                mismatch = 1;
+                break;
+            }
+            entries[static_cast<std::size_t>(at++)] = other;
+        }
+        fill[c] = at;
+    }
+    if (mismatch != 0) {
+        std::fill(start.begin(), start.end(), 0);
+        entries.clear();
+        return false;
+    }
+    addWells(fill);
+    return true;
+}
+
+}  // namespace
+
 bool ModelBase::evaluatedAtCurrentState() const noexcept {
-    return evaluatedAt_.valid && evaluatedAt_.x.size() == x.size() && evaluatedAt_.state == state &&
-           (x.empty() || std::memcmp(evaluatedAt_.x.data(), x.data(), x.size() * sizeof(double)) == 0);
+    return evaluatedAt_.valid && evaluatedAt_.x.size() == x.size() &&
+           evaluatedAt_.state.size() == state.size() && sameBytesOnTeam(evaluatedAt_.state, state) &&
+           sameBytesOnTeam(evaluatedAt_.x, x);
 }
 
 void ModelBase::keepEvaluationKey() {
-    evaluatedAt_.x = x;
-    evaluatedAt_.state = state;
+    copyOnTeam(x, evaluatedAt_.x);
+    copyOnTeam(state, evaluatedAt_.state);
     evaluatedAt_.valid = true;
 }
 
@@ -192,29 +294,40 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
             start[c + 1] = static_cast<std::int32_t>(entries.size());
         }
     } else {
-        std::vector<std::int32_t> fill(nn, 1);  // the diagonal block of every row
-        for (const CellConnection& cc : conns) {
-            ++fill[row(cc.cell1)];
-            ++fill[row(cc.cell2)];
-        }
         // The eliminated bottom-hole pressure couples all perforated cells of a well with each other.
-        for (const Well& well : wells)
-            for (const Perforation& a : well.perforations)
-                fill[row(a.cell)] += static_cast<std::int32_t>(well.perforations.size());
-        for (std::size_t c = 0; c < nn; ++c) start[c + 1] = start[c] + fill[c];
-        entries.resize(static_cast<std::size_t>(start[nn]));
-        for (std::size_t c = 0; c < nn; ++c) {
-            fill[c] = start[c];
-            entries[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(c);
+        const auto addWellCounts = [&](std::vector<std::int32_t>& fill) {
+            for (const Well& well : wells)
+                for (const Perforation& p : well.perforations)
+                    fill[row(p.cell)] += static_cast<std::int32_t>(well.perforations.size());
+        };
+        const auto addWellEntries = [&](std::vector<std::int32_t>& fill) {
+            for (const Well& well : wells)
+                for (const Perforation& a : well.perforations)
+                    for (const Perforation& b : well.perforations)
+                        entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(a.cell)]++)] = b.cell;
+        };
+        // Each row's entries are sorted below, so the order they are put in does not matter: with the
+        // grid's per-cell connection index the rows are filled on the team.
+        if (!fillRowsFromIndex(grid, n, start, entries, addWellCounts, addWellEntries)) {
+            // Without a matching index: the connections scattered on this thread.
+            std::vector<std::int32_t> fill(nn, 1);  // the diagonal block of every row
+            for (const CellConnection& cc : conns) {
+                ++fill[row(cc.cell1)];
+                ++fill[row(cc.cell2)];
+            }
+            addWellCounts(fill);
+            for (std::size_t c = 0; c < nn; ++c) start[c + 1] = start[c] + fill[c];
+            entries.resize(static_cast<std::size_t>(start[nn]));
+            for (std::size_t c = 0; c < nn; ++c) {
+                fill[c] = start[c];
+                entries[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(c);
+            }
+            for (const CellConnection& cc : conns) {
+                entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(cc.cell1)]++)] = cc.cell2;
+                entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(cc.cell2)]++)] = cc.cell1;
+            }
+            addWellEntries(fill);
         }
-        for (const CellConnection& cc : conns) {
-            entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(cc.cell1)]++)] = cc.cell2;
-            entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(cc.cell2)]++)] = cc.cell1;
-        }
-        for (const Well& well : wells)
-            for (const Perforation& a : well.perforations)
-                for (const Perforation& b : well.perforations)
-                    entries[static_cast<std::size_t>(fill[static_cast<std::size_t>(a.cell)]++)] = b.cell;
     }
 
     // Each row sorted and made unique in place, then copied to its place: both on the thread team.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -88,12 +89,12 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
     }
 
     // Per cell, in parallel: the largest local CNV over its equations, its fluid mass, its energy
-    // scale and its process amounts (PV |A|). The sums below take them in cell order, so that every
-    // total adds the same values in the same order whatever the team.
-    std::vector<double> cellMax(nCells);
-    std::vector<double> masses(nCells);
-    std::vector<double> energies(energyEquation ? nCells : 0);
-    std::vector<double> amounts(processEquations * nCells);
+    // scale and its process amounts (PV |A|), into arrays the pass writes in full (so the team
+    // touches their fresh pages first).
+    const auto cellMax = std::make_unique_for_overwrite<double[]>(nCells);
+    const auto masses = std::make_unique_for_overwrite<double[]>(nCells);
+    const auto energies = std::make_unique_for_overwrite<double[]>(energyEquation ? nCells : 0);
+    const auto amounts = std::make_unique_for_overwrite<double[]>(processEquations * nCells);
     parallelForItems(static_cast<int>(nCells), [&](int cell) {
         const std::size_t i = static_cast<std::size_t>(cell);
         const double pv = cells[i].poreVolume;
@@ -115,32 +116,49 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
         if (energyEquation) energies[i] = energy;
     });
 
+    // Each total is added over the cells in cell order by one thread; the totals are shared out over
+    // the team (task 0 the pore volumes and the largest CNV, task 1 + c the residual sum of equation
+    // c, task 1 + N + c its scale), so every total has the same bits whatever the team.
     std::array<double, N> sum{};     // sum over cells of R
     std::array<double, N> denom{};   // mass, energy or accumulated process amount
     std::array<double, N> absAcc{};  // sum of PV |A| of the process equations
     double totalPv = 0.0;
     double nonConvergedPv = 0.0;
-    for (std::size_t i = 0; i < nCells; ++i) {
-        const double pv = cells[i].poreVolume;
-        totalPv += pv;
-        // The first cell that holds the largest value, as a scan over cells and equations finds it.
-        if (cellMax[i] > m.maxCnv) {
-            m.maxCnv = cellMax[i];
-            m.maxCnvCell = static_cast<std::int32_t>(i);
-        }
-        for (int c = 0; c < N; ++c) {
-            const std::size_t cc = static_cast<std::size_t>(c);
-            sum[cc] += residual[i * N + cc];
-            if (scales[cc].energy) {
-                denom[cc] += energies[i];
-            } else if (processSlot[cc] < N) {
-                absAcc[cc] += amounts[processSlot[cc] * nCells + i];
-            } else {
-                denom[cc] += masses[i];
+    parallelForTotals(1 + 2 * N, nCells, [&](int task) {
+        if (task == 0) {
+            double maxCnv = m.maxCnv;
+            std::int32_t maxCnvCell = m.maxCnvCell;
+            double pvSum = 0.0;
+            double notConverged = 0.0;
+            for (std::size_t i = 0; i < nCells; ++i) {
+                const double pv = cells[i].poreVolume;
+                pvSum += pv;
+                // The first cell that holds the largest value, as a scan over cells and equations finds it.
+                if (cellMax[i] > maxCnv) {
+                    maxCnv = cellMax[i];
+                    maxCnvCell = static_cast<std::int32_t>(i);
+                }
+                if (cellMax[i] > tolerance) notConverged += pv;
             }
+            totalPv = pvSum;
+            nonConvergedPv = notConverged;
+            m.maxCnv = maxCnv;
+            m.maxCnvCell = maxCnvCell;
+        } else if (task <= N) {
+            const std::size_t cc = static_cast<std::size_t>(task - 1);
+            double total = 0.0;
+            for (std::size_t i = 0; i < nCells; ++i) total += residual[i * N + cc];
+            sum[cc] = total;
+        } else {
+            const std::size_t cc = static_cast<std::size_t>(task - 1 - N);
+            const double* terms = scales[cc].energy     ? energies.get()
+                                  : processSlot[cc] < N ? amounts.get() + processSlot[cc] * nCells
+                                                        : masses.get();
+            double total = 0.0;
+            for (std::size_t i = 0; i < nCells; ++i) total += terms[i];
+            (!scales[cc].energy && processSlot[cc] < N ? absAcc : denom)[cc] = total;
         }
-        if (cellMax[i] > tolerance) nonConvergedPv += pv;
-    }
+    });
     m.nonConvergedFraction = totalPv > 0.0 ? nonConvergedPv / totalPv : 0.0;
 
     for (int c = 0; c < N; ++c) {

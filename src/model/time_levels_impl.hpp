@@ -4,7 +4,10 @@
 // the amounts in place.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -142,15 +145,29 @@ std::vector<double> Model<N>::componentMasses() const {
 template <int N>
 std::vector<double> Model<N>::regionComponentMasses(int pvtRegion) const {
     const std::size_t nc = static_cast<std::size_t>(nComponents);
-    std::vector<double> masses(nc + (layout().energy >= 0 ? 1 : 0), 0.0);
+    const int energy = layout().energy;
+    const std::size_t totals = nc + (energy >= 0 ? 1 : 0);
+    std::vector<double> masses(totals, 0.0);
     const std::size_t n = std::min(props.size(), cells.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pvtRegion >= 0 && cells[i].pvtRegion != pvtRegion) continue;
+    // PV times each amount of the cells taken, gathered on the team from the records far apart in
+    // memory; each total then adds its terms in cell order.
+    const auto terms = std::make_unique_for_overwrite<double[]>(n * totals);
+    const auto taken = std::make_unique_for_overwrite<std::uint8_t[]>(n);
+    parallelForItems(static_cast<int>(n), [&](int cell) {
+        const std::size_t i = static_cast<std::size_t>(cell);
+        taken[i] = pvtRegion < 0 || cells[i].pvtRegion == pvtRegion ? 1 : 0;
         const double v = cells[i].poreVolume;
-        for (std::size_t c = 0; c < nc; ++c) masses[c] += v * props[i].accumulation[c].value;
-        if (layout().energy >= 0)
-            masses[nc] += v * props[i].accumulation[static_cast<std::size_t>(layout().energy)].value;
-    }
+        for (std::size_t c = 0; c < nc; ++c) terms[c * n + i] = v * props[i].accumulation[c].value;
+        if (energy >= 0)
+            terms[nc * n + i] = v * props[i].accumulation[static_cast<std::size_t>(energy)].value;
+    });
+    parallelForTotals(static_cast<int>(totals), n, [&](int t) {
+        const double* term = terms.get() + static_cast<std::size_t>(t) * n;
+        double total = 0.0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (taken[i] != 0) total += term[i];
+        masses[static_cast<std::size_t>(t)] = total;
+    });
     return masses;
 }
 
