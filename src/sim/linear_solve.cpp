@@ -104,7 +104,12 @@ bool SimulatorBase::linearSolve() {
     const std::int32_t cells = blocks.rows;
     const std::size_t nu = static_cast<std::size_t>(cells) * static_cast<std::size_t>(m.layout().n);
 
-    assignOnTeam(update, nu, 0.0);
+    // Every path of the ladder writes the whole update before it is read (FGMRES starts from zeros it
+    // writes itself; the direct solve swaps in its answer; a failure zeroes it): only its size is set.
+    if (update.size() != nu) {
+        reserveOnTeam(update, nu);
+        update.resize(nu);
+    }
     if (residual.size() != nu)
         throw std::logic_error("linearSolve: the residual does not match the block pattern");
 

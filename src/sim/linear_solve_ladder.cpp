@@ -87,11 +87,16 @@ bool LinearSolveLadder::solve(LinearSolveHost& host, const LinearSolveInputs& in
     const auto solveDirect = [&]() -> bool {
         ++stats.directSolves;
         if (!direct_) direct_ = std::make_unique<DirectSolver>();
+        // A failed solve leaves a zero update, as the start of every solve does.
+        const auto fail = [&] {
+            fillOnTeam(update.data(), update.size(), 0.0);
+            return false;
+        };
         if (!buildDirectMatrix(*direct_, blocks.rows, blocks.blockSize, blocks.rowPtr, blocks.colIdx,
                                blocks.values))
-            return false;
+            return fail();
         std::vector<double> x(nu, 0.0);
-        if (!directSolve(*direct_, residual, x)) return false;
+        if (!directSolve(*direct_, residual, x)) return fail();
         update.swap(x);
         return true;
     };

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "sim/newton_rules.hpp"
+#include "solvers/team_vectors.hpp"
 #include "wells/well.hpp"
 
 namespace zan {
@@ -57,7 +58,7 @@ bool NewtonSnapshot::backtrack(IterateHost& host, const BacktrackLimits& limits,
         return false;
     ++backtracks_;
     restoreIterate(host, iterate_);
-    for (double& u : update) u *= 0.5;
+    scaleOnTeam(update.data(), update.size(), 0.5);
     host.applyCellUpdate(update);
     std::vector<Well>& wells = host.iterateWells();
     const std::size_t nWells = std::min(wells.size(), iterate_.bhp.size());

@@ -14,6 +14,7 @@
 #include "model/model.hpp"
 #include "sim/loop_bodies.hpp"
 #include "sim/newton_rules.hpp"
+#include "solvers/team_vectors.hpp"
 #include "wells/well.hpp"
 
 namespace zan {
@@ -188,8 +189,7 @@ NewtonResult NewtonSolver::solve(NewtonSystem& system, const NewtonSettings& s, 
 
         const ProfileTimer updateTimer("newton.update");
         std::vector<double>& update = system.update();
-        if (omega < 1.0)
-            for (double& u : update) u *= omega;
+        if (omega < 1.0) scaleOnTeam(update.data(), update.size(), omega);
         saveIterate(system, s.backtracking);
         double dp = 0.0;
         double dz = 0.0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/team_pages.hpp"
 #include "model/model.hpp"
 #include "output/cell_report_state.hpp"
 #include "sim/geochem_setup.hpp"
@@ -41,6 +42,7 @@ CellReportState Simulator<N>::reportState() const {
     s.usesPhaseStates = m.fluid->usesPhaseStates();
     s.hasSteam = m.fluid->hasSteam();
     s.variablesPerCell = N;
+    reserveOnTeam(s.x, m.primaryVariables().size());
     s.x = m.primaryVariables();
     s.phaseState = m.phaseStates();
     s.energyEquation = m.layout().energy >= 0;
@@ -55,6 +57,13 @@ CellReportState Simulator<N>::reportState() const {
 
     const std::size_t n = m.cells.size();
     const std::size_t nc = s.components.size();
+    // The per-cell lists of a large model (hundreds of megabytes) take their fresh pages on the team
+    // before this thread constructs their entries.
+    reserveOnTeam(s.poreVolume, n);
+    reserveOnTeam(s.cells, n);
+    for (std::vector<double>* fractions :
+         {&s.waterPhaseMassFractions, &s.gasPhaseMassFractions, &s.overallMassFractions})
+        reserveOnTeam(*fractions, n * nc);
     s.poreVolume.resize(n);
     s.cells.resize(n);
     s.waterPhaseMassFractions.assign(n * nc, 0.0);

@@ -54,7 +54,9 @@ class CprPreconditioner {
     std::int32_t weightsKind = static_cast<std::int32_t>(CprWeights::TotalMass);
     std::int32_t massEquations = N;  // leading equations that are mass balances
     BlockPattern<N> ilu;             // factorised copy of the block matrix
-    std::vector<double> weights;     // n*N, cell-major, of the last set-up
+    // n*N, cell-major, of the last set-up; every entry is written by each set-up, so new storage is
+    // left unfilled.
+    std::vector<double, UninitialisedAllocator<double>> weights;
     // Positive factor per cell that takes the weighted (row-normalised) pressure row back to the
     // scale of its mass balances; the multigrid is built on, and applied to, rows times these.
     std::vector<double> pressureRowScale;

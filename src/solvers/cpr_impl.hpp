@@ -80,10 +80,13 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         }
     } joinOnThrow{iluThread_};
 
-    // The weights, the pressure columns and the row scales are written row by row below; storage
-    // taken anew (the pressure matrix's, whose last one the multigrid keeps or has freed) has its
-    // pages mapped on the team.
-    if (weights.size() != nn) assignOnTeam(weights, nn, 0.0);
+    // The weights, the pressure columns and the row scales are written row by row below, so none is
+    // filled first; storage taken anew (the pressure matrix's, whose last one the multigrid keeps or
+    // has freed) has its pages mapped on the team.
+    if (weights.size() != nn) {
+        reserveOnTeam(weights, nn);
+        weights.resize(nn);
+    }
     pressureColumns.resize(a.colIdx.size() * N);
     double* columns = pressureColumns.data();
 

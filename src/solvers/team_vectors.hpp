@@ -37,6 +37,13 @@ inline void fillOnTeam(double* x, std::size_t size, double value) {
     });
 }
 
+// Multiplies each of the first size entries of x by factor.
+inline void scaleOnTeam(double* x, std::size_t size, double factor) {
+    forEachVectorRange(size, [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) x[i] *= factor;
+    });
+}
+
 // v becomes size copies of value (as v.assign(size, value)); storage it must take anew has its pages
 // mapped on the team, and the values are written by the team.
 template <class Allocator>

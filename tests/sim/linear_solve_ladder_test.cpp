@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -260,6 +261,27 @@ TEST(LinearSolveLadder, DirectPathTakesNoPreconditioner) {
         EXPECT_EQ(run.stats.directSolves, 1);
         EXPECT_EQ(run.stats.linearIterations, 0);
         EXPECT_LT(run.host.error(run.update), 1e-9);
+    }
+}
+
+TEST(LinearSolveLadder, StaleUpdateEntriesNeverReachTheAnswer) {
+    // The driver hands the ladder the update of the last iteration: every path writes all of it, so
+    // a start from stale values (here NaN) gives the answer of a start from zeros bit for bit.
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "direct" : "iterative");
+        std::vector<double> answers[2];
+        for (const bool stale : {false, true}) {
+            LadderRun run;
+            run.host.exactFor = {CprWeights::TotalMass};
+            run.directOnly = direct;
+            run.residual = run.host.rhs;
+            run.update.assign(run.residual.size(), stale ? std::numeric_limits<double>::quiet_NaN() : 0.0);
+            const LinearSolveInputs in{run.linear, run.options, direct, 1e-10, ScriptedSystem::kB, false, 0};
+            EXPECT_TRUE(run.ladder.solve(run.host, in, run.residual, run.update, run.stats));
+            answers[stale ? 1 : 0] = run.update;
+        }
+        ASSERT_EQ(answers[0].size(), kSize);
+        EXPECT_EQ(answers[0], answers[1]);
     }
 }
 

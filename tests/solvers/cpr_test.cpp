@@ -1,5 +1,6 @@
 // CPR preconditioner: weights, pressure matrix, reuse, the two stages, and CPR-FGMRES against the
 // direct solution for every weight kind.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -131,7 +132,7 @@ TEST(Cpr, TotalMassWeightsNormaliseTheMassBalances) {
     CprPreconditioner<N> cpr(AmgOptions{}, CprWeights::TotalMass, 2);
     cpr.setup(a, false);
     const std::vector<double> expected = {0.2, 0.2, 0.0, 1.0, 1.0, 0.0};
-    EXPECT_EQ(cpr.weights, expected);
+    EXPECT_EQ(std::vector<double>(cpr.weights.begin(), cpr.weights.end()), expected);
 }
 
 TEST(Cpr, PressureMatrixDiagonalIsOneForTotalMassAndQuasiImpes) {
@@ -163,16 +164,18 @@ TEST(Cpr, TrueImpesWithWrongLengthBehavesLikeQuasiImpes) {
     CprPreconditioner<N> right(AmgOptions{}, CprWeights::TrueImpes, N);
     right.trueImpesWeights = trueImpesFrom<N>(sys.accumulation);
     right.setup(sys.matrix, false);
-    EXPECT_EQ(right.weights, right.trueImpesWeights);
+    EXPECT_EQ(std::vector<double>(right.weights.begin(), right.weights.end()), right.trueImpesWeights);
 }
 
 TEST(Cpr, SetUpAfterAnotherSystemEqualsAFreshSetUp) {
     // A set-up writes every weight, row scale and pressure entry anew: what an earlier set-up of
-    // another matrix (other values, or another size) left behind never shows.
+    // another matrix (other values, or another size) left behind never shows, nor does what new
+    // storage of a larger system held (weights poisoned with NaN must all be overwritten).
     constexpr int N = 3;
     const auto first = testsys::reservoirSystem<N>(14, 12, 4, 41);
     const auto same = testsys::reservoirSystem<N>(14, 12, 4, 43);
     const auto smaller = testsys::reservoirSystem<N>(9, 8, 3, 47);
+    const auto larger = testsys::reservoirSystem<N>(18, 15, 5, 53);
     struct Case {
         const char* name;
         CprWeights kind;
@@ -191,8 +194,11 @@ TEST(Cpr, SetUpAfterAnotherSystemEqualsAFreshSetUp) {
     for (const int team : {1, 4}) {
         omp_set_num_threads(team);
         for (const Case& c : cases) {
-            for (const auto* second : {&same, &smaller}) {
-                SCOPED_TRACE(std::string(c.name) + (second == &same ? ", same size" : ", smaller") +
+            for (const auto* second : {&same, &smaller, &larger}) {
+                SCOPED_TRACE(std::string(c.name) +
+                             (second == &same      ? ", same size"
+                              : second == &smaller ? ", smaller"
+                                                   : ", larger") +
                              ", team " + std::to_string(team));
                 const std::vector<double> v =
                     testsys::randomVector(static_cast<std::size_t>(second->matrix.rows) * N, 89);
@@ -202,6 +208,8 @@ TEST(Cpr, SetUpAfterAnotherSystemEqualsAFreshSetUp) {
                 std::vector<double> scratch(static_cast<std::size_t>(first.matrix.rows) * N);
                 reused.apply(testsys::randomVector(scratch.size(), 97).data(), scratch.data());
                 reused.trueImpesWeights.clear();
+                std::fill(reused.weights.begin(), reused.weights.end(),
+                          std::numeric_limits<double>::quiet_NaN());
                 if (c.supplySecond) reused.trueImpesWeights = trueImpesFrom<N>(second->accumulation);
                 reused.setup(second->matrix, false);
 

@@ -32,6 +32,23 @@ TEST(TeamVectors, FillWritesExactlyTheFirstEntriesOnAnyTeam) {
     omp_set_num_threads(threads);
 }
 
+TEST(TeamVectors, ScaleMultipliesExactlyTheFirstEntriesAsTheSerialLoop) {
+    const int threads = omp_get_max_threads();
+    for (const int team : {1, 4}) {
+        omp_set_num_threads(team);
+        for (const std::size_t size : kLengths) {
+            SCOPED_TRACE("team " + std::to_string(team) + ", " + std::to_string(size) + " entries");
+            std::vector<double> x(size + 3);
+            for (std::size_t i = 0; i < x.size(); ++i) x[i] = 0.1 * static_cast<double>(i) - 3.7;
+            std::vector<double> expected = x;
+            for (std::size_t i = 0; i < size; ++i) expected[i] *= 0.3;
+            scaleOnTeam(x.data(), size, 0.3);
+            ASSERT_EQ(x, expected);
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(TeamVectors, AssignGivesTheVectorTheSizeAndValueOfStdAssign) {
     const int threads = omp_get_max_threads();
     omp_set_num_threads(4);
