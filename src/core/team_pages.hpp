@@ -41,12 +41,11 @@ inline void touchFreshPages(void* begin, std::size_t bytes) {
         bytesOf[offset + static_cast<std::size_t>(page) * kTeamSmallPageBytes] = 0;
 }
 
-// Makes room for n elements in v as above when v must take a new block of at least
-// kTeamPagesMinBytes for them; does nothing when v already holds room for n. The elements v holds
-// keep their values.
+// Makes room for n elements in v as above when v must take a new block of at least minBytes for
+// them; does nothing when v already holds room for n. The elements v holds keep their values.
 template <class T, class Allocator>
-void reserveOnTeam(std::vector<T, Allocator>& v, std::size_t n) {
-    if (n <= v.capacity() || n > v.max_size() || n * sizeof(T) < kTeamPagesMinBytes) return;
+void reserveOnTeam(std::vector<T, Allocator>& v, std::size_t n, std::size_t minBytes = kTeamPagesMinBytes) {
+    if (n <= v.capacity() || n > v.max_size() || n * sizeof(T) < minBytes) return;
     v.reserve(n);
     const std::size_t held = v.size() * sizeof(T);
     touchFreshPages(reinterpret_cast<unsigned char*>(v.data()) + held, n * sizeof(T) - held);

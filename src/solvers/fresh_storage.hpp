@@ -19,10 +19,7 @@ inline constexpr std::size_t kSetupFreshMinBytes = std::size_t{1} << 20;
 // keep their values.
 template <class T>
 void reserveFresh(std::vector<T>& v, std::size_t n) {
-    if (n <= v.capacity() || n > v.max_size() || n * sizeof(T) < kSetupFreshMinBytes) return;
-    v.reserve(n);
-    const std::size_t held = v.size() * sizeof(T);
-    touchFreshPages(reinterpret_cast<unsigned char*>(v.data()) + held, n * sizeof(T) - held);
+    reserveOnTeam(v, n, kSetupFreshMinBytes);
 }
 
 // v becomes n copies of value (as v.assign(n, value)), new storage mapped on the team.
