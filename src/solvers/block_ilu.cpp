@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
+
+#include "solvers/parallel_rows.hpp"
+#include "solvers/team_scan.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -100,32 +105,59 @@ void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
 
 namespace {
 
+// The first of kept's positions (ascending) at or after position p of the matrix.
+std::size_t keptFrom(const std::vector<std::int32_t>& kept, std::int32_t p) {
+    return static_cast<std::size_t>(std::lower_bound(kept.begin(), kept.end(), p) - kept.begin());
+}
+
 // The pattern of factors that keep the blocks left of and on the diagonal of every row and, right of
-// it, the blocks of `kept` (ascending positions of the matrix).
+// it, the blocks of `kept` (ascending positions of the matrix). Large patterns are built on the team
+// by rows: the counts, their running sums, then the columns; integers only, so the same on any team.
 void buildCompactPattern(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
                          const std::vector<std::int32_t>& colIdx, const std::vector<std::int32_t>& diagPos,
                          const std::vector<std::int32_t>& kept, std::vector<std::int32_t>& iluRowPtr,
                          std::vector<std::int32_t>& iluColIdx, std::vector<std::int32_t>& iluDiagPos) {
-    std::size_t blocks = kept.size();
-    for (std::int32_t i = 0; i < rows; ++i)
-        blocks += static_cast<std::size_t>(diagPos[static_cast<std::size_t>(i)] -
-                                           rowPtr[static_cast<std::size_t>(i)] + 1);
     iluRowPtr.resize(static_cast<std::size_t>(rows) + 1);
     iluDiagPos.resize(static_cast<std::size_t>(rows));
-    iluColIdx.resize(blocks);
+    iluRowPtr[0] = 0;
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        std::size_t next = keptFrom(kept, rowPtr[static_cast<std::size_t>(begin)]);
+        for (std::int32_t i = begin; i < end; ++i) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            std::int32_t count = diagPos[ii] - rowPtr[ii] + 1;
+            for (; next < kept.size() && kept[next] < rowPtr[ii + 1]; ++next) ++count;
+            iluRowPtr[ii + 1] = count;
+        }
+    });
+    if (!runningSums(iluRowPtr.data(), rows))
+        throw std::length_error("block ILU factors hold more blocks than 32-bit row starts can address");
+    iluColIdx.resize(static_cast<std::size_t>(iluRowPtr[static_cast<std::size_t>(rows)]));
     iluColIdx.shrink_to_fit();
-    std::int32_t at = 0;
-    std::size_t next = 0;
-    for (std::int32_t i = 0; i < rows; ++i) {
-        const std::size_t ii = static_cast<std::size_t>(i);
-        iluRowPtr[ii] = at;
-        for (std::int32_t p = rowPtr[ii]; p <= diagPos[ii]; ++p)
-            iluColIdx[static_cast<std::size_t>(at++)] = colIdx[static_cast<std::size_t>(p)];
-        iluDiagPos[ii] = at - 1;
-        for (; next < kept.size() && kept[next] < rowPtr[ii + 1]; ++next)
-            iluColIdx[static_cast<std::size_t>(at++)] = colIdx[static_cast<std::size_t>(kept[next])];
-    }
-    iluRowPtr[static_cast<std::size_t>(rows)] = at;
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        std::size_t next = keptFrom(kept, rowPtr[static_cast<std::size_t>(begin)]);
+        for (std::int32_t i = begin; i < end; ++i) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            std::int32_t at = iluRowPtr[ii];
+            for (std::int32_t p = rowPtr[ii]; p <= diagPos[ii]; ++p)
+                iluColIdx[static_cast<std::size_t>(at++)] = colIdx[static_cast<std::size_t>(p)];
+            iluDiagPos[ii] = at - 1;
+            for (; next < kept.size() && kept[next] < rowPtr[ii + 1]; ++next)
+                iluColIdx[static_cast<std::size_t>(at++)] = colIdx[static_cast<std::size_t>(kept[next])];
+        }
+    });
+}
+
+// Whether two index lists are equal, compared on the team by contiguous ranges when long.
+bool equalOnTeam(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+    if (a.size() != b.size()) return false;
+    int differ = 0;
+    forEachVectorRange(a.size(), [&](std::int64_t begin, std::int64_t end) {
+        if (!std::equal(a.begin() + begin, a.begin() + end, b.begin() + begin)) {
+#pragma omp atomic write
+            differ = 1;
+        }
+    });
+    return differ == 0;
 }
 
 }  // namespace
@@ -134,8 +166,21 @@ void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& r
                            const std::vector<std::int32_t>& colIdx, const std::vector<std::int32_t>& diagPos,
                            IluSchedule& schedule, std::vector<std::int32_t>& iluRowPtr,
                            std::vector<std::int32_t>& iluColIdx, std::vector<std::int32_t>& iluDiagPos) {
-    const bool cached = schedule.compactUpdates && !schedule.updateStart.empty() &&
-                        schedule.updateRowPtr == rowPtr && schedule.updateColIdx == colIdx;
+    findCompactIluUpdates(rows, rowPtr, colIdx, diagPos, schedule, iluRowPtr, iluColIdx, iluDiagPos,
+                          sameIluPattern(schedule, rowPtr, colIdx));
+}
+
+bool sameIluPattern(const IluSchedule& schedule, const std::vector<std::int32_t>& rowPtr,
+                    const std::vector<std::int32_t>& colIdx) {
+    return equalOnTeam(schedule.updateRowPtr, rowPtr) && equalOnTeam(schedule.updateColIdx, colIdx);
+}
+
+void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                           const std::vector<std::int32_t>& colIdx, const std::vector<std::int32_t>& diagPos,
+                           IluSchedule& schedule, std::vector<std::int32_t>& iluRowPtr,
+                           std::vector<std::int32_t>& iluColIdx, std::vector<std::int32_t>& iluDiagPos,
+                           bool samePattern) {
+    const bool cached = schedule.compactUpdates && !schedule.updateStart.empty() && samePattern;
     if (cached) {
         buildCompactPattern(rows, rowPtr, colIdx, diagPos, schedule.keptUpper, iluRowPtr, iluColIdx,
                             iluDiagPos);

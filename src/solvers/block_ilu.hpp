@@ -128,6 +128,18 @@ void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& r
                            const std::vector<std::int32_t>& colIdx, const std::vector<std::int32_t>& diagPos,
                            IluSchedule& schedule, std::vector<std::int32_t>& iluRowPtr,
                            std::vector<std::int32_t>& iluColIdx, std::vector<std::int32_t>& iluDiagPos);
+// The same where the caller has found with sameIluPattern whether the schedule's update positions
+// were found on this pattern (samePattern), so that the pattern is compared once.
+void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                           const std::vector<std::int32_t>& colIdx, const std::vector<std::int32_t>& diagPos,
+                           IluSchedule& schedule, std::vector<std::int32_t>& iluRowPtr,
+                           std::vector<std::int32_t>& iluColIdx, std::vector<std::int32_t>& iluDiagPos,
+                           bool samePattern);
+
+// Whether the pattern (row starts and columns) is the one the schedule's update positions were
+// found on (updateRowPtr and updateColIdx); long lists are compared on the team.
+bool sameIluPattern(const IluSchedule& schedule, const std::vector<std::int32_t>& rowPtr,
+                    const std::vector<std::int32_t>& colIdx);
 
 // Copies a into ilu (reusing its storage) and factorises it in place, serially.
 template <int N>

@@ -341,13 +341,13 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     // (the one the update positions were found on) and the team stay: they only share out the rows,
     // and any schedule of the pattern gives the same results (the rows wait for what they read).
     const int threads = omp_get_max_threads();
-    const bool keepSchedule = schedule.scheduledThreads == threads && schedule.updateRowPtr == a.rowPtr &&
-                              schedule.updateColIdx == a.colIdx;
+    const bool samePattern = sameIluPattern(schedule, a.rowPtr, a.colIdx);
+    const bool keepSchedule = schedule.scheduledThreads == threads && samePattern;
     // The factors' pattern: a's blocks left of and on the diagonal, and right of it the blocks the
     // elimination changes (the update positions found once per pattern of a).
     ilu.rows = a.rows;
     findCompactIluUpdates(a.rows, a.rowPtr, a.colIdx, a.diagPos, schedule, ilu.rowPtr, ilu.colIdx,
-                          ilu.diagPos);
+                          ilu.diagPos, samePattern);
     // A fresh block of factors (hundreds of MB on a million cells) takes its pages on the team.
     reserveOnTeam(ilu.values, ilu.colIdx.size() * blockEntries);
     ilu.values.resize(ilu.colIdx.size() * blockEntries);

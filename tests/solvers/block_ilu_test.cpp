@@ -565,6 +565,51 @@ TEST(BlockIlu, UpdatePositionsFollowEveryChangeOfPattern) {
     }
 }
 
+// Set-ups on a team, into the same factors and schedule, of a large pattern, again with new values,
+// then of one whose row starts are the same but one column moved far down the list, then of the
+// first again, and once more after the factors' own pattern was overwritten: each time the factors'
+// pattern and values equal those made with a fresh schedule, and the factors those of the plain loops.
+TEST(BlockIlu, RepeatedSetUpsFollowAColumnMovedUnderTheSameRowStarts) {
+    constexpr int N = 2;
+    const BlockPattern<N> first = gridWithWell<N>(30, 28, 25, 61);
+    BlockPattern<N> moved = first;
+    // Row i's last block couples it to the cell above; it is moved one column on (rows stay sorted).
+    const std::int32_t i = first.rows - 2 * 30 * 28 - 7;
+    const std::int32_t last = first.rowPtr[static_cast<std::size_t>(i) + 1] - 1;
+    ASSERT_EQ(first.colIdx[static_cast<std::size_t>(last)], i + 30 * 28);
+    moved.colIdx[static_cast<std::size_t>(last)] += 1;
+    testsys::fillRandom<N>(moved, 62);
+    BlockPattern<N> again = first;
+    testsys::fillRandom<N>(again, 63);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    IluSchedule schedule;
+    BlockPattern<N> f;
+    const std::vector<const BlockPattern<N>*> order = {&first, &again, &moved, &first, &first};
+    for (std::size_t c = 0; c < order.size(); ++c) {
+        const BlockPattern<N>& a = *order[c];
+        if (c + 1 == order.size()) std::fill(f.colIdx.begin(), f.colIdx.end(), 0);
+        factorBlockIlu0<N>(f, schedule, a);
+        IluSchedule freshSchedule;
+        BlockPattern<N> fresh;
+        factorBlockIlu0<N>(fresh, freshSchedule, a);
+        EXPECT_EQ(f.rowPtr, fresh.rowPtr) << "set-up " << c;
+        EXPECT_EQ(f.colIdx, fresh.colIdx) << "set-up " << c;
+        EXPECT_EQ(f.diagPos, fresh.diagPos) << "set-up " << c;
+        EXPECT_EQ(f.values, fresh.values) << "set-up " << c;
+        BlockPattern<N> serial;
+        factorBlockIlu0<N>(serial, a);
+        EXPECT_EQ(fullFactors<N>(f, a), serial.values) << "set-up " << c;
+        const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 64);
+        std::vector<double> xs(r.size());
+        std::vector<double> xp(r.size(), -1.0);
+        applyBlockIlu0<N>(serial, r.data(), xs.data());
+        applyBlockIlu0<N>(f, schedule, r.data(), xp.data());
+        EXPECT_EQ(xp, xs) << "set-up " << c;
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(BlockIlu, SmallSystemsClearTheSchedule) {
     constexpr int N = 2;
     BlockPattern<N> a = testsys::randomGrid<N>(4, 4, 1, 47);
