@@ -7,12 +7,17 @@
 // geochemistry component) is one record whose names are prefixes of its members' names.
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <omp.h>
+
+#include "core/team_pages.hpp"
+#include "core/thread_range.hpp"
 #include "core/units.hpp"
 
 namespace zan {
@@ -355,6 +360,13 @@ inline const ReportArraySpec* findByName(std::string_view name) {
 
 }  // namespace report
 
+// Report lists of fewer cells take their values on the calling thread: below it the team's wake-up
+// costs more than the values.
+inline constexpr std::size_t kReportSerialMaxCells = 20000;
+// Fresh value lists of at least this many bytes (a million cells' doubles are under 8 MiB) take
+// their pages on the team.
+inline constexpr std::size_t kReportTeamMinBytes = std::size_t{1} << 20;
+
 // One named cell array: one value per active cell, in the grid's active-cell order.
 struct ReportArray {
     std::string name;
@@ -370,11 +382,35 @@ class ReportArrayList {
     ReportArrayList(const UnitSystem& units, std::size_t cells) : units_(&units), cells_(cells) {}
 
     // Adds the array of `spec` (member `member` of a family) with value(c) for every cell c. Throws
-    // std::logic_error for a record without a results-file name or a family without a member.
+    // std::logic_error for a record without a results-file name or a family without a member. A large
+    // list's values are taken on the team, each cell's by one thread (value must only read); the
+    // exception of the lowest cell range is the one thrown.
     template <class Value>
     void add(const ReportArraySpec& spec, const Value& value, std::string_view member = {}) {
-        std::vector<double> values(cells_);
-        for (std::size_t c = 0; c < cells_; ++c) values[c] = value(c);
+        std::vector<double> values;
+        reserveOnTeam(values, cells_, kReportTeamMinBytes);
+        values.resize(cells_);
+        const int threads = cells_ < kReportSerialMaxCells || omp_in_parallel() ? 1 : omp_get_max_threads();
+        if (threads <= 1) {
+            for (std::size_t c = 0; c < cells_; ++c) values[c] = value(c);
+        } else {
+            std::vector<std::exception_ptr> failure(static_cast<std::size_t>(threads));
+#pragma omp parallel num_threads(threads)
+            {
+                // A smaller team than asked for still takes every range.
+                for (int t = omp_get_thread_num(); t < threads; t += omp_get_num_threads()) {
+                    std::size_t begin = 0, end = 0;
+                    threadRange(cells_, t, threads, begin, end);
+                    try {
+                        for (std::size_t c = begin; c < end; ++c) values[c] = value(c);
+                    } catch (...) {
+                        failure[static_cast<std::size_t>(t)] = std::current_exception();
+                    }
+                }
+            }
+            for (const std::exception_ptr& e : failure)
+                if (e) std::rethrow_exception(e);
+        }
         addValues(spec, std::move(values), member);
     }
     void addValues(const ReportArraySpec& spec, std::vector<double> values, std::string_view member = {}) {
@@ -385,10 +421,18 @@ class ReportArrayList {
                          std::move(values)});
     }
 
-    const UnitSystem& units() const { return *units_; }
-    std::size_t cellCount() const { return cells_; }
-    std::vector<ReportArray>& arrays() { return list_; }
-    std::vector<ReportArray> take() { return std::move(list_); }
+    const UnitSystem& units() const {
+        return *units_;
+    }
+    std::size_t cellCount() const {
+        return cells_;
+    }
+    std::vector<ReportArray>& arrays() {
+        return list_;
+    }
+    std::vector<ReportArray> take() {
+        return std::move(list_);
+    }
 
   private:
     const UnitSystem* units_;

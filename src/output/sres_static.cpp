@@ -57,40 +57,72 @@ bool isHybrid(const Grid& grid) {
     return !grid.hybridParents.empty();
 }
 
+// A fresh list of n values whose pages the team takes (the serial clearing of mapped pages is
+// cheap; their faults are not).
+template <class T>
+std::vector<T> freshValues(std::size_t n) {
+    std::vector<T> out;
+    reserveOnTeam(out, n, kReportTeamMinBytes);
+    out.resize(n);
+    return out;
+}
+
 std::vector<float> toFloats(const std::vector<double>& values) {
-    std::vector<float> out(values.size());
+    std::vector<float> out = freshValues<float>(values.size());
     forEachChunk(values.size(), gridChunks(values.size()), [&](int, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) out[k] = static_cast<float>(values[k]);
     });
     return out;
 }
 
-}  // namespace
-
-std::vector<double> activeToGridValues(const Grid& grid, const std::vector<double>& values) {
+void checkActiveValues(const Grid& grid, const std::vector<double>& values) {
     const std::size_t active = grid.activeCells.size();
     if (values.size() != active)
         throw std::runtime_error("results file: a cell array holds " + std::to_string(values.size()) +
                                  " values for " + std::to_string(active) + " active cells");
+}
+
+std::size_t globalCellOf(const Grid& grid, std::size_t a, std::size_t cells) {
+    const std::int32_t g = grid.activeCells[a];
+    if (g < 0 || static_cast<std::size_t>(g) >= cells)
+        throw std::runtime_error("results file: active cell outside the grid");
+    return static_cast<std::size_t>(g);
+}
+
+// The active cells' values at their grid cells as T, 0 elsewhere, for a grid whose active cells map
+// to distinct grid cells: the team writes them in any order.
+template <class T>
+std::vector<T> scatterToGrid(const Grid& grid, const std::vector<double>& values) {
+    const std::size_t active = grid.activeCells.size();
+    const auto cells = static_cast<std::size_t>(grid.cellCount());
+    std::vector<T> out = freshValues<T>(cells);
+    forEachChunk(active, gridChunks(active), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t a = begin; a < end; ++a)
+            out[globalCellOf(grid, a, cells)] = static_cast<T>(values[a]);
+    });
+    return out;
+}
+
+// A step array's stored values: activeToGridValues as floats, without the double grid list where
+// active cells map to distinct grid cells.
+std::vector<float> gridFloats(const Grid& grid, const std::vector<double>& values) {
+    checkActiveValues(grid, values);
+    if (isHybrid(grid)) return toFloats(activeToGridValues(grid, values));
+    return scatterToGrid<float>(grid, values);
+}
+
+}  // namespace
+
+std::vector<double> activeToGridValues(const Grid& grid, const std::vector<double>& values) {
+    checkActiveValues(grid, values);
+    if (!isHybrid(grid)) return scatterToGrid<double>(grid, values);
+    const std::size_t active = grid.activeCells.size();
     const auto cells = static_cast<std::size_t>(grid.cellCount());
     std::vector<double> out(cells, 0.0);
-    auto globalOf = [&](std::size_t a) {
-        const std::int32_t g = grid.activeCells[a];
-        if (g < 0 || static_cast<std::size_t>(g) >= cells)
-            throw std::runtime_error("results file: active cell outside the grid");
-        return static_cast<std::size_t>(g);
-    };
-    if (!isHybrid(grid)) {
-        // Active cells map to distinct grid cells, so the team writes them in any order.
-        forEachChunk(active, gridChunks(active), [&](int, std::size_t begin, std::size_t end) {
-            for (std::size_t a = begin; a < end; ++a) out[globalOf(a)] = values[a];
-        });
-        return out;
-    }
     if (grid.bulkVolume.size() != active) throw std::runtime_error("results file: bulk volumes missing");
     std::vector<double> weight(cells, 0.0);
     for (std::size_t a = 0; a < active; ++a) {
-        const std::size_t g = globalOf(a);
+        const std::size_t g = globalCellOf(grid, a, cells);
         out[g] += grid.bulkVolume[a] * values[a];
         weight[g] += grid.bulkVolume[a];
     }
@@ -244,7 +276,7 @@ void SresWriter::writeStep(double timeDays, const Grid& grid, const std::vector<
     std::vector<StepArray> gridArrays, displayArrays;
     gridArrays.reserve(arrays.size());
     for (const ReportArray& a : arrays) {
-        gridArrays.push_back({a.name, a.unit, toFloats(activeToGridValues(grid, a.values))});
+        gridArrays.push_back({a.name, a.unit, gridFloats(grid, a.values)});
         if (lgrCells_.empty()) continue;
         std::vector<float> display;
         display.reserve(lgrCells_.size());

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/report_catalog.hpp"
 #include "core/team_pages.hpp"
 #include "model/model.hpp"
 #include "output/cell_report_state.hpp"
@@ -59,7 +60,7 @@ CellReportState Simulator<N>::reportState() const {
     const std::size_t nc = s.components.size();
     // The per-cell lists of a large model (hundreds of megabytes) take their fresh pages on the team
     // before this thread constructs their entries.
-    reserveOnTeam(s.poreVolume, n);
+    reserveOnTeam(s.poreVolume, n, kReportTeamMinBytes);
     reserveOnTeam(s.cells, n);
     for (std::vector<double>* fractions :
          {&s.waterPhaseMassFractions, &s.gasPhaseMassFractions, &s.overallMassFractions})

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/case_spec.hpp"
+#include "core/report_catalog.hpp"
+#include "core/team_pages.hpp"
 #include "core/units.hpp"
 #include "geomech/geomech_solver.hpp"
 #include "grid/grid_threads.hpp"
@@ -90,23 +92,30 @@ void SimulatorBase::writeTableRows(double t) {
     row.time = t;
 
     // Field pressure: weighted by hydrocarbon pore volume, by pore volume without hydrocarbons.
-    // The cells' pore volumes are read on the team (from records far apart in memory); the sums run
-    // in cell order on this thread.
+    // The cells' volumes and pressures are read on the team (from records far apart in memory) into
+    // one list in fresh pages the team takes; the sums run in cell order on this thread.
+    struct VolumesAndPressure {
+        double poreVolume;
+        double hydrocarbonVolume;
+        double pressure;
+    };
     double hcpv = 0.0, hcpvP = 0.0, pv = 0.0, pvP = 0.0;
     const auto nv = static_cast<std::size_t>(m.layout().n);
     const std::size_t cellCount = std::min(m.cells.size(), m.evaluatedCells());
-    std::vector<double> poreVolumes(cellCount), hydrocarbonVolumes(cellCount);
+    const std::vector<double>& x = m.primaryVariables();
+    std::vector<VolumesAndPressure> cells;
+    reserveOnTeam(cells, cellCount, kReportTeamMinBytes);
+    cells.resize(cellCount);
     forEachChunk(cellCount, gridChunks(cellCount), [&](int, std::size_t begin, std::size_t end) {
         for (std::size_t c = begin; c < end; ++c) {
-            poreVolumes[c] = m.cells[c].poreVolume * m.cellPoreVolumeFactor(c);
-            hydrocarbonVolumes[c] = poreVolumes[c] * (m.cellSaturation(c, 1) + m.cellSaturation(c, 2));
+            const double pvm = m.cells[c].poreVolume * m.cellPoreVolumeFactor(c);
+            cells[c] = {pvm, pvm * (m.cellSaturation(c, 1) + m.cellSaturation(c, 2)), x[c * nv]};
         }
     });
-    const std::vector<double>& x = m.primaryVariables();
-    for (std::size_t c = 0; c < cellCount; ++c) {
-        const double pvm = poreVolumes[c];
-        const double hc = hydrocarbonVolumes[c];
-        const double p = x[c * nv];
+    for (const VolumesAndPressure& cell : cells) {
+        const double pvm = cell.poreVolume;
+        const double hc = cell.hydrocarbonVolume;
+        const double p = cell.pressure;
         hcpv += hc;
         hcpvP += hc * p;
         pv += pvm;

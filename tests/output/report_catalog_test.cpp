@@ -1,7 +1,10 @@
 // The report-array list: its records name each array once per file, its unit labels per unit
 // system, and the list that owners contribute to refuses records that the results file cannot hold.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <cmath>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -142,6 +145,43 @@ TEST(ReportCatalog, TheModelArraysNeedAListOfTheStatesCells) {
     ReportArrayList fits(field, 2);
     addReportArrays(testing::blackOilState(2), fits);
     EXPECT_EQ(fits.take().size(), reportArrays(testing::blackOilState(2), field).size());
+}
+
+// A list large enough for the team takes every cell's value on the whole team, the same on teams
+// of 1, 3 and 4 threads, and a failing value reports the first failing cell in cell order.
+TEST(ReportCatalog, LargeListsTakeTheirValuesOnEveryTeam) {
+    const UnitSystem metric = ofKind(UnitSystem::Metric);
+    constexpr std::size_t n = 50001;
+    const auto expected = [](std::size_t c) { return std::sqrt(static_cast<double>(c)) / 7.0; };
+    const int threadsBefore = omp_get_max_threads();
+    for (const int threads : {1, 3, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        std::vector<int> takenBy(n, -1);
+        std::string failure;
+        omp_set_num_threads(threads);
+        ReportArrayList list(metric, n);
+        list.add(report::kPressure, [&](std::size_t c) {
+            takenBy[c] = omp_get_thread_num();
+            return expected(c);
+        });
+        try {
+            list.add(report::kWaterSaturation, [](std::size_t c) {
+                if (c == 12345 || c == 45678) throw std::runtime_error("cell " + std::to_string(c));
+                return 0.0;
+            });
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+        omp_set_num_threads(threadsBefore);
+        EXPECT_EQ(failure, "cell 12345");
+        ASSERT_EQ(list.arrays().size(), 1u);
+        const std::vector<double>& v = list.arrays()[0].values;
+        ASSERT_EQ(v.size(), n);
+        std::size_t wrong = 0;
+        for (std::size_t c = 0; c < n; ++c) wrong += v[c] != expected(c);
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(std::set<int>(takenBy.begin(), takenBy.end()).size(), static_cast<std::size_t>(threads));
+    }
 }
 
 }  // namespace

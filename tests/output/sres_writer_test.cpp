@@ -232,20 +232,29 @@ TEST(SresFile, StaticArraysInDeckUnits) {
     EXPECT_NEAR(f.doubles("/static/PERMX")[5], 100.0, 1e-9);  // taken per grid cell, inactive included
 }
 
-// A grid large enough for the team: the geometry and the static arrays that several threads write
-// are those of one thread, value for value, and hold the cells' own corners, indices and activity.
-TEST(SresFile, LargeGridImageOnTheTeamIsTheOneThreadImage) {
-    ScratchDir dir;
-    constexpr std::int32_t ni = 40, nj = 30, nk = 20;  // 24000 cells
+constexpr std::int32_t kLargeNi = 40, kLargeNj = 30, kLargeNk = 20;  // 24000 cells
+
+// A grid large enough for the team: every 13th cell inactive, the permeability varying by cell.
+Model largeModel() {
     Model m;
-    m.caseSpec = testcase::cartesian(ni, nj, nk, 10.0, 20.0, 5.0, 1000.0);
-    const std::size_t n = static_cast<std::size_t>(ni) * nj * nk;
+    m.caseSpec = testcase::cartesian(kLargeNi, kLargeNj, kLargeNk, 10.0, 20.0, 5.0, 1000.0);
+    const std::size_t n = static_cast<std::size_t>(kLargeNi) * kLargeNj * kLargeNk;
     for (std::size_t g = 0; g < n; ++g) {
         if (g % 13 == 4) m.caseSpec.grid.active[g] = 0;
         m.caseSpec.grid.permI[g] = (50.0 + static_cast<double>(g % 9)) * kMd;
     }
     buildGrid(m.caseSpec, m.grid);
     m.cells = cellRecords(m.grid);
+    return m;
+}
+
+// A grid large enough for the team: the geometry and the static arrays that several threads write
+// are those of one thread, value for value, and hold the cells' own corners, indices and activity.
+TEST(SresFile, LargeGridImageOnTheTeamIsTheOneThreadImage) {
+    ScratchDir dir;
+    constexpr std::int32_t ni = kLargeNi, nj = kLargeNj, nk = kLargeNk;
+    const Model m = largeModel();
+    const std::size_t n = static_cast<std::size_t>(ni) * nj * nk;
     const char* datasets[] = {"/grid/points",   "/static/DEPTH", "/static/PORV",  "/static/BULKVOL",
                               "/static/SATNUM", "/static/PORO",  "/static/PERMX", "/static/PERMZ"};
     const int threadsBefore = omp_get_max_threads();
@@ -291,6 +300,40 @@ TEST(SresFile, LargeGridImageOnTheTeamIsTheOneThreadImage) {
         EXPECT_TRUE(cells == oneCells);
         EXPECT_TRUE(ijk == oneIjk);
         EXPECT_TRUE(actnum == oneActnum);
+    }
+}
+
+// The step arrays of a grid large enough for the team: each active cell's value stored as a float at
+// its grid cell, inactive cells zero, and the same stored values on teams of 1, 3 and 4 threads.
+TEST(SresFile, LargeGridStepArraysOnEveryTeam) {
+    ScratchDir dir;
+    const Model m = largeModel();
+    const std::size_t n = static_cast<std::size_t>(kLargeNi) * kLargeNj * kLargeNk;
+    const std::size_t active = m.grid.activeCells.size();
+    std::vector<double> values(active);
+    for (std::size_t a = 0; a < active; ++a) values[a] = 1000.0 + 0.1234567891 * static_cast<double>(a);
+    const int threadsBefore = omp_get_max_threads();
+    std::vector<float> one;
+    for (const int threads : {1, 3, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        const std::string path = dir.file("t" + std::to_string(threads) + ".sres.h5");
+        omp_set_num_threads(threads);
+        SresWriter w;
+        writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+        w.writeStep(2.0, m.grid, {{"PRESSURE", "bar", values}});
+        omp_set_num_threads(threadsBefore);
+        const std::vector<float> p = H5File(path).floats("/steps/000000/PRESSURE");
+        ASSERT_EQ(p.size(), n);
+        std::size_t wrong = 0;
+        for (std::size_t g = 0; g < n; ++g) {
+            const std::int32_t a = m.grid.globalToActive[g];
+            wrong += p[g] != (a < 0 ? 0.0f : static_cast<float>(values[static_cast<std::size_t>(a)]));
+        }
+        EXPECT_EQ(wrong, 0u);
+        if (threads == 1)
+            one = p;
+        else
+            EXPECT_TRUE(p == one);
     }
 }
 

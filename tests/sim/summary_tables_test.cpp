@@ -3,6 +3,9 @@
 // file's column names and units, and the well-definition fingerprint.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -183,6 +186,64 @@ TEST_F(SummaryTables, HeadersAndRowsOfTheThreeTables) {
     const std::vector<double> inPlace = m.componentMasses();
     EXPECT_EQ(masses[2], "20," + platform::formatDouble(inPlace[0], "%.12g") + "," +
                              platform::formatDouble(inPlace[1], "%.12g"));
+}
+
+// The field pressure of a model large enough for the team: weighted by each cell's hydrocarbon pore
+// volume, and the same row on teams of 1, 3 and 4 threads.
+TEST_F(SummaryTables, FieldPressureOfALargeModelOnEveryTeam) {
+    using namespace modeltest;
+    const CaseOptions o = ModelFixture<2>::defaultOptions();
+    CaseSpec spec = smallCase(o);
+    spec.grid = testcase::cartesian(40, 30, 20, 20.0, 15.0, 4.0, 2000.0).grid;  // 24000 cells
+    spec.units = unitSystemOfKind(UnitSystem::SI);
+    Grid grid;
+    buildGrid(spec, grid);
+    const std::vector<CellStatic> cells = buildCellStatic(spec, grid);
+    Model<2> m(grid, blackOilFluid<2>(spec, o.gas, o.chemicals), spec.satTables, cells, driverOptions(spec));
+    const std::size_t n = cells.size();
+    ASSERT_EQ(n, 24000u);
+    // Wetter cells hold higher pressures, so the weighting shows in the mean.
+    std::vector<double> x(2 * n);
+    for (std::size_t c = 0; c < n; ++c) {
+        x[2 * c] = 200e5 + 1e5 * static_cast<double>(c % 7);
+        x[2 * c + 1] = 0.2 + 0.1 * static_cast<double>(c % 7);
+    }
+    m.setCellState(x, std::vector<std::uint8_t>(n, 0));
+    m.updateCellProperties();
+    double hcpv = 0.0, hcpvP = 0.0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const double hc = cells[c].poreVolume * m.cellPoreVolumeFactor(c) *
+                          (m.cellSaturation(c, 1) + m.cellSaturation(c, 2));
+        hcpv += hc;
+        hcpvP += hc * x[2 * c];
+    }
+    const double expectedKpa = hcpvP / hcpv / 1000.0;
+    ASSERT_GT(std::fabs(expectedKpa - 20300.0), 10.0);  // not the plain mean of the cells' pressures
+
+    const int threadsBefore = omp_get_max_threads();
+    std::string one;
+    for (const int threads : {1, 3, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        options.outPrefix = (folder_ / ("t" + std::to_string(threads))).string();
+        omp_set_num_threads(threads);
+        {
+            SimulatorProbe<2> sim(m, spec, options);
+            sim.openSummary();
+            sim.writeTableRows(0.0);
+            sim.closeTables();
+        }
+        omp_set_num_threads(threadsBefore);
+        const std::vector<std::string> summary = lines("_summary.csv");
+        ASSERT_EQ(summary.size(), 2u);
+        const std::string row = summary[1];
+        const std::size_t first = row.find(','), second = row.find(',', first + 1);
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_NEAR(std::stod(row.substr(first + 1, second - first - 1)), expectedKpa, 1e-6 * expectedKpa);
+        if (threads == 1)
+            one = row;
+        else
+            EXPECT_EQ(row, one);
+    }
 }
 
 TEST_F(SummaryTables, ChemicalColumnsInPoundsWithoutOnTime) {
