@@ -7,7 +7,6 @@
 // geochemistry component) is one record whose names are prefixes of its members' names.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -390,27 +389,10 @@ class ReportArrayList {
         std::vector<double> values;
         reserveOnTeam(values, cells_, kReportTeamMinBytes);
         values.resize(cells_);
-        const int threads = cells_ < kReportSerialMaxCells || omp_in_parallel() ? 1 : omp_get_max_threads();
-        if (threads <= 1) {
-            for (std::size_t c = 0; c < cells_; ++c) values[c] = value(c);
-        } else {
-            std::vector<std::exception_ptr> failure(static_cast<std::size_t>(threads));
-#pragma omp parallel num_threads(threads)
-            {
-                // A smaller team than asked for still takes every range.
-                for (int t = omp_get_thread_num(); t < threads; t += omp_get_num_threads()) {
-                    std::size_t begin = 0, end = 0;
-                    threadRange(cells_, t, threads, begin, end);
-                    try {
-                        for (std::size_t c = begin; c < end; ++c) values[c] = value(c);
-                    } catch (...) {
-                        failure[static_cast<std::size_t>(t)] = std::current_exception();
-                    }
-                }
-            }
-            for (const std::exception_ptr& e : failure)
-                if (e) std::rethrow_exception(e);
-        }
+        const int chunks = cells_ < kReportSerialMaxCells || omp_in_parallel() ? 1 : omp_get_max_threads();
+        forEachChunk(cells_, chunks, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t c = begin; c < end; ++c) values[c] = value(c);
+        });
         addValues(spec, std::move(values), member);
     }
     void addValues(const ReportArraySpec& spec, std::vector<double> values, std::string_view member = {}) {
@@ -421,18 +403,10 @@ class ReportArrayList {
                          std::move(values)});
     }
 
-    const UnitSystem& units() const {
-        return *units_;
-    }
-    std::size_t cellCount() const {
-        return cells_;
-    }
-    std::vector<ReportArray>& arrays() {
-        return list_;
-    }
-    std::vector<ReportArray> take() {
-        return std::move(list_);
-    }
+    const UnitSystem& units() const { return *units_; }
+    std::size_t cellCount() const { return cells_; }
+    std::vector<ReportArray>& arrays() { return list_; }
+    std::vector<ReportArray> take() { return std::move(list_); }
 
   private:
     const UnitSystem* units_;

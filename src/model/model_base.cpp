@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +16,7 @@
 #include "init/hysteresis_setup.hpp"
 #include "model/block_position.hpp"
 #include "model/cell_loop.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -118,49 +118,6 @@ void ModelBase::restoreDissolutionReferences(std::vector<double> rs, std::vector
 
 namespace {
 
-// The unknowns of a million cells are tens of megabytes: the evaluation key is compared and copied on
-// the team in blocks of this many values (on the calling thread below kKeyTeamBlocks blocks).
-constexpr std::size_t kKeyBlockValues = std::size_t{1} << 15;
-constexpr std::int64_t kKeyTeamBlocks = 8;
-
-std::int64_t keyBlocks(std::size_t n) noexcept {
-    return static_cast<std::int64_t>((n + kKeyBlockValues - 1) / kKeyBlockValues);
-}
-
-// Whether a and b (of one size) hold the same bytes.
-template <class T>
-bool sameBytesOnTeam(const std::vector<T>& a, const std::vector<T>& b) noexcept {
-    const std::size_t n = a.size();
-    const std::int64_t blocks = keyBlocks(n);
-    int differ = 0;
-#pragma omp parallel for schedule(static) \
-    reduction(|                           \
-              : differ) if (blocks >= kKeyTeamBlocks && !omp_in_parallel())
-    for (std::int64_t block = 0; block < blocks; ++block) {
-        const std::size_t begin = static_cast<std::size_t>(block) * kKeyBlockValues;
-        const std::size_t count = std::min(kKeyBlockValues, n - begin);
-        differ |= std::memcmp(a.data() + begin, b.data() + begin, count * sizeof(T)) != 0 ? 1 : 0;
-    }
-    return differ == 0;
-}
-
-// to = from; a copy into storage of the same size runs on the team.
-template <class T>
-void copyOnTeam(const std::vector<T>& from, std::vector<T>& to) {
-    if (to.size() != from.size()) {
-        to = from;
-        return;
-    }
-    const std::size_t n = from.size();
-    const std::int64_t blocks = keyBlocks(n);
-#pragma omp parallel for schedule(static) if (blocks >= kKeyTeamBlocks && !omp_in_parallel())
-    for (std::int64_t block = 0; block < blocks; ++block) {
-        const std::size_t begin = static_cast<std::size_t>(block) * kKeyBlockValues;
-        const std::size_t count = std::min(kKeyBlockValues, n - begin);
-        std::memcpy(to.data() + begin, from.data() + begin, count * sizeof(T));
-    }
-}
-
 // Fills each row's list of cells for the block structure (row c at [start[c], start[c + 1]) of
 // entries): the cell itself, the other cell of each of its connections from the grid's per-cell
 // index, then the wells' entries (countWells adds their counts, addWells puts them after the cursor of
@@ -216,8 +173,7 @@ bool fillRowsFromIndex(const Grid& grid, int n, std::vector<std::int32_t>& start
 }  // namespace
 
 bool ModelBase::evaluatedAtCurrentState() const noexcept {
-    return evaluatedAt_.valid && evaluatedAt_.x.size() == x.size() &&
-           evaluatedAt_.state.size() == state.size() && sameBytesOnTeam(evaluatedAt_.state, state) &&
+    return evaluatedAt_.valid && sameBytesOnTeam(evaluatedAt_.state, state) &&
            sameBytesOnTeam(evaluatedAt_.x, x);
 }
 

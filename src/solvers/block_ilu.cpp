@@ -147,19 +147,6 @@ void buildCompactPattern(std::int32_t rows, const std::vector<std::int32_t>& row
     });
 }
 
-// Whether two index lists are equal, compared on the team by contiguous ranges when long.
-bool equalOnTeam(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
-    if (a.size() != b.size()) return false;
-    int differ = 0;
-    forEachVectorRange(a.size(), [&](std::int64_t begin, std::int64_t end) {
-        if (!std::equal(a.begin() + begin, a.begin() + end, b.begin() + begin)) {
-#pragma omp atomic write
-            differ = 1;
-        }
-    });
-    return differ == 0;
-}
-
 }  // namespace
 
 void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
@@ -172,7 +159,7 @@ void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& r
 
 bool sameIluPattern(const IluSchedule& schedule, const std::vector<std::int32_t>& rowPtr,
                     const std::vector<std::int32_t>& colIdx) {
-    return equalOnTeam(schedule.updateRowPtr, rowPtr) && equalOnTeam(schedule.updateColIdx, colIdx);
+    return sameBytesOnTeam(schedule.updateRowPtr, rowPtr) && sameBytesOnTeam(schedule.updateColIdx, colIdx);
 }
 
 void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "core/team_pages.hpp"
@@ -72,6 +73,34 @@ inline bool allZeroOnTeam(const double* x, std::size_t size) {
             }
     });
     return nonZero == 0;
+}
+
+// Whether a and b hold the same bytes (false when their sizes differ), compared on the team.
+template <class T>
+bool sameBytesOnTeam(const std::vector<T>& a, const std::vector<T>& b) {
+    if (a.size() != b.size()) return false;
+    int differ = 0;
+    forEachVectorRange(a.size(), [&](std::int64_t begin, std::int64_t end) {
+        if (std::memcmp(a.data() + begin, b.data() + begin,
+                        static_cast<std::size_t>(end - begin) * sizeof(T)) != 0) {
+#pragma omp atomic write
+            differ = 1;
+        }
+    });
+    return differ == 0;
+}
+
+// to = from; a copy into storage of the same size runs on the team.
+template <class T>
+void copyOnTeam(const std::vector<T>& from, std::vector<T>& to) {
+    if (to.size() != from.size()) {
+        to = from;
+        return;
+    }
+    forEachVectorRange(from.size(), [&](std::int64_t begin, std::int64_t end) {
+        std::memcpy(to.data() + begin, from.data() + begin,
+                    static_cast<std::size_t>(end - begin) * sizeof(T));
+    });
 }
 
 }  // namespace zan
