@@ -152,7 +152,7 @@ void buildCompactPattern(std::int32_t rows, const std::vector<std::int32_t>& row
 }
 
 // The pattern of the backward sweep's streamed blocks (IluSchedule::backwardEnd, backwardCols): per
-// row from the last, the columns right of the diagonal from the last, then the row's own for its pivot.
+// row from the last, the columns right of the diagonal from the last.
 // The counts are summed from the last row (as running sums, then turned round); integers only.
 void buildBackwardStream(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
                          const std::vector<std::int32_t>& colIdx, IluSchedule& schedule) {
@@ -167,8 +167,7 @@ void buildBackwardStream(std::int32_t rows, const std::vector<std::int32_t>& row
     };
     parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t last) {
         for (std::int32_t i = begin; i < last; ++i)
-            end[static_cast<std::size_t>(rows - i)] =
-                rowPtr[static_cast<std::size_t>(i) + 1] - upperFirst(i) + 1;
+            end[static_cast<std::size_t>(rows - i)] = rowPtr[static_cast<std::size_t>(i) + 1] - upperFirst(i);
     });
     if (!runningSums(end.data(), rows))
         throw std::length_error("block ILU factors hold more blocks than 32-bit row starts can address");
@@ -180,7 +179,6 @@ void buildBackwardStream(std::int32_t rows, const std::vector<std::int32_t>& row
             const std::int32_t first = upperFirst(i);
             for (std::int32_t k = rowPtr[static_cast<std::size_t>(i) + 1] - 1; k >= first; --k)
                 schedule.backwardCols[static_cast<std::size_t>(at++)] = colIdx[static_cast<std::size_t>(k)];
-            schedule.backwardCols[static_cast<std::size_t>(at)] = i;
         }
     });
     schedule.backwardFilled = false;

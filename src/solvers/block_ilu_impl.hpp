@@ -190,27 +190,34 @@ inline void prefetchBackwardRow(const BlockPattern<N>& f, const IluSchedule& s, 
 }
 
 // Backward sweep of row i as below from the schedule's streamed blocks (backwardFilled): the same
-// blocks in the same order, read one after the other.
+// blocks in the same order, read one after the other, and the pivot from the factors.
 template <int N>
-inline void backwardRowStreamed(const IluSchedule& s, std::int32_t i, double* x) {
+inline void backwardRowStreamed(const BlockPattern<N>& f, const IluSchedule& s, std::int32_t i, double* x) {
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     double t[N];
     double* xi = x + static_cast<std::size_t>(i) * N;
 #pragma GCC unroll 16
     for (int e = 0; e < N; ++e) t[e] = xi[e];
     const std::int32_t first = s.backwardEnd[static_cast<std::size_t>(i) + 1];
-    const std::int32_t pivot = s.backwardEnd[static_cast<std::size_t>(i)] - 1;
+    const std::int32_t end = s.backwardEnd[static_cast<std::size_t>(i)];
     const std::int32_t* cols = s.backwardCols.data();
     const double* u = s.backwardValues.data() + static_cast<std::size_t>(first) * nn;
-    for (std::int32_t b = first; b < pivot; ++b, u += nn) {
+    // The pivots lie between the factors' rows, going down through memory: asked for rows ahead.
+    if (i >= kBackwardPrefetchRows) {
+        const double* ahead = f.block(f.diagPos[i - kBackwardPrefetchRows]);
+        __builtin_prefetch(ahead, 0, 3);
+        __builtin_prefetch(ahead + nn - 1, 0, 3);
+    }
+    for (std::int32_t b = first; b < end; ++b, u += nn) {
         blockdetail::prefetchAt(u, blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(cols[b]) * N, t);
     }
+    const double* inv = f.block(f.diagPos[i]);
 #pragma GCC unroll 16
     for (int r = 0; r < N; ++r) {
         double sum = 0.0;
 #pragma GCC unroll 16
-        for (int c = 0; c < N; ++c) sum += u[r * N + c] * t[c];
+        for (int c = 0; c < N; ++c) sum += inv[r * N + c] * t[c];
         xi[r] = sum;
     }
 }
@@ -222,7 +229,7 @@ inline void backwardRowStreamed(const IluSchedule& s, std::int32_t i, double* x)
 template <int N>
 inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int32_t i, double* x) {
     if (s != nullptr && s->backwardFilled) {
-        backwardRowStreamed<N>(*s, i, x);
+        backwardRowStreamed<N>(f, *s, i, x);
         return;
     }
     double t[N];
@@ -336,7 +343,7 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
     const std::int32_t* backwardCols = schedule.backwardCols.data();
     const auto backwardRowWaiting = [&](std::int32_t i) {
         if (schedule.backwardFilled) {
-            for (std::int32_t b = backwardEnd[i + 1]; b < backwardEnd[i] - 1; ++b)
+            for (std::int32_t b = backwardEnd[i + 1]; b < backwardEnd[i]; ++b)
                 marks.waitFor(backwardCols[b], backwardMark);
         } else {
             for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)
@@ -474,7 +481,6 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
             if (kept > diagonal && ilu.colIdx[kept] == a.colIdx[k]) u = ilu.block(kept--);
             std::copy_n(u, blockEntries, to);
         }
-        std::copy_n(ilu.block(diagonal), blockEntries, to);
     };
     const std::int32_t* updateStart = schedule.updateStart.data();
     const std::int32_t* updatePairs = schedule.updatePairs.data();

@@ -760,11 +760,11 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
             ASSERT_TRUE(schedule.backwardFilled) << where;
             ASSERT_EQ(schedule.backwardEnd.size(), static_cast<std::size_t>(a.rows) + 1) << where;
             // Row by row from the last, the blocks right of the diagonal from the last (the factors'
-            // where they keep it), then the pivot.
+            // where they keep it).
             const std::vector<double> full = fullFactors<N>(f, a);
             std::vector<double> expected;
             for (std::int32_t i = a.rows - 1; i >= 0; --i) {
-                for (std::int32_t k = a.rowPtr[i + 1] - 1; k >= a.diagPos[i]; --k)
+                for (std::int32_t k = a.rowPtr[i + 1] - 1; k > a.diagPos[i]; --k)
                     expected.insert(expected.end(), full.begin() + static_cast<std::ptrdiff_t>(k) * N * N,
                                     full.begin() + static_cast<std::ptrdiff_t>(k + 1) * N * N);
             }
