@@ -72,6 +72,10 @@ void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
         return;
     schedule.updateRowPtr = rowPtr;
     schedule.updateColIdx = colIdx;
+    // The backward sweep's stream belongs to the compact factors of the previous pattern.
+    schedule.backwardEnd.clear();
+    schedule.backwardCols.clear();
+    schedule.backwardFilled = false;
     schedule.updateStart.assign(colIdx.size() + 1, 0);
     schedule.updatePairs.clear();
     // The merge of the two ascending column lists of the elimination, pair by pair in its order.
@@ -147,6 +151,39 @@ void buildCompactPattern(std::int32_t rows, const std::vector<std::int32_t>& row
     });
 }
 
+// The pattern of the backward sweep's streamed blocks (IluSchedule::backwardEnd, backwardCols): per
+// row from the last, the columns right of the diagonal from the last.
+// The counts are summed from the last row (as running sums, then turned round); integers only.
+void buildBackwardStream(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
+                         const std::vector<std::int32_t>& colIdx, IluSchedule& schedule) {
+    std::vector<std::int32_t>& end = schedule.backwardEnd;
+    end.resize(static_cast<std::size_t>(rows) + 1);
+    end[0] = 0;
+    // Blocks of row i right of the diagonal: its last columns above i.
+    const auto upperFirst = [&](std::int32_t i) {
+        std::int32_t k = rowPtr[static_cast<std::size_t>(i) + 1];
+        while (k > rowPtr[static_cast<std::size_t>(i)] && colIdx[static_cast<std::size_t>(k) - 1] > i) --k;
+        return k;
+    };
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t last) {
+        for (std::int32_t i = begin; i < last; ++i)
+            end[static_cast<std::size_t>(rows - i)] = rowPtr[static_cast<std::size_t>(i) + 1] - upperFirst(i);
+    });
+    if (!runningSums(end.data(), rows))
+        throw std::length_error("block ILU factors hold more blocks than 32-bit row starts can address");
+    std::reverse(end.begin(), end.end());
+    schedule.backwardCols.resize(static_cast<std::size_t>(end[0]));
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t last) {
+        for (std::int32_t i = begin; i < last; ++i) {
+            std::int32_t at = end[static_cast<std::size_t>(i) + 1];
+            const std::int32_t first = upperFirst(i);
+            for (std::int32_t k = rowPtr[static_cast<std::size_t>(i) + 1] - 1; k >= first; --k)
+                schedule.backwardCols[static_cast<std::size_t>(at++)] = colIdx[static_cast<std::size_t>(k)];
+        }
+    });
+    schedule.backwardFilled = false;
+}
+
 }  // namespace
 
 void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
@@ -171,6 +208,8 @@ void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& r
     if (cached) {
         buildCompactPattern(rows, rowPtr, colIdx, diagPos, schedule.keptUpper, iluRowPtr, iluColIdx,
                             iluDiagPos);
+        if (schedule.backwardEnd.size() != static_cast<std::size_t>(rows) + 1)
+            buildBackwardStream(rows, rowPtr, colIdx, schedule);
         return;
     }
     IluSchedule full;
@@ -229,6 +268,7 @@ void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& r
     schedule.updateRowPtr = rowPtr;
     schedule.updateColIdx = colIdx;
     schedule.compactUpdates = true;
+    buildBackwardStream(rows, rowPtr, colIdx, schedule);
 }
 
 }  // namespace zan

@@ -89,6 +89,18 @@ struct IluSchedule {
     const std::int32_t* matrixRowPtr = nullptr;
     const std::int32_t* matrixColIdx = nullptr;
     const double* matrixValues = nullptr;
+    // The backward sweep's blocks of compact factors in the order it reads them, so that it streams
+    // them: row by row from the last row, each row's blocks right of the diagonal from the last (the
+    // factors' where they keep it, else the matrix's); the inverted pivots stay in the factors. Row
+    // i's blocks are backwardValues' blocks [backwardEnd[i + 1], backwardEnd[i]), backwardCols their
+    // columns. The pattern is found with the update positions, once per pattern; the values
+    // are written by each factorisation (backwardFilled) into storage kept while the pattern stays.
+    // streamBackward false leaves them out: the backward sweep then reads the matrix's row.
+    std::vector<std::int32_t> backwardEnd;
+    std::vector<std::int32_t> backwardCols;
+    std::vector<double> backwardValues;
+    bool streamBackward = true;
+    bool backwardFilled = false;
 
     bool empty() const { return lowerStart.empty() && lowerPlan.empty() && upperPlan.empty(); }
     std::int32_t lowerLevels() const {

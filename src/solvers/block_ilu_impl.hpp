@@ -189,11 +189,49 @@ inline void prefetchBackwardRow(const BlockPattern<N>& f, const IluSchedule& s, 
     lines(f.block(diagonal), f.values.data() + static_cast<std::size_t>(f.rowPtr[i + 1]) * nn);
 }
 
+// Backward sweep of row i as below from the schedule's streamed blocks (backwardFilled): the same
+// blocks in the same order, read one after the other, and the pivot from the factors.
+template <int N>
+inline void backwardRowStreamed(const BlockPattern<N>& f, const IluSchedule& s, std::int32_t i, double* x) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    double t[N];
+    double* xi = x + static_cast<std::size_t>(i) * N;
+#pragma GCC unroll 16
+    for (int e = 0; e < N; ++e) t[e] = xi[e];
+    const std::int32_t first = s.backwardEnd[static_cast<std::size_t>(i) + 1];
+    const std::int32_t end = s.backwardEnd[static_cast<std::size_t>(i)];
+    const std::int32_t* cols = s.backwardCols.data();
+    const double* u = s.backwardValues.data() + static_cast<std::size_t>(first) * nn;
+    // The pivots lie between the factors' rows, going down through memory: asked for rows ahead.
+    if (i >= kBackwardPrefetchRows) {
+        const double* ahead = f.block(f.diagPos[i - kBackwardPrefetchRows]);
+        __builtin_prefetch(ahead, 0, 3);
+        __builtin_prefetch(ahead + nn - 1, 0, 3);
+    }
+    for (std::int32_t b = first; b < end; ++b, u += nn) {
+        blockdetail::prefetchAt(u, blockdetail::kPrefetchAhead);
+        subtractBlockTimes<N>(u, x + static_cast<std::size_t>(cols[b]) * N, t);
+    }
+    const double* inv = f.block(f.diagPos[i]);
+#pragma GCC unroll 16
+    for (int r = 0; r < N; ++r) {
+        double sum = 0.0;
+#pragma GCC unroll 16
+        for (int c = 0; c < N; ++c) sum += inv[r * N + c] * t[c];
+        xi[r] = sum;
+    }
+}
+
 // Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j), the blocks right of
-// the diagonal taken from the last. With a schedule (compact factors) they come from the matrix's row,
-// each taken from the factors where they keep it.
+// the diagonal taken from the last. With a schedule (compact factors) they come from its streamed
+// blocks where the factorisation wrote them, else from the matrix's row, each taken from the factors
+// where they keep it.
 template <int N>
 inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int32_t i, double* x) {
+    if (s != nullptr && s->backwardFilled) {
+        backwardRowStreamed<N>(f, *s, i, x);
+        return;
+    }
     double t[N];
     double* xi = x + static_cast<std::size_t>(i) * N;
 #pragma GCC unroll 16
@@ -301,9 +339,16 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
             x);
     };
     const auto forwardRow = [&](std::int32_t i) { forwardRowFrom<N>(ilu, i, start, x); };
+    const std::int32_t* backwardEnd = schedule.backwardEnd.data();
+    const std::int32_t* backwardCols = schedule.backwardCols.data();
     const auto backwardRowWaiting = [&](std::int32_t i) {
-        for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)
-            marks.waitFor(matrixColIdx[k], backwardMark);
+        if (schedule.backwardFilled) {
+            for (std::int32_t b = backwardEnd[i + 1]; b < backwardEnd[i]; ++b)
+                marks.waitFor(backwardCols[b], backwardMark);
+        } else {
+            for (std::int32_t k = matrixRowPtr[i + 1] - 1; k >= matrixRowPtr[i] && matrixColIdx[k] > i; --k)
+                marks.waitFor(matrixColIdx[k], backwardMark);
+        }
         backward(i);
     };
 #pragma omp parallel
@@ -356,6 +401,17 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     schedule.matrixRowPtr = a.rowPtr.data();
     schedule.matrixColIdx = a.colIdx.data();
     schedule.matrixValues = a.values.data();
+    // The streamed blocks of the backward sweep keep their storage while their size stays.
+    schedule.backwardFilled = false;
+    if (schedule.streamBackward) {
+        const std::size_t streamed = static_cast<std::size_t>(schedule.backwardEnd[0]) * blockEntries;
+        if (schedule.backwardValues.size() != streamed) {
+            reserveOnTeam(schedule.backwardValues, streamed);
+            schedule.backwardValues.resize(streamed);
+        }
+    } else {
+        std::vector<double>().swap(schedule.backwardValues);
+    }
     if (a.rows <= iluSerialMaxRows() || threads == 1) {
         // Small systems and a team of one: factorised and applied serially.
         schedule.clearOrder();
@@ -408,14 +464,35 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
             std::copy_n(a.block(p), blockEntries, ilu.block(k));
         }
     };
+    // Once its row is eliminated, the backward sweep's blocks of the row in the order it reads them
+    // (see backwardRowStreamed): right of the diagonal from the last, the factors' where they keep it.
+    const bool stream =
+        schedule.streamBackward && !schedule.backwardEnd.empty() &&
+        schedule.backwardValues.size() == static_cast<std::size_t>(schedule.backwardEnd[0]) * blockEntries;
+    double* streamed = schedule.backwardValues.data();
+    const std::int32_t* backwardEnd = schedule.backwardEnd.data();
+    const auto streamRow = [&](std::int32_t i) {
+        double* to = streamed + static_cast<std::size_t>(backwardEnd[i + 1]) * blockEntries;
+        const std::int32_t diagonal = ilu.diagPos[i];
+        std::int32_t kept = ilu.rowPtr[i + 1] - 1;
+        for (std::int32_t k = a.rowPtr[i + 1] - 1; k >= a.rowPtr[i] && a.colIdx[k] > i;
+             --k, to += blockEntries) {
+            const double* u = a.block(k);
+            if (kept > diagonal && ilu.colIdx[kept] == a.colIdx[k]) u = ilu.block(kept--);
+            std::copy_n(u, blockEntries, to);
+        }
+    };
     const std::int32_t* updateStart = schedule.updateStart.data();
     const std::int32_t* updatePairs = schedule.updatePairs.data();
     const double* matrix = a.values.data();
+    const auto row = [&](std::int32_t i) {
+        copyRow(i);
+        iludetail::factorRow<N>(ilu, matrix, i, updateStart, updatePairs);
+        if (stream) streamRow(i);
+    };
     if (!iludetail::runLevelParallel(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) {
-            copyRow(i);
-            iludetail::factorRow<N>(ilu, matrix, i, updateStart, updatePairs);
-        }
+        for (std::int32_t i = 0; i < ilu.rows; ++i) row(i);
+        schedule.backwardFilled = stream;
         return;
     }
     // A row reads the finished rows of its blocks left of the diagonal: it waits for those only.
@@ -423,10 +500,6 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
     const std::uint32_t done = marks.beginSweep(ilu.rows);
     const std::int32_t* rowPtr = ilu.rowPtr.data();
     const std::int32_t* colIdx = ilu.colIdx.data();
-    const auto row = [&](std::int32_t i) {
-        copyRow(i);
-        iludetail::factorRow<N>(ilu, matrix, i, updateStart, updatePairs);
-    };
     const auto rowWaiting = [&](std::int32_t i) {
         for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
             marks.waitFor(colIdx[k], done);
@@ -434,6 +507,7 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
     };
 #pragma omp parallel
     iludetail::sweepInTeam(schedule, false, marks, done, row, rowWaiting);
+    schedule.backwardFilled = stream;
 }
 
 template <int N>

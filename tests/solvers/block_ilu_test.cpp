@@ -5,6 +5,8 @@
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -694,6 +696,108 @@ TEST(BlockIlu, FactorsAreThoseOfThePlainLoopsBitForBit) {
     expectFactorsOfThePlainLoops<4>();
     expectFactorsOfThePlainLoops<5>();
     expectFactorsOfThePlainLoops<14>();
+}
+
+// A grid above the serial limit with awkward backward rows: every 97th row couples to no row after
+// it (an empty right part), and the cells of one column couple to one another over all layers and to
+// no other cell after them, so that the factors keep the whole right part of those rows (the first
+// layer's cell eliminates into every later one).
+template <int N>
+BlockPattern<N> awkwardBackwardRows(int nx, int ny, int nz, unsigned seed) {
+    std::vector<std::vector<std::int32_t>> nbrs = testsys::gridNeighbours(nx, ny, nz);
+    const auto well = [&](int k) { return static_cast<std::int32_t>((k * ny + 4) * nx + 3); };
+    for (std::int32_t r = 0; r < static_cast<std::int32_t>(nbrs.size()); ++r) {
+        auto& row = nbrs[static_cast<std::size_t>(r)];
+        const bool inWell = r % (nx * ny) == well(0);
+        if (r % 97 == 5 || inWell)
+            row.erase(std::remove_if(row.begin(), row.end(), [r](std::int32_t j) { return j > r; }),
+                      row.end());
+        if (inWell)
+            for (int m = 0; m < nz; ++m) row.push_back(well(m));
+    }
+    BlockPattern<N> a = testsys::patternFromNeighbours<N>(nbrs);
+    testsys::fillRandom<N>(a, seed);
+    return a;
+}
+
+// Rows (other than the last) with nothing right of the diagonal, and rows whose whole non-empty right
+// part the factors f keep.
+template <int N>
+std::pair<int, int> emptyAndWhollyKeptRows(const BlockPattern<N>& f, const BlockPattern<N>& a) {
+    int empty = 0;
+    int wholly = 0;
+    for (std::int32_t i = 0; i + 1 < a.rows; ++i) {
+        const std::int32_t right = a.rowPtr[i + 1] - a.diagPos[i] - 1;
+        empty += right == 0 ? 1 : 0;
+        wholly += right > 0 && f.rowPtr[i + 1] - f.diagPos[i] - 1 == right ? 1 : 0;
+    }
+    return {empty, wholly};
+}
+
+// The backward sweep from the streamed blocks gives the bits of the one that reads the matrix's rows
+// (streamBackward off) and of the plain loops' factors, serially and on teams of 2, 3 and 4, over
+// set-ups into one schedule of awkward patterns, a change of pattern, the first pattern again with new
+// values (its stream's storage kept) and a system of one row.
+TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
+    constexpr int N = 3;
+    const BlockPattern<N> awkward = awkwardBackwardRows<N>(30, 28, 25, 81);
+    ASSERT_GT(awkward.rows, kIluSerialMaxRows);
+    BlockPattern<N> awkwardAgain = awkward;
+    testsys::fillRandom<N>(awkwardAgain, 82);
+    const BlockPattern<N> well = gridWithWell<N>(30, 28, 25, 83);
+    const BlockPattern<N> oneRow = testsys::randomGrid<N>(1, 1, 1, 84);
+    const int threads = omp_get_max_threads();
+    for (const int team : {1, 2, 3, 4}) {
+        omp_set_num_threads(team);
+        IluSchedule schedule;
+        BlockPattern<N> f;
+        const double* storage = nullptr;
+        const std::vector<const BlockPattern<N>*> order = {&awkward, &well, &awkward, &awkwardAgain, &oneRow};
+        for (std::size_t c = 0; c < order.size(); ++c) {
+            const BlockPattern<N>& a = *order[c];
+            const std::string where = "team " + std::to_string(team) + ", set-up " + std::to_string(c);
+            factorBlockIlu0<N>(f, schedule, a);
+            ASSERT_TRUE(schedule.backwardFilled) << where;
+            ASSERT_EQ(schedule.backwardEnd.size(), static_cast<std::size_t>(a.rows) + 1) << where;
+            // Row by row from the last, the blocks right of the diagonal from the last (the factors'
+            // where they keep it).
+            const std::vector<double> full = fullFactors<N>(f, a);
+            std::vector<double> expected;
+            for (std::int32_t i = a.rows - 1; i >= 0; --i) {
+                for (std::int32_t k = a.rowPtr[i + 1] - 1; k > a.diagPos[i]; --k)
+                    expected.insert(expected.end(), full.begin() + static_cast<std::ptrdiff_t>(k) * N * N,
+                                    full.begin() + static_cast<std::ptrdiff_t>(k + 1) * N * N);
+            }
+            ASSERT_EQ(schedule.backwardValues.size(), expected.size()) << where;
+            EXPECT_EQ(std::memcmp(schedule.backwardValues.data(), expected.data(),
+                                  expected.size() * sizeof(double)),
+                      0)
+                << where;
+            if (c == 3) EXPECT_EQ(schedule.backwardValues.data(), storage) << where << ": storage kept";
+            storage = schedule.backwardValues.data();
+            if (&a == &awkward && c == 0) {
+                const auto [empty, wholly] = emptyAndWhollyKeptRows<N>(f, a);
+                EXPECT_GT(empty, 100) << where;
+                EXPECT_GE(wholly, 20) << where;
+            }
+            IluSchedule matrixReading;
+            matrixReading.streamBackward = false;
+            BlockPattern<N> g;
+            factorBlockIlu0<N>(g, matrixReading, a);
+            EXPECT_FALSE(matrixReading.backwardFilled) << where;
+            EXPECT_TRUE(matrixReading.backwardValues.empty()) << where;
+            BlockPattern<N> plain;
+            factorBlockIlu0<N>(plain, a);
+            const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 85 + c);
+            std::vector<double> xs(r.size(), -1.0), xm(r.size(), -2.0), xp(r.size(), -3.0);
+            applyBlockIlu0<N>(f, schedule, r.data(), xs.data());
+            applyBlockIlu0<N>(g, matrixReading, r.data(), xm.data());
+            applyBlockIlu0<N>(plain, r.data(), xp.data());
+            EXPECT_EQ(std::memcmp(xs.data(), xm.data(), xs.size() * sizeof(double)), 0) << where;
+            EXPECT_EQ(std::memcmp(xs.data(), xp.data(), xs.size() * sizeof(double)), 0) << where;
+        }
+    }
+    omp_set_num_threads(threads);
 }
 
 }  // namespace
