@@ -93,15 +93,36 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     // Weights, pressure matrix and row scales: every row is computed by one thread from its own
     // blocks, so large systems split the rows among the threads with unchanged results.
     const bool supplied = kind() == CprWeights::TrueImpes && trueImpesWeights.size() == nn;
-    CsrMatrix& ap = pressureBuild;
-    ap.rows = n;
-    ap.cols = 0;
-    reserveOnTeam(ap.rowPtr, a.rowPtr.size());
-    reserveOnTeam(ap.colIdx, a.colIdx.size());
-    reserveOnTeam(ap.values, a.colIdx.size());
-    ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
-    ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
-    ap.values.resize(a.colIdx.size());
+    const bool keep = pressureTolerance > 0.0;
+    // Without the inner pressure solve the multigrid's finest operator is the last pressure matrix
+    // itself (scaled): when it has this matrix's pattern (compared on the team) its storage takes
+    // the new values, which every row below writes, instead of a copy of the pattern and a filled
+    // value array. A refresh keeps it in the hierarchy; a full set-up takes it back.
+    AmgLevel* finest = nullptr;
+    if (!keep && !pressureAmg.levels.empty()) {
+        CsrMatrix& f = pressureAmg.levels[0].A;
+        if (f.rows == n && f.cols == 0 && f.values.size() == a.colIdx.size() &&
+            sameBytesOnTeam(f.rowPtr, a.rowPtr) && sameBytesOnTeam(f.colIdx, a.colIdx))
+            finest = &pressureAmg.levels[0];
+    }
+    const bool reusedStorage = finest != nullptr;
+    const bool refreshFinest = finest != nullptr && reuse;
+    if (finest != nullptr && !reuse) {
+        // The rest of the old hierarchy goes with it: the set-up below replaces every level.
+        pressureBuild = std::move(finest->A);
+        pressureAmg.levels.clear();
+        finest = nullptr;
+    }
+    CsrMatrix& ap = refreshFinest ? finest->A : pressureBuild;
+    if (!reusedStorage) {
+        ap.rows = n;
+        ap.cols = 0;
+        reserveOnTeam(ap.rowPtr, a.rowPtr.size());
+        reserveOnTeam(ap.colIdx, a.colIdx.size());
+        ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
+        ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
+        assignOnTeam(ap.values, a.colIdx.size(), 0.0);
+    }
     if (supplied) {
         pressureRowScale.clear();
     } else if (pressureRowScale.size() != static_cast<std::size_t>(n)) {
@@ -164,7 +185,6 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     // hierarchy of it diverges; the rows taken back to the scale of their summed mass balances
     // (positive diagonal, same solution) keep the near-symmetric flux structure multigrid needs.
     CsrMatrix scaled;
-    const bool keep = pressureTolerance > 0.0;
     if (!pressureRowScale.empty() && keep) scaled = ap;
     CsrMatrix& multigridMatrix = keep && !pressureRowScale.empty() ? scaled : ap;
     if (!pressureRowScale.empty()) {
@@ -179,7 +199,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
 
     {
         ProfileTimer timer("cpr.amg_setup");
-        if (reuse && !pressureAmg.levels.empty()) {
+        if (refreshFinest) {
+            pressureAmg.refresh(finest->A);
+        } else if (reuse && !pressureAmg.levels.empty()) {
             pressureAmg.refresh(multigridMatrix);
         } else if (!keep) {
             pressureAmg.setup(std::move(ap));
@@ -193,7 +215,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         // The multigrid holds the finest pressure matrix itself: no second copy stays through the
         // solve (the next set-up builds it anew).
         pressureMatrix = CsrMatrix{};
-        ap = CsrMatrix{};
+        pressureBuild = CsrMatrix{};
     }
 
     if (thermalStage) {
