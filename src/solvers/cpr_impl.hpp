@@ -131,6 +131,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     }
     const int massRows = std::clamp<std::int32_t>(massEquations, 0, N);
     const int scaleRows = std::clamp<std::int32_t>(massEquations, 1, N);
+    // The multigrid's rows are scaled as they are formed unless the unscaled matrix is kept or
+    // dumped.
+    const bool scaleInPass = !supplied && !keep && pressureDump == nullptr;
     std::atomic<bool> allFinite{true};
     parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         // Every entry times zero, added up per position within the block: +-0 while all entries are
@@ -156,21 +159,24 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 invertBlock<N>(d, inv);
                 for (int e = 0; e < N; ++e) w[e] = inv[e];
             }
-            // The pressure row: the weighted sum of the pressure columns of the row's blocks.
-            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                const double* b = a.block(p);
-                double s = 0.0;
-                for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
-                ap.values[static_cast<std::size_t>(p)] = s;
-                for (int r = 0; r < N; ++r) columns[static_cast<std::size_t>(p) * N + r] = b[r * N];
-#pragma GCC unroll 16
-                for (int e = 0; e < N * N; ++e) probe[e] += b[e] * 0.0;
-            }
+            double rowScale = 1.0;
             if (!supplied) {
                 double s = 0.0;
                 for (int r = 0; r < scaleRows; ++r) s += d[r * N];
                 const double m = std::abs(s);
-                pressureRowScale[static_cast<std::size_t>(i)] = m > 0.0 && std::isfinite(m) ? m : 1.0;
+                rowScale = m > 0.0 && std::isfinite(m) ? m : 1.0;
+                pressureRowScale[static_cast<std::size_t>(i)] = rowScale;
+            }
+            // The pressure row: the weighted sum of the pressure columns of the row's blocks (times
+            // the row's scale when it is scaled here).
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const double* b = a.block(p);
+                double s = 0.0;
+                for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
+                ap.values[static_cast<std::size_t>(p)] = scaleInPass ? s * rowScale : s;
+                for (int r = 0; r < N; ++r) columns[static_cast<std::size_t>(p) * N + r] = b[r * N];
+#pragma GCC unroll 16
+                for (int e = 0; e < N * N; ++e) probe[e] += b[e] * 0.0;
             }
         }
         double sum = 0.0;
@@ -187,7 +193,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     CsrMatrix scaled;
     if (!pressureRowScale.empty() && keep) scaled = ap;
     CsrMatrix& multigridMatrix = keep && !pressureRowScale.empty() ? scaled : ap;
-    if (!pressureRowScale.empty()) {
+    if (!pressureRowScale.empty() && !scaleInPass) {
         parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
             for (std::int32_t i = begin; i < end; ++i) {
                 const double f = pressureRowScale[static_cast<std::size_t>(i)];
