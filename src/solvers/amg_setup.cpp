@@ -346,10 +346,10 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
 void factorIlu0(AmgLevel& level) {
     const CsrMatrix& a = level.A;
     const std::int32_t n = a.rows;
-    level.iluRowPtr = a.rowPtr;
+    level.iluRowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
     if (level.iluRowPtr.empty()) level.iluRowPtr.assign(1, 0);
-    level.iluColIdx = a.colIdx;
-    level.iluValues = a.values;
+    level.iluColIdx.assign(a.colIdx.begin(), a.colIdx.end());
+    level.iluValues.assign(a.values.begin(), a.values.end());
     level.iluDiag.assign(static_cast<std::size_t>(n), -1);
     std::int32_t* rp = level.iluRowPtr.data();
     std::int32_t* ci = level.iluColIdx.data();
@@ -796,8 +796,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         !levels.empty() && (!levels[0].sweepStart.empty() || !levels[0].forwardPlan.empty() ||
                             !levels[0].backwardPlan.empty() || levels[0].symmetricPattern);
     const bool keepSchedule = scheduled && levels[0].sweepThreads == omp_get_max_threads() &&
-                              sameBytesOnTeam(levels[0].A.rowPtr, fine.rowPtr) &&
-                              sameBytesOnTeam(levels[0].A.colIdx, fine.colIdx);
+                              hasPattern(levels[0].A, fine.rowPtr, fine.colIdx);
     if (keepSchedule) {
         kept.sweepStart = std::move(levels[0].sweepStart);
         kept.sweepRows = std::move(levels[0].sweepRows);
@@ -984,13 +983,15 @@ void AmgHierarchy::refresh(const CsrMatrix& a) {
         // copies the arrays (tens of megabytes on a million rows).
         const bool samePattern = a.rows == fine.A.rows && nnz == fine.A.values.size() &&
                                  a.values.size() == nnz && a.colIdx.size() == nnz &&
-                                 sameBytesOnTeam(a.rowPtr, fine.A.rowPtr) &&
-                                 sameBytesOnTeam(a.colIdx, fine.A.colIdx);
+                                 hasPattern(fine.A, a.rowPtr, a.colIdx);
         if (!samePattern) {
             setup(a);
             return;
         }
-        copyOnTeam(a.values, fine.A.values);
+        double* to = fine.A.values.data();
+        forEachVectorRange(nnz, [&](std::int64_t begin, std::int64_t end) {
+            std::copy(a.values.begin() + begin, a.values.begin() + end, to + begin);
+        });
     }
     computeSmootherData(fine.A, fine);
     if (options.ilu0) factorIlu0(fine);

@@ -102,7 +102,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     if (!keep && !pressureAmg.levels.empty()) {
         CsrMatrix& f = pressureAmg.levels[0].A;
         if (f.rows == n && f.cols == 0 && f.values.size() == a.colIdx.size() &&
-            sameBytesOnTeam(f.rowPtr, a.rowPtr) && sameBytesOnTeam(f.colIdx, a.colIdx))
+            hasPattern(f, a.rowPtr, a.colIdx))
             finest = &pressureAmg.levels[0];
     }
     const bool reusedStorage = finest != nullptr;
@@ -121,7 +121,8 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         reserveOnTeam(ap.colIdx, a.colIdx.size());
         ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
         ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
-        assignOnTeam(ap.values, a.colIdx.size(), 0.0);
+        reserveOnTeam(ap.values, a.colIdx.size());
+        ap.values.resize(a.colIdx.size());
     }
     if (supplied) {
         pressureRowScale.clear();
