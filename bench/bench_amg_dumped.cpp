@@ -30,9 +30,9 @@ zan::CsrMatrix readDump(const char* path) {
     if (std::fread(&rows, sizeof rows, 1, f.get()) != 1 || std::fread(&nnz, sizeof nnz, 1, f.get()) != 1 ||
         rows <= 0 || nnz < 0)
         return a;
-    std::vector<std::int32_t> rowPtr(static_cast<std::size_t>(rows) + 1);
-    std::vector<std::int32_t> colIdx(static_cast<std::size_t>(nnz));
-    std::vector<double> values(static_cast<std::size_t>(nnz));
+    zan::CsrArray<std::int32_t> rowPtr(static_cast<std::size_t>(rows) + 1);
+    zan::CsrArray<std::int32_t> colIdx(static_cast<std::size_t>(nnz));
+    zan::CsrArray<double> values(static_cast<std::size_t>(nnz));
     if (std::fread(rowPtr.data(), sizeof(std::int32_t), rowPtr.size(), f.get()) != rowPtr.size() ||
         std::fread(colIdx.data(), sizeof(std::int32_t), colIdx.size(), f.get()) != colIdx.size() ||
         std::fread(values.data(), sizeof(double), values.size(), f.get()) != values.size())

@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 #include <omp.h>
@@ -16,6 +17,7 @@
 #include "solvers/fresh_storage.hpp"
 #include "solvers/parallel_rows.hpp"
 #include "solvers/team_scan.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -291,13 +293,21 @@ bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
     if (opts.ilu0 || !(opts.strength > 0.0) || n == 0) return false;
     if (sweepBlocksFor(n) == 0 && n > kTeamCycleRowsMin) return false;
     if (finiteZeros(a.values) < 0) return false;
+    // The smallest diagonal magnitude over the rows, each part's own then the least of the parts: a
+    // minimum of finite values, the same on any team.
     double smallest = std::numeric_limits<double>::infinity();
-    for (std::int32_t i = 0; i < n; ++i) {
-        double d = 0.0;
-        for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
-            d = a.colIdx[p] == i ? std::abs(a.values[p]) : d;
-        smallest = std::min(smallest, d);
-    }
+    std::mutex smallestLock;
+    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+        double partSmallest = std::numeric_limits<double>::infinity();
+        for (std::int32_t i = begin; i < end; ++i) {
+            double d = 0.0;
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p)
+                d = a.colIdx[p] == i ? std::abs(a.values[p]) : d;
+            partSmallest = std::min(partSmallest, d);
+        }
+        const std::lock_guard<std::mutex> lock(smallestLock);
+        smallest = std::min(smallest, partSmallest);
+    });
     return smallest > 0.0 && opts.strength * std::sqrt(smallest * smallest) > 0.0;
 }
 
@@ -336,10 +346,10 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
 void factorIlu0(AmgLevel& level) {
     const CsrMatrix& a = level.A;
     const std::int32_t n = a.rows;
-    level.iluRowPtr = a.rowPtr;
+    level.iluRowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
     if (level.iluRowPtr.empty()) level.iluRowPtr.assign(1, 0);
-    level.iluColIdx = a.colIdx;
-    level.iluValues = a.values;
+    level.iluColIdx.assign(a.colIdx.begin(), a.colIdx.end());
+    level.iluValues.assign(a.values.begin(), a.values.end());
     level.iluDiag.assign(static_cast<std::size_t>(n), -1);
     std::int32_t* rp = level.iluRowPtr.data();
     std::int32_t* ci = level.iluColIdx.data();
@@ -786,7 +796,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         !levels.empty() && (!levels[0].sweepStart.empty() || !levels[0].forwardPlan.empty() ||
                             !levels[0].backwardPlan.empty() || levels[0].symmetricPattern);
     const bool keepSchedule = scheduled && levels[0].sweepThreads == omp_get_max_threads() &&
-                              levels[0].A.rowPtr == fine.rowPtr && levels[0].A.colIdx == fine.colIdx;
+                              hasPattern(levels[0].A, fine.rowPtr, fine.colIdx);
     if (keepSchedule) {
         kept.sweepStart = std::move(levels[0].sweepStart);
         kept.sweepRows = std::move(levels[0].sweepRows);
@@ -965,18 +975,24 @@ void AmgHierarchy::refresh(const CsrMatrix& a) {
         return;
     }
     AmgLevel& fine = levels[0];
-    const std::size_t nnz = a.rowPtr.empty() ? 0 : static_cast<std::size_t>(a.rowPtr.back());
-    // Only the pattern the hierarchy was built for may take new values in place: values from
-    // another pattern of the same size would land in the wrong columns.
-    const bool samePattern = a.rows == fine.A.rows && nnz == fine.A.values.size() && a.values.size() == nnz &&
-                             a.rowPtr.size() == fine.A.rowPtr.size() && a.colIdx.size() == nnz &&
-                             std::equal(a.rowPtr.begin(), a.rowPtr.end(), fine.A.rowPtr.begin()) &&
-                             std::equal(a.colIdx.begin(), a.colIdx.end(), fine.A.colIdx.begin());
-    if (!samePattern) {
-        setup(a);
-        return;
+    // New values written into the finest operator itself need neither the comparison nor the copy.
+    if (&a != &fine.A) {
+        const std::size_t nnz = a.rowPtr.empty() ? 0 : static_cast<std::size_t>(a.rowPtr.back());
+        // Only the pattern the hierarchy was built for may take new values in place: values from
+        // another pattern of the same size would land in the wrong columns. The team compares and
+        // copies the arrays (tens of megabytes on a million rows).
+        const bool samePattern = a.rows == fine.A.rows && nnz == fine.A.values.size() &&
+                                 a.values.size() == nnz && a.colIdx.size() == nnz &&
+                                 hasPattern(fine.A, a.rowPtr, a.colIdx);
+        if (!samePattern) {
+            setup(a);
+            return;
+        }
+        double* to = fine.A.values.data();
+        forEachVectorRange(nnz, [&](std::int64_t begin, std::int64_t end) {
+            std::copy(a.values.begin() + begin, a.values.begin() + end, to + begin);
+        });
     }
-    std::copy(a.values.begin(), a.values.end(), fine.A.values.begin());
     computeSmootherData(fine.A, fine);
     if (options.ilu0) factorIlu0(fine);
 }

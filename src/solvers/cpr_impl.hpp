@@ -93,15 +93,37 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     // Weights, pressure matrix and row scales: every row is computed by one thread from its own
     // blocks, so large systems split the rows among the threads with unchanged results.
     const bool supplied = kind() == CprWeights::TrueImpes && trueImpesWeights.size() == nn;
-    CsrMatrix& ap = pressureBuild;
-    ap.rows = n;
-    ap.cols = 0;
-    reserveOnTeam(ap.rowPtr, a.rowPtr.size());
-    reserveOnTeam(ap.colIdx, a.colIdx.size());
-    reserveOnTeam(ap.values, a.colIdx.size());
-    ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
-    ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
-    ap.values.resize(a.colIdx.size());
+    const bool keep = pressureTolerance > 0.0;
+    // Without the inner pressure solve the multigrid's finest operator is the last pressure matrix
+    // itself (scaled): when it has this matrix's pattern (compared on the team) its storage takes
+    // the new values, which every row below writes, instead of a copy of the pattern and a filled
+    // value array. A refresh keeps it in the hierarchy; a full set-up takes it back.
+    AmgLevel* finest = nullptr;
+    if (!keep && !pressureAmg.levels.empty()) {
+        CsrMatrix& f = pressureAmg.levels[0].A;
+        if (f.rows == n && f.cols == 0 && f.values.size() == a.colIdx.size() &&
+            hasPattern(f, a.rowPtr, a.colIdx))
+            finest = &pressureAmg.levels[0];
+    }
+    const bool reusedStorage = finest != nullptr;
+    const bool refreshFinest = finest != nullptr && reuse;
+    if (finest != nullptr && !reuse) {
+        // The rest of the old hierarchy goes with it: the set-up below replaces every level.
+        pressureBuild = std::move(finest->A);
+        pressureAmg.levels.clear();
+        finest = nullptr;
+    }
+    CsrMatrix& ap = refreshFinest ? finest->A : pressureBuild;
+    if (!reusedStorage) {
+        ap.rows = n;
+        ap.cols = 0;
+        reserveOnTeam(ap.rowPtr, a.rowPtr.size());
+        reserveOnTeam(ap.colIdx, a.colIdx.size());
+        ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
+        ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
+        reserveOnTeam(ap.values, a.colIdx.size());
+        ap.values.resize(a.colIdx.size());
+    }
     if (supplied) {
         pressureRowScale.clear();
     } else if (pressureRowScale.size() != static_cast<std::size_t>(n)) {
@@ -110,6 +132,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     }
     const int massRows = std::clamp<std::int32_t>(massEquations, 0, N);
     const int scaleRows = std::clamp<std::int32_t>(massEquations, 1, N);
+    // The multigrid's rows are scaled as they are formed unless the unscaled matrix is kept or
+    // dumped.
+    const bool scaleInPass = !supplied && !keep && pressureDump == nullptr;
     std::atomic<bool> allFinite{true};
     parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         // Every entry times zero, added up per position within the block: +-0 while all entries are
@@ -135,21 +160,24 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 invertBlock<N>(d, inv);
                 for (int e = 0; e < N; ++e) w[e] = inv[e];
             }
-            // The pressure row: the weighted sum of the pressure columns of the row's blocks.
-            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                const double* b = a.block(p);
-                double s = 0.0;
-                for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
-                ap.values[static_cast<std::size_t>(p)] = s;
-                for (int r = 0; r < N; ++r) columns[static_cast<std::size_t>(p) * N + r] = b[r * N];
-#pragma GCC unroll 16
-                for (int e = 0; e < N * N; ++e) probe[e] += b[e] * 0.0;
-            }
+            double rowScale = 1.0;
             if (!supplied) {
                 double s = 0.0;
                 for (int r = 0; r < scaleRows; ++r) s += d[r * N];
                 const double m = std::abs(s);
-                pressureRowScale[static_cast<std::size_t>(i)] = m > 0.0 && std::isfinite(m) ? m : 1.0;
+                rowScale = m > 0.0 && std::isfinite(m) ? m : 1.0;
+                pressureRowScale[static_cast<std::size_t>(i)] = rowScale;
+            }
+            // The pressure row: the weighted sum of the pressure columns of the row's blocks (times
+            // the row's scale when it is scaled here).
+            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                const double* b = a.block(p);
+                double s = 0.0;
+                for (int r = 0; r < N; ++r) s += w[r] * b[r * N];
+                ap.values[static_cast<std::size_t>(p)] = scaleInPass ? s * rowScale : s;
+                for (int r = 0; r < N; ++r) columns[static_cast<std::size_t>(p) * N + r] = b[r * N];
+#pragma GCC unroll 16
+                for (int e = 0; e < N * N; ++e) probe[e] += b[e] * 0.0;
             }
         }
         double sum = 0.0;
@@ -164,10 +192,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     // hierarchy of it diverges; the rows taken back to the scale of their summed mass balances
     // (positive diagonal, same solution) keep the near-symmetric flux structure multigrid needs.
     CsrMatrix scaled;
-    const bool keep = pressureTolerance > 0.0;
     if (!pressureRowScale.empty() && keep) scaled = ap;
     CsrMatrix& multigridMatrix = keep && !pressureRowScale.empty() ? scaled : ap;
-    if (!pressureRowScale.empty()) {
+    if (!pressureRowScale.empty() && !scaleInPass) {
         parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
             for (std::int32_t i = begin; i < end; ++i) {
                 const double f = pressureRowScale[static_cast<std::size_t>(i)];
@@ -179,7 +206,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
 
     {
         ProfileTimer timer("cpr.amg_setup");
-        if (reuse && !pressureAmg.levels.empty()) {
+        if (refreshFinest) {
+            pressureAmg.refresh(finest->A);
+        } else if (reuse && !pressureAmg.levels.empty()) {
             pressureAmg.refresh(multigridMatrix);
         } else if (!keep) {
             pressureAmg.setup(std::move(ap));
@@ -193,7 +222,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         // The multigrid holds the finest pressure matrix itself: no second copy stays through the
         // solve (the next set-up builds it anew).
         pressureMatrix = CsrMatrix{};
-        ap = CsrMatrix{};
+        pressureBuild = CsrMatrix{};
     }
 
     if (thermalStage) {

@@ -17,25 +17,26 @@ inline constexpr std::size_t kSetupFreshMinBytes = std::size_t{1} << 20;
 // Makes room for n elements in v, its new pages mapped on the team, when v must take a new block of
 // at least kSetupFreshMinBytes; does nothing when v already holds room for n. The elements v holds
 // keep their values.
-template <class T>
-void reserveFresh(std::vector<T>& v, std::size_t n) {
+template <class T, class Allocator>
+void reserveFresh(std::vector<T, Allocator>& v, std::size_t n) {
     reserveOnTeam(v, n, kSetupFreshMinBytes);
 }
 
 // v becomes n copies of value (as v.assign(n, value)), new storage mapped on the team.
-template <class T>
-void assignFresh(std::vector<T>& v, std::size_t n, const T& value) {
+template <class T, class Allocator>
+void assignFresh(std::vector<T, Allocator>& v, std::size_t n, const T& value) {
     if (n > v.capacity()) {
         // The old values need not move to the new block.
-        std::vector<T>().swap(v);
+        std::vector<T, Allocator>().swap(v);
         reserveFresh(v, n);
     }
     v.assign(n, value);
 }
 
-// v holds n elements (as v.resize(n)), new storage mapped on the team.
-template <class T>
-void resizeFresh(std::vector<T>& v, std::size_t n) {
+// v holds n elements (as v.resize(n): new elements uninitialised with an allocator that leaves
+// them so), new storage mapped on the team.
+template <class T, class Allocator>
+void resizeFresh(std::vector<T, Allocator>& v, std::size_t n) {
     reserveFresh(v, n);
     v.resize(n);
 }

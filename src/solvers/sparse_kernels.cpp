@@ -2,9 +2,11 @@
 #include "solvers/sparse_kernels.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -19,6 +21,7 @@
 #include "solvers/fresh_storage.hpp"
 #include "solvers/parallel_rows.hpp"
 #include "solvers/team_scan.hpp"
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -839,9 +842,8 @@ constexpr std::size_t kSharedCountMin = std::size_t{1} << 20;
 
 }  // namespace
 
-std::int64_t finiteZeros(const std::vector<double>& values) {
-    const std::size_t n = values.size();
-    if (n <= kSharedCountMin || !teamAvailable()) return finiteZerosOf(values.data(), n);
+std::int64_t finiteZeros(const double* values, std::size_t n) {
+    if (n <= kSharedCountMin || !teamAvailable()) return finiteZerosOf(values, n);
     // Counts of contiguous parts, added up: the same count on any team.
     std::int64_t zeros = 0;
     bool finite = true;
@@ -850,11 +852,27 @@ std::int64_t finiteZeros(const std::vector<double>& values) {
         std::int64_t begin = 0;
         std::int64_t end = 0;
         threadRange(static_cast<std::int64_t>(n), omp_get_thread_num(), omp_get_num_threads(), begin, end);
-        const std::int64_t part = finiteZerosOf(values.data() + begin, static_cast<std::size_t>(end - begin));
+        const std::int64_t part = finiteZerosOf(values + begin, static_cast<std::size_t>(end - begin));
         finite = part >= 0;
         zeros += part >= 0 ? part : 0;
     }
     return finite ? zeros : -1;
+}
+
+bool hasPattern(const CsrMatrix& m, const std::int32_t* rowPtr, std::size_t rowPtrSize,
+                const std::int32_t* colIdx, std::size_t colIdxSize) {
+    if (m.rowPtr.size() != rowPtrSize || m.colIdx.size() != colIdxSize) return false;
+    std::atomic<bool> differ{false};
+    const auto compare = [&](const std::int32_t* x, const std::int32_t* y, std::size_t size) {
+        forEachVectorRange(size, [&](std::int64_t begin, std::int64_t end) {
+            if (std::memcmp(x + begin, y + begin,
+                            static_cast<std::size_t>(end - begin) * sizeof(std::int32_t)) != 0)
+                differ.store(true, std::memory_order_relaxed);
+        });
+    };
+    compare(m.rowPtr.data(), rowPtr, rowPtrSize);
+    if (!differ.load(std::memory_order_relaxed)) compare(m.colIdx.data(), colIdx, colIdxSize);
+    return !differ.load(std::memory_order_relaxed);
 }
 
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {
@@ -918,8 +936,9 @@ CsrMatrix transpose(const CsrMatrix& a) {
     t.cols = square ? 0 : a.rows;
     assignFresh(t.rowPtr, static_cast<std::size_t>(t.rows) + 1, 0);
     const std::int32_t nnz = a.nonZeros();
-    assignFresh(t.colIdx, static_cast<std::size_t>(nnz), 0);
-    assignFresh(t.values, static_cast<std::size_t>(nnz), 0.0);
+    // Every entry is written once by the scatter below.
+    resizeFresh(t.colIdx, static_cast<std::size_t>(nnz));
+    resizeFresh(t.values, static_cast<std::size_t>(nnz));
     // Each thread scatters a contiguous block of A's rows; the entries of a column of A go first
     // those of the first block, then the next one's, so every row of the transpose comes out in
     // ascending order of A's rows, exactly as one pass over all rows puts them.

@@ -11,14 +11,22 @@
 #include <cstdint>
 #include <vector>
 
+#include "solvers/fgmres.hpp"  // UninitialisedAllocator
+
 namespace zan {
+
+// The arrays of a CsrMatrix: resize() leaves new elements uninitialised, so that the kernels that
+// write every entry of a new matrix (tens to hundreds of megabytes in a multigrid set-up) do not
+// first fill it on one thread; assign() and resize(n, value) still fill.
+template <class T>
+using CsrArray = std::vector<T, UninitialisedAllocator<T>>;
 
 struct CsrMatrix {
     std::int32_t rows = 0;
-    std::int32_t cols = 0;             // columns of a rectangular matrix; 0 for square (rows x rows)
-    std::vector<std::int32_t> rowPtr;  // rows + 1 row starts
-    std::vector<std::int32_t> colIdx;
-    std::vector<double> values;
+    std::int32_t cols = 0;          // columns of a rectangular matrix; 0 for square (rows x rows)
+    CsrArray<std::int32_t> rowPtr;  // rows + 1 row starts
+    CsrArray<std::int32_t> colIdx;
+    CsrArray<double> values;
 
     std::int32_t columns() const { return cols > 0 ? cols : rows; }
     std::int32_t nonZeros() const { return rowPtr.empty() ? 0 : rowPtr.back(); }
@@ -39,8 +47,22 @@ struct CsrMatrix {
 // std::length_error when C would hold more entries than 32-bit row starts can address.
 void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productCols, CsrMatrix& c);
 
-// How many of the values are exactly 0 when all are finite; -1 when one is not.
-std::int64_t finiteZeros(const std::vector<double>& values);
+// How many of the n values are exactly 0 when all are finite; -1 when one is not.
+std::int64_t finiteZeros(const double* values, std::size_t n);
+template <class Allocator>
+std::int64_t finiteZeros(const std::vector<double, Allocator>& values) {
+    return finiteZeros(values.data(), values.size());
+}
+
+// Whether m's row starts and columns are the rowPtrSize values at rowPtr and the colIdxSize values
+// at colIdx, compared on the team.
+bool hasPattern(const CsrMatrix& m, const std::int32_t* rowPtr, std::size_t rowPtrSize,
+                const std::int32_t* colIdx, std::size_t colIdxSize);
+template <class Allocator>
+bool hasPattern(const CsrMatrix& m, const std::vector<std::int32_t, Allocator>& rowPtr,
+                const std::vector<std::int32_t, Allocator>& colIdx) {
+    return hasPattern(m, rowPtr.data(), rowPtr.size(), colIdx.data(), colIdx.size());
+}
 
 // A copy of A without its stored entries that are exactly 0 (zeros: how many there are, or fewer:
 // it only sizes the storage), rows in order; a large A is copied with the team when it is free.

@@ -1021,7 +1021,7 @@ TEST(AmgSetup, RefreshKeepsCoarseLevelsOnlyForTheSamePattern) {
 
     AmgHierarchy h;
     h.setup(a);
-    const std::vector<double> coarseBefore = h.levels[1].A.values;
+    const CsrArray<double> coarseBefore = h.levels[1].A.values;
     h.refresh(scaled);
     EXPECT_EQ(h.levels[0].A.values, scaled.values);
     EXPECT_DOUBLE_EQ(h.levels[0].invDiag[0], 0.125);

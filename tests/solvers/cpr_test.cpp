@@ -143,7 +143,8 @@ TEST(Cpr, PressureMatrixDiagonalIsOneForTotalMassAndQuasiImpes) {
         cpr.pressureTolerance = 1e-2;  // keeps the pressure matrix
         cpr.setup(sys.matrix, false);
         ASSERT_EQ(cpr.pressureMatrix.rows, sys.matrix.rows);
-        EXPECT_EQ(cpr.pressureMatrix.colIdx, sys.matrix.colIdx);
+        EXPECT_TRUE(std::equal(cpr.pressureMatrix.colIdx.begin(), cpr.pressureMatrix.colIdx.end(),
+                               sys.matrix.colIdx.begin(), sys.matrix.colIdx.end()));
         for (std::int32_t i = 0; i < sys.matrix.rows; ++i)
             EXPECT_NEAR(cpr.pressureMatrix.values[sys.matrix.diagPos[i]], 1.0, 1e-12) << cprWeightsName(kind);
     }
@@ -337,7 +338,7 @@ TEST(Cpr, SetUpAndApplicationDoNotDependOnTheThreadCount) {
         const std::vector<double> v = testsys::randomVector(sys.matrix.values.size() / N, 83);
         for (const CprWeights kind : {CprWeights::TotalMass, CprWeights::QuasiImpes, CprWeights::TrueImpes}) {
             std::vector<double> z[2];
-            std::vector<double> pressure[2];
+            CsrArray<double> pressure[2];
             std::vector<std::tuple<std::int32_t, std::int32_t, double>> coarse[2];
             std::vector<double> factors[2];
             for (int run = 0; run < 2; ++run) {
@@ -371,8 +372,8 @@ TEST(Cpr, ReuseRefreshesAnExistingHierarchyAndBuildsAMissingOne) {
     EXPECT_EQ(cpr.pressureAmg.coarseIterations, 10);
     cpr.setup(sys.matrix, true);  // nothing to reuse yet: built
     ASSERT_GT(cpr.pressureAmg.levels.size(), 1u);
-    const std::vector<double> coarse = cpr.pressureAmg.levels[1].A.values;
-    const std::vector<double> finest = cpr.pressureAmg.levels[0].A.values;
+    const CsrArray<double> coarse = cpr.pressureAmg.levels[1].A.values;
+    const CsrArray<double> finest = cpr.pressureAmg.levels[0].A.values;
 
     // New coupling strengths (off-diagonal blocks only), same pattern.
     for (std::int32_t i = 0; i < sys.matrix.rows; ++i)
@@ -384,6 +385,56 @@ TEST(Cpr, ReuseRefreshesAnExistingHierarchyAndBuildsAMissingOne) {
     EXPECT_NE(cpr.pressureAmg.levels[0].A.values, finest);
     cpr.setup(sys.matrix, false);  // rebuilt from the new values
     EXPECT_NE(cpr.pressureAmg.levels[1].A.values, coarse);
+}
+
+TEST(Cpr, SetUpsOfOnePatternMatchThoseOfANewPreconditioner) {
+    // A set-up on the pattern of the last one writes the pressure matrix into the multigrid's finest
+    // operator: a full set-up must then give the hierarchy and the application a new preconditioner
+    // gives, and a refresh the new finest values and smoother data with the coarse levels kept.
+    constexpr int N = 3;
+    auto sys = testsys::reservoirSystem<N>(30, 30, 30, 97);
+    const std::vector<double> v = testsys::randomVector(sys.matrix.values.size() / N, 99);
+    const auto newCouplings = [&](int round) {
+        for (std::int32_t i = 0; i < sys.matrix.rows; ++i)
+            for (std::int32_t p = sys.matrix.rowPtr[i]; p < sys.matrix.rowPtr[i + 1]; ++p)
+                if (p != sys.matrix.diagPos[i])
+                    for (int e = 0; e < N * N; ++e)
+                        sys.matrix.block(p)[e] *= 1.0 + 0.25 * ((i + p + round) % 3);
+    };
+    for (const CprWeights kind : {CprWeights::TotalMass, CprWeights::QuasiImpes}) {
+        const std::string label = cprWeightsName(kind);
+        CprPreconditioner<N> kept(AmgOptions{}, kind, N);
+        kept.setup(sys.matrix, false);
+        newCouplings(1);
+        kept.setup(sys.matrix, false);  // rebuilt in the last pressure matrix's storage
+        CprPreconditioner<N> fresh(AmgOptions{}, kind, N);
+        fresh.setup(sys.matrix, false);
+        ASSERT_EQ(kept.pressureAmg.levels.size(), fresh.pressureAmg.levels.size()) << label;
+        for (std::size_t l = 0; l < fresh.pressureAmg.levels.size(); ++l) {
+            const AmgLevel& x = kept.pressureAmg.levels[l];
+            const AmgLevel& y = fresh.pressureAmg.levels[l];
+            EXPECT_EQ(x.A.rowPtr, y.A.rowPtr) << label << " " << l;
+            EXPECT_EQ(x.A.colIdx, y.A.colIdx) << label << " " << l;
+            EXPECT_EQ(x.A.values, y.A.values) << label << " " << l;
+            EXPECT_EQ(x.P.values, y.P.values) << label << " " << l;
+            EXPECT_EQ(x.invDiag, y.invDiag) << label << " " << l;
+        }
+        std::vector<double> zKept(v.size());
+        std::vector<double> zFresh(v.size());
+        kept.apply(v.data(), zKept.data());
+        fresh.apply(v.data(), zFresh.data());
+        EXPECT_EQ(zKept, zFresh) << label;
+
+        const CsrArray<double> coarse = kept.pressureAmg.levels[1].A.values;
+        newCouplings(2);
+        kept.setup(sys.matrix, true);  // refreshed in place
+        CprPreconditioner<N> again(AmgOptions{}, kind, N);
+        again.setup(sys.matrix, false);
+        EXPECT_EQ(kept.pressureAmg.levels[1].A.values, coarse) << label;
+        EXPECT_EQ(kept.pressureAmg.levels[0].A.values, again.pressureAmg.levels[0].A.values) << label;
+        EXPECT_EQ(kept.pressureAmg.levels[0].invDiag, again.pressureAmg.levels[0].invDiag) << label;
+        EXPECT_EQ(kept.pressureRowScale, again.pressureRowScale) << label;
+    }
 }
 
 TEST(Cpr, InnerPressureGmresOfZeroResidualGivesZeroCorrection) {

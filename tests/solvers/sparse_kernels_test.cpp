@@ -371,9 +371,9 @@ TEST(SparseKernels, ZeroCountsAndCopiesWithoutZerosOfLargeMatricesAreAlikeOnEver
     CsrMatrix a;
     a.rows = rows;
     a.rowPtr.assign(1, 0);
-    std::vector<std::int32_t> keptPtr(1, 0);
-    std::vector<std::int32_t> keptCols;
-    std::vector<double> keptValues;
+    CsrArray<std::int32_t> keptPtr(1, 0);
+    CsrArray<std::int32_t> keptCols;
+    CsrArray<double> keptValues;
     std::int64_t zeros = 0;
     for (std::int32_t i = 0; i < rows; ++i) {
         const int length = i % 5;  // some rows empty
@@ -398,7 +398,7 @@ TEST(SparseKernels, ZeroCountsAndCopiesWithoutZerosOfLargeMatricesAreAlikeOnEver
         omp_set_num_threads(team);
         EXPECT_EQ(finiteZeros(a.values), zeros) << team;
         for (const std::size_t at : {std::size_t{0}, a.values.size() / 3, a.values.size() - 1}) {
-            std::vector<double> bad = a.values;
+            CsrArray<double> bad = a.values;
             bad[at] = std::numeric_limits<double>::quiet_NaN();
             EXPECT_EQ(finiteZeros(bad), -1) << team << " " << at;
         }
@@ -451,9 +451,9 @@ TEST(SparseKernels, ProductSumsDuplicatesAndKeepsCancelledEntries) {
     const CsrMatrix b = csrFromRows({{{0, 4.0}, {2, 1.0}}, {{0, -4.0}, {1, 0.5}}, {{2, 9.0}}});
     CsrMatrix c;
     sparseProduct(a, b, 3, c);
-    EXPECT_EQ(c.rowPtr, (std::vector<std::int32_t>{0, 2, 5, 5}));
-    EXPECT_EQ(c.colIdx, (std::vector<std::int32_t>{0, 1, 0, 1, 2}));
-    EXPECT_EQ(c.values, (std::vector<double>{-20.0, 2.5, 0.0, 0.5, 1.0}));
+    EXPECT_EQ(c.rowPtr, (CsrArray<std::int32_t>{0, 2, 5, 5}));
+    EXPECT_EQ(c.colIdx, (CsrArray<std::int32_t>{0, 1, 0, 1, 2}));
+    EXPECT_EQ(c.values, (CsrArray<double>{-20.0, 2.5, 0.0, 0.5, 1.0}));
 }
 
 TEST(SparseKernels, TransposeSortsAndRoundTrips) {
@@ -512,13 +512,42 @@ TEST(SparseKernels, TransposeOnTheTeamIsTheOnePassTranspose) {
     }
 }
 
+TEST(SparseKernels, PatternComparisonFindsAnyChangedRowStartOrColumn) {
+    // A pattern of more than 50000 entries is compared by the team in runs: a change in the first,
+    // a middle or the last entry of either array, or a size that differs, makes it another pattern.
+    const CsrMatrix a = randomCsr(20003, 20003, 0.001, 31);
+    ASSERT_GT(a.nonZeros(), 200000);
+    const std::vector<std::int32_t> rowPtr(a.rowPtr.begin(), a.rowPtr.end());
+    const std::vector<std::int32_t> colIdx(a.colIdx.begin(), a.colIdx.end());
+    const int threads = omp_get_max_threads();
+    for (const int team : {1, 4}) {
+        omp_set_num_threads(team);
+        EXPECT_TRUE(hasPattern(a, rowPtr, colIdx)) << team;
+        EXPECT_TRUE(hasPattern(a, a.rowPtr, a.colIdx)) << team;
+        for (const bool inColumns : {false, true}) {
+            const std::size_t size = inColumns ? colIdx.size() : rowPtr.size();
+            for (const std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+                std::vector<std::int32_t> r = rowPtr;
+                std::vector<std::int32_t> c = colIdx;
+                ++(inColumns ? c : r)[at];
+                EXPECT_FALSE(hasPattern(a, r, c)) << team << " " << inColumns << " " << at;
+            }
+            std::vector<std::int32_t> r = rowPtr;
+            std::vector<std::int32_t> c = colIdx;
+            (inColumns ? c : r).pop_back();
+            EXPECT_FALSE(hasPattern(a, r, c)) << team << " " << inColumns << " shorter";
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(SparseKernels, SortRowsMovesValuesWithColumns) {
     CsrMatrix m = csrFromRows({{{3, 30.0}, {0, 0.5}, {2, 20.0}}, {}, {{1, 1.0}}}, 4);
     const Eigen::MatrixXd before = dense(m);
     m.sortRows();
-    EXPECT_EQ(m.rowPtr, (std::vector<std::int32_t>{0, 3, 3, 4}));
-    EXPECT_EQ(m.colIdx, (std::vector<std::int32_t>{0, 2, 3, 1}));
-    EXPECT_EQ(m.values, (std::vector<double>{0.5, 20.0, 30.0, 1.0}));
+    EXPECT_EQ(m.rowPtr, (CsrArray<std::int32_t>{0, 3, 3, 4}));
+    EXPECT_EQ(m.colIdx, (CsrArray<std::int32_t>{0, 2, 3, 1}));
+    EXPECT_EQ(m.values, (CsrArray<double>{0.5, 20.0, 30.0, 1.0}));
     EXPECT_EQ(dense(m), before);
 }
 
@@ -541,7 +570,7 @@ TEST(SparseKernels, EmptyMatrices) {
     CsrMatrix c;
     sparseProduct(empty, empty, 0, c);
     EXPECT_EQ(c.rows, 0);
-    EXPECT_EQ(c.rowPtr, (std::vector<std::int32_t>{0}));
+    EXPECT_EQ(c.rowPtr, (CsrArray<std::int32_t>{0}));
     EXPECT_TRUE(c.colIdx.empty());
 
     CsrMatrix prolongator;  // no rows, three aggregates
@@ -549,7 +578,7 @@ TEST(SparseKernels, EmptyMatrices) {
     prolongator.rowPtr = {0};
     const CsrMatrix r = transpose(prolongator);
     EXPECT_EQ(r.rows, 3);
-    EXPECT_EQ(r.rowPtr, (std::vector<std::int32_t>(4, 0)));
+    EXPECT_EQ(r.rowPtr, (CsrArray<std::int32_t>(4, 0)));
 }
 
 // A 2D five-point Laplacian on an nx x ny grid, rows in natural order.
