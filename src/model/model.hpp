@@ -178,6 +178,9 @@ class Model final : public ModelBase {
     std::vector<double> cnvByEquation(const std::vector<double>& residual, double dt) const;
     // Bottom-hole pressure corrections from the cell corrections (N per cell), one per well.
     void recoverWellUpdates(const std::vector<double>& delta, std::vector<double>& wellDelta) const;
+    // The same with cell correction q read as delta(q): no list of all cells' corrections is needed.
+    template <class Delta>
+    void recoverWellUpdatesOf(const Delta& delta, std::vector<double>& wellDelta) const;
     // Applies the limited Newton update x -= delta to cells and wells; reports the largest pressure
     // change and the largest saturation or composition change.
     void applyUpdate(const std::vector<double>& delta, double& largestPressureChange,

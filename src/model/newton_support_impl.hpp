@@ -249,6 +249,12 @@ void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
 
 template <int N>
 void Model<N>::recoverWellUpdates(const std::vector<double>& delta, std::vector<double>& wellDelta) const {
+    recoverWellUpdatesOf([&](std::size_t q) { return delta[q]; }, wellDelta);
+}
+
+template <int N>
+template <class Delta>
+void Model<N>::recoverWellUpdatesOf(const Delta& delta, std::vector<double>& wellDelta) const {
     wellDelta.assign(wells.size(), 0.0);
     const std::size_t nWells = std::min(wells.size(), wellEquations_.size());
     for (std::size_t w = 0; w < nWells; ++w) {
@@ -261,10 +267,10 @@ void Model<N>::recoverWellUpdates(const std::vector<double>& delta, std::vector<
             const std::size_t cell = static_cast<std::size_t>(perforations[q].cell);
             for (int v = 0; v < N; ++v)
                 value -= equation.wellCell[q * N + static_cast<std::size_t>(v)] *
-                         delta[cell * N + static_cast<std::size_t>(v)];
+                         delta(cell * N + static_cast<std::size_t>(v));
         }
         for (const auto& [cell, coefficient] : equation.pressureTerms)
-            value -= coefficient * delta[static_cast<std::size_t>(cell) * N];
+            value -= coefficient * delta(static_cast<std::size_t>(cell) * N);
         wellDelta[w] = value / equation.diagonal;
     }
 }
@@ -428,15 +434,9 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     largestPressureChange = pressureChange;
     largestOtherChange = otherChange;
 
-    // The wells follow the update the cells actually took.
-    std::vector<double> applied(x.size());
-    parallelForItems(nCells, [&](int cell) {
-        for (std::size_t q = static_cast<std::size_t>(cell) * N; q < static_cast<std::size_t>(cell + 1) * N;
-             ++q)
-            applied[q] = newton_.xIter[q] - x[q];
-    });
+    // The wells follow the update the cells actually took (read at the perforated cells only).
     std::vector<double> wellDelta;
-    recoverWellUpdates(applied, wellDelta);
+    recoverWellUpdatesOf([&](std::size_t q) { return newton_.xIter[q] - x[q]; }, wellDelta);
     for (std::size_t w = 0; w < wells.size(); ++w) {
         if (!wellEquations_.empty() && (w >= wellEquations_.size() || !wellEquations_[w].active)) continue;
         Well& well = wells[w];

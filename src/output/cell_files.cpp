@@ -60,7 +60,8 @@ CellIjk ijkOf(const Grid& grid, std::int32_t g) {
     return {g % nx + 1, (g / nx) % ny + 1, g / (nx * ny) + 1};
 }
 
-double at(const std::vector<double>& v, std::size_t i) {
+template <class Allocator>
+double at(const std::vector<double, Allocator>& v, std::size_t i) {
     return i < v.size() ? v[i] : 0.0;
 }
 

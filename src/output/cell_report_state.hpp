@@ -4,10 +4,73 @@
 // properties; the writers only read it. Values are SI (Pa, K, kg/m3, Pa s, m3/m3).
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "core/report_catalog.hpp"
+#include "core/team_pages.hpp"
+
 namespace zan {
+
+// What a per-cell list's entries are made from when its producer constructs them itself after
+// sizing the list (ReportList).
+struct ConstructedLater {};
+
+// The allocator of the per-cell lists of a report state: as std::allocator, except that a block of
+// at least kReportTeamMinBytes has its fresh pages mapped on the OpenMP team and that an entry made
+// from ConstructedLater is left for the producer to construct. The producer of a large state
+// (hundreds of megabytes) then writes every entry once, on the team, instead of one thread
+// faulting in the pages and clearing every entry first.
+template <class T>
+struct ReportListAllocator : std::allocator<T> {
+    using value_type = T;
+    ReportListAllocator() noexcept = default;
+    template <class U>
+    ReportListAllocator(const ReportListAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        T* p = std::allocator<T>::allocate(n);
+        if (n * sizeof(T) >= kReportTeamMinBytes) touchFreshPages(p, n * sizeof(T));
+        return p;
+    }
+    template <class U>
+    void construct(U*, ConstructedLater) noexcept {}
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <class T>
+using ReportList = std::vector<T, ReportListAllocator<T>>;
+
+// Sizes list to n entries that are not constructed yet: the caller constructs each of them (placement
+// new, or a plain write for a trivial type) before anything reads the list.
+template <class T>
+void sizeForLaterConstruction(ReportList<T>& list, std::size_t n) {
+    // The positions 0 .. n as an iterator range whose entries are ConstructedLater.
+    struct Later {
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ConstructedLater;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ConstructedLater*;
+        using reference = ConstructedLater;
+        std::ptrdiff_t i;
+        ConstructedLater operator*() const { return {}; }
+        Later& operator++() {
+            ++i;
+            return *this;
+        }
+        difference_type operator-(const Later& o) const { return i - o.i; }
+        bool operator==(const Later& o) const { return i == o.i; }
+    };
+    // The range constructor makes each entry from the range (ConstructedLater: left as it is); the
+    // old block is freed only after the new one is taken.
+    list = ReportList<T>(Later{0}, Later{static_cast<std::ptrdiff_t>(n)});
+}
 
 // One component of the fluid model, as the fluid lists it.
 struct ReportComponent {
@@ -84,7 +147,7 @@ struct CellReportState {
     bool hasSteam = false;
     // Cell model.
     std::int32_t variablesPerCell = 0;     // N
-    std::vector<double> x;                 // N unknowns per active cell, cell after cell
+    ReportList<double> x;                  // N unknowns per active cell, cell after cell
     std::vector<std::uint8_t> phaseState;  // one code per active cell, or empty
     bool energyEquation = false;
     std::int32_t temperatureVariable = -1;  // positions within a cell's unknowns; -1 when absent
@@ -93,12 +156,12 @@ struct CellReportState {
     std::int32_t alkalineVariable = -1;
     bool meor = false;
     std::int32_t firstMeorVariable = -1;  // first of the six MEOR unknowns
-    std::vector<double> poreVolume;       // m3 per active cell (static cell record)
-    std::vector<ReportCellValues> cells;  // per active cell
+    ReportList<double> poreVolume;        // m3 per active cell (static cell record)
+    ReportList<ReportCellValues> cells;   // per active cell
     // Component mass fractions, components per cell, cell after cell; empty reads as 0.
-    std::vector<double> waterPhaseMassFractions;
-    std::vector<double> gasPhaseMassFractions;
-    std::vector<double> overallMassFractions;
+    ReportList<double> waterPhaseMassFractions;
+    ReportList<double> gasPhaseMassFractions;
+    ReportList<double> overallMassFractions;
     // Present only when the model has a geochemistry runtime.
     bool hasGeochem = false;
     GeochemReport geochem;

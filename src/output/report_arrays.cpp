@@ -14,7 +14,8 @@ namespace {
 constexpr double kLbPerBblInKgPerM3 = kKilogramsPerCubicMetrePerPoundPerBarrel;
 constexpr int kMeorUnknowns = 6;
 
-double at(const std::vector<double>& v, std::size_t i) {
+template <class Allocator>
+double at(const std::vector<double, Allocator>& v, std::size_t i) {
     return i < v.size() ? v[i] : 0.0;
 }
 

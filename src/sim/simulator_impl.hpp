@@ -1,7 +1,9 @@
 #pragma once
 // The N-dependent side of the time-stepping driver apart from the Newton iteration and the linear
 // solve: construction, the sparsity pattern and the model's state handed to the output writers.
+#include <algorithm>
 #include <cstddef>
+#include <new>
 #include <vector>
 
 #include "core/report_catalog.hpp"
@@ -43,8 +45,6 @@ CellReportState Simulator<N>::reportState() const {
     s.usesPhaseStates = m.fluid->usesPhaseStates();
     s.hasSteam = m.fluid->hasSteam();
     s.variablesPerCell = N;
-    reserveOnTeam(s.x, m.primaryVariables().size());
-    s.x = m.primaryVariables();
     s.phaseState = m.phaseStates();
     s.energyEquation = m.layout().energy >= 0;
     s.temperatureVariable = m.layout().energy;
@@ -56,27 +56,36 @@ CellReportState Simulator<N>::reportState() const {
     s.meor = m.chem().meorOn();
     s.firstMeorVariable = m.chem().meorIndex;
 
+    const std::vector<double>& x = m.primaryVariables();
     const std::size_t n = m.cells.size();
     const std::size_t nc = s.components.size();
-    // The per-cell lists of a large model (hundreds of megabytes) take their fresh pages on the team
-    // before this thread constructs their entries.
-    reserveOnTeam(s.poreVolume, n, kReportTeamMinBytes);
-    reserveOnTeam(s.cells, n);
-    for (std::vector<double>* fractions :
+    // The per-cell lists of a large model (hundreds of megabytes) take their fresh pages on the team,
+    // and the team writes each entry once: no thread clears them first.
+    sizeForLaterConstruction(s.x, x.size());
+    sizeForLaterConstruction(s.poreVolume, n);
+    sizeForLaterConstruction(s.cells, n);
+    for (ReportList<double>* fractions :
          {&s.waterPhaseMassFractions, &s.gasPhaseMassFractions, &s.overallMassFractions})
-        reserveOnTeam(*fractions, n * nc);
-    s.poreVolume.resize(n);
-    s.cells.resize(n);
-    s.waterPhaseMassFractions.assign(n * nc, 0.0);
-    s.gasPhaseMassFractions.assign(n * nc, 0.0);
-    s.overallMassFractions.assign(n * nc, 0.0);
+        sizeForLaterConstruction(*fractions, n * nc);
+    simloop::forEachRange(static_cast<std::int64_t>(x.size()),
+                          [&](std::int64_t begin, std::int64_t end, int) {
+                              std::copy(x.begin() + begin, x.begin() + end, s.x.begin() + begin);
+                          });
     // Each cell's values are its own: the cells are filled in parallel.
     simloop::forEachRange(static_cast<std::int64_t>(n), [&](std::int64_t begin, std::int64_t end, int) {
         for (std::size_t c = static_cast<std::size_t>(begin); c < static_cast<std::size_t>(end); ++c) {
             s.poreVolume[c] = m.cells[c].poreVolume;
-            ReportCellValues& v = s.cells[c];
-            v.pressure = m.primaryVariables()[c * N];
-            if (c >= m.props.size()) continue;
+            ReportCellValues& v = *::new (static_cast<void*>(s.cells.data() + c)) ReportCellValues();
+            v.pressure = x[c * N];
+            double* waterFractions = s.waterPhaseMassFractions.data() + c * nc;
+            double* gasFractions = s.gasPhaseMassFractions.data() + c * nc;
+            double* overallFractions = s.overallMassFractions.data() + c * nc;
+            if (c >= m.props.size()) {
+                std::fill(waterFractions, waterFractions + nc, 0.0);
+                std::fill(gasFractions, gasFractions + nc, 0.0);
+                std::fill(overallFractions, overallFractions + nc, 0.0);
+                continue;
+            }
             const CellProps<N>& p = m.props[c];
             const PhaseProps<N>& f = p.phaseProps;
             v.waterSaturation = p.saturation[0].value;
@@ -108,18 +117,23 @@ CellReportState Simulator<N>::reportState() const {
             v.meorWeight = p.process().meorWeight.value;
             v.meorPermeabilityFactor = p.process().permeabilityFactor.value;
 
-            // Overall mass fractions: the phase mass fractions weighted by the phases' mass in place.
+            // Overall mass fractions: the phase mass fractions weighted by the phases' mass in place;
+            // the components beyond the cell's unknowns read as 0.
             double total = 0.0;
             for (int j = 0; j < 3; ++j)
                 if (f.present[static_cast<std::size_t>(j)]) total += p.saturation[j].value * f.rho[j].value;
-            for (std::size_t k = 0; k < nc && k < static_cast<std::size_t>(N); ++k) {
-                s.waterPhaseMassFractions[c * nc + k] = f.x[0][k].value;
-                s.gasPhaseMassFractions[c * nc + k] = f.x[2][k].value;
+            for (std::size_t k = 0; k < nc; ++k) {
+                if (k >= static_cast<std::size_t>(N)) {
+                    waterFractions[k] = gasFractions[k] = overallFractions[k] = 0.0;
+                    continue;
+                }
+                waterFractions[k] = f.x[0][k].value;
+                gasFractions[k] = f.x[2][k].value;
                 double mass = 0.0;
                 for (int j = 0; j < 3; ++j)
                     if (f.present[static_cast<std::size_t>(j)])
                         mass += p.saturation[j].value * f.rho[j].value * f.x[j][k].value;
-                s.overallMassFractions[c * nc + k] = total > 0.0 ? mass / total : 0.0;
+                overallFractions[k] = total > 0.0 ? mass / total : 0.0;
             }
         }
     });

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/thread_range.hpp"
 #include "core/units.hpp"
+#include "output/cell_report_state.hpp"
 #include "output/output_fixtures.hpp"
 #include "output/report_arrays.hpp"
 #include "support/units.hpp"
@@ -291,6 +295,48 @@ TEST(ReportArray, InconsistentStatesAreRefused) {
         }
         EXPECT_EQ(message, c.message);
     }
+}
+
+// A per-cell list sized for its producer holds exactly the entries the producer then writes (on the
+// team, in a block that takes its pages there when large), none of its old ones, and copies as
+// written; a list sized the ordinary way still holds the default values of its entries.
+TEST(ReportList, EntriesWrittenByTheirProducerReadAsWritten) {
+    for (const std::size_t n : {std::size_t{0}, std::size_t{5}, std::size_t{300000}}) {
+        SCOPED_TRACE("entries " + std::to_string(n));
+        ReportList<ReportCellValues> cells(3);
+        cells[0].pressure = -1.0;
+        ReportList<double> values{1.0, 2.0, 3.0};
+        sizeForLaterConstruction(cells, n);
+        sizeForLaterConstruction(values, 2 * n);
+        ASSERT_EQ(cells.size(), n);
+        ASSERT_EQ(values.size(), 2 * n);
+        forEachChunk(n, 4, [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t c = begin; c < end; ++c) {
+                ReportCellValues& v = *::new (static_cast<void*>(cells.data() + c)) ReportCellValues();
+                v.pressure = static_cast<double>(c) + 0.5;
+                values[2 * c] = static_cast<double>(c);
+                values[2 * c + 1] = -static_cast<double>(c);
+            }
+        });
+        const ReportList<ReportCellValues> copy = cells;
+        ASSERT_EQ(copy.size(), n);
+        std::size_t wrong = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            const ReportCellValues& v = copy[c];
+            if (v.pressure != static_cast<double>(c) + 0.5 || v.poreVolumeFactor != 1.0 ||
+                v.alkaliIftFactor != 1.0 || v.waterSaturation != 0.0 || v.waterPresent ||
+                values[2 * c] != static_cast<double>(c) || values[2 * c + 1] != -static_cast<double>(c))
+                ++wrong;
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    ReportList<ReportCellValues> plain;
+    plain.resize(2);
+    EXPECT_EQ(plain[1].pressure, 0.0);
+    EXPECT_EQ(plain[1].poreVolumeFactor, 1.0);
+    EXPECT_EQ(plain[1].meorPermeabilityFactor, 1.0);
+    const ReportList<double> zeros(4);
+    for (const double z : zeros) EXPECT_EQ(z, 0.0);
 }
 
 }  // namespace

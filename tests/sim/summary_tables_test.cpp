@@ -6,13 +6,16 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/platform.hpp"
 #include "model/model_fixture.hpp"
+#include "output/cell_report_state.hpp"
 #include "sim/simulator_probe.hpp"
 #include "support/error_of.hpp"
 #include "support/scratch_folder.hpp"
@@ -188,28 +191,46 @@ TEST_F(SummaryTables, HeadersAndRowsOfTheThreeTables) {
                              platform::formatDouble(inPlace[1], "%.12g"));
 }
 
+// An evaluated oil-water model of 24000 cells, large enough for the team; wetter cells hold higher
+// pressures. The model keeps references to the grid and cell records here.
+struct LargeModel {
+    CaseSpec spec;
+    Grid grid;
+    std::vector<CellStatic> cells;
+    std::vector<double> x;
+    std::unique_ptr<Model<2>> model;
+
+    LargeModel() {
+        using namespace modeltest;
+        const CaseOptions o = ModelFixture<2>::defaultOptions();
+        spec = smallCase(o);
+        spec.grid = testcase::cartesian(40, 30, 20, 20.0, 15.0, 4.0, 2000.0).grid;
+        spec.units = unitSystemOfKind(UnitSystem::SI);
+        buildGrid(spec, grid);
+        cells = buildCellStatic(spec, grid);
+        model = std::make_unique<Model<2>>(grid, blackOilFluid<2>(spec, o.gas, o.chemicals), spec.satTables,
+                                           cells, driverOptions(spec));
+        const std::size_t n = cells.size();
+        x.resize(2 * n);
+        for (std::size_t c = 0; c < n; ++c) {
+            x[2 * c] = 200e5 + 1e5 * static_cast<double>(c % 7);
+            x[2 * c + 1] = 0.2 + 0.1 * static_cast<double>(c % 7);
+        }
+        model->setCellState(x, std::vector<std::uint8_t>(n, 0));
+        model->updateCellProperties();
+    }
+};
+
 // The field pressure of a model large enough for the team: weighted by each cell's hydrocarbon pore
 // volume, and the same row on teams of 1, 3 and 4 threads.
 TEST_F(SummaryTables, FieldPressureOfALargeModelOnEveryTeam) {
-    using namespace modeltest;
-    const CaseOptions o = ModelFixture<2>::defaultOptions();
-    CaseSpec spec = smallCase(o);
-    spec.grid = testcase::cartesian(40, 30, 20, 20.0, 15.0, 4.0, 2000.0).grid;  // 24000 cells
-    spec.units = unitSystemOfKind(UnitSystem::SI);
-    Grid grid;
-    buildGrid(spec, grid);
-    const std::vector<CellStatic> cells = buildCellStatic(spec, grid);
-    Model<2> m(grid, blackOilFluid<2>(spec, o.gas, o.chemicals), spec.satTables, cells, driverOptions(spec));
+    const LargeModel large;
+    const CaseSpec& spec = large.spec;
+    const std::vector<CellStatic>& cells = large.cells;
+    const std::vector<double>& x = large.x;
+    Model<2>& m = *large.model;
     const std::size_t n = cells.size();
     ASSERT_EQ(n, 24000u);
-    // Wetter cells hold higher pressures, so the weighting shows in the mean.
-    std::vector<double> x(2 * n);
-    for (std::size_t c = 0; c < n; ++c) {
-        x[2 * c] = 200e5 + 1e5 * static_cast<double>(c % 7);
-        x[2 * c + 1] = 0.2 + 0.1 * static_cast<double>(c % 7);
-    }
-    m.setCellState(x, std::vector<std::uint8_t>(n, 0));
-    m.updateCellProperties();
     double hcpv = 0.0, hcpvP = 0.0;
     for (std::size_t c = 0; c < n; ++c) {
         const double hc = cells[c].poreVolume * m.cellPoreVolumeFactor(c) *
@@ -243,6 +264,75 @@ TEST_F(SummaryTables, FieldPressureOfALargeModelOnEveryTeam) {
             one = row;
         else
             EXPECT_EQ(row, one);
+    }
+}
+
+// The cell state the results file reads, taken on the team from a model above the serial limit:
+// every list holds the model's values (its unknowns, pore volumes, evaluated saturations, the
+// defaults of what the model leaves out) and the same bytes on every team.
+TEST_F(SummaryTables, ReportStateOfALargeModelOnEveryTeam) {
+    const LargeModel large;
+    const CaseSpec& spec = large.spec;
+    const std::vector<CellStatic>& cells = large.cells;
+    const std::vector<double>& x = large.x;
+    Model<2>& m = *large.model;
+    const std::size_t n = cells.size();
+
+    const auto sameBytes = [](const auto& a, const auto& b) {
+        return a.size() == b.size() &&
+               (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0);
+    };
+    const int threadsBefore = omp_get_max_threads();
+    CellReportState one;
+    for (const int threads : {1, 3, 4}) {
+        SCOPED_TRACE("threads " + std::to_string(threads));
+        omp_set_num_threads(threads);
+        CellReportState s;
+        {
+            SimulatorProbe<2> sim(m, spec, options);
+            s = sim.reportState();
+        }
+        omp_set_num_threads(threadsBefore);
+        ASSERT_NO_THROW(checkCellReportState(s, n));
+        const std::size_t nc = s.components.size();
+        ASSERT_EQ(nc, 2u);
+        for (const std::size_t c : {std::size_t{0}, std::size_t{5}, n / 2 + 3, n - 1}) {
+            EXPECT_EQ(s.x[2 * c], x[2 * c]);
+            EXPECT_EQ(s.x[2 * c + 1], x[2 * c + 1]);
+            EXPECT_EQ(s.poreVolume[c], cells[c].poreVolume);
+            const ReportCellValues& v = s.cells[c];
+            EXPECT_EQ(v.pressure, x[2 * c]);
+            EXPECT_EQ(v.waterSaturation, m.cellSaturation(c, 0));
+            EXPECT_EQ(v.oilSaturation, m.cellSaturation(c, 1));
+            EXPECT_EQ(v.vaporizedWaterRatio, 0.0);  // not a value of this model
+            EXPECT_TRUE(v.waterPresent);
+            EXPECT_EQ(s.waterPhaseMassFractions[c * nc], m.props[c].phaseProps.x[0][0].value);
+            EXPECT_EQ(s.gasPhaseMassFractions[c * nc + 1], m.props[c].phaseProps.x[2][1].value);
+            EXPECT_GT(s.overallMassFractions[c * nc], 0.0);
+        }
+        if (threads == 1) {
+            one = s;
+            continue;
+        }
+        EXPECT_TRUE(sameBytes(s.x, one.x));
+        EXPECT_TRUE(sameBytes(s.poreVolume, one.poreVolume));
+        std::size_t differing = 0;
+        for (std::size_t c = 0; c < n; ++c) {
+            const ReportCellValues& a = s.cells[c];
+            const ReportCellValues& b = one.cells[c];
+            const std::vector<double> va = {
+                a.pressure,   a.waterSaturation, a.oilSaturation, a.gasSaturation,    a.waterDensity,
+                a.oilDensity, a.waterViscosity,  a.oilViscosity,  a.poreVolumeFactor, a.miscibility};
+            const std::vector<double> vb = {
+                b.pressure,   b.waterSaturation, b.oilSaturation, b.gasSaturation,    b.waterDensity,
+                b.oilDensity, b.waterViscosity,  b.oilViscosity,  b.poreVolumeFactor, b.miscibility};
+            if (!sameBytes(va, vb) || a.waterPresent != b.waterPresent || a.gasPresent != b.gasPresent)
+                ++differing;
+        }
+        EXPECT_EQ(differing, 0u);
+        EXPECT_TRUE(sameBytes(s.waterPhaseMassFractions, one.waterPhaseMassFractions));
+        EXPECT_TRUE(sameBytes(s.gasPhaseMassFractions, one.gasPhaseMassFractions));
+        EXPECT_TRUE(sameBytes(s.overallMassFractions, one.overallMassFractions));
     }
 }
 
