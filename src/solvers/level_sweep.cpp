@@ -511,9 +511,8 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
     }
     if (bestPeriod == 0) return;
     stripParts(bestPeriod);
-    if (!orderByLinePieces(rows, rowPtr, colIdx, threads, part, bestPeriod, lower, upper))
-        fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
-    chunkPlans(rowPtr, colIdx, bestPeriod, lower, upper);
+    if (orderByLinePieces(rows, rowPtr, colIdx, threads, part, bestPeriod, lower, upper)) return;
+    fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
 }
 
 namespace {
@@ -639,11 +638,14 @@ void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int
     const std::int32_t lowerPlane = lower.plane;
     const std::int32_t upperPlane = upper.plane;
     const std::vector<int> part = sweepPlanParts(lower);
-    if (!orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper))
-        fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
+    // Plans in plain order (grids of many layers) go by chunks: each thread waiting for its
+    // neighbour at every layer made the slowest thread set the pace of all. Pieces of lines keep
+    // their fixed parts: on the box's 10 layers chunks did not pay.
+    const bool pieces = orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper);
+    if (!pieces) fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
     lower.plane = lowerPlane;
     upper.plane = upperPlane;
-    chunkPlans(rowPtr, colIdx, lowerPlane, lower, upper);
+    if (!pieces) chunkPlans(rowPtr, colIdx, lowerPlane, lower, upper);
 }
 
 bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {

@@ -189,6 +189,9 @@ TEST(SweepChunks, ChunkedPlansGiveTheSerialSweepsOnEveryTeam) {
                 buildStripPlans(c.a.rows, c.a.rowPtr.data(), c.a.colIdx.data(), threads, lower, upper);
             }
             SCOPED_TRACE(c.name + ", plan for " + std::to_string(threads));
+            // Plans by pieces of lines (and strips) keep their fixed parts: their chunks are made here.
+            ASSERT_TRUE(lower.byParts() && upper.byParts());
+            if (!lower.byChunks()) chunkPlans(c.a.rowPtr.data(), c.a.colIdx.data(), 0, lower, upper);
             ASSERT_TRUE(lower.byChunks() && upper.byChunks());
             EXPECT_EQ(lower.chunkStart, upper.chunkStart);
             expectChunksSound(c.a, lower);
