@@ -354,7 +354,8 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
 #pragma omp parallel
     {
         sweepInTeam(schedule, false, marks, forwardMark, forwardRow, forwardRowWaiting);
-        if (!schedule.sweepsOverlap) barrier.wait(omp_get_num_threads());
+        // Chunks go to any thread: the backward ones wait for the whole forward sweep.
+        if (!schedule.sweepsOverlap || schedule.upperPlan.byChunks()) barrier.wait(omp_get_num_threads());
         sweepInTeam(schedule, true, marks, backwardMark, backward, backwardRowWaiting);
     }
 }

@@ -23,6 +23,10 @@ constexpr double kRemoteReadCost = 24.0;
 constexpr double kStripPlanShare = 0.6;
 // The pieces each line is cut into by the plans by parts of strips and of planes (chunkParts).
 constexpr int kLinePieces = 4;
+// Chunks of a plan by chunks: about this many per thread, of at least and at most these rows.
+constexpr std::int64_t kChunksPerThread = 256;
+constexpr std::int64_t kMinChunkRows = 64;
+constexpr std::int64_t kMaxChunkRows = 1024;
 
 // The part of a plane of `length` rows that holds position `within` (the split of threadRange).
 int partOf(std::int64_t within, std::int64_t length, int threads) {
@@ -511,6 +515,122 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
     fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
 }
 
+namespace {
+
+// The waits of the chunks of one direction (chunkWaitStart, chunkWaits) and their order
+// (chunkOrder): by the length of the longest chain of chunks each waits behind, then by chunk.
+// chunkOf: the chunk of every row. Returns false when the chunks wait for each other in a ring.
+bool orderChunks(const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                 const std::vector<std::int32_t>& chunkOf, SweepPlan& plan) {
+    const auto chunks = static_cast<std::int32_t>(plan.chunkStart.size()) - 1;
+    const bool upper = plan.upper;
+    std::vector<std::int32_t> seen(static_cast<std::size_t>(chunks), -1);
+    plan.chunkWaitStart.assign(static_cast<std::size_t>(chunks) + 1, 0);
+    plan.chunkWaits.clear();
+    for (std::int32_t c = 0; c < chunks; ++c) {
+        seen[static_cast<std::size_t>(c)] = c;
+        for (std::int32_t k = plan.chunkStart[c]; k < plan.chunkStart[c + 1]; ++k) {
+            const std::int32_t i = plan.partRows[static_cast<std::size_t>(k)];
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const std::int32_t j = colIdx[p];
+                if (upper ? j <= i : j >= i) continue;
+                const std::int32_t d = chunkOf[static_cast<std::size_t>(j)];
+                if (seen[static_cast<std::size_t>(d)] == c) continue;
+                seen[static_cast<std::size_t>(d)] = c;
+                plan.chunkWaits.push_back(d);
+            }
+        }
+        plan.chunkWaitStart[static_cast<std::size_t>(c) + 1] =
+            static_cast<std::int32_t>(plan.chunkWaits.size());
+    }
+    // Depths by the waits, chunk by chunk as their waits are done (Kahn's order).
+    std::vector<std::int32_t> left(static_cast<std::size_t>(chunks));
+    std::vector<std::int32_t> waiterStart(static_cast<std::size_t>(chunks) + 1, 0);
+    for (const std::int32_t d : plan.chunkWaits) ++waiterStart[static_cast<std::size_t>(d) + 1];
+    for (std::int32_t c = 0; c < chunks; ++c) waiterStart[c + 1] += waiterStart[c];
+    std::vector<std::int32_t> waiters(plan.chunkWaits.size());
+    std::vector<std::int32_t> at(waiterStart.begin(), waiterStart.end() - 1);
+    for (std::int32_t c = 0; c < chunks; ++c) {
+        left[static_cast<std::size_t>(c)] = plan.chunkWaitStart[c + 1] - plan.chunkWaitStart[c];
+        for (std::int32_t w = plan.chunkWaitStart[c]; w < plan.chunkWaitStart[c + 1]; ++w)
+            waiters[static_cast<std::size_t>(at[plan.chunkWaits[w]]++)] = c;
+    }
+    std::vector<std::int32_t> depth(static_cast<std::size_t>(chunks), 0);
+    std::vector<std::int32_t> ready;
+    ready.reserve(static_cast<std::size_t>(chunks));
+    for (std::int32_t c = 0; c < chunks; ++c)
+        if (left[static_cast<std::size_t>(c)] == 0) ready.push_back(c);
+    for (std::size_t q = 0; q < ready.size(); ++q) {
+        const std::int32_t c = ready[q];
+        for (std::int32_t w = waiterStart[c]; w < waiterStart[c + 1]; ++w) {
+            const std::int32_t e = waiters[static_cast<std::size_t>(w)];
+            depth[static_cast<std::size_t>(e)] =
+                std::max(depth[static_cast<std::size_t>(e)], depth[static_cast<std::size_t>(c)] + 1);
+            if (--left[static_cast<std::size_t>(e)] == 0) ready.push_back(e);
+        }
+    }
+    if (static_cast<std::int32_t>(ready.size()) != chunks) return false;
+    plan.chunkOrder.resize(static_cast<std::size_t>(chunks));
+    for (std::int32_t c = 0; c < chunks; ++c) plan.chunkOrder[static_cast<std::size_t>(c)] = c;
+    std::stable_sort(plan.chunkOrder.begin(), plan.chunkOrder.end(), [&](std::int32_t a, std::int32_t b) {
+        return depth[static_cast<std::size_t>(a)] < depth[static_cast<std::size_t>(b)];
+    });
+    return true;
+}
+
+void clearChunks(SweepPlan& plan) {
+    plan.chunkStart.clear();
+    plan.chunkOrder.clear();
+    plan.chunkWaitStart.clear();
+    plan.chunkWaits.clear();
+}
+
+}  // namespace
+
+void chunkPlans(const std::int32_t* rowPtr, const std::int32_t* colIdx, std::int32_t period, SweepPlan& lower,
+                SweepPlan& upper) {
+    clearChunks(lower);
+    clearChunks(upper);
+    if (!lower.byParts() || !upper.byParts() || lower.upper || !upper.upper || lower.rows != upper.rows ||
+        lower.partStart != upper.partStart || lower.partRows != upper.partRows)
+        return;
+    const std::int64_t n = lower.rows;
+    const int threads = std::max(lower.threads, 1);
+    const std::int64_t size =
+        std::clamp<std::int64_t>(n / (threads * kChunksPerThread), kMinChunkRows, kMaxChunkRows);
+    // Each part's runs of rows of one layer (all its rows without a period), each cut into equal
+    // chunks: a chunk of two layers would wait for the chunks of both.
+    std::vector<std::int32_t> start;
+    const std::int32_t* order = lower.partRows.data();
+    const auto layerOf = [&](std::int32_t k) { return period > 0 ? order[k] / period : 0; };
+    for (int t = 0; t < lower.threads; ++t) {
+        const std::int32_t end = lower.partStart[t + 1];
+        for (std::int32_t k = lower.partStart[t]; k < end;) {
+            std::int32_t e = k + 1;
+            while (e < end && layerOf(e) == layerOf(k)) ++e;
+            const std::int64_t pieces = (e - k + size - 1) / size;
+            for (std::int64_t q = 0; q < pieces; ++q)
+                start.push_back(static_cast<std::int32_t>(k + (e - k) * q / pieces));
+            k = e;
+        }
+    }
+    start.push_back(static_cast<std::int32_t>(n));
+    std::vector<std::int32_t> chunkOf(static_cast<std::size_t>(n));
+    for (std::size_t c = 0; c + 1 < start.size(); ++c)
+        for (std::int32_t k = start[c]; k < start[c + 1]; ++k)
+            chunkOf[static_cast<std::size_t>(lower.partRows[static_cast<std::size_t>(k)])] =
+                static_cast<std::int32_t>(c);
+    lower.chunkStart = start;
+    upper.chunkStart = std::move(start);
+    bool ordered[2] = {false, false};
+    // The two directions are independent: one thread each.
+#pragma omp parallel for schedule(static, 1) num_threads(2)
+    for (int d = 0; d < 2; ++d) ordered[d] = orderChunks(rowPtr, colIdx, chunkOf, d == 1 ? upper : lower);
+    if (ordered[0] && ordered[1]) return;
+    clearChunks(lower);
+    clearChunks(upper);
+}
+
 void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
                    SweepPlan& lower, SweepPlan& upper) {
     if (lower.empty() || upper.empty() || lower.byParts() || upper.byParts()) return;
@@ -518,10 +638,14 @@ void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int
     const std::int32_t lowerPlane = lower.plane;
     const std::int32_t upperPlane = upper.plane;
     const std::vector<int> part = sweepPlanParts(lower);
-    if (!orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper))
-        fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
+    // Plans in plain order (grids of many layers) go by chunks: each thread waiting for its
+    // neighbour at every layer made the slowest thread set the pace of all. Pieces of lines keep
+    // their fixed parts: on the box's 10 layers chunks did not pay.
+    const bool pieces = orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper);
+    if (!pieces) fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
     lower.plane = lowerPlane;
     upper.plane = upperPlane;
+    if (!pieces) chunkPlans(rowPtr, colIdx, lowerPlane, lower, upper);
 }
 
 bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {

@@ -99,10 +99,14 @@ class RowMarks {
         }
         if (++current_ == 0) {  // wrapped: old marks could equal new values
             std::fill(marks_.begin(), marks_.end(), 0);
-            current_ = 1;
+            current_ = 2;  // the last value was odd: consecutive sweeps keep their own tickets
         }
+        tickets_[current_ & 1].next = 0;
         return current_;
     }
+    // The counter from which the threads of a sweep by chunks take the chunks in turn, reset by
+    // beginSweep; two sweeps begun one after the other (a forward and a backward one) have their own.
+    std::int64_t& ticket(std::uint32_t mark) { return tickets_[mark & 1].next; }
     void markDone(std::int32_t i, std::uint32_t mark) {
         std::atomic_ref<std::uint32_t>(marks_[static_cast<std::size_t>(i)])
             .store(mark, std::memory_order_release);
@@ -115,8 +119,12 @@ class RowMarks {
     }
 
   private:
+    struct alignas(64) Ticket {
+        std::int64_t next = 0;
+    };
     std::vector<std::uint32_t> marks_;
     std::uint32_t current_ = 0;
+    Ticket tickets_[2];
 };
 
 // A partition of the rows for a sweep in which each row waits for the rows it reads, all on the
@@ -140,9 +148,20 @@ struct SweepPlan {
     std::vector<std::int32_t> partRows;
     std::vector<std::int32_t> waitStart;
     std::vector<std::int32_t> waitRows;
+    // Chunks of a plan by parts (chunkStart empty: none): chunk c is the rows
+    // partRows[chunkStart[c] .. chunkStart[c+1]), inside one part, swept in the part's order. The
+    // threads take the chunks in the order chunkOrder (every chunk after those it waits for), each
+    // whichever is next, so a thread held up elsewhere delays only the chunks that wait for its
+    // own; chunk c waits for the chunks chunkWaits[chunkWaitStart[c] .. chunkWaitStart[c+1]). The
+    // forward and backward plans of one pattern have the same chunks.
+    std::vector<std::int32_t> chunkStart;
+    std::vector<std::int32_t> chunkOrder;
+    std::vector<std::int32_t> chunkWaitStart;
+    std::vector<std::int32_t> chunkWaits;
 
     bool empty() const { return plane == 0 && partStart.empty(); }
     bool byParts() const { return !partStart.empty(); }
+    bool byChunks() const { return !chunkStart.empty(); }
 };
 
 // Builds the plan of a forward (upper false: rows read columns j < i) or backward sweep over the
@@ -182,15 +201,54 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
 void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
                    SweepPlan& lower, SweepPlan& upper);
 
+// Cuts the parts of two plans by parts of one pattern that share their partition and rows' order
+// (planesToParts, buildStripPlans) into chunks of a few hundred rows taken by whichever thread is
+// free (see SweepPlan), no chunk holding rows of two layers of `period` rows (0: no layers); both
+// plans are left without chunks when the chunks would wait for each other in a ring in either
+// direction. The rows keep their arithmetic: only who sweeps them changes.
+void chunkPlans(const std::int32_t* rowPtr, const std::int32_t* colIdx, std::int32_t period, SweepPlan& lower,
+                SweepPlan& upper);
+
 // Whether every stored (i, j) of the pattern has a stored (j, i), columns in any order within a row;
 // false when a column is out of range.
 bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx);
 
+// Inside a parallel region, called by every thread of the team: the chunks of a plan by chunks, each
+// thread taking the next one in the plan's order until none is left, waiting for the chunks it
+// reads, then body(row) for its rows and the chunk's mark (on its first row). Any team size: a
+// chunk waits only for chunks taken before it, so the earliest unfinished chunk can always proceed.
+template <class Body>
+void sweepChunksInTeam(const SweepPlan& plan, RowMarks& marks, std::uint32_t mark, Body&& body) {
+    const auto chunks = static_cast<std::int64_t>(plan.chunkOrder.size());
+    std::atomic_ref<std::int64_t> ticket(marks.ticket(mark));
+    const std::int32_t* start = plan.chunkStart.data();
+    const std::int32_t* rows = plan.partRows.data();
+    const std::int32_t* ws = plan.chunkWaitStart.data();
+    const std::int32_t* wc = plan.chunkWaits.data();
+    for (;;) {
+        const std::int64_t s = ticket.fetch_add(1, std::memory_order_relaxed);
+        if (s >= chunks) break;
+        const std::int32_t c = plan.chunkOrder[static_cast<std::size_t>(s)];
+        for (std::int32_t w = ws[c]; w < ws[c + 1]; ++w) marks.waitFor(rows[start[wc[w]]], mark);
+        if (plan.upper) {
+            for (std::int32_t k = start[c + 1] - 1; k >= start[c]; --k) body(rows[k]);
+        } else {
+            for (std::int32_t k = start[c]; k < start[c + 1]; ++k) body(rows[k]);
+        }
+        marks.markDone(rows[start[c]], mark);
+    }
+}
+
 // Inside a parallel region, called by every thread of the team: the rows of a plan by parts, each
 // thread its part in sweep order, waiting for the rows of the other parts its rows read, then
 // body(row) and the row's mark. A team of another size than the plan's sweeps on its first thread.
+// A plan by chunks is swept by chunks (sweepChunksInTeam), on a team of any size.
 template <class Body>
 void sweepPartsInTeam(const SweepPlan& plan, RowMarks& marks, std::uint32_t mark, Body&& body) {
+    if (plan.byChunks()) {
+        sweepChunksInTeam(plan, marks, mark, body);
+        return;
+    }
     const int r = omp_get_thread_num();
     if (omp_get_num_threads() != plan.threads) {
         if (r != 0) return;
