@@ -988,10 +988,7 @@ void AmgHierarchy::refresh(const CsrMatrix& a) {
             setup(a);
             return;
         }
-        double* to = fine.A.values.data();
-        forEachVectorRange(nnz, [&](std::int64_t begin, std::int64_t end) {
-            std::copy(a.values.begin() + begin, a.values.begin() + end, to + begin);
-        });
+        copyOnTeam(a.values, fine.A.values);
     }
     computeSmootherData(fine.A, fine);
     if (options.ilu0) factorIlu0(fine);

@@ -2,11 +2,9 @@
 #include "solvers/sparse_kernels.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -857,22 +855,6 @@ std::int64_t finiteZeros(const double* values, std::size_t n) {
         zeros += part >= 0 ? part : 0;
     }
     return finite ? zeros : -1;
-}
-
-bool hasPattern(const CsrMatrix& m, const std::int32_t* rowPtr, std::size_t rowPtrSize,
-                const std::int32_t* colIdx, std::size_t colIdxSize) {
-    if (m.rowPtr.size() != rowPtrSize || m.colIdx.size() != colIdxSize) return false;
-    std::atomic<bool> differ{false};
-    const auto compare = [&](const std::int32_t* x, const std::int32_t* y, std::size_t size) {
-        forEachVectorRange(size, [&](std::int64_t begin, std::int64_t end) {
-            if (std::memcmp(x + begin, y + begin,
-                            static_cast<std::size_t>(end - begin) * sizeof(std::int32_t)) != 0)
-                differ.store(true, std::memory_order_relaxed);
-        });
-    };
-    compare(m.rowPtr.data(), rowPtr, rowPtrSize);
-    if (!differ.load(std::memory_order_relaxed)) compare(m.colIdx.data(), colIdx, colIdxSize);
-    return !differ.load(std::memory_order_relaxed);
 }
 
 CsrMatrix withoutStoredZeros(const CsrMatrix& a, std::size_t zeros) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "solvers/fgmres.hpp"  // UninitialisedAllocator
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -54,14 +55,11 @@ std::int64_t finiteZeros(const std::vector<double, Allocator>& values) {
     return finiteZeros(values.data(), values.size());
 }
 
-// Whether m's row starts and columns are the rowPtrSize values at rowPtr and the colIdxSize values
-// at colIdx, compared on the team.
-bool hasPattern(const CsrMatrix& m, const std::int32_t* rowPtr, std::size_t rowPtrSize,
-                const std::int32_t* colIdx, std::size_t colIdxSize);
+// Whether m's row starts and columns are rowPtr and colIdx, compared on the team.
 template <class Allocator>
 bool hasPattern(const CsrMatrix& m, const std::vector<std::int32_t, Allocator>& rowPtr,
                 const std::vector<std::int32_t, Allocator>& colIdx) {
-    return hasPattern(m, rowPtr.data(), rowPtr.size(), colIdx.data(), colIdx.size());
+    return sameBytesOnTeam(m.rowPtr, rowPtr) && sameBytesOnTeam(m.colIdx, colIdx);
 }
 
 // A copy of A without its stored entries that are exactly 0 (zeros: how many there are, or fewer:

@@ -76,8 +76,8 @@ inline bool allZeroOnTeam(const double* x, std::size_t size) {
 }
 
 // Whether a and b hold the same bytes (false when their sizes differ), compared on the team.
-template <class T>
-bool sameBytesOnTeam(const std::vector<T>& a, const std::vector<T>& b) {
+template <class T, class AllocatorA, class AllocatorB>
+bool sameBytesOnTeam(const std::vector<T, AllocatorA>& a, const std::vector<T, AllocatorB>& b) {
     if (a.size() != b.size()) return false;
     int differ = 0;
     forEachVectorRange(a.size(), [&](std::int64_t begin, std::int64_t end) {
@@ -91,10 +91,10 @@ bool sameBytesOnTeam(const std::vector<T>& a, const std::vector<T>& b) {
 }
 
 // to = from; a copy into storage of the same size runs on the team.
-template <class T>
-void copyOnTeam(const std::vector<T>& from, std::vector<T>& to) {
+template <class T, class AllocatorFrom, class AllocatorTo>
+void copyOnTeam(const std::vector<T, AllocatorFrom>& from, std::vector<T, AllocatorTo>& to) {
     if (to.size() != from.size()) {
-        to = from;
+        to.assign(from.begin(), from.end());
         return;
     }
     forEachVectorRange(from.size(), [&](std::int64_t begin, std::int64_t end) {
