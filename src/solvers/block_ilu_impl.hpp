@@ -189,6 +189,18 @@ inline void prefetchBackwardRow(const BlockPattern<N>& f, const IluSchedule& s, 
     lines(f.block(diagonal), f.values.data() + static_cast<std::size_t>(f.rowPtr[i + 1]) * nn);
 }
 
+// xi = inv t: the backward sweep's last step of a row, with its pivot block's inverse.
+template <int N>
+inline void applyPivotInverse(const double* inv, const double* t, double* xi) {
+#pragma GCC unroll 16
+    for (int r = 0; r < N; ++r) {
+        double sum = 0.0;
+#pragma GCC unroll 16
+        for (int c = 0; c < N; ++c) sum += inv[r * N + c] * t[c];
+        xi[r] = sum;
+    }
+}
+
 // Backward sweep of row i as below from the schedule's streamed blocks (backwardFilled): the same
 // blocks in the same order, read one after the other, and the pivot from the factors.
 template <int N>
@@ -213,13 +225,7 @@ inline void backwardRowStreamed(const BlockPattern<N>& f, const IluSchedule& s, 
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(cols[b]) * N, t);
     }
     const double* inv = f.block(f.diagPos[i]);
-#pragma GCC unroll 16
-    for (int r = 0; r < N; ++r) {
-        double sum = 0.0;
-#pragma GCC unroll 16
-        for (int c = 0; c < N; ++c) sum += inv[r * N + c] * t[c];
-        xi[r] = sum;
-    }
+    applyPivotInverse<N>(inv, t, xi);
 }
 
 // Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j), the blocks right of
@@ -252,13 +258,7 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
     const double* inv = f.block(diagonal);
-#pragma GCC unroll 16
-    for (int r = 0; r < N; ++r) {
-        double sum = 0.0;
-#pragma GCC unroll 16
-        for (int c = 0; c < N; ++c) sum += inv[r * N + c] * t[c];
-        xi[r] = sum;
-    }
+    applyPivotInverse<N>(inv, t, xi);
 }
 
 // Whether the schedule holds the compact factors' update positions and their matrix for ilu.
