@@ -90,16 +90,25 @@ inline void subtractProduct(const double* __restrict a, const double* __restrict
     productInto<N, true>(a, b, c);
 }
 
-// y -= a * x for one block and N-vectors.
-template <int N>
-inline void subtractBlockTimes(const double* a, const double* x, double* y) {
+// y = a * x (Subtract: y -= a * x) for one block and N-vectors.
+template <int N, bool Subtract>
+inline void blockTimesInto(const double* a, const double* x, double* y) {
 #pragma GCC unroll 16
     for (int r = 0; r < N; ++r) {
         double s = 0.0;
 #pragma GCC unroll 16
         for (int c = 0; c < N; ++c) s += a[r * N + c] * x[c];
-        y[r] -= s;
+        if constexpr (Subtract)
+            y[r] -= s;
+        else
+            y[r] = s;
     }
+}
+
+// y -= a * x for one block and N-vectors.
+template <int N>
+inline void subtractBlockTimes(const double* a, const double* x, double* y) {
+    blockTimesInto<N, true>(a, x, y);
 }
 
 // Eliminates row i against the finished rows above it and inverts its pivot, with the positions of
@@ -189,18 +198,6 @@ inline void prefetchBackwardRow(const BlockPattern<N>& f, const IluSchedule& s, 
     lines(f.block(diagonal), f.values.data() + static_cast<std::size_t>(f.rowPtr[i + 1]) * nn);
 }
 
-// xi = inv t: the backward sweep's last step of a row, with its pivot block's inverse.
-template <int N>
-inline void applyPivotInverse(const double* inv, const double* t, double* xi) {
-#pragma GCC unroll 16
-    for (int r = 0; r < N; ++r) {
-        double sum = 0.0;
-#pragma GCC unroll 16
-        for (int c = 0; c < N; ++c) sum += inv[r * N + c] * t[c];
-        xi[r] = sum;
-    }
-}
-
 // Backward sweep of row i as below from the schedule's streamed blocks (backwardFilled): the same
 // blocks in the same order, read one after the other, and the pivot from the factors.
 template <int N>
@@ -225,7 +222,7 @@ inline void backwardRowStreamed(const BlockPattern<N>& f, const IluSchedule& s, 
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(cols[b]) * N, t);
     }
     const double* inv = f.block(f.diagPos[i]);
-    applyPivotInverse<N>(inv, t, xi);
+    blockTimesInto<N, false>(inv, t, xi);
 }
 
 // Backward sweep of row i: x_i = inverse(U_ii) (x_i - sum over j > i of U_ij x_j), the blocks right of
@@ -258,7 +255,7 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
     const double* inv = f.block(diagonal);
-    applyPivotInverse<N>(inv, t, xi);
+    blockTimesInto<N, false>(inv, t, xi);
 }
 
 // Whether the schedule holds the compact factors' update positions and their matrix for ilu.
