@@ -125,8 +125,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // The connection pass reads the advection inputs of the cells from compact copies, made by the
     // evaluation that wrote the records (and again for the cells whose phase set was just frozen).
     if (fluxCells.size() != static_cast<std::size_t>(nCells) || fluxCellsGeneration != propsGeneration) {
-        reserveOnTeam(fluxCells, static_cast<std::size_t>(nCells));
-        fluxCells.resize(static_cast<std::size_t>(nCells));
+        resizeOnTeam(fluxCells, static_cast<std::size_t>(nCells));
         parallelForItems(nCells, [&](int i) {
             fluxCells[static_cast<std::size_t>(i)].fill(props[static_cast<std::size_t>(i)]);
         });

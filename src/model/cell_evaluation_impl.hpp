@@ -99,11 +99,9 @@ void Model<N>::updateCellProperties() {
     for (const CellTermsAddOn<N>* addOn : cellTermStages_.prepare) addOn->prepareEvaluation(*this);
 
     // The connection pass's compact copies are made while each record is still in cache. Fresh
-    // storage is first touched by the team (team_pages.hpp).
-    reserveOnTeam(props, static_cast<std::size_t>(n));
-    reserveOnTeam(fluxCells, static_cast<std::size_t>(n));
-    props.resize(static_cast<std::size_t>(n));
-    fluxCells.resize(static_cast<std::size_t>(n));
+    // storage is first touched, and its new records built, by the team (team_built.hpp).
+    resizeOnTeam(props, static_cast<std::size_t>(n));
+    resizeOnTeam(fluxCells, static_cast<std::size_t>(n));
     ++propsGeneration;
     parallelForUnevenItems(n, [&](int i) {
         const std::size_t ii = static_cast<std::size_t>(i);

@@ -168,7 +168,7 @@ void GeochemTerms<N>::cellChemistry(const Model<N>& model, int cell, const doubl
 template <int N>
 void GeochemTerms<N>::equilibrate(const Model<N>& model, int cell, double* xNew, const double* xPrevious) {
     using Value = AD<N>;
-    const std::vector<CellProps<N>>& props = model.props;
+    const TeamBuiltList<CellProps<N>>& props = model.props;
     chem::GeochemRuntime& rt = *model.chem().geochem;
     const auto c = static_cast<std::size_t>(cell);
     if (c >= props.size() || !props[c].phaseProps.present[0]) return;

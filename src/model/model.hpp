@@ -39,6 +39,7 @@
 #include "model/connection_flux.hpp"
 #include "model/model_base.hpp"
 #include "model/model_options.hpp"
+#include "model/team_built.hpp"
 #include "wells/well.hpp"
 
 namespace zan {
@@ -306,11 +307,11 @@ class Model final : public ModelBase {
     // ---- members ----------------------------------------------------------------------------------
 
     std::shared_ptr<FluidModel<N>> fluid;
-    std::vector<Props> props;         // per cell
+    TeamBuiltList<Props> props;       // per cell
     std::vector<VfpTable> vfpTables;  // the case's tables; a well refers to one by index
 
     // Per cell: the connection pass's compact copy of the flux inputs of props (see FluxCell).
-    std::vector<FluxCell<N>> fluxCells;
+    TeamBuiltList<FluxCell<N>> fluxCells;
     // Evaluations of props so far, and the one fluxCells was copied from. The evaluation copies each
     // record as it writes it; the freeze pass copies again the records it changes.
     std::uint64_t propsGeneration = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <type_traits>
 
+#include "core/team_pages.hpp"
 #include "model/cell_loop.hpp"
 #include "model/cell_terms_impl.hpp"
 #include "model/model.hpp"
@@ -30,6 +31,8 @@ inline double concentrationUpdate(ConcentrationUpdate rule, double old, double u
 }
 
 inline constexpr int kParallelMinCells = kModelParallelMinItems;
+// Cells ahead of the current one whose record the convergence measures fetch early.
+inline constexpr std::size_t kMeasurePrefetchAhead = 8;
 
 // How an equation's residual is scaled: by the fluid mass in place, by the energy scale, or by a
 // fixed process scale (polymer, surfactant, alkali, MEOR).
@@ -97,10 +100,13 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
     const auto amounts = std::make_unique_for_overwrite<double[]>(processEquations * nCells);
     parallelForItems(static_cast<int>(nCells), [&](int cell) {
         const std::size_t i = static_cast<std::size_t>(cell);
+        // The records lie a kilobyte apart, beyond the hardware prefetch's reach.
+        if (i + newtondetail::kMeasurePrefetchAhead < nCells)
+            __builtin_prefetch(&props[i + newtondetail::kMeasurePrefetchAhead].fluidDensity);
         const double pv = cells[i].poreVolume;
         const Props& p = props[i];
         const double mass = pv * p.fluidDensity.value;
-        const double energy = pv * std::max(1e-300, p.process().energyScale);
+        const double energy = energyEquation ? pv * std::max(1e-300, p.process().energyScale) : 0.0;
         double largest = 0.0;
         for (int c = 0; c < N; ++c) {
             const std::size_t cc = static_cast<std::size_t>(c);
@@ -234,8 +240,11 @@ std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual,
 template <int N>
 void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
     const auto scales = newtondetail::equationScales<N>(*this, cellTermStages_.components, layout().energy);
+    reserveOnTeam(weights, cells.size() * N);
     weights.resize(cells.size() * N);
-    for (std::size_t i = 0; i < cells.size(); ++i) {
+    // Each cell's weights on the team.
+    parallelForItems(static_cast<int>(cells.size()), [&](int cell) {
+        const std::size_t i = static_cast<std::size_t>(cell);
         const double pv = cells[i].poreVolume;
         const Props& p = props[i];
         for (int c = 0; c < N; ++c) {
@@ -244,7 +253,7 @@ void Model<N>::equationWeights(double dt, std::vector<double>& weights) const {
                                           : (s.process > 0.0 ? s.process : p.fluidDensity.value);
             weights[i * N + static_cast<std::size_t>(c)] = dt / std::max(1e-300, pv * scale);
         }
-    }
+    });
 }
 
 template <int N>

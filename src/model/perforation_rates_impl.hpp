@@ -87,7 +87,7 @@ AD<N + 1> ChemFloodTerms<N>::wellShear(const Model<N>& model, int cell, double a
     using WellValue = AD<N + 1>;
     using Value = AD<N>;
     const ChemFloodSetup& chem = model.chem();
-    const std::vector<CellProps<N>>& props = model.props;
+    const TeamBuiltList<CellProps<N>>& props = model.props;
     const std::vector<CellStatic>& cells = model.cells;
     const std::vector<SatTable>& satTables_ = model.satTables_;
     const std::size_t c = static_cast<std::size_t>(cell);

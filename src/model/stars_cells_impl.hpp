@@ -289,7 +289,7 @@ void cellReactionGains(const chem::StarsMechanisms& m, const Props& r, double bu
 
 // Reaction sources of every cell into the residual and the diagonal blocks.
 template <int N, class Props, class Cells, class Pattern>
-void assembleReactions(const chem::StarsMechanisms& m, const std::vector<Props>& props, const Cells& cells,
+void assembleReactions(const chem::StarsMechanisms& m, const TeamBuiltList<Props>& props, const Cells& cells,
                        Pattern& jacobian, std::vector<double>& residual) {
     std::vector<AD<N>> gains;
     for (std::size_t i = 0; i < props.size(); ++i) {

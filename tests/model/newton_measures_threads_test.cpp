@@ -1,6 +1,7 @@
-// The convergence measures and the per-equation CNV of a model large enough for the thread team:
-// every total adds the same values in the same order, and the worst cell is the first cell that holds
-// the largest value, whatever the number of threads.
+// The convergence measures, the per-equation CNV and the equation weights of a model large enough
+// for the thread team: every total adds the same values in the same order, the worst cell is the
+// first cell that holds the largest value, and every weight is the step over the cell's fluid mass,
+// whatever the number of threads.
 #include <gtest/gtest.h>
 
 #include <omp.h>
@@ -63,11 +64,18 @@ TEST(NewtonMeasuresThreads, SameMeasuresOnEveryTeam) {
 
     NewtonMeasures one;
     std::vector<double> oneByEquation;
+    std::vector<double> oneWeights;
     {
         const TeamSize single(1);
         one = m.convergenceMeasures(residual, kDay, 1e-4);
         oneByEquation = m.cnvByEquation(residual, kDay);
+        m.equationWeights(kDay, oneWeights);
     }
+    // Without an energy or process equation every equation of a cell weighs the step over its mass.
+    ASSERT_EQ(oneWeights.size(), n * 3);
+    for (std::size_t c = 0; c < n; ++c)
+        for (std::size_t e = 0; e < 3; ++e)
+            ASSERT_EQ(oneWeights[c * 3 + e], kDay / massScale(c)) << "cell " << c << " equation " << e;
     EXPECT_EQ(one.maxCnvCell, 100);
     EXPECT_NEAR(one.maxCnv, 0.75, 1e-12);
     EXPECT_GT(one.nonConvergedFraction, 0.0);
@@ -87,6 +95,9 @@ TEST(NewtonMeasuresThreads, SameMeasuresOnEveryTeam) {
         EXPECT_TRUE(testing::sameBits(t.nonConvergedFraction, one.nonConvergedFraction))
             << threads << " threads";
         EXPECT_EQ(m.cnvByEquation(residual, kDay), oneByEquation) << threads << " threads";
+        std::vector<double> weights(5, -1.0);  // a list of another size is resized and overwritten
+        m.equationWeights(kDay, weights);
+        EXPECT_EQ(weights, oneWeights) << threads << " threads";
     }
 }
 
