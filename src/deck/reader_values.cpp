@@ -6,6 +6,7 @@
 #include <omp.h>
 
 #include "core/number_text.hpp"
+#include "core/team_arrays.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
 
@@ -48,7 +49,9 @@ bool Reader::readValuesOnTeam(std::size_t count, std::vector<double>& values) {
     // Each value takes at least one word, so the list lies within the next `count` words.
     const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(cursor, tokens.size()));
     const std::size_t words = std::min(count, tokens.size() - first);
-    std::vector<ListWord> read(words);
+    std::vector<ListWord> read;
+    reserveFreshPages(read, words);
+    read.resize(words);
     const auto n = static_cast<std::int64_t>(words);
 #pragma omp parallel for schedule(static) if (!omp_in_parallel())
     for (std::int64_t k = 0; k < n; ++k)
@@ -63,7 +66,7 @@ bool Reader::readValuesOnTeam(std::size_t count, std::vector<double>& values) {
         filled += repeat;
         ++used;
     }
-    values.reserve(count);
+    reserveFreshPages(values, count);
     for (std::size_t k = 0; k < used; ++k)
         values.insert(values.end(), static_cast<std::size_t>(read[k].repeat), read[k].value);
     cursor += used;
