@@ -310,10 +310,9 @@ void TokenList::appendTaken(TokenList&& other) {
     for (const Run& run : other.runs_)
         if (runs_.empty() || !runs_.back().file.sameAs(run.file))
             runs_.push_back({first + run.first, run.file});
-    for (Record r : other.records_) {
-        r.place += shift;
-        records_.push_back(r);
-    }
+    records_.insert(records_.end(), other.records_.begin(), other.records_.end());
+    for (auto r = records_.begin() + static_cast<std::ptrdiff_t>(first); r != records_.end(); ++r)
+        r->place += shift;
     other.clear();
 }
 
