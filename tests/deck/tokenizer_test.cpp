@@ -202,7 +202,7 @@ TEST(Tokenizer, FileErrors) {
 // end; a file with an include word is read line by line.
 TEST(Tokenizer, LargeFilesSplitOnTheTeamGiveTheWordsOfTheText) {
     std::string body;
-    for (int i = 0; body.size() < (std::size_t{5} << 20); ++i) {
+    for (int i = 0; body.size() < (std::size_t{17} << 18); ++i) {
         switch (i % 6) {
             case 0:
                 body += "*por *all 0." + std::to_string(i) + " 3*0.25 1e-3,2,,4\n";
@@ -224,28 +224,33 @@ TEST(Tokenizer, LargeFilesSplitOnTheTeamGiveTheWordsOfTheText) {
                     std::to_string(i) + " " + std::to_string(i % 97) + ".5 " + std::to_string(i % 13) + "\n";
         }
     }
+    // A line inserted in the middle of the body.
+    const std::size_t middle = body.find('\n', body.size() / 2) + 1;
+    const auto withLine = [&](const std::string& line) {
+        return body.substr(0, middle) + line + body.substr(middle);
+    };
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"lines", body},
         {"no line end", body + "*RUN 0.5"},
-        {"include word", body + "include x.inc 7\n" + body},
-        {"unterminated string", body + "ok\n'open\n" + body},
+        {"include word", withLine("include x.inc 7\n")},
+        {"unterminated string", withLine("ok 'open\n")},
     };
     const TempDir dir;
     dir.write("x.inc", "*INCLUDED 1\n");
     const int team = omp_get_max_threads();
     for (const auto& [name, text] : cases) {
         const std::string file = dir.write("main.dat", text);
-        std::vector<Token> fromText;
+        zan::deckread::TokenList fromText;
         const std::string textError = errorOf([&] { Tokenizer::tokenize(fromText, file, &text); });
         for (const int threads : {1, 2, 3, 5}) {
             omp_set_num_threads(threads);
-            std::vector<Token> fromFile;
+            zan::deckread::TokenList fromFile;
             const std::string fileError = errorOf([&] { Tokenizer::tokenize(fromFile, file, nullptr); });
             EXPECT_EQ(textError, fileError) << name << ", " << threads << " threads";
             ASSERT_EQ(fromText.size(), fromFile.size()) << name << ", " << threads << " threads";
             for (std::size_t i = 0; i < fromText.size(); ++i) {
-                const Token& a = fromText[i];
-                const Token& b = fromFile[i];
+                const zan::deckread::TokenView a = fromText.view(i);
+                const zan::deckread::TokenView b = fromFile.view(i);
                 ASSERT_TRUE(a.text == b.text && a.raw == b.raw && a.line == b.line && a.offset == b.offset &&
                             a.quoted == b.quoted && a.file == b.file)
                     << name << ", " << threads << " threads, token " << i << ": " << a.raw << " / " << b.raw;
