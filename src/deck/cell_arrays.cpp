@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/team_arrays.hpp"
+#include "core/thread_range.hpp"
 #include "deck/reader.hpp"
 
 namespace zan::deckread {
@@ -53,6 +55,14 @@ double applyOperator(char op, double c, double v, double factor) {
         default:
             return factor * v;  // '='
     }
+}
+
+// Every value times `factor`, on the team for long arrays; a factor of one leaves every value as it is.
+void scaleValues(std::vector<double>& values, double factor) {
+    if (factor == 1.0) return;
+    forEachChunk(values.size(), teamChunks(values.size()), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) values[c] *= factor;
+    });
 }
 
 }  // namespace
@@ -107,7 +117,7 @@ std::vector<double> Reader::readArray(const std::string& name, double factor, co
         ++cursor;
         array = readValues(n);
         refuseMore("ALL", n, "cells");
-        for (double& value : array) value *= factor;
+        scaleValues(array, factor);
     } else if (peekIs("IJK")) {
         ++cursor;
         const std::vector<double>* start = stored(name);
@@ -127,7 +137,7 @@ std::vector<double> Reader::readArray(const std::string& name, double factor, co
         const std::vector<double>* start = stored("PERMI" + suffix);
         if (start == nullptr) start = stored("PERMI");
         if (start == nullptr) fail(name + " *EQUALSI before *PERMI");
-        array = *start;
+        assignOnFreshPages(array, start->begin(), start->end());
         if (!atEnd()) {
             const std::string& op = tokens[cursor].text;
             if (op == "*" || op == "+" || op == "-" || op == "/") {
@@ -135,7 +145,12 @@ std::vector<double> Reader::readArray(const std::string& name, double factor, co
                 const double v = readNumber();
                 // A zero divisor would give infinite or undefined permeabilities.
                 if (op == "/" && v == 0.0) fail("*" + name + " *EQUALSI: division by zero");
-                for (double& value : array) value = applyOperator(op[0], value, v, factor);
+                const char code = op[0];
+                forEachChunk(array.size(), teamChunks(array.size()),
+                             [&](int, std::size_t begin, std::size_t end) {
+                                 for (std::size_t c = begin; c < end; ++c)
+                                     array[c] = applyOperator(code, array[c], v, factor);
+                             });
             }
         }
     } else {
@@ -214,13 +229,14 @@ void Reader::readMod(const std::string& name, std::vector<double>& array, double
 
 std::vector<double> Reader::kdirOrdered(const std::vector<double>& array) const {
     const GridSpec& grid = caseSpec.grid;
-    if (!grid.kdirUp) return array;
+    if (!grid.kdirUp) return copyOnFreshPages(array);
     const std::size_t layer = static_cast<std::size_t>(grid.ni) * static_cast<std::size_t>(grid.nj);
     const std::size_t nk = static_cast<std::size_t>(grid.nk);
     if (array.size() != layer * nk)
         throw std::invalid_argument("kdirOrdered: array of " + std::to_string(array.size()) +
                                     " values for a grid of " + std::to_string(layer * nk) + " cells");
-    std::vector<double> result(array.size());
+    std::vector<double> result;
+    fillOnFreshPages(result, array.size(), 0.0);
     for (std::size_t k = 0; k < nk; ++k)
         std::copy_n(array.begin() + static_cast<std::ptrdiff_t>(k * layer), layer,
                     result.begin() + static_cast<std::ptrdiff_t>((nk - 1 - k) * layer));

@@ -1,5 +1,6 @@
 // End-of-deck checks on values no reservoir has: negative permeability, porosity, cell sizes or
 // pressures. Each failure is located at the keyword that gave the value.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "core/platform.hpp"
+#include "core/team_arrays.hpp"
+#include "core/thread_range.hpp"
 #include "deck/reader.hpp"
 #include "deck/value_ranges.hpp"
 
@@ -50,11 +53,27 @@ std::string cellText(const GridSpec& g, std::size_t index, bool layersReversed) 
     return "(" + std::to_string(i + 1) + ", " + std::to_string(j + 1) + ", " + std::to_string(k + 1) + ")";
 }
 
+// The index of the first value v of `values` for which bad(v) holds, else values.size(); long arrays
+// are searched on the team, each chunk for its own first.
+template <class Bad>
+std::size_t firstWhere(const std::vector<double>& values, Bad bad) {
+    const int chunks = teamChunks(values.size());
+    std::vector<std::size_t> first(static_cast<std::size_t>(chunks), values.size());
+    forEachChunk(values.size(), chunks, [&](int chunk, std::size_t begin, std::size_t end) {
+        for (std::size_t n = begin; n < end; ++n)
+            if (bad(values[n])) {
+                first[static_cast<std::size_t>(chunk)] = n;
+                return;
+            }
+    });
+    return *std::min_element(first.begin(), first.end());
+}
+
 // The first negative value of `values` fails as "*NAME must not be negative: v in cell (i, j, k)",
 // v in deck units, located at the token `at`.
 void requireNonNegative(Reader& r, const std::string& key, const std::vector<double>& values, double factor,
                         bool layersReversed, std::uint64_t at) {
-    for (std::size_t n = 0; n < values.size(); ++n) {
+    for (std::size_t n = firstWhere(values, [](double v) { return v < 0.0; }); n < values.size(); ++n) {
         if (!(values[n] < 0.0)) continue;
         const std::string name = key.substr(0, key.find('#'));
         r.failAtKeyword(at, "*" + name +
@@ -67,7 +86,8 @@ void requireNonNegative(Reader& r, const std::string& key, const std::vector<dou
 void requireInRange(Reader& r, std::string_view keyword, const std::vector<double>& values, double factor,
                     std::uint64_t at) {
     const ValueRange& row = valueRange(keyword);
-    for (std::size_t n = 0; n < values.size(); ++n) {
+    const std::size_t first = firstWhere(values, [&row](double v) { return !withinRange(row, v); });
+    for (std::size_t n = first; n < values.size(); ++n) {
         if (withinRange(row, values[n])) continue;
         r.failAtKeyword(at,
                         "*" + std::string(keyword) + ": " +

@@ -174,6 +174,11 @@ void completeBlackOilThermal(const std::string& deckPath, CaseSpec& c, const Uni
 }  // namespace
 
 CaseSpec Reader::finishDeck(const std::string& deckPath) {
+    completeDeck(deckPath);
+    return caseSpec;
+}
+
+void Reader::completeDeck(const std::string& deckPath) {
     CaseSpec& c = caseSpec;
     FluidSpec& fluid = c.fluid;
     const ModelTraits& traits = modelTraits(fluid.modelKind);
@@ -430,7 +435,6 @@ CaseSpec Reader::finishDeck(const std::string& deckPath) {
 
     // The finished case in the units the deck was read in.
     c.units = units;
-    return c;
 }
 
 }  // namespace zan::deckread

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/team_arrays.hpp"
+#include "core/thread_range.hpp"
 #include "deck/located.hpp"
 #include "deck/reader.hpp"
 #include "geo/connectivity.hpp"
@@ -71,7 +73,7 @@ class ArrayTransfer {
         const std::vector<double>* values = find(name);
         if (values == nullptr) {
             if (required) r_.fail("missing required grid array *" + name);
-            if (!std::isnan(fallback)) target.assign(n_, fallback);
+            if (!std::isnan(fallback)) fillOnFreshPages(target, n_, fallback);
             return;
         }
         target = ordered(name, *values);
@@ -85,7 +87,7 @@ class ArrayTransfer {
             one(name, target, fallback, required);
             return;
         }
-        target.assign(2 * n_, fallback);
+        fillOnFreshPages(target, 2 * n_, fallback);
         struct Half {
             const char* suffix;
             const char* qualifier;
@@ -317,14 +319,18 @@ void Reader::finishGrid() {
                 "matrix-fracture coupling)");
     }
 
-    g.active.resize(m);
-    g.rockType.resize(m);
-    g.pvtRegion.resize(m);
-    for (std::size_t e = 0; e < m; ++e) {
-        g.active[e] = nullCells[e] != 0.0 ? 1 : 0;
-        g.rockType[e] = regionIndex(*this, "RTYPE", rockTypes[e]);
-        g.pvtRegion[e] = regionIndex(*this, "PTYPE", pvtTypes[e]);
+    for (std::vector<std::int32_t>* cells : {&g.active, &g.rockType, &g.pvtRegion}) {
+        reserveFreshPages(*cells, m);
+        cells->resize(m);
     }
+    // On the team for large grids; the first bad region number in cell order is the one reported.
+    forEachChunk(m, teamChunks(m), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t e = begin; e < end; ++e) {
+            g.active[e] = nullCells[e] != 0.0 ? 1 : 0;
+            g.rockType[e] = regionIndex(*this, "RTYPE", rockTypes[e]);
+            g.pvtRegion[e] = regionIndex(*this, "PTYPE", pvtTypes[e]);
+        }
+    });
 
     if (g.hasDepth) {
         if (g.depthI < 0 || g.depthI >= g.ni || g.depthJ < 0 || g.depthJ >= g.nj ||

@@ -58,10 +58,12 @@ class Reader {
     double dateToTime(std::int32_t year, std::int32_t month, double day);
     // Matrix values followed by fracture values of an initial array of a dual-continuum case.
     void mergeContinuumArray(const std::string& name, std::vector<double>& destination);
-    // The end-of-deck checks and completions; returns the finished case.
+    // The end-of-deck checks and completions; returns a copy of the finished case.
     CaseSpec finishDeck(const std::string& deckPath);
+    // The same checks and completions, leaving the finished case in `caseSpec` (read moves it out).
+    void completeDeck(const std::string& deckPath);
     // Refuses negative permeability, porosity, cell sizes and pressures, located at the keyword
-    // that gave them; called first by finishDeck.
+    // that gave them; called first by completeDeck.
     void checkDeckValues();
 
     // ---- Section readers ------------------------------------------------------------------------

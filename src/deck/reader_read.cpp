@@ -103,7 +103,10 @@ CaseSpec Reader::read(const std::string& deckPath) {
     deckKeyword_.clear();
 
     try {
-        return finishDeck(deckPath);
+        // The finished case is moved out, not copied: its arrays take hundreds of megabytes on a
+        // large grid.
+        completeDeck(deckPath);
+        return std::move(caseSpec);
     } catch (const std::bad_alloc&) {
         throw DeckError(deckPath + ": not enough memory to complete the case");
     } catch (const std::length_error&) {

@@ -1,11 +1,15 @@
 // Value lists, numeric rows and name lists of the deck reader.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include <omp.h>
 
 #include "core/number_text.hpp"
+#include "core/team_arrays.hpp"
+#include "core/thread_range.hpp"
 #include "deck/number.hpp"
 #include "deck/reader.hpp"
 
@@ -48,7 +52,9 @@ bool Reader::readValuesOnTeam(std::size_t count, std::vector<double>& values) {
     // Each value takes at least one word, so the list lies within the next `count` words.
     const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(cursor, tokens.size()));
     const std::size_t words = std::min(count, tokens.size() - first);
-    std::vector<ListWord> read(words);
+    std::vector<ListWord> read;
+    reserveFreshPages(read, words);
+    read.resize(words);
     const auto n = static_cast<std::int64_t>(words);
 #pragma omp parallel for schedule(static) if (!omp_in_parallel())
     for (std::int64_t k = 0; k < n; ++k)
@@ -63,9 +69,22 @@ bool Reader::readValuesOnTeam(std::size_t count, std::vector<double>& values) {
         filled += repeat;
         ++used;
     }
-    values.reserve(count);
-    for (std::size_t k = 0; k < used; ++k)
-        values.insert(values.end(), static_cast<std::size_t>(read[k].repeat), read[k].value);
+    // The words' values on the team: each chunk of words fills its own run of the list, which starts
+    // after the values of the chunks before it.
+    const int chunks = teamChunks(used);
+    std::vector<std::size_t> start(static_cast<std::size_t>(chunks) + 1, values.size());
+    forEachChunk(used, chunks, [&](int chunk, std::size_t begin, std::size_t end) {
+        std::size_t taken = 0;
+        for (std::size_t k = begin; k < end; ++k) taken += static_cast<std::size_t>(read[k].repeat);
+        start[static_cast<std::size_t>(chunk) + 1] = taken;
+    });
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    reserveOnTeam(values, start.back(), kTeamArrayMinBytes);
+    values.resize(start.back());
+    forEachChunk(used, chunks, [&](int chunk, std::size_t begin, std::size_t end) {
+        auto out = values.begin() + static_cast<std::ptrdiff_t>(start[static_cast<std::size_t>(chunk)]);
+        for (std::size_t k = begin; k < end; ++k) out = std::fill_n(out, read[k].repeat, read[k].value);
+    });
     cursor += used;
     return true;
 }

@@ -292,6 +292,30 @@ void TokenList::append(const TokenList& other, std::size_t from, std::size_t to)
     for (std::size_t i = from; i < to; ++i) push_back(other[i]);
 }
 
+void TokenList::appendTaken(TokenList&& other) {
+    if (other.empty()) return;
+    if (slots_.size() + other.slots_.size() > kSlots ||
+        size() + other.size() >= std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("the token list's arena is full");
+    // The blocks keep their data; their slots follow this list's, so each place moves by whole slots.
+    const std::size_t base = slots_.size();
+    const auto shift = static_cast<std::uint32_t>(base << kSlotBits);
+    const std::size_t first = size();
+    blocks_.reserve(blocks_.size() + other.blocks_.size());
+    slots_.insert(slots_.end(), other.slots_.begin(), other.slots_.end());
+    for (Block& b : other.blocks_) {
+        b.slot += base;
+        blocks_.push_back(std::move(b));
+    }
+    for (const Run& run : other.runs_)
+        if (runs_.empty() || !runs_.back().file.sameAs(run.file))
+            runs_.push_back({first + run.first, run.file});
+    records_.insert(records_.end(), other.records_.begin(), other.records_.end());
+    for (auto r = records_.begin() + static_cast<std::ptrdiff_t>(first); r != records_.end(); ++r)
+        r->place += shift;
+    other.clear();
+}
+
 void TokenList::assign(const_iterator first, const_iterator last) {
     TokenList words;
     if (first.list() != nullptr) words.append(*first.list(), first.index(), last.index());

@@ -113,6 +113,10 @@ class TokenList {
     void append(std::size_t count, const Token& token);
     // Appends words [from, to) of `other`.
     void append(const TokenList& other, std::size_t from, std::size_t to);
+    // Appends every word of `other`, taking over its arena blocks instead of copying the characters,
+    // and leaves `other` empty. Throws std::length_error, with both lists unchanged, when the arena's
+    // places cannot hold the blocks.
+    void appendTaken(TokenList&& other);
     // Keeps the first `count` words (the arena keeps the characters of the others).
     void truncate(std::size_t count);
     void clear();

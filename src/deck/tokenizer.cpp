@@ -1,6 +1,9 @@
 #include "deck/tokenizer.hpp"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +13,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "core/deck_error.hpp"
 
@@ -287,6 +291,92 @@ void readStream(std::istream& in, const Source& source, ReadBudget& budget, Toke
     if (!line.empty()) processLine(line, ++lineNo, lineOffset + splitBytes, source, budget, tokens);
 }
 
+// Files of at least this many bytes are split on the team when the deck may hold them whole.
+constexpr std::uintmax_t kTeamFileBytes = std::uintmax_t{4} << 20;
+
+// The lines of `text` split on the team, a contiguous run of whole lines per thread, the runs' words
+// then joined in order: the words, lines and offsets of readText. False, with nothing appended, when
+// the text holds an include word or any line fails; readText then splits it and reports the failure.
+bool splitOnTeam(const std::string& text, const Source& source, TokenList& tokens) {
+    const int parts = omp_get_max_threads();
+    if (parts < 2 || omp_in_parallel()) return false;
+    // Part p starts after the first line end at or after p * size / parts.
+    std::vector<std::size_t> start(static_cast<std::size_t>(parts) + 1, text.size());
+    start[0] = 0;
+    for (int p = 1; p < parts; ++p) {
+        const std::size_t at =
+            std::max(start[static_cast<std::size_t>(p) - 1],
+                     text.size() / static_cast<std::size_t>(parts) * static_cast<std::size_t>(p));
+        const std::size_t end = text.find('\n', at);
+        start[static_cast<std::size_t>(p)] = end == std::string::npos ? text.size() : end + 1;
+    }
+    std::vector<TokenList> words(static_cast<std::size_t>(parts));
+    std::vector<std::int32_t> lineEnds(static_cast<std::size_t>(parts), 0);
+    std::vector<char> failed(static_cast<std::size_t>(parts), 0);
+#pragma omp parallel for schedule(static, 1) num_threads(parts)
+    for (int p = 0; p < parts; ++p) {
+        const auto q = static_cast<std::size_t>(p);
+        const std::string_view part = std::string_view(text).substr(start[q], start[q + 1] - start[q]);
+        // An include word needs the serial reading; it lies within one part, as parts end at line ends.
+        failed[q] = holdsInclude(part) ? 1 : 0;
+        lineEnds[q] = static_cast<std::int32_t>(std::count(part.begin(), part.end(), '\n'));
+    }
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return false;
+#pragma omp parallel for schedule(static, 1) num_threads(parts)
+    for (int p = 0; p < parts; ++p) {
+        const auto q = static_cast<std::size_t>(p);
+        std::int32_t lineNo = 0;
+        for (std::size_t k = 0; k < q; ++k) lineNo += lineEnds[k];
+        try {
+            ReadBudget own;
+            std::size_t at = start[q];
+            while (at < start[q + 1]) {
+                std::size_t end = text.find('\n', at);
+                if (end == std::string::npos || end > start[q + 1]) end = start[q + 1];
+                processLine(std::string_view(text).substr(at, end - at), ++lineNo, at, source, own, words[q]);
+                at = end + 1;
+            }
+        } catch (...) {
+            failed[q] = 1;
+        }
+    }
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return false;
+    const std::size_t before = tokens.size();
+    try {
+        for (TokenList& w : words) tokens.appendTaken(std::move(w));
+    } catch (...) {
+        tokens.truncate(before);
+        return false;
+    }
+    return true;
+}
+
+// A large regular file that the deck's text limit admits whole is read at once and split on the
+// team; anything else (and a file that changes while it is read) is read line by line.
+bool readWholeOnTeam(std::istream& in, const fs::path& path, const Source& source, ReadBudget& budget,
+                     TokenList& tokens) {
+    if (source.options != nullptr) return false;
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec || size < kTeamFileBytes ||
+        size > Tokenizer::maxDeckBytes - std::min(budget.bytes, Tokenizer::maxDeckBytes))
+        return false;
+    std::string text(static_cast<std::size_t>(size), '\0');
+    const bool whole = in.read(text.data(), static_cast<std::streamsize>(size)) &&
+                       in.peek() == std::char_traits<char>::eof();
+    if (!whole || !splitOnTeam(text, source, tokens)) {
+        if (whole) {
+            readText(text, source, budget, tokens);
+            return true;
+        }
+        in.clear();
+        in.seekg(0);
+        return false;
+    }
+    budget.bytes += static_cast<std::uint64_t>(size);
+    return true;
+}
+
 // Records the source for the statement stream, its text transformed, then splits it.
 void readRecorded(std::string text, const Source& source, ReadBudget& budget, TokenList& tokens) {
     const TokenizeOptions& options = *source.options;
@@ -331,6 +421,8 @@ void readFile(const Source& source, ReadBudget& budget, TokenList& tokens) {
         readRecorded(std::move(text), source, budget, tokens);
         return;
     }
+    if (readWholeOnTeam(in, fs::path(label), source, budget, tokens)) return;
+    if (in.bad() || !in) throw DeckError(source.from + "cannot open deck file: " + label, keyword);
     readStream(in, source, budget, tokens);
     if (in.bad()) throw DeckError(source.from + "cannot open deck file: " + label, keyword);
 }

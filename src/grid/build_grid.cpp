@@ -8,7 +8,9 @@
 
 #include "core/case_spec.hpp"
 #include "core/profile.hpp"
+#include "core/team_arrays.hpp"
 #include "grid/corner_arrays.hpp"
+#include "grid/grid_threads.hpp"
 #include "grid/radial_grid.hpp"
 
 namespace zan {
@@ -162,7 +164,8 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
             break;
         case GridKind::Cartesian:
         case GridKind::Variable: {
-            std::vector<double> tops(ncell, 0.0);
+            std::vector<double> tops;
+            fillOnFreshPages(tops, ncell, 0.0);
             if (!gs.dtop.empty()) {
                 requireCellArray("*DTOP", gs.dtop, ni * nj);
                 for (std::size_t c = 0; c < ni * nj; ++c) tops[c] = gs.dtop[c];
@@ -220,16 +223,16 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
                                            &gs.transI, &gs.transJ, &gs.transK, &gs.volumeFactor};
     for (int a = 0; a < 8; ++a) requireCellArray(names[a], *arrays[a], total);
     requireCellArray("area factors (*VAMOD)", gs.areaFactors, total);
-    input.permI = gs.permI;
-    input.permJ = gs.permJ;
-    input.permK = gs.permK;
-    input.netToGross = gs.netGross;
-    input.transI = gs.transI;
-    input.transJ = gs.transJ;
-    input.transK = gs.transK;
+    input.permI = copyOnFreshPages(gs.permI);
+    input.permJ = copyOnFreshPages(gs.permJ);
+    input.permK = copyOnFreshPages(gs.permK);
+    input.netToGross = copyOnFreshPages(gs.netGross);
+    input.transI = copyOnFreshPages(gs.transI);
+    input.transJ = copyOnFreshPages(gs.transJ);
+    input.transK = copyOnFreshPages(gs.transK);
     input.layerMatched = gs.kind == GridKind::Radial ? 1 : 0;
     input.transScheme = 0;
-    input.volumeMultiplier = gs.volumeFactor;
+    input.volumeMultiplier = copyOnFreshPages(gs.volumeFactor);
     input.areaFactors.reserve(8 * gs.areaFactors.size());
     for (const auto& f : gs.areaFactors)
         input.areaFactors.insert(input.areaFactors.end(), f.begin(), f.end());
@@ -239,11 +242,17 @@ void buildGrid(const CaseSpec& caseSpec, Grid& grid) {
     // 5. Activity: *NULL, then no pore space, then (*DUALPOR) matrix cells without a fracture partner.
     requireCellArray("*NULL", gs.active, total);
     requireCellArray("*POR", gs.porosity, total);
-    std::vector<std::int32_t> activity = gs.active.empty() ? std::vector<std::int32_t>(total, 1) : gs.active;
-    for (std::size_t c = 0; c < total; ++c) {
-        const double por = gs.porosity.empty() ? 0.0 : gs.porosity[c];
-        if (por <= 0.0) activity[c] = 0;
-    }
+    std::vector<std::int32_t> activity;
+    if (gs.active.empty())
+        fillOnFreshPages(activity, total, 1);
+    else
+        assignOnFreshPages(activity, gs.active.begin(), gs.active.end());
+    forEachChunk(total, gridChunks(total), [&](int, std::size_t begin, std::size_t end) {
+        for (std::size_t c = begin; c < end; ++c) {
+            const double por = gs.porosity.empty() ? 0.0 : gs.porosity[c];
+            if (por <= 0.0) activity[c] = 0;
+        }
+    });
     if (gs.dualMode == DualMode::DualPor) {
         for (std::size_t m = 0; m < ncell; ++m) {
             if (activity[ncell + m] == 0) activity[m] = 0;

@@ -7,6 +7,7 @@
 
 #include "core/case_spec.hpp"
 #include "core/profile.hpp"
+#include "core/team_arrays.hpp"
 #include "grid/grid.hpp"
 #include "grid/grid_threads.hpp"
 
@@ -89,7 +90,9 @@ std::vector<CellStatic> buildCellStatic(const CaseSpec& caseSpec, const Grid& gr
     const bool hasTempvd = !init.tempvdDepths.empty() && !init.tempvdTemperatures.empty();
 
     // Each cell's record depends on that cell alone: the records are made on the team for large grids.
-    std::vector<CellStatic> cells(grid.activeCells.size());
+    std::vector<CellStatic> cells;
+    reserveFreshPages(cells, grid.activeCells.size());
+    cells.resize(grid.activeCells.size());
     forEachChunk(cells.size(), gridChunks(cells.size()), [&](int, std::size_t begin, std::size_t end) {
         for (std::size_t a = begin; a < end; ++a) {
             CellStatic& cell = cells[a];

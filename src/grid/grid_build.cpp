@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/team_arrays.hpp"
 #include "core/team_pages.hpp"
 #include "grid/cell_geometry.hpp"
 #include "grid/face_overlaps.hpp"
@@ -66,7 +67,7 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
         throw std::runtime_error("Grid::build: dual continuum needs 2 x dualHalf layers");
     checkInputLengths(input, n, activity.size());
 
-    globalToActive.assign(n, -1);
+    fillOnFreshPages(globalToActive, n, -1);
     activeCells.clear();
     bulkVolume.clear();
     centres.clear();
@@ -74,7 +75,8 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
 
     // Volumes and centres of every cell, active or not: the half transmissibilities use them all.
     const int chunks = gridChunks(n);
-    std::vector<double> volume(n);
+    std::vector<double> volume;
+    fillOnFreshPages(volume, n, 0.0);
     std::vector<Vec3> centre;
     reserveOnTeam(centre, n);
     centre.resize(n);
@@ -86,6 +88,7 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
         }
     });
 
+    reserveFreshPages(activeCells, n);
     for (std::size_t g = 0; g < n; ++g) {
         if (!activity.empty() && activity[g] == 0) continue;
         if (!(volume[g] > minVolume)) continue;
@@ -95,6 +98,7 @@ void Grid::build(std::int32_t nxIn, std::int32_t nyIn, std::int32_t nzIn,
     const std::size_t activeTotal = activeCells.size();
     reserveOnTeam(centres, activeTotal);
     reserveOnTeam(extents, activeTotal);
+    reserveFreshPages(bulkVolume, activeTotal);
     bulkVolume.resize(activeTotal);
     centres.resize(activeTotal);
     extents.resize(activeTotal);
@@ -272,7 +276,7 @@ void Grid::setConnections(const std::vector<PlacedConnection>& list) {
 
 void Grid::indexConnections() {
     const std::size_t cells = activeCells.size();
-    cellConnectionStart.assign(cells + 1, 0);
+    fillOnFreshPages(cellConnectionStart, cells + 1, 0);
     const int chunks = gridChunks(connections.size());
     if (chunks == 1) {
         for (const CellConnection& c : connections) {
@@ -292,8 +296,9 @@ void Grid::indexConnections() {
         });
     }
     for (std::size_t c = 0; c < cells; ++c) cellConnectionStart[c + 1] += cellConnectionStart[c];
-    cellConnections.assign(static_cast<std::size_t>(cellConnectionStart[cells]), 0);
-    std::vector<std::int32_t> cursor(cellConnectionStart.begin(), cellConnectionStart.end() - 1);
+    fillOnFreshPages(cellConnections, static_cast<std::size_t>(cellConnectionStart[cells]), 0);
+    std::vector<std::int32_t> cursor;
+    assignOnFreshPages(cursor, cellConnectionStart.begin(), cellConnectionStart.end() - 1);
     if (chunks == 1) {
         for (std::size_t idx = 0; idx < connections.size(); ++idx) {
             const CellConnection& c = connections[idx];

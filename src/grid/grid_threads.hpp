@@ -5,22 +5,19 @@
 // thread count.
 #include <cstddef>
 
-#include <omp.h>
-
+#include "core/team_arrays.hpp"
 #include "core/thread_range.hpp"
 
 namespace zan {
 
 // Grid-build loops over at most this many cells run on the calling thread: below it the team's
 // wake-up costs more than the cells' geometry.
-inline constexpr std::size_t kGridCellsSerialMax = 20000;
+inline constexpr std::size_t kGridCellsSerialMax = kTeamLoopMinItems;
 
 // The number of chunks a grid-build loop over `cells` cells is cut into: 1 (the calling thread
 // alone) for small grids or inside a parallel region, else the team size.
 inline int gridChunks(std::size_t cells) {
-    if (cells <= kGridCellsSerialMax || omp_in_parallel()) return 1;
-    const int threads = omp_get_max_threads();
-    return threads > 1 ? threads : 1;
+    return teamChunks(cells);
 }
 
 }  // namespace zan

@@ -1,6 +1,12 @@
 #include "grid/transmissibility.hpp"
 
+#include <omp.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "core/team_pages.hpp"
 #include "grid/vec3.hpp"
@@ -132,25 +138,39 @@ void ConnectionBuilder::addBoundaryFace(std::int32_t g, int axis, int side) {
 
 void joinConnectionLists(Grid& grid, const std::vector<ConnectionLists>& lists,
                          std::vector<std::int32_t>* faceTable) {
+    // Where each list's connections and faces go in the joined lists.
+    std::vector<std::size_t> connectionAt(lists.size()), faceAt(lists.size());
     std::size_t connections = grid.connections.size(), faces = grid.boundaryFaces.size();
-    for (const ConnectionLists& l : lists) {
-        connections += l.connections.size();
-        faces += l.boundaryFaces.size();
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        connectionAt[k] = connections;
+        faceAt[k] = faces;
+        connections += lists[k].connections.size();
+        faces += lists[k].boundaryFaces.size();
     }
-    // The joined lists' fresh pages are faulted in on the team; the copies below then only move bytes.
+    // The joined lists' fresh pages are faulted in on the team, and the lists are copied into their
+    // places on the team; the sizes set here only write the new elements once.
     reserveOnTeam(grid.connections, connections);
     reserveOnTeam(grid.boundaryFaces, faces);
     grid.connectionCentres.resize(grid.connections.size(), Vec3{});
     reserveOnTeam(grid.connectionCentres, connections);
-    grid.connections.reserve(connections);
-    grid.boundaryFaces.reserve(faces);
-    grid.connectionCentres.reserve(connections);
-    for (const ConnectionLists& l : lists) {
-        const auto offset = static_cast<std::int32_t>(grid.connections.size());
-        grid.connections.insert(grid.connections.end(), l.connections.begin(), l.connections.end());
-        grid.connectionCentres.insert(grid.connectionCentres.end(), l.centres.begin(), l.centres.end());
-        grid.boundaryFaces.insert(grid.boundaryFaces.end(), l.boundaryFaces.begin(), l.boundaryFaces.end());
+    grid.connections.resize(connections);
+    grid.connectionCentres.resize(connections);
+    grid.boundaryFaces.resize(faces);
+    const auto count = static_cast<std::int64_t>(lists.size());
+#pragma omp parallel for schedule(dynamic, 1) if (count > 1 && !omp_in_parallel())
+    for (std::int64_t k = 0; k < count; ++k) {
+        const ConnectionLists& l = lists[static_cast<std::size_t>(k)];
+        const auto at = static_cast<std::ptrdiff_t>(connectionAt[static_cast<std::size_t>(k)]);
+        std::copy(l.connections.begin(), l.connections.end(), grid.connections.begin() + at);
+        std::copy(l.centres.begin(), l.centres.end(), grid.connectionCentres.begin() + at);
+        std::copy(
+            l.boundaryFaces.begin(), l.boundaryFaces.end(),
+            grid.boundaryFaces.begin() + static_cast<std::ptrdiff_t>(faceAt[static_cast<std::size_t>(k)]));
+    }
+    for (std::size_t k = 0; k < lists.size(); ++k) {
+        const ConnectionLists& l = lists[k];
         if (faceTable != nullptr) {
+            const auto offset = static_cast<std::int32_t>(connectionAt[k]);
             for (const auto& [slot, index] : l.faceSlots) (*faceTable)[slot] = offset + index;
         }
         grid.nonNeighbourCount += l.nonNeighbours;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/case_spec.hpp"
+#include "core/team_arrays.hpp"
 #include "grid/cell_static.hpp"
 #include "grid/grid.hpp"
 #include "init/hydrostatic_tables.hpp"
@@ -44,13 +46,9 @@ InitSpec regionRecord(const InitSpec& own, const InitSpec& r) {
 }
 
 void EquilProfile::resize(std::size_t cells) {
-    state.assign(3 * cells, 0.0);
-    sw.assign(cells, 0.0);
-    so.assign(cells, 0.0);
-    sg.assign(cells, 0.0);
-    pressure.assign(cells, 0.0);
-    rs.assign(cells, 0.0);
-    rv.assign(cells, 0.0);
+    // Fresh pages of a large grid's arrays are mapped on the team.
+    fillOnFreshPages(state, 3 * cells, 0.0);
+    for (std::vector<double>* v : {&sw, &so, &sg, &pressure, &rs, &rv}) fillOnFreshPages(*v, cells, 0.0);
 }
 
 void EquilProfile::copyCell(const EquilProfile& from, std::size_t a) {

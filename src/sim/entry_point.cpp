@@ -198,26 +198,28 @@ int simulatorMain(int argc, char** argv) {
         // (a --check locks nothing).
         if (!options.run.checkOnly) checkOutputPrefix(options.run.outPrefix);
         if (!options.run.restartFile.empty()) checkRestartPath(options.run.restartFile);
+        // The deck's long value lists are read on the team, which has the run's size from the start
+        // when the command line gives it (else the default count unless OMP_NUM_THREADS, which the
+        // runtime has read, gives one); the deck's *THREADS then sets it when no --threads does.
+        if (options.threads > 0) {
+            omp_set_num_threads(options.threads);
+        } else if (!platform::environment("OMP_NUM_THREADS")) {
+            omp_set_num_threads(std::clamp(omp_get_num_procs(), 1, kDefaultThreadsMax));
+        }
+        // The team's threads take the one arena from their first block, which a large deck file's
+        // splitting on the team allocates before the grid's size is known.
+        shareOneAllocatorArena();
         CaseSpec caseSpec = deckread::readDeck(casePath, options.run.developer.dataFolder);
         cutSchedule(caseSpec, options.endDays);
         // A run writes the *HISTORY files it was asked for; a --check writes nothing.
         if (!options.run.checkOnly) deckread::writeObservedHistoryFiles(caseSpec);
         for (const std::string& w : caseSpec.warnings) std::printf("warning: %s\n", w.c_str());
-        // --threads, else the deck's *THREADS, else OMP_NUM_THREADS (which the runtime has read),
-        // else the default count.
-        const int threads = options.threads > 0 ? options.threads : caseSpec.threads;
-        if (threads > 0) {
-            omp_set_num_threads(threads);
-        } else if (!platform::environment("OMP_NUM_THREADS")) {
-            omp_set_num_threads(std::clamp(omp_get_num_procs(), 1, kDefaultThreadsMax));
-        }
-        // A large grid is built on the team: its threads take the one arena from their first block.
+        // --threads, else the deck's *THREADS, else OMP_NUM_THREADS, else the default count (set above).
+        if (options.threads <= 0 && caseSpec.threads > 0) omp_set_num_threads(caseSpec.threads);
+        // A large grid keeps its freed blocks in the heap for the next allocations.
         const std::int64_t gridCells =
             static_cast<std::int64_t>(caseSpec.grid.ni) * caseSpec.grid.nj * caseSpec.grid.nk;
-        if (gridCells >= static_cast<std::int64_t>(kReleaseMemoryMinCells)) {
-            shareOneAllocatorArena();
-            keepFreedBlocksInHeap();
-        }
+        if (gridCells >= static_cast<std::int64_t>(kReleaseMemoryMinCells)) keepFreedBlocksInHeap();
         Grid grid{};
         buildGrid(caseSpec, grid);
         std::vector<CellStatic> cells = buildCellStatic(caseSpec, grid);

@@ -85,6 +85,41 @@ TEST(TokenList, HoldsEveryFieldOfEveryToken) {
     EXPECT_THROW((void)copy.at(cases.size()), std::out_of_range);
 }
 
+// Taking over another list's words keeps every field and source of each, words longer than a block
+// among them, and the list takes further words after them; the other list is left empty.
+TEST(TokenList, TakingAnotherListsWordsKeepsThem) {
+    const std::string big(1500000, 'y');
+    const std::vector<Token> first = {token("*POR", "*por", false, 1, 0, "a.dat"),
+                                      token(std::string(big.size(), 'Y'), big, false, 1, 5, "a.dat"),
+                                      token("1", "1", false, 2, 1500006, "a.dat")};
+    const std::vector<Token> second = {
+        token("2", "2", false, 3, 0, "a.dat"), token("Q", "q", false, 3, 2, "b.inc"),
+        token(big, big, true, 4, 5, "b.inc"), token("3", "3", false, 5, 0, "a.dat")};
+    const Token last = token("END", "end", false, 6, 0, "a.dat");
+    std::vector<Token> all = first;
+    all.insert(all.end(), second.begin(), second.end());
+    all.push_back(last);
+
+    TokenList list(first);
+    TokenList other(second);
+    list.appendTaken(std::move(other));
+    EXPECT_TRUE(other.empty());
+    TokenList none;
+    list.appendTaken(std::move(none));
+    list.push_back(last);
+    ASSERT_EQ(all.size(), list.size());
+    for (std::size_t i = 0; i < all.size(); ++i) expectSame(all[i], list[i], i);
+
+    // Into an empty list, and a list taken whole once more.
+    TokenList copy = list;
+    TokenList fresh;
+    fresh.appendTaken(std::move(copy));
+    fresh.appendTaken(TokenList(first));
+    ASSERT_EQ(all.size() + first.size(), fresh.size());
+    for (std::size_t i = 0; i < all.size(); ++i) expectSame(all[i], fresh[i], i);
+    for (std::size_t i = 0; i < first.size(); ++i) expectSame(first[i], fresh[all.size() + i], i);
+}
+
 TEST(TokenList, RefusesWhatItCannotHold) {
     TokenList list;
     EXPECT_TRUE(list.fits(TokenList::kMaxLength, std::numeric_limits<std::uint32_t>::max()));

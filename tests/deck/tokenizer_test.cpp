@@ -1,6 +1,7 @@
 #include "deck/tokenizer.hpp"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -194,6 +195,69 @@ TEST(Tokenizer, FileErrors) {
               deck + ":1: cannot open deck file: " + dir.path + "/");
     const std::string bad = dir.write("bad.dat", "ok\n*TITLE1 'unclosed\n");
     EXPECT_EQ(errorOf([&] { Tokenizer::tokenize(tokens, bad, nullptr); }), bad + ":2: unterminated string");
+}
+
+// A large file is split on the team, a run of whole lines per thread: its words, lines, offsets and
+// errors must be those of the same text read at once, whatever the team size and wherever the runs
+// end; a file with an include word is read line by line.
+TEST(Tokenizer, LargeFilesSplitOnTheTeamGiveTheWordsOfTheText) {
+    std::string body;
+    for (int i = 0; body.size() < (std::size_t{17} << 18); ++i) {
+        switch (i % 6) {
+            case 0:
+                body += "*por *all 0." + std::to_string(i) + " 3*0.25 1e-3,2,,4\n";
+                break;
+            case 1:
+                body += "'a quoted ** string' word ** a comment " + std::to_string(i) + "\n";
+                break;
+            case 2:
+                body += "\n";
+                break;
+            case 3:
+                body += "  DON'T 1 2 ** hidden by the apostrophe\r\n";
+                break;
+            case 4:
+                body += "\"double\"tail mixedCase 7\t8\n";
+                break;
+            default:
+                body +=
+                    std::to_string(i) + " " + std::to_string(i % 97) + ".5 " + std::to_string(i % 13) + "\n";
+        }
+    }
+    // A line inserted in the middle of the body.
+    const std::size_t middle = body.find('\n', body.size() / 2) + 1;
+    const auto withLine = [&](const std::string& line) {
+        return body.substr(0, middle) + line + body.substr(middle);
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"lines", body},
+        {"no line end", body + "*RUN 0.5"},
+        {"include word", withLine("include x.inc 7\n")},
+        {"unterminated string", withLine("ok 'open\n")},
+    };
+    const TempDir dir;
+    dir.write("x.inc", "*INCLUDED 1\n");
+    const int team = omp_get_max_threads();
+    for (const auto& [name, text] : cases) {
+        const std::string file = dir.write("main.dat", text);
+        zan::deckread::TokenList fromText;
+        const std::string textError = errorOf([&] { Tokenizer::tokenize(fromText, file, &text); });
+        for (const int threads : {1, 2, 3, 5}) {
+            omp_set_num_threads(threads);
+            zan::deckread::TokenList fromFile;
+            const std::string fileError = errorOf([&] { Tokenizer::tokenize(fromFile, file, nullptr); });
+            EXPECT_EQ(textError, fileError) << name << ", " << threads << " threads";
+            ASSERT_EQ(fromText.size(), fromFile.size()) << name << ", " << threads << " threads";
+            for (std::size_t i = 0; i < fromText.size(); ++i) {
+                const zan::deckread::TokenView a = fromText.view(i);
+                const zan::deckread::TokenView b = fromFile.view(i);
+                ASSERT_TRUE(a.text == b.text && a.raw == b.raw && a.line == b.line && a.offset == b.offset &&
+                            a.quoted == b.quoted && a.file == b.file)
+                    << name << ", " << threads << " threads, token " << i << ": " << a.raw << " / " << b.raw;
+            }
+        }
+        omp_set_num_threads(team);
+    }
 }
 
 // A file's long lines are split before their end (a line of millions of numbers is not held
