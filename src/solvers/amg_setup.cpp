@@ -195,16 +195,9 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
 
     // Spectral radius of D_F^-1 A_F by ten power iterations from a fixed start vector.
     // The start vector does not depend on the level: its values are computed once and kept.
-    // The team computes the values of new rows and copies the start.
-    const auto known = static_cast<std::int64_t>(powerStart.size());
-    if (known < n) {
-        resizeFresh(powerStart, static_cast<std::size_t>(n));
-        double* start = powerStart.data();
-        forEachVectorRange(static_cast<std::size_t>(n - known), [&](std::int64_t begin, std::int64_t end) {
-            for (std::int64_t i = known + begin; i < known + end; ++i)
-                start[i] = 1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0);
-        });
-    }
+    for (auto i = static_cast<std::int32_t>(powerStart.size()); i < n; ++i)
+        powerStart.push_back(1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0));
+    // The team copies the start.
     CsrArray<double> x;
     CsrArray<double> y;
     resizeFresh(x, static_cast<std::size_t>(n));
