@@ -32,13 +32,15 @@ struct AmgOptions {
 // One level of the hierarchy. Its P and R, and the operator A of a coarse level, are kept without the
 // stored zeros of the set-up's products: the same matrices by value. The set-up itself takes the zeros
 // only where they are not inert (ILU(0) smoothing, a zero diagonal, a value that is not finite).
+// The smoother data and work vectors leave new elements uninitialised: the set-up fills them on the
+// team.
 struct AmgLevel {
     CsrMatrix A;                          // level operator (square)
     CsrMatrix P;                          // prolongator from the next coarser level; empty on the coarsest
     CsrMatrix R;                          // restriction, the transpose of P
-    std::vector<double> invDiag;          // 1/a_ii, 1 without a usable diagonal
-    std::vector<double> l1Weights;        // l1-Jacobi weights
-    std::vector<double> x, b, r;          // cycle work vectors: correction, right-hand side, residual
+    CsrArray<double> invDiag;             // 1/a_ii, 1 without a usable diagonal
+    CsrArray<double> l1Weights;           // l1-Jacobi weights
+    CsrArray<double> x, b, r;             // cycle work vectors: correction, right-hand side, residual
     std::vector<std::int32_t> iluRowPtr;  // ILU(0) factors: row starts (a copy of A's)
     std::vector<std::int32_t> iluColIdx;  // columns, ascending within each row
     std::vector<std::int32_t> iluDiag;    // position of each row's diagonal, -1 when none; empty: no factors
@@ -145,7 +147,7 @@ class AmgHierarchy {
     void build(CsrMatrix fine);
 
     // Start vector of the prolongator's power iterations, kept between set-ups.
-    std::vector<double> powerStart;
+    CsrArray<double> powerStart;
     double complexity = 0.0;  // operatorComplexity() of the last set-up
 };
 

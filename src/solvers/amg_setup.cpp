@@ -35,10 +35,11 @@ constexpr double kIsolatedDominance = 0.5;
 // not a number it is neither.
 enum StrengthKind : char { kNeither = 0, kStrong = 1, kWeak = 2 };
 
+// The arrays leave new elements uninitialised, so that the team writes their fills.
 struct Strength {
-    std::vector<std::int32_t> diag;
-    std::vector<double> d;   // |a_ii|, 0 without a diagonal
-    std::vector<char> kind;  // StrengthKind per stored entry; kNeither on the diagonal
+    CsrArray<std::int32_t> diag;
+    CsrArray<double> d;   // |a_ii|, 0 without a diagonal
+    CsrArray<char> kind;  // StrengthKind per stored entry; kNeither on the diagonal
 };
 
 Strength strengthOfConnection(const CsrMatrix& a, double theta) {
@@ -144,16 +145,16 @@ void powerStep(const CsrMatrix& m, const double* dInv, const double* x, double* 
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
 // off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F.
 CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
-                              const Strength& strength, std::vector<double>& powerStart) {
+                              const Strength& strength, CsrArray<double>& powerStart) {
     const std::int32_t n = a.rows;
-    const std::vector<std::int32_t>& diag = strength.diag;
+    const CsrArray<std::int32_t>& diag = strength.diag;
     const char* kind = strength.kind.data();
     // A copy of A that becomes A_F, then S: its entries are copied row by row with the rest.
     CsrMatrix s;
     s.rows = a.rows;
     s.cols = a.cols;
-    reserveFresh(s.rowPtr, a.rowPtr.size());
-    s.rowPtr = a.rowPtr;
+    resizeFresh(s.rowPtr, a.rowPtr.size());
+    copyOnTeam(a.rowPtr, s.rowPtr);
     resizeFresh(s.colIdx, a.colIdx.size());
     resizeFresh(s.values, a.values.size());
     const auto stored = static_cast<std::size_t>(a.nonZeros());
@@ -163,7 +164,7 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     std::copy(a.values.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.values.size())),
               a.values.end(),
               s.values.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.values.size())));
-    std::vector<double> dInv;
+    CsrArray<double> dInv;
     assignFresh(dInv, static_cast<std::size_t>(n), 0.0);
     // Each row reads A and writes only its own entries of S and of D_F^-1.
     parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
@@ -196,10 +197,13 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     // The start vector does not depend on the level: its values are computed once and kept.
     for (auto i = static_cast<std::int32_t>(powerStart.size()); i < n; ++i)
         powerStart.push_back(1.0 + 0.1 * std::sin(static_cast<double>(i) + 1.0));
-    std::vector<double> x;
-    std::vector<double> y;
-    reserveFresh(x, static_cast<std::size_t>(n));
-    x.assign(powerStart.begin(), powerStart.begin() + n);
+    // The team copies the start.
+    CsrArray<double> x;
+    CsrArray<double> y;
+    resizeFresh(x, static_cast<std::size_t>(n));
+    forEachVectorRange(static_cast<std::size_t>(n), [&](std::int64_t begin, std::int64_t end) {
+        std::copy(powerStart.begin() + begin, powerStart.begin() + end, x.begin() + begin);
+    });
     resizeFresh(y, static_cast<std::size_t>(n));
     double rho = 0.0;
     // Each iteration shares the team row by row on large levels only (a few operations per stored
@@ -493,9 +497,9 @@ namespace {
 constexpr std::int32_t kGraphRowsMin = 256;
 
 // The aggregates of a level operator from its strength of connection.
-std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix& a, const Strength& st) {
+std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix& a, const Strength& st) {
     const std::int32_t n = a.rows;
-    const std::vector<double>& d = st.d;
+    const CsrArray<double>& d = st.d;
     // 1 for a strong entry, 0 otherwise.
     const auto strong = [kind = st.kind.data()](std::int32_t p) { return kind[p] & kStrong; };
 
@@ -515,7 +519,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // The large scratch arrays are left uninitialised where each element read is written first, so
     // that the threads that fill them touch their pages: block b clears its own counts.
     const std::unique_ptr<std::int32_t[]> cursor(new std::int32_t[static_cast<std::size_t>(threads) * width]);
-    std::vector<std::int32_t> ownStrong;
+    CsrArray<std::int32_t> ownStrong;
     resizeFresh(ownStrong, width);
     std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
     int blocks = 1;
@@ -543,7 +547,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     }
     // The links into each row counted, summed over the rows, then each block's first slot in it;
     // the columns share the team.
-    std::vector<std::int32_t> inPtr;
+    CsrArray<std::int32_t> inPtr;
     assignFresh(inPtr, width + 1, 0);
     const std::int32_t countSerialMax = blocks > 1 ? 0 : n;
     parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
@@ -555,7 +559,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     });
     runningSums(inPtr.data(), n);
     // A row's list holds at most its own strong columns and its links.
-    std::vector<std::int32_t> nbBegin;
+    CsrArray<std::int32_t> nbBegin;
     assignFresh(nbBegin, width + 1, 0);
     parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t j = begin; j < end; ++j) {
@@ -570,7 +574,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         }
     });
     runningSums(nbBegin.data(), n);
-    std::vector<std::int32_t> nbEnd;
+    CsrArray<std::int32_t> nbEnd;
     assignFresh(nbEnd, width, 0);
     // One slot more per block for the rows of the entries that are not strong, written without a
     // branch.
@@ -657,7 +661,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
         }
     }
 
-    std::vector<std::int32_t> agg;
+    CsrArray<std::int32_t> agg;
     assignFresh(agg, static_cast<std::size_t>(n), -1);
     std::int32_t count = 0;
     // Pass 1: a node whose neighbours are all free starts an aggregate with them.
@@ -673,7 +677,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
     // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one. Each
     // row reads the pass-1 aggregates only and writes its own: the rows share the team.
     const std::int32_t passSerialMax = setupRowsSerialMax(a.nonZeros());
-    std::vector<std::int32_t> before;
+    CsrArray<std::int32_t> before;
     resizeFresh(before, width);
     // The aggregates so far, read by the next pass while it writes agg.
     const auto keepAggregates = [&] {
@@ -733,8 +737,7 @@ std::pair<std::vector<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatr
 
 // The tentative prolongator of the aggregates agg (count of them: cols): a 1 in the column of each
 // aggregated row's aggregate, nothing in a row left out.
-CsrMatrix tentativeProlongator(const std::vector<std::int32_t>& agg, std::int32_t cols,
-                               std::int32_t serialMax) {
+CsrMatrix tentativeProlongator(const CsrArray<std::int32_t>& agg, std::int32_t cols, std::int32_t serialMax) {
     const auto n = static_cast<std::int32_t>(agg.size());
     CsrMatrix t;
     t.rows = n;
@@ -756,7 +759,8 @@ CsrMatrix tentativeProlongator(const std::vector<std::int32_t>& agg, std::int32_
 }  // namespace
 
 std::pair<std::vector<std::int32_t>, std::int32_t> aggregate(const CsrMatrix& a, double theta) {
-    return aggregateStrong(a, strengthOfConnection(a, theta));
+    const auto [agg, count] = aggregateStrong(a, strengthOfConnection(a, theta));
+    return {std::vector<std::int32_t>(agg.begin(), agg.end()), count};
 }
 
 AmgHierarchy::AmgHierarchy() : coarseLu(std::make_unique<AmgCoarseLu>()) {}
@@ -843,7 +847,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         if (l > 0 && zerosInert && finiteZeros(level.A.values) > 0) compactStoredZeros(level.A);
         if (static_cast<std::int64_t>(l) >= static_cast<std::int64_t>(options.maxLevels) - 1) break;
 
-        std::pair<std::vector<std::int32_t>, std::int32_t> aggregates;
+        std::pair<CsrArray<std::int32_t>, std::int32_t> aggregates;
         Strength strength;
         {
             ProfileTimer timer("amg.aggregate");
@@ -871,7 +875,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         // The strength, aggregates and tentative prolongator go before the product, whose
         // temporaries are the largest of the set-up; the rare second product below forms them again.
         strength = Strength{};
-        std::vector<std::int32_t>().swap(agg);
+        CsrArray<std::int32_t>().swap(agg);
         tentative = CsrMatrix{};
 
         CsrMatrix coarse;

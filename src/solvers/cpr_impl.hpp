@@ -119,8 +119,11 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
         ap.cols = 0;
         reserveOnTeam(ap.rowPtr, a.rowPtr.size());
         reserveOnTeam(ap.colIdx, a.colIdx.size());
-        ap.rowPtr.assign(a.rowPtr.begin(), a.rowPtr.end());
-        ap.colIdx.assign(a.colIdx.begin(), a.colIdx.end());
+        // Sized without a fill, then copied by the team.
+        ap.rowPtr.resize(a.rowPtr.size());
+        ap.colIdx.resize(a.colIdx.size());
+        copyOnTeam(a.rowPtr, ap.rowPtr);
+        copyOnTeam(a.colIdx, ap.colIdx);
         reserveOnTeam(ap.values, a.colIdx.size());
         ap.values.resize(a.colIdx.size());
     }

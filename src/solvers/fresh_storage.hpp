@@ -3,11 +3,16 @@
 // allocated anew in every set-up): the OpenMP team maps the pages of a new block before the vector
 // sizes it, so that the page faults and the kernel's clearing of the pages run on every thread
 // instead of on the one thread that sizes the vector. Values do not change: the vector constructs
-// its elements after.
+// its elements after (for vectors whose allocator leaves new elements uninitialised, the team writes
+// the values of a fill too).
+#include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <vector>
 
 #include "core/team_pages.hpp"
+#include "solvers/fgmres.hpp"  // UninitialisedAllocator
+#include "solvers/team_vectors.hpp"
 
 namespace zan {
 
@@ -22,13 +27,25 @@ void reserveFresh(std::vector<T, Allocator>& v, std::size_t n) {
     reserveOnTeam(v, n, kSetupFreshMinBytes);
 }
 
-// v becomes n copies of value (as v.assign(n, value)), new storage mapped on the team.
+// v becomes n copies of value (as v.assign(n, value)), new storage mapped on the team. With an
+// allocator that leaves new elements uninitialised the team writes the copies of a large fill too:
+// the same values, written without a pass of the calling thread over the whole block.
 template <class T, class Allocator>
 void assignFresh(std::vector<T, Allocator>& v, std::size_t n, const T& value) {
     if (n > v.capacity()) {
         // The old values need not move to the new block.
         std::vector<T, Allocator>().swap(v);
         reserveFresh(v, n);
+    }
+    if constexpr (std::is_same_v<Allocator, UninitialisedAllocator<T>> && std::is_trivially_copyable_v<T>) {
+        if (n * sizeof(T) >= kSetupFreshMinBytes && teamAvailable()) {
+            v.resize(n);
+            T* data = v.data();
+            const T copy = value;
+            forEachVectorRange(
+                n, [&](std::int64_t begin, std::int64_t end) { std::fill(data + begin, data + end, copy); });
+            return;
+        }
     }
     v.assign(n, value);
 }

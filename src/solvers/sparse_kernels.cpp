@@ -929,6 +929,8 @@ CsrMatrix transpose(const CsrMatrix& a) {
     // cursor[b * width + c]: the next slot of block b's entries in column c; block b clears its own
     // counts, so that its thread touches their pages.
     const std::unique_ptr<std::int32_t[]> cursor(new std::int32_t[static_cast<std::size_t>(threads) * width]);
+    // The entries in each thread's columns, then the entries before each thread's columns.
+    std::vector<std::int32_t> columnCounts(static_cast<std::size_t>(threads) + 1, 0);
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
         const int team = omp_get_num_threads();
@@ -941,24 +943,33 @@ CsrMatrix transpose(const CsrMatrix& a) {
         if (begin < end)
             for (std::int32_t p = a.rowPtr[begin]; p < a.rowPtr[end]; ++p) ++own[a.colIdx[p]];
 #pragma omp barrier
+        // Each thread counts the entries of its own columns, then, with the counts of the columns
+        // before them known, sums its row starts and hands out each block's first slot in them.
+        std::int32_t columnBegin = 0;
+        std::int32_t columnEnd = 0;
+        staticRowRange(t.rows, b, team, columnBegin, columnEnd);
+        std::int32_t columnSum = 0;
+        for (std::int32_t c = columnBegin; c < columnEnd; ++c) {
+            std::int32_t sum = 0;
+            for (int k = 0; k < team; ++k) sum += cursor[static_cast<std::size_t>(k) * width + c];
+            columnSum += sum;
+        }
+        columnCounts[static_cast<std::size_t>(b) + 1] = columnSum;
+#pragma omp barrier
 #pragma omp single
-        {
-            for (std::size_t c = 0; c < width; ++c) {
-                std::int32_t sum = 0;
-                for (int k = 0; k < team; ++k) sum += cursor[static_cast<std::size_t>(k) * width + c];
-                t.rowPtr[c + 1] = sum;
-            }
-            for (std::size_t c = 0; c < width; ++c) t.rowPtr[c + 1] += t.rowPtr[c];
-            for (std::size_t c = 0; c < width; ++c) {
-                std::int32_t next = t.rowPtr[c];
-                for (int k = 0; k < team; ++k) {
-                    std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + c];
-                    const std::int32_t count = slot;
-                    slot = next;
-                    next += count;
-                }
+        for (int k = 0; k < team; ++k) columnCounts[k + 1] += columnCounts[k];
+        std::int32_t next = columnCounts[static_cast<std::size_t>(b)];
+        for (std::int32_t c = columnBegin; c < columnEnd; ++c) {
+            t.rowPtr[c] = next;
+            for (int k = 0; k < team; ++k) {
+                std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + c];
+                const std::int32_t count = slot;
+                slot = next;
+                next += count;
             }
         }
+        if (columnBegin < columnEnd && columnEnd == t.rows) t.rowPtr[t.rows] = next;
+#pragma omp barrier
         for (std::int32_t i = begin; i < end; ++i) {
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
                 const std::int32_t dst = own[a.colIdx[p]]++;

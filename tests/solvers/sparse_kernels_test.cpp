@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -486,11 +487,13 @@ TEST(SparseKernels, TransposeOnTheTeamIsTheOnePassTranspose) {
     // Past 200000 entries the team scatters blocks of rows: unsorted rows with duplicate columns,
     // empty rows, a rectangular and a square matrix give the same arrays on every team size.
     const int threads = omp_get_max_threads();
-    for (const CsrMatrix& a : {randomCsr(30011, 7001, 0.002, 21), randomCsr(20003, 20003, 0.0008, 22)}) {
+    // The third has fewer columns than the largest team: threads without columns of their own.
+    for (const CsrMatrix& a : {randomCsr(30011, 7001, 0.002, 21), randomCsr(20003, 20003, 0.0008, 22),
+                               randomCsr(240007, 3, 0.34, 23)}) {
         ASSERT_GT(a.nonZeros(), 200000);
         omp_set_num_threads(1);
         const CsrMatrix one = transpose(a);
-        for (const int team : {2, 3, 4}) {
+        for (const int team : {2, 3, 4, 5}) {
             omp_set_num_threads(team);
             const CsrMatrix many = transpose(a);
             EXPECT_EQ(many.rows, one.rows) << team;
@@ -656,6 +659,49 @@ TEST(SparseKernels, ProductsOfFewRowsShareTheThreadsWithUnchangedResults) {
         EXPECT_EQ(cMany.colIdx, cOne.colIdx) << c.name;
         EXPECT_EQ(cMany.values, cOne.values) << c.name;
         EXPECT_TRUE(rowsAscending(cMany)) << c.name;
+    }
+}
+
+TEST(SparseKernels, ProductsOfSkewedRowsAreAlikeOnEveryTeam) {
+    // A restriction-like factor whose first rows are long and whose last are short or empty, times
+    // a prolongator-like one, gives the one-thread arrays on every team size.
+    const int rows = 30000;
+    const int cols = 90000;
+    std::vector<std::vector<std::pair<int, double>>> ar(rows), br(cols);
+    for (int i = 0; i < rows; ++i) {
+        const int len = i < rows / 4 ? 27 : (i % 5 == 0 ? 0 : 2);
+        for (int k = 0; k < len; ++k) ar[i].push_back({(i * 3 + k * 97) % cols, std::sin(0.7 * i + k)});
+    }
+    for (int j = 0; j < cols; ++j)
+        for (int k = 0; k < 1 + j % 4; ++k) br[j].push_back({(j / 3 + k * 13) % rows, std::cos(0.1 * j + k)});
+    const CsrMatrix a = csrFromRows(ar, cols);
+    const CsrMatrix b = csrFromRows(br, rows);
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    CsrMatrix one;
+    sparseProduct(a, b, rows, one);
+    for (const int team : {2, 3, 4, 7}) {
+        omp_set_num_threads(team);
+        CsrMatrix many;
+        sparseProduct(a, b, rows, many);
+        EXPECT_EQ(many.rowPtr, one.rowPtr) << team;
+        EXPECT_EQ(many.colIdx, one.colIdx) << team;
+        EXPECT_EQ(many.values, one.values) << team;
+    }
+    omp_set_num_threads(threads);
+    EXPECT_TRUE(rowsAscending(one));
+    // Rows of both kinds against sums formed here: every column reached, each value to rounding.
+    for (const int i : {0, 1, rows / 4 - 1, rows / 4, rows / 4 + 1, rows - 1}) {
+        std::map<int, double> expected;
+        for (const auto& [j, v] : ar[i])
+            for (const auto& [k, w] : br[j]) expected[k] += v * w;
+        ASSERT_EQ(one.rowPtr[i + 1] - one.rowPtr[i], static_cast<int>(expected.size())) << i;
+        int p = one.rowPtr[i];
+        for (const auto& [k, value] : expected) {
+            EXPECT_EQ(one.colIdx[p], k) << i;
+            EXPECT_NEAR(one.values[p], value, 1e-12) << i;
+            ++p;
+        }
     }
 }
 
