@@ -295,6 +295,18 @@ void fillWaits(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std
     plan.waitRows.resize(waits.size());
     std::vector<std::int32_t> at(plan.waitStart.begin(), plan.waitStart.end() - 1);
     for (const auto& [i, w] : waits) plan.waitRows[static_cast<std::size_t>(at[i]++)] = w;
+    // The rows waited for, by their place in partRows, part by part.
+    std::vector<char> waited(static_cast<std::size_t>(n), 0);
+    for (const std::int32_t w : plan.waitRows) waited[static_cast<std::size_t>(w)] = 1;
+    plan.markStart.assign(static_cast<std::size_t>(threads) + 1, 0);
+    plan.markPositions.clear();
+    for (int t = 0; t < threads; ++t) {
+        for (std::int32_t k = plan.partStart[t]; k < plan.partStart[t + 1]; ++k)
+            if (waited[static_cast<std::size_t>(plan.partRows[static_cast<std::size_t>(k)])] != 0)
+                plan.markPositions.push_back(k);
+        plan.markStart[static_cast<std::size_t>(t) + 1] =
+            static_cast<std::int32_t>(plan.markPositions.size());
+    }
 }
 
 // partStart of the part of every row, and partRows with each part's rows ascending.
@@ -430,6 +442,90 @@ bool orderByLinePieces(std::int32_t rows, const std::int32_t* rowPtr, const std:
     upper.upper = true;
     // The two directions are independent: one thread each.
     bool completes[2] = {false, false};
+#pragma omp parallel for schedule(static, 1) num_threads(2)
+    for (int d = 0; d < 2; ++d) {
+        SweepPlan& plan = d == 1 ? upper : lower;
+        fillWaits(rowPtr, colIdx, part, plan);
+        completes[d] = planCompletes(plan);
+    }
+    if (completes[0] && completes[1]) return true;
+    lower = SweepPlan{};
+    upper = SweepPlan{};
+    return false;
+}
+
+// Whether every part sweeps the rows of its own it couples to in index order (those of the read side
+// before a row, the others after it): each row's arithmetic needs exactly those done before it.
+bool keepsOwnIndexOrder(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std::vector<int>& part,
+                        const SweepPlan& plan) {
+    std::vector<std::int32_t> position(static_cast<std::size_t>(plan.rows));
+    for (int t = 0; t < plan.threads; ++t)
+        for (std::int32_t k = plan.partStart[t]; k < plan.partStart[t + 1]; ++k)
+            position[static_cast<std::size_t>(plan.partRows[k])] = k;
+    for (std::int32_t i = 0; i < plan.rows; ++i)
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+            const std::int32_t j = colIdx[p];
+            if (j == i || part[static_cast<std::size_t>(j)] != part[static_cast<std::size_t>(i)]) continue;
+            if ((j < i) != (position[static_cast<std::size_t>(j)] < position[static_cast<std::size_t>(i)]))
+                return false;
+        }
+    return true;
+}
+
+// The plans by parts of both sweeps of a grid of few layers of `period` rows, each of `line`-row
+// lines, by its cross-sections: the cells of one line position in every layer (a layer's column index
+// and the layer) are cut into `threads` ranges, layer by layer, and each thread sweeps its range of
+// every cross-section, one cross-section after the other (backward: in reverse). A thread then waits
+// only for the ranges before its own in the same cross-section, so all threads start within a few
+// cross-sections of each other and the backward sweep starts where the forward one ended, while each
+// thread still streams runs of whole lines' stretches. Returns false (the plans left empty) when the
+// rows are not whole layers of whole lines, a part would not take its own coupled rows in index
+// order, or a play of either plan does not finish.
+bool orderByCrossSections(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                          int threads, std::int32_t period, SweepPlan& lower, SweepPlan& upper) {
+    lower = SweepPlan{};
+    upper = SweepPlan{};
+    if (threads < 2 || period <= 0 || rows % period != 0) return false;
+    // The lines: the most frequent coupling distance below the period of at least two rows.
+    std::vector<std::int64_t> count(static_cast<std::size_t>(period), 0);
+    for (std::int32_t i = 0; i < rows; ++i)
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+            const std::int64_t d = static_cast<std::int64_t>(colIdx[p]) - i;
+            if (d >= 2 && d < period) ++count[static_cast<std::size_t>(d)];
+        }
+    const auto line = static_cast<std::int32_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    if (count[static_cast<std::size_t>(line)] == 0 || period % line != 0) return false;
+    const std::int64_t layers = rows / period;
+    const std::int64_t lines = period / line;
+    const std::int64_t section = layers * line;  // cells of one cross-section
+    if (section < kMinRowsPerPart * threads) return false;
+    std::vector<int> part(static_cast<std::size_t>(rows));
+    lower.rows = rows;
+    lower.threads = threads;
+    lower.partStart.assign(static_cast<std::size_t>(threads) + 1, 0);
+    lower.partRows.resize(static_cast<std::size_t>(rows));
+    std::int32_t at = 0;
+    for (int t = 0; t < threads; ++t) {
+        std::int64_t begin = 0;
+        std::int64_t end = 0;
+        threadRange(section, t, threads, begin, end);
+        lower.partStart[static_cast<std::size_t>(t)] = at;
+        for (std::int64_t j = 0; j < lines; ++j)
+            for (std::int64_t c = begin; c < end; ++c) {
+                const auto i = static_cast<std::int32_t>(c % line + j * line + c / line * period);
+                part[static_cast<std::size_t>(i)] = t;
+                lower.partRows[static_cast<std::size_t>(at++)] = i;
+            }
+    }
+    lower.partStart[static_cast<std::size_t>(threads)] = at;
+    if (!keepsOwnIndexOrder(rowPtr, colIdx, part, lower)) {
+        lower = SweepPlan{};
+        return false;
+    }
+    upper = lower;
+    upper.upper = true;
+    bool completes[2] = {false, false};
+    // The two directions are independent: one thread each.
 #pragma omp parallel for schedule(static, 1) num_threads(2)
     for (int d = 0; d < 2; ++d) {
         SweepPlan& plan = d == 1 ? upper : lower;
@@ -641,7 +737,11 @@ void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int
     // Plans in plain order (grids of many layers) go by chunks: each thread waiting for its
     // neighbour at every layer made the slowest thread set the pace of all. Pieces of lines keep
     // their fixed parts: on the box's 10 layers chunks did not pay.
-    const bool pieces = orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper);
+    const std::int64_t layers = (static_cast<std::int64_t>(rows) + lowerPlane - 1) / lowerPlane;
+    const bool fewLayers = layers <= 3 * static_cast<std::int64_t>(threads - 1);
+    const bool pieces =
+        (fewLayers && orderByCrossSections(rows, rowPtr, colIdx, threads, lowerPlane, lower, upper)) ||
+        orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper);
     if (!pieces) fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
     lower.plane = lowerPlane;
     upper.plane = upperPlane;

@@ -148,6 +148,11 @@ struct SweepPlan {
     std::vector<std::int32_t> partRows;
     std::vector<std::int32_t> waitStart;
     std::vector<std::int32_t> waitRows;
+    // The rows other parts wait for, the only ones a sweep by parts marks (markStart empty: every row
+    // is marked): part t's are partRows[markPositions[markStart[t] .. markStart[t+1])], positions
+    // ascending. Marks on every row cost a store per row and contended lines at the parts' edges.
+    std::vector<std::int32_t> markStart;
+    std::vector<std::int32_t> markPositions;
     // Chunks of a plan by parts (chunkStart empty: none): chunk c is the rows
     // partRows[chunkStart[c] .. chunkStart[c+1]), inside one part, swept in the part's order. The
     // threads take the chunks in the order chunkOrder (every chunk after those it waits for), each
@@ -260,11 +265,32 @@ void sweepPartsInTeam(const SweepPlan& plan, RowMarks& marks, std::uint32_t mark
     const std::int32_t end = plan.partStart[static_cast<std::size_t>(r) + 1];
     const std::int32_t* ws = plan.waitStart.data();
     const std::int32_t* wr = plan.waitRows.data();
+    if (plan.markStart.empty()) {
+        for (std::int32_t k = 0; k < end - begin; ++k) {
+            const std::int32_t i = rows[plan.upper ? end - 1 - k : begin + k];
+            for (std::int32_t w = ws[i]; w < ws[i + 1]; ++w) marks.waitFor(wr[w], mark);
+            body(i);
+            marks.markDone(i, mark);
+        }
+        return;
+    }
+    // The positions to mark in sweep order: ascending forward, descending backward.
+    const std::int32_t* mp = plan.markPositions.data();
+    const std::int32_t markBegin = plan.markStart[static_cast<std::size_t>(r)];
+    const std::int32_t markEnd = plan.markStart[static_cast<std::size_t>(r) + 1];
+    std::int32_t m = plan.upper ? markEnd - 1 : markBegin;
+    const auto nextMark = [&] { return m >= markBegin && m < markEnd ? mp[m] : -1; };
+    std::int32_t markAt = nextMark();
     for (std::int32_t k = 0; k < end - begin; ++k) {
-        const std::int32_t i = rows[plan.upper ? end - 1 - k : begin + k];
+        const std::int32_t q = plan.upper ? end - 1 - k : begin + k;
+        const std::int32_t i = rows[q];
         for (std::int32_t w = ws[i]; w < ws[i + 1]; ++w) marks.waitFor(wr[w], mark);
         body(i);
-        marks.markDone(i, mark);
+        if (q == markAt) {
+            marks.markDone(i, mark);
+            m += plan.upper ? -1 : 1;
+            markAt = nextMark();
+        }
     }
 }
 

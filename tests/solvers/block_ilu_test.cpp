@@ -324,6 +324,16 @@ std::size_t expectWaitsCoverReads(const BlockPattern<3>& a, const SweepPlan& pla
 }
 
 // Whether some part of the plan does not take its rows in ascending order.
+// Whether every part sweeps its rows cross-section by cross-section (layers of `period` rows, lines of
+// `line`): the line of a row within its layer never goes back along a part. Such plans need no part in
+// ascending order for a coupling along a line.
+bool byCrossSections(const SweepPlan& plan, std::int32_t period, std::int32_t line) {
+    for (int t = 0; t < plan.threads; ++t)
+        for (std::int32_t k = plan.partStart[t] + 1; k < plan.partStart[t + 1]; ++k)
+            if (plan.partRows[k] % period / line < plan.partRows[k - 1] % period / line) return false;
+    return true;
+}
+
 bool piecesOfLines(const SweepPlan& plan) {
     for (int t = 0; t < plan.threads; ++t)
         if (!std::is_sorted(plan.partRows.begin() + plan.partStart[t],
@@ -451,7 +461,7 @@ TEST(BlockIlu, PlansByPiecesOfLinesMatchSerialBitForBitOnEveryTeam) {
                 expectWaitsCoverReads(a, lower);
                 expectWaitsCoverReads(a, schedule.upperPlan);
             }
-            if (pieced > 0 && c.refused >= 0) {
+            if (pieced > 0 && c.refused >= 0 && !byCrossSections(lower, nx * ny, nx)) {
                 const int t = sweepPlanParts(lower)[static_cast<std::size_t>(c.refused)];
                 EXPECT_TRUE(std::is_sorted(lower.partRows.begin() + lower.partStart[t],
                                            lower.partRows.begin() + lower.partStart[t + 1]))

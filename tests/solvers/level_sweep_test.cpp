@@ -257,6 +257,111 @@ TEST(SweepChunks, ChunksThatWouldWaitInARingAreNotMade) {
     }
 }
 
+// Whether every part of a plan by parts sweeps its rows cross-section by cross-section: the line a
+// row lies on within its layer (of `period` rows, lines of `line` rows) never goes back along a part.
+bool byCrossSections(const SweepPlan& plan, std::int32_t period, std::int32_t line) {
+    for (int t = 0; t < plan.threads; ++t)
+        for (std::int32_t k = plan.partStart[t] + 1; k < plan.partStart[t + 1]; ++k)
+            if (plan.partRows[k] % period / line < plan.partRows[k - 1] % period / line) return false;
+    return true;
+}
+
+// Every row another part waits for is marked, and no other: the marked positions are those rows'.
+void expectMarksAreTheWaitedRows(const SweepPlan& plan) {
+    ASSERT_EQ(plan.markStart.size(), static_cast<std::size_t>(plan.threads) + 1);
+    std::vector<std::int32_t> waited(plan.waitRows.begin(), plan.waitRows.end());
+    std::sort(waited.begin(), waited.end());
+    waited.erase(std::unique(waited.begin(), waited.end()), waited.end());
+    std::vector<std::int32_t> marked;
+    for (int t = 0; t < plan.threads; ++t)
+        for (std::int32_t m = plan.markStart[t]; m < plan.markStart[t + 1]; ++m) {
+            const std::int32_t q = plan.markPositions[m];
+            EXPECT_GE(q, plan.partStart[t]);
+            EXPECT_LT(q, plan.partStart[t + 1]);
+            if (m > plan.markStart[t]) EXPECT_LT(plan.markPositions[m - 1], q);
+            marked.push_back(plan.partRows[q]);
+        }
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(marked, waited);
+}
+
+TEST(SweepCrossSections, FewLayersSweepByCrossSectionsAsSeriallyOnEveryTeam) {
+    struct Case {
+        std::string name;
+        Pattern a;
+        std::int32_t period;
+        std::int32_t line;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"ten layers", grid(100, 80, 10), 100 * 80, 100});
+    cases.push_back({"one layer", grid(60, 40, 1), 60 * 40, 60});
+    cases.push_back({"layers fewer than threads", grid(100, 60, 3), 100 * 60, 100});
+    cases.push_back({"rows without neighbours", grid(96, 50, 4, 5), 96 * 50, 96});
+    const int saved = omp_get_max_threads();
+    for (const Case& c : cases) {
+        const std::vector<double> serial = solve(c.a, nullptr, nullptr, 1);
+        int crossed = 0;
+        for (const int threads : {2, 3, 4, 5, 6, 7, 8}) {
+            SweepPlan lower;
+            SweepPlan upper;
+            omp_set_num_threads(threads);
+            buildSweepPlans(c.a.rows, c.a.rowPtr.data(), c.a.colIdx.data(), threads, lower, upper);
+            SCOPED_TRACE(c.name + ", plan for " + std::to_string(threads));
+            if (lower.empty() || upper.empty()) continue;
+            planesToParts(c.a.rows, c.a.rowPtr.data(), c.a.colIdx.data(), lower, upper);
+            ASSERT_TRUE(lower.byParts() && upper.byParts());
+            EXPECT_EQ(lower.partRows, upper.partRows);
+            if (!lower.byChunks() && lower.plane == c.period && byCrossSections(lower, c.period, c.line))
+                ++crossed;
+            if (!lower.byChunks()) {
+                expectMarksAreTheWaitedRows(lower);
+                expectMarksAreTheWaitedRows(upper);
+            }
+            for (const int team : {1, 2, 3, 4, 7, 8}) {
+                const std::vector<double> x = solve(c.a, &lower, &upper, team);
+                EXPECT_EQ(std::memcmp(x.data(), serial.data(), x.size() * sizeof(double)), 0)
+                    << "team " << team;
+            }
+        }
+        // Grids of several layers take cross-sections at some team sizes (fewer than three layers per
+        // thread, at least 32 cells of a cross-section per thread); one layer may too, but need not.
+        if (c.name != "one layer") EXPECT_GE(crossed, 1) << c.name;
+    }
+    omp_set_num_threads(saved);
+}
+
+// An unstructured numbering gets no plan by cross-sections; rows of parts ascending (no waits on
+// some parts) mark only what is waited for, and sweep as serially.
+TEST(SweepCrossSections, ScatteredPatternsMarkOnlyWaitedRowsAndSweepAsSerially) {
+    const Pattern a = scattered(4000, 6, 11u);
+    const std::vector<double> serial = solve(a, nullptr, nullptr, 1);
+    const int saved = omp_get_max_threads();
+    for (const int threads : {2, 3, 4, 7, 8}) {
+        omp_set_num_threads(threads);
+        std::vector<int> part(static_cast<std::size_t>(a.rows));
+        for (std::int32_t i = 0; i < a.rows; ++i)
+            part[static_cast<std::size_t>(i)] =
+                static_cast<int>(static_cast<std::int64_t>(i) * threads / a.rows);
+        for (const bool up : {false, true}) {
+            SweepPlan plan;
+            buildSweepPlanByParts(a.rows, a.rowPtr.data(), a.colIdx.data(), up, threads, part, plan);
+            if (plan.empty()) continue;
+            expectMarksAreTheWaitedRows(plan);
+        }
+        SweepPlan lower;
+        SweepPlan upper;
+        buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, lower, upper);
+        if (lower.empty() || upper.empty()) continue;
+        planesToParts(a.rows, a.rowPtr.data(), a.colIdx.data(), lower, upper);
+        for (const int team : {1, 2, 3, 4, 7, 8}) {
+            const std::vector<double> x = solve(a, &lower, &upper, team);
+            EXPECT_EQ(std::memcmp(x.data(), serial.data(), x.size() * sizeof(double)), 0)
+                << "plan for " << threads << ", team " << team;
+        }
+    }
+    omp_set_num_threads(saved);
+}
+
 TEST(SweepChunks, EverySweepTakesItsChunksFromItsOwnTicket) {
     RowMarks marks;
     const std::uint32_t forward = marks.beginSweep(10);
