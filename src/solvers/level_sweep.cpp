@@ -409,6 +409,40 @@ void chunkParts(const std::int32_t* rowPtr, const std::int32_t* colIdx, const st
     }
 }
 
+// The most frequent coupling distance in [from, period) (a grid's line length below its layer's
+// period), the smallest of equals; 0 when no coupling lies in that range.
+std::int32_t mostFrequentDistance(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                                  std::int64_t from, std::int32_t period) {
+    std::vector<std::int64_t> count(static_cast<std::size_t>(period), 0);
+    for (std::int32_t i = 0; i < rows; ++i)
+        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+            const std::int64_t d = static_cast<std::int64_t>(colIdx[p]) - i;
+            if (d >= from && d < period) ++count[static_cast<std::size_t>(d)];
+        }
+    const auto line = static_cast<std::int32_t>(std::max_element(count.begin(), count.end()) - count.begin());
+    return count[static_cast<std::size_t>(line)] == 0 ? 0 : line;
+}
+
+// The backward plan as a copy of the forward one's parts, then both plans' waits; true when both
+// plans finish, else both are left empty.
+bool finishPlanPair(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std::vector<int>& part,
+                    SweepPlan& lower, SweepPlan& upper) {
+    upper = lower;
+    upper.upper = true;
+    // The two directions are independent: one thread each.
+    bool completes[2] = {false, false};
+#pragma omp parallel for schedule(static, 1) num_threads(2)
+    for (int d = 0; d < 2; ++d) {
+        SweepPlan& plan = d == 1 ? upper : lower;
+        fillWaits(rowPtr, colIdx, part, plan);
+        completes[d] = planCompletes(plan);
+    }
+    if (completes[0] && completes[1]) return true;
+    lower = SweepPlan{};
+    upper = SweepPlan{};
+    return false;
+}
+
 // The plans by parts of both sweeps over one partition into `threads` parts, each a range of ascending
 // index of every layer of `period` rows (strips, or the parts of planes), with every part's rows in
 // one order (the backward sweep's in reverse) by pieces of lines (chunkParts). The lines are the most
@@ -426,32 +460,13 @@ bool orderByLinePieces(std::int32_t rows, const std::int32_t* rowPtr, const std:
     // is a large share (on the 76 layers of a 60 x 220 x 76 grid they cost more than they saved).
     const std::int64_t layers = (static_cast<std::int64_t>(rows) + period - 1) / period;
     if (layers > 3 * static_cast<std::int64_t>(threads - 1)) return false;
-    std::vector<std::int64_t> count(static_cast<std::size_t>(period), 0);
-    for (std::int32_t i = 0; i < rows; ++i)
-        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-            const std::int64_t d = static_cast<std::int64_t>(colIdx[p]) - i;
-            if (d >= 2 * chunks && d < period) ++count[static_cast<std::size_t>(d)];
-        }
-    const auto line = static_cast<std::int32_t>(std::max_element(count.begin(), count.end()) - count.begin());
-    if (count[static_cast<std::size_t>(line)] == 0) return false;
+    const std::int32_t line = mostFrequentDistance(rows, rowPtr, colIdx, 2 * chunks, period);
+    if (line == 0) return false;
     lower.rows = rows;
     lower.threads = threads;
     ascendingParts(rows, threads, part, lower);
     chunkParts(rowPtr, colIdx, part, period, line, chunks, lower);
-    upper = lower;
-    upper.upper = true;
-    // The two directions are independent: one thread each.
-    bool completes[2] = {false, false};
-#pragma omp parallel for schedule(static, 1) num_threads(2)
-    for (int d = 0; d < 2; ++d) {
-        SweepPlan& plan = d == 1 ? upper : lower;
-        fillWaits(rowPtr, colIdx, part, plan);
-        completes[d] = planCompletes(plan);
-    }
-    if (completes[0] && completes[1]) return true;
-    lower = SweepPlan{};
-    upper = SweepPlan{};
-    return false;
+    return finishPlanPair(rowPtr, colIdx, part, lower, upper);
 }
 
 // Whether every part sweeps the rows of its own it couples to in index order (those of the read side
@@ -487,14 +502,8 @@ bool orderByCrossSections(std::int32_t rows, const std::int32_t* rowPtr, const s
     upper = SweepPlan{};
     if (threads < 2 || period <= 0 || rows % period != 0) return false;
     // The lines: the most frequent coupling distance below the period of at least two rows.
-    std::vector<std::int64_t> count(static_cast<std::size_t>(period), 0);
-    for (std::int32_t i = 0; i < rows; ++i)
-        for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
-            const std::int64_t d = static_cast<std::int64_t>(colIdx[p]) - i;
-            if (d >= 2 && d < period) ++count[static_cast<std::size_t>(d)];
-        }
-    const auto line = static_cast<std::int32_t>(std::max_element(count.begin(), count.end()) - count.begin());
-    if (count[static_cast<std::size_t>(line)] == 0 || period % line != 0) return false;
+    const std::int32_t line = mostFrequentDistance(rows, rowPtr, colIdx, 2, period);
+    if (line == 0 || period % line != 0) return false;
     const std::int64_t layers = rows / period;
     const std::int64_t lines = period / line;
     const std::int64_t section = layers * line;  // cells of one cross-section
@@ -522,20 +531,7 @@ bool orderByCrossSections(std::int32_t rows, const std::int32_t* rowPtr, const s
         lower = SweepPlan{};
         return false;
     }
-    upper = lower;
-    upper.upper = true;
-    bool completes[2] = {false, false};
-    // The two directions are independent: one thread each.
-#pragma omp parallel for schedule(static, 1) num_threads(2)
-    for (int d = 0; d < 2; ++d) {
-        SweepPlan& plan = d == 1 ? upper : lower;
-        fillWaits(rowPtr, colIdx, part, plan);
-        completes[d] = planCompletes(plan);
-    }
-    if (completes[0] && completes[1]) return true;
-    lower = SweepPlan{};
-    upper = SweepPlan{};
-    return false;
+    return finishPlanPair(rowPtr, colIdx, part, lower, upper);
 }
 
 }  // namespace
