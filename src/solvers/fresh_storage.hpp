@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/team_arrays.hpp"
 #include "core/team_pages.hpp"
 #include "solvers/fgmres.hpp"  // UninitialisedAllocator
 #include "solvers/team_vectors.hpp"
@@ -17,7 +18,7 @@
 namespace zan {
 
 // Blocks of fewer bytes are left to the vector: a team's wake-up costs more than their faults.
-inline constexpr std::size_t kSetupFreshMinBytes = std::size_t{1} << 20;
+inline constexpr std::size_t kSetupFreshMinBytes = kTeamArrayMinBytes;
 
 // Makes room for n elements in v, its new pages mapped on the team, when v must take a new block of
 // at least kSetupFreshMinBytes; does nothing when v already holds room for n. The elements v holds
@@ -32,11 +33,8 @@ void reserveFresh(std::vector<T, Allocator>& v, std::size_t n) {
 // the same values, written without a pass of the calling thread over the whole block.
 template <class T, class Allocator>
 void assignFresh(std::vector<T, Allocator>& v, std::size_t n, const T& value) {
-    if (n > v.capacity()) {
-        // The old values need not move to the new block.
-        std::vector<T, Allocator>().swap(v);
-        reserveFresh(v, n);
-    }
+    // The old values need not move to the new block.
+    reserveFreshPages(v, n);
     if constexpr (std::is_same_v<Allocator, UninitialisedAllocator<T>> && std::is_trivially_copyable_v<T>) {
         if (n * sizeof(T) >= kSetupFreshMinBytes && teamAvailable()) {
             v.resize(n);
