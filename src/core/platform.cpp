@@ -1,5 +1,6 @@
 #include "core/platform.hpp"
 
+#include <omp.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -71,10 +72,41 @@ std::optional<std::uint64_t> physicalMemory() {
     return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
 }
 
+namespace {
+
+// The union of the OpenMP runtime's places, when it binds threads and has any.
+bool placeProcessors(cpu_set_t& set) {
+    CPU_ZERO(&set);
+    if (omp_get_proc_bind() == omp_proc_bind_false) return false;
+    const int places = omp_get_num_places();
+    bool any = false;
+    std::vector<int> ids;
+    for (int p = 0; p < places; ++p) {
+        const int count = omp_get_place_num_procs(p);
+        if (count <= 0) continue;
+        ids.assign(static_cast<std::size_t>(count), -1);
+        omp_get_place_proc_ids(p, ids.data());
+        for (const int id : ids)
+            if (id >= 0 && id < CPU_SETSIZE) {
+                CPU_SET(id, &set);
+                any = true;
+            }
+    }
+    return any;
+}
+
+// This process's processors: the runtime's places where it binds threads, else the affinity set.
+bool processorSet(cpu_set_t& set) {
+    if (placeProcessors(set)) return true;
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(0, sizeof set, &set) == 0;
+}
+
+}  // namespace
+
 int availableProcessors() {
     cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    if (processorSet(set)) {
         const int n = CPU_COUNT(&set);
         if (n > 0) return n;
     }
@@ -85,11 +117,21 @@ int availableProcessors() {
 std::vector<int> affinityProcessors() {
     std::vector<int> cpus;
     cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    if (!processorSet(set)) return cpus;
     for (int c = 0; c < CPU_SETSIZE; ++c)
         if (CPU_ISSET(c, &set)) cpus.push_back(c);
     return cpus;
+}
+
+ChildAffinity::ChildAffinity() {
+    cpu_set_t current;
+    CPU_ZERO(&current);
+    if (!placeProcessors(set_) || ::sched_getaffinity(0, sizeof current, &current) != 0) return;
+    widens_ = !CPU_EQUAL(&set_, &current);
+}
+
+void ChildAffinity::apply() const noexcept {
+    if (widens_) ::sched_setaffinity(0, sizeof set_, &set_);
 }
 
 namespace {
@@ -178,6 +220,7 @@ std::optional<double> idleProcessors(int milliseconds) {
 void restartProgram(char** argv) {
     // By the program file's own path, so that the process keeps its name (ps, pgrep) instead of
     // "exe"; by the link when the file was moved or replaced since the start.
+    ChildAffinity().apply();
     std::error_code error;
     const std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error && !file.empty() && std::filesystem::exists(file, error)) ::execv(file.c_str(), argv);

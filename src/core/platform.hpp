@@ -1,6 +1,8 @@
 #pragma once
 // The small operating-system layer: the program's own folder, the environment, the machine's load,
 // and number conversion that never depends on the user's locale.
+#include <sched.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -26,11 +28,31 @@ std::optional<double> loadAverage();
 // The machine's physical memory in bytes, or nothing when it cannot be read.
 std::optional<std::uint64_t> physicalMemory();
 
-// Processors this process may run on (its CPU affinity), at least 1.
+// Processors this process may run on, at least 1: see affinityProcessors.
 int availableProcessors();
 
-// The processors of this process's affinity set (their numbers), ascending; empty when unknown.
+// The processors this process may run its threads on (their numbers), ascending; empty when
+// unknown: its affinity set, or where the OpenMP runtime binds threads, the processors of all its
+// places (the runtime pins the starting thread to the first place as it loads).
 std::vector<int> affinityProcessors();
+
+// The affinity a program started from here should begin with. Where the OpenMP runtime binds
+// threads (OMP_PROC_BIND), it pins the starting thread to its first place as it loads, and a child
+// started from that thread would inherit the pin and run its whole team on one processor; the
+// child gets the processors of all the runtime's places instead. Read in the parent; apply() is
+// one system call, safe between fork and exec.
+class ChildAffinity {
+  public:
+    ChildAffinity();
+    // True when the child's affinity differs from the calling thread's (the runtime has pinned it).
+    bool widens() const { return widens_; }
+    // Sets the calling thread's affinity to the child's set; does nothing when it would not widen.
+    void apply() const noexcept;
+
+  private:
+    cpu_set_t set_{};
+    bool widens_ = false;
+};
 
 // How many of the given processors stood idle between two readings of /proc/stat: the idle share
 // (idle and I/O wait) of each one's time between them, summed. Nothing when a processor is missing
@@ -43,7 +65,7 @@ std::optional<double> idleProcessorsBetween(std::string_view statBefore, std::st
 std::optional<double> idleProcessors(int milliseconds);
 
 // Starts the running program again in this process with the same arguments (the environment as it
-// is now). Returns only when that failed.
+// is now), with the affinity of ChildAffinity. Returns only when that failed.
 void restartProgram(char** argv);
 
 // strtod in the classic "C" locale: a point is the only decimal separator. Returns the number

@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "core/platform.hpp"
+
 namespace studio {
 
 QString Job::statusText() const {
@@ -278,8 +280,12 @@ void JobManager::launch(const std::shared_ptr<Job>& job) {
             }
     });
 
-    // A process group of its own, so that Stop ends the job's children with it.
-    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // A process group of its own, so that Stop ends the job's children with it; and the processors
+    // of the whole OpenMP team, not the one the runtime pinned this thread to.
+    process->setChildProcessModifier([affinity = zan::platform::ChildAffinity()] {
+        ::setpgid(0, 0);
+        affinity.apply();
+    });
     job->state = Job::Running;
     running_.push_back(std::move(run));
     notify();

@@ -1,15 +1,21 @@
 #include "core/platform.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/run_program.hpp"
 
 namespace {
 
@@ -158,6 +164,54 @@ TEST(Platform, IdleProcessorsAreTheIdleSharesOfTheProcessorsOfTheSet) {
     EXPECT_LE(*measured, static_cast<double>(zan::platform::availableProcessors()) + 1e-9);
     EXPECT_EQ(zan::platform::affinityProcessors().size(),
               static_cast<std::size_t>(zan::platform::availableProcessors()));
+}
+
+// Run in a child of the test below, started with OMP_PROC_BIND set: the runtime has pinned this
+// thread to its first place, yet the processors counted and handed to children are the whole set.
+TEST(PlatformBoundChild, ProcessorsAndChildrenSpanAllPlaces) {
+    const std::optional<std::string> expected = zan::platform::environment("ZAN_TEST_BOUND_PROCESSORS");
+    if (!expected) GTEST_SKIP() << "runs only as the child of PlatformChildren";
+    const int whole = std::atoi(expected->c_str());
+    cpu_set_t own;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
+    ASSERT_EQ(CPU_COUNT(&own), 1) << "the runtime did not pin the starting thread";
+    EXPECT_EQ(zan::platform::availableProcessors(), whole);
+    EXPECT_EQ(static_cast<int>(zan::platform::affinityProcessors().size()), whole);
+    const zan::platform::ChildAffinity affinity;
+    EXPECT_TRUE(affinity.widens());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        affinity.apply();
+        cpu_set_t set;
+        const bool ok = ::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) == whole;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's affinity is not the whole set";
+}
+
+// With OMP_PROC_BIND the runtime pins the starting thread as it loads; a program started from it
+// used to inherit the pin and run its whole team on one processor.
+using PlatformChildren = zan::testing::ScratchFolderTest;
+
+TEST_F(PlatformChildren, ChildrenOfABoundTeamGetEveryPlace) {
+    cpu_set_t own;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
+    const int whole = CPU_COUNT(&own);
+    if (whole < 2) GTEST_SKIP() << "one processor: nothing to pin";
+    if (zan::platform::environment("OMP_PROC_BIND") || zan::platform::environment("OMP_PLACES"))
+        GTEST_SKIP() << "this process is bound already";
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    // The child reads the settings as its runtime loads; this process's runtime has loaded already.
+    zan::platform::setEnvironment("OMP_PROC_BIND", "close");
+    zan::platform::setEnvironment("ZAN_TEST_BOUND_PROCESSORS", std::to_string(whole));
+    const auto r = zan::testing::runProgram(self.string(), {"--gtest_filter=PlatformBoundChild.*"}, folder_);
+    ::unsetenv("OMP_PROC_BIND");
+    ::unsetenv("ZAN_TEST_BOUND_PROCESSORS");
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include "sim/entry_point.hpp"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/run_program.hpp"
@@ -194,6 +200,41 @@ TEST(ZansimProgram, UsageOptionErrorsAndDeckErrors) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_EQ(r.err, "ERROR: " + bad + ":2: unexpected token '42'\n");
     EXPECT_EQ(r.out, "");
+    fs::remove_all(dir);
+}
+
+// With OMP_PROC_BIND the OpenMP runtime pins the starting thread to its first place as it loads;
+// zansim starts itself again with its own wait setting, and the new image used to inherit the pin
+// and run the whole team on one processor.
+TEST(ZansimProgram, BoundTeamSpreadsOverItsPlacesAfterTheRestart) {
+    cpu_set_t own;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof own, &own), 0);
+    if (CPU_COUNT(&own) < 2) GTEST_SKIP() << "one processor: nothing to spread over";
+    const fs::path dir = fs::temp_directory_path() / ("zan_bound_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // The Buckley-Leverett deck widened to 30000 cells, enough unknowns for the Krylov loops to run
+    // on the team.
+    std::ifstream in(std::string(ZAN_CASES_DIR) + "/blackoil/buckley_leverett/bl.dat");
+    std::string deck((std::istreambuf_iterator<char>(in)), {});
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"*CART 100 1 1", "*CART 100 300 1"},
+                                   {"*DTOP 100*2000", "*DTOP 30000*2000"}}) {
+        const std::size_t at = deck.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        deck.replace(at, from.size(), to);
+    }
+    const std::string path = (dir / "wide.dat").string();
+    std::ofstream(path) << deck;
+    const auto r =
+        runProgram(ZANSIM_PROGRAM, {path, "--out", (dir / "wide").string(), "--threads", "2", "--tend", "1"},
+                   {"OMP_PROC_BIND=close", "OMP_DISPLAY_AFFINITY=TRUE"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    // The runtime's lines "level 1 thread 0x... affinity N": the team's processors.
+    std::set<std::string> places;
+    std::istringstream lines(r.out + r.err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("level 1 ", 0) == 0 && line.find(" affinity ") != std::string::npos)
+            places.insert(line.substr(line.find(" affinity ") + 10));
+    EXPECT_EQ(places.size(), 2u) << r.out << r.err;
     fs::remove_all(dir);
 }
 
