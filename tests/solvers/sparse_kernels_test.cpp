@@ -705,5 +705,51 @@ TEST(SparseKernels, ProductsOfSkewedRowsAreAlikeOnEveryTeam) {
     }
 }
 
+TEST(SparseKernels, ProductsWithTheWorkInFewRowsAreAlikeOnEveryTeam) {
+    // The threads take ranges of about equal work: rows whose work lies almost all in one row (the
+    // first, a middle or the last one), so that ranges of several threads are empty or start at
+    // the same row, still give the one-thread arrays. The heavy row takes each column four times
+    // (2e5 multiply-adds: the product shares the team).
+    const int rows = 3000;
+    const int cols = 4000;
+    std::vector<std::vector<std::pair<int, double>>> br(cols);
+    for (int j = 0; j < cols; ++j)
+        for (int k = 0; k < 10 + j % 7; ++k)
+            br[j].push_back({(j * 7 + k * 11) % rows, std::cos(0.2 * j + k)});
+    const CsrMatrix b = csrFromRows(br, rows);
+    const int threads = omp_get_max_threads();
+    for (const int heavy : {0, rows / 2, rows - 1}) {
+        std::vector<std::vector<std::pair<int, double>>> ar(rows);
+        for (int i = 0; i < rows; ++i) {
+            const int len = i == heavy ? 4 * cols : (i % 4 == 0 ? 0 : 1);
+            for (int k = 0; k < len; ++k) ar[i].push_back({(i + k * 13) % cols, std::sin(0.3 * i + k)});
+        }
+        const CsrMatrix a = csrFromRows(ar, cols);
+        omp_set_num_threads(1);
+        CsrMatrix one;
+        sparseProduct(a, b, rows, one);
+        for (const int team : {2, 3, 4, 7}) {
+            omp_set_num_threads(team);
+            CsrMatrix many;
+            sparseProduct(a, b, rows, many);
+            EXPECT_EQ(many.rowPtr, one.rowPtr) << heavy << " " << team;
+            EXPECT_EQ(many.colIdx, one.colIdx) << heavy << " " << team;
+            EXPECT_EQ(many.values, one.values) << heavy << " " << team;
+        }
+        omp_set_num_threads(threads);
+        // The heavy row against sums formed here.
+        std::map<int, double> expected;
+        for (const auto& [j, v] : ar[heavy])
+            for (const auto& [k, w] : br[j]) expected[k] += v * w;
+        ASSERT_EQ(one.rowPtr[heavy + 1] - one.rowPtr[heavy], static_cast<int>(expected.size())) << heavy;
+        int p = one.rowPtr[heavy];
+        for (const auto& [k, value] : expected) {
+            EXPECT_EQ(one.colIdx[p], k) << heavy;
+            EXPECT_NEAR(one.values[p], value, 1e-11) << heavy;
+            ++p;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zan
