@@ -686,9 +686,9 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
             if (t[i] != 0) continue;
             const std::int32_t first = listBegin[i];
             const std::int32_t last = listEnd[i];
-            std::uint8_t taken = first == last ? kJoined : 0;
-            for (std::int32_t k = first; k < last; ++k) taken |= t[list[k]];
-            if (taken != 0) continue;
+            std::uint8_t seen = first == last ? kJoined : 0;
+            for (std::int32_t k = first; k < last; ++k) seen |= t[list[k]];
+            if (seen != 0) continue;
             t[i] = kRoot;
             for (std::int32_t k = first; k < last; ++k) t[list[k]] = kJoined;
         }
