@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include <omp.h>
 
@@ -664,19 +666,63 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     CsrArray<std::int32_t> agg;
     assignFresh(agg, static_cast<std::size_t>(n), -1);
     std::int32_t count = 0;
-    // Pass 1: a node whose neighbours are all free starts an aggregate with them.
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (agg[i] >= 0 || nbBegin[i] == nbEnd[i]) continue;
-        bool allFree = true;
-        for (std::int32_t k = nbBegin[i]; k < nbEnd[i] && allFree; ++k) allFree = agg[nb[k]] < 0;
-        if (!allFree) continue;
-        agg[i] = count;
-        for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k) agg[nb[k]] = count;
-        ++count;
+    // Pass 1: a node whose neighbours are all free starts an aggregate with them. The choice of these
+    // roots goes in row order on one thread, over a byte per node (kRoot, kJoined to a root, free);
+    // no node joins two roots (a root's neighbours are all free), so the team then numbers the
+    // aggregates in the order of their roots and writes each one's nodes.
+    constexpr std::uint8_t kJoined = 1;
+    constexpr std::uint8_t kRoot = 2;
+    const std::int32_t passSerialMax = setupRowsSerialMax(a.nonZeros());
+    {
+        CsrArray<std::uint8_t> taken;
+        assignFresh(taken, width, std::uint8_t{0});
+        std::uint8_t* t = taken.data();
+        const std::int32_t* listBegin = nbBegin.data();
+        const std::int32_t* listEnd = nbEnd.data();
+        const std::int32_t* list = nb.get();
+        // A free node's whole list is read, without a branch per neighbour: the first taken one
+        // comes at no predictable place.
+        for (std::int32_t i = 0; i < n; ++i) {
+            if (t[i] != 0) continue;
+            const std::int32_t first = listBegin[i];
+            const std::int32_t last = listEnd[i];
+            std::uint8_t seen = first == last ? kJoined : 0;
+            for (std::int32_t k = first; k < last; ++k) seen |= t[list[k]];
+            if (seen != 0) continue;
+            t[i] = kRoot;
+            for (std::int32_t k = first; k < last; ++k) t[list[k]] = kJoined;
+        }
+        const int numbering = n > passSerialMax && teamAvailable() ? omp_get_max_threads() : 1;
+        std::vector<std::int32_t> rootsBefore(static_cast<std::size_t>(numbering) + 1, 0);
+        int parts = 1;
+#pragma omp parallel num_threads(numbering) if (numbering > 1)
+        {
+            const int team = omp_get_num_threads();
+            const int part = omp_get_thread_num();
+            std::int32_t begin = 0;
+            std::int32_t end = 0;
+            staticRowRange(n, part, team, begin, end);
+            std::int32_t roots = 0;
+            for (std::int32_t i = begin; i < end; ++i) roots += t[i] == kRoot ? 1 : 0;
+            rootsBefore[static_cast<std::size_t>(part) + 1] = roots;
+#pragma omp barrier
+#pragma omp single
+            {
+                parts = team;
+                for (int k = 0; k < team; ++k) rootsBefore[k + 1] += rootsBefore[k];
+            }
+            std::int32_t id = rootsBefore[static_cast<std::size_t>(part)];
+            for (std::int32_t i = begin; i < end; ++i) {
+                if (t[i] != kRoot) continue;
+                agg[i] = id;
+                for (std::int32_t k = listBegin[i]; k < listEnd[i]; ++k) agg[list[k]] = id;
+                ++id;
+            }
+        }
+        count = rootsBefore[static_cast<std::size_t>(parts)];
     }
     // Pass 2: a left-out node joins the pass-1 aggregate of its lowest neighbour that has one. Each
     // row reads the pass-1 aggregates only and writes its own: the rows share the team.
-    const std::int32_t passSerialMax = setupRowsSerialMax(a.nonZeros());
     CsrArray<std::int32_t> before;
     resizeFresh(before, width);
     // The aggregates so far, read by the next pass while it writes agg.
@@ -697,15 +743,9 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
                 }
         }
     });
-    // Pass 3: what is still free (and not isolated) forms aggregates with its free neighbours.
-    for (std::int32_t i = 0; i < n; ++i) {
-        if (agg[i] >= 0 || nbBegin[i] == nbEnd[i]) continue;
-        agg[i] = count;
-        for (std::int32_t k = nbBegin[i]; k < nbEnd[i]; ++k)
-            if (agg[nb[k]] < 0) agg[nb[k]] = count;
-        ++count;
-    }
-    // Pass 4: a node without strong neighbours is left out only when its diagonal dominates its
+    // What is still free has no strong neighbours: pass 1 passed over a free node with neighbours
+    // only when one of them was already aggregated, and pass 2 then placed it.
+    // Pass 3: a node without strong neighbours is left out only when its diagonal dominates its
     // couplings, so that the smoother alone resolves it. On coarse levels a row can spread a
     // large coupling over many individually weak entries; leaving such a node out of the coarse
     // space loses the near-null vector there and stalls the cycle, so it joins the aggregate of
@@ -713,9 +753,9 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     // the team.
     keepAggregates();
     parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
-        const std::int32_t* pass3 = before.data();
+        const std::int32_t* pass2 = before.data();
         for (std::int32_t i = begin; i < end; ++i) {
-            if (pass3[i] >= 0) continue;
+            if (pass2[i] >= 0) continue;
             double coupling = 0.0;
             double best = 0.0;
             std::int32_t target = -1;
@@ -724,12 +764,12 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
                 if (j == i) continue;
                 const double v = std::abs(a.values[p]);
                 coupling += v;
-                if (pass3[j] >= 0 && v > 0.0 && (v > best || (v == best && j < target))) {
+                if (pass2[j] >= 0 && v > 0.0 && (v > best || (v == best && j < target))) {
                     best = v;
                     target = j;
                 }
             }
-            if (target >= 0 && coupling >= kIsolatedDominance * d[i]) agg[i] = pass3[target];
+            if (target >= 0 && coupling >= kIsolatedDominance * d[i]) agg[i] = pass2[target];
         }
     });
     return {std::move(agg), count};
@@ -772,14 +812,15 @@ AmgHierarchy& AmgHierarchy::operator=(AmgHierarchy&&) noexcept = default;
 
 void AmgHierarchy::setup(const CsrMatrix& a) {
     // Copied before the old levels go, so that A may be one of them.
+    // The team copies the arrays (a hundred megabytes on a million rows) into fresh storage.
     CsrMatrix fine;
     fine.rows = a.rows;
-    reserveFresh(fine.rowPtr, a.rowPtr.size());
-    reserveFresh(fine.colIdx, a.colIdx.size());
-    reserveFresh(fine.values, a.values.size());
-    fine.rowPtr = a.rowPtr;
-    fine.colIdx = a.colIdx;
-    fine.values = a.values;
+    resizeFresh(fine.rowPtr, a.rowPtr.size());
+    resizeFresh(fine.colIdx, a.colIdx.size());
+    resizeFresh(fine.values, a.values.size());
+    copyOnTeam(a.rowPtr, fine.rowPtr);
+    copyOnTeam(a.colIdx, fine.colIdx);
+    copyOnTeam(a.values, fine.values);
     build(std::move(fine));
 }
 

@@ -670,6 +670,37 @@ constexpr std::int64_t kProductSerialMaxWork = 200000;
 constexpr std::int64_t kProductSerialMaxWorkSpinning = 20000;
 constexpr std::int32_t kProductMinRows = 256;
 
+// The work of product row i of C = A B for the split of the rows between threads: a step per entry
+// of A's row and per contribution it selects (the dense kernel adds a whole row of B per entry, the
+// same for every entry), and one for the row itself.
+inline std::int64_t productRowWork(const std::int32_t* aPtr, const std::int32_t* aCol,
+                                   const std::int32_t* bPtr, bool dense, std::int32_t i) {
+    std::int64_t w = 1 + (aPtr[i + 1] - aPtr[i]);
+    if (dense) return w;
+    for (std::int32_t p = aPtr[i]; p < aPtr[i + 1]; ++p) w += bPtr[aCol[p] + 1] - bPtr[aCol[p]];
+    return w;
+}
+// A row's work counts at most this much in the split (it is kept in a 32-bit row start meanwhile).
+constexpr std::int64_t kRowWorkMax = std::int64_t{1} << 30;
+
+// The first rows of the team's parts of about equal work, bounds[k] for k in (0, team), left as
+// they are (0) where the share is 0: the least row r whose rows before it hold at least k / team of
+// the total work. Thread t, of the rows [begin, end) with the work work[i] and partWork[t] before
+// them (partWork[team]: the total), sets the bounds whose share ends inside its rows.
+void splitByWork(const std::int32_t* work, std::int32_t begin, const std::int64_t* partWork, int t, int team,
+                 std::int32_t* bounds) {
+    const std::int64_t total = partWork[team];
+    std::int64_t before = partWork[t];
+    std::int32_t i = begin;
+    for (int k = 1; k < team; ++k) {
+        const std::int64_t target = total * k / team;
+        if (target <= partWork[t] || target > partWork[t + 1]) continue;
+        // The rows before i hold `before` < target; the bound is the row after the one that reaches it.
+        while (before < target) before += work[i++];
+        bounds[k] = i;
+    }
+}
+
 // Calls f with std::integral_constant<int, words> for words 1, 2, 4, 8 or 16 (nothing for another
 // count): the word count of a kernel chosen at run time as its template argument.
 template <class F>
@@ -749,13 +780,42 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         reserveRows(parts[0], static_cast<std::size_t>(a.nonZeros()));
         fill(0, m, parts[0]);
     } else {
-        parts.resize(static_cast<std::size_t>(omp_get_max_threads()));
-#pragma omp parallel
+        const int threads = omp_get_max_threads();
+        parts.resize(static_cast<std::size_t>(threads));
+        // The rows go out in contiguous ranges of about equal work rather than equal row counts (the
+        // rows of R and of coarse operators differ widely in length); each row is still formed by one
+        // thread and the parts concatenated in row order, so the product is the same on any split.
+        std::vector<std::int64_t> partWork(static_cast<std::size_t>(threads) + 1, 0);
+        std::vector<std::int32_t> bounds(static_cast<std::size_t>(threads) + 1, 0);
+        const std::int32_t* aPtr = a.rowPtr.data();
+        const std::int32_t* aCol = a.colIdx.data();
+        const std::int32_t* bPtr = b.rowPtr.data();
+        std::int32_t* work = c.rowPtr.data() + 1;  // each row's work until its length overwrites it
+#pragma omp parallel num_threads(threads)
         {
+            const int team = omp_get_num_threads();
+            const int t = omp_get_thread_num();
             std::int32_t begin = 0;
             std::int32_t end = 0;
-            staticRowRange(m, omp_get_thread_num(), omp_get_num_threads(), begin, end);
-            if (begin < end) fill(begin, end, parts[static_cast<std::size_t>(omp_get_thread_num())]);
+            staticRowRange(m, t, team, begin, end);
+            std::int64_t sum = 0;
+            for (std::int32_t i = begin; i < end; ++i) {
+                const std::int64_t w = productRowWork(aPtr, aCol, bPtr, dense, i);
+                work[i] = static_cast<std::int32_t>(std::min<std::int64_t>(w, kRowWorkMax));
+                sum += work[i];
+            }
+            partWork[static_cast<std::size_t>(t) + 1] = sum;
+#pragma omp barrier
+#pragma omp single
+            {
+                for (int k = 0; k < team; ++k) partWork[k + 1] += partWork[k];
+                bounds[static_cast<std::size_t>(team)] = m;
+            }
+            splitByWork(work, begin, partWork.data(), t, team, bounds.data());
+#pragma omp barrier
+            const std::int32_t first = bounds[static_cast<std::size_t>(t)];
+            const std::int32_t last = bounds[static_cast<std::size_t>(t) + 1];
+            if (first < last) fill(first, last, parts[static_cast<std::size_t>(t)]);
         }
     }
 

@@ -187,7 +187,7 @@ TEST(AmgAggregate, PassesOfManyCopiesOnTheTeamAreThoseOfEachCopy) {
     // Thousands of decoupled copies of small fixtures, one after the other: the aggregation passes
     // and the strength graph then run on the team, and each copy must keep its own aggregates,
     // numbered after those of the copies before it. The fixtures take every pass: pass 1 chains,
-    // pass 2 joins, a weak link, a decoupled cell, and a weakly coupled cell that pass 4 joins or
+    // pass 2 joins, a weak link, a decoupled cell, and a weakly coupled cell that the last pass joins or
     // leaves to the smoother, and a pass-2 cell whose lowest neighbour joins in pass 2 too.
     struct Piece {
         Rows rows;
@@ -247,7 +247,7 @@ TEST(AmgAggregate, PassesOfManyCopiesOnTheTeamAreThoseOfEachCopy) {
 }
 
 // A heterogeneous grid of nx x ny x nz cells: strong, weak and one-sided couplings, rows in reverse
-// order (the sorting merge), weakly coupled cells with and without a dominant diagonal (pass 4) and
+// order (the sorting merge), weakly coupled cells with and without a dominant diagonal (the last pass) and
 // decoupled cells.
 Rows heterogeneousRows(int nx, int ny, int nz) {
     Rows r = poissonRows(nx, ny, nz);

@@ -662,6 +662,42 @@ TEST(SparseKernels, ProductsOfFewRowsShareTheThreadsWithUnchangedResults) {
     }
 }
 
+// The one-thread product A B (width columns), after checking that teams of 2, 3, 4 and 7 threads
+// give the same arrays.
+CsrMatrix productAlikeOnEveryTeam(const CsrMatrix& a, const CsrMatrix& b, std::int32_t width,
+                                  const std::string& name) {
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    CsrMatrix one;
+    sparseProduct(a, b, width, one);
+    for (const int team : {2, 3, 4, 7}) {
+        omp_set_num_threads(team);
+        CsrMatrix many;
+        sparseProduct(a, b, width, many);
+        EXPECT_EQ(many.rowPtr, one.rowPtr) << name << " " << team;
+        EXPECT_EQ(many.colIdx, one.colIdx) << name << " " << team;
+        EXPECT_EQ(many.values, one.values) << name << " " << team;
+    }
+    omp_set_num_threads(threads);
+    return one;
+}
+
+// Row i of the product c of the rows ar and br against sums formed here: every column reached, in
+// ascending order, each value to tol.
+void expectProductRow(const CsrMatrix& c, const std::vector<std::vector<std::pair<int, double>>>& ar,
+                      const std::vector<std::vector<std::pair<int, double>>>& br, int i, double tol) {
+    std::map<int, double> expected;
+    for (const auto& [j, v] : ar[i])
+        for (const auto& [k, w] : br[j]) expected[k] += v * w;
+    ASSERT_EQ(c.rowPtr[i + 1] - c.rowPtr[i], static_cast<int>(expected.size())) << i;
+    int p = c.rowPtr[i];
+    for (const auto& [k, value] : expected) {
+        EXPECT_EQ(c.colIdx[p], k) << i;
+        EXPECT_NEAR(c.values[p], value, tol) << i;
+        ++p;
+    }
+}
+
 TEST(SparseKernels, ProductsOfSkewedRowsAreAlikeOnEveryTeam) {
     // A restriction-like factor whose first rows are long and whose last are short or empty, times
     // a prolongator-like one, gives the one-thread arrays on every team size.
@@ -674,34 +710,35 @@ TEST(SparseKernels, ProductsOfSkewedRowsAreAlikeOnEveryTeam) {
     }
     for (int j = 0; j < cols; ++j)
         for (int k = 0; k < 1 + j % 4; ++k) br[j].push_back({(j / 3 + k * 13) % rows, std::cos(0.1 * j + k)});
-    const CsrMatrix a = csrFromRows(ar, cols);
-    const CsrMatrix b = csrFromRows(br, rows);
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(1);
-    CsrMatrix one;
-    sparseProduct(a, b, rows, one);
-    for (const int team : {2, 3, 4, 7}) {
-        omp_set_num_threads(team);
-        CsrMatrix many;
-        sparseProduct(a, b, rows, many);
-        EXPECT_EQ(many.rowPtr, one.rowPtr) << team;
-        EXPECT_EQ(many.colIdx, one.colIdx) << team;
-        EXPECT_EQ(many.values, one.values) << team;
-    }
-    omp_set_num_threads(threads);
+    const CsrMatrix one =
+        productAlikeOnEveryTeam(csrFromRows(ar, cols), csrFromRows(br, rows), rows, "skewed");
     EXPECT_TRUE(rowsAscending(one));
     // Rows of both kinds against sums formed here: every column reached, each value to rounding.
-    for (const int i : {0, 1, rows / 4 - 1, rows / 4, rows / 4 + 1, rows - 1}) {
-        std::map<int, double> expected;
-        for (const auto& [j, v] : ar[i])
-            for (const auto& [k, w] : br[j]) expected[k] += v * w;
-        ASSERT_EQ(one.rowPtr[i + 1] - one.rowPtr[i], static_cast<int>(expected.size())) << i;
-        int p = one.rowPtr[i];
-        for (const auto& [k, value] : expected) {
-            EXPECT_EQ(one.colIdx[p], k) << i;
-            EXPECT_NEAR(one.values[p], value, 1e-12) << i;
-            ++p;
+    for (const int i : {0, 1, rows / 4 - 1, rows / 4, rows / 4 + 1, rows - 1})
+        expectProductRow(one, ar, br, i, 1e-12);
+}
+
+TEST(SparseKernels, ProductsWithTheWorkInFewRowsAreAlikeOnEveryTeam) {
+    // The threads take ranges of about equal work: rows whose work lies almost all in one row (the
+    // first, a middle or the last one), so that ranges of several threads are empty or start at
+    // the same row, still give the one-thread arrays. The heavy row takes each column four times
+    // (2e5 multiply-adds: the product shares the team).
+    const int rows = 3000;
+    const int cols = 4000;
+    std::vector<std::vector<std::pair<int, double>>> br(cols);
+    for (int j = 0; j < cols; ++j)
+        for (int k = 0; k < 10 + j % 7; ++k)
+            br[j].push_back({(j * 7 + k * 11) % rows, std::cos(0.2 * j + k)});
+    const CsrMatrix b = csrFromRows(br, rows);
+    for (const int heavy : {0, rows / 2, rows - 1}) {
+        std::vector<std::vector<std::pair<int, double>>> ar(rows);
+        for (int i = 0; i < rows; ++i) {
+            const int len = i == heavy ? 4 * cols : (i % 4 == 0 ? 0 : 1);
+            for (int k = 0; k < len; ++k) ar[i].push_back({(i + k * 13) % cols, std::sin(0.3 * i + k)});
         }
+        const CsrMatrix one =
+            productAlikeOnEveryTeam(csrFromRows(ar, cols), b, rows, "heavy row " + std::to_string(heavy));
+        expectProductRow(one, ar, br, heavy, 1e-11);
     }
 }
 
