@@ -2,10 +2,13 @@
 #include "solvers/level_sweep.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "solvers/parallel_rows.hpp"
 
 namespace zan {
 
@@ -744,9 +747,11 @@ void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int
     if (!pieces) chunkPlans(rowPtr, colIdx, lowerPlane, lower, upper);
 }
 
-bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
-    const std::int32_t n = rows;
-    if (n <= 0) return true;
+namespace {
+
+// The check of structurallySymmetric on rows in any order, with repeated columns: the transposed
+// pattern's rows against the pattern's, row by row.
+bool symmetricAsSets(std::int32_t n, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
     const std::int32_t entries = rowPtr[n];
     std::vector<std::int32_t> count(static_cast<std::size_t>(n) + 1, 0);
     for (std::int32_t p = 0; p < entries; ++p) {
@@ -770,6 +775,39 @@ bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const 
             if (mark[transposed[q]] != i) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
+    const std::int32_t n = rows;
+    if (n <= 0) return true;
+    // Rows of strictly ascending columns (the usual case) are checked on the team: the pattern is
+    // symmetric when every row j that row i names names i too, which a binary search of row j finds.
+    std::atomic<bool> inRange{true};
+    std::atomic<bool> ascending{true};
+    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i)
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                if (colIdx[p] < 0 || colIdx[p] >= n) inRange.store(false, std::memory_order_relaxed);
+                if (p > rowPtr[i] && colIdx[p] <= colIdx[p - 1])
+                    ascending.store(false, std::memory_order_relaxed);
+            }
+    });
+    if (!inRange.load()) return false;
+    if (!ascending.load()) return symmetricAsSets(n, rowPtr, colIdx);
+    std::atomic<bool> symmetric{true};
+    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end && symmetric.load(std::memory_order_relaxed); ++i)
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const std::int32_t j = colIdx[p];
+                if (!std::binary_search(colIdx + rowPtr[j], colIdx + rowPtr[j + 1], i)) {
+                    symmetric.store(false, std::memory_order_relaxed);
+                    break;
+                }
+            }
+    });
+    return symmetric.load();
 }
 
 }  // namespace zan
