@@ -540,6 +540,18 @@ void bmBlockIluApply(benchmark::State& state) {
     }
 }
 
+// The first ILU plan of a run: update positions, the factors' pattern and storage and the sweep
+// plans, into a fresh schedule and fresh factors, on the simulator's box shape (250 x 400 x 10).
+void bmIluPlanFresh(benchmark::State& state) {
+    static const System boxSystem = buildSystem(Grid{250, 400, 10}, true, 20240);
+    for (auto _ : state) {
+        zan::BlockPattern<N> ilu;
+        zan::IluSchedule schedule;
+        zan::planBlockIlu0<N>(ilu, schedule, boxSystem.a);
+        benchmark::DoNotOptimize(ilu.colIdx.data());
+    }
+}
+
 // One ILU application (forward and backward sweep) on the team by a partition of the rows, against
 // the serial bits. First argument: cells of the full system, or 0 for the simulator's box shape
 // (bench/make-box.py at 1e6 cells: 250 x 400 x 10, few long layers). Second: the partition, 0 the
@@ -666,6 +678,7 @@ BENCHMARK(bmPressureCycleLevels)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMil
 BENCHMARK(bmBlockMultiply)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmBlockIluFactorise)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmBlockIluApply)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmIluPlanFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmIluPartition)->ArgsProduct({{0, 1000000}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectSolve)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);
 BENCHMARK(bmDirectFactorise)->Args({300, 0})->Args({300, 1})->Args({300, 2})->Unit(benchmark::kMillisecond);

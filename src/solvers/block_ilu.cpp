@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 
+#include "core/team_pages.hpp"
 #include "solvers/parallel_rows.hpp"
 #include "solvers/team_scan.hpp"
 #include "solvers/team_vectors.hpp"
@@ -65,45 +67,91 @@ void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::
     bucketByLevel(level, levels, schedule.upperStart, schedule.upperRows);
 }
 
+namespace {
+
+// to = from, into storage whose fresh pages the team maps and whose copy the team makes.
+void copyFresh(const std::vector<std::int32_t>& from, std::vector<std::int32_t>& to) {
+    reserveOnTeam(to, from.size());
+    to.resize(from.size());
+    copyOnTeam(from, to);
+}
+
+// The elimination's updates of row i, in its order: onBlock(k) for each block k of the row left of
+// the diagonal, then onPair(q, p) for each of its updates (block q right of the diagonal of row
+// colIdx[k] updates block p of row i), from the merge of the two ascending column lists. Returns the
+// row's first block on or right of the diagonal.
+template <class OnBlock, class OnPair>
+std::int32_t forEachRowUpdate(std::int32_t i, const std::int32_t* rowPtr, const std::int32_t* colIdx,
+                              OnBlock&& onBlock, OnPair&& onPair) {
+    const std::int32_t end = rowPtr[i + 1];
+    std::int32_t k = rowPtr[i];
+    for (; k < end; ++k) {
+        const std::int32_t j = colIdx[k];
+        if (j >= i) break;
+        onBlock(k);
+        std::int32_t p = k + 1;
+        for (std::int32_t q = rowPtr[j]; q < rowPtr[j + 1]; ++q) {
+            const std::int32_t c = colIdx[q];
+            if (c <= j) continue;
+            while (p < end && colIdx[p] < c) ++p;
+            if (p == end) break;
+            if (colIdx[p] == c) onPair(q, p);
+        }
+    }
+    return k;
+}
+
+}  // namespace
+
 void findIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& rowPtr,
                     const std::vector<std::int32_t>& colIdx, IluSchedule& schedule) {
     if (!schedule.compactUpdates && !schedule.updateStart.empty() && schedule.updateRowPtr == rowPtr &&
         schedule.updateColIdx == colIdx)
         return;
-    schedule.updateRowPtr = rowPtr;
-    schedule.updateColIdx = colIdx;
+    copyFresh(rowPtr, schedule.updateRowPtr);
+    copyFresh(colIdx, schedule.updateColIdx);
     // The backward sweep's stream belongs to the compact factors of the previous pattern.
     schedule.backwardEnd.clear();
     schedule.backwardCols.clear();
     schedule.backwardFilled = false;
-    schedule.updateStart.assign(colIdx.size() + 1, 0);
-    schedule.updatePairs.clear();
-    // The merge of the two ascending column lists of the elimination, pair by pair in its order.
-    for (std::int32_t i = 0; i < rows; ++i) {
-        const std::int32_t end = rowPtr[i + 1];
-        std::int32_t k = rowPtr[i];
-        for (; k < end; ++k) {
-            const std::int32_t j = colIdx[k];
-            schedule.updateStart[static_cast<std::size_t>(k)] =
-                static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
-            if (j >= i) break;
-            std::int32_t p = k + 1;
-            for (std::int32_t q = rowPtr[j]; q < rowPtr[j + 1]; ++q) {
-                const std::int32_t c = colIdx[q];
-                if (c <= j) continue;
-                while (p < end && colIdx[p] < c) ++p;
-                if (p == end) break;
-                if (colIdx[p] == c) {
-                    schedule.updatePairs.push_back(q);
-                    schedule.updatePairs.push_back(p);
-                }
-            }
+    reserveOnTeam(schedule.updateStart, colIdx.size() + 1);
+    schedule.updateStart.resize(colIdx.size() + 1);
+    // Large patterns on the team by rows: each row's count of updates, their running sums (the first
+    // update of each row), then the updates in their places; integers only, so the same on any team.
+    const std::int32_t* rp = rowPtr.data();
+    const std::int32_t* ci = colIdx.data();
+    std::vector<std::int32_t> rowFirst(static_cast<std::size_t>(rows) + 1);
+    rowFirst[0] = 0;
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            std::int32_t count = 0;
+            forEachRowUpdate(
+                i, rp, ci, [](std::int32_t) {}, [&](std::int32_t, std::int32_t) { ++count; });
+            rowFirst[static_cast<std::size_t>(i) + 1] = count;
         }
-        for (; k < end; ++k)
-            schedule.updateStart[static_cast<std::size_t>(k)] =
-                static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
-    }
-    schedule.updateStart.back() = static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
+    });
+    if (!runningSums(rowFirst.data(), rows))
+        throw std::length_error("block ILU updates exceed what 32-bit positions can address");
+    const auto total = static_cast<std::size_t>(rowFirst[static_cast<std::size_t>(rows)]);
+    reserveOnTeam(schedule.updatePairs, 2 * total);
+    schedule.updatePairs.resize(2 * total);
+    schedule.updatePairs.shrink_to_fit();
+    std::int32_t* pairs = schedule.updatePairs.data();
+    std::int32_t* starts = schedule.updateStart.data();
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            std::int32_t at = rowFirst[static_cast<std::size_t>(i)];
+            const std::int32_t rest = forEachRowUpdate(
+                i, rp, ci, [&](std::int32_t k) { starts[k] = at; },
+                [&](std::int32_t q, std::int32_t p) {
+                    pairs[2 * static_cast<std::size_t>(at)] = q;
+                    pairs[2 * static_cast<std::size_t>(at) + 1] = p;
+                    ++at;
+                });
+            for (std::int32_t k = rest; k < rp[i + 1]; ++k) starts[k] = at;
+        }
+    });
+    schedule.updateStart.back() = static_cast<std::int32_t>(total);
     schedule.compactUpdates = false;
 }
 
@@ -214,59 +262,87 @@ void findCompactIluUpdates(std::int32_t rows, const std::vector<std::int32_t>& r
     }
     IluSchedule full;
     findIluUpdates(rows, rowPtr, colIdx, full);
-    // The blocks right of the diagonal that some update changes.
-    std::vector<std::int32_t> kept;
-    for (std::int32_t i = 0; i < rows; ++i) {
-        for (std::int32_t k = rowPtr[static_cast<std::size_t>(i)];
-             k < rowPtr[static_cast<std::size_t>(i) + 1] && colIdx[static_cast<std::size_t>(k)] < i; ++k) {
-            for (std::int32_t t = full.updateStart[static_cast<std::size_t>(k)];
-                 t < full.updateStart[static_cast<std::size_t>(k) + 1]; ++t) {
-                const std::int32_t p = full.updatePairs[2 * static_cast<std::size_t>(t) + 1];
-                if (colIdx[static_cast<std::size_t>(p)] > i) kept.push_back(p);
+    // The blocks right of the diagonal that some update changes, in ascending order: every update
+    // of row i changes a block of row i, so each row marks and lists its own on the team.
+    std::vector<std::uint8_t> changed(colIdx.size(), 0);
+    std::vector<std::int32_t> keptFirst(static_cast<std::size_t>(rows) + 1);
+    keptFirst[0] = 0;
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            for (std::int32_t k = rowPtr[ii]; k < rowPtr[ii + 1] && colIdx[static_cast<std::size_t>(k)] < i;
+                 ++k) {
+                for (std::int32_t t = full.updateStart[static_cast<std::size_t>(k)];
+                     t < full.updateStart[static_cast<std::size_t>(k) + 1]; ++t) {
+                    const std::int32_t p = full.updatePairs[2 * static_cast<std::size_t>(t) + 1];
+                    if (colIdx[static_cast<std::size_t>(p)] > i) changed[static_cast<std::size_t>(p)] = 1;
+                }
             }
+            std::int32_t count = 0;
+            for (std::int32_t p = diagPos[ii] + 1; p < rowPtr[ii + 1]; ++p)
+                count += changed[static_cast<std::size_t>(p)];
+            keptFirst[ii + 1] = count;
         }
-    }
-    std::sort(kept.begin(), kept.end());
-    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    });
+    if (!runningSums(keptFirst.data(), rows))
+        throw std::length_error("block ILU factors hold more blocks than 32-bit row starts can address");
+    std::vector<std::int32_t> kept(static_cast<std::size_t>(keptFirst[static_cast<std::size_t>(rows)]));
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            auto at = static_cast<std::size_t>(keptFirst[ii]);
+            for (std::int32_t p = diagPos[ii] + 1; p < rowPtr[ii + 1]; ++p)
+                if (changed[static_cast<std::size_t>(p)]) kept[at++] = p;
+        }
+    });
     buildCompactPattern(rows, rowPtr, colIdx, diagPos, kept, iluRowPtr, iluColIdx, iluDiagPos);
 
-    // Position in the factors of block p of row i (-1 when they do not keep it).
+    // Position in the factors of block p of row i (-1 when they do not keep it): row i's kept blocks
+    // are kept[keptFirst[i] .. keptFirst[i + 1]).
     const auto position = [&](std::int32_t i, std::int32_t p) -> std::int32_t {
         const std::size_t ii = static_cast<std::size_t>(i);
         if (p <= diagPos[ii]) return iluRowPtr[ii] + (p - rowPtr[ii]);
-        const auto at = std::lower_bound(kept.begin(), kept.end(), p);
-        if (at == kept.end() || *at != p) return -1;
-        const auto first = std::lower_bound(kept.begin(), kept.end(), diagPos[ii] + 1);
+        const auto first = kept.begin() + keptFirst[ii];
+        const auto last = kept.begin() + keptFirst[ii + 1];
+        const auto at = std::lower_bound(first, last, p);
+        if (at == last || *at != p) return -1;
         return iluDiagPos[ii] + 1 + static_cast<std::int32_t>(at - first);
     };
-    schedule.updateStart.assign(iluColIdx.size() + 1, 0);
-    schedule.updatePairs.clear();
-    for (std::int32_t i = 0; i < rows; ++i) {
-        const std::size_t ii = static_cast<std::size_t>(i);
-        std::int32_t c = iluRowPtr[ii];
-        for (std::int32_t k = rowPtr[ii]; k < rowPtr[ii + 1] && colIdx[static_cast<std::size_t>(k)] < i;
-             ++k, ++c) {
-            schedule.updateStart[static_cast<std::size_t>(c)] =
-                static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
-            const std::int32_t j = colIdx[static_cast<std::size_t>(k)];
-            for (std::int32_t t = full.updateStart[static_cast<std::size_t>(k)];
-                 t < full.updateStart[static_cast<std::size_t>(k) + 1]; ++t) {
-                const std::int32_t q = full.updatePairs[2 * static_cast<std::size_t>(t)];
-                const std::int32_t p = full.updatePairs[2 * static_cast<std::size_t>(t) + 1];
-                const std::int32_t qAt = position(j, q);
-                schedule.updatePairs.push_back(qAt >= 0 ? qAt : -q - 1);
-                schedule.updatePairs.push_back(position(i, p));
-            }
-        }
-        for (; c < iluRowPtr[ii + 1]; ++c)
-            schedule.updateStart[static_cast<std::size_t>(c)] =
-                static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
-    }
-    schedule.updateStart.back() = static_cast<std::int32_t>(schedule.updatePairs.size() / 2);
+    // The factors' blocks left of the diagonal are the matrix's, in the same order, so each keeps the
+    // matrix block's updates at the same positions; the factors' other blocks take none.
+    reserveOnTeam(schedule.updateStart, iluColIdx.size() + 1);
+    schedule.updateStart.resize(iluColIdx.size() + 1);
+    reserveOnTeam(schedule.updatePairs, full.updatePairs.size());
+    schedule.updatePairs.resize(full.updatePairs.size());
     schedule.updatePairs.shrink_to_fit();
+    parallelRows(rows, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i) {
+            const std::size_t ii = static_cast<std::size_t>(i);
+            std::int32_t c = iluRowPtr[ii];
+            std::int32_t k = rowPtr[ii];
+            for (; k < rowPtr[ii + 1] && colIdx[static_cast<std::size_t>(k)] < i; ++k, ++c) {
+                schedule.updateStart[static_cast<std::size_t>(c)] =
+                    full.updateStart[static_cast<std::size_t>(k)];
+                const std::int32_t j = colIdx[static_cast<std::size_t>(k)];
+                for (std::int32_t t = full.updateStart[static_cast<std::size_t>(k)];
+                     t < full.updateStart[static_cast<std::size_t>(k) + 1]; ++t) {
+                    const std::size_t at = 2 * static_cast<std::size_t>(t);
+                    const std::int32_t q = full.updatePairs[at];
+                    const std::int32_t p = full.updatePairs[at + 1];
+                    const std::int32_t qAt = position(j, q);
+                    schedule.updatePairs[at] = qAt >= 0 ? qAt : -q - 1;
+                    schedule.updatePairs[at + 1] = position(i, p);
+                }
+            }
+            for (; c < iluRowPtr[ii + 1]; ++c)
+                schedule.updateStart[static_cast<std::size_t>(c)] =
+                    full.updateStart[static_cast<std::size_t>(k)];
+        }
+    });
+    schedule.updateStart.back() = full.updateStart.back();
     schedule.keptUpper = std::move(kept);
-    schedule.updateRowPtr = rowPtr;
-    schedule.updateColIdx = colIdx;
+    schedule.updateRowPtr = std::move(full.updateRowPtr);
+    schedule.updateColIdx = std::move(full.updateColIdx);
     schedule.compactUpdates = true;
     buildBackwardStream(rows, rowPtr, colIdx, schedule);
 }

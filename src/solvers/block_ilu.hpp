@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "solvers/block_system.hpp"
+#include "solvers/fgmres.hpp"
 #include "solvers/level_sweep.hpp"
 #include "solvers/parallel_rows.hpp"
 
@@ -98,7 +99,8 @@ struct IluSchedule {
     // streamBackward false leaves them out: the backward sweep then reads the matrix's row.
     std::vector<std::int32_t> backwardEnd;
     std::vector<std::int32_t> backwardCols;
-    std::vector<double> backwardValues;
+    // Each factorisation writes every entry, so new storage is left unfilled.
+    std::vector<double, UninitialisedAllocator<double>> backwardValues;
     bool streamBackward = true;
     bool backwardFilled = false;
 

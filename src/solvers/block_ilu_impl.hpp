@@ -408,7 +408,7 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
             schedule.backwardValues.resize(streamed);
         }
     } else {
-        std::vector<double>().swap(schedule.backwardValues);
+        decltype(schedule.backwardValues)().swap(schedule.backwardValues);
     }
     if (a.rows <= iluSerialMaxRows() || threads == 1) {
         // Small systems and a team of one: factorised and applied serially.

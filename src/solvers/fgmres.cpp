@@ -205,6 +205,33 @@ double krylovNorm(std::int64_t n, const double* a) {
     return std::sqrt(krylovDot(n, a, a));
 }
 
+namespace {
+
+// r = b - r, and returns krylovNorm(n, r) from the same pass: each chunk's squares are summed as
+// its entries are formed, in the order krylovDot sums them.
+double residualNorm(std::int64_t n, const double* b, double* r) {
+    const auto chunkSquares = [&](std::int64_t begin, std::int64_t end) {
+        double s = 0.0;
+        for (std::int64_t i = begin; i < end; ++i) {
+            const double ri = b[i] - r[i];
+            r[i] = ri;
+            s += ri * ri;
+        }
+        return s;
+    };
+    if (n <= kKrylovSerialMax) return std::sqrt(chunkSquares(0, n));
+    const std::int64_t chunks = sumChunks(n);
+    std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
+#pragma omp parallel for schedule(static) if (runParallel(n))
+    for (std::int64_t c = 0; c < chunks; ++c)
+        partial[static_cast<std::size_t>(c)] = chunkSquares(c * kSumChunk, std::min(n, (c + 1) * kSumChunk));
+    double s = 0.0;
+    for (const double p : partial) s += p;
+    return std::sqrt(s);
+}
+
+}  // namespace
+
 double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* basis, double* w, double* h) {
     const double* vectors[kPartialStride];
     const std::int32_t count = std::clamp<std::int32_t>(k, 0, kPartialStride);
@@ -340,9 +367,7 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
         // True residual at the start of every cycle.
         double* v0 = basis[0];
         op(x, v0);
-#pragma omp parallel for schedule(static) if (runParallel(n))
-        for (std::int64_t i = 0; i < n; ++i) v0[i] = b[i] - v0[i];
-        const double beta = krylovNorm(n, v0);
+        const double beta = residualNorm(n, b, v0);
         result.residual = beta / bnorm;
         if (tolerance >= result.residual) {
             result.converged = true;

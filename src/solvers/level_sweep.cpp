@@ -2,10 +2,13 @@
 #include "solvers/level_sweep.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "solvers/parallel_rows.hpp"
 
 namespace zan {
 
@@ -243,9 +246,12 @@ void fillWaits(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std
     const bool upper = plan.upper;
     // position[j]: where j comes in its part's sweep order; runLast[j]: the last row of the run of
     // that order holding j in which each row follows the one before it in the sweep direction.
+    // Each part's rows are its own, so the parts are done on the team, one by each thread.
     std::vector<std::int32_t> position(static_cast<std::size_t>(n));
     std::vector<std::int32_t> runLast(static_cast<std::size_t>(n));
     const std::int32_t step = upper ? -1 : 1;
+    const bool team = threads > 1 && n > rowsSerialMax() && teamAvailable();
+#pragma omp parallel for schedule(static, 1) if (team)
     for (int t = 0; t < threads; ++t) {
         const std::int32_t size = plan.partStart[t + 1] - plan.partStart[t];
         for (std::int32_t k = size - 1; k >= 0; --k) {
@@ -261,12 +267,15 @@ void fillWaits(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std
     // a grid's first line of a part all lie in it), not for each row as it is finished, which made
     // the two threads chase each other row by row over shared cache lines. covered[p]: the position
     // of the latest row of part p the rows of this part have waited for (every earlier one is done).
-    std::vector<std::int32_t> nearest(static_cast<std::size_t>(threads), -1);
-    std::vector<std::int32_t> covered(static_cast<std::size_t>(threads), -1);
+    // Each part lists the waits of its own rows, in its order.
     std::vector<std::int32_t> waitCount(static_cast<std::size_t>(n), 0);
-    std::vector<std::pair<std::int32_t, std::int32_t>> waits;  // (row, row waited for)
+    std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> waits(
+        static_cast<std::size_t>(threads));  // per part: (row, row waited for)
+#pragma omp parallel for schedule(static, 1) if (team)
     for (int t = 0; t < threads; ++t) {
-        std::fill(covered.begin(), covered.end(), -1);
+        std::vector<std::int32_t> nearest(static_cast<std::size_t>(threads), -1);
+        std::vector<std::int32_t> covered(static_cast<std::size_t>(threads), -1);
+        std::vector<std::pair<std::int32_t, std::int32_t>>& own = waits[static_cast<std::size_t>(t)];
         const std::int32_t size = plan.partStart[t + 1] - plan.partStart[t];
         for (std::int32_t k = 0; k < size; ++k) {
             const std::int32_t i = partRowAt(plan, t, k);
@@ -285,25 +294,37 @@ void fillWaits(const std::int32_t* rowPtr, const std::int32_t* colIdx, const std
                 if (l < 0 || position[static_cast<std::size_t>(l)] <= c) continue;
                 const std::int32_t w = runLast[static_cast<std::size_t>(l)];
                 c = position[static_cast<std::size_t>(w)];
-                waits.emplace_back(i, w);
+                own.emplace_back(i, w);
                 ++waitCount[static_cast<std::size_t>(i)];
             }
         }
     }
     plan.waitStart.assign(static_cast<std::size_t>(n) + 1, 0);
     for (std::int64_t i = 0; i < n; ++i) plan.waitStart[i + 1] = plan.waitStart[i] + waitCount[i];
-    plan.waitRows.resize(waits.size());
+    std::size_t total = 0;
+    for (const auto& own : waits) total += own.size();
+    plan.waitRows.resize(total);
+    // A row's waits come from its own part only, in the order that part listed them.
     std::vector<std::int32_t> at(plan.waitStart.begin(), plan.waitStart.end() - 1);
-    for (const auto& [i, w] : waits) plan.waitRows[static_cast<std::size_t>(at[i]++)] = w;
+#pragma omp parallel for schedule(static, 1) if (team)
+    for (int t = 0; t < threads; ++t)
+        for (const auto& [i, w] : waits[static_cast<std::size_t>(t)])
+            plan.waitRows[static_cast<std::size_t>(at[i]++)] = w;
     // The rows waited for, by their place in partRows, part by part.
     std::vector<char> waited(static_cast<std::size_t>(n), 0);
     for (const std::int32_t w : plan.waitRows) waited[static_cast<std::size_t>(w)] = 1;
+    // Each part finds its own on the team; the lists are then put one after the other.
+    std::vector<std::vector<std::int32_t>> marked(static_cast<std::size_t>(threads));
+#pragma omp parallel for schedule(static, 1) if (team)
+    for (int t = 0; t < threads; ++t)
+        for (std::int32_t k = plan.partStart[t]; k < plan.partStart[t + 1]; ++k)
+            if (waited[static_cast<std::size_t>(plan.partRows[static_cast<std::size_t>(k)])] != 0)
+                marked[static_cast<std::size_t>(t)].push_back(k);
     plan.markStart.assign(static_cast<std::size_t>(threads) + 1, 0);
     plan.markPositions.clear();
     for (int t = 0; t < threads; ++t) {
-        for (std::int32_t k = plan.partStart[t]; k < plan.partStart[t + 1]; ++k)
-            if (waited[static_cast<std::size_t>(plan.partRows[static_cast<std::size_t>(k)])] != 0)
-                plan.markPositions.push_back(k);
+        const std::vector<std::int32_t>& own = marked[static_cast<std::size_t>(t)];
+        plan.markPositions.insert(plan.markPositions.end(), own.begin(), own.end());
         plan.markStart[static_cast<std::size_t>(t) + 1] =
             static_cast<std::int32_t>(plan.markPositions.size());
     }
@@ -360,7 +381,7 @@ bool planCompletes(const SweepPlan& plan) {
 // Both directions' plans by parts, ascending, over one partition of the rows: one thread each.
 void fillPlansByParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx, int threads,
                       const std::vector<int>& part, SweepPlan& lower, SweepPlan& upper) {
-#pragma omp parallel for schedule(static, 1) num_threads(2)
+    // One direction after the other, each one's waits on the team.
     for (int d = 0; d < 2; ++d)
         fillPlanByParts(rows, rowPtr, colIdx, d == 1, threads, part, d == 1 ? upper : lower);
 }
@@ -429,14 +450,12 @@ bool finishPlanPair(const std::int32_t* rowPtr, const std::int32_t* colIdx, cons
                     SweepPlan& lower, SweepPlan& upper) {
     upper = lower;
     upper.upper = true;
-    // The two directions are independent: one thread each.
+    // Each direction's waits on the team, then the two plays, one thread each.
+    fillWaits(rowPtr, colIdx, part, lower);
+    fillWaits(rowPtr, colIdx, part, upper);
     bool completes[2] = {false, false};
 #pragma omp parallel for schedule(static, 1) num_threads(2)
-    for (int d = 0; d < 2; ++d) {
-        SweepPlan& plan = d == 1 ? upper : lower;
-        fillWaits(rowPtr, colIdx, part, plan);
-        completes[d] = planCompletes(plan);
-    }
+    for (int d = 0; d < 2; ++d) completes[d] = planCompletes(d == 1 ? upper : lower);
     if (completes[0] && completes[1]) return true;
     lower = SweepPlan{};
     upper = SweepPlan{};
@@ -744,9 +763,11 @@ void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int
     if (!pieces) chunkPlans(rowPtr, colIdx, lowerPlane, lower, upper);
 }
 
-bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
-    const std::int32_t n = rows;
-    if (n <= 0) return true;
+namespace {
+
+// The check of structurallySymmetric on rows in any order, with repeated columns: the transposed
+// pattern's rows against the pattern's, row by row.
+bool symmetricAsSets(std::int32_t n, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
     const std::int32_t entries = rowPtr[n];
     std::vector<std::int32_t> count(static_cast<std::size_t>(n) + 1, 0);
     for (std::int32_t p = 0; p < entries; ++p) {
@@ -770,6 +791,39 @@ bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const 
             if (mark[transposed[q]] != i) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool structurallySymmetric(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx) {
+    const std::int32_t n = rows;
+    if (n <= 0) return true;
+    // Rows of strictly ascending columns (the usual case) are checked on the team: the pattern is
+    // symmetric when every row j that row i names names i too, which a binary search of row j finds.
+    std::atomic<bool> inRange{true};
+    std::atomic<bool> ascending{true};
+    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end; ++i)
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                if (colIdx[p] < 0 || colIdx[p] >= n) inRange.store(false, std::memory_order_relaxed);
+                if (p > rowPtr[i] && colIdx[p] <= colIdx[p - 1])
+                    ascending.store(false, std::memory_order_relaxed);
+            }
+    });
+    if (!inRange.load()) return false;
+    if (!ascending.load()) return symmetricAsSets(n, rowPtr, colIdx);
+    std::atomic<bool> symmetric{true};
+    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+        for (std::int32_t i = begin; i < end && symmetric.load(std::memory_order_relaxed); ++i)
+            for (std::int32_t p = rowPtr[i]; p < rowPtr[i + 1]; ++p) {
+                const std::int32_t j = colIdx[p];
+                if (!std::binary_search(colIdx + rowPtr[j], colIdx + rowPtr[j + 1], i)) {
+                    symmetric.store(false, std::memory_order_relaxed);
+                    break;
+                }
+            }
+    });
+    return symmetric.load();
 }
 
 }  // namespace zan

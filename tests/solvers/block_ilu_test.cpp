@@ -622,6 +622,58 @@ TEST(BlockIlu, RepeatedSetUpsFollowAColumnMovedUnderTheSameRowStarts) {
     omp_set_num_threads(threads);
 }
 
+// The update positions of a large pattern with far couplings, found on a team of four, against a
+// direct search of every row (for each block left of the diagonal, each block right of the diagonal
+// of the row it names whose column the row also holds), and the blocks the compact factors keep
+// right of the diagonal against the set of blocks those updates change.
+TEST(BlockIlu, UpdatesFoundOnATeamAreThoseOfADirectSearch) {
+    constexpr int N = 2;
+    const BlockPattern<N> a = gridWithWell<N>(30, 28, 25, 71);
+    std::vector<std::int32_t> start;
+    std::vector<std::int32_t> pairs;
+    std::vector<std::int32_t> changed;
+    for (std::int32_t i = 0; i < a.rows; ++i) {
+        for (std::int32_t k = a.rowPtr[i]; k < a.rowPtr[i + 1]; ++k) {
+            start.push_back(static_cast<std::int32_t>(pairs.size() / 2));
+            const std::int32_t j = a.colIdx[k];
+            if (j >= i) continue;
+            for (std::int32_t q = a.rowPtr[j]; q < a.rowPtr[j + 1]; ++q) {
+                if (a.colIdx[q] <= j) continue;
+                for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                    if (a.colIdx[p] != a.colIdx[q]) continue;
+                    pairs.push_back(q);
+                    pairs.push_back(p);
+                    if (a.colIdx[p] > i) changed.push_back(p);
+                }
+            }
+        }
+    }
+    start.push_back(static_cast<std::int32_t>(pairs.size() / 2));
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    ASSERT_FALSE(changed.empty());
+
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    IluSchedule updates;
+    findIluUpdates(a.rows, a.rowPtr, a.colIdx, updates);
+    EXPECT_EQ(updates.updateStart, start);
+    EXPECT_EQ(updates.updatePairs, pairs);
+    IluSchedule compact;
+    BlockPattern<N> team;
+    factorBlockIlu0<N>(team, compact, a);
+    EXPECT_EQ(compact.keptUpper, changed);
+    omp_set_num_threads(1);
+    IluSchedule alone;
+    BlockPattern<N> serial;
+    factorBlockIlu0<N>(serial, alone, a);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(compact.updateStart, alone.updateStart);
+    EXPECT_EQ(compact.updatePairs, alone.updatePairs);
+    EXPECT_EQ(team.colIdx, serial.colIdx);
+    EXPECT_EQ(team.values, serial.values);
+}
+
 TEST(BlockIlu, SmallSystemsClearTheSchedule) {
     constexpr int N = 2;
     BlockPattern<N> a = testsys::randomGrid<N>(4, 4, 1, 47);

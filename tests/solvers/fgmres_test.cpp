@@ -125,6 +125,31 @@ TEST(Fgmres, NoIterationsAllowedReportsTheInitialResidual) {
     EXPECT_DOUBLE_EQ(r.residual, 1.0);
 }
 
+// The residual reported for a non-zero initial guess without iterations is the norm of b - A x
+// formed apart, over the norm of b, bit for bit: on a short system and on one long enough for the
+// chunked sums on a team.
+TEST(Fgmres, InitialResidualOfAGuessIsTheNormOfItsResidual) {
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(4);
+    for (const int side : {4, 160}) {
+        Problem p(side, side, 17);
+        const std::vector<double> guess = testsys::randomVector(p.b.size(), 19);
+        std::vector<double> r(p.b.size());
+        blockMultiply<2>(p.a, guess, r);
+        for (std::size_t e = 0; e < r.size(); ++e) r[e] = p.b[e] - r[e];
+        const auto n = static_cast<std::int64_t>(r.size());
+        const double expected = krylovNorm(n, r.data()) / krylovNorm(n, p.b.data());
+        FgmresWorkspace ws;
+        std::vector<double> x = guess;
+        const FgmresResult result =
+            cprFgmres(ws, p.size(), p.op, p.identity, p.b.data(), x.data(), 1e-30, 0, 10);
+        EXPECT_EQ(result.iterations, 0) << side;
+        EXPECT_EQ(result.residual, expected) << side;
+        EXPECT_EQ(x, guess) << side;
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(Fgmres, ExactPreconditionerConvergesInOneIteration) {
     Problem p(6, 6, 15);
     const Eigen::PartialPivLU<Eigen::MatrixXd> lu(testsys::toDense<2>(p.a));

@@ -375,5 +375,77 @@ TEST(SweepChunks, EverySweepTakesItsChunksFromItsOwnTicket) {
     EXPECT_EQ(marks.ticket(backward), 7);
 }
 
+// Structural symmetry of patterns large enough for the team, against a direct comparison of the
+// sets of stored (row, column) pairs: a grid, the grid with one coupling stored one way only, with a
+// row's columns out of order, with a column stored twice, and with a column out of range.
+TEST(StructuralSymmetry, TeamCheckAgreesWithTheSetsOfPairs) {
+    constexpr std::int32_t nx = 60, ny = 50, nz = 10;
+    constexpr std::int32_t n = nx * ny * nz;
+    std::vector<std::vector<std::int32_t>> grid(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i)
+        for (const std::int32_t d : {1, nx, nx * ny}) {
+            if (i + d < n && (d != 1 || (i + 1) % nx != 0)) {
+                grid[static_cast<std::size_t>(i)].push_back(i + d);
+                grid[static_cast<std::size_t>(i + d)].push_back(i);
+            }
+        }
+    const auto csr = [&](std::vector<std::vector<std::int32_t>> rows, bool sort) {
+        Pattern p;
+        p.rows = n;
+        for (std::int32_t i = 0; i < n; ++i) {
+            auto& r = rows[static_cast<std::size_t>(i)];
+            r.push_back(i);
+            if (sort) std::sort(r.begin(), r.end());
+            p.colIdx.insert(p.colIdx.end(), r.begin(), r.end());
+            p.rowPtr.push_back(static_cast<std::int32_t>(p.colIdx.size()));
+        }
+        return p;
+    };
+    const auto bySets = [&](const Pattern& p) {
+        std::vector<std::pair<std::int32_t, std::int32_t>> pairs, mirrored;
+        for (std::int32_t i = 0; i < n; ++i)
+            for (std::int32_t q = p.rowPtr[i]; q < p.rowPtr[i + 1]; ++q) {
+                if (p.colIdx[q] < 0 || p.colIdx[q] >= n) return false;
+                pairs.emplace_back(i, p.colIdx[q]);
+                mirrored.emplace_back(p.colIdx[q], i);
+            }
+        for (auto* v : {&pairs, &mirrored}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
+        }
+        return pairs == mirrored;
+    };
+    std::vector<std::vector<std::int32_t>> oneWay = grid;
+    oneWay[4321].push_back(4321 + 2 * nx);
+    std::vector<std::vector<std::int32_t>> reversed = grid;
+    std::reverse(reversed[777].begin(), reversed[777].end());
+    std::vector<std::vector<std::int32_t>> twice = grid;
+    twice[1234].push_back(twice[1234].front());
+    struct Case {
+        const char* name;
+        Pattern pattern;
+        bool symmetric;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"grid", csr(grid, true), true});
+    cases.push_back({"one-way coupling", csr(oneWay, true), false});
+    cases.push_back({"one-way coupling, rows unsorted", csr(oneWay, false), false});
+    cases.push_back({"row out of order", csr(reversed, false), true});
+    cases.push_back({"column twice", csr(twice, true), true});
+    Pattern outOfRange = csr(grid, true);
+    outOfRange.colIdx.back() = n;
+    cases.push_back({"column out of range", outOfRange, false});
+    const int saved = omp_get_max_threads();
+    for (const int team : {1, 4}) {
+        omp_set_num_threads(team);
+        for (const Case& c : cases) {
+            ASSERT_EQ(bySets(c.pattern), c.symmetric) << c.name;
+            EXPECT_EQ(structurallySymmetric(n, c.pattern.rowPtr.data(), c.pattern.colIdx.data()), c.symmetric)
+                << c.name << ", team of " << team;
+        }
+    }
+    omp_set_num_threads(saved);
+}
+
 }  // namespace chunksweeptest
 }  // namespace zan
