@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/case_spec.hpp"
 #include "geo/connectivity.hpp"
+#include "grid/cell_static.hpp"
 #include "grid/corner_arrays.hpp"
 #include "grid/geo_grid_input.hpp"
 #include "grid/grid.hpp"
@@ -61,6 +63,35 @@ void BM_GridBuildCornerPoint1M(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GridBuildCornerPoint1M)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The static cell records of the faulted grid with the default pore-volume floor (no cell is raised):
+// the records and the floor's search for a cell to raise over every cell's neighbours.
+void BM_CellStaticWithFloor1M(benchmark::State& state) {
+    const std::vector<zan::CellCorners> corners = faultedCornerPoint();
+    const std::size_t n = corners.size();
+    zan::CaseSpec c;
+    c.grid.ni = kNi;
+    c.grid.nj = kNj;
+    c.grid.nk = kNk;
+    c.grid.porosity.resize(n);
+    for (std::size_t g = 0; g < n; ++g) c.grid.porosity[g] = 0.1 + 0.1 * static_cast<double>(g % 17) / 17.0;
+    c.grid.permI.assign(n, 1e-13);
+    c.grid.permJ.assign(n, 1e-13);
+    c.grid.permK.assign(n, 1e-14);
+    c.satTables.resize(1);
+    c.fluid.pvtRegions.resize(1);
+    zan::Grid::BuildInput input;
+    input.permI = c.grid.permI;
+    input.permJ = c.grid.permJ;
+    input.permK = c.grid.permK;
+    zan::Grid grid;
+    grid.build(kNi, kNj, kNk, corners, {}, input, 1e-12);
+    for (auto _ : state) {
+        const std::vector<zan::CellStatic> cells = zan::buildCellStatic(c, grid);
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(BM_CellStaticWithFloor1M)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // 100 x 100 x 50 layers of 2 m, every fifth layer 0.0005 m thick (pinched out), two MULTNUM regions.
 zan::geo::EclGridInput geologicalModel(zan::geo::Connectivity& conn) {

@@ -29,13 +29,15 @@ inline bool sameSurfaceFactors(const std::vector<SurfaceFactors>& a, const std::
 }  // namespace detail
 
 template <int N>
-void Model<N>::buildPattern(BlockPattern<N>& pattern) {
+void Model<N>::buildPattern(BlockPattern<N>& pattern, bool withValues) {
     buildBlockStructure(pattern.rows, pattern.rowPtr, pattern.colIdx, pattern.diagPos);
     faceFluxesGeneration = 0;  // the connections may have changed
     // A pattern of the same size (a schedule entry that kept the connections) is cleared on the team;
     // a new one takes its storage faulted in by the team.
     const std::size_t values = pattern.colIdx.size() * static_cast<std::size_t>(N * N);
-    if (pattern.values.size() != values) {
+    if (!withValues) {
+        std::vector<double>().swap(pattern.values);
+    } else if (pattern.values.size() != values) {
         pattern.values.clear();
         reserveOnTeam(pattern.values, values);
         pattern.values.resize(values, 0.0);

@@ -111,8 +111,10 @@ class Model final : public ModelBase {
     // ---- block layout -----------------------------------------------------------------------------
 
     // Rebuilds the sparsity pattern from the grid's connections and the wells' perforations and
-    // resets the per-connection block positions, upwind directions and surface factors.
-    void buildPattern(BlockPattern<N>& pattern);
+    // resets the per-connection block positions, upwind directions and surface factors. The values
+    // are zero blocks; without withValues they are left empty for a later buildPattern to size (a
+    // pattern that is rebuilt before its first assembly then takes its block of values once).
+    void buildPattern(BlockPattern<N>& pattern, bool withValues = true);
     // Lists the connections whose two cells convert masses into surface volumes differently.
     void listCrossingConnections();
     // Adds dR (N derivatives of block row `row` with respect to the flow measure of `cell`) into the

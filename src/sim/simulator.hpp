@@ -93,6 +93,9 @@ class SimulatorBase : protected LinearSolveHost, protected WellRulesHost {
 
     // The pattern rebuild after the wells changed and the THP check of a well are those of
     // WellRulesHost.
+    // The pattern of the run's start, before the first schedule entry rebuilds it: its values are
+    // left to that rebuild.
+    virtual void buildStartPattern() = 0;
     // The model's state at a report time as the output writers read it (cell properties current).
     virtual CellReportState reportState() const = 0;
     // Drops the pages of the assembly's work records, which the next assembly writes anew.
@@ -299,6 +302,7 @@ class Simulator : public SimulatorBase {
     ~Simulator() override;
 
     void rebuildPattern() override;
+    void buildStartPattern() override;
     bool canOperateAtThp(const Well& well, double thp) const override;
     CellReportState reportState() const override;
     void releaseAssemblyRecords() override;

@@ -286,7 +286,9 @@ RunStats SimulatorBase::run() {
     if (!restartFile.empty() || restartInterval > 0)
         restartSession.runDigest = zan::caseDigest(*caseSpec, model->grid, model->cells);
 
-    rebuildPattern();
+    // The first schedule entry rebuilds the pattern with its wells before any assembly: the values
+    // are left to that rebuild, so that the run takes its block of values once.
+    buildStartPattern();
     model->saveTimeLevel();
     stats.massStart = model->componentMasses();
     checkCellStateRanges(*model, *caseSpec, "at the start");

@@ -33,6 +33,11 @@ void Simulator<N>::rebuildPattern() {
 }
 
 template <int N>
+void Simulator<N>::buildStartPattern() {
+    model->buildPattern(pattern, false);
+}
+
+template <int N>
 bool Simulator<N>::canOperateAtThp(const Well& well, double thp) const {
     return model->canOperateAtThp(well, thp);
 }

@@ -1,7 +1,9 @@
 // Static cell records: pore volumes, region indices and their checks, compressibility by region,
 // initial temperatures, thermal rock data and the pore-volume floor with its note.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -280,6 +282,58 @@ TEST(CellStatic, FloorNeedsARegularNeighbour) {
     ASSERT_EQ(d.cells.size(), 2u);
     EXPECT_NEAR(d.cells[0].poreVolume, 1e-4, 1e-15);
     EXPECT_TRUE(d.note.empty());
+}
+
+TEST(CellStatic, FloorOfALargeGridAtAnyThreadCount) {
+    // 40 x 40 x 20 cells (above the set-up's serial limit): every 97th cell holds a millionth of its
+    // neighbours' pore volume and is raised to a thousandth of its largest neighbour's.
+    constexpr int kNi = 40, kNj = 40, kNk = 20;
+    constexpr std::size_t kCells = static_cast<std::size_t>(kNi) * kNj * kNk;
+    CaseSpec c = withTables(testcase::cartesian(kNi, kNj, kNk, 10.0, 10.0, 2.0));
+    c.grid.porosity.assign(kCells, 0.0);
+    std::size_t tiny = 0;
+    for (std::size_t g = 0; g < kCells; ++g) {
+        const bool small = g % 97 == 5;
+        c.grid.porosity[g] = small ? 2e-7 : 0.1 + 0.1 * static_cast<double>(g * 7919 % 1009) / 1009.0;
+        tiny += small ? 1 : 0;
+    }
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const Built one = build(c);
+    omp_set_num_threads(4);
+    const Built team = build(c);
+    omp_set_num_threads(threads);
+    ASSERT_EQ(one.cells.size(), kCells);
+    ASSERT_EQ(team.cells.size(), kCells);
+    const std::string count = "note: " + std::to_string(tiny) + " cell(s) with a pore volume below 0.001";
+    EXPECT_EQ(one.note.rfind(count, 0), 0u) << one.note;
+    EXPECT_EQ(team.note, one.note);
+    for (std::size_t a = 0; a < kCells; ++a) {
+        ASSERT_EQ(team.cells[a].poreVolume, one.cells[a].poreVolume) << a;
+        ASSERT_EQ(team.cells[a].bulkToPore, one.cells[a].bulkToPore) << a;
+    }
+    // Each raised cell holds a thousandth of its largest face neighbour's pore volume (200 m3 of bulk;
+    // no two small cells are neighbours), every other cell its own.
+    for (std::size_t g = 0; g < kCells; ++g) {
+        const double own = 200.0 * c.grid.porosity[g];
+        if (g % 97 != 5) {
+            ASSERT_DOUBLE_EQ(one.cells[g].poreVolume, own) << g;
+            continue;
+        }
+        const std::size_t i = g % kNi, j = (g / kNi) % kNj, k = g / (kNi * kNj);
+        double largest = 0.0;
+        const auto neighbour = [&](std::size_t n) {
+            largest = std::max(largest, 200.0 * c.grid.porosity[n]);
+        };
+        if (i > 0) neighbour(g - 1);
+        if (i + 1 < kNi) neighbour(g + 1);
+        if (j > 0) neighbour(g - kNi);
+        if (j + 1 < kNj) neighbour(g + kNi);
+        if (k > 0) neighbour(g - kNi * kNj);
+        if (k + 1 < kNk) neighbour(g + kNi * kNj);
+        ASSERT_DOUBLE_EQ(one.cells[g].poreVolume, 0.001 * largest) << g;
+        ASSERT_DOUBLE_EQ(one.cells[g].poreVolume * one.cells[g].bulkToPore, 200.0) << g;
+    }
 }
 
 }  // namespace cell_static_test

@@ -101,5 +101,28 @@ TEST(BlockStructure, RowsHoldTheirNeighboursAndWellCellsOnEveryTeam) {
     }
 }
 
+TEST(BlockStructure, PatternWithoutValuesThenWithWells) {
+    // The run's start pattern (no wells yet) keeps no values, also where an older pattern had them;
+    // the rebuild with the wells takes zero blocks for every row's columns.
+    modeltest::BlockModel<3> big(12, 10, 5, 4.0, true);
+    Model<3>& m = *big.model;
+    BlockPattern<3> pattern;
+    m.buildPattern(pattern);
+    ASSERT_EQ(pattern.values.size(), pattern.colIdx.size() * 9);
+    m.buildPattern(pattern, false);
+    EXPECT_TRUE(pattern.values.empty());
+    EXPECT_EQ(pattern.values.capacity(), 0u);
+    const std::vector<std::int32_t> plainColumns = pattern.colIdx;
+    m.wells.push_back(perforatedWell({7, 127, 247, 367}));
+    m.buildPattern(pattern);
+    const auto rows = expectedRows(big.grid, m.wells);
+    std::size_t blocks = 0;
+    for (const auto& row : rows) blocks += row.size();
+    ASSERT_EQ(pattern.colIdx.size(), blocks);
+    EXPECT_GT(blocks, plainColumns.size());
+    ASSERT_EQ(pattern.values.size(), blocks * 9);
+    EXPECT_TRUE(std::all_of(pattern.values.begin(), pattern.values.end(), [](double v) { return v == 0.0; }));
+}
+
 }  // namespace
 }  // namespace zan
