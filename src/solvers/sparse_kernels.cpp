@@ -671,12 +671,13 @@ constexpr std::int64_t kProductSerialMaxWorkSpinning = 20000;
 constexpr std::int32_t kProductMinRows = 256;
 
 // The work of product row i of C = A B for the split of the rows between threads: a step per entry
-// of A's row and per contribution it selects (the dense kernel adds a whole row of B per entry, the
-// same for every entry), and one for the row itself.
+// of A's row and per contribution it selects, and one for the row itself. Where every entry of A
+// costs the same (the dense kernel adds a whole row of B per entry; a B of at most one entry per
+// row), A's row length alone orders the rows, without reading B.
 inline std::int64_t productRowWork(const std::int32_t* aPtr, const std::int32_t* aCol,
-                                   const std::int32_t* bPtr, bool dense, std::int32_t i) {
+                                   const std::int32_t* bPtr, bool perEntry, std::int32_t i) {
     std::int64_t w = 1 + (aPtr[i + 1] - aPtr[i]);
-    if (dense) return w;
+    if (perEntry) return w;
     for (std::int32_t p = aPtr[i]; p < aPtr[i + 1]; ++p) w += bPtr[aCol[p] + 1] - bPtr[aCol[p]];
     return w;
 }
@@ -800,7 +801,7 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
             staticRowRange(m, t, team, begin, end);
             std::int64_t sum = 0;
             for (std::int32_t i = begin; i < end; ++i) {
-                const std::int64_t w = productRowWork(aPtr, aCol, bPtr, dense, i);
+                const std::int64_t w = productRowWork(aPtr, aCol, bPtr, dense || bRowsSingle, i);
                 work[i] = static_cast<std::int32_t>(std::min<std::int64_t>(w, kRowWorkMax));
                 sum += work[i];
             }
