@@ -815,12 +815,9 @@ void AmgHierarchy::setup(const CsrMatrix& a) {
     // The team copies the arrays (a hundred megabytes on a million rows) into fresh storage.
     CsrMatrix fine;
     fine.rows = a.rows;
-    resizeFresh(fine.rowPtr, a.rowPtr.size());
-    resizeFresh(fine.colIdx, a.colIdx.size());
-    resizeFresh(fine.values, a.values.size());
-    copyOnTeam(a.rowPtr, fine.rowPtr);
-    copyOnTeam(a.colIdx, fine.colIdx);
-    copyOnTeam(a.values, fine.values);
+    copyFresh(a.rowPtr, fine.rowPtr);
+    copyFresh(a.colIdx, fine.colIdx);
+    copyFresh(a.values, fine.values);
     build(std::move(fine));
 }
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/team_pages.hpp"
+#include "solvers/fresh_storage.hpp"
 #include "solvers/parallel_rows.hpp"
 #include "solvers/team_scan.hpp"
 #include "solvers/team_vectors.hpp"
@@ -68,13 +69,6 @@ void buildIluSchedule(std::int32_t rows, const std::int32_t* rowPtr, const std::
 }
 
 namespace {
-
-// to = from, into storage whose fresh pages the team maps and whose copy the team makes.
-void copyFresh(const std::vector<std::int32_t>& from, std::vector<std::int32_t>& to) {
-    reserveOnTeam(to, from.size());
-    to.resize(from.size());
-    copyOnTeam(from, to);
-}
 
 // The elimination's updates of row i, in its order: onBlock(k) for each block k of the row left of
 // the diagonal, then onPair(q, p) for each of its updates (block q right of the diagonal of row

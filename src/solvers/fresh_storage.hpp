@@ -56,4 +56,11 @@ void resizeFresh(std::vector<T, Allocator>& v, std::size_t n) {
     v.resize(n);
 }
 
+// to = from, new storage mapped on the team and the copy made by the team.
+template <class T, class AllocatorFrom, class AllocatorTo>
+void copyFresh(const std::vector<T, AllocatorFrom>& from, std::vector<T, AllocatorTo>& to) {
+    resizeFresh(to, from.size());
+    copyOnTeam(from, to);
+}
+
 }  // namespace zan
