@@ -134,6 +134,17 @@ void ChildAffinity::apply() const noexcept {
     if (widens_) ::sched_setaffinity(0, sizeof set_, &set_);
 }
 
+ChildAffinityScope::ChildAffinityScope() {
+    const ChildAffinity child;
+    if (!child.widens() || ::sched_getaffinity(0, sizeof own_, &own_) != 0) return;
+    child.apply();
+    restore_ = true;
+}
+
+ChildAffinityScope::~ChildAffinityScope() {
+    if (restore_) ::sched_setaffinity(0, sizeof own_, &own_);
+}
+
 namespace {
 
 // Busy and idle time of one processor line of /proc/stat ("cpuN user nice system idle iowait irq

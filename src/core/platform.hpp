@@ -54,6 +54,21 @@ class ChildAffinity {
     bool widens_ = false;
 };
 
+// While it lives, the calling thread has the ChildAffinity set, so that posix_spawn (whose child
+// begins with the calling thread's set) starts a program on every place; the thread's own set
+// comes back at the end of the scope.
+class ChildAffinityScope {
+  public:
+    ChildAffinityScope();
+    ~ChildAffinityScope();
+    ChildAffinityScope(const ChildAffinityScope&) = delete;
+    ChildAffinityScope& operator=(const ChildAffinityScope&) = delete;
+
+  private:
+    cpu_set_t own_{};
+    bool restore_ = false;
+};
+
 // How many of the given processors stood idle between two readings of /proc/stat: the idle share
 // (idle and I/O wait) of each one's time between them, summed. Nothing when a processor is missing
 // from either reading or no time passed on it.

@@ -120,7 +120,12 @@ std::string simulatorCheck(const std::string& source, const std::string& deckPat
     std::vector<char*> argv = {const_cast<char*>(simulator.c_str()), const_cast<char*>(deckArg.c_str()),
                                const_cast<char*>("--check"), nullptr};
     pid_t pid = 0;
-    const int started = posix_spawn(&pid, simulator.c_str(), &actions, nullptr, argv.data(), environ);
+    int started = 0;
+    {
+        // zansim's team would otherwise share the one processor the runtime pinned this thread to.
+        const zan::platform::ChildAffinityScope affinity;
+        started = posix_spawn(&pid, simulator.c_str(), &actions, nullptr, argv.data(), environ);
+    }
     posix_spawn_file_actions_destroy(&actions);
     if (started != 0) {
         close(errFd);

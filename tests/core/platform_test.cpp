@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <clocale>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -190,6 +192,23 @@ TEST(PlatformBoundChild, ProcessorsAndChildrenSpanAllPlaces) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's affinity is not the whole set";
+
+    // posix_spawn hands its child the calling thread's set: within the scope that is the whole set,
+    // and after it this thread is pinned as before.
+    pid_t spawned = 0;
+    std::vector<char*> argv = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+    {
+        const zan::platform::ChildAffinityScope scope;
+        ASSERT_EQ(::posix_spawnp(&spawned, "sleep", nullptr, nullptr, argv.data(), environ), 0);
+    }
+    cpu_set_t childSet, after;
+    const bool read = ::sched_getaffinity(spawned, sizeof childSet, &childSet) == 0;
+    ::kill(spawned, SIGKILL);
+    ASSERT_EQ(::waitpid(spawned, &status, 0), spawned);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(CPU_COUNT(&childSet), whole) << "the spawned program inherited the pin";
+    ASSERT_EQ(::sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&after, &own)) << "the scope did not give the thread its own set back";
 }
 
 // With OMP_PROC_BIND the runtime pins the starting thread as it loads; a program started from it
