@@ -52,8 +52,10 @@ int threadsBeforeDeck(const std::vector<std::string>& options,
 
 WaitSetting defaultWaitSetting(std::optional<double> loadAverage, int processors, int threads,
                                std::optional<double> idleProcessors) {
-    // About a millisecond of spinning: 30000 rounds of the runtime's pause loop.
-    const WaitSetting spin{"GOMP_SPINCOUNT", "30000"};
+    // About a tenth of a second of spinning: 3000000 rounds of the runtime's pause loop (80 ms on
+    // the machines measured). A solver's serial stretches (coarse levels, plans, Krylov updates)
+    // last longer than a millisecond, and a worker that slept by then is slow to wake.
+    const WaitSetting spin{"GOMP_SPINCOUNT", "3000000"};
     const WaitSetting passive{"OMP_WAIT_POLICY", "passive"};
     if (threads > processors) return passive;
     // A measured idle share is read to a quarter of a processor (the counters tick every 10 ms).

@@ -42,7 +42,7 @@ int threadsBeforeDeck(const std::vector<std::string>& options,
 // The OpenMP wait setting zansim starts with when the user set neither OMP_WAIT_POLICY nor
 // GOMP_SPINCOUNT (an environment variable and its value). Waking a sleeping worker costs 0.1 to 1 ms
 // on a virtual machine, more than many of the run's loops, so idle workers spin for about a
-// millisecond before they sleep while there is a free processor for every thread of the run. On a
+// tenth of a second before they sleep while there is a free processor for every thread of the run. On a
 // busier machine, or when that is unknown, they sleep at once and leave the processors to the other
 // work. idleProcessors: how many of the processors the run may use stood idle just before it (a
 // run pinned to a few cores of a busy machine may still have all of them free); without it, the

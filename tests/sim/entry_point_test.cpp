@@ -114,7 +114,7 @@ TEST(SimulatorOptions, WorkersSpinOnlyWhileEveryThreadHasAFreeProcessor) {
                                           << " threads " << c.threads << " idle " << c.idle.value_or(-1));
         if (c.spin) {
             EXPECT_EQ(w.name, "GOMP_SPINCOUNT");
-            EXPECT_EQ(w.value, "30000");
+            EXPECT_EQ(w.value, "3000000");
         } else {
             EXPECT_EQ(w.name, "OMP_WAIT_POLICY");
             EXPECT_EQ(w.value, "passive");
