@@ -740,12 +740,14 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     for (std::int32_t j = 0; j < b.rows && bRowsSingle; ++j) bRowsSingle = b.rowPtr[j + 1] - b.rowPtr[j] <= 1;
     // Masks of an even number of words from 2 to 16: an unused high word stays zero.
     const std::size_t words = (width + 63) / 64;
-    const int maskWords =
-        dense || words > kMaskProductMaxWords ? 0 : static_cast<int>(std::max<std::size_t>(2, (words + 1) & ~std::size_t{1}));
+    const int maskWords = dense || words > kMaskProductMaxWords
+                              ? 0
+                              : static_cast<int>(std::max<std::size_t>(2, (words + 1) & ~std::size_t{1}));
     const bool bitmap = !dense && words > kMaskProductMaxWords && words <= kBitmapProductMaxWords;
     const int summaryWords = bitmap ? summaryWordsFor(words) : 0;
     std::unique_ptr<std::uint64_t[]> masks;
-    if (maskWords > 0) withMaskWordCount(maskWords, [&](auto w) { masks = columnMasks<decltype(w)::value>(b); });
+    if (maskWords > 0)
+        withMaskWordCount(maskWords, [&](auto w) { masks = columnMasks<decltype(w)::value>(b); });
     if (summaryWords > 0)
         withWordCount(summaryWords, [&](auto w) { masks = wordSummaries<decltype(w)::value>(b); });
     // Kernels with the pattern from masks leave zeros out from an eighth of zeros on (the dense one
