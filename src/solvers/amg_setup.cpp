@@ -175,12 +175,13 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         std::copy(a.colIdx.begin() + first, a.colIdx.begin() + last, s.colIdx.begin() + first);
         std::copy(a.values.begin() + first, a.values.begin() + last, s.values.begin() + first);
         for (std::int32_t i = begin; i < end; ++i) {
+            // Without a branch: a sum from +0 is never -0, so adding +0 for an entry that is not weak
+            // leaves it as it is.
             double lumped = 0.0;
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                if (kind[p] == kWeak) {
-                    lumped += a.values[p];
-                    s.values[p] = 0.0;
-                }
+                const bool weak = kind[p] == kWeak;
+                lumped += weak ? a.values[p] : 0.0;
+                s.values[p] = weak ? 0.0 : s.values[p];
             }
             if (diag[i] >= 0) {
                 s.values[diag[i]] += lumped;
@@ -213,7 +214,8 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     // smaller ones, unless their rows are dense); the two sums stay one pass in row order.
     const std::int32_t serialMax = rowsSerialMax();
     const bool serial = n <= serialMax && s.nonZeros() <= kEntriesSerialMax;
-    for (int it = 0; it < 10; ++it) {
+    constexpr int kPowerIterations = 10;
+    for (int it = 0; it < kPowerIterations; ++it) {
         const CsrMatrix& m = finiteIterate ? powerMatrix : s;
         double yy = 0.0;
         double xx = 0.0;
@@ -230,7 +232,8 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         }
         const double yNorm = std::sqrt(yy);
         rho = yNorm / std::sqrt(xx);
-        if (yNorm == 0.0) break;
+        // The last iterate is not needed: only its estimate is.
+        if (yNorm == 0.0 || it + 1 == kPowerIterations) break;
         std::atomic<bool> finite{finiteIterate};
         parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
             bool partFinite = true;
