@@ -47,9 +47,10 @@ struct Strength {
 Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t n = a.rows;
     Strength st;
-    assignFresh(st.diag, static_cast<std::size_t>(n), -1);
-    assignFresh(st.d, static_cast<std::size_t>(n), 0.0);
-    assignFresh(st.kind, static_cast<std::size_t>(a.nonZeros()), static_cast<char>(kNeither));
+    // Every element is written by the row loops below.
+    resizeFresh(st.diag, static_cast<std::size_t>(n));
+    resizeFresh(st.d, static_cast<std::size_t>(n));
+    resizeFresh(st.kind, static_cast<std::size_t>(a.nonZeros()));
     // Plain pointers: the stores of the kinds (chars) could otherwise alias the vectors' own.
     const std::int32_t* rp = a.rowPtr.data();
     const std::int32_t* ci = a.colIdx.data();
@@ -65,14 +66,17 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
             std::int32_t pos = -1;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) pos = ci[p] == i ? p : pos;
             diag[i] = pos;
-            if (pos >= 0) d[i] = std::abs(values[pos]);
+            d[i] = pos >= 0 ? std::abs(values[pos]) : 0.0;
         }
     });
     parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i)
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
                 const std::int32_t j = ci[p];
-                if (j == i) continue;
+                if (j == i) {
+                    kind[p] = kNeither;
+                    continue;
+                }
                 if (d[i] == 0.0 || d[j] == 0.0) {
                     kind[p] = kStrong;
                     continue;
@@ -324,13 +328,15 @@ bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
 
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     const std::int32_t n = a.rows;
-    assignFresh(level.invDiag, static_cast<std::size_t>(n), 1.0);
-    assignFresh(level.l1Weights, static_cast<std::size_t>(n), 0.0);
+    // Every row writes both (1/a_ii is 1 without a usable diagonal).
+    resizeFresh(level.invDiag, static_cast<std::size_t>(n));
+    resizeFresh(level.l1Weights, static_cast<std::size_t>(n));
     parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t rowBegin, std::int32_t rowEnd) {
         for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
             const std::int32_t begin = a.rowPtr[i];
             const std::int32_t end = a.rowPtr[i + 1];
             if (begin == end) {
+                level.invDiag[i] = 1.0;
                 level.l1Weights[i] = 1.0 / 1e-300;
                 continue;
             }
@@ -346,6 +352,7 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
                 const double w = 1.0 / (std::abs(d) + 0.5 * offSum + 1e-300);
                 level.l1Weights[i] = d < 0.0 ? -w : w;
             } else {
+                level.invDiag[i] = 1.0;
                 level.l1Weights[i] = 1.0 / (0.5 * offSum + 1e-300);
             }
         }
