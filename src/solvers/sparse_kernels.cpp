@@ -834,7 +834,8 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     if (overflow || !runningSums(cPtr, m))
         throw std::length_error("sparse product has more entries than 32-bit row starts can address");
     const std::int64_t total = cPtr[m];
-    // The matrix holds exactly its entries (a product kept in a multigrid hierarchy keeps no room).
+    // The matrix holds its entries with at most a sixteenth of room (a product kept in a multigrid
+    // hierarchy keeps little).
     if (parts.size() == 1) {
         // A single chunk whose unused room is at most a sixteenth of it becomes the matrix's storage
         // as it stands (most products of A with the prolongator fit the room A's entry count gives).
