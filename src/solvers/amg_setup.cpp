@@ -47,9 +47,10 @@ struct Strength {
 Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t n = a.rows;
     Strength st;
-    assignFresh(st.diag, static_cast<std::size_t>(n), -1);
-    assignFresh(st.d, static_cast<std::size_t>(n), 0.0);
-    assignFresh(st.kind, static_cast<std::size_t>(a.nonZeros()), static_cast<char>(kNeither));
+    // Every element is written by the row loops below.
+    resizeFresh(st.diag, static_cast<std::size_t>(n));
+    resizeFresh(st.d, static_cast<std::size_t>(n));
+    resizeFresh(st.kind, static_cast<std::size_t>(a.nonZeros()));
     // Plain pointers: the stores of the kinds (chars) could otherwise alias the vectors' own.
     const std::int32_t* rp = a.rowPtr.data();
     const std::int32_t* ci = a.colIdx.data();
@@ -65,14 +66,17 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
             std::int32_t pos = -1;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) pos = ci[p] == i ? p : pos;
             diag[i] = pos;
-            if (pos >= 0) d[i] = std::abs(values[pos]);
+            d[i] = pos >= 0 ? std::abs(values[pos]) : 0.0;
         }
     });
     parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i)
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
                 const std::int32_t j = ci[p];
-                if (j == i) continue;
+                if (j == i) {
+                    kind[p] = kNeither;
+                    continue;
+                }
                 if (d[i] == 0.0 || d[j] == 0.0) {
                     kind[p] = kStrong;
                     continue;
@@ -175,12 +179,13 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         std::copy(a.colIdx.begin() + first, a.colIdx.begin() + last, s.colIdx.begin() + first);
         std::copy(a.values.begin() + first, a.values.begin() + last, s.values.begin() + first);
         for (std::int32_t i = begin; i < end; ++i) {
+            // Without a branch: a sum from +0 is never -0, so adding +0 for an entry that is not weak
+            // leaves it as it is.
             double lumped = 0.0;
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                if (kind[p] == kWeak) {
-                    lumped += a.values[p];
-                    s.values[p] = 0.0;
-                }
+                const bool weak = kind[p] == kWeak;
+                lumped += weak ? a.values[p] : 0.0;
+                s.values[p] = weak ? 0.0 : s.values[p];
             }
             if (diag[i] >= 0) {
                 s.values[diag[i]] += lumped;
@@ -213,7 +218,8 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     // smaller ones, unless their rows are dense); the two sums stay one pass in row order.
     const std::int32_t serialMax = rowsSerialMax();
     const bool serial = n <= serialMax && s.nonZeros() <= kEntriesSerialMax;
-    for (int it = 0; it < 10; ++it) {
+    constexpr int kPowerIterations = 10;
+    for (int it = 0; it < kPowerIterations; ++it) {
         const CsrMatrix& m = finiteIterate ? powerMatrix : s;
         double yy = 0.0;
         double xx = 0.0;
@@ -230,7 +236,8 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
         }
         const double yNorm = std::sqrt(yy);
         rho = yNorm / std::sqrt(xx);
-        if (yNorm == 0.0) break;
+        // The last iterate is not needed: only its estimate is.
+        if (yNorm == 0.0 || it + 1 == kPowerIterations) break;
         std::atomic<bool> finite{finiteIterate};
         parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
             bool partFinite = true;
@@ -321,13 +328,15 @@ bool storedZerosInert(const CsrMatrix& a, const AmgOptions& opts) {
 
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     const std::int32_t n = a.rows;
-    assignFresh(level.invDiag, static_cast<std::size_t>(n), 1.0);
-    assignFresh(level.l1Weights, static_cast<std::size_t>(n), 0.0);
+    // Every row writes both (1/a_ii is 1 without a usable diagonal).
+    resizeFresh(level.invDiag, static_cast<std::size_t>(n));
+    resizeFresh(level.l1Weights, static_cast<std::size_t>(n));
     parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t rowBegin, std::int32_t rowEnd) {
         for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
             const std::int32_t begin = a.rowPtr[i];
             const std::int32_t end = a.rowPtr[i + 1];
             if (begin == end) {
+                level.invDiag[i] = 1.0;
                 level.l1Weights[i] = 1.0 / 1e-300;
                 continue;
             }
@@ -343,6 +352,7 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
                 const double w = 1.0 / (std::abs(d) + 0.5 * offSum + 1e-300);
                 level.l1Weights[i] = d < 0.0 ? -w : w;
             } else {
+                level.invDiag[i] = 1.0;
                 level.l1Weights[i] = 1.0 / (0.5 * offSum + 1e-300);
             }
         }

@@ -77,8 +77,8 @@ void gatherByRank(std::int32_t* cols, std::int32_t len, double* acc, std::int32_
 // the last chunk starts a new one as large as all before it, so the room doubles without copying
 // the entries formed so far.
 struct ProductChunk {
-    std::unique_ptr<std::int32_t[]> cols;
-    std::unique_ptr<double[]> vals;
+    CsrArray<std::int32_t> cols;  // capacity entries, uninitialised until written
+    CsrArray<double> vals;
     std::size_t used = 0;
     std::size_t capacity = 0;
 };
@@ -95,18 +95,18 @@ void reserveRows(ProductRows& out, std::size_t bound) {
     if (!out.chunks.empty() && out.chunks.back().used + bound <= out.chunks.back().capacity) return;
     const std::size_t room = std::max(bound, out.capacity);
     ProductChunk& chunk = out.chunks.emplace_back();
-    chunk.cols.reset(new std::int32_t[room]);
-    chunk.vals.reset(new double[room]);
+    chunk.cols.resize(room);
+    chunk.vals.resize(room);
     chunk.capacity = room;
     out.capacity += room;
 }
 
 // The columns and values of the next row, after reserveRows.
 std::int32_t* nextRowCols(ProductRows& out) {
-    return out.chunks.back().cols.get() + out.chunks.back().used;
+    return out.chunks.back().cols.data() + out.chunks.back().used;
 }
 double* nextRowVals(ProductRows& out) {
-    return out.chunks.back().vals.get() + out.chunks.back().used;
+    return out.chunks.back().vals.data() + out.chunks.back().used;
 }
 
 // Keeps a row of len entries written at nextRowCols / nextRowVals: false (and out marked as
@@ -702,14 +702,23 @@ void splitByWork(const std::int32_t* work, std::int32_t begin, const std::int64_
     }
 }
 
-// Calls f with std::integral_constant<int, words> for words 1, 2, 4, 8 or 16 (nothing for another
-// count): the word count of a kernel chosen at run time as its template argument.
+// Calls f with std::integral_constant<int, words> for each of the counts Counts that equals words
+// (nothing for another count): the word count of a kernel chosen at run time as its template
+// argument.
+template <int... Counts, class F>
+void withCountOf(int words, F&& f) {
+    ((words == Counts && (f(std::integral_constant<int, Counts>{}), true)) || ...);
+}
+// The word summaries take 1, 2, 4 or 8 words.
 template <class F>
 void withWordCount(int words, F&& f) {
-    [&]<int... W>(std::integer_sequence<int, W...>) {
-        ((words == W && (f(std::integral_constant<int, W>{}), true)) || ...);
-    }
-    (std::integer_sequence<int, 1, 2, 4, 8, 16>{});
+    withCountOf<1, 2, 4, 8>(words, std::forward<F>(f));
+}
+// The masks take 2 to 16 words in steps of two: every word of a mask is read and ORed per entry of
+// A, so a mask only a little wider than the product's columns saves most of that work.
+template <class F>
+void withMaskWordCount(int words, F&& f) {
+    withCountOf<2, 4, 6, 8, 10, 12, 14, 16>(words, std::forward<F>(f));
 }
 
 void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productCols, CsrMatrix& c) {
@@ -729,17 +738,16 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     const bool dense = denseRowsFor(a, b, width, denseB);
     bool bRowsSingle = true;
     for (std::int32_t j = 0; j < b.rows && bRowsSingle; ++j) bRowsSingle = b.rowPtr[j + 1] - b.rowPtr[j] <= 1;
-    // Masks of 2, 4, 8 or 16 words: unused high words stay zero.
+    // Masks of an even number of words from 2 to 16: an unused high word stays zero.
     const std::size_t words = (width + 63) / 64;
-    const int maskWords = dense || words > kMaskProductMaxWords ? 0
-                          : words <= 2                          ? 2
-                          : words <= 4                          ? 4
-                          : words <= 8                          ? 8
-                                                                : 16;
+    const int maskWords = dense || words > kMaskProductMaxWords
+                              ? 0
+                              : static_cast<int>(std::max<std::size_t>(2, (words + 1) & ~std::size_t{1}));
     const bool bitmap = !dense && words > kMaskProductMaxWords && words <= kBitmapProductMaxWords;
     const int summaryWords = bitmap ? summaryWordsFor(words) : 0;
     std::unique_ptr<std::uint64_t[]> masks;
-    if (maskWords > 0) withWordCount(maskWords, [&](auto w) { masks = columnMasks<decltype(w)::value>(b); });
+    if (maskWords > 0)
+        withMaskWordCount(maskWords, [&](auto w) { masks = columnMasks<decltype(w)::value>(b); });
     if (summaryWords > 0)
         withWordCount(summaryWords, [&](auto w) { masks = wordSummaries<decltype(w)::value>(b); });
     // Kernels with the pattern from masks leave zeros out from an eighth of zeros on (the dense one
@@ -759,7 +767,7 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         if (dense) {
             productRowsDense(a, denseB, width, begin, end, rowLength, values.skipZeros, part);
         } else if (maskWords > 0) {
-            withWordCount(maskWords, [&](auto w) {
+            withMaskWordCount(maskWords, [&](auto w) {
                 productRowsMasked<decltype(w)::value>(a, b, masks.get(), width, begin, end, rowLength, values,
                                                       part);
             });
@@ -826,14 +834,25 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     if (overflow || !runningSums(cPtr, m))
         throw std::length_error("sparse product has more entries than 32-bit row starts can address");
     const std::int64_t total = cPtr[m];
-    // The matrix holds exactly its entries (a product kept in a multigrid hierarchy keeps no room).
+    // The matrix holds its entries with at most a sixteenth of room (a product kept in a multigrid
+    // hierarchy keeps little).
     if (parts.size() == 1) {
+        // A single chunk whose unused room is at most a sixteenth of it becomes the matrix's storage
+        // as it stands (most products of A with the prolongator fit the room A's entry count gives).
+        std::vector<ProductChunk>& chunks = parts[0].chunks;
+        if (chunks.size() == 1 && 16 * (chunks[0].capacity - chunks[0].used) <= chunks[0].capacity) {
+            chunks[0].cols.resize(chunks[0].used);
+            chunks[0].vals.resize(chunks[0].used);
+            c.colIdx = std::move(chunks[0].cols);
+            c.values = std::move(chunks[0].vals);
+            return;
+        }
         // Each chunk is released once copied, so the copy adds little to the memory the chunks hold.
         c.colIdx.reserve(static_cast<std::size_t>(total));
         c.values.reserve(static_cast<std::size_t>(total));
         for (ProductChunk& chunk : parts[0].chunks) {
-            c.colIdx.insert(c.colIdx.end(), chunk.cols.get(), chunk.cols.get() + chunk.used);
-            c.values.insert(c.values.end(), chunk.vals.get(), chunk.vals.get() + chunk.used);
+            c.colIdx.insert(c.colIdx.end(), chunk.cols.data(), chunk.cols.data() + chunk.used);
+            c.values.insert(c.values.end(), chunk.vals.data(), chunk.vals.data() + chunk.used);
             chunk = ProductChunk();
         }
         return;
@@ -848,8 +867,8 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     for (int t = 0; t < partCount; ++t) {
         std::size_t at = offset[static_cast<std::size_t>(t)];
         for (ProductChunk& chunk : parts[static_cast<std::size_t>(t)].chunks) {
-            std::copy(chunk.cols.get(), chunk.cols.get() + chunk.used, c.colIdx.data() + at);
-            std::copy(chunk.vals.get(), chunk.vals.get() + chunk.used, c.values.data() + at);
+            std::copy(chunk.cols.data(), chunk.cols.data() + chunk.used, c.colIdx.data() + at);
+            std::copy(chunk.vals.data(), chunk.vals.data() + chunk.used, c.values.data() + at);
             at += chunk.used;
             // Released once copied, by the thread that copied it: the unmapping of large chunks
             // then runs on the team too.

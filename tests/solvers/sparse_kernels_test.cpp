@@ -141,14 +141,19 @@ TEST(SparseKernels, LongAndFullProductRowsMatchDense) {
         for (int j = 0; j < 30; ++j)
             if (j % 4 != 1) single[j].push_back({(j * 11) % 7, j % 5 == 0 ? 0.0 : u(gen)});
         cases.push_back({"one entry per row of B", randomCsr(23, 30, 0.3, 62), csrFromRows(single, 7)});
+        // One entry in every row of B, in distinct columns: the product has A's entry count less its
+        // repeated columns, nearly the room its rows were given, and keeps that room as its storage.
+        std::vector<std::vector<std::pair<int, double>>> spread(300);
+        for (int j = 0; j < 300; ++j) spread[j].push_back({(j * 77) % 3000, u(gen)});
+        cases.push_back({"distinct columns of B", randomCsr(40, 300, 0.05, 68), csrFromRows(spread, 3000)});
     }
     {
-        // Products of up to 1024 columns take their rows' patterns from bit masks of B's rows: widths
-        // of one, two, four, eight and sixteen words and one column more, columns at the words'
-        // edges, repeated columns, stored zeros and empty rows of A and B.
+        // Products of up to 1024 columns take their rows' patterns from bit masks of B's rows, of an
+        // even number of words: widths of one to sixteen words and one column more, columns at the
+        // words' edges, repeated columns, stored zeros and empty rows of A and B.
         std::mt19937 gen(63);
         std::uniform_real_distribution<double> u(-1.0, 1.0);
-        for (const int width : {64, 100, 256, 512, 513, 1024, 1025}) {
+        for (const int width : {64, 100, 256, 321, 512, 513, 640, 705, 896, 897, 1024, 1025}) {
             std::uniform_int_distribution<int> col(0, width - 1);
             std::vector<std::vector<std::pair<int, double>>> br(45);
             for (int j = 0; j < 45; ++j) {
