@@ -90,6 +90,17 @@ inline void subtractProduct(const double* __restrict a, const double* __restrict
     productInto<N, true>(a, b, c);
 }
 
+// Copies count consecutive N x N blocks; unrolled per block, as a row's few blocks cost more through
+// a call of the library's copy than the copy itself.
+template <int N>
+inline void copyBlocks(const double* __restrict from, std::size_t count, double* __restrict to) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    for (std::size_t b = 0; b < count; ++b, from += nn, to += nn) {
+#pragma GCC unroll 16
+        for (std::size_t e = 0; e < nn; ++e) to[e] = from[e];
+    }
+}
+
 // y = a * x (Subtract: y -= a * x) for one block and N-vectors.
 template <int N, bool Subtract>
 inline void blockTimesInto(const double* a, const double* x, double* y) {
@@ -450,16 +461,14 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
     // Each row's values are copied just before the row is eliminated (a row reads only finished
     // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
     const auto copyRow = [&](std::int32_t i) {
-        const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
-        const std::size_t to = static_cast<std::size_t>(a.diagPos[i] + 1) * blockEntries;
-        std::copy(a.values.begin() + from, a.values.begin() + to,
-                  ilu.values.begin() + static_cast<std::size_t>(ilu.rowPtr[i]) * blockEntries);
+        iludetail::copyBlocks<N>(a.block(a.rowPtr[i]), static_cast<std::size_t>(a.diagPos[i] + 1 - a.rowPtr[i]),
+                                 ilu.block(ilu.rowPtr[i]));
         // Kept blocks right of the diagonal: both rows list their columns in ascending order, so one
         // walk along the matrix's row finds each of them.
         std::int32_t p = a.diagPos[i] + 1;
         for (std::int32_t k = ilu.diagPos[i] + 1; k < ilu.rowPtr[i + 1]; ++k, ++p) {
             while (a.colIdx[p] != ilu.colIdx[k]) ++p;
-            std::copy_n(a.block(p), blockEntries, ilu.block(k));
+            iludetail::copyBlocks<N>(a.block(p), 1, ilu.block(k));
         }
     };
     // Once its row is eliminated, the backward sweep's blocks of the row in the order it reads them
@@ -477,7 +486,7 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
              --k, to += blockEntries) {
             const double* u = a.block(k);
             if (kept > diagonal && ilu.colIdx[kept] == a.colIdx[k]) u = ilu.block(kept--);
-            std::copy_n(u, blockEntries, to);
+            iludetail::copyBlocks<N>(u, 1, to);
         }
     };
     const std::int32_t* updateStart = schedule.updateStart.data();
