@@ -461,7 +461,8 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
     // Each row's values are copied just before the row is eliminated (a row reads only finished
     // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
     const auto copyRow = [&](std::int32_t i) {
-        iludetail::copyBlocks<N>(a.block(a.rowPtr[i]), static_cast<std::size_t>(a.diagPos[i] + 1 - a.rowPtr[i]),
+        iludetail::copyBlocks<N>(a.block(a.rowPtr[i]),
+                                 static_cast<std::size_t>(a.diagPos[i] + 1 - a.rowPtr[i]),
                                  ilu.block(ilu.rowPtr[i]));
         // Kept blocks right of the diagonal: both rows list their columns in ascending order, so one
         // walk along the matrix's row finds each of them.
