@@ -153,6 +153,33 @@ void factorRow(BlockPattern<N>& f, const double* __restrict matrix, std::int32_t
     invertBlock<N>(pivot, pivot);
 }
 
+// Asks for the blocks of earlier rows that the elimination of row i reads (the inverted pivots and the
+// blocks right of the diagonal of the rows of its blocks left of it), a hint that changes no value:
+// those rows lie far back in memory on layered grids, and their reads otherwise wait on the caches.
+template <int N>
+inline void prefetchFactorRow(const BlockPattern<N>& f, const double* __restrict matrix, std::int32_t i,
+                              const std::int32_t* __restrict updateStart,
+                              const std::int32_t* __restrict updatePairs) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    const auto block = [](const double* b) {
+        __builtin_prefetch(b, 0, 3);
+        __builtin_prefetch(b + nn - 1, 0, 3);
+    };
+    const std::int32_t* colIdx = f.colIdx.data();
+    const double* values = f.values.data();
+    const std::int32_t end = f.rowPtr[i + 1];
+    for (std::int32_t k = f.rowPtr[i]; k < end; ++k) {
+        const std::int32_t j = colIdx[k];
+        if (j >= i) break;
+        block(values + static_cast<std::size_t>(f.diagPos[j]) * nn);
+        for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t) {
+            const std::int32_t q = updatePairs[2 * t];
+            block(q >= 0 ? values + static_cast<std::size_t>(q) * nn
+                         : matrix + static_cast<std::size_t>(-(q + 1)) * nn);
+        }
+    }
+}
+
 // Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j, with r_i the N values that
 // start(i, r_i) writes.
 template <int N, class Start>
@@ -455,6 +482,9 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     return iludetail::runLevelParallel(schedule);
 }
 
+// Rows ahead whose reads of earlier rows the serial factorisation asks for.
+inline constexpr std::int32_t kFactorPrefetchRows = 2;
+
 template <int N>
 void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
     const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
@@ -499,7 +529,12 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
         if (stream) streamRow(i);
     };
     if (!iludetail::runLevelParallel(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) row(i);
+        for (std::int32_t i = 0; i < ilu.rows; ++i) {
+            if (i + kFactorPrefetchRows < ilu.rows)
+                iludetail::prefetchFactorRow<N>(ilu, matrix, i + kFactorPrefetchRows, updateStart,
+                                                updatePairs);
+            row(i);
+        }
         schedule.backwardFilled = stream;
         return;
     }
