@@ -90,6 +90,17 @@ inline void subtractProduct(const double* __restrict a, const double* __restrict
     productInto<N, true>(a, b, c);
 }
 
+// Copies count consecutive N x N blocks; unrolled per block, as a row's few blocks cost more through
+// a call of the library's copy than the copy itself.
+template <int N>
+inline void copyBlocks(const double* __restrict from, std::size_t count, double* __restrict to) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    for (std::size_t b = 0; b < count; ++b, from += nn, to += nn) {
+#pragma GCC unroll 16
+        for (std::size_t e = 0; e < nn; ++e) to[e] = from[e];
+    }
+}
+
 // y = a * x (Subtract: y -= a * x) for one block and N-vectors.
 template <int N, bool Subtract>
 inline void blockTimesInto(const double* a, const double* x, double* y) {
@@ -140,6 +151,33 @@ void factorRow(BlockPattern<N>& f, const double* __restrict matrix, std::int32_t
     }
     double* pivot = values + static_cast<std::size_t>(f.diagPos[i]) * nn;
     invertBlock<N>(pivot, pivot);
+}
+
+// Asks for the blocks of earlier rows that the elimination of row i reads (the inverted pivots and the
+// blocks right of the diagonal of the rows of its blocks left of it), a hint that changes no value:
+// those rows lie far back in memory on layered grids, and their reads otherwise wait on the caches.
+template <int N>
+inline void prefetchFactorRow(const BlockPattern<N>& f, const double* __restrict matrix, std::int32_t i,
+                              const std::int32_t* __restrict updateStart,
+                              const std::int32_t* __restrict updatePairs) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    const auto block = [](const double* b) {
+        __builtin_prefetch(b, 0, 3);
+        __builtin_prefetch(b + nn - 1, 0, 3);
+    };
+    const std::int32_t* colIdx = f.colIdx.data();
+    const double* values = f.values.data();
+    const std::int32_t end = f.rowPtr[i + 1];
+    for (std::int32_t k = f.rowPtr[i]; k < end; ++k) {
+        const std::int32_t j = colIdx[k];
+        if (j >= i) break;
+        block(values + static_cast<std::size_t>(f.diagPos[j]) * nn);
+        for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t) {
+            const std::int32_t q = updatePairs[2 * t];
+            block(q >= 0 ? values + static_cast<std::size_t>(q) * nn
+                         : matrix + static_cast<std::size_t>(-(q + 1)) * nn);
+        }
+    }
 }
 
 // Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j, with r_i the N values that
@@ -444,22 +482,24 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     return iludetail::runLevelParallel(schedule);
 }
 
+// Rows ahead whose reads of earlier rows the serial factorisation asks for.
+inline constexpr std::int32_t kFactorPrefetchRows = 2;
+
 template <int N>
 void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPattern<N>& a) {
     const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
     // Each row's values are copied just before the row is eliminated (a row reads only finished
     // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
     const auto copyRow = [&](std::int32_t i) {
-        const std::size_t from = static_cast<std::size_t>(a.rowPtr[i]) * blockEntries;
-        const std::size_t to = static_cast<std::size_t>(a.diagPos[i] + 1) * blockEntries;
-        std::copy(a.values.begin() + from, a.values.begin() + to,
-                  ilu.values.begin() + static_cast<std::size_t>(ilu.rowPtr[i]) * blockEntries);
+        iludetail::copyBlocks<N>(a.block(a.rowPtr[i]),
+                                 static_cast<std::size_t>(a.diagPos[i] + 1 - a.rowPtr[i]),
+                                 ilu.block(ilu.rowPtr[i]));
         // Kept blocks right of the diagonal: both rows list their columns in ascending order, so one
         // walk along the matrix's row finds each of them.
         std::int32_t p = a.diagPos[i] + 1;
         for (std::int32_t k = ilu.diagPos[i] + 1; k < ilu.rowPtr[i + 1]; ++k, ++p) {
             while (a.colIdx[p] != ilu.colIdx[k]) ++p;
-            std::copy_n(a.block(p), blockEntries, ilu.block(k));
+            iludetail::copyBlocks<N>(a.block(p), 1, ilu.block(k));
         }
     };
     // Once its row is eliminated, the backward sweep's blocks of the row in the order it reads them
@@ -477,7 +517,7 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
              --k, to += blockEntries) {
             const double* u = a.block(k);
             if (kept > diagonal && ilu.colIdx[kept] == a.colIdx[k]) u = ilu.block(kept--);
-            std::copy_n(u, blockEntries, to);
+            iludetail::copyBlocks<N>(u, 1, to);
         }
     };
     const std::int32_t* updateStart = schedule.updateStart.data();
@@ -489,7 +529,12 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
         if (stream) streamRow(i);
     };
     if (!iludetail::runLevelParallel(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) row(i);
+        for (std::int32_t i = 0; i < ilu.rows; ++i) {
+            if (i + kFactorPrefetchRows < ilu.rows)
+                iludetail::prefetchFactorRow<N>(ilu, matrix, i + kFactorPrefetchRows, updateStart,
+                                                updatePairs);
+            row(i);
+        }
         schedule.backwardFilled = stream;
         return;
     }

@@ -142,7 +142,9 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         // Every entry times zero, added up per position within the block: +-0 while all entries are
         // finite, not a number after an infinite or not-a-number entry. Taken from the blocks the
-        // pressure rows read anyway, instead of a second pass over the matrix.
+        // pressure rows read anyway, instead of a second pass over the matrix. Each row adds up its own
+        // blocks first (any order of the sums gives the same verdict), so that the additions of one
+        // row do not wait on those of all the rows before it.
         double probe[N * N] = {};
         for (std::int32_t i = begin; i < end; ++i) {
             double* w = weights.data() + static_cast<std::size_t>(i) * N;
@@ -173,6 +175,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
             }
             // The pressure row: the weighted sum of the pressure columns of the row's blocks (times
             // the row's scale when it is scaled here).
+            double rowProbe[N * N] = {};
             for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
                 const double* b = a.block(p);
                 double s = 0.0;
@@ -180,8 +183,10 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
                 ap.values[static_cast<std::size_t>(p)] = scaleInPass ? s * rowScale : s;
                 for (int r = 0; r < N; ++r) columns[static_cast<std::size_t>(p) * N + r] = b[r * N];
 #pragma GCC unroll 16
-                for (int e = 0; e < N * N; ++e) probe[e] += b[e] * 0.0;
+                for (int e = 0; e < N * N; ++e) rowProbe[e] += b[e] * 0.0;
             }
+#pragma GCC unroll 16
+            for (int e = 0; e < N * N; ++e) probe[e] += rowProbe[e];
         }
         double sum = 0.0;
         for (const double x : probe) sum += x;
