@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include <omp.h>
 
@@ -45,6 +46,14 @@ inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
 template <class FluxCellT, class Static>
 inline void prefetchFluxInputs(const FluxCellT& f, const Static& s) noexcept {
     prefetchBytes(&f, sizeof f);
+    __builtin_prefetch(&s.depth);
+}
+
+// Starts loading what the upwind directions read of a cell: densities, pressures, presence, depth.
+template <class FluxCellT, class Static>
+inline void prefetchDirectionInputs(const FluxCellT& f, const Static& s) noexcept {
+    prefetchBytes(&f.rho, sizeof f.rho + sizeof f.pressure);
+    __builtin_prefetch(&f.present);
     __builtin_prefetch(&s.depth);
 }
 
@@ -157,6 +166,12 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             const bool frozen = freezeUpwind;
 #pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
             for (int k = 0; k < nConnections; ++k) {
+                if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
+                    const std::size_t ahead = static_cast<std::size_t>(
+                        grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)]
+                            .cell2);
+                    assemblydetail::prefetchDirectionInputs(fluxCells[ahead], cells[ahead]);
+                }
                 const std::size_t kk = static_cast<std::size_t>(k);
                 const CellConnection& connection = grid.connections[kk];
                 if (!(connection.trans > 0.0)) continue;  // no flux, no direction
@@ -206,7 +221,79 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     const bool sources = cellTermStages_.cellSources;
 
     // 9. Cell pass: accumulation, sources and the cell's connection terms, each row written only by
-    //    the thread that owns the cell.
+    //    the thread that owns the cell. Without velocity couplings (which may add into the diagonal
+    //    block) the cell's residual and diagonal block are summed in locals, which no store into
+    //    the Jacobian can touch, and written once: the same additions in the same order.
+    const auto sumRow = [&](int i, auto coupledTag) {
+        constexpr bool coupled = decltype(coupledTag)::value;
+        const std::size_t ii = static_cast<std::size_t>(i);
+        const Props& p = props[ii];
+        const double poreVolume = cells[ii].poreVolume;
+        const double scale = poreVolume / dt;
+        double* row = &residual[ii * N];
+        const std::int32_t rowBegin = jacobian.rowPtr[ii];
+        const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
+        const std::int32_t diagonalPos = jacobian.diagPos[ii];
+        std::fill(jacobian.block(rowBegin), jacobian.block(rowEnd), 0.0);
+        double localResidual[N];
+        double localDiagonal[NN];
+        double* r = coupled ? row : localResidual;
+        double* diagonal = coupled ? jacobian.block(diagonalPos) : localDiagonal;
+        for (int c = 0; c < N; ++c) {
+            const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
+            r[c] = (acc.value - level_.accOld[ii * N + static_cast<std::size_t>(c)]) * scale;
+            for (int v = 0; v < N; ++v) diagonal[c * N + v] = scale * acc.d[static_cast<std::size_t>(v)];
+        }
+        if (sources) {
+            for (int c = 0; c < N; ++c) {
+                const Value& s = p.process().source[static_cast<std::size_t>(c)];
+                r[c] -= poreVolume * s.value;
+                for (int v = 0; v < N; ++v)
+                    diagonal[c * N + v] -= poreVolume * s.d[static_cast<std::size_t>(v)];
+            }
+        }
+        const std::int32_t begin = grid.cellConnectionStart[ii];
+        const std::int32_t end = grid.cellConnectionStart[ii + 1];
+        for (std::int32_t e = begin; e < end; ++e) {
+            const std::size_t k = static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
+            // The flux leaves the first cell and enters the second. The cell is the connection's
+            // first when the block (first, second) lies in its row: this reads a small index
+            // array instead of the connection record.
+            const std::int32_t firstSecond = faces_.blockFirstSecond[k];
+            const bool first = firstSecond >= rowBegin && firstSecond < rowEnd;
+            const AD<2 * N>* face = faceFluxes[k].rows.data();
+            if (first) {
+                // A connection of a cell with itself would have its off-diagonal block on the diagonal.
+                double* offDiagonal =
+                    coupled || firstSecond != diagonalPos ? jacobian.block(firstSecond) : diagonal;
+                assemblydetail::addFluxValues<N, 1>(r, face);
+                assemblydetail::addFluxDerivatives<N, 1, 0>(diagonal, face);
+                assemblydetail::addFluxDerivatives<N, 1, N>(offDiagonal, face);
+            } else {
+                const std::int32_t secondFirst = faces_.blockSecondFirst[k];
+                double* offDiagonal =
+                    coupled || secondFirst != diagonalPos ? jacobian.block(secondFirst) : diagonal;
+                assemblydetail::addFluxValues<N, -1>(r, face);
+                assemblydetail::addFluxDerivatives<N, -1, N>(diagonal, face);
+                assemblydetail::addFluxDerivatives<N, -1, 0>(offDiagonal, face);
+            }
+            if constexpr (coupled) {
+                const CellConnection& connection = grid.connections[k];
+                const double sign = first ? 1.0 : -1.0;
+                double dR[N];
+                for (int c = 0; c < N; ++c)
+                    dR[c] = sign * faces_.velocityTerm1[k * N + static_cast<std::size_t>(c)];
+                if (assemblydetail::anyNonZero(dR, N)) addVelocityCoupling(jacobian, i, connection.cell1, dR);
+                for (int c = 0; c < N; ++c)
+                    dR[c] = sign * faces_.velocityTerm2[k * N + static_cast<std::size_t>(c)];
+                if (assemblydetail::anyNonZero(dR, N)) addVelocityCoupling(jacobian, i, connection.cell2, dR);
+            }
+        }
+        if constexpr (!coupled) {
+            std::copy_n(localResidual, N, row);
+            std::copy_n(localDiagonal, NN, jacobian.block(diagonalPos));
+        }
+    };
 #pragma omp parallel if (nCells >= assemblydetail::kParallelMinItems)
     {
         int firstCell = 0;
@@ -222,66 +309,14 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                         static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
                     assemblydetail::prefetchBytes(&faceFluxes[k], sizeof(ConnectionFlux<N>));
                 }
+                // The records lie some KB apart, beyond the reach of the hardware prefetch.
+                assemblydetail::prefetchBytes(&props[ahead].accumulation, sizeof props[ahead].accumulation);
             }
             try {
-                const std::size_t ii = static_cast<std::size_t>(i);
-                const Props& p = props[ii];
-                const double poreVolume = cells[ii].poreVolume;
-                const double scale = poreVolume / dt;
-                double* r = &residual[ii * N];
-                const std::int32_t rowBegin = jacobian.rowPtr[ii];
-                const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
-                std::fill(jacobian.block(rowBegin), jacobian.block(rowEnd), 0.0);
-                double* diagonal = jacobian.block(jacobian.diagPos[ii]);
-                for (int c = 0; c < N; ++c) {
-                    const Value& acc = p.accumulation[static_cast<std::size_t>(c)];
-                    r[c] = (acc.value - level_.accOld[ii * N + static_cast<std::size_t>(c)]) * scale;
-                    for (int v = 0; v < N; ++v)
-                        diagonal[c * N + v] = scale * acc.d[static_cast<std::size_t>(v)];
-                }
-                if (sources) {
-                    for (int c = 0; c < N; ++c) {
-                        const Value& s = p.process().source[static_cast<std::size_t>(c)];
-                        r[c] -= poreVolume * s.value;
-                        for (int v = 0; v < N; ++v)
-                            diagonal[c * N + v] -= poreVolume * s.d[static_cast<std::size_t>(v)];
-                    }
-                }
-                const std::int32_t begin = grid.cellConnectionStart[ii];
-                const std::int32_t end = grid.cellConnectionStart[ii + 1];
-                for (std::int32_t e = begin; e < end; ++e) {
-                    const std::size_t k =
-                        static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
-                    // The flux leaves the first cell and enters the second. The cell is the connection's
-                    // first when the block (first, second) lies in its row: this reads a small index
-                    // array instead of the connection record.
-                    const std::int32_t firstSecond = faces_.blockFirstSecond[k];
-                    const bool first = firstSecond >= rowBegin && firstSecond < rowEnd;
-                    const AD<2 * N>* face = faceFluxes[k].rows.data();
-                    if (first) {
-                        assemblydetail::addFluxValues<N, 1>(r, face);
-                        assemblydetail::addFluxDerivatives<N, 1, 0>(diagonal, face);
-                        assemblydetail::addFluxDerivatives<N, 1, N>(jacobian.block(firstSecond), face);
-                    } else {
-                        assemblydetail::addFluxValues<N, -1>(r, face);
-                        assemblydetail::addFluxDerivatives<N, -1, N>(diagonal, face);
-                        assemblydetail::addFluxDerivatives<N, -1, 0>(
-                            jacobian.block(faces_.blockSecondFirst[k]), face);
-                    }
-                    if (velocityTerms) {
-                        const CellConnection& connection = grid.connections[k];
-                        const double sign = first ? 1.0 : -1.0;
-                        double dR[N];
-                        for (int c = 0; c < N; ++c)
-                            dR[c] = sign * faces_.velocityTerm1[k * N + static_cast<std::size_t>(c)];
-                        if (assemblydetail::anyNonZero(dR, N))
-                            addVelocityCoupling(jacobian, i, connection.cell1, dR);
-                        for (int c = 0; c < N; ++c)
-                            dR[c] = sign * faces_.velocityTerm2[k * N + static_cast<std::size_t>(c)];
-                        if (assemblydetail::anyNonZero(dR, N))
-                            addVelocityCoupling(jacobian, i, connection.cell2, dR);
-                    }
-                }
+                if (velocityTerms)
+                    sumRow(i, std::true_type{});
+                else
+                    sumRow(i, std::false_type{});
             } catch (...) {
                 keepLoopFailure(error, failed, "cell model: unknown error in the cell pass");
             }
