@@ -46,6 +46,16 @@ struct AmgLevel {
     std::vector<std::int32_t> iluDiag;    // position of each row's diagonal, -1 when none; empty: no factors
     std::vector<double> iluValues;        // L (unit diagonal implied), diagonal and U in place
     std::vector<double> iluWork;          // scratch of the triangular solves
+    // The end of each row's entries of columns below the row (they come first), when every row's
+    // columns ascend and every value of A is finite; empty otherwise (findLowerEnds). Taken only
+    // while A keeps the column storage and entry count they were found for.
+    CsrArray<std::int32_t> lowerEnd;
+    const std::int32_t* lowerEndColumns = nullptr;
+    std::int32_t lowerEndEntries = 0;
+    bool hasLowerEnds() const {
+        return A.rows > 0 && lowerEnd.size() == static_cast<std::size_t>(A.rows) &&
+               lowerEndColumns == A.colIdx.data() && lowerEndEntries == A.nonZeros();
+    }
     // Gauss-Seidel wavefronts of a large level: wavefront w holds the rows
     // sweepRows[sweepStart[w] .. sweepStart[w+1]), none coupled to another of the same wavefront;
     // empty when the level is swept row by row.
@@ -140,9 +150,14 @@ class AmgHierarchy {
     void smoothBackward(AmgLevel& level, const double* b, double* x, int sweeps) {
         smooth(level, b, x, sweeps, SweepDirection::Backward);
     }
+    // x becomes the result of the given forward sweeps from x = 0 (x's values are not read).
+    void smoothFromZero(AmgLevel& level, const double* b, double* x, int sweeps);
 
   private:
-    void solveCoarsest(AmgLevel& level);
+    // The coarsest level's solve and the V-cycle on level l for the right-hand side b, result in x
+    // (the level's own vectors or, on the finest level, the caller's).
+    void solveCoarsest(AmgLevel& level, const double* b, double* x);
+    void cycleOn(std::size_t l, const double* b, double* x);
     // setup() on the finest level's own copy of A (row starts never empty).
     void build(CsrMatrix fine);
 
@@ -165,5 +180,9 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric = false, const AmgL
 
 // Fills invDiag and l1Weights of the level from A (the level's operator or new values of it).
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level);
+
+// Fills the level's lowerEnd from its operator, or clears it when a row's columns do not ascend or
+// a value is not finite. Called again whenever the operator's values change.
+void findLowerEnds(AmgLevel& level);
 
 }  // namespace zan

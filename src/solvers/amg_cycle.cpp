@@ -1,6 +1,7 @@
 // The multigrid V-cycle, its smoothers (ILU(0), l1-Jacobi, Gauss-Seidel) and the coarsest solve.
 // Everything here works in the vectors sized by the set-up and allocates nothing.
 #include <cstring>
+#include <functional>
 
 #include <omp.h>
 
@@ -55,6 +56,8 @@ void jacobiSweep(AmgLevel& level, const double* b, double* x) {
 // Block Gauss-Seidel: the rows of each of the level's blocks in sweep order, reading the new values
 // of the block's own rows and, for the rows of other blocks, the values from before the sweep (kept
 // in the level's r). Each block is swept alike on any team, so the result does not depend on it.
+// FromZero: a forward sweep from x = 0 (x not read before it is written), see gaussSeidelSweep.
+template <bool FromZero>
 void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool forward) {
     const CsrMatrix& a = level.A;
     const std::int32_t n = a.rows;
@@ -63,6 +66,7 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     const std::int32_t* ci = a.colIdx.data();
     const double* va = a.values.data();
     const double* invDiag = level.invDiag.data();
+    const std::int32_t* lowerEnd = level.lowerEnd.data();
     double* old = level.r.data();
     auto sweepBlock = [&](std::int32_t k) {
         std::int32_t lo = 0;
@@ -71,11 +75,20 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
         const auto width = static_cast<std::uint32_t>(hi - lo);
         auto row = [&](std::int32_t i) {
             double t = b[i];
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                const std::int32_t j = ci[p];
-                t -= va[p] * (static_cast<std::uint32_t>(j - lo) < width ? x[j] : old[j]);
+            if constexpr (FromZero) {
+                // Only the block's rows before this one hold values other than zeros.
+                for (std::int32_t p = rp[i]; p < lowerEnd[i]; ++p) {
+                    const std::int32_t j = ci[p];
+                    if (j >= lo) t -= va[p] * x[j];
+                }
+                x[i] = 0.0 + t * invDiag[i];
+            } else {
+                for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                    const std::int32_t j = ci[p];
+                    t -= va[p] * (static_cast<std::uint32_t>(j - lo) < width ? x[j] : old[j]);
+                }
+                x[i] += t * invDiag[i];
             }
-            x[i] += t * invDiag[i];
         };
         if (forward) {
             for (std::int32_t i = lo; i < hi; ++i) row(i);
@@ -91,7 +104,7 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
         if (first >= last) hi = lo;
     };
     if (!teamAvailable()) {
-        std::memcpy(old, x, sizeof(double) * static_cast<std::size_t>(n));
+        if (!FromZero) std::memcpy(old, x, sizeof(double) * static_cast<std::size_t>(n));
         for (std::int32_t k = 0; k < blocks; ++k) sweepBlock(k);
         return;
     }
@@ -100,21 +113,31 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
         std::int32_t first = 0;
         std::int32_t last = 0;
         threadRange(blocks, omp_get_thread_num(), omp_get_num_threads(), first, last);
-        std::int32_t lo = 0;
-        std::int32_t hi = 0;
-        if (first < last) {
-            blockRows(first, last, lo, hi);
-            std::memcpy(old + lo, x + lo, sizeof(double) * static_cast<std::size_t>(hi - lo));
-        }
+        if constexpr (!FromZero) {
+            std::int32_t lo = 0;
+            std::int32_t hi = 0;
+            if (first < last) {
+                blockRows(first, last, lo, hi);
+                std::memcpy(old + lo, x + lo, sizeof(double) * static_cast<std::size_t>(hi - lo));
+            }
 #pragma omp barrier
+        }
         for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
     }
 }
 
+// One Gauss-Seidel sweep. FromZero: a forward sweep from x = 0, which reads x only where written
+// and so needs no zeros there first; it takes only the entries of columns below each row (those of
+// the rows already swept, lowerEnd), the others multiplying a zero. With every value of A finite such
+// a product is +0 or -0, and subtracting it changes at most the sign of a zero sum, which
+// x_i = +0 + t / a_ii does not keep (and an infinite 1 / a_ii gives the same NaN for either zero):
+// the values are those of the full sweep, bit for bit.
+template <bool FromZero>
 void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirection direction) {
+    const bool forward = direction == SweepDirection::Forward;
     if (level.sweepBlocks > 0 && level.r.size() >= static_cast<std::size_t>(level.A.rows) &&
         level.r.data() != b && level.r.data() != x) {
-        blockGaussSeidelSweep(level, b, x, direction == SweepDirection::Forward);
+        blockGaussSeidelSweep<FromZero>(level, b, x, forward);
         return;
     }
     const CsrMatrix& a = level.A;
@@ -122,12 +145,17 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     const std::int32_t* ci = a.colIdx.data();
     const double* va = a.values.data();
     const double* invDiag = level.invDiag.data();
+    const std::int32_t* lowerEnd = level.lowerEnd.data();
     auto row = [&](std::int32_t i) {
         double t = b[i];
-        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
-        x[i] += t * invDiag[i];
+        if constexpr (FromZero) {
+            for (std::int32_t p = rp[i]; p < lowerEnd[i]; ++p) t -= va[p] * x[ci[p]];
+            x[i] = 0.0 + t * invDiag[i];
+        } else {
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
+            x[i] += t * invDiag[i];
+        }
     };
-    const bool forward = direction == SweepDirection::Forward;
     const SweepPlan& plan = forward ? level.forwardPlan : level.backwardPlan;
     if (plan.byParts() && omp_get_max_threads() == plan.threads && teamAvailable()) {
         RowMarks& marks = level.sweepMarks;
@@ -189,59 +217,84 @@ void AmgHierarchy::smooth(AmgLevel& level, const double* b, double* x, int sweep
         } else if (options.jacobi) {
             jacobiSweep(level, b, x);
         } else {
-            gaussSeidelSweep(level, b, x, direction);
+            gaussSeidelSweep<false>(level, b, x, direction);
         }
     }
 }
 
-void AmgHierarchy::solveCoarsest(AmgLevel& level) {
+void AmgHierarchy::smoothFromZero(AmgLevel& level, const double* b, double* x, int sweeps) {
+    const bool gaussSeidel = !(options.ilu0 && !level.iluDiag.empty()) && !options.jacobi;
+    if (sweeps > 0 && gaussSeidel && level.hasLowerEnds()) {
+        gaussSeidelSweep<true>(level, b, x, SweepDirection::Forward);
+        smoothForward(level, b, x, sweeps - 1);
+        return;
+    }
+    copyRows(level.A.rows, nullptr, x);
+    smoothForward(level, b, x, sweeps);
+}
+
+void AmgHierarchy::solveCoarsest(AmgLevel& level, const double* b, double* x) {
     const std::int32_t n = level.A.rows;
     if (n == 0) return;
     if (!coarseIterate) {
-        Eigen::Map<Eigen::VectorXd> x(level.x.data(), n);
-        const Eigen::Map<const Eigen::VectorXd> b(level.b.data(), n);
-        x.noalias() = coarseLu->lu.solve(b);
+        Eigen::Map<Eigen::VectorXd> xMap(x, n);
+        const Eigen::Map<const Eigen::VectorXd> bMap(b, n);
+        xMap.noalias() = coarseLu->lu.solve(bMap);
         return;
     }
     // Too large for the dense LU: symmetric smoothing iterations from zero, no residual test.
-    std::memset(level.x.data(), 0, sizeof(double) * static_cast<std::size_t>(n));
+    if (coarseIterations <= 0) {
+        std::memset(x, 0, sizeof(double) * static_cast<std::size_t>(n));
+        return;
+    }
     for (int it = 0; it < coarseIterations; ++it) {
-        smoothForward(level, level.b.data(), level.x.data(), 1);
-        smoothBackward(level, level.b.data(), level.x.data(), 1);
+        if (it == 0) {
+            smoothFromZero(level, b, x, 1);
+        } else {
+            smoothForward(level, b, x, 1);
+        }
+        smoothBackward(level, b, x, 1);
     }
 }
 
 void AmgHierarchy::cycle(std::size_t l) {
     AmgLevel& level = levels[l];
+    cycleOn(l, level.b.data(), level.x.data());
+}
+
+void AmgHierarchy::cycleOn(std::size_t l, const double* b, double* x) {
+    AmgLevel& level = levels[l];
     if (cycledOnCallingThread(level) && teamAvailable()) {
         // Every kernel does the same arithmetic on one thread, so the result is the team's.
         const CallingThreadScope oneThread;
-        cycle(l);
+        cycleOn(l, b, x);
         return;
     }
     if (l + 1 == levels.size()) {
-        solveCoarsest(level);
+        solveCoarsest(level, b, x);
         return;
     }
-    const std::int32_t n = level.A.rows;
-    double* x = level.x.data();
-    copyRows(n, nullptr, x);
-    smoothForward(level, level.b.data(), x, options.preSweeps);
-    level.A.residual(level.b.data(), x, level.r.data());
+    smoothFromZero(level, b, x, options.preSweeps);
+    level.A.residual(b, x, level.r.data());
 
     AmgLevel& coarse = levels[l + 1];
     level.R.multiply(level.r.data(), coarse.b.data());
-    cycle(l + 1);
+    cycleOn(l + 1, coarse.b.data(), coarse.x.data());
 
-    // x += P x_coarse, each row summed from 0 in stored order (the product's rows side by side)
-    // before it is added; the residual is no longer needed and holds the sums.
-    double* r = level.r.data();
-    level.P.multiply(coarse.x.data(), r);
-    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i) x[i] += r[i];
-    });
-    smoothBackward(level, level.b.data(), x, options.postSweeps);
+    // x += P x_coarse, each row summed from 0 in stored order before it is added.
+    level.P.multiplyAdd(coarse.x.data(), x);
+    smoothBackward(level, b, x, options.postSweeps);
 }
+
+namespace {
+
+// Whether the n values at u and those at v share storage.
+bool overlapping(const double* u, const double* v, std::size_t n) {
+    const std::less<const double*> before;
+    return before(u, v + n) && before(v, u + n);
+}
+
+}  // namespace
 
 void AmgHierarchy::apply(const double* b, double* x) {
     if (levels.empty()) return;
@@ -249,6 +302,13 @@ void AmgHierarchy::apply(const double* b, double* x) {
     const std::size_t n = static_cast<std::size_t>(fine.A.rows);
     if (n == 0) return;
     ProfileTimer timer("amg.apply");
+    // The finest level's cycle reads b and writes x in place, unless they share storage with each
+    // other or with the level's residual.
+    const double* r = fine.r.data();
+    if (!overlapping(b, x, n) && !overlapping(b, r, n) && !overlapping(x, r, n)) {
+        cycleOn(0, b, x);
+        return;
+    }
     copyRows(fine.A.rows, b, fine.b.data());
     cycle(0);
     copyRows(fine.A.rows, fine.x.data(), x);

@@ -577,9 +577,11 @@ std::int64_t productWork(const CsrMatrix& a, const CsrMatrix& b, std::int64_t li
 // y_i = sum_p a_ip x_p of the rows [begin, end) (Residual: b_i - sum_p a_ip x_p), each row summed in
 // stored order. Four rows are summed side by side over their common length, so that four chains of
 // additions overlap instead of one waiting on each addition.
-template <bool Residual>
+// Add: y_i += the row's sum from 0 (the sum as the product forms it, then added).
+template <bool Residual, bool Add = false>
 void rowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, const double* x,
              const double* b, double* y, std::int32_t begin, std::int32_t end) {
+    static_assert(!(Residual && Add));
     const auto term = [](double v, double xv, double s) {
         return Residual ? mulAdd(-v, xv, s) : mulAdd(v, xv, s);
     };
@@ -605,15 +607,15 @@ void rowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, c
         for (std::int32_t p = p1 + common; p < p2; ++p) s1 = term(va[p], x[ci[p]], s1);
         for (std::int32_t p = p2 + common; p < p3; ++p) s2 = term(va[p], x[ci[p]], s2);
         for (std::int32_t p = p3 + common; p < p4; ++p) s3 = term(va[p], x[ci[p]], s3);
-        y[i] = s0;
-        y[i + 1] = s1;
-        y[i + 2] = s2;
-        y[i + 3] = s3;
+        y[i] = Add ? y[i] + s0 : s0;
+        y[i + 1] = Add ? y[i + 1] + s1 : s1;
+        y[i + 2] = Add ? y[i + 2] + s2 : s2;
+        y[i + 3] = Add ? y[i + 3] + s3 : s3;
     }
     for (; i < end; ++i) {
         double s = Residual ? b[i] : 0.0;
         for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) s = term(va[p], x[ci[p]], s);
-        y[i] = s;
+        y[i] = Add ? y[i] + s : s;
     }
 }
 
@@ -622,6 +624,12 @@ void rowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, c
 void CsrMatrix::multiply(const double* x, double* y) const {
     parallelRows(rows, sparseRowsSerialMax(nonZeros()),
                  [&](std::int32_t begin, std::int32_t end) { multiplyRows(x, y, begin, end); });
+}
+
+void CsrMatrix::multiplyAdd(const double* x, double* y) const {
+    parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+        rowSums<false, true>(rowPtr.data(), colIdx.data(), values.data(), x, nullptr, y, begin, end);
+    });
 }
 
 void CsrMatrix::multiplyRows(const double* x, double* y, std::int32_t begin, std::int32_t end) const {

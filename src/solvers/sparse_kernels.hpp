@@ -34,6 +34,9 @@ struct CsrMatrix {
 
     // y = A x; x holds columns() values, y holds rows values and must not overlap x.
     void multiply(const double* x, double* y) const;
+    // y += A x: each row's product summed from 0 as multiply() sums it, then added to y's value;
+    // y must not overlap x.
+    void multiplyAdd(const double* x, double* y) const;
     // The rows [begin, end) of y = A x on the calling thread, each summed as multiply() sums it.
     void multiplyRows(const double* x, double* y, std::int32_t begin, std::int32_t end) const;
     // r = b - A x; r must not overlap b or x.

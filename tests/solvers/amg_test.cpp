@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -959,6 +961,147 @@ TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
     }
     omp_set_num_threads(threads);
     for (std::size_t k = 1; k < results.size(); ++k) EXPECT_EQ(results[k], results[0]) << "team " << k + 1;
+}
+
+bool sameBits(const std::vector<double>& u, const std::vector<double>& v) {
+    return u.size() == v.size() && std::memcmp(u.data(), v.data(), sizeof(double) * u.size()) == 0;
+}
+
+// A forward sweep from zeros row by row, every stored entry taken.
+std::vector<double> forwardSweepFromZerosByHand(const AmgLevel& level, const std::vector<double>& b) {
+    const CsrMatrix& a = level.A;
+    std::vector<double> x(b.size(), 0.0);
+    for (int i = 0; i < a.rows; ++i) {
+        double t = b[i];
+        for (int p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) t -= a.values[p] * x[a.colIdx[p]];
+        x[i] += t * level.invDiag[i];
+    }
+    return x;
+}
+
+TEST(AmgCycle, ForwardSweepFromZeroIsTheSweepOfEveryEntryBitForBit) {
+    // The right-hand sides hold +0 and -0, where a skipped product (-1 times +0 is -0) would turn
+    // the sum's zero the other way; a diagonal below the smallest normal number makes 1/a_ii
+    // infinite. Rows whose columns do not ascend, or a value that is not finite, take every entry.
+    struct Case {
+        std::string name;
+        Rows rows;
+        bool skips;  // whether the level finds its entries below the diagonal
+        bool blocks;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"rows in order", poissonRows(30, 30), true, false});
+    {
+        Rows r = poissonRows(30, 30);
+        r[17] = {{17, 1e-310}, {18, -1.0}};
+        r[40] = {{41, -1.0}, {40, 4.0}, {39, -1.0}};
+        cases.push_back({"a row out of order", r, false, false});
+    }
+    {
+        Rows r = poissonRows(30, 30);
+        r[17] = {{17, 1e-310}, {18, -1.0}};
+        cases.push_back({"a tiny diagonal", r, true, false});
+        r[50].push_back({60, std::numeric_limits<double>::infinity()});
+        cases.push_back({"an infinite value above the diagonal", r, false, false});
+    }
+    // 64000 rows: 16 blocks, each reading only its own rows.
+    cases.push_back({"blocks", poissonRows(40, 40, 40), true, true});
+    const int threads = omp_get_max_threads();
+    for (const Case& c : cases) {
+        AmgLevel level;
+        level.A = csrFromRows(c.rows);
+        computeSmootherData(level.A, level);
+        findLowerEnds(level);
+        EXPECT_EQ(level.hasLowerEnds(), c.skips) << c.name;
+        level.r.assign(static_cast<std::size_t>(level.rows()), 0.0);
+        level.sweepBlocks = c.blocks ? sweepBlocksFor(level.rows()) : 0;
+        std::vector<double> b = smoothRhs(level.rows());
+        for (std::size_t i = 0; i < b.size(); i += 3) b[i] = i % 2 == 0 ? 0.0 : -0.0;
+        const std::vector<double> expected =
+            c.blocks ? blockSweepByHand(level, b, std::vector<double>(b.size(), 0.0), true)
+                     : forwardSweepFromZerosByHand(level, b);
+        AmgHierarchy h;
+        for (const int team : {1, 3}) {
+            omp_set_num_threads(team);
+            // The values x held before are not read.
+            std::vector<double> x(b.size(), std::numeric_limits<double>::quiet_NaN());
+            h.smoothFromZero(level, b.data(), x.data(), 1);
+            EXPECT_TRUE(sameBits(x, expected)) << c.name << ", team " << team;
+            // A second sweep goes on from the first.
+            std::vector<double> twice(b.size(), 0.0);
+            h.smoothForward(level, b.data(), twice.data(), 2);
+            h.smoothFromZero(level, b.data(), x.data(), 2);
+            EXPECT_TRUE(sameBits(x, twice)) << c.name << ", team " << team;
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
+TEST(AmgCycle, SweepsOfSchedulesFromZeroAreTheRowByRowSweeps) {
+    // Plans of a symmetric pattern and wavefronts of an unsymmetric one (64000 rows each, made for
+    // four threads), swept from zero against the same level swept row by row from zeros.
+    if (omp_get_max_threads() < 2) GTEST_SKIP() << "schedules are built only for a team of two or more";
+    Rows planned = poissonRows(40, 40, 40);
+    for (int k = 0; k < 40; ++k)
+        for (int m = 0; m < 40; ++m)
+            if (m != k) planned[(k * 40 + 7) * 40 + 5].push_back({(m * 40 + 7) * 40 + 5, -0.01});
+    for (auto& row : planned) std::sort(row.begin(), row.end());
+    Rows waves = poissonRows(40, 40, 40);
+    const int n = static_cast<int>(waves.size());
+    for (int i = 0; i + 2000 < n; i += 9973) waves[i].push_back({i + 2000, -0.3});
+    for (int i = 3000; i < n; i += 10007) waves[i].push_back({i - 2500, -0.2});
+    for (auto& row : waves) std::sort(row.begin(), row.end());
+    const int threads = omp_get_max_threads();
+    for (const bool plan : {true, false}) {
+        omp_set_num_threads(4);
+        AmgLevel level;
+        level.A = csrFromRows(plan ? planned : waves);
+        computeSmootherData(level.A, level);
+        findLowerEnds(level);
+        ASSERT_TRUE(level.hasLowerEnds());
+        buildSweepSchedule(level);
+        ASSERT_EQ(plan, !level.forwardPlan.empty());
+        ASSERT_EQ(!plan, level.sweepStart.size() > 2);
+        std::vector<double> b = smoothRhs(n);
+        for (int i = 0; i < n; i += 5) b[i] = -0.0;
+        const std::vector<double> expected = forwardSweepFromZerosByHand(level, b);
+        AmgHierarchy h;
+        std::vector<double> x(b.size(), std::numeric_limits<double>::quiet_NaN());
+        h.smoothFromZero(level, b.data(), x.data(), 1);
+        EXPECT_TRUE(sameBits(x, expected)) << (plan ? "plans" : "wavefronts");
+    }
+    omp_set_num_threads(threads);
+}
+
+TEST(AmgCycle, CycleInTheCallersVectorsIsTheCycleInTheLevelsOwn) {
+    // The cycle from zero, in place in the caller's vectors, against a hierarchy that takes every
+    // entry in its first sweeps, and against b and x in one vector (copied through the level's).
+    Rows r = poissonRows(40, 40, 40);
+    for (int i = 0; i + 9000 < static_cast<int>(r.size()); i += 7919) r[i].push_back({i + 9000, -0.3});
+    for (auto& row : r) std::sort(row.begin(), row.end());
+    const int threads = omp_get_max_threads();
+    std::vector<double> b = smoothRhs(static_cast<int>(r.size()));
+    for (std::size_t i = 0; i < b.size(); i += 7) b[i] = -0.0;
+    for (const int team : {1, 3}) {
+        omp_set_num_threads(team);
+        AmgHierarchy h;
+        h.setup(csrFromRows(r));
+        AmgHierarchy full;
+        full.setup(csrFromRows(r));
+        ASSERT_GE(h.levels.size(), 3u);
+        for (AmgLevel& level : full.levels) {
+            EXPECT_TRUE(level.hasLowerEnds()) << level.rows();
+            level.lowerEnd.clear();
+        }
+        std::vector<double> x(b.size()), expected(b.size());
+        h.apply(b.data(), x.data());
+        full.apply(b.data(), expected.data());
+        EXPECT_TRUE(sameBits(x, expected)) << "team " << team;
+        std::vector<double> same = b;
+        h.apply(same.data(), same.data());
+        EXPECT_TRUE(sameBits(same, expected)) << "team " << team;
+    }
+    omp_set_num_threads(threads);
 }
 
 // Whether every stored (i, j) of the matrix has a stored (j, i), by sets of column pairs.

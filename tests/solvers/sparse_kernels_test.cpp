@@ -632,6 +632,33 @@ TEST(SparseKernels, ThreadCountDoesNotChangeResults) {
     }
 }
 
+TEST(SparseKernels, MultiplyAddIsTheProductAddedRowByRow) {
+    // Unsorted rows, repeated columns and empty rows; y holds -0, +0 and values that the row sums
+    // cancel, so a sum formed on top of y instead of from 0 would show. 300 rows on one thread and
+    // 30000 on the team.
+    const int threads = omp_get_max_threads();
+    for (const int n : {300, 30000}) {
+        CsrMatrix a = randomCsr(n, n, 5.0 / n, 11);
+        std::vector<double> x(n), y0(n);
+        for (int i = 0; i < n; ++i) {
+            x[i] = std::cos(0.37 * i);
+            y0[i] = i % 3 == 0 ? -0.0 : (i % 3 == 1 ? 0.0 : 1e17 * std::sin(0.1 * i));
+        }
+        std::vector<double> product(n);
+        a.multiply(x.data(), product.data());
+        std::vector<double> expected = y0;
+        for (int i = 0; i < n; ++i) expected[i] = y0[i] + product[i];
+        for (const int team : {1, 3}) {
+            omp_set_num_threads(team);
+            std::vector<double> y = y0;
+            a.multiplyAdd(x.data(), y.data());
+            EXPECT_EQ(std::memcmp(y.data(), expected.data(), sizeof(double) * n), 0)
+                << n << " rows, team " << team;
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
 TEST(SparseKernels, ProductsOfFewRowsShareTheThreadsWithUnchangedResults) {
     // Products that run on several threads although they have far fewer than 20000 rows: 400 rows
     // of 2000 entries times rows of 10 entries (8e6 multiply-adds, a coarse Galerkin product), and
