@@ -980,8 +980,8 @@ std::vector<double> forwardSweepFromZerosByHand(const AmgLevel& level, const std
 }
 
 TEST(AmgCycle, ForwardSweepFromZeroIsTheSweepOfEveryEntryBitForBit) {
-    // The right-hand sides hold +0 and -0, where a skipped product (-1 times +0 is -0) would turn
-    // the sum's zero the other way; a diagonal below the smallest normal number makes 1/a_ii
+    // The right-hand sides hold +0 and -0, where a skipped product (-1 times +0 is -0) would leave
+    // the sum's zero of the other sign; a diagonal below the smallest normal number makes 1/a_ii
     // infinite. Rows whose columns do not ascend, or a value that is not finite, take every entry.
     struct Case {
         std::string name;
@@ -1017,6 +1017,8 @@ TEST(AmgCycle, ForwardSweepFromZeroIsTheSweepOfEveryEntryBitForBit) {
         level.sweepBlocks = c.blocks ? sweepBlocksFor(level.rows()) : 0;
         std::vector<double> b = smoothRhs(level.rows());
         for (std::size_t i = 0; i < b.size(); i += 3) b[i] = i % 2 == 0 ? 0.0 : -0.0;
+        // The first rows sweep zeros only: every sum there is a zero of one sign or the other.
+        std::fill(b.begin(), b.begin() + 100, -0.0);
         const std::vector<double> expected =
             c.blocks ? blockSweepByHand(level, b, std::vector<double>(b.size(), 0.0), true)
                      : forwardSweepFromZerosByHand(level, b);
