@@ -46,15 +46,15 @@ struct AmgLevel {
     std::vector<std::int32_t> iluDiag;    // position of each row's diagonal, -1 when none; empty: no factors
     std::vector<double> iluValues;        // L (unit diagonal implied), diagonal and U in place
     std::vector<double> iluWork;          // scratch of the triangular solves
-    // The end of each row's entries of columns below the row (they come first), when every row's
-    // columns ascend and every value of A is finite; empty otherwise (findLowerEnds). Taken only
-    // while A keeps the column storage and entry count they were found for.
-    CsrArray<std::int32_t> lowerEnd;
-    const std::int32_t* lowerEndColumns = nullptr;
-    std::int32_t lowerEndEntries = 0;
-    bool hasLowerEnds() const {
-        return A.rows > 0 && lowerEnd.size() == static_cast<std::size_t>(A.rows) &&
-               lowerEndColumns == A.colIdx.data() && lowerEndEntries == A.nonZeros();
+    // Every row's columns ascend (its entries of columns below the row come first) and every value
+    // of A is finite (findLowerFirst). Taken only while A keeps the column storage and entry count
+    // it was found for.
+    bool lowerFirst = false;
+    const std::int32_t* lowerFirstColumns = nullptr;
+    std::int32_t lowerFirstEntries = 0;
+    bool hasLowerFirst() const {
+        return lowerFirst && A.rows > 0 && lowerFirstColumns == A.colIdx.data() &&
+               lowerFirstEntries == A.nonZeros();
     }
     // Gauss-Seidel wavefronts of a large level: wavefront w holds the rows
     // sweepRows[sweepStart[w] .. sweepStart[w+1]), none coupled to another of the same wavefront;
@@ -181,8 +181,7 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric = false, const AmgL
 // Fills invDiag and l1Weights of the level from A (the level's operator or new values of it).
 void computeSmootherData(const CsrMatrix& a, AmgLevel& level);
 
-// Fills the level's lowerEnd from its operator, or clears it when a row's columns do not ascend or
-// a value is not finite. Called again whenever the operator's values change.
-void findLowerEnds(AmgLevel& level);
+// Sets the level's lowerFirst from its operator. Called again whenever the operator's values change.
+void findLowerFirst(AmgLevel& level);
 
 }  // namespace zan

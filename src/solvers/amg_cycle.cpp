@@ -66,7 +66,6 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     const std::int32_t* ci = a.colIdx.data();
     const double* va = a.values.data();
     const double* invDiag = level.invDiag.data();
-    const std::int32_t* lowerEnd = level.lowerEnd.data();
     double* old = level.r.data();
     auto sweepBlock = [&](std::int32_t k) {
         std::int32_t lo = 0;
@@ -77,7 +76,7 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
             double t = b[i];
             if constexpr (FromZero) {
                 // Only the block's rows before this one hold values other than zeros.
-                for (std::int32_t p = rp[i]; p < lowerEnd[i]; ++p) {
+                for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) {
                     const std::int32_t j = ci[p];
                     if (j >= lo) t -= va[p] * x[j];
                 }
@@ -128,10 +127,10 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
 
 // One Gauss-Seidel sweep. FromZero: a forward sweep from x = 0, which reads x only where written
 // and so needs no zeros there first; it takes only the entries of columns below each row (those of
-// the rows already swept, lowerEnd), the others multiplying a zero. With every value of A finite such
-// a product is +0 or -0, and subtracting it changes at most the sign of a zero sum, which
-// x_i = +0 + t / a_ii does not keep (and an infinite 1 / a_ii gives the same NaN for either zero):
-// the values are those of the full sweep, bit for bit.
+// the rows already swept, first in each row: lowerFirst), the others multiplying a zero. With every
+// value of A finite such a product is +0 or -0, and subtracting it changes at most the sign of a
+// zero sum, which x_i = +0 + t / a_ii does not keep (and an infinite 1 / a_ii gives the same NaN for
+// either zero): the values are those of the full sweep, bit for bit.
 template <bool FromZero>
 void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirection direction) {
     const bool forward = direction == SweepDirection::Forward;
@@ -145,11 +144,10 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     const std::int32_t* ci = a.colIdx.data();
     const double* va = a.values.data();
     const double* invDiag = level.invDiag.data();
-    const std::int32_t* lowerEnd = level.lowerEnd.data();
     auto row = [&](std::int32_t i) {
         double t = b[i];
         if constexpr (FromZero) {
-            for (std::int32_t p = rp[i]; p < lowerEnd[i]; ++p) t -= va[p] * x[ci[p]];
+            for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) t -= va[p] * x[ci[p]];
             x[i] = 0.0 + t * invDiag[i];
         } else {
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
@@ -224,7 +222,7 @@ void AmgHierarchy::smooth(AmgLevel& level, const double* b, double* x, int sweep
 
 void AmgHierarchy::smoothFromZero(AmgLevel& level, const double* b, double* x, int sweeps) {
     const bool gaussSeidel = !(options.ilu0 && !level.iluDiag.empty()) && !options.jacobi;
-    if (sweeps > 0 && gaussSeidel && level.hasLowerEnds()) {
+    if (sweeps > 0 && gaussSeidel && level.hasLowerFirst()) {
         gaussSeidelSweep<true>(level, b, x, SweepDirection::Forward);
         smoothForward(level, b, x, sweeps - 1);
         return;

@@ -359,37 +359,27 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     });
 }
 
-void findLowerEnds(AmgLevel& level) {
+void findLowerFirst(AmgLevel& level) {
     const CsrMatrix& a = level.A;
-    const std::int32_t n = a.rows;
-    if (n == 0) {
-        level.lowerEnd.clear();
-        return;
-    }
-    resizeFresh(level.lowerEnd, static_cast<std::size_t>(n));
     const std::int32_t* rp = a.rowPtr.data();
     const std::int32_t* ci = a.colIdx.data();
     const double* va = a.values.data();
-    std::int32_t* lower = level.lowerEnd.data();
-    std::atomic<bool> usable{true};
-    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        bool partUsable = true;
+    std::atomic<bool> holds{true};
+    parallelRows(a.rows, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+        bool partHolds = true;
         for (std::int32_t i = begin; i < end; ++i) {
-            std::int32_t below = rp[i];
             std::int32_t previous = 0;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
                 const std::int32_t j = ci[p];
-                partUsable &= (previous <= j) & (std::abs(va[p]) <= std::numeric_limits<double>::max());
+                partHolds &= (previous <= j) & (std::abs(va[p]) <= std::numeric_limits<double>::max());
                 previous = j;
-                below += j < i ? 1 : 0;
             }
-            lower[i] = below;
         }
-        if (!partUsable) usable.store(false, std::memory_order_relaxed);
+        if (!partHolds) holds.store(false, std::memory_order_relaxed);
     });
-    if (!usable.load(std::memory_order_relaxed)) level.lowerEnd.clear();
-    level.lowerEndColumns = a.colIdx.data();
-    level.lowerEndEntries = a.nonZeros();
+    level.lowerFirst = a.rows > 0 && holds.load(std::memory_order_relaxed);
+    level.lowerFirstColumns = a.colIdx.data();
+    level.lowerFirstEntries = a.nonZeros();
 }
 
 void factorIlu0(AmgLevel& level) {
@@ -1053,7 +1043,7 @@ void AmgHierarchy::build(CsrMatrix fine) {
         if (failure) std::rethrow_exception(failure);
     }
     // On the operators as the cycle keeps them.
-    for (AmgLevel& level : levels) findLowerEnds(level);
+    for (AmgLevel& level : levels) findLowerFirst(level);
 }
 
 void AmgHierarchy::refresh(const CsrMatrix& a) {
@@ -1078,7 +1068,7 @@ void AmgHierarchy::refresh(const CsrMatrix& a) {
         copyOnTeam(a.values, fine.A.values);
     }
     computeSmootherData(fine.A, fine);
-    findLowerEnds(fine);
+    findLowerFirst(fine);
     if (options.ilu0) factorIlu0(fine);
 }
 

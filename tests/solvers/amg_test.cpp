@@ -1011,8 +1011,8 @@ TEST(AmgCycle, ForwardSweepFromZeroIsTheSweepOfEveryEntryBitForBit) {
         AmgLevel level;
         level.A = csrFromRows(c.rows);
         computeSmootherData(level.A, level);
-        findLowerEnds(level);
-        EXPECT_EQ(level.hasLowerEnds(), c.skips) << c.name;
+        findLowerFirst(level);
+        EXPECT_EQ(level.hasLowerFirst(), c.skips) << c.name;
         level.r.assign(static_cast<std::size_t>(level.rows()), 0.0);
         level.sweepBlocks = c.blocks ? sweepBlocksFor(level.rows()) : 0;
         std::vector<double> b = smoothRhs(level.rows());
@@ -1059,8 +1059,8 @@ TEST(AmgCycle, SweepsOfSchedulesFromZeroAreTheRowByRowSweeps) {
         AmgLevel level;
         level.A = csrFromRows(plan ? planned : waves);
         computeSmootherData(level.A, level);
-        findLowerEnds(level);
-        ASSERT_TRUE(level.hasLowerEnds());
+        findLowerFirst(level);
+        ASSERT_TRUE(level.hasLowerFirst());
         buildSweepSchedule(level);
         ASSERT_EQ(plan, !level.forwardPlan.empty());
         ASSERT_EQ(!plan, level.sweepStart.size() > 2);
@@ -1092,8 +1092,8 @@ TEST(AmgCycle, CycleInTheCallersVectorsIsTheCycleInTheLevelsOwn) {
         full.setup(csrFromRows(r));
         ASSERT_GE(h.levels.size(), 3u);
         for (AmgLevel& level : full.levels) {
-            EXPECT_TRUE(level.hasLowerEnds()) << level.rows();
-            level.lowerEnd.clear();
+            EXPECT_TRUE(level.hasLowerFirst()) << level.rows();
+            level.lowerFirst = false;
         }
         std::vector<double> x(b.size()), expected(b.size());
         h.apply(b.data(), x.data());
