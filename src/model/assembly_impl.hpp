@@ -234,7 +234,13 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         const std::int32_t rowBegin = jacobian.rowPtr[ii];
         const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
         const std::int32_t diagonalPos = jacobian.diagPos[ii];
-        std::fill(jacobian.block(rowBegin), jacobian.block(rowEnd), 0.0);
+        // The off-diagonal blocks start at 0; the diagonal block is written whole below.
+        for (std::int32_t b = rowBegin; b < rowEnd; ++b) {
+            if (b == diagonalPos) continue;
+            double* block = jacobian.block(b);
+#pragma GCC unroll 16
+            for (int q = 0; q < NN; ++q) block[q] = 0.0;
+        }
         double localResidual[N];
         double localDiagonal[NN];
         double* r = coupled ? row : localResidual;
