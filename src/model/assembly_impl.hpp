@@ -99,7 +99,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     const int nConnections = static_cast<int>(grid.connections.size());
 
     if (static_cast<int>(faces_.blockFirstSecond.size()) != nConnections ||
-        static_cast<int>(faces_.blockSecondFirst.size()) != nConnections || jacobian.rows != nCells ||
+        static_cast<int>(faces_.blockSecondFirst.size()) != nConnections ||
+        faces_.entryBlock.size() != grid.cellConnections.size() || jacobian.rows != nCells ||
         static_cast<int>(jacobian.diagPos.size()) != nCells ||
         jacobian.rowPtr.size() != static_cast<std::size_t>(nCells) + 1 || jacobian.rowPtr.front() != 0 ||
         jacobian.rowPtr.back() != jacobian.blocks() ||
@@ -234,7 +235,13 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         const std::int32_t rowBegin = jacobian.rowPtr[ii];
         const std::int32_t rowEnd = jacobian.rowPtr[ii + 1];
         const std::int32_t diagonalPos = jacobian.diagPos[ii];
-        std::fill(jacobian.block(rowBegin), jacobian.block(rowEnd), 0.0);
+        // The off-diagonal blocks start at 0; the diagonal block is written whole below.
+        for (std::int32_t b = rowBegin; b < rowEnd; ++b) {
+            if (b == diagonalPos) continue;
+            double* block = jacobian.block(b);
+#pragma GCC unroll 16
+            for (int q = 0; q < NN; ++q) block[q] = 0.0;
+        }
         double localResidual[N];
         double localDiagonal[NN];
         double* r = coupled ? row : localResidual;
@@ -256,13 +263,13 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         const std::int32_t end = grid.cellConnectionStart[ii + 1];
         for (std::int32_t e = begin; e < end; ++e) {
             const std::size_t k = static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
-            // The flux leaves the first cell and enters the second. The cell is the connection's
-            // first when the block (first, second) lies in its row: this reads a small index
-            // array instead of the connection record.
-            const std::int32_t firstSecond = faces_.blockFirstSecond[k];
-            const bool first = firstSecond >= rowBegin && firstSecond < rowEnd;
+            // The flux leaves the first cell and enters the second; the entry's block says which
+            // the cell is (buildPattern), read in the order of the entries.
+            const std::int32_t entryBlock = faces_.entryBlock[static_cast<std::size_t>(e)];
+            const bool first = entryBlock >= 0;
             const AD<2 * N>* face = faceFluxes[k].rows.data();
             if (first) {
+                const std::int32_t firstSecond = entryBlock;
                 // A connection of a cell with itself would have its off-diagonal block on the diagonal.
                 double* offDiagonal =
                     coupled || firstSecond != diagonalPos ? jacobian.block(firstSecond) : diagonal;
@@ -270,7 +277,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 assemblydetail::addFluxDerivatives<N, 1, 0>(diagonal, face);
                 assemblydetail::addFluxDerivatives<N, 1, N>(offDiagonal, face);
             } else {
-                const std::int32_t secondFirst = faces_.blockSecondFirst[k];
+                const std::int32_t secondFirst = ~entryBlock;
                 double* offDiagonal =
                     coupled || secondFirst != diagonalPos ? jacobian.block(secondFirst) : diagonal;
                 assemblydetail::addFluxValues<N, -1>(r, face);

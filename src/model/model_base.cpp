@@ -314,6 +314,24 @@ void ModelBase::buildBlockStructure(std::int32_t& rows, std::vector<std::int32_t
         faces_.blockFirstSecond[k] = blockPosition(rows, rowPtr, colIdx, conns[k].cell1, conns[k].cell2);
         faces_.blockSecondFirst[k] = blockPosition(rows, rowPtr, colIdx, conns[k].cell2, conns[k].cell1);
     });
+    // The cell is a connection's first when the block (first, second) lies in its row.
+    const auto& entryStart = grid.cellConnectionStart;
+    const auto& entryConnections = grid.cellConnections;
+    faces_.entryBlock.clear();
+    if (entryStart.size() == nn + 1 && entryStart.front() == 0 &&
+        static_cast<std::size_t>(entryStart.back()) == entryConnections.size()) {
+        faces_.entryBlock.resize(entryConnections.size());
+        parallelForItems(n, [&](int c) {
+            const std::size_t r = static_cast<std::size_t>(c);
+            for (std::int32_t e = entryStart[r]; e < entryStart[r + 1]; ++e) {
+                const std::size_t k = static_cast<std::size_t>(entryConnections[static_cast<std::size_t>(e)]);
+                const std::int32_t firstSecond = faces_.blockFirstSecond[k];
+                const bool first = firstSecond >= rowPtr[r] && firstSecond < rowPtr[r + 1];
+                faces_.entryBlock[static_cast<std::size_t>(e)] =
+                    first ? firstSecond : ~faces_.blockSecondFirst[k];
+            }
+        });
+    }
     upwind.assign(3 * nConn, 0);
 }
 

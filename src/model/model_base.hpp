@@ -155,7 +155,11 @@ class ModelBase {
     struct FaceWork {
         std::vector<std::int32_t> blockFirstSecond;  // per connection, block (first row, second column)
         std::vector<std::int32_t> blockSecondFirst;  // per connection, block (second row, first column)
-        std::vector<double> velocityTerm1;           // N per connection: flow-measure coupling terms
+        // Per entry of the grid's cell connection lists: the block (the cell's row, the other cell's
+        // column), as blockFirstSecond when the cell is the connection's first, as ~blockSecondFirst
+        // when it is the second. The cell pass reads it in its own order.
+        std::vector<std::int32_t> entryBlock;
+        std::vector<double> velocityTerm1;  // N per connection: flow-measure coupling terms
         std::vector<double> velocityTerm2;
     };
     // What the Newton updates leave per cell.

@@ -246,6 +246,20 @@ TEST(ModelConstruction, PatternOfHandMadeGrids) {
             EXPECT_GE(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first]);
             EXPECT_LT(m.faceWork().blockFirstSecond[k], p.rowPtr[c.connections[k].first + 1]);
         }
+        // Each entry of a cell's connection list: the block (the cell, the other cell) of its row,
+        // complemented when the cell is the connection's second.
+        ASSERT_EQ(m.faceWork().entryBlock.size(), g.cellConnections.size());
+        for (int r = 0; r < p.rows; ++r) {
+            for (std::int32_t e = g.cellConnectionStart[r]; e < g.cellConnectionStart[r + 1]; ++e) {
+                const auto& [first, second] = c.connections[static_cast<std::size_t>(g.cellConnections[e])];
+                const std::int32_t block = m.faceWork().entryBlock[e];
+                EXPECT_EQ(block >= 0, r == first);
+                const std::int32_t position = block >= 0 ? block : ~block;
+                EXPECT_GE(position, p.rowPtr[r]);
+                EXPECT_LT(position, p.rowPtr[r + 1]);
+                EXPECT_EQ(p.colIdx[position], r == first ? second : first);
+            }
+        }
         EXPECT_EQ(m.upwindDirections(), std::vector<std::int8_t>(3 * c.connections.size(), 0));
     }
 }
