@@ -253,6 +253,31 @@ bool compressed(bool compressible, hsize_t n, hsize_t m) {
     return compressible && n * (m > 0 ? m : 1) > kCompressAbove;
 }
 
+// A level-4 deflate stream kept per thread and reset for each chunk: the same output as compress2
+// without taking and clearing its state's blocks for every chunk.
+class ChunkDeflater {
+  public:
+    ChunkDeflater() {
+        if (deflateInit(&stream_, 4) != Z_OK) throw std::bad_alloc();
+    }
+    ~ChunkDeflater() { deflateEnd(&stream_); }
+    ChunkDeflater(const ChunkDeflater&) = delete;
+    ChunkDeflater& operator=(const ChunkDeflater&) = delete;
+
+    // Deflates `bytes` bytes into `out` of `room` bytes; the stored size, or 0 when they do not fit.
+    std::size_t pack(const unsigned char* in, std::size_t bytes, unsigned char* out, std::size_t room) {
+        if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
+        stream_.next_in = const_cast<Bytef*>(in);
+        stream_.avail_in = static_cast<uInt>(bytes);
+        stream_.next_out = out;
+        stream_.avail_out = static_cast<uInt>(room);
+        return deflate(&stream_, Z_FINISH) == Z_STREAM_END ? static_cast<std::size_t>(stream_.total_out) : 0;
+    }
+
+  private:
+    z_stream stream_{};
+};
+
 // Chunk k of a dataset of n rows of `rowBytes` bytes, packed as the shuffle and deflate filters store it.
 PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes, std::size_t elementSize,
                       std::size_t k) {
@@ -266,10 +291,20 @@ PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes
     for (std::size_t i = 0; i < used / elementSize; ++i)
         for (std::size_t b = 0; b < elementSize; ++b) shuffled[b * elements + i] = raw[i * elementSize + b];
     PackedChunk chunk;
-    uLongf room = static_cast<uLongf>(std::ceil(static_cast<double>(bytes) * 1.001)) + 12;
-    chunk.bytes.resize(static_cast<std::size_t>(room));
-    if (compress2(chunk.bytes.data(), &room, shuffled.data(), static_cast<uLong>(bytes), 4) == Z_OK) {
-        chunk.bytes.resize(static_cast<std::size_t>(room));
+    const auto room = static_cast<std::size_t>(std::ceil(static_cast<double>(bytes) * 1.001)) + 12;
+    chunk.bytes.resize(room);
+    thread_local ChunkDeflater deflater;
+    std::size_t stored = 0;
+    // A chunk beyond one call's count is left to compress2, which feeds the stream in pieces.
+    if (bytes <= std::numeric_limits<uInt>::max() && room <= std::numeric_limits<uInt>::max()) {
+        stored = deflater.pack(shuffled.data(), bytes, chunk.bytes.data(), room);
+    } else {
+        uLongf size = static_cast<uLongf>(room);
+        if (compress2(chunk.bytes.data(), &size, shuffled.data(), static_cast<uLong>(bytes), 4) == Z_OK)
+            stored = static_cast<std::size_t>(size);
+    }
+    if (stored > 0) {
+        chunk.bytes.resize(stored);
     } else {
         chunk.bytes = std::move(shuffled);
         chunk.filterMask = 1u << 1;  // the second filter of the pipeline, deflate, skipped
