@@ -40,42 +40,16 @@ double temperatureAtDepth(const std::vector<double>& depths, const std::vector<d
 // never above the cell's own bulk volume; prints one note when any cell was raised.
 void applyPoreVolumeFloor(std::vector<CellStatic>& cells, const Grid& grid, double fraction) {
     const std::size_t n = cells.size();
-    // Matrix-fracture pairs are not neighbours for the floor.
-    auto neighbours = [n](const CellConnection& c) {
-        return c.kind != ConnectionKind::MatrixFracture && c.cell1 >= 0 && c.cell2 >= 0 &&
-               static_cast<std::size_t>(c.cell1) < n && static_cast<std::size_t>(c.cell2) < n;
-    };
-    // The largest is a maximum from 0 (NaN pore volumes never win), the same in any order of the
-    // connections: with the grid's per-cell index each cell takes its own on the team.
-    std::vector<double> largest;
-    const std::size_t listed = 2 * grid.connections.size();
-    if (grid.cellConnectionStart.size() == n + 1 && grid.cellConnections.size() == listed &&
-        static_cast<std::size_t>(grid.cellConnectionStart[n]) == listed) {
-        reserveFreshPages(largest, n);
-        largest.resize(n);
-        forEachChunk(n, gridChunks(n), [&](int, std::size_t begin, std::size_t end) {
-            for (std::size_t a = begin; a < end; ++a) {
-                double most = 0.0;
-                for (std::int32_t q = grid.cellConnectionStart[a]; q < grid.cellConnectionStart[a + 1]; ++q) {
-                    const CellConnection& c =
-                        grid.connections[static_cast<std::size_t>(grid.cellConnections[q])];
-                    if (!neighbours(c)) continue;
-                    const auto b =
-                        static_cast<std::size_t>(static_cast<std::size_t>(c.cell1) == a ? c.cell2 : c.cell1);
-                    most = std::max(most, cells[b].poreVolume);
-                }
-                largest[a] = most;
-            }
-        });
-    } else {
-        largest.assign(n, 0.0);
-        for (const auto& c : grid.connections) {
-            if (!neighbours(c)) continue;
-            const auto a = static_cast<std::size_t>(c.cell1);
-            const auto b = static_cast<std::size_t>(c.cell2);
-            largest[a] = std::max(largest[a], cells[b].poreVolume);
-            largest[b] = std::max(largest[b], cells[a].poreVolume);
-        }
+    std::vector<double> largest(n, 0.0);
+    for (const auto& c : grid.connections) {
+        if (c.kind == ConnectionKind::MatrixFracture)
+            continue;  // matrix-fracture pairs are not neighbours for the floor
+        if (c.cell1 < 0 || c.cell2 < 0) continue;
+        const auto a = static_cast<std::size_t>(c.cell1);
+        const auto b = static_cast<std::size_t>(c.cell2);
+        if (a >= n || b >= n) continue;
+        largest[a] = std::max(largest[a], cells[b].poreVolume);
+        largest[b] = std::max(largest[b], cells[a].poreVolume);
     }
     double total = 0.0;
     for (const auto& cell : cells) total += cell.poreVolume;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -255,38 +254,6 @@ TEST(CellStatic, PoreVolumeFloor) {
         EXPECT_NEAR(b.cells[1].poreVolume, 1000.0, 1e-9) << tc.name;
         EXPECT_EQ(b.note, tc.note) << tc.name;
     }
-}
-
-TEST(CellStatic, FloorOnTheTeamIsTheConnectionListFloor) {
-    // A grid above the one-thread size with tiny cells scattered through it: the floor taken per
-    // cell from the grid's index on the team raises exactly what the pass over the connection list
-    // raises, to the same bits and with the same note.
-    CaseSpec c = withTables(testcase::cartesian(60, 30, 12, 10.0, 10.0, 2.0));
-    const std::size_t n = 60 * 30 * 12;
-    c.grid.porosity.assign(n, 0.2);
-    for (std::size_t g = 0; g < n; g += 97) c.grid.porosity[g] = 1e-9 * static_cast<double>(1 + g % 7);
-    c.grid.porosity[n - 1] = std::numeric_limits<double>::quiet_NaN();
-    c.grid.pvFloor = 1e-3;
-    const int threads = omp_get_max_threads();
-    omp_set_num_threads(4);
-    const Built team = build(c);
-    Built listed;
-    buildGrid(c, listed.grid);
-    listed.grid.cellConnectionStart.clear();
-    ::testing::internal::CaptureStdout();
-    listed.cells = buildCellStatic(c, listed.grid);
-    listed.note = ::testing::internal::GetCapturedStdout();
-    omp_set_num_threads(threads);
-    ASSERT_EQ(team.cells.size(), listed.cells.size());
-    EXPECT_FALSE(team.note.empty());
-    EXPECT_EQ(team.note, listed.note);
-    std::size_t differing = 0;
-    for (std::size_t a = 0; a < team.cells.size(); ++a) {
-        const double p = team.cells[a].poreVolume, q = listed.cells[a].poreVolume;
-        const double r = team.cells[a].bulkToPore, s = listed.cells[a].bulkToPore;
-        if (std::memcmp(&p, &q, sizeof p) != 0 || std::memcmp(&r, &s, sizeof r) != 0) ++differing;
-    }
-    EXPECT_EQ(differing, 0u);
 }
 
 TEST(CellStatic, FloorNeedsARegularNeighbour) {
