@@ -253,6 +253,31 @@ bool compressed(bool compressible, hsize_t n, hsize_t m) {
     return compressible && n * (m > 0 ? m : 1) > kCompressAbove;
 }
 
+// A level-4 deflate stream kept per thread and reset for each chunk: the same output as compress2
+// without taking and clearing its state's blocks for every chunk.
+class ChunkDeflater {
+  public:
+    ChunkDeflater() {
+        if (deflateInit(&stream_, 4) != Z_OK) throw std::bad_alloc();
+    }
+    ~ChunkDeflater() { deflateEnd(&stream_); }
+    ChunkDeflater(const ChunkDeflater&) = delete;
+    ChunkDeflater& operator=(const ChunkDeflater&) = delete;
+
+    // Deflates `bytes` bytes into `out` of `room` bytes; the stored size, or 0 when they do not fit.
+    std::size_t pack(const unsigned char* in, std::size_t bytes, unsigned char* out, std::size_t room) {
+        if (deflateReset(&stream_) != Z_OK) throw std::bad_alloc();
+        stream_.next_in = const_cast<Bytef*>(in);
+        stream_.avail_in = static_cast<uInt>(bytes);
+        stream_.next_out = out;
+        stream_.avail_out = static_cast<uInt>(room);
+        return deflate(&stream_, Z_FINISH) == Z_STREAM_END ? static_cast<std::size_t>(stream_.total_out) : 0;
+    }
+
+  private:
+    z_stream stream_{};
+};
+
 // Chunk k of a dataset of n rows of `rowBytes` bytes, packed as the shuffle and deflate filters store it.
 PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes, std::size_t elementSize,
                       std::size_t k) {
@@ -266,10 +291,20 @@ PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes
     for (std::size_t i = 0; i < used / elementSize; ++i)
         for (std::size_t b = 0; b < elementSize; ++b) shuffled[b * elements + i] = raw[i * elementSize + b];
     PackedChunk chunk;
-    uLongf room = static_cast<uLongf>(std::ceil(static_cast<double>(bytes) * 1.001)) + 12;
-    chunk.bytes.resize(static_cast<std::size_t>(room));
-    if (compress2(chunk.bytes.data(), &room, shuffled.data(), static_cast<uLong>(bytes), 4) == Z_OK) {
-        chunk.bytes.resize(static_cast<std::size_t>(room));
+    const auto room = static_cast<std::size_t>(std::ceil(static_cast<double>(bytes) * 1.001)) + 12;
+    chunk.bytes.resize(room);
+    thread_local ChunkDeflater deflater;
+    std::size_t stored = 0;
+    // A chunk beyond one call's count is left to compress2, which feeds the stream in pieces.
+    if (bytes <= std::numeric_limits<uInt>::max() && room <= std::numeric_limits<uInt>::max()) {
+        stored = deflater.pack(shuffled.data(), bytes, chunk.bytes.data(), room);
+    } else {
+        uLongf size = static_cast<uLongf>(room);
+        if (compress2(chunk.bytes.data(), &size, shuffled.data(), static_cast<uLong>(bytes), 4) == Z_OK)
+            stored = static_cast<std::size_t>(size);
+    }
+    if (stored > 0) {
+        chunk.bytes.resize(stored);
     } else {
         chunk.bytes = std::move(shuffled);
         chunk.filterMask = 1u << 1;  // the second filter of the pipeline, deflate, skipped
@@ -755,27 +790,33 @@ void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& 
             sources.push_back({a.values.data(), compressed(true, a.values.size(), 0) ? a.values.size() : 0,
                                sizeof(float), sizeof(float)});
     const std::vector<std::vector<PackedChunk>> packed = packChunks(sources);
-    update(spaceFor(payload, 2 + gridArrays.size() + displayArrays.size()), [&](hid_t f) {
-        Handle steps = openGroup(f, sres::kSteps);
-        Handle step = createGroup(steps.get(), name);
-        writeDoubleAttribute(step.get(), sres::kTime, timeDays);
-        std::size_t index = 0;
-        auto writeArrays = [&](hid_t loc, const std::vector<StepArray>& arrays) {
-            for (const StepArray& a : arrays) {
-                Handle ds = createDataset(loc, a.name, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, a.values.data(),
-                                          a.values.size(), 0, true, &packed[index++]);
-                writeStringAttribute(ds.get(), sres::kUnitAttribute, a.unit);
-            }
-        };
-        writeArrays(step.get(), gridArrays);
-        if (!displayArrays.empty()) {
-            Handle lgr = createGroup(step.get(), sres::kLgr);
-            writeArrays(lgr.get(), displayArrays);
-        }
-        Handle times(H5Dopen2(steps.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
-        if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSteps, sres::kTime));
-        appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), &timeDays, 1, 0);
-    });
+    // Queued summary rows go into the same update, ahead of the step.
+    const bool withRows = !pendingTimes_.empty();
+    if (withRows) payload += queuedSummaryBytes();
+    update(spaceFor(payload, 2 + gridArrays.size() + displayArrays.size() + (withRows ? 2 : 0)),
+           [&](hid_t f) {
+               if (withRows) storeQueuedSummary(f);
+               Handle steps = openGroup(f, sres::kSteps);
+               Handle step = createGroup(steps.get(), name);
+               writeDoubleAttribute(step.get(), sres::kTime, timeDays);
+               std::size_t index = 0;
+               auto writeArrays = [&](hid_t loc, const std::vector<StepArray>& arrays) {
+                   for (const StepArray& a : arrays) {
+                       Handle ds = createDataset(loc, a.name, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT,
+                                                 a.values.data(), a.values.size(), 0, true, &packed[index++]);
+                       writeStringAttribute(ds.get(), sres::kUnitAttribute, a.unit);
+                   }
+               };
+               writeArrays(step.get(), gridArrays);
+               if (!displayArrays.empty()) {
+                   Handle lgr = createGroup(step.get(), sres::kLgr);
+                   writeArrays(lgr.get(), displayArrays);
+               }
+               Handle times(H5Dopen2(steps.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
+               if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSteps, sres::kTime));
+               appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), &timeDays, 1, 0);
+           });
+    if (withRows) queuedSummaryStored();
     ++stepIndex_;
     lastTime_ = std::max(lastTime_, timeDays);
 }
@@ -797,45 +838,57 @@ void SresWriter::appendSummaryRow(double timeDays, const std::vector<double>& va
     pendingRows_.insert(pendingRows_.end(), values.begin(), values.end());
 }
 
-void SresWriter::flushSummary() {
-    if (path_.empty()) return;
-    if (pendingTimes_.empty() && summaryStarted_) return;
-    finishImage();
+std::uint64_t SresWriter::queuedSummaryBytes() const {
     const hsize_t k = summaryNames_.size();
     // The rows, and the new chunks of 256 rows that they may start in both series.
     std::uint64_t payload = 8 * (pendingTimes_.size() + 2 * kSeriesChunkRows) * (k + 1);
     if (!summaryStarted_)
         for (const auto* texts : {&summaryNames_, &summaryUnits_})
             for (const std::string& t : *texts) payload += t.size() + 1;
-    update(spaceFor(payload, 2), [&](hid_t f) {
-        Handle summary = openGroup(f, sres::kSummary);
-        if (!summaryStarted_) {
-            createExtendible(summary.get(), sres::kTime, 0);
-            // A table without columns keeps only its times: a series needs at least one column.
-            if (k > 0) createExtendible(summary.get(), sres::kData, k);
-            writeStringAttribute(summary.get(), sres::kNames, joinLines(summaryNames_));
-            writeStringAttribute(summary.get(), sres::kUnits, joinLines(summaryUnits_));
+    return payload;
+}
+
+void SresWriter::storeQueuedSummary(std::int64_t f) {
+    const hsize_t k = summaryNames_.size();
+    Handle summary = openGroup(f, sres::kSummary);
+    if (!summaryStarted_) {
+        createExtendible(summary.get(), sres::kTime, 0);
+        // A table without columns keeps only its times: a series needs at least one column.
+        if (k > 0) createExtendible(summary.get(), sres::kData, k);
+        writeStringAttribute(summary.get(), sres::kNames, joinLines(summaryNames_));
+        writeStringAttribute(summary.get(), sres::kUnits, joinLines(summaryUnits_));
+    }
+    if (!pendingTimes_.empty()) {
+        const hsize_t rows = pendingTimes_.size();
+        if (k > 0) {
+            Handle data(H5Dopen2(summary.get(), sres::kData, H5P_DEFAULT), H5Dclose);
+            if (!data.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kData));
+            appendRows(data.get(), sres::path(sres::kSummary, sres::kData), pendingRows_.data(), rows, k);
         }
-        if (!pendingTimes_.empty()) {
-            const hsize_t rows = pendingTimes_.size();
-            if (k > 0) {
-                Handle data(H5Dopen2(summary.get(), sres::kData, H5P_DEFAULT), H5Dclose);
-                if (!data.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kData));
-                appendRows(data.get(), sres::path(sres::kSummary, sres::kData), pendingRows_.data(), rows, k);
-            }
-            Handle times(H5Dopen2(summary.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
-            if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kTime));
-            appendRows(times.get(), sres::path(sres::kSummary, sres::kTime), pendingTimes_.data(), rows, 0);
-        }
-    });
+        Handle times(H5Dopen2(summary.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
+        if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kTime));
+        appendRows(times.get(), sres::path(sres::kSummary, sres::kTime), pendingTimes_.data(), rows, 0);
+    }
+}
+
+void SresWriter::queuedSummaryStored() {
     summaryStarted_ = true;
     for (const double t : pendingTimes_) lastTime_ = std::max(lastTime_, t);
     pendingTimes_.clear();
     pendingRows_.clear();
 }
 
+void SresWriter::flushSummary() {
+    if (path_.empty()) return;
+    if (pendingTimes_.empty() && summaryStarted_) return;
+    finishImage();
+    update(spaceFor(queuedSummaryBytes(), 2), [&](hid_t f) { storeQueuedSummary(f); });
+    queuedSummaryStored();
+}
+
 void SresWriter::markComplete() {
     if (path_.empty()) return;
+    if (!pendingTimes_.empty()) flushSummary();
     finishImage();
     update(spaceFor(64, 1), [&](hid_t f) {
         writeDoubleAttribute(f, sres::kEndAttribute, lastTime_);
