@@ -38,17 +38,29 @@ void expectChainExact(std::int32_t n, unsigned seed) {
 }
 
 // Factors of a factorisation with a schedule laid out as the plain loops store them: the blocks
-// right of the diagonal that they do not keep are the matrix's own. Fails when a kept block has no
-// place in the matrix's pattern.
+// right of the diagonal that they do not keep are the matrix's own, and the inverted pivots come from
+// the schedule (the factors hold their blocks off the diagonal only, in order). Fails when a kept
+// block has no place in the matrix's pattern or the storage sizes do not fit that layout.
 template <int N>
-std::vector<double> fullFactors(const BlockPattern<N>& f, const BlockPattern<N>& a) {
+std::vector<double> fullFactors(const BlockPattern<N>& f, const IluSchedule& s, const BlockPattern<N>& a) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     std::vector<double> out(a.values.size());
     EXPECT_EQ(f.rows, a.rows);
+    EXPECT_EQ(f.values.size(), (f.colIdx.size() - static_cast<std::size_t>(f.rows)) * nn);
+    EXPECT_EQ(s.pivotValues.size(), static_cast<std::size_t>(f.rows) * nn);
+    if (f.values.size() != (f.colIdx.size() - static_cast<std::size_t>(f.rows)) * nn ||
+        s.pivotValues.size() != static_cast<std::size_t>(f.rows) * nn)
+        return out;
+    std::int32_t offDiagonal = 0;
     for (std::int32_t i = 0; i < a.rows; ++i) {
         std::int32_t c = f.rowPtr[i];
         for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
             const double* from = a.block(p);
-            if (c < f.rowPtr[i + 1] && f.colIdx[c] == a.colIdx[p]) from = f.block(c++);
+            if (c < f.rowPtr[i + 1] && f.colIdx[c] == a.colIdx[p]) {
+                from = c == f.diagPos[i] ? s.pivotValues.data() + static_cast<std::size_t>(a.rows - 1 - i) * nn
+                                         : f.values.data() + static_cast<std::size_t>(offDiagonal++) * nn;
+                ++c;
+            }
             std::copy(from, from + N * N, out.begin() + static_cast<std::ptrdiff_t>(p) * N * N);
         }
         EXPECT_EQ(c, f.rowPtr[i + 1]) << "row " << i;
@@ -182,7 +194,7 @@ TEST(BlockIlu, LevelParallelRunMatchesSerialBitForBit) {
     omp_set_num_threads(std::max(threads, 4));
     factorBlockIlu0<N>(parallel, schedule, a);
     ASSERT_FALSE(schedule.empty());
-    EXPECT_EQ(fullFactors<N>(parallel, a), serial.values);
+    EXPECT_EQ(fullFactors<N>(parallel, schedule, a), serial.values);
     // The grid's seven-point pattern changes no block right of the diagonal: the factors keep none.
     EXPECT_TRUE(schedule.keptUpper.empty());
     EXPECT_LT(parallel.values.size(), serial.values.size());
@@ -258,7 +270,7 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int
         if (planned >= 0) {
             EXPECT_EQ(!schedule.lowerPlan.empty() && !schedule.upperPlan.empty(), planned == 1);
         }
-        EXPECT_EQ(fullFactors<N>(parallel, a), serial.values) << "seed " << seed;
+        EXPECT_EQ(fullFactors<N>(parallel, schedule, a), serial.values) << "seed " << seed;
         for (const int team : {4, 3, 7}) {
             omp_set_num_threads(team);
             std::vector<double> xp(r.size(), -1.0);
@@ -269,7 +281,7 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int
     omp_set_num_threads(3);
     BlockPattern<N> other;
     factorBlockIlu0<N>(other, schedule, a);
-    EXPECT_EQ(fullFactors<N>(other, a), serial.values) << "team of 3";
+    EXPECT_EQ(fullFactors<N>(other, schedule, a), serial.values) << "team of 3";
     omp_set_num_threads(threads);
 }
 
@@ -467,7 +479,7 @@ TEST(BlockIlu, PlansByPiecesOfLinesMatchSerialBitForBitOnEveryTeam) {
                                            lower.partRows.begin() + lower.partStart[t + 1]))
                     << c.name << ", team " << team;
             }
-            EXPECT_EQ(fullFactors<3>(parallel, a), serial.values) << c.name << ", team " << team;
+            EXPECT_EQ(fullFactors<3>(parallel, schedule, a), serial.values) << c.name << ", team " << team;
             for (const int applied : {team, team + 1}) {
                 omp_set_num_threads(applied);
                 std::vector<double> xp(r.size(), -1.0);
@@ -513,7 +525,7 @@ TEST(BlockIlu, NarrowLevelsAreSweptSeriallyWideOnesOnTheTeam) {
         ASSERT_GT(schedule.lowerLevels(), 1);
         ASSERT_LT(a.rows, schedule.lowerLevels() * 4 * kIluMinLevelRowsPerThread);
         EXPECT_EQ(schedule.levelSweeps, limit == 0);
-        EXPECT_EQ(fullFactors<N>(parallel, a), serial.values) << "limit " << limit;
+        EXPECT_EQ(fullFactors<N>(parallel, schedule, a), serial.values) << "limit " << limit;
         std::vector<double> xp(r.size(), -1.0);
         applyBlockIlu0<N>(parallel, schedule, r.data(), xp.data());
         EXPECT_EQ(xp, xs) << "limit " << limit;
@@ -542,7 +554,7 @@ TEST(BlockIlu, ScheduleFollowsThePatternItIsUsedWith) {
     factorBlockIlu0<N>(holdsNatural, shared, natural);
     BlockPattern<N> serial;
     factorBlockIlu0<N>(serial, natural);
-    EXPECT_EQ(fullFactors<N>(holdsNatural, natural), serial.values);
+    EXPECT_EQ(fullFactors<N>(holdsNatural, shared, natural), serial.values);
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(natural.rows) * N, 8);
     std::vector<double> xs(r.size());
     std::vector<double> xp(r.size(), -1.0);
@@ -570,10 +582,10 @@ TEST(BlockIlu, UpdatePositionsFollowEveryChangeOfPattern) {
         BlockPattern<N> reference;
         factorBlockIlu0<N>(reference, patterns[c]);
         factorBlockIlu0<N>(f, schedule, patterns[c]);
-        EXPECT_EQ(fullFactors<N>(f, patterns[c]), reference.values) << "pattern " << c;
+        EXPECT_EQ(fullFactors<N>(f, schedule, patterns[c]), reference.values) << "pattern " << c;
         BlockPattern<N> fresh;  // same schedule, factors of another pattern before
         factorBlockIlu0<N>(fresh, schedule, patterns[c]);
-        EXPECT_EQ(fullFactors<N>(fresh, patterns[c]), reference.values) << "pattern " << c << ", new factors";
+        EXPECT_EQ(fullFactors<N>(fresh, schedule, patterns[c]), reference.values) << "pattern " << c << ", new factors";
     }
 }
 
@@ -609,9 +621,10 @@ TEST(BlockIlu, RepeatedSetUpsFollowAColumnMovedUnderTheSameRowStarts) {
         EXPECT_EQ(f.colIdx, fresh.colIdx) << "set-up " << c;
         EXPECT_EQ(f.diagPos, fresh.diagPos) << "set-up " << c;
         EXPECT_EQ(f.values, fresh.values) << "set-up " << c;
+        EXPECT_EQ(schedule.pivotValues, freshSchedule.pivotValues) << "set-up " << c;
         BlockPattern<N> serial;
         factorBlockIlu0<N>(serial, a);
-        EXPECT_EQ(fullFactors<N>(f, a), serial.values) << "set-up " << c;
+        EXPECT_EQ(fullFactors<N>(f, schedule, a), serial.values) << "set-up " << c;
         const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 64);
         std::vector<double> xs(r.size());
         std::vector<double> xp(r.size(), -1.0);
@@ -672,6 +685,7 @@ TEST(BlockIlu, UpdatesFoundOnATeamAreThoseOfADirectSearch) {
     EXPECT_EQ(compact.updatePairs, alone.updatePairs);
     EXPECT_EQ(team.colIdx, serial.colIdx);
     EXPECT_EQ(team.values, serial.values);
+    EXPECT_EQ(compact.pivotValues, alone.pivotValues);
 }
 
 TEST(BlockIlu, SmallSystemsClearTheSchedule) {
@@ -741,7 +755,7 @@ void expectFactorsOfThePlainLoops() {
     BlockPattern<N> kept;
     factorBlockIlu0<N>(kept, schedule, a);
     EXPECT_FALSE(schedule.keptUpper.empty()) << "N = " << N;
-    const std::vector<double> full = fullFactors<N>(kept, a);
+    const std::vector<double> full = fullFactors<N>(kept, schedule, a);
     ASSERT_EQ(full.size(), reference.values.size());
     EXPECT_EQ(std::memcmp(full.data(), reference.values.data(), full.size() * sizeof(double)), 0)
         << "N = " << N;
@@ -823,7 +837,7 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
             ASSERT_EQ(schedule.backwardEnd.size(), static_cast<std::size_t>(a.rows) + 1) << where;
             // Row by row from the last, the blocks right of the diagonal from the last (the factors'
             // where they keep it).
-            const std::vector<double> full = fullFactors<N>(f, a);
+            const std::vector<double> full = fullFactors<N>(f, schedule, a);
             std::vector<double> expected;
             for (std::int32_t i = a.rows - 1; i >= 0; --i) {
                 for (std::int32_t k = a.rowPtr[i + 1] - 1; k > a.diagPos[i]; --k)
