@@ -229,16 +229,21 @@ inline void prefetchFactorRow(const BlockPattern<N>& f, const FactorBlocks<N, Co
 
 // Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j, with r_i the N values that
 // start(i, r_i) writes. Block k of the row lies at k - shift in f's values (shift i: compact factors,
-// which hold no diagonal blocks; 0: the plain loops' factors).
+// which hold no diagonal blocks; 0: the plain loops' factors). cols, where given, are the columns of
+// the matrix's row i from its first block (compact factors hold the matrix's blocks left of the
+// diagonal): read instead of f's when start has just read them.
 template <int N, class Start>
 inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& start, double* x,
-                           std::int32_t shift = 0) {
+                           std::int32_t shift = 0, const std::int32_t* cols = nullptr) {
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     double y[N];
     start(i, y);
-    const double* l = f.values.data() + static_cast<std::size_t>(f.rowPtr[i] - shift) * nn;
-    for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k, l += nn) {
-        const std::int32_t j = f.colIdx[k];
+    const std::int32_t first = f.rowPtr[i];
+    const std::int32_t length = f.rowPtr[i + 1] - first;
+    const std::int32_t* c = cols != nullptr ? cols : f.colIdx.data() + first;
+    const double* l = f.values.data() + static_cast<std::size_t>(first - shift) * nn;
+    for (std::int32_t k = 0; k < length; ++k, l += nn) {
+        const std::int32_t j = c[k];
         if (j >= i) break;
         blockdetail::prefetchAt(l, blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(l, x + static_cast<std::size_t>(j) * N, y);
@@ -388,16 +393,20 @@ void sweepInTeam(const IluSchedule& schedule, bool upper, RowMarks& marks, std::
 // x = (LU)^-1 r for compact factors of a factorisation with this schedule (compactFactors holds),
 // level-parallel when the schedule is not empty: start(i, r_i) writes the N values of row i's right-
 // hand side when the forward sweep reaches the row, and finish(i, x_i) is called once the backward
-// sweep has written x_i, its final value.
+// sweep has written x_i, its final value. matrixColumns: the forward sweep takes the columns of its
+// blocks from the matrix's rows, for a start that reads those rows (they are then in the caches).
 template <int N, class Start, class Finish>
 void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start&& start, Finish&& finish,
-                  double* x) {
+                  double* x, bool matrixColumns = false) {
+    const auto columns = [&](std::int32_t i) -> const std::int32_t* {
+        return matrixColumns ? schedule.matrixColIdx + schedule.matrixRowPtr[i] : nullptr;
+    };
     const auto backward = [&](std::int32_t i) {
         backwardRow<N>(ilu, &schedule, i, x);
         finish(i, static_cast<const double*>(x + static_cast<std::size_t>(i) * N));
     };
     if (!sweepsOnTeam(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRowFrom<N>(ilu, i, start, x, i);
+        for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRowFrom<N>(ilu, i, start, x, i, columns(i));
         for (std::int32_t i = ilu.rows - 1; i >= 0; --i) backward(i);
         return;
     }
@@ -415,17 +424,22 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
         // The right-hand side needs no other row: formed before the waits.
         double r[N];
         start(i, r);
-        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
-            marks.waitFor(colIdx[k], forwardMark);
+        const std::int32_t* cols = columns(i);
+        if (cols != nullptr) {
+            for (const std::int32_t* c = cols; *c < i; ++c) marks.waitFor(*c, forwardMark);
+        } else {
+            for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
+                marks.waitFor(colIdx[k], forwardMark);
+        }
         forwardRowFrom<N>(
             ilu, i,
             [&r](std::int32_t, double* y) {
 #pragma GCC unroll 16
                 for (int e = 0; e < N; ++e) y[e] = r[e];
             },
-            x, i);
+            x, i, cols);
     };
-    const auto forwardRow = [&](std::int32_t i) { forwardRowFrom<N>(ilu, i, start, x, i); };
+    const auto forwardRow = [&](std::int32_t i) { forwardRowFrom<N>(ilu, i, start, x, i, columns(i)); };
     const std::int32_t* backwardEnd = schedule.backwardEnd.data();
     const std::int32_t* backwardCols = schedule.backwardCols.data();
     const auto backwardRowWaiting = [&](std::int32_t i) {
