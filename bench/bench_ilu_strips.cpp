@@ -67,8 +67,8 @@ void bmIluStripFactorisation(benchmark::State& state) {
     const std::vector<double> pivots(schedule.pivotValues.begin(), schedule.pivotValues.end());
     schedule.clearOrder();
     zan::factorPlannedBlockIlu0<N>(ilu, schedule, a);
-    if (scheduled != ilu.values || !std::equal(pivots.begin(), pivots.end(), schedule.pivotValues.begin(),
-                                               schedule.pivotValues.end()))
+    if (scheduled != ilu.values ||
+        !std::equal(pivots.begin(), pivots.end(), schedule.pivotValues.begin(), schedule.pivotValues.end()))
         state.SkipWithError("the scheduled factors differ from the serial ones");
 }
 

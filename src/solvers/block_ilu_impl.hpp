@@ -342,7 +342,8 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
         if (j <= i) break;
         const double* u = values + static_cast<std::size_t>(k) * nn;
         // Compact factors hold no diagonal blocks: their kept block k of row i lies at k - i - 1.
-        if (kept > diagonal && f.colIdx[kept] == j) u = f.values.data() + static_cast<std::size_t>(kept-- - i - 1) * nn;
+        if (kept > diagonal && f.colIdx[kept] == j)
+            u = f.values.data() + static_cast<std::size_t>(kept-- - i - 1) * nn;
         if (s == nullptr) blockdetail::prefetchAt(u, -blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
@@ -479,7 +480,8 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
     findIluUpdates(ilu.rows, ilu.rowPtr, ilu.colIdx, updates);
     const auto blocks = iludetail::plainBlocks<N>(ilu);
     for (std::int32_t i = 0; i < ilu.rows; ++i)
-        iludetail::factorRow<N>(ilu, blocks, nullptr, i, updates.updateStart.data(), updates.updatePairs.data());
+        iludetail::factorRow<N>(ilu, blocks, nullptr, i, updates.updateStart.data(),
+                                updates.updatePairs.data());
 }
 
 template <int N>

@@ -57,8 +57,9 @@ std::vector<double> fullFactors(const BlockPattern<N>& f, const IluSchedule& s, 
         for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
             const double* from = a.block(p);
             if (c < f.rowPtr[i + 1] && f.colIdx[c] == a.colIdx[p]) {
-                from = c == f.diagPos[i] ? s.pivotValues.data() + static_cast<std::size_t>(a.rows - 1 - i) * nn
-                                         : f.values.data() + static_cast<std::size_t>(offDiagonal++) * nn;
+                from = c == f.diagPos[i]
+                           ? s.pivotValues.data() + static_cast<std::size_t>(a.rows - 1 - i) * nn
+                           : f.values.data() + static_cast<std::size_t>(offDiagonal++) * nn;
                 ++c;
             }
             std::copy(from, from + N * N, out.begin() + static_cast<std::ptrdiff_t>(p) * N * N);
@@ -585,7 +586,8 @@ TEST(BlockIlu, UpdatePositionsFollowEveryChangeOfPattern) {
         EXPECT_EQ(fullFactors<N>(f, schedule, patterns[c]), reference.values) << "pattern " << c;
         BlockPattern<N> fresh;  // same schedule, factors of another pattern before
         factorBlockIlu0<N>(fresh, schedule, patterns[c]);
-        EXPECT_EQ(fullFactors<N>(fresh, schedule, patterns[c]), reference.values) << "pattern " << c << ", new factors";
+        EXPECT_EQ(fullFactors<N>(fresh, schedule, patterns[c]), reference.values)
+            << "pattern " << c << ", new factors";
     }
 }
 
