@@ -13,6 +13,7 @@
 #include <omp.h>
 
 #include "solvers/block_ilu.hpp"
+#include "solvers/block_ilu_impl.hpp"
 #include "solvers/cpr_test_systems.hpp"
 
 namespace zan {
@@ -873,6 +874,53 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
             applyBlockIlu0<N>(plain, r.data(), xp.data());
             EXPECT_EQ(std::memcmp(xs.data(), xm.data(), xs.size() * sizeof(double)), 0) << where;
             EXPECT_EQ(std::memcmp(xs.data(), xp.data(), xs.size() * sizeof(double)), 0) << where;
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
+// The sweeps that take the forward columns from the matrix's rows (for a start that reads them) give
+// the bits of those that read the factors' columns, and finish each row once with its final value:
+// serially, on teams by plans of a grid with a well, and on teams by the levels of a scattered one.
+TEST(BlockIlu, ForwardSweepOnTheMatrixColumnsMatchesTheFactorsOnesBitForBit) {
+    constexpr int N = 3;
+    std::vector<std::int32_t> perm(30 * 28 * 25);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), std::mt19937(91));
+    const BlockPattern<N> natural = gridWithWell<N>(30, 28, 25, 92);
+    const BlockPattern<N> scattered = gridWithWell<N>(30, 28, 25, 93, perm);
+    const int threads = omp_get_max_threads();
+    for (const BlockPattern<N>* a : {&natural, &scattered}) {
+        const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a->rows) * N, 94);
+        for (const int team : {1, 2, 4}) {
+            omp_set_num_threads(team);
+            IluSchedule schedule;
+            schedule.minLevelRowsPerThread = 0;
+            BlockPattern<N> f;
+            factorBlockIlu0<N>(f, schedule, *a);
+            ASSERT_TRUE(iludetail::compactFactors<N>(f, schedule));
+            const std::string where =
+                std::string(a == &natural ? "natural" : "scattered") + ", team " + std::to_string(team);
+            if (team > 1) {
+                EXPECT_EQ(schedule.lowerPlan.empty(), a == &scattered) << where;
+                EXPECT_TRUE(iludetail::sweepsOnTeam(schedule)) << where;
+            }
+            std::vector<std::vector<double>> x(2, std::vector<double>(r.size(), -1.0));
+            std::vector<std::vector<double>> finished(2, std::vector<double>(r.size(), -2.0));
+            std::vector<std::vector<int>> calls(2, std::vector<int>(static_cast<std::size_t>(a->rows), 0));
+            for (int m = 0; m < 2; ++m) {
+                const auto start = [&](std::int32_t i, double* y) {
+                    std::copy_n(r.data() + static_cast<std::size_t>(i) * N, N, y);
+                };
+                const auto finish = [&, m](std::int32_t i, const double* xi) {
+                    std::copy_n(xi, N, finished[m].data() + static_cast<std::size_t>(i) * N);
+                    ++calls[m][static_cast<std::size_t>(i)];
+                };
+                iludetail::sweepCompact<N>(f, schedule, start, finish, x[m].data(), m == 1);
+            }
+            EXPECT_EQ(std::memcmp(x[0].data(), x[1].data(), r.size() * sizeof(double)), 0) << where;
+            EXPECT_EQ(std::memcmp(finished[1].data(), x[1].data(), r.size() * sizeof(double)), 0) << where;
+            EXPECT_EQ(calls[1], std::vector<int>(static_cast<std::size_t>(a->rows), 1)) << where;
         }
     }
     omp_set_num_threads(threads);
