@@ -69,7 +69,7 @@ void separatePasses(StageTwo& s) {
 void inSweeps(StageTwo& s) {
     zan::iludetail::sweepCompact<N>(
         s.cpr->ilu, s.cpr->iluSchedule, [&](std::int32_t i, double* y) { residualRow(s, i, y); },
-        [&](std::int32_t i, const double* x) { sumRow(s, i, x); }, s.iluWork.data());
+        [&](std::int32_t i, const double* x) { sumRow(s, i, x); }, s.iluWork.data(), true);
 }
 
 // The system of about this many cells, set up once per size (and thread count) and kept.

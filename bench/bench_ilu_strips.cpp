@@ -3,6 +3,7 @@
 // to five layers, where plans by planes do not pay) and on a larger one: the sweeps (forward and
 // backward) and the factorisation. Second argument 0: serially; 1: the schedule the factorisation
 // makes for the team. Every form must give the serial bits; the case fails otherwise.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -63,9 +64,12 @@ void bmIluStripFactorisation(benchmark::State& state) {
     state.counters["rows"] = a.rows;
     state.counters["strips"] = schedule.lowerPlan.byParts() ? 1 : 0;
     const std::vector<double> scheduled = ilu.values;
+    const std::vector<double> pivots(schedule.pivotValues.begin(), schedule.pivotValues.end());
     schedule.clearOrder();
     zan::factorPlannedBlockIlu0<N>(ilu, schedule, a);
-    if (scheduled != ilu.values) state.SkipWithError("the scheduled factors differ from the serial ones");
+    if (scheduled != ilu.values ||
+        !std::equal(pivots.begin(), pivots.end(), schedule.pivotValues.begin(), schedule.pivotValues.end()))
+        state.SkipWithError("the scheduled factors differ from the serial ones");
 }
 
 }  // namespace

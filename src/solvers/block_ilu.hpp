@@ -3,7 +3,9 @@
 // overwrite a copy of the matrix: multiplier blocks L_ij below the diagonal (unit block diagonal of L
 // implied), the inverted pivot blocks inverse(U_ii) on the diagonal and U_ij above it. Factors made
 // with a schedule keep above the diagonal only the blocks the elimination changes and read the others,
-// which equal the matrix's, from the matrix.
+// which equal the matrix's, from the matrix; their values hold the blocks off the diagonal only, and
+// the inverted pivots lie in the schedule (IluSchedule::pivotValues), so that neither sweep streams
+// blocks it does not use.
 //
 // Large systems (more than iluSerialMaxRows() block rows) are factorised and swept in parallel, each row
 // waiting for the rows it reads: by planes of rows (solvers/level_sweep.hpp) where the couplings are banded,
@@ -103,6 +105,10 @@ struct IluSchedule {
     std::vector<double, UninitialisedAllocator<double>> backwardValues;
     bool streamBackward = true;
     bool backwardFilled = false;
+    // The inverted pivots of compact factors, read only by the backward sweep (and by the elimination
+    // of later rows): row i's is block rows - 1 - i, so the backward sweep reads them one after the
+    // other. The compact factors' values hold their pattern's blocks without the diagonal ones.
+    std::vector<double, UninitialisedAllocator<double>> pivotValues;
 
     bool empty() const { return lowerStart.empty() && lowerPlan.empty() && upperPlan.empty(); }
     std::int32_t lowerLevels() const {

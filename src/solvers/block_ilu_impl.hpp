@@ -122,42 +122,91 @@ inline void subtractBlockTimes(const double* a, const double* x, double* y) {
     blockTimesInto<N, true>(a, x, y);
 }
 
+// Where the blocks of factors lie. The plain loops' factors hold every block of their pattern in its
+// place; compact factors (Compact) hold the blocks off the diagonal in the pattern's order without the
+// diagonal ones (block k of row i at k - i left of the diagonal, k - i - 1 right of it), and the
+// inverted pivots in pivots, row i's at block rows - 1 - i (IluSchedule::pivotValues).
+template <int N, bool Compact, class T>
+struct FactorBlocks {
+    static constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
+    T* values;
+    const std::int32_t* diagPos;
+    T* pivots;
+    std::int32_t rows;
+
+    // Block k of row i left of the diagonal, right of it, and the row's inverted pivot.
+    T* lower(std::int32_t k, std::int32_t i) const {
+        return values + static_cast<std::size_t>(Compact ? k - i : k) * nn;
+    }
+    T* upper(std::int32_t k, std::int32_t i) const {
+        return values + static_cast<std::size_t>(Compact ? k - i - 1 : k) * nn;
+    }
+    T* pivot(std::int32_t i) const {
+        return Compact ? pivots + static_cast<std::size_t>(rows - 1 - i) * nn
+                       : values + static_cast<std::size_t>(diagPos[i]) * nn;
+    }
+    // Any block k of row i.
+    T* at(std::int32_t k, std::int32_t i) const {
+        if constexpr (Compact) {
+            const std::int32_t d = diagPos[i];
+            return k < d ? lower(k, i) : k == d ? pivot(i) : upper(k, i);
+        } else {
+            return values + static_cast<std::size_t>(k) * nn;
+        }
+    }
+};
+
+// The blocks of factors f: every one in f (plain loops), or those of compact factors with their
+// pivots in the schedule's storage.
+template <int N>
+inline FactorBlocks<N, false, double> plainBlocks(BlockPattern<N>& f) {
+    return {f.values.data(), f.diagPos.data(), nullptr, f.rows};
+}
+template <int N>
+inline FactorBlocks<N, true, double> compactBlocks(BlockPattern<N>& f, IluSchedule& s) {
+    return {f.values.data(), f.diagPos.data(), s.pivotValues.data(), f.rows};
+}
+template <int N>
+inline FactorBlocks<N, true, const double> compactBlocks(const BlockPattern<N>& f, const IluSchedule& s) {
+    return {f.values.data(), f.diagPos.data(), s.pivotValues.data(), f.rows};
+}
+
 // Eliminates row i against the finished rows above it and inverts its pivot, with the positions of
 // the updates found beforehand (findIluUpdates: the merge of the two ascending column lists, so that
 // every block is updated in the same order as with a marker array). An update's block q below 0 is
 // the matrix's block -q - 1 (factors that keep right of the diagonal only the blocks the elimination
 // changes, see IluSchedule::compactUpdates); matrix may be null when every q is a block of f.
-template <int N>
-void factorRow(BlockPattern<N>& f, const double* __restrict matrix, std::int32_t i,
-               const std::int32_t* __restrict updateStart, const std::int32_t* __restrict updatePairs) {
+template <int N, bool Compact>
+void factorRow(const BlockPattern<N>& f, const FactorBlocks<N, Compact, double>& blocks,
+               const double* __restrict matrix, std::int32_t i, const std::int32_t* __restrict updateStart,
+               const std::int32_t* __restrict updatePairs) {
     const std::int32_t* colIdx = f.colIdx.data();
-    double* values = f.values.data();
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     const std::int32_t end = f.rowPtr[i + 1];
     for (std::int32_t k = f.rowPtr[i]; k < end; ++k) {
         const std::int32_t j = colIdx[k];
         if (j >= i) break;
-        double* lik = values + static_cast<std::size_t>(k) * nn;
+        double* lik = blocks.lower(k, i);
         double l[N * N];
-        multiplyBlocks<N>(lik, values + static_cast<std::size_t>(f.diagPos[j]) * nn, l);
+        multiplyBlocks<N>(lik, blocks.pivot(j), l);
 #pragma GCC unroll 16
         for (int e = 0; e < N * N; ++e) lik[e] = l[e];
         for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t) {
             const std::int32_t q = updatePairs[2 * t];
-            const double* u = q >= 0 ? values + static_cast<std::size_t>(q) * nn
-                                     : matrix + static_cast<std::size_t>(-(q + 1)) * nn;
-            subtractProduct<N>(l, u, values + static_cast<std::size_t>(updatePairs[2 * t + 1]) * nn);
+            const double* u = q >= 0 ? blocks.upper(q, j) : matrix + static_cast<std::size_t>(-(q + 1)) * nn;
+            subtractProduct<N>(l, u, blocks.at(updatePairs[2 * t + 1], i));
         }
     }
-    double* pivot = values + static_cast<std::size_t>(f.diagPos[i]) * nn;
+    double* pivot = blocks.pivot(i);
     invertBlock<N>(pivot, pivot);
 }
 
 // Asks for the blocks of earlier rows that the elimination of row i reads (the inverted pivots and the
 // blocks right of the diagonal of the rows of its blocks left of it), a hint that changes no value:
 // those rows lie far back in memory on layered grids, and their reads otherwise wait on the caches.
-template <int N>
-inline void prefetchFactorRow(const BlockPattern<N>& f, const double* __restrict matrix, std::int32_t i,
+template <int N, bool Compact>
+inline void prefetchFactorRow(const BlockPattern<N>& f, const FactorBlocks<N, Compact, double>& blocks,
+                              const double* __restrict matrix, std::int32_t i,
                               const std::int32_t* __restrict updateStart,
                               const std::int32_t* __restrict updatePairs) {
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
@@ -166,31 +215,38 @@ inline void prefetchFactorRow(const BlockPattern<N>& f, const double* __restrict
         __builtin_prefetch(b + nn - 1, 0, 3);
     };
     const std::int32_t* colIdx = f.colIdx.data();
-    const double* values = f.values.data();
     const std::int32_t end = f.rowPtr[i + 1];
     for (std::int32_t k = f.rowPtr[i]; k < end; ++k) {
         const std::int32_t j = colIdx[k];
         if (j >= i) break;
-        block(values + static_cast<std::size_t>(f.diagPos[j]) * nn);
+        block(blocks.pivot(j));
         for (std::int32_t t = updateStart[k]; t < updateStart[k + 1]; ++t) {
             const std::int32_t q = updatePairs[2 * t];
-            block(q >= 0 ? values + static_cast<std::size_t>(q) * nn
-                         : matrix + static_cast<std::size_t>(-(q + 1)) * nn);
+            block(q >= 0 ? blocks.upper(q, j) : matrix + static_cast<std::size_t>(-(q + 1)) * nn);
         }
     }
 }
 
 // Forward sweep of row i: x_i = r_i - sum over j < i of L_ij x_j, with r_i the N values that
-// start(i, r_i) writes.
+// start(i, r_i) writes. Block k of the row lies at k - shift in f's values (shift i: compact factors,
+// which hold no diagonal blocks; 0: the plain loops' factors). cols, where given, are the columns of
+// the matrix's row i from its first block (compact factors hold the matrix's blocks left of the
+// diagonal): read instead of f's when start has just read them.
 template <int N, class Start>
-inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& start, double* x) {
+inline void forwardRowFrom(const BlockPattern<N>& f, std::int32_t i, Start&& start, double* x,
+                           std::int32_t shift = 0, const std::int32_t* cols = nullptr) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     double y[N];
     start(i, y);
-    for (std::int32_t k = f.rowPtr[i]; k < f.rowPtr[i + 1]; ++k) {
-        const std::int32_t j = f.colIdx[k];
+    const std::int32_t first = f.rowPtr[i];
+    const std::int32_t length = f.rowPtr[i + 1] - first;
+    const std::int32_t* c = cols != nullptr ? cols : f.colIdx.data() + first;
+    const double* l = f.values.data() + static_cast<std::size_t>(first - shift) * nn;
+    for (std::int32_t k = 0; k < length; ++k, l += nn) {
+        const std::int32_t j = c[k];
         if (j >= i) break;
-        blockdetail::prefetchAt(f.block(k), blockdetail::kPrefetchAhead);
-        subtractBlockTimes<N>(f.block(k), x + static_cast<std::size_t>(j) * N, y);
+        blockdetail::prefetchAt(l, blockdetail::kPrefetchAhead);
+        subtractBlockTimes<N>(l, x + static_cast<std::size_t>(j) * N, y);
     }
     double* xi = x + static_cast<std::size_t>(i) * N;
 #pragma GCC unroll 16
@@ -221,6 +277,7 @@ inline constexpr std::int32_t kBackwardPrefetchRows = 16;
 // left of and on the diagonal, so the matrix's diagonal lies as far into its row as the factors' does.
 template <int N>
 inline void prefetchBackwardRow(const BlockPattern<N>& f, const IluSchedule& s, std::int32_t i) {
+    const auto blocks = compactBlocks<N>(f, s);
     constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     const auto lines = [](const double* from, const double* to) {
         constexpr std::size_t kLine = 64;
@@ -233,7 +290,8 @@ inline void prefetchBackwardRow(const BlockPattern<N>& f, const IluSchedule& s, 
     const std::int32_t matrixDiagonal = s.matrixRowPtr[i] + (diagonal - f.rowPtr[i]);
     lines(s.matrixValues + static_cast<std::size_t>(matrixDiagonal + 1) * nn,
           s.matrixValues + static_cast<std::size_t>(s.matrixRowPtr[i + 1]) * nn);
-    lines(f.block(diagonal), f.values.data() + static_cast<std::size_t>(f.rowPtr[i + 1]) * nn);
+    lines(blocks.upper(diagonal + 1, i), blocks.upper(f.rowPtr[i + 1], i));
+    lines(blocks.pivot(i), blocks.pivot(i) + nn);
 }
 
 // Backward sweep of row i as below from the schedule's streamed blocks (backwardFilled): the same
@@ -249,17 +307,12 @@ inline void backwardRowStreamed(const BlockPattern<N>& f, const IluSchedule& s, 
     const std::int32_t end = s.backwardEnd[static_cast<std::size_t>(i)];
     const std::int32_t* cols = s.backwardCols.data();
     const double* u = s.backwardValues.data() + static_cast<std::size_t>(first) * nn;
-    // The pivots lie between the factors' rows, going down through memory: asked for rows ahead.
-    if (i >= kBackwardPrefetchRows) {
-        const double* ahead = f.block(f.diagPos[i - kBackwardPrefetchRows]);
-        __builtin_prefetch(ahead, 0, 3);
-        __builtin_prefetch(ahead + nn - 1, 0, 3);
-    }
     for (std::int32_t b = first; b < end; ++b, u += nn) {
         blockdetail::prefetchAt(u, blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(cols[b]) * N, t);
     }
-    const double* inv = f.block(f.diagPos[i]);
+    const double* inv = compactBlocks<N>(f, s).pivot(i);
+    blockdetail::prefetchAt(inv, blockdetail::kPrefetchAhead);
     blockTimesInto<N, false>(inv, t, xi);
 }
 
@@ -288,19 +341,24 @@ inline void backwardRow(const BlockPattern<N>& f, const IluSchedule* s, std::int
         const std::int32_t j = colIdx[k];
         if (j <= i) break;
         const double* u = values + static_cast<std::size_t>(k) * nn;
-        if (kept > diagonal && f.colIdx[kept] == j) u = f.block(kept--);
+        // Compact factors hold no diagonal blocks: their kept block k of row i lies at k - i - 1.
+        if (kept > diagonal && f.colIdx[kept] == j)
+            u = f.values.data() + static_cast<std::size_t>(kept-- - i - 1) * nn;
         if (s == nullptr) blockdetail::prefetchAt(u, -blockdetail::kPrefetchAhead);
         subtractBlockTimes<N>(u, x + static_cast<std::size_t>(j) * N, t);
     }
-    const double* inv = f.block(diagonal);
+    const double* inv = s != nullptr ? compactBlocks<N>(f, *s).pivot(i) : f.block(diagonal);
     blockTimesInto<N, false>(inv, t, xi);
 }
 
 // Whether the schedule holds the compact factors' update positions and their matrix for ilu.
 template <int N>
 inline bool compactFactors(const BlockPattern<N>& ilu, const IluSchedule& s) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     return s.compactUpdates && s.matrixValues != nullptr && s.matrixRows == ilu.rows &&
-           s.updateStart.size() == ilu.colIdx.size() + 1;
+           s.updateStart.size() == ilu.colIdx.size() + 1 &&
+           s.pivotValues.size() == static_cast<std::size_t>(ilu.rows) * nn &&
+           ilu.values.size() == (ilu.colIdx.size() - static_cast<std::size_t>(ilu.rows)) * nn;
 }
 
 inline bool runLevelParallel(const IluSchedule& schedule) {
@@ -336,16 +394,20 @@ void sweepInTeam(const IluSchedule& schedule, bool upper, RowMarks& marks, std::
 // x = (LU)^-1 r for compact factors of a factorisation with this schedule (compactFactors holds),
 // level-parallel when the schedule is not empty: start(i, r_i) writes the N values of row i's right-
 // hand side when the forward sweep reaches the row, and finish(i, x_i) is called once the backward
-// sweep has written x_i, its final value.
+// sweep has written x_i, its final value. matrixColumns: the forward sweep takes the columns of its
+// blocks from the matrix's rows, for a start that reads those rows (they are then in the caches).
 template <int N, class Start, class Finish>
 void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start&& start, Finish&& finish,
-                  double* x) {
+                  double* x, bool matrixColumns = false) {
+    const auto columns = [&](std::int32_t i) -> const std::int32_t* {
+        return matrixColumns ? schedule.matrixColIdx + schedule.matrixRowPtr[i] : nullptr;
+    };
     const auto backward = [&](std::int32_t i) {
         backwardRow<N>(ilu, &schedule, i, x);
         finish(i, static_cast<const double*>(x + static_cast<std::size_t>(i) * N));
     };
     if (!sweepsOnTeam(schedule)) {
-        for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRowFrom<N>(ilu, i, start, x);
+        for (std::int32_t i = 0; i < ilu.rows; ++i) forwardRowFrom<N>(ilu, i, start, x, i, columns(i));
         for (std::int32_t i = ilu.rows - 1; i >= 0; --i) backward(i);
         return;
     }
@@ -363,17 +425,22 @@ void sweepCompact(const BlockPattern<N>& ilu, const IluSchedule& schedule, Start
         // The right-hand side needs no other row: formed before the waits.
         double r[N];
         start(i, r);
-        for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
-            marks.waitFor(colIdx[k], forwardMark);
+        const std::int32_t* cols = columns(i);
+        if (cols != nullptr) {
+            for (const std::int32_t* c = cols; *c < i; ++c) marks.waitFor(*c, forwardMark);
+        } else {
+            for (std::int32_t k = rowPtr[i]; k < rowPtr[i + 1] && colIdx[k] < i; ++k)
+                marks.waitFor(colIdx[k], forwardMark);
+        }
         forwardRowFrom<N>(
             ilu, i,
             [&r](std::int32_t, double* y) {
 #pragma GCC unroll 16
                 for (int e = 0; e < N; ++e) y[e] = r[e];
             },
-            x);
+            x, i, cols);
     };
-    const auto forwardRow = [&](std::int32_t i) { forwardRowFrom<N>(ilu, i, start, x); };
+    const auto forwardRow = [&](std::int32_t i) { forwardRowFrom<N>(ilu, i, start, x, i, columns(i)); };
     const std::int32_t* backwardEnd = schedule.backwardEnd.data();
     const std::int32_t* backwardCols = schedule.backwardCols.data();
     const auto backwardRowWaiting = [&](std::int32_t i) {
@@ -411,8 +478,10 @@ void factorBlockIlu0(BlockPattern<N>& ilu, const BlockPattern<N>& a) {
     iludetail::copyPattern<N>(ilu, a);
     IluSchedule updates;
     findIluUpdates(ilu.rows, ilu.rowPtr, ilu.colIdx, updates);
+    const auto blocks = iludetail::plainBlocks<N>(ilu);
     for (std::int32_t i = 0; i < ilu.rows; ++i)
-        iludetail::factorRow<N>(ilu, nullptr, i, updates.updateStart.data(), updates.updatePairs.data());
+        iludetail::factorRow<N>(ilu, blocks, nullptr, i, updates.updateStart.data(),
+                                updates.updatePairs.data());
 }
 
 template <int N>
@@ -429,10 +498,18 @@ bool planBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const BlockPatte
     ilu.rows = a.rows;
     findCompactIluUpdates(a.rows, a.rowPtr, a.colIdx, a.diagPos, schedule, ilu.rowPtr, ilu.colIdx,
                           ilu.diagPos, samePattern);
-    // A fresh block of factors (hundreds of MB on a million cells) takes its pages on the team.
-    reserveOnTeam(ilu.values, ilu.colIdx.size() * blockEntries);
-    ilu.values.resize(ilu.colIdx.size() * blockEntries);
+    // A fresh block of factors (hundreds of MB on a million cells) takes its pages on the team: the
+    // blocks off the diagonal, and the inverted pivots in the schedule.
+    const std::size_t offDiagonal = (ilu.colIdx.size() - static_cast<std::size_t>(a.rows)) * blockEntries;
+    reserveOnTeam(ilu.values, offDiagonal);
+    ilu.values.resize(offDiagonal);
     ilu.values.shrink_to_fit();
+    const std::size_t pivots = static_cast<std::size_t>(a.rows) * blockEntries;
+    if (schedule.pivotValues.size() != pivots) {
+        decltype(schedule.pivotValues)().swap(schedule.pivotValues);
+        reserveOnTeam(schedule.pivotValues, pivots);
+        schedule.pivotValues.resize(pivots);
+    }
     schedule.matrixRows = a.rows;
     schedule.matrixRowPtr = a.rowPtr.data();
     schedule.matrixColIdx = a.colIdx.data();
@@ -490,16 +567,17 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
     const std::size_t blockEntries = static_cast<std::size_t>(N) * N;
     // Each row's values are copied just before the row is eliminated (a row reads only finished
     // rows above it), so the matrix is streamed once, by the thread that eliminates the row.
+    const auto blocks = iludetail::compactBlocks<N>(ilu, schedule);
     const auto copyRow = [&](std::int32_t i) {
-        iludetail::copyBlocks<N>(a.block(a.rowPtr[i]),
-                                 static_cast<std::size_t>(a.diagPos[i] + 1 - a.rowPtr[i]),
-                                 ilu.block(ilu.rowPtr[i]));
+        iludetail::copyBlocks<N>(a.block(a.rowPtr[i]), static_cast<std::size_t>(a.diagPos[i] - a.rowPtr[i]),
+                                 blocks.lower(ilu.rowPtr[i], i));
+        iludetail::copyBlocks<N>(a.block(a.diagPos[i]), 1, blocks.pivot(i));
         // Kept blocks right of the diagonal: both rows list their columns in ascending order, so one
         // walk along the matrix's row finds each of them.
         std::int32_t p = a.diagPos[i] + 1;
         for (std::int32_t k = ilu.diagPos[i] + 1; k < ilu.rowPtr[i + 1]; ++k, ++p) {
             while (a.colIdx[p] != ilu.colIdx[k]) ++p;
-            iludetail::copyBlocks<N>(a.block(p), 1, ilu.block(k));
+            iludetail::copyBlocks<N>(a.block(p), 1, blocks.upper(k, i));
         }
     };
     // Once its row is eliminated, the backward sweep's blocks of the row in the order it reads them
@@ -516,7 +594,7 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
         for (std::int32_t k = a.rowPtr[i + 1] - 1; k >= a.rowPtr[i] && a.colIdx[k] > i;
              --k, to += blockEntries) {
             const double* u = a.block(k);
-            if (kept > diagonal && ilu.colIdx[kept] == a.colIdx[k]) u = ilu.block(kept--);
+            if (kept > diagonal && ilu.colIdx[kept] == a.colIdx[k]) u = blocks.upper(kept--, i);
             iludetail::copyBlocks<N>(u, 1, to);
         }
     };
@@ -525,13 +603,13 @@ void factorPlannedBlockIlu0(BlockPattern<N>& ilu, IluSchedule& schedule, const B
     const double* matrix = a.values.data();
     const auto row = [&](std::int32_t i) {
         copyRow(i);
-        iludetail::factorRow<N>(ilu, matrix, i, updateStart, updatePairs);
+        iludetail::factorRow<N>(ilu, blocks, matrix, i, updateStart, updatePairs);
         if (stream) streamRow(i);
     };
     if (!iludetail::runLevelParallel(schedule)) {
         for (std::int32_t i = 0; i < ilu.rows; ++i) {
             if (i + kFactorPrefetchRows < ilu.rows)
-                iludetail::prefetchFactorRow<N>(ilu, matrix, i + kFactorPrefetchRows, updateStart,
+                iludetail::prefetchFactorRow<N>(ilu, blocks, matrix, i + kFactorPrefetchRows, updateStart,
                                                 updatePairs);
             row(i);
         }

@@ -335,7 +335,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
             // backward sweep finishes the row: no pass of their own over the vectors (nor memory for
             // the residual), with the same sums in the same order.
             ProfileTimer timer("cpr.ilu_apply");
-            iludetail::sweepCompact<N>(ilu, iluSchedule, residualRow, sumRow, iluWork.data());
+            iludetail::sweepCompact<N>(ilu, iluSchedule, residualRow, sumRow, iluWork.data(), true);
             return;
         }
         double* wk = workVector();

@@ -13,6 +13,7 @@
 #include <omp.h>
 
 #include "solvers/block_ilu.hpp"
+#include "solvers/block_ilu_impl.hpp"
 #include "solvers/cpr_test_systems.hpp"
 
 namespace zan {
@@ -38,17 +39,30 @@ void expectChainExact(std::int32_t n, unsigned seed) {
 }
 
 // Factors of a factorisation with a schedule laid out as the plain loops store them: the blocks
-// right of the diagonal that they do not keep are the matrix's own. Fails when a kept block has no
-// place in the matrix's pattern.
+// right of the diagonal that they do not keep are the matrix's own, and the inverted pivots come from
+// the schedule (the factors hold their blocks off the diagonal only, in order). Fails when a kept
+// block has no place in the matrix's pattern or the storage sizes do not fit that layout.
 template <int N>
-std::vector<double> fullFactors(const BlockPattern<N>& f, const BlockPattern<N>& a) {
+std::vector<double> fullFactors(const BlockPattern<N>& f, const IluSchedule& s, const BlockPattern<N>& a) {
+    constexpr std::size_t nn = static_cast<std::size_t>(N) * N;
     std::vector<double> out(a.values.size());
     EXPECT_EQ(f.rows, a.rows);
+    EXPECT_EQ(f.values.size(), (f.colIdx.size() - static_cast<std::size_t>(f.rows)) * nn);
+    EXPECT_EQ(s.pivotValues.size(), static_cast<std::size_t>(f.rows) * nn);
+    if (f.values.size() != (f.colIdx.size() - static_cast<std::size_t>(f.rows)) * nn ||
+        s.pivotValues.size() != static_cast<std::size_t>(f.rows) * nn)
+        return out;
+    std::int32_t offDiagonal = 0;
     for (std::int32_t i = 0; i < a.rows; ++i) {
         std::int32_t c = f.rowPtr[i];
         for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
             const double* from = a.block(p);
-            if (c < f.rowPtr[i + 1] && f.colIdx[c] == a.colIdx[p]) from = f.block(c++);
+            if (c < f.rowPtr[i + 1] && f.colIdx[c] == a.colIdx[p]) {
+                from = c == f.diagPos[i]
+                           ? s.pivotValues.data() + static_cast<std::size_t>(a.rows - 1 - i) * nn
+                           : f.values.data() + static_cast<std::size_t>(offDiagonal++) * nn;
+                ++c;
+            }
             std::copy(from, from + N * N, out.begin() + static_cast<std::ptrdiff_t>(p) * N * N);
         }
         EXPECT_EQ(c, f.rowPtr[i + 1]) << "row " << i;
@@ -182,7 +196,7 @@ TEST(BlockIlu, LevelParallelRunMatchesSerialBitForBit) {
     omp_set_num_threads(std::max(threads, 4));
     factorBlockIlu0<N>(parallel, schedule, a);
     ASSERT_FALSE(schedule.empty());
-    EXPECT_EQ(fullFactors<N>(parallel, a), serial.values);
+    EXPECT_EQ(fullFactors<N>(parallel, schedule, a), serial.values);
     // The grid's seven-point pattern changes no block right of the diagonal: the factors keep none.
     EXPECT_TRUE(schedule.keptUpper.empty());
     EXPECT_LT(parallel.values.size(), serial.values.size());
@@ -258,7 +272,7 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int
         if (planned >= 0) {
             EXPECT_EQ(!schedule.lowerPlan.empty() && !schedule.upperPlan.empty(), planned == 1);
         }
-        EXPECT_EQ(fullFactors<N>(parallel, a), serial.values) << "seed " << seed;
+        EXPECT_EQ(fullFactors<N>(parallel, schedule, a), serial.values) << "seed " << seed;
         for (const int team : {4, 3, 7}) {
             omp_set_num_threads(team);
             std::vector<double> xp(r.size(), -1.0);
@@ -269,7 +283,7 @@ void expectParallelIluEqualsSerial(BlockPattern<N> a, IluSchedule& schedule, int
     omp_set_num_threads(3);
     BlockPattern<N> other;
     factorBlockIlu0<N>(other, schedule, a);
-    EXPECT_EQ(fullFactors<N>(other, a), serial.values) << "team of 3";
+    EXPECT_EQ(fullFactors<N>(other, schedule, a), serial.values) << "team of 3";
     omp_set_num_threads(threads);
 }
 
@@ -467,7 +481,7 @@ TEST(BlockIlu, PlansByPiecesOfLinesMatchSerialBitForBitOnEveryTeam) {
                                            lower.partRows.begin() + lower.partStart[t + 1]))
                     << c.name << ", team " << team;
             }
-            EXPECT_EQ(fullFactors<3>(parallel, a), serial.values) << c.name << ", team " << team;
+            EXPECT_EQ(fullFactors<3>(parallel, schedule, a), serial.values) << c.name << ", team " << team;
             for (const int applied : {team, team + 1}) {
                 omp_set_num_threads(applied);
                 std::vector<double> xp(r.size(), -1.0);
@@ -513,7 +527,7 @@ TEST(BlockIlu, NarrowLevelsAreSweptSeriallyWideOnesOnTheTeam) {
         ASSERT_GT(schedule.lowerLevels(), 1);
         ASSERT_LT(a.rows, schedule.lowerLevels() * 4 * kIluMinLevelRowsPerThread);
         EXPECT_EQ(schedule.levelSweeps, limit == 0);
-        EXPECT_EQ(fullFactors<N>(parallel, a), serial.values) << "limit " << limit;
+        EXPECT_EQ(fullFactors<N>(parallel, schedule, a), serial.values) << "limit " << limit;
         std::vector<double> xp(r.size(), -1.0);
         applyBlockIlu0<N>(parallel, schedule, r.data(), xp.data());
         EXPECT_EQ(xp, xs) << "limit " << limit;
@@ -542,7 +556,7 @@ TEST(BlockIlu, ScheduleFollowsThePatternItIsUsedWith) {
     factorBlockIlu0<N>(holdsNatural, shared, natural);
     BlockPattern<N> serial;
     factorBlockIlu0<N>(serial, natural);
-    EXPECT_EQ(fullFactors<N>(holdsNatural, natural), serial.values);
+    EXPECT_EQ(fullFactors<N>(holdsNatural, shared, natural), serial.values);
     const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(natural.rows) * N, 8);
     std::vector<double> xs(r.size());
     std::vector<double> xp(r.size(), -1.0);
@@ -570,10 +584,11 @@ TEST(BlockIlu, UpdatePositionsFollowEveryChangeOfPattern) {
         BlockPattern<N> reference;
         factorBlockIlu0<N>(reference, patterns[c]);
         factorBlockIlu0<N>(f, schedule, patterns[c]);
-        EXPECT_EQ(fullFactors<N>(f, patterns[c]), reference.values) << "pattern " << c;
+        EXPECT_EQ(fullFactors<N>(f, schedule, patterns[c]), reference.values) << "pattern " << c;
         BlockPattern<N> fresh;  // same schedule, factors of another pattern before
         factorBlockIlu0<N>(fresh, schedule, patterns[c]);
-        EXPECT_EQ(fullFactors<N>(fresh, patterns[c]), reference.values) << "pattern " << c << ", new factors";
+        EXPECT_EQ(fullFactors<N>(fresh, schedule, patterns[c]), reference.values)
+            << "pattern " << c << ", new factors";
     }
 }
 
@@ -609,9 +624,10 @@ TEST(BlockIlu, RepeatedSetUpsFollowAColumnMovedUnderTheSameRowStarts) {
         EXPECT_EQ(f.colIdx, fresh.colIdx) << "set-up " << c;
         EXPECT_EQ(f.diagPos, fresh.diagPos) << "set-up " << c;
         EXPECT_EQ(f.values, fresh.values) << "set-up " << c;
+        EXPECT_EQ(schedule.pivotValues, freshSchedule.pivotValues) << "set-up " << c;
         BlockPattern<N> serial;
         factorBlockIlu0<N>(serial, a);
-        EXPECT_EQ(fullFactors<N>(f, a), serial.values) << "set-up " << c;
+        EXPECT_EQ(fullFactors<N>(f, schedule, a), serial.values) << "set-up " << c;
         const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a.rows) * N, 64);
         std::vector<double> xs(r.size());
         std::vector<double> xp(r.size(), -1.0);
@@ -672,6 +688,7 @@ TEST(BlockIlu, UpdatesFoundOnATeamAreThoseOfADirectSearch) {
     EXPECT_EQ(compact.updatePairs, alone.updatePairs);
     EXPECT_EQ(team.colIdx, serial.colIdx);
     EXPECT_EQ(team.values, serial.values);
+    EXPECT_EQ(compact.pivotValues, alone.pivotValues);
 }
 
 TEST(BlockIlu, SmallSystemsClearTheSchedule) {
@@ -741,7 +758,7 @@ void expectFactorsOfThePlainLoops() {
     BlockPattern<N> kept;
     factorBlockIlu0<N>(kept, schedule, a);
     EXPECT_FALSE(schedule.keptUpper.empty()) << "N = " << N;
-    const std::vector<double> full = fullFactors<N>(kept, a);
+    const std::vector<double> full = fullFactors<N>(kept, schedule, a);
     ASSERT_EQ(full.size(), reference.values.size());
     EXPECT_EQ(std::memcmp(full.data(), reference.values.data(), full.size() * sizeof(double)), 0)
         << "N = " << N;
@@ -823,7 +840,7 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
             ASSERT_EQ(schedule.backwardEnd.size(), static_cast<std::size_t>(a.rows) + 1) << where;
             // Row by row from the last, the blocks right of the diagonal from the last (the factors'
             // where they keep it).
-            const std::vector<double> full = fullFactors<N>(f, a);
+            const std::vector<double> full = fullFactors<N>(f, schedule, a);
             std::vector<double> expected;
             for (std::int32_t i = a.rows - 1; i >= 0; --i) {
                 for (std::int32_t k = a.rowPtr[i + 1] - 1; k > a.diagPos[i]; --k)
@@ -857,6 +874,53 @@ TEST(BlockIlu, StreamedBackwardSweepMatchesTheMatrixReadingOneBitForBit) {
             applyBlockIlu0<N>(plain, r.data(), xp.data());
             EXPECT_EQ(std::memcmp(xs.data(), xm.data(), xs.size() * sizeof(double)), 0) << where;
             EXPECT_EQ(std::memcmp(xs.data(), xp.data(), xs.size() * sizeof(double)), 0) << where;
+        }
+    }
+    omp_set_num_threads(threads);
+}
+
+// The sweeps that take the forward columns from the matrix's rows (for a start that reads them) give
+// the bits of those that read the factors' columns, and finish each row once with its final value:
+// serially, on teams by plans of a grid with a well, and on teams by the levels of a scattered one.
+TEST(BlockIlu, ForwardSweepOnTheMatrixColumnsMatchesTheFactorsOnesBitForBit) {
+    constexpr int N = 3;
+    std::vector<std::int32_t> perm(30 * 28 * 25);
+    std::iota(perm.begin(), perm.end(), 0);
+    std::shuffle(perm.begin(), perm.end(), std::mt19937(91));
+    const BlockPattern<N> natural = gridWithWell<N>(30, 28, 25, 92);
+    const BlockPattern<N> scattered = gridWithWell<N>(30, 28, 25, 93, perm);
+    const int threads = omp_get_max_threads();
+    for (const BlockPattern<N>* a : {&natural, &scattered}) {
+        const std::vector<double> r = testsys::randomVector(static_cast<std::size_t>(a->rows) * N, 94);
+        for (const int team : {1, 2, 4}) {
+            omp_set_num_threads(team);
+            IluSchedule schedule;
+            schedule.minLevelRowsPerThread = 0;
+            BlockPattern<N> f;
+            factorBlockIlu0<N>(f, schedule, *a);
+            ASSERT_TRUE(iludetail::compactFactors<N>(f, schedule));
+            const std::string where =
+                std::string(a == &natural ? "natural" : "scattered") + ", team " + std::to_string(team);
+            if (team > 1) {
+                EXPECT_EQ(schedule.lowerPlan.empty(), a == &scattered) << where;
+                EXPECT_TRUE(iludetail::sweepsOnTeam(schedule)) << where;
+            }
+            std::vector<std::vector<double>> x(2, std::vector<double>(r.size(), -1.0));
+            std::vector<std::vector<double>> finished(2, std::vector<double>(r.size(), -2.0));
+            std::vector<std::vector<int>> calls(2, std::vector<int>(static_cast<std::size_t>(a->rows), 0));
+            for (int m = 0; m < 2; ++m) {
+                const auto start = [&](std::int32_t i, double* y) {
+                    std::copy_n(r.data() + static_cast<std::size_t>(i) * N, N, y);
+                };
+                const auto finish = [&, m](std::int32_t i, const double* xi) {
+                    std::copy_n(xi, N, finished[m].data() + static_cast<std::size_t>(i) * N);
+                    ++calls[m][static_cast<std::size_t>(i)];
+                };
+                iludetail::sweepCompact<N>(f, schedule, start, finish, x[m].data(), m == 1);
+            }
+            EXPECT_EQ(std::memcmp(x[0].data(), x[1].data(), r.size() * sizeof(double)), 0) << where;
+            EXPECT_EQ(std::memcmp(finished[1].data(), x[1].data(), r.size() * sizeof(double)), 0) << where;
+            EXPECT_EQ(calls[1], std::vector<int>(static_cast<std::size_t>(a->rows), 1)) << where;
         }
     }
     omp_set_num_threads(threads);
