@@ -13,8 +13,13 @@
 
 namespace zan {
 
-// An allocator whose vectors leave the records that resize(n) adds unbuilt (resizeOnTeam builds
-// them); every other construction (copies, moves) builds as usual.
+namespace teambuilt {
+// Set while resizeOnTeam grows a list: the records it adds are built on the team afterwards.
+inline thread_local bool deferDefaults = false;
+}  // namespace teambuilt
+
+// An allocator whose vectors leave the records that resizeOnTeam adds unbuilt (it builds them on the
+// team); every other construction, a plain resize(n) included, builds as usual.
 template <class T>
 struct TeamBuiltAllocator : std::allocator<T> {
     using value_type = T;
@@ -26,7 +31,10 @@ struct TeamBuiltAllocator : std::allocator<T> {
     template <class U>
     TeamBuiltAllocator(const TeamBuiltAllocator<U>&) noexcept {}
     template <class U>
-    void construct(U*) noexcept {}
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        if (teambuilt::deferDefaults) return;
+        ::new (static_cast<void*>(p)) U();
+    }
     template <class U, class First, class... Rest>
     void construct(U* p, First&& first, Rest&&... rest) {
         ::new (static_cast<void*>(p)) U(std::forward<First>(first), std::forward<Rest>(rest)...);
@@ -42,7 +50,15 @@ template <class T>
 void resizeOnTeam(TeamBuiltList<T>& list, std::size_t n) {
     const std::size_t built = list.size();
     reserveOnTeam(list, n);
-    list.resize(n);
+    {
+        struct Deferred {
+            Deferred() noexcept { teambuilt::deferDefaults = true; }
+            ~Deferred() { teambuilt::deferDefaults = false; }
+            Deferred(const Deferred&) = delete;
+            Deferred& operator=(const Deferred&) = delete;
+        } deferred;
+        list.resize(n);
+    }
     static_assert(std::is_nothrow_default_constructible_v<T>, "built inside a parallel loop");
     if (n <= built) return;
     T* const first = list.data() + built;

@@ -74,5 +74,22 @@ TEST(TeamBuilt, ResizeKeepsTheRecordsAndBuildsTheNewOnesAsDefaults) {
     omp_set_num_threads(threads);
 }
 
+// A list grown without resizeOnTeam (resize, a count, a direct grow after resizeOnTeam) still
+// holds default records: a record with a held-apart part left unbuilt is freed as garbage.
+TEST(TeamBuilt, PlainGrowthBuildsDefaultRecords) {
+    TeamBuiltList<BuiltRecord> list;
+    resizeOnTeam(list, 40);
+    list[3].extra.getToWrite()[1] = 4.0;
+    list.resize(300);
+    const TeamBuiltList<BuiltRecord> counted(25);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (i != 3) ASSERT_TRUE(isDefault(list[i])) << "record " << i;
+    ASSERT_EQ(list[3].extra.get()[1], 4.0);
+    for (const BuiltRecord& r : counted) ASSERT_TRUE(isDefault(r));
+    list.clear();
+    list.resize(kTeamPagesMinBytes / sizeof(BuiltRecord) + 10);
+    for (const BuiltRecord& r : list) ASSERT_TRUE(isDefault(r));
+}
+
 }  // namespace
 }  // namespace zan
