@@ -790,33 +790,27 @@ void SresWriter::writeStepArrays(double timeDays, const std::vector<StepArray>& 
             sources.push_back({a.values.data(), compressed(true, a.values.size(), 0) ? a.values.size() : 0,
                                sizeof(float), sizeof(float)});
     const std::vector<std::vector<PackedChunk>> packed = packChunks(sources);
-    // Queued summary rows go into the same update, ahead of the step.
-    const bool withRows = !pendingTimes_.empty();
-    if (withRows) payload += queuedSummaryBytes();
-    update(spaceFor(payload, 2 + gridArrays.size() + displayArrays.size() + (withRows ? 2 : 0)),
-           [&](hid_t f) {
-               if (withRows) storeQueuedSummary(f);
-               Handle steps = openGroup(f, sres::kSteps);
-               Handle step = createGroup(steps.get(), name);
-               writeDoubleAttribute(step.get(), sres::kTime, timeDays);
-               std::size_t index = 0;
-               auto writeArrays = [&](hid_t loc, const std::vector<StepArray>& arrays) {
-                   for (const StepArray& a : arrays) {
-                       Handle ds = createDataset(loc, a.name, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT,
-                                                 a.values.data(), a.values.size(), 0, true, &packed[index++]);
-                       writeStringAttribute(ds.get(), sres::kUnitAttribute, a.unit);
-                   }
-               };
-               writeArrays(step.get(), gridArrays);
-               if (!displayArrays.empty()) {
-                   Handle lgr = createGroup(step.get(), sres::kLgr);
-                   writeArrays(lgr.get(), displayArrays);
-               }
-               Handle times(H5Dopen2(steps.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
-               if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSteps, sres::kTime));
-               appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), &timeDays, 1, 0);
-           });
-    if (withRows) queuedSummaryStored();
+    update(spaceFor(payload, 2 + gridArrays.size() + displayArrays.size()), [&](hid_t f) {
+        Handle steps = openGroup(f, sres::kSteps);
+        Handle step = createGroup(steps.get(), name);
+        writeDoubleAttribute(step.get(), sres::kTime, timeDays);
+        std::size_t index = 0;
+        auto writeArrays = [&](hid_t loc, const std::vector<StepArray>& arrays) {
+            for (const StepArray& a : arrays) {
+                Handle ds = createDataset(loc, a.name, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, a.values.data(),
+                                          a.values.size(), 0, true, &packed[index++]);
+                writeStringAttribute(ds.get(), sres::kUnitAttribute, a.unit);
+            }
+        };
+        writeArrays(step.get(), gridArrays);
+        if (!displayArrays.empty()) {
+            Handle lgr = createGroup(step.get(), sres::kLgr);
+            writeArrays(lgr.get(), displayArrays);
+        }
+        Handle times(H5Dopen2(steps.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
+        if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSteps, sres::kTime));
+        appendRows(times.get(), sres::path(sres::kSteps, sres::kTime), &timeDays, 1, 0);
+    });
     ++stepIndex_;
     lastTime_ = std::max(lastTime_, timeDays);
 }
@@ -838,57 +832,45 @@ void SresWriter::appendSummaryRow(double timeDays, const std::vector<double>& va
     pendingRows_.insert(pendingRows_.end(), values.begin(), values.end());
 }
 
-std::uint64_t SresWriter::queuedSummaryBytes() const {
+void SresWriter::flushSummary() {
+    if (path_.empty()) return;
+    if (pendingTimes_.empty() && summaryStarted_) return;
+    finishImage();
     const hsize_t k = summaryNames_.size();
     // The rows, and the new chunks of 256 rows that they may start in both series.
     std::uint64_t payload = 8 * (pendingTimes_.size() + 2 * kSeriesChunkRows) * (k + 1);
     if (!summaryStarted_)
         for (const auto* texts : {&summaryNames_, &summaryUnits_})
             for (const std::string& t : *texts) payload += t.size() + 1;
-    return payload;
-}
-
-void SresWriter::storeQueuedSummary(std::int64_t f) {
-    const hsize_t k = summaryNames_.size();
-    Handle summary = openGroup(f, sres::kSummary);
-    if (!summaryStarted_) {
-        createExtendible(summary.get(), sres::kTime, 0);
-        // A table without columns keeps only its times: a series needs at least one column.
-        if (k > 0) createExtendible(summary.get(), sres::kData, k);
-        writeStringAttribute(summary.get(), sres::kNames, joinLines(summaryNames_));
-        writeStringAttribute(summary.get(), sres::kUnits, joinLines(summaryUnits_));
-    }
-    if (!pendingTimes_.empty()) {
-        const hsize_t rows = pendingTimes_.size();
-        if (k > 0) {
-            Handle data(H5Dopen2(summary.get(), sres::kData, H5P_DEFAULT), H5Dclose);
-            if (!data.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kData));
-            appendRows(data.get(), sres::path(sres::kSummary, sres::kData), pendingRows_.data(), rows, k);
+    update(spaceFor(payload, 2), [&](hid_t f) {
+        Handle summary = openGroup(f, sres::kSummary);
+        if (!summaryStarted_) {
+            createExtendible(summary.get(), sres::kTime, 0);
+            // A table without columns keeps only its times: a series needs at least one column.
+            if (k > 0) createExtendible(summary.get(), sres::kData, k);
+            writeStringAttribute(summary.get(), sres::kNames, joinLines(summaryNames_));
+            writeStringAttribute(summary.get(), sres::kUnits, joinLines(summaryUnits_));
         }
-        Handle times(H5Dopen2(summary.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
-        if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kTime));
-        appendRows(times.get(), sres::path(sres::kSummary, sres::kTime), pendingTimes_.data(), rows, 0);
-    }
-}
-
-void SresWriter::queuedSummaryStored() {
+        if (!pendingTimes_.empty()) {
+            const hsize_t rows = pendingTimes_.size();
+            if (k > 0) {
+                Handle data(H5Dopen2(summary.get(), sres::kData, H5P_DEFAULT), H5Dclose);
+                if (!data.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kData));
+                appendRows(data.get(), sres::path(sres::kSummary, sres::kData), pendingRows_.data(), rows, k);
+            }
+            Handle times(H5Dopen2(summary.get(), sres::kTime, H5P_DEFAULT), H5Dclose);
+            if (!times.valid()) hdf5Failure("open dataset", sres::path(sres::kSummary, sres::kTime));
+            appendRows(times.get(), sres::path(sres::kSummary, sres::kTime), pendingTimes_.data(), rows, 0);
+        }
+    });
     summaryStarted_ = true;
     for (const double t : pendingTimes_) lastTime_ = std::max(lastTime_, t);
     pendingTimes_.clear();
     pendingRows_.clear();
 }
 
-void SresWriter::flushSummary() {
-    if (path_.empty()) return;
-    if (pendingTimes_.empty() && summaryStarted_) return;
-    finishImage();
-    update(spaceFor(queuedSummaryBytes(), 2), [&](hid_t f) { storeQueuedSummary(f); });
-    queuedSummaryStored();
-}
-
 void SresWriter::markComplete() {
     if (path_.empty()) return;
-    if (!pendingTimes_.empty()) flushSummary();
     finishImage();
     update(spaceFor(64, 1), [&](hid_t f) {
         writeDoubleAttribute(f, sres::kEndAttribute, lastTime_);

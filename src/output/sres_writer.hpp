@@ -86,8 +86,7 @@ class SresWriter {
     // One report step of the arrays of a ReportArrayList, in their order.
     void writeStep(double timeDays, const Grid& grid, const std::vector<ReportArray>& arrays);
     // Group steps/NNNNNN with its "time" attribute, one dataset per array (and the lgr subgroup
-    // when there are display-cell arrays), and one more entry in steps/time. Queued summary rows
-    // are stored first in the same update (as flushSummary would).
+    // when there are display-cell arrays), and one more entry in steps/time.
     void writeStepArrays(double timeDays, const std::vector<StepArray>& gridArrays,
                          const std::vector<StepArray>& displayArrays);
 
@@ -98,14 +97,11 @@ class SresWriter {
     void appendSummaryRow(double timeDays, const std::vector<double>& values);
     // Writes the queued rows, creating the summary datasets at the first call.
     void flushSummary();
-    // Whether summary rows wait to be written.
-    bool summaryQueued() const { return !pendingTimes_.empty(); }
 
     // A run's file: create marks it "running" until markComplete. Off by default (deck previews).
     void setRunFile(bool runFile) { runFile_ = runFile; }
-    // Marks the file of a run that has ended: "complete" with the last time written (days), after
-    // writing any queued summary rows. Readers call a run's file without the mark incomplete.
-    // Nothing without a file.
+    // Marks the file of a run that has ended: "complete" with the last time written (days). Readers
+    // call a run's file without the mark incomplete. Nothing without a file.
     void markComplete();
 
     // Opens the stored file for reading and writing (HDF5 file locking off, up to 50 attempts).
@@ -127,11 +123,6 @@ class SresWriter {
     void update(std::uint64_t bytes, const std::function<void(std::int64_t file)>& body);
     // Closes the pending image without storing it and forgets the path.
     void dropImage();
-    // The queued summary rows: the disk space they may take, their store into the open file (the
-    // summary datasets made at the first), and the bookkeeping once the update has closed.
-    std::uint64_t queuedSummaryBytes() const;
-    void storeQueuedSummary(std::int64_t file);
-    void queuedSummaryStored();
 
     std::string path_;
     std::int64_t image_ = -1;  // the in-memory first image until finishImage

@@ -45,9 +45,8 @@ void OutputSession::writeSummaryRow(const TableRow& row, double t) {
 
 void OutputSession::writeSresSummaryRow(double t) {
     if (!sresOpen) return;
-    // Queued: the report's results step follows and stores it in the same update of the file (the
-    // close stores what is still queued).
     sres.appendSummaryRow(t / kSecondsPerDay, summaryRowValues(tables.lastRow()));
+    sres.flushSummary();
 }
 
 void OutputSession::writeSideTables(const TableRow& row) {

@@ -28,8 +28,7 @@ class OutputSession {
     // error of the run.
     void openSres(const std::string& prefix, const CaseSpec& caseSpec, const Grid& grid,
                   const std::vector<CellStatic>& cells);
-    // The summary row, then its copy in the results file at t seconds (writeSresSummaryRow), which
-    // the next results step (writeSresStep) or the close stores with it.
+    // The summary row, then its copy in the results file at t seconds (writeSresSummaryRow).
     void writeSummaryRow(const TableRow& row, double t);
     void writeSresSummaryRow(double t);
     // The rows of the mass and well-completion tables.

@@ -602,39 +602,6 @@ TEST(SresFile, SummaryTableGrowsRowByRow) {
     EXPECT_EQ(f.info("/summary/time").chunk, std::vector<hsize_t>{256});
 }
 
-TEST(SresFile, QueuedSummaryRowsGoWithTheNextStepOrTheEnd) {
-    ScratchDir dir;
-    const Model m = boxModel();
-    SresWriter w;
-    w.setRunFile(true);
-    const std::string path = dir.file("queued.sres.h5");
-    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
-    w.setSummaryColumns({"FPR"}, {"psia"});
-    // The first queued row and the first step: the step's update makes the table and stores the row.
-    w.appendSummaryRow(0.0, {3000.0});
-    EXPECT_TRUE(w.summaryQueued());
-    w.writeStepArrays(0.0, {}, {});
-    EXPECT_FALSE(w.summaryQueued());
-    EXPECT_TRUE(w.summaryStarted());
-    {
-        const H5File f(path);
-        EXPECT_EQ(f.doubles("/summary/time"), std::vector<double>{0.0});
-        EXPECT_EQ(f.doubles("/summary/data"), std::vector<double>{3000.0});
-        EXPECT_EQ(f.doubles("/steps/time"), std::vector<double>{0.0});
-    }
-    w.appendSummaryRow(10.0, {2990.0});
-    w.writeStepArrays(10.0, {}, {});
-    // A row no step follows is stored by the end mark, whose end time counts it.
-    w.appendSummaryRow(20.0, {2980.0});
-    w.markComplete();
-    EXPECT_FALSE(w.summaryQueued());
-    const H5File f(path);
-    EXPECT_EQ(f.doubles("/summary/time"), (std::vector<double>{0.0, 10.0, 20.0}));
-    EXPECT_EQ(f.doubles("/summary/data"), (std::vector<double>{3000.0, 2990.0, 2980.0}));
-    EXPECT_EQ(f.doubles("/steps/time"), (std::vector<double>{0.0, 10.0}));
-    EXPECT_EQ(f.doubleAttribute("/", "end"), 20.0);
-}
-
 TEST(SresFile, InputChecksRefuseImpossibleSizes) {
     ScratchDir dir;
     // Dimensions whose product passes 32 bits are refused before any array is sized from them.
