@@ -47,8 +47,9 @@ struct AmgLevel {
     std::vector<double> iluValues;        // L (unit diagonal implied), diagonal and U in place
     std::vector<double> iluWork;          // scratch of the triangular solves
     // Every row's columns ascend (its entries of columns below the row come first) and every value
-    // of A is finite (findLowerFirst). Taken only while A keeps the column storage and entry count
-    // it was found for.
+    // of A is finite (findLowerFirst, run by the set-up and by refresh, the writers of A). The column
+    // storage's address and entry count it was found for catch an A replaced since; columns or
+    // values rewritten in place without refresh are not caught.
     bool lowerFirst = false;
     const std::int32_t* lowerFirstColumns = nullptr;
     std::int32_t lowerFirstEntries = 0;
