@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "solvers/balanced_rows.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/parallel_rows.hpp"
 
@@ -30,7 +31,7 @@ void blockMultiply(const BlockPattern<N>& a, const double* x, double* y) {
     const std::int32_t* rowPtr = a.rowPtr.data();
     const std::int32_t* colIdx = a.colIdx.data();
     const double* values = a.values.data();
-    parallelRows(a.rows, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(a.rows, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             // Fully unrolled per N so that the row sums stay in registers.
             double acc[N];

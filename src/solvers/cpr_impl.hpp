@@ -11,6 +11,7 @@
 #include <omp.h>
 
 #include "core/profile.hpp"
+#include "solvers/balanced_rows.hpp"
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_ilu_impl.hpp"
 #include "solvers/cpr.hpp"
@@ -139,7 +140,7 @@ void CprPreconditioner<N>::setup(const BlockPattern<N>& a, bool reuse) {
     // dumped.
     const bool scaleInPass = !supplied && !keep && pressureDump == nullptr;
     std::atomic<bool> allFinite{true};
-    parallelRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, rowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         // Every entry times zero, added up per position within the block: +-0 while all entries are
         // finite, not a number after an infinite or not-a-number entry. Taken from the blocks the
         // pressure rows read anyway, instead of a second pass over the matrix. Each row adds up its own
@@ -277,7 +278,7 @@ void CprPreconditioner<N>::apply(const double* v, double* z) {
     const bool scaled = pressureRowScale.size() == static_cast<std::size_t>(n);
     const bool inner = pressureTolerance > 0.0 && pressureMatrix.rows == n;
     const double* f = scaled && !inner ? pressureRowScale.data() : nullptr;
-    parallelRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, blockRowsSerialMax(), [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const std::size_t o = static_cast<std::size_t>(i) * N;
             double s = 0.0;

@@ -10,6 +10,7 @@
 #include <omp.h>
 
 #include "core/profile.hpp"
+#include "solvers/balanced_rows.hpp"
 #include "solvers/givens.hpp"
 
 namespace zan {
@@ -29,6 +30,20 @@ constexpr std::int64_t kSumChunk = 8192;
 
 std::int64_t sumChunks(std::int64_t n) {
     return (n + kSumChunk - 1) / kSumChunk;
+}
+
+// Calls body(c) for each of the sum chunks of n entries, on the team when runParallel(n), the chunks
+// balanced between the threads: each sum is kept per chunk and the chunk sums are added in chunk
+// order, so which thread takes a chunk changes no value.
+template <class Body>
+void forEachSumChunk(std::int64_t n, Body&& body) {
+    const auto chunks = static_cast<std::int32_t>(sumChunks(n));
+    balancedRows(
+        chunks, runParallel(n) ? 0 : chunks,
+        [&](std::int32_t first, std::int32_t last) {
+            for (std::int32_t c = first; c < last; ++c) body(static_cast<std::int64_t>(c));
+        },
+        BalanceChunks{2, 1});
 }
 
 // One Gram-Schmidt pass over [begin, end): partial inner products with the k basis vectors.
@@ -175,8 +190,10 @@ double gramSchmidtTwiceFixed(std::int64_t n, const double* const* basis, double*
 }
 
 void scale(std::int64_t n, double factor, const double* from, double* to) {
-#pragma omp parallel for schedule(static) if (runParallel(n))
-    for (std::int64_t i = 0; i < n; ++i) to[i] = from[i] * factor;
+    forEachSumChunk(n, [&](std::int64_t c) {
+        const std::int64_t end = std::min(n, (c + 1) * kSumChunk);
+        for (std::int64_t i = c * kSumChunk; i < end; ++i) to[i] = from[i] * factor;
+    });
 }
 
 }  // namespace
@@ -189,13 +206,12 @@ double krylovDot(std::int64_t n, const double* a, const double* b) {
     }
     const std::int64_t chunks = sumChunks(n);
     std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
-#pragma omp parallel for schedule(static) if (runParallel(n))
-    for (std::int64_t c = 0; c < chunks; ++c) {
+    forEachSumChunk(n, [&](std::int64_t c) {
         const std::int64_t end = std::min(n, (c + 1) * kSumChunk);
         double s = 0.0;
         for (std::int64_t i = c * kSumChunk; i < end; ++i) s += a[i] * b[i];
         partial[static_cast<std::size_t>(c)] = s;
-    }
+    });
     double s = 0.0;
     for (const double p : partial) s += p;
     return s;
@@ -222,9 +238,9 @@ double residualNorm(std::int64_t n, const double* b, double* r) {
     if (n <= kKrylovSerialMax) return std::sqrt(chunkSquares(0, n));
     const std::int64_t chunks = sumChunks(n);
     std::vector<double> partial(static_cast<std::size_t>(chunks), 0.0);
-#pragma omp parallel for schedule(static) if (runParallel(n))
-    for (std::int64_t c = 0; c < chunks; ++c)
+    forEachSumChunk(n, [&](std::int64_t c) {
         partial[static_cast<std::size_t>(c)] = chunkSquares(c * kSumChunk, std::min(n, (c + 1) * kSumChunk));
+    });
     double s = 0.0;
     for (const double p : partial) s += p;
     return std::sqrt(s);
@@ -278,28 +294,25 @@ double gramSchmidtTwice(std::int64_t n, std::int32_t k, const double* const* bas
             out[q] = s;
         }
     };
-#pragma omp parallel for schedule(static) if (runParallel(n))
-    for (std::int64_t c = 0; c < chunks; ++c) {
+    forEachSumChunk(n, [&](std::int64_t c) {
         partialDots(k, basis, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
                     partial.data() + static_cast<std::size_t>(c) * kPartialStride);
-    }
+    });
     chunkSums(k, coeff);
-#pragma omp parallel for schedule(static) if (runParallel(n))
-    for (std::int64_t c = 0; c < chunks; ++c) {
+    forEachSumChunk(n, [&](std::int64_t c) {
         subtractThenDots(k, basis, coeff, w, c * kSumChunk, std::min(n, (c + 1) * kSumChunk),
                          partial.data() + static_cast<std::size_t>(c) * kPartialStride);
-    }
+    });
     double second[kPartialStride];
     chunkSums(k, second);
-#pragma omp parallel for schedule(static) if (runParallel(n))
-    for (std::int64_t c = 0; c < chunks; ++c) {
+    forEachSumChunk(n, [&](std::int64_t c) {
         const std::int64_t begin = c * kSumChunk;
         const std::int64_t end = std::min(n, (c + 1) * kSumChunk);
         subtractCombination(k, basis, second, w, begin, end);
         double squares = 0.0;
         for (std::int64_t i = begin; i < end; ++i) squares += w[i] * w[i];
         partial[static_cast<std::size_t>(c) * kPartialStride] = squares;
-    }
+    });
     for (std::int32_t q = 0; q < k; ++q) h[q] += coeff[q];
     for (std::int32_t q = 0; q < k; ++q) h[q] += second[q];
     double squares = 0.0;
@@ -419,12 +432,14 @@ FgmresResult cprFgmres(FgmresWorkspace& ws, std::int32_t size, const LinearMap& 
                 for (std::int32_t l = i + 1; l < k; ++l) s -= H(i, l) * y[l];
                 y[i] = s / H(i, i);
             }
-#pragma omp parallel for schedule(static) if (runParallel(n))
-            for (std::int64_t e = 0; e < n; ++e) {
-                double s = 0.0;
-                for (std::int32_t i = 0; i < k; ++i) s += y[i] * dirs[i][e];
-                x[e] += s;
-            }
+            forEachSumChunk(n, [&](std::int64_t c) {
+                const std::int64_t end = std::min(n, (c + 1) * kSumChunk);
+                for (std::int64_t e = c * kSumChunk; e < end; ++e) {
+                    double s = 0.0;
+                    for (std::int32_t i = 0; i < k; ++i) s += y[i] * dirs[i][e];
+                    x[e] += s;
+                }
+            });
         }
         if (tolerance >= result.residual && !stalled) {
             result.converged = true;

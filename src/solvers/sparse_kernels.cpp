@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "solvers/balanced_rows.hpp"
 #include "solvers/fresh_storage.hpp"
 #include "solvers/parallel_rows.hpp"
 #include "solvers/team_scan.hpp"
@@ -622,12 +623,12 @@ void rowSums(const std::int32_t* rp, const std::int32_t* ci, const double* va, c
 }  // namespace
 
 void CsrMatrix::multiply(const double* x, double* y) const {
-    parallelRows(rows, sparseRowsSerialMax(nonZeros()),
+    balancedRows(rows, sparseRowsSerialMax(nonZeros()),
                  [&](std::int32_t begin, std::int32_t end) { multiplyRows(x, y, begin, end); });
 }
 
 void CsrMatrix::multiplyAdd(const double* x, double* y) const {
-    parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         rowSums<false, true>(rowPtr.data(), colIdx.data(), values.data(), x, nullptr, y, begin, end);
     });
 }
@@ -640,7 +641,7 @@ void CsrMatrix::residual(const double* b, const double* x, double* r) const {
     const std::int32_t* rp = rowPtr.data();
     const std::int32_t* ci = colIdx.data();
     const double* va = values.data();
-    parallelRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(rows, sparseRowsSerialMax(nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         rowSums<true>(rp, ci, va, x, b, r, begin, end);
     });
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Fills and scans of whole solver vectors (millions of entries on a large system) on the OpenMP
-// team: each thread takes one contiguous range, so a fill writes the same values and a scan finds
+// team: each entry is handled once, by one thread, so a fill writes the same values and a scan finds
 // the same answer on any number of threads.
 #include <algorithm>
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/team_pages.hpp"
+#include "solvers/balanced_rows.hpp"
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
@@ -18,17 +19,19 @@ inline constexpr std::int64_t kTeamVectorSerialMax = 50000;
 // The team shares a vector in whole runs of this many entries.
 inline constexpr std::int64_t kTeamVectorChunk = 4096;
 
-// Calls body(begin, end) with one contiguous range of [0, size) per thread of the team (as the row
-// loops share out rows, here runs of kTeamVectorChunk entries), or once with the whole range on the
+// Calls body(begin, end) for contiguous ranges of whole runs of kTeamVectorChunk entries that cover
+// [0, size) once, shared by the team as balancedRows shares rows, or once with the whole range on the
 // calling thread for a short vector or without a team.
 template <class Body>
 void forEachVectorRange(std::size_t size, Body&& body) {
     const auto n = static_cast<std::int64_t>(size);
     const auto chunks = static_cast<std::int32_t>((n + kTeamVectorChunk - 1) / kTeamVectorChunk);
-    parallelRows(chunks, static_cast<std::int32_t>(kTeamVectorSerialMax / kTeamVectorChunk),
-                 [&](std::int32_t first, std::int32_t last) {
-                     body(first * kTeamVectorChunk, std::min(n, last * kTeamVectorChunk));
-                 });
+    balancedRows(
+        chunks, static_cast<std::int32_t>(kTeamVectorSerialMax / kTeamVectorChunk),
+        [&](std::int32_t first, std::int32_t last) {
+            body(first * kTeamVectorChunk, std::min(n, static_cast<std::int64_t>(last) * kTeamVectorChunk));
+        },
+        BalanceChunks{4, 1});
 }
 
 // Sets the first size entries of x to value.
