@@ -427,8 +427,7 @@ void countIluPlan(benchmark::State& state, const zan::SweepPlan& plan) {
 
 // One CPR application; the counters split its time per application (ms): "amg" the pressure V-cycle,
 // "ilu" stage two (the residual, the ILU sweeps and z), "rest" the restriction and the other loops.
-void bmCprApply(benchmark::State& state) {
-    const System& sys = fullSystem(state.range(0));
+void timeCprApply(benchmark::State& state, const System& sys) {
     zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
     cpr.setup(sys.a, false);
     std::vector<double> z(sys.rhs.size());
@@ -447,6 +446,10 @@ void bmCprApply(benchmark::State& state) {
     state.counters["ilu"] = ms[2];
     state.counters["rest"] = ms[0] - ms[1] - ms[2];
     countIluPlan(state, cpr.iluSchedule.lowerPlan);
+}
+
+void bmCprApply(benchmark::State& state) {
+    timeCprApply(state, fullSystem(state.range(0)));
 }
 
 // The system zansim wrote with ZAN_DUMP_LIN (file named by ZAN_BENCH_LIN), read once; no rows
@@ -474,58 +477,19 @@ const System& dumpedSystem() {
     return sys;
 }
 
+// The dumped system, or nullptr with the case skipped.
+const System* dumpedSystem(benchmark::State& state) {
+    const System& sys = dumpedSystem();
+    if (sys.a.rows > 0) return &sys;
+    state.SkipWithError("no system: set ZAN_BENCH_LIN to a file written with ZAN_DUMP_LIN");
+    return nullptr;
+}
+
 // bmCprApply's parts on the dumped system, with the ILU plan's shape: "waits" the rows other
 // threads' rows wait for (forward plan), "chunks" its chunks, "maxPart"/"meanPart" the rows of
 // its largest and average part.
 void bmCprApplyDumped(benchmark::State& state) {
-    const System& sys = dumpedSystem();
-    if (sys.a.rows == 0) {
-        state.SkipWithError("no system: set ZAN_BENCH_LIN to a file written with ZAN_DUMP_LIN");
-        return;
-    }
-    zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
-    cpr.setup(sys.a, false);
-    std::vector<double> z(sys.rhs.size());
-    const char* parts[] = {"cpr.apply", "amg.apply", "cpr.ilu_apply"};
-    double before[3];
-    for (int k = 0; k < 3; ++k) before[k] = profileSeconds(parts[k]);
-    for (auto _ : state) {
-        cpr.apply(sys.rhs.data(), z.data());
-        benchmark::DoNotOptimize(z.data());
-    }
-    double ms[3];
-    const double perCall =
-        1e3 / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    for (int k = 0; k < 3; ++k) ms[k] = (profileSeconds(parts[k]) - before[k]) * perCall;
-    state.counters["amg"] = ms[1];
-    state.counters["ilu"] = ms[2];
-    state.counters["rest"] = ms[0] - ms[1] - ms[2];
-    countIluPlan(state, cpr.iluSchedule.lowerPlan);
-}
-
-// One ILU application (forward and backward sweep) with the schedule the factorisation plans, on the
-// dumped system, against the serial bits.
-void bmIluApplyDumped(benchmark::State& state) {
-    const System& sys = dumpedSystem();
-    if (sys.a.rows == 0) {
-        state.SkipWithError("no system: set ZAN_BENCH_LIN to a file written with ZAN_DUMP_LIN");
-        return;
-    }
-    zan::BlockPattern<N> ilu;
-    zan::IluSchedule schedule;
-    zan::factorBlockIlu0<N>(ilu, schedule, sys.a);
-    std::vector<double> x(sys.rhs.size());
-    for (auto _ : state) {
-        zan::applyBlockIlu0<N>(ilu, schedule, sys.rhs.data(), x.data());
-        benchmark::DoNotOptimize(x.data());
-    }
-    countIluPlan(state, schedule.lowerPlan);
-    const std::vector<double> scheduled = x;
-    zan::BlockPattern<N> serial;
-    zan::factorBlockIlu0<N>(serial, sys.a);
-    zan::applyBlockIlu0<N>(serial, sys.rhs.data(), x.data());
-    if (std::memcmp(scheduled.data(), x.data(), x.size() * sizeof(double)) != 0)
-        state.SkipWithError("the sweeps on the team differ from the serial ones");
+    if (const System* sys = dumpedSystem(state)) timeCprApply(state, *sys);
 }
 
 // The block matrix-vector product of the full system (the Krylov solver's operator).
@@ -621,8 +585,19 @@ void bmBlockIluFactorise(benchmark::State& state) {
     for (auto _ : state) zan::factorBlockIlu0<N>(ilu, schedule, sys.a);
 }
 
-void bmBlockIluApply(benchmark::State& state) {
-    const System& sys = fullSystem(state.range(0));
+// Fails the case unless x, the scheduled sweeps' result from sys.rhs, equals the serial factors' one.
+void expectSerialSweeps(benchmark::State& state, const System& sys, const std::vector<double>& x) {
+    zan::BlockPattern<N> serial;
+    zan::factorBlockIlu0<N>(serial, sys.a);
+    std::vector<double> xs(x.size());
+    zan::applyBlockIlu0<N>(serial, sys.rhs.data(), xs.data());
+    if (std::memcmp(x.data(), xs.data(), x.size() * sizeof(double)) != 0)
+        state.SkipWithError("the sweeps on the team differ from the serial ones");
+}
+
+// One ILU application (forward and backward sweep) with the schedule the factorisation plans, timed,
+// with the plan's shape in counters (countIluPlan), then checked against the serial bits.
+void timeIluApply(benchmark::State& state, const System& sys) {
     zan::BlockPattern<N> ilu;
     zan::IluSchedule schedule;
     zan::factorBlockIlu0<N>(ilu, schedule, sys.a);
@@ -631,6 +606,17 @@ void bmBlockIluApply(benchmark::State& state) {
         zan::applyBlockIlu0<N>(ilu, schedule, sys.rhs.data(), x.data());
         benchmark::DoNotOptimize(x.data());
     }
+    countIluPlan(state, schedule.lowerPlan);
+    expectSerialSweeps(state, sys, x);
+}
+
+void bmBlockIluApply(benchmark::State& state) {
+    timeIluApply(state, fullSystem(state.range(0)));
+}
+
+// The same on the dumped system.
+void bmIluApplyDumped(benchmark::State& state) {
+    if (const System* sys = dumpedSystem(state)) timeIluApply(state, *sys);
 }
 
 // The first ILU plan of a run: update positions, the factors' pattern and storage and the sweep
@@ -687,12 +673,7 @@ void bmIluPartition(benchmark::State& state) {
         benchmark::DoNotOptimize(x.data());
     }
     state.counters["waits"] = static_cast<double>(schedule.lowerPlan.waitRows.size());
-    const std::vector<double> scheduled = x;
-    zan::BlockPattern<N> serial;
-    zan::factorBlockIlu0<N>(serial, sys.a);
-    zan::applyBlockIlu0<N>(serial, sys.rhs.data(), x.data());
-    if (std::memcmp(scheduled.data(), x.data(), x.size() * sizeof(double)) != 0)
-        state.SkipWithError("the sweeps on the team differ from the serial ones");
+    expectSerialSweeps(state, sys, x);
 }
 
 // One CPR-FGMRES solve to 1e-6 after a fresh set-up; "its" is the number of iterations it takes.
