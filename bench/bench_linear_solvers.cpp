@@ -34,6 +34,7 @@
 #include <omp.h>
 
 #include "core/profile.hpp"
+#include "linear_system_dump.hpp"
 #include "solvers/block_ilu.hpp"
 #include "solvers/block_system.hpp"
 #include "solvers/cpr.hpp"
@@ -409,10 +410,24 @@ double profileSeconds(const char* name) {
     return 0.0;
 }
 
+// How the ILU sweeps share the team (forward plan): "plane" rows per plane of a plan by planes (kept
+// by plans by parts made from planes), "strips" 1 for plans by parts, "chunks" their chunks, "waits"
+// the rows other threads' rows wait for, "maxPart"/"meanPart" the rows of the largest and average part.
+void countIluPlan(benchmark::State& state, const zan::SweepPlan& plan) {
+    state.counters["plane"] = plan.plane;
+    state.counters["strips"] = plan.byParts() ? 1 : 0;
+    state.counters["chunks"] = static_cast<double>(plan.chunkOrder.size());
+    state.counters["waits"] = static_cast<double>(plan.markPositions.size());
+    std::int32_t largest = 0;
+    for (std::size_t t = 0; t + 1 < plan.partStart.size(); ++t)
+        largest = std::max(largest, plan.partStart[t + 1] - plan.partStart[t]);
+    state.counters["maxPart"] = largest;
+    state.counters["meanPart"] = plan.threads > 0 ? static_cast<double>(plan.rows) / plan.threads : 0.0;
+}
+
 // One CPR application; the counters split its time per application (ms): "amg" the pressure V-cycle,
 // "ilu" stage two (the residual, the ILU sweeps and z), "rest" the restriction and the other loops.
-void bmCprApply(benchmark::State& state) {
-    const System& sys = fullSystem(state.range(0));
+void timeCprApply(benchmark::State& state, const System& sys) {
     zan::CprPreconditioner<N> cpr(zan::AmgOptions{}, zan::CprWeights::TotalMass, N);
     cpr.setup(sys.a, false);
     std::vector<double> z(sys.rhs.size());
@@ -430,9 +445,51 @@ void bmCprApply(benchmark::State& state) {
     state.counters["amg"] = ms[1];
     state.counters["ilu"] = ms[2];
     state.counters["rest"] = ms[0] - ms[1] - ms[2];
-    // How the ILU sweeps share the team: rows per plane of a plan by planes, or 1 for strips.
-    state.counters["plane"] = cpr.iluSchedule.lowerPlan.plane;
-    state.counters["strips"] = cpr.iluSchedule.lowerPlan.byParts() ? 1 : 0;
+    countIluPlan(state, cpr.iluSchedule.lowerPlan);
+}
+
+void bmCprApply(benchmark::State& state) {
+    timeCprApply(state, fullSystem(state.range(0)));
+}
+
+// The system zansim wrote with ZAN_DUMP_LIN (file named by ZAN_BENCH_LIN), read once; no rows
+// (the cases skipped) without it or when it cannot be read.
+const System& dumpedSystem() {
+    static const System sys = [] {
+        System made;
+        const char* path = std::getenv("ZAN_BENCH_LIN");
+        benchdump::Dump d;
+        if (path == nullptr || !benchdump::readDump(path, d) || d.blockSize != N) return made;
+        made.a.rows = d.rows;
+        made.a.rowPtr = std::move(d.rowPtr);
+        made.a.colIdx = std::move(d.colIdx);
+        made.a.values = std::move(d.values);
+        made.a.diagPos.assign(static_cast<std::size_t>(d.rows), -1);
+        for (std::int32_t i = 0; i < d.rows; ++i)
+            for (std::int32_t p = made.a.rowPtr[i]; p < made.a.rowPtr[i + 1]; ++p)
+                if (made.a.colIdx[p] == i) made.a.diagPos[static_cast<std::size_t>(i)] = p;
+        const bool diagonal =
+            std::all_of(made.a.diagPos.begin(), made.a.diagPos.end(), [](std::int32_t p) { return p >= 0; });
+        if (!diagonal) return System{};
+        made.rhs = std::move(d.rhs);
+        return made;
+    }();
+    return sys;
+}
+
+// The dumped system, or nullptr with the case skipped.
+const System* dumpedSystem(benchmark::State& state) {
+    const System& sys = dumpedSystem();
+    if (sys.a.rows > 0) return &sys;
+    state.SkipWithError("no system: set ZAN_BENCH_LIN to a file written with ZAN_DUMP_LIN");
+    return nullptr;
+}
+
+// bmCprApply's parts on the dumped system, with the ILU plan's shape: "waits" the rows other
+// threads' rows wait for (forward plan), "chunks" its chunks, "maxPart"/"meanPart" the rows of
+// its largest and average part.
+void bmCprApplyDumped(benchmark::State& state) {
+    if (const System* sys = dumpedSystem(state)) timeCprApply(state, *sys);
 }
 
 // The block matrix-vector product of the full system (the Krylov solver's operator).
@@ -528,8 +585,19 @@ void bmBlockIluFactorise(benchmark::State& state) {
     for (auto _ : state) zan::factorBlockIlu0<N>(ilu, schedule, sys.a);
 }
 
-void bmBlockIluApply(benchmark::State& state) {
-    const System& sys = fullSystem(state.range(0));
+// Fails the case unless x, the scheduled sweeps' result from sys.rhs, equals the serial factors' one.
+void expectSerialSweeps(benchmark::State& state, const System& sys, const std::vector<double>& x) {
+    zan::BlockPattern<N> serial;
+    zan::factorBlockIlu0<N>(serial, sys.a);
+    std::vector<double> xs(x.size());
+    zan::applyBlockIlu0<N>(serial, sys.rhs.data(), xs.data());
+    if (std::memcmp(x.data(), xs.data(), x.size() * sizeof(double)) != 0)
+        state.SkipWithError("the sweeps on the team differ from the serial ones");
+}
+
+// One ILU application (forward and backward sweep) with the schedule the factorisation plans, timed,
+// with the plan's shape in counters (countIluPlan), then checked against the serial bits.
+void timeIluApply(benchmark::State& state, const System& sys) {
     zan::BlockPattern<N> ilu;
     zan::IluSchedule schedule;
     zan::factorBlockIlu0<N>(ilu, schedule, sys.a);
@@ -538,6 +606,17 @@ void bmBlockIluApply(benchmark::State& state) {
         zan::applyBlockIlu0<N>(ilu, schedule, sys.rhs.data(), x.data());
         benchmark::DoNotOptimize(x.data());
     }
+    countIluPlan(state, schedule.lowerPlan);
+    expectSerialSweeps(state, sys, x);
+}
+
+void bmBlockIluApply(benchmark::State& state) {
+    timeIluApply(state, fullSystem(state.range(0)));
+}
+
+// The same on the dumped system.
+void bmIluApplyDumped(benchmark::State& state) {
+    if (const System* sys = dumpedSystem(state)) timeIluApply(state, *sys);
 }
 
 // The first ILU plan of a run: update positions, the factors' pattern and storage and the sweep
@@ -594,12 +673,7 @@ void bmIluPartition(benchmark::State& state) {
         benchmark::DoNotOptimize(x.data());
     }
     state.counters["waits"] = static_cast<double>(schedule.lowerPlan.waitRows.size());
-    const std::vector<double> scheduled = x;
-    zan::BlockPattern<N> serial;
-    zan::factorBlockIlu0<N>(serial, sys.a);
-    zan::applyBlockIlu0<N>(serial, sys.rhs.data(), x.data());
-    if (std::memcmp(scheduled.data(), x.data(), x.size() * sizeof(double)) != 0)
-        state.SkipWithError("the sweeps on the team differ from the serial ones");
+    expectSerialSweeps(state, sys, x);
 }
 
 // One CPR-FGMRES solve to 1e-6 after a fresh set-up; "its" is the number of iterations it takes.
@@ -673,6 +747,8 @@ void bmDirectSolveOnly(benchmark::State& state) {
 BENCHMARK(bmCprSetup)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprRefresh)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprApply)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmCprApplyDumped)->Unit(benchmark::kMillisecond);
+BENCHMARK(bmIluApplyDumped)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(bmCprSolve)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmPressureCycleLevels)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(bmBlockMultiply)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);

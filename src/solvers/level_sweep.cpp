@@ -30,6 +30,12 @@ constexpr int kLinePieces = 4;
 constexpr std::int64_t kChunksPerThread = 256;
 constexpr std::int64_t kMinChunkRows = 64;
 constexpr std::int64_t kMaxChunkRows = 1024;
+// Rows above which plans by planes go by chunks even on grids of few layers, whose smaller systems
+// keep the fixed parts of pieces of lines or cross-sections. On the box's 250 x 400 x 10 Newton
+// system at 8 threads of a loaded machine, chunks swept its ILU in 14.1 ms against 18.0 by
+// cross-sections (medians; best of 24: 11.3 against 14.0): a thread held up sets the pace of all
+// fixed parts, while chunks go to whichever thread is free.
+constexpr std::int64_t kFixedPartsMaxRows = 250000;
 
 // The part of a plane of `length` rows that holds position `within` (the split of threadRange).
 int partOf(std::int64_t within, std::int64_t length, int threads) {
@@ -749,14 +755,16 @@ void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int
     const std::int32_t lowerPlane = lower.plane;
     const std::int32_t upperPlane = upper.plane;
     const std::vector<int> part = sweepPlanParts(lower);
-    // Plans in plain order (grids of many layers) go by chunks: each thread waiting for its
-    // neighbour at every layer made the slowest thread set the pace of all. Pieces of lines keep
-    // their fixed parts: on the box's 10 layers chunks did not pay.
+    // Plans in plain order (grids of many layers, and large systems) go by chunks: each thread waiting
+    // for its neighbour at every layer made the slowest thread set the pace of all. Pieces of lines
+    // and cross-sections keep their fixed parts, on grids of few layers up to kFixedPartsMaxRows.
     const std::int64_t layers = (static_cast<std::int64_t>(rows) + lowerPlane - 1) / lowerPlane;
     const bool fewLayers = layers <= 3 * static_cast<std::int64_t>(threads - 1);
+    const bool fixedParts = rows <= kFixedPartsMaxRows;
     const bool pieces =
-        (fewLayers && orderByCrossSections(rows, rowPtr, colIdx, threads, lowerPlane, lower, upper)) ||
-        orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper);
+        fixedParts &&
+        ((fewLayers && orderByCrossSections(rows, rowPtr, colIdx, threads, lowerPlane, lower, upper)) ||
+         orderByLinePieces(rows, rowPtr, colIdx, threads, part, lowerPlane, lower, upper));
     if (!pieces) fillPlansByParts(rows, rowPtr, colIdx, threads, part, lower, upper);
     lower.plane = lowerPlane;
     upper.plane = upperPlane;

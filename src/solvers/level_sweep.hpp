@@ -202,7 +202,8 @@ void buildStripPlans(std::int32_t rows, const std::int32_t* rowPtr, const std::i
 // Turns the plans by planes of one pattern (buildSweepPlans, both not empty) into plans by parts over
 // the forward plan's partition of the rows: a row then waits only for the rows of other threads that
 // it reads (on a grid, the first line of each thread's part of a plane), not for every row, and the
-// backward sweep visits each thread's forward rows in reverse.
+// backward sweep visits each thread's forward rows in reverse. Grids of few layers up to 250000 rows
+// keep fixed parts (pieces of lines or cross-sections); the other plans go by chunks where they can.
 void planesToParts(std::int32_t rows, const std::int32_t* rowPtr, const std::int32_t* colIdx,
                    SweepPlan& lower, SweepPlan& upper);
 

@@ -330,6 +330,33 @@ TEST(SweepCrossSections, FewLayersSweepByCrossSectionsAsSeriallyOnEveryTeam) {
     omp_set_num_threads(saved);
 }
 
+// Above 250000 rows a grid of few layers is swept by chunks instead of fixed cross-sections or pieces
+// of lines (the grid of the test above at the box's scale: 10 layers of 125 x 220 cells), and the
+// chunks give the serial sweeps.
+TEST(SweepCrossSections, LargeGridsOfFewLayersGoByChunksAsSerially) {
+    const Pattern a = grid(125, 220, 10);
+    const std::vector<double> serial = solve(a, nullptr, nullptr, 1);
+    const int saved = omp_get_max_threads();
+    for (const int threads : {5, 8}) {
+        SweepPlan lower;
+        SweepPlan upper;
+        omp_set_num_threads(threads);
+        buildSweepPlans(a.rows, a.rowPtr.data(), a.colIdx.data(), threads, lower, upper);
+        SCOPED_TRACE("plan for " + std::to_string(threads));
+        ASSERT_FALSE(lower.empty() || upper.empty());
+        planesToParts(a.rows, a.rowPtr.data(), a.colIdx.data(), lower, upper);
+        ASSERT_TRUE(lower.byChunks() && upper.byChunks());
+        EXPECT_EQ(lower.plane, 125 * 220);
+        expectChunksSound(a, lower);
+        expectChunksSound(a, upper);
+        for (const int team : {1, 3, 8}) {
+            const std::vector<double> x = solve(a, &lower, &upper, team);
+            EXPECT_EQ(std::memcmp(x.data(), serial.data(), x.size() * sizeof(double)), 0) << "team " << team;
+        }
+    }
+    omp_set_num_threads(saved);
+}
+
 // An unstructured numbering gets no plan by cross-sections; rows of parts ascending (no waits on
 // some parts) mark only what is waited for, and sweep as serially.
 TEST(SweepCrossSections, ScatteredPatternsMarkOnlyWaitedRowsAndSweepAsSerially) {
