@@ -596,10 +596,19 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     const int threads =
         n < kGraphRowsMin || a.nonZeros() <= serialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
     const auto width = static_cast<std::size_t>(n);
-    // cursor[b * width + j]: block b's strong entries in column j, then the next slot of its links.
+    // Block b's counters cover only the columns its rows store, colLo[b] .. colHi[b] (on a banded
+    // matrix a band around its rows, not all n): cursor[colAt[b] + j - colLo[b]] is its strong entries
+    // in column j, then the next slot of its links.
     // The large scratch arrays are left uninitialised where each element read is written first, so
     // that the threads that fill them touch their pages: block b clears its own counts.
-    const std::unique_ptr<std::int32_t[]> cursor(new std::int32_t[static_cast<std::size_t>(threads) * width]);
+    std::unique_ptr<std::int32_t[]> cursor;
+    std::vector<std::int32_t> colLo(static_cast<std::size_t>(threads), 0);
+    std::vector<std::int32_t> colHi(static_cast<std::size_t>(threads), -1);
+    std::vector<std::size_t> colAt(static_cast<std::size_t>(threads) + 1, 0);
+    // Block b's counter of column j.
+    const auto counter = [&](int b, std::int32_t j) -> std::int32_t& {
+        return cursor[colAt[static_cast<std::size_t>(b)] + static_cast<std::size_t>(j - colLo[b])];
+    };
     CsrArray<std::int32_t> ownStrong;
     resizeFresh(ownStrong, width);
     std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
@@ -612,14 +621,31 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
         std::int32_t begin = 0;
         std::int32_t end = 0;
         staticRowRange(n, b, blocks, begin, end);
-        std::int32_t* own = cursor.get() + static_cast<std::size_t>(b) * width;
-        std::fill(own, own + width, 0);
+        std::int32_t lo = std::numeric_limits<std::int32_t>::max();
+        std::int32_t hi = -1;
+        for (std::int32_t p = rp[begin]; p < rp[end]; ++p) {
+            lo = std::min(lo, ci[p]);
+            hi = std::max(hi, ci[p]);
+        }
+        colLo[static_cast<std::size_t>(b)] = hi >= 0 ? lo : 0;
+        colHi[static_cast<std::size_t>(b)] = hi;
+#pragma omp barrier
+#pragma omp single
+        {
+            for (int k = 0; k < blocks; ++k)
+                colAt[static_cast<std::size_t>(k) + 1] =
+                    colAt[static_cast<std::size_t>(k)] + static_cast<std::size_t>(colHi[k] + 1 - colLo[k]);
+            cursor.reset(new std::int32_t[std::max<std::size_t>(colAt[static_cast<std::size_t>(blocks)], 1)]);
+        }
+        std::int32_t* own = cursor.get() + colAt[static_cast<std::size_t>(b)];
+        const std::int32_t ownLo = colLo[static_cast<std::size_t>(b)];
+        std::fill(own, own + (colHi[static_cast<std::size_t>(b)] + 1 - ownLo), 0);
         std::int32_t longestRow = 0;
         for (std::int32_t i = begin; i < end; ++i) {
             longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
             std::int32_t count = 0;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                own[ci[p]] += strong(p);
+                own[ci[p] - ownLo] += strong(p);
                 count += strong(p);
             }
             ownStrong[i] = count;
@@ -634,7 +660,8 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t j = begin; j < end; ++j) {
             std::int32_t sum = 0;
-            for (int k = 0; k < blocks; ++k) sum += cursor[static_cast<std::size_t>(k) * width + j];
+            for (int k = 0; k < blocks; ++k)
+                if (j >= colLo[k] && j <= colHi[k]) sum += counter(k, j);
             inPtr[j + 1] = sum;
         }
     });
@@ -646,7 +673,8 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
         for (std::int32_t j = begin; j < end; ++j) {
             std::int32_t next = inPtr[j];
             for (int k = 0; k < blocks; ++k) {
-                std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + j];
+                if (j < colLo[k] || j > colHi[k]) continue;
+                std::int32_t& slot = counter(k, j);
                 const std::int32_t count = slot;
                 slot = next;
                 next += count;
@@ -672,14 +700,15 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
             std::int32_t begin = 0;
             std::int32_t end = 0;
             staticRowRange(n, b, blocks, begin, end);
-            std::int32_t* next = cursor.get() + static_cast<std::size_t>(b) * width;
+            std::int32_t* next = cursor.get() + colAt[static_cast<std::size_t>(b)];
+            const std::int32_t nextLo = colLo[static_cast<std::size_t>(b)];
             const std::int32_t discard = inPtr[n] + b;
             for (std::int32_t i = begin; i < end; ++i)
                 for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
                     const std::int32_t j = ci[p];
-                    const std::int32_t slot = next[j];
+                    const std::int32_t slot = next[j - nextLo];
                     in[strong(p) ? slot : discard] = i;
-                    next[j] = slot + strong(p);
+                    next[j - nextLo] = slot + strong(p);
                 }
         }
 #pragma omp barrier
