@@ -613,6 +613,8 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     resizeFresh(ownStrong, width);
     std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
     int blocks = 1;
+    // The blocks are the first team's threads; each one's columns are known before the counters are
+    // made (outside the team, so that a failed allocation reaches the caller).
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
 #pragma omp single
@@ -629,28 +631,33 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
         }
         colLo[static_cast<std::size_t>(b)] = hi >= 0 ? lo : 0;
         colHi[static_cast<std::size_t>(b)] = hi;
-#pragma omp barrier
-#pragma omp single
-        {
-            for (int k = 0; k < blocks; ++k)
-                colAt[static_cast<std::size_t>(k) + 1] =
-                    colAt[static_cast<std::size_t>(k)] + static_cast<std::size_t>(colHi[k] + 1 - colLo[k]);
-            cursor.reset(new std::int32_t[std::max<std::size_t>(colAt[static_cast<std::size_t>(blocks)], 1)]);
-        }
-        std::int32_t* own = cursor.get() + colAt[static_cast<std::size_t>(b)];
-        const std::int32_t ownLo = colLo[static_cast<std::size_t>(b)];
-        std::fill(own, own + (colHi[static_cast<std::size_t>(b)] + 1 - ownLo), 0);
-        std::int32_t longestRow = 0;
-        for (std::int32_t i = begin; i < end; ++i) {
-            longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
-            std::int32_t count = 0;
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                own[ci[p] - ownLo] += strong(p);
-                count += strong(p);
+    }
+    for (int k = 0; k < blocks; ++k)
+        colAt[static_cast<std::size_t>(k) + 1] =
+            colAt[static_cast<std::size_t>(k)] + static_cast<std::size_t>(colHi[k] + 1 - colLo[k]);
+    cursor.reset(new std::int32_t[std::max<std::size_t>(colAt[static_cast<std::size_t>(blocks)], 1)]);
+#pragma omp parallel num_threads(blocks) if (blocks > 1)
+    {
+        const int team = omp_get_num_threads();
+        for (int b = omp_get_thread_num(); b < blocks; b += team) {
+            std::int32_t begin = 0;
+            std::int32_t end = 0;
+            staticRowRange(n, b, blocks, begin, end);
+            std::int32_t* own = cursor.get() + colAt[static_cast<std::size_t>(b)];
+            const std::int32_t ownLo = colLo[static_cast<std::size_t>(b)];
+            std::fill(own, own + (colHi[static_cast<std::size_t>(b)] + 1 - ownLo), 0);
+            std::int32_t longestRow = 0;
+            for (std::int32_t i = begin; i < end; ++i) {
+                longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
+                std::int32_t count = 0;
+                for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                    own[ci[p] - ownLo] += strong(p);
+                    count += strong(p);
+                }
+                ownStrong[i] = count;
             }
-            ownStrong[i] = count;
+            longest[static_cast<std::size_t>(b)] = longestRow;
         }
-        longest[static_cast<std::size_t>(b)] = longestRow;
     }
     // The links into each row counted, summed over the rows, then each block's first slot in it;
     // the columns share the team.
