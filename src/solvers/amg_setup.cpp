@@ -232,12 +232,14 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
         parallelRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
             const std::int32_t* ci = s.colIdx.data();
             const double* sv = s.values.data();
+            // Every entry is written before the test decides whether it stays (no branch on a zero),
+            // while the part's room lasts: the entries after its last kept one are zeros.
             std::int32_t out = nonZeros.rowPtr[begin];
-            for (std::int32_t p = rp[begin]; p < rp[end]; ++p) {
-                if (sv[p] == 0.0) continue;
+            const std::int32_t outEnd = nonZeros.rowPtr[end];
+            for (std::int32_t p = rp[begin]; p < rp[end] && out < outEnd; ++p) {
                 nonZeros.colIdx[out] = ci[p];
                 nonZeros.values[out] = sv[p];
-                ++out;
+                out += sv[p] != 0.0 ? 1 : 0;
             }
         });
     } else {
@@ -623,9 +625,10 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
         std::int32_t begin = 0;
         std::int32_t end = 0;
         staticRowRange(n, b, blocks, begin, end);
-        std::int32_t lo = std::numeric_limits<std::int32_t>::max();
-        std::int32_t hi = -1;
-        for (std::int32_t p = rp[begin]; p < rp[end]; ++p) {
+        // A single block takes every column without the pass.
+        std::int32_t lo = blocks > 1 ? std::numeric_limits<std::int32_t>::max() : 0;
+        std::int32_t hi = blocks > 1 ? -1 : n - 1;
+        for (std::int32_t p = rp[begin]; p < rp[end] && blocks > 1; ++p) {
             lo = std::min(lo, ci[p]);
             hi = std::max(hi, ci[p]);
         }
