@@ -607,9 +607,20 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     std::vector<std::int32_t> colLo(static_cast<std::size_t>(threads), 0);
     std::vector<std::int32_t> colHi(static_cast<std::size_t>(threads), -1);
     std::vector<std::size_t> colAt(static_cast<std::size_t>(threads) + 1, 0);
-    // Block b's counter of column j.
-    const auto counter = [&](int b, std::int32_t j) -> std::int32_t& {
-        return cursor[colAt[static_cast<std::size_t>(b)] + static_cast<std::size_t>(j - colLo[b])];
+    // The blocks whose columns meet the columns [begin, end), in block order, each with its columns
+    // and the offset of its counters: block k's counter of column j is cursor[at + j].
+    struct BlockColumns {
+        std::int32_t lo, hi;
+        std::ptrdiff_t at;
+    };
+    const auto blocksMeeting = [&](int blockCount, std::int32_t begin, std::int32_t end) {
+        std::vector<BlockColumns> meeting;
+        for (int k = 0; k < blockCount; ++k)
+            if (colLo[k] <= colHi[k] && colLo[k] < end && colHi[k] >= begin)
+                meeting.push_back(
+                    {colLo[k], colHi[k],
+                     static_cast<std::ptrdiff_t>(colAt[static_cast<std::size_t>(k)]) - colLo[k]});
+        return meeting;
     };
     CsrArray<std::int32_t> ownStrong;
     resizeFresh(ownStrong, width);
@@ -668,10 +679,14 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     assignFresh(inPtr, width + 1, 0);
     const std::int32_t countSerialMax = blocks > 1 ? 0 : n;
     parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        const std::vector<BlockColumns> meeting = blocksMeeting(blocks, begin, end);
+        const BlockColumns* mb = meeting.data();
+        const std::size_t mc = meeting.size();
+        const std::int32_t* counters = cursor.get();
         for (std::int32_t j = begin; j < end; ++j) {
             std::int32_t sum = 0;
-            for (int k = 0; k < blocks; ++k)
-                if (j >= colLo[k] && j <= colHi[k]) sum += counter(k, j);
+            for (std::size_t m = 0; m < mc; ++m)
+                if (j >= mb[m].lo && j <= mb[m].hi) sum += counters[mb[m].at + j];
             inPtr[j + 1] = sum;
         }
     });
@@ -680,11 +695,15 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     CsrArray<std::int32_t> nbBegin;
     assignFresh(nbBegin, width + 1, 0);
     parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        const std::vector<BlockColumns> meeting = blocksMeeting(blocks, begin, end);
+        const BlockColumns* mb = meeting.data();
+        const std::size_t mc = meeting.size();
+        std::int32_t* counters = cursor.get();
         for (std::int32_t j = begin; j < end; ++j) {
             std::int32_t next = inPtr[j];
-            for (int k = 0; k < blocks; ++k) {
-                if (j < colLo[k] || j > colHi[k]) continue;
-                std::int32_t& slot = counter(k, j);
+            for (std::size_t m = 0; m < mc; ++m) {
+                if (j < mb[m].lo || j > mb[m].hi) continue;
+                std::int32_t& slot = counters[mb[m].at + j];
                 const std::int32_t count = slot;
                 slot = next;
                 next += count;
