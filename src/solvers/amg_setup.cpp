@@ -90,14 +90,6 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     return st;
 }
 
-// A's stored entries that are not exactly 0 when all its values are finite and at least an eighth
-// of them are zeros; an empty matrix (no row starts) otherwise.
-CsrMatrix withoutZeros(const CsrMatrix& a) {
-    const std::int64_t zeros = finiteZeros(a.values);
-    if (zeros <= 0 || static_cast<std::size_t>(zeros) * 8 < a.values.size()) return CsrMatrix{};
-    return withoutStoredZeros(a, static_cast<std::size_t>(zeros));
-}
-
 // One power iteration's y = D_F^-1 M x on the team, with the sums of y_i^2 (yy) and x_i^2 (xx) in
 // row order from +0, as one pass over the rows adds them. The rows go out in chunks, handed out in
 // ascending order; one thread adds the chunks in order as they are done (and forms chunks itself
@@ -148,55 +140,111 @@ void powerStep(const CsrMatrix& m, const double* dInv, const double* x, double* 
     }
 }
 
+// Lends a matrix's row starts and columns to another for the guard's life, and takes them back
+// (also when an exception leaves the scope): S has A's pattern, which need not be copied.
+class PatternLoan {
+  public:
+    PatternLoan(CsrMatrix& owner, CsrMatrix& borrower) : owner_(owner), borrower_(borrower) { exchange(); }
+    ~PatternLoan() { exchange(); }
+    PatternLoan(const PatternLoan&) = delete;
+    PatternLoan& operator=(const PatternLoan&) = delete;
+
+  private:
+    void exchange() {
+        owner_.rowPtr.swap(borrower_.rowPtr);
+        owner_.colIdx.swap(borrower_.colIdx);
+    }
+    CsrMatrix& owner_;
+    CsrMatrix& borrower_;
+};
+
 // The prolongator P = S T with S = I - (omega / rho) D_F^-1 A_F, where A_F is A with its weak
-// off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F.
-CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
+// off-diagonal entries lumped into the diagonal and rho the spectral radius of D_F^-1 A_F. A's row
+// starts and columns serve as S's while it is formed: A is whole again on return.
+CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const AmgOptions& opts,
                               const Strength& strength, CsrArray<double>& powerStart) {
     const std::int32_t n = a.rows;
     const CsrArray<std::int32_t>& diag = strength.diag;
     const char* kind = strength.kind.data();
-    // A copy of A that becomes A_F, then S: its entries are copied row by row with the rest.
+    const auto stored = static_cast<std::size_t>(a.nonZeros());
+    const std::int32_t setupSerialMax = setupRowsSerialMax(a.nonZeros());
+    // A's pattern with new values that become A_F, then S; the values are written row by row.
     CsrMatrix s;
     s.rows = a.rows;
     s.cols = a.cols;
-    resizeFresh(s.rowPtr, a.rowPtr.size());
-    copyOnTeam(a.rowPtr, s.rowPtr);
-    resizeFresh(s.colIdx, a.colIdx.size());
+    const PatternLoan loan(a, s);
+    const std::int32_t* rp = s.rowPtr.data();
+    const double* va = a.values.data();
     resizeFresh(s.values, a.values.size());
-    const auto stored = static_cast<std::size_t>(a.nonZeros());
-    std::copy(a.colIdx.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.colIdx.size())),
-              a.colIdx.end(),
-              s.colIdx.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.colIdx.size())));
     std::copy(a.values.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.values.size())),
               a.values.end(),
               s.values.begin() + static_cast<std::ptrdiff_t>(std::min(stored, a.values.size())));
     CsrArray<double> dInv;
     assignFresh(dInv, static_cast<std::size_t>(n), 0.0);
-    // Each row reads A and writes only its own entries of S and of D_F^-1.
-    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
-        const std::int32_t first = a.rowPtr[begin];
-        const std::int32_t last = a.rowPtr[end];
-        std::copy(a.colIdx.begin() + first, a.colIdx.begin() + last, s.colIdx.begin() + first);
-        std::copy(a.values.begin() + first, a.values.begin() + last, s.values.begin() + first);
+    // The power iterations multiply by A_F without its zeros while the iterate is finite: with
+    // finite factors a zero entry adds +0 or -0 to a row sum that starts at +0, which changes
+    // nothing. The filtered entries and the coarse levels' stored zeros are most of A_F. The pass
+    // that forms a row of A_F counts its entries that are not 0 (the row starts of A_F without its
+    // zeros) and whether they are finite.
+    CsrMatrix nonZeros;
+    nonZeros.rows = n;
+    nonZeros.cols = s.cols;
+    assignFresh(nonZeros.rowPtr, static_cast<std::size_t>(n) + 1, 0);
+    std::atomic<bool> finite{true};
+    // Each row reads A and writes only its own entries of S, of D_F^-1 and of the counts.
+    parallelRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        double* sv = s.values.data();
+        std::int32_t* kept = nonZeros.rowPtr.data();
+        bool partFinite = true;
         for (std::int32_t i = begin; i < end; ++i) {
             // Without a branch: a sum from +0 is never -0, so adding +0 for an entry that is not weak
             // leaves it as it is.
             double lumped = 0.0;
-            for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
                 const bool weak = kind[p] == kWeak;
-                lumped += weak ? a.values[p] : 0.0;
-                s.values[p] = weak ? 0.0 : s.values[p];
+                lumped += weak ? va[p] : 0.0;
+                sv[p] = weak ? 0.0 : va[p];
             }
             if (diag[i] >= 0) {
-                s.values[diag[i]] += lumped;
-                if (s.values[diag[i]] != 0.0) dInv[i] = 1.0 / s.values[diag[i]];
+                sv[diag[i]] += lumped;
+                if (sv[diag[i]] != 0.0) dInv[i] = 1.0 / sv[diag[i]];
             }
+            std::int32_t count = 0;
+            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                count += sv[p] != 0.0 ? 1 : 0;
+                partFinite &= std::abs(sv[p]) <= std::numeric_limits<double>::max();
+            }
+            kept[i + 1] = count;
         }
+        if (!partFinite) finite.store(false, std::memory_order_relaxed);
     });
-    // The power iterations multiply by A_F without its zeros while the iterate is finite: with
-    // finite factors a zero entry adds +0 or -0 to a row sum that starts at +0, which changes
-    // nothing. The filtered entries and the coarse levels' stored zeros are most of A_F.
-    const CsrMatrix nonZeros = withoutZeros(s);
+    // Values past the stored entries count as in the zero count of the whole array.
+    const std::int64_t tailZeros = finiteZeros(s.values.data() + std::min(stored, s.values.size()),
+                                               s.values.size() - std::min(stored, s.values.size()));
+    runningSums(nonZeros.rowPtr.data(), n);
+    const auto keptTotal = static_cast<std::size_t>(nonZeros.rowPtr[static_cast<std::size_t>(n)]);
+    const std::int64_t zeros = static_cast<std::int64_t>(stored - keptTotal) + tailZeros;
+    // Compacted when all values are finite and at least an eighth of them are zeros.
+    if (finite.load(std::memory_order_relaxed) && tailZeros >= 0 && zeros > 0 &&
+        static_cast<std::size_t>(zeros) * 8 >= s.values.size()) {
+        resizeFresh(nonZeros.colIdx, keptTotal);
+        resizeFresh(nonZeros.values, keptTotal);
+        parallelRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
+            const std::int32_t* ci = s.colIdx.data();
+            const double* sv = s.values.data();
+            // Every entry is written before the test decides whether it stays (no branch on a zero),
+            // while the part's room lasts: the entries after its last kept one are zeros.
+            std::int32_t out = nonZeros.rowPtr[begin];
+            const std::int32_t outEnd = nonZeros.rowPtr[end];
+            for (std::int32_t p = rp[begin]; p < rp[end] && out < outEnd; ++p) {
+                nonZeros.colIdx[out] = ci[p];
+                nonZeros.values[out] = sv[p];
+                out += sv[p] != 0.0 ? 1 : 0;
+            }
+        });
+    } else {
+        nonZeros = CsrMatrix{};
+    }
     const CsrMatrix& powerMatrix = nonZeros.rowPtr.empty() ? s : nonZeros;
     bool finiteIterate = true;
 
@@ -251,7 +299,7 @@ CsrMatrix smoothedProlongator(const CsrMatrix& a, const CsrMatrix& tentative, co
     }
 
     const double f = opts.omega / std::max(rho, 1e-12);
-    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+    parallelRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const double scale = -f * dInv[i];
             for (std::int32_t p = s.rowPtr[i]; p < s.rowPtr[i + 1]; ++p) s.values[p] *= scale;
@@ -550,14 +598,36 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     const int threads =
         n < kGraphRowsMin || a.nonZeros() <= serialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
     const auto width = static_cast<std::size_t>(n);
-    // cursor[b * width + j]: block b's strong entries in column j, then the next slot of its links.
+    // Block b's counters cover only the columns its rows store, colLo[b] .. colHi[b] (on a banded
+    // matrix a band around its rows, not all n): cursor[colAt[b] + j - colLo[b]] is its strong entries
+    // in column j, then the next slot of its links.
     // The large scratch arrays are left uninitialised where each element read is written first, so
     // that the threads that fill them touch their pages: block b clears its own counts.
-    const std::unique_ptr<std::int32_t[]> cursor(new std::int32_t[static_cast<std::size_t>(threads) * width]);
+    std::unique_ptr<std::int32_t[]> cursor;
+    std::vector<std::int32_t> colLo(static_cast<std::size_t>(threads), 0);
+    std::vector<std::int32_t> colHi(static_cast<std::size_t>(threads), -1);
+    std::vector<std::size_t> colAt(static_cast<std::size_t>(threads) + 1, 0);
+    // The blocks whose columns meet the columns [begin, end), in block order, each with its columns
+    // and the offset of its counters: block k's counter of column j is cursor[at + j].
+    struct BlockColumns {
+        std::int32_t lo, hi;
+        std::ptrdiff_t at;
+    };
+    const auto blocksMeeting = [&](int blockCount, std::int32_t begin, std::int32_t end) {
+        std::vector<BlockColumns> meeting;
+        for (int k = 0; k < blockCount; ++k)
+            if (colLo[k] <= colHi[k] && colLo[k] < end && colHi[k] >= begin)
+                meeting.push_back(
+                    {colLo[k], colHi[k],
+                     static_cast<std::ptrdiff_t>(colAt[static_cast<std::size_t>(k)]) - colLo[k]});
+        return meeting;
+    };
     CsrArray<std::int32_t> ownStrong;
     resizeFresh(ownStrong, width);
     std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
     int blocks = 1;
+    // The blocks are the first team's threads; each one's columns are known before the counters are
+    // made (outside the team, so that a failed allocation reaches the caller).
 #pragma omp parallel num_threads(threads) if (threads > 1)
     {
 #pragma omp single
@@ -566,19 +636,42 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
         std::int32_t begin = 0;
         std::int32_t end = 0;
         staticRowRange(n, b, blocks, begin, end);
-        std::int32_t* own = cursor.get() + static_cast<std::size_t>(b) * width;
-        std::fill(own, own + width, 0);
-        std::int32_t longestRow = 0;
-        for (std::int32_t i = begin; i < end; ++i) {
-            longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
-            std::int32_t count = 0;
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                own[ci[p]] += strong(p);
-                count += strong(p);
-            }
-            ownStrong[i] = count;
+        // A single block takes every column without the pass.
+        std::int32_t lo = blocks > 1 ? std::numeric_limits<std::int32_t>::max() : 0;
+        std::int32_t hi = blocks > 1 ? -1 : n - 1;
+        for (std::int32_t p = rp[begin]; p < rp[end] && blocks > 1; ++p) {
+            lo = std::min(lo, ci[p]);
+            hi = std::max(hi, ci[p]);
         }
-        longest[static_cast<std::size_t>(b)] = longestRow;
+        colLo[static_cast<std::size_t>(b)] = hi >= 0 ? lo : 0;
+        colHi[static_cast<std::size_t>(b)] = hi;
+    }
+    for (int k = 0; k < blocks; ++k)
+        colAt[static_cast<std::size_t>(k) + 1] =
+            colAt[static_cast<std::size_t>(k)] + static_cast<std::size_t>(colHi[k] + 1 - colLo[k]);
+    cursor.reset(new std::int32_t[std::max<std::size_t>(colAt[static_cast<std::size_t>(blocks)], 1)]);
+#pragma omp parallel num_threads(blocks) if (blocks > 1)
+    {
+        const int team = omp_get_num_threads();
+        for (int b = omp_get_thread_num(); b < blocks; b += team) {
+            std::int32_t begin = 0;
+            std::int32_t end = 0;
+            staticRowRange(n, b, blocks, begin, end);
+            std::int32_t* own = cursor.get() + colAt[static_cast<std::size_t>(b)];
+            const std::int32_t ownLo = colLo[static_cast<std::size_t>(b)];
+            std::fill(own, own + (colHi[static_cast<std::size_t>(b)] + 1 - ownLo), 0);
+            std::int32_t longestRow = 0;
+            for (std::int32_t i = begin; i < end; ++i) {
+                longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
+                std::int32_t count = 0;
+                for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                    own[ci[p] - ownLo] += strong(p);
+                    count += strong(p);
+                }
+                ownStrong[i] = count;
+            }
+            longest[static_cast<std::size_t>(b)] = longestRow;
+        }
     }
     // The links into each row counted, summed over the rows, then each block's first slot in it;
     // the columns share the team.
@@ -586,9 +679,14 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     assignFresh(inPtr, width + 1, 0);
     const std::int32_t countSerialMax = blocks > 1 ? 0 : n;
     parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        const std::vector<BlockColumns> meeting = blocksMeeting(blocks, begin, end);
+        const BlockColumns* mb = meeting.data();
+        const std::size_t mc = meeting.size();
+        const std::int32_t* counters = cursor.get();
         for (std::int32_t j = begin; j < end; ++j) {
             std::int32_t sum = 0;
-            for (int k = 0; k < blocks; ++k) sum += cursor[static_cast<std::size_t>(k) * width + j];
+            for (std::size_t m = 0; m < mc; ++m)
+                if (j >= mb[m].lo && j <= mb[m].hi) sum += counters[mb[m].at + j];
             inPtr[j + 1] = sum;
         }
     });
@@ -597,10 +695,15 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     CsrArray<std::int32_t> nbBegin;
     assignFresh(nbBegin, width + 1, 0);
     parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        const std::vector<BlockColumns> meeting = blocksMeeting(blocks, begin, end);
+        const BlockColumns* mb = meeting.data();
+        const std::size_t mc = meeting.size();
+        std::int32_t* counters = cursor.get();
         for (std::int32_t j = begin; j < end; ++j) {
             std::int32_t next = inPtr[j];
-            for (int k = 0; k < blocks; ++k) {
-                std::int32_t& slot = cursor[static_cast<std::size_t>(k) * width + j];
+            for (std::size_t m = 0; m < mc; ++m) {
+                if (j < mb[m].lo || j > mb[m].hi) continue;
+                std::int32_t& slot = counters[mb[m].at + j];
                 const std::int32_t count = slot;
                 slot = next;
                 next += count;
@@ -626,14 +729,15 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
             std::int32_t begin = 0;
             std::int32_t end = 0;
             staticRowRange(n, b, blocks, begin, end);
-            std::int32_t* next = cursor.get() + static_cast<std::size_t>(b) * width;
+            std::int32_t* next = cursor.get() + colAt[static_cast<std::size_t>(b)];
+            const std::int32_t nextLo = colLo[static_cast<std::size_t>(b)];
             const std::int32_t discard = inPtr[n] + b;
             for (std::int32_t i = begin; i < end; ++i)
                 for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
                     const std::int32_t j = ci[p];
-                    const std::int32_t slot = next[j];
+                    const std::int32_t slot = next[j - nextLo];
                     in[strong(p) ? slot : discard] = i;
-                    next[j] = slot + strong(p);
+                    next[j - nextLo] = slot + strong(p);
                 }
         }
 #pragma omp barrier

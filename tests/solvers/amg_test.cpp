@@ -272,8 +272,9 @@ Rows heterogeneousRows(int nx, int ny, int nz) {
 
 TEST(AmgAggregate, SameAggregatesOnAnyTeam) {
     // Blocks of rows count, scatter and merge the strength graph on the team; the aggregates stay:
-    // 36000 rows, an odd 5183-row grid, and 257 long rows of one-sided couplings to scattered
-    // columns (a coarse level), split unevenly among the teams.
+    // 36000 rows, an odd 5183-row grid, 257 long rows of one-sided couplings to scattered columns
+    // (a coarse level), split unevenly among the teams, and a grid whose first 13000 rows store
+    // nothing (blocks without a column of their own, whose rows only the later blocks link to).
     Rows longRows(257);
     for (int i = 0; i < 257; ++i) {
         longRows[i].push_back({i, 40.0 + i % 5});
@@ -286,9 +287,12 @@ TEST(AmgAggregate, SameAggregatesOnAnyTeam) {
         const char* name;
         CsrMatrix a;
     };
+    Rows emptyFirst = heterogeneousRows(60, 60, 10);
+    for (int i = 0; i < 13000; ++i) emptyFirst[i].clear();
     const Case cases[] = {{"36000 rows", csrFromRows(heterogeneousRows(60, 60, 10))},
                           {"5183 rows", csrFromRows(heterogeneousRows(71, 73, 1))},
-                          {"257 long rows", csrFromRows(longRows)}};
+                          {"257 long rows", csrFromRows(longRows)},
+                          {"13000 empty rows", csrFromRows(emptyFirst)}};
     const int threads = omp_get_max_threads();
     for (const Case& c : cases) {
         ASSERT_GT(c.a.nonZeros(), 20000) << c.name;
