@@ -279,6 +279,9 @@ class ChunkDeflater {
 };
 
 // Chunk k of a dataset of n rows of `rowBytes` bytes, packed as the shuffle and deflate filters store it.
+// The shuffled bytes and the deflate output go to buffers the thread keeps for its next chunks, so
+// that a chunk takes no fresh pages and clears no room it does not use; the chunk keeps only its
+// stored bytes.
 PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes, std::size_t elementSize,
                       std::size_t k) {
     const hsize_t chunkRows = chunkRowsOf(n);
@@ -287,26 +290,31 @@ PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes
     const std::size_t used = static_cast<std::size_t>(std::min(chunkRows, n - first)) * rowBytes;
     const unsigned char* raw = data + static_cast<std::size_t>(first) * rowBytes;
     const std::size_t elements = bytes / elementSize;
-    std::vector<unsigned char> shuffled(bytes, 0);
+    thread_local std::vector<unsigned char> shuffledBuffer, packedBuffer;
+    if (shuffledBuffer.size() < bytes) shuffledBuffer.resize(bytes);
+    unsigned char* shuffled = shuffledBuffer.data();
+    // A full chunk writes every byte below; an edge chunk's padding is the fill value 0.
+    if (used < bytes) std::fill(shuffled, shuffled + bytes, static_cast<unsigned char>(0));
     for (std::size_t i = 0; i < used / elementSize; ++i)
         for (std::size_t b = 0; b < elementSize; ++b) shuffled[b * elements + i] = raw[i * elementSize + b];
     PackedChunk chunk;
     const auto room = static_cast<std::size_t>(std::ceil(static_cast<double>(bytes) * 1.001)) + 12;
-    chunk.bytes.resize(room);
+    if (packedBuffer.size() < room) packedBuffer.resize(room);
+    unsigned char* packed = packedBuffer.data();
     thread_local ChunkDeflater deflater;
     std::size_t stored = 0;
     // A chunk beyond one call's count is left to compress2, which feeds the stream in pieces.
     if (bytes <= std::numeric_limits<uInt>::max() && room <= std::numeric_limits<uInt>::max()) {
-        stored = deflater.pack(shuffled.data(), bytes, chunk.bytes.data(), room);
+        stored = deflater.pack(shuffled, bytes, packed, room);
     } else {
         uLongf size = static_cast<uLongf>(room);
-        if (compress2(chunk.bytes.data(), &size, shuffled.data(), static_cast<uLong>(bytes), 4) == Z_OK)
+        if (compress2(packed, &size, shuffled, static_cast<uLong>(bytes), 4) == Z_OK)
             stored = static_cast<std::size_t>(size);
     }
     if (stored > 0) {
-        chunk.bytes.resize(stored);
+        chunk.bytes.assign(packed, packed + stored);
     } else {
-        chunk.bytes = std::move(shuffled);
+        chunk.bytes.assign(shuffled, shuffled + bytes);
         chunk.filterMask = 1u << 1;  // the second filter of the pipeline, deflate, skipped
     }
     return chunk;
@@ -589,6 +597,12 @@ void SresWriter::create(const std::string& path, const std::string& title, const
     image_ = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get());
     if (image_ < 0) throw std::runtime_error("cannot create results file " + path);
     path_ = path;
+    // The grid's four arrays are packed in one pass on the team, as they stand in memory.
+    const std::vector<std::vector<PackedChunk>> packed = packChunks(
+        {{points.data(), compressed(true, 8 * c, 3) ? 8 * c : 0, 3 * sizeof(double), sizeof(double)},
+         {cells.data(), compressed(true, c, 8) ? c : 0, 8 * sizeof(std::int32_t), sizeof(std::int32_t)},
+         {ijk.data(), compressed(true, c, 3) ? c : 0, 3 * sizeof(std::int32_t), sizeof(std::int32_t)},
+         {actnum.data(), compressed(true, c, 0) ? c : 0, sizeof(std::int32_t), sizeof(std::int32_t)}});
     update(0, [&](hid_t f) {
         writeStringAttribute(f, sres::kFormatAttribute, sres::kFormat);
         writeStringAttribute(f, sres::kTitleAttribute, title);
@@ -600,12 +614,13 @@ void SresWriter::create(const std::string& path, const std::string& title, const
             const std::int32_t dims[3] = {nx, ny, nz};
             createDataset(grid.get(), sres::kDims, H5T_STD_I32LE, H5T_NATIVE_INT32, dims, 3, 0, false);
             createDataset(grid.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * c,
-                          3, true);
-            createDataset(grid.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), c, 8,
-                          true);
-            createDataset(grid.get(), sres::kIjk, H5T_STD_I32LE, H5T_NATIVE_INT32, ijk.data(), c, 3, true);
+                          3, true, &packed[0]);
+            createDataset(grid.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), c, 8, true,
+                          &packed[1]);
+            createDataset(grid.get(), sres::kIjk, H5T_STD_I32LE, H5T_NATIVE_INT32, ijk.data(), c, 3, true,
+                          &packed[2]);
             createDataset(grid.get(), sres::kActnum, H5T_STD_I32LE, H5T_NATIVE_INT32, actnum.data(), c, 0,
-                          true);
+                          true, &packed[3]);
         }
         createGroup(f, sres::kStatic);
         createGroup(f, sres::kWells);
@@ -719,16 +734,41 @@ void SresWriter::finishImage() {
     if (err != 0) writeFailure(std::exchange(path_, {}), std::strerror(err));
 }
 
+namespace {
+
+// static/NAME in `file`: the body of writeStatic's update, with its chunks packed or to pack.
+void storeStatic(hid_t file, const std::string& name, const std::string& unit,
+                 const std::vector<double>& values, const std::vector<PackedChunk>* packed) {
+    Handle group = openGroup(file, sres::kStatic);
+    Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
+                              values.size(), 0, true, packed);
+    writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
+}
+
+}  // namespace
+
 void SresWriter::writeStatic(const std::string& name, const std::string& unit,
                              const std::vector<double>& values) {
     if (path_.empty()) return;
     checkSize(("static array " + name).c_str(), values.size(), static_cast<std::size_t>(cellCount_));
-    update(spaceFor(8 * values.size(), 1), [&](hid_t f) {
-        Handle group = openGroup(f, sres::kStatic);
-        Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
-                                  values.size(), 0, true);
-        writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
-    });
+    update(spaceFor(8 * values.size(), 1), [&](hid_t f) { storeStatic(f, name, unit, values, nullptr); });
+}
+
+void SresWriter::writeStatics(const std::vector<StaticArray>& arrays) {
+    if (path_.empty()) return;
+    std::vector<PackSource> sources;
+    for (const StaticArray& a : arrays) {
+        checkSize(("static array " + a.name).c_str(), a.values.size(), static_cast<std::size_t>(cellCount_));
+        sources.push_back({a.values.data(), compressed(true, a.values.size(), 0) ? a.values.size() : 0,
+                           sizeof(double), sizeof(double)});
+    }
+    const std::vector<std::vector<PackedChunk>> packed = packChunks(sources);
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+        const StaticArray& a = arrays[i];
+        update(spaceFor(8 * a.values.size(), 1),
+               [&](hid_t f) { storeStatic(f, a.name, a.unit, a.values, &packed[i]); });
+        writeLgrStatic(a.name, a.unit, a.display);
+    }
 }
 
 void SresWriter::writeLgrGrid(const std::vector<double>& points, const std::vector<std::int32_t>& cells,
