@@ -1,6 +1,7 @@
 #include "output/sres_writer.hpp"
 
 #include "core/replacement_file.hpp"
+#include "core/team_pages.hpp"
 #include "output/sres_layout.hpp"
 
 #include <hdf5.h>
@@ -716,6 +717,8 @@ void SresWriter::finishImage() {
         QuietErrors quiet;
         ssize_t size = H5Fflush(image_, H5F_SCOPE_GLOBAL) < 0 ? -1 : H5Fget_file_image(image_, nullptr, 0);
         if (size > 0) {
+            // The copy's fresh pages (tens of megabytes for a large grid) are mapped on the team.
+            reserveOnTeam(bytes, static_cast<std::size_t>(size));
             bytes.resize(static_cast<std::size_t>(size));
             size = H5Fget_file_image(image_, bytes.data(), bytes.size());
         }
