@@ -25,7 +25,9 @@ void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec
     const std::string path = prefix + ".sres.h5";
     try {
         sres.setRunFile(true);
-        writeSresStatic(sres, path, caseSpec, grid, cells);
+        // The image's write and sync to disk overlap the run's next steps; the first write of a
+        // step, well or summary row waits for them.
+        writeSresStatic(sres, path, caseSpec, grid, cells, true);
         std::vector<std::string> names, units;
         tables.resultsColumns(names, units);
         sres.setSummaryColumns(names, units);
