@@ -25,8 +25,8 @@ void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec
     const std::string path = prefix + ".sres.h5";
     try {
         sres.setRunFile(true);
-        // The image's write and sync to disk overlap the run's next steps; the first write of a
-        // step, well or summary row waits for them.
+        // The image's write and sync to disk overlap the run's next steps until the first summary
+        // row, which waits for them.
         writeSresStatic(sres, path, caseSpec, grid, cells, true);
         std::vector<std::string> names, units;
         tables.resultsColumns(names, units);
@@ -41,6 +41,8 @@ void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec
 }
 
 void OutputSession::writeSummaryRow(const TableRow& row, double t) {
+    // A results file whose first image could not be stored ends the run before its first row.
+    if (sresOpen) sres.settleStore();
     tables.writeSummaryRow(row);
     writeSresSummaryRow(t);
 }
