@@ -234,7 +234,7 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
 }  // namespace
 
 void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec& caseSpec, const Grid& grid,
-                     const std::vector<CellStatic>& cells, bool inBackground) {
+                     const std::vector<CellStatic>& cells) {
     // A failure before the image is stored leaves no file and a writer without a path.
     try {
         buildSresImage(writer, path, caseSpec, grid, cells, writer.lgrCells_);
@@ -242,7 +242,7 @@ void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec
         writer.dropImage();
         throw;
     }
-    writer.finishImage(inBackground);
+    writer.finishImage();
 }
 
 void SresWriter::writeWellTracks(const SresWell& well, const Grid& grid, const UnitSystem& units) {

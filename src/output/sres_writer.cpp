@@ -22,10 +22,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -504,7 +502,6 @@ void checkSize(const char* what, std::size_t have, std::size_t want) {
 }  // namespace
 
 std::int64_t SresWriter::openFile() const {
-    if (store_.valid()) store_.wait();  // the file exists once its store has ended
     Handle fapl = fileAccessList();
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
         const hid_t id = quietOpen(path_, fapl.get());
@@ -515,7 +512,6 @@ std::int64_t SresWriter::openFile() const {
 }
 
 SresWriter::~SresWriter() {
-    if (store_.valid()) store_.wait();
     if (image_ >= 0) {
         QuietErrors quiet;
         H5Fclose(image_);
@@ -538,7 +534,6 @@ void SresWriter::update(std::uint64_t bytes, const std::function<void(std::int64
         }
         return;
     }
-    settleStore();
     if (broken_) writeFailure(path_, "an earlier write to this file failed");
     reserveSpace(path_, bytes);
     const DeferredTermination defer;
@@ -573,7 +568,6 @@ void SresWriter::create(const std::string& path, const std::string& title, const
                         std::int32_t nx, std::int32_t ny, std::int32_t nz, const std::vector<double>& points,
                         const std::vector<std::int32_t>& cells, const std::vector<std::int32_t>& ijk,
                         const std::vector<std::int32_t>& actnum) {
-    settleStore();
     dropImage();
     broken_ = false;
     // The product of two 32-bit dimensions fits 64 bits; the third factor is checked before it is
@@ -716,26 +710,7 @@ bool clearSresWriteFlags(std::vector<unsigned char>& bytes) {
     return true;
 }
 
-namespace {
-
-// Writes the image into its temporary file, syncs it and renames it over the path: 0 or an errno value.
-struct ImageStore {
-    std::unique_ptr<ReplacementFile> file;
-    std::vector<unsigned char> bytes;
-
-    int operator()() {
-        file->write(bytes.data(), bytes.size());
-        int err = file->finish(true) ? 0 : file->error();
-        if (err == 0) err = file->replaceTarget();
-        file.reset();  // a file left unrenamed takes its temporary name with it
-        std::vector<unsigned char>().swap(bytes);
-        return err;
-    }
-};
-
-}  // namespace
-
-void SresWriter::finishImage(bool inBackground) {
+void SresWriter::finishImage() {
     if (image_ < 0) return;
     std::vector<unsigned char> bytes;
     {
@@ -754,26 +729,11 @@ void SresWriter::finishImage(bool inBackground) {
         }
     }
     resealSresSuperblock(bytes);
-    auto store = std::make_shared<ImageStore>();
-    store->file = std::make_unique<ReplacementFile>(path_);
-    if (!store->file->isOpen())
-        throw std::runtime_error("cannot create results file " + std::exchange(path_, {}));
-    store->bytes = std::move(bytes);
-    if (inBackground) {
-        try {
-            store_ = std::async(std::launch::async, [store] { return (*store)(); });
-            return;
-        } catch (const std::system_error&) {
-            // Without a thread the store runs here.
-        }
-    }
-    const int err = (*store)();
-    if (err != 0) writeFailure(std::exchange(path_, {}), std::strerror(err));
-}
-
-void SresWriter::settleStore() {
-    if (!store_.valid()) return;
-    const int err = store_.get();
+    ReplacementFile file(path_);
+    if (!file.isOpen()) throw std::runtime_error("cannot create results file " + std::exchange(path_, {}));
+    file.write(bytes.data(), bytes.size());
+    int err = file.finish(true) ? 0 : file.error();
+    if (err == 0) err = file.replaceTarget();
     if (err != 0) writeFailure(std::exchange(path_, {}), std::strerror(err));
 }
 

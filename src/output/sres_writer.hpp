@@ -9,7 +9,6 @@
 // file as the last complete operation left it.
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -70,14 +69,8 @@ class SresWriter {
     // "cannot create results file <path>" when the temporary file cannot be made and "cannot write
     // <path>: <reason>" when it cannot be written; the path is then cleared and no file is left.
     // writeSresStatic calls it; the first well, step or summary write calls it when still pending.
-    // With `inBackground` the file is written, synced and renamed on a thread of its own while the
-    // caller goes on (the temporary file is still made here); the next operation on the file waits
-    // for it and throws its "cannot write" failure.
-    void finishImage(bool inBackground = false);
+    void finishImage();
     bool imagePending() const { return image_ >= 0; }
-    // Waits for the image stored in the background, if any, and throws its failure (the path then
-    // cleared); every later write of the file does this first.
-    void settleStore();
 
     // static/NAME: one value per grid cell.
     void writeStatic(const std::string& name, const std::string& unit, const std::vector<double>& values);
@@ -135,7 +128,7 @@ class SresWriter {
 
   private:
     friend void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec& caseSpec,
-                                const Grid& grid, const std::vector<CellStatic>& cells, bool inBackground);
+                                const Grid& grid, const std::vector<CellStatic>& cells);
 
     // Runs `body` on the open file: the pending image, or the stored file after reserving `bytes`
     // of disk space; then flushes and closes the stored file. Failures throw with the path named.
@@ -145,7 +138,6 @@ class SresWriter {
 
     std::string path_;
     std::int64_t image_ = -1;  // the in-memory first image until finishImage
-    std::future<int> store_;   // the image's store in the background: 0 or an errno value
     bool broken_ = false;      // HDF5 could not close the file after a failed write
     std::int32_t cellCount_ = 0;
     std::uint32_t stepIndex_ = 0;
@@ -160,10 +152,9 @@ class SresWriter {
 };
 
 // Creates the results file at `path` with the grid geometry, the display cells of hybrid refinement
-// and the static arrays (DEPTH, PORV, PORO, BULKVOL, SATNUM, PVTNUM, PERMX/Y/Z); with `inBackground`
-// the file is stored as finishImage(true) does.
+// and the static arrays (DEPTH, PORV, PORO, BULKVOL, SATNUM, PVTNUM, PERMX/Y/Z).
 void writeSresStatic(SresWriter& writer, const std::string& path, const CaseSpec& caseSpec, const Grid& grid,
-                     const std::vector<CellStatic>& cells, bool inBackground = false);
+                     const std::vector<CellStatic>& cells);
 
 // Per grid cell values of a per-active-cell array: the active cell's value, or the bulk-volume
 // weighted mean over the cells of a hybrid-refined block; 0 for grid cells without an active cell.

@@ -25,9 +25,7 @@ void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec
     const std::string path = prefix + ".sres.h5";
     try {
         sres.setRunFile(true);
-        // The image's write and sync to disk overlap the run's next steps until the first summary
-        // row, which waits for them.
-        writeSresStatic(sres, path, caseSpec, grid, cells, true);
+        writeSresStatic(sres, path, caseSpec, grid, cells);
         std::vector<std::string> names, units;
         tables.resultsColumns(names, units);
         sres.setSummaryColumns(names, units);
@@ -41,8 +39,6 @@ void OutputSession::openSres(const std::string& prefix, const CaseSpec& caseSpec
 }
 
 void OutputSession::writeSummaryRow(const TableRow& row, double t) {
-    // A results file whose first image could not be stored ends the run before its first row.
-    if (sresOpen) sres.settleStore();
     tables.writeSummaryRow(row);
     writeSresSummaryRow(t);
 }

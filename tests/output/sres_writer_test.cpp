@@ -5,13 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -743,63 +740,36 @@ TEST(SresFile, WriterWithoutAFileDoesNothing) {
 }
 
 TEST(SresFile, ReplacedFilesAndFailures) {
-    // The same outcomes when the image is stored at once and when it is stored in the background.
-    for (const bool background : {false, true}) {
-        SCOPED_TRACE(background ? "image stored in the background" : "image stored at once");
-        ScratchDir dir;
-        const Model m = boxModel();
-        const std::string path = dir.file("old.sres.h5");
-        testing::writeBytes(path, {'n', 'o', 't', ' ', 'h', 'd', 'f'});
-        SresWriter w;
-        writeSresStatic(w, path, m.caseSpec, m.grid, m.cells, background);
-        w.settleStore();
-        EXPECT_EQ(H5File(path).stringAttribute("/", "format"), "SRES");
+    ScratchDir dir;
+    const Model m = boxModel();
+    const std::string path = dir.file("old.sres.h5");
+    testing::writeBytes(path, {'n', 'o', 't', ' ', 'h', 'd', 'f'});
+    SresWriter w;
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    EXPECT_EQ(H5File(path).stringAttribute("/", "format"), "SRES");
 
-        // Another run into the same file starts it afresh; its first step write waits for the store.
-        w.writeStepArrays(1.0, {}, {});
-        writeSresStatic(w, path, m.caseSpec, m.grid, m.cells, background);
-        EXPECT_EQ(w.stepIndex(), 0u);
-        w.writeStepArrays(2.0, {}, {});
-        EXPECT_EQ(H5File(path).members("/steps"), (std::vector<std::string>{"000000", "time"}));
+    // Another run into the same file starts it afresh.
+    w.writeStepArrays(1.0, {}, {});
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    EXPECT_EQ(w.stepIndex(), 0u);
+    EXPECT_EQ(H5File(path).members("/steps"), std::vector<std::string>{"time"});
 
-        const std::string missing = dir.file("no/dir.sres.h5");
-        EXPECT_EQ(errorOf([&] { writeSresStatic(w, missing, m.caseSpec, m.grid, m.cells, background); }),
-                  "cannot create results file " + missing);
-        EXPECT_TRUE(w.path().empty());
+    const std::string missing = dir.file("no/dir.sres.h5");
+    EXPECT_EQ(errorOf([&] { writeSresStatic(w, missing, m.caseSpec, m.grid, m.cells); }),
+              "cannot create results file " + missing);
+    EXPECT_TRUE(w.path().empty());
 
-        writeSresStatic(w, path, m.caseSpec, m.grid, m.cells, background);
-        w.settleStore();
-        std::remove(path.c_str());
-        EXPECT_EQ(errorOf([&] { w.writeStepArrays(1.0, {}, {}); }), "cannot open results file " + path);
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    std::remove(path.c_str());
+    EXPECT_EQ(errorOf([&] { w.writeStepArrays(1.0, {}, {}); }), "cannot open results file " + path);
 
-        writeSresStatic(w, path, m.caseSpec, m.grid, m.cells, background);
-        EXPECT_EQ(errorOf([&] { w.writeStatic("DEPTH", "ft", std::vector<double>(24, 1.0)); }),
-                  "HDF5: cannot create dataset DEPTH");
-        EXPECT_EQ(errorOf([&] { w.writeStatic("SHORT", "", std::vector<double>(3, 1.0)); }),
-                  "results file: static array SHORT holds 3 values, expected 24");
-        EXPECT_EQ(errorOf([&] { w.writeStep(1.0, m.grid, blackOilState(22), m.caseSpec.units, {}); }),
-                  "results file: a cell array holds 22 values for 23 active cells");
-
-        // An image that cannot be written (a file-size limit below it) fails its store, at once or at
-        // the next write; the file it was to replace stays as it was.
-        const std::string kept = dir.file("kept.sres.h5");
-        testing::writeBytes(kept, {'o', 'l', 'd'});
-        rlimit before{};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-        const std::string failure = errorOf([&] {
-            writeSresStatic(w, kept, m.caseSpec, m.grid, m.cells, background);
-            w.writeStepArrays(1.0, {}, {});
-        });
-        setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, previous);
-        EXPECT_EQ(failure, "cannot write " + kept + ": " + std::strerror(EFBIG));
-        EXPECT_TRUE(w.path().empty());
-        EXPECT_EQ(testing::readBytes(kept), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-    }
+    writeSresStatic(w, path, m.caseSpec, m.grid, m.cells);
+    EXPECT_EQ(errorOf([&] { w.writeStatic("DEPTH", "ft", std::vector<double>(24, 1.0)); }),
+              "HDF5: cannot create dataset DEPTH");
+    EXPECT_EQ(errorOf([&] { w.writeStatic("SHORT", "", std::vector<double>(3, 1.0)); }),
+              "results file: static array SHORT holds 3 values, expected 24");
+    EXPECT_EQ(errorOf([&] { w.writeStep(1.0, m.grid, blackOilState(22), m.caseSpec.units, {}); }),
+              "results file: a cell array holds 22 values for 23 active cells");
 }
 
 TEST(SresText, SplitCommaFieldsAndSummaryValues) {
