@@ -471,6 +471,25 @@ StoredChunks storedChunks(hid_t file, const std::string& path) {
     return out;
 }
 
+// Dataset `name` of n values in `file` through HDF5's own pipeline: above 512 values chunked by up
+// to 65536 rows, shuffled and deflated at level 4, as the writer stores them.
+void writeThroughHdf5Filters(hid_t file, const std::string& name, hid_t fileType, hid_t memType,
+                             const void* data, hsize_t n) {
+    const hid_t space = H5Screate_simple(1, &n, nullptr);
+    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+    const hsize_t chunk = std::min<hsize_t>(n, 65536);
+    if (n > 512) {
+        H5Pset_chunk(dcpl, 1, &chunk);
+        H5Pset_shuffle(dcpl);
+        H5Pset_deflate(dcpl, 4);
+    }
+    const hid_t ds = H5Dcreate2(file, name.c_str(), fileType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+    H5Dwrite(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data);
+    H5Dclose(ds);
+    H5Pclose(dcpl);
+    H5Sclose(space);
+}
+
 // Compressed datasets are shuffled and deflated by the writer itself, chunk by chunk and in parallel:
 // what the file holds must be what HDF5's own filters store for the same values (one chunk, two
 // chunks with a padded edge chunk, values that hardly compress, the grid's rank-2 corner points), read
@@ -505,23 +524,9 @@ TEST(SresFile, CompressedDatasetsStoreTheChunksOfHdf5sOwnFilters) {
     ASSERT_GE(reference, 0);
     std::vector<StepArray> all = arrays;
     all.push_back(display[0]);
-    for (const StepArray& a : all) {
-        const hsize_t n = a.values.size();
-        const hid_t space = H5Screate_simple(1, &n, nullptr);
-        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-        const hsize_t chunk = std::min<hsize_t>(n, 65536);
-        if (n > 512) {
-            H5Pset_chunk(dcpl, 1, &chunk);
-            H5Pset_shuffle(dcpl);
-            H5Pset_deflate(dcpl, 4);
-        }
-        const hid_t ds =
-            H5Dcreate2(reference, a.name.c_str(), H5T_IEEE_F32LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
-        H5Dwrite(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.values.data());
-        H5Dclose(ds);
-        H5Pclose(dcpl);
-        H5Sclose(space);
-    }
+    for (const StepArray& a : all)
+        writeThroughHdf5Filters(reference, a.name, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, a.values.data(),
+                                a.values.size());
 
     const H5File f(path);
     for (const StepArray& a : all) {
@@ -619,20 +624,8 @@ TEST(SresFile, StaticArraysPackedTogetherStoreWhatOneAtATimeStores) {
     const std::string referencePath = dir.file("reference.h5");
     const hid_t reference = H5Fcreate(referencePath.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
     ASSERT_GE(reference, 0);
-    for (const StaticArray& a : statics) {
-        const hsize_t size = n, chunk = 65536;
-        const hid_t space = H5Screate_simple(1, &size, nullptr);
-        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-        H5Pset_chunk(dcpl, 1, &chunk);
-        H5Pset_shuffle(dcpl);
-        H5Pset_deflate(dcpl, 4);
-        const hid_t ds =
-            H5Dcreate2(reference, a.name.c_str(), H5T_IEEE_F64LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
-        H5Dwrite(ds, H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.values.data());
-        H5Dclose(ds);
-        H5Pclose(dcpl);
-        H5Sclose(space);
-    }
+    for (const StaticArray& a : statics)
+        writeThroughHdf5Filters(reference, a.name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, a.values.data(), n);
     const hid_t one = H5Fopen(together.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     const hid_t other = H5Fopen(apart.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
     ASSERT_GE(one, 0);
