@@ -280,9 +280,6 @@ class ChunkDeflater {
 };
 
 // Chunk k of a dataset of n rows of `rowBytes` bytes, packed as the shuffle and deflate filters store it.
-// The shuffled bytes and the deflate output go to buffers the thread keeps for its next chunks, so
-// that a chunk takes no fresh pages and clears no room it does not use; the chunk keeps only its
-// stored bytes.
 PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes, std::size_t elementSize,
                       std::size_t k) {
     const hsize_t chunkRows = chunkRowsOf(n);
@@ -291,31 +288,26 @@ PackedChunk packChunk(const unsigned char* data, hsize_t n, std::size_t rowBytes
     const std::size_t used = static_cast<std::size_t>(std::min(chunkRows, n - first)) * rowBytes;
     const unsigned char* raw = data + static_cast<std::size_t>(first) * rowBytes;
     const std::size_t elements = bytes / elementSize;
-    thread_local std::vector<unsigned char> shuffledBuffer, packedBuffer;
-    if (shuffledBuffer.size() < bytes) shuffledBuffer.resize(bytes);
-    unsigned char* shuffled = shuffledBuffer.data();
-    // A full chunk writes every byte below; an edge chunk's padding is the fill value 0.
-    if (used < bytes) std::fill(shuffled, shuffled + bytes, static_cast<unsigned char>(0));
+    std::vector<unsigned char> shuffled(bytes, 0);
     for (std::size_t i = 0; i < used / elementSize; ++i)
         for (std::size_t b = 0; b < elementSize; ++b) shuffled[b * elements + i] = raw[i * elementSize + b];
     PackedChunk chunk;
     const auto room = static_cast<std::size_t>(std::ceil(static_cast<double>(bytes) * 1.001)) + 12;
-    if (packedBuffer.size() < room) packedBuffer.resize(room);
-    unsigned char* packed = packedBuffer.data();
+    chunk.bytes.resize(room);
     thread_local ChunkDeflater deflater;
     std::size_t stored = 0;
     // A chunk beyond one call's count is left to compress2, which feeds the stream in pieces.
     if (bytes <= std::numeric_limits<uInt>::max() && room <= std::numeric_limits<uInt>::max()) {
-        stored = deflater.pack(shuffled, bytes, packed, room);
+        stored = deflater.pack(shuffled.data(), bytes, chunk.bytes.data(), room);
     } else {
         uLongf size = static_cast<uLongf>(room);
-        if (compress2(packed, &size, shuffled, static_cast<uLong>(bytes), 4) == Z_OK)
+        if (compress2(chunk.bytes.data(), &size, shuffled.data(), static_cast<uLong>(bytes), 4) == Z_OK)
             stored = static_cast<std::size_t>(size);
     }
     if (stored > 0) {
-        chunk.bytes.assign(packed, packed + stored);
+        chunk.bytes.resize(stored);
     } else {
-        chunk.bytes.assign(shuffled, shuffled + bytes);
+        chunk.bytes = std::move(shuffled);
         chunk.filterMask = 1u << 1;  // the second filter of the pipeline, deflate, skipped
     }
     return chunk;
