@@ -192,26 +192,27 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
         });
         return v;
     };
-    auto writeMapped = [&](const ReportArraySpec& spec, const std::vector<double>& values) {
-        const std::string name(spec.name);
-        const std::string unit = unitLabel(spec.dimension, units);
-        writer.writeStatic(name, unit, activeToGridValues(grid, values));
+    // The arrays are gathered first, so that their chunks are packed in one pass on the team.
+    std::vector<StaticArray> statics;
+    auto addMapped = [&](const ReportArraySpec& spec, const std::vector<double>& values) {
+        StaticArray a{
+            std::string(spec.name), unitLabel(spec.dimension, units), activeToGridValues(grid, values), {}};
         if (!lgrCells.empty()) {
-            std::vector<double> display;
-            display.reserve(lgrCells.size());
-            for (const std::int32_t a : lgrCells) display.push_back(values[static_cast<std::size_t>(a)]);
-            writer.writeLgrStatic(name, unit, display);
+            a.display.reserve(lgrCells.size());
+            for (const std::int32_t cell : lgrCells)
+                a.display.push_back(values[static_cast<std::size_t>(cell)]);
         }
+        statics.push_back(std::move(a));
     };
-    writeMapped(r::kDepth, perCell([&](std::size_t a) { return grid.centres[a][2] / length; }));
-    writeMapped(r::kPoreVolume,
-                perCell([&](std::size_t a) { return cells[a].poreVolume / units.liquidVolume; }));
-    writeMapped(r::kPorosity, perCell([&](std::size_t a) { return cells[a].porosity; }));
-    writeMapped(r::kBulkVolume, perCell([&](std::size_t a) {
-                    return cells[a].poreVolume * cells[a].bulkToPore / units.liquidVolume;
-                }));
-    writeMapped(r::kSatnum, perCell([&](std::size_t a) { return cells[a].rockType + 1.0; }));
-    writeMapped(r::kPvtnum, perCell([&](std::size_t a) { return cells[a].pvtRegion + 1.0; }));
+    addMapped(r::kDepth, perCell([&](std::size_t a) { return grid.centres[a][2] / length; }));
+    addMapped(r::kPoreVolume,
+              perCell([&](std::size_t a) { return cells[a].poreVolume / units.liquidVolume; }));
+    addMapped(r::kPorosity, perCell([&](std::size_t a) { return cells[a].porosity; }));
+    addMapped(r::kBulkVolume, perCell([&](std::size_t a) {
+                  return cells[a].poreVolume * cells[a].bulkToPore / units.liquidVolume;
+              }));
+    addMapped(r::kSatnum, perCell([&](std::size_t a) { return cells[a].rockType + 1.0; }));
+    addMapped(r::kPvtnum, perCell([&](std::size_t a) { return cells[a].pvtRegion + 1.0; }));
 
     const std::pair<const ReportArraySpec*, const std::vector<double>*> perms[] = {
         {&r::kPermX, &caseSpec.grid.permI},
@@ -225,8 +226,9 @@ void buildSresImage(SresWriter& writer, const std::string& path, const CaseSpec&
         forEachChunk(c, gridChunks(c), [&](int, std::size_t begin, std::size_t end) {
             for (std::size_t g = begin; g < end; ++g) md[g] = perm[g] / kMilliDarcy;
         });
-        writer.writeStatic(std::string(spec->name), unitLabel(spec->dimension, units), md);
+        statics.push_back({std::string(spec->name), unitLabel(spec->dimension, units), std::move(md), {}});
     }
+    writer.writeStatics(statics);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "output/sres_writer.hpp"
 
 #include "core/replacement_file.hpp"
+#include "core/team_pages.hpp"
 #include "output/sres_layout.hpp"
 
 #include <hdf5.h>
@@ -589,6 +590,12 @@ void SresWriter::create(const std::string& path, const std::string& title, const
     image_ = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, fapl.get());
     if (image_ < 0) throw std::runtime_error("cannot create results file " + path);
     path_ = path;
+    // The grid's four arrays are packed in one pass on the team, as they stand in memory.
+    const std::vector<std::vector<PackedChunk>> packed = packChunks(
+        {{points.data(), compressed(true, 8 * c, 3) ? 8 * c : 0, 3 * sizeof(double), sizeof(double)},
+         {cells.data(), compressed(true, c, 8) ? c : 0, 8 * sizeof(std::int32_t), sizeof(std::int32_t)},
+         {ijk.data(), compressed(true, c, 3) ? c : 0, 3 * sizeof(std::int32_t), sizeof(std::int32_t)},
+         {actnum.data(), compressed(true, c, 0) ? c : 0, sizeof(std::int32_t), sizeof(std::int32_t)}});
     update(0, [&](hid_t f) {
         writeStringAttribute(f, sres::kFormatAttribute, sres::kFormat);
         writeStringAttribute(f, sres::kTitleAttribute, title);
@@ -600,12 +607,13 @@ void SresWriter::create(const std::string& path, const std::string& title, const
             const std::int32_t dims[3] = {nx, ny, nz};
             createDataset(grid.get(), sres::kDims, H5T_STD_I32LE, H5T_NATIVE_INT32, dims, 3, 0, false);
             createDataset(grid.get(), sres::kPoints, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, points.data(), 8 * c,
-                          3, true);
-            createDataset(grid.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), c, 8,
-                          true);
-            createDataset(grid.get(), sres::kIjk, H5T_STD_I32LE, H5T_NATIVE_INT32, ijk.data(), c, 3, true);
+                          3, true, &packed[0]);
+            createDataset(grid.get(), sres::kCells, H5T_STD_I32LE, H5T_NATIVE_INT32, cells.data(), c, 8, true,
+                          &packed[1]);
+            createDataset(grid.get(), sres::kIjk, H5T_STD_I32LE, H5T_NATIVE_INT32, ijk.data(), c, 3, true,
+                          &packed[2]);
             createDataset(grid.get(), sres::kActnum, H5T_STD_I32LE, H5T_NATIVE_INT32, actnum.data(), c, 0,
-                          true);
+                          true, &packed[3]);
         }
         createGroup(f, sres::kStatic);
         createGroup(f, sres::kWells);
@@ -701,6 +709,8 @@ void SresWriter::finishImage() {
         QuietErrors quiet;
         ssize_t size = H5Fflush(image_, H5F_SCOPE_GLOBAL) < 0 ? -1 : H5Fget_file_image(image_, nullptr, 0);
         if (size > 0) {
+            // The copy's fresh pages (tens of megabytes for a large grid) are mapped on the team.
+            reserveOnTeam(bytes, static_cast<std::size_t>(size));
             bytes.resize(static_cast<std::size_t>(size));
             size = H5Fget_file_image(image_, bytes.data(), bytes.size());
         }
@@ -719,16 +729,41 @@ void SresWriter::finishImage() {
     if (err != 0) writeFailure(std::exchange(path_, {}), std::strerror(err));
 }
 
+namespace {
+
+// static/NAME in `file`: the body of writeStatic's update, with its chunks packed or to pack.
+void storeStatic(hid_t file, const std::string& name, const std::string& unit,
+                 const std::vector<double>& values, const std::vector<PackedChunk>* packed) {
+    Handle group = openGroup(file, sres::kStatic);
+    Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
+                              values.size(), 0, true, packed);
+    writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
+}
+
+}  // namespace
+
 void SresWriter::writeStatic(const std::string& name, const std::string& unit,
                              const std::vector<double>& values) {
     if (path_.empty()) return;
     checkSize(("static array " + name).c_str(), values.size(), static_cast<std::size_t>(cellCount_));
-    update(spaceFor(8 * values.size(), 1), [&](hid_t f) {
-        Handle group = openGroup(f, sres::kStatic);
-        Handle ds = createDataset(group.get(), name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, values.data(),
-                                  values.size(), 0, true);
-        writeStringAttribute(ds.get(), sres::kUnitAttribute, unit);
-    });
+    update(spaceFor(8 * values.size(), 1), [&](hid_t f) { storeStatic(f, name, unit, values, nullptr); });
+}
+
+void SresWriter::writeStatics(const std::vector<StaticArray>& arrays) {
+    if (path_.empty()) return;
+    std::vector<PackSource> sources;
+    for (const StaticArray& a : arrays) {
+        checkSize(("static array " + a.name).c_str(), a.values.size(), static_cast<std::size_t>(cellCount_));
+        sources.push_back({a.values.data(), compressed(true, a.values.size(), 0) ? a.values.size() : 0,
+                           sizeof(double), sizeof(double)});
+    }
+    const std::vector<std::vector<PackedChunk>> packed = packChunks(sources);
+    for (std::size_t i = 0; i < arrays.size(); ++i) {
+        const StaticArray& a = arrays[i];
+        update(spaceFor(8 * a.values.size(), 1),
+               [&](hid_t f) { storeStatic(f, a.name, a.unit, a.values, &packed[i]); });
+        writeLgrStatic(a.name, a.unit, a.display);
+    }
 }
 
 void SresWriter::writeLgrGrid(const std::vector<double>& points, const std::vector<std::int32_t>& cells,

@@ -31,6 +31,15 @@ struct StepArray {
 
 // A well as the results file shows it: its name, its kind and the active cell of each perforation
 // in the well's order.
+// One static array of the results file: its values per grid cell and, for a grid with display
+// cells, its values per display cell (empty otherwise).
+struct StaticArray {
+    std::string name;
+    std::string unit;
+    std::vector<double> values;
+    std::vector<double> display;
+};
+
 struct SresWell {
     std::string name;
     bool injector = false;
@@ -65,6 +74,9 @@ class SresWriter {
 
     // static/NAME: one value per grid cell.
     void writeStatic(const std::string& name, const std::string& unit, const std::vector<double>& values);
+    // writeStatic and writeLgrStatic of each array in turn, every array's chunks packed beforehand in
+    // one pass on the thread team.
+    void writeStatics(const std::vector<StaticArray>& arrays);
     // Group lgr with the display cells' points (three per point, eight per cell), their point
     // indices and the grid cell each one shows; nothing when `parent` is empty.
     void writeLgrGrid(const std::vector<double>& points, const std::vector<std::int32_t>& cells,

@@ -471,6 +471,25 @@ StoredChunks storedChunks(hid_t file, const std::string& path) {
     return out;
 }
 
+// Dataset `name` of n values in `file` through HDF5's own pipeline: above 512 values chunked by up
+// to 65536 rows, shuffled and deflated at level 4, as the writer stores them.
+void writeThroughHdf5Filters(hid_t file, const std::string& name, hid_t fileType, hid_t memType,
+                             const void* data, hsize_t n) {
+    const hid_t space = H5Screate_simple(1, &n, nullptr);
+    const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
+    const hsize_t chunk = std::min<hsize_t>(n, 65536);
+    if (n > 512) {
+        H5Pset_chunk(dcpl, 1, &chunk);
+        H5Pset_shuffle(dcpl);
+        H5Pset_deflate(dcpl, 4);
+    }
+    const hid_t ds = H5Dcreate2(file, name.c_str(), fileType, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
+    H5Dwrite(ds, memType, H5S_ALL, H5S_ALL, H5P_DEFAULT, data);
+    H5Dclose(ds);
+    H5Pclose(dcpl);
+    H5Sclose(space);
+}
+
 // Compressed datasets are shuffled and deflated by the writer itself, chunk by chunk and in parallel:
 // what the file holds must be what HDF5's own filters store for the same values (one chunk, two
 // chunks with a padded edge chunk, values that hardly compress, the grid's rank-2 corner points), read
@@ -505,23 +524,9 @@ TEST(SresFile, CompressedDatasetsStoreTheChunksOfHdf5sOwnFilters) {
     ASSERT_GE(reference, 0);
     std::vector<StepArray> all = arrays;
     all.push_back(display[0]);
-    for (const StepArray& a : all) {
-        const hsize_t n = a.values.size();
-        const hid_t space = H5Screate_simple(1, &n, nullptr);
-        const hid_t dcpl = H5Pcreate(H5P_DATASET_CREATE);
-        const hsize_t chunk = std::min<hsize_t>(n, 65536);
-        if (n > 512) {
-            H5Pset_chunk(dcpl, 1, &chunk);
-            H5Pset_shuffle(dcpl);
-            H5Pset_deflate(dcpl, 4);
-        }
-        const hid_t ds =
-            H5Dcreate2(reference, a.name.c_str(), H5T_IEEE_F32LE, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
-        H5Dwrite(ds, H5T_NATIVE_FLOAT, H5S_ALL, H5S_ALL, H5P_DEFAULT, a.values.data());
-        H5Dclose(ds);
-        H5Pclose(dcpl);
-        H5Sclose(space);
-    }
+    for (const StepArray& a : all)
+        writeThroughHdf5Filters(reference, a.name, H5T_IEEE_F32LE, H5T_NATIVE_FLOAT, a.values.data(),
+                                a.values.size());
 
     const H5File f(path);
     for (const StepArray& a : all) {
@@ -563,6 +568,87 @@ TEST(SresFile, CompressedDatasetsStoreTheChunksOfHdf5sOwnFilters) {
     const StoredChunks got = storedChunks(file, "/grid/points");
     H5Fclose(file);
     EXPECT_EQ(got.bytes, storedChunks(reference, "/points").bytes);
+    H5Fclose(reference);
+}
+
+// Static arrays handed over together are packed in one pass on the team: each dataset's stored
+// chunks (a full one and a padded edge one, after a thread's earlier chunk of other values) are
+// HDF5's own filters' bytes and those of the same arrays written one at a time, display cells too.
+TEST(SresFile, StaticArraysPackedTogetherStoreWhatOneAtATimeStores) {
+    ScratchDir dir;
+    constexpr std::size_t n = 65536 + 3000;
+    std::vector<double> points(24 * n);
+    std::vector<std::int32_t> cells(8 * n), ijk(3 * n), actnum(n, 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t p = 0; p < 8; ++p) {
+            points[(8 * i + p) * 3] = static_cast<double>(i) + static_cast<double>(p & 1);
+            cells[8 * i + p] = static_cast<std::int32_t>(8 * i + p);
+        }
+        ijk[3 * i] = static_cast<std::int32_t>(i + 1);
+    }
+    std::vector<StaticArray> statics = {
+        {"NOISE", "-", {}, {}}, {"DEPTH", "ft", {}, {}}, {"ONES", "-", {}, {}}};
+    std::uint32_t state = 4321u;
+    for (std::size_t i = 0; i < n; ++i) {
+        state = state * 1664525u + 1013904223u;
+        statics[0].values.push_back(static_cast<double>(state) * 1e-3);
+        statics[1].values.push_back(9000.0 + 0.5 * static_cast<double>(i % 250));
+        statics[2].values.push_back(1.0);
+    }
+    const std::vector<double> lgrPoints(24 * 600, 1.5);
+    std::vector<std::int32_t> lgrCells(8 * 600), parent(600, 3);
+    for (std::size_t k = 0; k < lgrCells.size(); ++k) lgrCells[k] = static_cast<std::int32_t>(k);
+    for (StaticArray& a : statics) a.display.assign(600, a.values[7] + 2.0);
+    statics[2].display.clear();  // an array without display values
+
+    const int threadsBefore = omp_get_max_threads();
+    omp_set_num_threads(3);
+    const std::string together = dir.file("together.sres.h5"), apart = dir.file("apart.sres.h5");
+    for (const bool one : {true, false}) {
+        SresWriter w;
+        w.create(one ? together : apart, "t", "zansim", static_cast<std::int32_t>(n), 1, 1, points, cells,
+                 ijk, actnum);
+        w.writeLgrGrid(lgrPoints, lgrCells, parent);
+        if (one) {
+            w.writeStatics(statics);
+        } else {
+            for (const StaticArray& a : statics) {
+                w.writeStatic(a.name, a.unit, a.values);
+                w.writeLgrStatic(a.name, a.unit, a.display);
+            }
+        }
+        w.finishImage();
+    }
+    omp_set_num_threads(threadsBefore);
+
+    const std::string referencePath = dir.file("reference.h5");
+    const hid_t reference = H5Fcreate(referencePath.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
+    ASSERT_GE(reference, 0);
+    for (const StaticArray& a : statics)
+        writeThroughHdf5Filters(reference, a.name, H5T_IEEE_F64LE, H5T_NATIVE_DOUBLE, a.values.data(), n);
+    const hid_t one = H5Fopen(together.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    const hid_t other = H5Fopen(apart.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT);
+    ASSERT_GE(one, 0);
+    ASSERT_GE(other, 0);
+    for (const StaticArray& a : statics) {
+        const StoredChunks got = storedChunks(one, "/static/" + a.name);
+        const StoredChunks want = storedChunks(reference, "/" + a.name);
+        EXPECT_EQ(got.bytes.size(), 2u) << a.name;
+        EXPECT_EQ(got.masks, want.masks) << a.name;
+        EXPECT_TRUE(got.bytes == want.bytes) << a.name;
+        EXPECT_TRUE(got.bytes == storedChunks(other, "/static/" + a.name).bytes) << a.name;
+        EXPECT_EQ(H5File(together).doubles("/static/" + a.name), a.values) << a.name;
+        const std::string display = "/lgr/static/" + a.name;
+        EXPECT_EQ(H5Lexists(one, display.c_str(), H5P_DEFAULT) > 0, !a.display.empty()) << a.name;
+        if (!a.display.empty()) {
+            EXPECT_EQ(H5File(together).doubles(display), a.display) << a.name;
+            EXPECT_TRUE(storedChunks(one, display).bytes == storedChunks(other, display).bytes) << a.name;
+        }
+    }
+    for (const char* grid : {"/grid/points", "/grid/cells", "/grid/ijk", "/grid/actnum"})
+        EXPECT_TRUE(storedChunks(one, grid).bytes == storedChunks(other, grid).bytes) << grid;
+    H5Fclose(other);
+    H5Fclose(one);
     H5Fclose(reference);
 }
 
