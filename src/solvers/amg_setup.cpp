@@ -576,6 +576,19 @@ void buildSweepSchedule(AmgLevel& level, bool knownSymmetric, const AmgLevel* fi
 
 namespace {
 
+// Inside a team: body(b, begin, end) for each of the `blocks` row blocks of n rows that this thread
+// takes (every team-th one, so that a smaller team than asked for still takes them all).
+template <class Body>
+void eachOwnBlock(std::int32_t n, int blocks, Body&& body) {
+    const int team = omp_get_num_threads();
+    for (int b = omp_get_thread_num(); b < blocks; b += team) {
+        std::int32_t begin = 0;
+        std::int32_t end = 0;
+        staticRowRange(n, b, blocks, begin, end);
+        body(b, begin, end);
+    }
+}
+
 // The strength graph of a matrix of fewer rows is formed on one thread.
 constexpr std::int32_t kGraphRowsMin = 256;
 
@@ -652,11 +665,7 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     cursor.reset(new std::int32_t[std::max<std::size_t>(colAt[static_cast<std::size_t>(blocks)], 1)]);
 #pragma omp parallel num_threads(blocks) if (blocks > 1)
     {
-        const int team = omp_get_num_threads();
-        for (int b = omp_get_thread_num(); b < blocks; b += team) {
-            std::int32_t begin = 0;
-            std::int32_t end = 0;
-            staticRowRange(n, b, blocks, begin, end);
+        eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
             std::int32_t* own = cursor.get() + colAt[static_cast<std::size_t>(b)];
             const std::int32_t ownLo = colLo[static_cast<std::size_t>(b)];
             std::fill(own, own + (colHi[static_cast<std::size_t>(b)] + 1 - ownLo), 0);
@@ -671,7 +680,7 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
                 ownStrong[i] = count;
             }
             longest[static_cast<std::size_t>(b)] = longestRow;
-        }
+        });
     }
     // The links into each row counted, summed over the rows, then each block's first slot in it;
     // the columns share the team.
@@ -724,11 +733,7 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
         ownScratch[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(longest[k]));
 #pragma omp parallel num_threads(blocks) if (blocks > 1)
     {
-        const int team = omp_get_num_threads();
-        for (int b = omp_get_thread_num(); b < blocks; b += team) {
-            std::int32_t begin = 0;
-            std::int32_t end = 0;
-            staticRowRange(n, b, blocks, begin, end);
+        eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
             std::int32_t* next = cursor.get() + colAt[static_cast<std::size_t>(b)];
             const std::int32_t nextLo = colLo[static_cast<std::size_t>(b)];
             const std::int32_t discard = inPtr[n] + b;
@@ -739,12 +744,9 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
                     in[strong(p) ? slot : discard] = i;
                     next[j - nextLo] = slot + strong(p);
                 }
-        }
+        });
 #pragma omp barrier
-        for (int b = omp_get_thread_num(); b < blocks; b += team) {
-            std::int32_t begin = 0;
-            std::int32_t end = 0;
-            staticRowRange(n, b, blocks, begin, end);
+        eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
             std::int32_t* own = ownScratch[static_cast<std::size_t>(b)].data();
             for (std::int32_t i = begin; i < end; ++i) {
                 std::int32_t ownLen = 0;
@@ -797,7 +799,7 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
                 }
                 nbEnd[i] = nbBegin[i] + len;
             }
-        }
+        });
     }
 
     CsrArray<std::int32_t> agg;
