@@ -29,8 +29,6 @@ struct StepArray {
     std::vector<float> values;
 };
 
-// A well as the results file shows it: its name, its kind and the active cell of each perforation
-// in the well's order.
 // One static array of the results file: its values per grid cell and, for a grid with display
 // cells, its values per display cell (empty otherwise).
 struct StaticArray {
@@ -40,6 +38,8 @@ struct StaticArray {
     std::vector<double> display;
 };
 
+// A well as the results file shows it: its name, its kind and the active cell of each perforation
+// in the well's order.
 struct SresWell {
     std::string name;
     bool injector = false;
