@@ -19,10 +19,12 @@ namespace zan {
 // Blocks of at least this many bytes are prepared; smaller ones are left to the vector.
 inline constexpr std::size_t kTeamPagesMinBytes = std::size_t{8} << 20;
 inline constexpr std::size_t kTeamSmallPageBytes = 4096;
+inline constexpr std::size_t kTeamHugePageBytes = std::size_t{2} << 20;
 
 // Asks for huge pages on the whole pages of [begin, begin + bytes) and writes a zero byte into each
 // page of it on the team (on the calling thread inside a parallel region). The range is storage that
-// holds no object yet.
+// holds no object yet. The threads take the pages by huge-page-aligned blocks as they finish the last:
+// a first touch of fresh memory costs some threads far more than others (the host backs it then).
 inline void touchFreshPages(void* begin, std::size_t bytes) {
     const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(begin);
     const std::uintptr_t pageFirst =
@@ -33,12 +35,17 @@ inline void touchFreshPages(void* begin, std::size_t bytes) {
     if (pageEnd > pageFirst)
         ::madvise(reinterpret_cast<void*>(pageFirst), pageEnd - pageFirst, MADV_HUGEPAGE);  // only a hint
     volatile unsigned char* bytesOf = static_cast<volatile unsigned char*>(begin);
-    const std::int64_t pages =
-        static_cast<std::int64_t>((end - pageFirst + kTeamSmallPageBytes - 1) / kTeamSmallPageBytes);
-    const std::size_t offset = static_cast<std::size_t>(pageFirst - first);
-#pragma omp parallel for schedule(static) if (!omp_in_parallel())
-    for (std::int64_t page = 0; page < pages; ++page)
-        bytesOf[offset + static_cast<std::size_t>(page) * kTeamSmallPageBytes] = 0;
+    const std::uintptr_t blockFirst = pageFirst / kTeamHugePageBytes * kTeamHugePageBytes;
+    const std::int64_t blocks = static_cast<std::int64_t>((end - 1 - blockFirst) / kTeamHugePageBytes + 1);
+#pragma omp parallel for schedule(dynamic, 1) if (!omp_in_parallel() && blocks > 1)
+    for (std::int64_t block = 0; block < blocks; ++block) {
+        const std::uintptr_t blockBegin =
+            blockFirst + static_cast<std::uintptr_t>(block) * kTeamHugePageBytes;
+        const std::uintptr_t from = blockBegin > pageFirst ? blockBegin : pageFirst;
+        const std::uintptr_t to =
+            blockBegin + kTeamHugePageBytes < end ? blockBegin + kTeamHugePageBytes : end;
+        for (std::uintptr_t page = from; page < to; page += kTeamSmallPageBytes) bytesOf[page - first] = 0;
+    }
 }
 
 // Makes room for n elements in v as above when v must take a new block of at least minBytes for

@@ -68,7 +68,11 @@ TEST(TeamPages, SmallOrRoomyVectorsAndParallelRegionsAreHandled) {
 
 TEST(TeamPages, TouchWritesOnlyInsideItsRange) {
     const std::size_t page = kTeamSmallPageBytes;
-    std::vector<unsigned char> buffer(12 * page, 0xAB);
+    // Room for a huge-page boundary to fall inside, where the team's blocks of pages meet.
+    std::vector<unsigned char> buffer(kTeamHugePageBytes + 12 * page, 0xAB);
+    const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::size_t boundary =
+        (base + 4 * page + kTeamHugePageBytes - 1) / kTeamHugePageBytes * kTeamHugePageBytes - base;
     struct Case {
         const char* name;
         std::size_t begin;
@@ -76,10 +80,16 @@ TEST(TeamPages, TouchWritesOnlyInsideItsRange) {
     };
     const std::vector<Case> cases = {{"unaligned start and end", 100, 7 * page + 5},
                                      {"within one page", page + 10, 50},
-                                     {"empty", 3 * page, 0}};
+                                     {"empty", 3 * page, 0},
+                                     {"across a huge-page boundary", boundary - 2 * page - 100, 5 * page}};
     for (const Case& c : cases) {
         std::fill(buffer.begin(), buffer.end(), 0xAB);
         touchFreshPages(buffer.data() + c.begin, c.bytes);
+        std::size_t pageStarts = 0;
+        for (std::size_t i = c.begin; i < c.begin + c.bytes; ++i)
+            if ((base + i) % page == 0) ++pageStarts;
+        EXPECT_EQ(static_cast<std::size_t>(std::count(buffer.begin(), buffer.end(), 0)), pageStarts)
+            << c.name << ": every page that starts inside the range is written once";
         for (std::size_t i = 0; i < buffer.size(); ++i) {
             const bool inside = i >= c.begin && i < c.begin + c.bytes;
             if (!inside) ASSERT_EQ(buffer[i], 0xAB) << c.name << ": byte " << i << " outside the range";
