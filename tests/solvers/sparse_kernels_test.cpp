@@ -702,7 +702,7 @@ CsrMatrix productAlikeOnEveryTeam(const CsrMatrix& a, const CsrMatrix& b, std::i
     omp_set_num_threads(1);
     CsrMatrix one;
     sparseProduct(a, b, width, one);
-    for (const int team : {2, 3, 4, 7}) {
+    for (const int team : {2, 3, 4, 7, 17}) {
         omp_set_num_threads(team);
         CsrMatrix many;
         sparseProduct(a, b, width, many);
