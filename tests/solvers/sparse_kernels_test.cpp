@@ -694,7 +694,7 @@ TEST(SparseKernels, ProductsOfFewRowsShareTheThreadsWithUnchangedResults) {
     }
 }
 
-// The one-thread product A B (width columns), after checking that teams of 2, 3, 4 and 7 threads
+// The one-thread product A B (width columns), after checking that teams of 2, 3, 4, 7 and 17 threads
 // give the same arrays.
 CsrMatrix productAlikeOnEveryTeam(const CsrMatrix& a, const CsrMatrix& b, std::int32_t width,
                                   const std::string& name) {
