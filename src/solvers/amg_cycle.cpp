@@ -1,5 +1,7 @@
 // The multigrid V-cycle, its smoothers (ILU(0), l1-Jacobi, Gauss-Seidel) and the coarsest solve.
 // Everything here works in the vectors sized by the set-up and allocates nothing.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -8,12 +10,16 @@
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/amg_coarse_lu.hpp"
+#include "solvers/balanced_rows.hpp"
 #include "solvers/level_sweep.hpp"
 #include "solvers/parallel_rows.hpp"
 
 namespace zan {
 
 namespace {
+
+// The most threads that share a block sweep's blocks (their claim slots live on the stack).
+constexpr int kSweepStealTeamMax = 64;
 
 // One ILU(0) correction: x += (LU)^-1 (b - A x).
 void iluSweep(AmgLevel& level, const double* b, double* x) {
@@ -102,26 +108,50 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
         threadRange(n, static_cast<int>(last) - 1, static_cast<int>(blocks), unused, hi);
         if (first >= last) hi = lo;
     };
+    const int team = std::min(omp_get_max_threads(), kSweepStealTeamMax);
     if (!teamAvailable()) {
         if (!FromZero) std::memcpy(old, x, sizeof(double) * static_cast<std::size_t>(n));
         for (std::int32_t k = 0; k < blocks; ++k) sweepBlock(k);
         return;
     }
-#pragma omp parallel
-    {
+    // Each thread starts on its own blocks of the static split, front first; a thread that has
+    // finished takes blocks from the back of another's (the threads run at different speeds).
+    std::array<balanced::RangeSlot, kSweepStealTeamMax> slots;
+    for (int t = 0; t < team; ++t) {
         std::int32_t first = 0;
         std::int32_t last = 0;
-        threadRange(blocks, omp_get_thread_num(), omp_get_num_threads(), first, last);
+        threadRange(blocks, t, team, first, last);
+        slots[static_cast<std::size_t>(t)].word.store(balanced::pack(first, last), std::memory_order_relaxed);
+    }
+#pragma omp parallel num_threads(team)
+    {
+        // A smaller team than asked for: the first threads also take the blocks of the missing ones.
+        const int t = omp_get_thread_num();
+        const int size = omp_get_num_threads();
         if constexpr (!FromZero) {
-            std::int32_t lo = 0;
-            std::int32_t hi = 0;
-            if (first < last) {
+            for (int own = t; own < team; own += size) {
+                std::int32_t first = 0;
+                std::int32_t last = 0;
+                threadRange(blocks, own, team, first, last);
+                std::int32_t lo = 0;
+                std::int32_t hi = 0;
                 blockRows(first, last, lo, hi);
-                std::memcpy(old + lo, x + lo, sizeof(double) * static_cast<std::size_t>(hi - lo));
+                if (lo < hi)
+                    std::memcpy(old + lo, x + lo, sizeof(double) * static_cast<std::size_t>(hi - lo));
             }
 #pragma omp barrier
         }
-        for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        for (int own = t; own < team; own += size) {
+            while (balanced::claimFront(slots[static_cast<std::size_t>(own)], 1, first, last))
+                for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
+        }
+        for (int step = 1; step < team; ++step) {
+            balanced::RangeSlot& other = slots[static_cast<std::size_t>((t + step) % team)];
+            while (balanced::claimBack(other, 1, first, last))
+                for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
+        }
     }
 }
 

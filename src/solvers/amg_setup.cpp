@@ -16,6 +16,7 @@
 #include "core/profile.hpp"
 #include "solvers/amg.hpp"
 #include "solvers/amg_coarse_lu.hpp"
+#include "solvers/balanced_rows.hpp"
 #include "solvers/fresh_storage.hpp"
 #include "solvers/parallel_rows.hpp"
 #include "solvers/team_scan.hpp"
@@ -61,7 +62,7 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t serialMax = setupRowsSerialMax(a.nonZeros());
     // The diagonal of every row (its last stored entry with column i) and its magnitude, then the
     // kind of each entry: a square root per entry, so the rows share the team.
-    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             std::int32_t pos = -1;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) pos = ci[p] == i ? p : pos;
@@ -69,7 +70,7 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
             d[i] = pos >= 0 ? std::abs(values[pos]) : 0.0;
         }
     });
-    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i)
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
                 const std::int32_t j = ci[p];
@@ -192,7 +193,7 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
     assignFresh(nonZeros.rowPtr, static_cast<std::size_t>(n) + 1, 0);
     std::atomic<bool> finite{true};
     // Each row reads A and writes only its own entries of S, of D_F^-1 and of the counts.
-    parallelRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
         double* sv = s.values.data();
         std::int32_t* kept = nonZeros.rowPtr.data();
         bool partFinite = true;
@@ -229,7 +230,7 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
         static_cast<std::size_t>(zeros) * 8 >= s.values.size()) {
         resizeFresh(nonZeros.colIdx, keptTotal);
         resizeFresh(nonZeros.values, keptTotal);
-        parallelRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        balancedRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
             const std::int32_t* ci = s.colIdx.data();
             const double* sv = s.values.data();
             // Every entry is written before the test decides whether it stays (no branch on a zero),
@@ -287,7 +288,7 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
         // The last iterate is not needed: only its estimate is.
         if (yNorm == 0.0 || it + 1 == kPowerIterations) break;
         std::atomic<bool> finite{finiteIterate};
-        parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+        balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
             bool partFinite = true;
             for (std::int32_t i = begin; i < end; ++i) {
                 x[i] = y[i] / yNorm;
@@ -299,7 +300,7 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
     }
 
     const double f = opts.omega / std::max(rho, 1e-12);
-    parallelRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, setupSerialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             const double scale = -f * dInv[i];
             for (std::int32_t p = s.rowPtr[i]; p < s.rowPtr[i + 1]; ++p) s.values[p] *= scale;
@@ -379,7 +380,7 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     // Every row writes both (1/a_ii is 1 without a usable diagonal).
     resizeFresh(level.invDiag, static_cast<std::size_t>(n));
     resizeFresh(level.l1Weights, static_cast<std::size_t>(n));
-    parallelRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t rowBegin, std::int32_t rowEnd) {
+    balancedRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t rowBegin, std::int32_t rowEnd) {
         for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
             const std::int32_t begin = a.rowPtr[i];
             const std::int32_t end = a.rowPtr[i + 1];
@@ -413,7 +414,7 @@ void findLowerFirst(AmgLevel& level) {
     const std::int32_t* ci = a.colIdx.data();
     const double* va = a.values.data();
     std::atomic<bool> holds{true};
-    parallelRows(a.rows, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(a.rows, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t begin, std::int32_t end) {
         bool partHolds = true;
         for (std::int32_t i = begin; i < end; ++i) {
             std::int32_t previous = 0;
@@ -866,12 +867,12 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     resizeFresh(before, width);
     // The aggregates so far, read by the next pass while it writes agg.
     const auto keepAggregates = [&] {
-        parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+        balancedRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
             std::copy(agg.begin() + begin, agg.begin() + end, before.begin() + begin);
         });
     };
     keepAggregates();
-    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
         const std::int32_t* pass1 = before.data();
         for (std::int32_t i = begin; i < end; ++i) {
             if (pass1[i] >= 0) continue;
@@ -891,7 +892,7 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     // its strongest aggregated neighbour (the lowest column on ties). As in pass 2, the rows share
     // the team.
     keepAggregates();
-    parallelRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, passSerialMax, [&](std::int32_t begin, std::int32_t end) {
         const std::int32_t* pass2 = before.data();
         for (std::int32_t i = begin; i < end; ++i) {
             if (pass2[i] >= 0) continue;
@@ -922,13 +923,13 @@ CsrMatrix tentativeProlongator(const CsrArray<std::int32_t>& agg, std::int32_t c
     t.rows = n;
     t.cols = cols;
     assignFresh(t.rowPtr, static_cast<std::size_t>(n) + 1, 0);
-    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) t.rowPtr[i + 1] = agg[i] >= 0 ? 1 : 0;
     });
     runningSums(t.rowPtr.data(), n);
     resizeFresh(t.colIdx, static_cast<std::size_t>(t.rowPtr[n]));
     assignFresh(t.values, t.colIdx.size(), 1.0);
-    parallelRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i)
             if (agg[i] >= 0) t.colIdx[t.rowPtr[i]] = agg[i];
     });

@@ -693,17 +693,20 @@ inline std::int64_t productRowWork(const std::int32_t* aPtr, const std::int32_t*
 // A row's work counts at most this much in the split (it is kept in a 32-bit row start meanwhile).
 constexpr std::int64_t kRowWorkMax = std::int64_t{1} << 30;
 
-// The first rows of the team's parts of about equal work, bounds[k] for k in (0, team), left as
-// they are (0) where the share is 0: the least row r whose rows before it hold at least k / team of
-// the total work. Thread t, of the rows [begin, end) with the work work[i] and partWork[t] before
-// them (partWork[team]: the total), sets the bounds whose share ends inside its rows.
+// Parts of about equal work per thread of a product's rows, taken by the threads as they finish.
+constexpr int kProductPartsPerThread = 4;
+
+// The first rows of `count` parts of about equal work, bounds[k] for k in (0, count), left as they
+// are (0) where the share is 0: the least row r whose rows before it hold at least k / count of the
+// total work. Thread t of the team, of the rows [begin, end) with the work work[i] and partWork[t]
+// before them (partWork[team]: the total), sets the bounds whose share ends inside its rows.
 void splitByWork(const std::int32_t* work, std::int32_t begin, const std::int64_t* partWork, int t, int team,
-                 std::int32_t* bounds) {
+                 int count, std::int32_t* bounds) {
     const std::int64_t total = partWork[team];
     std::int64_t before = partWork[t];
     std::int32_t i = begin;
-    for (int k = 1; k < team; ++k) {
-        const std::int64_t target = total * k / team;
+    for (int k = 1; k < count; ++k) {
+        const std::int64_t target = total * k / count;
         if (target <= partWork[t] || target > partWork[t + 1]) continue;
         // The rows before i hold `before` < target; the bound is the row after the one that reaches it.
         while (before < target) before += work[i++];
@@ -799,12 +802,15 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
         fill(0, m, parts[0]);
     } else {
         const int threads = omp_get_max_threads();
-        parts.resize(static_cast<std::size_t>(threads));
-        // The rows go out in contiguous ranges of about equal work rather than equal row counts (the
-        // rows of R and of coarse operators differ widely in length); each row is still formed by one
-        // thread and the parts concatenated in row order, so the product is the same on any split.
+        // The rows go out in contiguous parts of about equal work rather than equal row counts (the
+        // rows of R and of coarse operators differ widely in length), several per thread and handed
+        // out as threads finish (the threads run the same rows at different speeds); each row is
+        // still formed once and the parts concatenated in row order, so the product is the same on
+        // any split.
+        const int partTotal = threads * kProductPartsPerThread;
+        parts.resize(static_cast<std::size_t>(partTotal));
         std::vector<std::int64_t> partWork(static_cast<std::size_t>(threads) + 1, 0);
-        std::vector<std::int32_t> bounds(static_cast<std::size_t>(threads) + 1, 0);
+        std::vector<std::int32_t> bounds(static_cast<std::size_t>(partTotal) + 1, 0);
         const std::int32_t* aPtr = a.rowPtr.data();
         const std::int32_t* aCol = a.colIdx.data();
         const std::int32_t* bPtr = b.rowPtr.data();
@@ -827,13 +833,16 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
 #pragma omp single
             {
                 for (int k = 0; k < team; ++k) partWork[k + 1] += partWork[k];
-                bounds[static_cast<std::size_t>(team)] = m;
+                bounds[static_cast<std::size_t>(partTotal)] = m;
             }
-            splitByWork(work, begin, partWork.data(), t, team, bounds.data());
+            splitByWork(work, begin, partWork.data(), t, team, partTotal, bounds.data());
 #pragma omp barrier
-            const std::int32_t first = bounds[static_cast<std::size_t>(t)];
-            const std::int32_t last = bounds[static_cast<std::size_t>(t) + 1];
-            if (first < last) fill(first, last, parts[static_cast<std::size_t>(t)]);
+#pragma omp for schedule(dynamic, 1) nowait
+            for (int k = 0; k < partTotal; ++k) {
+                const std::int32_t first = bounds[static_cast<std::size_t>(k)];
+                const std::int32_t last = bounds[static_cast<std::size_t>(k) + 1];
+                if (first < last) fill(first, last, parts[static_cast<std::size_t>(k)]);
+            }
         }
     }
 
@@ -872,7 +881,7 @@ void sparseProduct(const CsrMatrix& a, const CsrMatrix& b, std::int32_t productC
     std::vector<std::size_t> offset(parts.size() + 1, 0);
     for (std::size_t t = 0; t < parts.size(); ++t) offset[t + 1] = offset[t] + parts[t].size;
     const auto partCount = static_cast<int>(parts.size());
-#pragma omp parallel for schedule(static, 1) num_threads(partCount)
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(partCount, omp_get_max_threads()))
     for (int t = 0; t < partCount; ++t) {
         std::size_t at = offset[static_cast<std::size_t>(t)];
         for (ProductChunk& chunk : parts[static_cast<std::size_t>(t)].chunks) {

@@ -931,7 +931,8 @@ std::vector<double> blockSweepByHand(const AmgLevel& level, const std::vector<do
 
 TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
     // 64000 rows (16 blocks of 4000, each split evenly) with a one-way coupling across blocks; the
-    // 8000-row coarse level keeps the exact sweeps.
+    // 8000-row coarse level keeps the exact sweeps. Teams of uneven shares of the blocks, and one of
+    // more threads than blocks (threads without blocks of their own take others'), sweep alike.
     Rows r = poissonRows(40, 40, 40);
     for (int i = 0; i + 9000 < static_cast<int>(r.size()); i += 7919) r[i].push_back({i + 9000, -0.3});
     const int threads = omp_get_max_threads();
@@ -946,7 +947,7 @@ TEST(AmgCycle, BlockGaussSeidelOfALargeLevelSweepsAlikeOnEveryTeam) {
     for (std::size_t i = 0; i < start.size(); ++i) start[i] = 0.5 + 0.001 * static_cast<double>(i % 37);
     for (const bool forward : {true, false}) {
         const std::vector<double> expected = blockSweepByHand(level, b, start, forward);
-        for (const int team : {1, 2, 3, 4}) {
+        for (const int team : {1, 2, 3, 4, 7, 17}) {
             omp_set_num_threads(team);
             std::vector<double> x = start;
             h.smooth(level, b.data(), x.data(), 1,

@@ -694,7 +694,7 @@ TEST(SparseKernels, ProductsOfFewRowsShareTheThreadsWithUnchangedResults) {
     }
 }
 
-// The one-thread product A B (width columns), after checking that teams of 2, 3, 4 and 7 threads
+// The one-thread product A B (width columns), after checking that teams of 2, 3, 4, 7 and 17 threads
 // give the same arrays.
 CsrMatrix productAlikeOnEveryTeam(const CsrMatrix& a, const CsrMatrix& b, std::int32_t width,
                                   const std::string& name) {
@@ -702,7 +702,7 @@ CsrMatrix productAlikeOnEveryTeam(const CsrMatrix& a, const CsrMatrix& b, std::i
     omp_set_num_threads(1);
     CsrMatrix one;
     sparseProduct(a, b, width, one);
-    for (const int team : {2, 3, 4, 7}) {
+    for (const int team : {2, 3, 4, 7, 17}) {
         omp_set_num_threads(team);
         CsrMatrix many;
         sparseProduct(a, b, width, many);
