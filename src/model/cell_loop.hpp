@@ -1,6 +1,5 @@
 #pragma once
 // Parallel loops of the cell model over cells or connections.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -19,19 +18,6 @@ namespace zan {
 // Below this many items a model loop runs on the calling thread: opening a team costs more than the
 // work (and oversubscribed machines make it far worse).
 inline constexpr int kModelParallelMinItems = 512;
-
-// The loops whose items differ in cost (cells of one, two or three phases, in layers and regions;
-// runs of non-neighbour connections) hand out chunks to the threads as they finish their last: each
-// thread's share in about kModelChunksPerThread chunks, so that a thread of cheap items takes more of
-// them, while a chunk stays long enough for the hardware prefetch to follow it (at least
-// kModelChunkMin items).
-inline constexpr int kModelChunksPerThread = 8;
-inline constexpr int kModelChunkMin = 64;
-
-// The chunk of n items over the threads of the next parallel region.
-inline int unevenChunk(int n) noexcept {
-    return std::max(kModelChunkMin, n / (kModelChunksPerThread * std::max(1, omp_get_max_threads())));
-}
 
 // Keeps the failure of one item of a parallel loop, called from a catch-all handler: the message of
 // the exception in flight (what() of a standard one, `unknown` otherwise) and the failed flag, under
@@ -116,17 +102,13 @@ void parallelForItems(int n, Body&& body) {
     if (failed) throw std::runtime_error(error);
 }
 
-// parallelForItems for items of uneven cost: the threads take chunks of unevenChunk(n) items as they
-// finish the last one. Each item is still handled by one thread, so the results do not depend
-// on which thread or in what order.
+// parallelForItems for items of uneven cost (cells of one, two or three phases, in layers and
+// regions): balancedRows' chunks are short beside a thread's share, and a thread that has run out of
+// items takes half of what another has left, so the costly runs spread over the team. Each item is
+// still handled by one thread, so the results do not depend on which thread or in what order.
 template <class Body>
 void parallelForUnevenItems(int n, Body&& body) {
-    std::string error;
-    bool failed = false;
-    const int chunk = unevenChunk(n);
-#pragma omp parallel for schedule(dynamic, chunk) if (n >= kModelParallelMinItems)
-    for (int i = 0; i < n; ++i) runLoopItem(body, i, error, failed);
-    if (failed) throw std::runtime_error(error);
+    parallelForItems(n, std::forward<Body>(body));
 }
 
 // Runs total(t) for t in [0, totals) on the team, each on one thread (on the calling thread when

@@ -217,26 +217,25 @@ template <int N>
 std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual, double dt) const {
     std::vector<double> cnv(N, 0.0);
     const int nCells = static_cast<int>(cells.size());
-    // Largest values per thread, merged at the end: a maximum does not depend on the order.
-#pragma omp parallel if (nCells >= newtondetail::kParallelMinCells)
-    {
-        std::array<double, N> local{};
-#pragma omp for schedule(static)
-        for (int cell = 0; cell < nCells; ++cell) {
-            const std::size_t i = static_cast<std::size_t>(cell);
-            const double pv = cells[i].poreVolume;
-            const Props& p = props[i];
-            for (int c = 0; c < N; ++c) {
-                const double s =
-                    c == layout().energy ? std::max(1e-300, p.process().energyScale) : p.fluidDensity.value;
-                const double value =
-                    std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt / std::max(1e-300, pv * s);
-                local[static_cast<std::size_t>(c)] = std::max(local[static_cast<std::size_t>(c)], value);
+    // Largest values per chunk of cells, merged as each ends: a maximum does not depend on the order.
+    balancedRows(
+        nCells, newtondetail::kParallelMinCells - 1, [&](std::int32_t firstCell, std::int32_t endCell) {
+            std::array<double, N> local{};
+            for (int cell = firstCell; cell < endCell; ++cell) {
+                const std::size_t i = static_cast<std::size_t>(cell);
+                const double pv = cells[i].poreVolume;
+                const Props& p = props[i];
+                for (int c = 0; c < N; ++c) {
+                    const double s = c == layout().energy ? std::max(1e-300, p.process().energyScale)
+                                                          : p.fluidDensity.value;
+                    const double value = std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt /
+                                         std::max(1e-300, pv * s);
+                    local[static_cast<std::size_t>(c)] = std::max(local[static_cast<std::size_t>(c)], value);
+                }
             }
-        }
 #pragma omp critical(zan_model_cnv_reduce)
-        for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) cnv[c] = std::max(cnv[c], local[c]);
-    }
+            for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) cnv[c] = std::max(cnv[c], local[c]);
+        });
     return cnv;
 }
 
