@@ -162,6 +162,15 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // Connections are independent: balancedRows lets the faster threads take over the tail of the
     // slower ones' (and of runs of costly non-neighbour connections).
     const std::int32_t connectionSerialMax = nCells >= assemblydetail::kParallelMinItems ? 0 : nConnections;
+    // The second cell of the connection kFluxPrefetchAhead past k, whose inputs are fetched ahead
+    // (cellCount past the last connection).
+    const std::size_t cellCount = static_cast<std::size_t>(nCells);
+    const auto cellAhead = [&](int k) {
+        const int ahead = k + assemblydetail::kFluxPrefetchAhead;
+        return ahead < nConnections
+                   ? static_cast<std::size_t>(grid.connections[static_cast<std::size_t>(ahead)].cell2)
+                   : cellCount;
+    };
     std::string error;
     bool failed = false;
     if (keepFaces) {
@@ -170,12 +179,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             const bool frozen = freezeUpwind;
             balancedRows(nConnections, connectionSerialMax, [&](std::int32_t first, std::int32_t last) {
                 for (int k = first; k < last; ++k) {
-                    if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
-                        const std::size_t ahead = static_cast<std::size_t>(
-                            grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)]
-                                .cell2);
+                    if (const std::size_t ahead = cellAhead(k); ahead < cellCount)
                         assemblydetail::prefetchDirectionInputs(fluxCells[ahead], cells[ahead]);
-                    }
                     const std::size_t kk = static_cast<std::size_t>(k);
                     const CellConnection& connection = grid.connections[kk];
                     if (!(connection.trans > 0.0)) continue;  // no flux, no direction
@@ -190,12 +195,8 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
         faceFluxesGeneration = 0;
         balancedRows(nConnections, connectionSerialMax, [&](std::int32_t first, std::int32_t last) {
             for (int k = first; k < last; ++k) {
-                if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
-                    const std::size_t ahead = static_cast<std::size_t>(
-                        grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)]
-                            .cell2);
+                if (const std::size_t ahead = cellAhead(k); ahead < cellCount)
                     assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
-                }
                 try {
                     const std::size_t kk = static_cast<std::size_t>(k);
                     const CellConnection& connection = grid.connections[kk];

@@ -95,8 +95,6 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
     // scale and its process amounts (PV |A|), into arrays the pass writes in full (so the team
     // touches their fresh pages first).
     const auto cellMax = std::make_unique_for_overwrite<double[]>(nCells);
-    // The pore volumes side by side: their total reads them there, not from records ~100 bytes apart.
-    const auto poreVolumes = std::make_unique_for_overwrite<double[]>(nCells);
     const auto masses = std::make_unique_for_overwrite<double[]>(nCells);
     const auto energies = std::make_unique_for_overwrite<double[]>(energyEquation ? nCells : 0);
     const auto amounts = std::make_unique_for_overwrite<double[]>(processEquations * nCells);
@@ -120,7 +118,6 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
                 amounts[processSlot[cc] * nCells + i] = pv * std::fabs(p.accumulation[cc].value);
         }
         cellMax[i] = largest;
-        poreVolumes[i] = pv;
         masses[i] = mass;
         if (energyEquation) energies[i] = energy;
     });
@@ -140,7 +137,7 @@ NewtonMeasures Model<N>::convergenceMeasures(const std::vector<double>& residual
             double pvSum = 0.0;
             double notConverged = 0.0;
             for (std::size_t i = 0; i < nCells; ++i) {
-                const double pv = poreVolumes[i];
+                const double pv = cells[i].poreVolume;
                 pvSum += pv;
                 // The first cell that holds the largest value, as a scan over cells and equations finds it.
                 if (cellMax[i] > maxCnv) {
