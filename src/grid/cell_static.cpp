@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+#include <vector>
 
 #include "core/case_spec.hpp"
 #include "core/profile.hpp"
@@ -41,24 +43,47 @@ double temperatureAtDepth(const std::vector<double>& depths, const std::vector<d
 void applyPoreVolumeFloor(std::vector<CellStatic>& cells, const Grid& grid, double fraction) {
     const std::size_t n = cells.size();
     std::vector<double> largest(n, 0.0);
-    for (const auto& c : grid.connections) {
-        if (c.kind == ConnectionKind::MatrixFracture)
-            continue;  // matrix-fracture pairs are not neighbours for the floor
-        if (c.cell1 < 0 || c.cell2 < 0) continue;
-        const auto a = static_cast<std::size_t>(c.cell1);
-        const auto b = static_cast<std::size_t>(c.cell2);
-        if (a >= n || b >= n) continue;
-        largest[a] = std::max(largest[a], cells[b].poreVolume);
-        largest[b] = std::max(largest[b], cells[a].poreVolume);
+    const std::vector<std::int32_t>& start = grid.cellConnectionStart;
+    if (n > kGridCellsSerialMax && start.size() == n + 1 &&
+        static_cast<std::size_t>(start[n]) == grid.cellConnections.size() &&
+        grid.cellConnections.size() == 2 * grid.connections.size()) {
+        // Each cell gathers over its own connections, in ascending connection order (indexConnections):
+        // the same comparisons in the same order as the pass over the connections below.
+        forEachChunk(n, gridChunks(n), [&](int, std::size_t begin, std::size_t end) {
+            for (std::size_t a = begin; a < end; ++a) {
+                for (std::int32_t e = start[a]; e < start[a + 1]; ++e) {
+                    const CellConnection& c = grid.connections[static_cast<std::size_t>(
+                        grid.cellConnections[static_cast<std::size_t>(e)])];
+                    if (c.kind == ConnectionKind::MatrixFracture) continue;
+                    const auto other =
+                        static_cast<std::size_t>(static_cast<std::size_t>(c.cell1) == a ? c.cell2 : c.cell1);
+                    if (other >= n) continue;
+                    largest[a] = std::max(largest[a], cells[other].poreVolume);
+                }
+            }
+        });
+    } else {
+        for (const auto& c : grid.connections) {
+            if (c.kind == ConnectionKind::MatrixFracture)
+                continue;  // matrix-fracture pairs are not neighbours for the floor
+            if (c.cell1 < 0 || c.cell2 < 0) continue;
+            const auto a = static_cast<std::size_t>(c.cell1);
+            const auto b = static_cast<std::size_t>(c.cell2);
+            if (a >= n || b >= n) continue;
+            largest[a] = std::max(largest[a], cells[b].poreVolume);
+            largest[b] = std::max(largest[b], cells[a].poreVolume);
+        }
     }
-    double total = 0.0;
-    for (const auto& cell : cells) total += cell.poreVolume;
 
+    // One pass: the total of the pore volumes before any is raised (a cell's raise changes that cell
+    // alone), and the raises.
+    double total = 0.0;
     int raised = 0;
     double added = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         CellStatic& cell = cells[i];
         const double v = cell.poreVolume;
+        total += v;
         if (!(v > 0.0)) continue;
         const double bulk = v * cell.bulkToPore;
         const double target = std::min(bulk, fraction * largest[i]);

@@ -159,55 +159,62 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
     // above, with their directions). Whether it runs in parallel follows the cell count, like the cell
     // pass, so that a small grid stays on one thread. A failed item is kept under the lock (its
     // message may be empty) and rethrown after the pass.
+    // Connections are independent: balancedRows lets the faster threads take over the tail of the
+    // slower ones' (and of runs of costly non-neighbour connections).
+    const std::int32_t connectionSerialMax = nCells >= assemblydetail::kParallelMinItems ? 0 : nConnections;
+    // The second cell of the connection kFluxPrefetchAhead past k, whose inputs are fetched ahead
+    // (cellCount past the last connection).
+    const std::size_t cellCount = static_cast<std::size_t>(nCells);
+    const auto cellAhead = [&](int k) {
+        const int ahead = k + assemblydetail::kFluxPrefetchAhead;
+        return ahead < nConnections
+                   ? static_cast<std::size_t>(grid.connections[static_cast<std::size_t>(ahead)].cell2)
+                   : cellCount;
+    };
     std::string error;
     bool failed = false;
     if (keepFaces) {
         if (!upwind.empty()) {
             const double g = options.gravity;
             const bool frozen = freezeUpwind;
-#pragma omp parallel for schedule(static) if (nCells >= assemblydetail::kParallelMinItems)
-            for (int k = 0; k < nConnections; ++k) {
-                if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
-                    const std::size_t ahead = static_cast<std::size_t>(
-                        grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)]
-                            .cell2);
-                    assemblydetail::prefetchDirectionInputs(fluxCells[ahead], cells[ahead]);
+            balancedRows(nConnections, connectionSerialMax, [&](std::int32_t first, std::int32_t last) {
+                for (int k = first; k < last; ++k) {
+                    if (const std::size_t ahead = cellAhead(k); ahead < cellCount)
+                        assemblydetail::prefetchDirectionInputs(fluxCells[ahead], cells[ahead]);
+                    const std::size_t kk = static_cast<std::size_t>(k);
+                    const CellConnection& connection = grid.connections[kk];
+                    if (!(connection.trans > 0.0)) continue;  // no flux, no direction
+                    const std::size_t a = static_cast<std::size_t>(connection.cell1);
+                    const std::size_t b = static_cast<std::size_t>(connection.cell2);
+                    decideUpwind<N>(fluxCells[a], fluxCells[b], g * (cells[a].depth - cells[b].depth),
+                                    absentPhaseProps, frozen, &upwind[3 * kk]);
                 }
-                const std::size_t kk = static_cast<std::size_t>(k);
-                const CellConnection& connection = grid.connections[kk];
-                if (!(connection.trans > 0.0)) continue;  // no flux, no direction
-                const std::size_t a = static_cast<std::size_t>(connection.cell1);
-                const std::size_t b = static_cast<std::size_t>(connection.cell2);
-                decideUpwind<N>(fluxCells[a], fluxCells[b], g * (cells[a].depth - cells[b].depth),
-                                absentPhaseProps, frozen, &upwind[3 * kk]);
-            }
+            });
         }
     } else {
         faceFluxesGeneration = 0;
-        const int chunk = unevenChunk(nConnections);
-#pragma omp parallel for schedule(dynamic, chunk) if (nCells >= assemblydetail::kParallelMinItems)
-        for (int k = 0; k < nConnections; ++k) {
-            if (k + assemblydetail::kFluxPrefetchAhead < nConnections) {
-                const std::size_t ahead = static_cast<std::size_t>(
-                    grid.connections[static_cast<std::size_t>(k + assemblydetail::kFluxPrefetchAhead)].cell2);
-                assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
+        balancedRows(nConnections, connectionSerialMax, [&](std::int32_t first, std::int32_t last) {
+            for (int k = first; k < last; ++k) {
+                if (const std::size_t ahead = cellAhead(k); ahead < cellCount)
+                    assemblydetail::prefetchFluxInputs(fluxCells[ahead], cells[ahead]);
+                try {
+                    const std::size_t kk = static_cast<std::size_t>(k);
+                    const CellConnection& connection = grid.connections[kk];
+                    const FluxCell<N>& fa = fluxCells[static_cast<std::size_t>(connection.cell1)];
+                    const FluxCell<N>& fb = fluxCells[static_cast<std::size_t>(connection.cell2)];
+                    CrossingTerms<N>* crossing = crossingTerms(k);
+                    if (plain)
+                        connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr, crossing);
+                    else
+                        connectionFluxTerms<false>(k, fa, fb, faceFluxes[kk],
+                                                   velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
+                                                   velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr,
+                                                   crossing);
+                } catch (...) {
+                    keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
+                }
             }
-            try {
-                const std::size_t kk = static_cast<std::size_t>(k);
-                const CellConnection& connection = grid.connections[kk];
-                const FluxCell<N>& fa = fluxCells[static_cast<std::size_t>(connection.cell1)];
-                const FluxCell<N>& fb = fluxCells[static_cast<std::size_t>(connection.cell2)];
-                CrossingTerms<N>* crossing = crossingTerms(k);
-                if (plain)
-                    connectionFluxTerms<true>(k, fa, fb, faceFluxes[kk], nullptr, nullptr, crossing);
-                else
-                    connectionFluxTerms<false>(
-                        k, fa, fb, faceFluxes[kk], velocityTerms ? &faces_.velocityTerm1[kk * N] : nullptr,
-                        velocityTerms ? &faces_.velocityTerm2[kk * N] : nullptr, crossing);
-            } catch (...) {
-                keepLoopFailure(error, failed, "cell model: unknown error in the connection pass");
-            }
-        }
+        });
         if (failed) {
             std::fill(jacobian.values.begin(), jacobian.values.end(), 0.0);
             throw std::runtime_error(error);
@@ -301,12 +308,12 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
             std::copy_n(localDiagonal, NN, jacobian.block(diagonalPos));
         }
     };
-#pragma omp parallel if (nCells >= assemblydetail::kParallelMinItems)
-    {
-        int firstCell = 0;
-        int endCell = nCells;
-        cellPassRange(grid.cellConnectionStart, nCells, omp_get_thread_num(), omp_get_num_threads(),
-                      firstCell, endCell);
+    // Each thread starts on its range of about equal work (cellPassRange); threads that finish
+    // first take over the tail of the others' cells.
+    const auto passRange = [&](int t, int threads, int& firstCell, int& endCell) {
+        cellPassRange(grid.cellConnectionStart, nCells, t, threads, firstCell, endCell);
+    };
+    balancedRanges(nCells, assemblydetail::kParallelMinItems - 1, passRange, [&](int firstCell, int endCell) {
         for (int i = firstCell; i < endCell; ++i) {
             if (i + assemblydetail::kFacePrefetchAhead < nCells) {
                 const std::size_t ahead = static_cast<std::size_t>(i + assemblydetail::kFacePrefetchAhead);
@@ -328,7 +335,7 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                 keepLoopFailure(error, failed, "cell model: unknown error in the cell pass");
             }
         }
-    }
+    });
     if (failed) throw std::runtime_error(error);
     // Connections between cells of different surface densities: what arrives keeps its surface volume.
     if (!crossingConnections_.empty()) addCrossingTerms(jacobian, residual);

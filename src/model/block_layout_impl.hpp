@@ -61,8 +61,16 @@ void Model<N>::buildPattern(BlockPattern<N>& pattern, bool withValues) {
 
     // PVT regions with surface densities of their own convert their cells' masses by their own factors.
     regionSurfaceFactors_.clear();
+    // The largest region over chunks of the records on the team (a maximum in any order).
     int lastRegion = 0;
-    for (const CellStatic& cs : cells) lastRegion = std::max(lastRegion, cs.pvtRegion);
+    balancedRows(static_cast<std::int32_t>(cells.size()), kModelParallelMinItems - 1,
+                 [&](std::int32_t first, std::int32_t end) {
+                     int largest = 0;
+                     for (std::int32_t i = first; i < end; ++i)
+                         largest = std::max(largest, cells[static_cast<std::size_t>(i)].pvtRegion);
+#pragma omp critical(zan_model_region_reduce)
+                     lastRegion = std::max(lastRegion, largest);
+                 });
     bool differ = false;
     std::vector<std::vector<SurfaceFactors>> table(static_cast<std::size_t>(lastRegion) + 1);
     table[0] = surfaceFactors_;

@@ -1,9 +1,9 @@
 #pragma once
 // Parallel loops of the cell model over cells or connections.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -11,24 +11,13 @@
 
 #include <omp.h>
 
+#include "solvers/balanced_rows.hpp"
+
 namespace zan {
 
 // Below this many items a model loop runs on the calling thread: opening a team costs more than the
 // work (and oversubscribed machines make it far worse).
 inline constexpr int kModelParallelMinItems = 512;
-
-// The loops whose items differ in cost (cells of one, two or three phases, in layers and regions;
-// runs of non-neighbour connections) hand out chunks to the threads as they finish their last: each
-// thread's share in about kModelChunksPerThread chunks, so that a thread of cheap items takes more of
-// them, while a chunk stays long enough for the hardware prefetch to follow it (at least
-// kModelChunkMin items).
-inline constexpr int kModelChunksPerThread = 8;
-inline constexpr int kModelChunkMin = 64;
-
-// The chunk of n items over the threads of the next parallel region.
-inline int unevenChunk(int n) noexcept {
-    return std::max(kModelChunkMin, n / (kModelChunksPerThread * std::max(1, omp_get_max_threads())));
-}
 
 // Keeps the failure of one item of a parallel loop, called from a catch-all handler: the message of
 // the exception in flight (what() of a standard one, `unknown` otherwise) and the failed flag, under
@@ -59,30 +48,67 @@ inline void runLoopItem(Body& body, int i, std::string& error, bool& failed) noe
     }
 }
 
-// Runs body(i) for i in [0, n) on the OpenMP team with a static even split (on the calling thread
-// below kModelParallelMinItems items). An exception thrown for one item is caught inside the loop
+// Calls body(begin, end) for chunks that cover [0, n) once, on the team (one call on the calling
+// thread when n <= serialMax or no team is available), as balancedRows does, but each thread t of
+// the team starts on the range rangeOf(t, team, begin, end) gives it: contiguous ranges that cover
+// [0, n) in thread order. The body's items must not depend on each other nor on the thread.
+template <class Range, class Body>
+void balancedRanges(std::int32_t n, std::int32_t serialMax, Range&& rangeOf, Body&& body,
+                    BalanceChunks chunks = {}) {
+    if (n <= 0) return;
+    if (n <= serialMax || !teamAvailable()) {
+        body(std::int32_t{0}, n);
+        return;
+    }
+    const int team = omp_get_max_threads();
+    const std::unique_ptr<balanced::RangeSlot[]> slots(
+        new balanced::RangeSlot[static_cast<std::size_t>(team)]);
+    for (int t = 0; t < team; ++t) {
+        int begin = 0;
+        int end = 0;
+        rangeOf(t, team, begin, end);
+        slots[static_cast<std::size_t>(t)].word.store(balanced::pack(begin, end), std::memory_order_relaxed);
+    }
+#pragma omp parallel num_threads(team)
+    {
+        // A smaller team than asked for: the first threads also take the ranges of the missing ones.
+        const int t = omp_get_thread_num();
+        const int size = omp_get_num_threads();
+        std::int32_t begin = 0;
+        std::int32_t end = 0;
+        for (int own = t; own < team; own += size) {
+            while (balanced::claimFront(slots[static_cast<std::size_t>(own)], chunks.own, begin, end))
+                body(begin, end);
+        }
+        for (int k = 1; k < team; ++k) {
+            balanced::RangeSlot& other = slots[static_cast<std::size_t>((t + k) % team)];
+            while (balanced::claimBack(other, chunks.stealMin, begin, end)) body(begin, end);
+        }
+    }
+}
+
+// Runs body(i) for i in [0, n) on the OpenMP team (on the calling thread below
+// kModelParallelMinItems items): balancedRows' ranges, so that threads that run faster take over
+// the tail of the slower ones' items. An exception thrown for one item is caught inside the loop
 // (the other items still run); the message kept last is rethrown as std::runtime_error once the loop
 // has finished.
 template <class Body>
 void parallelForItems(int n, Body&& body) {
     std::string error;
     bool failed = false;
-#pragma omp parallel for schedule(static) if (n >= kModelParallelMinItems)
-    for (int i = 0; i < n; ++i) runLoopItem(body, i, error, failed);
+    balancedRows(n, kModelParallelMinItems - 1, [&](std::int32_t begin, std::int32_t end) {
+        for (int i = begin; i < end; ++i) runLoopItem(body, i, error, failed);
+    });
     if (failed) throw std::runtime_error(error);
 }
 
-// parallelForItems for items of uneven cost: the threads take chunks of unevenChunk(n) items as they
-// finish the last one. Each item is still handled by one thread, so the results do not depend
-// on which thread or in what order.
+// parallelForItems for items of uneven cost (cells of one, two or three phases, in layers and
+// regions): balancedRows' chunks are short beside a thread's share, and a thread that has run out of
+// items takes half of what another has left, so the costly runs spread over the team. Each item is
+// still handled by one thread, so the results do not depend on which thread or in what order.
 template <class Body>
 void parallelForUnevenItems(int n, Body&& body) {
-    std::string error;
-    bool failed = false;
-    const int chunk = unevenChunk(n);
-#pragma omp parallel for schedule(dynamic, chunk) if (n >= kModelParallelMinItems)
-    for (int i = 0; i < n; ++i) runLoopItem(body, i, error, failed);
-    if (failed) throw std::runtime_error(error);
+    parallelForItems(n, std::forward<Body>(body));
 }
 
 // Runs total(t) for t in [0, totals) on the team, each on one thread (on the calling thread when

@@ -214,26 +214,25 @@ template <int N>
 std::vector<double> Model<N>::cnvByEquation(const std::vector<double>& residual, double dt) const {
     std::vector<double> cnv(N, 0.0);
     const int nCells = static_cast<int>(cells.size());
-    // Largest values per thread, merged at the end: a maximum does not depend on the order.
-#pragma omp parallel if (nCells >= newtondetail::kParallelMinCells)
-    {
-        std::array<double, N> local{};
-#pragma omp for schedule(static)
-        for (int cell = 0; cell < nCells; ++cell) {
-            const std::size_t i = static_cast<std::size_t>(cell);
-            const double pv = cells[i].poreVolume;
-            const Props& p = props[i];
-            for (int c = 0; c < N; ++c) {
-                const double s =
-                    c == layout().energy ? std::max(1e-300, p.process().energyScale) : p.fluidDensity.value;
-                const double value =
-                    std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt / std::max(1e-300, pv * s);
-                local[static_cast<std::size_t>(c)] = std::max(local[static_cast<std::size_t>(c)], value);
+    // Largest values per chunk of cells, merged as each ends: a maximum does not depend on the order.
+    balancedRows(
+        nCells, newtondetail::kParallelMinCells - 1, [&](std::int32_t firstCell, std::int32_t endCell) {
+            std::array<double, N> local{};
+            for (int cell = firstCell; cell < endCell; ++cell) {
+                const std::size_t i = static_cast<std::size_t>(cell);
+                const double pv = cells[i].poreVolume;
+                const Props& p = props[i];
+                for (int c = 0; c < N; ++c) {
+                    const double s = c == layout().energy ? std::max(1e-300, p.process().energyScale)
+                                                          : p.fluidDensity.value;
+                    const double value = std::fabs(residual[i * N + static_cast<std::size_t>(c)]) * dt /
+                                         std::max(1e-300, pv * s);
+                    local[static_cast<std::size_t>(c)] = std::max(local[static_cast<std::size_t>(c)], value);
+                }
             }
-        }
 #pragma omp critical(zan_model_cnv_reduce)
-        for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) cnv[c] = std::max(cnv[c], local[c]);
-    }
+            for (std::size_t c = 0; c < static_cast<std::size_t>(N); ++c) cnv[c] = std::max(cnv[c], local[c]);
+        });
     return cnv;
 }
 
@@ -312,132 +311,134 @@ void Model<N>::applyUpdate(const std::vector<double>& delta, double& largestPres
     for (const CellTermsAddOn<N>* addOn : cellTermStages_.components)
         addOn->concentrationRules(*this, concentrationRules);
 
-#pragma omp parallel if (nCells >= newtondetail::kParallelMinCells)
-    {
-        double threadPressure = 0.0;
-        double threadOther = 0.0;
-        std::int32_t threadFlips = 0;
-#pragma omp for schedule(static)
-        for (int i = 0; i < nCells; ++i) {
-            try {
-                const std::size_t ii = static_cast<std::size_t>(i);
-                double* xi = &x[ii * N];
-                std::copy(xi, xi + N, newton_.xIter.begin() + static_cast<std::ptrdiff_t>(ii * N));
-                const double* di = &delta[ii * N];
-                std::uint8_t s = state[ii];
-                const bool derived = e >= 0 && fluid->temperatureDerived(s);
+    // The cells are independent: balancedRows' chunks, each merging its largest changes and its
+    // count of phase flips (neither depends on the order of the merges).
+    balancedRows(
+        nCells, newtondetail::kParallelMinCells - 1, [&](std::int32_t firstCell, std::int32_t endCell) {
+            double threadPressure = 0.0;
+            double threadOther = 0.0;
+            std::int32_t threadFlips = 0;
+            for (int i = firstCell; i < endCell; ++i) {
+                try {
+                    const std::size_t ii = static_cast<std::size_t>(i);
+                    double* xi = &x[ii * N];
+                    std::copy(xi, xi + N, newton_.xIter.begin() + static_cast<std::ptrdiff_t>(ii * N));
+                    const double* di = &delta[ii * N];
+                    std::uint8_t s = state[ii];
+                    const bool derived = e >= 0 && fluid->temperatureDerived(s);
 
-                std::array<std::uint8_t, N> kind{};
-                double saturationSum = 0.0;
-                double saturationLargest = 0.0;
-                double fractionLargest = 0.0;
-                kind[0] = kVariablePressure;
-                for (int v = 1; v < N; ++v) {
-                    if (v == e && !derived) continue;  // the temperature, limited on its own below
-                    kind[static_cast<std::size_t>(v)] = fluid->variableKind(s, v);
-                    const double change = -di[v];
-                    if (kind[static_cast<std::size_t>(v)] == kVariableSaturation) {
-                        saturationSum += change;
-                        saturationLargest = std::max(saturationLargest, std::fabs(change));
-                    } else if (kind[static_cast<std::size_t>(v)] == kVariableMassFraction) {
-                        fractionLargest = std::max(fractionLargest, std::fabs(change));
-                    }
-                }
-                // The dependent saturation moves by minus the sum of the others: all saturation
-                // changes of the cell are scaled together so that none exceeds the limit.
-                const double alphaS =
-                    std::min(1.0, options.dsMax / std::max(std::fabs(saturationSum), saturationLargest));
-                const double alphaX = std::min(1.0, options.dzMax / fractionLargest);
-                double alphaL = 1.0;
-                if (options.dsPredictedMax > 0.0) {
-                    double predicted = 0.0;
-                    for (std::size_t j = 0; j < 3; ++j) {
-                        double dS = 0.0;
-                        for (int v = 0; v < N; ++v)
-                            dS -= props[ii].saturation[j].d[static_cast<std::size_t>(v)] * di[v];
-                        predicted = std::max(predicted, std::fabs(dS));
-                    }
-                    alphaL = std::min(1.0, options.dsPredictedMax / predicted);
-                }
-                if (options.dTPredictedMax > 0.0 && ii < props.size()) {
-                    double dT = 0.0;
-                    for (int v = 0; v < N; ++v)
-                        dT -= props[ii].temperature.d[static_cast<std::size_t>(v)] * di[v];
-                    alphaL = std::min(alphaL, options.dTPredictedMax / std::fabs(dT));
-                }
-
-                for (int v = 0; v < N; ++v) {
-                    const std::size_t vv = static_cast<std::size_t>(v);
-                    if (v == e && !derived) {
-                        xi[v] -= newtondetail::clampSymmetric(alphaL * di[v], options.dTMax);
-                        continue;
-                    }
-                    // The pressure of a cell moves with its neighbours': it may keep its full correction.
-                    const bool scaled = v != 0 || options.predictedLimitsScalePressure;
-                    double u = -di[v] * (scaled ? alphaL : 1.0);
-                    switch (kind[vv]) {
-                        case kVariablePressure:
-                            u = newtondetail::clampSymmetric(u, newtondetail::pressureLimit(options, xi[v]));
-                            threadPressure = std::max(threadPressure, std::fabs(u));
-                            xi[v] += u;
-                            break;
-                        case kVariableSaturation:
-                            xi[v] += alphaS * u;
-                            threadOther = std::max(threadOther, std::fabs(alphaS * u));
-                            break;
-                        case kVariableMassFraction: {
-                            // A fraction that the update would take below zero keeps a share of its
-                            // value: a component leaves a cell over a few iterations, not in one jump.
-                            double change = alphaX * u;
-                            if (options.fractionVanishShare > 0.0 && xi[v] > 0.0 && xi[v] + change < 0.0)
-                                change = -(1.0 - options.fractionVanishShare) * xi[v];
-                            xi[v] += change;
-                            threadOther = std::max(threadOther, std::fabs(change));
-                            break;
+                    std::array<std::uint8_t, N> kind{};
+                    double saturationSum = 0.0;
+                    double saturationLargest = 0.0;
+                    double fractionLargest = 0.0;
+                    kind[0] = kVariablePressure;
+                    for (int v = 1; v < N; ++v) {
+                        if (v == e && !derived) continue;  // the temperature, limited on its own below
+                        kind[static_cast<std::size_t>(v)] = fluid->variableKind(s, v);
+                        const double change = -di[v];
+                        if (kind[static_cast<std::size_t>(v)] == kVariableSaturation) {
+                            saturationSum += change;
+                            saturationLargest = std::max(saturationLargest, std::fabs(change));
+                        } else if (kind[static_cast<std::size_t>(v)] == kVariableMassFraction) {
+                            fractionLargest = std::max(fractionLargest, std::fabs(change));
                         }
-                        case kVariableEnergy:
-                            xi[v] += newtondetail::clampSymmetric(u, options.dhMax);
-                            break;
-                        case kVariableDissolutionRatio:
-                        case kVariableConcentration:
-                            xi[v] = newtondetail::concentrationUpdate(concentrationRules[vv], xi[v], u);
-                            break;
-                        default:
-                            xi[v] += u;
-                            break;
                     }
-                }
+                    // The dependent saturation moves by minus the sum of the others: all saturation
+                    // changes of the cell are scaled together so that none exceeds the limit.
+                    const double alphaS =
+                        std::min(1.0, options.dsMax / std::max(std::fabs(saturationSum), saturationLargest));
+                    const double alphaX = std::min(1.0, options.dzMax / fractionLargest);
+                    double alphaL = 1.0;
+                    if (options.dsPredictedMax > 0.0) {
+                        double predicted = 0.0;
+                        for (std::size_t j = 0; j < 3; ++j) {
+                            double dS = 0.0;
+                            for (int v = 0; v < N; ++v)
+                                dS -= props[ii].saturation[j].d[static_cast<std::size_t>(v)] * di[v];
+                            predicted = std::max(predicted, std::fabs(dS));
+                        }
+                        alphaL = std::min(1.0, options.dsPredictedMax / predicted);
+                    }
+                    if (options.dTPredictedMax > 0.0 && ii < props.size()) {
+                        double dT = 0.0;
+                        for (int v = 0; v < N; ++v)
+                            dT -= props[ii].temperature.d[static_cast<std::size_t>(v)] * di[v];
+                        alphaL = std::min(alphaL, options.dTPredictedMax / std::fabs(dT));
+                    }
 
-                for (const CellTermsAddOn<N>* addOn : cellTermStages_.updates)
-                    addOn->updateTerms(*this, i, xi, &newton_.xIter[ii * N]);
-                if (phaseStates) {
-                    const double eps = newton_.switched[ii] != 0 ? 1e-5 : 0.0;
-                    const bool changed = fluid->updateCellPhaseState(i, cells[ii].pvtRegion, xi, s, eps);
-                    state[ii] = s;
-                    newton_.switched[ii] = changed ? 1 : 0;
-                    if (changed) ++threadFlips;
-                    if (options.phaseChop) chopAtPhaseChange(i, xi);
-                } else {
-                    double total = 0.0;
-                    for (int c = 1; c < nComponents && c < N; ++c) {
-                        xi[c] = std::max(0.0, xi[c]);
-                        total += xi[c];
+                    for (int v = 0; v < N; ++v) {
+                        const std::size_t vv = static_cast<std::size_t>(v);
+                        if (v == e && !derived) {
+                            xi[v] -= newtondetail::clampSymmetric(alphaL * di[v], options.dTMax);
+                            continue;
+                        }
+                        // The pressure of a cell moves with its neighbours': it may keep its full correction.
+                        const bool scaled = v != 0 || options.predictedLimitsScalePressure;
+                        double u = -di[v] * (scaled ? alphaL : 1.0);
+                        switch (kind[vv]) {
+                            case kVariablePressure:
+                                u = newtondetail::clampSymmetric(u,
+                                                                 newtondetail::pressureLimit(options, xi[v]));
+                                threadPressure = std::max(threadPressure, std::fabs(u));
+                                xi[v] += u;
+                                break;
+                            case kVariableSaturation:
+                                xi[v] += alphaS * u;
+                                threadOther = std::max(threadOther, std::fabs(alphaS * u));
+                                break;
+                            case kVariableMassFraction: {
+                                // A fraction that the update would take below zero keeps a share of its
+                                // value: a component leaves a cell over a few iterations, not in one jump.
+                                double change = alphaX * u;
+                                if (options.fractionVanishShare > 0.0 && xi[v] > 0.0 && xi[v] + change < 0.0)
+                                    change = -(1.0 - options.fractionVanishShare) * xi[v];
+                                xi[v] += change;
+                                threadOther = std::max(threadOther, std::fabs(change));
+                                break;
+                            }
+                            case kVariableEnergy:
+                                xi[v] += newtondetail::clampSymmetric(u, options.dhMax);
+                                break;
+                            case kVariableDissolutionRatio:
+                            case kVariableConcentration:
+                                xi[v] = newtondetail::concentrationUpdate(concentrationRules[vv], xi[v], u);
+                                break;
+                            default:
+                                xi[v] += u;
+                                break;
+                        }
                     }
-                    if (total > 1.0)
-                        for (int c = 1; c < nComponents && c < N; ++c) xi[c] /= total;
-                    if (options.chop) chopAtPhaseChange(i, xi);
+
+                    for (const CellTermsAddOn<N>* addOn : cellTermStages_.updates)
+                        addOn->updateTerms(*this, i, xi, &newton_.xIter[ii * N]);
+                    if (phaseStates) {
+                        const double eps = newton_.switched[ii] != 0 ? 1e-5 : 0.0;
+                        const bool changed = fluid->updateCellPhaseState(i, cells[ii].pvtRegion, xi, s, eps);
+                        state[ii] = s;
+                        newton_.switched[ii] = changed ? 1 : 0;
+                        if (changed) ++threadFlips;
+                        if (options.phaseChop) chopAtPhaseChange(i, xi);
+                    } else {
+                        double total = 0.0;
+                        for (int c = 1; c < nComponents && c < N; ++c) {
+                            xi[c] = std::max(0.0, xi[c]);
+                            total += xi[c];
+                        }
+                        if (total > 1.0)
+                            for (int c = 1; c < nComponents && c < N; ++c) xi[c] /= total;
+                        if (options.chop) chopAtPhaseChange(i, xi);
+                    }
+                } catch (...) {
+                    keepLoopFailure(error, failed, "cell model: unknown error in the Newton update");
                 }
-            } catch (...) {
-                keepLoopFailure(error, failed, "cell model: unknown error in the Newton update");
             }
-        }
 #pragma omp critical(zan_model_update_reduce)
-        {
-            pressureChange = std::max(pressureChange, threadPressure);
-            otherChange = std::max(otherChange, threadOther);
-            flips += threadFlips;
-        }
-    }
+            {
+                pressureChange = std::max(pressureChange, threadPressure);
+                otherChange = std::max(otherChange, threadOther);
+                flips += threadFlips;
+            }
+        });
     newton_.switchedCount = flips;
     if (failed) throw std::runtime_error(error);
     largestPressureChange = pressureChange;
