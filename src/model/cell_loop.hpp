@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -45,45 +44,6 @@ inline void runLoopItem(Body& body, int i, std::string& error, bool& failed) noe
         body(i);
     } catch (...) {
         keepLoopFailure(error, failed, "cell model: unknown error in a cell loop");
-    }
-}
-
-// Calls body(begin, end) for chunks that cover [0, n) once, on the team (one call on the calling
-// thread when n <= serialMax or no team is available), as balancedRows does, but each thread t of
-// the team starts on the range rangeOf(t, team, begin, end) gives it: contiguous ranges that cover
-// [0, n) in thread order. The body's items must not depend on each other nor on the thread.
-template <class Range, class Body>
-void balancedRanges(std::int32_t n, std::int32_t serialMax, Range&& rangeOf, Body&& body,
-                    BalanceChunks chunks = {}) {
-    if (n <= 0) return;
-    if (n <= serialMax || !teamAvailable()) {
-        body(std::int32_t{0}, n);
-        return;
-    }
-    const int team = omp_get_max_threads();
-    const std::unique_ptr<balanced::RangeSlot[]> slots(
-        new balanced::RangeSlot[static_cast<std::size_t>(team)]);
-    for (int t = 0; t < team; ++t) {
-        int begin = 0;
-        int end = 0;
-        rangeOf(t, team, begin, end);
-        slots[static_cast<std::size_t>(t)].word.store(balanced::pack(begin, end), std::memory_order_relaxed);
-    }
-#pragma omp parallel num_threads(team)
-    {
-        // A smaller team than asked for: the first threads also take the ranges of the missing ones.
-        const int t = omp_get_thread_num();
-        const int size = omp_get_num_threads();
-        std::int32_t begin = 0;
-        std::int32_t end = 0;
-        for (int own = t; own < team; own += size) {
-            while (balanced::claimFront(slots[static_cast<std::size_t>(own)], chunks.own, begin, end))
-                body(begin, end);
-        }
-        for (int k = 1; k < team; ++k) {
-            balanced::RangeSlot& other = slots[static_cast<std::size_t>((t + k) % team)];
-            while (balanced::claimBack(other, chunks.stealMin, begin, end)) body(begin, end);
-        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include <omp.h>
 
@@ -81,11 +82,13 @@ struct BalanceChunks {
     std::int32_t stealMin = balanced::kStealMinRows;
 };
 
-// Calls body(begin, end) for chunks that cover [0, n) once, on the team (or one call on the calling
-// thread under the same conditions as parallelRows). The body's rows must not depend on each other
-// nor on which thread runs them.
-template <class Body>
-void balancedRows(std::int32_t n, std::int32_t serialMax, Body&& body, BalanceChunks chunks = {}) {
+// Calls body(begin, end) for chunks that cover [0, n) once, on the team (one call on the calling
+// thread when n <= serialMax or no team is available). Each thread t of the team starts on the range
+// rangeOf(t, team, begin, end) gives it: contiguous ranges that cover [0, n) in thread order. The
+// body's rows must not depend on each other nor on which thread runs them.
+template <class Range, class Body>
+void balancedRanges(std::int32_t n, std::int32_t serialMax, Range&& rangeOf, Body&& body,
+                    BalanceChunks chunks = {}) {
     if (n <= 0) return;
     if (n <= serialMax || !teamAvailable()) {
         body(std::int32_t{0}, n);
@@ -97,7 +100,7 @@ void balancedRows(std::int32_t n, std::int32_t serialMax, Body&& body, BalanceCh
     for (int t = 0; t < team; ++t) {
         std::int32_t begin = 0;
         std::int32_t end = 0;
-        staticRowRange(n, t, team, begin, end);
+        rangeOf(t, team, begin, end);
         slots[static_cast<std::size_t>(t)].word.store(balanced::pack(begin, end), std::memory_order_relaxed);
     }
 #pragma omp parallel num_threads(team)
@@ -116,6 +119,18 @@ void balancedRows(std::int32_t n, std::int32_t serialMax, Body&& body, BalanceCh
             while (balanced::claimBack(other, chunks.stealMin, begin, end)) body(begin, end);
         }
     }
+}
+
+// balancedRanges over parallelRows' static split (or one call on the calling thread under the same
+// conditions as parallelRows).
+template <class Body>
+void balancedRows(std::int32_t n, std::int32_t serialMax, Body&& body, BalanceChunks chunks = {}) {
+    balancedRanges(
+        n, serialMax,
+        [n](int t, int team, std::int32_t& begin, std::int32_t& end) {
+            staticRowRange(n, t, team, begin, end);
+        },
+        std::forward<Body>(body), chunks);
 }
 
 }  // namespace zan
