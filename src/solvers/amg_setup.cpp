@@ -593,6 +593,59 @@ void eachOwnBlock(std::int32_t n, int blocks, Body&& body) {
 // The strength graph of a matrix of fewer rows is formed on one thread.
 constexpr std::int32_t kGraphRowsMin = 256;
 
+// The strength graph's lists of aggregateStrong on one thread, when every row of A stores strictly
+// ascending columns and its pattern is symmetric: the links into row i from other rows are then the
+// strong entries (j, i) of its own columns j, so its list is its columns j with (i, j) or (j, i)
+// strong, in its own order (the sorted merge of the two lists, without repeats). Row i's list is
+// nb[rp[i] .. nbEnd[i]). The position of each (j, i) is found as the rows go, from a cursor per row
+// over its entries left of the diagonal. False (the lists unusable) for any other pattern.
+bool symmetricStrengthGraph(const CsrMatrix& a, const Strength& st, CsrArray<std::int32_t>& nbBegin,
+                            CsrArray<std::int32_t>& nbEnd, std::unique_ptr<std::int32_t[]>& nb) {
+    const std::int32_t n = a.rows;
+    const std::int32_t* rp = a.rowPtr.data();
+    const std::int32_t* ci = a.colIdx.data();
+    const char* kind = st.kind.data();
+    const auto width = static_cast<std::size_t>(n);
+    const std::size_t stored = std::max<std::size_t>(static_cast<std::size_t>(a.nonZeros()), 1);
+    // mirror[p]: the position of (j, i) for an entry p = (i, j) left of the diagonal, set by row j;
+    // next[j]: the first entry of row j left of its diagonal that no row has matched yet.
+    const std::unique_ptr<std::int32_t[]> mirror(new std::int32_t[stored]);
+    const std::unique_ptr<std::int32_t[]> next(new std::int32_t[std::max<std::size_t>(width, 1)]);
+    std::copy(rp, rp + n, next.get());
+    resizeFresh(nbBegin, width + 1);
+    resizeFresh(nbEnd, width);
+    nb.reset(new std::int32_t[stored]);
+    std::int32_t* list = nb.get();
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t first = rp[i];
+        const std::int32_t matched = next[i];
+        std::int32_t len = 0;
+        std::int32_t previous = -1;
+        for (std::int32_t p = first; p < rp[i + 1]; ++p) {
+            const std::int32_t j = ci[p];
+            if (j <= previous || j >= n) return false;
+            previous = j;
+            std::int32_t q = p;
+            if (p < matched) {
+                q = mirror[p];
+            } else if (j < i) {
+                return false;  // left of the diagonal without (j, i)
+            } else if (j > i) {
+                q = next[j];
+                if (q >= rp[j + 1] || ci[q] != i) return false;
+                mirror[q] = p;
+                next[j] = q + 1;
+            }
+            list[first + len] = j;
+            len += ((kind[p] | kind[q]) & kStrong) != 0 ? 1 : 0;
+        }
+        nbBegin[i] = first;
+        nbEnd[i] = first + len;
+    }
+    nbBegin[width] = rp[n];
+    return true;
+}
+
 // The aggregates of a level operator from its strength of connection.
 std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix& a, const Strength& st) {
     const std::int32_t n = a.rows;
@@ -612,195 +665,198 @@ std::pair<CsrArray<std::int32_t>, std::int32_t> aggregateStrong(const CsrMatrix&
     const int threads =
         n < kGraphRowsMin || a.nonZeros() <= serialMax || omp_in_parallel() ? 1 : omp_get_max_threads();
     const auto width = static_cast<std::size_t>(n);
-    // Block b's counters cover only the columns its rows store, colLo[b] .. colHi[b] (on a banded
-    // matrix a band around its rows, not all n): cursor[colAt[b] + j - colLo[b]] is its strong entries
-    // in column j, then the next slot of its links.
-    // The large scratch arrays are left uninitialised where each element read is written first, so
-    // that the threads that fill them touch their pages: block b clears its own counts.
-    std::unique_ptr<std::int32_t[]> cursor;
-    std::vector<std::int32_t> colLo(static_cast<std::size_t>(threads), 0);
-    std::vector<std::int32_t> colHi(static_cast<std::size_t>(threads), -1);
-    std::vector<std::size_t> colAt(static_cast<std::size_t>(threads) + 1, 0);
-    // The blocks whose columns meet the columns [begin, end), in block order, each with its columns
-    // and the offset of its counters: block k's counter of column j is cursor[at + j].
-    struct BlockColumns {
-        std::int32_t lo, hi;
-        std::ptrdiff_t at;
-    };
-    const auto blocksMeeting = [&](int blockCount, std::int32_t begin, std::int32_t end) {
-        std::vector<BlockColumns> meeting;
-        for (int k = 0; k < blockCount; ++k)
-            if (colLo[k] <= colHi[k] && colLo[k] < end && colHi[k] >= begin)
-                meeting.push_back(
-                    {colLo[k], colHi[k],
-                     static_cast<std::ptrdiff_t>(colAt[static_cast<std::size_t>(k)]) - colLo[k]});
-        return meeting;
-    };
-    CsrArray<std::int32_t> ownStrong;
-    resizeFresh(ownStrong, width);
-    std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
-    int blocks = 1;
-    // The blocks are the first team's threads; each one's columns are known before the counters are
-    // made (outside the team, so that a failed allocation reaches the caller).
-#pragma omp parallel num_threads(threads) if (threads > 1)
-    {
-#pragma omp single
-        blocks = omp_get_num_threads();
-        const int b = omp_get_thread_num();
-        std::int32_t begin = 0;
-        std::int32_t end = 0;
-        staticRowRange(n, b, blocks, begin, end);
-        // A single block takes every column without the pass.
-        std::int32_t lo = blocks > 1 ? std::numeric_limits<std::int32_t>::max() : 0;
-        std::int32_t hi = blocks > 1 ? -1 : n - 1;
-        for (std::int32_t p = rp[begin]; p < rp[end] && blocks > 1; ++p) {
-            lo = std::min(lo, ci[p]);
-            hi = std::max(hi, ci[p]);
-        }
-        colLo[static_cast<std::size_t>(b)] = hi >= 0 ? lo : 0;
-        colHi[static_cast<std::size_t>(b)] = hi;
-    }
-    for (int k = 0; k < blocks; ++k)
-        colAt[static_cast<std::size_t>(k) + 1] =
-            colAt[static_cast<std::size_t>(k)] + static_cast<std::size_t>(colHi[k] + 1 - colLo[k]);
-    cursor.reset(new std::int32_t[std::max<std::size_t>(colAt[static_cast<std::size_t>(blocks)], 1)]);
-#pragma omp parallel num_threads(blocks) if (blocks > 1)
-    {
-        eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
-            std::int32_t* own = cursor.get() + colAt[static_cast<std::size_t>(b)];
-            const std::int32_t ownLo = colLo[static_cast<std::size_t>(b)];
-            std::fill(own, own + (colHi[static_cast<std::size_t>(b)] + 1 - ownLo), 0);
-            std::int32_t longestRow = 0;
-            for (std::int32_t i = begin; i < end; ++i) {
-                longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
-                std::int32_t count = 0;
-                for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                    own[ci[p] - ownLo] += strong(p);
-                    count += strong(p);
-                }
-                ownStrong[i] = count;
-            }
-            longest[static_cast<std::size_t>(b)] = longestRow;
-        });
-    }
-    // The links into each row counted, summed over the rows, then each block's first slot in it;
-    // the columns share the team.
-    CsrArray<std::int32_t> inPtr;
-    assignFresh(inPtr, width + 1, 0);
-    const std::int32_t countSerialMax = blocks > 1 ? 0 : n;
-    parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
-        const std::vector<BlockColumns> meeting = blocksMeeting(blocks, begin, end);
-        const BlockColumns* mb = meeting.data();
-        const std::size_t mc = meeting.size();
-        const std::int32_t* counters = cursor.get();
-        for (std::int32_t j = begin; j < end; ++j) {
-            std::int32_t sum = 0;
-            for (std::size_t m = 0; m < mc; ++m)
-                if (j >= mb[m].lo && j <= mb[m].hi) sum += counters[mb[m].at + j];
-            inPtr[j + 1] = sum;
-        }
-    });
-    runningSums(inPtr.data(), n);
-    // A row's list holds at most its own strong columns and its links.
     CsrArray<std::int32_t> nbBegin;
-    assignFresh(nbBegin, width + 1, 0);
-    parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
-        const std::vector<BlockColumns> meeting = blocksMeeting(blocks, begin, end);
-        const BlockColumns* mb = meeting.data();
-        const std::size_t mc = meeting.size();
-        std::int32_t* counters = cursor.get();
-        for (std::int32_t j = begin; j < end; ++j) {
-            std::int32_t next = inPtr[j];
-            for (std::size_t m = 0; m < mc; ++m) {
-                if (j < mb[m].lo || j > mb[m].hi) continue;
-                std::int32_t& slot = counters[mb[m].at + j];
-                const std::int32_t count = slot;
-                slot = next;
-                next += count;
-            }
-            nbBegin[j + 1] = ownStrong[j] + inPtr[j + 1] - inPtr[j];
-        }
-    });
-    runningSums(nbBegin.data(), n);
     CsrArray<std::int32_t> nbEnd;
-    assignFresh(nbEnd, width, 0);
-    // One slot more per block for the rows of the entries that are not strong, written without a
-    // branch.
-    const std::unique_ptr<std::int32_t[]> in(
-        new std::int32_t[static_cast<std::size_t>(inPtr[n]) + static_cast<std::size_t>(blocks)]);
-    const std::unique_ptr<std::int32_t[]> nb(new std::int32_t[static_cast<std::size_t>(nbBegin[n])]);
-    std::vector<std::vector<std::int32_t>> ownScratch(static_cast<std::size_t>(blocks));
-    for (int k = 0; k < blocks; ++k)
-        ownScratch[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(longest[k]));
+    std::unique_ptr<std::int32_t[]> nb;
+    if (threads > 1 || !symmetricStrengthGraph(a, st, nbBegin, nbEnd, nb)) {
+        // Block b's counters cover only the columns its rows store, colLo[b] .. colHi[b] (on a banded
+        // matrix a band around its rows, not all n): cursor[colAt[b] + j - colLo[b]] is its strong entries
+        // in column j, then the next slot of its links.
+        // The large scratch arrays are left uninitialised where each element read is written first, so
+        // that the threads that fill them touch their pages: block b clears its own counts.
+        std::unique_ptr<std::int32_t[]> cursor;
+        std::vector<std::int32_t> colLo(static_cast<std::size_t>(threads), 0);
+        std::vector<std::int32_t> colHi(static_cast<std::size_t>(threads), -1);
+        std::vector<std::size_t> colAt(static_cast<std::size_t>(threads) + 1, 0);
+        // The blocks whose columns meet the columns [begin, end), in block order, each with its columns
+        // and the offset of its counters: block k's counter of column j is cursor[at + j].
+        struct BlockColumns {
+            std::int32_t lo, hi;
+            std::ptrdiff_t at;
+        };
+        const auto blocksMeeting = [&](int blockCount, std::int32_t begin, std::int32_t end) {
+            std::vector<BlockColumns> meeting;
+            for (int k = 0; k < blockCount; ++k)
+                if (colLo[k] <= colHi[k] && colLo[k] < end && colHi[k] >= begin)
+                    meeting.push_back(
+                        {colLo[k], colHi[k],
+                         static_cast<std::ptrdiff_t>(colAt[static_cast<std::size_t>(k)]) - colLo[k]});
+            return meeting;
+        };
+        CsrArray<std::int32_t> ownStrong;
+        resizeFresh(ownStrong, width);
+        std::vector<std::int32_t> longest(static_cast<std::size_t>(threads), 0);
+        int blocks = 1;
+        // The blocks are the first team's threads; each one's columns are known before the counters are
+        // made (outside the team, so that a failed allocation reaches the caller).
+#pragma omp parallel num_threads(threads) if (threads > 1)
+        {
+#pragma omp single
+            blocks = omp_get_num_threads();
+            const int b = omp_get_thread_num();
+            std::int32_t begin = 0;
+            std::int32_t end = 0;
+            staticRowRange(n, b, blocks, begin, end);
+            // A single block takes every column without the pass.
+            std::int32_t lo = blocks > 1 ? std::numeric_limits<std::int32_t>::max() : 0;
+            std::int32_t hi = blocks > 1 ? -1 : n - 1;
+            for (std::int32_t p = rp[begin]; p < rp[end] && blocks > 1; ++p) {
+                lo = std::min(lo, ci[p]);
+                hi = std::max(hi, ci[p]);
+            }
+            colLo[static_cast<std::size_t>(b)] = hi >= 0 ? lo : 0;
+            colHi[static_cast<std::size_t>(b)] = hi;
+        }
+        for (int k = 0; k < blocks; ++k)
+            colAt[static_cast<std::size_t>(k) + 1] =
+                colAt[static_cast<std::size_t>(k)] + static_cast<std::size_t>(colHi[k] + 1 - colLo[k]);
+        cursor.reset(new std::int32_t[std::max<std::size_t>(colAt[static_cast<std::size_t>(blocks)], 1)]);
 #pragma omp parallel num_threads(blocks) if (blocks > 1)
-    {
-        eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
-            std::int32_t* next = cursor.get() + colAt[static_cast<std::size_t>(b)];
-            const std::int32_t nextLo = colLo[static_cast<std::size_t>(b)];
-            const std::int32_t discard = inPtr[n] + b;
-            for (std::int32_t i = begin; i < end; ++i)
-                for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                    const std::int32_t j = ci[p];
-                    const std::int32_t slot = next[j - nextLo];
-                    in[strong(p) ? slot : discard] = i;
-                    next[j - nextLo] = slot + strong(p);
-                }
-        });
-#pragma omp barrier
-        eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
-            std::int32_t* own = ownScratch[static_cast<std::size_t>(b)].data();
-            for (std::int32_t i = begin; i < end; ++i) {
-                std::int32_t ownLen = 0;
-                std::int32_t previous = -1;
-                bool ascending = true;
-                for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
-                    const std::int32_t j = a.colIdx[p];
-                    const bool isStrong = strong(p) != 0;
-                    own[ownLen] = j;
-                    ascending = ascending && (!isStrong || previous <= j);
-                    previous = isStrong ? j : previous;
-                    ownLen += isStrong ? 1 : 0;
-                }
-                const std::int32_t* x = own;
-                const std::int32_t* xEnd = x + ownLen;
-                const std::int32_t* y = in.get() + inPtr[i];
-                const std::int32_t* yEnd = in.get() + inPtr[i + 1];
-                std::int32_t* dst = nb.get() + nbBegin[i];
-                std::int32_t len = 0;
-                if (ascending) {
-                    // Merge of two ascending lists without branches, equal values written once (columns
-                    // are not negative).
-                    std::int32_t last = -1;
-                    while (x < xEnd && y < yEnd) {
-                        const std::int32_t u = *x;
-                        const std::int32_t v = *y;
-                        const std::int32_t m = std::min(u, v);
-                        dst[len] = m;
-                        len += m != last ? 1 : 0;
-                        last = m;
-                        x += u <= v ? 1 : 0;
-                        y += v <= u ? 1 : 0;
+        {
+            eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
+                std::int32_t* own = cursor.get() + colAt[static_cast<std::size_t>(b)];
+                const std::int32_t ownLo = colLo[static_cast<std::size_t>(b)];
+                std::fill(own, own + (colHi[static_cast<std::size_t>(b)] + 1 - ownLo), 0);
+                std::int32_t longestRow = 0;
+                for (std::int32_t i = begin; i < end; ++i) {
+                    longestRow = std::max(longestRow, rp[i + 1] - rp[i]);
+                    std::int32_t count = 0;
+                    for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                        own[ci[p] - ownLo] += strong(p);
+                        count += strong(p);
                     }
-                    for (; x < xEnd; ++x) {
-                        dst[len] = *x;
-                        len += *x != last ? 1 : 0;
-                        last = *x;
-                    }
-                    for (; y < yEnd; ++y) {
-                        dst[len] = *y;
-                        len += *y != last ? 1 : 0;
-                        last = *y;
-                    }
-                } else {
-                    const std::int32_t total = ownLen + (inPtr[i + 1] - inPtr[i]);
-                    std::copy(x, xEnd, dst);
-                    std::copy(y, yEnd, dst + ownLen);
-                    std::sort(dst, dst + total);
-                    len = static_cast<std::int32_t>(std::unique(dst, dst + total) - dst);
+                    ownStrong[i] = count;
                 }
-                nbEnd[i] = nbBegin[i] + len;
+                longest[static_cast<std::size_t>(b)] = longestRow;
+            });
+        }
+        // The links into each row counted, summed over the rows, then each block's first slot in it;
+        // the columns share the team.
+        CsrArray<std::int32_t> inPtr;
+        assignFresh(inPtr, width + 1, 0);
+        const std::int32_t countSerialMax = blocks > 1 ? 0 : n;
+        parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
+            const std::vector<BlockColumns> meeting = blocksMeeting(blocks, begin, end);
+            const BlockColumns* mb = meeting.data();
+            const std::size_t mc = meeting.size();
+            const std::int32_t* counters = cursor.get();
+            for (std::int32_t j = begin; j < end; ++j) {
+                std::int32_t sum = 0;
+                for (std::size_t m = 0; m < mc; ++m)
+                    if (j >= mb[m].lo && j <= mb[m].hi) sum += counters[mb[m].at + j];
+                inPtr[j + 1] = sum;
             }
         });
+        runningSums(inPtr.data(), n);
+        // A row's list holds at most its own strong columns and its links.
+        assignFresh(nbBegin, width + 1, 0);
+        parallelRows(n, countSerialMax, [&](std::int32_t begin, std::int32_t end) {
+            const std::vector<BlockColumns> meeting = blocksMeeting(blocks, begin, end);
+            const BlockColumns* mb = meeting.data();
+            const std::size_t mc = meeting.size();
+            std::int32_t* counters = cursor.get();
+            for (std::int32_t j = begin; j < end; ++j) {
+                std::int32_t next = inPtr[j];
+                for (std::size_t m = 0; m < mc; ++m) {
+                    if (j < mb[m].lo || j > mb[m].hi) continue;
+                    std::int32_t& slot = counters[mb[m].at + j];
+                    const std::int32_t count = slot;
+                    slot = next;
+                    next += count;
+                }
+                nbBegin[j + 1] = ownStrong[j] + inPtr[j + 1] - inPtr[j];
+            }
+        });
+        runningSums(nbBegin.data(), n);
+        assignFresh(nbEnd, width, 0);
+        // One slot more per block for the rows of the entries that are not strong, written without a
+        // branch.
+        const std::unique_ptr<std::int32_t[]> in(
+            new std::int32_t[static_cast<std::size_t>(inPtr[n]) + static_cast<std::size_t>(blocks)]);
+        nb.reset(new std::int32_t[static_cast<std::size_t>(nbBegin[n])]);
+        std::vector<std::vector<std::int32_t>> ownScratch(static_cast<std::size_t>(blocks));
+        for (int k = 0; k < blocks; ++k)
+            ownScratch[static_cast<std::size_t>(k)].resize(static_cast<std::size_t>(longest[k]));
+#pragma omp parallel num_threads(blocks) if (blocks > 1)
+        {
+            eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
+                std::int32_t* next = cursor.get() + colAt[static_cast<std::size_t>(b)];
+                const std::int32_t nextLo = colLo[static_cast<std::size_t>(b)];
+                const std::int32_t discard = inPtr[n] + b;
+                for (std::int32_t i = begin; i < end; ++i)
+                    for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
+                        const std::int32_t j = ci[p];
+                        const std::int32_t slot = next[j - nextLo];
+                        in[strong(p) ? slot : discard] = i;
+                        next[j - nextLo] = slot + strong(p);
+                    }
+            });
+#pragma omp barrier
+            eachOwnBlock(n, blocks, [&](int b, std::int32_t begin, std::int32_t end) {
+                std::int32_t* own = ownScratch[static_cast<std::size_t>(b)].data();
+                for (std::int32_t i = begin; i < end; ++i) {
+                    std::int32_t ownLen = 0;
+                    std::int32_t previous = -1;
+                    bool ascending = true;
+                    for (std::int32_t p = a.rowPtr[i]; p < a.rowPtr[i + 1]; ++p) {
+                        const std::int32_t j = a.colIdx[p];
+                        const bool isStrong = strong(p) != 0;
+                        own[ownLen] = j;
+                        ascending = ascending && (!isStrong || previous <= j);
+                        previous = isStrong ? j : previous;
+                        ownLen += isStrong ? 1 : 0;
+                    }
+                    const std::int32_t* x = own;
+                    const std::int32_t* xEnd = x + ownLen;
+                    const std::int32_t* y = in.get() + inPtr[i];
+                    const std::int32_t* yEnd = in.get() + inPtr[i + 1];
+                    std::int32_t* dst = nb.get() + nbBegin[i];
+                    std::int32_t len = 0;
+                    if (ascending) {
+                        // Merge of two ascending lists without branches, equal values written once (columns
+                        // are not negative).
+                        std::int32_t last = -1;
+                        while (x < xEnd && y < yEnd) {
+                            const std::int32_t u = *x;
+                            const std::int32_t v = *y;
+                            const std::int32_t m = std::min(u, v);
+                            dst[len] = m;
+                            len += m != last ? 1 : 0;
+                            last = m;
+                            x += u <= v ? 1 : 0;
+                            y += v <= u ? 1 : 0;
+                        }
+                        for (; x < xEnd; ++x) {
+                            dst[len] = *x;
+                            len += *x != last ? 1 : 0;
+                            last = *x;
+                        }
+                        for (; y < yEnd; ++y) {
+                            dst[len] = *y;
+                            len += *y != last ? 1 : 0;
+                            last = *y;
+                        }
+                    } else {
+                        const std::int32_t total = ownLen + (inPtr[i + 1] - inPtr[i]);
+                        std::copy(x, xEnd, dst);
+                        std::copy(y, yEnd, dst + ownLen);
+                        std::sort(dst, dst + total);
+                        len = static_cast<std::int32_t>(std::unique(dst, dst + total) - dst);
+                    }
+                    nbEnd[i] = nbBegin[i] + len;
+                }
+            });
+        }
     }
 
     CsrArray<std::int32_t> agg;

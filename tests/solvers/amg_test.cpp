@@ -162,6 +162,14 @@ TEST(AmgAggregate, Passes) {
                      {{{0, 1.0}, {2, -0.5}}, {{1, 1.0}}, {{2, 1.0}}},
                      {0, -1, 0},
                      1});
+    cases.push_back({"one-sided strong entry left of the diagonal is made symmetric",
+                     {{{0, 1.0}}, {{1, 1.0}}, {{0, -0.5}, {2, 1.0}}},
+                     {0, -1, 0},
+                     1});
+    cases.push_back({"strong one way, weak the other: the later row links to the earlier one",
+                     {{{0, 2.0}, {1, -1.0}}, {{0, -1.0}, {1, 2.0}, {2, -1.0}}, {{1, -1e-6}, {2, 1.0}}},
+                     {0, 0, 0},
+                     1});
     {
         // Cell 4 couples weakly to cells 0..3; with a dominant diagonal it stays out, otherwise it
         // joins the aggregate of its strongest neighbour (ties: the lowest one).
