@@ -29,7 +29,7 @@ inline constexpr int kParallelMinItems = kModelParallelMinItems;
 
 // Connections ahead of the current one whose second cell's flux inputs are fetched early: along j
 // and k that cell lies far from the first one in memory, where the hardware prefetch does not look.
-inline constexpr int kFluxPrefetchAhead = 6;
+inline constexpr int kFluxPrefetchAhead = 10;
 
 // Cells ahead of the current one whose connection records are fetched early by the cell pass: they
 // were written by the connection pass long before.
