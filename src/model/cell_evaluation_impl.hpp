@@ -103,7 +103,7 @@ void Model<N>::updateCellProperties() {
     resizeOnTeam(props, static_cast<std::size_t>(n));
     resizeOnTeam(fluxCells, static_cast<std::size_t>(n));
     ++propsGeneration;
-    parallelForUnevenItems(n, [&](int i) {
+    parallelForItems(n, [&](int i) {
         const std::size_t ii = static_cast<std::size_t>(i);
         evaluateCell(i, x.data() + ii * N, props[ii]);
         fluxCells[ii].fill(props[ii]);

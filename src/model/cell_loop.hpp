@@ -49,7 +49,8 @@ inline void runLoopItem(Body& body, int i, std::string& error, bool& failed) noe
 
 // Runs body(i) for i in [0, n) on the OpenMP team (on the calling thread below
 // kModelParallelMinItems items): balancedRows' ranges, so that threads that run faster take over
-// the tail of the slower ones' items. An exception thrown for one item is caught inside the loop
+// the tail of the slower ones' items (also items of uneven cost, such as cells of one, two or three
+// phases). An exception thrown for one item is caught inside the loop
 // (the other items still run); the message kept last is rethrown as std::runtime_error once the loop
 // has finished.
 template <class Body>
@@ -60,15 +61,6 @@ void parallelForItems(int n, Body&& body) {
         for (int i = begin; i < end; ++i) runLoopItem(body, i, error, failed);
     });
     if (failed) throw std::runtime_error(error);
-}
-
-// parallelForItems for items of uneven cost (cells of one, two or three phases, in layers and
-// regions): balancedRows' chunks are short beside a thread's share, and a thread that has run out of
-// items takes half of what another has left, so the costly runs spread over the team. Each item is
-// still handled by one thread, so the results do not depend on which thread or in what order.
-template <class Body>
-void parallelForUnevenItems(int n, Body&& body) {
-    parallelForItems(n, std::forward<Body>(body));
 }
 
 // Runs total(t) for t in [0, totals) on the team, each on one thread (on the calling thread when

@@ -126,9 +126,9 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
 #pragma omp parallel num_threads(team)
     {
         // A smaller team than asked for: the first threads also take the blocks of the missing ones.
-        const int t = omp_get_thread_num();
-        const int size = omp_get_num_threads();
         if constexpr (!FromZero) {
+            const int t = omp_get_thread_num();
+            const int size = omp_get_num_threads();
             for (int own = t; own < team; own += size) {
                 std::int32_t first = 0;
                 std::int32_t last = 0;
@@ -141,17 +141,9 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
             }
 #pragma omp barrier
         }
-        std::int32_t first = 0;
-        std::int32_t last = 0;
-        for (int own = t; own < team; own += size) {
-            while (balanced::claimFront(slots[static_cast<std::size_t>(own)], 1, first, last))
-                for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
-        }
-        for (int step = 1; step < team; ++step) {
-            balanced::RangeSlot& other = slots[static_cast<std::size_t>((t + step) % team)];
-            while (balanced::claimBack(other, 1, first, last))
-                for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
-        }
+        balanced::claimAll(slots.data(), team, 1, 1, [&](std::int32_t first, std::int32_t last) {
+            for (std::int32_t k = first; k < last; ++k) sweepBlock(k);
+        });
     }
 }
 

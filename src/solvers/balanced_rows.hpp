@@ -68,6 +68,25 @@ inline bool claimBack(RangeSlot& slot, std::int32_t least, std::int32_t& begin, 
     }
 }
 
+// Inside a parallel region of `team` threads (or fewer): calls body(begin, end) for the ranges the
+// calling thread claims, first from its own slot front to back in `own` rows at a time (with the
+// slots of missing threads when the region is smaller), then from the back of the others' slots, at
+// least `stealMin` rows at a time, until every slot is empty.
+template <class Body>
+void claimAll(RangeSlot* slots, int team, std::int32_t own, std::int32_t stealMin, Body&& body) {
+    const int t = omp_get_thread_num();
+    const int size = omp_get_num_threads();
+    std::int32_t begin = 0;
+    std::int32_t end = 0;
+    for (int mine = t; mine < team; mine += size) {
+        while (claimFront(slots[mine], own, begin, end)) body(begin, end);
+    }
+    for (int k = 1; k < team; ++k) {
+        RangeSlot& other = slots[(t + k) % team];
+        while (claimBack(other, stealMin, begin, end)) body(begin, end);
+    }
+}
+
 // Rows a thread takes from its own range at a time: small enough that the range's tail can move to
 // a faster thread, large enough that the claims cost nothing beside the rows.
 inline constexpr std::int32_t kOwnChunkRows = 2048;
@@ -104,21 +123,7 @@ void balancedRanges(std::int32_t n, std::int32_t serialMax, Range&& rangeOf, Bod
         slots[static_cast<std::size_t>(t)].word.store(balanced::pack(begin, end), std::memory_order_relaxed);
     }
 #pragma omp parallel num_threads(team)
-    {
-        // A smaller team than asked for: the first threads also take the ranges of the missing ones.
-        const int t = omp_get_thread_num();
-        const int size = omp_get_num_threads();
-        std::int32_t begin = 0;
-        std::int32_t end = 0;
-        for (int own = t; own < team; own += size) {
-            while (balanced::claimFront(slots[static_cast<std::size_t>(own)], chunks.own, begin, end))
-                body(begin, end);
-        }
-        for (int k = 1; k < team; ++k) {
-            balanced::RangeSlot& other = slots[static_cast<std::size_t>((t + k) % team)];
-            while (balanced::claimBack(other, chunks.stealMin, begin, end)) body(begin, end);
-        }
-    }
+    balanced::claimAll(slots.get(), team, chunks.own, chunks.stealMin, body);
 }
 
 // balancedRanges over parallelRows' static split (or one call on the calling thread under the same

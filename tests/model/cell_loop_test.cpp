@@ -1,4 +1,4 @@
-// Parallel loops of the cell model: the item loops run every item once and rethrow a failed item's
+// Parallel loops of the cell model: the item loop runs every item once and rethrows a failed item's
 // message; the cell pass splits the cells into contiguous ranges of about equal work when some cells
 // hold far more connections than others, and its balanced loop covers every cell once.
 #include <gtest/gtest.h>
@@ -32,9 +32,7 @@ TEST(CellLoop, ItemLoopsRunOnceEachAndRethrowTheFailedItem) {
     const int n = 5000;
     using Loop = void (*)(int, const std::function<void(int)>&);
     const std::vector<std::pair<const char*, Loop>> loops = {
-        {"items", [](int count, const std::function<void(int)>& body) { parallelForItems(count, body); }},
-        {"uneven items",
-         [](int count, const std::function<void(int)>& body) { parallelForUnevenItems(count, body); }}};
+        {"items", [](int count, const std::function<void(int)>& body) { parallelForItems(count, body); }}};
     for (const auto& [name, loop] : loops) {
         std::vector<std::atomic<int>> runs(static_cast<std::size_t>(n));
         loop(n, [&](int i) { runs[static_cast<std::size_t>(i)] += 1; });
