@@ -3,11 +3,14 @@
 // curves with miscibility scaling, phase pressures and mobilities on values with N derivatives; the
 // phase-change chop of a Newton step and the freeze pass of flipping phase sets.
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "core/profile.hpp"
 #include "core/team_pages.hpp"
@@ -75,6 +78,17 @@ inline void copyDerivatives(AD<M>& to, const AD<M>& from) noexcept {
     to.d = from.d;
 }
 
+// K constants 0, each stored by the constant's constructor in the pairs the AD formulas read: a
+// default-built array is cleared by one string store, which is slow to start and which the
+// following loads of a pair cannot take their values from.
+template <int M, std::size_t K>
+inline std::array<AD<M>, K> zeroValues() noexcept {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<AD<M>, K>{(static_cast<void>(I), AD<M>(0.0))...};
+    }
+    (std::make_index_sequence<K>{});
+}
+
 }  // namespace detail
 
 template <int N>
@@ -129,7 +143,7 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     fluid->evaluateCell(cell, region, xc, s, out.temperature, out.phaseProps, out.saturation.data());
     const auto& pp = out.phaseProps;
     // S_j rho_j of the present phases, for the fluid density and every component's amount.
-    Value phaseMass[3];
+    Value phaseMass[3] = {Value(0.0), Value(0.0), Value(0.0)};
     bool phaseMassFinite[3] = {false, false, false};
     out.fluidDensity = Value(0.0);
     for (int j = 0; j < 3; ++j) {
@@ -152,7 +166,7 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
     out.poreVolumeFactor = f;
 
     // Each amount adds its phases' terms in phase order.
-    Value amount[N];
+    std::array<Value, N> amount = detail::zeroValues<N, static_cast<std::size_t>(N)>();
     for (int j = 0; j < 3; ++j) {
         if (!pp.present[j]) continue;
         for (int c = 0; c < nComponents; ++c)
@@ -163,9 +177,9 @@ void Model<N>::evaluateCell(int cell, const double* xc, Props& out) const {
 
     for (const CellTermsAddOn<N>* addOn : cellTermStages_.amounts) addOn->amountTerms(*this, cell, xc, out);
 
-    Value kr[3];
-    Value pcow;
-    Value pcog;
+    Value kr[3] = {Value(0.0), Value(0.0), Value(0.0)};
+    Value pcow(0.0);
+    Value pcog(0.0);
     cellRelPerm(cell, out, kr, pcow, pcog);
     for (const CellTermsAddOn<N>* addOn : cellTermStages_.curves)
         addOn->curveTerms(*this, cell, xc, out, kr, pcow, pcog);
