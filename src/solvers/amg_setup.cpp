@@ -45,6 +45,31 @@ struct Strength {
     CsrArray<char> kind;  // StrengthKind per stored entry; kNeither on the diagonal
 };
 
+// The kinds of the entries of the rows [begin, end) (see Strength). The arrays come as parameters,
+// held in registers: a store of a kind (a char) could alias anything read through memory.
+void strengthKinds(const std::int32_t* rp, const std::int32_t* ci, const double* values, const double* d,
+                   double theta, char* kind, std::int32_t begin, std::int32_t end) {
+    for (std::int32_t i = begin; i < end; ++i) {
+        const double di = d[i];
+        const std::int32_t rowEnd = rp[i + 1];
+        for (std::int32_t p = rp[i]; p < rowEnd; ++p) {
+            const std::int32_t j = ci[p];
+            if (j == i) {
+                kind[p] = kNeither;
+                continue;
+            }
+            if (di == 0.0 || d[j] == 0.0) {
+                kind[p] = kStrong;
+                continue;
+            }
+            // |a_ii| |a_jj| is |a_ii a_jj| exactly.
+            const double threshold = theta * std::sqrt(di * d[j]);
+            const double v = std::abs(values[p]);
+            kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
+        }
+    }
+}
+
 Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t n = a.rows;
     Strength st;
@@ -62,7 +87,7 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t serialMax = setupRowsSerialMax(a.nonZeros());
     // The diagonal of every row (its last stored entry with column i) and its magnitude, then the
     // kind of each entry: a square root per entry, so the rows share the team.
-    balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, serialMax, [=](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             std::int32_t pos = -1;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) pos = ci[p] == i ? p : pos;
@@ -70,23 +95,8 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
             d[i] = pos >= 0 ? std::abs(values[pos]) : 0.0;
         }
     });
-    balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i)
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                const std::int32_t j = ci[p];
-                if (j == i) {
-                    kind[p] = kNeither;
-                    continue;
-                }
-                if (d[i] == 0.0 || d[j] == 0.0) {
-                    kind[p] = kStrong;
-                    continue;
-                }
-                // |a_ii| |a_jj| is |a_ii a_jj| exactly.
-                const double threshold = theta * std::sqrt(d[i] * d[j]);
-                const double v = std::abs(values[p]);
-                kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
-            }
+    balancedRows(n, serialMax, [=](std::int32_t begin, std::int32_t end) {
+        strengthKinds(rp, ci, values, d, theta, kind, begin, end);
     });
     return st;
 }
@@ -274,12 +284,20 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
         double xx = 0.0;
         if (serial) {
             // Product, scaling and sums row by row in one pass: the same operations in the same order.
+            // The sums stay in registers (yy and xx are also the team's outputs, held in memory).
             m.multiplyRows(x.data(), y.data(), 0, n);
+            double* yv = y.data();
+            const double* xv = x.data();
+            const double* dv = dInv.data();
+            double yySum = 0.0;
+            double xxSum = 0.0;
             for (std::int32_t i = 0; i < n; ++i) {
-                y[i] *= dInv[i];
-                yy += y[i] * y[i];
-                xx += x[i] * x[i];
+                yv[i] *= dv[i];
+                yySum += yv[i] * yv[i];
+                xxSum += xv[i] * xv[i];
             }
+            yy = yySum;
+            xx = xxSum;
         } else {
             powerStep(m, dInv.data(), x.data(), y.data(), yy, xx);
         }
