@@ -2,6 +2,7 @@
 // prolongator, Galerkin coarse operators, per-level smoother data and the coarsest-level LU.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -209,12 +210,15 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
         bool partFinite = true;
         for (std::int32_t i = begin; i < end; ++i) {
             // Without a branch: a sum from +0 is never -0, so adding +0 for an entry that is not weak
-            // leaves it as it is.
+            // leaves it as it is. The value or +0 is picked by a mask of its bits, which the compiler
+            // cannot turn into a branch on the kind (mispredicted about as often as taken).
             double lumped = 0.0;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                const bool weak = kind[p] == kWeak;
-                lumped += weak ? va[p] : 0.0;
-                sv[p] = weak ? 0.0 : va[p];
+                const std::uint64_t weakMask =
+                    std::uint64_t{0} - static_cast<std::uint64_t>(kind[p] == kWeak);
+                const auto bits = std::bit_cast<std::uint64_t>(va[p]);
+                lumped += std::bit_cast<double>(bits & weakMask);
+                sv[p] = std::bit_cast<double>(bits & ~weakMask);
             }
             if (diag[i] >= 0) {
                 sv[diag[i]] += lumped;
