@@ -620,7 +620,8 @@ constexpr std::int32_t kGraphRowsMin = 256;
 // strong entries (j, i) of its own columns j, so its list is its columns j with (i, j) or (j, i)
 // strong, in its own order (the sorted merge of the two lists, without repeats). Row i's list is
 // nb[rp[i] .. nbEnd[i]). The position of each (j, i) is found as the rows go, from a cursor per row
-// over its entries left of the diagonal. False (the lists unusable) for any other pattern.
+// over its entries left of the diagonal; row j, which comes first, leaves the pair's kinds at the
+// entry (i, j). False (the lists unusable) for any other pattern.
 bool symmetricStrengthGraph(const CsrMatrix& a, const Strength& st, CsrArray<std::int32_t>& nbBegin,
                             CsrArray<std::int32_t>& nbEnd, std::unique_ptr<std::int32_t[]>& nb) {
     const std::int32_t n = a.rows;
@@ -629,9 +630,10 @@ bool symmetricStrengthGraph(const CsrMatrix& a, const Strength& st, CsrArray<std
     const char* kind = st.kind.data();
     const auto width = static_cast<std::size_t>(n);
     const std::size_t stored = std::max<std::size_t>(static_cast<std::size_t>(a.nonZeros()), 1);
-    // mirror[p]: the position of (j, i) for an entry p = (i, j) left of the diagonal, set by row j;
+    // pairKinds[p]: the kinds of p = (i, j) and (j, i) together for an entry left of the diagonal,
+    // set by row j (a byte, not the position of (j, i): row i then reads no entry of row j);
     // next[j]: the first entry of row j left of its diagonal that no row has matched yet.
-    const std::unique_ptr<std::int32_t[]> mirror(new std::int32_t[stored]);
+    const std::unique_ptr<char[]> pairKinds(new char[stored]);
     const std::unique_ptr<std::int32_t[]> next(new std::int32_t[std::max<std::size_t>(width, 1)]);
     std::copy(rp, rp + n, next.get());
     resizeFresh(nbBegin, width + 1);
@@ -647,19 +649,20 @@ bool symmetricStrengthGraph(const CsrMatrix& a, const Strength& st, CsrArray<std
             const std::int32_t j = ci[p];
             if (j <= previous || j >= n) return false;
             previous = j;
-            std::int32_t q = p;
+            char pair = kind[p];  // the diagonal is its own pair
             if (p < matched) {
-                q = mirror[p];
+                pair = pairKinds[p];
             } else if (j < i) {
                 return false;  // left of the diagonal without (j, i)
             } else if (j > i) {
-                q = next[j];
+                const std::int32_t q = next[j];
                 if (q >= rp[j + 1] || ci[q] != i) return false;
-                mirror[q] = p;
+                pair = static_cast<char>(kind[p] | kind[q]);
+                pairKinds[q] = pair;
                 next[j] = q + 1;
             }
             list[first + len] = j;
-            len += ((kind[p] | kind[q]) & kStrong) != 0 ? 1 : 0;
+            len += (pair & kStrong) != 0 ? 1 : 0;
         }
         nbBegin[i] = first;
         nbEnd[i] = first + len;
