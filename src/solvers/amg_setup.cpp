@@ -2,6 +2,7 @@
 // prolongator, Galerkin coarse operators, per-level smoother data and the coarsest-level LU.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -45,6 +46,31 @@ struct Strength {
     CsrArray<char> kind;  // StrengthKind per stored entry; kNeither on the diagonal
 };
 
+// The kinds of the entries of the rows [begin, end) (see Strength). The arrays come as parameters,
+// held in registers: a store of a kind (a char) could alias anything read through memory.
+void strengthKinds(const std::int32_t* rp, const std::int32_t* ci, const double* values, const double* d,
+                   double theta, char* kind, std::int32_t begin, std::int32_t end) {
+    for (std::int32_t i = begin; i < end; ++i) {
+        const double di = d[i];
+        const std::int32_t rowEnd = rp[i + 1];
+        for (std::int32_t p = rp[i]; p < rowEnd; ++p) {
+            const std::int32_t j = ci[p];
+            if (j == i) {
+                kind[p] = kNeither;
+                continue;
+            }
+            if (di == 0.0 || d[j] == 0.0) {
+                kind[p] = kStrong;
+                continue;
+            }
+            // |a_ii| |a_jj| is |a_ii a_jj| exactly.
+            const double threshold = theta * std::sqrt(di * d[j]);
+            const double v = std::abs(values[p]);
+            kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
+        }
+    }
+}
+
 Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t n = a.rows;
     Strength st;
@@ -62,7 +88,7 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
     const std::int32_t serialMax = setupRowsSerialMax(a.nonZeros());
     // The diagonal of every row (its last stored entry with column i) and its magnitude, then the
     // kind of each entry: a square root per entry, so the rows share the team.
-    balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
+    balancedRows(n, serialMax, [=](std::int32_t begin, std::int32_t end) {
         for (std::int32_t i = begin; i < end; ++i) {
             std::int32_t pos = -1;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) pos = ci[p] == i ? p : pos;
@@ -70,23 +96,8 @@ Strength strengthOfConnection(const CsrMatrix& a, double theta) {
             d[i] = pos >= 0 ? std::abs(values[pos]) : 0.0;
         }
     });
-    balancedRows(n, serialMax, [&](std::int32_t begin, std::int32_t end) {
-        for (std::int32_t i = begin; i < end; ++i)
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                const std::int32_t j = ci[p];
-                if (j == i) {
-                    kind[p] = kNeither;
-                    continue;
-                }
-                if (d[i] == 0.0 || d[j] == 0.0) {
-                    kind[p] = kStrong;
-                    continue;
-                }
-                // |a_ii| |a_jj| is |a_ii a_jj| exactly.
-                const double threshold = theta * std::sqrt(d[i] * d[j]);
-                const double v = std::abs(values[p]);
-                kind[p] = static_cast<char>((v >= threshold ? kStrong : 0) | (threshold > v ? kWeak : 0));
-            }
+    balancedRows(n, serialMax, [=](std::int32_t begin, std::int32_t end) {
+        strengthKinds(rp, ci, values, d, theta, kind, begin, end);
     });
     return st;
 }
@@ -199,12 +210,15 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
         bool partFinite = true;
         for (std::int32_t i = begin; i < end; ++i) {
             // Without a branch: a sum from +0 is never -0, so adding +0 for an entry that is not weak
-            // leaves it as it is.
+            // leaves it as it is. The value or +0 is picked by a mask of its bits, which the compiler
+            // cannot turn into a branch on the kind (mispredicted about as often as taken).
             double lumped = 0.0;
             for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) {
-                const bool weak = kind[p] == kWeak;
-                lumped += weak ? va[p] : 0.0;
-                sv[p] = weak ? 0.0 : va[p];
+                const std::uint64_t weakMask =
+                    std::uint64_t{0} - static_cast<std::uint64_t>(kind[p] == kWeak);
+                const auto bits = std::bit_cast<std::uint64_t>(va[p]);
+                lumped += std::bit_cast<double>(bits & weakMask);
+                sv[p] = std::bit_cast<double>(bits & ~weakMask);
             }
             if (diag[i] >= 0) {
                 sv[diag[i]] += lumped;
@@ -274,12 +288,20 @@ CsrMatrix smoothedProlongator(CsrMatrix& a, const CsrMatrix& tentative, const Am
         double xx = 0.0;
         if (serial) {
             // Product, scaling and sums row by row in one pass: the same operations in the same order.
+            // The sums stay in registers (yy and xx are also the team's outputs, held in memory).
             m.multiplyRows(x.data(), y.data(), 0, n);
+            double* yv = y.data();
+            const double* xv = x.data();
+            const double* dv = dInv.data();
+            double yySum = 0.0;
+            double xxSum = 0.0;
             for (std::int32_t i = 0; i < n; ++i) {
-                y[i] *= dInv[i];
-                yy += y[i] * y[i];
-                xx += x[i] * x[i];
+                yv[i] *= dv[i];
+                yySum += yv[i] * yv[i];
+                xxSum += xv[i] * xv[i];
             }
+            yy = yySum;
+            xx = xxSum;
         } else {
             powerStep(m, dInv.data(), x.data(), y.data(), yy, xx);
         }
@@ -598,7 +620,8 @@ constexpr std::int32_t kGraphRowsMin = 256;
 // strong entries (j, i) of its own columns j, so its list is its columns j with (i, j) or (j, i)
 // strong, in its own order (the sorted merge of the two lists, without repeats). Row i's list is
 // nb[rp[i] .. nbEnd[i]). The position of each (j, i) is found as the rows go, from a cursor per row
-// over its entries left of the diagonal. False (the lists unusable) for any other pattern.
+// over its entries left of the diagonal; row j, which comes first, leaves the pair's kinds at the
+// entry (i, j). False (the lists unusable) for any other pattern.
 bool symmetricStrengthGraph(const CsrMatrix& a, const Strength& st, CsrArray<std::int32_t>& nbBegin,
                             CsrArray<std::int32_t>& nbEnd, std::unique_ptr<std::int32_t[]>& nb) {
     const std::int32_t n = a.rows;
@@ -607,9 +630,10 @@ bool symmetricStrengthGraph(const CsrMatrix& a, const Strength& st, CsrArray<std
     const char* kind = st.kind.data();
     const auto width = static_cast<std::size_t>(n);
     const std::size_t stored = std::max<std::size_t>(static_cast<std::size_t>(a.nonZeros()), 1);
-    // mirror[p]: the position of (j, i) for an entry p = (i, j) left of the diagonal, set by row j;
+    // pairKinds[p]: the kinds of p = (i, j) and (j, i) together for an entry left of the diagonal,
+    // set by row j (a byte, not the position of (j, i): row i then reads no entry of row j);
     // next[j]: the first entry of row j left of its diagonal that no row has matched yet.
-    const std::unique_ptr<std::int32_t[]> mirror(new std::int32_t[stored]);
+    const std::unique_ptr<char[]> pairKinds(new char[stored]);
     const std::unique_ptr<std::int32_t[]> next(new std::int32_t[std::max<std::size_t>(width, 1)]);
     std::copy(rp, rp + n, next.get());
     resizeFresh(nbBegin, width + 1);
@@ -625,19 +649,20 @@ bool symmetricStrengthGraph(const CsrMatrix& a, const Strength& st, CsrArray<std
             const std::int32_t j = ci[p];
             if (j <= previous || j >= n) return false;
             previous = j;
-            std::int32_t q = p;
+            char pair = kind[p];  // the diagonal is its own pair
             if (p < matched) {
-                q = mirror[p];
+                pair = pairKinds[p];
             } else if (j < i) {
                 return false;  // left of the diagonal without (j, i)
             } else if (j > i) {
-                q = next[j];
+                const std::int32_t q = next[j];
                 if (q >= rp[j + 1] || ci[q] != i) return false;
-                mirror[q] = p;
+                pair = static_cast<char>(kind[p] | kind[q]);
+                pairKinds[q] = pair;
                 next[j] = q + 1;
             }
             list[first + len] = j;
-            len += ((kind[p] | kind[q]) & kStrong) != 0 ? 1 : 0;
+            len += (pair & kStrong) != 0 ? 1 : 0;
         }
         nbBegin[i] = first;
         nbEnd[i] = first + len;
