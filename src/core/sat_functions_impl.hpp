@@ -87,22 +87,29 @@ AD<M> stone1KroAD(const AD<M>& sw, const AD<M>& sg, const AD<M>& krow, const AD<
 template <int M>
 void SatTable::relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& kroOut, AD<M>& krgOut,
                        AD<M>& pcowOut, AD<M>& pcogOut) const {
+    // Without a cell's own record the searches start from the places this thread found last.
+    thread_local SatPlaces last;
+    relPerm(sw, sg, krwOut, kroOut, krgOut, pcowOut, pcogOut, last);
+}
+
+template <int M>
+void SatTable::relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& kroOut, AD<M>& krgOut,
+                       AD<M>& pcowOut, AD<M>& pcogOut, SatPlaces& places) const {
     // The curves of one saturation share the search for its place (the columns of a table set
-    // normally have one abscissa), which starts from the place this thread found for the last cell:
-    // the guesses are checked, so on increasing columns the results do not depend on them.
-    thread_local std::ptrdiff_t lastSw = -2, lastSg = -2, lastLiquid = -2;
-    std::ptrdiff_t atSw = lastSw;
+    // normally have one abscissa), which starts from the guess in `places`: the guesses are checked,
+    // so on increasing columns the results do not depend on them.
+    std::ptrdiff_t atSw = places.sw;
     const AD<M> krwV = krw.evalNear(sw, atSw);
     const AD<M> pcowV = pcow.evalNear(sw, atSw);
     const tablelookup::Point krowAtSw = krow.pointNear(sw.value, atSw);
-    lastSw = atSw;
+    places.sw = static_cast<std::int32_t>(atSw);
     const AD<M> krowV = tablelookup::chain(krowAtSw, sw);
     AD<M> krgV(0.0), pcogV(0.0), kroV = krowV;
     if (hasGasTable) {
-        std::ptrdiff_t atSg = lastSg;
+        std::ptrdiff_t atSg = places.sg;
         krgV = krg.evalNear(sg, atSg);
         pcogV = pcog.evalNear(sg, atSg);
-        lastSg = atSg;
+        places.sg = static_cast<std::int32_t>(atSg);
         if (oilModel == OilModel::Stone1) {
             kroV =
                 satfn::stone1(sw, sg, krowV, krog.evalNear(sg, atSg), AD<M>(swConnate), AD<M>(krowConnate));
@@ -113,9 +120,9 @@ void SatTable::relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& k
                 std::bit_cast<std::uint64_t>(swg.value) == std::bit_cast<std::uint64_t>(sw.value)
                     ? tablelookup::chain(krowAtSw, swg)
                     : krow.evalNear(swg, atSw);
-            std::ptrdiff_t atLiquid = lastLiquid;
+            std::ptrdiff_t atLiquid = places.liquid;
             const AD<M> krog3 = krog.evalNear(sg + sw - swConnate, atLiquid);
-            lastLiquid = atLiquid;
+            places.liquid = static_cast<std::int32_t>(atLiquid);
             kroV = satfn::weightedKro(sw, sg, swConnate, krow3, krog3);
         } else {
             kroV = satfn::stone2(krowV, krog.evalNear(sg, atSg), krwV, krgV, AD<M>(krowConnate));

@@ -1,7 +1,10 @@
 #pragma once
 // One saturation-function table set of a rock type: water-oil and gas-oil curves with their end points.
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "core/table.hpp"
@@ -33,6 +36,46 @@ enum SatEndPoint : std::uint32_t {
 
 // Three-phase oil relative permeability model (*KROIL).
 enum class OilModel : std::int32_t { Stone2 = 0, EclDefault = 1, Stone1 = 2 };
+
+// Places of one cell's saturations in the columns of its table set (Sw, Sg and the liquid abscissa
+// of the saturation-weighted oil model), kept as the first guesses of its next evaluation; -2 for none.
+struct SatPlaces {
+    std::int32_t sw = -2;
+    std::int32_t sg = -2;
+    std::int32_t liquid = -2;
+};
+
+// The SatPlaces of every cell of a model, sized to the cell count on first use (once, under a lock,
+// so that a team may start with it empty). Copies start empty: the places are only guesses.
+class SatPlaceCache {
+  public:
+    SatPlaceCache() = default;
+    SatPlaceCache(const SatPlaceCache&) noexcept {}
+    SatPlaceCache& operator=(const SatPlaceCache&) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        places_.clear();
+        size_.store(0, std::memory_order_release);
+        return *this;
+    }
+    ~SatPlaceCache() = default;
+
+    // The record of `cell` among `cellCount` cells; a cell is read and written by one thread at a time.
+    SatPlaces& forCell(std::size_t cell, std::size_t cellCount) {
+        if (size_.load(std::memory_order_acquire) != cellCount) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (size_.load(std::memory_order_relaxed) != cellCount) {
+                places_.assign(cellCount, SatPlaces{});
+                size_.store(cellCount, std::memory_order_release);
+            }
+        }
+        return places_[cell];
+    }
+
+  private:
+    std::vector<SatPlaces> places_;
+    std::atomic<std::size_t> size_{0};
+    std::mutex mutex_;
+};
 
 struct SatTable {
     Table krw;   // water relative permeability against Sw
@@ -78,6 +121,11 @@ struct SatTable {
     template <int M>
     void relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& kroOut, AD<M>& krgOut,
                  AD<M>& pcowOut, AD<M>& pcogOut) const;
+    // The same with the search of each saturation starting from `places`, which receives the places
+    // found; the results do not depend on the guesses.
+    template <int M>
+    void relPerm(const AD<M>& sw, const AD<M>& sg, AD<M>& krwOut, AD<M>& kroOut, AD<M>& krgOut,
+                 AD<M>& pcowOut, AD<M>& pcogOut, SatPlaces& places) const;
 
     // Evaluation with end points interpolated in the *KRTEMP rows at temperature t (K).
     template <int M>

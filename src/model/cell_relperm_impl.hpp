@@ -4,6 +4,7 @@
 // points, otherwise without per-cell end points the unscaled table set, otherwise the scaled curves.
 #include "core/hysteresis.hpp"
 #include "core/rock_fluid.hpp"
+#include "core/sat_functions_impl.hpp"
 #include "model/model.hpp"
 
 namespace zan {
@@ -21,7 +22,7 @@ void Model<N>::cellRelPerm(int cell, const Props& record, Value kr[3], Value& pc
     } else if (!table.krTempT.empty()) {
         table.relPermKrTemp<N>(record.temperature, sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
     } else if (endPoints_.empty()) {
-        table.relPerm<N>(sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
+        table.relPerm<N>(sw, sg, kr[0], kr[1], kr[2], pcow, pcog, satPlaces_.forCell(i, cells.size()));
     } else {
         SatView::relPerm<N>(table, endPoints_[i], sw, sg, kr[0], kr[1], kr[2], pcow, pcog);
     }

@@ -402,6 +402,8 @@ class Model final : public ModelBase {
 
     std::vector<std::unique_ptr<CellTermsAddOn<N>>> cellTerms_;
     CellTermsStages<N> cellTermStages_;  // the installed add-ons by stage
+    // Per cell, where its saturations lay in its unscaled table set at its last evaluation.
+    mutable SatPlaceCache satPlaces_;
 };
 
 }  // namespace zan

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -316,6 +317,14 @@ TEST(SatFunc, SharedSearchesGiveTheBitsOfOneSearchPerCurve) {
                     EXPECT_TRUE(zan::testing::sameBits(got[q], want[q]))
                         << "model " << static_cast<int>(t.oilModel) << " sw " << w << " sg " << sg.value
                         << " form " << form << " quantity " << q;
+                // A cell's own starting places, whatever they hold, give the same bits.
+                for (const std::int32_t guess : {-2, -1, 0, 1, 3, 5, 6, 7, 1000}) {
+                    SatPlaces places{guess, guess, guess};
+                    t.relPerm(sw, sg, got[0], got[1], got[2], got[3], got[4], places);
+                    for (int q = 0; q < 5; ++q)
+                        EXPECT_TRUE(zan::testing::sameBits(got[q], want[q]))
+                            << "guess " << guess << " sw " << w << " form " << form << " quantity " << q;
+                }
             }
         }
     }
