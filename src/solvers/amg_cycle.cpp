@@ -147,6 +147,32 @@ void blockGaussSeidelSweep(AmgLevel& level, const double* b, double* x, bool for
     }
 }
 
+// Row i of a Gauss-Seidel sweep (FromZero: see gaussSeidelSweep). The arrays come as values, so
+// that the store of x_i does not make the loops reload them.
+template <bool FromZero>
+inline void gaussSeidelRow(const std::int32_t* rp, const std::int32_t* ci, const double* va,
+                           const double* invDiag, const double* b, double* x, std::int32_t i) {
+    double t = b[i];
+    if constexpr (FromZero) {
+        for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) t -= va[p] * x[ci[p]];
+        x[i] = 0.0 + t * invDiag[i];
+    } else {
+        for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
+        x[i] += t * invDiag[i];
+    }
+}
+
+// The rows of a sweep one by one on the calling thread, the row inlined in the loop.
+template <bool FromZero>
+void gaussSeidelRows(std::int32_t n, const std::int32_t* rp, const std::int32_t* ci, const double* va,
+                     const double* invDiag, const double* b, double* x, bool forward) {
+    if (forward) {
+        for (std::int32_t i = 0; i < n; ++i) gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, x, i);
+    } else {
+        for (std::int32_t i = n - 1; i >= 0; --i) gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, x, i);
+    }
+}
+
 // One Gauss-Seidel sweep. FromZero: a forward sweep from x = 0, which reads x only where written
 // and so needs no zeros there first; it takes only the entries of columns below each row (those of
 // the rows already swept, first in each row: lowerFirst), the others multiplying a zero. With every
@@ -166,16 +192,7 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     const std::int32_t* ci = a.colIdx.data();
     const double* va = a.values.data();
     const double* invDiag = level.invDiag.data();
-    auto row = [&](std::int32_t i) {
-        double t = b[i];
-        if constexpr (FromZero) {
-            for (std::int32_t p = rp[i]; p < rp[i + 1] && ci[p] < i; ++p) t -= va[p] * x[ci[p]];
-            x[i] = 0.0 + t * invDiag[i];
-        } else {
-            for (std::int32_t p = rp[i]; p < rp[i + 1]; ++p) t -= va[p] * x[ci[p]];
-            x[i] += t * invDiag[i];
-        }
-    };
+    auto row = [&](std::int32_t i) { gaussSeidelRow<FromZero>(rp, ci, va, invDiag, b, x, i); };
     const SweepPlan& plan = forward ? level.forwardPlan : level.backwardPlan;
     if (plan.byParts() && omp_get_max_threads() == plan.threads && teamAvailable()) {
         RowMarks& marks = level.sweepMarks;
@@ -202,11 +219,7 @@ void gaussSeidelSweep(AmgLevel& level, const double* b, double* x, SweepDirectio
     const std::int32_t waves =
         level.sweepStart.empty() ? 0 : static_cast<std::int32_t>(level.sweepStart.size()) - 1;
     if (waves == 0 || !teamAvailable()) {
-        if (forward) {
-            for (std::int32_t i = 0; i < a.rows; ++i) row(i);
-        } else {
-            for (std::int32_t i = a.rows - 1; i >= 0; --i) row(i);
-        }
+        gaussSeidelRows<FromZero>(a.rows, rp, ci, va, invDiag, b, x, forward);
         return;
     }
     // Wavefront by wavefront: the rows of one wavefront are not coupled, so they share the threads.

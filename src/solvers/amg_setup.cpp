@@ -402,29 +402,46 @@ void computeSmootherData(const CsrMatrix& a, AmgLevel& level) {
     // Every row writes both (1/a_ii is 1 without a usable diagonal).
     resizeFresh(level.invDiag, static_cast<std::size_t>(n));
     resizeFresh(level.l1Weights, static_cast<std::size_t>(n));
+    const std::int32_t* rp = a.rowPtr.data();
+    const std::int32_t* ci = a.colIdx.data();
+    const double* va = a.values.data();
+    double* invDiag = level.invDiag.data();
+    double* l1Weights = level.l1Weights.data();
     balancedRows(n, setupRowsSerialMax(a.nonZeros()), [&](std::int32_t rowBegin, std::int32_t rowEnd) {
         for (std::int32_t i = rowBegin; i < rowEnd; ++i) {
-            const std::int32_t begin = a.rowPtr[i];
-            const std::int32_t end = a.rowPtr[i + 1];
+            const std::int32_t begin = rp[i];
+            const std::int32_t end = rp[i + 1];
             if (begin == end) {
-                level.invDiag[i] = 1.0;
-                level.l1Weights[i] = 1.0 / 1e-300;
+                invDiag[i] = 1.0;
+                l1Weights[i] = 1.0 / 1e-300;
                 continue;
             }
+            // The diagonal is the row's last entry of column i; the others count as off-diagonal.
+            // One pass sums all entries of other columns, adding +0 for the diagonal: the sum
+            // starts at +0 and adds magnitudes, so +0 leaves it as it is. A row of two or more
+            // entries of column i sums again without the last one only.
             std::int32_t diag = -1;
-            for (std::int32_t p = begin; p < end; ++p)
-                if (a.colIdx[p] == i) diag = p;
+            std::int32_t diagonals = 0;
             double offSum = 0.0;
-            for (std::int32_t p = begin; p < end; ++p)
-                if (p != diag) offSum += std::abs(a.values[p]);
-            const double d = diag >= 0 ? a.values[diag] : 0.0;
+            for (std::int32_t p = begin; p < end; ++p) {
+                const bool onDiagonal = ci[p] == i;
+                diag = onDiagonal ? p : diag;
+                diagonals += onDiagonal ? 1 : 0;
+                offSum += onDiagonal ? 0.0 : std::abs(va[p]);
+            }
+            if (diagonals > 1) {
+                offSum = 0.0;
+                for (std::int32_t p = begin; p < end; ++p)
+                    if (p != diag) offSum += std::abs(va[p]);
+            }
+            const double d = diag >= 0 ? va[diag] : 0.0;
             if (d != 0.0) {
-                level.invDiag[i] = 1.0 / d;
+                invDiag[i] = 1.0 / d;
                 const double w = 1.0 / (std::abs(d) + 0.5 * offSum + 1e-300);
-                level.l1Weights[i] = d < 0.0 ? -w : w;
+                l1Weights[i] = d < 0.0 ? -w : w;
             } else {
-                level.invDiag[i] = 1.0;
-                level.l1Weights[i] = 1.0 / (0.5 * offSum + 1e-300);
+                invDiag[i] = 1.0;
+                l1Weights[i] = 1.0 / (0.5 * offSum + 1e-300);
             }
         }
     });
