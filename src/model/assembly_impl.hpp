@@ -12,6 +12,7 @@
 
 #include <omp.h>
 
+#include "core/prefetch.hpp"
 #include "core/team_pages.hpp"
 #include "grid/grid.hpp"
 #include "model/add_on_view_impl.hpp"
@@ -34,13 +35,6 @@ inline constexpr int kFluxPrefetchAhead = 10;
 // Cells ahead of the current one whose connection records are fetched early by the cell pass: they
 // were written by the connection pass long before.
 inline constexpr int kFacePrefetchAhead = 2;
-
-inline void prefetchBytes(const void* p, std::size_t bytes) noexcept {
-    const char* c = static_cast<const char*>(p);
-#pragma GCC unroll 16
-    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at);
-    __builtin_prefetch(c + bytes - 1);
-}
 
 // Starts loading what a connection flux reads of a cell.
 template <class FluxCellT, class Static>
@@ -321,10 +315,10 @@ void Model<N>::assemble(double dt, BlockPattern<N>& jacobian, std::vector<double
                      e < grid.cellConnectionStart[ahead + 1]; ++e) {
                     const std::size_t k =
                         static_cast<std::size_t>(grid.cellConnections[static_cast<std::size_t>(e)]);
-                    assemblydetail::prefetchBytes(&faceFluxes[k], sizeof(ConnectionFlux<N>));
+                    prefetchBytes(&faceFluxes[k], sizeof(ConnectionFlux<N>));
                 }
                 // The records lie some KB apart, beyond the reach of the hardware prefetch.
-                assemblydetail::prefetchBytes(&props[ahead].accumulation, sizeof props[ahead].accumulation);
+                prefetchBytes(&props[ahead].accumulation, sizeof props[ahead].accumulation);
             }
             try {
                 if (velocityTerms)

@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "core/prefetch.hpp"
 #include "core/profile.hpp"
 #include "core/team_pages.hpp"
 #include "grid/grid.hpp"
@@ -93,14 +94,6 @@ inline std::array<AD<M>, K> zeroValues() noexcept {
 // each record spans some twenty cache lines, more than the hardware prefetch fetches ahead.
 inline constexpr int kRecordPrefetchAhead = 2;
 
-// Asks for the cache lines of [p, p + bytes) with the intent to write them.
-inline void prefetchForWrite(const void* p, std::size_t bytes) noexcept {
-    const char* c = static_cast<const char*>(p);
-#pragma GCC unroll 32
-    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(c + at, 1);
-    __builtin_prefetch(c + bytes - 1, 1);
-}
-
 }  // namespace detail
 
 template <int N>
@@ -133,8 +126,8 @@ void Model<N>::updateCellProperties() {
         const std::size_t ii = static_cast<std::size_t>(i);
         if (i + detail::kRecordPrefetchAhead < n) {
             const std::size_t ahead = ii + detail::kRecordPrefetchAhead;
-            detail::prefetchForWrite(&props[ahead], sizeof(Props));
-            detail::prefetchForWrite(&fluxCells[ahead], sizeof(fluxCells[ahead]));
+            prefetchBytes<true>(&props[ahead], sizeof(Props));
+            prefetchBytes<true>(&fluxCells[ahead], sizeof(fluxCells[ahead]));
         }
         evaluateCell(i, x.data() + ii * N, props[ii]);
         fluxCells[ii].fill(props[ii]);
